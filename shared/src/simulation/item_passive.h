@@ -404,9 +404,16 @@ class GenericItemPassive final : public ItemPassive {
   RealTable param3;
   int64_t thresholdRank;  // stored and written only
   int64_t stacks = 0;
+
+  enum class Behaviour { none, swarmkeeper, runethread, glintbarrel, tidebreaker, chronoshard,
+                         deployLifesteal, sporeweave };
+  Behaviour behaviour() const { return behaviour_; }
   double p2() const { return valueAt(param2); }
   int64_t onDealDamage(Fighter& owner, int64_t damage, Fighter& target) override;
   std::optional<std::string> onTurnEnd(Fighter& owner, Fighter& opponent) override;
+
+ private:
+  Behaviour behaviour_;
 };
 
 class CooldownReductionPassive final : public ItemPassive {

@@ -175,4 +175,10 @@ class StatusEffect {
 // Lowers a fighter's current health, never below 0.
 void loseHealth(Fighter& fighter, int64_t amount);
 
+// Bound on a fighter's effect list: fighters come from outside data, and a list past this size is
+// only reached by runaway stacking. Appends beyond it are dropped.
+inline constexpr std::size_t kMaxEffectsPerFighter = 200;
+// Appends an effect to the fighter's list unless the list is full; says whether it was added.
+bool addEffect(Fighter& fighter, StatusEffectPtr effect);
+
 }  // namespace grivvet

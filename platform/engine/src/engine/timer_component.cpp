@@ -1,0 +1,47 @@
+#include "engine/timer_component.h"
+
+namespace grivvet {
+
+namespace {
+// Sums of decimal frame times (0.1 + 0.1 + ...) fall short of the period by rounding only.
+constexpr double kEpsilon = 1e-9;
+}  // namespace
+
+TimerComponent::TimerComponent(double period, std::function<void()> onTick_, Repeat repeat,
+                               RemoveOnFinish removeOnFinish)
+    : onTick(std::move(onTick_)), period_(period), repeat_(repeat), removeOnFinish_(removeOnFinish)
+{
+}
+
+void TimerComponent::restart()
+{
+    elapsed_ = 0.0;
+    running_ = true;
+    finished_ = false;
+}
+
+void TimerComponent::update(double dt)
+{
+    if (!running_)
+        return;
+    elapsed_ += dt;
+    while (running_ && elapsed_ + kEpsilon >= period_) {
+        if (repeat_ == Repeat::No) {
+            elapsed_ = period_;
+            running_ = false;
+            finished_ = true;
+            if (onTick)
+                onTick();
+            if (removeOnFinish_ == RemoveOnFinish::Yes)
+                removeFromParent();
+            return;
+        }
+        elapsed_ = period_ > 0 ? std::max(0.0, elapsed_ - period_) : 0.0;
+        if (onTick)
+            onTick();
+        if (period_ <= 0)
+            break;  // a zero period fires once per step
+    }
+}
+
+}  // namespace grivvet

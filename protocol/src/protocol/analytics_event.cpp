@@ -1,0 +1,27 @@
+#include "protocol/analytics_event.h"
+
+#include "protocol/serializer.h"
+
+namespace grivvet::protocol {
+
+namespace {
+
+template <class R, class V>
+void fields(R& r, V& v) {
+  v("id", r.id);
+  v("eventType", r.eventType);
+  v("userInfoId", r.userInfoId);
+  v("fighterId", r.fighterId);
+  v("data", r.data);
+  v("timestamp", r.timestamp);
+}
+
+}  // namespace
+
+Json AnalyticsEvent::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+
+AnalyticsEvent AnalyticsEvent::fromJson(const Json& json) {
+  return detail::readRecord<AnalyticsEvent>(json, [](auto& r, auto& v) { fields(r, v); });
+}
+
+}  // namespace grivvet::protocol

@@ -1,0 +1,28 @@
+#include "protocol/analytics_snapshot.h"
+
+#include "protocol/serializer.h"
+
+namespace grivvet::protocol {
+
+namespace {
+
+template <class R, class V>
+void fields(R& r, V& v) {
+  v("id", r.id);
+  v("bucket", r.bucket);
+  v("bucketStart", r.bucketStart);
+  v("bucketEnd", r.bucketEnd);
+  v("statsJson", r.statsJson);
+  v("createdAt", r.createdAt);
+  v("updatedAt", r.updatedAt);
+}
+
+}  // namespace
+
+Json AnalyticsSnapshot::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+
+AnalyticsSnapshot AnalyticsSnapshot::fromJson(const Json& json) {
+  return detail::readRecord<AnalyticsSnapshot>(json, [](auto& r, auto& v) { fields(r, v); });
+}
+
+}  // namespace grivvet::protocol

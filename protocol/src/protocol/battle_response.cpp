@@ -1,0 +1,23 @@
+#include "protocol/battle_response.h"
+
+#include "protocol/serializer.h"
+
+namespace grivvet::protocol {
+
+namespace {
+
+template <class R, class V>
+void fields(R& r, V& v) {
+  v("outcomeJson", r.outcomeJson);
+  v("enemyJson", r.enemyJson);
+}
+
+}  // namespace
+
+Json BattleResponse::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+
+BattleResponse BattleResponse::fromJson(const Json& json) {
+  return detail::readRecord<BattleResponse>(json, [](auto& r, auto& v) { fields(r, v); });
+}
+
+}  // namespace grivvet::protocol

@@ -1,0 +1,30 @@
+#include "protocol/challenge_resolution.h"
+
+#include "protocol/serializer.h"
+
+namespace grivvet::protocol {
+
+namespace {
+
+template <class R, class V>
+void fields(R& r, V& v) {
+  v("valid", r.valid);
+  v("errorMessage", r.errorMessage);
+  v("challengerName", r.challengerName);
+  v("challengerSpecies", r.challengerSpecies);
+  v("challengerLevel", r.challengerLevel);
+  v("challengerFighterId", r.challengerFighterId);
+  v("challengeId", r.challengeId);
+  v("recruitRewardGold", r.recruitRewardGold);
+  v("recruitRewardMessage", r.recruitRewardMessage);
+}
+
+}  // namespace
+
+Json ChallengeResolution::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+
+ChallengeResolution ChallengeResolution::fromJson(const Json& json) {
+  return detail::readRecord<ChallengeResolution>(json, [](auto& r, auto& v) { fields(r, v); });
+}
+
+}  // namespace grivvet::protocol

@@ -1,0 +1,25 @@
+#include "protocol/fighter_update_response.h"
+
+#include "protocol/fighter.h"
+#include "protocol/serializer.h"
+
+namespace grivvet::protocol {
+
+namespace {
+
+template <class R, class V>
+void fields(R& r, V& v) {
+  v("fighter", r.fighter);
+  v("success", r.success);
+  v("error", r.error);
+}
+
+}  // namespace
+
+Json FighterUpdateResponse::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+
+FighterUpdateResponse FighterUpdateResponse::fromJson(const Json& json) {
+  return detail::readRecord<FighterUpdateResponse>(json, [](auto& r, auto& v) { fields(r, v); });
+}
+
+}  // namespace grivvet::protocol

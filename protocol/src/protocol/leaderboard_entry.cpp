@@ -1,0 +1,35 @@
+#include "protocol/leaderboard_entry.h"
+
+#include "protocol/serializer.h"
+
+namespace grivvet::protocol {
+
+namespace {
+
+template <class R, class V>
+void fields(R& r, V& v) {
+  v("name", r.name);
+  v("fighterId", r.fighterId);
+  v("league", r.league);
+  v("species", r.species);
+  v("score", r.score);
+  v("wins", r.wins);
+  v("losses", r.losses);
+  v("rank", r.rank);
+  v("level", r.level);
+  v("countryCode", r.countryCode);
+  v("lastActive", r.lastActive);
+  v("completionPercent", r.completionPercent);
+  v("rankDirection", r.rankDirection);
+  v("previousRank", r.previousRank);
+}
+
+}  // namespace
+
+Json LeaderboardEntry::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+
+LeaderboardEntry LeaderboardEntry::fromJson(const Json& json) {
+  return detail::readRecord<LeaderboardEntry>(json, [](auto& r, auto& v) { fields(r, v); });
+}
+
+}  // namespace grivvet::protocol

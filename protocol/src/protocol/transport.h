@@ -1,0 +1,38 @@
+#pragma once
+// The request maker under the RPC client: one POST, one answer. Tests and other hosts can give
+// the client their own.
+
+#include <QByteArray>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+namespace grivvet::protocol {
+
+struct HttpPost {
+  QUrl url;
+  QByteArray body;                          // UTF-8 JSON
+  std::optional<QByteArray> authorization;  // value of the "authorization" header
+};
+
+struct HttpAnswer {
+  int status = 0;
+  QByteArray body;
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // Completes with the answer of any status; raises ServerCallError (-1) when no connection
+  // could be used, TimeoutError, TlsError or HttpProtocolError.
+  virtual QCoro::Task<HttpAnswer> post(HttpPost request) = 0;
+};
+
+struct TransportLimits {
+  std::chrono::milliseconds connect{20'000};  // from sending the request to a connection
+  std::chrono::milliseconds headers{20'000};  // from the body sent to status line and headers
+};
+
+}  // namespace grivvet::protocol

@@ -1,0 +1,89 @@
+#pragma once
+// BattleSimulator: the deterministic battle engine. Two fighters and a seed in, a BattleResult with
+// the winner and every log entry out; the same fighters and seed always give the same log, entry
+// for entry, here and on the game server. Works on copies: the caller's fighters never change.
+//
+//   BattleResult result = BattleSimulator(player, opponent, seed).simulate();
+//
+// Not re-entrant: a thread resolves one battle at a time (see DamageContext).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "simulation/battle_random.h"
+#include "simulation/battle_result.h"
+#include "simulation/fighter.h"
+
+namespace grivvet {
+
+class CombinedBattleAction;
+
+class BattleSimulator {
+ public:
+  static constexpr int64_t kMaxTurns = 99;
+
+  BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed);
+  // The same, drawing from the given source instead of the seeded generator (tests).
+  BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed,
+                  std::unique_ptr<RandomSource> random);
+
+  // Runs the battle. Called once per simulator. Errors of effects or abilities propagate.
+  BattleResult simulate();
+
+  // The battle copies, in their state after the last turn.
+  const Fighter& fighterA() const { return a_.fighter; }
+  const Fighter& fighterB() const { return b_.fighter; }
+
+ private:
+  using Cooldowns = std::vector<std::pair<std::string, int64_t>>;
+
+  struct Side {
+    Fighter fighter;
+    std::vector<ActionPtr> actions;  // the loop; slots never change during a battle
+    int64_t loopCounter = 0;
+    Cooldowns cooldowns;
+    std::vector<std::string> usedOnce;
+  };
+
+  struct ComboMarkers {
+    std::optional<std::string> comboId;
+    std::optional<int64_t> comboStep;
+    std::optional<int64_t> comboSize;
+  };
+
+  void applyItemPassives(Fighter& fighter);
+  void executeTurn(Side& actor, Side& opponent, std::vector<BattleLog>& logs, int64_t turn);
+  std::optional<int64_t> loopPosition(const Side& side) const;
+  int64_t cooldownFor(const Fighter& fighter, const BattleAction& ability) const;
+  static int64_t effectiveSpeed(const Fighter& fighter);
+  static std::optional<int64_t> grownMax(const Fighter& fighter);
+  bool anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn);
+  bool tryRevive(Fighter& fallen, Fighter& other, std::vector<BattleLog>& logs, int64_t turn);
+
+  void executeAction(Fighter& caster, Fighter& target, const ActionPtr& ability,
+                     std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
+                     int64_t loopIndex, const ComboMarkers& markers);
+  void executeCombined(Fighter& attacker, Fighter& defender, const CombinedBattleAction& combo,
+                       std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
+                       int64_t loopIndex);
+  void applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& ability,
+                          double poolFraction, std::vector<std::string>& names);
+
+  // Pure derivations cached per battle: the catalogue records are immutable.
+  const ActionPtr& scaled(const ActionPtr& ability);
+  const ActionPtr& strikeFor(const CombinedBattleAction& combo);
+
+  Side a_;
+  Side b_;
+  int64_t seed_;
+  std::unique_ptr<RandomSource> rng_;
+  std::unordered_map<const BattleAction*, ActionPtr> scaledCache_;
+  std::unordered_map<const BattleAction*, ActionPtr> strikeCache_;
+};
+
+}  // namespace grivvet

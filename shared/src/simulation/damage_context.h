@@ -1,0 +1,24 @@
+#pragma once
+// The context of the one hit being resolved, so that effect hooks, which only receive fighters and
+// an amount, can see the ability and damage type of the hit and add defense penetration and
+// evasion bypass to it. Outside a hit it holds its reset values (melee, no ability). It is one
+// record per thread: resolution is not re-entrant, and a thread resolves one battle at a time.
+
+#include <cstdint>
+
+#include "simulation/ability_enums.h"
+
+namespace grivvet {
+
+class BattleAction;
+
+struct DamageContext {
+  static thread_local DamageType current;
+  static thread_local const BattleAction* currentAction;
+  static thread_local double defenseIgnore;
+  static thread_local int64_t evasionBypass;
+
+  static void reset();
+};
+
+}  // namespace grivvet

@@ -72,7 +72,8 @@ nlohmann::ordered_json StatusEffect::toJson() const {
   j["target"] = static_cast<int>(target);
   if (iconSheet) j["iconSheet"] = *iconSheet;
   if (iconIndex) j["iconIndex"] = *iconIndex;
-  for (auto& [key, value] : childToJson().items()) j[key] = value;
+  nlohmann::ordered_json own = childToJson();
+  for (auto& [key, value] : own.items()) j[key] = std::move(value);
   return j;
 }
 

@@ -1,7 +1,9 @@
+#include "assets/asset_bundle.h"
 #include "audio/openal_engine.h"
 #include "audio/pcm_decoder.h"
 #include "sound_fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -57,8 +59,8 @@ class AudioEngineTest : public testing::Test {
  protected:
   void SetUp() override { test::ensureApp(); }
 
-  std::unique_ptr<OpenAlEngine> startedEngine(OpenAlEngine::AssetReader reader = {}) {
-    auto engine = std::make_unique<OpenAlEngine>(std::move(reader));
+  std::unique_ptr<OpenAlEngine> startedEngine(AssetBundle* bundle = nullptr) {
+    auto engine = std::make_unique<OpenAlEngine>(bundle);
     EXPECT_TRUE(test::await(engine->initialize())) << engine->lastError().toStdString();
     EXPECT_TRUE(test::await(engine->start()));
     return engine;
@@ -81,7 +83,7 @@ class AudioEngineTest : public testing::Test {
 };
 
 TEST_F(AudioEngineTest, MissingDeviceGivesASilentEngineNotACrash) {
-  OpenAlEngine engine({}, QStringLiteral("no such output device"));
+  OpenAlEngine engine(nullptr, QStringLiteral("no such output device"));
   EXPECT_FALSE(test::await(engine.initialize()));
   EXPECT_FALSE(test::await(engine.start()));
   EXPECT_FALSE(engine.isReady());
@@ -93,11 +95,14 @@ TEST_F(AudioEngineTest, MissingDeviceGivesASilentEngineNotACrash) {
 }
 
 TEST_F(AudioEngineTest, LoadsFromBundlePathsThroughTheReader) {
-  const QByteArray tone = wavTone(20);
-  auto engine = startedEngine([&](const QString& path) -> std::optional<QByteArray> {
-    if (path == "assets/audio/sfx/hit.wav") return tone;
-    return std::nullopt;
-  });
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("assets/audio/sfx")));
+  QFile file(root.filePath(QStringLiteral("assets/audio/sfx/hit.wav")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(wavTone(20));
+  file.close();
+  AssetBundle bundle({root.path()});
+  auto engine = startedEngine(&bundle);
   EXPECT_EQ(engine->status(), "ready");
   EXPECT_NE(test::await(engine->loadAsset(QStringLiteral("assets/audio/sfx/hit.wav"))),
             nullptr);

@@ -1,6 +1,7 @@
 #include "audio/openal_engine.h"
 
 #include "audio/pcm_decoder.h"
+#include "assets/asset_bundle.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -142,8 +143,8 @@ void OpenAlEngine::Device::reapFinished() {
   }
 }
 
-OpenAlEngine::OpenAlEngine(AssetReader readAsset, QString deviceName)
-    : readAsset_(std::move(readAsset)), deviceName_(std::move(deviceName)) {}
+OpenAlEngine::OpenAlEngine(AssetBundle* bundle, QString deviceName)
+    : bundle_(bundle), deviceName_(std::move(deviceName)) {}
 
 OpenAlEngine::~OpenAlEngine() = default;
 
@@ -189,8 +190,8 @@ int OpenAlEngine::voiceCount() const {
 
 QCoro::Task<std::shared_ptr<Sound>> OpenAlEngine::loadAsset(QString path) {
   if (!isReady()) throw AudioError("audio engine not initialised");
-  std::optional<QByteArray> bytes;
-  if (readAsset_) bytes = readAsset_(path);
+  AssetBundle& bundle = bundle_ ? *bundle_ : AssetBundle::shared();
+  const std::optional<QByteArray> bytes = bundle.loadBytes(path);
   if (!bytes) throw AudioError("sound asset not found: " + path.toStdString());
   co_return decode(*bytes);
 }

@@ -4,18 +4,15 @@
 
 #include "audio/audio_engine.h"
 
-#include <functional>
-#include <optional>
-
 namespace grivvet {
+
+class AssetBundle;
 
 class OpenAlEngine final : public AudioEngine {
  public:
-  // Reads an asset's bytes by bundle path; nullopt when missing.
-  using AssetReader = std::function<std::optional<QByteArray>(const QString& path)>;
-
-  // deviceName empty: the system's default output.
-  explicit OpenAlEngine(AssetReader readAsset = {}, QString deviceName = {});
+  // Asset paths are read from `bundle` (the shared bundle when null). deviceName empty: the
+  // system's default output.
+  explicit OpenAlEngine(AssetBundle* bundle = nullptr, QString deviceName = {});
   ~OpenAlEngine() override;
   OpenAlEngine(const OpenAlEngine&) = delete;
   OpenAlEngine& operator=(const OpenAlEngine&) = delete;
@@ -36,7 +33,7 @@ class OpenAlEngine final : public AudioEngine {
  private:
   std::shared_ptr<Sound> decode(const QByteArray& bytes);
 
-  AssetReader readAsset_;
+  AssetBundle* bundle_;
   QString deviceName_;
   std::shared_ptr<Device> device_;
   bool started_ = false;

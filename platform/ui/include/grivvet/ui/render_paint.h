@@ -1,0 +1,109 @@
+#pragma once
+// Render boxes that paint or change painting: decorations, opacity, clips, transforms (which
+// also transform hit tests), visibility, pointer filters and custom painters.
+
+#include "grivvet/ui/decoration.h"
+#include "grivvet/ui/listenable.h"
+#include "grivvet/ui/render_box.h"
+
+#include <functional>
+#include <memory>
+
+namespace grivvet::ui {
+
+enum class DecorationPosition { Background, Foreground };
+
+class RenderDecoratedBox : public RenderBox {
+ public:
+  BoxDecoration decoration;
+  DecorationPosition position = DecorationPosition::Background;
+  void paint(PaintContext& context, QPointF offset) override;
+  bool hitTestSelf(QPointF) const override { return decoration.color || decoration.gradient; }
+};
+
+// Paints its child into a layer and composites it with an opacity. 0 paints nothing.
+class RenderOpacity : public RenderBox {
+ public:
+  double opacity = 1;
+  void paint(PaintContext& context, QPointF offset) override;
+};
+
+enum class ClipShape { Rect, RoundedRect, Path, Oval };
+
+// Clips painting and hit tests to a shape of its own box.
+class RenderClip : public RenderBox {
+ public:
+  ClipShape shape = ClipShape::Rect;
+  BorderRadius radius;
+  std::function<QPainterPath(QSizeF)> clipper;  // ClipShape::Path
+  bool antiAlias = false;
+  void paint(PaintContext& context, QPointF offset) override;
+  bool hitTest(HitTestResult& result, QPointF position) override;
+  QPainterPath clipPath() const;
+};
+
+// A paint-time transform of the child about an origin; layout is untouched, hit tests follow it.
+class RenderTransform : public RenderBox {
+ public:
+  QTransform transform;
+  std::optional<Alignment> alignment;  // origin as an alignment of the box
+  QPointF origin;                      // added to the alignment's point
+  // Translation by a fraction of the child's own size, applied before `transform`.
+  QPointF fractionalTranslation;
+  bool transformHitTests = true;
+  QTransform effectiveTransform() const;
+  void paint(PaintContext& context, QPointF offset) override;
+  void applyPaintTransform(const RenderBox& child, QTransform& t) const override;
+  bool hitTest(HitTestResult& result, QPointF position) override;
+  bool hitTestChildren(HitTestResult& result, QPointF position) override;
+};
+
+// Not painted and not hit, yet laid out at full size ("invisible but keeps its size").
+class RenderVisibility : public RenderBox {
+ public:
+  bool visible = true;
+  void paint(PaintContext& context, QPointF offset) override;
+  bool hitTest(HitTestResult& result, QPointF position) override;
+};
+
+// ignoring: neither it nor its subtree is hit. absorbing: it is hit, its subtree is not.
+class RenderPointerFilter : public RenderBox {
+ public:
+  bool ignoring = false;
+  bool absorbing = false;
+  bool hitTest(HitTestResult& result, QPointF position) override;
+};
+
+// Painting in code. repaint() decides if a new painter needs a repaint; `repaintSignal` repaints
+// without any rebuild (animations).
+class CustomPainter {
+ public:
+  virtual ~CustomPainter() = default;
+  virtual void paint(QPainter& painter, QSizeF size) = 0;
+  virtual bool shouldRepaint(const CustomPainter& old) const { (void)old; return true; }
+  virtual bool hitTest(QPointF position) const { (void)position; return true; }
+  Listenable* repaintSignal = nullptr;
+};
+
+class RenderCustomPaint : public RenderBox {
+ public:
+  ~RenderCustomPaint() override;
+  void setPainter(std::shared_ptr<CustomPainter> p);
+  void setForegroundPainter(std::shared_ptr<CustomPainter> p);
+  QSizeF preferredSize;
+  void paint(PaintContext& context, QPointF offset) override;
+  bool hitTestSelf(QPointF position) const override;
+
+ protected:
+  void performLayout() override;
+
+ private:
+  void swap(std::shared_ptr<CustomPainter>& slot, std::shared_ptr<CustomPainter> p, Listenable*& src,
+            ListenerId& id);
+  std::shared_ptr<CustomPainter> painter_, foreground_;
+  ListenerId painterSub_ = 0, foregroundSub_ = 0;
+  Listenable* painterSrc_ = nullptr;
+  Listenable* foregroundSrc_ = nullptr;
+};
+
+}  // namespace grivvet::ui

@@ -1,0 +1,220 @@
+#include "grivvet/ui/render_paint.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace grivvet::ui {
+
+void RenderDecoratedBox::paint(PaintContext& context, QPointF offset) {
+  const QRectF rect(offset, size());
+  QPainter& p = context.painter();
+  if (position == DecorationPosition::Background) {
+    decoration.paintBackground(p, rect);
+    paintChildren(context, offset);
+    decoration.paintBorder(p, rect);
+  } else {
+    paintChildren(context, offset);
+    decoration.paintBackground(p, rect);
+    decoration.paintBorder(p, rect);
+  }
+}
+
+void RenderOpacity::paint(PaintContext& context, QPointF offset) {
+  if (opacity <= 0 || !child()) return;
+  if (opacity >= 1) {
+    paintChildren(context, offset);
+    return;
+  }
+  // Group opacity: overlapping children must not show through each other. The layer covers
+  // the box plus a margin for children that paint outside it.
+  QPainter& p = context.painter();
+  if (!p.device()) return;
+  const double dpr = p.device()->devicePixelRatioF();
+  const QTransform device = p.deviceTransform();
+  const QRect deviceRect(0, 0, int(std::ceil(p.device()->width() * dpr)), int(std::ceil(p.device()->height() * dpr)));
+  const QRect region =
+      device.mapRect(QRectF(offset, size())).adjusted(-64, -64, 64, 64).toAlignedRect() & deviceRect;
+  if (region.isEmpty()) return;
+  QImage layer(region.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHints(p.renderHints());
+    lp.setTransform(device * QTransform::fromTranslate(-region.x(), -region.y()));
+    PaintContext inner(lp);
+    paintChildren(inner, offset);
+  }
+  p.save();
+  p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  p.setOpacity(p.opacity() * opacity);
+  p.drawImage(region.topLeft(), layer);
+  p.restore();
+}
+
+QPainterPath RenderClip::clipPath() const {
+  const QRectF r(QPointF(), size());
+  switch (shape) {
+    case ClipShape::Rect: {
+      QPainterPath path;
+      path.addRect(r);
+      return path;
+    }
+    case ClipShape::RoundedRect: return roundedRectPath(r, radius);
+    case ClipShape::Oval: {
+      QPainterPath path;
+      path.addEllipse(r);
+      return path;
+    }
+    case ClipShape::Path: return clipper ? clipper(size()) : QPainterPath();
+  }
+  return {};
+}
+
+void RenderClip::paint(PaintContext& context, QPointF offset) {
+  if (!child()) return;
+  QPainter& p = context.painter();
+  p.save();
+  if (shape == ClipShape::Rect) {
+    p.setClipRect(QRectF(offset, size()), Qt::IntersectClip);
+  } else {
+    p.setRenderHint(QPainter::Antialiasing, antiAlias);
+    p.setClipPath(clipPath().translated(offset), Qt::IntersectClip);
+  }
+  paintChildren(context, offset);
+  p.restore();
+}
+
+bool RenderClip::hitTest(HitTestResult& result, QPointF position) {
+  if (shape != ClipShape::Rect && !clipPath().contains(position)) return false;
+  return RenderBox::hitTest(result, position);
+}
+
+QTransform RenderTransform::effectiveTransform() const {
+  QPointF o = origin;
+  if (alignment) o += alignment->withinRect(QRectF(QPointF(), size()));
+  QPointF frac;
+  if (RenderBox* c = child()) {
+    frac = {fractionalTranslation.x() * c->size().width(), fractionalTranslation.y() * c->size().height()};
+  }
+  // child point p -> translate(frac) -> about origin: T(o) * M * T(-o)
+  QTransform t;
+  t.translate(frac.x(), frac.y());
+  return t * QTransform::fromTranslate(-o.x(), -o.y()) * transform * QTransform::fromTranslate(o.x(), o.y());
+}
+
+void RenderTransform::paint(PaintContext& context, QPointF offset) {
+  if (!child()) return;
+  const QTransform t = effectiveTransform();
+  if (t.isIdentity()) {
+    paintChildren(context, offset);
+    return;
+  }
+  if (!t.isInvertible()) return;
+  QPainter& p = context.painter();
+  p.save();
+  p.translate(offset);
+  p.setTransform(t, true);
+  paintChildren(context, {});
+  p.restore();
+}
+
+void RenderTransform::applyPaintTransform(const RenderBox& child, QTransform& tr) const {
+  tr = tr * QTransform::fromTranslate(child.offset().x(), child.offset().y()) * effectiveTransform();
+}
+
+bool RenderTransform::hitTest(HitTestResult& result, QPointF position) {
+  // The transformed child may lie outside this box: test it without the bounds check.
+  if (hitTestChildren(result, position)) {
+    result.add(this);
+    return true;
+  }
+  return false;
+}
+
+bool RenderTransform::hitTestChildren(HitTestResult& result, QPointF position) {
+  RenderBox* c = child();
+  if (!c) return false;
+  if (!transformHitTests) return RenderBox::hitTestChildren(result, position);
+  const QTransform t = QTransform::fromTranslate(c->offset().x(), c->offset().y()) * effectiveTransform();
+  return result.addWithPaintTransform(t, position, [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
+}
+
+void RenderVisibility::paint(PaintContext& context, QPointF offset) {
+  if (visible) paintChildren(context, offset);
+}
+
+bool RenderVisibility::hitTest(HitTestResult& result, QPointF position) {
+  return visible && RenderBox::hitTest(result, position);
+}
+
+bool RenderPointerFilter::hitTest(HitTestResult& result, QPointF position) {
+  if (ignoring) return false;
+  if (absorbing) {
+    if (position.x() < 0 || position.y() < 0 || position.x() >= size().width() ||
+        position.y() >= size().height()) {
+      return false;
+    }
+    result.add(this);
+    return true;
+  }
+  return RenderBox::hitTest(result, position);
+}
+
+RenderCustomPaint::~RenderCustomPaint() {
+  if (painterSrc_) painterSrc_->removeListener(painterSub_);
+  if (foregroundSrc_) foregroundSrc_->removeListener(foregroundSub_);
+}
+
+void RenderCustomPaint::swap(std::shared_ptr<CustomPainter>& slot, std::shared_ptr<CustomPainter> p,
+                             Listenable*& src, ListenerId& id) {
+  if (slot == p) return;
+  const bool repaint = !slot || !p || typeid(*slot) != typeid(*p) || p->shouldRepaint(*slot);
+  if (src) src->removeListener(id);
+  src = nullptr;
+  slot = std::move(p);
+  if (slot && slot->repaintSignal) {
+    src = slot->repaintSignal;
+    id = src->addListener([this] { markNeedsPaint(); });
+  }
+  if (repaint) markNeedsPaint();
+}
+
+void RenderCustomPaint::setPainter(std::shared_ptr<CustomPainter> p) {
+  swap(painter_, std::move(p), painterSrc_, painterSub_);
+}
+
+void RenderCustomPaint::setForegroundPainter(std::shared_ptr<CustomPainter> p) {
+  swap(foreground_, std::move(p), foregroundSrc_, foregroundSub_);
+}
+
+void RenderCustomPaint::performLayout() {
+  if (child()) {
+    RenderBox::performLayout();
+  } else {
+    setSize(preferredSize);
+  }
+}
+
+void RenderCustomPaint::paint(PaintContext& context, QPointF offset) {
+  QPainter& p = context.painter();
+  if (painter_) {
+    p.save();
+    p.translate(offset);
+    painter_->paint(p, size());
+    p.restore();
+  }
+  paintChildren(context, offset);
+  if (foreground_) {
+    p.save();
+    p.translate(offset);
+    foreground_->paint(p, size());
+    p.restore();
+  }
+}
+
+bool RenderCustomPaint::hitTestSelf(QPointF position) const {
+  return (painter_ && painter_->hitTest(position)) || (foreground_ && foreground_->hitTest(position));
+}
+
+}  // namespace grivvet::ui

@@ -1,0 +1,78 @@
+#include "ui_test_support.h"
+
+#include "grivvet/ui/text.h"
+
+#include <QGuiApplication>
+
+#include <cmath>
+
+namespace {
+// Fonts and images need a GUI application; the tests get one before main.
+QGuiApplication* makeApp() {
+  static int argc = 1;
+  static char name[] = "grivvet_ui_tests";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QGuiApplication(argc, argv);
+  grivvet::ui::Fonts::loadPixelFont();
+  return app;
+}
+[[maybe_unused]] QGuiApplication* const gApp = makeApp();
+}  // namespace
+
+namespace grivvet::ui::testing {
+
+UiHarness::UiHarness(WidgetPtr app, QSize size) : host(size) {
+  root.setTimers(&timers);
+  root.setApp(std::move(app));
+  host.setClient(&root);
+  host.pump(0);
+}
+
+UiHarness::~UiHarness() { host.setClient(nullptr); }
+
+const QImage& UiHarness::pump(double dt) { return host.pump(dt); }
+
+void UiHarness::pumpFor(double seconds) {
+  double left = seconds;
+  while (left > 1e-9) {
+    const double dt = std::min(left, 1.0 / 60.0);
+    host.pump(dt);
+    left -= dt;
+  }
+}
+
+void UiHarness::setApp(WidgetPtr app) {
+  root.setApp(std::move(app));
+  host.pump(0);
+}
+
+void UiHarness::tap(QPointF at) {
+  host.pointerMove(at);
+  host.pointerDown(at);
+  host.pointerUp(at);
+}
+void UiHarness::down(QPointF at) { host.pointerDown(at); }
+void UiHarness::move(QPointF to) { host.pointerMove(to); }
+void UiHarness::up(QPointF at) { host.pointerUp(at); }
+
+void UiHarness::key(int qtKey, QString text, Qt::KeyboardModifiers mods) {
+  KeyEvent e;
+  e.key = qtKey;
+  e.text = std::move(text);
+  e.modifiers = mods;
+  host.sendKey(e);
+  e.kind = KeyEvent::Kind::Release;
+  host.sendKey(e);
+}
+
+QRectF UiHarness::rectOf(const GlobalKey& key) const {
+  RenderBox* b = key.currentRenderBox();
+  return b ? b->globalRect() : QRectF();
+}
+
+QColor pixel(const QImage& image, QPointF at) {
+  const double dpr = image.devicePixelRatio();
+  return image.pixelColor(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr)));
+}
+
+}  // namespace grivvet::ui::testing

@@ -12,11 +12,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "simulation/ability_enums.h"
+
 namespace grivvet {
 
 class Fighter;
 class StatusEffect;
-enum class AbilityTag;  // declared with the ability model
 
 // Effects are owned through shared pointers: the turn loop walks a snapshot of a fighter's list,
 // and an effect removed from the list during that walk must stay alive until the walk ends.

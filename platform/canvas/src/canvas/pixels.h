@@ -1,0 +1,24 @@
+#pragma once
+// Images from pixel buffers and pixel read-back as RGBA bytes (R, G, B, A per pixel, rows
+// packed without padding).
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+
+namespace grivvet {
+
+enum class Alpha { Straight, Premultiplied };
+
+// A new image (ARGB32_Premultiplied, owning its pixels) from width x height RGBA pixels.
+// `bytesPerLine` 0 means width x 4. Null when the sizes are not positive.
+QImage imageFromRgba(const std::uint8_t* pixels, int width, int height, Alpha alpha,
+                     int bytesPerLine = 0);
+// The same from a byte array; null when it is shorter than width x height x 4.
+QImage imageFromRgba(const QByteArray& pixels, int width, int height, Alpha alpha);
+
+// The image's pixels as packed RGBA bytes (width x height x 4), straight or premultiplied.
+QByteArray readRgba(const QImage& image, Alpha alpha);
+
+}  // namespace grivvet

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <numbers>
+#include <vector>
+
+#include "canvas/sprite_batch.h"
+#include "canvas_test_util.h"
+
+using namespace grivvet;
+using namespace grivvet::test;
+
+namespace {
+
+const QRgb A = qRgba(255, 0, 0, 255);
+const QRgb B = qRgba(0, 255, 0, 255);
+const QRgb C = qRgba(0, 0, 255, 255);
+const QRgb D = qRgba(255, 255, 255, 255);
+
+// A 4 x 2 atlas: a 2 x 2 cell (A B / C D) at (0, 0) and a half-transparent cell at (2, 0).
+QImage atlas()
+{
+    QImage img(4, 2, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    img.setPixel(0, 0, A);
+    img.setPixel(1, 0, B);
+    img.setPixel(0, 1, C);
+    img.setPixel(1, 1, D);
+    img.setPixel(2, 0, qRgba(64, 64, 64, 128));
+    img.setPixel(3, 0, qRgba(64, 64, 64, 128));
+    img.setPixel(2, 1, qRgba(64, 64, 64, 128));
+    img.setPixel(3, 1, qRgba(64, 64, 64, 128));
+    return img;
+}
+
+SpriteCell cell(float scos, float ssin, float tx, float ty, QRgb color = 0xFFFFFFFFu)
+{
+    SpriteCell c;
+    c.source = QRect(0, 0, 2, 2);
+    c.scos = scos;
+    c.ssin = ssin;
+    c.tx = tx;
+    c.ty = ty;
+    c.color = color;
+    return c;
+}
+
+QImage blit(std::vector<SpriteCell> cells, BlendMode mode = BlendMode::SrcOver, QRgb fill = 0)
+{
+    QImage target = solid(6, 6, fill);
+    blitSprites(target, atlas(), cells, mode);
+    return target;
+}
+
+}  // namespace
+
+TEST(SpriteBlitter, PlacesRotatesAndScalesCellsTexelExactly)
+{
+    struct Case {
+        const char* name;
+        SpriteCell c;
+        std::vector<std::pair<QPoint, QRgb>> expected;
+    };
+    const Case cases[] = {
+        {"translate", cell(1, 0, 3, 1), {{{3, 1}, A}, {{4, 1}, B}, {{3, 2}, C}, {{4, 2}, D}}},
+        // 90 degrees: (u, v) -> (-v + tx, u + ty); the cell's top row becomes its left column
+        // read downwards, mirrored to the left of tx.
+        {"rotate 90", cell(0, 1, 3, 1), {{{2, 1}, A}, {{2, 2}, B}, {{1, 1}, C}, {{1, 2}, D}}},
+        {"rotate 180", cell(-1, 0, 3, 3), {{{2, 2}, A}, {{1, 2}, B}, {{2, 1}, C}, {{1, 1}, D}}},
+        {"scale 2", cell(2, 0, 0, 0),
+         {{{0, 0}, A}, {{1, 1}, A}, {{2, 0}, B}, {{3, 1}, B}, {{0, 2}, C}, {{3, 3}, D}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage out = blit({c.c});
+        int covered = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x)
+                covered += qAlpha(px(out, x, y)) != 0;
+        const int area = int(c.c.scos * c.c.scos + c.c.ssin * c.c.ssin) * 4;
+        EXPECT_EQ(covered, area);
+        for (const auto& [at, rgb] : c.expected)
+            EXPECT_EQ(px(out, at.x(), at.y()), rgb) << at.x() << "," << at.y();
+    }
+}
+
+TEST(SpriteBlitter, ColourModulatesEachSprite)
+{
+    // Orange at half alpha over the white texel D: premultiplied (128, 64, 0, 128).
+    const QImage out = blit({cell(1, 0, 0, 0, qRgba(255, 128, 0, 128))});
+    EXPECT_TRUE(near(px(out, 1, 1), qRgba(128, 64, 0, 128))) << Argb{px(out, 1, 1)};
+    EXPECT_TRUE(near(px(out, 0, 0), qRgba(128, 0, 0, 128)));  // red x orange
+    EXPECT_TRUE(near(px(out, 1, 0), qRgba(0, 64, 0, 128)));
+    // Batch opacity multiplies in too; a fully transparent colour draws nothing.
+    QImage target = solid(2, 2, 0);
+    const SpriteCell white = cell(1, 0, 0, 0);
+    blitSprites(target, atlas(), std::span<const SpriteCell>(&white, 1), BlendMode::SrcOver, 0.5);
+    EXPECT_TRUE(near(px(target, 1, 1), qRgba(128, 128, 128, 128)));
+    EXPECT_EQ(blit({cell(1, 0, 0, 0, qRgba(255, 255, 255, 0))}), solid(6, 6, 0));
+}
+
+TEST(SpriteBlitter, BlendsInOrderAdditiveAndCutOut)
+{
+    const QRgb grey = qRgba(100, 100, 100, 255);
+    SpriteCell half = cell(1, 0, 0, 0);
+    half.source = QRect(2, 0, 2, 2);  // (64, 64, 64, 128) texels
+    // Src-over: later sprites on top.
+    const QImage over = blit({cell(1, 0, 0, 0), half}, BlendMode::SrcOver, grey);
+    EXPECT_TRUE(near(px(over, 0, 0), qRgba(64 + 127, 64, 64, 255))) << Argb{px(over, 0, 0)};
+    const QImage plus = blit({half, half}, BlendMode::Plus, grey);
+    EXPECT_TRUE(near(px(plus, 0, 0), qRgba(228, 228, 228, 255))) << Argb{px(plus, 0, 0)};
+    const QImage cut = blit({half}, BlendMode::DstOut, grey);
+    EXPECT_TRUE(near(px(cut, 0, 0), qRgba(50, 50, 50, 127))) << Argb{px(cut, 0, 0)};
+    EXPECT_EQ(px(cut, 2, 2), grey);
+}
+
+TEST(SpriteBlitter, ClipsAtEdgesAndIgnoresBadCells)
+{
+    // A huge cell first (every pixel takes its nearest texel, A), then cells cut by the edges.
+    std::vector<SpriteCell> cells = {cell(1e6f, 0, -5e5f, -5e5f), cell(1, 0, -1, -1),
+                                     cell(1, 0, 5, 5), cell(1, 0, -100, 3), cell(0, 0, 1, 1)};
+    SpriteCell outside = cell(1, 0, 2, 2);
+    outside.source = QRect(10, 10, 4, 4);  // not in the atlas
+    cells.push_back(outside);
+    const QImage out = blit(cells);
+    EXPECT_EQ(px(out, 0, 0), D);   // only the last texel of the first cell is inside
+    EXPECT_EQ(px(out, 5, 5), A);   // only the first texel of the third
+    EXPECT_EQ(px(out, 3, 3), A);
+    EXPECT_EQ(px(out, 1, 0), A);
+}
+
+TEST(SpriteBlitter, PainterPathMatchesTheBlitter)
+{
+    const std::vector<SpriteCell> cells = {
+        cell(1, 0, 0, 0, qRgba(255, 128, 0, 255)),
+        SpriteCell::centred(QRect(0, 0, 2, 2), QPointF(4, 4), 1.0, std::numbers::pi / 2),
+        cell(1, 0, 3, 0, qRgba(255, 255, 255, 128)),
+    };
+    const QImage viaBlitter = blit(cells);
+    QImage viaPainter = solid(6, 6, 0);
+    {
+        QPainter p(&viaPainter);
+        drawSprites(p, atlas(), cells);
+    }
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_TRUE(near(px(viaPainter, x, y), px(viaBlitter, x, y), 2))
+                << x << "," << y << " painter " << Argb{px(viaPainter, x, y)} << " blitter "
+                << Argb{px(viaBlitter, x, y)};
+}

@@ -1,0 +1,393 @@
+// Family "effects": animated effect sheets. The element (its colour ramp) and the motion are read
+// from the sheet's name: "poison_explosion_sheet" is a poison-green burst, "fire_vortex_sheet" a
+// fiery spiral. Frames are drawn on a 32 x 32 grid and scaled by 4; special formats (the spark
+// grid, the grey piece sheets) follow their readers' layouts.
+#include "families.h"
+#include "manifest.h"
+#include "pixel_art.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace artgen {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+using P = QPointF;
+
+bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+Ramp elementRamp(const std::string& n, Ramp* second)
+{
+    Ramp a = Ramp::Gold, b = Ramp::Cream;
+    if (has(n, "fire") || has(n, "flame") || has(n, "burn") || has(n, "phoenix") || has(n, "wrath")) a = Ramp::Orange, b = Ramp::Gold;
+    else if (has(n, "poison") || has(n, "spore") || has(n, "slow_death")) a = Ramp::Leaf, b = Ramp::Purple;
+    else if (has(n, "nature") || has(n, "vine") || has(n, "leaf") || has(n, "life_mote_nature") || has(n, "thorn")) a = Ramp::Green, b = Ramp::Leaf;
+    else if (has(n, "aether") || has(n, "azure")) a = Ramp::Blue, b = Ramp::Lilac;
+    else if (has(n, "shadow")) a = Ramp::Purple, b = Ramp::Ink;
+    else if (has(n, "tech") || has(n, "sniper") || has(n, "crosshair")) a = Ramp::Teal, b = Ramp::Slate;
+    else if (has(n, "electric")) a = Ramp::Gold, b = Ramp::Teal;
+    else if (has(n, "bleed") || has(n, "leech")) a = Ramp::Red, b = Ramp::Pink;
+    else if (has(n, "wind")) a = Ramp::Teal, b = Ramp::Cream;
+    else if (has(n, "talonslate") || has(n, "rock")) a = Ramp::Stone, b = Ramp::Sand;
+    else if (has(n, "white") || has(n, "barrier_pane") || has(n, "hit")) a = Ramp::Cream, b = Ramp::Gold;
+    if (second) *second = b;
+    return a;
+}
+
+enum class Motion { Burst, Vortex, Smoke, Flame, Pulse, Motes, Puddle, Bubbles, Sigil, Barrier, Streak, Claw, Lash, Crosshair, Rock, Rifle, Glint };
+
+Motion motionFor(const std::string& n)
+{
+    if (has(n, "vortex") || has(n, "ribbon")) return Motion::Vortex;
+    if (has(n, "smoke") || has(n, "wisps") || has(n, "cloud") || has(n, "puff")) return Motion::Smoke;
+    if (has(n, "flame") || has(n, "burn") || has(n, "floor_fire") || has(n, "fist_fire")) return Motion::Flame;
+    if (has(n, "pulse") || has(n, "orb")) return Motion::Pulse;
+    if (has(n, "mote") || has(n, "glyphs") || has(n, "spark")) return Motion::Motes;
+    if (has(n, "puddle")) return Motion::Puddle;
+    if (has(n, "bubble")) return Motion::Bubbles;
+    if (has(n, "sigil")) return Motion::Sigil;
+    if (has(n, "barrier")) return Motion::Barrier;
+    if (has(n, "bolt") || has(n, "shot") || has(n, "projectile")) return Motion::Streak;
+    if (has(n, "claw") || has(n, "spiked")) return Motion::Claw;
+    if (has(n, "vine") || has(n, "lash")) return Motion::Lash;
+    if (has(n, "crosshair")) return Motion::Crosshair;
+    if (has(n, "rock")) return Motion::Rock;
+    if (has(n, "rifle")) return Motion::Rifle;
+    if (has(n, "glint")) return Motion::Glint;
+    return Motion::Burst;
+}
+
+// One frame at progress t (0 first frame .. 1 last).
+QImage frame(Motion m, Ramp a, Ramp b, double t, Rng rng)
+{
+    PixelCanvas c(32, 32);
+    const P m0(16, 16);
+    const PartStyle flat = PartStyle::Flat;
+    switch (m) {
+    case Motion::Burst: {
+        const double r = 3 + 12 * t;
+        if (t < 0.85) c.ellipse(m0, r, r, {a, 2}, flat);
+        if (t < 0.7) c.ellipse(m0, r * 0.65, r * 0.65, {b, 4}, flat);
+        for (int i = 0; i < 8; ++i) {
+            const double ang = i * kPi / 4 + rng.range(-0.2, 0.2), d = 4 + 14 * t;
+            c.limb(m0 + P(std::cos(ang), std::sin(ang)) * d * 0.6, m0 + P(std::cos(ang), std::sin(ang)) * d, 2 - t, {a, 3}, flat);
+        }
+        break;
+    }
+    case Motion::Vortex:
+        for (int i = 0; i < 18; ++i) {
+            const double ang = i * 0.6 + t * 2 * kPi, r = 2 + i * 0.7;
+            c.ellipse(m0 + P(std::cos(ang) * r, std::sin(ang) * r * 0.6), 1.8, 1.8, {i % 3 ? a : b, 2 + i % 3}, flat);
+        }
+        break;
+    case Motion::Smoke:
+        for (int i = 0; i < 5; ++i) {
+            const P at = m0 + P(rng.range(-7.0, 7.0), rng.range(-4.0, 6.0) - 8 * t);
+            const double r = (3 + rng.range(0.0, 3.0)) * (0.6 + t);
+            if (t < 0.9) c.ellipse(at, r, r * 0.85, {a, 1 + (i % 2)}, flat);
+        }
+        break;
+    case Motion::Flame:
+        for (int i = 0; i < 4; ++i) {
+            const double x = 8 + i * 5.5, h = 10 + 8 * std::sin(t * 2 * kPi + i * 1.3);
+            c.polygon({P(x - 3.5, 28), P(x + 0.5, 28 - h), P(x + 4.5, 28)}, {a, 2}, flat);
+            c.polygon({P(x - 1.5, 28), P(x + 0.5, 28 - h * 0.5), P(x + 2.5, 28)}, {b, 4}, flat);
+        }
+        break;
+    case Motion::Pulse: {
+        const double r = 6 + 4 * std::sin(t * kPi);
+        c.ellipse(m0, r + 3, r + 3, {a, 1}, flat);
+        c.ellipse(m0, r, r, {a, 3}, flat);
+        c.ellipse(m0 + P(-2, -2), r * 0.4, r * 0.4, {b, 4}, flat);
+        break;
+    }
+    case Motion::Motes:
+        for (int i = 0; i < 7; ++i) {
+            const P at(rng.range(4.0, 28.0), rng.range(6.0, 28.0) - 10 * t);
+            const int s = rng.range(1, 2);
+            for (int k = -s; k <= s; ++k) {
+                c.pixel(int(at.x()) + k, int(at.y()), {i % 2 ? a : b, 4});
+                c.pixel(int(at.x()), int(at.y()) + k, {i % 2 ? a : b, 3});
+            }
+        }
+        break;
+    case Motion::Puddle:
+        c.ellipse(P(16, 24), 4 + 10 * std::min(1.0, t * 1.5), 2 + 3 * std::min(1.0, t * 1.5), {a, 2}, flat);
+        c.ellipse(P(13, 23), 2 + 4 * t, 1, {b, 4}, flat);
+        break;
+    case Motion::Bubbles:
+        for (int i = 0; i < 5; ++i) {
+            const P at(rng.range(6.0, 26.0), 28 - rng.range(0.0, 8.0) - 16 * t);
+            QPainterPath ring;
+            const double r = 1.5 + rng.range(0.0, 2.5);
+            ring.addEllipse(at, r, r);
+            c.part(ring, {a, 3}, flat);
+            c.pixel(int(at.x() - r * 0.4), int(at.y() - r * 0.4), {Ramp::Cream, 4});
+        }
+        break;
+    case Motion::Sigil: {
+        QPainterPath ring;
+        ring.addEllipse(m0, 14, 14);
+        ring.addEllipse(m0, 12, 12);
+        ring.setFillRule(Qt::OddEvenFill);
+        c.part(ring, {a, 3}, flat);
+        for (int i = 0; i < 6; ++i) {
+            const double ang = i * kPi / 3 + t * kPi;
+            c.polygon({m0 + P(std::cos(ang), std::sin(ang)) * 10, m0 + P(std::cos(ang + 2.1), std::sin(ang + 2.1)) * 10,
+                       m0 + P(std::cos(ang + 1.05), std::sin(ang + 1.05)) * 4}, {b, 3}, flat);
+        }
+        break;
+    }
+    case Motion::Barrier:
+        for (int x = 6; x < 26; x += 4) c.limb(P(x, 3 + 2 * std::sin(t * 6 + x)), P(x, 29), 3, {a, 2 + (x / 4) % 2}, flat);
+        c.limb(P(16, 3), P(16, 29), 1.2, {b, 4}, flat);
+        break;
+    case Motion::Streak:
+        c.limb(P(2 + 10 * t, 16), P(14 + 16 * t, 16), 4, {a, 2}, flat);
+        c.limb(P(8 + 10 * t, 16), P(15 + 16 * t, 16), 2, {b, 4}, flat);
+        break;
+    case Motion::Claw:
+        for (int i = 0; i < 3; ++i) {
+            const double len = 24 * std::min(1.0, t * 1.6);
+            c.limb(P(6 + i * 6, 6), P(6 + i * 6 + len * 0.5, 6 + len), 2.2 * (1 - t * 0.6), {a, 3}, flat);
+        }
+        break;
+    case Motion::Lash: {
+        QPainterPath wave;
+        wave.moveTo(2, 24);
+        wave.cubicTo(P(10, 24 - 20 * t), P(20, 24 + 10 * t), P(30, 14 + 6 * t));
+        QPainterPathStroker s;
+        s.setWidth(3);
+        c.part(s.createStroke(wave), {a, 2}, flat);
+        break;
+    }
+    case Motion::Crosshair: {
+        QPainterPath ring;
+        const double r = 13 - 4 * t;
+        ring.addEllipse(m0, r, r);
+        ring.addEllipse(m0, r - 2, r - 2);
+        ring.setFillRule(Qt::OddEvenFill);
+        c.part(ring, {Ramp::Red, 3}, flat);
+        c.limb(P(16, 1), P(16, 9), 1.5, {Ramp::Red, 3}, flat);
+        c.limb(P(16, 23), P(16, 31), 1.5, {Ramp::Red, 3}, flat);
+        c.limb(P(1, 16), P(9, 16), 1.5, {Ramp::Red, 3}, flat);
+        c.limb(P(23, 16), P(31, 16), 1.5, {Ramp::Red, 3}, flat);
+        break;
+    }
+    case Motion::Rock:
+        c.polygon({P(8, 22), P(10, 10), P(18, 7), P(25, 12), P(24, 22), P(16, 26)}, {Ramp::Stone, 2});
+        c.limb(P(12, 14), P(18, 18), 1, {Ramp::Stone, 0}, flat);
+        return c.finish(4, true);
+    case Motion::Rifle:
+        c.polygon({P(3, 14), P(28, 14), P(28, 17), P(12, 17), P(10, 22), P(6, 22), P(6, 17), P(3, 17)}, {Ramp::Slate, 2});
+        c.polygon({P(14, 11), P(22, 11), P(22, 14), P(14, 14)}, {Ramp::Teal, 3});
+        return c.finish(4, true);
+    case Motion::Glint: {
+        const double s = 2 + 9 * std::sin(t * kPi);
+        c.polygon({P(16, 16 - s), P(17, 15), P(16 + s, 16), P(17, 17), P(16, 16 + s), P(15, 17), P(16 - s, 16), P(15, 15)}, {Ramp::Cream, 4}, flat);
+        break;
+    }
+    }
+    return c.finish(4, false);
+}
+
+QImage stripSheet(const std::string& name, int w, int h, int cols, int rows, Rng& rng)
+{
+    Ramp b;
+    const Ramp a = elementRamp(name, &b);
+    const Motion m = motionFor(name);
+    const int n = cols * rows, side = h / rows;
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const uint64_t seed = rng.next();
+    for (int i = 0; i < n; ++i) {
+        const QImage f = frame(m, a, b, n == 1 ? 0.5 : double(i) / (n - 1), Rng(seed));
+        p.drawImage(QRect((i % cols) * side, (i / cols) * side, side, side), f);
+    }
+    return img;
+}
+
+// 63 x 65 cells, rows of the given frame counts; a spark shrinking and cooling along its row.
+QImage fireSparks(const AssetEntry& e, Rng& rng)
+{
+    const auto& counts = e.spec.at("row_frames");
+    const int cw = e.spec.at("cell")[0].get<int>(), ch = e.spec.at("cell")[1].get<int>();
+    QImage img(e.width, e.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int row = 0; row < int(counts.size()); ++row) {
+        const int n = counts[size_t(row)].get<int>();
+        const double shape = rng.range(0.0, 1.0);
+        for (int f = 0; f < n; ++f) {
+            const double t = double(f) / std::max(1, n - 1);
+            const QPointF c(row % 2 ? 30 : 33, 33);
+            const double r = (14 - 10 * t) * (0.7 + 0.3 * shape);
+            const QColor outer = rampColor(t < 0.5 ? Ramp::Orange : Ramp::Red, 3 - int(t * 2));
+            const QColor inner = rampColor(Ramp::Gold, 4);
+            QPainterPath s;
+            for (int k = 0; k < 8; ++k) {
+                const double a = k * kPi / 4 + shape, rr = k % 2 ? r * 0.45 : r;
+                const QPointF pt = c + QPointF(std::cos(a) * rr, std::sin(a) * rr);
+                if (k == 0) s.moveTo(pt);
+                else s.lineTo(pt);
+            }
+            s.closeSubpath();
+            p.save();
+            p.translate(f * cw, row * ch);
+            p.fillPath(s, outer);
+            QPainterPath core;
+            core.addEllipse(c, r * 0.35, r * 0.35);
+            p.fillPath(core, inner);
+            p.restore();
+        }
+    }
+    return img;
+}
+
+// Grey piece sheets: red channel 255/200/145/90 for tones 0..3, 0 for empty.
+QImage pieceSheet(const AssetEntry& e, Rng& rng)
+{
+    const int cw = e.spec.at("cell")[0].get<int>(), ch = e.spec.at("cell")[1].get<int>();
+    const int cols = e.width / cw, rows = e.height / ch;
+    const std::string element = e.var("piece_element").empty() ? e.text("piece_element") : e.var("piece_element");
+    QImage img(e.width, e.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const int greys[] = {255, 200, 145, 90};
+    for (int row = 0; row < rows; ++row) {
+        const int frames = rng.range(3, cols - 1);
+        const int kind = rng.range(0, 3);
+        for (int f = 0; f < frames; ++f) {
+            const double ang = f * kPi / 4 + row;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) {
+                    const double dx = x + 0.5 - cw / 2.0, dy = y + 0.5 - ch / 2.0;
+                    const double rx = dx * std::cos(ang) + dy * std::sin(ang), ry = -dx * std::sin(ang) + dy * std::cos(ang);
+                    double d;
+                    if (element == "poison_puff") d = std::hypot(dx / (cw * 0.42), dy / (ch * 0.42)) * (1 + 0.25 * f / frames);
+                    else if (kind == 0) d = std::abs(rx) / 3.2 + std::abs(ry) / 1.6;         // shard
+                    else if (kind == 1) d = std::hypot(rx / 3.2, ry / 2.0);                  // leaf / drop
+                    else if (kind == 2) d = std::max(std::abs(rx), std::abs(ry)) / 2.6;      // chip
+                    else d = std::abs(rx) / 1.2 + std::abs(ry) / 3.6;                        // spark
+                    if (d > 1.0) continue;
+                    const int tone = std::clamp(int(d * 3.2 + (ry > 0 ? 0.6 : 0)), 0, 3);
+                    const int g = greys[tone];
+                    img.setPixel(f * cw + x, row * ch + y, qRgba(g, g, g, 255));
+                }
+        }
+    }
+    return img;
+}
+
+QImage motes(const AssetEntry& e, Rng& rng)
+{
+    Ramp b;
+    const Ramp a = elementRamp(e.path, &b);
+    const int cols = e.columns, rows = e.rows, side = e.width / cols;
+    QImage img(e.width, e.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    for (int i = 0; i < cols * rows; ++i) {
+        PixelCanvas c(side / 2, side / 2);
+        const double r = 1.5 + (side / 4.0 - 2) * double(i % cols) / std::max(1, cols - 1);
+        const P m(side / 4.0, side / 4.0);
+        if (has(e.path, "nature")) {
+            c.polygon({m + P(-r, r * 0.6), m + P(0, -r), m + P(r, r * 0.6)}, {a, 3}, PartStyle::Flat);
+        } else if (has(e.path, "tech")) {
+            c.polygon({m + P(-r, -r), m + P(r, -r), m + P(r, r), m + P(-r, r)}, {a, 3}, PartStyle::Flat);
+            c.pixel(int(m.x()), int(m.y()), {b, 4});
+        } else {
+            c.ellipse(m, r, r, {a, 3}, PartStyle::Flat);
+            c.pixel(int(m.x() - r / 2), int(m.y() - r / 2), {Ramp::Cream, 4});
+        }
+        (void)rng;
+        p.drawImage(QRect((i % cols) * side, (i / cols) * side, side, side), c.finish(2, false));
+    }
+    return img;
+}
+
+QImage pillar(const std::string& name)
+{
+    const Ramp a = has(name, "gold") ? Ramp::Gold : Ramp::Blue;
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const bool top = has(name, "_top"), bottom = has(name, "_bottom");
+    for (int x = 6; x < 26; ++x) {
+        const double d = std::abs(x - 15.5) / 10.0;
+        const QColor c = rampColor(a, 4 - int(d * 4));
+        const int y0 = top ? int(8 + d * 12) : 0, y1 = bottom ? int(26 - d * 8) : 32;
+        p.fillRect(QRect(x, y0, 1, y1 - y0), c);
+    }
+    p.fillRect(QRect(14, top ? 8 : 0, 4, 32), rampColor(Ramp::Cream, 4));
+    p.end();
+    return scaleNearest(img, 4);
+}
+
+QImage flash(int w, int h, const std::string& name)
+{
+    QImage img(w / 4, h / 4, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const Ramp a = has(name, "azure") ? Ramp::Blue : Ramp::Gold;
+    const QPointF c(img.width() / 2.0, img.height() / 2.0);
+    for (int i = 4; i >= 1; --i) {
+        QPainterPath e;
+        e.addEllipse(c, img.width() * 0.12 * i, img.height() * 0.12 * i);
+        p.fillPath(e, rampColor(i == 1 ? Ramp::Cream : a, 5 - i));
+    }
+    p.end();
+    return scaleNearest(img, 4);
+}
+
+QImage sparkleStrip(const AssetEntry& e)
+{
+    const int n = e.columns, side = e.height;
+    QImage img(e.width, e.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
+        PixelCanvas c(32, 32);
+        const double s = 2 + 12 * std::sin(t * kPi);
+        c.polygon({P(16, 16 - s), P(17.5, 14.5), P(16 + s, 16), P(17.5, 17.5), P(16, 16 + s), P(14.5, 17.5), P(16 - s, 16), P(14.5, 14.5)},
+                  {Ramp::Gold, 4}, PartStyle::Flat);
+        for (int k = 0; k < 4; ++k) {
+            const double a = k * kPi / 2 + t * 3, d = 4 + 10 * t;
+            c.pixel(int(16 + std::cos(a) * d), int(16 + std::sin(a) * d), {Ramp::Cream, 4});
+        }
+        c.ellipse(P(16, 16), 1.5, 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
+        p.drawImage(QRect(i * side, 0, side, side), c.finish(4, false));
+    }
+    return img;
+}
+
+}  // namespace
+
+void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QString& out)
+{
+    Rng rng(entrySeed(ctx, e));
+    const std::string name = e.path.substr(e.path.rfind('/') + 1);
+    QImage img;
+    if (e.kind == "strip" || e.kind == "grid4") img = stripSheet(name, e.width, e.height, e.columns, e.rows, rng);
+    else if (e.kind == "fire_sparks") img = fireSparks(e, rng);
+    else if (e.kind == "pieces") img = pieceSheet(e, rng);
+    else if (e.kind == "motes") img = motes(e, rng);
+    else if (e.kind == "pillar") img = pillar(name);
+    else if (e.kind == "flash") img = flash(e.width, e.height, name);
+    else if (e.kind == "sigil") img = stripSheet(name, e.width, e.height, 1, 1, rng);
+    else if (e.kind == "combine_sparkle") img = sparkleStrip(e);
+    else throw std::runtime_error("effects: unknown kind " + e.kind);
+    if (img.width() != e.width || img.height() != e.height)
+        img = img.scaled(e.width, e.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    saveImage(img, out);
+}
+
+const char* effectsBuildStamp() { return __DATE__ " " __TIME__; }
+
+}  // namespace artgen

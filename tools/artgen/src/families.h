@@ -1,0 +1,61 @@
+// The families of generated art. Each family lives in one source file, so that an artist can
+// replace a whole family with drawn files (a real file under assets/ always wins).
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace artgen {
+
+struct AssetEntry;
+
+struct GenContext {
+    uint64_t seed = 0;
+    QString fontFile;          // the pixel font, empty when it could not be fetched
+};
+
+// Draws or synthesises one manifest entry and writes it to `outFile`. Throws on failure.
+using Generator = std::function<void(const AssetEntry&, const GenContext&, const QString& outFile)>;
+
+struct Family {
+    std::string name;
+    int revision;              // bump when the family's output changes: regenerates its files
+    Generator generate;
+};
+
+const std::vector<Family>& families();
+const Family* findFamily(const std::string& name);
+
+// Per-entry generator seeded from the manifest seed and the entry's path.
+uint64_t entrySeed(const GenContext& ctx, const AssetEntry& entry);
+
+// Writes PNG or WebP by the file's extension, creating folders. Throws on failure.
+void saveImage(const QImage& image, const QString& file);
+// Writes mono float samples (-1..1) as MP3 (or WAV by extension) through libsndfile. Throws.
+void saveAudio(const std::vector<float>& samples, int sampleRate, const QString& file);
+
+// Family entry points (one per source file).
+void generateCreature(const AssetEntry&, const GenContext&, const QString&);
+void generateBackdrop(const AssetEntry&, const GenContext&, const QString&);
+void generateUiPlate(const AssetEntry&, const GenContext&, const QString&);
+void generateIconSheet(const AssetEntry&, const GenContext&, const QString&);
+void generateEffectSheet(const AssetEntry&, const GenContext&, const QString&);
+void generateFontAtlas(const AssetEntry&, const GenContext&, const QString&);
+void generateSound(const AssetEntry&, const GenContext&, const QString&);
+void generateMusic(const AssetEntry&, const GenContext&, const QString&);
+void generateVoice(const AssetEntry&, const GenContext&, const QString&);
+
+// When each family's code was compiled: part of every output's fingerprint, so editing a family
+// regenerates that family's files (and only those) on the next build.
+const char* familyBuildStamp(const std::string& family);
+const char* sharedKitBuildStamp();
+
+// Species art is also used by other families (start-screen crowd, portraits, contact sheets).
+QImage drawCreatureFrame(const std::string& species, const std::string& pose, int frame, int scale);
+
+}  // namespace artgen

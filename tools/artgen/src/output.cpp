@@ -1,0 +1,103 @@
+#include "families.h"
+#include "manifest.h"
+#include "pixel_art.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include <sndfile.h>
+
+#include <stdexcept>
+
+namespace artgen {
+
+const char* creaturesBuildStamp();
+const char* backdropsBuildStamp();
+const char* uiBuildStamp();
+const char* iconsBuildStamp();
+const char* effectsBuildStamp();
+const char* fontBuildStamp();
+const char* soundsBuildStamp();
+const char* musicBuildStamp();
+const char* voicesBuildStamp();
+
+const char* familyBuildStamp(const std::string& family)
+{
+    if (family == "creatures") return creaturesBuildStamp();
+    if (family == "backdrops") return backdropsBuildStamp();
+    if (family == "ui") return uiBuildStamp();
+    if (family == "icons") return iconsBuildStamp();
+    if (family == "effects") return effectsBuildStamp();
+    if (family == "font") return fontBuildStamp();
+    if (family == "sounds") return soundsBuildStamp();
+    if (family == "music") return musicBuildStamp();
+    if (family == "voices") return voicesBuildStamp();
+    return "";
+}
+
+const std::vector<Family>& families()
+{
+    static const std::vector<Family> all = {
+        {"creatures", 3, generateCreature},   {"backdrops", 2, generateBackdrop},
+        {"ui", 2, generateUiPlate},           {"icons", 2, generateIconSheet},
+        {"effects", 2, generateEffectSheet},  {"font", 2, generateFontAtlas},
+        {"sounds", 2, generateSound},         {"music", 2, generateMusic},
+        {"voices", 2, generateVoice},
+    };
+    return all;
+}
+
+const Family* findFamily(const std::string& name)
+{
+    for (const auto& f : families())
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+uint64_t entrySeed(const GenContext& ctx, const AssetEntry& entry)
+{
+    return hashText(entry.path, ctx.seed * 0x9e3779b97f4a7c15ull + 1);
+}
+
+static void makeParent(const QString& file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create folder " + dir.toStdString());
+}
+
+void saveImage(const QImage& image, const QString& file)
+{
+    makeParent(file);
+    const bool webp = file.endsWith(".webp");
+    QImageWriter writer(file, webp ? "webp" : "png");
+    if (webp) writer.setQuality(100);  // lossless keeps the hard pixel edges
+    else writer.setCompression(1);
+    if (!writer.write(image))
+        throw std::runtime_error("cannot write " + file.toStdString() + ": " + writer.errorString().toStdString());
+}
+
+void saveAudio(const std::vector<float>& samples, int sampleRate, const QString& file)
+{
+    makeParent(file);
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = file.endsWith(".wav") ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16)
+                                        : (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!sf) throw std::runtime_error("cannot write " + file.toStdString() + ": " + sf_strerror(nullptr));
+    if (!file.endsWith(".wav")) {
+        // Constant bit rate keeps encoding cheap and the loops' length exact.
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(sf, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
+        double level = 0.6;
+        sf_command(sf, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level));
+    }
+    const sf_count_t n = sf_writef_float(sf, samples.data(), sf_count_t(samples.size()));
+    const int rc = sf_close(sf);
+    if (n != sf_count_t(samples.size()) || rc != 0)
+        throw std::runtime_error("cannot encode " + file.toStdString());
+}
+
+}  // namespace artgen

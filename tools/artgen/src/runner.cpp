@@ -1,0 +1,196 @@
+#include "runner.h"
+
+#include "families.h"
+#include "manifest.h"
+#include "pixel_art.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace artgen {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// What an output was made from: the entry, the family's revision and the font it saw.
+std::string fingerprint(const AssetEntry& e, const Family& f, const GenContext& ctx)
+{
+    std::string s = e.spec.dump();
+    s.append(1, '#').append(std::to_string(f.revision));
+    s.append(1, '#').append(familyBuildStamp(f.name)).append(sharedKitBuildStamp());
+    if (e.family == "font") {
+        s.append(1, '#').append(ctx.fontFile.toStdString());
+        s.append(QFileInfo::exists(ctx.fontFile) ? "1" : "0");
+    }
+    return std::to_string(hashText(s, ctx.seed));
+}
+
+int cost(const AssetEntry& e)
+{
+    if (e.family == "music") return 50;
+    if (e.family == "creatures") return 30;
+    if (e.family == "voices") return 5;
+    return 10;
+}
+
+}  // namespace
+
+RunReport generateAll(const ArtManifest& manifest, const RunOptions& options)
+{
+    GenContext ctx;
+    ctx.seed = manifest.seed;
+    ctx.fontFile = QFileInfo::exists(options.fontFile) ? options.fontFile : QString();
+    if (ctx.fontFile.isEmpty())
+        std::fprintf(stderr, "artgen: warning: pixel font %s not found; the bitmap atlas uses the built-in face\n",
+                     qPrintable(options.fontFile));
+
+    const QString statePath = options.outRoot + "/.artgen_state.json";
+    ordered_json state = ordered_json::object();
+    {
+        std::ifstream in(statePath.toStdString());
+        if (in) try { state = ordered_json::parse(in); } catch (...) { state = ordered_json::object(); }
+        if (!state.is_object()) state = ordered_json::object();
+    }
+
+    RunReport report;
+    std::vector<const AssetEntry*> todo;
+    ordered_json next = ordered_json::object();
+    for (const auto& e : manifest.entries) {
+        if (!options.only.isEmpty() && !QString::fromStdString(e.path).startsWith(options.only)) {
+            if (state.contains(e.path)) next[e.path] = state[e.path];
+            continue;
+        }
+        const QString out = options.outRoot + "/" + QString::fromStdString(e.path);
+        if (!options.sourceAssets.isEmpty()
+            && QFileInfo::exists(options.sourceAssets + "/" + QString::fromStdString(e.path))) {
+            ++report.real;
+            QFile::remove(out);  // the drawn file wins; no stale copy may shadow it in a merged tree
+            continue;
+        }
+        const Family* f = findFamily(e.family);
+        if (!f) {
+            std::fprintf(stderr, "artgen: %s: unknown family %s\n", e.path.c_str(), e.family.c_str());
+            ++report.failed;
+            continue;
+        }
+        const std::string fp = fingerprint(e, *f, ctx);
+        if (QFileInfo::exists(out) && state.value(e.path, std::string{}) == fp) {
+            ++report.upToDate;
+            next[e.path] = fp;
+            continue;
+        }
+        todo.push_back(&e);
+    }
+    // Generated files that left the manifest are removed, so the merged tree only holds listed assets.
+    if (options.only.isEmpty())
+        for (const auto& [path, fp] : state.items())
+            if (!manifest.find(path)) QFile::remove(options.outRoot + "/" + QString::fromStdString(path));
+
+    // Longest jobs first. Voices share one speech engine and the atlas uses the font engine: both
+    // run on the main thread, one after another.
+    std::stable_sort(todo.begin(), todo.end(), [](auto* a, auto* b) { return cost(*a) > cost(*b); });
+    std::vector<const AssetEntry*> voices, rest;
+    for (auto* e : todo) (e->family == "voices" || e->family == "font" ? voices : rest).push_back(e);
+
+    std::mutex mu;
+    std::atomic<size_t> cursor{0};
+    auto runOne = [&](const AssetEntry& e) {
+        const Family* f = findFamily(e.family);
+        const QString out = options.outRoot + "/" + QString::fromStdString(e.path);
+        try {
+            f->generate(e, ctx, out);
+            std::lock_guard lock(mu);
+            next[e.path] = fingerprint(e, *f, ctx);
+            ++report.generated;
+        } catch (const std::exception& ex) {
+            std::lock_guard lock(mu);
+            std::fprintf(stderr, "artgen: %s: %s\n", e.path.c_str(), ex.what());
+            ++report.failed;
+        }
+    };
+    auto worker = [&](bool takeVoices) {
+        if (takeVoices)
+            for (auto* e : voices) runOne(*e);
+        for (size_t i = cursor++; i < rest.size(); i = cursor++) runOne(*rest[i]);
+    };
+    const int jobs = std::max(1, options.jobs);
+    std::vector<std::thread> pool;
+    for (int j = 1; j < jobs; ++j) pool.emplace_back(worker, false);
+    worker(true);
+    for (auto& t : pool) t.join();
+
+    QDir().mkpath(options.outRoot);
+    std::ofstream(statePath.toStdString()) << next.dump(1);
+    return report;
+}
+
+void renderContactSheets(const ArtManifest& manifest, const RunOptions& options, const QString& outDir)
+{
+    QDir().mkpath(outDir);
+    auto resolve = [&](const std::string& path) {
+        const QString real = options.sourceAssets + "/" + QString::fromStdString(path);
+        return QFileInfo::exists(real) ? real : options.outRoot + "/" + QString::fromStdString(path);
+    };
+    // Creatures: one row per species: the first idle frame and every pose.
+    std::vector<std::string> species, poses = {"idle", "attack", "jump", "block", "win", "lose", "damage",
+                                               "cast", "charge", "crouch", "lunge"};
+    for (const auto& s : manifest.lists.value("species", ordered_json::array())) species.push_back(s.get<std::string>());
+    const int cell = 128;
+    QImage sheet(cell * int(poses.size() + 2), cell * int(species.size()), QImage::Format_ARGB32);
+    sheet.fill(QColor(0x3a, 0x44, 0x5c));
+    {
+        QPainter p(&sheet);
+        for (size_t r = 0; r < species.size(); ++r) {
+            for (size_t c = 0; c < poses.size() + 2; ++c) {
+                QImage img;
+                if (c < poses.size()) {
+                    img.load(resolve("assets/images/characters/" + species[r] + "/" + poses[c] + ".png"));
+                    if (c == 0 && !img.isNull()) img = img.copy(0, 0, img.width() / 8, img.height() / 8);
+                } else if (c == poses.size()) {
+                    img.load(resolve("assets/images/characters/" + species[r] + "/reference.png"));
+                } else {
+                    img.load(resolve("assets/images/characters/" + species[r] + "/intro.png"));
+                }
+                if (img.isNull()) continue;
+                p.fillRect(QRect(int(c) * cell, int(r) * cell, cell, cell),
+                           ((r + c) % 2) ? QColor(0x44, 0x50, 0x6a) : QColor(0x3a, 0x44, 0x5c));
+                p.drawImage(QRect(int(c) * cell, int(r) * cell, cell, cell), img);
+            }
+        }
+    }
+    sheet.save(outDir + "/creatures.png");
+
+    // Everything else that is an image: one tile each, scaled to fit.
+    std::vector<const AssetEntry*> imgs;
+    for (const auto& e : manifest.entries)
+        if (e.isImage() && e.family != "creatures") imgs.push_back(&e);
+    const int tile = 192, cols = 10;
+    QImage ui(tile * cols, tile * int((imgs.size() + cols - 1) / cols), QImage::Format_ARGB32);
+    ui.fill(QColor(0x3a, 0x44, 0x5c));
+    {
+        QPainter p(&ui);
+        for (size_t i = 0; i < imgs.size(); ++i) {
+            QImage img(resolve(imgs[i]->path));
+            if (img.isNull()) continue;
+            const QRect box(int(i % cols) * tile + 2, int(i / cols) * tile + 2, tile - 4, tile - 4);
+            p.fillRect(box, QColor(0x2a, 0x30, 0x40));
+            QSize s = img.size().scaled(box.size(), Qt::KeepAspectRatio);
+            p.drawImage(QRect(box.center() - QPoint(s.width() / 2, s.height() / 2), s), img);
+        }
+    }
+    ui.save(outDir + "/images.png");
+}
+
+}  // namespace artgen

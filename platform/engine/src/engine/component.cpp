@@ -382,10 +382,18 @@ void Component::renderChildren(QPainter& painter)
     const std::size_t end = walkStack.size();
     for (std::size_t i = base; i < end; ++i) {
         Component* c = walkStack[i];
-        if (!c->removing_)
+        if (!c->removing_ && !c->invisible_)
             c->renderTree(painter);
     }
     walkStack.resize(base);
+}
+
+bool Component::hasVisibleChildren() const
+{
+    for (const auto& c : children_)
+        if (!c->invisible_)
+            return true;
+    return false;
 }
 
 void Component::gameResized(QSizeF size)

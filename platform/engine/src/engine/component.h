@@ -135,6 +135,10 @@ public:
     bool isRemoving() const { return removing_; }
     // The removal was applied (seen only by an onLoad that outlived its tree, or in onRemove).
     bool isRemoved() const { return removed_; }
+    // Never drawn (effects, timers): render walks skip it and its subtree.
+    bool isInvisible() const { return invisible_; }
+    // Whether some mounted child is drawn.
+    bool hasVisibleChildren() const;
 
     // --- Hooks --------------------------------------------------------------------------------
     // Runs once, from the moment the component belongs to a game. May co_await; code after an
@@ -189,6 +193,7 @@ protected:
     // Marks this component as the root of a tree (the game): its descendants load at once.
     void setTreeRoot();
     void setLoadedAndMounted();
+    void setInvisible() { invisible_ = true; }
     void startLoad();
 
     // Marks a tree walk: structural changes asked for inside are applied when the outermost ends.
@@ -226,6 +231,7 @@ private:
     bool removing_ = false;
     bool removed_ = false;
     bool orphaned_ = false;
+    bool invisible_ = false;
 };
 
 // Type markers callers mix into their components and test with Component::is<T>().

@@ -25,6 +25,7 @@ double EffectTiming::totalDuration() const
 
 Effect::Effect(EffectTiming timing) : timing_(timing), delayLeft_(std::max(0.0, timing.startDelay))
 {
+    setInvisible();
     timing_.repeatCount = std::max(1, timing_.repeatCount);
     timing_.duration = std::max(0.0, timing_.duration);
 }

@@ -11,6 +11,7 @@ TimerComponent::TimerComponent(double period, std::function<void()> onTick_, Rep
                                RemoveOnFinish removeOnFinish)
     : onTick(std::move(onTick_)), period_(period), repeat_(repeat), removeOnFinish_(removeOnFinish)
 {
+    setInvisible();
 }
 
 void TimerComponent::restart()

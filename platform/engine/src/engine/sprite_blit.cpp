@@ -1,0 +1,356 @@
+#include "engine/sprite_blit.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace grivvet {
+
+namespace {
+
+struct Run {
+    int begin;  // source column, relative to the source rectangle
+    int end;
+    bool opaque;
+};
+
+// The non-transparent runs of every row of one source rectangle of one image.
+struct RowRuns {
+    std::vector<int> rowStart;  // runs of row r: [rowStart[r], rowStart[r + 1])
+    std::vector<Run> runs;
+};
+
+struct RunKey {
+    qint64 image;
+    int x, y, w, h;
+    bool operator==(const RunKey&) const = default;
+};
+struct RunKeyHash {
+    std::size_t operator()(const RunKey& k) const
+    {
+        std::size_t h = std::hash<qint64>()(k.image);
+        for (int v : {k.x, k.y, k.w, k.h})
+            h = h * 1000003u ^ std::hash<int>()(v);
+        return h;
+    }
+};
+
+// Bounded: images made every frame would otherwise pile up here.
+constexpr std::size_t kMaxCachedRects = 8192;
+
+const RowRuns& runsOf(const QImage& image, const QRect& r)
+{
+    static std::unordered_map<RunKey, RowRuns, RunKeyHash> cache;
+    const RunKey key{image.cacheKey(), r.x(), r.y(), r.width(), r.height()};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    if (cache.size() >= kMaxCachedRects)
+        cache.clear();
+    RowRuns rr;
+    rr.rowStart.reserve(std::size_t(r.height()) + 1);
+    for (int y = 0; y < r.height(); ++y) {
+        rr.rowStart.push_back(int(rr.runs.size()));
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(r.y() + y)) + r.x();
+        int x = 0;
+        while (x < r.width()) {
+            const uint a = qAlpha(line[x]);
+            if (a == 0) {
+                ++x;
+                continue;
+            }
+            const bool opaque = a == 255;
+            const int begin = x;
+            while (x < r.width() && (qAlpha(line[x]) == 255) == opaque && qAlpha(line[x]) != 0)
+                ++x;
+            rr.runs.push_back({begin, x, opaque});
+        }
+    }
+    rr.rowStart.push_back(int(rr.runs.size()));
+    return cache.emplace(key, std::move(rr)).first->second;
+}
+
+// Runs are short (tens of pixels): an inline loop the compiler vectorises beats a memcpy call.
+inline void copyPixels(QRgb* __restrict out, const QRgb* __restrict in, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i];
+}
+
+inline QRgb blendOver(QRgb src, QRgb dst)
+{
+    const uint inv = 255u - qAlpha(src);
+    // Two channels at a time, rounded division by 255.
+    uint rb = (dst & 0x00ff00ffu) * inv;
+    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8 & 0x00ff00ffu;
+    uint ag = ((dst >> 8) & 0x00ff00ffu) * inv;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return src + (rb | ag);
+}
+
+// How device pixels sample one axis of the source, computed exactly as Qt's raster engine does
+// for scaled image draws (16.16 fixed-point steps from a rounded, clipped start), so both paths
+// give the same pixels. The source span [srcStart, srcStart + n) lands on device coordinates
+// from `start` (its beginning) to `end` (its end; end < start when mirrored). Fills, for each
+// texel c, the device pixels [lo[c], hi[c]) that sample it, and for each device pixel p in
+// [first, last) the texel it samples (srcOf[p - first]); everything clipped to [0, limit).
+struct AxisMap {
+    std::vector<int> lo, hi, srcOf;
+    int first = 0, last = 0;
+
+    void build(double start, double end, int srcStart, int n, int limit)
+    {
+        lo.assign(std::size_t(n), 0);
+        hi.assign(std::size_t(n), 0);
+        const double minD = std::min(start, end), len = std::abs(end - start);
+        const int nx = qRound(minD);
+        const int nw = qRound(len + (minD - nx) / 2);
+        first = std::clamp(nx, 0, limit);
+        last = std::clamp(nx + nw, first, limit);
+        srcOf.assign(std::size_t(last - first), -1);
+        if (first == last)
+            return;
+        const double s = n / (end - start);
+        const int step = int(65536 * s);
+        quint32 base;
+        if (s < 0) {
+            const int d = int(std::floor((first + 0.5 - end) * s * 65536)) + 1;
+            base = quint32((srcStart + n) * 65536.0) + quint32(d);
+        } else {
+            const int d = int(std::ceil((first + 0.5 - start) * s * 65536)) - 1;
+            base = quint32(srcStart * 65536.0) + quint32(d);
+        }
+        for (int p = first; p < last; ++p) {
+            const int c = int((base + quint32(p - first) * quint32(step)) >> 16) - srcStart;
+            if (c < 0 || c >= n)
+                continue;  // rounding at the very edge: Qt drops such a pixel too
+            srcOf[std::size_t(p - first)] = c;
+            auto cu = std::size_t(c);
+            if (hi[cu] == lo[cu]) {
+                lo[cu] = p;
+                hi[cu] = p + 1;
+            } else {
+                lo[cu] = std::min(lo[cu], p);
+                hi[cu] = std::max(hi[cu], p + 1);
+            }
+        }
+    }
+    // Device pixels sampling texels [b, e).
+    void range(int b, int e, int& from, int& to) const
+    {
+        from = std::min(lo[std::size_t(b)], lo[std::size_t(e - 1)]);
+        to = std::max(hi[std::size_t(b)], hi[std::size_t(e - 1)]);
+        if (hi[std::size_t(b)] == lo[std::size_t(b)] || hi[std::size_t(e - 1)] == lo[std::size_t(e - 1)]) {
+            // An end texel is clipped away: take the extent of the sampled texels in between.
+            from = INT_MAX;
+            to = INT_MIN;
+            for (int c = b; c < e; ++c)
+                if (hi[std::size_t(c)] > lo[std::size_t(c)]) {
+                    from = std::min(from, lo[std::size_t(c)]);
+                    to = std::max(to, hi[std::size_t(c)]);
+                }
+            if (from > to)
+                from = to = 0;
+        }
+    }
+};
+
+// A source rectangle scaled by whole factors (negative: mirrored), with the runs of every row of
+// the result. Whole-factor draws are the common case (pixel art at 2x, 3x, mirrored fighters) and
+// become straight row copies.
+struct ScaledCell {
+    int width = 0, height = 0;
+    std::vector<QRgb> pixels;
+    RowRuns runs;
+};
+
+struct ScaledKey {
+    RunKey rect;
+    int kx, ky;
+    bool operator==(const ScaledKey&) const = default;
+};
+struct ScaledKeyHash {
+    std::size_t operator()(const ScaledKey& k) const
+    {
+        return RunKeyHash()(k.rect) * 31u + std::size_t(k.kx * 131 + k.ky);
+    }
+};
+
+constexpr std::size_t kMaxScaledBytes = std::size_t(64) << 20;
+
+const ScaledCell& scaledCellOf(const QImage& image, const QRect& r, int kx, int ky)
+{
+    static std::unordered_map<ScaledKey, ScaledCell, ScaledKeyHash> cache;
+    static std::size_t bytes = 0;
+    const ScaledKey key{{image.cacheKey(), r.x(), r.y(), r.width(), r.height()}, kx, ky};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    ScaledCell cell;
+    cell.width = r.width() * std::abs(kx);
+    cell.height = r.height() * std::abs(ky);
+    const std::size_t size = std::size_t(cell.width) * std::size_t(cell.height);
+    if (bytes + size * 4 > kMaxScaledBytes) {
+        cache.clear();
+        bytes = 0;
+    }
+    cell.pixels.resize(size);
+    for (int y = 0; y < cell.height; ++y) {
+        const int sy = (ky > 0 ? y : cell.height - 1 - y) / std::abs(ky);
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(r.y() + sy)) + r.x();
+        QRgb* out = cell.pixels.data() + std::size_t(y) * std::size_t(cell.width);
+        for (int x = 0; x < cell.width; ++x)
+            out[x] = line[(kx > 0 ? x : cell.width - 1 - x) / std::abs(kx)];
+    }
+    cell.runs.rowStart.reserve(std::size_t(cell.height) + 1);
+    for (int y = 0; y < cell.height; ++y) {
+        cell.runs.rowStart.push_back(int(cell.runs.runs.size()));
+        const QRgb* line = cell.pixels.data() + std::size_t(y) * std::size_t(cell.width);
+        int x = 0;
+        while (x < cell.width) {
+            const uint a = qAlpha(line[x]);
+            if (a == 0) {
+                ++x;
+                continue;
+            }
+            const bool opaque = a == 255;
+            const int begin = x;
+            while (x < cell.width && qAlpha(line[x]) != 0 && (qAlpha(line[x]) == 255) == opaque)
+                ++x;
+            cell.runs.runs.push_back({begin, x, opaque});
+        }
+    }
+    cell.runs.rowStart.push_back(int(cell.runs.runs.size()));
+    bytes += size * 4;
+    return cache.emplace(key, std::move(cell)).first->second;
+}
+
+// Whole factor of a scale, or 0.
+int wholeFactor(double k)
+{
+    const double r = std::round(k);
+    return (r != 0.0 && std::abs(k - r) < 1e-9 && std::abs(r) <= 16) ? int(r) : 0;
+}
+
+void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top)
+{
+    auto* destBits = const_cast<uchar*>(dest.constBits());
+    const qsizetype stride = dest.bytesPerLine();
+    const int y0 = std::max(0, top), y1 = std::min(dest.height(), top + cell.height);
+    const int w = dest.width();
+    for (int y = y0; y < y1; ++y) {
+        const int j = y - top;
+        const int r0 = cell.runs.rowStart[std::size_t(j)], r1 = cell.runs.rowStart[std::size_t(j) + 1];
+        const QRgb* line = cell.pixels.data() + std::size_t(j) * std::size_t(cell.width);
+        auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
+        for (int r = r0; r < r1; ++r) {
+            const Run& run = cell.runs.runs[std::size_t(r)];
+            const int from = std::max(0, left + run.begin), to = std::min(w, left + run.end);
+            if (from >= to)
+                continue;
+            if (run.opaque) {
+                copyPixels(out + from, line + (from - left), to - from);
+            } else {
+                for (int x = from; x < to; ++x)
+                    out[x] = blendOver(line[x - left], out[x]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                    const QRectF& target, const QTransform& t)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() ||
+        painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.testRenderHint(QPainter::SmoothPixmapTransform) ||
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    auto* dest = static_cast<QImage*>(device);
+    if (dest->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRect src = source.toRect();
+    if (QRectF(src) != source || src.isEmpty() || !image.rect().contains(src))
+        return false;
+    if (t.m12() != 0.0 || t.m21() != 0.0 || t.m13() != 0.0 || t.m23() != 0.0)
+        return false;
+
+    const double x0 = t.m11() * target.left() + t.dx();
+    const double x1 = t.m11() * target.right() + t.dx();
+    const double y0 = t.m22() * target.top() + t.dy();
+    const double y1 = t.m22() * target.bottom() + t.dy();
+    if (x0 == x1 || y0 == y1)
+        return true;
+
+    const int kx = wholeFactor((x1 - x0) / src.width());
+    const int ky = wholeFactor((y1 - y0) / src.height());
+    if (kx != 0 && ky != 0) {
+        // Whole factors sample uniformly from the rounded start (as AxisMap would find).
+        const QRect r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toRect();
+        const int left = r.left();
+        const int top = r.top();
+        blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top);
+        return true;
+    }
+
+    static AxisMap cols, rows;
+    cols.build(x0, x1, src.x(), src.width(), dest->width());
+    if (cols.first >= cols.last)
+        return true;
+    rows.build(y0, y1, src.y(), src.height(), dest->height());
+    static std::vector<QRgb> rowBuffer;
+    rowBuffer.resize(std::size_t(cols.last - cols.first));
+
+    const RowRuns& rr = runsOf(image, src);
+    // constBits: the painter writes into this very buffer; bits() could detach it.
+    auto* destBits = const_cast<uchar*>(dest->constBits());
+    const qsizetype stride = dest->bytesPerLine();
+    for (int sy = 0; sy < src.height(); ++sy) {
+        const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
+        if (dyLo == dyHi)
+            continue;
+        const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+        if (r0 == r1)
+            continue;
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + sy)) + src.x();
+        const int* srcOf = cols.srcOf.data() - cols.first;
+        // Expand the source row to device resolution once; every device row it covers copies it.
+        QRgb* expanded = rowBuffer.data() - cols.first;
+        for (int r = r0; r < r1; ++r) {
+            const Run& run = rr.runs[std::size_t(r)];
+            int from, to;
+            cols.range(run.begin, run.end, from, to);
+            for (int dx = from; dx < to; ++dx)
+                expanded[dx] = line[srcOf[dx]];
+        }
+        for (int dy = dyLo; dy < dyHi; ++dy) {
+            auto* out = reinterpret_cast<QRgb*>(destBits + stride * dy);
+            for (int r = r0; r < r1; ++r) {
+                const Run& run = rr.runs[std::size_t(r)];
+                int from, to;
+                cols.range(run.begin, run.end, from, to);
+                if (from >= to)
+                    continue;
+                if (run.opaque) {
+                    copyPixels(out + from, expanded + from, to - from);
+                } else {
+                    for (int dx = from; dx < to; ++dx)
+                        out[dx] = blendOver(expanded[dx], out[dx]);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace grivvet

@@ -1,0 +1,27 @@
+#pragma once
+// The fast path of sprite drawing: an image rectangle drawn with nearest sampling onto a raster
+// painter whose transform is only scale and translation (mirroring included), at full opacity,
+// source-over and without a clip. Rows of the source are cut once into runs of transparent, opaque
+// and translucent texels, so transparent texels cost nothing and opaque ones are plain stores.
+// The result equals QPainter's nearest-neighbour drawImage (a target pixel takes the texel under
+// its centre).
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QTransform>
+
+namespace grivvet {
+
+// Draws and returns true when the fast path applies; false (nothing drawn) otherwise.
+// `deviceTransform` maps `target` to device pixels (the painter's own, or one composed by the
+// caller without touching the painter).
+bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                    const QRectF& target, const QTransform& deviceTransform);
+inline bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                           const QRectF& target)
+{
+    return blitSpriteFast(painter, image, source, target, painter.deviceTransform());
+}
+
+}  // namespace grivvet

@@ -1,0 +1,222 @@
+#include "services/secure_storage.h"
+
+#include "core/wall_timers.h"
+#include "log/diagnostic_log.h"
+#include "services/one_shot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+
+namespace grivvet {
+namespace {
+
+const QString kLogSource = QStringLiteral("SecureStorage");
+
+// Runs one keychain job to its end. The job is deleted later, never under its own signal.
+template <typename Job>
+QCoro::Task<std::unique_ptr<Job, void (*)(Job*)>> runJob(Job* raw) {
+  std::unique_ptr<Job, void (*)(Job*)> job(raw, [](Job* j) { j->deleteLater(); });
+  job->setAutoDelete(false);
+  job->setInsecureFallback(false);
+  job->start();
+  co_await qCoro(job.get(), &QKeychain::Job::finished);
+  co_return job;
+}
+
+}  // namespace
+
+KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
+
+QCoro::Task<bool> KeychainSecretStore::probe() {
+  auto job = co_await runJob(new QKeychain::ReadPasswordJob(service_));
+  // Touches nothing of `this` after the wait: a late answer may come after the store has gone.
+  const auto error = job->error();
+  co_return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
+  auto* raw = new QKeychain::ReadPasswordJob(service_);
+  raw->setKey(key);
+  auto job = co_await runJob(raw);
+  if (job->error() == QKeychain::NoError) co_return job->textData();
+  if (job->error() != QKeychain::EntryNotFound) {
+    DiagnosticLog::instance().warning(
+        kLogSource, QStringLiteral("reading \"%1\" failed: %2").arg(key, job->errorString()));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
+  auto* raw = new QKeychain::WritePasswordJob(service_);
+  raw->setKey(key);
+  raw->setTextData(value);
+  auto job = co_await runJob(raw);
+  if (job->error() == QKeychain::NoError) co_return true;
+  DiagnosticLog::instance().warning(
+      kLogSource, QStringLiteral("writing \"%1\" failed: %2").arg(key, job->errorString()));
+  co_return false;
+}
+
+QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
+  auto* raw = new QKeychain::DeletePasswordJob(service_);
+  raw->setKey(key);
+  auto job = co_await runJob(raw);
+  if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) co_return true;
+  DiagnosticLog::instance().warning(
+      kLogSource, QStringLiteral("removing \"%1\" failed: %2").arg(key, job->errorString()));
+  co_return false;
+}
+
+FileSecretStore::FileSecretStore(QString filePath) : path_(std::move(filePath)) {}
+
+QString FileSecretStore::defaultPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+         QStringLiteral("/credentials.json");
+}
+
+std::optional<std::map<QString, QString>> FileSecretStore::load() const {
+  std::map<QString, QString> values;
+  QFile file(path_);
+  if (!file.exists()) return values;
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  const QJsonObject object = doc.object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.value().isString()) values[it.key()] = it.value().toString();
+  }
+  return values;
+}
+
+bool FileSecretStore::save(const std::map<QString, QString>& values) const {
+  QJsonObject object;
+  for (const auto& [k, v] : values) object.insert(k, v);
+  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  const QFileInfo info(path_);
+  if (!QDir().mkpath(info.absolutePath())) return false;
+#ifdef Q_OS_UNIX
+  // Created 0600 from the first byte, then renamed over the old file: never readable by others,
+  // never half written.
+  const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+  const QByteArray temp = target + ".tmp";
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0600);  // an old temp file may have had wider rights
+  bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(temp.constData(), target.constData()) != 0) {
+    ::unlink(temp.constData());
+    return false;
+  }
+  return true;
+#else
+  QSaveFile file(info.absoluteFilePath());
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(bytes);
+  if (!file.commit()) return false;
+  return QFile::setPermissions(info.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+#endif
+}
+
+QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key) {
+  const auto values = load();
+  if (!values) {
+    DiagnosticLog::instance().warning(kLogSource,
+                                      QStringLiteral("credential file unreadable: %1").arg(path_));
+    co_return std::nullopt;
+  }
+  const auto it = values->find(key);
+  if (it == values->end()) co_return std::nullopt;
+  co_return it->second;
+}
+
+QCoro::Task<bool> FileSecretStore::write(QString key, QString value) {
+  auto values = load();
+  if (!values) values.emplace();  // an unreadable file is replaced rather than kept forever
+  (*values)[key] = value;
+  const bool ok = save(*values);
+  if (!ok) {
+    DiagnosticLog::instance().warning(
+        kLogSource, QStringLiteral("writing \"%1\" to %2 failed").arg(key, path_));
+  }
+  co_return ok;
+}
+
+QCoro::Task<bool> FileSecretStore::remove(QString key) {
+  auto values = load();
+  if (!values) co_return false;
+  if (values->erase(key) == 0) co_return true;
+  co_return save(*values);
+}
+
+QCoro::Task<bool> MemorySecretStore::probe() {
+  if (probe_ == Probe::NeverAnswers) {
+    co_await wait(OneShot<bool>::make());  // nobody ever sets it
+  }
+  co_return probe_ == Probe::Answers;
+}
+
+QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key) {
+  const auto it = values.find(key);
+  if (it == values.end()) co_return std::nullopt;
+  co_return it->second;
+}
+
+QCoro::Task<bool> MemorySecretStore::write(QString key, QString value) {
+  values[key] = value;
+  co_return true;
+}
+
+QCoro::Task<bool> MemorySecretStore::remove(QString key) {
+  values.erase(key);
+  co_return true;
+}
+
+QCoro::Task<std::shared_ptr<SecretStore>> chooseSecretStore(std::shared_ptr<SecretStore> primary,
+                                                           std::shared_ptr<SecretStore> fallback,
+                                                           WallTimers& timers,
+                                                           std::chrono::milliseconds limit) {
+  auto answer = OneShot<bool>::make();
+  const auto timer = timers.start(limit, [answer] { answer->set(false); });
+  // The probe keeps its store alive until it ends, however late that is.
+  [](std::shared_ptr<SecretStore> store, std::shared_ptr<OneShot<bool>> shot) -> QCoro::Task<void> {
+    const bool ok = co_await store->probe();
+    shot->set(ok);
+  }(primary, answer);
+  const bool answered = co_await wait(answer);
+  timers.cancel(timer);
+  if (answered) co_return primary;
+  QString where = fallback->kind();
+  if (auto* file = dynamic_cast<FileSecretStore*>(fallback.get())) where = file->filePath();
+  DiagnosticLog::instance().warning(
+      kLogSource,
+      QStringLiteral("no system credential store answered; credentials are kept in %1, readable "
+                     "only by this user")
+          .arg(where));
+  co_return fallback;
+}
+
+QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers) {
+  co_return co_await chooseSecretStore(std::make_shared<KeychainSecretStore>(),
+                                       std::make_shared<FileSecretStore>(FileSecretStore::defaultPath()),
+                                       timers);
+}
+
+}  // namespace grivvet

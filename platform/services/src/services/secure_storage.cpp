@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 #ifdef Q_OS_UNIX
@@ -33,8 +32,12 @@ QCoro::Task<std::unique_ptr<Job, void (*)(Job*)>> runJob(Job* raw) {
   std::unique_ptr<Job, void (*)(Job*)> job(raw, [](Job* j) { j->deleteLater(); });
   job->setAutoDelete(false);
   job->setInsecureFallback(false);
+  // Connected before start(): a backend may finish at once, inside start().
+  auto finished = OneShot<bool>::make();
+  QObject::connect(job.get(), &QKeychain::Job::finished, job.get(),
+                   [finished] { finished->set(true); });
   job->start();
-  co_await qCoro(job.get(), &QKeychain::Job::finished);
+  co_await wait(finished);
   co_return job;
 }
 

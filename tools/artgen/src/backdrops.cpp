@@ -478,10 +478,12 @@ QImage fgLayer(const std::string& w, const Theme& t, Rng& rng, int W, int H)
             fillRect(img, QRectF(x - 8, H * 0.55, 16, 4), rc(t.prop, 2));
         }
     }
-    // Tufts along the bottom edge, below the fighters' feet.
-    for (int x = 0; x < W; x += rng.range(6, 14)) {
-        const int h = rng.range(2, 6);
-        fillRect(img, QRectF(x, H - h, 2, h), rc(t.ground, 1));
+    // A few low stones or tufts along the bottom edge, below the fighters' feet.
+    for (int i = 0; i < 6; ++i) {
+        const double x = rng.range(0.0, double(W));
+        QPainterPath lump;
+        lump.addEllipse(QPointF(x, H + 1), rng.range(5.0, 10.0), rng.range(3.0, 5.0));
+        fillPath(img, lump, rc(t.ground, 1));
     }
     outlineAlpha(img);
     return scaleNearest(img, kScale);

@@ -755,8 +755,8 @@ void generateCreature(const AssetEntry& e, const GenContext&, const QString& out
         const Landmarks lm = render(canvas, species, "idle", 0);
         const QImage art = canvas.finish(1);
         const int side = e.width;
-        // Scale so that the head spans ~45 % of the window the crop shows (side / zoom).
-        const double wantHead = 0.45 * side / zoom;
+        // Scale so that the head spans ~55 % of the window the crop shows (side / zoom).
+        const double wantHead = 0.55 * side / zoom;
         const int scale = std::max(1, int(std::lround(wantHead / (2 * lm.headR + 4))));
         const QPointF focus = lm.head + QPointF(0, lm.headR * 0.35);
         const QPointF target((0.5 + dx) * side, (0.5 + dy) * side);

@@ -347,13 +347,18 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint)
 QImage iconCell(const std::string& name, Ramp tint, bool backdrop)
 {
     PixelCanvas c(32, 32);
-    if (backdrop) {
-        // A soft disc of the element's colour behind ability motifs (they sit inside a frame).
-        c.ellipse(QPointF(16, 16), 14.5, 14.5, {tint, 0}, PartStyle::Flat);
-        c.ellipse(QPointF(16, 16), 12, 12, {tint, 1}, PartStyle::Flat);
-    }
     drawSymbol(c, name, tint);
-    return c.finish(8, !backdrop);
+    QImage motif = c.finish(8, true);
+    if (!backdrop) return motif;
+    // Ability motifs sit on a dark disc of their element (they are shown inside a frame).
+    PixelCanvas disc(32, 32);
+    disc.ellipse(QPointF(15.5, 15.5), 15, 15, {Ramp::Ink, 1}, PartStyle::Flat);
+    disc.ellipse(QPointF(15.5, 15.5), 14, 14, {tint, 0}, PartStyle::Flat);
+    disc.ellipse(QPointF(14.5, 14.5), 11, 11, {tint, 1}, PartStyle::Flat);
+    QImage out = disc.finish(8, false);
+    QPainter p(&out);
+    p.drawImage(0, 0, motif);
+    return out;
 }
 
 QImage sheet(const std::vector<QImage>& cells, int cols, int w, int h)
@@ -369,7 +374,7 @@ QImage sheet(const std::vector<QImage>& cells, int cols, int w, int h)
 
 const Ramp kElementRamps[] = {Ramp::Orange, Ramp::Green, Ramp::Leaf, Ramp::Gold, Ramp::Teal, Ramp::Blue,
                               Ramp::Purple, Ramp::Red, Ramp::Grey, Ramp::Lilac};
-const char* kMotifs[] = {"m_fireball", "m_claw", "m_leaf", "m_drop", "m_bolt", "m_gear", "m_fist", "m_swirl",
+const char* kMotifs[] = {"m_fireball", "m_claw", "m_leaf", "m_drop", "m_bolt", "m_gear", "m_swirl",
                          "m_moon", "m_shield", "m_heart", "m_skull", "m_star", "m_fang", "m_orb", "m_wave", "m_spikes"};
 // Each motif's natural element, so a fireball is never green.
 Ramp motifRamp(const std::string& m, Rng& rng)

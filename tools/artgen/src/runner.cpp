@@ -172,6 +172,39 @@ void renderContactSheets(const ArtManifest& manifest, const RunOptions& options,
     }
     sheet.save(outDir + "/creatures.png");
 
+    // Worlds as a battle shows them: far, near, two fighters on the floor line, foreground.
+    std::vector<std::string> worlds;
+    for (const auto& w : manifest.lists.value("world", ordered_json::array())) worlds.push_back(w.get<std::string>());
+    if (!worlds.empty() && species.size() >= 2) {
+        const int sw = 640, sh = 360;
+        QImage stage(sw * 3, sh * int((worlds.size() + 2) / 3), QImage::Format_ARGB32);
+        stage.fill(Qt::black);
+        QPainter p(&stage);
+        for (size_t i = 0; i < worlds.size(); ++i) {
+            const QRect box(int(i % 3) * sw, int(i / 3) * sh, sw, sh);
+            p.setClipRect(box);
+            const std::string dir = "assets/images/backgrounds/" + worlds[i] + "/";
+            auto layer = [&](const char* f) {
+                QImage img(resolve(dir + f));
+                if (!img.isNull()) p.drawImage(box, img);
+            };
+            layer("bg_far.png");
+            layer("bg_near.png");
+            const int floorY = box.top() + int(sh * 0.88), side = sh * 250 / 720;
+            for (int k = 0; k < 2; ++k) {
+                QImage f(resolve("assets/images/characters/" + species[(i * 2 + k) % species.size()] + "/idle.png"));
+                if (f.isNull()) continue;
+                f = f.copy(0, 0, f.width() / 8, f.height() / 8);
+                if (k == 1) f = f.mirrored(true, false);
+                const int cx = box.left() + (k == 0 ? sw * 3 / 10 : sw * 7 / 10);
+                p.drawImage(QRect(cx - side / 2, floorY - side, side, side), f);
+            }
+            layer("fg.png");
+        }
+        p.end();
+        stage.save(outDir + "/worlds.png");
+    }
+
     // Everything else that is an image: one tile each, scaled to fit.
     std::vector<const AssetEntry*> imgs;
     for (const auto& e : manifest.entries)

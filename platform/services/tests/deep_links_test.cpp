@@ -108,6 +108,11 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashedInstanceIsReplaced) {
 }
 
 TEST(DeepLinks, SocketNamesArePerAppAndStable) {
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  EXPECT_EQ(SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")),
+            runtime.filePath(QStringLiteral("grivvet-league.sock")));
+  qunsetenv("XDG_RUNTIME_DIR");
   const QString a = SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league"));
   EXPECT_EQ(a, SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")));
   EXPECT_NE(a, SingleInstanceLinks::socketNameFor(QStringLiteral("other-app")));

@@ -3,6 +3,7 @@
 #include "log/diagnostic_log.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -38,6 +39,12 @@ SingleInstanceLinks::SingleInstanceLinks(QString socketName, LinkShape shape,
 SingleInstanceLinks::~SingleInstanceLinks() = default;
 
 QString SingleInstanceLinks::socketNameFor(const QString& appId) {
+#ifdef Q_OS_UNIX
+  // The user's private runtime folder (0700) where there is one: nobody else can take the name.
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+    return runtime + QLatin1Char('/') + appId + QStringLiteral(".sock");
+#endif
   QString user = qEnvironmentVariable("USER");
   if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
   const QByteArray hash =

@@ -57,7 +57,8 @@ class SingleInstanceLinks final : public DeepLinkSource {
   SingleInstanceLinks(QString socketName, LinkShape shape, std::optional<QUrl> launchLink);
   ~SingleInstanceLinks() override;
 
-  // A name private to this user (the local socket namespace is shared between users).
+  // A name private to this user (the local socket namespace is shared between users): a socket
+  // in XDG_RUNTIME_DIR where it exists, else a name carrying a hash of the user's name.
   static QString socketNameFor(const QString& appId);
 
   // Hands over to a running instance, or becomes the one that runs (removing a socket left

@@ -220,8 +220,7 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
     const std::uint32_t* cell = src + std::ptrdiff_t(c.source.y()) * srcStride + c.source.x();
     const int n = x1 - x0;
     // Per row, the pixels whose u (and v) fall inside the cell form one interval, found from
-    // the row's start value and the per-pixel step, widened by a pixel against rounding (the
-    // gather still checks every texel).
+    // the row's start value and the per-pixel step (the gather still checks every texel).
     const double limU = double(w) * kOne, limV = double(h) * kOne;
     const double invU = dux != 0 ? 1.0 / double(dux) : 0.0;
     const double invV = dvx != 0 ? 1.0 / double(dvx) : 0.0;
@@ -234,8 +233,10 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
         double a = -start * inv, b = (limit - start) * inv;
         if (a > b)
             std::swap(a, b);
-        lo = std::max(lo, int(std::max(a, -1.0)) - 1);
-        hi = std::min(hi, int(std::min(b, double(n))) + 2);
+        // Values step exactly (integer increments), so the bounds are exact but for the
+        // rounding of the division: floor(a) and floor(b) + 1 include every pixel inside.
+        lo = std::max(lo, floorInt(std::clamp(a, -1.0, double(n))));
+        hi = std::min(hi, floorInt(std::clamp(b, -1.0, double(n))) + 1);
     };
     const Blender<Mode> blender(tint);
     const auto fetch = [&](std::int64_t& u, std::int64_t& v) -> std::uint32_t {

@@ -127,3 +127,28 @@ TEST(FakeHttpClient, AnswersByUrlAndRecordsRequests) {
 
 }  // namespace
 }  // namespace grivvet
+
+namespace grivvet {
+namespace {
+
+TEST(HttpGetLifetime, AClientClosedMidRequestEndsTheCallWithATransportError) {
+  test::ensureApp();
+  FakeWallTimers timers;
+  RawServer server{QByteArray()};
+  server.closeAfterReply = false;
+  auto client = std::make_unique<NetworkHttpClient>(timers);
+  auto running = test::launch(client->get(server.url(), std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(test::pumpUntil([&] { return server.requests == 1; }));
+  client.reset();
+  timers.advance(std::chrono::milliseconds(5000));  // a late time limit must not touch the reply
+  ASSERT_TRUE(test::pumpUntil([&] { return running->done; }));
+  ASSERT_TRUE(running->error);
+  try {
+    std::rethrow_exception(running->error);
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::Transport);
+  }
+}
+
+}  // namespace
+}  // namespace grivvet

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 namespace grivvet {
 
@@ -15,14 +16,25 @@ NetworkHttpClient::NetworkHttpClient(WallTimers& timers)
 NetworkHttpClient::~NetworkHttpClient() = default;
 
 QCoro::Task<HttpResponse> NetworkHttpClient::get(QUrl url, std::chrono::milliseconds limit) {
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-      network_->get(QNetworkRequest(url)), [](QNetworkReply* r) { r->deleteLater(); });
+  // Nothing of `this` is used after the wait: the client may be gone by then (its manager takes
+  // the reply with it, which the QPointer notices).
+  WallTimers& timers = timers_;
+  QPointer<QNetworkReply> reply = network_->get(QNetworkRequest(url));
+  struct Cleanup {
+    QPointer<QNetworkReply>& reply;
+    ~Cleanup() {
+      if (reply) reply->deleteLater();
+    }
+  } cleanup{reply};
+
   auto finished = OneShot<bool>::make();  // true: the exchange ended; false: out of time
-  QObject::connect(reply.get(), &QNetworkReply::finished, reply.get(),
+  QObject::connect(reply.data(), &QNetworkReply::finished, reply.data(),
                    [finished] { finished->set(true); });
-  const auto timer = timers_.start(limit, [finished] { finished->set(false); });
+  QObject::connect(reply.data(), &QObject::destroyed, [finished] { finished->set(true); });
+  const auto timer = timers.start(limit, [finished] { finished->set(false); });
   const bool ended = co_await wait(finished);
-  timers_.cancel(timer);
+  timers.cancel(timer);
+  if (!reply) throw HttpError(HttpError::Kind::Transport, "the HTTP client was closed");
   if (!ended) {
     reply->abort();
     throw HttpError(HttpError::Kind::TimedOut,

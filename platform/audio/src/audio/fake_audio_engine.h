@@ -12,14 +12,20 @@ namespace grivvet {
 
 class FakeSound final : public Sound {
  public:
-  void play() override { playing = true, paused = false, ++plays; }
-  void stop() override { playing = false, paused = false, ++stops; }
+  void play() override {
+    setState(true, false);
+    ++plays;
+  }
+  void stop() override {
+    setState(false, false);
+    ++stops;
+  }
   void pause() override {
-    if (playing) playing = false, paused = true;
+    if (playing) setState(false, true);
     ++pauses;
   }
   void resume() override {
-    if (paused) playing = true, paused = false;
+    if (paused) setState(true, false);
     ++resumes;
   }
   void setLooping(bool on) override { looping_ = on; }
@@ -31,7 +37,7 @@ class FakeSound final : public Sound {
   bool isPlaying() const override { return playing; }
 
   // Simulates the natural end of a sound that does not loop.
-  void finish() { playing = false, paused = false; }
+  void finish() { setState(false, false); }
 
   QString origin;  // the asset path, or "bytes:<size>"
   bool playing = false;
@@ -39,6 +45,10 @@ class FakeSound final : public Sound {
   int plays = 0, stops = 0, pauses = 0, resumes = 0;
 
  private:
+  void setState(bool isPlaying, bool isPaused) {
+    playing = isPlaying;
+    paused = isPaused;
+  }
   bool looping_ = false;
   double volume_ = 1.0;
   double pitch_ = 1.0;

@@ -18,8 +18,9 @@ std::int64_t steadyMicros()
 
 WallTimers& WallTimers::system()
 {
-    static QtWallTimers timers;
-    return timers;
+    // Never destroyed: its QTimers must not be torn down after the application object is gone.
+    static QtWallTimers* timers = new QtWallTimers;
+    return *timers;
 }
 
 struct QtWallTimers::Impl {

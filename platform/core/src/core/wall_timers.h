@@ -29,11 +29,13 @@ public:
     virtual std::int64_t nowMicros() const = 0;
 
     // Awaitable delay for coroutines: `co_await timers.delay(900ms);`. Destroying the suspended
-    // coroutine cancels the timer, so it never resumes a dead frame.
+    // coroutine cancels the timer, so it never resumes a dead frame. The timers object must
+    // outlive the coroutines waiting on it.
     class DelayAwaiter;
     DelayAwaiter delay(std::chrono::milliseconds delay);
 
-    // The process-wide QtWallTimers (created on first use, on the calling thread).
+    // The process-wide QtWallTimers (created on first use, on the calling thread; never
+    // destroyed).
     static WallTimers& system();
 };
 

@@ -112,3 +112,35 @@ TEST(Game, ResizeReachesMountedComponentsAndNewOnesOnMount)
 }
 
 }  // namespace
+
+#include <QImage>
+
+#include "core/offscreen_host.h"
+#include "engine/sprite_component.h"
+
+namespace {
+
+TEST(Game, OffscreenHostDrivesAndDrawsAGame)
+{
+    struct Scene : Game {
+        int mounts = 0;
+        void onMount() override { ++mounts; }
+    };
+    Scene game;
+    OffscreenHost host(QSize(16, 8), 2.0);
+    host.setClient(&game.frameClient());
+    EXPECT_EQ(game.host(), &host);
+    EXPECT_EQ(game.size(), QSizeF(16, 8));
+    EXPECT_EQ(game.devicePixelRatio(), 2.0);
+    game.addNew<RectangleComponent>(QPointF(2, 2), QSizeF(4, 2), QColor(0, 255, 0));
+    host.pump(0.0);  // the game mounts; the rectangle mounts in its first step
+    const QImage& frame = host.pump(1.0 / 60);
+    EXPECT_EQ(game.mounts, 1);
+    EXPECT_EQ(frame.size(), QSize(32, 16));  // device pixels
+    EXPECT_EQ(frame.pixelColor(5, 5), QColor(0, 255, 0));  // logical (2.5, 2.5)
+    EXPECT_EQ(qAlpha(frame.pixel(13, 5)), 0);               // logical (6.5, 2.5): outside
+    host.setClient(nullptr);
+    EXPECT_EQ(game.host(), nullptr);
+}
+
+}  // namespace

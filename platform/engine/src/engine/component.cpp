@@ -313,10 +313,8 @@ std::weak_ptr<void> Component::aliveToken()
     return alive_;
 }
 
-void Component::mountPendingChildren()
+void Component::mountLoadedChildren()
 {
-    if (pending_.empty())
-        return;
     std::vector<std::unique_ptr<Component>> ready;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if ((*it)->loaded_ && !(*it)->removing_) {
@@ -388,7 +386,7 @@ void Component::renderChildren(QPainter& painter)
     walkStack.resize(base);
 }
 
-bool Component::hasVisibleChildren() const
+bool Component::anyVisibleChild() const
 {
     for (const auto& c : children_)
         if (!c->invisible_)

@@ -138,7 +138,7 @@ public:
     // Never drawn (effects, timers): render walks skip it and its subtree.
     bool isInvisible() const { return invisible_; }
     // Whether some mounted child is drawn.
-    bool hasVisibleChildren() const;
+    bool hasVisibleChildren() const { return !children_.empty() && anyVisibleChild(); }
 
     // --- Hooks --------------------------------------------------------------------------------
     // Runs once, from the moment the component belongs to a game. May co_await; code after an
@@ -184,7 +184,11 @@ public:
 protected:
     // Mounts loaded pending children (the start of updateTree). The game root calls it from its
     // own tree advance.
-    void mountPendingChildren();
+    void mountPendingChildren()
+    {
+        if (!pending_.empty())
+            mountLoadedChildren();
+    }
     // Updates each mounted child's tree in order, skipping those being removed.
     void updateChildren(double dt);
     // Draws each mounted child's tree in order, skipping those being removed.
@@ -209,6 +213,8 @@ private:
     friend struct TreeOps;
 
     void addChild(std::unique_ptr<Component> child);
+    void mountLoadedChildren();
+    bool anyVisibleChild() const;
     bool isAttached() const;
     void startLoadIfAttached();
     static QCoro::Task<> runLoad(Component* self);

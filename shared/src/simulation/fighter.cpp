@@ -159,11 +159,16 @@ Stats Fighter::totalStats() const {
 }
 
 std::int64_t Fighter::baseMaxEnergy() const {
-  return roundHalfAway(static_cast<double>(totalStats().energy) * std::sqrt(levelFactor()));
+  // Only the energy of totalStats matters here; it is never level-scaled.
+  std::int64_t energy = baseStats.energy;
+  for (const EntrySlot& s : slots)
+    if (s.slotType == SlotType::gear && s.item) energy = checkedAdd(energy, s.item->stats.energy);
+  return roundHalfAway(static_cast<double>(energy) * Stats::sqrtLevelScalingFactor(level));
 }
 
 double Fighter::maxPool() const {
-  return static_cast<double>(baseMaxEnergy() + grownMaxEnergy) / std::sqrt(levelFactor());
+  return static_cast<double>(baseMaxEnergy() + grownMaxEnergy) /
+         Stats::sqrtLevelScalingFactor(level);
 }
 
 std::int64_t Fighter::energyRegenPerTurn() const {

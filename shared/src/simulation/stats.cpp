@@ -9,10 +9,39 @@
 
 namespace grivvet {
 
-double Stats::getLevelScalingFactor(std::int64_t level) {
+namespace {
+double computeLevelFactor(std::int64_t level) {
   if (level < 1) return 1.0;
   if (level <= 3) return 0.5 * static_cast<double>(level) + 0.5;
   return 0.5 * std::log(static_cast<double>(level - 2)) + 2.0;
+}
+
+// The battle engine asks for the factor many times per turn; ordinary levels come from a table.
+constexpr std::int64_t kTabledLevels = 256;
+struct FactorTable {
+  double factor[kTabledLevels];
+  double root[kTabledLevels];
+  FactorTable() {
+    for (std::int64_t l = 0; l < kTabledLevels; ++l) {
+      factor[l] = computeLevelFactor(l);
+      root[l] = std::sqrt(factor[l]);
+    }
+  }
+};
+const FactorTable& factorTable() {
+  static const FactorTable table;
+  return table;
+}
+}  // namespace
+
+double Stats::getLevelScalingFactor(std::int64_t level) {
+  if (level >= 0 && level < kTabledLevels) return factorTable().factor[level];
+  return computeLevelFactor(level);
+}
+
+double Stats::sqrtLevelScalingFactor(std::int64_t level) {
+  if (level >= 0 && level < kTabledLevels) return factorTable().root[level];
+  return std::sqrt(computeLevelFactor(level));
 }
 
 Stats Stats::scale(double factor) const {

@@ -16,6 +16,8 @@ struct Stats {
 
   // Levels below 1 scale like level 1; 1..3 grow linearly, later levels logarithmically.
   static double getLevelScalingFactor(std::int64_t level);
+  // sqrt(getLevelScalingFactor(level)), the scale of energy pools and costs.
+  static double sqrtLevelScalingFactor(std::int64_t level);
 
   // Health, attack, defense and speed multiplied and rounded; energy is copied unchanged.
   Stats scale(double factor) const;

@@ -131,6 +131,34 @@ TEST_F(LoopbackListenerTest, CloseEndsTheWaitAndFreesThePort) {
   EXPECT_EQ(timers.pendingCount(), 0);
 }
 
+TEST_F(LoopbackListenerTest, TwoSignInsAtOnceUseTwoPortsAndTwoStates) {
+  LoopbackListener other(timers);
+  ASSERT_TRUE(other.listen());
+  EXPECT_NE(other.port(), listener.port());
+  const QString otherState = LoopbackListener::makeStateValue();
+  auto first = test::launch(listener.waitFor(signInDecision()));
+  auto second = test::launch(other.waitFor([&](const LoopbackRequest& r) {
+    LoopbackAnswer a;
+    a.endsWait = r.path == "/callback" && r.query.queryItemValue("state") == otherState;
+    a.status = a.endsWait ? 200 : 400;
+    return a;
+  }));
+  // The first listener's state means nothing to the second one.
+  const QUrl crossed(QStringLiteral("http://127.0.0.1:%1/callback?state=%2").arg(other.port()).arg(state));
+  QNetworkReply* reply = network.get(QNetworkRequest(crossed));
+  ASSERT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
+  EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+  reply->deleteLater();
+  EXPECT_FALSE(second->done);
+
+  EXPECT_EQ(fetch(QStringLiteral("/callback?state=") + state).status, 200);
+  ASSERT_TRUE(test::pumpUntil([&] { return first->done; }));
+  EXPECT_FALSE(second->done);
+  EXPECT_TRUE(other.isListening());
+  other.close();
+  EXPECT_TRUE(second->done);
+}
+
 TEST(LoopbackState, IsLongRandomAndSafeInAUrl) {
   const QString a = LoopbackListener::makeStateValue();
   const QString b = LoopbackListener::makeStateValue();

@@ -149,3 +149,42 @@ TEST(SpriteBlitter, PainterPathMatchesTheBlitter)
                 << x << "," << y << " painter " << Argb{px(viaPainter, x, y)} << " blitter "
                 << Argb{px(viaBlitter, x, y)};
 }
+
+namespace grivvet::detail {
+void setBlitterWideVectors(bool allowed);
+}
+
+TEST(SpriteBlitter, VectorPathsAgreeOnManySprites)
+{
+    // Random turned, scaled, coloured cells over a raster, in src-over, plus and dst-out; the
+    // 8-wide, 4-wide and 1-wide (3-pixel-wide raster) paths must give the same pixels.
+    std::vector<SpriteCell> cells;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int mod) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % std::uint32_t(mod));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const QRect source = next(2) ? QRect(0, 0, 2, 2) : QRect(2, 0, 2, 2);
+        cells.push_back(SpriteCell::centred(source, QPointF(next(700) / 10.0 - 3, next(500) / 10.0 - 3),
+                                            0.5 + next(60) / 10.0, next(628) / 100.0,
+                                            qRgba(next(256), next(256), next(256), next(256))));
+    }
+    for (const BlendMode mode : {BlendMode::SrcOver, BlendMode::Plus, BlendMode::DstOut}) {
+        SCOPED_TRACE(int(mode));
+        const QRgb backdrop = qRgba(40, 80, 120, 200);
+        QImage wide = solid(64, 48, backdrop), narrow = solid(64, 48, backdrop);
+        detail::setBlitterWideVectors(true);
+        blitSprites(wide, atlas(), cells, mode);
+        detail::setBlitterWideVectors(false);
+        blitSprites(narrow, atlas(), cells, mode);
+        detail::setBlitterWideVectors(true);
+        EXPECT_EQ(wide, narrow);
+
+        QImage thin = solid(3, 48, backdrop);
+        blitSprites(thin, atlas(), cells, mode);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 3; ++x)
+                ASSERT_EQ(px(thin, x, y), px(wide, x, y)) << x << "," << y;
+    }
+}

@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "canvas/painting.h"
 
@@ -160,6 +163,93 @@ private:
 };
 
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRIVVET_BLIT_AVX2 1
+
+bool cpuHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool avx2Allowed = true;  // tests turn it off to cover the SSE2 path
+
+__attribute__((target("avx2"))) inline __m256i div255x16(__m256i x)
+{
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+template <BlendMode Mode>
+__attribute__((target("avx2"))) inline __m256i blend16x8(__m256i s, __m256i d)
+{
+    if constexpr (Mode == BlendMode::Plus) {
+        return _mm256_add_epi16(s, d);  // saturated by the final pack
+    } else {
+        const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m256i kept =
+            div255x16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), sa)));
+        if constexpr (Mode == BlendMode::DstOut)
+            return kept;
+        else
+            return _mm256_add_epi16(s, kept);
+    }
+}
+
+// Eight pixels per step: texel coordinates stepped in 32-bit lanes, texels fetched with one
+// masked gather, tinted and blended in 16-bit lanes. Handles count rounded down to a multiple of
+// eight and returns how many pixels it did; u and v come back advanced past them.
+template <BlendMode Mode>
+__attribute__((target("avx2"))) int blendRunAvx2(std::uint32_t* out, int count, std::int32_t& u,
+                                                 std::int32_t& v, std::int32_t dux,
+                                                 std::int32_t dvx, const std::uint32_t* cell,
+                                                 int srcStride, int w, int h, const Tint& tint)
+{
+    const int groups = count / 8;
+    if (groups == 0)
+        return 0;
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dux)));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dvx)));
+    const __m256i du8 = _mm256_set1_epi32(dux * 8), dv8 = _mm256_set1_epi32(dvx * 8);
+    const __m256i wv = _mm256_set1_epi32(w), hv = _mm256_set1_epi32(h);
+    const __m256i minus1 = _mm256_set1_epi32(-1);
+    const __m256i stride = _mm256_set1_epi32(srcStride);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i tintv = _mm256_setr_epi16(
+        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a),
+        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a),
+        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a),
+        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a));
+    for (int g = 0; g < groups; ++g) {
+        const __m256i iu = _mm256_srai_epi32(uv, 16), iv = _mm256_srai_epi32(vv, 16);
+        // -1 < i < limit, per axis.
+        const __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(iu, minus1), _mm256_cmpgt_epi32(wv, iu)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(iv, minus1), _mm256_cmpgt_epi32(hv, iv)));
+        uv = _mm256_add_epi32(uv, du8);
+        vv = _mm256_add_epi32(vv, dv8);
+        if (_mm256_testz_si256(inside, inside))
+            continue;
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iv, stride), iu);
+        const __m256i t = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(cell),
+                                                      index, inside, 4);
+        if (_mm256_testz_si256(t, t))
+            continue;
+        std::uint32_t* d = out + g * 8;
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), tintv), 8);
+        const __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), tintv), 8);
+        const __m256i lo = blend16x8<Mode>(slo, _mm256_unpacklo_epi8(dv, zero));
+        const __m256i hi = blend16x8<Mode>(shi, _mm256_unpackhi_epi8(dv, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    u += dux * 8 * groups;
+    v += dvx * 8 * groups;
+    return groups * 8;
+}
+#endif
+
 inline int floorInt(double x)
 {
     const int i = int(x);
@@ -239,6 +329,11 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
         hi = std::min(hi, floorInt(std::clamp(b, -1.0, double(n))) + 1);
     };
     const Blender<Mode> blender(tint);
+#if defined(GRIVVET_BLIT_AVX2)
+    const bool wide = avx2Allowed && cpuHasAvx2();
+#else
+    const bool wide = false;
+#endif
     const auto fetch = [&](std::int64_t& u, std::int64_t& v) -> std::uint32_t {
         // Negative values turn huge as unsigned: one compare per axis.
         const auto iu = std::uint64_t(u >> 16), iv = std::uint64_t(v >> 16);
@@ -256,13 +351,27 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
         // keep it inside the row.
         int start = x0 + lo, count = hi - lo;
         if (dstW >= 4) {
-            count = std::min((count + 3) & ~3, dstW & ~3);
+            const int group = wide && dstW >= 8 ? 8 : 4;
+            count = std::min((count + group - 1) & ~(group - 1), dstW & ~(group - 1));
             start = std::clamp(start, 0, dstW - count);
         }
         const int first = start - x0;
         std::int64_t u = uRow + dux * first, v = vRow + dvx * first;
         std::uint32_t* out = dst + std::ptrdiff_t(y) * dstStride + start;
         int i = 0;
+#if defined(GRIVVET_BLIT_AVX2)
+        // 32-bit lanes: only when no lane of the run can overflow.
+        constexpr std::int64_t kLimit = std::int64_t(1) << 30;
+        if (wide && count >= 8 && std::abs(u) < kLimit &&
+            std::abs(v) < kLimit && std::abs(dux) * (count + 8) < kLimit &&
+            std::abs(dvx) * (count + 8) < kLimit && w < 32768 && h < 32768) {
+            auto u32 = std::int32_t(u), v32 = std::int32_t(v);
+            i = blendRunAvx2<Mode>(out, count, u32, v32, std::int32_t(dux), std::int32_t(dvx),
+                                   cell, srcStride, w, h, tint);
+            u = u32;
+            v = v32;
+        }
+#endif
         for (; i + 4 <= count; i += 4) {
             const std::uint32_t t0 = fetch(u, v), t1 = fetch(u, v), t2 = fetch(u, v),
                                 t3 = fetch(u, v);
@@ -275,6 +384,17 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
 }
 
 }  // namespace
+
+namespace detail {
+void setBlitterWideVectors(bool allowed)
+{
+#if defined(GRIVVET_BLIT_AVX2)
+    avx2Allowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
+}  // namespace detail
 
 void blitSprites(QImage& target, const QImage& atlas, std::span<const SpriteCell> cells,
                  BlendMode mode, double opacity)

@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstring>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace grivvet {
@@ -238,6 +242,95 @@ int wholeFactor(double k)
     return (r != 0.0 && std::abs(k - r) < 1e-9 && std::abs(r) <= 16) ? int(r) : 0;
 }
 
+// Horizontal factors 1 and 2 (mirrored or not) straight from the unscaled source: the common
+// pixel-art draws read a quarter of the memory a pre-scaled copy would. Needs the whole width of
+// the sprite inside the target (border sprites take the pre-scaled path).
+void blitSmallFactor(QImage& dest, const QImage& image, const QRect& src, int kx, int ky, int left,
+                     int top)
+{
+    const RowRuns& rr = runsOf(image, src);
+    auto* destBits = const_cast<uchar*>(dest.constBits());
+    const qsizetype stride = dest.bytesPerLine();
+    const int ay = std::abs(ky);
+    const int w = src.width(), h = src.height();
+    for (int sy = 0; sy < h; ++sy) {
+        const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+        if (r0 == r1)
+            continue;
+        const int rowTop = top + ay * (ky > 0 ? sy : h - 1 - sy);
+        const int y0 = std::max(0, rowTop), y1 = std::min(dest.height(), rowTop + ay);
+        if (y0 >= y1)
+            continue;
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + sy)) + src.x();
+        for (int y = y0; y < y1; ++y) {
+            QRgb* out = reinterpret_cast<QRgb*>(destBits + stride * y) + left;
+            for (int r = r0; r < r1; ++r) {
+                const Run& run = rr.runs[std::size_t(r)];
+                const QRgb* in = line + run.begin;
+                const int n = run.end - run.begin;
+                if (kx == 1) {
+                    QRgb* o = out + run.begin;
+                    if (run.opaque)
+                        copyPixels(o, in, n);
+                    else
+                        for (int i = 0; i < n; ++i)
+                            o[i] = blendOver(in[i], o[i]);
+                } else if (kx == -1) {
+                    QRgb* o = out + (w - run.end);  // texel run.end - 1 lands here
+                    if (run.opaque)
+                        for (int i = 0; i < n; ++i)
+                            o[i] = in[n - 1 - i];
+                    else
+                        for (int i = 0; i < n; ++i)
+                            o[i] = blendOver(in[n - 1 - i], o[i]);
+                } else if (kx == 2) {
+                    QRgb* o = out + 2 * run.begin;
+                    if (run.opaque) {
+                        int i = 0;
+#if defined(__SSE2__)
+                        for (; i + 4 <= n; i += 4) {
+                            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi32(v, v));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 4), _mm_unpackhi_epi32(v, v));
+                        }
+#endif
+                        for (; i < n; ++i)
+                            o[2 * i] = o[2 * i + 1] = in[i];
+                    } else {
+                        for (int i = 0; i < n; ++i) {
+                            o[2 * i] = blendOver(in[i], o[2 * i]);
+                            o[2 * i + 1] = blendOver(in[i], o[2 * i + 1]);
+                        }
+                    }
+                } else {  // kx == -2
+                    QRgb* o = out + 2 * (w - run.end);
+                    if (run.opaque) {
+                        int i = 0;
+#if defined(__SSE2__)
+                        // Texels in[n-1-i-3 .. n-1-i] reversed and doubled.
+                        for (; i + 4 <= n; i += 4) {
+                            const __m128i v =
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 4 - i));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i),
+                                             _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 3, 3)));
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 4),
+                                             _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 1, 1)));
+                        }
+#endif
+                        for (; i < n; ++i)
+                            o[2 * i] = o[2 * i + 1] = in[n - 1 - i];
+                    } else {
+                        for (int i = 0; i < n; ++i) {
+                            o[2 * i] = blendOver(in[n - 1 - i], o[2 * i]);
+                            o[2 * i + 1] = blendOver(in[n - 1 - i], o[2 * i + 1]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top)
 {
     auto* destBits = const_cast<uchar*>(dest.constBits());
@@ -277,7 +370,9 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
         image.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     auto* dest = static_cast<QImage*>(device);
-    if (dest->format() != QImage::Format_ARGB32_Premultiplied)
+    // RGB32 keeps its alpha at 255 under source-over too (window backing stores use it).
+    if (dest->format() != QImage::Format_ARGB32_Premultiplied &&
+        dest->format() != QImage::Format_RGB32)
         return false;
     const QRect src = source.toRect();
     if (QRectF(src) != source || src.isEmpty() || !image.rect().contains(src))
@@ -299,7 +394,10 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
         const QRect r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toRect();
         const int left = r.left();
         const int top = r.top();
-        blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top);
+        if (std::abs(kx) <= 2 && left >= 0 && left + std::abs(kx) * src.width() <= dest->width())
+            blitSmallFactor(*dest, image, src, kx, ky, left, top);
+        else
+            blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top);
         return true;
     }
 

@@ -4,7 +4,8 @@
 // source-over and without a clip. Rows of the source are cut once into runs of transparent, opaque
 // and translucent texels, so transparent texels cost nothing and opaque ones are plain stores.
 // The result equals QPainter's nearest-neighbour drawImage (a target pixel takes the texel under
-// its centre).
+// its centre), except that a draw placed exactly on a half pixel and cut by the target's edge may
+// start one pixel row or column apart from Qt's.
 
 #include <QImage>
 #include <QPainter>

@@ -152,3 +152,25 @@ TEST(HttpGetLifetime, AClientClosedMidRequestEndsTheCallWithATransportError) {
 
 }  // namespace
 }  // namespace grivvet
+
+namespace grivvet {
+namespace {
+
+TEST(HttpGetLifetime, TheRealTimerAbortsAStalledAnswer) {
+  test::ensureApp();
+  QtWallTimers timers;
+  NetworkHttpClient client(timers);
+  RawServer server{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nstalls here"};
+  server.closeAfterReply = false;
+  auto running = test::launch(client.get(server.url(), std::chrono::milliseconds(40)));
+  ASSERT_TRUE(test::pumpUntil([&] { return running->done; }));
+  ASSERT_TRUE(running->error);
+  try {
+    std::rethrow_exception(running->error);
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::TimedOut);
+  }
+}
+
+}  // namespace
+}  // namespace grivvet

@@ -36,15 +36,13 @@ SpriteCell SpriteCell::centred(QRect source, QPointF centre, double scale, doubl
 
 namespace {
 
-// x * a / 255 on both byte pairs of a packed pixel at once.
+// x * a / 255, rounded to nearest (as the vector paths do), on both byte pairs at once.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
 {
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u);
-    x &= 0xff00ff00u;
+    std::uint32_t t = (x & 0xff00ffu) * a + 0x800080u;
+    t = ((t + ((t >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a + 0x800080u;
+    x = (x + ((x >> 8) & 0xff00ffu)) & 0xff00ff00u;
     return x | t;
 }
 

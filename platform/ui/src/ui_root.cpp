@@ -109,6 +109,8 @@ UiRoot& UiRoot::of(BuildContext& context) {
 
 void UiRoot::setApp(WidgetPtr app) {
   d->app = std::move(app);
+  // States start animations on the host's clock: nothing is built before there is one.
+  if (!host_) return;
   WidgetPtr tree = std::make_shared<View>(
       size_, std::make_shared<UiScope>(this, WindowMetrics::make(metrics(), d->app ? d->app : SizedBox::shrink())));
   if (!d->rootElement) {
@@ -124,10 +126,22 @@ RenderBox* UiRoot::renderView() const { return d->rootElement ? d->rootElement->
 
 WindowMetricsData UiRoot::metrics() const { return {size_, dpr_, {}}; }
 
-void UiRoot::attach(grivvet::FrameHost* host) { host_ = host; }
+void UiRoot::attach(grivvet::FrameHost* host) {
+  if (host_ == host) return;
+  if (!host && d->rootElement) {
+    d->rootElement->unmount();
+    d->rootElement.reset();
+  }
+  host_ = host;
+  if (host_) {
+    size_ = QSizeF(host_->logicalSize());
+    dpr_ = host_->devicePixelRatio();
+    setApp(d->app);
+  }
+}
 
 void UiRoot::resize(QSize logicalSize, double devicePixelRatio) {
-  if (QSizeF(logicalSize) == size_ && devicePixelRatio == dpr_) return;
+  if (QSizeF(logicalSize) == size_ && devicePixelRatio == dpr_ && d->rootElement) return;
   size_ = QSizeF(logicalSize);
   dpr_ = devicePixelRatio;
   setApp(d->app);

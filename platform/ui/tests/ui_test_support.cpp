@@ -30,13 +30,19 @@ UiHarness::UiHarness(WidgetPtr app, QSize size) : host(size) {
 
 UiHarness::~UiHarness() { host.setClient(nullptr); }
 
-const QImage& UiHarness::pump(double dt) { return host.pump(dt); }
+const QImage& UiHarness::pump(double dt) {
+  // Futures complete on the event loop: let them run before and after the frame.
+  QCoreApplication::processEvents();
+  const QImage& img = host.pump(dt);
+  QCoreApplication::processEvents();
+  return img;
+}
 
 void UiHarness::pumpFor(double seconds) {
   double left = seconds;
   while (left > 1e-9) {
     const double dt = std::min(left, 1.0 / 60.0);
-    host.pump(dt);
+    pump(dt);
     left -= dt;
   }
 }

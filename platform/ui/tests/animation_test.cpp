@@ -1,0 +1,115 @@
+// Animation values at exact frame times: controllers, curves, intervals, sequences, implicit
+// animations and the switcher.
+
+#include "grivvet/ui/animation.h"
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace grivvet::ui {
+namespace {
+
+using testing::UiHarness;
+
+TEST(Animation, ControllerForwardReverseRepeatAndStatus) {
+  UiHarness h(SizedBox::shrink());
+  AnimationController c(h.host.clock(), 0.5);
+  std::vector<AnimationStatus> statuses;
+  c.addStatusListener([&](AnimationStatus s) { statuses.push_back(s); });
+  c.forward();
+  h.pump(0.1);
+  EXPECT_NEAR(c.value(), 0.2, 1e-9);
+  h.pump(0.5);
+  EXPECT_DOUBLE_EQ(c.value(), 1.0);
+  c.reverse();
+  h.pump(0.25);
+  EXPECT_NEAR(c.value(), 0.5, 1e-9);
+  h.pump(0.3);
+  EXPECT_EQ(statuses, (std::vector<AnimationStatus>{AnimationStatus::Forward, AnimationStatus::Completed,
+                                                     AnimationStatus::Reverse, AnimationStatus::Dismissed}));
+  // Back and forth: 0.6 s into a 0.5 s period is 0.1 s into the way back.
+  c.repeat(true);
+  h.pump(0.6);
+  EXPECT_NEAR(c.value(), 0.8, 1e-9);
+  EXPECT_EQ(c.status(), AnimationStatus::Reverse);
+  c.reset();
+  EXPECT_DOUBLE_EQ(c.value(), 0.0);
+  EXPECT_FALSE(c.isAnimating());
+  // Restarting repeat: 1.2 s into 0.5 s runs = 0.2 s into the third run.
+  c.repeat(false);
+  h.pump(1.2);
+  EXPECT_NEAR(c.value(), 0.4, 1e-9);
+  c.dispose();
+  h.pump(0.1);
+  EXPECT_NEAR(c.value(), 0.4, 1e-9);
+}
+
+TEST(Animation, CurvesIntervalsAndWeightedSequences) {
+  UiHarness h(SizedBox::shrink());
+  AnimationController c(h.host.clock(), 1.0);
+  CurvedAnimation eased(c, Curves::easeOutBack);
+  CurvedAnimation late(c, Curve::interval(0.5, 1.0, Curves::linear));
+  c.forward();
+  h.pump(0.25);
+  EXPECT_DOUBLE_EQ(eased.value(), Curves::easeOutBack.transform(0.25));
+  EXPECT_DOUBLE_EQ(late.value(), 0.0);
+  h.pump(0.5);
+  EXPECT_NEAR(late.value(), 0.5, 1e-9);
+
+  // A 20:60:20 shake: up, hold, down.
+  const TweenSequence<double> seq({{{0, 1}, 20}, {{1, 1}, 60}, {{1, 0}, 20}});
+  EXPECT_DOUBLE_EQ(seq.transform(0.1), 0.5);
+  EXPECT_DOUBLE_EQ(seq.transform(0.5), 1.0);
+  EXPECT_NEAR(seq.transform(0.9), 0.5, 1e-9);
+  EXPECT_NEAR(seq.transform(1.0), 0.0, 1e-9);
+}
+
+TEST(Animation, ImplicitOpacityAnimatesFromTheCurrentValue) {
+  GlobalKey k;
+  auto page = [&](double opacity) {
+    return ImplicitAnimation::make({.target = opacity, .duration = 0.2,
+                                    .builder = [&k](BuildContext&, double v) {
+                                      return SizedBox::make({.width = v * 100, .height = 10, .key = Key(k)});
+                                    }});
+  };
+  UiHarness h(Align::make({.alignment = Alignment::topLeft(), .child = page(1)}));
+  EXPECT_DOUBLE_EQ(h.rectOf(k).width(), 100);
+  h.setApp(Align::make({.alignment = Alignment::topLeft(), .child = page(0)}));
+  h.pump(0.05);
+  EXPECT_NEAR(h.rectOf(k).width(), 75, 1e-6);
+  // Retargeted midway: starts from where it is.
+  h.setApp(Align::make({.alignment = Alignment::topLeft(), .child = page(1)}));
+  h.pump(0.1);
+  EXPECT_NEAR(h.rectOf(k).width(), 75 + 25 * 0.5, 1e-6);
+  h.pumpFor(0.2);
+  EXPECT_DOUBLE_EQ(h.rectOf(k).width(), 100);
+}
+
+TEST(Animation, SwitcherAnimatesTheOldChildOutAndKeepsSameKeyedChild) {
+  int outBuilds = 0;
+  auto label = [](const char* key) { return SizedBox::make({.width = 10, .height = 10, .key = Key(key)}); };
+  std::vector<double> inValues;
+  auto app = [&](WidgetPtr child) {
+    return AnimatedSwitcher::make({.duration = 0.3,
+                                   .transitionBuilder = [&](WidgetPtr c, Animation& a) {
+                                     if (c->key() == Key("b")) inValues.push_back(a.value());
+                                     if (c->key() == Key("a")) ++outBuilds;
+                                     return FadeTransition(a, c);
+                                   },
+                                   .child = child});
+  };
+  UiHarness h(app(label("a")));
+  h.setApp(app(label("b")));
+  h.pump(0.15);
+  h.pumpFor(0.3);
+  // Both children present while switching; the old one removed after its exit.
+  EXPECT_GT(outBuilds, 1);
+  EXPECT_DOUBLE_EQ(inValues.front(), 0.0);
+  const int before = outBuilds;
+  h.setApp(app(label("b")));  // same key: no transition
+  h.pumpFor(0.1);
+  EXPECT_EQ(outBuilds, before);
+}
+
+}  // namespace
+}  // namespace grivvet::ui

@@ -1,0 +1,172 @@
+// The page stack, dialogs with results, Escape handling and overlays.
+
+#include "grivvet/ui/gestures.h"
+#include "grivvet/ui/navigator.h"
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+namespace grivvet::ui {
+namespace {
+
+using testing::UiHarness;
+
+struct App {
+  GlobalKey nav;
+  WidgetPtr widget(WidgetPtr home) {
+    return Navigator::make({.initialRoute = PageRoute::make({.builder = [home](BuildContext&) { return home; }, .name = "home"}),
+                            .key = Key(nav)});
+  }
+  NavigatorState& navigator() { return *nav.state<NavigatorState>(); }
+};
+
+std::shared_ptr<PageRoute> page(QColor color, std::string name, bool opaque = true,
+                                PageTransition t = PageTransition::Fade, double duration = 0.3) {
+  return PageRoute::make({.builder = [color](BuildContext&) { return ColoredBox(color); },
+                          .opaque = opaque, .transition = t, .duration = duration, .name = std::move(name)});
+}
+
+TEST(Navigator, PushReturnsTheResultOfPopAndPagesFade) {
+  App app;
+  UiHarness h(app.widget(ColoredBox(Qt::blue)));
+  std::optional<std::any> result;
+  app.navigator().push(page(Qt::red, "red")).then([&](const std::any& r) { result = r; });
+  h.pump(0.15);
+  // Halfway through the fade: a mix of red over blue.
+  const QColor mid = testing::pixel(h.pump(0), {10, 10});
+  EXPECT_GT(mid.red(), 100);
+  EXPECT_GT(mid.blue(), 100);
+  h.pumpFor(0.2);
+  EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::red));
+  EXPECT_TRUE(app.navigator().canPop());
+  app.navigator().pop(std::string("chosen"));
+  h.pumpFor(0.4);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(std::any_cast<std::string>(*result), "chosen");
+  EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::blue));
+  EXPECT_FALSE(app.navigator().canPop());
+}
+
+TEST(Navigator, ReplaceRemoveAllAndPopUntilFirst) {
+  App app;
+  UiHarness h(app.widget(ColoredBox(Qt::blue)));
+  auto& nav = app.navigator();
+  nav.push(page(Qt::red, "a", true, PageTransition::None));
+  nav.push(page(Qt::green, "b", true, PageTransition::None));
+  std::optional<std::any> replaced;
+  nav.routes().back()->popped().then([&](const std::any& r) { replaced = r; });
+  nav.pushReplacement(page(Qt::yellow, "c", true, PageTransition::None), 7);
+  h.pumpFor(0.1);
+  std::vector<std::string> names;
+  for (auto& r : nav.routes()) names.push_back(r->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"home", "a", "c"}));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(std::any_cast<int>(*replaced), 7);
+  nav.popUntil([](const Route& r) { return r.isFirst(); });
+  h.pumpFor(0.4);
+  EXPECT_EQ(nav.routes().size(), 1u);
+  nav.pushAndRemoveUntil(page(Qt::white, "only", true, PageTransition::None));
+  h.pumpFor(0.1);
+  ASSERT_EQ(nav.routes().size(), 1u);
+  EXPECT_EQ(nav.routes().front()->name, "only");
+  EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::white));
+}
+
+TEST(Navigator, NonOpaquePagesShowThePageBelowAndOpaqueOnesHideIt) {
+  App app;
+  int homeTaps = 0;
+  UiHarness h(app.widget(GestureDetector::make({.onTap = [&] { ++homeTaps; }, .behavior = HitTestBehavior::Opaque,
+                                               .child = ColoredBox(Qt::blue)})));
+  app.navigator().push(PageRoute::make({.builder = [](BuildContext&) {
+                                          return Align::make({.alignment = Alignment::topLeft(), .child = SizedBox::make({.width = 20, .height = 20, .child = ColoredBox(Qt::red)})});
+                                        },
+                                        .opaque = false, .duration = 0.6}));
+  h.pumpFor(0.7);
+  const QImage img = h.pump(0);
+  EXPECT_EQ(testing::pixel(img, {10, 10}), QColor(Qt::red));
+  EXPECT_EQ(testing::pixel(img, {100, 100}), QColor(Qt::blue));
+  h.tap({100, 100});
+  EXPECT_EQ(homeTaps, 1);
+  app.navigator().push(page(Qt::green, "cover"));
+  h.pumpFor(0.4);
+  h.tap({100, 100});
+  EXPECT_EQ(homeTaps, 1);
+}
+
+TEST(Dialogs, ResultBarrierDismissStackingAndEscapeVeto) {
+  App app;
+  GlobalKey homeKey;
+  UiHarness h(app.widget(KeyedSubtree::make(Key(homeKey), ColoredBox(Qt::blue))));
+  BuildContext& ctx = *homeKey.currentElement();
+  std::vector<std::string> results;
+  auto record = [&](const std::any& r) { results.push_back(r.has_value() ? std::any_cast<std::string>(r) : "none"); };
+
+  showDialog(ctx, [](BuildContext&) { return Center(SizedBox::make({.width = 50, .height = 50, .child = ColoredBox(Qt::white)})); })
+      .then(record);
+  h.pumpFor(0.2);
+  EXPECT_EQ(testing::pixel(h.pump(0), {200, 150}), QColor(Qt::white));
+  // Dimmed by the default barrier (black at 0x8A).
+  const QColor dim = testing::pixel(h.pump(0), {5, 5});
+  EXPECT_LT(dim.blue(), 255);
+  EXPECT_GT(dim.blue(), 90);
+  h.tap({200, 150});  // on the content: nothing
+  h.tap({5, 5});      // on the barrier: dismissed without a value
+  h.pumpFor(0.2);
+  EXPECT_EQ(results, (std::vector<std::string>{"none"}));
+
+  // A stacked, non-dismissible alert over a dialog: Escape and barrier taps keep it.
+  GlobalKey inner;
+  showDialog(ctx, [&](BuildContext&) { return KeyedSubtree::make(Key(inner), SizedBox::shrink()); }).then(record);
+  h.pumpFor(0.2);
+  showDialog(*inner.currentElement(), [](BuildContext& c) {
+    return AlertDialog("Found Existing Account", "Use it?", {{"YES", [&c] { Navigator::of(c).pop(std::string("yes")); }}});
+  }, {.barrierDismissible = false}).then(record);
+  h.pumpFor(0.2);
+  h.key(Qt::Key_Escape);
+  h.tap({5, 5});
+  h.pumpFor(0.2);
+  EXPECT_EQ(app.navigator().routes().size(), 3u);
+  app.navigator().pop(std::string("yes"));
+  h.pumpFor(0.2);
+  h.key(Qt::Key_Escape);  // closes the dismissible one below
+  h.pumpFor(0.2);
+  EXPECT_EQ(results, (std::vector<std::string>{"none", "yes", "none"}));
+  EXPECT_EQ(app.navigator().routes().size(), 1u);
+}
+
+TEST(Dialogs, AwaitableFromACoroutineWithAMountedCheck) {
+  App app;
+  GlobalKey homeKey;
+  UiHarness h(app.widget(KeyedSubtree::make(Key(homeKey), SizedBox::shrink())));
+  std::string got;
+  auto flow = [&](BuildContext& c) -> QCoro::Task<void> {
+    const std::any r = co_await showDialog(c, [](BuildContext&) { return SizedBox::shrink(); });
+    got = std::any_cast<std::string>(r);
+  };
+  auto task = flow(*homeKey.currentElement());
+  h.pumpFor(0.2);
+  app.navigator().pop(std::string("ok"));
+  h.pumpFor(0.2);
+  EXPECT_EQ(got, "ok");
+}
+
+TEST(Overlay, EntriesAboveThePageAndFollowersTrackTheirTarget) {
+  App app;
+  LayerLink link;
+  GlobalKey homeKey;
+  UiHarness h(app.widget(Stack::make({.children = {
+      Positioned::make({.left = 100, .top = 50, .child = CompositedTransformTarget(link, SizedBox::make({.width = 30, .height = 30, .key = Key(homeKey)}))})}})));
+  auto entry = std::make_shared<OverlayEntry>([&](BuildContext&) {
+    return CompositedTransformFollower(link, {5, 40}, SizedBox::make({.width = 10, .height = 10, .child = ColoredBox(Qt::magenta)}));
+  });
+  app.navigator().overlay()->insert(entry);
+  h.pump();
+  const QImage img = h.pump(0);
+  EXPECT_EQ(testing::pixel(img, {108, 93}), QColor(Qt::magenta));
+  entry->remove();
+  EXPECT_NE(testing::pixel(h.pump(0), {108, 93}), QColor(Qt::magenta));
+}
+
+}  // namespace
+}  // namespace grivvet::ui

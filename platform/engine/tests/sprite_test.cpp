@@ -180,24 +180,41 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel)
     }
 }
 
-TEST(SpriteDrawing, SourceAtopTintMixesOpaquePixelsAndKeepsAlpha)
+// Filters act on the sprite's own cell of a sheet: cell 1 of a two-cell strip.
+TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell)
 {
-    QImage img(2, 1, QImage::Format_ARGB32_Premultiplied);
-    img.setPixel(0, 0, qRgba(0, 0, 200, 255));
-    img.setPixel(1, 0, qRgba(0, 0, 0, 0));
-    QImage target(2, 1, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::transparent);
-    Paint paint;
-    paint.colorFilter = ColorFilter::mode(QColor(255, 0, 0, 128), BlendMode::SrcATop);
-    {
-        QPainter p(&target);
-        Sprite(img).render(p, QRectF(0, 0, 2, 1), paint);
+    QImage strip(4, 1, QImage::Format_ARGB32_Premultiplied);
+    strip.setPixel(0, 0, qRgba(0, 200, 0, 255));
+    strip.setPixel(1, 0, qRgba(0, 200, 0, 255));
+    strip.setPixel(2, 0, qRgba(0, 0, 200, 255));
+    strip.setPixel(3, 0, qRgba(0, 0, 0, 0));
+    const Sprite cell1 = SpriteSheet(strip, QSize(2, 1)).sprite(1);
+
+    struct Case {
+        ColorFilter filter;
+        QColor expected;  // of the opaque texel
+    };
+    const Case cases[] = {
+        {ColorFilter::mode(QColor(255, 0, 0, 128), BlendMode::SrcATop), QColor(128, 0, 100)},
+        {ColorFilter::mode(QColor(255, 0, 0, 255), BlendMode::SrcIn), QColor(255, 0, 0)},
+        {ColorFilter::mode(QColor(255, 255, 128, 255), BlendMode::Modulate), QColor(0, 0, 100)},
+    };
+    for (const auto& c : cases) {
+        QImage target(2, 1, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        Paint paint;
+        paint.colorFilter = c.filter;
+        {
+            QPainter p(&target);
+            cell1.render(p, QRectF(0, 0, 2, 1), paint);
+        }
+        const QColor got = target.pixelColor(0, 0);
+        EXPECT_NEAR(got.red(), c.expected.red(), 2);
+        EXPECT_NEAR(got.green(), c.expected.green(), 2);
+        EXPECT_NEAR(got.blue(), c.expected.blue(), 2);
+        EXPECT_EQ(got.alpha(), 255);
+        EXPECT_EQ(qAlpha(target.pixel(1, 0)), 0);  // transparent stays transparent
     }
-    const QColor c = target.pixelColor(0, 0);
-    EXPECT_NEAR(c.red(), 128, 2);
-    EXPECT_NEAR(c.blue(), 100, 2);
-    EXPECT_EQ(c.alpha(), 255);
-    EXPECT_EQ(qAlpha(target.pixel(1, 0)), 0);
 }
 
 TEST(SpriteDrawing, RectangleAndSpriteComponentsDrawInTheirBoxWithOpacity)

@@ -2,11 +2,54 @@
 
 #include <QPainter>
 
+#include <unordered_map>
+
 #include "canvas/painting.h"
 #include "engine/sprite_animation.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet {
+
+namespace {
+
+// Filtered copies of single cells, keyed by (image, cell, filter): filtering a whole sheet for
+// one frame of it, or keeping a whole-sheet copy per tint colour, would cost far more.
+struct CellKey {
+    qint64 image;
+    int x, y, w, h;
+    ColorFilter filter;
+    bool operator==(const CellKey& o) const
+    {
+        return image == o.image && x == o.x && y == o.y && w == o.w && h == o.h &&
+               filter == o.filter;
+    }
+};
+struct CellKeyHash {
+    std::size_t operator()(const CellKey& k) const
+    {
+        std::size_t h = std::hash<qint64>()(k.image);
+        for (int v : {k.x, k.y, k.w, k.h})
+            h = h * 1000003u ^ std::hash<int>()(v);
+        return h ^ (k.filter.hash() * 31u);
+    }
+};
+constexpr std::size_t kMaxFilteredCells = 1024;
+
+QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& filter)
+{
+    static std::unordered_map<CellKey, QImage, CellKeyHash> cache;
+    CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    if (cache.size() >= kMaxFilteredCells)
+        cache.clear();
+    QImage out = filter.apply(image.copy(cell));
+    cache.emplace(std::move(key), out);
+    return out;
+}
+
+}  // namespace
 
 Sprite::Sprite(QImage image) : image_(std::move(image)), source_(image_.rect()) {}
 
@@ -31,28 +74,37 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
     if (!filter && !smooth && opacity == 1.0 && paint.blendMode == BlendMode::SrcOver &&
         blitSpriteFast(painter, image_, source_, target))
         return;
-    if (filter && filter->kind() == ColorFilter::Kind::Mode &&
-        filter->blendMode() == BlendMode::SrcATop && paint.blendMode == BlendMode::SrcOver) {
-        // A tint whose strength changes every frame: the sprite, then its silhouette in the tint
-        // colour at the tint's alpha. The silhouette is cached once per colour, not per strength.
-        // Equal to source-atop wherever the sprite is opaque or transparent.
-        painter.drawImage(target, image_, source_);
-        const QColor c = filter->color();
-        if (c.alpha() > 0) {
-            const QColor opaque(c.red(), c.green(), c.blue());
-            const QImage silhouette = FilteredImageCache::shared().get(
-                image_, ColorFilter::mode(opaque, BlendMode::SrcIn));
-            const double saved = painter.opacity();
-            painter.setOpacity(saved * c.alphaF());
-            painter.drawImage(target, silhouette, source_);
-            painter.setOpacity(saved);
-        }
-    } else {
-        const QImage image = filter ? FilteredImageCache::shared().get(image_, *filter) : image_;
+    if (!filter) {
         if (paint.blendMode == BlendMode::SrcOver)
-            painter.drawImage(target, image, source_);
+            painter.drawImage(target, image_, source_);
         else
-            drawImageBlended(painter, target, image, source_, paint.blendMode);
+            drawImageBlended(painter, target, image_, source_, paint.blendMode);
+    } else {
+        const QRect cell = source_.toAlignedRect().intersected(image_.rect());
+        const QRectF inCell(source_.topLeft() - QPointF(cell.topLeft()), source_.size());
+        if (filter->kind() == ColorFilter::Kind::Mode && filter->blendMode() == BlendMode::SrcATop &&
+            paint.blendMode == BlendMode::SrcOver) {
+            // A tint whose strength changes every frame: the sprite, then its silhouette in the
+            // tint colour at the tint's alpha, cached per colour rather than per strength. Equal
+            // to source-atop wherever the sprite is opaque or transparent.
+            if (painter.opacity() != 1.0 || !blitSpriteFast(painter, image_, source_, target))
+                painter.drawImage(target, image_, source_);
+            const QColor c = filter->color();
+            if (c.alpha() > 0) {
+                const QImage silhouette = filteredCell(
+                    image_, cell, ColorFilter::mode(QColor(c.red(), c.green(), c.blue()), BlendMode::SrcIn));
+                const double saved = painter.opacity();
+                painter.setOpacity(saved * c.alphaF());
+                painter.drawImage(target, silhouette, inCell);
+                painter.setOpacity(saved);
+            }
+        } else {
+            const QImage filtered = filteredCell(image_, cell, *filter);
+            if (paint.blendMode == BlendMode::SrcOver)
+                painter.drawImage(target, filtered, inCell);
+            else
+                drawImageBlended(painter, target, filtered, inCell, paint.blendMode);
+        }
     }
 
     if (smooth)

@@ -566,6 +566,4 @@ void generateBackdrop(const AssetEntry& e, const GenContext& ctx, const QString&
     saveImage(img, out);
 }
 
-const char* backdropsBuildStamp() { return __DATE__ " " __TIME__; }
-
 }  // namespace artgen

@@ -749,8 +749,9 @@ void generateCreature(const AssetEntry& e, const GenContext&, const QString& out
     if (e.kind == "reference") {
         // Framed for the fixed portrait crop: the face sits on the crop centre (0.5 + dx, 0.5 + dy)
         // and fills a good share of the zoomed window.
-        const auto& c = e.spec.at("portraits").at(species);
-        const double dx = c.at(0).get<double>(), dy = c.at(1).get<double>(), zoom = c.at(2).get<double>();
+        const auto c = e.numbers("portraits", species);
+        if (c.size() != 3) throw std::runtime_error("no portrait crop for " + species);
+        const double dx = c[0], dy = c[1], zoom = c[2];
         PixelCanvas canvas(kGrid, kGrid);
         const Landmarks lm = render(canvas, species, "idle", 0);
         const QImage art = canvas.finish(1);
@@ -774,7 +775,5 @@ void generateCreature(const AssetEntry& e, const GenContext&, const QString& out
     }
     throw std::runtime_error("creatures: unknown kind " + e.kind);
 }
-
-const char* creaturesBuildStamp() { return __DATE__ " " __TIME__; }
 
 }  // namespace artgen

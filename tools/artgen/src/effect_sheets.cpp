@@ -215,14 +215,16 @@ QImage stripSheet(const std::string& name, int w, int h, int cols, int rows, Rng
 // 63 x 65 cells, rows of the given frame counts; a spark shrinking and cooling along its row.
 QImage fireSparks(const AssetEntry& e, Rng& rng)
 {
-    const auto& counts = e.spec.at("row_frames");
-    const int cw = e.spec.at("cell")[0].get<int>(), ch = e.spec.at("cell")[1].get<int>();
+    const auto counts = e.numbers("row_frames");
+    const auto cell = e.numbers("cell");
+    if (cell.size() != 2) throw std::runtime_error("fire sparks need \"cell\"");
+    const int cw = int(cell[0]), ch = int(cell[1]);
     QImage img(e.width, e.height, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int row = 0; row < int(counts.size()); ++row) {
-        const int n = counts[size_t(row)].get<int>();
+        const int n = int(counts[size_t(row)]);
         const double shape = rng.range(0.0, 1.0);
         for (int f = 0; f < n; ++f) {
             const double t = double(f) / std::max(1, n - 1);
@@ -253,7 +255,9 @@ QImage fireSparks(const AssetEntry& e, Rng& rng)
 // Grey piece sheets: red channel 255/200/145/90 for tones 0..3, 0 for empty.
 QImage pieceSheet(const AssetEntry& e, Rng& rng)
 {
-    const int cw = e.spec.at("cell")[0].get<int>(), ch = e.spec.at("cell")[1].get<int>();
+    const auto cell = e.numbers("cell");
+    if (cell.size() != 2) throw std::runtime_error("piece sheets need \"cell\"");
+    const int cw = int(cell[0]), ch = int(cell[1]);
     const int cols = e.width / cw, rows = e.height / ch;
     const std::string element = e.var("piece_element").empty() ? e.text("piece_element") : e.var("piece_element");
     QImage img(e.width, e.height, QImage::Format_ARGB32);
@@ -387,7 +391,5 @@ void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QStri
         img = img.scaled(e.width, e.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     saveImage(img, out);
 }
-
-const char* effectsBuildStamp() { return __DATE__ " " __TIME__; }
 
 }  // namespace artgen

@@ -24,9 +24,12 @@ using Generator = std::function<void(const AssetEntry&, const GenContext&, const
 
 struct Family {
     std::string name;
-    int revision;              // bump when the family's output changes: regenerates its files
+    std::string source;        // its source file: a change to it regenerates the family's files
     Generator generate;
 };
+
+// Source files every family draws with: a change to one regenerates everything.
+inline const char* const kSharedSources[] = {"pixel_art.cpp", "pixel_font.cpp", "synth.cpp", "output.cpp"};
 
 const std::vector<Family>& families();
 const Family* findFamily(const std::string& name);
@@ -49,11 +52,6 @@ void generateFontAtlas(const AssetEntry&, const GenContext&, const QString&);
 void generateSound(const AssetEntry&, const GenContext&, const QString&);
 void generateMusic(const AssetEntry&, const GenContext&, const QString&);
 void generateVoice(const AssetEntry&, const GenContext&, const QString&);
-
-// When each family's code was compiled: part of every output's fingerprint, so editing a family
-// regenerates that family's files (and only those) on the next build.
-const char* familyBuildStamp(const std::string& family);
-const char* sharedKitBuildStamp();
 
 // Species art is also used by other families (start-screen crowd, portraits, contact sheets).
 QImage drawCreatureFrame(const std::string& species, const std::string& pose, int frame, int scale);

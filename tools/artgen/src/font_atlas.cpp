@@ -133,6 +133,4 @@ void generateFontAtlas(const AssetEntry& e, const GenContext& ctx, const QString
     saveImage(atlas, out);
 }
 
-const char* fontBuildStamp() { return __DATE__ " " __TIME__; }
-
 }  // namespace artgen

@@ -440,7 +440,7 @@ void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString
     std::vector<QImage> cells;
     const int cols = std::max(1, e.columns), rows = std::max(1, e.rows);
     if (e.kind == "ui_icons" || e.kind == "stats_icons") {
-        for (const auto& n : e.spec.at("cells")) cells.push_back(iconCell(n.get<std::string>(), Ramp::Gold, false));
+        for (const auto& n : e.texts("cells")) cells.push_back(iconCell(n, Ramp::Gold, false));
     } else if (e.kind == "ability_icons") {
         for (int i = 0; i < cols * rows; ++i) {
             const std::string motif = kMotifs[rng.range(0, int(std::size(kMotifs)) - 1)];
@@ -461,7 +461,5 @@ void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString
     }
     saveImage(sheet(cells, cols, e.width, e.height), out);
 }
-
-const char* iconsBuildStamp() { return __DATE__ " " __TIME__; }
 
 }  // namespace artgen

@@ -1,6 +1,6 @@
 // artgen: draws and synthesises the game's own art, sounds and voices from the art manifest.
 //   artgen --manifest FILE --out DIR [--source-assets DIR] [--font TTF] [--jobs N] [--only PREFIX]
-//          [--contact-sheets DIR]
+//          [--source-hashes FILE] [--contact-sheets DIR]
 #include "manifest.h"
 #include "runner.h"
 
@@ -29,6 +29,7 @@ int main(int argc, char** argv)
         else if (a == "--source-assets") options.sourceAssets = v, ++i;
         else if (a == "--font") options.fontFile = v, ++i;
         else if (a == "--only") options.only = v, ++i;
+        else if (a == "--source-hashes") options.sourceHashes = v, ++i;
         else if (a == "--jobs") options.jobs = v.toInt(), ++i;
         else if (a == "--contact-sheets") contactDir = v, ++i;
         else {

@@ -1,5 +1,7 @@
 #include "manifest.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -63,16 +65,45 @@ std::string AssetEntry::var(const std::string& name) const
     return it == vars.end() ? std::string{} : it->second;
 }
 
+bool AssetEntry::has(const std::string& key) const { return spec->contains(key); }
+
 double AssetEntry::number(const std::string& key, double fallback) const
 {
-    const auto it = spec.find(key);
-    return it != spec.end() && it->is_number() ? it->get<double>() : fallback;
+    const auto it = spec->find(key);
+    return it != spec->end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+bool AssetEntry::flag(const std::string& key, bool fallback) const
+{
+    const auto it = spec->find(key);
+    return it != spec->end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
 std::string AssetEntry::text(const std::string& key, const std::string& fallback) const
 {
-    const auto it = spec.find(key);
-    return it != spec.end() && it->is_string() ? it->get<std::string>() : fallback;
+    const auto it = spec->find(key);
+    return it != spec->end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+std::vector<double> AssetEntry::numbers(const std::string& key, const std::string& subKey) const
+{
+    std::vector<double> out;
+    const ordered_json* j = spec->contains(key) ? &spec->at(key) : nullptr;
+    if (j && !subKey.empty()) j = j->is_object() && j->contains(subKey) ? &j->at(subKey) : nullptr;
+    if (j && j->is_array())
+        for (const auto& v : *j)
+            if (v.is_number()) out.push_back(v.get<double>());
+    return out;
+}
+
+std::vector<std::string> AssetEntry::texts(const std::string& key) const
+{
+    std::vector<std::string> out;
+    const auto it = spec->find(key);
+    if (it != spec->end() && it->is_array())
+        for (const auto& v : *it)
+            if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
 }
 
 ArtManifest ArtManifest::fromJson(const ordered_json& root)
@@ -82,13 +113,15 @@ ArtManifest ArtManifest::fromJson(const ordered_json& root)
     if (!root.contains("seed") || !root["seed"].is_number_unsigned())
         throw std::runtime_error("art manifest: \"seed\" must be a non-negative integer");
     m.seed = root["seed"].get<uint64_t>();
-    m.lists = root.value("lists", ordered_json::object());
-    if (!m.lists.is_object()) throw std::runtime_error("art manifest: \"lists\" must be an object");
-    for (const auto& [name, list] : m.lists.items()) {
+    const ordered_json lists = root.value("lists", ordered_json::object());
+    if (!lists.is_object()) throw std::runtime_error("art manifest: \"lists\" must be an object");
+    for (const auto& [name, list] : lists.items()) {
         if (!list.is_array() || list.empty())
             throw std::runtime_error("art manifest: list \"" + name + "\" must be a non-empty array");
-        for (const auto& v : list)
+        for (const auto& v : list) {
             if (!v.is_string()) throw std::runtime_error("art manifest: list \"" + name + "\" holds a non-text");
+            m.lists[name].push_back(v.get<std::string>());
+        }
     }
     if (!root.contains("entries") || !root["entries"].is_array())
         throw std::runtime_error("art manifest: \"entries\" must be an array");
@@ -110,7 +143,7 @@ ArtManifest ArtManifest::fromJson(const ordered_json& root)
                 for (const auto& n : e) each.push_back(n.get<std::string>());
             else throw std::runtime_error(where + ": \"each\" must be a list name or names");
             for (const auto& n : each)
-                if (!m.lists.contains(n)) throw std::runtime_error(where + ": unknown list \"" + n + "\"");
+                if (!m.lists.count(n)) throw std::runtime_error(where + ": unknown list \"" + n + "\"");
         }
         // Cartesian product over the lists named by "each".
         std::vector<std::map<std::string, std::string>> combos(1);
@@ -119,30 +152,30 @@ ArtManifest ArtManifest::fromJson(const ordered_json& root)
             for (const auto& c : combos)
                 for (const auto& v : m.lists[n]) {
                     auto d = c;
-                    d[n] = v.get<std::string>();
+                    d[n] = v;
                     next.push_back(std::move(d));
                 }
             combos = std::move(next);
         }
         for (const auto& vars : combos) {
             AssetEntry a;
-            a.spec = substituteAll(raw, vars);
-            a.spec.erase("each");
+            a.spec = std::make_shared<ordered_json>(substituteAll(raw, vars));
+            a.spec->erase("each");
             a.vars = vars;
-            a.path = a.spec["path"].get<std::string>();
-            a.family = a.spec["family"].get<std::string>();
-            a.kind = a.spec["kind"].get<std::string>();
+            a.path = a.spec->at("path").get<std::string>();
+            a.family = a.spec->at("family").get<std::string>();
+            a.kind = a.spec->at("kind").get<std::string>();
             const std::string w = where + " (" + a.path + ")";
             if (a.path.rfind("assets/", 0) != 0 || a.path.find("..") != std::string::npos
                 || a.path.find('{') != std::string::npos)
                 throw std::runtime_error(w + ": the path must lie under assets/ and name no list");
             if (!a.isImage() && !a.isAudio() && !endsWith(a.path, ".json"))
                 throw std::runtime_error(w + ": unknown file type");
-            std::tie(a.width, a.height) = pairOf(a.spec, "size", w);
-            std::tie(a.columns, a.rows) = pairOf(a.spec, "grid", w);
+            std::tie(a.width, a.height) = pairOf(*a.spec, "size", w);
+            std::tie(a.columns, a.rows) = pairOf(*a.spec, "grid", w);
             if (a.isImage() && a.width == 0) throw std::runtime_error(w + ": an image needs \"size\"");
             if (a.columns > 0 && (a.width % a.columns != 0 || a.height % a.rows != 0)
-                && !a.spec.contains("cell"))
+                && !a.spec->contains("cell"))
                 throw std::runtime_error(w + ": the size is not a whole number of grid cells");
             if (!seen.insert(a.path).second) throw std::runtime_error(w + ": listed twice");
             m.entries.push_back(std::move(a));

@@ -211,7 +211,7 @@ Track ambience(const std::string& world, Rng& rng)
 void generateMusic(const AssetEntry& e, const GenContext& ctx, const QString& out)
 {
     Rng rng(entrySeed(ctx, e));
-    const bool loop = e.spec.value("loop", true);
+    const bool loop = e.flag("loop", true);
     if (e.kind == "ambient") {
         Track t = ambience(e.var("world"), rng);
         t.normalize(0.5);
@@ -225,7 +225,5 @@ void generateMusic(const AssetEntry& e, const GenContext& ctx, const QString& ou
     if (!loop) t.fadeEdges(0.01);
     saveAudio(t.samples(), t.rate(), out);
 }
-
-const char* musicBuildStamp() { return __DATE__ " " __TIME__; }
 
 }  // namespace artgen

@@ -12,38 +12,14 @@
 
 namespace artgen {
 
-const char* creaturesBuildStamp();
-const char* backdropsBuildStamp();
-const char* uiBuildStamp();
-const char* iconsBuildStamp();
-const char* effectsBuildStamp();
-const char* fontBuildStamp();
-const char* soundsBuildStamp();
-const char* musicBuildStamp();
-const char* voicesBuildStamp();
-
-const char* familyBuildStamp(const std::string& family)
-{
-    if (family == "creatures") return creaturesBuildStamp();
-    if (family == "backdrops") return backdropsBuildStamp();
-    if (family == "ui") return uiBuildStamp();
-    if (family == "icons") return iconsBuildStamp();
-    if (family == "effects") return effectsBuildStamp();
-    if (family == "font") return fontBuildStamp();
-    if (family == "sounds") return soundsBuildStamp();
-    if (family == "music") return musicBuildStamp();
-    if (family == "voices") return voicesBuildStamp();
-    return "";
-}
-
 const std::vector<Family>& families()
 {
     static const std::vector<Family> all = {
-        {"creatures", 3, generateCreature},   {"backdrops", 2, generateBackdrop},
-        {"ui", 2, generateUiPlate},           {"icons", 2, generateIconSheet},
-        {"effects", 2, generateEffectSheet},  {"font", 2, generateFontAtlas},
-        {"sounds", 2, generateSound},         {"music", 2, generateMusic},
-        {"voices", 2, generateVoice},
+        {"creatures", "creatures.cpp", generateCreature},  {"backdrops", "backdrops.cpp", generateBackdrop},
+        {"ui", "ui_plates.cpp", generateUiPlate},          {"icons", "icon_sheets.cpp", generateIconSheet},
+        {"effects", "effect_sheets.cpp", generateEffectSheet}, {"font", "font_atlas.cpp", generateFontAtlas},
+        {"sounds", "sounds.cpp", generateSound},           {"music", "music.cpp", generateMusic},
+        {"voices", "voices.cpp", generateVoice},
     };
     return all;
 }

@@ -240,6 +240,4 @@ int countOpaque(const QImage& image, const QRect& rect)
     return n;
 }
 
-const char* sharedKitBuildStamp() { return __DATE__ " " __TIME__; }
-
 }  // namespace artgen

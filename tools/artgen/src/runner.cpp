@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -24,12 +25,27 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// What an output was made from: the entry, the family's revision and the font it saw.
-std::string fingerprint(const AssetEntry& e, const Family& f, const GenContext& ctx)
+// Lines "<hash>  <path>" as `cmake -E sha1sum` writes them: source file name -> hash.
+std::map<std::string, std::string> readSourceHashes(const QString& file)
 {
-    std::string s = e.spec.dump();
-    s.append(1, '#').append(std::to_string(f.revision));
-    s.append(1, '#').append(familyBuildStamp(f.name)).append(sharedKitBuildStamp());
+    std::map<std::string, std::string> out;
+    std::ifstream in(file.toStdString());
+    std::string hash, path;
+    while (in >> hash >> path) out[path.substr(path.find_last_of('/') + 1)] = hash;
+    return out;
+}
+
+// What an output was made from: the entry, its family's code and the font it saw.
+std::string fingerprint(const AssetEntry& e, const Family& f, const GenContext& ctx,
+                        const std::map<std::string, std::string>& sources)
+{
+    auto hashOf = [&](const std::string& file) {
+        const auto it = sources.find(file);
+        return it == sources.end() ? std::string("?") : it->second;
+    };
+    std::string s = e.spec->dump();
+    s.append(1, '#').append(hashOf(f.source));
+    for (const char* shared : kSharedSources) s.append(1, '#').append(hashOf(shared));
     if (e.family == "font") {
         s.append(1, '#').append(ctx.fontFile.toStdString());
         s.append(QFileInfo::exists(ctx.fontFile) ? "1" : "0");
@@ -64,6 +80,7 @@ RunReport generateAll(const ArtManifest& manifest, const RunOptions& options)
         if (!state.is_object()) state = ordered_json::object();
     }
 
+    const auto sources = readSourceHashes(options.sourceHashes);
     RunReport report;
     std::vector<const AssetEntry*> todo;
     ordered_json next = ordered_json::object();
@@ -85,7 +102,7 @@ RunReport generateAll(const ArtManifest& manifest, const RunOptions& options)
             ++report.failed;
             continue;
         }
-        const std::string fp = fingerprint(e, *f, ctx);
+        const std::string fp = fingerprint(e, *f, ctx, sources);
         if (QFileInfo::exists(out) && state.value(e.path, std::string{}) == fp) {
             ++report.upToDate;
             next[e.path] = fp;
@@ -112,7 +129,7 @@ RunReport generateAll(const ArtManifest& manifest, const RunOptions& options)
         try {
             f->generate(e, ctx, out);
             std::lock_guard lock(mu);
-            next[e.path] = fingerprint(e, *f, ctx);
+            next[e.path] = fingerprint(e, *f, ctx, sources);
             ++report.generated;
         } catch (const std::exception& ex) {
             std::lock_guard lock(mu);
@@ -146,7 +163,7 @@ void renderContactSheets(const ArtManifest& manifest, const RunOptions& options,
     // Creatures: one row per species: the first idle frame and every pose.
     std::vector<std::string> species, poses = {"idle", "attack", "jump", "block", "win", "lose", "damage",
                                                "cast", "charge", "crouch", "lunge"};
-    for (const auto& s : manifest.lists.value("species", ordered_json::array())) species.push_back(s.get<std::string>());
+    if (manifest.lists.count("species")) species = manifest.lists.at("species");
     const int cell = 128;
     QImage sheet(cell * int(poses.size() + 2), cell * int(species.size()), QImage::Format_ARGB32);
     sheet.fill(QColor(0x3a, 0x44, 0x5c));
@@ -174,7 +191,7 @@ void renderContactSheets(const ArtManifest& manifest, const RunOptions& options,
 
     // Worlds as a battle shows them: far, near, two fighters on the floor line, foreground.
     std::vector<std::string> worlds;
-    for (const auto& w : manifest.lists.value("world", ordered_json::array())) worlds.push_back(w.get<std::string>());
+    if (manifest.lists.count("world")) worlds = manifest.lists.at("world");
     if (!worlds.empty() && species.size() >= 2) {
         const int sw = 640, sh = 360;
         QImage stage(sw * 3, sh * int((worlds.size() + 2) / 3), QImage::Format_ARGB32);

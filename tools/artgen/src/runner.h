@@ -15,6 +15,7 @@ struct RunOptions {
     QString outRoot;           // generated files land at outRoot/<entry path>
     QString fontFile;          // pixel font (may be missing: the atlas then uses a built-in face)
     QString only;              // generate only entries whose path starts with this
+    QString sourceHashes;      // `cmake -E sha1sum` of the generator's sources (regenerates on change)
     int jobs = 2;
 };
 

@@ -193,13 +193,11 @@ Track build(const std::string& kind, bool loop, Rng& rng)
 void generateSound(const AssetEntry& e, const GenContext& ctx, const QString& out)
 {
     Rng rng(entrySeed(ctx, e));
-    const bool loop = e.spec.value("loop", false);
+    const bool loop = e.flag("loop", false);
     Track t = build(e.kind, loop, rng);
     t.normalize(loop ? 0.35 : 0.6);
     if (!loop) t.fadeEdges(0.004);
     saveAudio(t.samples(), t.rate(), out);
 }
-
-const char* soundsBuildStamp() { return __DATE__ " " __TIME__; }
 
 }  // namespace artgen

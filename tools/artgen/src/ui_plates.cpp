@@ -303,7 +303,7 @@ void generateUiPlate(const AssetEntry& e, const GenContext& ctx, const QString& 
     else if (e.kind == "card_frame") img = cardFrame();
     else if (e.kind == "fight_button") img = fightButton();
     else if (e.kind == "logo") img = logo();
-    else if (e.kind == "chest") img = chest(e.spec.value("open", false));
+    else if (e.kind == "chest") img = chest(e.flag("open", false));
     else if (e.kind == "coin") img = coin();
     else if (e.kind == "gem") img = gem(e.text("color"));
     else throw std::runtime_error("ui: unknown kind " + e.kind);
@@ -311,7 +311,5 @@ void generateUiPlate(const AssetEntry& e, const GenContext& ctx, const QString& 
         img = img.scaled(e.width, e.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     saveImage(img, out);
 }
-
-const char* uiBuildStamp() { return __DATE__ " " __TIME__; }
 
 }  // namespace artgen

@@ -99,6 +99,4 @@ void generateVoice(const AssetEntry& e, const GenContext&, const QString& out)
     saveAudio(mixed, outRate, out);
 }
 
-const char* voicesBuildStamp() { return __DATE__ " " __TIME__; }
-
 }  // namespace artgen

@@ -134,7 +134,9 @@ TEST(GeneratedAssets, PieceSheetsUseOnlyTheFourGreys)
         if (e.kind != "pieces") continue;
         SCOPED_TRACE(e.path);
         const QImage img = load(e.path);
-        const int cw = e.spec.at("cell")[0].get<int>(), ch = e.spec.at("cell")[1].get<int>();
+        const auto cell = e.numbers("cell");
+        ASSERT_EQ(cell.size(), 2u);
+        const int cw = int(cell[0]), ch = int(cell[1]);
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) {
                 const int r = qRed(img.pixel(x, y));
@@ -155,13 +157,14 @@ TEST(GeneratedAssets, FireSparkRowsHoldExactlyTheirFrames)
     const AssetEntry* e = manifest().find("assets/images/fx/fire_spark_sheet.png");
     ASSERT_NE(e, nullptr);
     const QImage img = load(e->path);
-    const auto& counts = e->spec.at("row_frames");
+    const auto counts = e->numbers("row_frames");
+    ASSERT_EQ(counts, (std::vector<double>{6, 6, 5, 5, 5, 5, 5, 5, 4, 4}));
     for (int row = 0; row < int(counts.size()); ++row)
         for (int f = 0; f < 6; ++f) {
             int solid = 0;
             for (int y = row * 65; y < row * 65 + 65; ++y)
                 for (int x = f * 63; x < f * 63 + 63; ++x) solid += qAlpha(img.pixel(x, y)) >= 128;
-            if (f < counts[size_t(row)].get<int>()) EXPECT_GT(solid, 0) << "row " << row << " frame " << f;
+            if (f < int(counts[size_t(row)])) EXPECT_GT(solid, 0) << "row " << row << " frame " << f;
             else EXPECT_EQ(solid, 0) << "row " << row << " frame " << f;
         }
 }
@@ -196,7 +199,7 @@ TEST(GeneratedAssets, SpeciesConfigsFollowTheFormat)
 TEST(GeneratedAssets, LoopsJoinWithoutAClick)
 {
     for (const auto& e : manifest().entries) {
-        if (!e.isAudio() || !e.spec.value("loop", false)) continue;
+        if (!e.isAudio() || !e.flag("loop", false)) continue;
         SCOPED_TRACE(e.path);
         SF_INFO info{};
         SNDFILE* sf = sf_open(resolve(e.path).toLocal8Bit().constData(), SFM_READ, &info);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using artgen::ArtManifest;
 using nlohmann::ordered_json;
@@ -52,7 +53,7 @@ TEST(Generator, WritesEveryEntryOnceThenOnlyWhatChanged)
 
     // A changed entry is redrawn alone.
     auto changed = fixture();
-    changed.entries[0].spec["size"] = {32, 32};
+    (*changed.entries[0].spec)["size"] = {32, 32};
     r = artgen::generateAll(changed, o);
     EXPECT_EQ(r.generated, 1);
     EXPECT_EQ(r.upToDate, 3);

@@ -3,6 +3,7 @@
 #include "manifest.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -24,7 +25,7 @@ TEST(ArtManifest, RepositoryManifestIsWellFormed)
             EXPECT_GT(e.width, 0);
             EXPECT_GT(e.height, 0);
         }
-        if (e.columns > 0 && !e.spec.contains("cell")) {
+        if (e.columns > 0 && !e.has("cell")) {
             EXPECT_EQ(e.width % e.columns, 0);
             EXPECT_EQ(e.height % e.rows, 0);
         }
@@ -83,7 +84,7 @@ TEST(ArtManifest, EachExpandsOverTheProductOfItsLists)
     EXPECT_EQ(m.entries[5].path, "assets/y/3.png");
     EXPECT_EQ(m.entries[4].var("b"), "2");
     EXPECT_EQ(m.entries[4].text("label"), "y-2");
-    EXPECT_FALSE(m.entries[0].spec.contains("each"));
+    EXPECT_FALSE(m.entries[0].has("each"));
 }
 
 TEST(ArtManifest, RefusesMalformedManifests)

@@ -148,7 +148,11 @@ Fighter Fighter::fromJson(const nlohmann::ordered_json& json) {
       init.battleHistory.push_back(v.get<bool>());
     }
   }
-  return Fighter(std::move(init));
+  try {
+    return Fighter(std::move(init));
+  } catch (const std::overflow_error&) {
+    throw DecodeError("fighter stats out of the 64-bit range");
+  }
 }
 
 Stats Fighter::totalStats() const {

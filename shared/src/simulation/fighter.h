@@ -24,10 +24,9 @@ struct RewardOption;
 class Fighter {
  public:
   // Bounds on what a decoded fighter may hold, so hostile data cannot make one record cost
-  // unbounded work in a battle.
+  // unbounded work in a battle (the effect list is bounded by kMaxEffectsPerFighter).
   static constexpr std::size_t kMaxSlots = 1000;
   static constexpr std::size_t kMaxLoopEntries = 64;
-  static constexpr std::size_t kMaxEffects = 200;
 
   // Constructor arguments; designated initializers name them: Fighter({.id = ..., ...}).
   struct Init {

@@ -85,7 +85,10 @@ void fillPath(QImage& img, const QPainterPath& path, QColor c)
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     p.setBrush(c);
-    p.drawPath(path);
+    // Overlapping blobs (clouds, crowns, bushes) fill as one shape.
+    QPainterPath solid = path;
+    solid.setFillRule(Qt::WindingFill);
+    p.drawPath(solid);
 }
 
 void fillRect(QImage& img, QRectF r, QColor c)
@@ -131,7 +134,7 @@ void tree(QImage& img, double x, double groundY, double h, QColor trunk, QColor 
     crown.addEllipse(QPointF(x, groundY - h * 0.65), h * 0.28, h * 0.3);
     crown.addEllipse(QPointF(x - h * 0.18, groundY - h * 0.5), h * 0.2, h * 0.18);
     crown.addEllipse(QPointF(x + h * 0.18, groundY - h * 0.52), h * 0.2, h * 0.18);
-    fillPath(img, crown.simplified(), leaves);
+    fillPath(img, crown, leaves);
     QPainterPath hi;
     hi.addEllipse(QPointF(x - h * 0.08, groundY - h * 0.75), h * 0.14, h * 0.1);
     fillPath(img, hi, leavesLight);
@@ -180,7 +183,8 @@ void cloud(QImage& img, double x, double y, double s, QColor c, QColor shade)
     p.addEllipse(QPointF(x, y), 10 * s, 5 * s);
     p.addEllipse(QPointF(x - 9 * s, y + 2 * s), 7 * s, 4 * s);
     p.addEllipse(QPointF(x + 10 * s, y + 2 * s), 8 * s, 4 * s);
-    fillPath(img, p.simplified(), c);
+    p.setFillRule(Qt::WindingFill);
+    fillPath(img, p, c);
     fillRect(img, QRectF(x - 14 * s, y + 4 * s, 30 * s, 2 * s), shade);
 }
 
@@ -361,7 +365,7 @@ QImage nearLayer(const std::string& w, const Theme& t, Rng& rng, int W, int H)
             QPainterPath bush;
             bush.addEllipse(QPointF(x, floorTop - 5), 12, 8);
             bush.addEllipse(QPointF(x + 9, floorTop - 3), 8, 6);
-            fillPath(img, bush.simplified(), rc(w == "forest" ? Ramp::Green : Ramp::Teal, 2));
+            fillPath(img, bush, rc(w == "forest" ? Ramp::Green : Ramp::Teal, 2));
             fillRect(img, QRectF(x - 6, floorTop - 10, 5, 2), rc(w == "forest" ? Ramp::Green : Ramp::Teal, 4));
             if (w == "mushroom_grove") {
                 fillRect(img, QRectF(x + 14, floorTop - 8, 2, 8), rc(Ramp::Cream, 3));
@@ -504,9 +508,26 @@ QImage startCity(int W, int H, bool nearCity, Rng& rng)
     QImage img = blank(W, H);
     if (nearCity) {
         skyline(img, rng, H * 0.62, 40, 110, rc(Ramp::Purple, 1), rc(Ramp::Gold, 4), 0.3);
-        fillRect(img, QRectF(0, H * 0.62, W, H), rc(Ramp::Stone, 2));
-        fillRect(img, QRectF(0, H * 0.62, W, 3), rc(Ramp::Stone, 4));
-        for (int x = 0; x < W; x += 24) fillRect(img, QRectF(x, H * 0.62 + 4, 1, H), rc(Ramp::Stone, 1));
+        // A rooftop: parapet, then paving in rows that widen toward the viewer.
+        const double top = H * 0.62;
+        fillRect(img, QRectF(0, top, W, H), rc(Ramp::Stone, 2));
+        fillRect(img, QRectF(0, top, W, 6), rc(Ramp::Stone, 3));
+        fillRect(img, QRectF(0, top, W, 2), rc(Ramp::Stone, 4));
+        double y = top + 6, rowH = 6;
+        for (int row = 0; y < H; ++row) {
+            fillRect(img, QRectF(0, y, W, 1), rc(Ramp::Stone, 1));
+            const double tileW = rowH * 4;
+            for (double x = (row % 2) * tileW / 2; x < W; x += tileW) fillRect(img, QRectF(x, y, 1, rowH), rc(Ramp::Stone, 1));
+            for (int i = 0; i < W / 40; ++i) img.setPixelColor(rng.range(0, W - 1), int(y) + rng.range(1, int(rowH) - 1), rc(Ramp::Stone, 3));
+            y += rowH;
+            rowH *= 1.18;
+        }
+        for (int i = 0; i < 4; ++i) {
+            // Vents and antennas on the roof.
+            const double x = rng.range(0.0, double(W - 20));
+            fillRect(img, QRectF(x, top - 10, 14, 10), rc(Ramp::Slate, 2));
+            fillRect(img, QRectF(x + 2, top - 12, 10, 2), rc(Ramp::Slate, 3));
+        }
     } else {
         skyline(img, rng, H - 2, 30, int(H * 0.8), rc(Ramp::Purple, 2), rc(Ramp::Gold, 3), 0.15);
     }

@@ -37,7 +37,7 @@ struct Look {
     bool wings = false, flier = false, hornsCurl = false, hornFront = false, tusks = false, spines = false,
          shell = false, scales = false, mask = false, stripe = false, crest = false, casque = false,
          spots = false, pincers = false, mane = false, goggles = false, wool = false, eyespots = false,
-         bigEyes = false, eyesTop = false, sixLegs = false, whiskers = false, fireTail = false;
+         bigEyes = false, eyesTop = false, sixLegs = false, whiskers = false, fireTail = false, darkHead = false;
     Ramp glow = Ramp::Gold;
 };
 
@@ -127,7 +127,8 @@ Look lookFor(const std::string& s)
         l.fur = {Ramp::Orange, 1};
         l.belly = {Ramp::Sand, 2};
         l.bodyRx = 13; l.bodyRy = 9; l.headR = 7; l.headRy = 6; l.pincers = true; l.tail = Tail::Stinger;
-        l.sixLegs = true; l.legLen = 5; l.legW = 3; l.armW = 3.5; l.headFwd = 13; l.headUp = 12; l.glow = Ramp::Leaf;
+        l.sixLegs = true; l.legLen = 5; l.legW = 3; l.armW = 3.5; l.headFwd = 16; l.headUp = 12; l.glow = Ramp::Leaf;
+        l.darkHead = true; l.armLen = 12;
         l.eye = {Ramp::Red, 4};
     } else if (s == "crane") {
         set(Ramp::Cream, Ramp::Cream, Ramp::Red);
@@ -399,7 +400,7 @@ Landmarks drawCreature(PixelCanvas& c, const Look& l, const Pose& p, const std::
     } else {
         c.ellipse(bodyC, bodyRx, bodyRy, l.fur);
     }
-    if (!l.shell && !l.wool && !l.scales)
+    if (!l.shell && !l.wool && !l.scales && !l.pincers)
         c.ellipse(bodyC + rot(QPointF(bodyRx * 0.35, bodyRy * 0.15), p.lean), bodyRx * 0.5, bodyRy * 0.65, l.belly);
     if (l.shell) {
         QPainterPath shell;
@@ -485,7 +486,7 @@ Landmarks drawCreature(PixelCanvas& c, const Look& l, const Pose& p, const std::
         c.polygon({headC + QPointF(-hr * 0.8, -hry * 0.3), headC + QPointF(-hr * 1.7, -hry * 1.3), headC + QPointF(-hr * 0.2, -hry * 0.9)},
                   species == "crane" ? Tone{Ramp::Ink, 2} : shadeOf(l.fur, -1));
 
-    c.ellipse(headC, hr, hry, species == "ram" ? Tone{Ramp::Stone, 2} : l.fur);
+    c.ellipse(headC, hr, hry, species == "ram" ? Tone{Ramp::Stone, 2} : l.darkHead ? Tone{Ramp::Brown, 2} : l.fur);
     if (species == "ram") {
         QPainterPath horn;
         horn.addEllipse(headC + QPointF(-hr * 0.55, -hry * 0.1), 5.5, 5.5);
@@ -651,9 +652,10 @@ Landmarks drawCreature(PixelCanvas& c, const Look& l, const Pose& p, const std::
         hand = arm(shoulderF, p.armFront, l.fur, l.armLen);
     }
     if (l.pincers) {
-        c.ellipse(hand + QPointF(2, 0), 4.5, 3.5, l.fur);
-        c.polygon({hand + QPointF(4, -1), hand + QPointF(8, -3), hand + QPointF(5, 1)}, l.fur);
-        c.pixel(int(hand.x() + 5), int(hand.y()), {Ramp::Ink, 1});
+        // An open claw: a fat palm and two fingers.
+        c.ellipse(hand + QPointF(2, 0), 5, 4, l.fur);
+        c.polygon({hand + QPointF(4, -3), hand + QPointF(11, -6), hand + QPointF(7, -1)}, l.fur);
+        c.polygon({hand + QPointF(4, 2), hand + QPointF(10, 3), hand + QPointF(5, 4)}, shadeOf(l.fur, -1));
     }
     if (p.orb) {
         c.ellipse(hand + QPointF(4, -4), 4.5, 4.5, {l.glow, 3});
@@ -670,6 +672,11 @@ Landmarks render(PixelCanvas& c, const std::string& species, const std::string& 
 {
     const Look look = lookFor(species);
     Pose p = poseFor(pose, frame);
+    if (look.pincers) {
+        // Claws are carried forward, in front of the face.
+        p.armFront += 1.3;
+        p.armBack += 1.1;
+    }
     if (pose == "attack_tongue_snap") {
         // The mouth must sit on the fixed point (175, 107) of the 256-pixel art space.
         PixelCanvas probe(kGrid, kGrid);

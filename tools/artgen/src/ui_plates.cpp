@@ -223,10 +223,10 @@ QImage logo()
 {
     QImage img = blank(256, 96);
     // banner behind the words
-    bevel(img, QRect(14, 52, 228, 34), Ramp::Purple, 2, 2);
-    roundCorners(img, QRect(14, 52, 228, 34), 3);
-    lettering(img, "GRIVVET", 14, 4, 6, Ramp::Gold);
-    lettering(img, "LEAGUE", 58, 58, 4, Ramp::Cream);
+    bevel(img, QRect(40, 52, 176, 38), Ramp::Purple, 2, 2);
+    roundCorners(img, QRect(40, 52, 176, 38), 3);
+    lettering(img, "GRIVVET", 24, 8, 5, Ramp::Gold);
+    lettering(img, "LEAGUE", 57, 58, 4, Ramp::Cream);
     // sparkles
     for (QPoint s : {QPoint(6, 10), QPoint(248, 30), QPoint(240, 6)}) {
         img.setPixelColor(s, rc(Ramp::Cream, 4));

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "constants/ability_icon_registry.h"
 #include "simulation/battle_action.h"
 #include "simulation/core_abilities.h"
 #include "simulation/over_time_effects.h"
@@ -296,6 +297,23 @@ TEST(CoreAbilities, FortyMovesTwoPerSpecies) {
   }
   EXPECT_EQ(withEffects, 26);
   EXPECT_EQ(templates, 36);
+}
+
+TEST(CoreAbilities, IconsLieOnDrawnSheetsInCellsOfTheirOwn) {
+  std::set<std::pair<std::string, std::int64_t>> used;
+  for (const ActionPtr& a : BattleAction::allActionsList())
+    if (!a->isCore && a->id != "mend_arts") used.insert({a->assetPath(), a->assetIndex()});
+  for (const ActionPtr& a : CoreAbilities::all()) {
+    ASSERT_TRUE(AbilityIconRegistry::get(a->iconKey)) << a->id;
+    const std::string path = a->assetPath();
+    EXPECT_TRUE(path == "assets/images/ui/core_moves_01.png" ||
+                path == "assets/images/ui/core_moves_02.png" ||
+                path == "assets/images/ui/special_moves_07.png")
+        << a->id << " " << path;
+    EXPECT_TRUE(used.insert({path, a->assetIndex()}).second) << a->id;
+  }
+  EXPECT_EQ(BattleAction::getById("mend_arts")->assetPath(),
+            "assets/images/ui/special_moves_06.png");
 }
 
 TEST(CoreAbilities, RowsAndEffects) {

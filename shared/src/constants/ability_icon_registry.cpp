@@ -13,7 +13,7 @@ struct Row {
 };
 
 // Art data: sheets 1..3 follow the drawn icon sheets. The rows after "runic_lantern" (the scroll,
-// the mend arts icon and the core-move sheets 11..13) are our own layout of the core-move art and
+// the mend arts icon and the core moves on sheets 11, 12 and 7) are our own layout of the art and
 // may be re-cut by the artists without touching the rules.
 constexpr Row kRows[] = {
     // sheet 1
@@ -47,10 +47,11 @@ constexpr Row kRows[] = {
     {"otter_crack", 12, 8}, {"otter_mend", 12, 9}, {"scorpion_sting", 12, 10},
     {"scorpion_lash", 12, 11}, {"crane_sweep", 12, 12}, {"crane_counter", 12, 13},
     {"pangolin_slam", 12, 14}, {"pangolin_curl", 12, 15},
-    // sheet 13 ("core_moves_03.png")
-    {"chameleon_snap", 13, 0}, {"chameleon_fade", 13, 1}, {"ram_headbutt", 13, 2},
-    {"ram_tempo", 13, 3}, {"moth_dust", 13, 4}, {"moth_siphon", 13, 5},
-    {"salamander_bite", 13, 6}, {"salamander_coat", 13, 7},
+    // the last eight share the special-moves sheet 7 with the phoenix rite (cells 1..8): the
+    // drawn art holds two core-move sheets
+    {"chameleon_snap", 7, 1}, {"chameleon_fade", 7, 2}, {"ram_headbutt", 7, 3},
+    {"ram_tempo", 7, 4}, {"moth_dust", 7, 5}, {"moth_siphon", 7, 6},
+    {"salamander_bite", 7, 7}, {"salamander_coat", 7, 8},
 };
 
 const std::unordered_map<std::string, AbilityIconInfo>& table() {

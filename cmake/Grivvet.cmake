@@ -4,8 +4,10 @@
 function(grivvet_strict target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(GRIVVET_SANITIZE)
+    # GCC 12 reports false maybe-uninitialized warnings inside libstdc++ (std::regex,
+    # std::function) once the sanitizers instrument the code.
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                             -fno-sanitize-recover=undefined)
+                                             -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
@@ -24,15 +26,20 @@ function(grivvet_add_subfolders)
 endfunction()
 
 # grivvet_add_tests(<name> SOURCES ... LIBS ...)
-# One GoogleTest executable per target, registered with CTest; headless environment.
+# One GoogleTest executable per target, registered with CTest. Its main() makes the run headless
+# (offscreen Qt platform, null audio driver) unless the caller chose otherwise.
 function(grivvet_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET grivvet_test_main)
+    add_library(grivvet_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/headless_test_main.cpp)
+    target_link_libraries(grivvet_test_main PUBLIC GTest::gmock GTest::gtest)
+    grivvet_strict(grivvet_test_main)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} grivvet_test_main)
   grivvet_strict(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ALSOFT_DRIVERS=null"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()

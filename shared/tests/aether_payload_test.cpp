@@ -1,6 +1,7 @@
 #include "simulation/aether_payload.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "battle_fixtures.h"
 #include "simulation/over_time_effects.h"
@@ -72,6 +73,41 @@ TEST(HpScaling, EffectsFollowTheCasterAttackWhenPutIntoPlay) {
 
   auto statMod = std::make_shared<StatModEffect>(StatModEffect::Params{.id = "m", .duration = 1, .attackMod = 5});
   EXPECT_EQ(scaleEffectHpForCaster(statMod, caster).get(), statMod.get());
+}
+
+TEST(HpScaling, InPlaceRuleOnAFreshCloneMatchesTheCopyingRule) {
+  auto sword = std::make_shared<Item>();
+  sword->stats = Stats{0, 5, 0, 0, 0};
+  const Fighter caster = makeFighter("c", Stats{100, 13, 0, 0, 100}, {testing::gearSlot(2, sword)});
+  auto spent = std::make_shared<ShieldEffect>(ShieldEffect::Params{.id = "sh", .duration = 2, .shieldHealth = 9,
+                                                                   .hpScaling = 0.2});
+  spent->hpScalingApplied = true;
+  auto dot = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "d", .duration = 2, .damagePerTurn = 3,
+                                                           .atkScaling = 0.4, .growthPerTurn = 1});
+  dot->stackMultiplier = 3;
+  const std::vector<StatusEffectPtr> effects = {
+      spent,
+      dot,
+      std::make_shared<ZoneEffect>(ZoneEffect::Params{.id = "z", .duration = 2, .damage = 4, .atkScaling = 0.3,
+                                                      .spawnPerTurn = std::make_shared<DoTEffect>(DoTEffect::Params{
+                                                          .id = "s", .duration = 1, .damagePerTurn = 2, .atkScaling = 0.5})}),
+      std::make_shared<AutoAttackEffect>(AutoAttackEffect::Params{.id = "a", .duration = 2, .damage = 7, .hp = 11}),
+      std::make_shared<DelayedTriggerEffect>(DelayedTriggerEffect::Params{.id = "t", .duration = 2, .damage = 30}),
+      std::make_shared<HealOverTimeEffect>(HealOverTimeEffect::Params{.id = "h", .duration = 2, .healAmount = 6}),
+      std::make_shared<ReflectEffect>(ReflectEffect::Params{.id = "r", .duration = 2, .reflectAmount = 4}),
+      std::make_shared<DodgeReflectEffect>(DodgeReflectEffect::Params{.id = "q", .duration = 2, .reflectAmount = 4}),
+      std::make_shared<DotImmunityEffect>(DotImmunityEffect::Params{.id = "i", .duration = 2, .retaliation = dot}),
+      std::make_shared<StatModEffect>(StatModEffect::Params{.id = "m", .duration = 1, .attackMod = 5}),
+  };
+  for (const StatusEffectPtr& e : effects) {
+    const StatusEffectPtr copied = scaleEffectHpForCaster(e->clone(), caster);
+    StatusEffectPtr fresh = e->clone();
+    scaleFreshEffectHpForCaster(*fresh, caster);
+    EXPECT_EQ(fresh->toJson().dump(), copied->toJson().dump()) << e->className();
+  }
+  StatusEffectPtr shield = spent->clone();
+  scaleFreshEffectHpForCaster(*shield, caster);
+  EXPECT_FALSE(shield->as<ShieldEffect>().hpScalingApplied);
 }
 
 TEST(AetherPayload, DamageAddsPoolShare) {

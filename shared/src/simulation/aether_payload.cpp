@@ -41,6 +41,66 @@ int64_t scaleHpByAttack(int64_t amount, int64_t attack) {
   return v;
 }
 
+void scaleFreshEffectHpForCaster(StatusEffect& e, const Fighter& fighter) {
+  const int64_t a = fighter.baseStats.attack;
+  auto S = [a](int64_t x) { return scaleHpByAttack(x, a); };
+  e.skipFirstTick = false;
+  e.pendingEnergyEvent.reset();
+  switch (e.kind()) {
+    case EffectKind::DotImmunity: {
+      auto& d = e.as<DotImmunityEffect>();
+      if (d.retaliation) scaleFreshEffectHpForCaster(*d.retaliation, fighter);
+      return;
+    }
+    case EffectKind::DodgeReflect:
+      e.as<DodgeReflectEffect>().reflectAmount = S(e.as<DodgeReflectEffect>().reflectAmount);
+      return;
+    case EffectKind::Reflect:
+      e.as<ReflectEffect>().reflectAmount = S(e.as<ReflectEffect>().reflectAmount);
+      return;
+    case EffectKind::HealOverTime:
+      e.as<HealOverTimeEffect>().healAmount = S(e.as<HealOverTimeEffect>().healAmount);
+      return;
+    case EffectKind::Shield: {
+      auto& sh = e.as<ShieldEffect>();
+      sh.shieldHealth = S(sh.shieldHealth);
+      sh.hpScalingApplied = false;
+      sh.variant = ShieldVariant::physical;
+      return;
+    }
+    case EffectKind::DelayedTrigger:
+      e.as<DelayedTriggerEffect>().damage = S(e.as<DelayedTriggerEffect>().damage);
+      return;
+    case EffectKind::AutoAttack: {
+      auto& s = e.as<AutoAttackEffect>();
+      s.damage = S(s.damage);
+      s.hp = S(s.hp);
+      s.maxHp = S(s.maxHp);
+      return;
+    }
+    case EffectKind::DoT: {
+      auto& d = e.as<DoTEffect>();
+      d.damagePerTurn = checkedAdd(
+          S(d.damagePerTurn), truncToInt(static_cast<double>(fighter.totalStats().attack) * d.atkScaling));
+      d.atkScaling = 0.0;
+      d.growthPerTurn = S(d.growthPerTurn);
+      d.tickCount = 0;
+      return;
+    }
+    case EffectKind::Zone: {
+      auto& z = e.as<ZoneEffect>();
+      z.damage =
+          checkedAdd(S(z.damage), truncToInt(static_cast<double>(fighter.totalStats().attack) * z.atkScaling));
+      z.atkScaling = 0.0;
+      if (z.spawnPerTurn) scaleFreshEffectHpForCaster(*z.spawnPerTurn, fighter);
+      z.tickCount = 0;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 StatusEffectPtr scaleEffectHpForCaster(const StatusEffectPtr& effect, const Fighter& fighter) {
   const int64_t a = fighter.baseStats.attack;
   auto S = [a](int64_t x) { return scaleHpByAttack(x, a); };

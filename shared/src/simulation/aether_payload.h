@@ -26,4 +26,9 @@ int64_t scaleHpByAttack(int64_t amount, int64_t attack);
 // that carry no amounts (see the source for the per-kind rules).
 StatusEffectPtr scaleEffectHpForCaster(const StatusEffectPtr& effect, const Fighter& fighter);
 
+// The same rule applied in place to an effect that nobody else holds (a fresh clone, nested
+// templates included): amounts rescaled, and the values the constructor would give to the fields
+// the rule does not carry over. Saves the engine a second copy of every effect it attaches.
+void scaleFreshEffectHpForCaster(StatusEffect& effect, const Fighter& fighter);
+
 }  // namespace grivvet

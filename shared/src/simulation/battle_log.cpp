@@ -31,7 +31,47 @@ bool readBool(const Json& j, std::string_view key, bool fallback) {
 
 int64_t readInt(const Json& j, std::string_view key) { return json_read::optionalInt(j, key).value_or(0); }
 
+Json idList(const StatusIdList& ids) {
+  Json list = Json::array();
+  for (size_t i = 0; i < ids.size(); ++i) list.push_back(ids[i]);
+  return list;
+}
+
 }  // namespace
+
+StatusIdList::StatusIdList(std::vector<std::string> ids) {
+  if (!ids.empty()) data_ = std::make_shared<const Data>(Data{std::move(ids), {}});
+}
+
+StatusIdList StatusIdList::ofEffects(const EffectList& effects) {
+  StatusIdList list;
+  if (!effects.empty()) list.data_ = std::make_shared<const Data>(Data{{}, effects});
+  return list;
+}
+
+size_t StatusIdList::size() const {
+  if (!data_) return 0;
+  return data_->effects.empty() ? data_->owned.size() : data_->effects.size();
+}
+
+const std::string& StatusIdList::operator[](size_t i) const {
+  return data_->effects.empty() ? data_->owned[i] : data_->effects[i]->id;
+}
+
+std::vector<std::string> StatusIdList::toVector() const { return std::vector<std::string>(begin(), end()); }
+
+bool StatusIdList::builtFrom(const EffectList& effects) const {
+  if (!data_) return effects.empty();
+  return data_->owned.empty() && data_->effects == effects;
+}
+
+bool StatusIdList::operator==(const StatusIdList& other) const {
+  if (data_ == other.data_) return true;
+  if (size() != other.size()) return false;
+  for (size_t i = 0; i < size(); ++i)
+    if ((*this)[i] != other[i]) return false;
+  return true;
+}
 
 Json BattleLog::toJson() const {
   Json j = Json::object();
@@ -50,8 +90,8 @@ Json BattleLog::toJson() const {
   j["missingEnergy"] = missingEnergy;
   j["energyGain"] = energyGain;
   j["appliedEffects"] = stringList(appliedEffects);
-  j["attackerStatusEffectIds"] = stringList(attackerStatusEffectIds);
-  j["defenderStatusEffectIds"] = stringList(defenderStatusEffectIds);
+  j["attackerStatusEffectIds"] = idList(attackerStatusEffectIds);
+  j["defenderStatusEffectIds"] = idList(defenderStatusEffectIds);
   if (isCooldownSkip) j["isCooldownSkip"] = true;
   if (actionIndex) j["actionIndex"] = *actionIndex;
   if (comboId) j["comboId"] = *comboId;

@@ -5,13 +5,67 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "simulation/ability_enums.h"
+#include "simulation/status_effect.h"
 
 namespace grivvet {
+
+// The ids of a fighter's effects at one moment: an immutable list that log entries share. The
+// engine builds it from the effects themselves (kept alive by the list; an effect's id never
+// changes), so an entry costs no copy of the id texts; decoded entries hold their own texts.
+class StatusIdList {
+ public:
+  StatusIdList() = default;
+  StatusIdList(std::vector<std::string> ids);  // NOLINT: implicit, reads like a list
+  StatusIdList(std::initializer_list<std::string> ids) : StatusIdList(std::vector<std::string>(ids)) {}
+  static StatusIdList ofEffects(const EffectList& effects);
+
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  const std::string& operator[](size_t i) const;
+  std::vector<std::string> toVector() const;
+  // True when the list was built from exactly these effect objects, in this order.
+  bool builtFrom(const EffectList& effects) const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string*;
+    using reference = const std::string&;
+    const_iterator(const StatusIdList* list, size_t i) : list_(list), i_(i) {}
+    reference operator*() const { return (*list_)[i_]; }
+    pointer operator->() const { return &(*list_)[i_]; }
+    const_iterator& operator++() { ++i_; return *this; }
+    const_iterator operator++(int) { auto old = *this; ++i_; return old; }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const StatusIdList* list_;
+    size_t i_;
+  };
+  using iterator = const_iterator;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  bool operator==(const StatusIdList& other) const;
+  bool operator==(const std::vector<std::string>& other) const { return *this == StatusIdList(other); }
+
+ private:
+  struct Data {
+    std::vector<std::string> owned;
+    EffectList effects;
+  };
+  std::shared_ptr<const Data> data_;
+};
 
 struct BattleLog {
   std::string fighterId{};
@@ -29,8 +83,8 @@ struct BattleLog {
   int64_t missingEnergy = 0;  // kept in the format; always 0
   int64_t energyGain = 0;
   std::vector<std::string> appliedEffects{};
-  std::vector<std::string> attackerStatusEffectIds{};
-  std::vector<std::string> defenderStatusEffectIds{};
+  StatusIdList attackerStatusEffectIds{};
+  StatusIdList defenderStatusEffectIds{};
   bool isCooldownSkip = false;
   std::optional<int64_t> actionIndex{};
   std::optional<std::string> comboId{};

@@ -11,6 +11,7 @@
 #include "simulation/combo_naming.h"
 #include "simulation/damage_context.h"
 #include "simulation/item_passive.h"
+#include "simulation/message_text.h"
 #include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 
@@ -23,18 +24,6 @@ T at(const ItemPassive& p, const RankTable<T>& table) {
   return table.at(p.rank);
 }
 
-std::vector<std::string> effectIds(const Fighter& f) {
-  std::vector<std::string> ids;
-  ids.reserve(f.effects.size());
-  for (const auto& e : f.effects) ids.push_back(e->id);
-  return ids;
-}
-
-int64_t maxHealth(const Fighter& f) { return f.totalStats().health; }
-
-void healCapped(Fighter& f, int64_t amount) {
-  f.currentHealth = std::min(checkedAdd(f.currentHealth, amount), maxHealth(f));
-}
 
 // Visits the effects of one kind in the list as it is when the pass starts; effects the visitor
 // appends to the same list are not visited.
@@ -104,6 +93,16 @@ struct DamageContextGuard {
 
 constexpr int64_t kZoneBlindTable[] = {-10, -12, -14, -16, -20, -22, -24, -28, -32, -35};
 
+// The battle copy: full health and energy, no growth, cloned effects. Inventory slots are left
+// out: no rule of a battle reads them, and the derived stats walk the slot list on every call.
+Fighter battleCopy(const Fighter& f) {
+  std::vector<EntrySlot> slots;
+  slots.reserve(f.slots.size());
+  for (const EntrySlot& s : f.slots)
+    if (s.slotType != SlotType::inventory) slots.push_back(s);
+  return f.copyWith({.slots = std::move(slots)});
+}
+
 }  // namespace
 
 // ---- construction ----
@@ -113,21 +112,55 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
 
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed,
                                  std::unique_ptr<RandomSource> random)
-    : a_{fighterA.copyWith({}), {}, 0, {}, {}},
-      b_{fighterB.copyWith({}), {}, 0, {}, {}},
+    : a_{.fighter = battleCopy(fighterA)},
+      b_{.fighter = battleCopy(fighterB)},
       seed_(seed),
       rng_(std::move(random)) {
   a_.actions = a_.fighter.actions();
   b_.actions = b_.fighter.actions();
   applyItemPassives(a_.fighter);
   applyItemPassives(b_.fighter);
+  cacheDerived(a_);
+  cacheDerived(b_);
+}
+
+void BattleSimulator::cacheDerived(Side& side) {
+  const Fighter& f = side.fighter;
+  side.maxHealth = f.totalStats().health;
+  side.baseMaxEnergy = f.baseMaxEnergy();
+  side.regen = f.energyRegenPerTurn();
+  side.sqrtFactor = std::sqrt(Stats::getLevelScalingFactor(f.level));
+}
+
+StatusIdList BattleSimulator::idsOf(const Fighter& fighter) {
+  Side& side = sideOf(fighter);
+  if (!side.ids.builtFrom(fighter.effects)) side.ids = StatusIdList::ofEffects(fighter.effects);
+  return side.ids;
+}
+
+int64_t BattleSimulator::gainEnergy(Fighter& fighter, int64_t amount) {
+  if (amount < 1) return 0;
+  const int64_t before = fighter.currentEnergy;
+  const int64_t max = sideOf(fighter).baseMaxEnergy + fighter.grownMaxEnergy;
+  fighter.currentEnergy = amount > max - before ? max : before + amount;
+  return fighter.currentEnergy - before;
+}
+
+void BattleSimulator::healCapped(Fighter& fighter, int64_t amount) {
+  fighter.currentHealth = std::min(checkedAdd(fighter.currentHealth, amount), sideOf(fighter).maxHealth);
+}
+
+double BattleSimulator::maxPool(const Fighter& fighter) {
+  const Side& side = sideOf(fighter);
+  return static_cast<double>(side.baseMaxEnergy + fighter.grownMaxEnergy) / side.sqrtFactor;
 }
 
 void BattleSimulator::applyItemPassives(Fighter& fighter) {
   for (const EntrySlot& slot : fighter.slots) {
     if (slot.slotType != SlotType::gear || !slot.item) continue;
     for (const EffectTemplate& passive : slot.item->passives) {
-      StatusEffectPtr c = scaleEffectHpForCaster(passive->clone(), fighter);
+      StatusEffectPtr c = passive->clone();
+      scaleFreshEffectHpForCaster(*c, fighter);
       if (isItemPassiveKind(c->kind()))
         static_cast<ItemPassive&>(*c).rank = std::clamp<int64_t>(slot.level, 1, 10);
       addEffect(fighter, std::move(c));
@@ -189,7 +222,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   for (auto& [id, left] : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
 
   // Turn-start hooks over the list as it was when the pass began.
-  const EffectList snapshot = actor.effects;
+  EffectList& snapshot = startSnapshot_;
+  snapshot.assign(actor.effects.begin(), actor.effects.end());
   for (const StatusEffectPtr& effectPtr : snapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t h0 = actor.currentHealth;
@@ -261,7 +295,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           } else if (P.modType == TickModType::leechExecute) {
             if (containsTag(dot.sourceTags, AbilityTag::leech)) {
               const double h = static_cast<double>(actor.currentHealth);
-              const double H = static_cast<double>(maxHealth(actor));
+              const double H = static_cast<double>(sideOf(actor).maxHealth);
               const int64_t n = truncToInt((1.0 - h / H) * static_cast<double>(d) * v);
               if (n > 0) loseHealth(actor, n);
             }
@@ -311,7 +345,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           entry.actionName = E.name;
           entry.actionType = ActionType::zone;
           entry.turn = turn;
-          entry.message = actor.name + "'s " + S.attackName + " was destroyed by " + E.name + "!";
+          entry.message = concat(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
           entry.attackerRemainingEnergy = actor.currentEnergy;
           entry.defenderRemainingEnergy = opponent.currentEnergy;
           logs.push_back(std::move(entry));
@@ -326,7 +360,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::buff;
       entry.damageDealt = d;
       entry.turn = turn;
-      entry.message = msg ? std::move(*msg) : actor.name + " was affected by " + E.name;
+      entry.message = msg ? std::move(*msg) : concat(actor.name, " was affected by ", E.name);
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       if (ev) {
@@ -345,10 +379,11 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     if (anyDead(actor, opponent, logs, turn)) break;
   }
 
+  snapshot.clear();
   actor.removeExpiredEffects();
   if (anyDead(actor, opponent, logs, turn)) return;
 
-  const int64_t g = actor.gainEnergy(actor.energyRegenPerTurn());
+  const int64_t g = gainEnergy(actor, actorSide.regen);
   const size_t L0 = logs.size();
 
   if (hasKind<StunEffect>(actor)) {
@@ -357,11 +392,11 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     entry.actionName = "Stunned";
     entry.actionType = ActionType::buff;
     entry.turn = turn;
-    entry.message = actor.name + " is stunned and cannot act!";
+    entry.message = concat(actor.name, " is stunned and cannot act!");
     entry.attackerRemainingEnergy = actor.currentEnergy;
     entry.defenderRemainingEnergy = opponent.currentEnergy;
-    entry.attackerStatusEffectIds = effectIds(actor);
-    entry.defenderStatusEffectIds = effectIds(opponent);
+    entry.attackerStatusEffectIds = idsOf(actor);
+    entry.defenderStatusEffectIds = idsOf(opponent);
     logs.push_back(std::move(entry));
     actorSide.loopCounter += 1;
   } else if (const auto p = loopPosition(actorSide)) {
@@ -376,14 +411,14 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionName = ability->name;
       entry.actionType = ActionType::buff;
       entry.turn = turn;
-      entry.message = ability->name + " is on cooldown \u2014 " + actor.name + " loses the turn!";
+      entry.message = concat(ability->name, " is on cooldown \u2014 ", actor.name, " loses the turn!");
       entry.success = false;
       entry.isCooldownSkip = true;
       entry.actionIndex = loopIndex;
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
-      entry.attackerStatusEffectIds = effectIds(actor);
-      entry.defenderStatusEffectIds = effectIds(opponent);
+      entry.attackerStatusEffectIds = idsOf(actor);
+      entry.defenderStatusEffectIds = idsOf(opponent);
       logs.push_back(std::move(entry));
     } else {
       const size_t L1 = logs.size();
@@ -417,7 +452,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   if (anyDead(actor, opponent, logs, turn)) return;
 
   // Turn-end hooks.
-  const EffectList endSnapshot = actor.effects;
+  EffectList& endSnapshot = endSnapshot_;
+  endSnapshot.assign(actor.effects.begin(), actor.effects.end());
   for (const StatusEffectPtr& effectPtr : endSnapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t hA = actor.currentHealth;
@@ -477,8 +513,12 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       logs.push_back(std::move(entry));
     }
 
-    if (anyDead(actor, opponent, logs, turn)) return;
+    if (anyDead(actor, opponent, logs, turn)) {
+      endSnapshot.clear();
+      return;
+    }
   }
+  endSnapshot.clear();
 
   // Summon respawns.
   std::vector<AutoAttackEffect*> fallen;
@@ -547,7 +587,7 @@ int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) {
 }
 
 std::optional<int64_t> BattleSimulator::grownMax(const Fighter& fighter) {
-  if (fighter.grownMaxEnergy >= 1) return fighter.baseMaxEnergy() + fighter.grownMaxEnergy;
+  if (fighter.grownMaxEnergy >= 1) return sideOf(fighter).baseMaxEnergy + fighter.grownMaxEnergy;
   return std::nullopt;
 }
 
@@ -571,7 +611,7 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   if (!revive) return false;
   revive->setDuration(0);
   fallen.removeExpiredEffects();
-  const int64_t hp = std::max<int64_t>(1, checkedMul(maxHealth(fallen), revive->revivePercent) / 100);
+  const int64_t hp = std::max<int64_t>(1, checkedMul(sideOf(fallen).maxHealth, revive->revivePercent) / 100);
   fallen.currentHealth = hp;
   int64_t burn = 0;
   if (revive->burnDamage != 0) {
@@ -597,8 +637,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   entry.attackerRemainingEnergy = fallen.currentEnergy;
   entry.defenderRemainingEnergy = other.currentEnergy;
   entry.appliedEffects = {"Ignited"};
-  entry.attackerStatusEffectIds = effectIds(fallen);
-  entry.defenderStatusEffectIds = effectIds(other);
+  entry.attackerStatusEffectIds = idsOf(fallen);
+  entry.defenderStatusEffectIds = idsOf(other);
   logs.push_back(std::move(entry));
   return true;
 }
@@ -634,12 +674,12 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, cons
   entry.fighterId = attacker.id;
   entry.actionName = combo.name;
   entry.turn = turn;
-  entry.message = attacker.name + " unleashes " + combo.name + "!";
+  entry.message = concat(attacker.name, " unleashes ", combo.name, "!");
   entry.actionType = ActionType::buff;
   entry.attackerRemainingEnergy = attacker.currentEnergy;
   entry.defenderRemainingEnergy = defender.currentEnergy;
-  entry.attackerStatusEffectIds = effectIds(attacker);
-  entry.defenderStatusEffectIds = effectIds(defender);
+  entry.attackerStatusEffectIds = idsOf(attacker);
+  entry.defenderStatusEffectIds = idsOf(defender);
   entry.actionIndex = loopIndex;
   entry.comboId = combo.id;
   entry.comboFxId = ComboFx::fxIdFor(combo.components);
@@ -666,20 +706,20 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   const int64_t casterAtk = caster.baseStats.attack;
 
   // 1-2. Cost.
-  int64_t cost = roundHalfAway(static_cast<double>(a.energyCost) *
-                               std::sqrt(Stats::getLevelScalingFactor(caster.level)));
+  Side& casterSide = sideOf(caster);
+  int64_t cost = roundHalfAway(static_cast<double>(a.energyCost) * casterSide.sqrtFactor);
   for (const auto& e : caster.effects)
     if (e->is<TagDefPenPassive>() && a.hasTag(e->as<TagDefPenPassive>().targetTag))
       cost -= at(e->as<TagDefPenPassive>(), e->as<TagDefPenPassive>().energyReduction);
   cost = std::max<int64_t>(cost, 0);
 
-  const auto energyCap = [&caster](int64_t energy) {
-    const int64_t cap = caster.baseMaxEnergy() + caster.grownMaxEnergy;
+  const auto energyCap = [&caster, &casterSide](int64_t energy) {
+    const int64_t cap = casterSide.baseMaxEnergy + caster.grownMaxEnergy;
     return cap > 0 && energy > cap ? cap : energy;
   };
 
   if (caster.currentEnergy < cost) {
-    message = caster.name + " tried to use " + a.name + " but ran out of Aether!";
+    message = concat(caster.name, " tried to use ", a.name, " but ran out of Aether!");
     success = false;
   } else {
     // 3. Energy.
@@ -708,7 +748,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       EffectList added;
       added.reserve(a.selfEffects.size());
       for (const EffectTemplate& t : a.selfEffects) {
-        StatusEffectPtr e = scaleEffectHpForCaster(t->clone(), caster);
+        StatusEffectPtr e = t->clone();
+        scaleFreshEffectHpForCaster(*e, caster);
         if (e->is<AutoAttackEffect>() && P > 0 && e->duration() > 0)
           e->as<AutoAttackEffect>().aetherPoolPercent = P / static_cast<double>(e->duration());
         if (e->is<ShieldEffect>()) {
@@ -767,16 +808,16 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       int64_t h = scaleHpByAttack(a.power, casterAtk);
       if (blocked) h = 0;
       healCapped(caster, h);
-      message = (h == 0 && blocked) ? caster.name + " used " + a.name + " but the spores smother it!"
-                                    : caster.name + " healed for " + std::to_string(h) + " HP.";
+      message = (h == 0 && blocked) ? concat(caster.name, " used ", a.name, " but the spores smother it!")
+                                    : concat(caster.name, " healed for ", h, " HP.");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, P, names);
       damage = -h;
     } else if (a.type == ActionType::buff) {
-      message = caster.name + " used " + a.name + "!";
+      message = concat(caster.name, " used ", a.name, "!");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, P, names);
       if (a.id == "mend_arts") {
         cooldowns.clear();
-        message = caster.name + " used " + a.name + "! Cooldowns cleared!";
+        message = concat(caster.name, " used ", a.name, "! Cooldowns cleared!");
       }
     } else {
       // 10D: attack, deploy, zone.
@@ -784,7 +825,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       if (a.poolDamagePercent < 1) {
         d = checkedMul(a.power, a.hits);
       } else {
-        d = roundHalfAway(((caster.maxPool() * static_cast<double>(a.poolDamagePercent)) / 100.0) *
+        d = roundHalfAway(((maxPool(caster) * static_cast<double>(a.poolDamagePercent)) / 100.0) *
                           a.levelMultiplier());
       }
       if (a.damagePerBurn > 0) {
@@ -799,7 +840,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         d = checkedAdd(d, truncToInt(static_cast<double>(caster.baseStats.defense) * a.defenseScaling));
       if (a.missingHpScaling > 0) {
         const double missing =
-            1.0 - static_cast<double>(caster.currentHealth) / static_cast<double>(maxHealth(caster));
+            1.0 - static_cast<double>(caster.currentHealth) / static_cast<double>(sideOf(caster).maxHealth);
         d = checkedAdd(d, truncToInt((static_cast<double>(d) * missing) * a.missingHpScaling));
       }
       DamageContext::currentAction = &a;
@@ -810,7 +851,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       int64_t F = checkedMul(d, casterAtk) / 10;
       if (a.hasTag(AbilityTag::aether) && d > 0) {
         F = roundHalfAway(static_cast<double>(F) * 0.9);
-        if (a.poolDamagePercent == 0) F = checkedAdd(F, roundHalfAway(P * caster.maxPool()));
+        if (a.poolDamagePercent == 0) F = checkedAdd(F, roundHalfAway(P * maxPool(caster)));
       }
       int64_t critBonus = 0, accuracy = 0, evasionSum = 0;
       for (const auto& e : caster.effects) {
@@ -831,7 +872,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       const int64_t x = rng_->nextInt(100);
       if (x < t) {
         // 10D-dodge.
-        message = target.name + " Dodged!";
+        message = concat(target.name, " Dodged!");
         int64_t returned = 0;
         forEach<DodgeReflectEffect>(target, [&](DodgeReflectEffect& r) {
           loseHealth(caster, r.reflectAmount);
@@ -940,7 +981,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           const int64_t heal = truncToInt(static_cast<double>(g) * L);
           caster.currentHealth = checkedAdd(caster.currentHealth, heal);
           lifestealHeal = heal;
-          const int64_t maxHp = maxHealth(caster);
+          const int64_t maxHp = sideOf(caster).maxHealth;
           if (caster.currentHealth > maxHp) {
             const int64_t over = caster.currentHealth - maxHp;
             caster.currentHealth = maxHp;
@@ -957,16 +998,16 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         }
 
-        message = caster.name + " " + (crit ? "CRIT" : "hit") + " with " + a.name + " for " + std::to_string(g) +
-                  " dmg.";
+        message = concat(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
         if (target.currentHealth > 0) applyTargetEffects(caster, target, a, P, names);
         if (a.energyDrain > 0) AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, ev);
-        if (a.energyOnHit >= 1) onHitGain = caster.gainEnergy(a.energyOnHit);
+        if (a.energyOnHit >= 1) onHitGain = gainEnergy(caster, a.energyOnHit);
 
         // Retaliation of damage-over-time immunities.
         forEach<DotImmunityEffect>(target, [&](DotImmunityEffect& immunity) {
           if (immunity.duration() == 0 || !immunity.retaliation) return;
-          StatusEffectPtr z = scaleEffectHpForCaster(immunity.retaliation->clone(), target);
+          StatusEffectPtr z = immunity.retaliation->clone();
+          scaleFreshEffectHpForCaster(*z, target);
           for (const auto& e : caster.effects) {
             if (e->is<DoTEffect>() && e->id == z->id && e->duration() != 0) {
               e->setDuration(std::max(e->duration(), z->duration()));
@@ -1083,7 +1124,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   entry.actionType = a.type;
   entry.damageDealt = damage;
   entry.turn = turn;
-  entry.message = absorbed > 0 ? message + " [shield absorbed " + std::to_string(absorbed) + "]" : std::move(message);
+  entry.message = absorbed > 0 ? concat(message, " [shield absorbed ", absorbed, "]") : std::move(message);
   entry.success = success;
   entry.isDodge = isDodge;
   entry.isCrit = crit;
@@ -1096,8 +1137,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       entry.appliedEffects = std::move(names);
     }
   }
-  entry.attackerStatusEffectIds = effectIds(caster);
-  entry.defenderStatusEffectIds = effectIds(target);
+  entry.attackerStatusEffectIds = idsOf(caster);
+  entry.defenderStatusEffectIds = idsOf(target);
   entry.attackerRemainingEnergy = caster.currentEnergy;
   entry.defenderRemainingEnergy = target.currentEnergy;
   entry.actionIndex = loopIndex;
@@ -1134,7 +1175,8 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
   for (const StatusEffect* c : candidates) {
     if ((debuffImmune && c->isDebuff()) || (dotImmune && c->is<DoTEffect>())) continue;
     names.push_back(c->name);
-    StatusEffectPtr e = scaleEffectHpForCaster(c->clone(), caster);
+    StatusEffectPtr e = c->clone();
+    scaleFreshEffectHpForCaster(*e, caster);
     if (e->is<DoTEffect>() || e->is<ZoneEffect>()) {
       if (!abilityTags) abilityTags = makeSourceTags(a.tags);
       if (e->is<DoTEffect>()) {

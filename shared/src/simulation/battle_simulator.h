@@ -44,10 +44,17 @@ class BattleSimulator {
 
   struct Side {
     Fighter fighter;
-    std::vector<ActionPtr> actions;  // the loop; slots never change during a battle
+    std::vector<ActionPtr> actions{};  // the loop; slots never change during a battle
     int64_t loopCounter = 0;
-    Cooldowns cooldowns;
-    std::vector<std::string> usedOnce;
+    Cooldowns cooldowns{};
+    std::vector<std::string> usedOnce{};
+    // Derived values that cannot change during a battle (level, base stats and gear are fixed).
+    int64_t maxHealth = 0;
+    int64_t baseMaxEnergy = 0;
+    int64_t regen = 0;
+    double sqrtFactor = 1.0;
+    // The last id list written for this fighter; reused while its effects stay the same.
+    StatusIdList ids{};
   };
 
   struct ComboMarkers {
@@ -61,7 +68,14 @@ class BattleSimulator {
   std::optional<int64_t> loopPosition(const Side& side) const;
   int64_t cooldownFor(const Fighter& fighter, const BattleAction& ability) const;
   static int64_t effectiveSpeed(const Fighter& fighter);
-  static std::optional<int64_t> grownMax(const Fighter& fighter);
+  std::optional<int64_t> grownMax(const Fighter& fighter);
+  Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
+  StatusIdList idsOf(const Fighter& fighter);
+  // Fighter::gainEnergy, maximum health and aether pool with the side's cached values.
+  int64_t gainEnergy(Fighter& fighter, int64_t amount);
+  void healCapped(Fighter& fighter, int64_t amount);
+  double maxPool(const Fighter& fighter);
+  static void cacheDerived(Side& side);
   bool anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn);
   bool tryRevive(Fighter& fallen, Fighter& other, std::vector<BattleLog>& logs, int64_t turn);
 
@@ -84,6 +98,9 @@ class BattleSimulator {
   std::unique_ptr<RandomSource> rng_;
   std::unordered_map<const BattleAction*, ActionPtr> scaledCache_;
   std::unordered_map<const BattleAction*, ActionPtr> strikeCache_;
+  // Buffers of the turn-hook passes, reused from turn to turn.
+  EffectList startSnapshot_;
+  EffectList endSnapshot_;
 };
 
 }  // namespace grivvet

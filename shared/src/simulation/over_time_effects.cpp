@@ -7,6 +7,7 @@
 #include "simulation/aether_payload.h"
 #include "simulation/arith.h"
 #include "simulation/fighter.h"
+#include "simulation/message_text.h"
 #include "simulation/protective_effects.h"
 
 namespace grivvet {
@@ -84,7 +85,7 @@ std::optional<std::string> DoTEffect::onTurnStart(Fighter& owner, Fighter&) {
   }
   if (d < 1) d = 1;
   loseHealth(owner, d);
-  return owner.name + " took " + std::to_string(d) + " damage from " + name + "!";
+  return concat(owner.name, " took ", d, " damage from ", name, "!");
 }
 
 StatusEffectPtr DoTEffect::clone() const {
@@ -171,7 +172,7 @@ std::optional<std::string> ZoneEffect::onTurnStart(Fighter& owner, Fighter& oppo
     AetherPayload::drain(owner, opponent, energyDrainPerTurn, stealsEnergy, event);
     if (event.movedAnything()) pendingEnergyEvent = std::move(event);
   }
-  return zoneName + " triggered on " + owner.name + " for " + std::to_string(n) + " damage!";
+  return concat(zoneName, " triggered on ", owner.name, " for ", n, " damage!");
 }
 
 StatusEffectPtr ZoneEffect::clone() const {
@@ -225,9 +226,9 @@ std::optional<std::string> HealOverTimeEffect::onTurnStart(Fighter& owner, Fight
   baseCountdown();
   if (owner.currentHealth <= 0) return std::nullopt;
   if (owner.healingBlocked())
-    return owner.name + " cannot heal \u2014 the spores smother " + name + "!";
+    return concat(owner.name, " cannot heal \u2014 the spores smother ", name, "!");
   owner.currentHealth = std::min(checkedAdd(owner.currentHealth, healAmount), owner.totalStats().health);
-  return owner.name + " healed for " + std::to_string(healAmount) + " HP from " + name + "!";
+  return concat(owner.name, " healed for ", healAmount, " HP from ", name, "!");
 }
 
 StatusEffectPtr HealOverTimeEffect::clone() const {
@@ -287,7 +288,7 @@ std::optional<std::string> DelayedTriggerEffect::onTurnStart(Fighter& owner, Fig
     AetherPayload::rune(opponent, casterMaxEnergyGrowthPercent, casterEnergyRefill, event);
     if (event.movedAnything()) pendingEnergyEvent = std::move(event);
   }
-  return "BOOM! " + name + " exploded on " + owner.name + " for " + std::to_string(n) + " damage!";
+  return concat("BOOM! ", name, " exploded on ", owner.name, " for ", n, " damage!");
 }
 
 StatusEffectPtr DelayedTriggerEffect::clone() const {
@@ -351,7 +352,7 @@ std::optional<std::string> AutoAttackEffect::onTurnEnd(Fighter& owner, Fighter& 
     AetherPayload::drain(opponent, owner, energyDrainPerHit, false, event);
     if (event.movedAnything()) pendingEnergyEvent = std::move(event);
   }
-  return owner.name + "'s " + attackName + " fired for " + std::to_string(n) + " damage!";
+  return concat(owner.name, "'s ", attackName, " fired for ", n, " damage!");
 }
 
 StatusEffectPtr AutoAttackEffect::clone() const {

@@ -1,0 +1,40 @@
+#pragma once
+// Builds the log messages of the battle engine in one allocation: texts and integers joined.
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace grivvet {
+
+namespace message_text_detail {
+
+struct Piece {
+  std::string_view text;
+  char digits[24];
+  Piece(std::string_view t) : text(t), digits{} {}                 // NOLINT: implicit by design
+  Piece(const std::string& t) : text(t), digits{} {}               // NOLINT
+  Piece(const char* t) : text(t), digits{} {}                      // NOLINT
+  Piece(int64_t v) : digits{} {                                    // NOLINT
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    text = std::string_view(digits, static_cast<size_t>(end - digits));
+  }
+  Piece(const Piece&) = delete;
+};
+
+}  // namespace message_text_detail
+
+template <class... Parts>
+std::string concat(const Parts&... parts) {
+  const message_text_detail::Piece pieces[] = {message_text_detail::Piece(parts)...};
+  size_t size = 0;
+  for (const auto& p : pieces) size += p.text.size();
+  std::string out;
+  out.reserve(size);
+  for (const auto& p : pieces) out.append(p.text);
+  return out;
+}
+
+}  // namespace grivvet

@@ -198,6 +198,32 @@ TEST_F(ComponentTree, SubtreeRemovalOutsideAWalkIsImmediateAndReachesEveryDescen
     EXPECT_TRUE(game.children().empty());
 }
 
+// Hooks that touch the subtree being removed must find it already removed, not queue more work.
+TEST_F(ComponentTree, OnRemoveMayRemoveOrMoveItsOwnChildren)
+{
+    struct Owner : Component {
+        Component* keep = nullptr;
+        Component* elsewhere = nullptr;
+        void onRemove() override
+        {
+            for (const auto& c : children())
+                c->removeFromParent();
+            keep->reparent(elsewhere);
+        }
+    };
+    auto* other = add(game, "other");
+    auto* owner = game.add(std::make_unique<Owner>());
+    owner->keep = add(*owner, "kept");
+    owner->elsewhere = other;
+    game.tick(0.1);
+    game.tick(0.1);
+    log.take();
+    owner->removeFromParent();
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"kept.remove"}));
+    EXPECT_TRUE(other->children().empty());
+    game.tick(0.1);
+}
+
 TEST_F(ComponentTree, ReparentKeepsStateAndTellsBothParents)
 {
     auto* from = add(game, "from");

@@ -191,6 +191,19 @@ TEST_F(Effects, ColorTintRunsToPeakAndBackThenRestoresThePreviousFilter)
     EXPECT_EQ(target->paint().colorFilter, previous);
 }
 
+TEST_F(Effects, OverlappingTintsRestoreTheFilterFromBeforeBoth)
+{
+    target->paint().colorFilter.reset();
+    start(std::make_unique<ColorEffect>(QColor(255, 0, 0), 0.8, EffectTiming{0.1}.alternating()));
+    game.tick(0.05);
+    start(std::make_unique<ColorEffect>(QColor(0, 0, 255), 0.8, EffectTiming{0.2}.alternating()));
+    game.tick(0.15);  // the first is over
+    ASSERT_TRUE(target->paint().colorFilter);
+    EXPECT_EQ(target->paint().colorFilter->color().blue(), 255);
+    game.tick(0.3);
+    EXPECT_FALSE(target->paint().colorFilter);  // no red left behind
+}
+
 TEST_F(Effects, ColorTintCanStayAfterFinishingAndResetRestores)
 {
     target->paint().colorFilter.reset();

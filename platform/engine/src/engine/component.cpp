@@ -106,16 +106,25 @@ void TreeOps::apply(const Op& op, std::vector<std::unique_ptr<Component>>& grave
 
 void TreeOps::markRemoved(Component* c)
 {
-    const bool wasMounted = c->mounted_;
-    c->mounted_ = false;
-    c->removing_ = false;
-    c->removed_ = true;
-    if (wasMounted)
-        c->onRemove();
-    for (auto& child : c->children_)
-        markRemoved(child.get());
-    for (auto& child : c->pending_)
-        markRemoved(child.get());
+    // The whole subtree counts as removed before any onRemove runs, so a hook that removes or
+    // moves a descendant finds it already gone instead of queueing work on a doomed component.
+    std::vector<Component*> mounted;
+    std::vector<Component*> stack{c};
+    while (!stack.empty()) {
+        Component* x = stack.back();
+        stack.pop_back();
+        if (x->mounted_)
+            mounted.push_back(x);
+        x->mounted_ = false;
+        x->removing_ = false;
+        x->removed_ = true;
+        for (auto& child : x->pending_)
+            stack.push_back(child.get());
+        for (auto it = x->children_.rbegin(); it != x->children_.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    for (Component* x : mounted)
+        x->onRemove();
 }
 
 void TreeOps::dispose(std::unique_ptr<Component> c)
@@ -250,7 +259,7 @@ std::unique_ptr<Component> Component::takeChild(Component* child)
 
 void Component::removeFromParent()
 {
-    if (!parent_ || removing_)
+    if (!parent_ || removing_ || removed_)
         return;
     removing_ = true;
     enqueue({Op::Kind::Remove, this, nullptr});
@@ -273,8 +282,8 @@ void Component::removeAllChildren()
 
 void Component::reparent(Component* newParent)
 {
-    Q_ASSERT(parent_ && newParent && newParent != this);
-    if (!parent_ || !newParent || newParent == parent_)
+    if (!parent_ || !newParent || newParent == parent_ || newParent == this || removed_ ||
+        newParent->removed_)
         return;
     enqueue({Op::Kind::Reparent, this, newParent});
 }

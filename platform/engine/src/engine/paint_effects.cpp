@@ -55,6 +55,16 @@ void ColorEffect::onStart()
         return;
     previous_ = target_->paint().colorFilter;
     saved_ = true;
+    // A flash over a running flash: the filter to come back to is the one from before the first,
+    // not the first one's tint (which would otherwise stay on once both are over).
+    if (auto* owner = dynamic_cast<Component*>(target_)) {
+        for (ColorEffect* other : owner->childrenOfType<ColorEffect>()) {
+            if (other != this && other->saved_ && !other->isFinished()) {
+                previous_ = other->previous_;
+                break;
+            }
+        }
+    }
 }
 
 void ColorEffect::apply(double progress, double)

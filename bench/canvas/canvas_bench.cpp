@@ -11,6 +11,10 @@
 
 #include "canvas/sprite_batch.h"
 
+namespace grivvet::detail {
+void setBlitterWideVectors(bool allowed);
+}
+
 namespace {
 
 using namespace grivvet;
@@ -57,12 +61,14 @@ std::vector<SpriteCell> cells(int count, int side, QSize raster, bool turned)
     return out;
 }
 
-// Arguments: cell side in texels, turned (0/1), blend (0 src-over, 1 plus).
+// Arguments: cell side in texels, turned (0/1), blend (0 src-over, 1 plus), 8-wide vectors where
+// the CPU has them (0/1).
 void BM_BlitSprites20kColoured(benchmark::State& state)
 {
     const int side = int(state.range(0));
     const bool turned = state.range(1) != 0;
     const BlendMode mode = state.range(2) != 0 ? BlendMode::Plus : BlendMode::SrcOver;
+    detail::setBlitterWideVectors(state.range(3) != 0);
     const QSize raster(640, 360);
     const QImage atlas = sparkAtlas(side);
     const auto batch = cells(20000, side, raster, turned);
@@ -73,16 +79,18 @@ void BM_BlitSprites20kColoured(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(batch.size()));
+    detail::setBlitterWideVectors(true);
 }
 
 BENCHMARK(BM_BlitSprites20kColoured)
-    ->ArgNames({"side", "turned", "plus"})
-    ->Args({4, 0, 0})
-    ->Args({4, 1, 0})
-    ->Args({8, 0, 0})
-    ->Args({8, 1, 0})
-    ->Args({8, 1, 1})
-    ->Args({12, 1, 0})
+    ->ArgNames({"side", "turned", "plus", "wide"})
+    ->Args({4, 0, 0, 1})
+    ->Args({4, 1, 0, 1})
+    ->Args({8, 0, 0, 1})
+    ->Args({8, 1, 0, 1})
+    ->Args({8, 1, 0, 0})
+    ->Args({8, 1, 1, 1})
+    ->Args({12, 1, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

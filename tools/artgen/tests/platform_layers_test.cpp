@@ -1,4 +1,6 @@
-// Every generated sound decodes through the game's audio layer, is audible and never clips.
+// The generated tree as the game's own layers see it: the asset bundle finds every entry through
+// its default roots, and every sound decodes through the audio layer, audible and unclipped.
+#include "assets/asset_bundle.h"
 #include "audio/pcm_decoder.h"
 #include "manifest.h"
 
@@ -11,6 +13,16 @@
 #include <cstdlib>
 
 namespace {
+
+TEST(GeneratedAssets, TheAssetBundleFindsEveryEntry)
+{
+    const auto m = artgen::ArtManifest::load(GRIVVET_SOURCE_ROOT "/assets/art_manifest.json");
+    grivvet::AssetBundle bundle;  // the default roots: real files first, then the generated tree
+    const QStringList keys = bundle.listKeys("assets/");
+    for (const auto& e : m.entries) EXPECT_TRUE(keys.contains(QString::fromStdString(e.path))) << e.path;
+    // A real file wins over a generated one: no entry resolves into both.
+    EXPECT_TRUE(bundle.resolve("assets/art_manifest.json").startsWith(GRIVVET_SOURCE_ROOT));
+}
 
 TEST(GeneratedSounds, DecodeThroughTheAudioLayer)
 {

@@ -253,6 +253,8 @@ void blitSmallFactor(QImage& dest, const QImage& image, const QRect& src, int kx
     const qsizetype stride = dest.bytesPerLine();
     const int ay = std::abs(ky);
     const int w = src.width(), h = src.height();
+    const uchar* srcBits = image.constBits();
+    const qsizetype srcStride = image.bytesPerLine();
     for (int sy = 0; sy < h; ++sy) {
         const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
         if (r0 == r1)
@@ -261,7 +263,8 @@ void blitSmallFactor(QImage& dest, const QImage& image, const QRect& src, int kx
         const int y0 = std::max(0, rowTop), y1 = std::min(dest.height(), rowTop + ay);
         if (y0 >= y1)
             continue;
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + sy)) + src.x();
+        const auto* line =
+            reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
         for (int y = y0; y < y1; ++y) {
             QRgb* out = reinterpret_cast<QRgb*>(destBits + stride * y) + left;
             for (int r = r0; r < r1; ++r) {
@@ -413,6 +416,12 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
     // constBits: the painter writes into this very buffer; bits() could detach it.
     auto* destBits = const_cast<uchar*>(dest->constBits());
     const qsizetype stride = dest->bytesPerLine();
+    const uchar* srcBits = image.constBits();
+    const qsizetype srcStride = image.bytesPerLine();
+    const int* srcOf = cols.srcOf.data() - cols.first;
+    QRgb* expanded = rowBuffer.data() - cols.first;
+    const bool magnified = std::abs(x1 - x0) >= src.width();
+    static std::vector<std::pair<int, int>> spans;
     for (int sy = 0; sy < src.height(); ++sy) {
         const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
         if (dyLo == dyHi)
@@ -420,26 +429,34 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
         const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
         if (r0 == r1)
             continue;
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + sy)) + src.x();
-        const int* srcOf = cols.srcOf.data() - cols.first;
+        const auto* line =
+            reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
         // Expand the source row to device resolution once; every device row it covers copies it.
-        QRgb* expanded = rowBuffer.data() - cols.first;
+        spans.clear();
         for (int r = r0; r < r1; ++r) {
             const Run& run = rr.runs[std::size_t(r)];
             int from, to;
             cols.range(run.begin, run.end, from, to);
-            for (int dx = from; dx < to; ++dx)
-                expanded[dx] = line[srcOf[dx]];
+            spans.emplace_back(from, to);
+            if (magnified) {
+                // Each texel covers one or more pixels: fill them, no per-pixel lookup.
+                for (int c = run.begin; c < run.end; ++c) {
+                    const QRgb v = line[c];
+                    for (int dx = cols.lo[std::size_t(c)]; dx < cols.hi[std::size_t(c)]; ++dx)
+                        expanded[dx] = v;
+                }
+            } else {
+                for (int dx = from; dx < to; ++dx)
+                    expanded[dx] = line[srcOf[dx]];
+            }
         }
         for (int dy = dyLo; dy < dyHi; ++dy) {
             auto* out = reinterpret_cast<QRgb*>(destBits + stride * dy);
             for (int r = r0; r < r1; ++r) {
-                const Run& run = rr.runs[std::size_t(r)];
-                int from, to;
-                cols.range(run.begin, run.end, from, to);
+                const auto [from, to] = spans[std::size_t(r - r0)];
                 if (from >= to)
                     continue;
-                if (run.opaque) {
+                if (rr.runs[std::size_t(r)].opaque) {
                     copyPixels(out + from, expanded + from, to - from);
                 } else {
                     for (int dx = from; dx < to; ++dx)

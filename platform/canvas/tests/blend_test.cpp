@@ -140,3 +140,34 @@ TEST(Painting, ImagesAreSampledNearest)
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(px(target, x, 1), x < 4 ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 255, 255)) << x;
 }
+
+TEST(BlendModes, PerPixelBlendsOnOpaqueSurfacesAndHighDensity)
+{
+    // An RGB32 surface (an opaque window's backing store) stays opaque under Modulate.
+    QImage opaque(2, 1, QImage::Format_RGB32);
+    opaque.fill(QColor(0, 0, 255));
+    {
+        QPainter p(&opaque);
+        drawImageBlended(p, QRectF(0, 0, 1, 1), solid(1, 1, qRgba(128, 0, 0, 128)),
+                         BlendMode::Modulate);
+    }
+    EXPECT_EQ(opaque.format(), QImage::Format_RGB32);
+    EXPECT_EQ(px(opaque, 0, 0), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(px(opaque, 1, 0), qRgba(0, 0, 255, 255));
+
+    // Device pixel ratio 2 and a transform: one logical pixel is 2 x 2 device pixels.
+    QImage dense = solid(8, 8, qRgba(128, 128, 128, 255));
+    dense.setDevicePixelRatio(2.0);
+    {
+        QPainter p(&dense);
+        p.translate(1, 2);
+        drawImageBlended(p, QRectF(0, 0, 1, 1), solid(1, 1, qRgba(255, 0, 0, 255)), BlendMode::Color);
+    }
+    const QImage raw = dense.copy();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 4 && y >= 4 && y < 6;
+            EXPECT_TRUE(near(px(raw, x, y), inside ? qRgba(255, 74, 74, 255) : qRgba(128, 128, 128, 255)))
+                << x << "," << y << " " << Argb{px(raw, x, y)};
+        }
+}

@@ -91,6 +91,37 @@ QRgb modulatePixel(QRgb s, QRgb d, double opacity)
 
 }  // namespace
 
+bool blendPixelsInPlace(QImage& target, const QImage& source, QPoint at, BlendMode mode,
+                        double opacity)
+{
+    const bool opaqueTarget = target.format() == QImage::Format_RGB32;
+    if (!opaqueTarget && target.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (mode != BlendMode::Color && mode != BlendMode::Modulate)
+        return false;
+    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
+                           ? source
+                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = QRect(at, src.size()).intersected(target.rect());
+    if (area.isEmpty())
+        return true;
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* drow = reinterpret_cast<QRgb*>(target.scanLine(y));
+        const auto* srow = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y()));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb s = srow[x - at.x()];
+            QRgb out = mode == BlendMode::Color ? colorBlendPixel(s, drow[x], opacity)
+                                                : modulatePixel(s, drow[x], opacity);
+            // An opaque surface keeps its alpha byte at 255 (it has no transparency to show).
+            if (opaqueTarget)
+                out |= 0xFF000000u;
+            drow[x] = out;
+        }
+    }
+    return true;
+}
+
 void blendInto(QImage& target, const QImage& source, QPoint at, BlendMode mode, double opacity)
 {
     if (target.format() != QImage::Format_ARGB32_Premultiplied)
@@ -102,22 +133,7 @@ void blendInto(QImage& target, const QImage& source, QPoint at, BlendMode mode, 
         p.drawImage(at, source);
         return;
     }
-    const QImage src = source.format() == QImage::Format_ARGB32_Premultiplied
-                           ? source
-                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRect area = QRect(at, src.size()).intersected(target.rect());
-    if (area.isEmpty())
-        return;
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* drow = reinterpret_cast<QRgb*>(target.scanLine(y));
-        const auto* srow = reinterpret_cast<const QRgb*>(src.constScanLine(y - at.y()));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb s = srow[x - at.x()];
-            drow[x] = mode == BlendMode::Color ? colorBlendPixel(s, drow[x], opacity)
-                                               : modulatePixel(s, drow[x], opacity);
-        }
-    }
+    blendPixelsInPlace(target, source, at, mode, opacity);
 }
 
 }  // namespace grivvet

@@ -40,4 +40,10 @@ std::optional<QPainter::CompositionMode> compositionModeOf(BlendMode mode);
 void blendInto(QImage& target, const QImage& source, QPoint at, BlendMode mode,
                double opacity = 1.0);
 
+// Color or Modulate only, straight into a target's pixels without converting it (so it is safe
+// on the device of an active painter): false, doing nothing, unless the target is
+// ARGB32_Premultiplied or RGB32 (kept opaque).
+bool blendPixelsInPlace(QImage& target, const QImage& source, QPoint at, BlendMode mode,
+                        double opacity = 1.0);
+
 }  // namespace grivvet

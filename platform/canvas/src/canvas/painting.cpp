@@ -30,7 +30,8 @@ template <typename Draw>
 bool blendThroughScratch(QPainter& painter, const QRectF& bounds, BlendMode mode, Draw draw)
 {
     auto* device = dynamic_cast<QImage*>(painter.device());
-    if (!device)
+    if (!device || (device->format() != QImage::Format_ARGB32_Premultiplied &&
+                    device->format() != QImage::Format_RGB32))
         return false;
     const QTransform t = painter.combinedTransform();
     QRect area = t.mapRect(bounds).toAlignedRect().intersected(
@@ -51,9 +52,8 @@ bool blendThroughScratch(QPainter& painter, const QRectF& bounds, BlendMode mode
         draw(q);
     }
     // The painter's raster engine writes straight into the image, so blending into its bits is
-    // in order with what it drew before.
-    blendInto(*device, scratch, area.topLeft(), mode, painter.opacity());
-    return true;
+    // in order with what it drew before. Other pixel formats fall back to source-over.
+    return blendPixelsInPlace(*device, scratch, area.topLeft(), mode, painter.opacity());
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ private:
 
 // Draws `source` of `image` into `target` (painter coordinates) with nearest sampling, the
 // painter's opacity times `opacity`, and `mode`. Color and Modulate need a raster target (a
-// QImage, as with every host and layer); on other devices they fall back to SrcOver.
+// QImage in ARGB32_Premultiplied or RGB32, as with every host, layer and raster backing store);
+// on other devices they fall back to SrcOver.
 void drawImageBlended(QPainter& painter, const QRectF& target, const QImage& image,
                       const QRectF& source, BlendMode mode = BlendMode::SrcOver,
                       double opacity = 1.0);

@@ -6,17 +6,23 @@
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 namespace {
-// Fonts and images need a GUI application; the tests get one before main.
-QGuiApplication* makeApp() {
-  static int argc = 1;
-  static char name[] = "grivvet_ui_tests";
-  static char* argv[] = {name, nullptr};
-  auto* app = new QGuiApplication(argc, argv);
-  grivvet::ui::Fonts::loadPixelFont();
-  return app;
-}
-[[maybe_unused]] QGuiApplication* const gApp = makeApp();
+// Fonts and images need a GUI application: created once main() has chosen the headless platform.
+class GuiEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "grivvet_ui_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    new QGuiApplication(argc, argv);
+    grivvet::ui::Fonts::loadPixelFont();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const gEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 }  // namespace
 
 namespace grivvet::ui::testing {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 #include "models/json_read.h"
 #include "models/reward_option.h"
 #include "simulation/combined_battle_action.h"
@@ -212,6 +214,20 @@ TEST(Fighter, FromJsonCapsSlotsAndLoop) {
   EXPECT_THROW(Fighter::fromJson(withSlots(1001, 0)), DecodeError);
   EXPECT_EQ(Fighter::fromJson(withSlots(64, 2)).actions().size(), 64u);
   EXPECT_THROW(Fighter::fromJson(withSlots(65, 2)), DecodeError);
+}
+
+TEST(Fighter, HostileNumbersFailCleanly) {
+  // Level-scaled health beyond the 64-bit range is a decoding error, not a wrapped value.
+  EXPECT_THROW(Fighter::fromJson(Json::parse(
+                   R"({"id":"x","name":"N","species":"bear","level":50,)"
+                   R"("baseStats":{"health":4611686018427387904,"attack":1,"defense":1,"speed":1}})")),
+               DecodeError);
+  // Values that fit alone but overflow in a derived formula throw instead of wrapping.
+  const Fighter fast = make(1, {}, {1, 1, 1, std::int64_t{1} << 62, 100});
+  EXPECT_THROW(fast.energyRegenPerTurn(), std::overflow_error);
+  Fighter f = make(1);
+  EXPECT_EQ(f.gainEnergy(std::numeric_limits<std::int64_t>::max()), 0);
+  EXPECT_EQ(f.currentEnergy, 100);
 }
 
 RewardOption reward(RewardType type) {

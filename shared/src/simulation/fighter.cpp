@@ -170,14 +170,16 @@ std::int64_t Fighter::baseMaxEnergy() const {
   return roundHalfAway(static_cast<double>(energy) * Stats::sqrtLevelScalingFactor(level));
 }
 
+std::int64_t Fighter::maxEnergy() const { return checkedAdd(baseMaxEnergy(), grownMaxEnergy); }
+
 double Fighter::maxPool() const {
-  return static_cast<double>(baseMaxEnergy() + grownMaxEnergy) /
+  return static_cast<double>(maxEnergy()) /
          Stats::sqrtLevelScalingFactor(level);
 }
 
 std::int64_t Fighter::energyRegenPerTurn() const {
   const Stats t = totalStats();
-  return roundHalfAway(static_cast<double>(2 * t.speed + t.defense) * 0.4);
+  return roundHalfAway(static_cast<double>(checkedAdd(checkedMul(2, t.speed), t.defense)) * 0.4);
 }
 
 std::vector<ActionPtr> Fighter::actions() const {
@@ -217,8 +219,9 @@ std::int64_t Fighter::gainEnergy(std::int64_t amount) {
   if (amount < 1) return 0;
   const std::int64_t before = currentEnergy;
   const std::int64_t max = maxEnergy();
-  currentEnergy = amount > max - before ? max : before + amount;
-  if (currentEnergy > max) currentEnergy = max;
+  std::int64_t next = 0;
+  if (__builtin_add_overflow(before, amount, &next) || next > max) next = max;
+  currentEnergy = next;
   return currentEnergy - before;
 }
 

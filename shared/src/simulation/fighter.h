@@ -93,7 +93,8 @@ class Fighter {
   // Base stats scaled by level (energy unscaled) plus the unscaled stats of worn items.
   Stats totalStats() const;
   std::int64_t baseMaxEnergy() const;
-  std::int64_t maxEnergy() const { return baseMaxEnergy() + grownMaxEnergy; }
+  // baseMaxEnergy + grownMaxEnergy, the ceiling of currentEnergy.
+  std::int64_t maxEnergy() const;
   double maxPool() const;
   std::int64_t energyRegenPerTurn() const;
   // The loop abilities ordered by slot index.

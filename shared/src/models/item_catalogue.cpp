@@ -8,8 +8,7 @@
 #include "models/item.h"
 
 #include "simulation/ability_enums.h"
-#include "simulation/item_passive.h"
-#include "simulation/over_time_effects.h"
+#include "simulation/catalogue_builders.h"
 
 namespace grivvet {
 namespace {
@@ -18,10 +17,7 @@ using T = AbilityTag;
 using S = ItemSlot;
 using R = ItemRarity;
 
-template <class E>
-EffectTemplate fx(typename E::Params params) {
-  return std::make_shared<const E>(std::move(params));
-}
+using catalogue::fx;
 
 struct Row {
   const char* id;

@@ -1,5 +1,5 @@
 #pragma once
-// Internal helpers of the ability catalogues: one call per table row, effect templates from their
+// Internal helpers of the catalogues: one call per ability row, effect templates from their
 // parameter records. Not part of the public model.
 
 #include <memory>

@@ -32,7 +32,9 @@ Ramp elementRamp(const std::string& n, Ramp* second)
     else if (has(n, "electric")) a = Ramp::Gold, b = Ramp::Teal;
     else if (has(n, "bleed") || has(n, "leech")) a = Ramp::Red, b = Ramp::Pink;
     else if (has(n, "wind")) a = Ramp::Teal, b = Ramp::Cream;
-    else if (has(n, "talonslate") || has(n, "rock")) a = Ramp::Stone, b = Ramp::Sand;
+    else if (has(n, "talonslate") || has(n, "rock") || has(n, "stone") || has(n, "earth")) a = Ramp::Stone, b = Ramp::Sand;
+    else if (has(n, "tongue")) a = Ramp::Pink, b = Ramp::Red;
+    else if (has(n, "ascension")) a = Ramp::Gold, b = Ramp::Cream;
     else if (has(n, "white") || has(n, "barrier_pane") || has(n, "hit")) a = Ramp::Cream, b = Ramp::Gold;
     if (second) *second = b;
     return a;
@@ -49,7 +51,10 @@ Motion motionFor(const std::string& n)
     if (has(n, "mote") || has(n, "glyphs") || has(n, "spark")) return Motion::Motes;
     if (has(n, "puddle")) return Motion::Puddle;
     if (has(n, "bubble")) return Motion::Bubbles;
-    if (has(n, "sigil")) return Motion::Sigil;
+    if (has(n, "sigil") || has(n, "scroll")) return Motion::Sigil;
+    if (has(n, "plates") || has(n, "seed")) return Motion::Rock;
+    if (has(n, "grip")) return Motion::Claw;
+    if (has(n, "tongue")) return Motion::Streak;
     if (has(n, "barrier")) return Motion::Barrier;
     if (has(n, "bolt") || has(n, "shot") || has(n, "projectile")) return Motion::Streak;
     if (has(n, "claw") || has(n, "spiked")) return Motion::Claw;
@@ -72,6 +77,7 @@ QImage frame(Motion m, Ramp a, Ramp b, double t, Rng rng)
         const double r = 3 + 12 * t;
         if (t < 0.85) c.ellipse(m0, r, r, {a, 2}, flat);
         if (t < 0.7) c.ellipse(m0, r * 0.65, r * 0.65, {b, 4}, flat);
+        else c.ellipse(m0, 2, 2, {a, 3}, flat);
         for (int i = 0; i < 8; ++i) {
             const double ang = i * kPi / 4 + rng.range(-0.2, 0.2), d = 4 + 14 * t;
             c.limb(m0 + P(std::cos(ang), std::sin(ang)) * d * 0.6, m0 + P(std::cos(ang), std::sin(ang)) * d, 2 - t, {a, 3}, flat);
@@ -87,8 +93,9 @@ QImage frame(Motion m, Ramp a, Ramp b, double t, Rng rng)
     case Motion::Smoke:
         for (int i = 0; i < 5; ++i) {
             const P at = m0 + P(rng.range(-7.0, 7.0), rng.range(-4.0, 6.0) - 8 * t);
-            const double r = (3 + rng.range(0.0, 3.0)) * (0.6 + t);
-            if (t < 0.9) c.ellipse(at, r, r * 0.85, {a, 1 + (i % 2)}, flat);
+            const double grow = t < 0.7 ? 0.6 + t : 1.3 - (t - 0.7) * 3;  // swell, then thin away
+            const double r = (3 + rng.range(0.0, 3.0)) * grow;
+            c.ellipse(at, r, r * 0.85, {a, 1 + (i % 2)}, flat);
         }
         break;
     case Motion::Flame:
@@ -349,6 +356,41 @@ QImage flash(int w, int h, const std::string& name)
     return scaleNearest(img, 4);
 }
 
+// Rows of pieces of the tongue's body: row s is the strip for tip frame s, piece 0 at the mouth.
+QImage tongueBody(const AssetEntry& e)
+{
+    const int cols = e.columns, rows = e.rows, pw = e.width / cols, ph = e.height / rows;
+    QImage img(e.width, e.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    for (int s = 0; s < rows; ++s)
+        for (int k = 0; k < cols; ++k) {
+            const double thick = ph * (0.75 - 0.35 * k / (cols - 1)) * (0.8 + 0.2 * s / std::max(1, rows - 1));
+            const QRectF r(k * pw, s * ph + (ph - thick) / 2, pw, thick);
+            p.fillRect(r, rampColor(Ramp::Pink, 2));
+            p.fillRect(QRectF(r.x(), r.y(), pw, std::max(1.0, thick / 4)), rampColor(Ramp::Pink, 4));
+            p.fillRect(QRectF(r.x(), r.bottom() - std::max(1.0, thick / 5), pw, std::max(1.0, thick / 5)), rampColor(Ramp::Red, 1));
+        }
+    return img;
+}
+
+QImage seed(int side, Rng& rng)
+{
+    const int g = std::max(8, side / 2);
+    PixelCanvas c(g, g);
+    const double r = g * 0.34;
+    c.ellipse(P(g / 2.0, g / 2.0 + 1), r, r * 1.15, {Ramp::Brown, 2});
+    for (int i = 0; i < 5; ++i) {
+        const double a = i * 2 * kPi / 5 + rng.range(0.0, 0.3);
+        c.polygon({P(g / 2.0 + std::cos(a) * r * 0.8, g / 2.0 + 1 + std::sin(a) * r * 0.8),
+                   P(g / 2.0 + std::cos(a + 0.15) * r * 1.45, g / 2.0 + 1 + std::sin(a + 0.15) * r * 1.45),
+                   P(g / 2.0 + std::cos(a + 0.5) * r * 0.8, g / 2.0 + 1 + std::sin(a + 0.5) * r * 0.8)}, {Ramp::Green, 2});
+    }
+    c.pixel(g / 2 - 1, g / 2 - 1, {Ramp::Leaf, 4});
+    QImage out = c.finish(1, true);
+    return out.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QImage sparkleStrip(const AssetEntry& e)
 {
     const int n = e.columns, side = e.height;
@@ -386,6 +428,8 @@ void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QStri
     else if (e.kind == "flash") img = flash(e.width, e.height, name);
     else if (e.kind == "sigil") img = stripSheet(name, e.width, e.height, 1, 1, rng);
     else if (e.kind == "combine_sparkle") img = sparkleStrip(e);
+    else if (e.kind == "tongue_body") img = tongueBody(e);
+    else if (e.kind == "seed") img = seed(e.width, rng);
     else throw std::runtime_error("effects: unknown kind " + e.kind);
     if (img.width() != e.width || img.height() != e.height)
         img = img.scaled(e.width, e.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -340,7 +340,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
         if (S.duration() == 0 || S.hp <= 0) continue;
         S.hp = std::max<int64_t>(0, S.hp - d);
         if (S.hp == 0) {
-          BattleLog entry;
+          BattleLog& entry = logs.emplace_back();
           entry.fighterId = actor.id;
           entry.actionName = E.name;
           entry.actionType = ActionType::zone;
@@ -348,13 +348,12 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           entry.message = concat(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
           entry.attackerRemainingEnergy = actor.currentEnergy;
           entry.defenderRemainingEnergy = opponent.currentEnergy;
-          logs.push_back(std::move(entry));
-        }
+            }
       }
     }
 
     if (msg || d != 0 || ev) {
-      BattleLog entry;
+      BattleLog& entry = logs.emplace_back();
       entry.fighterId = actor.id;
       entry.actionName = E.name;
       entry.actionType = ActionType::buff;
@@ -373,7 +372,6 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.attackerMaxEnergy = grownMax(actor);
       entry.defenderMaxEnergy = grownMax(opponent);
       entry.tickHeal = u;
-      logs.push_back(std::move(entry));
     }
 
     if (anyDead(actor, opponent, logs, turn)) break;
@@ -387,7 +385,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   const size_t L0 = logs.size();
 
   if (hasKind<StunEffect>(actor)) {
-    BattleLog entry;
+    BattleLog& entry = logs.emplace_back();
     entry.fighterId = actor.id;
     entry.actionName = "Stunned";
     entry.actionType = ActionType::buff;
@@ -397,7 +395,6 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     entry.defenderRemainingEnergy = opponent.currentEnergy;
     entry.attackerStatusEffectIds = idsOf(actor);
     entry.defenderStatusEffectIds = idsOf(opponent);
-    logs.push_back(std::move(entry));
     actorSide.loopCounter += 1;
   } else if (const auto p = loopPosition(actorSide)) {
     const int64_t n = static_cast<int64_t>(actorSide.actions.size());
@@ -406,7 +403,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     const int64_t loopIndex = *p % n;
     const int64_t* left = findCooldown(actorSide.cooldowns, ability->id);
     if (left && *left > 0) {
-      BattleLog entry;
+      BattleLog& entry = logs.emplace_back();
       entry.fighterId = actor.id;
       entry.actionName = ability->name;
       entry.actionType = ActionType::buff;
@@ -419,7 +416,6 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       entry.attackerStatusEffectIds = idsOf(actor);
       entry.defenderStatusEffectIds = idsOf(opponent);
-      logs.push_back(std::move(entry));
     } else {
       const size_t L1 = logs.size();
       if (const CombinedBattleAction* combo = ability->asCombined())
@@ -492,7 +488,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     }
 
     if (msg || dA != 0 || dO != 0 || ev) {
-      BattleLog entry;
+      BattleLog& entry = logs.emplace_back();
       entry.fighterId = actor.id;
       entry.actionName = E.name;
       entry.actionType = ActionType::attack;
@@ -510,7 +506,6 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       }
       entry.attackerMaxEnergy = grownMax(actor);
       entry.defenderMaxEnergy = grownMax(opponent);
-      logs.push_back(std::move(entry));
     }
 
     if (anyDead(actor, opponent, logs, turn)) {
@@ -626,7 +621,7 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
                        .damagePerTurn = burn,
                        .sourceTags = makeSourceTags({AbilityTag::fire, AbilityTag::dot}),
                        .target = EffectTarget::enemy}));
-  BattleLog entry;
+  BattleLog& entry = logs.emplace_back();
   entry.fighterId = fallen.id;
   entry.actionName = "Phoenix Rebirth";
   entry.actionType = ActionType::buff;
@@ -639,16 +634,15 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   entry.appliedEffects = {"Ignited"};
   entry.attackerStatusEffectIds = idsOf(fallen);
   entry.defenderStatusEffectIds = idsOf(other);
-  logs.push_back(std::move(entry));
   return true;
 }
 
 // ---- caches ----
 
 const ActionPtr& BattleSimulator::scaled(const ActionPtr& ability) {
-  auto it = scaledCache_.find(ability.get());
-  if (it == scaledCache_.end()) it = scaledCache_.emplace(ability.get(), ability->scaledForLevel()).first;
-  return it->second;
+  for (const auto& [record, scaledRecord] : scaledCache_)
+    if (record == ability.get()) return scaledRecord;
+  return scaledCache_.emplace_back(ability.get(), ability->scaledForLevel()).second;
 }
 
 const ActionPtr& BattleSimulator::strikeFor(const CombinedBattleAction& combo) {
@@ -670,7 +664,7 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, cons
                                       std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
                                       int64_t loopIndex) {
   const ActionPtr& strike = strikeFor(combo);
-  BattleLog entry;
+  BattleLog& entry = logs.emplace_back();
   entry.fighterId = attacker.id;
   entry.actionName = combo.name;
   entry.turn = turn;
@@ -685,7 +679,6 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, cons
   entry.comboFxId = ComboFx::fxIdFor(combo.components);
   entry.comboStep = 0;
   entry.comboSize = 1;
-  logs.push_back(std::move(entry));
   executeAction(attacker, defender, strike, logs, turn, cooldowns, loopIndex,
                 ComboMarkers{.comboId = combo.id, .comboStep = 1, .comboSize = 1});
 }
@@ -955,7 +948,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             if (S.duration() == 0 || S.hp <= 0) return;
             S.hp = std::max<int64_t>(0, S.hp - g);
             if (S.hp == 0) {
-              BattleLog entry;
+              BattleLog& entry = logs.emplace_back();
               entry.fighterId = caster.id;
               entry.actionName = a.name;
               entry.turn = turn;
@@ -963,8 +956,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               entry.actionType = ActionType::zone;
               entry.attackerRemainingEnergy = caster.currentEnergy;
               entry.defenderRemainingEnergy = target.currentEnergy;
-              logs.push_back(std::move(entry));
-            }
+                    }
           });
         }
 
@@ -1118,7 +1110,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   }
 
   // 11. The entry.
-  BattleLog entry;
+  BattleLog& entry = logs.emplace_back();
   entry.fighterId = caster.id;
   entry.actionName = a.name;
   entry.actionType = a.type;
@@ -1151,7 +1143,6 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   entry.attackerMaxEnergy = grownMax(caster);
   entry.defenderMaxEnergy = grownMax(target);
   entry.lifestealHeal = lifestealHeal;
-  logs.push_back(std::move(entry));
 }
 
 // ---- target effects ----

@@ -96,7 +96,7 @@ class BattleSimulator {
   Side b_;
   int64_t seed_;
   std::unique_ptr<RandomSource> rng_;
-  std::unordered_map<const BattleAction*, ActionPtr> scaledCache_;
+  std::vector<std::pair<const BattleAction*, ActionPtr>> scaledCache_;  // a loop's worth of entries
   std::unordered_map<const BattleAction*, ActionPtr> strikeCache_;
   // Buffers of the turn-hook passes, reused from turn to turn.
   EffectList startSnapshot_;

@@ -25,7 +25,8 @@ public:
     Game();
     ~Game() override;
 
-    // The adapter a host drives; valid as long as the game.
+    // The adapter a host drives; valid as long as the game. Take the game off its host
+    // (setClient(nullptr)) or destroy the host before destroying the game.
     FrameClient& frameClient();
     // The host the game is attached to, or null.
     FrameHost* host() const { return host_; }

@@ -22,23 +22,35 @@ void fields(R& r, V& v) {
   v("fighters", r.fighters);
 }
 
+// An account without an id gets a fresh one; isAdmin defaults to false.
+struct Reader {
+  detail::FieldReader inner;
+  template <class T>
+  void operator()(const char* key, T& field) {
+    if constexpr (std::is_same_v<T, Uuid> || std::is_same_v<T, bool>) {
+      const auto it = inner.object.find(key);
+      if (it == inner.object.end() || it->is_null()) {
+        if constexpr (std::is_same_v<T, Uuid>)
+          field = Uuid::random();
+        else
+          field = false;
+        return;
+      }
+    }
+    inner(key, field);
+  }
+};
+
 }  // namespace
 
 Json Account::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
 
 Account Account::fromJson(const Json& json) {
   if (!json.is_object()) detail::throwKind(kClassName, json);
-  // An account without an id gets a fresh one; isAdmin defaults to false.
-  const auto missing = [&](const char* key) {
-    const auto it = json.find(key);
-    return it == json.end() || it->is_null();
-  };
-  if (!missing("id") && !missing("isAdmin"))
-    return detail::readRecord<Account>(json, [](auto& r, auto& v) { fields(r, v); });
-  Json withDefaults = json;
-  if (missing("id")) withDefaults["id"] = Uuid::random().text();
-  if (missing("isAdmin")) withDefaults["isAdmin"] = false;
-  return detail::readRecord<Account>(withDefaults, [](auto& r, auto& v) { fields(r, v); });
+  Account record;
+  Reader reader{detail::FieldReader{json}};
+  fields(record, reader);
+  return record;
 }
 
 }  // namespace grivvet::protocol

@@ -27,6 +27,13 @@ class FormatError : public ProtocolError {
   using ProtocolError::ProtocolError;
 };
 
+// A value nested deeper than any record goes; refused before it can exhaust the stack. Not a
+// FormatError on purpose: class-name dispatch must not retry such a value another way.
+class NestingTooDeepError : public ProtocolError {
+ public:
+  using ProtocolError::ProtocolError;
+};
+
 // A requested type that no reader knows.
 class TypeNotFoundError : public ProtocolError {
  public:

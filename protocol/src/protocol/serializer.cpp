@@ -22,7 +22,7 @@ thread_local int depth = 0;
 DepthGuard::DepthGuard() {
   if (++depth > kMaxDepth) {
     --depth;
-    throw FormatError("Value nested too deeply");
+    throw NestingTooDeepError("Value nested too deeply");
   }
 }
 DepthGuard::~DepthGuard() { --depth; }

@@ -1,0 +1,1247 @@
+#include "standin_game.h"
+
+#include "standin_errors.h"
+
+#include "models/battle_outcome.h"
+#include "models/item.h"
+#include "models/reward_option.h"
+#include "simulation/battle_simulator.h"
+#include "simulation/combine_rules.h"
+#include "simulation/combined_battle_action.h"
+#include "simulation/fighter.h"
+#include "simulation/fighter_archetype.h"
+
+#include "protocol/authentication_response.h"
+#include "protocol/records.h"
+#include "protocol/serializer.h"
+#include "protocol/sign_in_user_info.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+namespace grivvet::standin {
+
+namespace wire = grivvet::protocol;
+using SharedFighter = grivvet::Fighter;
+using wire::DateTime;
+using wire::Protocol;
+
+namespace {
+
+constexpr const char* kSimVersion = "1.91";
+constexpr const char* kServerVersion = "standin-1.0";
+
+DateTime now() {
+  return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+// The one place a battle is fought; everything else only stores and reports it.
+BattleResult fightBattle(const SharedFighter& attacker, const SharedFighter& defender, std::int64_t seed) {
+  return BattleSimulator(attacker, defender, seed).simulate();
+}
+
+std::string hexToken(std::mt19937_64& rng, int bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < bytes; ++i) {
+    const auto b = static_cast<unsigned>(rng() & 0xff);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+struct User {
+  std::int64_t id = 0;
+  std::string userIdentifier;
+  std::optional<std::string> email;
+  DateTime created;
+};
+
+struct AccountRow {
+  wire::Uuid id;
+  std::optional<std::int64_t> userInfoId;
+  std::optional<std::string> email;
+  std::optional<std::string> deviceIdentifier;
+  std::set<std::int64_t> owners;  // user ids that may act for the account
+  std::optional<DateTime> combineTutorialSeenAt;
+  std::optional<DateTime> lastLoginAt;
+  std::optional<std::string> fingerprint;
+};
+
+struct FighterRow {
+  std::int64_t rowId = 0;
+  std::string accountId;
+  SharedFighter fighter{SharedFighter::Init{}};
+  std::int64_t wins = 0;
+  std::int64_t losses = 0;
+  bool deleted = false;
+  std::vector<RewardOption> pendingRewards;  // of the last won battle or bought chest
+  std::optional<DateTime> lastHistoryViewedAt;
+};
+
+struct BattleRow {
+  std::int64_t id = 0;
+  DateTime timestamp;
+  std::string attackerId;
+  std::string defenderId;
+  std::string playerSnapshot;
+  std::string opponentSnapshot;
+  std::int64_t seed = 0;
+  std::string winnerId;
+  std::int64_t xpReward = 0;
+  std::int64_t goldReward = 0;
+  std::int64_t scoreDelta = 0;
+  std::string league;
+  std::string simVersion;
+};
+
+struct OfflineRow {
+  std::int64_t id = 0;
+  std::string fighterId;  // the defender
+  std::string opponentName;
+  std::string opponentSpecies;
+  std::int64_t opponentLevel = 1;
+  bool isVictory = false;
+  std::int64_t goldReward = 0;
+  std::int64_t xpReward = 0;
+  bool claimed = false;
+  DateTime createdAt;
+  std::int64_t battleRecordId = 0;
+  std::vector<std::string> rewardOptions;
+};
+
+struct ChallengeRow {
+  std::int64_t id = 0;
+  std::string code;
+  std::string fighterId;
+  std::string accountId;
+  std::int64_t timesAccepted = 0;
+  DateTime createdAt;
+};
+
+struct ReferralRow {
+  std::string referrerAccountId;
+  std::string recruitAccountId;
+  std::int64_t rewardId = 0;
+  bool claimed = false;
+};
+
+struct Caller {
+  const User* user = nullptr;
+};
+
+struct Game::State {
+  std::mt19937_64 rng;
+  std::string statePath;
+  std::int64_t nextUserId = 1, nextKeyId = 1, nextFighterRow = 1, nextBattleId = 1,
+               nextOfflineId = 1, nextChallengeId = 1, nextRewardId = 1;
+  std::map<std::int64_t, User> users;
+  std::map<std::int64_t, std::pair<std::string, std::int64_t>> keys;  // key id -> (key, user id)
+  std::map<std::string, AccountRow> accounts;                        // by account id text
+  std::map<std::string, FighterRow> fighters;                        // by fighter uuid
+  std::vector<BattleRow> battles;
+  std::vector<OfflineRow> offline;
+  std::map<std::string, std::string> idempotency;  // fighter id + key -> answer body
+  std::vector<ChallengeRow> challenges;
+  std::vector<ReferralRow> referrals;
+  std::set<std::pair<std::string, std::string>> friendships;
+  std::vector<Json> events;
+  std::vector<Json> bugReports;
+
+  using Handler = std::function<Json(State&, Caller&, const Json&)>;
+  std::map<std::string, Handler> handlers;
+
+  // --- identities
+
+  const User* userOfAuthorization(const std::optional<std::string>& header) const {
+    if (!header) return nullptr;
+    const std::string prefix = "Basic ";
+    if (header->rfind(prefix, 0) != 0) return nullptr;
+    const std::string text =
+        QByteArray::fromBase64(QByteArray::fromStdString(header->substr(prefix.size()))).toStdString();
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return nullptr;
+    std::int64_t keyId = 0;
+    try {
+      std::size_t used = 0;
+      keyId = std::stoll(text.substr(0, colon), &used);
+      if (used != colon) return nullptr;
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    const auto it = keys.find(keyId);
+    if (it == keys.end() || it->second.first != text.substr(colon + 1)) return nullptr;
+    const auto u = users.find(it->second.second);
+    return u == users.end() ? nullptr : &u->second;
+  }
+
+  std::pair<std::int64_t, std::string> issueKey(std::int64_t userId) {
+    const std::int64_t id = nextKeyId++;
+    std::string key = hexToken(rng, 16);
+    keys[id] = {key, userId};
+    return {id, key};
+  }
+
+  User& userFor(const std::string& identifier, std::optional<std::string> email) {
+    for (auto& [id, u] : users)
+      if (u.userIdentifier == identifier) return u;
+    User u{nextUserId++, identifier, std::move(email), now()};
+    return users[u.id] = u;
+  }
+
+  wire::SignInUserInfo userInfo(const User& u) const {
+    wire::SignInUserInfo info;
+    info.id = u.id;
+    info.userIdentifier = u.userIdentifier;
+    info.email = u.email;
+    info.created = u.created;
+    return info;
+  }
+
+  AccountRow* accountOfDevice(const std::string& device) {
+    for (auto& [id, a] : accounts)
+      if (a.deviceIdentifier == device) return &a;
+    return nullptr;
+  }
+
+  AccountRow& ownedAccount(const Caller& c, const std::string& accountId) {
+    const auto it = accounts.find(accountId);
+    if (it == accounts.end()) throw notFound("No such account");
+    if (!it->second.owners.count(c.user->id)) throw forbidden();
+    return it->second;
+  }
+
+  FighterRow& fighterRow(const std::string& uuid) {
+    const auto it = fighters.find(uuid);
+    if (it == fighters.end() || it->second.deleted) throw notFound("No such fighter");
+    return it->second;
+  }
+
+  bool owns(const Caller& c, const FighterRow& f) const {
+    const auto it = accounts.find(f.accountId);
+    return it != accounts.end() && it->second.owners.count(c.user->id);
+  }
+
+  FighterRow& ownedFighter(const Caller& c, const std::string& uuid) {
+    FighterRow& f = fighterRow(uuid);
+    if (!owns(c, f)) throw forbidden();
+    return f;
+  }
+
+  // --- records
+
+  wire::Fighter record(const FighterRow& row, bool withHistory) const {
+    const SharedFighter& f = row.fighter;
+    wire::Fighter r;
+    r.id = row.rowId;
+    r.accountId = wire::Uuid::parse(row.accountId);
+    r.uuid = f.id;
+    r.name = f.name;
+    r.species = static_cast<wire::Species>(static_cast<int>(f.species));
+    r.level = f.level;
+    r.xp = f.xp;
+    r.gold = f.gold;
+    r.wins = row.wins;
+    r.losses = row.losses;
+    r.score = f.score;
+    r.league = f.league;
+    r.baseStats = f.baseStats.toJson().dump();
+    r.countryCode = f.countryCode;
+    std::vector<wire::EntrySlot> slots;
+    for (const auto& s : f.slots) {
+      wire::EntrySlot e;
+      e.fighterId = row.rowId;
+      e.slotIndex = s.slotIndex;
+      e.slotType = static_cast<std::int64_t>(s.slotType);
+      e.level = s.level;
+      if (s.item) {
+        e.itemId = s.item->id;
+        e.isAction = false;
+      } else if (s.action) {
+        e.isAction = true;
+        if (auto combo = std::dynamic_pointer_cast<const CombinedBattleAction>(s.action)) {
+          Json parts = Json::array();
+          for (const auto& part : combo->components)
+            parts.push_back(Json{{"id", part->id}, {"level", part->level}});
+          e.itemId = combo->components.front()->id;
+          e.componentsJson = parts.dump();
+        } else {
+          e.itemId = s.action->id;
+        }
+      }
+      slots.push_back(std::move(e));
+    }
+    r.slotRows = std::move(slots);
+    r.lastHistoryViewedAt = row.lastHistoryViewedAt;
+    if (withHistory) {
+      std::vector<wire::BattleRecord> history;
+      for (const auto& b : battles) {
+        if (b.attackerId != f.id && b.defenderId != f.id) continue;
+        wire::BattleRecord br;
+        br.id = b.id;
+        br.timestamp = b.timestamp;
+        br.simVersion = b.simVersion;
+        br.fighterBId = b.attackerId == f.id ? b.defenderId : b.attackerId;
+        br.winnerId = b.winnerId;
+        br.seed = b.seed;
+        br.xpReward = b.xpReward;
+        br.goldReward = b.goldReward;
+        br.league = b.league;
+        history.push_back(std::move(br));
+      }
+      r.battleHistory = std::move(history);
+    }
+    return r;
+  }
+
+  wire::Account accountRecord(const AccountRow& a) const {
+    wire::Account r;
+    r.id = a.id;
+    r.userInfoId = a.userInfoId;
+    r.email = a.email;
+    r.deviceIdentifier = a.deviceIdentifier;
+    r.lastLoginAt = a.lastLoginAt;
+    r.fingerprint = a.fingerprint;
+    r.isAdmin = false;
+    r.combineTutorialSeenAt = a.combineTutorialSeenAt;
+    std::vector<wire::Fighter> list;
+    for (const auto& [id, f] : fighters)
+      if (f.accountId == a.id.text() && !f.deleted) list.push_back(record(f, true));
+    r.fighters = std::move(list);
+    return r;
+  }
+
+  // --- rules
+
+  static void giveRewards(SharedFighter& f, std::int64_t xp, std::int64_t gold) {
+    std::int64_t newXp = f.xp + xp;
+    std::int64_t level = f.level;
+    while (newXp >= 100 * level) {
+      newXp -= 100 * level;
+      ++level;
+    }
+    f = f.copyWith({.gold = f.gold + gold, .level = level, .xp = newXp});
+  }
+
+  std::vector<RewardOption> rewardOptions(std::int64_t enemyLevel) {
+    std::vector<RewardOption> out;
+    RewardOption gold;
+    gold.id = "gold_" + std::to_string(rng() % 100000);
+    gold.title = "Gold Pouch";
+    gold.description = "A pouch of gold.";
+    gold.type = RewardType::gold;
+    gold.goldValue = 40 + 10 * enemyLevel;
+    out.push_back(gold);
+    RewardOption xp;
+    xp.id = "xp_" + std::to_string(rng() % 100000);
+    xp.title = "Training Scroll";
+    xp.description = "Experience for your fighter.";
+    xp.type = RewardType::xp;
+    xp.xpValue = 30 + 10 * enemyLevel;
+    out.push_back(xp);
+    const auto& items = Item::allItems();
+    if (!items.empty()) {
+      const auto& item = items[rng() % items.size()];
+      RewardOption o;
+      o.id = "item_" + item->id;
+      o.title = item->name;
+      o.description = item->description;
+      o.type = RewardType::item;
+      o.rarity = static_cast<RewardRarity>(std::min<int>(4, static_cast<int>(item->rarity) + 1));
+      o.item = item;
+      out.push_back(o);
+    }
+    return out;
+  }
+
+  SharedFighter generatedOpponent(const SharedFighter& me) {
+    const auto& all = GrivvetConfig::allArchetypes();
+    SharedFighter f = all[rng() % all.size()].createFighter();
+    f = f.copyWith({.level = std::max<std::int64_t>(1, me.level)});
+    return f;
+  }
+
+  Json battleAnswer(Caller& c, const std::string& fighterId, std::optional<std::string> opponentId,
+                    const std::optional<std::string>& idempotencyKey) {
+    FighterRow& me = ownedFighter(c, fighterId);
+    const std::string idemKey = idempotencyKey ? fighterId + "\n" + *idempotencyKey : "";
+    if (idempotencyKey)
+      if (auto it = idempotency.find(idemKey); it != idempotency.end()) return Json::parse(it->second);
+
+    FighterRow* defenderRow = nullptr;
+    if (!opponentId) {
+      std::vector<FighterRow*> others;
+      for (auto& [id, f] : fighters)
+        if (!f.deleted && f.accountId != me.accountId) others.push_back(&f);
+      if (!others.empty() && rng() % 2 == 0) defenderRow = others[rng() % others.size()];
+    } else {
+      defenderRow = &fighterRow(*opponentId);
+      if (defenderRow == &me) throw badRequest("A fighter cannot fight itself");
+    }
+    const SharedFighter enemy = defenderRow ? defenderRow->fighter : generatedOpponent(me.fighter);
+    const std::int64_t seed = static_cast<std::int64_t>(rng() & 0x7fffffff);
+    const SharedFighter attacker = me.fighter.copyWith({});
+    const BattleResult result = fightBattle(attacker, enemy.copyWith({}), seed);
+    const bool victory = result.winnerId == attacker.id;
+
+    BattleOutcome outcome;
+    outcome.seed = seed;
+    outcome.result = result;
+    outcome.xpReward = victory ? 40 + 10 * enemy.level : 15;
+    outcome.goldReward = victory ? 25 + 5 * enemy.level : 5;
+    outcome.itemRewards = victory ? rewardOptions(enemy.level) : std::vector<RewardOption>{};
+    outcome.isVictory = victory;
+    outcome.playerId = attacker.id;
+    outcome.enemyId = enemy.id;
+    outcome.scoreDelta = victory ? 15 : -std::min<std::int64_t>(10, me.fighter.score);
+    outcome.league = me.fighter.league;
+    outcome.isTimeout = result.isTimeout;
+
+    // Experience and gold are the server's to credit, now; only the chosen reward waits.
+    giveRewards(me.fighter, outcome.xpReward, outcome.goldReward);
+    me.fighter.score += outcome.scoreDelta;
+    (victory ? me.wins : me.losses) += 1;
+    me.pendingRewards = outcome.itemRewards;
+
+    BattleRow row{nextBattleId++, now(), attacker.id, enemy.id, attacker.toJson().dump(),
+                  enemy.toJson().dump(), seed, result.winnerId, outcome.xpReward,
+                  outcome.goldReward, outcome.scoreDelta, outcome.league, kSimVersion};
+    battles.push_back(row);
+    if (defenderRow) {
+      const bool defenderWon = result.winnerId == enemy.id;
+      OfflineRow o{nextOfflineId++, enemy.id, attacker.name,
+                   std::string(nameOf(attacker.species)), attacker.level, defenderWon,
+                   defenderWon ? 20 : 5, defenderWon ? 20 : 5, false, row.timestamp, row.id, {}};
+      if (defenderWon)
+        for (const auto& option : rewardOptions(attacker.level)) o.rewardOptions.push_back(option.toJson().dump());
+      offline.push_back(o);
+      (defenderWon ? defenderRow->wins : defenderRow->losses) += 1;
+    }
+
+    wire::BattleResponse response{outcome.toJson().dump(), enemy.toJson().dump()};
+    Json answer = response.toJson();
+    if (idempotencyKey) idempotency[idemKey] = answer.dump();
+    return answer;
+  }
+
+  void save() const;
+  void load();
+  void registerHandlers();
+};
+
+namespace {
+
+template <class T>
+T arg(const Json& args, const char* name) {
+  static const Json kNull;
+  const auto it = args.find(name);
+  try {
+    return Protocol::deserialize<T>(it == args.end() ? kNull : *it);
+  } catch (const wire::ProtocolError& e) {
+    throw badRequest(std::string("Invalid argument \"") + name + "\": " + e.what());
+  }
+}
+
+template <class T>
+Json enc(const T& v) {
+  return Protocol::encodeValue(v);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> slotContents(const SharedFighter& f) {
+  std::vector<std::string> out;
+  for (const auto& s : f.slots) {
+    std::string key;
+    if (s.item) {
+      key = "item:" + s.item->id;
+    } else if (s.action) {
+      key = "ability:";
+      for (const auto& part : CombineRules::componentsOf(s.action))
+        key += part->id + "@" + std::to_string(part->level) + ",";
+    }
+    out.push_back(key + "#" + std::to_string(s.level));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Empty when the arrangement is one a player can make, else the reason.
+std::string arrangementError(const SharedFighter& f) {
+  std::set<std::pair<int, std::int64_t>> used;
+  for (const auto& s : f.slots) {
+    if (!used.insert({static_cast<int>(s.slotType), s.slotIndex}).second) return "slot_taken";
+    switch (s.slotType) {
+      case SlotType::gear:
+        if (!s.item || s.slotIndex < 0 || s.slotIndex > 3 ||
+            static_cast<std::int64_t>(s.item->slot) != s.slotIndex)
+          return "invalid_gear_slot";
+        break;
+      case SlotType::loop:
+        if (!s.action || s.slotIndex < 0 || s.slotIndex >= static_cast<std::int64_t>(SharedFighter::kMaxLoopEntries))
+          return "invalid_loop_slot";
+        break;
+      case SlotType::inventory:
+        if (s.slotIndex < 0 || s.slotIndex >= 200) return "invalid_inventory_slot";
+        break;
+    }
+  }
+  return {};
+}
+
+Json updateResponse(const std::optional<wire::Fighter>& fighter, const std::string& error) {
+  wire::FighterUpdateResponse r;
+  if (fighter) r.fighter = *fighter;
+  r.success = error.empty();
+  if (!error.empty()) r.error = error;
+  return r.toJson();
+}
+
+std::int64_t freeInventoryIndex(const SharedFighter& f) {
+  std::set<std::int64_t> used;
+  for (const auto& s : f.slots)
+    if (s.slotType == SlotType::inventory) used.insert(s.slotIndex);
+  std::int64_t i = 0;
+  while (used.count(i)) ++i;
+  return i;
+}
+
+}  // namespace
+
+void Game::State::registerHandlers() {
+  auto& h = handlers;
+  // --- account
+  h["account.getServerVersion"] = [](State&, Caller&, const Json&) { return Json(kServerVersion); };
+  h["account.authenticate"] = [](State& s, Caller&, const Json& a) {
+    const auto device = arg<std::string>(a, "deviceIdentifier");
+    const auto fingerprint = arg<std::optional<std::string>>(a, "fingerprint");
+    if (device.empty()) throw badRequest("Empty device identifier");
+    User& user = s.userFor(device, std::nullopt);
+    AccountRow* account = s.accountOfDevice(device);
+    if (!account) {
+      AccountRow row;
+      row.id = wire::Uuid::random();
+      row.deviceIdentifier = device;
+      account = &(s.accounts[row.id.text()] = row);
+    }
+    account->owners.insert(user.id);
+    account->fingerprint = fingerprint;
+    const auto [keyId, key] = s.issueKey(user.id);
+    wire::AuthenticationResponse r;
+    r.success = true;
+    r.key = key;
+    r.keyId = keyId;
+    r.userInfo = s.userInfo(user);
+    return r.toJson();
+  };
+  h["account.login"] = [](State& s, Caller& c, const Json& a) {
+    AccountRow* account = s.accountOfDevice(arg<std::string>(a, "deviceIdentifier"));
+    if (!account) return Json();
+    if (!account->owners.count(c.user->id)) throw forbidden();
+    account->lastLoginAt = now();
+    account->fingerprint = arg<std::optional<std::string>>(a, "fingerprint");
+    return enc(s.accountRecord(*account));
+  };
+  h["account.getAccountByUserInfoId"] = [](State& s, Caller& c, const Json& a) {
+    const auto id = arg<std::int64_t>(a, "userInfoId");
+    if (id != c.user->id) throw forbidden();
+    for (const auto& [key, account] : s.accounts)
+      if (account.userInfoId == id) return enc(s.accountRecord(account));
+    return Json();
+  };
+  h["account.markCombineTutorialSeen"] = [](State& s, Caller& c, const Json& a) {
+    s.ownedAccount(c, arg<wire::Uuid>(a, "accountId").text()).combineTutorialSeenAt = now();
+    return Json(true);
+  };
+  h["account.linkToGoogle"] = [](State& s, Caller& c, const Json& a) {
+    const auto googleId = arg<std::int64_t>(a, "googleUserInfoId");
+    // Only the Google user itself may link, and only a user that has an e-mail is a Google user.
+    if (googleId != c.user->id || !c.user->email) throw forbidden();
+    AccountRow* account = s.accountOfDevice(arg<std::string>(a, "deviceId"));
+    if (!account) return Json();
+    account->userInfoId = googleId;
+    account->email = c.user->email;
+    account->owners.insert(googleId);
+    return enc(s.accountRecord(*account));
+  };
+  h["account.resetAccount"] = [](State& s, Caller& c, const Json& a) {
+    const auto device = arg<std::string>(a, "deviceIdentifier");
+    AccountRow* account = s.accountOfDevice(device);
+    if (!account) return Json(false);
+    if (!account->owners.count(c.user->id)) throw forbidden();
+    for (auto& [id, f] : s.fighters)
+      if (f.accountId == account->id.text()) f.deleted = true;
+    s.accounts.erase(account->id.text());
+    for (auto it = s.users.begin(); it != s.users.end(); ++it)
+      if (it->second.userIdentifier == device) {
+        for (auto k = s.keys.begin(); k != s.keys.end();)
+          k = k->second.second == it->first ? s.keys.erase(k) : std::next(k);
+        s.users.erase(it);
+        break;
+      }
+    return Json(true);
+  };
+  h["grivvet_signin.status.getUserInfo"] = [](State& s, Caller& c, const Json&) {
+    return c.user ? s.userInfo(*c.user).toJson() : Json();
+  };
+
+  // --- analytics and support
+  h["analytics.logEvent"] = [](State& s, Caller&, const Json& a) {
+    s.events.push_back(arg<wire::AnalyticsEvent>(a, "event").toJson());
+    return Json();
+  };
+  h["support.reportBug"] = [](State& s, Caller&, const Json& a) {
+    s.bugReports.push_back(Json{{"title", arg<std::string>(a, "title")},
+                                {"description", arg<std::string>(a, "description")},
+                                {"contextJson", arg<std::string>(a, "contextJson")},
+                                {"screenshot", arg<std::optional<wire::ByteData>>(a, "screenshot").has_value()}});
+    wire::BugReportResult r;
+    r.success = true;
+    r.screenshotFailed = false;
+    r.message = "Thanks! Your report was filed.";
+    return r.toJson();
+  };
+
+  // --- fighter
+  h["fighter.getFightersByAccountId"] = [](State& s, Caller&, const Json& a) {
+    const auto id = arg<wire::Uuid>(a, "accountId").text();
+    std::vector<wire::Fighter> list;
+    for (const auto& [uuid, f] : s.fighters)
+      if (f.accountId == id && !f.deleted) list.push_back(s.record(f, true));
+    return enc(list);
+  };
+  h["fighter.getFighter"] = [](State& s, Caller&, const Json& a) {
+    const auto it = s.fighters.find(arg<std::string>(a, "uuid"));
+    return it == s.fighters.end() || it->second.deleted ? Json() : enc(s.record(it->second, true));
+  };
+  h["fighter.login"] = [](State& s, Caller& c, const Json& a) {
+    const auto it = s.fighters.find(arg<std::string>(a, "fighterId"));
+    if (it == s.fighters.end() || it->second.deleted) return Json();
+    if (!s.owns(c, it->second)) throw forbidden();
+    return enc(s.record(it->second, true));
+  };
+  h["fighter.deleteFighter"] = [](State& s, Caller& c, const Json& a) {
+    const auto it = s.fighters.find(arg<std::string>(a, "fighterId"));
+    if (it == s.fighters.end() || it->second.deleted) return Json(false);
+    if (!s.owns(c, it->second)) throw forbidden();
+    it->second.deleted = true;
+    return Json(true);
+  };
+  h["fighter.recruit"] = [](State& s, Caller& c, const Json& a) {
+    const auto name = arg<std::string>(a, "name");
+    const auto species = arg<wire::Species>(a, "species");
+    const auto accountId = arg<std::optional<wire::Uuid>>(a, "accountId");
+    const auto country = arg<std::optional<std::string>>(a, "countryCode");
+    std::string owner;
+    if (accountId) {
+      owner = s.ownedAccount(c, accountId->text()).id.text();
+    } else {
+      for (const auto& [id, account] : s.accounts)
+        if (account.owners.count(c.user->id)) owner = id;
+      if (owner.empty()) return Json();
+    }
+    const auto* archetype = GrivvetConfig::getArchetypeBySpecies(static_cast<Species>(static_cast<int>(species)));
+    if (!archetype) return Json();
+    SharedFighter f = archetype->createFighter();
+    if (!name.empty()) f.name = name;
+    f.countryCode = country;
+    FighterRow row;
+    row.rowId = s.nextFighterRow++;
+    row.accountId = owner;
+    row.fighter = f;
+    const std::string id = f.id;
+    s.fighters[id] = row;
+    return enc(s.record(s.fighters[id], true));
+  };
+  h["fighter.characterUpdate"] = [](State& s, Caller& c, const Json& a) {
+    FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterId"));
+    const auto text = arg<std::string>(a, "fighterJson");
+    std::optional<SharedFighter> sent;
+    try {
+      sent = SharedFighter::fromJson(Json::parse(text));
+    } catch (const std::exception&) {
+      return updateResponse(std::nullopt, "invalid_fighter_json");
+    }
+    if (sent->id != row.fighter.id) return updateResponse(std::nullopt, "fighter_id_mismatch");
+    if (slotContents(*sent) != slotContents(row.fighter))
+      return updateResponse(s.record(row, true), "slots_changed");
+    if (const auto error = arrangementError(*sent); !error.empty())
+      return updateResponse(s.record(row, true), error);
+    SharedFighter updated = row.fighter.copyWith({.slots = sent->slots});
+    // A rename is paid for: the name changes only together with a gold decrease.
+    if (sent->name != row.fighter.name) {
+      if (sent->name.empty()) return updateResponse(s.record(row, true), "empty_name");
+      if (sent->gold < row.fighter.gold && sent->gold >= 0)
+        updated = updated.copyWith({.gold = sent->gold, .name = sent->name});
+      else
+        return updateResponse(s.record(row, true), "rename_not_paid");
+    }
+    row.fighter = updated;
+    return updateResponse(s.record(row, true), "");
+  };
+  h["fighter.combineAbilities"] = [](State& s, Caller& c, const Json& a) {
+    FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterId"));
+    const auto baseType = arg<std::int64_t>(a, "baseSlotType");
+    const auto baseIndex = arg<std::int64_t>(a, "baseSlotIndex");
+    const auto targetType = arg<std::int64_t>(a, "targetSlotType");
+    const auto targetIndex = arg<std::int64_t>(a, "targetSlotIndex");
+    auto& slots = row.fighter.slots;
+    auto find = [&](std::int64_t type, std::int64_t index) {
+      return std::find_if(slots.begin(), slots.end(), [&](const EntrySlot& e) {
+        return static_cast<std::int64_t>(e.slotType) == type && e.slotIndex == index && e.action;
+      });
+    };
+    auto base = find(baseType, baseIndex);
+    auto target = find(targetType, targetIndex);
+    if (base == slots.end() || target == slots.end() || base == target)
+      return updateResponse(s.record(row, true), "ability_not_found");
+    if (!CombineRules::isUnlocked(row.fighter.level))
+      return updateResponse(s.record(row, true), "combine_locked");
+    if (const auto error = CombineRules::validatePair(*base->action, *target->action))
+      return updateResponse(s.record(row, true), *error);
+    auto parts = CombineRules::componentsOf(base->action);
+    for (const auto& p : CombineRules::componentsOf(target->action)) parts.push_back(p);
+    std::vector<EntrySlot> next;
+    for (auto it = slots.begin(); it != slots.end(); ++it) {
+      if (it == target) continue;
+      if (it == base) {
+        EntrySlot combined = *it;
+        combined.action = CombinedBattleAction::make(parts);
+        next.push_back(combined);
+      } else {
+        next.push_back(*it);
+      }
+    }
+    row.fighter = row.fighter.copyWith({.slots = next});
+    return updateResponse(s.record(row, true), "");
+  };
+  h["fighter.uncombineAbility"] = [](State& s, Caller& c, const Json& a) {
+    FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterId"));
+    const auto type = arg<std::int64_t>(a, "slotType");
+    const auto index = arg<std::int64_t>(a, "slotIndex");
+    SharedFighter f = row.fighter;
+    auto it = std::find_if(f.slots.begin(), f.slots.end(), [&](const EntrySlot& e) {
+      return static_cast<std::int64_t>(e.slotType) == type && e.slotIndex == index && e.action;
+    });
+    if (it == f.slots.end() || !it->action->asCombined())
+      return updateResponse(s.record(row, true), "not_a_combo");
+    const auto parts = CombineRules::componentsOf(it->action);
+    const std::int64_t cost = CombineRules::uncombineCost(parts.front()->rarity, static_cast<std::int64_t>(parts.size()));
+    if (f.gold < cost) return updateResponse(s.record(row, true), "not_enough_gold");
+    it->action = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      EntrySlot e;
+      e.slotType = SlotType::inventory;
+      e.slotIndex = freeInventoryIndex(f);
+      e.action = parts[i];
+      e.level = parts[i]->level;
+      f.slots.push_back(e);
+    }
+    row.fighter = f.copyWith({.gold = f.gold - cost});
+    return updateResponse(s.record(row, true), "");
+  };
+  h["fighter.updateCountryCode"] = [](State& s, Caller& c, const Json& a) {
+    FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterUuid"));
+    const auto code = arg<std::string>(a, "countryCode");
+    if (code.size() != 2) return Json(false);
+    row.fighter.countryCode = code;
+    return Json(true);
+  };
+
+  // --- battle
+  h["battle.startBattle"] = [](State& s, Caller& c, const Json& a) {
+    return s.battleAnswer(c, arg<std::string>(a, "fighterId"),
+                          arg<std::optional<std::string>>(a, "opponentId"),
+                          arg<std::optional<std::string>>(a, "idempotencyKey"));
+  };
+  h["battle.startChallengeBattle"] = [](State& s, Caller& c, const Json& a) {
+    const auto code = arg<std::string>(a, "challengeCode");
+    for (auto& ch : s.challenges)
+      if (ch.code == code)
+        return s.battleAnswer(c, arg<std::string>(a, "fighterId"), ch.fighterId,
+                              arg<std::optional<std::string>>(a, "idempotencyKey"));
+    return Json();
+  };
+  h["battle.claim"] = [](State& s, Caller& c, const Json& a) {
+    FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterId"));
+    const auto index = arg<std::int64_t>(a, "rewardIndex");
+    if (index < 0 || index >= static_cast<std::int64_t>(row.pendingRewards.size())) return Json(false);
+    const RewardOption option = row.pendingRewards[static_cast<std::size_t>(index)];
+    row.pendingRewards.clear();
+    row.fighter = row.fighter.applyReward(option);
+    return Json(true);
+  };
+  auto summary = [](State& s, const std::string& fighterId, bool claim) {
+    wire::OfflineBattleSummary r;
+    for (auto& o : s.offline) {
+      if (o.fighterId != fighterId || o.claimed) continue;
+      wire::OfflineBattleResult w;
+      w.id = o.id;
+      w.fighterId = s.fighters[fighterId].rowId;
+      w.opponentName = o.opponentName;
+      w.opponentSpecies = o.opponentSpecies;
+      w.opponentLevel = o.opponentLevel;
+      w.isVictory = o.isVictory;
+      w.goldReward = o.goldReward;
+      w.xpReward = o.xpReward;
+      w.claimed = claim;
+      w.createdAt = o.createdAt;
+      w.battleRecordId = o.battleRecordId;
+      if (!o.rewardOptions.empty()) w.rewardOptions = o.rewardOptions;
+      r.totalGoldEarned += o.goldReward;
+      r.totalXpEarned += o.xpReward;
+      (o.isVictory ? r.wins : r.losses) += 1;
+      r.results.push_back(std::move(w));
+      if (claim) {
+        o.claimed = true;
+        giveRewards(s.fighters[fighterId].fighter, o.xpReward, o.goldReward);
+      }
+    }
+    return r.toJson();
+  };
+  h["battle.getOfflineBattles"] = [summary](State& s, Caller& c, const Json& a) {
+    const auto id = arg<std::string>(a, "fighterId");
+    s.ownedFighter(c, id);
+    return summary(s, id, false);
+  };
+  h["battle.claimOfflineBattles"] = [summary](State& s, Caller& c, const Json& a) {
+    const auto id = arg<std::string>(a, "fighterId");
+    s.ownedFighter(c, id);
+    return summary(s, id, true);
+  };
+  h["battle.claimSingleOfflineBattle"] = [](State& s, Caller& c, const Json& a) {
+    const auto id = arg<std::int64_t>(a, "offlineResultId");
+    const auto index = arg<std::int64_t>(a, "rewardIndex");
+    for (auto& o : s.offline) {
+      if (o.id != id) continue;
+      FighterRow& row = s.ownedFighter(c, o.fighterId);
+      if (o.claimed || !o.isVictory || index < 0 || index >= static_cast<std::int64_t>(o.rewardOptions.size()))
+        return Json(false);
+      o.claimed = true;
+      giveRewards(row.fighter, o.xpReward, o.goldReward);
+      row.fighter = row.fighter.applyReward(
+          RewardOption::fromJson(Json::parse(o.rewardOptions[static_cast<std::size_t>(index)])));
+      return Json(true);
+    }
+    return Json(false);
+  };
+
+  // --- challenge
+  auto challengeInfo = [](State& s, const ChallengeRow& ch) {
+    const auto& f = s.fighters.at(ch.fighterId).fighter;
+    wire::ChallengeInfo info{ch.code, f.name, std::string(nameOf(f.species)), f.level,
+                             "http://127.0.0.1/fight/" + ch.code, ch.timesAccepted, true, ch.createdAt};
+    return info.toJson();
+  };
+  h["challenge.createChallenge"] = [challengeInfo](State& s, Caller& c, const Json& a) {
+    const auto fighterId = arg<std::string>(a, "fighterUuid");
+    const auto accountId = arg<wire::Uuid>(a, "accountId").text();
+    FighterRow& row = s.ownedFighter(c, fighterId);
+    if (row.accountId != accountId) throw forbidden();
+    for (const auto& ch : s.challenges)
+      if (ch.fighterId == fighterId) return challengeInfo(s, ch);
+    ChallengeRow ch{s.nextChallengeId++, hexToken(s.rng, 4), fighterId, accountId, 0, now()};
+    s.challenges.push_back(ch);
+    return challengeInfo(s, ch);
+  };
+  h["challenge.getChallenge"] = [challengeInfo](State& s, Caller&, const Json& a) {
+    const auto fighterId = arg<std::string>(a, "fighterUuid");
+    for (const auto& ch : s.challenges)
+      if (ch.fighterId == fighterId) return challengeInfo(s, ch);
+    return Json();
+  };
+  h["challenge.resolveChallenge"] = [](State& s, Caller& c, const Json& a) {
+    const auto code = arg<std::string>(a, "code");
+    const auto recruit = arg<wire::Uuid>(a, "newUserAccountId").text();
+    s.ownedAccount(c, recruit);
+    wire::ChallengeResolution r;
+    for (auto& ch : s.challenges) {
+      if (ch.code != code) continue;
+      if (ch.accountId == recruit) {
+        r.valid = false;
+        r.errorMessage = "You cannot accept your own challenge";
+        return r.toJson();
+      }
+      const auto& f = s.fighters.at(ch.fighterId);
+      ++ch.timesAccepted;
+      bool known = false;
+      for (const auto& ref : s.referrals) known |= ref.recruitAccountId == recruit;
+      if (!known) s.referrals.push_back({ch.accountId, recruit, s.nextRewardId++, false});
+      r.valid = true;
+      r.challengerName = f.fighter.name;
+      r.challengerSpecies = std::string(nameOf(f.fighter.species));
+      r.challengerLevel = f.fighter.level;
+      r.challengerFighterId = f.rowId;
+      r.challengeId = ch.id;
+      return r.toJson();
+    }
+    r.valid = false;
+    r.errorMessage = "Challenge not found";
+    return r.toJson();
+  };
+  h["challenge.getReferralStats"] = [](State& s, Caller& c, const Json& a) {
+    const auto accountId = arg<wire::Uuid>(a, "accountId").text();
+    s.ownedAccount(c, accountId);
+    wire::ReferralStats r;
+    for (const auto& ref : s.referrals) {
+      if (ref.referrerAccountId != accountId) continue;
+      std::string name = "Recruit", species = "bear";
+      std::int64_t level = 1;
+      for (const auto& [id, f] : s.fighters)
+        if (f.accountId == ref.recruitAccountId && !f.deleted) {
+          name = f.fighter.name;
+          species = std::string(nameOf(f.fighter.species));
+          level = f.fighter.level;
+          break;
+        }
+      ++r.totalRecruits;
+      ++r.tier1Recruits;
+      r.recruits.push_back(wire::RecruitSummary{ref.recruitAccountId, name, species, 1, 0, level, 1,
+                                                false, false, false, false, 1, 6, {"seed_planted"}});
+      r.claimableRewards.push_back(wire::ClaimableReward{ref.rewardId, name, species, 1, "seed_planted", 1, 50, ref.claimed});
+      if (!ref.claimed) ++r.unclaimedRewards;
+    }
+    return r.toJson();
+  };
+  h["challenge.claimReward"] = [](State& s, Caller& c, const Json& a) {
+    const auto rewardId = arg<std::int64_t>(a, "rewardId");
+    const auto accountId = arg<wire::Uuid>(a, "accountId").text();
+    s.ownedAccount(c, accountId);
+    for (auto& ref : s.referrals)
+      if (ref.rewardId == rewardId && ref.referrerAccountId == accountId && !ref.claimed) {
+        ref.claimed = true;
+        for (auto& [id, f] : s.fighters)
+          if (f.accountId == accountId && !f.deleted) {
+            giveRewards(f.fighter, 0, 50);
+            break;
+          }
+        return Json(true);
+      }
+    return Json(false);
+  };
+
+  // --- leaderboard
+  auto board = [](State& s, const std::string& league) {
+    std::vector<const FighterRow*> rows;
+    for (const auto& [id, f] : s.fighters)
+      if (!f.deleted && f.fighter.league == league) rows.push_back(&f);
+    std::stable_sort(rows.begin(), rows.end(), [](const FighterRow* x, const FighterRow* y) {
+      return x->fighter.score > y->fighter.score;
+    });
+    return rows;
+  };
+  h["leaderboard.getLeaderboard"] = [board](State& s, Caller&, const Json& a) {
+    const auto league = arg<std::string>(a, "league");
+    arg<std::optional<std::string>>(a, "viewerFighterId");
+    std::vector<wire::LeaderboardEntry> out;
+    std::int64_t rank = 0;
+    for (const FighterRow* f : board(s, league)) {
+      if (++rank > 100) break;
+      wire::LeaderboardEntry e;
+      e.name = f->fighter.name;
+      e.fighterId = f->fighter.id;
+      e.league = league;
+      e.species = static_cast<wire::Species>(static_cast<int>(f->fighter.species));
+      e.score = f->fighter.score;
+      e.wins = f->wins;
+      e.losses = f->losses;
+      e.rank = rank;
+      e.level = f->fighter.level;
+      e.countryCode = f->fighter.countryCode;
+      out.push_back(std::move(e));
+    }
+    return enc(out);
+  };
+  h["leaderboard.getMyRankChange"] = [board](State& s, Caller&, const Json& a) {
+    const FighterRow& me = s.fighterRow(arg<std::string>(a, "fighterId"));
+    std::int64_t rank = 0;
+    for (const FighterRow* f : board(s, me.fighter.league)) {
+      ++rank;
+      if (f == &me) return wire::RankChange{me.fighter.league, rank, std::nullopt}.toJson();
+    }
+    return Json();
+  };
+
+  // --- shop
+  h["shop.purchaseChest"] = [](State& s, Caller& c, const Json& a) {
+    FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterUuid"));
+    const auto tier = arg<std::int64_t>(a, "tier");
+    if (tier < 1 || tier > 3) throw badRequest("Unknown chest tier");
+    const std::int64_t price = 100 * tier;
+    if (row.fighter.gold < price) return Json();
+    row.fighter = row.fighter.copyWith({.gold = row.fighter.gold - price});
+    BattleOutcome outcome;
+    outcome.seed = static_cast<std::int64_t>(s.rng() & 0x7fffffff);
+    outcome.itemRewards = s.rewardOptions(row.fighter.level * tier);
+    outcome.isVictory = true;
+    outcome.playerId = row.fighter.id;
+    outcome.league = row.fighter.league;
+    row.pendingRewards = outcome.itemRewards;
+    return wire::BattleResponse{outcome.toJson().dump(), "{}"}.toJson();
+  };
+
+  // --- social
+  h["social.getFriends"] = [](State& s, Caller&, const Json& a) {
+    const auto me = arg<std::string>(a, "fighterUuid");
+    std::vector<wire::FriendEntry> out;
+    for (const auto& [x, y] : s.friendships) {
+      if (x != me) continue;
+      const auto it = s.fighters.find(y);
+      if (it == s.fighters.end() || it->second.deleted) continue;
+      const auto& f = it->second;
+      wire::FriendEntry e;
+      e.name = f.fighter.name;
+      e.fighterId = f.fighter.id;
+      e.fighterSpecies = std::string(nameOf(f.fighter.species));
+      e.fighterLevel = f.fighter.level;
+      e.wins = f.wins;
+      e.losses = f.losses;
+      e.score = f.fighter.score;
+      e.isOnline = false;
+      e.countryCode = f.fighter.countryCode;
+      out.push_back(std::move(e));
+    }
+    return enc(out);
+  };
+  h["social.addFriend"] = [](State& s, Caller& c, const Json& a) {
+    const auto me = arg<std::string>(a, "myUuid");
+    const auto target = arg<std::string>(a, "targetUuid");
+    s.ownedFighter(c, me);
+    s.fighterRow(target);
+    if (me == target) return Json(false);
+    return Json(s.friendships.insert({me, target}).second);
+  };
+  h["social.getMatchHistory"] = [](State& s, Caller& c, const Json& a) {
+    const auto me = arg<std::string>(a, "fighterUuid");
+    s.ownedFighter(c, me);
+    std::vector<wire::MatchHistoryEntry> out;
+    for (auto it = s.battles.rbegin(); it != s.battles.rend(); ++it) {
+      const BattleRow& b = *it;
+      if (b.attackerId != me && b.defenderId != me) continue;
+      const bool attacker = b.attackerId == me;
+      const Json other = Json::parse(attacker ? b.opponentSnapshot : b.playerSnapshot);
+      wire::MatchHistoryEntry e;
+      e.opponentName = other.value("name", "");
+      e.opponentId = attacker ? b.defenderId : b.attackerId;
+      e.opponentSpecies = other.value("species", "bear");
+      e.opponentLevel = other.value("level", 1);
+      e.result = b.winnerId == me ? "win" : "loss";
+      e.league = b.league;
+      if (attacker) e.scoreDelta = b.scoreDelta;
+      e.timestamp = b.timestamp;
+      e.goldReward = attacker ? b.goldReward : 0;
+      e.battleRecordId = b.id;
+      out.push_back(std::move(e));
+    }
+    return enc(out);
+  };
+  h["social.getDetailedMatchRecord"] = [](State& s, Caller& c, const Json& a) {
+    const auto id = arg<std::int64_t>(a, "battleRecordId");
+    const auto me = arg<std::string>(a, "fighterUuid");
+    for (const auto& b : s.battles) {
+      if (b.id != id) continue;
+      // Readable by either participant, through a fighter the caller owns.
+      if (b.attackerId != me && b.defenderId != me) throw forbidden();
+      s.ownedFighter(c, me);
+      const Json opponent = Json::parse(b.opponentSnapshot);
+      wire::MatchRecord r;
+      r.playerSnapshot = b.playerSnapshot;
+      r.opponentSnapshot = b.opponentSnapshot;
+      r.seed = b.seed;
+      r.timestamp = b.timestamp;
+      r.goldReward = b.goldReward;
+      r.xpReward = b.xpReward;
+      r.result = b.winnerId == b.attackerId ? "win" : "loss";
+      r.league = b.league;
+      r.scoreDelta = b.scoreDelta;
+      r.opponentId = b.defenderId;
+      r.opponentName = opponent.value("name", "");
+      r.opponentSpecies = opponent.value("species", "bear");
+      r.opponentLevel = opponent.value("level", 1);
+      r.simVersion = b.simVersion;
+      return r.toJson();
+    }
+    return Json();
+  };
+  h["social.markHistoryViewed"] = [](State& s, Caller& c, const Json& a) {
+    s.ownedFighter(c, arg<std::string>(a, "fighterUuid")).lastHistoryViewedAt = now();
+    return Json(true);
+  };
+  h["social.getUnseenBattleCount"] = [](State& s, Caller& c, const Json& a) {
+    const auto me = arg<std::string>(a, "fighterUuid");
+    const FighterRow& row = s.ownedFighter(c, me);
+    std::int64_t n = 0;
+    for (const auto& b : s.battles)
+      if (b.defenderId == me && (!row.lastHistoryViewedAt || b.timestamp > *row.lastHistoryViewedAt)) ++n;
+    return Json(n);
+  };
+  h["social.isNameAvailable"] = [](State& s, Caller&, const Json& a) {
+    const auto name = arg<std::string>(a, "name");
+    for (const auto& [id, f] : s.fighters)
+      if (!f.deleted && f.fighter.name == name) return Json(false);
+    return Json(!name.empty());
+  };
+  h["social.updateFighterNameWithReason"] = [](State& s, Caller& c, const Json& a) {
+    const auto id = arg<std::string>(a, "fighterUuid");
+    const auto name = arg<std::string>(a, "newName");
+    if (id.empty()) return Json("missing_fighter_id");
+    const auto it = s.fighters.find(id);
+    if (it == s.fighters.end() || it->second.deleted) return Json("fighter_not_found");
+    if (!s.owns(c, it->second)) throw forbidden();
+    if (name.empty()) return Json("empty_name");
+    for (const auto& [other, f] : s.fighters)
+      if (other != id && !f.deleted && f.fighter.name == name) return Json("name_taken");
+    it->second.fighter.name = name;
+    return Json("ok");
+  };
+}
+
+void Game::State::save() const {
+  if (statePath.empty()) return;
+  Json j = Json::object();
+  j["counters"] = {nextUserId, nextKeyId, nextFighterRow};
+  Json u = Json::array();
+  for (const auto& [id, user] : users)
+    u.push_back({{"id", id}, {"userIdentifier", user.userIdentifier}, {"email", enc(user.email)},
+                 {"created", enc(user.created)}});
+  j["users"] = u;
+  Json k = Json::array();
+  for (const auto& [id, key] : keys) k.push_back({{"id", id}, {"key", key.first}, {"user", key.second}});
+  j["keys"] = k;
+  Json a = Json::array();
+  for (const auto& [id, account] : accounts)
+    a.push_back({{"id", id}, {"userInfoId", enc(account.userInfoId)}, {"email", enc(account.email)},
+                 {"deviceIdentifier", enc(account.deviceIdentifier)},
+                 {"owners", std::vector<std::int64_t>(account.owners.begin(), account.owners.end())},
+                 {"combineTutorialSeenAt", enc(account.combineTutorialSeenAt)}});
+  j["accounts"] = a;
+  Json f = Json::array();
+  for (const auto& [id, row] : fighters)
+    f.push_back({{"rowId", row.rowId}, {"accountId", row.accountId}, {"fighter", row.fighter.toJson()},
+                 {"wins", row.wins}, {"losses", row.losses}, {"deleted", row.deleted}});
+  j["fighters"] = f;
+  const std::string temp = statePath + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << j.dump(2);
+    if (!out) return;
+  }
+  std::rename(temp.c_str(), statePath.c_str());
+}
+
+void Game::State::load() {
+  std::ifstream in(statePath);
+  if (!in) return;
+  const Json j = Json::parse(in);
+  nextUserId = j.at("counters").at(0);
+  nextKeyId = j.at("counters").at(1);
+  nextFighterRow = j.at("counters").at(2);
+  for (const auto& u : j.at("users"))
+    users[u.at("id")] = User{u.at("id"), u.at("userIdentifier"),
+                             Protocol::deserialize<std::optional<std::string>>(u.at("email")),
+                             Protocol::deserialize<DateTime>(u.at("created"))};
+  for (const auto& k : j.at("keys")) keys[k.at("id")] = {k.at("key"), k.at("user")};
+  for (const auto& a : j.at("accounts")) {
+    AccountRow row;
+    row.id = wire::Uuid::parse(a.at("id").get<std::string>());
+    row.userInfoId = Protocol::deserialize<std::optional<std::int64_t>>(a.at("userInfoId"));
+    row.email = Protocol::deserialize<std::optional<std::string>>(a.at("email"));
+    row.deviceIdentifier = Protocol::deserialize<std::optional<std::string>>(a.at("deviceIdentifier"));
+    for (const auto& o : a.at("owners")) row.owners.insert(o.get<std::int64_t>());
+    row.combineTutorialSeenAt = Protocol::deserialize<std::optional<DateTime>>(a.at("combineTutorialSeenAt"));
+    accounts[row.id.text()] = row;
+  }
+  for (const auto& f : j.at("fighters")) {
+    FighterRow row;
+    row.rowId = f.at("rowId");
+    row.accountId = f.at("accountId");
+    row.fighter = SharedFighter::fromJson(f.at("fighter"));
+    row.wins = f.at("wins");
+    row.losses = f.at("losses");
+    row.deleted = f.at("deleted");
+    fighters[row.fighter.id] = row;
+  }
+}
+
+Game::Game(std::uint64_t seed, std::string statePath) : state_(std::make_unique<State>()) {
+  state_->rng.seed(seed);
+  state_->statePath = std::move(statePath);
+  state_->registerHandlers();
+  if (!state_->statePath.empty()) state_->load();
+}
+
+Game::~Game() = default;
+
+RpcAnswer Game::call(const std::string& endpoint, const std::string& method, const Json& arguments,
+                     const std::optional<std::string>& authorization) {
+  State& s = *state_;
+  const std::string name = endpoint + "." + method;
+  const auto it = s.handlers.find(name);
+  if (it == s.handlers.end()) return {400, "Unknown method " + name};
+  Caller caller{s.userOfAuthorization(authorization)};
+  // Only these need no key; the status call answers null for a missing or unknown one.
+  const bool open = name == "account.getServerVersion" || name == "account.authenticate" ||
+                    name == "grivvet_signin.status.getUserInfo";
+  if (!open && !caller.user) return {401, ""};
+  try {
+    const Json answer = it->second(s, caller, arguments);
+    s.save();
+    if (name == "analytics.logEvent") return {200, ""};
+    return {200, Protocol::dump(answer)};
+  } catch (const Refusal& r) {
+    return {r.status(), r.what()};
+  } catch (const std::exception& e) {
+    return {400, std::string("Bad request: ") + e.what()};
+  }
+}
+
+GoogleRedirect Game::googleSignIn(const std::string& redirectUri, const std::string& state,
+                                  const std::string& email) {
+  const QUrl target(QString::fromStdString(redirectUri), QUrl::StrictMode);
+  const QString host = target.host();
+  if (!target.isValid() || target.scheme() != "http" ||
+      (host != "localhost" && host != "127.0.0.1") || target.path() != "/callback" ||
+      target.port() <= 0)
+    return {400, "", "redirect_uri must be http://localhost or 127.0.0.1:<port>/callback"};
+  if (state.empty()) return {400, "", "state is required"};
+  if (email.empty() || email.find('@') == std::string::npos) return {400, "", "email is required"};
+  State& s = *state_;
+  User& user = s.userFor("google:" + email, email);
+  const auto [keyId, key] = s.issueKey(user.id);
+  s.save();
+  QUrl location = target;
+  QUrlQuery query;
+  query.addQueryItem("key_id", QString::number(keyId));
+  query.addQueryItem("key", QString::fromStdString(key));
+  query.addQueryItem("state", QString::fromStdString(state));
+  location.setQuery(query);
+  return {302, location.toString(QUrl::FullyEncoded).toStdString(), ""};
+}
+
+std::int64_t Game::plantBattle(const std::string& attackerId, const std::string& defenderId,
+                               std::int64_t seed, const std::string& simVersion) {
+  State& s = *state_;
+  const FighterRow& a = s.fighterRow(attackerId);
+  const FighterRow& d = s.fighterRow(defenderId);
+  const BattleResult result = fightBattle(a.fighter, d.fighter, seed);
+  BattleRow row{s.nextBattleId++, now(), attackerId, defenderId, a.fighter.toJson().dump(),
+                d.fighter.toJson().dump(), seed, result.winnerId, 0, 0, 0, a.fighter.league, simVersion};
+  s.battles.push_back(row);
+  return row.id;
+}
+
+}  // namespace grivvet::standin

@@ -1,0 +1,53 @@
+#pragma once
+// The stand-in's game: accounts, sign-in keys, fighters, battles and the social side, kept in
+// memory (and optionally in a state file), answering the client's endpoint methods by simple,
+// deterministic, server-authoritative rules.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace grivvet::standin {
+
+using Json = nlohmann::ordered_json;
+
+struct RpcAnswer {
+  int status = 200;
+  std::string body;
+};
+
+struct GoogleRedirect {
+  int status = 302;
+  std::string location;  // when status is 302
+  std::string message;   // otherwise
+};
+
+class Game {
+ public:
+  // seed: every battle seed and random choice derives from it. statePath: empty for memory only.
+  Game(std::uint64_t seed, std::string statePath);
+  ~Game();
+
+  // One endpoint call. `authorization` is the request's header value, if any. Never throws.
+  RpcAnswer call(const std::string& endpoint, const std::string& method, const Json& arguments,
+                 const std::optional<std::string>& authorization);
+
+  // The browser sign-in page: signs in the Google user of `email` (made on first use) and
+  // redirects to the loopback callback with its key.
+  GoogleRedirect googleSignIn(const std::string& redirectUri, const std::string& state,
+                              const std::string& email);
+
+  // Test aid: a stored battle between two existing fighters with the given version text.
+  // Returns the record id.
+  std::int64_t plantBattle(const std::string& attackerId, const std::string& defenderId,
+                           std::int64_t seed, const std::string& simVersion);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace grivvet::standin

@@ -64,8 +64,10 @@ struct Tint {
 
 Tint makeTint(QRgb color, double opacity)
 {
-    const double a = std::clamp(qAlpha(color) / 255.0 * opacity, 0.0, 1.0);
-    const auto mul = [a](int c) { return std::uint16_t(c / 255.0 * a * 256.0 + 0.5); };
+    constexpr double kInv255 = 1.0 / 255.0;
+    const double a = std::clamp(qAlpha(color) * kInv255 * opacity, 0.0, 1.0);
+    const double k = a * 256.0 * kInv255;
+    const auto mul = [k](int c) { return std::uint16_t(c * k + 0.5); };
     return {mul(qBlue(color)), mul(qGreen(color)), mul(qRed(color)), mul(255)};
 }
 
@@ -296,8 +298,9 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
     //   u = (scos (x - tx) + ssin (y - ty)) / s2,  v = (-ssin (x - tx) + scos (y - ty)) / s2
     // sampled at pixel centres.
     constexpr double kOne = 65536.0;
-    const double iux = c.scos / s2, iuy = c.ssin / s2;
-    const double ivx = -c.ssin / s2, ivy = c.scos / s2;
+    const double invS2 = 1.0 / s2;
+    const double iux = c.scos * invS2, iuy = c.ssin * invS2;
+    const double ivx = -c.ssin * invS2, ivy = c.scos * invS2;
     const double px = x0 + 0.5 - c.tx, py = y0 + 0.5 - c.ty;
     std::int64_t uRow = floorInt64((iux * px + iuy * py) * kOne);
     std::int64_t vRow = floorInt64((ivx * px + ivy * py) * kOne);
@@ -310,8 +313,17 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
     // Per row, the pixels whose u (and v) fall inside the cell form one interval, found from
     // the row's start value and the per-pixel step (the gather still checks every texel).
     const double limU = double(w) * kOne, limV = double(h) * kOne;
-    const double invU = dux != 0 ? 1.0 / double(dux) : 0.0;
-    const double invV = dvx != 0 ? 1.0 / double(dvx) : 0.0;
+    // One division for both reciprocals.
+    double invU = 0.0, invV = 0.0;
+    if (dux != 0 && dvx != 0) {
+        const double r = 1.0 / (double(dux) * double(dvx));
+        invU = double(dvx) * r;
+        invV = double(dux) * r;
+    } else if (dux != 0) {
+        invU = 1.0 / double(dux);
+    } else if (dvx != 0) {
+        invV = 1.0 / double(dvx);
+    }
     const auto narrow = [n](double start, double inv, double limit, int& lo, int& hi) {
         if (inv == 0.0) {
             if (start < 0.0 || start >= limit)

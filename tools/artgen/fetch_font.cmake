@@ -21,12 +21,12 @@ set(work "${OUT_DIR}/.fetch")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 execute_process(
-  COMMAND "${NPM}" pack "${package}@${version}" --silent
+  COMMAND "${NPM}" pack "${package}@${version}" --silent --fetch-retries=1 --fetch-timeout=30000
   WORKING_DIRECTORY "${work}"
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
-  TIMEOUT 120)
+  TIMEOUT 90)
 file(GLOB tarballs "${work}/*.tgz")
 if(NOT rc EQUAL 0 OR NOT tarballs)
   message(WARNING "Could not fetch ${package}@${version} (offline?): ${err}")

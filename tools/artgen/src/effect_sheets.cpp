@@ -159,7 +159,7 @@ QImage frame(Motion m, Ramp a, Ramp b, double t, Rng rng)
         break;
     case Motion::Claw:
         for (int i = 0; i < 3; ++i) {
-            const double len = 24 * std::min(1.0, t * 1.6);
+            const double len = 3 + 21 * std::min(1.0, t * 1.6);
             c.limb(P(6 + i * 6, 6), P(6 + i * 6 + len * 0.5, 6 + len), 2.2 * (1 - t * 0.6), {a, 3}, flat);
         }
         break;

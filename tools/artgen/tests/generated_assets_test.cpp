@@ -1,5 +1,6 @@
 // Every manifest entry exists after the build (a real file under assets/ or a generated one) and
 // has its declared size, grid and the properties its readers rely on.
+#include "families.h"
 #include "manifest.h"
 #include "pixel_art.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -96,15 +98,12 @@ TEST(GeneratedAssets, ChameleonTongueSnapMouthSitsOnItsPoint)
     EXPECT_GT(artgen::countOpaque(img, QRect(200, 100, 30, 20)), 0) << "no tongue";
 }
 
-TEST(GeneratedAssets, FontAtlasGlyphsFillExactlyTheirRectanglesInGold)
+// Glyphs sit tight in their rectangles of the glyph table, and every colour has the hue 45.
+void expectGlyphAtlas(const QImage& img)
 {
-    const AssetEntry* e = manifest().find("assets/images/ui/font_grid_fancy.png");
-    ASSERT_NE(e, nullptr);
-    const QImage img = load(e->path);
     struct R { int x, y, w, h; };
     const R table[] = {{11, 9, 109, 149}, {138, 8, 109, 150}, {27, 179, 76, 149}, {409, 519, 82, 150},
                        {551, 689, 48, 151}, {771, 689, 122, 138}, {911, 740, 97, 48}, {902, 519, 115, 150}};
-    QImage outside = img;
     for (const R& r : table) {
         SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y));
         const QRect rect(r.x, r.y, r.w, r.h);
@@ -115,7 +114,6 @@ TEST(GeneratedAssets, FontAtlasGlyphsFillExactlyTheirRectanglesInGold)
         EXPECT_GT(artgen::countOpaque(img, QRect(rect.right(), rect.top(), 1, r.h)), 0);
         EXPECT_EQ(artgen::countOpaque(img, rect.adjusted(-1, -1, 1, 1)), artgen::countOpaque(img, rect));
     }
-    // Every coloured pixel has the hue 45 that bitmap tinting rotates from.
     int coloured = 0;
     for (int y = 0; y < img.height(); y += 3)
         for (int x = 0; x < img.width(); x += 3) {
@@ -126,6 +124,25 @@ TEST(GeneratedAssets, FontAtlasGlyphsFillExactlyTheirRectanglesInGold)
             if (std::abs(c.hsvHue() - 45) > 3) return;
         }
     EXPECT_GT(coloured, 1000);
+}
+
+TEST(GeneratedAssets, FontAtlasGlyphsFillExactlyTheirRectanglesInGold)
+{
+    const AssetEntry* e = manifest().find("assets/images/ui/font_grid_fancy.png");
+    ASSERT_NE(e, nullptr);
+    expectGlyphAtlas(load(e->path));
+}
+
+TEST(GeneratedAssets, FontAtlasWithoutThePixelFontStillFitsTheTable)
+{
+    const AssetEntry* e = manifest().find("assets/images/ui/font_grid_fancy.png");
+    ASSERT_NE(e, nullptr);
+    QTemporaryDir dir;
+    artgen::GenContext offline;  // no font file: the built-in face
+    artgen::generateFontAtlas(*e, offline, dir.path() + "/atlas.png");
+    const QImage img = QImage(dir.path() + "/atlas.png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(img.size(), QSize(e->width, e->height));
+    expectGlyphAtlas(img);
 }
 
 TEST(GeneratedAssets, PieceSheetsUseOnlyTheFourGreys)

@@ -89,6 +89,11 @@ TEST(OffscreenHost, RendersAtTheDevicePixelRatioInLogicalCoordinates)
     EXPECT_EQ(raw.pixelColor(20, 19).alpha(), 0);
     host.resize(QSize(10, 10), 1.0);
     EXPECT_EQ(host.pump(0.0).size(), QSize(10, 10));
+    // A collapsed host still runs frames, without drawing.
+    host.resize(QSize(0, 10), 1.0);
+    client.log.clear();
+    EXPECT_TRUE(host.pump(0.5).isNull());
+    EXPECT_EQ(client.log, "update 500;");
 }
 
 TEST(OffscreenHost, ForwardsPointerInputWithHeldButtons)

@@ -67,7 +67,7 @@ void OffscreenHost::frame(double dt, bool render)
             image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(dpr_);
         image_.fill(clearColor_);
-        if (client_) {
+        if (client_ && !image_.isNull()) {  // a zero size has nothing to paint on
             QPainter painter(&image_);
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -180,7 +180,7 @@ void WindowHost::renderFrame()
     if (client_)
         client_->update(dt);
 
-    if (window_->isExposed()) {
+    if (window_->isExposed() && !window_->size().isEmpty()) {
         const QSize size = window_->size();
         const double dpr = window_->devicePixelRatio();
         QBackingStore& store = window_->store();

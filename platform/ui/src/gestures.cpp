@@ -173,7 +173,10 @@ void DragRecognizer::handleEvent(const PointerEvent& e) {
       if (std::abs(primary(e.position - downAt_)) > kDragSlop) resolve(pointer_, true);
       return;
     }
-    if (!started_) return;
+    if (!started_) {
+      if (startOnlyAfterSlop && std::abs(primary(e.position - downAt_)) > kDragSlop) acceptGesture(pointer_);
+      return;
+    }
     QPointF d = delta;
     if (axis_ == DragAxis::Horizontal) d.setY(0);
     if (axis_ == DragAxis::Vertical) d.setX(0);
@@ -195,6 +198,7 @@ void DragRecognizer::handleEvent(const PointerEvent& e) {
 
 void DragRecognizer::acceptGesture(int) {
   accepted_ = true;
+  if (startOnlyAfterSlop && std::abs(primary(last_ - downAt_)) <= kDragSlop) return;
   started_ = true;
   if (onStart) onStart({downAt_, local(downAt_)});
   // Movement beyond the slop that won the arena is reported at once.

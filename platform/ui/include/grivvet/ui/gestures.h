@@ -107,6 +107,8 @@ class DragRecognizer : public GestureRecognizer {
   std::function<void(const DragUpdateDetails&)> onUpdate;
   std::function<void(const DragEndDetails&)> onEnd;
   std::function<void()> onCancel;
+  // Even when it wins the arena at once, start only after the pointer moved beyond the slop.
+  bool startOnlyAfterSlop = false;
   void addPointer(const PointerEvent& down) override;
   void handleEvent(const PointerEvent& event) override;
   void acceptGesture(int pointer) override;

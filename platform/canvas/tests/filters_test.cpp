@@ -149,6 +149,21 @@ TEST(FilteredImageCache, KeyedByImageAndFilter)
     EXPECT_FALSE(cache.contains(b, red));
     cache.clear();
     EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(cache.bytes(), 0u);
+
+    // A byte budget: two 16-byte copies fit in 40 bytes, a third pushes out the oldest; a copy
+    // bigger than the whole budget still stays as the newest.
+    FilteredImageCache small(100, 40);
+    small.get(a, red);
+    small.get(b, red);
+    EXPECT_EQ(small.bytes(), 32u);
+    small.get(a, blue);
+    EXPECT_EQ(small.size(), 2u);
+    EXPECT_FALSE(small.contains(a, red));
+    const QImage big = solid(8, 8, qRgba(1, 1, 1, 1));
+    small.get(big, red);
+    EXPECT_EQ(small.size(), 1u);
+    EXPECT_TRUE(small.contains(big, red));
 }
 
 TEST(ImageFilters, ErodeAndDilateShrinkAndGrowShapes)

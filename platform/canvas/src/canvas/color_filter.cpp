@@ -197,11 +197,19 @@ QImage FilteredImageCache::get(const QImage& image, const ColorFilter& filter)
     QImage filtered = filter.apply(image);
     order_.push_front(key);
     entries_.emplace(key, Entry{filtered, order_.begin()});
-    while (entries_.size() > capacity_ && !order_.empty()) {
-        entries_.erase(order_.back());
+    bytes_ += std::size_t(filtered.sizeInBytes());
+    trim();
+    return filtered;
+}
+
+void FilteredImageCache::trim()
+{
+    while (order_.size() > 1 && (entries_.size() > maxEntries_ || bytes_ > maxBytes_)) {
+        auto it = entries_.find(order_.back());
+        bytes_ -= std::size_t(it->second.image.sizeInBytes());
+        entries_.erase(it);
         order_.pop_back();
     }
-    return filtered;
 }
 
 bool FilteredImageCache::contains(const QImage& image, const ColorFilter& filter) const
@@ -214,7 +222,9 @@ void FilteredImageCache::evict(const QImage& image)
     const qint64 k = image.cacheKey();
     for (auto it = order_.begin(); it != order_.end();) {
         if (it->image == k) {
-            entries_.erase(*it);
+            auto entry = entries_.find(*it);
+            bytes_ -= std::size_t(entry->second.image.sizeInBytes());
+            entries_.erase(entry);
             it = order_.erase(it);
         } else {
             ++it;
@@ -226,11 +236,12 @@ void FilteredImageCache::clear()
 {
     entries_.clear();
     order_.clear();
+    bytes_ = 0;
 }
 
 FilteredImageCache& FilteredImageCache::shared()
 {
-    static FilteredImageCache cache(1024);
+    static FilteredImageCache cache(1024, 192u << 20);
     return cache;
 }
 

@@ -69,10 +69,13 @@ private:
 
 // Filtered copies keyed by (QImage::cacheKey(), filter). An image that is modified gets a new
 // cache key, so stale copies are never returned; they age out. Least recently used copies are
-// dropped beyond `capacity` entries.
+// dropped beyond `maxEntries` entries or `maxBytes` of pixels (the newest copy always stays).
 class FilteredImageCache {
 public:
-    explicit FilteredImageCache(std::size_t capacity = 256) : capacity_(capacity) {}
+    explicit FilteredImageCache(std::size_t maxEntries = 256, std::size_t maxBytes = 64u << 20)
+        : maxEntries_(maxEntries), maxBytes_(maxBytes)
+    {
+    }
 
     // The filtered copy, made on first request.
     QImage get(const QImage& image, const ColorFilter& filter);
@@ -81,8 +84,9 @@ public:
     void evict(const QImage& image);
     void clear();
     std::size_t size() const { return entries_.size(); }
+    std::size_t bytes() const { return bytes_; }
 
-    // The process-wide cache.
+    // The process-wide cache (1024 copies, 192 MiB).
     static FilteredImageCache& shared();
 
 private:
@@ -102,7 +106,11 @@ private:
         std::list<Key>::iterator order;
     };
 
-    std::size_t capacity_;
+    void trim();
+
+    std::size_t maxEntries_;
+    std::size_t maxBytes_;
+    std::size_t bytes_ = 0;
     std::list<Key> order_;  // most recent first
     std::unordered_map<Key, Entry, KeyHash> entries_;
 };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace artgen {
@@ -633,7 +634,8 @@ Landmarks drawCreature(PixelCanvas& c, const Look& l, const Pose& p, const std::
 
     // Tongue of the snap pose: from the mouth to the right edge.
     if (p.tongue) {
-        const QPointF tip(kGrid - 6, mouth.y() + 1);
+        // The tip reaches near the frame's right edge whatever the species' scale.
+        const QPointF tip(c.transform().inverted().map(QPointF(kGrid - 6, 0)).x(), mouth.y() + 1);
         c.limb(mouth, tip, 2.2, {Ramp::Pink, 3}, PartStyle::Lined);
         c.ellipse(tip, 3, 3, {Ramp::Pink, 2});
     }
@@ -668,24 +670,78 @@ Landmarks drawCreature(PixelCanvas& c, const Look& l, const Pose& p, const std::
     return lm;
 }
 
-Landmarks render(PixelCanvas& c, const std::string& species, const std::string& pose, int frame)
+Pose posed(const Look& look, const std::string& pose, int frame)
 {
-    const Look look = lookFor(species);
     Pose p = poseFor(pose, frame);
     if (look.pincers) {
         // Claws are carried forward, in front of the face.
         p.armFront += 1.3;
         p.armBack += 1.1;
     }
+    return p;
+}
+
+// Every species is drawn as large as its widest and tallest pose allows (one scale for all of
+// its poses, so it never changes size between them), about the middle of its feet.
+double speciesScale(const std::string& species)
+{
+    static std::mutex mu;
+    static std::map<std::string, double> cache;
+    std::lock_guard lock(mu);
+    if (auto it = cache.find(species); it != cache.end()) return it->second;
+    const Look look = lookFor(species);
+    double s = 1.4;
+    for (const char* pose : {"idle", "attack", "jump", "block", "win", "lose", "damage", "cast", "charge", "crouch", "lunge"}) {
+        for (int frame : {0, 16, 32, 48}) {
+            PixelCanvas c(kGrid, kGrid);
+            drawCreature(c, look, posed(look, pose, frame), species, 0);
+            for (int y = 0; y < kGrid; ++y)
+                for (int x = 0; x < kGrid; ++x) {
+                    if (!c.opaque(x, y)) continue;
+                    // Keep every cell (and its outline) inside the frame once scaled.
+                    const double dx = std::max(std::abs(x - 32.0), std::abs(x + 1 - 32.0));
+                    if (dx > 0) s = std::min(s, 31.0 / dx);
+                    if (y < kGround) s = std::min(s, (kGround - 1) / (kGround - y));
+                    if (y + 1 > kGround) s = std::min(s, (kGrid - 1 - kGround) / (y + 1 - kGround));
+                }
+            if (std::string(pose) != "idle") break;
+        }
+    }
+    s = std::max(1.0, std::floor(s * 20) / 20);
+    cache[species] = s;
+    return s;
+}
+
+QTransform speciesTransform(double s)
+{
+    return QTransform().translate(32, kGround).scale(s, s).translate(-32, -kGround);
+}
+
+Landmarks mapped(Landmarks lm, const QTransform& t, double s)
+{
+    lm.head = t.map(lm.head);
+    lm.mouth = t.map(lm.mouth);
+    lm.headR *= s;
+    return lm;
+}
+
+Landmarks render(PixelCanvas& c, const std::string& species, const std::string& pose, int frame)
+{
+    const Look look = lookFor(species);
+    Pose p = posed(look, pose, frame);
+    const double s = speciesScale(species);
+    const QTransform t = speciesTransform(s);
+    c.setTransform(t);
     if (pose == "attack_tongue_snap") {
         // The mouth must sit on the fixed point (175, 107) of the 256-pixel art space.
         PixelCanvas probe(kGrid, kGrid);
-        const Landmarks lm = drawCreature(probe, look, p, species, 0);
-        p.shiftX += 175.0 / 4 - lm.mouth.x();
-        const double dy = 107.0 / 4 - lm.mouth.y();
-        return drawCreature(c, look, p, species, dy);
+        probe.setTransform(t);
+        const Landmarks lm = mapped(drawCreature(probe, look, p, species, 0), t, s);
+        p.shiftX += (175.0 / 4 - lm.mouth.x()) / s;
+        const double dy = (107.0 / 4 - lm.mouth.y()) / s;
+        return mapped(drawCreature(c, look, p, species, dy), t, s);
     }
-    return drawCreature(c, look, p, species, 0);
+    return mapped(drawCreature(c, look, p, species, 0), t, s);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::vector<uint8_t> PixelCanvas::rasterize(const QPainterPath& path) const
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255));
-        p.drawPath(path);
+        p.drawPath(transform_.map(path));
     }
     std::vector<uint8_t> out(size_t(w_ * h_));
     for (int y = 0; y < h_; ++y) {
@@ -158,6 +158,18 @@ void PixelCanvas::limb(QPointF from, QPointF to, double thickness, Tone tone, Pa
 
 void PixelCanvas::pixel(int x, int y, Tone tone)
 {
+    if (!transform_.isIdentity()) {
+        // A scaled art pixel covers every cell whose centre falls inside it (at least one).
+        const QRectF r = transform_.mapRect(QRectF(x, y, 1, 1));
+        const int x0 = int(std::ceil(r.left() - 0.5)), x1 = std::max(x0, int(std::ceil(r.right() - 0.5)) - 1);
+        const int y0 = int(std::ceil(r.top() - 0.5)), y1 = std::max(y0, int(std::ceil(r.bottom() - 0.5)) - 1);
+        const QTransform keep = transform_;
+        transform_.reset();
+        for (int yy = y0; yy <= y1; ++yy)
+            for (int xx = x0; xx <= x1; ++xx) pixel(xx, yy, tone);
+        transform_ = keep;
+        return;
+    }
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
     Cell& c = cells_[size_t(y * w_ + x)];
     c.part = nextPart_++;

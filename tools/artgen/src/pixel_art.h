@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QTransform>
 
 #include <cstdint>
 #include <string_view>
@@ -59,6 +60,9 @@ public:
 
     int width() const { return w_; }
     int height() const { return h_; }
+    // Geometry given to the drawing calls is mapped through this first (default: identity).
+    void setTransform(const QTransform& t) { transform_ = t; }
+    const QTransform& transform() const { return transform_; }
 
     void part(const QPainterPath& path, Tone tone, PartStyle style = PartStyle::Shaded);
     void ellipse(QPointF centre, double rx, double ry, Tone tone, PartStyle style = PartStyle::Shaded);
@@ -82,6 +86,7 @@ private:
     std::vector<uint8_t> rasterize(const QPainterPath& path) const;
 
     int w_, h_;
+    QTransform transform_;
     uint16_t nextPart_ = 1;
     std::vector<Cell> cells_;
 };

@@ -112,6 +112,29 @@ void BM_EngineUpdateOnly5000Sprites(benchmark::State& state)
 }
 BENCHMARK(BM_EngineUpdateOnly5000Sprites)->Unit(benchmark::kMillisecond);
 
+// The blitter alone, into a target small enough to stay in cache: whole and fractional scales.
+void BM_SpriteBlit(benchmark::State& state)
+{
+    const double scale = double(state.range(0)) / 100.0;
+    const SpriteSheet sheet(makeSheet(), 32);
+    QImage target(320, 240, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    VisualRandom random(7);
+    std::vector<std::pair<Sprite, QPointF>> sprites;
+    for (int i = 0; i < 1000; ++i)
+        sprites.push_back({sheet.sprite(random.nextInt(64)),
+                           {random.nextRange(0, 240), random.nextRange(0, 160)}});
+    for (auto _ : state) {
+        for (const auto& [sprite, at] : sprites) {
+            painter.setTransform(QTransform(scale, 0, 0, scale, at.x(), at.y()));
+            sprite.render(painter, QRectF(0, 0, 32, 32));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_SpriteBlit)->Arg(200)->Arg(-200)->Arg(225)->Arg(300)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv)

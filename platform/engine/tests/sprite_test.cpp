@@ -156,7 +156,8 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel)
     };
     const Case cases[] = {{3, 4, 2, 2},     {3.3, 4.6, 2, 2},   {20, 10, -2, 2},  {17.2, 9.7, -3, 1},
                           {5, 3, 2.5, 1.75}, {30.4, -2.2, 2, 2}, {-4.4, 20, 3, 3}, {9.1, 8.3, -1.6, 2.4},
-                          {12, 12, 1, -2},   {8.6, 3.5, -1, 1},  {2, 2, 1, 1},     {14.5, 20.5, -2, -3}};
+                          {12, 12, 1, -2},   {8.6, 3.5, -1, 1},  {2, 2, 1, 1},     {14.5, 20.5, -2, -3},
+                          {6.2, 7.7, 0.6, 0.8}, {20.3, 3.1, -0.7, 1.3}};
     const QImage cell = patternCell();
     for (const auto& c : cases) {
         QImage fast = canvas(), reference = canvas();

@@ -108,7 +108,8 @@ struct AxisMap {
     std::vector<int> lo, hi, srcOf;
     int first = 0, last = 0;
 
-    void build(double start, double end, int srcStart, int n, int limit)
+    // withSrcOf: also fill srcOf (only minified draws look pixels up one by one).
+    void build(double start, double end, int srcStart, int n, int limit, bool withSrcOf)
     {
         lo.assign(std::size_t(n), 0);
         hi.assign(std::size_t(n), 0);
@@ -117,7 +118,8 @@ struct AxisMap {
         const int nw = qRound(len + (minD - nx) / 2);
         first = std::clamp(nx, 0, limit);
         last = std::clamp(nx + nw, first, limit);
-        srcOf.assign(std::size_t(last - first), -1);
+        if (withSrcOf)
+            srcOf.assign(std::size_t(last - first), -1);
         if (first == last)
             return;
         const double s = n / (end - start);
@@ -130,19 +132,20 @@ struct AxisMap {
             const int d = int(std::ceil((first + 0.5 - start) * s * 65536)) - 1;
             base = quint32(srcStart * 65536.0) + quint32(d);
         }
-        for (int p = first; p < last; ++p) {
-            const int c = int((base + quint32(p - first) * quint32(step)) >> 16) - srcStart;
+        // The texel index is monotonic in p: a change of texel closes the previous one's range.
+        int prev = -1;
+        quint32 pos = base;
+        for (int p = first; p < last; ++p, pos += quint32(step)) {
+            const int c = int(pos >> 16) - srcStart;
             if (c < 0 || c >= n)
                 continue;  // rounding at the very edge: Qt drops such a pixel too
-            srcOf[std::size_t(p - first)] = c;
-            auto cu = std::size_t(c);
-            if (hi[cu] == lo[cu]) {
-                lo[cu] = p;
-                hi[cu] = p + 1;
-            } else {
-                lo[cu] = std::min(lo[cu], p);
-                hi[cu] = std::max(hi[cu], p + 1);
+            if (withSrcOf)
+                srcOf[std::size_t(p - first)] = c;
+            if (c != prev) {
+                lo[std::size_t(c)] = p;
+                prev = c;
             }
+            hi[std::size_t(c)] = p + 1;
         }
     }
     // Device pixels sampling texels [b, e).
@@ -405,10 +408,11 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
     }
 
     static AxisMap cols, rows;
-    cols.build(x0, x1, src.x(), src.width(), dest->width());
+    const bool magnified = std::abs(x1 - x0) >= src.width();
+    cols.build(x0, x1, src.x(), src.width(), dest->width(), !magnified);
     if (cols.first >= cols.last)
         return true;
-    rows.build(y0, y1, src.y(), src.height(), dest->height());
+    rows.build(y0, y1, src.y(), src.height(), dest->height(), false);
     static std::vector<QRgb> rowBuffer;
     rowBuffer.resize(std::size_t(cols.last - cols.first));
 
@@ -418,9 +422,8 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
     const qsizetype stride = dest->bytesPerLine();
     const uchar* srcBits = image.constBits();
     const qsizetype srcStride = image.bytesPerLine();
-    const int* srcOf = cols.srcOf.data() - cols.first;
+    const int* srcOf = magnified ? nullptr : cols.srcOf.data() - cols.first;
     QRgb* expanded = rowBuffer.data() - cols.first;
-    const bool magnified = std::abs(x1 - x0) >= src.width();
     static std::vector<std::pair<int, int>> spans;
     for (int sy = 0; sy < src.height(); ++sy) {
         const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
@@ -440,9 +443,12 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
             spans.emplace_back(from, to);
             if (magnified) {
                 // Each texel covers one or more pixels: fill them, no per-pixel lookup.
+                const int* lo = cols.lo.data();
+                const int* hi = cols.hi.data();
                 for (int c = run.begin; c < run.end; ++c) {
                     const QRgb v = line[c];
-                    for (int dx = cols.lo[std::size_t(c)]; dx < cols.hi[std::size_t(c)]; ++dx)
+                    const int l = lo[c], h = hi[c];  // locals: the stores below may alias int
+                    for (int dx = l; dx < h; ++dx)
                         expanded[dx] = v;
                 }
             } else {

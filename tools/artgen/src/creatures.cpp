@@ -675,8 +675,8 @@ Pose posed(const Look& look, const std::string& pose, int frame)
     Pose p = poseFor(pose, frame);
     if (look.pincers) {
         // Claws are carried forward, in front of the face.
-        p.armFront += 1.3;
-        p.armBack += 1.1;
+        p.armFront += 1.9;
+        p.armBack += 1.4;
     }
     return p;
 }
@@ -822,7 +822,9 @@ void generateCreature(const AssetEntry& e, const GenContext&, const QString& out
         // Scale so that the head spans ~55 % of the window the crop shows (side / zoom).
         const double wantHead = 0.55 * side / zoom;
         const int scale = std::max(1, int(std::lround(wantHead / (2 * lm.headR + 4))));
-        const QPointF focus = lm.head + QPointF(0, lm.headR * 0.35);
+        // Species whose face sits far in front of the body are framed a little behind the face.
+        const bool frontHead = lookFor(species).headFwd > 10;
+        const QPointF focus = lm.head + QPointF(frontHead ? -lm.headR * 0.9 : 0, lm.headR * 0.35);
         const QPointF target((0.5 + dx) * side, (0.5 + dy) * side);
         QImage img(side, side, QImage::Format_ARGB32);
         img.fill(Qt::transparent);

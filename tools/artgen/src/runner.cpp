@@ -189,6 +189,28 @@ void renderContactSheets(const ArtManifest& manifest, const RunOptions& options,
     }
     sheet.save(outDir + "/creatures.png");
 
+    // Portraits as the portrait control crops the reference images: the image point at
+    // (0.5 + dx, 0.5 + dy) of its side in the middle of the square, the side zoomed by the scale.
+    if (const AssetEntry* ref = manifest.find("assets/images/characters/bear/reference.png")) {
+        const int side = 128;
+        QImage sheet(side * 10, side * 2, QImage::Format_ARGB32);
+        sheet.fill(QColor(0x27, 0x1c, 0x14));
+        QPainter p(&sheet);
+        for (size_t i = 0; i < species.size() && i < 20; ++i) {
+            const auto crop = ref->numbers("portraits", species[i]);
+            QImage img(resolve("assets/images/characters/" + species[i] + "/reference.png"));
+            if (crop.size() != 3 || img.isNull()) continue;
+            const QRect box(int(i % 10) * side + 8, int(i / 10) * side + 8, side - 16, side - 16);
+            const double s = box.width(), drawn = crop[2] * s;
+            p.setClipRect(box);
+            p.fillRect(box, QColor(0x54, 0x37, 0x29));
+            p.drawImage(QRectF(box.left() + s / 2 - (crop[0] + 0.5) * drawn, box.top() + s / 2 - (crop[1] + 0.5) * drawn, drawn, drawn), img);
+            p.setClipping(false);
+        }
+        p.end();
+        sheet.save(outDir + "/portraits.png");
+    }
+
     // Worlds as a battle shows them: far, near, two fighters on the floor line, foreground.
     std::vector<std::string> worlds;
     if (manifest.lists.count("world")) worlds = manifest.lists.at("world");

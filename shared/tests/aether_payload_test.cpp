@@ -45,13 +45,15 @@ TEST(HpScaling, EffectsFollowTheCasterAttackWhenPutIntoPlay) {
   auto zone = std::make_shared<ZoneEffect>(ZoneEffect::Params{
       .id = "z", .name = "Z", .description = "", .duration = 2, .damage = 10, .atkScaling = 0.2,
       .spawnPerTurn = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "s", .duration = 1, .damagePerTurn = 4})});
-  auto& z = scaleEffectHpForCaster(zone, caster)->as<ZoneEffect>();
+  const StatusEffectPtr zoneScaled = scaleEffectHpForCaster(zone, caster);
+  auto& z = zoneScaled->as<ZoneEffect>();
   EXPECT_EQ(z.damage, 15);  // 12 + 3
   EXPECT_EQ(z.spawnPerTurn->damagePerTurn, 4);
 
   auto summon = std::make_shared<AutoAttackEffect>(AutoAttackEffect::Params{.id = "a", .duration = 2, .damage = 10,
                                                                            .atkScaling = 0.3, .hp = 15, .maxHp = 30});
-  auto& s = scaleEffectHpForCaster(summon, caster)->as<AutoAttackEffect>();
+  const StatusEffectPtr summonScaled = scaleEffectHpForCaster(summon, caster);
+  auto& s = summonScaled->as<AutoAttackEffect>();
   EXPECT_EQ(s.damage, 12);
   EXPECT_EQ(s.hp, 18);
   EXPECT_EQ(s.maxHp, 36);
@@ -61,7 +63,8 @@ TEST(HpScaling, EffectsFollowTheCasterAttackWhenPutIntoPlay) {
                                                                      .hpScaling = 0.1});
   shield->hpScalingApplied = true;
   shield->variant = ShieldVariant::magical;
-  auto& sh = scaleEffectHpForCaster(shield, caster)->as<ShieldEffect>();
+  const StatusEffectPtr shieldScaled = scaleEffectHpForCaster(shield, caster);
+  auto& sh = shieldScaled->as<ShieldEffect>();
   EXPECT_EQ(sh.shieldHealth, 12);
   EXPECT_FALSE(sh.hpScalingApplied);
   EXPECT_EQ(sh.variant, ShieldVariant::physical);

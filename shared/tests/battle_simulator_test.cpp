@@ -181,7 +181,8 @@ TEST(BattleSimulator, OncePerBattleAbilitiesAreSkippedWithoutCostingATurn) {
   plain->cooldown = 1;
   const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, once), loopSlot(1, plain)});
   const Fighter b = makeFighter("B", Stats{500, 10, 0, 0, 100});
-  const auto mine = entriesOf(run(a, b), "A");
+  const BattleResult r = run(a, b);
+  const auto mine = entriesOf(r, "A");
   ASSERT_EQ(mine.size(), 50u);
   EXPECT_EQ(mine[0]->actionName, "once");
   for (size_t i = 1; i < mine.size(); ++i) EXPECT_EQ(mine[i]->actionName, "plain") << i;
@@ -254,7 +255,8 @@ TEST(BattleSimulator, UnpaidComboStrikeStillStartsTheComboCooldown) {
   auto combo = CombinedBattleAction::make({core, mod});
   const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, combo)});
   const Fighter b = makeFighter("B", Stats{500, 10, 0, 0, 100});
-  const auto mine = entriesOf(run(a, b), "A");
+  const BattleResult r = run(a, b);
+  const auto mine = entriesOf(r, "A");
   ASSERT_GE(mine.size(), 3u);
   EXPECT_TRUE(mine[0]->success);
   EXPECT_FALSE(mine[1]->success);

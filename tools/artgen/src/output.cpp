@@ -48,7 +48,7 @@ void saveImage(const QImage& image, const QString& file)
     const bool webp = file.endsWith(".webp");
     QImageWriter writer(file, webp ? "webp" : "png");
     if (webp) writer.setQuality(100);  // lossless keeps the hard pixel edges
-    else writer.setCompression(1);
+    else writer.setQuality(75);  // zlib level, fast enough and a tenth of the size
     if (!writer.write(image))
         throw std::runtime_error("cannot write " + file.toStdString() + ": " + writer.errorString().toStdString());
 }
@@ -67,7 +67,7 @@ void saveAudio(const std::vector<float>& samples, int sampleRate, const QString&
         // Constant bit rate keeps encoding cheap and the loops' length exact.
         int mode = SF_BITRATE_MODE_CONSTANT;
         sf_command(sf, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
-        double level = 0.6;
+        double level = 0.8;  // about 96 kbit/s mono: plenty for chip sounds
         sf_command(sf, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level));
     }
     const sf_count_t n = sf_writef_float(sf, samples.data(), sf_count_t(samples.size()));

@@ -9,6 +9,7 @@
 #include "engine/image_cache.h"
 #include "engine/overlays.h"
 #include "engine/particle_system_component.h"
+#include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "engine/timer_component.h"
 #include "engine/visual_random.h"
@@ -159,29 +160,45 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel)
                           {12, 12, 1, -2},   {8.6, 3.5, -1, 1},  {2, 2, 1, 1},     {14.5, 20.5, -2, -3},
                           {6.2, 7.7, 0.6, 0.8}, {20.3, 3.1, -0.7, 1.3}};
     const QImage cell = patternCell();
-    for (const auto& c : cases) {
-        QImage fast = canvas(), reference = canvas();
-        {
-            QPainter p(&fast);
-            p.translate(c.x, c.y);
-            p.scale(c.sx, c.sy);
-            Sprite(cell).render(p, QRectF(0, 0, 6, 5));
+    // Unclipped, then under a fractional clip rectangle known to the fast path (as a game
+    // hosted in a clipped widget is), then under a clip set afterwards (the general path).
+    enum class Clip { None, Scoped, ChangedInside };
+    for (const Clip clip : {Clip::None, Clip::Scoped, Clip::ChangedInside}) {
+        for (const auto& c : cases) {
+            QImage fast = canvas(), reference = canvas();
+            const QRectF clipRect(5.3, 4.6, 22.4, 19.5);
+            {
+                QPainter p(&fast);
+                if (clip != Clip::None)
+                    p.setClipRect(clipRect);
+                const RectClipScope scope(p);
+                if (clip == Clip::ChangedInside)
+                    p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
+                p.translate(c.x, c.y);
+                p.scale(c.sx, c.sy);
+                EXPECT_EQ(RectClipScope::deviceClip(p).has_value(), clip == Clip::Scoped);
+                Sprite(cell).render(p, QRectF(0, 0, 6, 5));
+            }
+            {
+                QPainter p(&reference);
+                if (clip != Clip::None)
+                    p.setClipRect(clipRect);
+                if (clip == Clip::ChangedInside)
+                    p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
+                p.translate(c.x, c.y);
+                p.scale(c.sx, c.sy);
+                p.drawImage(QRectF(0, 0, 6, 5), cell, QRectF(0, 0, 6, 5));
+            }
+            int diff = 0;
+            for (int y = 0; y < fast.height(); ++y)
+                for (int x = 0; x < fast.width(); ++x)
+                    diff += fast.pixel(x, y) != reference.pixel(x, y);
+            EXPECT_EQ(diff, 0) << "clip " << int(clip) << " at " << c.x << "," << c.y << " scale "
+                               << c.sx << "," << c.sy;
         }
-        {
-            QPainter p(&reference);
-            p.translate(c.x, c.y);
-            p.scale(c.sx, c.sy);
-            p.drawImage(QRectF(0, 0, 6, 5), cell, QRectF(0, 0, 6, 5));
-        }
-        int diff = 0;
-        for (int y = 0; y < fast.height(); ++y)
-            for (int x = 0; x < fast.width(); ++x)
-                diff += fast.pixel(x, y) != reference.pixel(x, y);
-        EXPECT_EQ(diff, 0) << "at " << c.x << "," << c.y << " scale " << c.sx << "," << c.sy;
     }
 }
 
-// Filters act on the sprite's own cell of a sheet: cell 1 of a two-cell strip.
 TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell)
 {
     QImage strip(4, 1, QImage::Format_ARGB32_Premultiplied);

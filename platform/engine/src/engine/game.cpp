@@ -4,6 +4,7 @@
 
 #include "core/frame_client.h"
 #include "engine/overlays.h"
+#include "engine/sprite_blit.h"
 
 namespace grivvet {
 
@@ -61,6 +62,7 @@ void Game::paint(QPainter& painter)
     if (!isMounted())
         return;
     WalkScope walk;
+    const RectClipScope clip(painter);
     renderTree(painter);
 }
 

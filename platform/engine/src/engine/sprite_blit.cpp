@@ -103,21 +103,22 @@ inline QRgb blendOver(QRgb src, QRgb dst)
 // give the same pixels. The source span [srcStart, srcStart + n) lands on device coordinates
 // from `start` (its beginning) to `end` (its end; end < start when mirrored). Fills, for each
 // texel c, the device pixels [lo[c], hi[c]) that sample it, and for each device pixel p in
-// [first, last) the texel it samples (srcOf[p - first]); everything clipped to [0, limit).
+// [first, last) the texel it samples (srcOf[p - first]); everything clipped to [limitLo, limitHi).
 struct AxisMap {
     std::vector<int> lo, hi, srcOf;
     int first = 0, last = 0;
 
     // withSrcOf: also fill srcOf (only minified draws look pixels up one by one).
-    void build(double start, double end, int srcStart, int n, int limit, bool withSrcOf)
+    void build(double start, double end, int srcStart, int n, int limitLo, int limitHi,
+               bool withSrcOf)
     {
         lo.assign(std::size_t(n), 0);
         hi.assign(std::size_t(n), 0);
         const double minD = std::min(start, end), len = std::abs(end - start);
         const int nx = qRound(minD);
         const int nw = qRound(len + (minD - nx) / 2);
-        first = std::clamp(nx, 0, limit);
-        last = std::clamp(nx + nw, first, limit);
+        first = std::clamp(nx, limitLo, std::max(limitLo, limitHi));
+        last = std::clamp(nx + nw, first, std::max(first, limitHi));
         if (withSrcOf)
             srcOf.assign(std::size_t(last - first), -1);
         if (first == last)
@@ -249,7 +250,7 @@ int wholeFactor(double k)
 // pixel-art draws read a quarter of the memory a pre-scaled copy would. Needs the whole width of
 // the sprite inside the target (border sprites take the pre-scaled path).
 void blitSmallFactor(QImage& dest, const QImage& image, const QRect& src, int kx, int ky, int left,
-                     int top)
+                     int top, const QRect& bounds)
 {
     const RowRuns& rr = runsOf(image, src);
     auto* destBits = const_cast<uchar*>(dest.constBits());
@@ -263,7 +264,8 @@ void blitSmallFactor(QImage& dest, const QImage& image, const QRect& src, int kx
         if (r0 == r1)
             continue;
         const int rowTop = top + ay * (ky > 0 ? sy : h - 1 - sy);
-        const int y0 = std::max(0, rowTop), y1 = std::min(dest.height(), rowTop + ay);
+        const int y0 = std::max(bounds.top(), rowTop);
+        const int y1 = std::min(bounds.bottom() + 1, rowTop + ay);
         if (y0 >= y1)
             continue;
         const auto* line =
@@ -337,12 +339,12 @@ void blitSmallFactor(QImage& dest, const QImage& image, const QRect& src, int kx
     }
 }
 
-void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top)
+void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top, const QRect& bounds)
 {
     auto* destBits = const_cast<uchar*>(dest.constBits());
     const qsizetype stride = dest.bytesPerLine();
-    const int y0 = std::max(0, top), y1 = std::min(dest.height(), top + cell.height);
-    const int w = dest.width();
+    const int y0 = std::max(bounds.top(), top), y1 = std::min(bounds.bottom() + 1, top + cell.height);
+    const int x0 = bounds.left(), w = bounds.right() + 1;
     for (int y = y0; y < y1; ++y) {
         const int j = y - top;
         const int r0 = cell.runs.rowStart[std::size_t(j)], r1 = cell.runs.rowStart[std::size_t(j) + 1];
@@ -350,7 +352,7 @@ void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top)
         auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
         for (int r = r0; r < r1; ++r) {
             const Run& run = cell.runs.runs[std::size_t(r)];
-            const int from = std::max(0, left + run.begin), to = std::min(w, left + run.end);
+            const int from = std::max(x0, left + run.begin), to = std::min(w, left + run.end);
             if (from >= to)
                 continue;
             if (run.opaque) {
@@ -365,12 +367,57 @@ void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top)
 
 }  // namespace
 
+namespace {
+struct ClipState {
+    const QPainter* painter = nullptr;
+    QRectF deviceBounds;  // the clip's bounding rectangle in device pixels when the scope began
+    QRect deviceRect;     // the pixels it lets through
+};
+ClipState clipState;
+}  // namespace
+
+RectClipScope::RectClipScope(QPainter& painter) : saved_(nullptr)
+{
+    if (clipState.painter)
+        return;  // nested: the outer scope stays in charge
+    if (!painter.hasClipping() || painter.clipRegion().rectCount() != 1)
+        return;
+    const QTransform t = painter.deviceTransform();
+    if (t.m12() != 0.0 || t.m21() != 0.0)
+        return;
+    clipState.painter = &painter;
+    clipState.deviceBounds = t.mapRect(painter.clipBoundingRect());
+    // The raster engine rounds a rectangular clip this way (QRectF::toRect).
+    clipState.deviceRect = clipState.deviceBounds.toRect();
+    saved_ = &painter;
+}
+
+RectClipScope::~RectClipScope()
+{
+    if (saved_)
+        clipState = ClipState();
+}
+
+std::optional<QRect> RectClipScope::deviceClip(const QPainter& painter)
+{
+    if (clipState.painter != &painter)
+        return std::nullopt;
+    // Still the same clip? A component that set another one gets the general path.
+    const QRectF now = painter.deviceTransform().mapRect(painter.clipBoundingRect());
+    const QRectF& was = clipState.deviceBounds;
+    constexpr double kTolerance = 1e-6;
+    if (std::abs(now.left() - was.left()) > kTolerance || std::abs(now.top() - was.top()) > kTolerance ||
+        std::abs(now.right() - was.right()) > kTolerance ||
+        std::abs(now.bottom() - was.bottom()) > kTolerance)
+        return std::nullopt;
+    return clipState.deviceRect;
+}
+
 bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
                     const QRectF& target, const QTransform& t)
 {
     QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image || painter.hasClipping() ||
-        painter.opacity() != 1.0 ||
+    if (!device || device->devType() != QInternal::Image || painter.opacity() != 1.0 ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter.testRenderHint(QPainter::SmoothPixmapTransform) ||
         image.format() != QImage::Format_ARGB32_Premultiplied)
@@ -385,6 +432,15 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
         return false;
     if (t.m12() != 0.0 || t.m21() != 0.0 || t.m13() != 0.0 || t.m23() != 0.0)
         return false;
+    QRect bounds = dest->rect();
+    if (painter.hasClipping()) {
+        const auto clip = RectClipScope::deviceClip(painter);
+        if (!clip)
+            return false;
+        bounds &= *clip;
+        if (bounds.isEmpty())
+            return true;
+    }
 
     const double x0 = t.m11() * target.left() + t.dx();
     const double x1 = t.m11() * target.right() + t.dx();
@@ -400,19 +456,20 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
         const QRect r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toRect();
         const int left = r.left();
         const int top = r.top();
-        if (std::abs(kx) <= 2 && left >= 0 && left + std::abs(kx) * src.width() <= dest->width())
-            blitSmallFactor(*dest, image, src, kx, ky, left, top);
+        if (std::abs(kx) <= 2 && left >= bounds.left() &&
+            left + std::abs(kx) * src.width() <= bounds.right() + 1)
+            blitSmallFactor(*dest, image, src, kx, ky, left, top, bounds);
         else
-            blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top);
+            blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top, bounds);
         return true;
     }
 
     static AxisMap cols, rows;
     const bool magnified = std::abs(x1 - x0) >= src.width();
-    cols.build(x0, x1, src.x(), src.width(), dest->width(), !magnified);
+    cols.build(x0, x1, src.x(), src.width(), bounds.left(), bounds.right() + 1, !magnified);
     if (cols.first >= cols.last)
         return true;
-    rows.build(y0, y1, src.y(), src.height(), dest->height(), false);
+    rows.build(y0, y1, src.y(), src.height(), bounds.top(), bounds.bottom() + 1, false);
     static std::vector<QRgb> rowBuffer;
     rowBuffer.resize(std::size_t(cols.last - cols.first));
 

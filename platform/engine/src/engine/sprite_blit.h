@@ -1,7 +1,7 @@
 #pragma once
 // The fast path of sprite drawing: an image rectangle drawn with nearest sampling onto a raster
 // painter whose transform is only scale and translation (mirroring included), at full opacity,
-// source-over and without a clip. Rows of the source are cut once into runs of transparent, opaque
+// source-over, and either without a clip or inside a RectClipScope whose clip is still in force. Rows of the source are cut once into runs of transparent, opaque
 // and translucent texels, so transparent texels cost nothing and opaque ones are plain stores.
 // The result equals QPainter's nearest-neighbour drawImage (a target pixel takes the texel under
 // its centre), except that a draw placed exactly on a half pixel and cut by the target's edge may
@@ -12,7 +12,26 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <optional>
+
 namespace grivvet {
+
+// While alive, a painter's current clip, when it is one plain rectangle, is known to the fast
+// path (asking Qt for the clip shape on every sprite would cost more than the draw). The game root
+// opens one around each paint, so a game hosted in a clipped widget keeps the fast path. Draws
+// made under a different clip (a component clipping its children) take the general path.
+class RectClipScope {
+public:
+    explicit RectClipScope(QPainter& painter);
+    ~RectClipScope();
+    RectClipScope(const RectClipScope&) = delete;
+    RectClipScope& operator=(const RectClipScope&) = delete;
+    // The device-pixel clip rectangle in force for `painter`, or nothing when unknown.
+    static std::optional<QRect> deviceClip(const QPainter& painter);
+
+private:
+    const QPainter* saved_;
+};
 
 // Draws and returns true when the fast path applies; false (nothing drawn) otherwise.
 // `deviceTransform` maps `target` to device pixels (the painter's own, or one composed by the

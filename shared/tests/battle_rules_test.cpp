@@ -226,6 +226,43 @@ TEST(AbilityUse, DodgeCounterAndReflectReturnDamage) {
   EXPECT_EQ(std::vector<int64_t>(bounds.begin(), bounds.begin() + 4), (std::vector<int64_t>{6, 6, 100, 100}));
 }
 
+TEST(AbilityUse, MagicAndDeployAbilitiesAreNeverDodgedButStillRollForIt) {
+  auto cloak = itemWith({std::make_shared<EvasionEffect>(EvasionEffect::Params{.id = "e", .duration = -1,
+                                                                               .chanceBonus = 40})});
+  const Fighter b = makeFighter("B", Stats{500, 10, 0, 0, 100}, {gearSlot(0, cloak)});
+  for (auto [type, damageType] : {std::pair{ActionType::attack, DamageType::magic},
+                                  std::pair{ActionType::deploy, DamageType::melee}}) {
+    auto spell = makeAbility("spell", type, 10, 0);
+    spell->damageType = damageType;
+    const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, spell)});
+    std::vector<int64_t> bounds;
+    const BattleResult r = run(a, b, {5, 0, 0, 99}, &bounds);
+    EXPECT_FALSE(r.logs[0].isDodge);
+    EXPECT_EQ(r.logs[0].damageDealt, 10);
+    EXPECT_EQ(std::vector<int64_t>(bounds.begin(), bounds.begin() + 4), (std::vector<int64_t>{6, 6, 100, 100}));
+  }
+}
+
+TEST(AbilityUse, AKillingHitStillNamesItsEffectsAndRunsDrainAndRecoil) {
+  auto finisher = makeAbility("finisher", ActionType::attack, 100, 0);
+  finisher->targetEffects = {weaken()};
+  finisher->energyDrain = 10;
+  finisher->recoil = 5;
+  const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, finisher)});
+  const Fighter b = makeFighter("B", Stats{50, 10, 0, 0, 100});
+  BattleSimulator sim(a, b, 1, std::make_unique<ScriptedRandom>(std::vector<int64_t>{5, 0, 99, 99}));
+  const BattleResult r = sim.simulate();
+  ASSERT_EQ(r.logs.size(), 1u);
+  EXPECT_EQ(sim.fighterA().currentHealth, 495);
+  const BattleLog& hit = r.logs[0];
+  EXPECT_EQ(hit.appliedEffects, std::vector<std::string>{"Weak"});
+  EXPECT_TRUE(hit.defenderStatusEffectIds.empty());
+  EXPECT_EQ(hit.energyDrained, 10);
+  EXPECT_EQ(hit.defenderRemainingEnergy, 90);
+  EXPECT_EQ(r.winnerId, "A");
+  EXPECT_FALSE(r.isTimeout);
+}
+
 TEST(TurnLoop, SporeSpreadStopsAtEightLiveDamageOverTimeEffects) {
   auto spore = itemWith({std::make_shared<GenericItemPassive>(GenericItemPassive::Params{
       .id = "sporeweave", .targetTag = AbilityTag::poison, .passiveType = "sporeweave", .param1 = {100.0},

@@ -67,6 +67,14 @@ TEST(GeneratedAssets, EveryEntryExistsWithItsDeclaredSize)
     }
 }
 
+// Every clone, CI run and install carries the tree: it must stay compressed.
+TEST(GeneratedAssets, TheTreeStaysSmall)
+{
+    qint64 bytes = 0;
+    for (const auto& e : manifest().entries) bytes += QFileInfo(resolve(e.path)).size();
+    EXPECT_LT(bytes, 48ll << 20) << "the generated assets take " << (bytes >> 20) << " MB";
+}
+
 TEST(GeneratedAssets, IdleSheetsHaveNoEmptyFrame)
 {
     for (const auto& e : manifest().entries) {

@@ -35,7 +35,8 @@ class BattleSimulator {
   // Runs the battle. Called once per simulator. Errors of effects or abilities propagate.
   BattleResult simulate();
 
-  // The battle copies, in their state after the last turn.
+  // The battle copies, in their state after the last turn. They carry the gear and loop slots but
+  // no inventory slots, which no rule of a battle reads.
   const Fighter& fighterA() const { return a_.fighter; }
   const Fighter& fighterB() const { return b_.fighter; }
 

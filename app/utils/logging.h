@@ -1,0 +1,43 @@
+#pragma once
+// Debug: the console logger of the app. log() writes one tagged line whose tag colour follows
+// the tag's name; error() writes a red block with the device summary and hands the message to the
+// error hook (the handled-error report, once start-up installs it). Both also go to the
+// diagnostic log. Logging never throws.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace grivvet::app {
+
+// What the logs and reports say about an error object: its type's name and its text.
+struct ErrorInfo {
+  QString type;
+  QString text;
+};
+
+// The demangled dynamic type and what() of an exception.
+ErrorInfo describeError(const std::exception& error);
+// The same for an exception_ptr; non-standard exceptions read as type "unknown".
+ErrorInfo describeError(const std::exception_ptr& error);
+
+class Debug {
+ public:
+  using ErrorHook = std::function<void(const QString& message, const std::optional<ErrorInfo>& error)>;
+  using ConsoleSink = std::function<void(const QString& line)>;
+
+  static void log(const QString& message, const QString& name = QStringLiteral("Grivvet"));
+  static void error(const QString& message, const std::optional<ErrorInfo>& error = std::nullopt,
+                    const QString& stack = {});
+
+  // One of the ten tag colours (an escape sequence), chosen by a 31-hash of the name.
+  static QString colorForName(const QString& name);
+
+  static void setErrorHook(ErrorHook hook);
+  // Where console lines go (standard output when none is set); tests capture them here.
+  static void setConsoleSink(ConsoleSink sink);
+};
+
+}  // namespace grivvet::app

@@ -85,10 +85,13 @@ QImage frame(Motion m, Ramp a, Ramp b, double t, Rng rng)
         break;
     }
     case Motion::Vortex:
-        for (int i = 0; i < 18; ++i) {
-            const double ang = i * 0.6 + t * 2 * kPi, r = 2 + i * 0.7;
-            c.ellipse(m0 + P(std::cos(ang) * r, std::sin(ang) * r * 0.6), 1.8, 1.8, {i % 3 ? a : b, 2 + i % 3}, flat);
-        }
+        // Three arms winding in, turning a third of a turn over the sheet.
+        for (int arm = 0; arm < 3; ++arm)
+            for (int i = 0; i < 9; ++i) {
+                const double ang = arm * 2 * kPi / 3 + i * 0.45 + t * 2 * kPi / 3, r = 2 + i * 1.4;
+                const double size = 0.8 + i * 0.18;
+                c.ellipse(m0 + P(std::cos(ang) * r, std::sin(ang) * r * 0.7), size, size, {i < 3 ? b : a, 4 - i / 3}, flat);
+            }
         break;
     case Motion::Smoke:
         for (int i = 0; i < 5; ++i) {
@@ -202,8 +205,49 @@ QImage frame(Motion m, Ramp a, Ramp b, double t, Rng rng)
     return c.finish(4, false);
 }
 
+// One projectile per cell (not an animation): the cell table picks one per ability.
+QImage projectiles(int w, int h, int cols, int rows)
+{
+    const Ramp ramps[] = {Ramp::Orange, Ramp::Green, Ramp::Leaf, Ramp::Blue, Ramp::Purple, Ramp::Gold, Ramp::Teal, Ramp::Red,
+                          Ramp::Stone, Ramp::Lilac, Ramp::Orange, Ramp::Green, Ramp::Slate, Ramp::Pink, Ramp::Cream, Ramp::Gold};
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const int side = w / cols;
+    for (int i = 0; i < cols * rows; ++i) {
+        PixelCanvas c(32, 32);
+        const Ramp r = ramps[i % 16];
+        switch (i % 4) {
+        case 0:  // orb with a tail
+            c.limb(P(4, 16), P(18, 16), 5, {r, 1}, PartStyle::Flat);
+            c.ellipse(P(20, 16), 6, 6, {r, 3});
+            c.ellipse(P(18, 14), 2, 2, {Ramp::Cream, 4}, PartStyle::Flat);
+            break;
+        case 1:  // dart
+            c.polygon({P(4, 14), P(20, 14), P(28, 16), P(20, 18), P(4, 18)}, {r, 3});
+            c.polygon({P(4, 11), P(9, 16), P(4, 21)}, {r, 1});
+            break;
+        case 2:  // spinning star
+            for (int k = 0; k < 4; ++k) {
+                const double a = k * kPi / 2 + 0.3;
+                c.polygon({P(16, 16), P(16 + std::cos(a) * 11, 16 + std::sin(a) * 11), P(16 + std::cos(a + 0.6) * 5, 16 + std::sin(a + 0.6) * 5)}, {r, 3});
+            }
+            c.ellipse(P(16, 16), 2, 2, {Ramp::Ink, 1}, PartStyle::Flat);
+            break;
+        default:  // blob
+            c.ellipse(P(17, 16), 8, 6, {r, 2});
+            c.ellipse(P(8, 16), 3, 2, {r, 2});
+            c.ellipse(P(15, 14), 2.5, 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
+            break;
+        }
+        p.drawImage(QRect((i % cols) * side, (i / cols) * side, side, side), c.finish(4, true));
+    }
+    return img;
+}
+
 QImage stripSheet(const std::string& name, int w, int h, int cols, int rows, Rng& rng)
 {
+    if (name == "projectile_sheet.png") return projectiles(w, h, cols, rows);
     Ramp b;
     const Ramp a = elementRamp(name, &b);
     const Motion m = motionFor(name);

@@ -471,7 +471,8 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
         return true;
     rows.build(y0, y1, src.y(), src.height(), bounds.top(), bounds.bottom() + 1, false);
     static std::vector<QRgb> rowBuffer;
-    rowBuffer.resize(std::size_t(cols.last - cols.first));
+    rowBuffer.resize(std::size_t(cols.last - cols.first) + 4);
+    const bool fewPerTexel = std::abs(x1 - x0) <= 3.5 * src.width();
 
     const RowRuns& rr = runsOf(image, src);
     // constBits: the painter writes into this very buffer; bits() could detach it.
@@ -494,11 +495,34 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
         // Expand the source row to device resolution once; every device row it covers copies it.
         spans.clear();
         for (int r = r0; r < r1; ++r) {
-            const Run& run = rr.runs[std::size_t(r)];
             int from, to;
-            cols.range(run.begin, run.end, from, to);
+            cols.range(rr.runs[std::size_t(r)].begin, rr.runs[std::size_t(r)].end, from, to);
             spans.emplace_back(from, to);
-            if (magnified) {
+        }
+        // Runs in increasing pixel order (reversed when mirrored): a run's surplus stores may
+        // only spill into pixels written later.
+        const bool up = x1 > x0;
+        for (int k = r0; k < r1; ++k) {
+            const int r = up ? k : r1 - 1 - (k - r0);
+            const Run& run = rr.runs[std::size_t(r)];
+            const auto [from, to] = spans[std::size_t(r - r0)];
+            if (magnified && fewPerTexel) {
+                // At most four pixels per texel: always store four, walking in increasing pixel
+                // order so the next texel overwrites the surplus (the buffer has the slack).
+                const int* lo = cols.lo.data();
+                const int* hi = cols.hi.data();
+                for (int i = run.begin; i < run.end; ++i) {
+                    const int c = up ? i : run.end - 1 - (i - run.begin);
+                    if (hi[c] == lo[c])
+                        continue;  // clipped away
+                    const QRgb v = line[c];
+                    QRgb* o = expanded + lo[c];
+                    o[0] = v;
+                    o[1] = v;
+                    o[2] = v;
+                    o[3] = v;
+                }
+            } else if (magnified) {
                 // Each texel covers one or more pixels: fill them, no per-pixel lookup.
                 const int* lo = cols.lo.data();
                 const int* hi = cols.hi.data();

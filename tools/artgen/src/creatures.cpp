@@ -191,8 +191,9 @@ Pose poseFor(const std::string& name, int frame)
     } else if (name == "win") {
         p.lift = 2; p.armFront = 2.9; p.armBack = 2.7; p.face = Face::Happy; p.mouth = 0.7; p.wing = 1;
     } else if (name == "lose") {
-        p.lean = -0.1; p.squash = 0.45; p.headDip = 4; p.armFront = -0.1; p.armBack = -0.1; p.face = Face::Sad;
-        p.wing = 0;
+        // Knocked down: sat back on its heels, slumped, dazed.
+        p.lean = -0.4; p.squash = 0.6; p.headDip = 5; p.armFront = -0.4; p.armBack = -0.5; p.face = Face::Hurt;
+        p.mouth = 0.4; p.stride = 3; p.wing = 0;
     } else if (name == "damage") {
         p.lean = -0.3; p.shiftX = -4; p.armFront = 0.9; p.armBack = 1.3; p.face = Face::Hurt; p.mouth = 0.8;
         p.stride = 2; p.wing = 0.8;

@@ -507,7 +507,7 @@ QImage startCity(int W, int H, bool nearCity, Rng& rng)
 {
     QImage img = blank(W, H);
     if (nearCity) {
-        skyline(img, rng, H * 0.62, 40, 110, rc(Ramp::Purple, 1), rc(Ramp::Gold, 4), 0.3);
+        skyline(img, rng, H * 0.62, 40, 110, rc(Ramp::Navy, 2), rc(Ramp::Gold, 4), 0.3);
         // A rooftop: parapet, then paving in rows that widen toward the viewer.
         const double top = H * 0.62;
         fillRect(img, QRectF(0, top, W, H), rc(Ramp::Stone, 2));

@@ -89,7 +89,7 @@ TEST(Camera, ConvertsBetweenWorldAndScreen)
     expectPoint(camera.worldToScreen({100, 100}), {400, 200});
     expectPoint(camera.worldToScreen({110, 90}), {420, 180});
     expectPoint(camera.screenToWorld({420, 180}), {110, 90});
-    EXPECT_EQ(camera.visibleWorldSize(), QSizeF(400, 200));
+    EXPECT_EQ(camera.visibleViewSize(), QSizeF(400, 200));
     expectPoint(camera.screenRatio({100, 100}), {0.5, 0.5});
 }
 

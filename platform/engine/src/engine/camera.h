@@ -24,8 +24,8 @@ public:
     Anchor viewfinderAnchor() const { return anchor_; }
     void setViewfinderAnchor(Anchor a) { anchor_ = a; }
 
-    // The world extent the viewport shows.
-    QSizeF visibleWorldSize() const { return viewportSize_ / zoom_; }
+    // The visible view size: the world extent the viewport shows.
+    QSizeF visibleViewSize() const { return viewportSize_ / zoom_; }
     QPointF worldToScreen(QPointF world) const
     {
         return (world - position_) * zoom_ + anchor_.of(viewportSize_);

@@ -451,7 +451,7 @@ void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString
                                "i_shield", "i_orb", "i_ring", "i_amulet", "i_boots", "i_gloves", "i_dagger", "i_book"};
         const Ramp mats[] = {Ramp::Grey, Ramp::Gold, Ramp::Teal, Ramp::Purple, Ramp::Red};
         for (int i = 0; i < cols * rows; ++i)
-            cells.push_back(iconCell(items[(i + rng.range(0, 1) * 0) % 16], mats[(i + int(rng.range(0, 4))) % 5], false));
+            cells.push_back(iconCell(items[i % 16], mats[(i + rng.range(0, 4)) % 5], false));
     } else if (e.kind == "rarity_frames" || e.kind == "combined_frames") {
         const bool combined = e.kind == "combined_frames";
         for (int r = 0; r < rows; ++r)

@@ -76,15 +76,21 @@ void BoxDecoration::paintBackground(QPainter& p, const QRectF& rect) const {
   if (!color && !gradient) return;
   p.save();
   if (rounded) p.setRenderHint(QPainter::Antialiasing, true);
-  const QPainterPath path = outline(rect);
+  const bool uniform = shape == BoxShape::Rectangle && borderRadius.topLeft == borderRadius.topRight &&
+                       borderRadius.topLeft == borderRadius.bottomLeft && borderRadius.topLeft == borderRadius.bottomRight;
   if (color) {
-    if (rounded) {
-      p.fillPath(path, *color);
-    } else {
+    if (!rounded) {
       p.fillRect(rect, *color);
+    } else if (uniform) {
+      // The rounded-rect primitive is much cheaper than filling a general path.
+      p.setPen(Qt::NoPen);
+      p.setBrush(*color);
+      p.drawRoundedRect(rect, borderRadius.topLeft, borderRadius.topLeft);
+    } else {
+      p.fillPath(outline(rect), *color);
     }
   }
-  if (gradient) p.fillPath(path, gradient->brush(rect));
+  if (gradient) p.fillPath(outline(rect), gradient->brush(rect));
   p.restore();
 }
 
@@ -93,14 +99,34 @@ void BoxDecoration::paintBorder(QPainter& p, const QRectF& rect) const {
   p.save();
   const bool rounded = shape == BoxShape::Circle || !borderRadius.isZero();
   if (rounded) p.setRenderHint(QPainter::Antialiasing, true);
-  // The stroke lies inside the box, like a fill of the ring between two outlines.
+  // The stroke lies inside the box: a pen of the border's width along the outline inset by half.
   const double w = border->width;
-  QPainterPath ring = outline(rect);
-  BoxDecoration inner = *this;
-  inner.borderRadius = {std::max(0.0, borderRadius.topLeft - w), std::max(0.0, borderRadius.topRight - w),
-                        std::max(0.0, borderRadius.bottomRight - w), std::max(0.0, borderRadius.bottomLeft - w)};
-  ring = ring.subtracted(inner.outline(rect.adjusted(w, w, -w, -w)));
-  p.fillPath(ring, border->color);
+  if (!rounded) {
+    const QColor& c = border->color;
+    p.fillRect(QRectF(rect.left(), rect.top(), rect.width(), w), c);
+    p.fillRect(QRectF(rect.left(), rect.bottom() - w, rect.width(), w), c);
+    p.fillRect(QRectF(rect.left(), rect.top() + w, w, rect.height() - 2 * w), c);
+    p.fillRect(QRectF(rect.right() - w, rect.top() + w, w, rect.height() - 2 * w), c);
+    p.restore();
+    return;
+  }
+  if (shape == BoxShape::Rectangle && borderRadius.topLeft == borderRadius.topRight &&
+      borderRadius.topLeft == borderRadius.bottomLeft && borderRadius.topLeft == borderRadius.bottomRight) {
+    QPen pen(border->color, w);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double r = std::max(0.0, borderRadius.topLeft - w / 2);
+    p.drawRoundedRect(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
+    p.restore();
+    return;
+  }
+  BoxDecoration inset = *this;
+  inset.borderRadius = {std::max(0.0, borderRadius.topLeft - w / 2), std::max(0.0, borderRadius.topRight - w / 2),
+                        std::max(0.0, borderRadius.bottomRight - w / 2), std::max(0.0, borderRadius.bottomLeft - w / 2)};
+  QPen pen(border->color, w);
+  pen.setJoinStyle(Qt::MiterJoin);
+  p.strokePath(inset.outline(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2)), pen);
   p.restore();
 }
 

@@ -12,6 +12,21 @@ namespace grivvet::ui {
 
 Key::Key(const GlobalKey& global) : value_(&global) {}
 
+std::size_t Key::hash() const {
+  return std::visit(
+      [](const auto& v) -> std::size_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return 0;
+        } else if constexpr (std::is_same_v<T, QString>) {
+          return qHash(v);
+        } else {
+          return std::hash<T>()(v);
+        }
+      },
+      value_);
+}
+
 const GlobalKey* Key::global() const {
   const auto* g = std::get_if<const GlobalKey*>(&value_);
   return g ? *g : nullptr;
@@ -382,10 +397,17 @@ void MultiChildRenderObjectElement::update(WidgetPtr newWidget) {
 void MultiChildRenderObjectElement::updateChildren(const WidgetList& widgets) {
   std::vector<std::unique_ptr<Element>> old = std::move(children_);
   children_.clear();
-  std::unordered_map<std::size_t, std::vector<std::size_t>> keyedByHash;  // unused bucket speedup
+  children_.reserve(widgets.size());
+  // Keyed children are found by key wherever they were; unkeyed ones match in order.
+  std::unordered_multimap<std::size_t, std::size_t> keyed;
   std::vector<std::size_t> unkeyed;
   for (std::size_t i = 0; i < old.size(); ++i) {
-    if (old[i]->widget()->key().isNull()) unkeyed.push_back(i);
+    const Key& k = old[i]->widget()->key();
+    if (k.isNull()) {
+      unkeyed.push_back(i);
+    } else {
+      keyed.emplace(k.hash(), i);
+    }
   }
   std::size_t nextUnkeyed = 0;
   for (const WidgetPtr& w : widgets) {
@@ -394,7 +416,9 @@ void MultiChildRenderObjectElement::updateChildren(const WidgetList& widgets) {
     if (w->key().isNull()) {
       if (nextUnkeyed < unkeyed.size()) match = std::move(old[unkeyed[nextUnkeyed++]]);
     } else {
-      for (auto& o : old) {
+      auto [from, to] = keyed.equal_range(w->key().hash());
+      for (auto it = from; it != to; ++it) {
+        auto& o = old[it->second];
         if (o && o->widget()->key() == w->key()) {
           match = std::move(o);
           break;

@@ -6,8 +6,12 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace grivvet::ui {
+
+void paintVectorIcon(QPainter& painter, StockIcon icon, double size, const QColor& color);
 
 namespace {
 
@@ -212,11 +216,43 @@ class ProgressRingState final : public StateOf<ProgressRing> {
 }  // namespace
 
 void paintStockIcon(QPainter& painter, StockIcon icon, double size, const QColor& color) {
+  // Rasterised once per icon, size, colour and device scale; later paints are image blits.
+  static std::map<std::tuple<int, int, QRgb, int>, QImage> images;
+  const QTransform device = painter.deviceTransform();
+  const double scale = std::hypot(device.m11(), device.m12());
+  const bool plain = device.m12() == 0 && device.m21() == 0;
+  if (plain && images.size() < 2048) {
+    const int px = int(std::lround(size * scale));
+    const auto key = std::make_tuple(int(icon), px, color.rgba(), 0);
+    auto it = images.find(key);
+    if (it == images.end()) {
+      QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QPainter ip(&img);
+      ip.scale(scale, scale);
+      paintVectorIcon(ip, icon, size, color);
+      it = images.emplace(key, std::move(img)).first;
+    }
+    painter.save();
+    painter.scale(1 / scale, 1 / scale);
+    painter.drawImage(QPointF(0, 0), it->second);
+    painter.restore();
+    return;
+  }
+  paintVectorIcon(painter, icon, size, color);
+}
+
+void paintVectorIcon(QPainter& painter, StockIcon icon, double size, const QColor& color) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.scale(size / 24.0, size / 24.0);
-  QPainterPath path = iconPath(icon);
-  painter.fillPath(path, color);
+  // Paths are built once: their boolean operations cost far more than filling them.
+  static std::vector<QPainterPath> cache = [] {
+    std::vector<QPainterPath> v;
+    for (int i = 0; i <= int(StockIcon::ExclamationCircle); ++i) v.push_back(iconPath(StockIcon(i)));
+    return v;
+  }();
+  painter.fillPath(cache[std::size_t(icon)], color);
   painter.restore();
 }
 

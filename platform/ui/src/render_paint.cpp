@@ -3,20 +3,108 @@
 #include <QPainter>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace grivvet::ui {
+
+namespace {
+
+// Antialiased rounded shapes and shadows are slow to rasterise; identical decorations of one size
+// (grids of cells) share one rasterised image per layer. Only for unrotated painters.
+struct DecorationImage {
+  BoxDecoration decoration;
+  QSize pixels;
+  bool border;
+  QImage image;
+  QPointF origin;  // logical offset of the image's top-left from the box's
+};
+
+std::size_t hashOf(const BoxDecoration& d, QSize px, bool border) {
+  std::size_t h = std::hash<int>()(px.width()) * 31 + std::hash<int>()(px.height()) * 17 + border;
+  if (d.color) h = h * 131 + d.color->rgba();
+  if (d.border) h = h * 131 + d.border->color.rgba() + std::size_t(d.border->width * 64);
+  h = h * 131 + std::size_t(d.borderRadius.topLeft * 64) + std::size_t(d.borderRadius.bottomRight * 16);
+  h = h * 131 + d.boxShadow.size() + std::size_t(d.shape);
+  return h;
+}
+
+const QImage* cachedLayer(const BoxDecoration& d, QSizeF size, double scale, bool border, QPointF& origin) {
+  static std::unordered_map<std::size_t, std::vector<DecorationImage>> cache;
+  static std::size_t count = 0;
+  const QSize px(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
+  if (px.isEmpty() || px.width() > 512 || px.height() > 512) return nullptr;
+  const std::size_t h = hashOf(d, px, border);
+  auto& bucket = cache[h];
+  for (auto& e : bucket) {
+    if (e.pixels == px && e.border == border && e.decoration == d) {
+      origin = e.origin;
+      return &e.image;
+    }
+  }
+  if (count > 512) {
+    cache.clear();
+    count = 0;
+  }
+  double margin = 0;
+  if (!border) {
+    for (const BoxShadow& s : d.boxShadow) {
+      margin = std::max(margin, s.blurRadius * 1.5 + s.spreadRadius + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())) + 1);
+    }
+  }
+  const int m = int(std::ceil(margin * scale));
+  QImage img(px.width() + 2 * m, px.height() + 2 * m, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter ip(&img);
+    ip.translate(m, m);
+    ip.scale(scale, scale);
+    const QRectF r(QPointF(), QSizeF(px.width() / scale, px.height() / scale));
+    if (border) {
+      d.paintBorder(ip, r);
+    } else {
+      d.paintBackground(ip, r);
+    }
+  }
+  ++count;
+  cache[h].push_back({d, px, border, std::move(img), QPointF(-m / scale, -m / scale)});
+  origin = cache[h].back().origin;
+  return &cache[h].back().image;
+}
+
+void paintDecorationLayer(QPainter& p, const BoxDecoration& d, const QRectF& rect, bool border) {
+  const QTransform t = p.deviceTransform();
+  const bool rounded = d.shape == BoxShape::Circle || !d.borderRadius.isZero() || !d.boxShadow.empty();
+  if (rounded && t.m12() == 0 && t.m21() == 0 && t.m11() == t.m22() && t.m11() > 0 && !d.gradient) {
+    QPointF origin;
+    if (const QImage* img = cachedLayer(d, rect.size(), t.m11(), border, origin)) {
+      p.save();
+      p.translate(rect.topLeft() + origin);
+      p.scale(1 / t.m11(), 1 / t.m11());
+      p.drawImage(QPointF(0, 0), *img);
+      p.restore();
+      return;
+    }
+  }
+  if (border) {
+    d.paintBorder(p, rect);
+  } else {
+    d.paintBackground(p, rect);
+  }
+}
+
+}  // namespace
 
 void RenderDecoratedBox::paint(PaintContext& context, QPointF offset) {
   const QRectF rect(offset, size());
   QPainter& p = context.painter();
   if (position == DecorationPosition::Background) {
-    decoration.paintBackground(p, rect);
+    paintDecorationLayer(p, decoration, rect, false);
     paintChildren(context, offset);
-    decoration.paintBorder(p, rect);
+    if (decoration.border) paintDecorationLayer(p, decoration, rect, true);
   } else {
     paintChildren(context, offset);
-    decoration.paintBackground(p, rect);
-    decoration.paintBorder(p, rect);
+    paintDecorationLayer(p, decoration, rect, false);
+    if (decoration.border) paintDecorationLayer(p, decoration, rect, true);
   }
 }
 

@@ -34,6 +34,7 @@ class Key {
   Key(const GlobalKey& global);
   bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
   const GlobalKey* global() const;
+  std::size_t hash() const;
   bool operator==(const Key&) const = default;
 
  private:

@@ -71,6 +71,14 @@ Tint makeTint(QRgb color, double opacity)
     return {mul(qBlue(color)), mul(qGreen(color)), mul(qRed(color)), mul(255)};
 }
 
+// The four multipliers as one 64-bit value in pixel channel order (b, g, r, a), for one-step
+// broadcasts into vector lanes.
+inline std::int64_t packedTint(const Tint& t)
+{
+    return std::int64_t(std::uint64_t(t.b) | (std::uint64_t(t.g) << 16) |
+                        (std::uint64_t(t.r) << 32) | (std::uint64_t(t.a) << 48));
+}
+
 inline std::uint32_t applyTint(std::uint32_t t, const Tint& tint)
 {
     const std::uint32_t r = (((t >> 16) & 0xffu) * tint.r) >> 8;
@@ -103,9 +111,7 @@ public:
     explicit Blender(const Tint& tint) : tint_(tint)
     {
 #if defined(__SSE2__)
-        tintv_ = _mm_set_epi16(std::int16_t(tint.a), std::int16_t(tint.r), std::int16_t(tint.g),
-                               std::int16_t(tint.b), std::int16_t(tint.a), std::int16_t(tint.r),
-                               std::int16_t(tint.g), std::int16_t(tint.b));
+        tintv_ = _mm_set1_epi64x(packedTint(tint));
 #endif
     }
 
@@ -216,11 +222,7 @@ __attribute__((target("avx2"))) int blendRunAvx2(std::uint32_t* out, int count, 
     const __m256i minus1 = _mm256_set1_epi32(-1);
     const __m256i stride = _mm256_set1_epi32(srcStride);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i tintv = _mm256_setr_epi16(
-        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a),
-        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a),
-        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a),
-        std::int16_t(tint.b), std::int16_t(tint.g), std::int16_t(tint.r), std::int16_t(tint.a));
+    const __m256i tintv = _mm256_set1_epi64x(packedTint(tint));
     for (int g = 0; g < groups; ++g) {
         const __m256i iu = _mm256_srai_epi32(uv, 16), iv = _mm256_srai_epi32(vv, 16);
         // -1 < i < limit, per axis.
@@ -443,23 +445,28 @@ void blitSprites(QImage& target, const QImage& atlas, std::span<const SpriteCell
         if (k + kAhead < cells.size())
             prefetch(cells[k + kAhead]);
         SpriteCell cell = c;
-        cell.source = c.source.intersected(atlasRect);
-        if (cell.source.isEmpty())
-            continue;
+        {
+            const int l = std::max(c.source.left(), 0), t = std::max(c.source.top(), 0);
+            const int r = std::min(c.source.left() + c.source.width(), atlasRect.width());
+            const int b = std::min(c.source.top() + c.source.height(), atlasRect.height());
+            if (r <= l || b <= t)
+                continue;
+            cell.source = QRect(l, t, r - l, b - t);
+        }
         const Tint tint = makeTint(c.color, opacity);
         if (tint.a == 0)
             continue;
         switch (mode) {
         case BlendMode::Plus:
-            blitOne<BlendMode::Plus>(dst, dstStride, target.width(), target.height(), s, srcStride,
+            blitOne<BlendMode::Plus>(dst, dstStride, dstW, dstH, s, srcStride,
                                      cell, tint);
             break;
         case BlendMode::DstOut:
-            blitOne<BlendMode::DstOut>(dst, dstStride, target.width(), target.height(), s,
+            blitOne<BlendMode::DstOut>(dst, dstStride, dstW, dstH, s,
                                        srcStride, cell, tint);
             break;
         default:
-            blitOne<BlendMode::SrcOver>(dst, dstStride, target.width(), target.height(), s,
+            blitOne<BlendMode::SrcOver>(dst, dstStride, dstW, dstH, s,
                                         srcStride, cell, tint);
             break;
         }

@@ -133,22 +133,26 @@ struct AxisMap {
             const int d = int(std::ceil((first + 0.5 - start) * s * 65536)) - 1;
             base = quint32(srcStart * 65536.0) + quint32(d);
         }
-        // The texel index is monotonic in p: a change of texel closes the previous one's range.
+        // The texel index is monotonic in p: a new texel starts its range, every pixel extends
+        // the current one (written without branches: the texel changes irregularly).
+        int* lop = lo.data();
+        int* hip = hi.data();
+        int* src = withSrcOf ? srcOf.data() : nullptr;
         int prev = -1;
         quint32 pos = base;
         for (int p = first; p < last; ++p, pos += quint32(step)) {
             const int c = int(pos >> 16) - srcStart;
-            if (c < 0 || c >= n)
+            if (unsigned(c) >= unsigned(n))
                 continue;  // rounding at the very edge: Qt drops such a pixel too
-            if (withSrcOf)
-                srcOf[std::size_t(p - first)] = c;
-            if (c != prev) {
-                lo[std::size_t(c)] = p;
-                prev = c;
-            }
-            hi[std::size_t(c)] = p + 1;
+            if (src)
+                src[p - first] = c;
+            const int l = lop[c];
+            lop[c] = c != prev ? p : l;
+            hip[c] = p + 1;
+            prev = c;
         }
     }
+
     // Device pixels sampling texels [b, e).
     void range(int b, int e, int& from, int& to) const
     {
@@ -509,18 +513,34 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
             if (magnified && fewPerTexel) {
                 // At most four pixels per texel: always store four, walking in increasing pixel
                 // order so the next texel overwrites the surplus (the buffer has the slack).
+                // Locals throughout: the pixel stores could otherwise alias the int tables.
                 const int* lo = cols.lo.data();
                 const int* hi = cols.hi.data();
-                for (int i = run.begin; i < run.end; ++i) {
-                    const int c = up ? i : run.end - 1 - (i - run.begin);
-                    if (hi[c] == lo[c])
-                        continue;  // clipped away
-                    const QRgb v = line[c];
-                    QRgb* o = expanded + lo[c];
-                    o[0] = v;
-                    o[1] = v;
-                    o[2] = v;
-                    o[3] = v;
+                const int b = run.begin, e = run.end;
+                if (up) {
+                    for (int c = b; c < e; ++c) {
+                        const int l = lo[c], h = hi[c];
+                        if (h == l)
+                            continue;  // clipped away
+                        const QRgb v = line[c];
+                        QRgb* o = expanded + l;
+                        o[0] = v;
+                        o[1] = v;
+                        o[2] = v;
+                        o[3] = v;
+                    }
+                } else {
+                    for (int c = e - 1; c >= b; --c) {
+                        const int l = lo[c], h = hi[c];
+                        if (h == l)
+                            continue;
+                        const QRgb v = line[c];
+                        QRgb* o = expanded + l;
+                        o[0] = v;
+                        o[1] = v;
+                        o[2] = v;
+                        o[3] = v;
+                    }
                 }
             } else if (magnified) {
                 // Each texel covers one or more pixels: fill them, no per-pixel lookup.

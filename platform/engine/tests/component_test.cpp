@@ -323,4 +323,63 @@ TEST_F(ComponentTree, RemovedWhileLoadingOutlivesItsLoad)
     EXPECT_FALSE(ref);
 }
 
+// A component may remove itself (or others) while being drawn: applied after the render pass.
+TEST_F(ComponentTree, RemovalDuringRenderWaitsForTheEndOfThePass)
+{
+    struct SelfRemoving : Probe {
+        using Probe::Probe;
+        void render(QPainter& p) override
+        {
+            Probe::render(p);
+            removeFromParent();
+        }
+    };
+    game.add(std::make_unique<SelfRemoving>(log, "s"));
+    add(game, "after");
+    game.tick(0.1);
+    log.take();
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    game.paint(painter);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"s.render", "after.render", "s.remove"}));
+    game.paint(painter);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"after.render"}));
+}
+
+// The game's own load may await: nothing mounts or updates before it is done.
+TEST(GameLifecycle, GameLoadGatesMountAndUpdates)
+{
+    struct Scene : Game {
+        Completion* gate = nullptr;
+        int updates = 0;
+        bool mounted = false;
+        QCoro::Task<> onLoad() override
+        {
+            co_await gate->wait();
+            addNew<Component>();
+        }
+        void onMount() override { mounted = true; }
+        void update(double dt) override
+        {
+            ++updates;
+            Game::update(dt);
+        }
+    };
+    Completion gate;
+    Scene game;
+    game.gate = &gate;
+    game.tick(0.1);
+    game.tick(0.1);
+    EXPECT_FALSE(game.isLoaded());
+    EXPECT_FALSE(game.mounted);
+    EXPECT_EQ(game.updates, 0);
+    gate.complete();
+    EXPECT_TRUE(game.isLoaded());
+    EXPECT_TRUE(game.pendingChildren().size() == 1);
+    game.tick(0.1);
+    EXPECT_TRUE(game.mounted);
+    EXPECT_EQ(game.updates, 1);
+    EXPECT_EQ(game.children().size(), 1u);
+}
+
 }  // namespace

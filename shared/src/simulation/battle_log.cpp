@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "models/json_read.h"
 
 namespace grivvet {
@@ -39,34 +41,37 @@ Json idList(const StatusIdList& ids) {
 
 }  // namespace
 
-StatusIdList::StatusIdList(std::vector<std::string> ids) {
-  if (!ids.empty()) data_ = std::make_shared<const Data>(Data{std::move(ids), {}});
+StatusIdList::StatusIdList(std::vector<std::string> ids) : count_(ids.size()) {
+  if (!ids.empty()) owned_ = std::make_shared<const std::vector<std::string>>(std::move(ids));
 }
 
 StatusIdList StatusIdList::ofEffects(const EffectList& effects) {
   StatusIdList list;
-  if (!effects.empty()) list.data_ = std::make_shared<const Data>(Data{{}, effects});
+  list.count_ = effects.size();
+  if (!effects.empty()) {
+    list.effects_ = std::make_shared<StatusEffectPtr[]>(effects.size());
+    std::copy(effects.begin(), effects.end(), list.effects_.get());
+  }
   return list;
 }
 
-size_t StatusIdList::size() const {
-  if (!data_) return 0;
-  return data_->effects.empty() ? data_->owned.size() : data_->effects.size();
-}
+size_t StatusIdList::size() const { return count_; }
 
 const std::string& StatusIdList::operator[](size_t i) const {
-  return data_->effects.empty() ? data_->owned[i] : data_->effects[i]->id;
+  return effects_ ? effects_[i]->id : (*owned_)[i];
 }
 
 std::vector<std::string> StatusIdList::toVector() const { return std::vector<std::string>(begin(), end()); }
 
 bool StatusIdList::builtFrom(const EffectList& effects) const {
-  if (!data_) return effects.empty();
-  return data_->owned.empty() && data_->effects == effects;
+  if (count_ != effects.size() || owned_) return false;
+  for (size_t i = 0; i < count_; ++i)
+    if (effects_[i] != effects[i]) return false;
+  return true;
 }
 
 bool StatusIdList::operator==(const StatusIdList& other) const {
-  if (data_ == other.data_) return true;
+  if (effects_ && effects_ == other.effects_) return true;
   if (size() != other.size()) return false;
   for (size_t i = 0; i < size(); ++i)
     if ((*this)[i] != other[i]) return false;

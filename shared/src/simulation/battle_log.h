@@ -60,11 +60,10 @@ class StatusIdList {
   bool operator==(const std::vector<std::string>& other) const { return *this == StatusIdList(other); }
 
  private:
-  struct Data {
-    std::vector<std::string> owned;
-    EffectList effects;
-  };
-  std::shared_ptr<const Data> data_;
+  // Decoded lists own their texts; lists built by the engine hold the effects (one allocation).
+  std::shared_ptr<const std::vector<std::string>> owned_;
+  std::shared_ptr<StatusEffectPtr[]> effects_;
+  size_t count_ = 0;
 };
 
 struct BattleLog {

@@ -234,5 +234,41 @@ TEST(EnginePassives, LinkedAndLifestealingSummons) {
   EXPECT_EQ(r.logs[2].damageDealt, 12);
 }
 
+TEST(EnginePassives, DefensePenetrationAlsoLowersTheEnergyCost) {
+  auto blast = makeAbility("blast", ActionType::attack, 10, 30, {T::fire});
+  const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100},
+                                {loopSlot(0, blast), gear({std::make_shared<TagDefPenPassive>(TagDefPenPassive::Params{
+                                                         .id = "pen", .targetTag = T::fire, .penPerRank = {0.5},
+                                                         .energyReduction = {12}})})});
+  const Fighter b = makeFighter("B", Stats{500, 10, 8, 0, 100});
+  const BattleLog hit =
+      BattleSimulator(a, b, 1, std::make_unique<ScriptedRandom>(std::vector<int64_t>{5, 0, 99, 99})).simulate().logs[0];
+  EXPECT_EQ(hit.attackerRemainingEnergy, 82);  // 100 - (30 - 12)
+  EXPECT_EQ(hit.damageDealt, 8);               // half the defense ignored: 10 - 4 / 2
+}
+
+TEST(EnginePassives, ZoneBlindDrawsOnDamagingZoneTicks) {
+  auto smog = makeAbility("smog", ActionType::buff, 0, 0);
+  smog->oncePerBattle = true;
+  smog->targetEffects = {std::make_shared<ZoneEffect>(ZoneEffect::Params{.id = "smog", .name = "Smog", .duration = 2,
+                                                                         .damage = 4})};
+  const Fighter b = makeFighter(
+      "B", Stats{500, 10, 0, 0, 100},
+      {loopSlot(0, smog), gear({std::make_shared<TickModifierPassive>(TickModifierPassive::Params{
+                              .id = "tm", .targetTag = T::zone, .modType = TickModType::zoneBlind,
+                              .valuePerRank = {40.0}})},
+                          8)});
+  auto idle = makeAbility("idle", ActionType::buff, 0, 0);
+  idle->cooldown = 1;
+  const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, idle)});
+  std::vector<int64_t> bounds;
+  const BattleResult r =
+      BattleSimulator(b, a, 1, std::make_unique<ScriptedRandom>(std::vector<int64_t>{5, 0, 39}, &bounds)).simulate();
+  EXPECT_EQ(std::vector<int64_t>(bounds.begin(), bounds.begin() + 3), (std::vector<int64_t>{6, 6, 100}));
+  const BattleLog* idleEntry = firstOf(r, "idle");
+  ASSERT_NE(idleEntry, nullptr);
+  EXPECT_TRUE(has(idleEntry->attackerStatusEffectIds, "zone_blind"));
+}
+
 }  // namespace
 }  // namespace grivvet

@@ -241,6 +241,39 @@ void CustomPaint::apply(RenderCustomPaint& r) const {
   if (assignIfChanged(r.preferredSize, size)) r.markNeedsLayout();
 }
 
+void RenderScaledBox::performLayout() {
+  setSize(constraints().biggest());
+  if (RenderBox* c = child()) {
+    const double s = scale > 0 ? scale : 1;
+    c->layout(BoxConstraints::tight(QSizeF(size().width() / s, size().height() / s)));
+    c->setOffset({});
+  }
+}
+
+void RenderScaledBox::paint(PaintContext& context, QPointF offset) {
+  RenderBox* c = child();
+  if (!c) return;
+  QPainter& p = context.painter();
+  p.save();
+  p.translate(offset);
+  p.scale(scale, scale);
+  context.paintChild(*c, {});
+  p.restore();
+}
+
+void RenderScaledBox::applyPaintTransform(const RenderBox&, QTransform& t) const { t = t * QTransform::fromScale(scale, scale); }
+
+bool RenderScaledBox::hitTestChildren(HitTestResult& result, QPointF position) {
+  RenderBox* c = child();
+  if (!c) return false;
+  return result.addWithPaintTransform(QTransform::fromScale(scale, scale), position,
+                                      [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
+}
+
+void ScaledBox::apply(RenderScaledBox& r) const {
+  if (assignIfChanged(r.scale, scale)) r.markNeedsLayout();
+}
+
 // ----- text -------------------------------------------------------------------------------------
 
 TextStyle DefaultTextStyle::of(BuildContext& context) {

@@ -1,6 +1,10 @@
 #include "grivvet/ui/decoration.h"
 
+#include "canvas/image_filters.h"
+
 #include <QPainter>
+
+#include <cmath>
 
 namespace grivvet::ui {
 
@@ -12,16 +16,31 @@ void paintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor&
     painter.restore();
     return;
   }
-  // Layered falloff: concentric strokes of decreasing alpha approximate a Gaussian edge.
-  const int steps = 6;
-  QColor c = color;
-  c.setAlphaF(color.alphaF() / steps);
-  for (int i = steps; i >= 1; --i) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(2 * sigma * i / steps * 1.5);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    painter.fillPath(stroker.createStroke(path).united(path), c);
+  // Rasterise the shape at device resolution with room for the blur, blur it, draw it back.
+  const QTransform device = painter.deviceTransform();
+  const double scale = std::max(1e-6, std::hypot(device.m11(), device.m12()));
+  const double margin = 3 * sigma;
+  const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+  const QSize px(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
+  if (px.isEmpty() || px.width() > 4096 || px.height() > 4096) {
+    painter.fillPath(path, color);
+    painter.restore();
+    return;
   }
+  QImage mask(px, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter mp(&mask);
+    mp.setRenderHint(QPainter::Antialiasing, true);
+    mp.scale(scale, scale);
+    mp.translate(-bounds.topLeft());
+    mp.fillPath(path, color);
+  }
+  // Three box passes of radius r approximate a Gaussian of sigma ~ r.
+  const QImage blurred = grivvet::boxBlur(mask, std::max(1, int(std::lround(sigma * scale))), 3);
+  painter.translate(bounds.topLeft());
+  painter.scale(1 / scale, 1 / scale);
+  painter.drawImage(QPointF(0, 0), blurred);
   painter.restore();
 }
 

@@ -62,6 +62,18 @@ TEST(HitTest, LocalTapPositionGoesThroughTheScale) {
   EXPECT_EQ(got.globalPosition, QPointF(60, 80));
 }
 
+TEST(HitTest, ScaledBoxLaysOutAtTheLogicalSizeAndMapsPointersBack) {
+  // A 400x300 window showing a 200x150 logical canvas at scale 2.
+  GlobalKey k;
+  TapDetails got;
+  UiHarness h(ScaledBox::make(2, Stack::make({.children = {at(50, 50, GestureDetector::make({
+      .onTapUp = [&](const TapDetails& d) { got = d; }, .behavior = HitTestBehavior::Opaque,
+      .child = SizedBox::make({.width = 20, .height = 20, .key = Key(k)})}))}})));
+  EXPECT_EQ(h.rectOf(k), QRectF(100, 100, 40, 40));
+  h.tap({130, 110});
+  EXPECT_EQ(got.localPosition, QPointF(15, 5));
+}
+
 TEST(HitTest, BehavioursDecideWhoIsBehind) {
   struct Case {
     HitTestBehavior top;

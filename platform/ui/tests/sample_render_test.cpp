@@ -55,3 +55,21 @@ TEST(SampleRender, PaintsAPage) {
 
 }  // namespace
 }  // namespace grivvet::ui
+
+namespace grivvet::ui {
+namespace {
+
+TEST(SampleRender, BlurredShadowFadesOutsideTheBox) {
+  testing::UiHarness h(ColoredBox(Qt::white, Center(SizedBox::make({.width = 100, .height = 60,
+      .child = DecoratedBox::make({.decoration = {.color = QColor(Qt::blue), .boxShadow = {BoxShadow{QColor(Qt::black), {0, 0}, 16, 0}}}})}))));
+  const QImage& img = h.pump();
+  // Box at (150..250, 120..180): the shadow darkens just outside and fades further out.
+  const int near = testing::pixel(img, {200, 183}).red();
+  const int far = testing::pixel(img, {200, 196}).red();
+  EXPECT_LT(near, 200);
+  EXPECT_GT(far, near);
+  EXPECT_EQ(testing::pixel(img, {200, 299}), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace grivvet::ui

@@ -494,6 +494,27 @@ class CustomPaint final : public BoxWidget<CustomPaint, RenderCustomPaint> {
   QSizeF size;
 };
 
+// Lays its child out at its own size divided by `scale`, then paints it scaled up by `scale` (and
+// maps pointer positions back): the building block of a fixed-resolution root.
+class RenderScaledBox : public RenderBox {
+ public:
+  double scale = 1;
+  void paint(PaintContext& context, QPointF offset) override;
+  void applyPaintTransform(const RenderBox& child, QTransform& t) const override;
+  bool hitTestChildren(HitTestResult& result, QPointF position) override;
+
+ protected:
+  void performLayout() override;
+};
+
+class ScaledBox final : public BoxWidget<ScaledBox, RenderScaledBox> {
+ public:
+  ScaledBox(double scale, WidgetPtr child, Key key = {}) : BoxWidget(std::move(key), std::move(child)), scale(scale) {}
+  static WidgetPtr make(double scale, WidgetPtr child) { return std::make_shared<ScaledBox>(scale, std::move(child)); }
+  void apply(RenderScaledBox& r) const;
+  double scale;
+};
+
 // Caches its subtree's painting; also the unit rendered to an image (screenshots).
 class RepaintBoundary final : public BoxWidget<RepaintBoundary, RenderRepaintBoundary> {
  public:

@@ -36,7 +36,7 @@ QCoro::Task<std::optional<std::string>> StoredKeyManager::get() {
       loaded_ = true;
     }
   }
-  co_return cached_;
+  co_return std::optional<std::string>(cached_);  // a copy: the task moves from what it returns
 }
 
 QCoro::Task<void> StoredKeyManager::put(std::string keyText) {

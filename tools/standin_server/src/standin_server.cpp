@@ -78,7 +78,9 @@ bool StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socke
   } else if (path == "/_control/canned" && body.is_object() && body.contains("route")) {
     Canned c;
     c.status = body.value("status", 200);
-    c.body = body.value("body", "");
+    c.body = body.contains("bodyBase64")
+                 ? QByteArray::fromBase64(QByteArray::fromStdString(body.value("bodyBase64", ""))).toStdString()
+                 : body.value("body", "");
     c.delayMs = body.value("delayMs", 0);
     c.drop = body.value("drop", false);
     c.times = body.value("times", -1);

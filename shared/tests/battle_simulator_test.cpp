@@ -393,5 +393,46 @@ TEST(BattleSimulator, SameFightersAndSeedGiveByteIdenticalResults) {
   }
 }
 
+// Every catalogue ability and item fought in many loops, levels and seeds: battles run to their
+// end with consistent logs.
+TEST(BattleSimulator, CatalogueBattlesRunToTheirEnd) {
+  const auto& abilities = BattleAction::allActionsList();
+  const auto& items = Item::allItems();
+  BattleRandom pick(2024);
+  auto any = [&pick](size_t n) { return static_cast<size_t>(pick.nextInt(static_cast<int64_t>(n))); };
+  for (int round = 0; round < 120; ++round) {
+    auto fighter = [&](const std::string& id) {
+      std::vector<EntrySlot> slots;
+      for (int64_t k = 0; k < 5; ++k)
+        slots.push_back(loopSlot(k, abilities[any(abilities.size())], 1 + static_cast<int64_t>(any(5))));
+      // A combo of two abilities of one rarity.
+      const ActionPtr core = abilities[any(abilities.size())];
+      for (const ActionPtr& other : abilities)
+        if (other->rarity == core->rarity && other->id != core->id && any(4) == 0) {
+          slots.push_back(loopSlot(5, CombinedBattleAction::make({core, other})));
+          break;
+        }
+      for (int64_t g = 0; g < 4; ++g) slots.push_back(gearSlot(g, items[any(items.size())], 1 + static_cast<int64_t>(any(10))));
+      return makeFighter(id, Stats{100 + static_cast<int64_t>(any(100)), 8 + static_cast<int64_t>(any(10)),
+                                   static_cast<int64_t>(any(10)), static_cast<int64_t>(any(15)), 100},
+                         std::move(slots), 1 + static_cast<int64_t>(any(30)));
+    };
+    const Fighter a = fighter("A"), b = fighter("B");
+    const int64_t seed = static_cast<int64_t>(pick.next());
+    BattleResult r;
+    ASSERT_NO_THROW(r = BattleSimulator(a, b, seed).simulate()) << "round " << round;
+    EXPECT_EQ(BattleSimulator(a, b, seed).simulate(), r);
+    int64_t lastTurn = 0;
+    for (const BattleLog& e : r.logs) {
+      EXPECT_GE(e.turn, lastTurn);
+      EXPECT_LE(e.turn, 99);
+      EXPECT_TRUE(e.fighterId == "A" || e.fighterId == "B");
+      EXPECT_GE(e.attackerRemainingEnergy, 0);
+      lastTurn = e.turn;
+    }
+    EXPECT_TRUE(r.winnerId == "A" || r.winnerId == "B");
+  }
+}
+
 }  // namespace
 }  // namespace grivvet

@@ -1,0 +1,85 @@
+#pragma once
+// Small fakes for effect tests: a host game with fighters, a fighter, a temporary folder.
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+#include "engine/game.h"
+#include "engine/notifying_vector.h"
+#include "engine/position_component.h"
+#include "fx/fx_host.h"
+
+namespace fxtest {
+
+using namespace grivvet;
+using namespace grivvet::fx;
+
+class FakeFighter : public PositionComponent, public FxFighter {
+public:
+    FakeFighter(QPointF feet, QSizeF size, bool facingLeft = false)
+        : PositionComponent(feet, size, Anchor(0.5, 1.0)), left(facingLeft)
+    {
+    }
+    bool isVlipped() const override { return left; }
+    double floorY() const override { return y(); }
+    double liftHeight() const override { return lift; }
+    void setLiftHeight(double h) override { lift = h; }
+    std::optional<QPointF> fxAnchorFraction(const QString& name) const override
+    {
+        auto it = anchors.find(name);
+        if (it == anchors.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void setPose(FxPose p) override { pose = p; }
+
+    bool left;
+    double lift = 0;
+    FxPose pose = FxPose::Attack;
+    std::map<QString, QPointF> anchors;
+};
+
+class FakeHostGame : public Game, public FxHost {
+public:
+    PositionComponent* p1() const override { return left; }
+    PositionComponent* p2() const override { return right; }
+    FxAudio* audio() const override { return audioOut; }
+    bool sandbox() const override { return false; }
+    NotifyingVector& stageOffset() override { return offset; }
+    double stageZoom() const override { return zoom; }
+    void setStageZoom(double z) override { zoom = z; }
+    double timeScale() const override { return Game::timeScale(); }
+    void setTimeScale(double s) override { Game::setTimeScale(s); }
+    double speedMultiplier() const override { return 1; }
+    double stageSnapCell() const override { return 1; }
+    void shakeCamera(double amount) override { shake = std::max(shake, amount); }
+    void addGameDelayed(double, std::function<void()>) override {}
+    void showHealTick(int, Component*) override {}
+    void playAbilitySlotSfx(const QString&, const QString&, const QString&, double) override {}
+    std::shared_ptr<FxLoopHandle> startAbilitySlotLoop(const QString&, const QString&) override
+    {
+        return nullptr;
+    }
+
+    PositionComponent* left = nullptr;
+    PositionComponent* right = nullptr;
+    FxAudio* audioOut = nullptr;
+    NotifyingVector offset;
+    double zoom = 1;
+    double shake = 0;
+};
+
+// Changes the working directory for the life of the object.
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const QString& dir) : old_(QDir::currentPath()) { QDir::setCurrent(dir); }
+    ~ScopedCurrentDir() { QDir::setCurrent(old_); }
+
+private:
+    QString old_;
+};
+
+}  // namespace fxtest

@@ -1,0 +1,500 @@
+#include "fx/timeline/timeline_player.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/game.h"
+#include "fx/character_fx.h"
+#include "fx/fx_host.h"
+#include "fx/timeline/fx_timeline_store.h"
+#include "log/diagnostic_log.h"
+
+namespace grivvet::fx {
+
+namespace {
+bool inWindow(const FxClip& clip, double t)
+{
+    return t >= clip.start && t < clip.start + clip.duration;
+}
+}  // namespace
+
+QPointF resolveFxAnchor(const std::string& name, QSizeF bodySize,
+                        std::optional<QPointF> speciesFraction, bool facingLeft)
+{
+    if (speciesFraction) {
+        const double x = speciesFraction->x() * bodySize.width();
+        return {facingLeft ? -x : x, speciesFraction->y() * bodySize.height()};
+    }
+    if (name == "center")
+        return {0, -bodySize.height() / 2};
+    if (name == "head")
+        return {0, -bodySize.height()};
+    return {0, 0};
+}
+
+double floorYOf(const PositionComponent* body)
+{
+    if (!body)
+        return 0;
+    if (auto* f = dynamic_cast<const FxFighter*>(body))
+        return f->floorY();
+    return body->y();
+}
+
+TimelinePlayer::TimelinePlayer(PositionComponent* host, std::shared_ptr<const FxTimeline> timeline,
+                               TimelinePlayerOptions options)
+    : host_(host), timeline_(std::move(timeline)), options_(std::move(options))
+{
+    stopwatch_.start();
+}
+
+TimelinePlayer::~TimelinePlayer() = default;
+
+void TimelinePlayer::log(const QString& message) const
+{
+    DiagnosticLog::instance().info(QStringLiteral("TimelinePlayer"),
+                                   QStringLiteral("TimelinePlayer(") +
+                                       QString::fromStdString(timeline_->id) +
+                                       QStringLiteral("): ") + message);
+}
+
+FxHost* TimelinePlayer::scene() const
+{
+    return fxHostOf(static_cast<const Component*>(this));
+}
+
+QCoro::Task<> TimelinePlayer::onLoad()
+{
+    runtimes_.clear();
+    for (const auto& track : timeline_->tracks) {
+        if (options_.mutedTracks.count(track.name))
+            continue;
+        for (const auto& clip : track.clips) {
+            if (clip.kind == FxClipKind::trajectory)
+                continue;
+            ClipRuntime rt;
+            rt.clip = clip;
+            rt.trackName = track.name;
+            runtimes_.push_back(std::move(rt));
+        }
+    }
+    std::vector<ClipRuntime*> cards;
+    for (auto& rt : runtimes_)
+        if (rt.clip.kind == FxClipKind::card && !rt.clip.cardCombined)
+            cards.push_back(&rt);
+    std::stable_sort(cards.begin(), cards.end(), [](const ClipRuntime* a, const ClipRuntime* b) {
+        return a->clip.start < b->clip.start;
+    });
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        cards[i]->cardIndex = int(i);
+    co_return;
+}
+
+bool TimelinePlayer::lifeWatched() const
+{
+    const auto& id = timeline_->id;
+    return id.rfind("cutin_", 0) == 0 || id.rfind("combo_beam", 0) == 0;
+}
+
+void TimelinePlayer::update(double dt)
+{
+    if (ended_)
+        return;
+    if (lifeWatched()) {
+        const qint64 now = stopwatch_.nsecsElapsed() / 1000;
+        if (lifeLastMicros_ > 0) {
+            const qint64 gap = now - lifeLastMicros_;
+            if (gap > lifeWorstGapMicros_) {
+                lifeWorstGapMicros_ = gap;
+                lifeWorstAt_ = time_;
+            }
+            if (gap > 20000)
+                ++lifeOver20_;
+        }
+        lifeLastMicros_ = std::max<qint64>(now, 1);
+    }
+
+    time_ += rate * dt;
+    if (time_ >= timeline_->duration) {
+        endTimeline();
+        return;
+    }
+    for (auto& rt : runtimes_)
+        drive(rt, dt);
+
+    if (!spawned_.empty())
+        std::erase_if(spawned_, [](const Component::Ref<Component>& c) {
+            return !c || !c->isMounted();
+        });
+}
+
+void TimelinePlayer::drive(ClipRuntime& rt, double dt)
+{
+    const FxClip& clip = rt.clip;
+    const bool due = !rt.fired && time_ >= clip.start;
+    switch (clip.kind) {
+    case FxClipKind::sound:
+        if (due) {
+            rt.fired = true;
+            playSound(rt);
+        } else if (rt.loopHandle && time_ >= clip.start + clip.duration) {
+            rt.loopHandle->stop();
+            rt.loopHandle.reset();
+        }
+        break;
+    case FxClipKind::effect:
+        if (due) {
+            rt.fired = true;
+            triggerEffect(rt);
+        }
+        break;
+    case FxClipKind::timelineRef:
+        driveRef(rt);
+        break;
+    case FxClipKind::timeScale:
+        driveTimeScale(rt, dt);
+        break;
+    case FxClipKind::shake:
+        if (inWindow(clip, time_) && clip.duration > 0)
+            if (FxHost* s = scene())
+                s->shakeCamera(clip.value * (1 - (time_ - clip.start) / clip.duration));
+        break;
+    default:
+        break;
+    }
+}
+
+void TimelinePlayer::playSound(ClipRuntime& rt)
+{
+    FxHost* s = scene();
+    if (!rt.clip.file || !s || !s->audio())
+        return;
+    const QString file = QString::fromStdString(*rt.clip.file);
+    try {
+        if (rt.clip.loop)
+            rt.loopHandle = s->audio()->loopSfx(file, rt.clip.gain);
+        else
+            s->audio()->playSfx(file, std::clamp(rt.clip.gain, 0.0, 1.0));
+    } catch (const std::exception& e) {
+        log(QStringLiteral("sound ") + file + QStringLiteral(" failed: ") + e.what());
+    }
+}
+
+void TimelinePlayer::triggerEffect(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    PositionComponent* body = host();
+    if (clip.target == "enemy")
+        if (auto* enemy = fighterFor("enemy"))
+            body = enemy;
+    FxHost* s = scene();
+    if (!clip.fxId || !s || !body || !asFxFighter(body))
+        return;
+    const double w = host() ? host()->width() : 0;
+    const QPointF position = body->position().value() + anchorOffset(clip.anchor, body) +
+                             QPointF(mirrorSign() * clip.keyframes.posX(0) * w,
+                                     clip.keyframes.posY(0) * w);
+    const CharacterFxEntry* entry = findCharacterFx(*clip.fxId);
+    if (!entry) {
+        log(QStringLiteral("unknown effect fxId ") + QString::fromStdString(*clip.fxId));
+        return;
+    }
+    CharacterFxContext ctx;
+    ctx.game = findGame();
+    ctx.host = body;
+    ctx.position = position;
+    ctx.other = clip.target == "enemy" ? fighterFor("host") : fighterFor("enemy");
+    ctx.palette = options_.palette;
+    ctx.duration = clip.duration;
+    entry->build(ctx);
+}
+
+void TimelinePlayer::driveRef(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    if (!clip.ref || rt.refFailed)
+        return;
+    auto ref = FxTimelineStore::of(*clip.ref);
+    const QString refName = QString::fromStdString(*clip.ref);
+    if (!ref) {
+        rt.refFailed = true;
+        log(QStringLiteral("timelineRef ") + refName + QStringLiteral(" not found"));
+        return;
+    }
+    if (rt.child && (!rt.child->parent() || rt.child->isRemoving()))
+        rt.child = nullptr;
+    const double local = time_ - clip.start;
+    const bool inside = time_ >= clip.start && time_ < clip.start + ref->duration;
+    if (!inside) {
+        if (auto* c = rt.child.get())
+            c->removeFromParent();
+        rt.child = nullptr;
+        return;
+    }
+    if (!rt.child) {
+        const auto& chain = options_.chain;
+        if (*clip.ref == timeline_->id || std::find(chain.begin(), chain.end(), *clip.ref) != chain.end() ||
+            chain.size() >= 2) {
+            rt.refFailed = true;
+            log(QStringLiteral("timelineRef ") + refName +
+                QStringLiteral(" rejected (cycle or depth > 3)"));
+            return;
+        }
+        TimelinePlayerOptions o;
+        o.chain = chain;
+        o.chain.push_back(timeline_->id);
+        o.palette = options_.palette;
+        o.worldLocked = options_.worldLocked;
+        auto child = std::make_unique<TimelinePlayer>(host(), ref, std::move(o));
+        child->frozenAt_ = frozenAt_;
+        child->seek(local);
+        rt.child = add(std::move(child));
+    }
+    const FxKeyframes& k = clip.keyframes;
+    rt.child->applyParentTransform(parentOffsetX_ + k.posX(local) * parentScale_,
+                                   parentOffsetY_ + k.posY(local) * parentScale_,
+                                   k.scaleAt(local) * parentScale_,
+                                   k.opacityAt(local) * parentOpacity_);
+}
+
+void TimelinePlayer::driveTimeScale(ClipRuntime& rt, double dt)
+{
+    FxHost* s = scene();
+    if (rt.slowing) {
+        const double scale = s ? std::clamp(s->timeScale(), 0.02, 10.0) : 1.0;
+        rt.slowElapsed += dt / scale;
+        if (rt.slowElapsed >= rt.clip.duration) {
+            if (s)
+                s->setTimeScale(1);
+            rt.slowing = false;
+        }
+    } else if (!rt.fired && time_ >= rt.clip.start) {
+        rt.fired = true;
+        rt.slowing = true;
+        rt.slowElapsed = 0;
+        if (s)
+            s->setTimeScale(std::clamp(rt.clip.value, 0.02, 1.0));
+    }
+}
+
+void TimelinePlayer::seek(double t)
+{
+    time_ = t;
+    for (auto& rt : runtimes_) {
+        switch (rt.clip.kind) {
+        case FxClipKind::sound:
+        case FxClipKind::effect:
+        case FxClipKind::flash:
+            rt.fired = time_ >= rt.clip.start;
+            break;
+        case FxClipKind::timelineRef:
+            driveRef(rt);
+            if (auto* c = rt.child.get())
+                c->seek(time_ - rt.clip.start);
+            break;
+        case FxClipKind::timeScale:
+            if (rt.slowing)
+                if (FxHost* s = scene())
+                    s->setTimeScale(1);
+            rt.slowing = false;
+            rt.fired = time_ >= rt.clip.start;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TimelinePlayer::applyParentTransform(double offsetX, double offsetY, double scale,
+                                          double opacity)
+{
+    parentOffsetX_ = offsetX;
+    parentOffsetY_ = offsetY;
+    parentScale_ = scale;
+    parentOpacity_ = opacity;
+}
+
+void TimelinePlayer::endWithExit()
+{
+    double lastLoop = -std::numeric_limits<double>::infinity();
+    for (const auto& track : timeline_->tracks)
+        for (const auto& c : track.clips)
+            if (c.loop)
+                lastLoop = std::max(lastLoop, c.start);
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& track : timeline_->tracks)
+        for (const auto& c : track.clips)
+            if (!c.loop && c.start > lastLoop)
+                next = std::min(next, c.start);
+    if (std::isfinite(next)) {
+        time_ = std::max(time_, next);
+        return;
+    }
+    double longestExit = 0;
+    for (const auto& track : timeline_->tracks)
+        for (const auto& c : track.clips)
+            if (c.exit)
+                longestExit = std::max(longestExit, c.exit->seconds);
+    time_ = std::max(time_, timeline_->duration - longestExit);
+}
+
+void TimelinePlayer::detachFromHost()
+{
+    if (!frozenAt_ && host())
+        frozenAt_ = host()->position().value();
+    for (auto* child : childrenOfType<TimelinePlayer>())
+        child->detachFromHost();
+    for (const auto& c : pendingChildren())
+        if (auto* p = dynamic_cast<TimelinePlayer*>(c.get()))
+            p->detachFromHost();
+}
+
+void TimelinePlayer::shiftWorld(QPointF delta)
+{
+    if (delta.isNull())
+        return;
+    if (frozenAt_)
+        *frozenAt_ += delta;
+    std::vector<PositionComponent*> moved;
+    auto shift = [&](Component* c) {
+        auto* p = dynamic_cast<PositionComponent*>(c);
+        if (p && std::find(moved.begin(), moved.end(), p) == moved.end()) {
+            moved.push_back(p);
+            p->position() += delta;
+        }
+    };
+    for (const auto& c : spawned_)
+        shift(c.get());
+    for (const auto& rt : runtimes_)
+        for (const auto& c : rt.shown)
+            shift(c.get());
+    for (auto* child : childrenOfType<TimelinePlayer>())
+        child->shiftWorld(delta);
+}
+
+void TimelinePlayer::trackSpawned(Component* component)
+{
+    if (component)
+        spawned_.emplace_back(component);
+}
+
+const AbilityPalette* TimelinePlayer::paletteOf(const FxClip&) const
+{
+    // Cut-in cards would pick a component ability's palette here; players are not given cards.
+    return options_.palette ? &*options_.palette : nullptr;
+}
+
+PositionComponent* TimelinePlayer::fighterFor(const std::string& target) const
+{
+    PositionComponent* h = host();
+    if (target == "enemy") {
+        FxHost* s = scene();
+        if (!s)
+            return nullptr;
+        PositionComponent* a = s->p1();
+        PositionComponent* b = s->p2();
+        if (h && h == a)
+            return b;
+        if (h && h == b)
+            return a;
+        return b ? b : a;
+    }
+    return asFxFighter(h) ? h : nullptr;
+}
+
+bool TimelinePlayer::isMirrored() const
+{
+    if (options_.mirrorOverride)
+        return *options_.mirrorOverride;
+    auto* f = asFxFighter(host());
+    return f && f->isVlipped();
+}
+
+QPointF TimelinePlayer::anchorOffset(const std::string& name, const PositionComponent* body)
+{
+    if (!body)
+        return {};
+    if (auto* f = dynamic_cast<const FxFighter*>(body))
+        return resolveFxAnchor(name, body->size(), f->fxAnchorFraction(QString::fromStdString(name)),
+                               f->isVlipped());
+    return resolveFxAnchor(name, body->size(), std::nullopt, false);
+}
+
+void TimelinePlayer::endTimeline()
+{
+    ended_ = true;
+    if (lifeWatched() && lifeLastMicros_ != 0) {
+        DiagnosticLog::instance().info(
+            QStringLiteral("TimelinePlayer"),
+            QStringLiteral("[CUTIN] %1: worst frame gap %2 ms at t=%3 s, over20ms=%4")
+                .arg(QString::fromStdString(timeline_->id))
+                .arg(lifeWorstGapMicros_ / 1000.0, 0, 'f', 1)
+                .arg(lifeWorstAt_, 0, 'f', 2)
+                .arg(lifeOver20_));
+        lifeLastMicros_ = 0;
+    }
+    despawnAll();
+    removeFromParent();
+}
+
+void TimelinePlayer::onRemove()
+{
+    despawnAll();
+}
+
+void TimelinePlayer::despawn(ClipRuntime& rt)
+{
+    for (auto& c : rt.shown)
+        if (auto* comp = c.get())
+            comp->removeFromParent();
+    rt.shown.clear();
+    if (auto* c = rt.child.get())
+        c->removeFromParent();
+    rt.child = nullptr;
+    if (rt.clip.kind == FxClipKind::sound && rt.fired && rt.loopHandle) {
+        rt.loopHandle->stop();
+        rt.loopHandle.reset();
+    }
+}
+
+void TimelinePlayer::restoreCinematics()
+{
+    FxHost* s = scene();
+    for (auto& rt : runtimes_) {
+        if (rt.slowing) {
+            if (s)
+                s->setTimeScale(1);
+            rt.slowing = false;
+        }
+        if (rt.moved) {
+            if (auto* f = fighterFor(rt.clip.target)) {
+                f->position().set(rt.homeX, rt.homeY);
+                if (auto* ff = asFxFighter(f))
+                    ff->setLiftHeight(0);
+            }
+            rt.moved = false;
+        }
+        if (rt.animating) {
+            if (auto* ff = asFxFighter(fighterFor(rt.clip.target)))
+                ff->setPose(FxPose::Idle);
+            rt.animating = false;
+        }
+    }
+}
+
+void TimelinePlayer::despawnAll()
+{
+    restoreCinematics();
+    for (auto& rt : runtimes_)
+        despawn(rt);
+    for (auto& c : spawned_)
+        if (auto* comp = c.get(); comp && comp->isMounted())
+            comp->removeFromParent();
+    spawned_.clear();
+}
+
+}  // namespace grivvet::fx

@@ -1,0 +1,143 @@
+#pragma once
+// TimelinePlayer: plays one effect timeline on a host component (a fighter, a floor anchor or any
+// positioned component). Added as a child of its host, it draws nothing itself: each frame it
+// advances its time and drives every clip by kind. At the timeline's duration, or when removed
+// earlier, it removes everything it spawned and undoes its scene changes, then removes itself.
+
+#include <QElapsedTimer>
+#include <QPointF>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "canvas/color_filter.h"
+#include "engine/position_component.h"
+#include "fx/ability_palette.h"
+#include "fx/timeline/fx_timeline.h"
+
+namespace grivvet::fx {
+
+class FxFighter;
+class FxHost;
+class FxLoopHandle;
+class TimelinePlayer;
+
+struct TimelinePlayerOptions {
+    // Ids of the players above this one, outermost first.
+    std::vector<std::string> chain;
+    // true forces mirroring, false forbids it; none follows the host fighter's facing.
+    std::optional<bool> mirrorOverride;
+    std::set<std::string> mutedTracks;
+    std::optional<AbilityPalette> palette;
+    std::optional<ColorFilter> spriteTint;
+    // Sprite and particle clips in host space keep the world point where they first show.
+    bool worldLocked = true;
+};
+
+// The per-clip record in which the drivers keep their state.
+struct ClipRuntime {
+    FxClip clip;
+    std::string trackName;
+    bool fired = false;
+    std::shared_ptr<FxLoopHandle> loopHandle;
+    Component::Ref<TimelinePlayer> child;
+    bool refFailed = false;
+    int cardIndex = -1;
+    double slowElapsed = 0;
+    bool slowing = false;
+    bool moved = false;
+    bool animating = false;
+    double homeX = 0, homeY = 0;
+    // Components this clip shows in the scene (removed when the clip leaves its window).
+    std::vector<Component::Ref<Component>> shown;
+};
+
+class TimelinePlayer : public PositionComponent, public TransientFx {
+public:
+    TimelinePlayer(PositionComponent* host, std::shared_ptr<const FxTimeline> timeline,
+                   TimelinePlayerOptions options = {});
+    ~TimelinePlayer() override;
+
+    PositionComponent* host() const { return host_.get(); }
+    const FxTimeline& timeline() const { return *timeline_; }
+    const TimelinePlayerOptions& options() const { return options_; }
+    double time() const { return time_; }
+    const std::vector<ClipRuntime>& runtimes() const { return runtimes_; }
+
+    // Time multiplier of the player.
+    double rate = 1.0;
+
+    QCoro::Task<> onLoad() override;
+    void update(double dt) override;
+    void onRemove() override;
+
+    // Moves time forward to the outro of a held timeline (never backwards).
+    void endWithExit();
+    // Freezes the player and its nested players at the host's current position.
+    void detachFromHost();
+    std::optional<QPointF> frozenAt() const { return frozenAt_; }
+    // Moves everything the player shows by delta.
+    void shiftWorld(QPointF delta);
+    void seek(double t);
+    void applyParentTransform(double offsetX, double offsetY, double scale, double opacity);
+    double parentOffsetX() const { return parentOffsetX_; }
+    double parentOffsetY() const { return parentOffsetY_; }
+    double parentScale() const { return parentScale_; }
+    double parentOpacity() const { return parentOpacity_; }
+    // A component the player added to the scene and removes at its end.
+    void trackSpawned(Component* component);
+
+    // The palette a clip's colours take.
+    const AbilityPalette* paletteOf(const FxClip& clip) const;
+    // The fighter a target names ("enemy": the host's opponent), or null.
+    PositionComponent* fighterFor(const std::string& target) const;
+    PositionComponent* fighterFor() const { return fighterFor("enemy"); }
+    bool isMirrored() const;
+    double mirrorSign() const { return isMirrored() ? -1.0 : 1.0; }
+    double mirroredScreenX(double x) const { return isMirrored() ? 1.0 - x : x; }
+    // Offset of a named anchor on a body (added to the body's position, its feet).
+    static QPointF anchorOffset(const std::string& name, const PositionComponent* body);
+    FxHost* scene() const;
+
+private:
+    void drive(ClipRuntime& rt, double dt);
+    void driveRef(ClipRuntime& rt);
+    void driveTimeScale(ClipRuntime& rt, double dt);
+    void playSound(ClipRuntime& rt);
+    void triggerEffect(ClipRuntime& rt);
+    void endTimeline();
+    void despawn(ClipRuntime& rt);
+    void restoreCinematics();
+    void despawnAll();
+    void log(const QString& message) const;
+    bool lifeWatched() const;
+
+    Component::Ref<PositionComponent> host_;
+    std::shared_ptr<const FxTimeline> timeline_;
+    TimelinePlayerOptions options_;
+    double time_ = 0;
+    std::vector<ClipRuntime> runtimes_;
+    double parentOffsetX_ = 0, parentOffsetY_ = 0, parentScale_ = 1, parentOpacity_ = 1;
+    std::optional<QPointF> frozenAt_;
+    std::vector<Component::Ref<Component>> spawned_;
+    bool ended_ = false;
+    // Wall-clock frame pacing of cut-in and beam timelines.
+    QElapsedTimer stopwatch_;
+    qint64 lifeLastMicros_ = 0;
+    qint64 lifeWorstGapMicros_ = 0;
+    int lifeOver20_ = 0;
+    double lifeWorstAt_ = 0;
+};
+
+// The offset of a named effect anchor on a body of size w x h: a species anchor (given as a
+// fraction of the body, x negated when facing left), else "center" (0, -h/2), "head" (0, -h),
+// anything else (0, 0).
+QPointF resolveFxAnchor(const std::string& name, QSizeF bodySize,
+                        std::optional<QPointF> speciesFraction, bool facingLeft = false);
+// The floor y of a body: the fighter's floor, else its y.
+double floorYOf(const PositionComponent* body);
+
+}  // namespace grivvet::fx

@@ -29,10 +29,10 @@ inline QCoreApplication& ensureApp() {
 
 class Standin {
  public:
-  explicit Standin(unsigned seed = 7) {
+  explicit Standin(unsigned seed = 7, const QStringList& extra = {}) {
     ensureApp();
     process_.setProgram(QStringLiteral(GRIVVET_STANDIN_SERVER));
-    process_.setArguments({"--port", "0", "--seed", QString::number(seed)});
+    process_.setArguments(QStringList{"--port", "0", "--seed", QString::number(seed)} + extra);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
@@ -63,6 +63,15 @@ class Standin {
     extra["status"] = status;
     extra["body"] = body;
     control("canned", extra);
+  }
+  // A GET of a path on the stand-in: status and body.
+  std::pair<int, QByteArray> get(const QString& pathAndQuery, QByteArray* location = nullptr) {
+    QNetworkRequest request(QUrl(base() + pathAndQuery));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager_.get(request));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    if (location) *location = reply->rawHeader("Location");
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
   }
   // The request log: one object per request with "route", "body" and "authorization".
   Json log() { return control("log"); }

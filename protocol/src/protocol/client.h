@@ -9,6 +9,7 @@
 
 #include "protocol/json_fwd.h"
 #include "protocol/species.h"
+#include "protocol/transport.h"
 #include "protocol/wire_values.h"
 
 #include <QByteArray>
@@ -25,7 +26,6 @@
 namespace grivvet::protocol {
 
 class KeyManager;
-class Transport;
 struct Account;
 struct AnalyticsEvent;
 struct AuthenticationResponse;

@@ -1,0 +1,162 @@
+// The stand-in's own rules beyond the endpoint calls: browser sign-in and Google linking, the
+// geolocation page, the state file, bad input and the reserved port.
+
+#include "protocol/authentication_response.h"
+#include "protocol/client.h"
+#include "protocol/key_manager.h"
+#include "protocol/transport.h"
+#include "protocol/records.h"
+#include "protocol/sign_in_user_info.h"
+#include "standin_fixture.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace grivvet::protocol {
+namespace {
+
+using testing::Standin;
+
+template <class T>
+T run(QCoro::Task<T>&& task) {
+  QEventLoop loop;
+  bool done = false;
+  std::exception_ptr error;
+  std::optional<T> result;
+  auto body = [&]() -> QCoro::Task<void> {
+    try {
+      result = co_await std::move(task);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto waiter = body();
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*result);
+}
+
+std::unique_ptr<Client> clientWithKey(Standin& standin, const std::string& keyText) {
+  auto keys = std::make_shared<StoredKeyManager>(std::make_shared<MemorySecretStore>(), "production");
+  run([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
+    co_await k->put(t);
+    co_return true;
+  }(keys, keyText));
+  return std::make_unique<Client>(standin.base(), keys);
+}
+
+std::string deviceKey(Standin& standin, const std::string& device) {
+  Client anonymous(standin.base());
+  const auto auth = run(anonymous.account.authenticate(device, std::nullopt, "fp"));
+  return std::to_string(*auth.keyId) + ":" + *auth.key;
+}
+
+TEST(StandinSignIn, BrowserSignInRedirectsOnlyToTheLoopbackCallback) {
+  Standin standin;
+  const char* refused[] = {
+      "http://evil.example:4000/callback", "https://localhost:4000/callback",
+      "http://localhost:4000/elsewhere",   "http://127.0.0.1/callback",
+      "http://127.0.0.1.evil.example:4000/callback", "not a url",
+  };
+  for (const char* uri : refused) {
+    QUrlQuery q;
+    q.addQueryItem("redirect_uri", uri);
+    q.addQueryItem("state", "s");
+    EXPECT_EQ(standin.get("googlesignin?" + q.toString(QUrl::FullyEncoded)).first, 400) << uri;
+  }
+  QUrlQuery q;
+  q.addQueryItem("redirect_uri", "http://localhost:4000/callback");
+  q.addQueryItem("state", "st&ate");
+  q.addQueryItem("email", "player@example.com");
+  QByteArray location;
+  EXPECT_EQ(standin.get("googlesignin?" + q.toString(QUrl::FullyEncoded), &location).first, 302);
+  const QUrl callback(QString::fromUtf8(location));
+  EXPECT_EQ(callback.host(), "localhost");
+  EXPECT_EQ(callback.port(), 4000);
+  EXPECT_EQ(callback.path(), "/callback");
+  const QUrlQuery back(callback);
+  EXPECT_EQ(back.queryItemValue("state", QUrl::FullyDecoded), "st&ate");
+  const std::string googleKey = back.queryItemValue("key_id").toStdString() + ":" +
+                                back.queryItemValue("key").toStdString();
+
+  // Link the device account to that Google user, end to end.
+  const std::string deviceKeyText = deviceKey(standin, "device-g");
+  auto device = clientWithKey(standin, deviceKeyText);
+  const auto deviceAccount = run(device->account.login("device-g", std::nullopt, "fp"));
+  ASSERT_TRUE(deviceAccount.has_value());
+  auto google = clientWithKey(standin, googleKey);
+  const auto user = run(google->modules.auth.status.getUserInfo());
+  ASSERT_TRUE(user.has_value());
+  EXPECT_EQ(user->email, "player@example.com");
+  // A device user (no e-mail) cannot link; the Google user can.
+  EXPECT_THROW(run(device->account.linkToGoogle("device-g", *user->id)), ServerCallError);
+  const auto linked = run(google->account.linkToGoogle("device-g", *user->id));
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(linked->id.text(), deviceAccount->id.text());
+  EXPECT_EQ(linked->email, "player@example.com");
+  const auto byUser = run(google->account.getAccountByUserInfoId(*user->id));
+  ASSERT_TRUE(byUser.has_value());
+  EXPECT_EQ(byUser->id.text(), deviceAccount->id.text());
+}
+
+TEST(StandinPages, GeolocationAndBadInput) {
+  Standin standin;
+  EXPECT_EQ(standin.get("country_code/").second, "US");
+  standin.can("/country_code/", 200, "us\n");
+  EXPECT_EQ(standin.get("country_code/").second, "us\n");
+  EXPECT_EQ(standin.get("no/such/page").first, 404);
+
+  Client client(standin.base());
+  for (const auto& [endpoint, body] : std::vector<std::pair<QString, Json>>{
+           {"account", Json{{"deviceIdentifier", 5}}},      // wrong type
+           {"account", Json{{"fingerprint", "x"}}},         // missing argument
+           {"nowhere", Json::object()},                     // unknown endpoint
+       }) {
+    try {
+      run(client.call(endpoint, "authenticate", body));
+      ADD_FAILURE() << endpoint.toStdString();
+    } catch (const ServerCallError& e) {
+      EXPECT_EQ(e.statusCode(), 400);
+      EXPECT_GT(std::string(e.what()).size(), std::string("Bad request: ").size());
+    }
+  }
+}
+
+TEST(StandinState, AccountsAndFightersSurviveARestart) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("state.json");
+  std::string key, fighterId;
+  {
+    Standin standin(3, {"--state", file});
+    key = deviceKey(standin, "device-s");
+    auto client = clientWithKey(standin, key);
+    const auto account = run(client->account.login("device-s", std::nullopt, std::nullopt));
+    ASSERT_TRUE(account.has_value());
+    const auto fighter = run(client->fighter.recruit("Keeper", Species::owl, account->id, std::nullopt));
+    ASSERT_TRUE(fighter.has_value());
+    fighterId = fighter->uuid;
+  }
+  Standin again(3, {"--state", file});
+  auto client = clientWithKey(again, key);
+  const auto account = run(client->account.login("device-s", std::nullopt, std::nullopt));
+  ASSERT_TRUE(account.has_value());
+  ASSERT_EQ(account->fighters->size(), 1u);
+  EXPECT_EQ(account->fighters->front().uuid, fighterId);
+  EXPECT_EQ(account->fighters->front().name, "Keeper");
+}
+
+TEST(StandinStart, RefusesThePortTheClientRewrites) {
+  testing::ensureApp();
+  QProcess p;
+  p.start(QStringLiteral(GRIVVET_STANDIN_SERVER), {"--port", "8080"});
+  ASSERT_TRUE(p.waitForFinished(10'000));
+  EXPECT_NE(p.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace grivvet::protocol

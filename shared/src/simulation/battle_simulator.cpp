@@ -45,11 +45,6 @@ int64_t countLiveDots(const Fighter& f) {
                        [](const auto& e) { return e->template is<DoTEffect>() && e->duration() != 0; });
 }
 
-int64_t* findCooldown(std::vector<std::pair<std::string, int64_t>>& cooldowns, const std::string& id) {
-  for (auto& [key, value] : cooldowns)
-    if (key == id) return &value;
-  return nullptr;
-}
 
 std::shared_ptr<StatModEffect> statMod(std::string id, std::string name, std::string description,
                                        int64_t duration, int64_t attackMod, int64_t defenseMod,
@@ -122,6 +117,20 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
   applyItemPassives(b_.fighter);
   cacheDerived(a_);
   cacheDerived(b_);
+  indexLoop(a_);
+  indexLoop(b_);
+}
+
+void BattleSimulator::indexLoop(Side& side) {
+  std::vector<const std::string*> ids;
+  for (const ActionPtr& a : side.actions) {
+    size_t k = 0;
+    while (k < ids.size() && *ids[k] != a->id) ++k;
+    if (k == ids.size()) ids.push_back(&a->id);
+    side.idIndex.push_back(k);
+  }
+  side.cooldowns.assign(ids.size(), 0);
+  side.usedOnce.assign(ids.size(), 0);
 }
 
 void BattleSimulator::cacheDerived(Side& side) {
@@ -219,7 +228,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   Fighter& opponent = opponentSide.fighter;
   if (actor.currentHealth <= 0) return;
 
-  for (auto& [id, left] : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
+  for (int64_t& left : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
 
   // Turn-start hooks over the list as it was when the pass began.
   EffectList& snapshot = startSnapshot_;
@@ -401,8 +410,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     const ActionPtr ability = actorSide.actions[static_cast<size_t>(*p % n)];
     actorSide.loopCounter = *p + 1;
     const int64_t loopIndex = *p % n;
-    const int64_t* left = findCooldown(actorSide.cooldowns, ability->id);
-    if (left && *left > 0) {
+    const size_t key = actorSide.idIndex[static_cast<size_t>(loopIndex)];
+    if (actorSide.cooldowns[key] > 0) {
       BattleLog& entry = logs.emplace_back();
       entry.fighterId = actor.id;
       entry.actionName = ability->name;
@@ -425,12 +434,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       const bool used = std::any_of(logs.begin() + static_cast<std::ptrdiff_t>(L1), logs.end(),
                                     [&](const BattleLog& e) { return e.fighterId == actor.id && e.success; });
       if (used) {
-        const int64_t c = cooldownFor(actor, *ability);
-        if (int64_t* slot = findCooldown(actorSide.cooldowns, ability->id))
-          *slot = c;
-        else
-          actorSide.cooldowns.emplace_back(ability->id, c);
-        if (ability->oncePerBattle) actorSide.usedOnce.push_back(ability->id);
+        actorSide.cooldowns[key] = cooldownFor(actor, *ability);
+        if (ability->oncePerBattle) actorSide.usedOnce[key] = 1;
       }
     }
   }
@@ -555,8 +560,7 @@ std::optional<int64_t> BattleSimulator::loopPosition(const Side& side) const {
   const int64_t n = static_cast<int64_t>(side.actions.size());
   for (int64_t k = 0; k < n; ++k) {
     const int64_t position = side.loopCounter + k;
-    const std::string& id = side.actions[static_cast<size_t>(position % n)]->id;
-    if (std::find(side.usedOnce.begin(), side.usedOnce.end(), id) == side.usedOnce.end()) return position;
+    if (!side.usedOnce[side.idIndex[static_cast<size_t>(position % n)]]) return position;
   }
   return std::nullopt;
 }
@@ -809,7 +813,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       message = concat(caster.name, " used ", a.name, "!");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, P, names);
       if (a.id == "mend_arts") {
-        cooldowns.clear();
+        std::fill(cooldowns.begin(), cooldowns.end(), 0);
         message = concat(caster.name, " used ", a.name, "! Cooldowns cleared!");
       }
     } else {
@@ -1154,7 +1158,8 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
     return e->template is<DotImmunityEffect>() && e->duration() != 0;
   });
 
-  std::vector<const StatusEffect*> candidates;
+  std::vector<const StatusEffect*>& candidates = candidates_;
+  candidates.clear();
   for (const EffectTemplate& t : a.targetEffects) {
     for (int64_t h = 0; h < a.hits; ++h) {
       if (a.effectChance >= 100 || rng_->nextInt(100) < a.effectChance) candidates.push_back(t.get());

@@ -41,14 +41,16 @@ class BattleSimulator {
   const Fighter& fighterB() const { return b_.fighter; }
 
  private:
-  using Cooldowns = std::vector<std::pair<std::string, int64_t>>;
+  // Turns left per distinct ability id of a loop (abilities that share an id share the entry).
+  using Cooldowns = std::vector<int64_t>;
 
   struct Side {
     Fighter fighter;
     std::vector<ActionPtr> actions{};  // the loop; slots never change during a battle
+    std::vector<size_t> idIndex{};     // per loop position: its ability id's entry below
     int64_t loopCounter = 0;
     Cooldowns cooldowns{};
-    std::vector<std::string> usedOnce{};
+    std::vector<char> usedOnce{};      // per distinct ability id
     // Derived values that cannot change during a battle (level, base stats and gear are fixed).
     int64_t maxHealth = 0;
     int64_t baseMaxEnergy = 0;
@@ -77,6 +79,7 @@ class BattleSimulator {
   void healCapped(Fighter& fighter, int64_t amount);
   double maxPool(const Fighter& fighter);
   static void cacheDerived(Side& side);
+  static void indexLoop(Side& side);
   bool anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn);
   bool tryRevive(Fighter& fallen, Fighter& other, std::vector<BattleLog>& logs, int64_t turn);
 
@@ -98,6 +101,8 @@ class BattleSimulator {
   int64_t seed_;
   std::unique_ptr<RandomSource> rng_;
   std::vector<std::pair<const BattleAction*, ActionPtr>> scaledCache_;  // a loop's worth of entries
+  // Scratch lists of one ability use, reused from use to use.
+  std::vector<const StatusEffect*> candidates_;
   std::unordered_map<const BattleAction*, ActionPtr> strikeCache_;
   // Buffers of the turn-hook passes, reused from turn to turn.
   EffectList startSnapshot_;

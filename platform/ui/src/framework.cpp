@@ -148,11 +148,11 @@ void Element::addDependency(Element* inherited) {
 }
 
 std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const WidgetPtr& widget) {
+  // Callers re-attach render boxes once the returned child is stored (see performRebuild).
   if (!widget) {
     if (child) {
       child->unmount();
       child.reset();
-      renderChildrenChanged();
     }
     return nullptr;
   }
@@ -165,9 +165,7 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, co
     child->unmount();
     child.reset();
   }
-  auto fresh = inflateWidget(widget, this, owner_);
-  renderChildrenChanged();
-  return fresh;
+  return inflateWidget(widget, this, owner_);
 }
 
 void Element::renderChildrenChanged() {
@@ -217,7 +215,12 @@ void ComponentElement::performRebuild() {
     built = ErrorReporting::errorViewBuilder() ? ErrorReporting::errorViewBuilder()(message)
                                                : defaultErrorView(message);
   }
+  RenderBox* before = child_ ? child_->renderBox() : nullptr;
   child_ = updateChild(std::move(child_), built);
+  // A replaced subtree brings another render box: the render parent re-attaches its children.
+  // (Not on the first build: the parent attaches boxes once its own mount is done.)
+  if (built_ && (child_ ? child_->renderBox() : nullptr) != before && parent()) parent()->renderChildrenChanged();
+  built_ = true;
 }
 
 RenderBox* ComponentElement::renderBox() const { return child_ ? child_->renderBox() : nullptr; }

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <map>
+
 namespace grivvet::ui {
 
 // ----- overlay ----------------------------------------------------------------------------------
@@ -98,6 +100,110 @@ WidgetPtr OverlayState::build(BuildContext&) {
     kids.push_back(KeyedSubtree::make(Key(static_cast<long long>(e->serial_)), host));
   }
   return Stack::make({.fit = StackFit::Expand, .children = kids});
+}
+
+// ----- route scope and heroes ------------------------------------------------------------------
+
+namespace {
+
+class RouteScope final : public InheritedWidget {
+ public:
+  RouteScope(Route* route, WidgetPtr child) : InheritedWidget({}, std::move(child)), route(route) {}
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const RouteScope&>(old).route != route;
+  }
+  Route* route;
+};
+
+class HeroState;
+std::multimap<QString, HeroState*>& heroes() {
+  static std::multimap<QString, HeroState*> all;
+  return all;
+}
+
+class HeroState final : public StateOf<Hero> {
+ public:
+  void initState() override { heroes().emplace(widget().args.tag, this); }
+  void didUpdateWidget(const StatefulWidget& old) override {
+    if (static_cast<const Hero&>(old).args.tag != widget().args.tag) {
+      unregister(static_cast<const Hero&>(old).args.tag);
+      heroes().emplace(widget().args.tag, this);
+    }
+  }
+  void dispose() override { unregister(widget().args.tag); }
+  WidgetPtr build(BuildContext&) override {
+    return hidden ? std::make_shared<RawVisibility>(false, widget().args.child) : widget().args.child;
+  }
+  Route* route() { return routeOf(context()); }
+  void setHidden(bool h) {
+    if (h != hidden && mounted()) setState([&] { hidden = h; });
+  }
+  bool hidden = false;
+
+ private:
+  void unregister(const QString& tag) {
+    auto [from, to] = heroes().equal_range(tag);
+    for (auto it = from; it != to; ++it) {
+      if (it->second == this) {
+        heroes().erase(it);
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<State> Hero::createState() const { return std::make_shared<HeroState>(); }
+
+Route* routeOf(BuildContext& context) {
+  const auto* scope = context.findInherited<RouteScope>();
+  return scope ? scope->route : nullptr;
+}
+
+void NavigatorState::startFlights(Route* lower, Route* upper) {
+  OverlayState* o = overlay();
+  if (!o || !lower || !upper || !upper->controller_) return;
+  RenderBox* overlayBox = o->context().renderBox();
+  if (!overlayBox) return;
+  for (auto& [tag, top] : heroes()) {
+    if (top->route() != upper) continue;
+    HeroState* bottom = nullptr;
+    auto [from, to] = heroes().equal_range(tag);
+    for (auto it = from; it != to; ++it) {
+      if (it->second->route() == lower) bottom = it->second;
+    }
+    RenderBox* a = bottom ? bottom->context().renderBox() : nullptr;
+    RenderBox* b = top->context().renderBox();
+    if (!a || !b) continue;
+    const QTransform toOverlay = overlayBox->localToGlobalTransform().inverted();
+    const QRectF lowRect = toOverlay.mapRect(a->globalRect());
+    const QRectF highRect = toOverlay.mapRect(b->globalRect());
+    auto lowState = std::static_pointer_cast<HeroState>(bottom->keepAlive());
+    auto highState = std::static_pointer_cast<HeroState>(top->keepAlive());
+    lowState->setHidden(true);
+    highState->setHidden(true);
+    AnimationController* anim = upper->controller_.get();
+    const WidgetPtr child = highState->widget().args.child;
+    auto entry = std::make_shared<OverlayEntry>([anim, lowRect, highRect, child](BuildContext&) {
+      return AnimatedBuilder(*anim, [anim, lowRect, highRect, child](BuildContext&) {
+        const double t = Curves::easeInOut.transform(std::clamp(anim->value(), 0.0, 1.0));
+        const QRectF r(lowRect.topLeft() + (highRect.topLeft() - lowRect.topLeft()) * t,
+                       lowRect.size() + (highRect.size() - lowRect.size()) * t);
+        return Stack::make({.children = {Positioned::make({.left = r.left(), .top = r.top(), .width = r.width(),
+                                                           .height = r.height(), .child = IgnorePointer::make(child)})}});
+      });
+    });
+    o->insert(entry);
+    auto statusId = std::make_shared<int>(0);
+    *statusId = anim->addStatusListener([entry, lowState, highState, anim, statusId](AnimationStatus s) {
+      if (s != AnimationStatus::Completed && s != AnimationStatus::Dismissed) return;
+      entry->remove();
+      lowState->setHidden(false);
+      highState->setHidden(false);
+      anim->removeStatusListener(*statusId);  // safe while it notifies
+    });
+  }
 }
 
 // ----- routes -----------------------------------------------------------------------------------
@@ -242,12 +348,24 @@ void NavigatorState::install(const std::shared_ptr<Route>& route, bool animate) 
     if (s == AnimationStatus::Dismissed && raw->popping_) finishRemoval(raw);
   });
   route->entries_ = route->createEntries();
+  for (auto& e : route->entries_) {
+    auto inner = e->builder;
+    e->builder = [inner, raw](BuildContext& c) -> WidgetPtr { return std::make_shared<RouteScope>(raw, inner(c)); };
+  }
+  Route* below = routes_.empty() ? nullptr : routes_.back().get();
   routes_.push_back(route);
   if (OverlayState* o = overlay()) {
     for (auto& e : route->entries_) o->insert(e);
   }
   if (animate && route->transitionDuration() > 0) {
     route->controller_->forward();
+    // Heroes fly once the new route has been laid out.
+    if (below) {
+      UiRoot::of(context()).addPostFrameCallback([self = keepAlive(), this, below, weak = std::weak_ptr<Route>(route)] {
+        auto r = weak.lock();
+        if (mounted() && r && r->isActive() && below->navigator_ == this) startFlights(below, r.get());
+      });
+    }
   } else {
     route->controller_->setValue(1);
   }
@@ -294,6 +412,7 @@ void NavigatorState::pop(std::any result) {
   routes_.pop_back();
   top->popping_ = true;
   top->completer_.complete(std::move(result));
+  if (!routes_.empty() && top->controller_->value() > 0) startFlights(routes_.back().get(), top.get());
   top->didPop();
   if (top->controller_->isDismissed() && top->navigator_) finishRemoval(top.get());
   // Kept alive until its exit transition ends.

@@ -1,6 +1,7 @@
 // Element identity: states survive rebuilds when type and key match, are disposed otherwise;
 // inherited widgets rebuild their dependents; mounted checks; build errors.
 
+#include "grivvet/ui/animation.h"
 #include "grivvet/ui/basic.h"
 #include "ui_test_support.h"
 
@@ -108,6 +109,21 @@ TEST(Framework, SetStateRebuildsOnNextFrameAndMountedTurnsFalseOnRemoval) {
   EXPECT_FALSE(kept->mounted());
   kept->setState([] {});  // harmless after unmount
   EXPECT_EQ(log.events.back(), "dispose a");
+}
+
+TEST(Framework, ASubtreeReplacedByAnotherTypeIsAttachedToTheRenderParent) {
+  // A state flips its child between two widget types under a positioned stack child: the new
+  // render box must take the old one's place (and parent data) in the stack.
+  ValueNotifier<bool> flag(false);
+  UiHarness h(Stack::make({.children = {Positioned::make({.left = 10, .top = 10, .width = 20, .height = 20,
+      .child = ListenableBuilder::make({.listenable = &flag, .builder = [&](BuildContext&) {
+        return flag.value() ? Opacity::make({.opacity = 1, .child = ColoredBox(Qt::blue)}) : ColoredBox(Qt::red);
+      }})})}}));
+  EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::red));
+  flag.setValue(true);
+  EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::blue));
+  flag.setValue(false);
+  EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::red));
 }
 
 TEST(Framework, BuildErrorsReachTheHookAndShowTheErrorView) {

@@ -151,6 +151,31 @@ TEST(Dialogs, AwaitableFromACoroutineWithAMountedCheck) {
   EXPECT_EQ(got, "ok");
 }
 
+TEST(Navigator, HeroFliesBetweenRoutesAndOriginalsHideDuringTheFlight) {
+  App app;
+  auto card = [](QColor c) { return Hero::make({.tag = "reward_card_0", .child = ColoredBox(c)}); };
+  UiHarness h(app.widget(Stack::make({.children = {Positioned::make({.left = 0, .top = 0, .width = 40, .height = 40, .child = card(Qt::red)})}})));
+  EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::red));
+  GlobalKey pageKey;
+  app.navigator().push(PageRoute::make({.builder = [&](BuildContext&) {
+                                          return KeyedSubtree::make(Key(pageKey), Stack::make({.children = {Positioned::make({.left = 200, .top = 200, .width = 80, .height = 80, .child = card(Qt::green)})}}));
+                                        },
+                                        .opaque = false, .transition = PageTransition::None, .duration = 1.0}));
+  h.pump(0);    // first layout of the new route; the flight starts after it
+  h.pump(0.5);  // halfway: ease-in-out gives 0.5
+  const QImage mid = h.pump(0);
+  // The flying copy (green, the upper route's) at (100, 100) 60x60.
+  EXPECT_EQ(testing::pixel(mid, {130, 130}), QColor(Qt::green));
+  EXPECT_NE(testing::pixel(mid, {10, 10}), QColor(Qt::red));      // original hidden
+  EXPECT_NE(testing::pixel(mid, {270, 270}), QColor(Qt::green));  // destination hidden
+  h.pumpFor(0.6);
+  const QImage end = h.pump(0);
+  EXPECT_EQ(testing::pixel(end, {10, 10}), QColor(Qt::red));
+  EXPECT_EQ(testing::pixel(end, {240, 240}), QColor(Qt::green));
+  EXPECT_NE(testing::pixel(end, {130, 130}), QColor(Qt::green));
+  EXPECT_EQ(routeOf(*pageKey.currentElement()), app.navigator().routes().back().get());
+}
+
 TEST(Overlay, EntriesAboveThePageAndFollowersTrackTheirTarget) {
   App app;
   LayerLink link;

@@ -277,6 +277,7 @@ class ComponentElement : public Element {
 
  private:
   std::unique_ptr<Element> child_;
+  bool built_ = false;
 };
 
 class StatelessElement : public ComponentElement {

@@ -183,11 +183,32 @@ class NavigatorState final : public StateOf<Navigator> {
  private:
   friend class Route;
   void install(const std::shared_ptr<Route>& route, bool animate);
+  // Starts hero flights between a lower and an upper route on the upper one's animation.
+  void startFlights(Route* lower, Route* upper);
   void finishRemoval(Route* route);
   std::vector<std::shared_ptr<Route>> routes_;
   std::vector<std::shared_ptr<Route>> leaving_;
   GlobalKey overlayKey_;
   int keyHandler_ = 0;
+};
+
+// The route a widget is built in (null outside routes): for "is my page still the current one".
+Route* routeOf(BuildContext& context);
+
+// Flies between routes: when a route is pushed or popped with a transition, each Hero whose tag
+// also shows in the route below flies from one place to the other (its child, over both routes,
+// on the route's transition with an ease-in-out path) while both originals are hidden.
+class Hero final : public StatefulWidget {
+ public:
+  struct Args {
+    QString tag;
+    WidgetPtr child;
+    Key key;
+  };
+  explicit Hero(Args a) : StatefulWidget(a.key), args(std::move(a)) {}
+  static WidgetPtr make(Args a) { return std::make_shared<Hero>(std::move(a)); }
+  std::shared_ptr<State> createState() const override;
+  Args args;
 };
 
 // Shows a dialog on the root navigator; the future gets the value it is popped with.

@@ -207,6 +207,16 @@ TEST(ClientBattle, CreditsOnceClaimsOnlyWonBattlesAndRecordsReplay) {
                                       record->seed)
                           .simulate();
   EXPECT_EQ(replay.toJson().dump(), outcome["result"].dump());
+
+  // The fighter stands on the board of its league, one of those the client shows.
+  const auto mine = *run(s.client->fighter.getFighter(me.uuid));
+  ASSERT_TRUE(mine.league.has_value());
+  EXPECT_TRUE(*mine.league == "Training" || *mine.league == "Gladiator" || *mine.league == "Champion");
+  const auto board = run(s.client->leaderboard.getLeaderboard(*mine.league, me.uuid));
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0].fighterId, me.uuid);
+  EXPECT_EQ(board[0].rank, 1);
+  EXPECT_EQ(run(s.client->leaderboard.getMyRankChange(me.uuid))->currentRank, 1);
 }
 
 TEST(ClientLoadout, OnlyTheArrangementAndAPaidRenameAreTaken) {

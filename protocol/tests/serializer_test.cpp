@@ -148,6 +148,17 @@ TEST(RecordWireFormat, AnalyticsStatsWritesItsRequiredFieldsAndRealsStayReal) {
   EXPECT_NE(read.toJson().dump().find(R"("winRate":1.0)"), std::string::npos);
 }
 
+TEST(RecordWireFormat, LeaderboardEntryCopyChangesOnlyTheRank) {
+  const char* full = nullptr;
+  for (const auto& s : recordSamples())
+    if (std::string(s.className) == "LeaderboardEntry") full = s.full;
+  ASSERT_NE(full, nullptr);
+  const LeaderboardEntry entry = LeaderboardEntry::fromJson(Json::parse(full));
+  Json expected = Json::parse(full);
+  expected["rank"] = 42;
+  EXPECT_EQ(entry.copyWith(42).toJson(), expected);
+}
+
 TEST(ValueEncoding, DateTimes) {
   struct Case {
     const char* in;

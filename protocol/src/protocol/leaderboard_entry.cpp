@@ -32,4 +32,10 @@ LeaderboardEntry LeaderboardEntry::fromJson(const Json& json) {
   return detail::readRecord<LeaderboardEntry>(json, [](auto& r, auto& v) { fields(r, v); });
 }
 
+LeaderboardEntry LeaderboardEntry::copyWith(std::int64_t newRank) const {
+  LeaderboardEntry copy = *this;
+  copy.rank = newRank;
+  return copy;
+}
+
 }  // namespace grivvet::protocol

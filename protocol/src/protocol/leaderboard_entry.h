@@ -29,6 +29,9 @@ struct LeaderboardEntry {
   std::optional<std::int64_t> rankDirection;
   std::optional<std::int64_t> previousRank;
 
+  // Equal in every field but the rank: the board renumbers rows and animates a rise.
+  LeaderboardEntry copyWith(std::int64_t newRank) const;
+
   Json toJson() const;
   static LeaderboardEntry fromJson(const Json& json);
 };

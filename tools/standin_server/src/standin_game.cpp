@@ -44,6 +44,11 @@ DateTime now() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
+// The boards the client shows, by score.
+std::string leagueFor(std::int64_t score) {
+  return score < 200 ? "Training" : score < 600 ? "Gladiator" : "Champion";
+}
+
 // The one place a battle is fought; everything else only stores and reports it.
 BattleResult fightBattle(const SharedFighter& attacker, const SharedFighter& defender, std::int64_t seed) {
   return BattleSimulator(attacker, defender, seed).simulate();
@@ -406,12 +411,13 @@ struct Game::State {
     outcome.playerId = attacker.id;
     outcome.enemyId = enemy.id;
     outcome.scoreDelta = victory ? 15 : -std::min<std::int64_t>(10, me.fighter.score);
-    outcome.league = me.fighter.league;
     outcome.isTimeout = result.isTimeout;
 
     // Experience and gold are the server's to credit, now; only the chosen reward waits.
     giveRewards(me.fighter, outcome.xpReward, outcome.goldReward);
     me.fighter.score += outcome.scoreDelta;
+    me.fighter.league = leagueFor(me.fighter.score);
+    outcome.league = me.fighter.league;
     (victory ? me.wins : me.losses) += 1;
     me.pendingRewards = outcome.itemRewards;
 
@@ -659,6 +665,7 @@ void Game::State::registerHandlers() {
     SharedFighter f = archetype->createFighter();
     if (!name.empty()) f.name = name;
     f.countryCode = country;
+    f.league = leagueFor(f.score);
     FighterRow row;
     row.rowId = s.nextFighterRow++;
     row.accountId = owner;

@@ -241,6 +241,11 @@ void CustomPaint::apply(RenderCustomPaint& r) const {
   if (assignIfChanged(r.preferredSize, size)) r.markNeedsLayout();
 }
 
+QImage RepaintBoundary::toImage(const GlobalKey& key, double pixelRatio) {
+  RenderBox* box = key.currentRenderBox();
+  return box ? box->toImage(pixelRatio) : QImage();
+}
+
 void RenderScaledBox::performLayout() {
   setSize(constraints().biggest());
   if (RenderBox* c = child()) {
@@ -297,7 +302,8 @@ void RawText::updateRenderObject(BuildContext&, RenderBox& b) const {
   r.paragraph.setMaxLines(args.maxLines);
   r.paragraph.setOverflow(args.overflow);
   r.paragraph.setSoftWrap(args.softWrap);
-  r.clipOverflow = args.overflow == TextOverflow::Clip && (args.maxLines > 0 || !args.softWrap);
+  r.clipOverflow = (args.overflow == TextOverflow::Clip || args.overflow == TextOverflow::Fade) &&
+                   (args.maxLines > 0 || !args.softWrap);
   if (r.paragraph.dirty()) r.markTextChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 #include <QTextLayout>
@@ -205,6 +206,7 @@ void Paragraph::relayout(double width) {
   const bool tooMany = maxLines_ > 0 && lines > maxLines_;
   const bool tooWide = !wrap && std::isfinite(width) && lines > 0 &&
                        layout_->lineAt(0).naturalTextWidth() > width + 0.01;
+  if (tooWide) exceeded_ = true;
   if (tooMany || (tooWide && overflow_ == TextOverflow::Ellipsis)) {
     exceeded_ = true;
     const int keep = tooMany ? maxLines_ : 1;
@@ -230,6 +232,42 @@ int Paragraph::lineCount() const { return layout_ ? layout_->lineCount() : 0; }
 
 void Paragraph::paint(QPainter& painter, QPointF offset) const {
   if (!layout_) return;
+  if (overflow_ == TextOverflow::Fade && exceeded_ && !size_.isEmpty()) {
+    // Drawn into a layer whose end is faded out: the last line downwards when lines were cut,
+    // else the right end over about one glyph.
+    const QTransform device = painter.deviceTransform();
+    const double scale = std::max(1e-6, std::hypot(device.m11(), device.m12()));
+    QImage layer(int(std::ceil(size_.width() * scale)), int(std::ceil(size_.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+      QPainter lp(&layer);
+      lp.scale(scale, scale);
+      Paragraph& self = const_cast<Paragraph&>(*this);
+      const TextOverflow saved = overflow_;
+      self.overflow_ = TextOverflow::Clip;
+      paint(lp, {});
+      self.overflow_ = saved;
+      lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      QLinearGradient g;
+      if (lineCount() > 1 || (maxLines_ > 0 && lineCount() == maxLines_ && softWrap_)) {
+        const double lh = lineHeight();
+        g = QLinearGradient(0, size_.height() - lh, 0, size_.height());
+      } else {
+        const double fade = std::min(size_.width(), style_.fontSize.value_or(14) * 1.5);
+        g = QLinearGradient(size_.width() - fade, 0, size_.width(), 0);
+      }
+      g.setColorAt(0, Qt::black);
+      g.setColorAt(1, Qt::transparent);
+      lp.fillRect(QRectF(QPointF(), size_), g);
+    }
+    painter.save();
+    painter.translate(offset);
+    painter.scale(1 / scale, 1 / scale);
+    painter.drawImage(QPointF(0, 0), layer);
+    painter.restore();
+    return;
+  }
   painter.save();
   if (style_.shadows) {
     for (const TextShadow& s : *style_.shadows) {

@@ -176,6 +176,20 @@ TEST(Navigator, HeroFliesBetweenRoutesAndOriginalsHideDuringTheFlight) {
   EXPECT_EQ(routeOf(*pageKey.currentElement()), app.navigator().routes().back().get());
 }
 
+TEST(Dialogs, ScreenshotOfTheRootIncludesOpenDialogs) {
+  App app;
+  GlobalKey boundary, homeKey;
+  UiHarness h(RepaintBoundary::make(app.widget(KeyedSubtree::make(Key(homeKey), ColoredBox(Qt::blue))), Key(boundary)));
+  showDialog(*homeKey.currentElement(), [](BuildContext&) {
+    return Center(SizedBox::make({.width = 40, .height = 40, .child = ColoredBox(Qt::yellow)}));
+  });
+  h.pumpFor(0.3);
+  const QImage shot = RepaintBoundary::toImage(boundary, 2.0);
+  EXPECT_EQ(shot.size(), QSize(800, 600));
+  EXPECT_EQ(shot.pixelColor(400, 300), QColor(Qt::yellow));
+  EXPECT_LT(shot.pixelColor(10, 10).blue(), 255);  // dimmed by the barrier
+}
+
 TEST(Overlay, EntriesAboveThePageAndFollowersTrackTheirTarget) {
   App app;
   LayerLink link;

@@ -42,6 +42,23 @@ TEST(Text, WrapsMaxLinesEllipsisAndLineHeight) {
   EXPECT_LE(p.size().width(), 80);
 }
 
+TEST(Text, FadeOverflowFadesTheEndOfASingleLine) {
+  UiHarness h(Align::make({.alignment = Alignment::topLeft(), .child = SizedBox::make({.width = 100, .child = Text::make({
+      .text = "WWWWWWWWWWWWWWWWWWWW", .style = {.fontSize = 20.0, .color = QColor(Qt::black)}, .maxLines = 1,
+      .overflow = TextOverflow::Fade, .softWrap = false})})}));
+  const QImage& img = h.pump();
+  // Strong ink at the start, nearly none at the right end.
+  auto inkInColumn = [&](int x) {
+    int best = 0;
+    for (int y = 0; y < 30; ++y) best = std::max(best, img.pixelColor(x, y).alpha());
+    return best;
+  };
+  int early = 0;
+  for (int x = 0; x < 30; ++x) early = std::max(early, inkInColumn(x));
+  EXPECT_GT(early, 200);
+  EXPECT_LT(inkInColumn(99), 40);
+}
+
 TEST(Text, ShortTextTakesItsWidthAndCentresInsideTheMinimum) {
   GlobalKey k;
   UiHarness h(Center(SizedBox::make({.child = Text::make({.text = "HI", .style = kPixel}), .key = Key(k)})));

@@ -522,6 +522,8 @@ class RepaintBoundary final : public BoxWidget<RepaintBoundary, RenderRepaintBou
   static WidgetPtr make(WidgetPtr child, Key key = {}) {
     return std::make_shared<RepaintBoundary>(std::move(child), std::move(key));
   }
+  // The subtree under the keyed boundary rendered into an image (null image when not mounted).
+  static QImage toImage(const GlobalKey& key, double pixelRatio = 1.0);
   void apply(RenderRepaintBoundary&) const {}
 };
 

@@ -20,6 +20,8 @@ class PositionComponent;
 
 namespace grivvet::fx {
 
+class FloorSortLayer;
+
 // A looping sound started for an effect; stop() fades it out and may be called more than once.
 class FxLoopHandle {
 public:
@@ -90,6 +92,13 @@ public:
                                     const QString& fallback = {}, double fallbackVolume = 1.0) = 0;
     virtual std::shared_ptr<FxLoopHandle> startAbilitySlotLoop(const QString& abilityId,
                                                                const QString& slot) = 0;
+    // The floor-sort layer for a floor point (front of the fighters below their floor line); null
+    // in a game without floor sorting.
+    virtual FloorSortLayer* floorSortLayerFor(double y)
+    {
+        (void)y;
+        return nullptr;
+    }
 };
 
 // The host of the game the component belongs to, or null (detached, or a game without one).

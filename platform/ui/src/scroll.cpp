@@ -180,6 +180,11 @@ void RenderViewport::handleEvent(const PointerEvent& e) {
   drag_->addPointer(e);
 }
 
+ScrollbarStyle ScrollConfiguration::of(BuildContext& context) {
+  const auto* c = context.dependOnInherited<ScrollConfiguration>();
+  return c ? c->style : ScrollbarStyle{};
+}
+
 // ----- scroll view ------------------------------------------------------------------------------
 
 namespace {
@@ -249,14 +254,15 @@ class ScrollViewState final : public StateOf<ScrollView> {
   }
   ScrollController* controller() const { return widget().args.controller ? widget().args.controller : &own_; }
 
-  WidgetPtr build(BuildContext&) override {
+  WidgetPtr build(BuildContext& context) override {
     const auto& a = widget().args;
+    const ScrollbarStyle style = a.scrollbar.value_or(ScrollConfiguration::of(context));
     WidgetPtr content = a.child;
     if (a.padding.horizontal() > 0 || a.padding.vertical() > 0) content = Padding::make({.padding = a.padding, .child = content});
     WidgetPtr viewport = std::make_shared<ViewportWidget>(a.axis, controller(), a.dragScrolls, content);
-    if (!a.scrollbar.visible) return viewport;
+    if (!style.visible) return viewport;
     // Thumb opacity: full while scrolling and fadeDelay after, then fading out.
-    const ScrollbarStyle& s = a.scrollbar;
+    const ScrollbarStyle& s = style;
     const double total = s.fadeDelay + s.fadeDuration;
     const double t = fade_->value() * total;
     double opacity = 0;
@@ -269,8 +275,13 @@ class ScrollViewState final : public StateOf<ScrollView> {
 
  private:
   void attach() {
+    lastOffset_ = controller()->offset();
     sub_ = controller()->addListener([this] {
-      const auto& s = widget().args.scrollbar;
+      // Only scrolling shows the thumb, not a change of extents.
+      if (controller()->offset() == lastOffset_) return;
+      lastOffset_ = controller()->offset();
+      const auto* conf = context().findInherited<ScrollConfiguration>();
+      const ScrollbarStyle s = widget().args.scrollbar.value_or(conf ? conf->style : ScrollbarStyle{});
       if (!s.visible) return;
       fade_->duration = s.fadeDelay + s.fadeDuration;
       fade_->forward(0);
@@ -278,6 +289,7 @@ class ScrollViewState final : public StateOf<ScrollView> {
   }
   void detach(ScrollController* c) { (c ? c : &own_)->removeListener(sub_); }
   mutable ScrollController own_;
+  double lastOffset_ = 0;
   std::unique_ptr<AnimationController> fade_;
   ListenerId sub_ = 0;
 };
@@ -398,7 +410,7 @@ class PageViewState final : public StateOf<PageView> {
                              },
                              .child = LazyList::make({.axis = Axis::Horizontal, .itemCount = a.itemCount, .itemExtent = w,
                                                       .itemBuilder = a.itemBuilder, .controller = c,
-                                                      .scrollbar = {.visible = false}})});
+                                                      .scrollbar = ScrollbarStyle{.visible = false}})});
     });
   }
 

@@ -39,6 +39,23 @@ TEST(Scroll, WheelDragExtentsAndClipping) {
   EXPECT_EQ(testing::pixel(img, {50, 250}).alpha(), 0);
 }
 
+TEST(Scroll, PixelScrollbarShowsWhileScrollingAndFadesAfter) {
+  ScrollController c;
+  UiHarness h(ScrollConfiguration::make(ScrollbarStyle{.thickness = 8, .color = QColor(0x8B, 0x73, 0x55)},
+                                        ScrollView::make({.controller = &c, .child = stripes(20, 50)})));
+  // Thumb column: x in 392..400, with a 2 px margin at the top.
+  EXPECT_NE(testing::pixel(h.pump(), {396, 10}), QColor(0x8B, 0x73, 0x55));
+  c.jumpTo(100);
+  h.pump(0.1);
+  EXPECT_EQ(testing::pixel(h.pump(0), {396, 300 * 100.0 / 1000 + 10}), QColor(0x8B, 0x73, 0x55));
+  h.pumpFor(0.8);
+  const QColor fading = testing::pixel(h.pump(0), {396, 40});
+  EXPECT_NE(fading, QColor(0x8B, 0x73, 0x55));
+  EXPECT_NE(fading, QColor(Qt::green));
+  h.pumpFor(0.4);
+  EXPECT_EQ(testing::pixel(h.pump(0), {396, 40}), QColor(Qt::green));
+}
+
 TEST(Scroll, AnimateToFollowsTheCurveOnTheFrameClock) {
   ScrollController c;
   UiHarness h(ScrollView::make({.controller = &c, .child = stripes(20, 50)}));

@@ -52,6 +52,18 @@ struct ScrollbarStyle {
   double fadeDuration = 0.3;  // seconds to fade out
 };
 
+// The scrollbar look for every scroll view below it that does not set its own (app-wide).
+class ScrollConfiguration final : public InheritedWidget {
+ public:
+  ScrollConfiguration(ScrollbarStyle style, WidgetPtr child) : InheritedWidget({}, std::move(child)), style(style) {}
+  static WidgetPtr make(ScrollbarStyle style, WidgetPtr child) {
+    return std::make_shared<ScrollConfiguration>(style, std::move(child));
+  }
+  static ScrollbarStyle of(BuildContext& context);
+  bool updateShouldNotify(const InheritedWidget&) const override { return true; }
+  ScrollbarStyle style;
+};
+
 class ScrollView final : public StatefulWidget {
  public:
   struct Args {
@@ -59,7 +71,7 @@ class ScrollView final : public StatefulWidget {
     ScrollController* controller = nullptr;
     EdgeInsets padding;
     bool dragScrolls = true;
-    ScrollbarStyle scrollbar;
+    std::optional<ScrollbarStyle> scrollbar;  // default: the ScrollConfiguration's
     WidgetPtr child;
     Key key;
   };
@@ -80,7 +92,7 @@ class LazyList final : public StatefulWidget {
     std::function<Key(int index)> itemKey;  // default: the index
     ScrollController* controller = nullptr;
     EdgeInsets padding;
-    ScrollbarStyle scrollbar;
+    std::optional<ScrollbarStyle> scrollbar;  // default: the ScrollConfiguration's
     Key key;
   };
   explicit LazyList(Args a) : StatefulWidget(a.key), args(std::move(a)) {}
@@ -100,7 +112,7 @@ class LazyGrid final : public StatefulWidget {
     std::function<WidgetPtr(BuildContext&, int index)> itemBuilder;
     std::function<Key(int index)> itemKey;
     ScrollController* controller = nullptr;
-    ScrollbarStyle scrollbar;
+    std::optional<ScrollbarStyle> scrollbar;  // default: the ScrollConfiguration's
     Key key;
   };
   explicit LazyGrid(Args a) : StatefulWidget(a.key), args(std::move(a)) {}

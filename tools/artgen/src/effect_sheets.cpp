@@ -152,10 +152,26 @@ QImage frame(Motion m, Ramp a, Ramp b, double t, Rng rng)
         }
         break;
     }
-    case Motion::Barrier:
-        for (int x = 6; x < 26; x += 4) c.limb(P(x, 3 + 2 * std::sin(t * 6 + x)), P(x, 29), 3, {a, 2 + (x / 4) % 2}, flat);
-        c.limb(P(16, 3), P(16, 29), 1.2, {b, 4}, flat);
+    case Motion::Barrier: {
+        // A tall pane: a bright rim, a lattice of cells and a sheen that sweeps across it.
+        QPainterPath rim;
+        rim.addRoundedRect(QRectF(7, 2, 18, 28), 5, 5);
+        rim.addRoundedRect(QRectF(9, 4, 14, 24), 4, 4);
+        rim.setFillRule(Qt::OddEvenFill);
+        c.part(rim, {a, 3}, flat);
+        for (int y = 6; y < 28; y += 4)
+            for (int x = 10 + (y / 4) % 2 * 2; x < 23; x += 4) c.pixel(x, y, {a, 2});
+        const double sweep = 6 + 20 * t;
+        c.limb(P(sweep, 27), P(sweep + 5, 5), 1.3, {b, 4}, flat);
+        c.erase([] {
+            QPainterPath outside;
+            outside.addRect(QRectF(0, 0, 32, 32));
+            QPainterPath pane;
+            pane.addRoundedRect(QRectF(7, 2, 18, 28), 5, 5);
+            return outside.subtracted(pane);
+        }());
         break;
+    }
     case Motion::Streak:
         c.limb(P(2 + 10 * t, 16), P(14 + 16 * t, 16), 4, {a, 2}, flat);
         c.limb(P(8 + 10 * t, 16), P(15 + 16 * t, 16), 2, {b, 4}, flat);

@@ -57,6 +57,15 @@ bool HitTestResult::addWithPaintTransform(const QTransform& childToParent, QPoin
 
 RenderBox::~RenderBox() {
   if (handle_) *handle_ = nullptr;
+  // A box whose element went away before its render parent re-attached children must not stay
+  // in the parent's list.
+  if (parent_) {
+    std::erase(parent_->children_, this);
+    parent_->markNeedsLayout();
+  }
+  for (RenderBox* c : children_) {
+    if (c->parent_ == this) c->parent_ = nullptr;
+  }
 }
 
 std::weak_ptr<RenderBox*> RenderBox::handle() {

@@ -85,6 +85,22 @@ TEST(Animation, ImplicitOpacityAnimatesFromTheCurrentValue) {
   EXPECT_DOUBLE_EQ(h.rectOf(k).width(), 100);
 }
 
+TEST(Animation, RepaintBoundaryKeepsItsCacheWhileASiblingAnimates) {
+  GlobalKey boundary;
+  UiHarness h(SizedBox::shrink());
+  AnimationController c(h.host.clock(), 1.0);
+  h.setApp(Column({.children = {
+      RepaintBoundary::make(SizedBox::make({.width = 100, .height = 100, .child = ColoredBox(Qt::red)}), Key(boundary)),
+      AnimatedBuilder(c, [&c](BuildContext&) { return Opacity::make({.opacity = c.value(), .child = SizedBox::make({.width = 50, .height = 50, .child = ColoredBox(Qt::blue)})}); }),
+  }}));
+  auto* box = static_cast<RenderRepaintBoundary*>(boundary.currentRenderBox());
+  const int before = box->cacheRenders();
+  c.forward();
+  h.pumpFor(0.5);
+  EXPECT_EQ(box->cacheRenders(), before);
+  EXPECT_EQ(testing::pixel(h.pump(0), {200, 50}), QColor(Qt::red));
+}
+
 TEST(Animation, SwitcherAnimatesTheOldChildOutAndKeepsSameKeyedChild) {
   int outBuilds = 0;
   auto label = [](const char* key) { return SizedBox::make({.width = 10, .height = 10, .key = Key(key)}); };

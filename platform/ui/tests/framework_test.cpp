@@ -126,6 +126,12 @@ TEST(Framework, ASubtreeReplacedByAnotherTypeIsAttachedToTheRenderParent) {
   EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::red));
 }
 
+TEST(Framework, ReplacingTheWholeAppLaysOutAndPaintsTheNewTree) {
+  UiHarness h(SizedBox::shrink());
+  h.setApp(Column({.children = {RepaintBoundary::make(SizedBox::make({.width = 100, .height = 100, .child = ColoredBox(Qt::red)}))}}));
+  EXPECT_EQ(testing::pixel(h.pump(0), {200, 50}), QColor(Qt::red));
+}
+
 TEST(Framework, BuildErrorsReachTheHookAndShowTheErrorView) {
   QString reported;
   ErrorReporting::hook() = [&](const QString& m) { reported = m; };

@@ -1,0 +1,110 @@
+#pragma once
+// Batched sprite particles. Components never draw small sheet sprites themselves: during their
+// render they queue them with drawParticle / drawParticles / drawParticlePiece into the particle
+// layer of their top-level priority; each layer draws, in the next frame's render, all sprites of
+// one image into one texel raster (a shared pixel grid) and blits it scaled without smoothing.
+// Sheets are read as cells 63 wide and 65 high; each cell's visible centre and extent are
+// measured once per image.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "canvas/sprite_batch.h"
+#include "engine/component.h"
+
+class QPainter;
+
+namespace grivvet {
+class Game;
+class ImageCache;
+class VisualRandom;
+}  // namespace grivvet
+
+namespace grivvet::fx {
+
+constexpr int kSparkCellW = 63;
+constexpr int kSparkCellH = 65;
+// Frames per row of the fire spark sheet (10 rows).
+constexpr std::array<int, 10> kFireSparkRowFrames{6, 6, 5, 5, 5, 5, 5, 5, 4, 4};
+
+struct SparkCell {
+    float cx = 31.5f, cy = 32.5f, extent = 63.f;
+};
+
+// The analysed art of one sheet image.
+struct SparkArt {
+    QImage color;  // alpha >= 128 made opaque in its own colour, the rest transparent
+    QImage grey;   // the same pixels as grey (for tinting)
+    std::vector<std::vector<SparkCell>> cells;  // rows of up to 8 cells
+    SparkCell cell(int row, int frame) const;
+};
+
+// The analysis of an image (done once, kept for the run); null for a null image.
+const SparkArt* sparkArtOf(const QImage& image);
+bool particlePieceArtReady(const QImage& image);
+
+double fireSparkTexel(double width);
+std::array<double, 3> fireSparkShadeGains(VisualRandom& random);
+QImage fireSparkSheet(ImageCache& cache);
+QImage fireSparkSheet();
+
+struct ParticleOptions {
+    double alpha = 1;
+    std::optional<double> depthY;
+    std::optional<std::array<double, 3>> gains;
+    int minTexels = 8;
+    std::optional<QColor> tint;
+};
+
+void drawParticle(QPainter& painter, const QImage& sheet, int frame, const Component* owner, int row,
+                  double angle, double x, double y, double gridWidth, double size,
+                  const ParticleOptions& options = {});
+void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
+                   const std::uint8_t* frames, int count, const Component* owner, double gridWidth,
+                   const std::uint8_t* rows, const float* sizes, const std::uint32_t* colors,
+                   const float* xs, const float* ys);
+void drawParticlePiece(QPainter& painter, const QImage& image, const Component* owner,
+                       QRectF source, double angle, double x, double y, double gridWidth,
+                       double alpha = 1);
+
+// The sprites of one image queued into one layer for one frame.
+struct TexelBatch {
+    std::optional<double> texel;
+    std::vector<SpriteCell> plain;
+    std::vector<SpriteCell> tinted;
+    double minX, minY, maxX, maxY;
+    TexelBatch() { reset(); }
+    void reset();
+    void widen(double x, double y, double n);
+    bool empty() const { return plain.empty() && tinted.empty(); }
+};
+
+// Draws the sprites queued for its priority, one frame after they were queued.
+class ParticleLayer : public Component {
+public:
+    explicit ParticleLayer(int priority);
+    TexelBatch& batchFor(const SparkArt* art) { return fill_[art]; }
+    void update(double dt) override;
+    void render(QPainter& painter) override;
+    // Sprites waiting for the next render (tests).
+    int queuedForDraw() const;
+
+private:
+    std::map<const SparkArt*, TexelBatch> fill_;
+    std::map<const SparkArt*, TexelBatch> draw_;
+    bool rendered_ = true;
+};
+
+// The layer of a priority in a game (created and added on first use).
+ParticleLayer* particleLayerOf(Game* game, int priority);
+
+}  // namespace grivvet::fx

@@ -1,0 +1,15 @@
+#pragma once
+// Texel rasters: a small image in which one pixel is one texel of a shared grid, blitted scaled
+// with nearest sampling so that everything drawn into it stays on that pixel grid.
+
+#include <QImage>
+
+class QPainter;
+
+namespace grivvet::fx {
+
+// Draws `raster` (one pixel a texel) with its top-left texel at grid cell (originX, originY) of a
+// grid of `texel` device pixels, in the painter's current coordinates, without smoothing.
+void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int originY, double texel);
+
+}  // namespace grivvet::fx

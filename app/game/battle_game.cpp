@@ -668,6 +668,9 @@ void BattleGame::addLayer(const QString& file, int priority)
 QCoro::Task<> BattleGame::onLoad()
 {
     effectManager();
+    // Without fighters the scene is a bare host for effects (previews, tests): no world.
+    if (!setup_.p1Fighter || !setup_.p2Fighter)
+        co_return;
     QStringList worlds = defaultWorlds();
     const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
     if (AssetBundle::looseExists(listKey)) {

@@ -28,7 +28,7 @@ EntrySlot gear(EffectTemplates passives, int64_t level = 1) {
   return gearSlot(0, item, level);
 }
 
-bool has(const StatusIdList& ids, const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool has(const TextList& ids, const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 const BattleLog* firstOf(const BattleResult& r, const std::string& actionName) {
   for (const BattleLog& e : r.logs)

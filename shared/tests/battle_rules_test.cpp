@@ -44,7 +44,7 @@ std::shared_ptr<DoTEffect> bleed(int64_t growth = 0, int64_t duration = 3) {
                                                        .damagePerTurn = 2, .growthPerTurn = growth});
 }
 
-size_t countIds(const StatusIdList& ids, const std::string& id) {
+size_t countIds(const TextList& ids, const std::string& id) {
   return static_cast<size_t>(std::count(ids.begin(), ids.end(), id));
 }
 

@@ -11,12 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json stringList(const std::vector<std::string>& values) {
-  Json list = Json::array();
-  for (const auto& v : values) list.push_back(v);
-  return list;
-}
-
 std::vector<std::string> readStringList(const Json& j, std::string_view key) {
   std::vector<std::string> out;
   const Json* v = json_read::find(j, key);
@@ -33,7 +27,7 @@ bool readBool(const Json& j, std::string_view key, bool fallback) {
 
 int64_t readInt(const Json& j, std::string_view key) { return json_read::optionalInt(j, key).value_or(0); }
 
-Json idList(const StatusIdList& ids) {
+Json textList(const TextList& ids) {
   Json list = Json::array();
   for (size_t i = 0; i < ids.size(); ++i) list.push_back(ids[i]);
   return list;
@@ -41,12 +35,12 @@ Json idList(const StatusIdList& ids) {
 
 }  // namespace
 
-StatusIdList::StatusIdList(std::vector<std::string> ids) : count_(ids.size()) {
+TextList::TextList(std::vector<std::string> ids) : count_(ids.size()) {
   if (!ids.empty()) owned_ = std::make_shared<const std::vector<std::string>>(std::move(ids));
 }
 
-StatusIdList StatusIdList::ofEffects(const EffectList& effects) {
-  StatusIdList list;
+TextList TextList::ofEffects(const EffectList& effects) {
+  TextList list;
   list.count_ = effects.size();
   if (!effects.empty()) {
     list.effects_ = std::make_shared<StatusEffectPtr[]>(effects.size());
@@ -55,22 +49,22 @@ StatusIdList StatusIdList::ofEffects(const EffectList& effects) {
   return list;
 }
 
-size_t StatusIdList::size() const { return count_; }
+size_t TextList::size() const { return count_; }
 
-const std::string& StatusIdList::operator[](size_t i) const {
+const std::string& TextList::operator[](size_t i) const {
   return effects_ ? effects_[i]->id : (*owned_)[i];
 }
 
-std::vector<std::string> StatusIdList::toVector() const { return std::vector<std::string>(begin(), end()); }
+std::vector<std::string> TextList::toVector() const { return std::vector<std::string>(begin(), end()); }
 
-bool StatusIdList::builtFrom(const EffectList& effects) const {
+bool TextList::builtFrom(const EffectList& effects) const {
   if (count_ != effects.size() || owned_) return false;
   for (size_t i = 0; i < count_; ++i)
     if (effects_[i] != effects[i]) return false;
   return true;
 }
 
-bool StatusIdList::operator==(const StatusIdList& other) const {
+bool TextList::operator==(const TextList& other) const {
   if (effects_ && effects_ == other.effects_) return true;
   if (size() != other.size()) return false;
   for (size_t i = 0; i < size(); ++i)
@@ -94,9 +88,9 @@ Json BattleLog::toJson() const {
   j["actionType"] = std::string(nameOf(actionType));
   j["missingEnergy"] = missingEnergy;
   j["energyGain"] = energyGain;
-  j["appliedEffects"] = stringList(appliedEffects);
-  j["attackerStatusEffectIds"] = idList(attackerStatusEffectIds);
-  j["defenderStatusEffectIds"] = idList(defenderStatusEffectIds);
+  j["appliedEffects"] = textList(appliedEffects);
+  j["attackerStatusEffectIds"] = textList(attackerStatusEffectIds);
+  j["defenderStatusEffectIds"] = textList(defenderStatusEffectIds);
   if (isCooldownSkip) j["isCooldownSkip"] = true;
   if (actionIndex) j["actionIndex"] = *actionIndex;
   if (comboId) j["comboId"] = *comboId;

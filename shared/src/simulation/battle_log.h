@@ -17,15 +17,16 @@
 
 namespace grivvet {
 
-// The ids of a fighter's effects at one moment: an immutable list that log entries share. The
-// engine builds it from the effects themselves (kept alive by the list; an effect's id never
-// changes), so an entry costs no copy of the id texts; decoded entries hold their own texts.
-class StatusIdList {
+// An immutable list of texts that log entries share: the names of the effects an ability applies,
+// the ids of a fighter's effects at one moment. The engine builds id lists from the effects
+// themselves (kept alive by the list; an effect's id never changes), so an entry costs no copy of
+// the texts; decoded entries hold their own texts.
+class TextList {
  public:
-  StatusIdList() = default;
-  StatusIdList(std::vector<std::string> ids);  // NOLINT: implicit, reads like a list
-  StatusIdList(std::initializer_list<std::string> ids) : StatusIdList(std::vector<std::string>(ids)) {}
-  static StatusIdList ofEffects(const EffectList& effects);
+  TextList() = default;
+  TextList(std::vector<std::string> ids);  // NOLINT: implicit, reads like a list
+  TextList(std::initializer_list<std::string> ids) : TextList(std::vector<std::string>(ids)) {}
+  static TextList ofEffects(const EffectList& effects);
 
   size_t size() const;
   bool empty() const { return size() == 0; }
@@ -41,7 +42,7 @@ class StatusIdList {
     using difference_type = std::ptrdiff_t;
     using pointer = const std::string*;
     using reference = const std::string&;
-    const_iterator(const StatusIdList* list, size_t i) : list_(list), i_(i) {}
+    const_iterator(const TextList* list, size_t i) : list_(list), i_(i) {}
     reference operator*() const { return (*list_)[i_]; }
     pointer operator->() const { return &(*list_)[i_]; }
     const_iterator& operator++() { ++i_; return *this; }
@@ -49,15 +50,15 @@ class StatusIdList {
     bool operator==(const const_iterator& o) const { return i_ == o.i_; }
 
    private:
-    const StatusIdList* list_;
+    const TextList* list_;
     size_t i_;
   };
   using iterator = const_iterator;
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
-  bool operator==(const StatusIdList& other) const;
-  bool operator==(const std::vector<std::string>& other) const { return *this == StatusIdList(other); }
+  bool operator==(const TextList& other) const;
+  bool operator==(const std::vector<std::string>& other) const { return *this == TextList(other); }
 
  private:
   // Decoded lists own their texts; lists built by the engine hold the effects (one allocation).
@@ -81,9 +82,9 @@ struct BattleLog {
   ActionType actionType = ActionType::attack;
   int64_t missingEnergy = 0;  // kept in the format; always 0
   int64_t energyGain = 0;
-  std::vector<std::string> appliedEffects{};
-  StatusIdList attackerStatusEffectIds{};
-  StatusIdList defenderStatusEffectIds{};
+  TextList appliedEffects{};
+  TextList attackerStatusEffectIds{};
+  TextList defenderStatusEffectIds{};
   bool isCooldownSkip = false;
   std::optional<int64_t> actionIndex{};
   std::optional<std::string> comboId{};

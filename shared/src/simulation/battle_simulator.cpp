@@ -141,9 +141,9 @@ void BattleSimulator::cacheDerived(Side& side) {
   side.sqrtFactor = std::sqrt(Stats::getLevelScalingFactor(f.level));
 }
 
-StatusIdList BattleSimulator::idsOf(const Fighter& fighter) {
+TextList BattleSimulator::idsOf(const Fighter& fighter) {
   Side& side = sideOf(fighter);
-  if (!side.ids.builtFrom(fighter.effects)) side.ids = StatusIdList::ofEffects(fighter.effects);
+  if (!side.ids.builtFrom(fighter.effects)) side.ids = TextList::ofEffects(fighter.effects);
   return side.ids;
 }
 
@@ -643,10 +643,14 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
 
 // ---- caches ----
 
-const ActionPtr& BattleSimulator::scaled(const ActionPtr& ability) {
-  for (const auto& [record, scaledRecord] : scaledCache_)
-    if (record == ability.get()) return scaledRecord;
-  return scaledCache_.emplace_back(ability.get(), ability->scaledForLevel()).second;
+BattleSimulator::ScaledAbility& BattleSimulator::scaled(const ActionPtr& ability) {
+  for (ScaledAbility& s : scaledCache_)
+    if (s.record == ability.get()) return s;
+  ActionPtr scaledRecord = ability->scaledForLevel();
+  std::vector<std::string> names;
+  names.reserve(scaledRecord->targetEffects.size());
+  for (const EffectTemplate& t : scaledRecord->targetEffects) names.push_back(t->name);
+  return scaledCache_.emplace_back(ScaledAbility{ability.get(), std::move(scaledRecord), TextList(std::move(names)), {}});
 }
 
 const ActionPtr& BattleSimulator::strikeFor(const CombinedBattleAction& combo) {
@@ -692,7 +696,9 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, cons
 void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const ActionPtr& ability,
                                     std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
                                     int64_t loopIndex, const ComboMarkers& markers) {
-  const ActionPtr A = scaled(ability);  // keeps the record alive while the hit context points at it
+  ScaledAbility& use = scaled(ability);
+  const ActionPtr A = use.scaled;  // keeps the record alive while the hit context points at it
+  const TextList targetNames = use.targetNames;
   const BattleAction& a = *A;
   const double P = static_cast<double>(a.aetherPoolBonusPercent()) / 100.0 * a.levelMultiplier();
   std::vector<std::string> names;
@@ -807,11 +813,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       healCapped(caster, h);
       message = (h == 0 && blocked) ? concat(caster.name, " used ", a.name, " but the spores smother it!")
                                     : concat(caster.name, " healed for ", h, " HP.");
-      if (target.currentHealth > 0) applyTargetEffects(caster, target, a, P, names);
+      if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
       damage = -h;
     } else if (a.type == ActionType::buff) {
       message = concat(caster.name, " used ", a.name, "!");
-      if (target.currentHealth > 0) applyTargetEffects(caster, target, a, P, names);
+      if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
       if (a.id == "mend_arts") {
         std::fill(cooldowns.begin(), cooldowns.end(), 0);
         message = concat(caster.name, " used ", a.name, "! Cooldowns cleared!");
@@ -995,7 +1001,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         }
 
         message = concat(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
-        if (target.currentHealth > 0) applyTargetEffects(caster, target, a, P, names);
+        if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
         if (a.energyDrain > 0) AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, ev);
         if (a.energyOnHit >= 1) onHitGain = gainEnergy(caster, a.energyOnHit);
 
@@ -1125,14 +1131,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   entry.isDodge = isDodge;
   entry.isCrit = crit;
   entry.energyGain = success ? checkedAdd(onHitGain, a.energyGain) : 0;
-  if (!isDodge) {
-    if (a.effectChance >= 100) {
-      entry.appliedEffects.reserve(a.targetEffects.size());
-      for (const EffectTemplate& t : a.targetEffects) entry.appliedEffects.push_back(t->name);
-    } else {
-      entry.appliedEffects = std::move(names);
-    }
-  }
+  if (!isDodge) entry.appliedEffects = a.effectChance >= 100 ? targetNames : TextList(std::move(names));
   entry.attackerStatusEffectIds = idsOf(caster);
   entry.defenderStatusEffectIds = idsOf(target);
   entry.attackerRemainingEnergy = caster.currentEnergy;
@@ -1152,7 +1151,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 // ---- target effects ----
 
 void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& a,
-                                         double P, std::vector<std::string>& names) {
+                                         ScaledAbility& use, double P, std::vector<std::string>& names) {
   const bool debuffImmune = hasKind<DebuffImmunityEffect>(target);
   const bool dotImmune = std::any_of(target.effects.begin(), target.effects.end(), [](const auto& e) {
     return e->template is<DotImmunityEffect>() && e->duration() != 0;
@@ -1167,14 +1166,14 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
   }
 
   bool appliedDebuff = false;
-  SourceTags abilityTags;
   for (const StatusEffect* c : candidates) {
     if ((debuffImmune && c->isDebuff()) || (dotImmune && c->is<DoTEffect>())) continue;
     names.push_back(c->name);
     StatusEffectPtr e = c->clone();
     scaleFreshEffectHpForCaster(*e, caster);
     if (e->is<DoTEffect>() || e->is<ZoneEffect>()) {
-      if (!abilityTags) abilityTags = makeSourceTags(a.tags);
+      if (!use.tags) use.tags = makeSourceTags(a.tags);
+      const SourceTags& abilityTags = use.tags;
       if (e->is<DoTEffect>()) {
         auto& dot = e->as<DoTEffect>();
         dot.sourceTags = abilityTags;

@@ -8,6 +8,7 @@
 // Not re-entrant: a thread resolves one battle at a time (see DamageContext).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,13 +58,20 @@ class BattleSimulator {
     int64_t regen = 0;
     double sqrtFactor = 1.0;
     // The last id list written for this fighter; reused while its effects stay the same.
-    StatusIdList ids{};
+    TextList ids{};
   };
 
   struct ComboMarkers {
     std::optional<std::string> comboId;
     std::optional<int64_t> comboStep;
     std::optional<int64_t> comboSize;
+  };
+
+  struct ScaledAbility {
+    const BattleAction* record;
+    ActionPtr scaled;      // the ability as it acts at its level
+    TextList targetNames;  // the names of its target effects, as logged at 100 % chance
+    SourceTags tags;       // its tags as its damage over time and zones carry them (made on first use)
   };
 
   void applyItemPassives(Fighter& fighter);
@@ -73,7 +81,7 @@ class BattleSimulator {
   static int64_t effectiveSpeed(const Fighter& fighter);
   std::optional<int64_t> grownMax(const Fighter& fighter);
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
-  StatusIdList idsOf(const Fighter& fighter);
+  TextList idsOf(const Fighter& fighter);
   // Fighter::gainEnergy, maximum health and aether pool with the side's cached values.
   int64_t gainEnergy(Fighter& fighter, int64_t amount);
   void healCapped(Fighter& fighter, int64_t amount);
@@ -90,17 +98,17 @@ class BattleSimulator {
                        std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
                        int64_t loopIndex);
   void applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& ability,
-                          double poolFraction, std::vector<std::string>& names);
+                          ScaledAbility& use, double poolFraction, std::vector<std::string>& names);
 
   // Pure derivations cached per battle: the catalogue records are immutable.
-  const ActionPtr& scaled(const ActionPtr& ability);
+  ScaledAbility& scaled(const ActionPtr& ability);
   const ActionPtr& strikeFor(const CombinedBattleAction& combo);
 
   Side a_;
   Side b_;
   int64_t seed_;
   std::unique_ptr<RandomSource> rng_;
-  std::vector<std::pair<const BattleAction*, ActionPtr>> scaledCache_;  // a loop's worth of entries
+  std::deque<ScaledAbility> scaledCache_;  // a loop's worth of entries, at stable addresses
   // Scratch lists of one ability use, reused from use to use.
   std::vector<const StatusEffect*> candidates_;
   std::unordered_map<const BattleAction*, ActionPtr> strikeCache_;

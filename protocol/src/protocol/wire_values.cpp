@@ -96,14 +96,14 @@ std::string formatDateTime(DateTime t) {
   const int64_t ms = rest / 1000;
   const int64_t micro = rest % 1000;
 
-  char year[16];
+  char year[32];
   if (c.y >= -9999 && c.y <= 9999)
     std::snprintf(year, sizeof year, "%s%04lld", c.y < 0 ? "-" : "",
                   static_cast<long long>(c.y < 0 ? -c.y : c.y));
   else
     std::snprintf(year, sizeof year, "%c%06lld", c.y < 0 ? '-' : '+',
                   static_cast<long long>(c.y < 0 ? -c.y : c.y));
-  char buf[64];
+  char buf[128];
   std::snprintf(buf, sizeof buf, "%s-%02lld-%02lldT%02lld:%02lld:%02lld.%03lld", year,
                 static_cast<long long>(c.m), static_cast<long long>(c.d),
                 static_cast<long long>(hh), static_cast<long long>(mm),

@@ -1,0 +1,41 @@
+#include "ui/utils/kit_services.h"
+
+#include "assets/asset_bundle.h"
+
+#include <QHash>
+
+namespace grivvet::kit {
+namespace {
+KitSound::Player& player() {
+  static KitSound::Player p;
+  return p;
+}
+QHash<QString, QImage>& images() {
+  static QHash<QString, QImage> cache;
+  return cache;
+}
+}  // namespace
+
+void KitSound::setPlayer(Player p) { player() = std::move(p); }
+
+void KitSound::play(const QString& name, const SfxOptions& options) {
+  try {
+    if (player()) player()(name, options);
+  } catch (...) {
+    // A sound failure never stops the action.
+  }
+}
+
+QImage KitImages::get(const QString& assetPath) {
+  auto it = images().constFind(assetPath);
+  if (it != images().constEnd()) return *it;
+  QImage img = AssetBundle::shared().loadImage(assetPath);
+  if (!img.isNull()) images().insert(assetPath, img);
+  return img;
+}
+
+void KitImages::put(const QString& assetPath, QImage image) { images().insert(assetPath, std::move(image)); }
+
+void KitImages::clear() { images().clear(); }
+
+}  // namespace grivvet::kit

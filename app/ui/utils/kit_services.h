@@ -1,0 +1,38 @@
+#pragma once
+// What the kit needs of the app around it, as small hooks the app wires at start-up: the sound
+// player behind every click, and the decoded images of the asset bundle.
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace grivvet::kit {
+
+struct SfxOptions {
+  std::optional<double> pitch;
+  std::optional<double> volume;
+  double volumeMultiplier = 1;
+};
+
+// The click-sound hook. Controls start a sound and never wait for it; a missing player or one
+// that throws never stops the action that follows.
+class KitSound {
+ public:
+  using Player = std::function<void(const QString& name, const SfxOptions& options)>;
+  static void setPlayer(Player player);
+  static void play(const QString& name, const SfxOptions& options = {});
+};
+
+// Decoded images by asset path ("assets/images/ui/panel_bg.png"), decoded once and shared. A
+// missing file gives a null image.
+class KitImages {
+ public:
+  static QImage get(const QString& assetPath);
+  // Puts an image in place of a file (tests, generated art).
+  static void put(const QString& assetPath, QImage image);
+  static void clear();
+};
+
+}  // namespace grivvet::kit

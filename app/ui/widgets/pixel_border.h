@@ -1,0 +1,92 @@
+#pragma once
+// The stepped pixel frame: a box shape whose corners are staircases following a quarter circle,
+// and the decorated box that draws hard shadows, the fill and the outline in that shape.
+
+#include "grivvet/ui/basic.h"
+
+#include <QColor>
+#include <QPainterPath>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace grivvet::kit {
+
+struct PixelBorder {
+  double step = 2;
+  double cornerRadius = 8;
+  QColor color = QColor(0xFF1B110C);
+  double strokeWidth = 3;  // 0 or less: no outline
+
+  // Equal insets of strokeWidth (the space a box that pads by its decoration keeps inside).
+  ui::EdgeInsets dimensions() const;
+  QPainterPath getOuterPath(const QRectF& rect) const;
+  // The outer path of the rect shrunk by strokeWidth on every side.
+  QPainterPath getInnerPath(const QRectF& rect) const;
+  // Strokes the outer path of the full rect, centred on the path, mitre joins.
+  void paint(QPainter& painter, const QRectF& rect) const;
+  PixelBorder scale(double t) const;
+  // Colour and width from the side when given; step and radius kept.
+  PixelBorder copyWith(std::optional<ui::BorderSide> side = std::nullopt) const;
+
+  // The corner staircase P0 … Pn for radius r and step s (already clamped).
+  static std::vector<QPointF> cornerProfile(double r, double s);
+
+  bool operator==(const PixelBorder&) const = default;
+};
+
+// Shadows (blur 0, moved by their offset), then the fill, both in the stepped shape; the outline
+// after the child.
+struct PixelDecoration {
+  std::optional<QColor> color;
+  PixelBorder border;
+  std::vector<ui::BoxShadow> shadows;
+  bool operator==(const PixelDecoration&) const = default;
+  void paintBackground(QPainter& painter, const QRectF& rect) const;
+  void paintForeground(QPainter& painter, const QRectF& rect) const;
+};
+
+class RenderPixelDecoratedBox : public ui::RenderBox {
+ public:
+  PixelDecoration decoration;
+  void paint(ui::PaintContext& context, QPointF offset) override;
+  bool hitTestSelf(QPointF) const override { return decoration.color.has_value(); }
+};
+
+class PixelDecoratedBox final : public ui::BoxWidget<PixelDecoratedBox, RenderPixelDecoratedBox> {
+ public:
+  struct Args {
+    PixelDecoration decoration;
+    ui::WidgetPtr child;
+    ui::Key key;
+  };
+  explicit PixelDecoratedBox(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), decoration(std::move(a.decoration)) {}
+  static ui::WidgetPtr make(Args a) { return std::make_shared<PixelDecoratedBox>(std::move(a)); }
+  void apply(RenderPixelDecoratedBox& r) const;
+  PixelDecoration decoration;
+};
+
+// A pixel frame with size, padding and alignment. `padByBorder` adds the border's dimensions to
+// the padding (buttons and badges do; panels' content boxes do not).
+class PixelFrame final : public ui::StatelessWidget {
+ public:
+  struct Args {
+    PixelDecoration decoration;
+    ui::EdgeInsets padding;
+    bool padByBorder = false;
+    double width = -1, height = -1;
+    std::optional<ui::BoxConstraints> constraints;
+    std::optional<ui::Alignment> alignment;
+    ui::WidgetPtr child;
+    ui::Key key;
+  };
+  explicit PixelFrame(Args a) : StatelessWidget(a.key), args(std::move(a)) {}
+  static ui::WidgetPtr make(Args a) { return std::make_shared<PixelFrame>(std::move(a)); }
+  ui::WidgetPtr build(ui::BuildContext& context) const override;
+  Args args;
+};
+
+}  // namespace grivvet::kit

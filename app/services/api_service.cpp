@@ -153,7 +153,9 @@ QString ApiService::generateFingerprint() {
 
 QCoro::Task<std::optional<QString>> ApiService::readDeviceId() {
   auto self = shared_from_this();
-  co_return co_await deps_.secrets->read(QString::fromLatin1(kDeviceIdKey));
+  const QString key = QString::fromLatin1(kDeviceIdKey);
+  auto read = deps_.secrets->read(key);
+  co_return co_await std::move(read);
 }
 
 QCoro::Task<void> ApiService::initAccount() {
@@ -179,22 +181,29 @@ QCoro::Task<void> ApiService::runInitAccount() {
         (session->signedInUser()->id ? QString::number(*session->signedInUser()->id) : QStringLiteral("null")));
   } else {
     log(QStringLiteral("No active session, attempting Zero-Touch login..."));
-    std::optional<QString> deviceId = co_await deps_.secrets->read(QString::fromLatin1(kDeviceIdKey));
+    std::optional<QString> deviceId = co_await readDeviceId();
     if (!deviceId) {
       deviceId = q(uuidV4());
-      if (!co_await deps_.secrets->write(QString::fromLatin1(kDeviceIdKey), *deviceId))
-        throw std::runtime_error("could not store the device identifier");
+      const QString key = QString::fromLatin1(kDeviceIdKey);
+      auto write = deps_.secrets->write(key, *deviceId);
+      const bool stored = co_await std::move(write);
+      if (!stored) throw std::runtime_error("could not store the device identifier");
     }
     ReportIdentifiers::deviceId = deviceId;
+    fprintf(stderr, "DBG device=[%s] has=%d\n", deviceId ? qPrintable(*deviceId) : "none", int(deviceId.has_value()));
     try {
-      co_await client->keyManager()->remove();
-      const protocol::AuthenticationResponse answer =
-          co_await client->account.authenticate(deviceId->toStdString(), std::nullopt, generateFingerprint().toStdString());
+      auto removal = client->keyManager()->remove();
+      co_await std::move(removal);
+      const std::string device = deviceId->toStdString();
+      const std::string fingerprint = generateFingerprint().toStdString();
+      auto call = client->account.authenticate(device, std::nullopt, fingerprint);
+      const protocol::AuthenticationResponse answer = co_await std::move(call);
       if (!answer.success || !answer.keyId || !answer.key) {
         log(QStringLiteral("Authentication failed: Invalid response"));
       } else {
         protocol::SignInUserInfo user = answer.userInfo ? *answer.userInfo : protocol::SignInUserInfo{};
-        co_await session->registerSignedInUser(user, *answer.keyId, *answer.key);
+        auto registration = session->registerSignedInUser(user, *answer.keyId, *answer.key);
+        co_await std::move(registration);
         ReportIdentifiers::userInfoId = user.id;
         log(QStringLiteral("Zero-Touch Login Successful."));
       }
@@ -208,15 +217,19 @@ QCoro::Task<void> ApiService::runInitAccount() {
     const protocol::SignInUserInfo* user = session->signedInUser();
     if (user && user->email && !user->email->empty() && user->id) {
       log("Signed in with Google (" + q(*user->email) + "), loading by userInfoId=" + QString::number(*user->id));
-      *account_ = co_await client->account.getAccountByUserInfoId(*user->id);
+      auto call = client->account.getAccountByUserInfoId(*user->id);
+      *account_ = co_await std::move(call);
       if (*account_) log("Account loaded by userInfoId: " + q((*account_)->id.text()));
     }
     if (!*account_) {
-      const auto deviceId = co_await deps_.secrets->read(QString::fromLatin1(kDeviceIdKey));
+      const auto deviceId = co_await readDeviceId();
       if (!ReportIdentifiers::deviceId) ReportIdentifiers::deviceId = deviceId;
-      if (deviceId)
-        *account_ = co_await client->account.login(deviceId->toStdString(), std::nullopt,
-                                                   generateFingerprint().toStdString());
+      if (deviceId) {
+        const std::string device = deviceId->toStdString();
+        const std::string fingerprint = generateFingerprint().toStdString();
+        auto call = client->account.login(device, std::nullopt, fingerprint);
+        *account_ = co_await std::move(call);
+      }
     }
     if (*account_) {
       const protocol::Account& account = **account_;
@@ -251,14 +264,17 @@ QCoro::Task<void> ApiService::syncCountryCode() {
     for (const auto& f : *(*account_)->fighters)
       if (!f.countryCode) missing.push_back(f);
     if (missing.empty()) co_return;
-    const auto code = co_await GeoService::detectCountryCode(*http_, QUrl(deps_.config.geolocationUrl));
+    const QUrl endpoint(deps_.config.geolocationUrl);
+    auto detect = GeoService::detectCountryCode(*http_, endpoint);
+    const auto code = co_await std::move(detect);
     if (!code) co_return;
     const auto client = client_;
     for (const auto& f : missing) {
       nlohmann::ordered_json args = nlohmann::ordered_json::object();
       args["fighterUuid"] = f.uuid;
       args["countryCode"] = code->toStdString();
-      co_await client->call(QStringLiteral("fighter"), QStringLiteral("updateCountryCode"), args);
+      auto call = client->call(QStringLiteral("fighter"), QStringLiteral("updateCountryCode"), args);
+      co_await std::move(call);
       log("Synced country " + *code + " for " + q(f.name));
     }
   } catch (const std::exception& e) {
@@ -277,13 +293,14 @@ QCoro::Task<std::optional<Fighter>> ApiService::login(std::string fighterId) {
 QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(std::int64_t googleUserInfoId) {
   auto self = shared_from_this();
   try {
-    const auto deviceId = co_await deps_.secrets->read(QString::fromLatin1(kDeviceIdKey));
+    const auto deviceId = co_await readDeviceId();
     if (!deviceId) {
       log(QStringLiteral("linkToGoogle: No device_id found"));
       co_return std::nullopt;
     }
     const auto client = client_;
-    auto account = co_await client->account.linkToGoogle(deviceId->toStdString(), googleUserInfoId);
+    auto call = client->account.linkToGoogle(deviceId->toStdString(), googleUserInfoId);
+    auto account = co_await std::move(call);
     if (account) {
       *account_ = account;
       if (account->userInfoId) ReportIdentifiers::userInfoId = account->userInfoId;
@@ -301,15 +318,19 @@ QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(std::int6
 QCoro::Task<bool> ApiService::resetAccount() {
   auto self = shared_from_this();
   try {
-    const auto deviceId = co_await deps_.secrets->read(QString::fromLatin1(kDeviceIdKey));
+    const auto deviceId = co_await readDeviceId();
     if (!deviceId) co_return false;
     const auto client = client_;
-    const bool done = co_await client->account.resetAccount(deviceId->toStdString());
+    auto call = client->account.resetAccount(deviceId->toStdString());
+    const bool done = co_await std::move(call);
     if (done) {
       account_->reset();
-      co_await client->keyManager()->remove();
-      if (!co_await deps_.secrets->remove(QString::fromLatin1(kDeviceIdKey)))
-        throw std::runtime_error("could not remove the device identifier");
+      auto removal = client->keyManager()->remove();
+      co_await std::move(removal);
+      const QString key = QString::fromLatin1(kDeviceIdKey);
+      auto forget = deps_.secrets->remove(key);
+      const bool removed = co_await std::move(forget);
+      if (!removed) throw std::runtime_error("could not remove the device identifier");
       co_await initAccount();
       log(QStringLiteral("Account reset successful."));
     }
@@ -518,9 +539,10 @@ QCoro::Task<protocol::BugReportResult> ApiService::reportBug(std::string title, 
   try {
     std::optional<protocol::ByteData> bytes;
     if (screenshot) bytes = protocol::ByteData{std::move(*screenshot)};
-    auto r = co_await withTimeLimit(client->support.reportBug(std::move(title), std::move(description),
-                                                              std::move(contextJson), std::move(bytes)),
-                                    *timers_, std::chrono::seconds(30));
+    auto call = client->support.reportBug(std::move(title), std::move(description), std::move(contextJson),
+                                          std::move(bytes));
+    auto limited = withTimeLimit(std::move(call), *timers_, std::chrono::milliseconds(30'000));
+    auto r = co_await std::move(limited);
     log(QStringLiteral("reportBug success=") + (r.success ? "true" : "false"));
     co_return r;
   } catch (const std::exception& e) {
@@ -535,13 +557,17 @@ QCoro::Task<protocol::BugReportResult> ApiService::reportBug(std::string title, 
 
 QCoro::Task<std::optional<Fighter>> ApiService::recruitCharacter(std::string name, Species species) {
   auto self = shared_from_this();
-  const auto code = co_await GeoService::detectCountryCode(*http_, QUrl(deps_.config.geolocationUrl));
+  const QUrl endpoint(deps_.config.geolocationUrl);
+  auto detect = GeoService::detectCountryCode(*http_, endpoint);
+  const auto code = co_await std::move(detect);
   const auto client = client_;
   std::optional<protocol::Uuid> accountId;
   if (*account_) accountId = (*account_)->id;
-  const auto record =
-      co_await client->fighter.recruit(std::move(name), static_cast<protocol::Species>(static_cast<int>(species)),
-                                       accountId, code ? std::optional<std::string>(code->toStdString()) : std::nullopt);
+  std::optional<std::string> country;
+  if (code) country = code->toStdString();
+  const auto serverSpecies = static_cast<protocol::Species>(static_cast<int>(species));
+  auto call = client->fighter.recruit(std::move(name), serverSpecies, accountId, country);
+  const auto record = co_await std::move(call);
   if (!record) co_return std::nullopt;
   Fighter fighter = ClientConverters::toShared(*record);
   log("Recruit Success: " + q(fighter.name));
@@ -551,7 +577,8 @@ QCoro::Task<std::optional<Fighter>> ApiService::recruitCharacter(std::string nam
 QCoro::Task<FighterUpdate> ApiService::characterUpdate(const Fighter& fighter) {
   auto self = shared_from_this();
   const auto client = client_;
-  const auto answer = co_await client->fighter.characterUpdate(fighter.id, fighter.toJson().dump());
+  auto call = client->fighter.characterUpdate(fighter.id, fighter.toJson().dump());
+  const auto answer = co_await std::move(call);
   FighterUpdate u = toUpdate(answer);
   if (u.fighter) log("Character Update Success: " + q(u.fighter->name));
   co_return u;
@@ -561,16 +588,19 @@ QCoro::Task<FighterUpdate> ApiService::combineAbilities(std::string fighterId, s
                                                         SlotType baseSlotType, std::int64_t targetSlotIndex) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return toUpdate(co_await client->fighter.combineAbilities(std::move(fighterId), static_cast<std::int64_t>(baseSlotType),
-                                                               baseSlotIndex, 0, targetSlotIndex));
+  auto call = client->fighter.combineAbilities(std::move(fighterId), static_cast<std::int64_t>(baseSlotType),
+                                               baseSlotIndex, 0, targetSlotIndex);
+  const auto answer = co_await std::move(call);
+  co_return toUpdate(answer);
 }
 
 QCoro::Task<FighterUpdate> ApiService::uncombineAbility(std::string fighterId, std::int64_t slotIndex,
                                                         SlotType slotType) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return toUpdate(
-      co_await client->fighter.uncombineAbility(std::move(fighterId), static_cast<std::int64_t>(slotType), slotIndex));
+  auto call = client->fighter.uncombineAbility(std::move(fighterId), static_cast<std::int64_t>(slotType), slotIndex);
+  const auto answer = co_await std::move(call);
+  co_return toUpdate(answer);
 }
 
 QCoro::Task<bool> ApiService::deleteFighter(std::string fighterId) {
@@ -587,7 +617,9 @@ QCoro::Task<bool> ApiService::deleteFighter(std::string fighterId) {
 QCoro::Task<bool> ApiService::isNameAvailable(std::string name) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await neutral<bool>("isNameAvailable", true, client->social.isNameAvailable(std::move(name)));
+  auto call = client->social.isNameAvailable(std::move(name));
+  auto guarded = neutral<bool>("isNameAvailable", true, std::move(call));
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<std::optional<NameUpdateRejection>> ApiService::updateFighterName(std::string fighterUuid,
@@ -629,8 +661,11 @@ QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::createChallenge(
   const auto client = client_;
   if (!*account_) {
     try {
-      const auto deviceId = co_await deps_.secrets->read(QString::fromLatin1(kDeviceIdKey));
-      if (deviceId) *account_ = co_await client->account.login(deviceId->toStdString(), std::nullopt, std::nullopt);
+      const auto deviceId = co_await readDeviceId();
+      if (deviceId) {
+        auto call = client->account.login(deviceId->toStdString(), std::nullopt, std::nullopt);
+        *account_ = co_await std::move(call);
+      }
     } catch (const std::exception& e) {
       Debug::error(QStringLiteral("createChallenge: Failed to load account"), describeError(e));
     }

@@ -107,7 +107,9 @@ QCoro::Task<void> FtueTracker::logStepWithClient(std::shared_ptr<protocol::Clien
   const QString step = QString::fromLatin1(kFirstBattleEnded);
   try {
     if (!claimStep(*prefs, step)) co_return;
-    const auto deviceId = co_await secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey));
+    const QString key = QString::fromLatin1(ApiService::kDeviceIdKey);
+    auto read = secrets->read(key);
+    const auto deviceId = co_await std::move(read);
     sendAnalyticsEvent(client, QStringLiteral("ftue"), userInfoId, std::nullopt,
                        buildPayload(step, accountId, deviceId));
     ftueLog("FTUE: " + step);
@@ -124,7 +126,9 @@ QCoro::Task<std::optional<SessionTracker::Event>> SessionTracker::buildSessionSt
   sessionStartBuilt() = true;
   std::optional<QString> deviceId;
   try {
-    deviceId = co_await secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey));
+    const QString key = QString::fromLatin1(ApiService::kDeviceIdKey);
+    auto read = secrets->read(key);
+    deviceId = co_await std::move(read);
   } catch (...) {
     co_return std::nullopt;
   }
@@ -142,7 +146,8 @@ QCoro::Task<void> SessionTracker::logSessionStart(std::shared_ptr<protocol::Clie
                                                   std::optional<QString> accountId,
                                                   std::optional<std::int64_t> userInfoId) {
   try {
-    const auto event = co_await buildSessionStartEvent(std::move(secrets), std::move(accountId), userInfoId);
+    auto build = buildSessionStartEvent(std::move(secrets), std::move(accountId), userInfoId);
+    const auto event = co_await std::move(build);
     if (!event) co_return;
     sendAnalyticsEvent(client, QStringLiteral("session_start"), event->userInfoId, std::nullopt, event->data);
     Debug::log(QStringLiteral("session_start logged"), QStringLiteral("SessionTracker"));

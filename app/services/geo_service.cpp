@@ -22,7 +22,8 @@ void GeoService::forgetForTests() { detected().reset(); }
 QCoro::Task<std::optional<QString>> GeoService::detectCountryCode(HttpClient& http, QUrl endpoint) {
   if (detected()) co_return detected();
   try {
-    const HttpResponse response = co_await http.get(endpoint, std::chrono::seconds(5));
+    auto get = http.get(endpoint, std::chrono::milliseconds(5'000));
+    const HttpResponse response = co_await std::move(get);
     const QString body = QString::fromUtf8(response.body).trimmed();
     if (response.status != 200 || body.size() != 2) co_return std::nullopt;
     const QString code = body.toUpper();

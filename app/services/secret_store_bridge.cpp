@@ -8,18 +8,22 @@ namespace grivvet::app {
 
 QCoro::Task<std::optional<QString>> SecretStoreBridge::read(QString name) {
   auto store = store_;
-  co_return co_await store->read(std::move(name));
+  auto read = store->read(std::move(name));
+  co_return co_await std::move(read);
 }
 
 QCoro::Task<void> SecretStoreBridge::write(QString name, QString value) {
   auto store = store_;
-  if (!co_await store->write(std::move(name), std::move(value)))
-    throw std::runtime_error("secure storage refused the write");
+  auto write = store->write(std::move(name), std::move(value));
+  const bool written = co_await std::move(write);
+  if (!written) throw std::runtime_error("secure storage refused the write");
 }
 
 QCoro::Task<void> SecretStoreBridge::remove(QString name) {
   auto store = store_;
-  if (!co_await store->remove(std::move(name))) throw std::runtime_error("secure storage refused the removal");
+  auto remove = store->remove(std::move(name));
+  const bool removed = co_await std::move(remove);
+  if (!removed) throw std::runtime_error("secure storage refused the removal");
 }
 
 }  // namespace grivvet::app

@@ -359,6 +359,8 @@ TEST(ClientErrors, EveryKindOfFailedAnswer) {
   EXPECT_FALSE(run(client.fighter.getFighter("x")).has_value());
   standin.can("battle.claim", 200, "null", Json{{"times", 1}});
   EXPECT_THROW(run(client.battle.claim("x", 0)), TypeError);
+  standin.can("battle.claim", 200, "", Json{{"times", 1}});
+  EXPECT_THROW(run(client.battle.claim("x", 0)), FormatError);
   standin.can("battle.claim", 200, "{\"truncated\":", Json{{"times", 1}});
   EXPECT_THROW(run(client.battle.claim("x", 0)), FormatError);
   standin.can("fighter.getFighter", 200, "", Json{{"times", 1}, {"bodyBase64", "IoD/Ig=="}});

@@ -150,6 +150,24 @@ TEST(StandinState, AccountsAndFightersSurviveARestart) {
   EXPECT_EQ(account->fighters->front().name, "Keeper");
 }
 
+TEST(StandinControl, PlantedRecordsKeepTheirVersion) {
+  Standin standin;
+  auto a = clientWithKey(standin, deviceKey(standin, "device-p1"));
+  auto b = clientWithKey(standin, deviceKey(standin, "device-p2"));
+  const auto accountA = *run(a->account.login("device-p1", std::nullopt, std::nullopt));
+  const auto accountB = *run(b->account.login("device-p2", std::nullopt, std::nullopt));
+  const auto fa = *run(a->fighter.recruit("Planter", Species::ram, accountA.id, std::nullopt));
+  const auto fb = *run(b->fighter.recruit("Target", Species::moth, accountB.id, std::nullopt));
+  const Json planted = standin.control(
+      "plant", Json{{"attackerId", fa.uuid}, {"defenderId", fb.uuid}, {"seed", 99}, {"simVersion", "1.92"}});
+  ASSERT_TRUE(planted.contains("battleRecordId"));
+  const auto record = run(b->social.getDetailedMatchRecord(planted["battleRecordId"], fb.uuid));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->simVersion, "1.92");
+  EXPECT_EQ(record->seed, 99);
+  EXPECT_EQ(Json::parse(record->playerSnapshot)["id"], fa.uuid);
+}
+
 TEST(StandinStart, RefusesThePortTheClientRewrites) {
   testing::ensureApp();
   QProcess p;

@@ -64,6 +64,7 @@ std::shared_ptr<SparkArt> analyse(const QImage& source)
                 cell.cx = float(minX + maxX + 1) / 2;
                 cell.cy = float(minY + maxY + 1) / 2;
                 cell.extent = float(std::max(maxX - minX + 1, maxY - minY + 1));
+                cell.visible = QRect(minX, minY, maxX - minX + 1, maxY - minY + 1);
             }
             art->cells[r].push_back(cell);
         }
@@ -113,7 +114,8 @@ std::uint8_t channel(double v)
 }
 
 void addCell(TexelBatch& batch, std::vector<SpriteCell>& list, QRect source, double angle, int n,
-             double extent, double cx, double cy, double devX, double devY, QRgb color)
+             double extent, double cx, double cy, double devX, double devY, QRgb color,
+             QRect visible = QRect(0, 0, kSparkCellW, kSparkCellH))
 {
     const double T = *batch.texel;
     double X = std::floor(devX / T), Y = std::floor(devY / T);
@@ -123,12 +125,15 @@ void addCell(TexelBatch& batch, std::vector<SpriteCell>& list, QRect source, dou
     }
     const double s = n / extent;
     const double c = std::cos(angle) * s, d = std::sin(angle) * s;
+    // Only the visible box of the cell is blitted: its top-left corner sits at (vx, vy) of the cell.
+    const double vx = visible.x(), vy = visible.y();
     SpriteCell cell;
-    cell.source = source;
+    cell.source = QRect(source.x() + visible.x(), source.y() + visible.y(), visible.width(),
+                        visible.height());
     cell.scos = float(c);
     cell.ssin = float(d);
-    cell.tx = float(X - c * cx + d * cy);
-    cell.ty = float(Y - d * cx - c * cy);
+    cell.tx = float(X - c * cx + d * cy + c * vx - d * vy);
+    cell.ty = float(Y - d * cx - c * cy + d * vx + c * vy);
     cell.color = color;
     list.push_back(cell);
     batch.widen(X, Y, n);
@@ -236,7 +241,7 @@ void drawParticle(QPainter& painter, const QImage& sheet, int frame, const Compo
         list = &batch.plain;
     }
     addCell(batch, *list, QRect(kSparkCellW * frame, kSparkCellH * row, kSparkCellW, kSparkCellH),
-            angle, n, cell.extent, cell.cx, cell.cy, devX, devY, color);
+            angle, n, cell.extent, cell.cx, cell.cy, devX, devY, color, cell.visible);
 }
 
 void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
@@ -263,7 +268,7 @@ void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
         const double devY = M.m12() * xs[i] + M.m22() * ys[i] + M.dy();
         addCell(batch, batch.tinted,
                 QRect(kSparkCellW * frames[i], kSparkCellH * rows[i], kSparkCellW, kSparkCellH),
-                angles[i], n, cell.extent, cell.cx, cell.cy, devX, devY, colors[i]);
+                angles[i], n, cell.extent, cell.cx, cell.cy, devX, devY, colors[i], cell.visible);
     }
 }
 

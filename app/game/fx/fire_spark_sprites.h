@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 
 #include <array>
@@ -38,6 +39,9 @@ constexpr std::array<int, 10> kFireSparkRowFrames{6, 6, 5, 5, 5, 5, 5, 5, 4, 4};
 
 struct SparkCell {
     float cx = 31.5f, cy = 32.5f, extent = 63.f;
+    // The visible box inside the cell (the whole cell when it has no opaque pixel); drawing only
+    // this part gives the same pixels as drawing the cell.
+    QRect visible{0, 0, 63, 65};
 };
 
 // The analysed art of one sheet image.

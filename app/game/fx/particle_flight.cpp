@@ -43,14 +43,32 @@ FireSpark::FireSpark(VisualRandom& r)
     const double s = r.nextBool() ? 6.5 : -6.5;
     double theta = (h0 - 0.5) * (tall ? 0.6 : 1.9) - kPi / 2;
     const double w = life_ / 64;
+    // The three wobbles are sines of linear functions of the step: advance them by rotation
+    // instead of calling sin 192 times per spark.
+    struct Wobble {
+        double s, c, ds, dc;
+        Wobble(double freq, double phase, double w)
+            : s(std::sin(phase)), c(std::cos(phase)), ds(std::sin(freq * w)), dc(std::cos(freq * w))
+        {
+        }
+        double next()
+        {
+            const double s2 = s * dc + c * ds;
+            c = c * dc - s * ds;
+            s = s2;
+            return s;
+        }
+    };
+    Wobble w1((0.7 + 1.8 * f1) * 2 * kPi, 2 * kPi * p1, w);
+    Wobble w2((1.9 + 2.6 * f2) * 2 * kPi, 2 * kPi * p2, w);
+    Wobble w3((1.1 + 2 * f3) * 2 * kPi, 2 * kPi * p3, w);
+    const double pull = tall ? 2.2 : 0.55;
+    const double speedScale = (tall ? 1.5 : 1) * 149;
     double x = 0, y = 0;
     for (int i = 1; i <= 64; ++i) {
-        const double tau = i * w;
-        const double a1 = std::sin((0.7 + 1.8 * f1) * 2 * kPi * tau + 2 * kPi * p1);
-        const double a2 = std::sin((1.9 + 2.6 * f2) * 2 * kPi * tau + 2 * kPi * p2);
-        const double a3 = std::sin((1.1 + 2 * f3) * 2 * kPi * tau + 2 * kPi * p3);
-        theta += ((0.65 * a1 + 0.35 * a2) * s + (-kPi / 2 - theta) * (tall ? 2.2 : 0.55)) * w;
-        const double speed = (tall ? 1.5 : 1) * 149 * (0.5 * a3 + 1);
+        const double a1 = w1.next(), a2 = w2.next(), a3 = w3.next();
+        theta += ((0.65 * a1 + 0.35 * a2) * s + (-kPi / 2 - theta) * pull) * w;
+        const double speed = speedScale * (0.5 * a3 + 1);
         x += std::cos(theta) * speed * w;
         y += std::sin(theta) * speed * w;
         path_[i] = x;

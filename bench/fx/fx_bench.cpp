@@ -1,0 +1,183 @@
+// Effect engine benchmarks.
+//   BM_ParseTimelines: read and parse every timeline file of the assets.
+//   BM_ParticleFrame: a bare offscreen game at 1280x720 with a fighter-sized host covered by
+//     spark swarms (several thousand live sparks, batched into texel rasters), advanced with a
+//     fixed 1/60 s step; reports the median and 99th percentile of update+render per frame.
+// With an argument "--png=<file>" it also writes one frame of the particle scene.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/offscreen_host.h"
+#include "engine/game.h"
+#include "engine/image_cache.h"
+#include "engine/sprite_component.h"
+#include "engine/visual_random.h"
+#include "fx/fire_spark_sprites.h"
+#include "fx/particle_flight.h"
+#include "fx/timeline/fx_timeline.h"
+
+using namespace grivvet;
+using namespace grivvet::fx;
+
+namespace {
+
+QString pngOut;
+
+std::vector<QByteArray> timelineFiles()
+{
+    std::vector<QByteArray> out;
+    QDir dir(GRIVVET_FX_TIMELINES_DIR);
+    for (const QString& name : dir.entryList({"*.json"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            out.push_back(f.readAll());
+    }
+    return out;
+}
+
+void BM_ParseTimelines(benchmark::State& state)
+{
+    const auto files = timelineFiles();
+    std::size_t clips = 0;
+    for (auto _ : state) {
+        clips = 0;
+        for (const auto& bytes : files) {
+            const FxTimeline t = FxTimeline::fromJson(Json::parse(bytes.constData()));
+            for (const auto& track : t.tracks)
+                clips += track.clips.size();
+        }
+        benchmark::DoNotOptimize(clips);
+    }
+    state.counters["files"] = double(files.size());
+    state.counters["clips"] = double(clips);
+}
+BENCHMARK(BM_ParseTimelines)->Unit(benchmark::kMicrosecond);
+
+// The spark sheet from the generated art, else a drawn stand-in of the same cell grid.
+QImage sparkSheet()
+{
+    QImage sheet = ImageCache::shared().loadNow("fx/fire_spark_sheet.png");
+    if (!sheet.isNull())
+        return sheet;
+    sheet = QImage(6 * kSparkCellW, 10 * kSparkCellH, QImage::Format_ARGB32);
+    sheet.fill(Qt::transparent);
+    QPainter p(&sheet);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < kFireSparkRowFrames[r]; ++c) {
+            const int s = 18 - 3 * c;
+            const QRect box(c * kSparkCellW + 31 - s / 2, r * kSparkCellH + 32 - s / 2, s, s);
+            p.fillRect(box.adjusted(s / 3, 0, -s / 3, 0), QColor(0xF5, 0xBC, 0x4F));
+            p.fillRect(box.adjusted(0, s / 3, 0, -s / 3), QColor(0xF5, 0xBC, 0x4F));
+        }
+    p.end();
+    ImageCache::shared().put("fx/fire_spark_sheet.png", sheet);
+    return sheet;
+}
+
+// Keeps a fighter covered in spark bursts: a new swarm every few frames around its body.
+class SparkFountain : public PositionComponent {
+public:
+    SparkFountain(PositionComponent* host, int sparksPerSwarm) : host_(host), per_(sparksPerSwarm), rng_(99) {}
+    void update(double dt) override
+    {
+        clock_ += dt;
+        while (clock_ >= 0.05) {
+            clock_ -= 0.05;
+            FireSparkSwarmShape shape;
+            shape.count = per_;
+            shape.lifeScale = 1.0;
+            const QPointF feet = host_->position().value();
+            const QPointF at(feet.x() + rng_.nextRange(-0.4, 0.4) * host_->width(),
+                             feet.y() - rng_.nextRange(0.0, 0.9) * host_->height());
+            spawnFireSparkSwarm(parent(), at, 5, host_->width(), rng_.nextU64() % (1u << 30), shape);
+        }
+    }
+
+private:
+    PositionComponent* host_;
+    int per_;
+    VisualRandom rng_;
+    double clock_ = 0;
+};
+
+struct ParticleScene {
+    OffscreenHost host{QSize(1280, 720)};
+    Game game;
+    PositionComponent* fighter = nullptr;
+
+    ParticleScene(int sparksPerSwarm)
+    {
+        sparkSheet();
+        host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
+        host.setClient(&game.frameClient());
+        const QImage body = ImageCache::shared().loadNow("characters/bear/sprite.png");
+        const QSizeF size(260, 260);
+        if (!body.isNull()) {
+            fighter = game.addNew<SpriteComponent>(Sprite(body),
+                                                   QPointF(640, 600), size, Anchor(0.5, 1.0));
+        } else {
+            fighter = game.addNew<RectangleComponent>(QPointF(640, 600), size, QColor(0x6D, 0x4C, 0x41),
+                                                      Anchor(0.5, 1.0));
+        }
+        fighter->setPriority(4);
+        game.addNew<SparkFountain>(fighter, sparksPerSwarm);
+        host.pump(1.0 / 60, 150);  // reach the steady state
+    }
+    ~ParticleScene() { host.setClient(nullptr); }
+};
+
+void BM_ParticleFrame(benchmark::State& state)
+{
+    ParticleScene scene(int(state.range(0)));
+    std::vector<double> micros;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        scene.host.pump(1.0 / 60);
+        micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(micros.begin(), micros.end());
+    auto pct = [&](double p) { return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))]; };
+    state.counters["median_us"] = pct(0.5);
+    state.counters["p99_us"] = pct(0.99);
+    int live = 0;
+    for (const auto& c : scene.game.children())
+        if (auto* s = dynamic_cast<FireSparkSwarmComponent*>(c.get()))
+            live += s->lastDrawn();
+    state.counters["live_sparks"] = live;
+    if (!pngOut.isEmpty() && state.range(0) == 100)
+        scene.host.image().save(pngOut);
+}
+BENCHMARK(BM_ParticleFrame)->Arg(50)->Arg(100)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--png=", 6) == 0)
+            pngOut = QString::fromUtf8(argv[i] + 6);
+        else
+            args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -37,6 +37,11 @@ QCoro::Task<HttpAnswer> QtTransport::post(HttpPost request) {
     timedOut = true;
     reply->abort();
   });
+  // A large body (a bug report's screenshot) may take longer than the connection limit to go out:
+  // while it moves, the limit counts from its last progress.
+  QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64) {
+    if (phase == Phase::connecting && sent > 0) timer.start(limits_.connect);
+  });
   QObject::connect(reply.get(), &QNetworkReply::requestSent, &timer, [&] {
     if (phase != Phase::connecting) return;
     phase = Phase::awaitingHeaders;

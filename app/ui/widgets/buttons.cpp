@@ -85,7 +85,6 @@ class GrivvButtonState final : public PressableState {
         {.decoration = {.color = args.faceColor, .border = {3, 12, QColor(0, 0, 0, 0), 2}},
          .padding = args.padding,
          .padByBorder = true,
-         .alignment = ui::Alignment::center(),
          .child = content});
     ui::WidgetPtr rim = PixelFrame::make(
         {.decoration = {.color = args.rimColor,

@@ -99,10 +99,11 @@ ui::WidgetPtr NotificationBadge(int count) {
        .padding = ui::EdgeInsets::symmetric(6, 4),
        .padByBorder = true,
        .constraints = ui::BoxConstraints{24, ui::kInfinity, 20, ui::kInfinity},
-       .alignment = ui::Alignment::center(),
-       .child = ui::Text::make(QString::number(count), {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
-                                                        .fontSize = 8,
-                                                        .color = QColor(Qt::white)})});
+       .child = ui::Text::make({.text = QString::number(count),
+                                .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
+                                          .fontSize = 8,
+                                          .color = QColor(Qt::white)},
+                                .textAlign = ui::TextAlign::Center})});
 }
 
 ui::WidgetPtr PixelImage::build(ui::BuildContext& context) const {

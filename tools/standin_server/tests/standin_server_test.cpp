@@ -168,6 +168,49 @@ TEST(StandinControl, PlantedRecordsKeepTheirVersion) {
   EXPECT_EQ(Json::parse(record->playerSnapshot)["id"], fa.uuid);
 }
 
+TEST(StandinSocial, ChallengesReferralsFriendsAndChests) {
+  Standin standin;
+  auto a = clientWithKey(standin, deviceKey(standin, "device-r1"));
+  auto b = clientWithKey(standin, deviceKey(standin, "device-r2"));
+  const auto accountA = *run(a->account.login("device-r1", std::nullopt, std::nullopt));
+  const auto accountB = *run(b->account.login("device-r2", std::nullopt, std::nullopt));
+  const auto fa = *run(a->fighter.recruit("Referrer", Species::wolf, accountA.id, std::nullopt));
+  const auto fb = *run(b->fighter.recruit("Recruit", Species::otter, accountB.id, std::nullopt));
+
+  const auto challenge = run(a->challenge.createChallenge(fa.uuid, accountA.id));
+  ASSERT_TRUE(challenge.has_value());
+  EXPECT_EQ(run(b->challenge.getChallenge(fa.uuid))->code, challenge->code);
+  EXPECT_THROW(run(b->challenge.createChallenge(fa.uuid, accountB.id)), ServerCallError);
+  EXPECT_FALSE(run(b->challenge.resolveChallenge("nope", accountB.id)).valid);
+  const auto resolved = run(b->challenge.resolveChallenge(challenge->code, accountB.id));
+  ASSERT_TRUE(resolved.valid);
+  EXPECT_EQ(resolved.challengerName, "Referrer");
+  EXPECT_TRUE(run(b->battle.startChallengeBattle(fb.uuid, challenge->code, std::nullopt)).has_value());
+
+  const auto stats = run(a->challenge.getReferralStats(accountA.id));
+  ASSERT_EQ(stats.recruits.size(), 1u);
+  EXPECT_EQ(stats.recruits[0].recruitName, "Recruit");
+  ASSERT_EQ(stats.claimableRewards.size(), 1u);
+  const auto rewardId = stats.claimableRewards[0].rewardId;
+  EXPECT_THROW(run(b->challenge.claimReward(rewardId, accountA.id)), ServerCallError);
+  EXPECT_TRUE(run(a->challenge.claimReward(rewardId, accountA.id)));
+  EXPECT_FALSE(run(a->challenge.claimReward(rewardId, accountA.id)));
+
+  EXPECT_TRUE(run(a->social.addFriend(fa.uuid, fb.uuid)));
+  EXPECT_FALSE(run(a->social.addFriend(fa.uuid, fb.uuid)));
+  const auto friends = run(a->social.getFriends(fa.uuid));
+  ASSERT_EQ(friends.size(), 1u);
+  EXPECT_EQ(friends[0].fighterId, fb.uuid);
+
+  // The referral reward paid 50 gold: not enough for the dearest chest, enough for none at all.
+  EXPECT_FALSE(run(a->shop.purchaseChest(fa.uuid, 3)).has_value());
+  EXPECT_EQ(run(a->fighter.getFighter(fa.uuid))->gold, 50);
+  EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "Recruit")), "name_taken");
+  EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "")), "empty_name");
+  EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "Alpha Wolf")), "ok");
+  EXPECT_FALSE(run(a->social.isNameAvailable("Alpha Wolf")));
+}
+
 TEST(StandinStart, RefusesThePortTheClientRewrites) {
   testing::ensureApp();
   QProcess p;

@@ -21,6 +21,9 @@ SessionManager::SessionManager(Client& client, std::shared_ptr<SecretStore> stor
 SessionManager::~SessionManager() = default;
 
 QCoro::Task<void> SessionManager::initialize() {
+  // The status call starts at once and keeps the client's state alive by itself, so a client
+  // replaced while the stored user is read does not matter.
+  auto status = client_.modules.auth.status.getUserInfo();
   if (const auto stored = co_await store_->read(userEntry(runMode_))) {
     try {
       user_ = std::make_unique<SignInUserInfo>(
@@ -31,7 +34,7 @@ QCoro::Task<void> SessionManager::initialize() {
   }
   std::optional<SignInUserInfo> current;
   try {
-    current = co_await client_.modules.auth.status.getUserInfo();
+    current = co_await std::move(status);
   } catch (const ProtocolError&) {
     co_return;  // server unreachable or refusing: keep what was stored
   }
@@ -44,8 +47,8 @@ const SignInUserInfo* SessionManager::signedInUser() const { return user_.get();
 
 QCoro::Task<void> SessionManager::registerSignedInUser(SignInUserInfo user, std::int64_t keyId,
                                                       std::string key) {
-  if (const auto& keys = client_.keyManager())
-    co_await keys->put(std::to_string(keyId) + ":" + key);
+  const std::shared_ptr<KeyManager> keys = client_.keyManager();  // before any wait
+  if (keys) co_await keys->put(std::to_string(keyId) + ":" + key);
   co_await storeUser(std::move(user));
 }
 

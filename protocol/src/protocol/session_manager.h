@@ -23,7 +23,7 @@ struct SignInUserInfo;
 class SessionManager {
  public:
   // The client's key manager holds the key; the user record goes to `store` under a name of
-  // the run mode.
+  // the run mode. The client is only used when an operation starts.
   SessionManager(Client& client, std::shared_ptr<SecretStore> store, QString runMode);
   ~SessionManager();
 

@@ -1,0 +1,130 @@
+// A battle that reaches the 99-turn limit, played offscreen at 1280x720 with a fixed 1/60 s
+// step, in a world without a shader, with the quiet forms of the later effect families.
+// Reports update+render time per frame (median and 99th percentile) and peak memory.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "battle_game.h"
+#include "core/offscreen_host.h"
+#include "core/wall_timers.h"
+#include "log/diagnostic_log.h"
+#include "simulation/battle_simulator.h"
+#include "simulation/fighter_archetype.h"
+
+namespace {
+
+using namespace grivvet;
+using namespace grivvet::game;
+
+struct Match {
+    Species left;
+    Species right;
+    std::int64_t seed;
+};
+
+// The first pairing (in a fixed search order) whose battle runs to the turn limit.
+Match timeoutMatch()
+{
+    const Species tanky[] = {Species::pangolin, Species::bear, Species::beetle, Species::boar,
+                             Species::badger, Species::otter, Species::frog};
+    for (Species a : tanky)
+        for (Species b : tanky)
+            for (std::int64_t seed = 1; seed <= 40; ++seed) {
+                Fighter fa = GrivvetConfig::getArchetypeBySpecies(a)->createFighter();
+                Fighter fb = GrivvetConfig::getArchetypeBySpecies(b)->createFighter();
+                fa.id = "left";
+                fb.id = "right";
+                const BattleResult r = BattleSimulator(fa, fb, seed).simulate();
+                if (r.isTimeout && !r.logs.empty() && r.logs.back().turn >= r.maxTurns)
+                    return {a, b, seed};
+            }
+    throw std::runtime_error("no pairing reaches the turn limit");
+}
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_BattleTo99Turns(benchmark::State& state)
+{
+    const Match m = timeoutMatch();
+    for (auto _ : state) {
+        auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
+        auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
+        a->id = "left";
+        b->id = "right";
+        RecordingBattleAudio audio;
+        FakeWallTimers timers;
+        BattleSetup setup;
+        setup.audio = &audio;
+        setup.p1Fighter = a;
+        setup.p2Fighter = b;
+        setup.result = BattleSimulator(*a, *b, m.seed).simulate();
+        if (!setup.result->isTimeout)
+            throw std::runtime_error("the chosen battle does not reach the turn limit");
+        setup.seed = m.seed;
+        setup.skipIntro = true;
+        setup.wallTimers = &timers;
+        const std::size_t entries = setup.result->logs.size();
+        BattleGame game(std::move(setup));
+        OffscreenHost host(QSize(1280, 720));
+        host.setClient(&game.frameClient());
+        bool shown = false;
+        game.onVictoryShown = [&] { shown = true; };
+        std::vector<double> frames;
+        frames.reserve(40000);
+        const double dt = 1.0 / 60;
+        for (int i = 0; i < 60 * 900 && !shown; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            host.pump(dt);
+            const auto t1 = std::chrono::steady_clock::now();
+            timers.advance(std::chrono::microseconds(16667));
+            frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+        host.setClient(nullptr);
+        if (!shown || game.logIndex() != entries)
+            throw std::runtime_error("the battle did not play to its end");
+        std::vector<double> sorted = frames;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+        double total = 0;
+        for (double f : frames)
+            total += f;
+        state.SetIterationTime(total / 1000.0);
+        state.counters["frames"] = double(frames.size());
+        state.counters["entries"] = double(entries);
+        state.counters["median_ms"] = median;
+        state.counters["p99_ms"] = p99;
+        state.counters["max_ms"] = sorted.back();
+        state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+        std::printf("match: %d vs %d seed %lld\n", int(m.left), int(m.right),
+                    static_cast<long long>(m.seed));
+    }
+}
+BENCHMARK(BM_BattleTo99Turns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    DiagnosticLog::instance().setEchoToStderr(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

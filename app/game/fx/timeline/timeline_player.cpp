@@ -10,6 +10,7 @@
 #include "engine/game.h"
 #include "fx/character_fx.h"
 #include "fx/fx_host.h"
+#include "fx/timeline/dissolve_sprite.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 
@@ -137,11 +138,16 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt)
     const FxClip& clip = rt.clip;
     const bool due = !rt.fired && time_ >= clip.start;
     switch (clip.kind) {
+    case FxClipKind::sprite:
+    case FxClipKind::spriteAnim:
+        driveVisual(rt);
+        break;
     case FxClipKind::sound:
         if (due) {
             rt.fired = true;
             playSound(rt);
         } else if (rt.loopHandle && time_ >= clip.start + clip.duration) {
+        // The loop ends with its clip.
             rt.loopHandle->stop();
             rt.loopHandle.reset();
         }
@@ -369,9 +375,17 @@ void TimelinePlayer::shiftWorld(QPointF delta)
     };
     for (const auto& c : spawned_)
         shift(c.get());
-    for (const auto& rt : runtimes_)
+    for (const auto& rt : runtimes_) {
         for (const auto& c : rt.shown)
             shift(c.get());
+        if (auto* sp = rt.sprite.get()) {
+            shift(sp);
+            if (sp->cutBelowY)
+                *sp->cutBelowY += delta.y();
+            if (sp->cutAboveY)
+                *sp->cutAboveY += delta.y();
+        }
+    }
     for (auto* child : childrenOfType<TimelinePlayer>())
         child->shiftWorld(delta);
 }
@@ -452,6 +466,11 @@ void TimelinePlayer::despawn(ClipRuntime& rt)
         if (auto* comp = c.get())
             comp->removeFromParent();
     rt.shown.clear();
+    if (auto* sp = rt.sprite.get())
+        sp->removeFromParent();
+    rt.sprite = nullptr;
+    rt.frames.clear();
+    rt.frameIndex = -1;
     if (auto* c = rt.child.get())
         c->removeFromParent();
     rt.child = nullptr;

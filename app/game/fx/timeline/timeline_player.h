@@ -16,7 +16,9 @@
 #include "canvas/color_filter.h"
 #include "engine/position_component.h"
 #include "fx/ability_palette.h"
+#include "engine/sprite.h"
 #include "fx/timeline/fx_timeline.h"
+#include "fx/timeline/transition_overlay.h"
 
 namespace grivvet::fx {
 
@@ -24,6 +26,7 @@ class FxFighter;
 class FxHost;
 class FxLoopHandle;
 class TimelinePlayer;
+class DissolveSpriteComponent;
 
 struct TimelinePlayerOptions {
     // Ids of the players above this one, outermost first.
@@ -53,6 +56,16 @@ struct ClipRuntime {
     double homeX = 0, homeY = 0;
     // Components this clip shows in the scene (removed when the clip leaves its window).
     std::vector<Component::Ref<Component>> shown;
+    // Sprite clips.
+    Component::Ref<DissolveSpriteComponent> sprite;
+    std::vector<Sprite> frames;
+    int frameIndex = -1;
+    std::optional<ColorFilter> transitionTint;
+    double baseX = 0, baseY = 0;
+    std::optional<QPointF> frozenAnchor;
+    std::optional<double> frozenWidth;
+    bool warmRequested = false;
+    bool warmFailed = false;
 };
 
 class TimelinePlayer : public PositionComponent, public TransientFx {
@@ -69,6 +82,9 @@ public:
 
     // Time multiplier of the player.
     double rate = 1.0;
+    // Replaces the sprite tint while set.
+    std::optional<ColorFilter> tintOverride;
+    const TransitionOverlay& overlay() const { return overlay_; }
 
     QCoro::Task<> onLoad() override;
     void update(double dt) override;
@@ -105,6 +121,8 @@ public:
 private:
     void drive(ClipRuntime& rt, double dt);
     void driveRef(ClipRuntime& rt);
+    void driveVisual(ClipRuntime& rt);
+    DissolveSpriteComponent* spawnSprite(ClipRuntime& rt);
     void driveTimeScale(ClipRuntime& rt, double dt);
     void playSound(ClipRuntime& rt);
     void triggerEffect(ClipRuntime& rt);
@@ -123,6 +141,7 @@ private:
     double parentOffsetX_ = 0, parentOffsetY_ = 0, parentScale_ = 1, parentOpacity_ = 1;
     std::optional<QPointF> frozenAt_;
     std::vector<Component::Ref<Component>> spawned_;
+    TransitionOverlay overlay_;
     bool ended_ = false;
     // Wall-clock frame pacing of cut-in and beam timelines.
     QElapsedTimer stopwatch_;

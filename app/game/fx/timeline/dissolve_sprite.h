@@ -1,0 +1,35 @@
+#pragma once
+// The sprite of a sprite clip: an engine sprite that can dissolve cell by cell in a direction
+// through a fixed noise pattern, and hide what lies above or below two world heights (cut lines).
+
+#include <optional>
+#include <vector>
+
+#include "engine/sprite_component.h"
+#include "fx/timeline/transition_overlay.h"
+
+namespace grivvet::fx {
+
+class DissolveSpriteComponent : public SpriteComponent, public TransientFx {
+public:
+    DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor, int priority);
+
+    DissolveDir dissolveDir = DissolveDir::none;
+    double dissolve = 1;
+    std::optional<double> cutBelowY;
+    std::optional<double> cutAboveY;
+
+    void render(QPainter& painter) override;
+    // The shared noise value of a dissolve cell, 0..1.
+    static double noiseAt(int row, int col);
+
+private:
+    void renderDissolved(QPainter& painter);
+};
+
+class ScreenSpriteComponent : public DissolveSpriteComponent, public ScreenSpaceFx {
+public:
+    using DissolveSpriteComponent::DissolveSpriteComponent;
+};
+
+}  // namespace grivvet::fx

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QPainter>
 
+#include "ability_sfx.h"
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
@@ -487,4 +492,83 @@ TEST(BattleScene, BackdropParticlesAreLoadedOnce)
         const auto json = nlohmann::ordered_json::parse(text->toStdString());
         EXPECT_EQ(bp->emitters().size(), json["emitters"].size()) << rig.game->world().toStdString();
     }
+}
+
+namespace {
+// Runs a test body inside a fresh working directory (the loose asset folder).
+struct LooseFolder {
+    QString previous = QDir::currentPath();
+    QTemporaryDir dir;
+    LooseFolder() { QDir::setCurrent(dir.path()); }
+    ~LooseFolder() { QDir::setCurrent(previous); }
+    void write(const QString& path, const QByteArray& text)
+    {
+        QDir(dir.path()).mkpath(QFileInfo(path).path());
+        QFile f(dir.filePath(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+}  // namespace
+
+TEST(BattleScene, LooseWorldListAndConfiguration)
+{
+    {
+        LooseFolder loose;
+        loose.write("assets/images/backgrounds/config.json", R"({"worlds": ["tundra"]})");
+        loose.write("assets/images/backgrounds/tundra/config.json",
+                    R"({"weather": "SNOW", "floor_y": 0.8, "offset_y": "a text"})");
+        SceneRig rig(fighterOf(Species::bear, "l"), fighterOf(Species::fox, "r"), std::nullopt, 3);
+        EXPECT_EQ(rig.game->world(), "tundra");
+        ASSERT_TRUE(rig.game->weatherEffect());
+        EXPECT_EQ(rig.game->weatherEffect()->type(), WeatherType::snow);
+        EXPECT_EQ(rig.game->weatherEffect()->particles().size(), 40u);
+    }
+    {
+        // Names that would leave the backgrounds folder make the whole list unusable.
+        LooseFolder loose;
+        loose.write("assets/images/backgrounds/config.json", R"({"worlds": ["../../etc", "tundra"]})");
+        SceneRig rig(fighterOf(Species::bear, "l"), fighterOf(Species::fox, "r"), std::nullopt, 3);
+        EXPECT_TRUE(BattleGame::defaultWorlds().contains(rig.game->world()));
+    }
+    {
+        LooseFolder loose;
+        loose.write("assets/images/backgrounds/config.json", R"({"worlds": []})");
+        SceneRig rig(fighterOf(Species::bear, "l"), fighterOf(Species::fox, "r"), std::nullopt, 3);
+        EXPECT_TRUE(BattleGame::defaultWorlds().contains(rig.game->world()));
+    }
+}
+
+TEST(BattleScene, CueTableServesTheSceneWithFallbacks)
+{
+    ScriptedScene s({});
+    AbilitySfx::loadFromText(R"({"fireball": {"cast": {"file": "cast_projectile.mp3", "gain": 0.5}}})");
+    auto& g = s.g();
+    g.playAbilitySlotSfx("fireball", "cast", "cast_melee.mp3", 0.6);
+    auto call = s.rig->audio.calls.back();
+    EXPECT_EQ(call.kind, "sfxScaled");
+    EXPECT_EQ(call.name, "cast_projectile.mp3");
+    EXPECT_DOUBLE_EQ(call.volume, 0.5);
+    g.playAbilitySlotSfx("phoenix_rite", "burst", "hit_light.mp3", 0.6);
+    call = s.rig->audio.calls.back();
+    EXPECT_EQ(call.kind, "sfx");
+    EXPECT_EQ(call.name, "hit_light.mp3");
+    EXPECT_DOUBLE_EQ(call.volume, 0.6);
+    const auto count = s.rig->audio.calls.size();
+    g.playAbilitySlotSfx("phoenix_rite", "burst");
+    EXPECT_EQ(s.rig->audio.calls.size(), count);  // logged, nothing played
+    auto loop = g.startAbilitySlotLoop("phoenix_rite", "aura");
+    ASSERT_TRUE(loop);
+    loop->stop();
+    loop->stop();
+    {
+        LooseFolder loose;
+        loose.write("assets/audio/sfx/cast_projectile.mp3", "x");
+        g.playAbilitySlotSfx("fireball", "cast");
+        EXPECT_EQ(s.rig->audio.calls.back().kind, "file");
+        EXPECT_TRUE(s.rig->audio.calls.back().name.endsWith("assets/audio/sfx/cast_projectile.mp3"));
+        g.startAbilitySlotLoop("fireball", "cast");
+        EXPECT_TRUE(QFileInfo(s.rig->audio.calls.back().name).isAbsolute());
+    }
+    AbilitySfx::clear();
 }

@@ -26,7 +26,9 @@
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
+#include "fx/fx_timeline_spawn.h"
 #include "fx/timeline/fx_timeline.h"
+#include "fx/timeline/fx_timeline_store.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
@@ -132,7 +134,8 @@ struct ParticleScene {
                                                       Anchor(0.5, 1.0));
         }
         fighter->setPriority(4);
-        game.addNew<SparkFountain>(fighter, sparksPerSwarm);
+        if (sparksPerSwarm > 0)
+            game.addNew<SparkFountain>(fighter, sparksPerSwarm);
         host.pump(1.0 / 60, 150);  // reach the steady state
     }
     ~ParticleScene() { host.setClient(nullptr); }
@@ -162,6 +165,19 @@ void BM_ParticleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleFrame)->Arg(50)->Arg(100)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
+// Plays a stored timeline on a fighter and writes the frame at `seconds` (for looking at it).
+void renderTimeline(const QString& id, double seconds, const QString& out)
+{
+    ParticleScene scene(0);
+    FxTimelineStore::load();
+    SpawnFxOptions o;
+    o.host = scene.fighter;
+    spawnFxTimeline(&scene.game, id.toStdString(), o);
+    for (double t = 0; t < seconds; t += 1.0 / 60)
+        scene.host.pump(1.0 / 60);
+    scene.host.image().save(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -172,7 +188,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--png=", 6) == 0)
             pngOut = QString::fromUtf8(argv[i] + 6);
-        else
+        else if (std::strncmp(argv[i], "--timeline=", 11) == 0) {
+            // --timeline=<id>@<seconds>:<png>
+            const QString spec = QString::fromUtf8(argv[i] + 11);
+            const QString id = spec.section('@', 0, 0);
+            const QString rest = spec.section('@', 1);
+            renderTimeline(id, rest.section(':', 0, 0).toDouble(), rest.section(':', 1));
+            return 0;
+        } else
             args.push_back(argv[i]);
     }
     int n = int(args.size());

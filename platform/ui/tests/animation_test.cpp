@@ -99,6 +99,7 @@ TEST(Animation, RepaintBoundaryKeepsItsCacheWhileASiblingAnimates) {
   h.pumpFor(0.5);
   EXPECT_EQ(box->cacheRenders(), before);
   EXPECT_EQ(testing::pixel(h.pump(0), {200, 50}), QColor(Qt::red));
+  h.setApp(SizedBox::shrink());  // the builder stops listening before the controller goes
 }
 
 TEST(Animation, SwitcherAnimatesTheOldChildOutAndKeepsSameKeyedChild) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace grivvet {
+struct Paint;
 class Component;
 class Game;
 class NotifyingVector;
@@ -56,6 +57,8 @@ public:
     virtual std::optional<QPointF> fxAnchorFraction(const QString& name) const = 0;
     // Switches the body to a pose; restarts the animation only when the pose changes.
     virtual void setPose(FxPose pose) = 0;
+    // The paint of the body sprite (flashes tint it), or null.
+    virtual Paint* bodyPaint() { return nullptr; }
 };
 
 class FxHost {

@@ -9,6 +9,7 @@
 
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
+#include "engine/paint.h"
 #include "engine/position_component.h"
 #include "fx/fx_host.h"
 
@@ -35,11 +36,13 @@ public:
         return it->second;
     }
     void setPose(FxPose p) override { pose = p; }
+    Paint* bodyPaint() override { return &body; }
 
     bool left;
     double lift = 0;
     FxPose pose = FxPose::Attack;
     std::map<QString, QPointF> anchors;
+    Paint body;
 };
 
 class FakeHostGame : public Game, public FxHost {

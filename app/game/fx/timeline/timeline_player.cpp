@@ -1,5 +1,6 @@
 #include "fx/timeline/timeline_player.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "engine/game.h"
+#include "engine/paint.h"
 #include "fx/character_fx.h"
 #include "fx/fx_host.h"
 #include "fx/timeline/dissolve_sprite.h"
@@ -126,6 +128,10 @@ void TimelinePlayer::update(double dt)
     }
     for (auto& rt : runtimes_)
         drive(rt, dt);
+    // Flashes last, so they can tint a sprite another clip spawned this frame.
+    for (auto& rt : runtimes_)
+        if (rt.clip.kind == FxClipKind::flash)
+            driveFlash(rt);
 
     if (!spawned_.empty())
         std::erase_if(spawned_, [](const Component::Ref<Component>& c) {
@@ -505,8 +511,70 @@ void TimelinePlayer::restoreCinematics()
     }
 }
 
+std::pair<Component*, Paint*> TimelinePlayer::flashTargetOf(const FxClip& clip) const
+{
+    const std::string prefix = "clip:";
+    if (clip.target.rfind(prefix, 0) == 0) {
+        const std::string track = clip.target.substr(prefix.size());
+        for (const auto& rt : runtimes_)
+            if (rt.trackName == track && rt.sprite)
+                return {rt.sprite.get(), &rt.sprite->paint()};
+        return {nullptr, nullptr};
+    }
+    PositionComponent* body = host();
+    if (clip.target == "enemy")
+        if (auto* enemy = fighterFor("enemy"))
+            body = enemy;
+    FxFighter* f = asFxFighter(body);
+    Paint* paint = f ? f->bodyPaint() : nullptr;
+    return paint ? std::pair<Component*, Paint*>{body, paint} : std::pair<Component*, Paint*>{nullptr, nullptr};
+}
+
+void TimelinePlayer::releaseFlash(ClipRuntime& rt)
+{
+    if (rt.flashOwning && rt.flashHolder && rt.flashPaint)
+        rt.flashPaint->colorFilter = rt.flashSaved;
+    rt.flashOwning = false;
+    rt.flashSaved.reset();
+    rt.flashHolder = nullptr;
+    rt.flashPaint = nullptr;
+}
+
+void TimelinePlayer::driveFlash(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    const double d = time_ - clip.start;
+    const bool inside = d >= 0 && d < clip.repeat * clip.seconds;
+    if (!inside) {
+        releaseFlash(rt);
+        return;
+    }
+    auto [holder, paint] = flashTargetOf(clip);
+    if (rt.flashOwning && (holder != rt.flashHolder.get() || paint != rt.flashPaint))
+        releaseFlash(rt);  // the target changed: give the old one back first
+    if (!holder || !paint)
+        return;
+    if (!rt.flashOwning) {
+        rt.flashOwning = true;
+        rt.flashSaved = paint->colorFilter;
+        rt.flashHolder = holder;
+        rt.flashPaint = paint;
+    }
+    double f = clip.seconds > 0 ? std::fmod(d, clip.seconds) / clip.seconds : 1.0;
+    const double strength = clip.alternate ? (f < 0.5 ? 2 * f : 2 * (1 - f)) : 1.0;
+    const double alpha = std::clamp(clip.opacityTo * strength, 0.0, 1.0);
+    const std::uint32_t argb =
+        remapColorRole(clip.color, clip.colorRole ? &*clip.colorRole : nullptr, paletteOf(clip));
+    QColor c = QColor::fromRgba(argb);
+    c.setAlphaF(alpha);
+    paint->colorFilter = ColorFilter::mode(c, BlendMode::SrcATop);
+}
+
 void TimelinePlayer::despawnAll()
 {
+    for (auto& rt : runtimes_)
+        if (rt.clip.kind == FxClipKind::flash)
+            releaseFlash(rt);
     restoreCinematics();
     for (auto& rt : runtimes_)
         despawn(rt);

@@ -66,6 +66,12 @@ struct ClipRuntime {
     std::optional<double> frozenWidth;
     bool warmRequested = false;
     bool warmFailed = false;
+    // Flash clips: the filter is only changed while the flash owns it, and the one that was
+    // there before is put back when the flash lets go.
+    bool flashOwning = false;
+    std::optional<ColorFilter> flashSaved;
+    Component::Ref<Component> flashHolder;
+    Paint* flashPaint = nullptr;
 };
 
 class TimelinePlayer : public PositionComponent, public TransientFx {
@@ -122,6 +128,10 @@ private:
     void drive(ClipRuntime& rt, double dt);
     void driveRef(ClipRuntime& rt);
     void driveVisual(ClipRuntime& rt);
+    void driveFlash(ClipRuntime& rt);
+    void releaseFlash(ClipRuntime& rt);
+    // The component whose paint a flash tints, and that paint; null when there is none.
+    std::pair<Component*, Paint*> flashTargetOf(const FxClip& clip) const;
     DissolveSpriteComponent* spawnSprite(ClipRuntime& rt);
     void driveTimeScale(ClipRuntime& rt, double dt);
     void playSound(ClipRuntime& rt);

@@ -1,0 +1,57 @@
+#pragma once
+// Animated pattern backgrounds: six colour themes, eight scrolling patterns and the control that
+// animates them on a 30 s loop. The painters do not clip; users place them inside a clip.
+
+#include "canvas/blend_mode.h"
+#include "grivvet/ui/animation.h"
+
+#include <QColor>
+
+#include <optional>
+#include <vector>
+
+namespace grivvet::kit {
+
+struct BackgroundTheme {
+  QColor base, primary, secondary;
+};
+const std::vector<BackgroundTheme>& backgroundThemes();
+
+enum class BackgroundPattern { checker, diamond, sunburst, circles, stars, bamboo, scales, swirl };
+inline constexpr int kBackgroundPatternCount = 8;
+
+// Paints a pattern over an area; offset is the clock value times the direction (wrapped inside).
+void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern, const BackgroundTheme& theme,
+                            double offset, std::optional<BlendMode> blend);
+
+class SunburstPainter final : public ui::CustomPainter {
+ public:
+  SunburstPainter(QColor color, double angle, int rays = 12, std::optional<BlendMode> blend = std::nullopt)
+      : color_(color), angle_(angle), rays_(rays), blend_(blend) {}
+  void paint(QPainter& painter, QSizeF size) override;
+  bool shouldRepaint(const CustomPainter& old) const override;
+
+ private:
+  QColor color_;
+  double angle_;
+  int rays_;
+  std::optional<BlendMode> blend_;
+};
+
+class AnimatedBackground final : public ui::StatefulWidget {
+ public:
+  struct Args {
+    BackgroundTheme theme;
+    BackgroundPattern pattern = BackgroundPattern::checker;
+    double direction = 1;
+    bool paintBase = true;
+    std::optional<BlendMode> blendMode;
+    ui::Key key;
+  };
+  explicit AnimatedBackground(Args a) : StatefulWidget(a.key), args(std::move(a)) {}
+  static ui::WidgetPtr make(Args a) { return std::make_shared<AnimatedBackground>(std::move(a)); }
+  std::shared_ptr<ui::State> createState() const override;
+  Args args;
+};
+
+}  // namespace grivvet::kit

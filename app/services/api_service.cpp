@@ -161,7 +161,8 @@ QCoro::Task<std::optional<QString>> ApiService::readDeviceId() {
 QCoro::Task<void> ApiService::initAccount() {
   auto self = shared_from_this();
   SerialChain::Turn turn = co_await initChain_->next();
-  co_await runInitAccount();
+  auto awaited1 = runInitAccount();
+  co_await std::move(awaited1);
 }
 
 QCoro::Task<void> ApiService::runInitAccount() {
@@ -173,7 +174,8 @@ QCoro::Task<void> ApiService::runInitAccount() {
       new protocol::SessionManager(*client, bridge, QString::fromLatin1(kRunMode)),
       [client](protocol::SessionManager* m) { delete m; });
   const auto session = sessionManager_;
-  co_await session->initialize();
+  auto awaited2 = session->initialize();
+  co_await std::move(awaited2);
 
   if (session->isSignedIn()) {
     ReportIdentifiers::userInfoId = session->signedInUser()->id;
@@ -181,7 +183,8 @@ QCoro::Task<void> ApiService::runInitAccount() {
         (session->signedInUser()->id ? QString::number(*session->signedInUser()->id) : QStringLiteral("null")));
   } else {
     log(QStringLiteral("No active session, attempting Zero-Touch login..."));
-    std::optional<QString> deviceId = co_await readDeviceId();
+    auto awaited3 = readDeviceId();
+    std::optional<QString> deviceId = co_await std::move(awaited3);
     if (!deviceId) {
       deviceId = q(uuidV4());
       const QString key = QString::fromLatin1(kDeviceIdKey);
@@ -190,7 +193,6 @@ QCoro::Task<void> ApiService::runInitAccount() {
       if (!stored) throw std::runtime_error("could not store the device identifier");
     }
     ReportIdentifiers::deviceId = deviceId;
-    fprintf(stderr, "DBG device=[%s] has=%d\n", deviceId ? qPrintable(*deviceId) : "none", int(deviceId.has_value()));
     try {
       auto removal = client->keyManager()->remove();
       co_await std::move(removal);
@@ -222,7 +224,8 @@ QCoro::Task<void> ApiService::runInitAccount() {
       if (*account_) log("Account loaded by userInfoId: " + q((*account_)->id.text()));
     }
     if (!*account_) {
-      const auto deviceId = co_await readDeviceId();
+      auto awaited4 = readDeviceId();
+      const auto deviceId = co_await std::move(awaited4);
       if (!ReportIdentifiers::deviceId) ReportIdentifiers::deviceId = deviceId;
       if (deviceId) {
         const std::string device = deviceId->toStdString();
@@ -246,7 +249,8 @@ QCoro::Task<void> ApiService::runInitAccount() {
   }
 
   try {
-    const std::string version = co_await client->account.getServerVersion();
+    auto awaited5 = client->account.getServerVersion();
+    const std::string version = co_await std::move(awaited5);
     serverVersion_ = q(version);
     log("Server version: " + q(version));
   } catch (const std::exception& e) {
@@ -285,7 +289,8 @@ QCoro::Task<void> ApiService::syncCountryCode() {
 QCoro::Task<std::optional<Fighter>> ApiService::login(std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  const auto record = co_await client->fighter.login(std::move(fighterId));
+  auto awaited6 = client->fighter.login(std::move(fighterId));
+  const auto record = co_await std::move(awaited6);
   if (!record) co_return std::nullopt;
   co_return ClientConverters::toShared(*record);
 }
@@ -293,7 +298,8 @@ QCoro::Task<std::optional<Fighter>> ApiService::login(std::string fighterId) {
 QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(std::int64_t googleUserInfoId) {
   auto self = shared_from_this();
   try {
-    const auto deviceId = co_await readDeviceId();
+    auto awaited7 = readDeviceId();
+    const auto deviceId = co_await std::move(awaited7);
     if (!deviceId) {
       log(QStringLiteral("linkToGoogle: No device_id found"));
       co_return std::nullopt;
@@ -318,7 +324,8 @@ QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(std::int6
 QCoro::Task<bool> ApiService::resetAccount() {
   auto self = shared_from_this();
   try {
-    const auto deviceId = co_await readDeviceId();
+    auto awaited8 = readDeviceId();
+    const auto deviceId = co_await std::move(awaited8);
     if (!deviceId) co_return false;
     const auto client = client_;
     auto call = client->account.resetAccount(deviceId->toStdString());
@@ -331,7 +338,8 @@ QCoro::Task<bool> ApiService::resetAccount() {
       auto forget = deps_.secrets->remove(key);
       const bool removed = co_await std::move(forget);
       if (!removed) throw std::runtime_error("could not remove the device identifier");
-      co_await initAccount();
+      auto awaited9 = initAccount();
+      co_await std::move(awaited9);
       log(QStringLiteral("Account reset successful."));
     }
     co_return done;
@@ -349,7 +357,8 @@ QCoro::Task<std::vector<Fighter>> ApiService::fetchMyFightersFromServer() {
   try {
     if (!*account_) co_return out;
     const auto client = client_;
-    auto records = co_await client->fighter.getFightersByAccountId((*account_)->id);
+    auto awaited10 = client->fighter.getFightersByAccountId((*account_)->id);
+    auto records = co_await std::move(awaited10);
     if (*account_) (*account_)->fighters = records;
     log("fetchMyFightersFromServer: Got " + QString::number(records.size()) + " fighters");
     for (const auto& r : records) {
@@ -376,7 +385,8 @@ QCoro::Task<std::optional<BattleStart>> ApiService::battleStart(bool challenge, 
   try {
     auto call = challenge ? client->battle.startChallengeBattle(fighterId, opponentOrCode.value_or(""), idempotencyKey)
                           : client->battle.startBattle(fighterId, opponentOrCode, idempotencyKey);
-    answer = co_await withTimeLimit(std::move(call), *timers_, requestTimeout_);
+    auto awaited11 = withTimeLimit(std::move(call), *timers_, requestTimeout_);
+    answer = co_await std::move(awaited11);
   } catch (const TimeLimitExceeded& e) {
     Debug::error(QString::fromLatin1(challenge ? "startChallengeBattle" : "startBattle") + " timed out after " +
                      formatDuration(requestTimeout_),
@@ -411,52 +421,60 @@ QCoro::Task<std::optional<Fighter>> ApiService::claimReward(const Fighter& fight
   auto self = shared_from_this();
   const std::string id = fighter.id;
   const auto client = client_;
-  const bool claimed = co_await client->battle.claim(id, rewardIndex);
+  auto awaited12 = client->battle.claim(id, rewardIndex);
+  const bool claimed = co_await std::move(awaited12);
   if (!claimed) co_return std::nullopt;
   log("Claim Reward Success: index=" + QString::number(rewardIndex));
-  co_return co_await login(id);
+  auto awaited13 = login(id);
+  co_return co_await std::move(awaited13);
 }
 
 QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::getOfflineBattles(std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await neutral<std::optional<protocol::OfflineBattleSummary>>(
+  auto guarded = neutral<std::optional<protocol::OfflineBattleSummary>>(
       "getOfflineBattles", std::nullopt,
       [](auto client, std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
-        auto s = co_await client->battle.getOfflineBattles(id);
+        auto awaited14 = client->battle.getOfflineBattles(id);
+        auto s = co_await std::move(awaited14);
         if (s)
           log("Offline battles fetched: " + QString::number(s->results.size()) + " battles (" +
               QString::number(s->wins) + "W-" + QString::number(s->losses) + "L, " +
               QString::number(s->totalGoldEarned) + "g, " + QString::number(s->totalXpEarned) + "xp)");
         co_return s;
       }(client, std::move(fighterId)));
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::claimOfflineBattles(std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await neutral<std::optional<protocol::OfflineBattleSummary>>(
+  auto guarded = neutral<std::optional<protocol::OfflineBattleSummary>>(
       "claimOfflineBattles", std::nullopt,
       [](auto client, std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
-        auto s = co_await client->battle.claimOfflineBattles(id);
+        auto awaited15 = client->battle.claimOfflineBattles(id);
+        auto s = co_await std::move(awaited15);
         if (s)
           log("Offline battles claimed: " + QString::number(s->totalGoldEarned) + "g, " +
               QString::number(s->totalXpEarned) + "xp");
         co_return s;
       }(client, std::move(fighterId)));
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ApiService::claimSingleOfflineBattle(std::int64_t offlineResultId, std::int64_t rewardIndex) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await neutral<bool>(
+  auto guarded = neutral<bool>(
       "claimSingleOfflineBattle", false,
       [](auto client, std::int64_t id, std::int64_t index) -> QCoro::Task<bool> {
-        const bool ok = co_await client->battle.claimSingleOfflineBattle(id, index);
+        auto awaited16 = client->battle.claimSingleOfflineBattle(id, index);
+        const bool ok = co_await std::move(awaited16);
         if (ok)
           log("Single offline battle " + QString::number(id) + " claimed with rewardIndex=" + QString::number(index));
         co_return ok;
       }(client, offlineResultId, rewardIndex));
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ApiService::markCombineTutorialSeen() {
@@ -464,7 +482,8 @@ QCoro::Task<bool> ApiService::markCombineTutorialSeen() {
   if (!*account_) co_return false;
   try {
     const auto client = client_;
-    const bool ok = co_await client->account.markCombineTutorialSeen((*account_)->id);
+    auto awaited17 = client->account.markCombineTutorialSeen((*account_)->id);
+    const bool ok = co_await std::move(awaited17);
     if (ok && *account_)
       (*account_)->combineTutorialSeenAt =
           std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -485,7 +504,8 @@ QCoro::Task<protocol::ChallengeResolution> ApiService::resolveChallenge(std::str
     co_return r;
   }
   const auto client = client_;
-  auto r = co_await client->challenge.resolveChallenge(std::move(code), (*account_)->id);
+  auto awaited18 = client->challenge.resolveChallenge(std::move(code), (*account_)->id);
+  auto r = co_await std::move(awaited18);
   if (r.valid) log("Challenge resolved: " + q(r.challengerName.value_or("")));
   co_return r;
 }
@@ -493,7 +513,8 @@ QCoro::Task<protocol::ChallengeResolution> ApiService::resolveChallenge(std::str
 QCoro::Task<std::optional<protocol::RankChange>> ApiService::getMyRankChange(std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await client->leaderboard.getMyRankChange(std::move(fighterId));
+  auto awaited19 = client->leaderboard.getMyRankChange(std::move(fighterId));
+  co_return co_await std::move(awaited19);
 }
 
 QCoro::Task<std::optional<protocol::ReferralStats>> ApiService::getReferralStats() {
@@ -503,32 +524,37 @@ QCoro::Task<std::optional<protocol::ReferralStats>> ApiService::getReferralStats
     co_return std::nullopt;
   }
   const auto client = client_;
-  co_return co_await client->challenge.getReferralStats((*account_)->id);
+  auto awaited20 = client->challenge.getReferralStats((*account_)->id);
+  co_return co_await std::move(awaited20);
 }
 
 QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::getChallenge(std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await client->challenge.getChallenge(std::move(fighterUuid));
+  auto awaited21 = client->challenge.getChallenge(std::move(fighterUuid));
+  co_return co_await std::move(awaited21);
 }
 
 QCoro::Task<std::optional<protocol::MatchRecord>> ApiService::getDetailedMatchRecord(std::int64_t battleRecordId,
                                                                                      std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await client->social.getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
+  auto awaited22 = client->social.getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
+  co_return co_await std::move(awaited22);
 }
 
 QCoro::Task<std::vector<protocol::FriendEntry>> ApiService::getFriends(std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await client->social.getFriends(std::move(fighterUuid));
+  auto awaited23 = client->social.getFriends(std::move(fighterUuid));
+  co_return co_await std::move(awaited23);
 }
 
 QCoro::Task<bool> ApiService::addFriend(std::string myUuid, std::string targetUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await client->social.addFriend(std::move(myUuid), std::move(targetUuid));
+  auto awaited24 = client->social.addFriend(std::move(myUuid), std::move(targetUuid));
+  co_return co_await std::move(awaited24);
 }
 
 QCoro::Task<protocol::BugReportResult> ApiService::reportBug(std::string title, std::string description,
@@ -606,12 +632,14 @@ QCoro::Task<FighterUpdate> ApiService::uncombineAbility(std::string fighterId, s
 QCoro::Task<bool> ApiService::deleteFighter(std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  co_return co_await neutral<bool>("deleteFighter", false,
+  auto guarded = neutral<bool>("deleteFighter", false,
                                    [](auto client, std::string id) -> QCoro::Task<bool> {
-                                     const bool ok = co_await client->fighter.deleteFighter(id);
+                                     auto awaited25 = client->fighter.deleteFighter(id);
+                                     const bool ok = co_await std::move(awaited25);
                                      log("deleteFighter(" + q(id) + "): " + (ok ? "true" : "false"));
                                      co_return ok;
                                    }(client, std::move(fighterId)));
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<bool> ApiService::isNameAvailable(std::string name) {
@@ -627,7 +655,8 @@ QCoro::Task<std::optional<NameUpdateRejection>> ApiService::updateFighterName(st
   auto self = shared_from_this();
   log("ApiService.updateFighterName: uuid=" + q(fighterUuid) + ", newName=" + q(newName));
   const auto client = client_;
-  const std::string answer = co_await client->social.updateFighterNameWithReason(fighterUuid, newName);
+  auto awaited26 = client->social.updateFighterNameWithReason(fighterUuid, newName);
+  const std::string answer = co_await std::move(awaited26);
   log("  -> server result: " + q(answer));
   if (answer == "ok") co_return std::nullopt;
   co_return nameUpdateRejectionFromCode(answer).value_or(NameUpdateRejection::serverError);
@@ -636,7 +665,8 @@ QCoro::Task<std::optional<NameUpdateRejection>> ApiService::updateFighterName(st
 QCoro::Task<std::optional<BattleOutcome>> ApiService::purchaseChest(std::string fighterUuid, std::int64_t tier) {
   auto self = shared_from_this();
   const auto client = client_;
-  const auto answer = co_await client->shop.purchaseChest(std::move(fighterUuid), tier);
+  auto awaited27 = client->shop.purchaseChest(std::move(fighterUuid), tier);
+  const auto answer = co_await std::move(awaited27);
   if (!answer) co_return std::nullopt;
   BattleOutcome outcome = BattleOutcome::fromJson(nlohmann::ordered_json::parse(answer->outcomeJson));
   log("REWARD FLOW: purchaseChest outcome received. Rewards: " + rewardList(outcome));
@@ -651,7 +681,8 @@ QCoro::Task<bool> ApiService::claimReferralReward(std::int64_t rewardId) {
     co_return false;
   }
   const auto client = client_;
-  const bool ok = co_await client->challenge.claimReward(rewardId, (*account_)->id);
+  auto awaited28 = client->challenge.claimReward(rewardId, (*account_)->id);
+  const bool ok = co_await std::move(awaited28);
   if (ok) log("Reward claimed: " + QString::number(rewardId));
   co_return ok;
 }
@@ -661,7 +692,8 @@ QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::createChallenge(
   const auto client = client_;
   if (!*account_) {
     try {
-      const auto deviceId = co_await readDeviceId();
+      auto awaited29 = readDeviceId();
+      const auto deviceId = co_await std::move(awaited29);
       if (deviceId) {
         auto call = client->account.login(deviceId->toStdString(), std::nullopt, std::nullopt);
         *account_ = co_await std::move(call);
@@ -674,7 +706,8 @@ QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::createChallenge(
     log(QStringLiteral("createChallenge: No account ID"));
     co_return std::nullopt;
   }
-  auto info = co_await client->challenge.createChallenge(std::move(fighterUuid), (*account_)->id);
+  auto awaited30 = client->challenge.createChallenge(std::move(fighterUuid), (*account_)->id);
+  auto info = co_await std::move(awaited30);
   if (info) log("Challenge created: " + q(info->code));
   co_return info;
 }

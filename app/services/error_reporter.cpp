@@ -44,7 +44,8 @@ QString cut(const QString& s, qsizetype n) { return s.size() > n ? s.left(n) : s
 
 QCoro::Task<void> sendDetached(std::shared_ptr<protocol::Client> client, protocol::AnalyticsEvent event) {
   try {
-    co_await client->analytics.logEvent(std::move(event));
+    auto awaited35 = client->analytics.logEvent(std::move(event));
+    co_await std::move(awaited35);
   } catch (...) {
   }
 }

@@ -57,9 +57,13 @@ bool claimStep(PreferenceStore& prefs, const QString& step) {
 
 }  // namespace
 
-QCoro::Task<void> FtueTracker::markAsNewUser(std::shared_ptr<PreferenceStore> prefs) { co_await mark(prefs, true); }
+QCoro::Task<void> FtueTracker::markAsNewUser(std::shared_ptr<PreferenceStore> prefs) {
+  auto marking = mark(prefs, true);
+  co_await std::move(marking);
+}
 QCoro::Task<void> FtueTracker::markAsReturningUser(std::shared_ptr<PreferenceStore> prefs) {
-  co_await mark(prefs, false);
+  auto awaited33 = mark(prefs, false);
+  co_await std::move(awaited33);
 }
 
 Json FtueTracker::buildPayload(const QString& step, const std::optional<QString>& accountId,
@@ -91,7 +95,8 @@ QCoro::Task<void> FtueTracker::logStep(std::shared_ptr<ApiService> api, std::sha
       userInfoId = account->userInfoId;
     }
     const auto client = api->client();
-    const auto deviceId = co_await api->readDeviceId();
+    auto awaited34 = api->readDeviceId();
+    const auto deviceId = co_await std::move(awaited34);
     sendAnalyticsEvent(client, QStringLiteral("ftue"), userInfoId, fighterId, buildPayload(step, accountId, deviceId));
     ftueLog("FTUE: " + step);
   } catch (const std::exception& e) {

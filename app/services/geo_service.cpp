@@ -20,7 +20,10 @@ std::optional<QString> GeoService::detectedCountryCode() { return detected(); }
 void GeoService::forgetForTests() { detected().reset(); }
 
 QCoro::Task<std::optional<QString>> GeoService::detectCountryCode(HttpClient& http, QUrl endpoint) {
-  if (detected()) co_return detected();
+  if (detected()) {
+    std::optional<QString> known = detected();  // a copy: a task moves from an lvalue it returns
+    co_return known;
+  }
   try {
     auto get = http.get(endpoint, std::chrono::milliseconds(5'000));
     const HttpResponse response = co_await std::move(get);

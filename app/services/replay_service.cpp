@@ -60,7 +60,8 @@ QCoro::Task<std::optional<ReplayData>> ReplayService::fetchAndReconstruct(std::s
                                                                           std::int64_t battleRecordId,
                                                                           std::string fighterUuid) {
   try {
-    const auto record = co_await api->getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
+    auto awaited31 = api->getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
+    const auto record = co_await std::move(awaited31);
     if (!record) {
       Debug::log("ReplayService: No record found for battleRecordId=" + QString::number(battleRecordId), kTag);
       co_return std::nullopt;
@@ -78,7 +79,8 @@ QString ReplayService::buildShareUrl(const AppConfig& config, std::int64_t battl
 
 QCoro::Task<std::optional<BattleOutcome>> BattleService::computeBattle(const Fighter& fighter,
                                                                        std::shared_ptr<ApiService> api) {
-  const auto start = co_await api->startBattle(fighter, std::nullopt, std::nullopt);
+  auto awaited32 = api->startBattle(fighter, std::nullopt, std::nullopt);
+  const auto start = co_await std::move(awaited32);
   if (!start) co_return std::nullopt;
   co_return *start->outcome;
 }

@@ -84,7 +84,8 @@ QCoro::Task<void> GameController::loadMyFighter() {
   }
   std::weak_ptr<GameController> weak = weak_from_this();
   try {
-    const std::vector<Fighter> fighters = co_await api->fetchMyFightersFromServer();
+    auto awaited36 = api->fetchMyFightersFromServer();
+    const std::vector<Fighter> fighters = co_await std::move(awaited36);
     const auto self = weak.lock();
     if (!self) co_return;
     const QStringList deleted =
@@ -146,7 +147,8 @@ QCoro::Task<void> GameController::deleteFighter(Fighter fighter) {
     preferences_->setStringList(QString::fromLatin1(kDeletedFighterIdsKey), deleted);
   }
   try {
-    co_await api_()->deleteFighter(fighter.id);
+    auto awaited37 = api_()->deleteFighter(fighter.id);
+    co_await std::move(awaited37);
   } catch (const std::exception& e) {
     Debug::error("Server deleteFighter failed (non-fatal): " + QString::fromUtf8(e.what()), describeError(e));
   }
@@ -162,7 +164,8 @@ QCoro::Task<void> GameController::refreshActiveFighter() {
   const std::string id = state_.activeFighter->id;
   std::weak_ptr<GameController> weak = weak_from_this();
   try {
-    const auto fresh = co_await api_()->login(id);
+    auto awaited38 = api_()->login(id);
+    const auto fresh = co_await std::move(awaited38);
     if (const auto self = weak.lock()) {
       if (!fresh) {
         log("refreshActiveFighter: server returned null for " + q(id));
@@ -186,7 +189,8 @@ QCoro::Task<void> GameController::fetchOfflineBattleCounts() {
   std::map<std::string, std::int64_t> counts;
   for (const auto& f : roster) {
     try {
-      const auto summary = co_await api->getOfflineBattles(f.id);
+      auto awaited39 = api->getOfflineBattles(f.id);
+      const auto summary = co_await std::move(awaited39);
       if (summary && !summary->results.empty()) counts[f.id] = static_cast<std::int64_t>(summary->results.size());
     } catch (const std::exception& e) {
       log("Error fetching offline count for " + q(f.name) + ": " + QString::fromUtf8(e.what()));
@@ -221,7 +225,8 @@ void GameController::applyBattleResults(const BattleOutcome& outcome, AppliedBat
     if (options.rewardIndex) {
       // Not awaited: the server's fighter and the reloaded roster replace the local result later.
       [](std::shared_ptr<GameController> self, std::int64_t index) -> QCoro::Task<void> {
-        co_await self->applyReward(index);
+        auto awaited40 = self->applyReward(index);
+        co_await std::move(awaited40);
       }(shared_from_this(), *options.rewardIndex);
     }
   }
@@ -280,15 +285,20 @@ QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex) {
   const Fighter active = *state_.activeFighter;
   std::weak_ptr<GameController> weak = weak_from_this();
   const auto api = api_();
-  const auto fresh = co_await api->claimReward(active, rewardIndex);
+  auto awaited41 = api->claimReward(active, rewardIndex);
+  const auto fresh = co_await std::move(awaited41);
   if (!fresh) co_return;
   {
     const auto self = weak.lock();
     if (!self) co_return;
     setState(state_.copyWith({.roster = replaced(state_.roster, *fresh), .activeFighter = *fresh}));
   }
-  co_await api->initAccount();
-  if (const auto self = weak.lock()) co_await self->loadMyFighter();
+  auto awaited42 = api->initAccount();
+  co_await std::move(awaited42);
+  const auto self = weak.lock();
+  if (!self) co_return;
+  auto reload = self->loadMyFighter();
+  co_await std::move(reload);
 }
 
 QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterName(std::string fighterId,
@@ -301,7 +311,8 @@ QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterNam
   PendingEdit pending(weak, serverEditsPending_);
   SerialChain::Turn turn = co_await updateChain_.next();
   if (weak.expired()) co_return std::nullopt;
-  const auto rejection = co_await api_()->updateFighterName(fighterId, newName);
+  auto awaited43 = api_()->updateFighterName(fighterId, newName);
+  const auto rejection = co_await std::move(awaited43);
   const auto self = weak.lock();
   if (!self) co_return rejection;
   log(QStringLiteral("  -> rejection: ") + (rejection ? q(std::string(codeOf(*rejection))) : QStringLiteral("none")));
@@ -323,7 +334,8 @@ QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterNam
     if (renamed && cost > 0) {
       // Tells the server the reduced gold; its answer is the fighter as the server now keeps it.
       const std::int64_t version = ++updateVersion_;
-      co_await sendUpdate(*renamed, before, version);
+      auto awaited44 = sendUpdate(*renamed, before, version);
+      co_await std::move(awaited44);
     }
   } catch (const std::exception& e) {
     Debug::error("Failed to update fighter name in state: " + QString::fromUtf8(e.what()), describeError(e));
@@ -375,7 +387,8 @@ QCoro::Task<void> GameController::optimisticUpdate(Fighter edited) {
   // A send that failed before this one replaced the local fighter with the server's: this edit
   // was built on what the server refused, so it is not sent.
   if (epoch != dropEpoch_) co_return;
-  co_await sendUpdate(std::move(edited), before, version);
+  auto awaited45 = sendUpdate(std::move(edited), before, version);
+  co_await std::move(awaited45);
 }
 
 QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fighter> before, std::int64_t version) {
@@ -384,7 +397,8 @@ QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fight
   FighterUpdate answer;
   std::optional<ErrorInfo> failure;
   try {
-    answer = co_await api_()->characterUpdate(edited);
+    auto awaited46 = api_()->characterUpdate(edited);
+    answer = co_await std::move(awaited46);
   } catch (const std::exception& e) {
     failure = describeError(e);
   }
@@ -393,7 +407,8 @@ QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fight
   if (failure) {
     Debug::error("Server update exception: " + failure->text, failure);
     self.reset();
-    co_await recover(id, before);
+    auto awaited47 = recover(id, before);
+    co_await std::move(awaited47);
     co_return;
   }
   if (answer.error) {
@@ -404,13 +419,15 @@ QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fight
     extra["fighterUuid"] = id;
     ErrorReporter::reportHandledError(text, QStringLiteral("characterUpdate"), extra, true);
     self.reset();
-    co_await recover(id, before);
+    auto awaited48 = recover(id, before);
+    co_await std::move(awaited48);
     co_return;
   }
   if (!answer.fighter) {
     log(QStringLiteral("Server update failed (null response). Reverting."));
     self.reset();
-    co_await recover(id, before);
+    auto awaited49 = recover(id, before);
+    co_await std::move(awaited49);
     co_return;
   }
   if (version == updateVersion_) updateFighterState(*answer.fighter);
@@ -423,7 +440,8 @@ QCoro::Task<void> GameController::recover(std::string fighterId, std::optional<F
   rereading_ = true;
   std::optional<Fighter> fresh;
   try {
-    fresh = co_await api_()->login(fighterId);
+    auto awaited50 = api_()->login(fighterId);
+    fresh = co_await std::move(awaited50);
   } catch (const std::exception& e) {
     Debug::error("Fighter re-read failed: " + QString::fromUtf8(e.what()), describeError(e));
   }
@@ -449,7 +467,8 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   std::optional<ErrorInfo> failure;
   try {
     const auto api = api_();
-    answer = co_await call(*api);
+    auto awaited51 = call(*api);
+    answer = co_await std::move(awaited51);
   } catch (const std::exception& e) {
     failure = describeError(e);
   }
@@ -467,7 +486,8 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   else if (answer.error)
     message = *answer.error;
   setState(state_.copyWith({.lastErrorMessage = message}));
-  co_await recover(fighterId, std::nullopt);
+  auto awaited52 = recover(fighterId, std::nullopt);
+  co_await std::move(awaited52);
   co_return message;
 }
 
@@ -480,9 +500,10 @@ QCoro::Task<std::optional<std::string>> GameController::combineAbilities(Fighter
   details["target"] = "inventory_" + std::to_string(targetSlotIndex);
   ErrorReporter::recordAction(QStringLiteral("combineAbilities"), details);
   const std::string id = fighter.id;
-  co_return co_await serverEdit(id, true, [id, baseSlotIndex, baseSlotType, targetSlotIndex](ApiService& api) {
+  auto edit = serverEdit(id, true, [id, baseSlotIndex, baseSlotType, targetSlotIndex](ApiService& api) {
     return api.combineAbilities(id, baseSlotIndex, baseSlotType, targetSlotIndex);
   });
+  co_return co_await std::move(edit);
 }
 
 QCoro::Task<std::optional<std::string>> GameController::uncombineAbility(Fighter fighter, std::int64_t slotIndex,
@@ -492,9 +513,10 @@ QCoro::Task<std::optional<std::string>> GameController::uncombineAbility(Fighter
   details["slot"] = std::string(nameOf(slotType)) + "_" + std::to_string(slotIndex);
   ErrorReporter::recordAction(QStringLiteral("uncombineAbility"), details);
   const std::string id = fighter.id;
-  co_return co_await serverEdit(id, false, [id, slotIndex, slotType](ApiService& api) {
+  auto edit = serverEdit(id, false, [id, slotIndex, slotType](ApiService& api) {
     return api.uncombineAbility(id, slotIndex, slotType);
   });
+  co_return co_await std::move(edit);
 }
 
 QCoro::Task<void> GameController::moveActionToLoop(Fighter fighter, ActionPtr action,
@@ -527,7 +549,8 @@ QCoro::Task<void> GameController::moveActionToLoop(Fighter fighter, ActionPtr ac
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), *moving);
   for (std::size_t pos = 0; pos < order.size(); ++pos)
     slots[order[pos]] = slots[order[pos]].copyWith(static_cast<std::int64_t>(pos), SlotType::loop);
-  co_await optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  auto awaited53 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  co_await std::move(awaited53);
 }
 
 QCoro::Task<void> GameController::removeActionFromLoop(Fighter fighter, ActionPtr action,
@@ -553,7 +576,8 @@ QCoro::Task<void> GameController::removeActionFromLoop(Fighter fighter, ActionPt
   for (auto& s : slots)
     if (s.slotType == SlotType::loop && s.slotIndex > removedIndex) s = s.copyWith(s.slotIndex - 1);
   slots[static_cast<std::size_t>(removedAt)] = slots[static_cast<std::size_t>(removedAt)].copyWith(cell, SlotType::inventory);
-  co_await optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  auto awaited54 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  co_await std::move(awaited54);
 }
 
 QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item, std::optional<std::int64_t> fromInv) {
@@ -579,7 +603,8 @@ QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item, std::
     }
   slots[fromAt] = slots[fromAt].copyWith(gearIndex, SlotType::gear);
   if (worn) slots[*worn] = slots[*worn].copyWith(invIndex, SlotType::inventory);
-  co_await optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  auto awaited55 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  co_await std::move(awaited55);
 }
 
 QCoro::Task<void> GameController::unequipItem(Fighter fighter, ItemSlot slot, std::optional<std::int64_t> targetIndex) {
@@ -597,7 +622,8 @@ QCoro::Task<void> GameController::unequipItem(Fighter fighter, ItemSlot slot, st
   const std::int64_t cell = findFreeInventoryIndex(slots, targetIndex);
   if (cell < 0) co_return;
   *worn = worn->copyWith(cell, SlotType::inventory);
-  co_await optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  auto awaited56 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  co_await std::move(awaited56);
 }
 
 QCoro::Task<void> GameController::reorderInventory(Fighter fighter, std::int64_t from, std::int64_t to) {
@@ -616,13 +642,15 @@ QCoro::Task<void> GameController::reorderInventory(Fighter fighter, std::int64_t
   }
   if (a) slots[*a] = slots[*a].copyWith(to);
   if (b && b != a) slots[*b] = slots[*b].copyWith(from);
-  co_await optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  auto awaited57 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
+  co_await std::move(awaited57);
 }
 
 QCoro::Task<void> GameController::sortInventory(Fighter fighter) {
   if (!isActive(fighter)) co_return;
   inventorySortAscending_ = !inventorySortAscending_;
-  co_await optimisticUpdate(fighter.copyWith({.slots = sortInventorySlots(fighter.slots, inventorySortAscending_)}));
+  auto awaited58 = optimisticUpdate(fighter.copyWith({.slots = sortInventorySlots(fighter.slots, inventorySortAscending_)}));
+  co_await std::move(awaited58);
 }
 
 void BattleSettingsNotifier::setShowBattleLog(bool show) {

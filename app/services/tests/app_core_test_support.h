@@ -3,6 +3,10 @@
 // local side of an operation can be checked before any server answer arrives.
 
 #include "protocol/transport.h"
+#include "services/secure_storage.h"
+
+#include <map>
+#include <optional>
 
 #include <QCoreApplication>
 
@@ -53,6 +57,31 @@ class RecordingTransport final : public protocol::Transport {
 
  private:
   std::shared_ptr<HeldCalls> calls_;
+};
+
+}  // namespace grivvet::app::testing
+
+namespace grivvet::app::testing {
+
+// Secure storage in memory that hands out copies of what it keeps.
+class MemorySecrets final : public SecretStore {
+ public:
+  QString kind() const override { return QStringLiteral("memory"); }
+  QCoro::Task<bool> probe() override { co_return true; }
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    std::optional<QString> out;
+    if (const auto it = values.find(key); it != values.end()) out = it->second;
+    co_return out;
+  }
+  QCoro::Task<bool> write(QString key, QString value) override {
+    values[key] = value;
+    co_return true;
+  }
+  QCoro::Task<bool> remove(QString key) override {
+    values.erase(key);
+    co_return true;
+  }
+  std::map<QString, QString> values;
 };
 
 }  // namespace grivvet::app::testing

@@ -65,7 +65,7 @@ class Controller : public ::testing::Test {
     ensureApp();
     ApiDependencies deps;
     deps.config = AppConfig::forServer("http://127.0.0.1:9");
-    deps.secrets = std::make_shared<MemorySecretStore>();
+    deps.secrets = std::make_shared<grivvet::app::testing::MemorySecrets>();
     deps.transportFactory = [calls = calls] { return std::make_unique<HoldingTransport>(calls); };
     api = ApiService::create(std::move(deps));
     controller = std::make_shared<GameController>([this] { return api; }, prefs);

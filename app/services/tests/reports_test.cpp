@@ -123,7 +123,7 @@ TEST_F(Reports, SessionStartOncePerProcessAndFtueStepsOncePerDevice) {
   grivvet::app::testing::ensureApp();
   SessionTracker::resetForTests();
   FtueTracker::resetForTests();
-  auto secrets = std::make_shared<MemorySecretStore>();
+  auto secrets = std::make_shared<grivvet::app::testing::MemorySecrets>();
   secrets->values["device_id"] = "device-raw";
   const auto first = QCoro::waitFor(SessionTracker::buildSessionStartEvent(secrets, QString("acc"), 7));
   ASSERT_TRUE(first.has_value());

@@ -116,3 +116,51 @@ TEST(KitGallery, CoreWidgets) {
 
 }  // namespace
 }  // namespace grivvet::kit
+
+#include "ui/widgets/background_theme.h"
+#include "ui/widgets/particles_tooltip.h"
+#include "ui/widgets/pixel_flag.h"
+
+namespace grivvet::kit {
+namespace {
+
+TEST(KitGallery, FlagsBackgroundsAndDecorations) {
+  loadGalleryFont();
+  const char* codes[] = {"US", "GB", "JP", "BR", "DE", "FR", "IT", "ES", "KR", "RU", "CN", "AU", "CA", "SE", "NL", "PT",
+                         "MX", "AR", "PL", "TR", "IN", "NO", "FI", "DK", "BE", "CH", "AT", "CZ", "UA", "PH", "IE", "NZ",
+                         "CL", "CO", "ZA", "SA", "AE", "IL", "EG", "NG", "KE", "TH", "VN", "ID", "MY", "SG", "??"};
+  ui::WidgetList flags;
+  for (const char* c : codes) flags.push_back(PixelFlag(QString(c), 40));
+  ui::WidgetList backgrounds;
+  for (int i = 0; i < kBackgroundPatternCount; ++i) {
+    backgrounds.push_back(ui::SizedBox::make({.width = 140, .height = 100, .child = ui::Clip::rect(AnimatedBackground::make(
+                                                  {.theme = backgroundThemes()[i % 6], .pattern = BackgroundPattern(i)}))}));
+  }
+  std::vector<ConfettiParticle> confetti;
+  for (int i = 0; i < 24; ++i) {
+    confetti.push_back({.origin = {0.5, 0.3}, .velocity = {std::cos(i * 0.7) * 0.15, -0.2 - 0.02 * (i % 5)},
+                        .color = QColor::fromHsv((i * 37) % 360, 200, 255), .size = 6, .spin = 0.3});
+  }
+  auto page = ui::Stack::make(
+      {.children = {ui::Positioned::fill(ui::ColoredBox(QColor(0xFF2B1D16))),
+                    ui::Positioned::make({.left = 20, .top = 20, .width = 560, .child = ui::Wrap::make({.spacing = 8, .runSpacing = 8, .children = flags})}),
+                    ui::Positioned::make({.left = 20, .top = 260, .width = 620, .child = ui::Wrap::make({.spacing = 10, .runSpacing = 10, .children = backgrounds})}),
+                    ui::Positioned::make({.left = 700, .top = 20, .child = PixelStatTooltip::make("HP", *PixelStatTooltip::descriptionOf("HP"))}),
+                    ui::Positioned::make({.left = 900, .top = 20, .child = PixelStatTooltip::make("AET", aetherStatDescription(12))}),
+                    ui::Positioned::make({.left = 700, .top = 200, .width = 400, .height = 300,
+                                          .child = ui::ColoredBox(QColor(0xFF1A1A2E), ui::Stack::make({.fit = ui::StackFit::Expand, .children = {
+                                              ParticleOverlay::make({.type = ParticleType::ember, .color = QColor(0xFFFFAB40), .count = 30}),
+                                              ParticleOverlay::make({.type = ParticleType::petal, .color = QColor(0xFFFFC0CB), .count = 15}),
+                                              ui::CustomPaint::make({.painter = std::make_shared<ConfettiPainter>(confetti, 0.3, 4, 0.1)})}}))}),
+                    ui::Positioned::make({.left = 700, .top = 520, .width = 200, .height = 150,
+                                          .child = ui::ColoredBox(QColor(0xFF0D47A1), ui::CustomPaint::make(
+                                              {.painter = std::make_shared<SunburstPainter>(QColor(255, 255, 255, 40), 0.2)}))})}});
+  ui::testing::UiHarness h(page, QSize(1280, 720));
+  h.pumpFor(1.0);
+  const QImage& img = h.pump();
+  saveGalleryImage(img, "kit_decorations");
+  EXPECT_NE(img.pixelColor(5, 5), QColor(Qt::transparent));
+}
+
+}  // namespace
+}  // namespace grivvet::kit

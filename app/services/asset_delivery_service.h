@@ -1,0 +1,65 @@
+#pragma once
+// AssetDeliveryService: the one process-wide reader of asset bytes for the app (battle scene,
+// effects, audio, fonts, UI sheets). It reads the asset bundle only, never the loose folder of
+// the working directory, and remembers every path that failed to load for the rest of the run, so
+// sounds and effects that ask again and again for an absent file never touch the disk again.
+// No bytes are cached: every call that is not refused by the missing set reads the bundle.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace grivvet {
+class AssetBundle;
+}
+
+namespace grivvet::app {
+
+// A required asset that could not be read ("Required asset unavailable: <path>").
+class RequiredAssetError : public std::runtime_error {
+ public:
+  explicit RequiredAssetError(const QString& path);
+};
+
+// Bytes that are present but do not decode as an image.
+class ImageDecodeError : public std::runtime_error {
+ public:
+  explicit ImageDecodeError(const QString& path);
+};
+
+class AssetDeliveryService {
+ public:
+  // Reads one asset's bytes by bundle path; nothing when absent or unreadable.
+  using Reader = std::function<std::optional<QByteArray>(const QString& path)>;
+
+  // The process-wide service over AssetBundle::shared().
+  static AssetDeliveryService& instance();
+  // A reader over the bundle alone (Source::Bundle).
+  static Reader bundleReader(AssetBundle& bundle);
+
+  explicit AssetDeliveryService(Reader reader);
+
+  // The bytes, or nothing; a failed path is refused from then on without reading.
+  std::optional<QByteArray> loadAssetBytes(const QString& path);
+  // The bytes; RequiredAssetError when there are none.
+  QByteArray loadRequiredAssetBytes(const QString& path);
+  // The image at "assets/images/" + path: null when the bytes are missing, ImageDecodeError when
+  // they do not decode.
+  QImage loadImage(const QString& path);
+  // The bytes of a sound at its bundle path.
+  std::optional<QByteArray> loadAudioBytes(const QString& path);
+
+  bool isMissing(const QString& path) const { return missing_.contains(path); }
+  const QSet<QString>& missingPaths() const { return missing_; }
+
+ private:
+  Reader reader_;
+  QSet<QString> missing_;
+};
+
+}  // namespace grivvet::app

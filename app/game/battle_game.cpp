@@ -23,6 +23,8 @@
 #include "core/curves.h"
 #include "core/wall_timers.h"
 #include "engine/effect.h"
+#include "fx/fighter_y_sort.h"
+#include "fx/floor_pin.h"
 #include "engine/image_cache.h"
 #include "engine/overlays.h"
 #include "engine/sprite_component.h"
@@ -127,9 +129,16 @@ const QStringList& BattleGame::defaultWorlds()
     return worlds;
 }
 
-BattleGame::BattleGame() = default;
+BattleGame::BattleGame()
+    : pendingBackLayer_(std::make_unique<fx::FloorSortLayer>(-1)),
+      pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1))
+{
+}
 
-BattleGame::BattleGame(BattleSetup setup) : setup_(std::move(setup))
+BattleGame::BattleGame(BattleSetup setup)
+    : setup_(std::move(setup)),
+      pendingBackLayer_(std::make_unique<fx::FloorSortLayer>(-1)),
+      pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1))
 {
     if (setup_.result)
         turnsLeftNotifier.setValue(setup_.result->maxTurns);
@@ -388,6 +397,7 @@ void BattleGame::update(double dt)
     if (shakeAmount_ > 0)
         cam += QPointF(snap(shakeOffsetX_), snap(shakeOffsetY_));
     camera().setPosition(cam);
+    fx::resortYSorted(this);
     if (onAfterFrame)
         onAfterFrame();
 }
@@ -399,6 +409,30 @@ std::optional<double> BattleGame::_fighterFeetY() const
     if (auto* b = p2())
         return b->y();
     return std::nullopt;
+}
+
+fx::FloorSortLayer* BattleGame::floorSortLayerFor(double y)
+{
+    std::optional<double> line;
+    if (auto* a = p1_.get())
+        line = a->floorY();
+    else if (auto* b = p2_.get())
+        line = b->floorY();
+    return line && y > *line ? frontFloorSortLayer_.get() : backFloorSortLayer_.get();
+}
+
+void BattleGame::placeFloorSortLayers()
+{
+    auto* a = p1_.get();
+    auto* b = p2_.get();
+    if (!a && !b)
+        return;
+    const int lowest = std::min(a ? a->priority() : b->priority(), b ? b->priority() : a->priority());
+    const int highest = std::max(a ? a->priority() : b->priority(), b ? b->priority() : a->priority());
+    if (auto* back = backFloorSortLayer_.get(); back && back->priority() != std::max(lowest - 1, -2))
+        back->setPriority(std::max(lowest - 1, -2));
+    if (auto* front = frontFloorSortLayer_.get(); front && front->priority() != highest + 1)
+        front->setPriority(highest + 1);
 }
 
 int BattleGame::floorDepthPriority(double entityY, double feetY)
@@ -471,8 +505,11 @@ void BattleGame::updateParallax()
         layer->setAngle(sway_ ? std::sin(0.6 * swayTime_) * 0.01 * factor : 0.0);
     }
     syncFloorAnchoredComponents();
+    placeFloorSortLayers();
     if (auto* vines = overgrowthVines_.get())
         vines->syncToFloor();
+    fx::setFloorLayer(this, backdropLayers_.size() >= 2 ? backdropLayers_[1] : nullptr);
+    fx::syncFloorPins(this);
 }
 
 void BattleGame::syncFloorAnchoredComponents()
@@ -768,6 +805,10 @@ QCoro::Task<> BattleGame::onLoad()
     }
 
     updateLayout(size());
+    if (pendingBackLayer_)
+        backFloorSortLayer_ = add(std::move(pendingBackLayer_));
+    if (pendingFrontLayer_)
+        frontFloorSortLayer_ = add(std::move(pendingFrontLayer_));
     if (setup_.audio) {
         QStringList sounds = {"cast_melee.mp3", "cast_buff.mp3", "hit_light.mp3", "hit_heavy.mp3"};
         setup_.audio->preloadSfx(sounds);

@@ -27,6 +27,7 @@
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
 #include "engine/visual_random.h"
+#include "fx/floor_sort_layer.h"
 #include "fx/fx_host.h"
 #include "grivvet/ui/listenable.h"
 #include "models/battle_outcome.h"
@@ -160,6 +161,9 @@ public:
                                 double feetY);
     static int floorDepthPriority(double entityY, double feetY);
     std::optional<double> _fighterFeetY() const;
+    fx::FloorSortLayer* floorSortLayerFor(double y) override;
+    fx::FloorSortLayer* backFloorSortLayer() const { return backFloorSortLayer_.get(); }
+    fx::FloorSortLayer* frontFloorSortLayer() const { return frontFloorSortLayer_.get(); }
     double turnClock() const { return turnClock_; }
     bool battleStarted() const { return battleStarted_; }
     bool battleEnded() const { return battleEnded_; }
@@ -339,6 +343,11 @@ private:
     QPointF p1BaseHome_, p2BaseHome_, p1Home_, p2Home_;
     double p1Pressure_ = 0, p2Pressure_ = 0;
     std::map<const Component*, Component::Ref<FighterTextStack>> textStacks_;
+    Component::Ref<fx::FloorSortLayer> backFloorSortLayer_;
+    Component::Ref<fx::FloorSortLayer> frontFloorSortLayer_;
+    std::unique_ptr<fx::FloorSortLayer> pendingBackLayer_;
+    std::unique_ptr<fx::FloorSortLayer> pendingFrontLayer_;
+    void placeFloorSortLayers();
 
     // Chest
     QImage chestClosed_, chestOpen_, coin_;

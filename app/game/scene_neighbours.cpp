@@ -174,8 +174,6 @@ std::optional<QPointF> speciesFxAnchor(Species species, const QString& name)
     return c["fxAnchors"].contains(key) ? pointOf(c["fxAnchors"][key]) : std::nullopt;
 }
 
-double footAnchorOffsetFor(const QString&) { return 0; }
-std::optional<double> footprintHalfFor(const QString&) { return std::nullopt; }
 
 // --- Floor beds and glows ----------------------------------------------------------------------
 

@@ -77,10 +77,6 @@ SpritePositionConfig getBattleAnimConfig(Species species, const QString& pose);
 // A named effect anchor of the species as a fraction of the sprite size, or none.
 std::optional<QPointF> speciesFxAnchor(Species species, const QString& name);
 
-// --- Foot anchors (measured art) ----------------------------------------------------------------
-double footAnchorOffsetFor(const QString& species);
-std::optional<double> footprintHalfFor(const QString& species);
-
 // --- Floor beds ---------------------------------------------------------------------------------
 // A burning (or poison) floor bed under a fighter.
 class BurnFloorFlames : public PositionComponent {

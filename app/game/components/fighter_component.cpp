@@ -13,6 +13,7 @@
 #include "engine/paint_effects.h"
 #include "engine/sprite.h"
 #include "engine/timer_component.h"
+#include "fx/foot_anchor.h"
 #include "log/diagnostic_log.h"
 #include "scene_neighbours.h"
 
@@ -103,6 +104,10 @@ QCoro::Task<> FighterComponent::onLoad()
     } else {
         SpriteSheet sheet(idle, QSize(idle.width() / 8, idle.height() / 8));
         animations_[FighterState::idle] = sheet.animation(0, 64, 0.05, Loop::Yes);
+        // The feet of the art, measured once per species from the first idle frame.
+        const QRectF first = sheet.sprite(0).source();
+        fx::measureFootAnchor(species, idle, first);
+        fx::measureFighterSilhouette(species, idle, first);
     }
     for (FighterState pose : kPoseFiles) {
         const QString key =
@@ -244,13 +249,13 @@ void FighterComponent::setPose(fx::FxPose pose)
 
 double FighterComponent::footOffsetX() const
 {
-    const double f = footAnchorOffsetFor(speciesName());
+    const double f = fx::footAnchorOffsetFor(speciesName()).value_or(0.0);
     return (vlipped_ ? -f : f) * width();
 }
 
 double FighterComponent::footprintFraction() const
 {
-    return footprintHalfFor(speciesName()).value_or(0.17);
+    return fx::footprintHalfFor(speciesName()).value_or(0.17);
 }
 
 void FighterComponent::setOpacity(double opacity)

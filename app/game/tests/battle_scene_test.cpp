@@ -572,3 +572,21 @@ TEST(BattleScene, CueTableServesTheSceneWithFallbacks)
     }
     AbilitySfx::clear();
 }
+
+TEST(BattleScene, FloorSortLayersAroundTheFighters)
+{
+    ScriptedScene s({});
+    auto& g = s.g();
+    s.rig->frame();
+    ASSERT_TRUE(g.backFloorSortLayer() && g.frontFloorSortLayer());
+    const double line = s.p1()->floorY();
+    EXPECT_EQ(g.floorSortLayerFor(line + 1), g.frontFloorSortLayer());
+    EXPECT_EQ(g.floorSortLayerFor(line), g.backFloorSortLayer());
+    EXPECT_EQ(g.backFloorSortLayer()->priority(), -1);
+    EXPECT_EQ(g.frontFloorSortLayer()->priority(), 1);
+    s.p2()->setPriority(3);
+    g._addPressure(true);  // the pan moves: the next frame re-places the layers
+    s.rig->seconds(0.2);
+    EXPECT_EQ(g.frontFloorSortLayer()->priority(), 4);
+    EXPECT_EQ(g.backFloorSortLayer()->priority(), -1);
+}

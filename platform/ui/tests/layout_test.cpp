@@ -1,6 +1,7 @@
 // Layout numbers of the box widgets, checked through global rects after a frame.
 
 #include "grivvet/ui/basic.h"
+#include "grivvet/ui/ui_root.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,22 @@ TEST(Layout, GridAndWrap) {
   EXPECT_EQ(h.rectOf(w1), QRectF(0, gridH, 40, 10));
   EXPECT_EQ(h.rectOf(w2), QRectF(50, gridH, 40, 12));
   EXPECT_EQ(h.rectOf(w3), QRectF(0, gridH + 16, 40, 10));
+}
+
+TEST(Layout, RootFollowsTheHostSizeAndMetricsReachTheTree) {
+  WindowMetricsData seen;
+  GlobalKey k;
+  UiHarness h(Builder::make([&](BuildContext& c) {
+    seen = WindowMetrics::of(c);
+    return SizedBox::make({.key = Key(k)});
+  }));
+  EXPECT_EQ(seen.size, QSizeF(400, 300));
+  h.host.resize(QSize(1000, 500), 2.0);
+  h.pump();
+  EXPECT_EQ(seen.size, QSizeF(1000, 500));
+  EXPECT_DOUBLE_EQ(seen.devicePixelRatio, 2.0);
+  EXPECT_EQ(h.rectOf(k).size(), QSizeF(1000, 500));
+  EXPECT_EQ(h.pump().size(), QSize(2000, 1000));
 }
 
 TEST(Layout, LayoutBuilderSeesAvailableSizeAndBoundedness) {

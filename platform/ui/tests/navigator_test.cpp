@@ -176,6 +176,22 @@ TEST(Navigator, HeroFliesBetweenRoutesAndOriginalsHideDuringTheFlight) {
   EXPECT_EQ(routeOf(*pageKey.currentElement()), app.navigator().routes().back().get());
 }
 
+TEST(Dialogs, ContentCanGoAtOnceWhileTheBarrierFadesOut) {
+  App app;
+  GlobalKey homeKey;
+  UiHarness h(app.widget(KeyedSubtree::make(Key(homeKey), ColoredBox(Qt::white))));
+  showDialog(*homeKey.currentElement(), [](BuildContext&) { return Center(SizedBox::make({.width = 40, .height = 40, .child = ColoredBox(Qt::yellow)})); },
+             {.barrierColor = QColor(0, 0, 0, 0x8A), .duration = 0.3, .removeContentOnClose = true});
+  h.pumpFor(0.4);
+  app.navigator().pop();
+  h.pump(0.1);
+  const QImage img = h.pump(0);
+  EXPECT_NE(testing::pixel(img, {200, 150}).blue(), 0);   // no yellow content any more
+  EXPECT_LT(testing::pixel(img, {5, 5}).red(), 255);      // the barrier still dims
+  h.pumpFor(0.3);
+  EXPECT_EQ(testing::pixel(h.pump(0), {5, 5}), QColor(Qt::white));
+}
+
 TEST(Dialogs, ScreenshotOfTheRootIncludesOpenDialogs) {
   App app;
   GlobalKey boundary, homeKey;

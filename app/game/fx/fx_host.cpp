@@ -7,10 +7,11 @@ namespace grivvet::fx {
 
 std::optional<FxPose> fxPoseFromName(const QString& name)
 {
+    // The fighter state names a timeline may hold.
     static const std::pair<const char*, FxPose> kNames[] = {
-        {"idle", FxPose::Idle}, {"attack", FxPose::Attack}, {"hurt", FxPose::Hurt},
-        {"cast", FxPose::Cast}, {"defend", FxPose::Defend}, {"win", FxPose::Win},
-        {"defeated", FxPose::Defeated}};
+        {"idle", FxPose::Idle}, {"attack", FxPose::Attack}, {"damage", FxPose::Hurt},
+        {"cast", FxPose::Cast}, {"block", FxPose::Defend}, {"win", FxPose::Win},
+        {"lose", FxPose::Defeated}};
     for (const auto& [n, pose] : kNames)
         if (name == QLatin1String(n))
             return pose;

@@ -40,6 +40,7 @@ public:
 
 // The poses a timeline may hold a fighter in (the fighter's own states).
 enum class FxPose { Idle, Attack, Hurt, Cast, Defend, Win, Defeated };
+// From the fighter state names "idle", "attack", "damage", "cast", "block", "win", "lose".
 std::optional<FxPose> fxPoseFromName(const QString& name);
 
 // What effects use of a fighter on the stage. Mixed into the scene's fighter component, which is
@@ -57,6 +58,8 @@ public:
     virtual std::optional<QPointF> fxAnchorFraction(const QString& name) const = 0;
     // Switches the body to a pose; restarts the animation only when the pose changes.
     virtual void setPose(FxPose pose) = 0;
+    // The pose shown now, when the fighter can tell.
+    virtual std::optional<FxPose> pose() const { return std::nullopt; }
     // The paint of the body sprite (flashes tint it), or null.
     virtual Paint* bodyPaint() { return nullptr; }
 };

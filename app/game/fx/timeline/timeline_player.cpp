@@ -10,6 +10,7 @@
 
 #include "engine/game.h"
 #include "engine/paint.h"
+#include "engine/sprite_component.h"
 #include "fx/character_fx.h"
 #include "fx/fx_host.h"
 #include "fx/timeline/dissolve_sprite.h"
@@ -167,6 +168,15 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt)
     case FxClipKind::timelineRef:
         driveRef(rt);
         break;
+    case FxClipKind::fighterMove:
+        driveFighterMove(rt);
+        break;
+    case FxClipKind::fighterAnim:
+        driveFighterAnim(rt);
+        break;
+    case FxClipKind::backdrop:
+        driveBackdrop(rt);
+        break;
     case FxClipKind::timeScale:
         driveTimeScale(rt, dt);
         break;
@@ -273,6 +283,106 @@ void TimelinePlayer::driveRef(ClipRuntime& rt)
                                    k.opacityAt(local) * parentOpacity_);
 }
 
+void TimelinePlayer::driveFighterMove(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    PositionComponent* f = fighterFor(clip.target);
+    if (!f)
+        return;
+    if (!inWindow(clip, time_)) {
+        if (rt.moved) {
+            f->position().set(rt.homeX, rt.homeY);
+            if (auto* ff = asFxFighter(f))
+                ff->setLiftHeight(0);
+            rt.moved = false;
+        }
+        return;
+    }
+    if (!rt.moved) {
+        rt.homeX = f->x();
+        rt.homeY = f->y();
+        PositionComponent* other = fighterFor(clip.target == "enemy" ? "host" : "enemy");
+        rt.moveSpan = other && other != f ? other->x() - rt.homeX : 2 * f->width();
+        rt.moved = true;
+    }
+    const double local = time_ - clip.start;
+    const double x = clip.keyframes.posX(local), y = clip.keyframes.posY(local);
+    f->position().set(rt.homeX + x * rt.moveSpan, rt.homeY - y * f->height());
+    if (auto* ff = asFxFighter(f))
+        ff->setLiftHeight(y * f->height());
+}
+
+void TimelinePlayer::driveFighterAnim(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    FxFighter* f = asFxFighter(fighterFor(clip.target));
+    if (!f)
+        return;
+    if (!inWindow(clip, time_)) {
+        if (rt.animating) {
+            f->setPose(FxPose::Idle);
+            rt.animating = false;
+        }
+        return;
+    }
+    if (auto pose = fxPoseFromName(QString::fromStdString(clip.pose)); pose && f->pose() != pose)
+        f->setPose(*pose);
+    rt.animating = true;
+}
+
+namespace {
+// A full-view tint rectangle; drawn after the stage when its priority is not negative.
+class ScreenRectComponent : public RectangleComponent, public ScreenSpaceFx, public TransientFx {
+public:
+    using RectangleComponent::RectangleComponent;
+};
+class WorldRectComponent : public RectangleComponent, public TransientFx {
+public:
+    using RectangleComponent::RectangleComponent;
+};
+}  // namespace
+
+void TimelinePlayer::driveBackdrop(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    Game* game = findGame();
+    if (!inWindow(clip, time_)) {
+        if (auto* b = rt.backdrop.get())
+            b->removeFromParent();
+        rt.backdrop = nullptr;
+        return;
+    }
+    if (!game)
+        return;
+    const int p = clip.priority.value_or(900);
+    if (!rt.backdrop) {
+        std::unique_ptr<RectangleComponent> rect;
+        if (p < 0)
+            rect = std::make_unique<WorldRectComponent>(QPointF(), QSizeF(), QColor(Qt::transparent));
+        else
+            rect = std::make_unique<ScreenRectComponent>(QPointF(), QSizeF(), QColor(Qt::transparent));
+        rect->setPriority(p);
+        rt.backdrop = game->add(std::move(rect));
+        trackSpawned(rt.backdrop.get());
+    }
+    auto* rect = static_cast<RectangleComponent*>(rt.backdrop.get());
+    const QSizeF v = game->camera().visibleViewSize().isEmpty() ? game->size() : game->camera().visibleViewSize();
+    if (p < 0) {
+        rect->setPosition(QPointF(-2 * v.width(), -2 * v.height()));
+        rect->setSize(QSizeF(5 * v.width(), 5 * v.height()));
+    } else {
+        rect->setPosition(QPointF(-4, -4));
+        rect->setSize(QSizeF(v.width() + 8, v.height() + 8));
+    }
+    const double local = time_ - clip.start;
+    overlay_.evaluate(clip, local);
+    const double alpha = std::clamp(clip.value * clip.keyframes.opacityAt(local) * overlay_.opacity, 0.0, 1.0);
+    QColor c = QColor::fromRgba(
+        remapColorRole(clip.color, clip.colorRole ? &*clip.colorRole : nullptr, paletteOf(clip)));
+    c.setAlphaF(alpha);
+    rect->paint().color = c;
+}
+
 void TimelinePlayer::driveTimeScale(ClipRuntime& rt, double dt)
 {
     FxHost* s = scene();
@@ -307,6 +417,15 @@ void TimelinePlayer::seek(double t)
             driveRef(rt);
             if (auto* c = rt.child.get())
                 c->seek(time_ - rt.clip.start);
+            break;
+        case FxClipKind::fighterMove:
+            driveFighterMove(rt);
+            break;
+        case FxClipKind::fighterAnim:
+            driveFighterAnim(rt);
+            break;
+        case FxClipKind::backdrop:
+            driveBackdrop(rt);
             break;
         case FxClipKind::timeScale:
             if (rt.slowing)
@@ -503,6 +622,9 @@ void TimelinePlayer::restoreCinematics()
             }
             rt.moved = false;
         }
+        if (auto* b = rt.backdrop.get())
+            b->removeFromParent();
+        rt.backdrop = nullptr;
         if (rt.animating) {
             if (auto* ff = asFxFighter(fighterFor(rt.clip.target)))
                 ff->setPose(FxPose::Idle);

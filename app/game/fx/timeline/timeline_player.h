@@ -53,7 +53,8 @@ struct ClipRuntime {
     bool slowing = false;
     bool moved = false;
     bool animating = false;
-    double homeX = 0, homeY = 0;
+    double homeX = 0, homeY = 0, moveSpan = 0;
+    Component::Ref<Component> backdrop;
     // Components this clip shows in the scene (removed when the clip leaves its window).
     std::vector<Component::Ref<Component>> shown;
     // Sprite clips.
@@ -128,6 +129,9 @@ private:
     void drive(ClipRuntime& rt, double dt);
     void driveRef(ClipRuntime& rt);
     void driveVisual(ClipRuntime& rt);
+    void driveFighterMove(ClipRuntime& rt);
+    void driveFighterAnim(ClipRuntime& rt);
+    void driveBackdrop(ClipRuntime& rt);
     void driveFlash(ClipRuntime& rt);
     void releaseFlash(ClipRuntime& rt);
     // The component whose paint a flash tints, and that paint; null when there is none.

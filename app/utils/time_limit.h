@@ -46,11 +46,8 @@ struct RaceState {
 template <class T>
 QCoro::Task<void> runRace(QCoro::Task<T> task, std::shared_ptr<RaceState<T>> state) {
   try {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(task);
-    } else {
-      state->value.emplace(co_await std::move(task));
-    }
+    T value = co_await std::move(task);
+    state->value.emplace(std::move(value));
   } catch (...) {
     state->error = std::current_exception();
   }
@@ -95,8 +92,10 @@ QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, WallTimers& timers, std::chron
       s->wake();
     }
   });
-  auto runner = detail::runRace<V>(wrapped(std::move(task)), state);
-  co_await detail::RaceAwaiter<V>{state, &timers};
+  auto inner = wrapped(std::move(task));
+  auto runner = detail::runRace<V>(std::move(inner), state);
+  detail::RaceAwaiter<V> race{state, &timers};
+  co_await race;
   if (state->timedOut) throw TimeLimitExceeded(limit);
   if (state->error) std::rethrow_exception(state->error);
   if constexpr (!std::is_void_v<T>) co_return std::move(*state->value);

@@ -193,13 +193,14 @@ TEST(TimeLimit, ResultBeforeTheLimitAndTimeoutAfterIt) {
     co_return 1;
   };
   bool timedOut = false;
-  auto run = [&]() -> QCoro::Task<void> {
+  auto run = [](QCoro::Task<int> slow, FakeWallTimers& t, bool& out) -> QCoro::Task<void> {
     try {
-      co_await withTimeLimit(never(timers), timers, 15s);
+      auto limited = withTimeLimit(std::move(slow), t, 15s);
+      co_await std::move(limited);
     } catch (const TimeLimitExceeded&) {
-      timedOut = true;
+      out = true;
     }
-  }();
+  }(never(timers), timers, timedOut);
   timers.advance(14s);
   EXPECT_FALSE(timedOut);
   timers.advance(1s);
@@ -209,7 +210,10 @@ TEST(TimeLimit, ResultBeforeTheLimitAndTimeoutAfterIt) {
     co_return 5;
   };
   std::optional<int> value;
-  auto run2 = [&]() -> QCoro::Task<void> { value = co_await withTimeLimit(quick(timers), timers, 15s); }();
+  auto run2 = [](QCoro::Task<int> fast, FakeWallTimers& t, std::optional<int>& out) -> QCoro::Task<void> {
+    auto limited = withTimeLimit(std::move(fast), t, 15s);
+    out = co_await std::move(limited);
+  }(quick(timers), timers, value);
   timers.advance(1s);
   EXPECT_EQ(value, 5);
   EXPECT_EQ(formatDuration(15s), "0:00:15.000000");

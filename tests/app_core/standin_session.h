@@ -1,0 +1,165 @@
+#pragma once
+// The stand-in server on a free loopback port for one test, and an app core wired to it: the
+// server access service over in-memory secure storage and preferences, and a game controller.
+
+#include "config/app_config.h"
+#include "protocol/serializer.h"
+#include "services/api_service.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
+#include "state/game_controller.h"
+#include "utils/logging.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace grivvet::app::testing {
+
+using Json = nlohmann::ordered_json;
+
+inline QCoreApplication& ensureApp() {
+  static int argc = 1;
+  static char name[] = "grivvet_app_core_flow_tests";
+  static char* argv[] = {name, nullptr};
+  static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  (void)app;
+  return *QCoreApplication::instance();
+}
+
+// Runs the event loop until `done` holds or `limitMs` passes (network answers on loopback).
+inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10'000) {
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(limitMs);
+  while (!done() && deadline.isActive()) loop.processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return done();
+}
+
+class Standin {
+ public:
+  explicit Standin(unsigned seed = 7) {
+    ensureApp();
+    process_.setProgram(QStringLiteral(GRIVVET_STANDIN_SERVER));
+    process_.setArguments({"--port", "0", "--seed", QString::number(seed)});
+    process_.start();
+    if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
+    while (!process_.canReadLine())
+      if (!process_.waitForReadyRead(10'000)) throw std::runtime_error("stand-in printed no port");
+    port_ = QString::fromUtf8(process_.readLine()).trimmed().section(':', -1).toUShort();
+    if (port_ == 0) throw std::runtime_error("stand-in gave no port");
+  }
+  ~Standin() {
+    process_.kill();
+    process_.waitForFinished(5'000);
+  }
+
+  QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+  Json control(const QString& what, const Json& body = Json::object()) {
+    QNetworkRequest request(QUrl(base() + "/_control/" + what));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    std::unique_ptr<QNetworkReply> reply(manager_.post(request, QByteArray::fromStdString(body.dump())));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    return Json::parse(reply->readAll().toStdString(), nullptr, false);
+  }
+  // A canned answer for one route ("fighter.characterUpdate"), `times` uses (-1: until cleared).
+  void can(const std::string& route, int status, const std::string& body, int times = 1, int delayMs = 0) {
+    control("canned", Json{{"route", route}, {"status", status}, {"body", body}, {"times", times}, {"delayMs", delayMs}});
+  }
+  // Routes of the requests so far, in order.
+  std::vector<std::string> routes() {
+    std::vector<std::string> out;
+    for (const auto& e : control("log")) out.push_back(e.value("route", ""));
+    return out;
+  }
+  Json requestLog() { return control("log"); }
+
+ private:
+  QProcess process_;
+  quint16 port_ = 0;
+  QNetworkAccessManager manager_;
+};
+
+// Secure storage in memory that hands out copies of what it keeps.
+class MemorySecrets final : public SecretStore {
+ public:
+  QString kind() const override { return QStringLiteral("memory"); }
+  QCoro::Task<bool> probe() override { co_return true; }
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    std::optional<QString> out;
+    if (const auto it = values.find(key); it != values.end()) out = it->second;
+    co_return out;
+  }
+  QCoro::Task<bool> write(QString key, QString value) override {
+    values[key] = value;
+    co_return true;
+  }
+  QCoro::Task<bool> remove(QString key) override {
+    values.erase(key);
+    co_return true;
+  }
+  std::map<QString, QString> values;
+};
+
+// One device: its secure storage and preferences survive "restarts" (new services over them).
+struct Device {
+  std::shared_ptr<MemorySecrets> secrets = std::make_shared<MemorySecrets>();
+  std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+
+  std::shared_ptr<ApiService> startService(const Standin& standin, WallTimers* timers = nullptr) const {
+    ApiDependencies deps;
+    deps.config = AppConfig::forServer(standin.base());
+    deps.secrets = secrets;
+    deps.timers = timers;
+    return ApiService::create(std::move(deps));
+  }
+};
+
+// Waits for a task that may fail; the error, if any, instead of the value.
+template <class T>
+std::exception_ptr failureOf(QCoro::Task<T> task) {
+  std::exception_ptr error;
+  auto settle = [](QCoro::Task<T> t, std::exception_ptr& out) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      out = std::current_exception();
+    }
+  };
+  QCoro::waitFor(settle(std::move(task), error));
+  return error;
+}
+
+// Collects console lines for the test's lifetime.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() {
+    Debug::setConsoleSink([this](const QString& line) { lines_.push_back(line); });
+  }
+  ~ConsoleCapture() { Debug::setConsoleSink(nullptr); }
+  bool contains(const QString& text) const {
+    for (const auto& l : lines_)
+      if (l.contains(text)) return true;
+    return false;
+  }
+  const std::vector<QString>& lines() const { return lines_; }
+
+ private:
+  std::vector<QString> lines_;
+};
+
+}  // namespace grivvet::app::testing

@@ -30,7 +30,7 @@ const state::NotifierProvider<SpritePreloadNotifier> spritePreloadProvider(
 QStringList SpritePreloader::paths() {
   QStringList out;
   for (Species s : allSpecies())
-    out << QStringLiteral("characters/%1/idle.png").arg(QString::fromStdString(toString(s)));
+    out << QStringLiteral("characters/%1/idle.png").arg(QString::fromStdString(std::string(nameOf(s))));
   out << QStringLiteral("backgrounds/forest/bg_far.png") << QStringLiteral("backgrounds/forest/bg_near.png")
       << QStringLiteral("backgrounds/forest/fg.png");
   return out;

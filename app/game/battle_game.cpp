@@ -73,6 +73,26 @@ double bounceOut(double t)
 }
 
 // A world name from a loose file must stay a plain folder name.
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRectF opaqueBounds(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    if (bottom < 0)
+        return {};
+    return QRectF(left, top, right - left + 1, bottom - top + 1);
+}
+
 bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && AssetBundle::isSafeKey(name) && !name.contains(QLatin1Char('/')) &&
@@ -590,25 +610,30 @@ void BattleGame::updateLayout(QSizeF size)
     baseCameraPosition_ = QPointF(W / 2, H / 2);
     camera().setViewfinderAnchor(Anchor::center);
     camera().setPosition(baseCameraPosition_);
-    for (auto* layer : backdropLayers_) {
-        auto* sprite = dynamic_cast<SpriteComponent*>(layer);
-        if (!sprite || sprite->sprite().isNull())
-            continue;
-        const QSizeF src = sprite->sprite().sourceSize();
-        const double s = std::max(1.01 * W / src.width(), 1.01 * H / src.height());
-        layer->setSize(src * s);
+    std::optional<double> firstHeight;
+    for (std::size_t i = 0; i < backdropLayers_.size(); ++i) {
+        auto* layer = backdropLayers_[i];
+        const auto& [whole, used] = layerBounds_[i];
+        const double s = std::max(1.01 * W / whole.width(), 1.01 * H / whole.height());
+        layer->setSize(used.size() * s);
         layer->setPosition(QPointF(W / 2, H + offsetY_ / 1024.0 * H));
+        if (i == 0)
+            firstHeight = whole.height() * s;
     }
     if (auto* w = weatherEffect_.get()) {
         w->setSize(size);
         w->setPosition(QPointF(0, 0));
     }
     if (auto* bp = backgroundParticles_.get())
-        if (auto* host = dynamic_cast<PositionComponent*>(bp->parent()))
-            bp->area = host->size();
-    const double g = (!backdropLayers_.empty() && backdropLayers_[0]->height() > 0)
-                         ? backdropLayers_[0]->height()
-                         : 1.01 * H;
+        for (std::size_t i = 0; i < backdropLayers_.size(); ++i)
+            if (backdropLayers_[i] == bp->parent()) {
+                // The area is the whole layer; the drawn part may start inside it.
+                const auto& [whole, used] = layerBounds_[i];
+                const double s = std::max(1.01 * W / whole.width(), 1.01 * H / whole.height());
+                bp->area = whole * s;
+                bp->setPosition(-used.topLeft() * s);
+            }
+    const double g = firstHeight && *firstHeight > 0 ? *firstHeight : 1.01 * H;
     const double floorLine = H - (1 - floorY_) * g;
     p1BaseHome_ = QPointF(0.3 * W, floorLine);
     p2BaseHome_ = QPointF(0.7 * W, floorLine);
@@ -687,12 +712,20 @@ void BattleGame::addLayer(const QString& file, int priority)
         logError(QStringLiteral("Background layer unavailable, skipping: %1").arg(key));
         return;
     }
+    // Fully transparent borders are left out of the draw: the layer still stands on its whole
+    // image's bottom centre.
+    const QRectF whole(QPointF(0, 0), QSizeF(image.size()));
+    QRectF used = shader_ ? whole : opaqueBounds(image);
+    if (used.isEmpty())
+        used = whole;
     std::unique_ptr<SpriteComponent> layer;
     if (shader_)
         layer = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
     else
-        layer = std::make_unique<SpriteComponent>(Sprite(image), QPointF(), QSizeF(),
-                                                  Anchor::bottomCenter);
+        layer = std::make_unique<SpriteComponent>(Sprite(image, used), QPointF(), used.size(),
+                                                  Anchor{(whole.width() / 2 - used.x()) / used.width(),
+                                                         (whole.height() - used.y()) / used.height()});
+    layerBounds_.emplace_back(whole.size(), used);
     layer->setPriority(priority);
     layer->paint().nearest = true;
     backdropLayers_.push_back(add(std::move(layer)));
@@ -746,11 +779,12 @@ QCoro::Task<> BattleGame::onLoad()
     baseCameraPosition_ = camera().position();
 
     backdropLayers_.clear();
+    layerBounds_.clear();
     addLayer(QStringLiteral("bg_far.png"), -20);
     if (!backdropLayers_.empty())
         logInfo(QStringLiteral("World size set from bg_far: %1x%2")
-                    .arg(backdropLayers_[0]->width())
-                    .arg(backdropLayers_[0]->height()));
+                    .arg(layerBounds_[0].first.width())
+                    .arg(layerBounds_[0].first.height()));
     addLayer(QStringLiteral("bg_near.png"), -5);
     addLayer(QStringLiteral("fg.png"), 10);
 

@@ -330,6 +330,8 @@ private:
     std::optional<QString> shader_;
     double shaderTime_ = 0;
     std::vector<PositionComponent*> backdropLayers_;
+    // Each layer's whole image size and the part of it that holds any pixel (what is drawn).
+    std::vector<std::pair<QSizeF, QRectF>> layerBounds_;
     Component::Ref<BackgroundParticles> backgroundParticles_;
     Component::Ref<WeatherEffect> weatherEffect_;
     double panX_ = 0, panTargetX_ = 0;

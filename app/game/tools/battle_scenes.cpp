@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "battle_game.h"
+#include "components/battle_text_language.h"
+#include "components/effect_manager.h"
+#include "components/fighter_component.h"
+#include "components/fighter_text_stack.h"
 #include "core/frame_client.h"
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
@@ -36,9 +40,24 @@ public:
     }
     void attach(FrameHost* host) override { game_->frameClient().attach(host); }
     void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
+    // Rows of every kind on both fighters, once they stand (a look at the text renderer).
+    bool showRows = false;
     void update(double dt) override
     {
         game_->frameClient().update(dt);
+        if (showRows && game_->p1View() && game_->p1View()->isMounted()) {
+            showRows = false;
+            auto* a = game_->p1View();
+            auto* b = game_->p2View();
+            game_->showCharacterText(a, BattleTextLanguage::energy(-12));
+            game_->showCharacterText(a, BattleTextLanguage::stat(StatKind::attack, 15, true));
+            game_->showCharacterText(a, BattleTextLanguage::absorbed(25));
+            game_->showCharacterText(a, BattleTextLanguage::heal(30));
+            game_->showCharacterText(b, BattleTextLanguage::noAether());
+            game_->showCharacterText(b, BattleTextLanguage::word("Cooldown", textcolors::grey, 0.1));
+            game_->showCharacterText(b, BattleTextLanguage::damage(48, std::nullopt, true, 200.0));
+            game_->showCharacterText(b, BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
+        }
         timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
     }
     void render(QPainter& painter, QSizeF size, double dpr) override
@@ -55,6 +74,13 @@ private:
 const bool registered = [] {
     TestScenes::add({"battle", "a decided battle played back (bear against fox)",
                      [] { return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11); },
+                     QSize(1280, 720)});
+    TestScenes::add({"battle_text", "floating battle text of every kind",
+                     [] {
+                         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
+                         c->showRows = true;
+                         return c;
+                     },
                      QSize(1280, 720)});
     TestScenes::add({"battle_snow", "a battle in a world with weather",
                      [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },

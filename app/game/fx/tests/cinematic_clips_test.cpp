@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/curves.h"
 #include "engine/sprite_component.h"
+#include "fx/cinema.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx_test_support.h"
 
@@ -100,4 +102,47 @@ TEST(CinematicClips, BackdropCoversTheViewWithItsPeakOpacity)
     s.game.tick(1.0);
     s.game.tick(0);
     EXPECT_FALSE(ref);
+}
+
+
+
+TEST(Cinema, FramingArithmetic)
+{
+    const QRectF contain = cinemaFitRect(QSizeF(1280, 720), 4, 3, true);
+    EXPECT_EQ(contain, QRectF(160, 0, 960, 720));
+    const QRectF cover = cinemaFitRect(QSizeF(1280, 720), 0, 0, false);  // 16:9 by default
+    EXPECT_EQ(cover, QRectF(0, 0, 1280, 720));
+    CinemaLetterbox wide(21, 9, 915);
+    EXPECT_NEAR(wide.fullHeight(QSizeF(1280, 720)), (720 - 9 * 1280.0 / 21) / 2, 1e-9);
+    CinemaLetterbox plain(0, 0, 915);  // 16:9: no bars on a 16:9 view
+    EXPECT_EQ(plain.fullHeight(QSizeF(1280, 720)), 0);
+    EXPECT_EQ(cinemaLetterboxOpenness(0, 1, 0.2, 0.2), 1.0 * 0 + Curves::easeOut(0));
+    EXPECT_NEAR(cinemaLetterboxOpenness(0.5, 1, 0.2, 0.2), 1, 1e-12);
+    EXPECT_NEAR(cinemaPushAmount(0.9, 1, 0.2, 0.2), Curves::easeInOut(0.5), 1e-12);
+}
+
+TEST(CinematicClips, CameraAndLetterboxAreUndoneWhenThePlayerGoes)
+{
+    Stage s;
+    auto* p = s.play(s.left, R"({"id": "c", "duration": 5, "tracks": [{"clips": [
+        {"type": "camera", "duration": 4, "keyframes": {"pos": [{"t": 0, "x": 0.5, "y": 0.7}]}},
+        {"type": "letterbox", "duration": 4, "frameW": 21, "frameH": 9}]}]})");
+    s.game.tick(1.0);
+    // Full push into the 16:9 frame covering the 800 x 400 view (800 x 450 from y -25): the
+    // host's 200 high body fills the whole frame height (share 1), its feet land on (0.5, 0.7).
+    EXPECT_NEAR(s.game.zoom, 450.0 / 200, 1e-9);
+    EXPECT_EQ(s.game.offset.value(), QPointF(400 - 300 * 2.25, -25 + 0.7 * 450 - 500 * 2.25));
+    int bars = 0;
+    for (const auto* list : {&s.game.children(), &s.game.pendingChildren()})
+        for (const auto& c : *list)
+            bars += c->is<ScreenSpaceFx>() && !c->isRemoving();
+    EXPECT_EQ(bars, 2);
+    p->removeFromParent();
+    s.game.tick(0);
+    EXPECT_EQ(s.game.zoom, 1);
+    EXPECT_EQ(s.game.offset.value(), QPointF(0, 0));
+    bars = 0;
+    for (const auto& c : s.game.children())
+        bars += c->is<ScreenSpaceFx>();
+    EXPECT_EQ(bars, 0);
 }

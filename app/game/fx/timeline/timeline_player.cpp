@@ -12,6 +12,7 @@
 #include "engine/paint.h"
 #include "engine/sprite_component.h"
 #include "fx/character_fx.h"
+#include "fx/cinema.h"
 #include "fx/fx_host.h"
 #include "fx/timeline/dissolve_sprite.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -176,6 +177,12 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt)
         break;
     case FxClipKind::backdrop:
         driveBackdrop(rt);
+        break;
+    case FxClipKind::camera:
+        driveCamera(rt);
+        break;
+    case FxClipKind::letterbox:
+        driveLetterbox(rt);
         break;
     case FxClipKind::timeScale:
         driveTimeScale(rt, dt);
@@ -383,6 +390,50 @@ void TimelinePlayer::driveBackdrop(ClipRuntime& rt)
     rect->paint().color = c;
 }
 
+void TimelinePlayer::driveCamera(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    FxHost* s = scene();
+    if (!s)
+        return;
+    if (!inWindow(clip, time_)) {
+        if (rt.cameraPushed) {
+            resetCinemaPush(s);
+            rt.cameraPushed = false;
+        }
+        return;
+    }
+    const double local = time_ - clip.start;
+    const double amount = cinemaPushAmount(local, clip.duration, clip.entrance ? clip.entrance->seconds : 0,
+                                           clip.exit ? clip.exit->seconds : 0);
+    applyCinemaPush(s, visibleViewOf(findGame()), host(), clip.space == "contain", clip.frameW,
+                    clip.frameH, amount, mirroredScreenX(clip.keyframes.posX(local)),
+                    clip.keyframes.posY(local), clip.sizeRel.h, clip.value);
+    rt.cameraPushed = true;
+}
+
+void TimelinePlayer::driveLetterbox(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    Game* game = findGame();
+    if (!game)
+        return;
+    if (!inWindow(clip, time_)) {
+        if (rt.letterbox) {
+            rt.letterbox->hide();
+            rt.letterbox.reset();
+        }
+        return;
+    }
+    if (!rt.letterbox)
+        rt.letterbox = std::make_shared<CinemaLetterbox>(clip.frameW, clip.frameH, clip.priority.value_or(915));
+    const double local = time_ - clip.start;
+    const double open = cinemaLetterboxOpenness(local, clip.duration, clip.entrance ? clip.entrance->seconds : 0,
+                                                clip.exit ? clip.exit->seconds : 0);
+    for (Component* bar : rt.letterbox->show(game, visibleViewOf(game), open))
+        trackSpawned(bar);
+}
+
 void TimelinePlayer::driveTimeScale(ClipRuntime& rt, double dt)
 {
     FxHost* s = scene();
@@ -426,6 +477,12 @@ void TimelinePlayer::seek(double t)
             break;
         case FxClipKind::backdrop:
             driveBackdrop(rt);
+            break;
+        case FxClipKind::camera:
+            driveCamera(rt);
+            break;
+        case FxClipKind::letterbox:
+            driveLetterbox(rt);
             break;
         case FxClipKind::timeScale:
             if (rt.slowing)
@@ -625,6 +682,14 @@ void TimelinePlayer::restoreCinematics()
         if (auto* b = rt.backdrop.get())
             b->removeFromParent();
         rt.backdrop = nullptr;
+        if (rt.cameraPushed) {
+            resetCinemaPush(s);
+            rt.cameraPushed = false;
+        }
+        if (rt.letterbox) {
+            rt.letterbox->hide();
+            rt.letterbox.reset();
+        }
         if (rt.animating) {
             if (auto* ff = asFxFighter(fighterFor(rt.clip.target)))
                 ff->setPose(FxPose::Idle);

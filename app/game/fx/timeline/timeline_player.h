@@ -27,6 +27,7 @@ class FxHost;
 class FxLoopHandle;
 class TimelinePlayer;
 class DissolveSpriteComponent;
+class CinemaLetterbox;
 
 struct TimelinePlayerOptions {
     // Ids of the players above this one, outermost first.
@@ -55,6 +56,8 @@ struct ClipRuntime {
     bool animating = false;
     double homeX = 0, homeY = 0, moveSpan = 0;
     Component::Ref<Component> backdrop;
+    bool cameraPushed = false;
+    std::shared_ptr<CinemaLetterbox> letterbox;
     // Components this clip shows in the scene (removed when the clip leaves its window).
     std::vector<Component::Ref<Component>> shown;
     // Sprite clips.
@@ -132,6 +135,8 @@ private:
     void driveFighterMove(ClipRuntime& rt);
     void driveFighterAnim(ClipRuntime& rt);
     void driveBackdrop(ClipRuntime& rt);
+    void driveCamera(ClipRuntime& rt);
+    void driveLetterbox(ClipRuntime& rt);
     void driveFlash(ClipRuntime& rt);
     void releaseFlash(ClipRuntime& rt);
     // The component whose paint a flash tints, and that paint; null when there is none.

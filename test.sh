@@ -14,6 +14,12 @@ ctest --test-dir "$GRIVVET_ROOT/build" --output-on-failure --parallel "$(nproc)"
 if [ "${CI:-}" = "true" ]; then
   # The rules library again under AddressSanitizer and UndefinedBehaviorSanitizer.
   grivvet_build "$GRIVVET_ROOT/build-asan" -DGRIVVET_SHARED_ONLY=ON -DGRIVVET_SANITIZE=ON \
-    -DGRIVVET_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
   ctest --test-dir "$GRIVVET_ROOT/build-asan" --output-on-failure --parallel "$(nproc)"
+
+  # A bounded libFuzzer run over everything the protocol decodes from the server.
+  grivvet_configure "$GRIVVET_ROOT/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DGRIVVET_FUZZ=ON \
+    -DGRIVVET_BENCHMARKS=OFF
+  grivvet_compile "$GRIVVET_ROOT/build-fuzz" grivvet_protocol_fuzz
+  ctest --test-dir "$GRIVVET_ROOT/build-fuzz" -L fuzz --output-on-failure
 fi

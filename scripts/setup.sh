@@ -1,5 +1,5 @@
-# Sourced by test.sh and run.sh: installs the Debian packages of packages.txt that are missing.
-# Idempotent: does nothing (and needs no network) when everything is there.
+# Sourced by test.sh and run.sh: installs the Debian packages of packages.txt that are missing,
+# configures and builds. Idempotent: does nothing (and needs no network) when all is in place.
 
 grivvet_install_packages() {
   local wanted missing=()
@@ -16,13 +16,25 @@ grivvet_install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into $1 with the extra CMake arguments that follow.
-grivvet_build() {
+# Configures the build folder $1 with the extra CMake arguments that follow.
+grivvet_configure() {
   local dir="$1"; shift
   # One cache for every clone of the repo on this machine.
   export CCACHE_BASEDIR="$GRIVVET_ROOT"
   export CCACHE_NOHASHDIR=1
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/grivvet-ccache}"
   cmake -S "$GRIVVET_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Builds the build folder $1: every target, or only those named after it.
+grivvet_compile() {
+  local dir="$1"; shift
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+}
+
+grivvet_build() {
+  grivvet_configure "$@"
+  grivvet_compile "$1"
 }

@@ -29,11 +29,6 @@ FtueState& ftue() {
   return s;
 }
 
-bool& sessionStartBuilt() {
-  static bool built = false;
-  return built;
-}
-
 void ftueLog(const QString& line) { Debug::log(line, QStringLiteral("FtueTracker")); }
 
 QCoro::Task<void> mark(std::shared_ptr<PreferenceStore> prefs, bool isNew) {
@@ -125,43 +120,5 @@ QCoro::Task<void> FtueTracker::logStepWithClient(std::shared_ptr<protocol::Clien
 
 void FtueTracker::resetForTests() { ftue() = FtueState{}; }
 
-QCoro::Task<std::optional<SessionTracker::Event>> SessionTracker::buildSessionStartEvent(
-    std::shared_ptr<SecretStore> secrets, std::optional<QString> accountId, std::optional<std::int64_t> userInfoId) {
-  if (sessionStartBuilt()) co_return std::nullopt;
-  sessionStartBuilt() = true;
-  std::optional<QString> deviceId;
-  try {
-    const QString key = QString::fromLatin1(ApiService::kDeviceIdKey);
-    auto read = secrets->read(key);
-    deviceId = co_await std::move(read);
-  } catch (...) {
-    co_return std::nullopt;
-  }
-  Json data = Json::object();
-  data["platform"] = platformWord().toStdString();
-  data["version"] = kClientVersion;
-  if (deviceId && !deviceId->isEmpty()) data["deviceId"] = ReportIdentifiers::hashDeviceId(*deviceId).toStdString();
-  if (accountId && !accountId->isEmpty()) data["accountId"] = accountId->toStdString();
-  data["device"] = DeviceInfo::toMap();
-  co_return Event{userInfoId, std::move(data)};
-}
-
-QCoro::Task<void> SessionTracker::logSessionStart(std::shared_ptr<protocol::Client> client,
-                                                  std::shared_ptr<SecretStore> secrets,
-                                                  std::optional<QString> accountId,
-                                                  std::optional<std::int64_t> userInfoId) {
-  try {
-    auto build = buildSessionStartEvent(std::move(secrets), std::move(accountId), userInfoId);
-    const auto event = co_await std::move(build);
-    if (!event) co_return;
-    sendAnalyticsEvent(client, QStringLiteral("session_start"), event->userInfoId, std::nullopt, event->data);
-    Debug::log(QStringLiteral("session_start logged"), QStringLiteral("SessionTracker"));
-  } catch (const std::exception& e) {
-    Debug::log(QStringLiteral("session_start logging failed: ") + QString::fromUtf8(e.what()),
-               QStringLiteral("SessionTracker"));
-  }
-}
-
-void SessionTracker::resetForTests() { sessionStartBuilt() = false; }
 
 }  // namespace grivvet::app

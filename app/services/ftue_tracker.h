@@ -1,7 +1,6 @@
 #pragma once
 // FtueTracker: the first-time-user funnel. Each named step is sent once per device, and only on a
-// device marked as a new user at its first start. SessionTracker: one "session_start" per process.
-// Sends are not awaited; nothing here throws.
+// device marked as a new user at its first start. Sends are not awaited; nothing here throws.
 
 #include <nlohmann/json.hpp>
 
@@ -42,22 +41,6 @@ class FtueTracker {
   // "step", "accountId" (when known), "deviceId" (hashed, when stored), "platform", "device".
   static nlohmann::ordered_json buildPayload(const QString& step, const std::optional<QString>& accountId,
                                              const std::optional<QString>& deviceId);
-  static void resetForTests();
-};
-
-class SessionTracker {
- public:
-  struct Event {
-    std::optional<std::int64_t> userInfoId;
-    nlohmann::ordered_json data;
-  };
-  // The event the first time in the process; none afterwards.
-  static QCoro::Task<std::optional<Event>> buildSessionStartEvent(std::shared_ptr<SecretStore> secrets,
-                                                                  std::optional<QString> accountId,
-                                                                  std::optional<std::int64_t> userInfoId);
-  static QCoro::Task<void> logSessionStart(std::shared_ptr<protocol::Client> client,
-                                           std::shared_ptr<SecretStore> secrets, std::optional<QString> accountId,
-                                           std::optional<std::int64_t> userInfoId);
   static void resetForTests();
 };
 

@@ -6,6 +6,7 @@
 #include "protocol/client.h"
 #include "protocol/match_history_entry.h"
 #include "services/ftue_tracker.h"
+#include "services/session_tracker.h"
 #include "services/replay_service.h"
 #include "services/report_identifiers.h"
 

@@ -3,6 +3,7 @@
 
 #include "services/error_reporter.h"
 #include "services/ftue_tracker.h"
+#include "services/session_tracker.h"
 #include "services/preferences.h"
 #include "services/report_identifiers.h"
 #include "services/secure_storage.h"

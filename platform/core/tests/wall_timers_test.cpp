@@ -8,6 +8,8 @@
 
 #include "core/wall_timers.h"
 
+#include <qcoro/qcorotask.h>
+
 using namespace grivvet;
 using namespace std::chrono_literals;
 
@@ -32,6 +34,14 @@ Detached waitThenLog(WallTimers& timers, std::string& log)
     log += "b";
     co_await timers.delay(900ms);
     log += "c";
+}
+
+QCoro::Task<int> qcoroWait(WallTimers& timers, std::string& log)
+{
+    log += "a";
+    co_await timers.delay(25ms);
+    log += "b";
+    co_return 7;
 }
 
 }  // namespace
@@ -77,6 +87,20 @@ TEST(FakeWallTimers, AwaitableDelayResumesAndCancelsWithItsCoroutine)
     EXPECT_EQ(timers.pendingCount(), 0);
     timers.advance(10s);
     EXPECT_EQ(log, "ab");
+}
+
+// The app's tasks are QCoro tasks, whose promise moves the awaiter into the frame.
+TEST(FakeWallTimers, AwaitableDelayInsideAQCoroTask)
+{
+    FakeWallTimers timers;
+    std::string log;
+    auto task = qcoroWait(timers, log);
+    EXPECT_EQ(log, "a");
+    timers.advance(24ms);
+    EXPECT_FALSE(task.isReady());
+    timers.advance(1ms);
+    EXPECT_EQ(log, "ab");
+    EXPECT_TRUE(task.isReady());
 }
 
 TEST(Stopwatch, MeasuresOnItsTimeSource)

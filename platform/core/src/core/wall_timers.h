@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace grivvet {
 
@@ -45,8 +46,15 @@ public:
         : timers_(timers), delay_(delay)
     {
     }
+    // Movable only before it suspends (QCoro moves awaitables into the coroutine frame); the
+    // pending timer refers to this object's address.
+    DelayAwaiter(DelayAwaiter&& other) noexcept
+        : timers_(other.timers_), delay_(other.delay_), id_(std::exchange(other.id_, 0))
+    {
+    }
     DelayAwaiter(const DelayAwaiter&) = delete;
     DelayAwaiter& operator=(const DelayAwaiter&) = delete;
+    DelayAwaiter& operator=(DelayAwaiter&&) = delete;
     ~DelayAwaiter()
     {
         if (id_ != 0)

@@ -164,7 +164,11 @@ BattleGame::BattleGame(BattleSetup setup)
         turnsLeftNotifier.setValue(setup_.result->maxTurns);
 }
 
-BattleGame::~BattleGame() = default;
+BattleGame::~BattleGame()
+{
+    for (auto* e : deployedEntities)
+        e->attachTo(nullptr);
+}
 
 WallTimers& BattleGame::wallTimers() const
 {
@@ -1054,6 +1058,7 @@ void BattleGame::spawnDeployedEntity(std::unique_ptr<DeployedEntityComponent> en
         entity->setPriority(floorDepthPriority(entity->y(), *feet));
     auto* e = add(std::move(entity));
     deployedEntities.push_back(e);
+    e->attachTo(&deployedEntities);
 }
 
 QCoro::Task<> BattleGame::playComboIntro(const BattleLog& log, FighterComponent* actor,

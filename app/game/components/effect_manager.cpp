@@ -128,6 +128,13 @@ void DeployedEntityComponent::_removeSelf()
     add(std::make_unique<RemoveEffect>(0.3));
 }
 
+void DeployedEntityComponent::onRemove()
+{
+    if (list_)
+        std::erase(*list_, this);
+    list_ = nullptr;
+}
+
 void DeployedEntityComponent::render(QPainter& painter)
 {
     painter.fillRect(QRectF(width() * 0.25, height() * 0.4, width() * 0.5, height() * 0.6),

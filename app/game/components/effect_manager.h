@@ -63,8 +63,12 @@ public:
     void _removeSelf();
     bool removing() const { return removing_; }
     void render(QPainter& painter) override;
+    // The scene's list that holds this entity; the entity leaves it when it is removed.
+    void attachTo(std::vector<DeployedEntityComponent*>* list) { list_ = list; }
+    void onRemove() override;
 
 private:
+    std::vector<DeployedEntityComponent*>* list_ = nullptr;
     ActionPtr ability_;
     bool ownerIsLeft_;
     DeployedMovementType movement_;

@@ -590,3 +590,39 @@ TEST(BattleScene, FloorSortLayersAroundTheFighters)
     EXPECT_EQ(g.frontFloorSortLayer()->priority(), 4);
     EXPECT_EQ(g.backFloorSortLayer()->priority(), -1);
 }
+
+TEST(BattleScene, DeployedEntitiesCountDownAndLeaveTheList)
+{
+    auto a1 = entry("left", ActionType::attack, 0, "Stunned");
+    a1.turn = 2;
+    auto a2 = entry("left", ActionType::attack, 0, "Stunned");
+    a2.turn = 2;  // the same turn counts down once
+    auto b = entry("right", ActionType::attack, 0, "Stunned");
+    b.turn = 3;
+    auto a3 = entry("left", ActionType::attack, 0, "Stunned");
+    a3.turn = 4;
+    ScriptedScene s({a1, a2, b, a3});
+    auto& g = s.g();
+    auto urn = BattleAction::allActionsList().front();
+    auto flying = std::make_unique<DeployedEntityComponent>(urn, true, DeployedMovementType::flying, 2);
+    auto* f = flying.get();
+    g.spawnDeployedEntity(std::move(flying));
+    g.spawnDeployedEntity(std::make_unique<DeployedEntityComponent>(urn, false, DeployedMovementType::melee, 1));
+    EXPECT_EQ(f->priority(), 8);
+    ASSERT_EQ(g.deployedEntities.size(), 2u);
+    s.rig->seconds(2.9 * 2 + 0.1);  // two left entries of turn 2
+    EXPECT_EQ(f->turnsLeft, 1);
+    s.rig->seconds(2.8);  // the right fighter's turn removes its own entity only
+    EXPECT_EQ(g.deployedEntities.size(), 1u);
+    s.rig->seconds(2.8);
+    EXPECT_TRUE(g.deployedEntities.empty());
+    EXPECT_TRUE(s.rig->audio.lastOf(QString()).has_value());  // the drone loop stop was asked
+    // An entity removed by other means leaves the list too.
+    auto* e = static_cast<DeployedEntityComponent*>(nullptr);
+    g.spawnDeployedEntity(std::make_unique<DeployedEntityComponent>(urn, true, DeployedMovementType::melee, 5));
+    e = g.deployedEntities.back();
+    s.rig->frame();
+    e->removeFromParent();
+    s.rig->frame();
+    EXPECT_TRUE(g.deployedEntities.empty());
+}

@@ -124,7 +124,9 @@ void addCell(TexelBatch& batch, std::vector<SpriteCell>& list, QRect source, dou
         Y += 0.5;
     }
     const double s = n / extent;
-    const double c = std::cos(angle) * s, d = std::sin(angle) * s;
+    // Single precision is plenty for a sprite's turn and keeps the per-sprite cost down.
+    const float fa = float(angle);
+    const double c = double(std::cos(fa)) * s, d = double(std::sin(fa)) * s;
     // Only the visible box of the cell is blitted: its top-left corner sits at (vx, vy) of the cell.
     const double vx = visible.x(), vy = visible.y();
     SpriteCell cell;

@@ -395,7 +395,7 @@ void FireSparkSwarmComponent::render(QPainter& painter)
         const double life = s.flight.life();
         if (tau < 0 || tau >= life)
             continue;
-        const double kk = std::exp(-shape_.drag * tau);
+        const double kk = double(std::exp(float(-shape_.drag * tau)));
         const double m = (1 - kk) / shape_.drag;
         const double ramp = shape_.pathWeight * smoothstep(std::clamp(tau / shape_.pathRamp, 0.0, 1.0));
         const QPointF p = s.flight.offsetAt(tau);

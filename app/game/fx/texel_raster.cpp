@@ -2,17 +2,22 @@
 
 #include <QPainter>
 
+#include "engine/sprite_blit.h"
+
 namespace grivvet::fx {
 
 void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int originY, double texel)
 {
     if (raster.isNull() || texel <= 0)
         return;
+    const QRectF source(0, 0, raster.width(), raster.height());
+    const QRectF target(originX * texel, originY * texel, raster.width() * texel,
+                        raster.height() * texel);
+    if (blitSpriteFast(painter, raster, source, target))
+        return;
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRectF(originX * texel, originY * texel, raster.width() * texel,
-                             raster.height() * texel),
-                      raster);
+    painter.drawImage(target, raster, source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
 
@@ -13,8 +12,6 @@ void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int o
     const QRectF source(0, 0, raster.width(), raster.height());
     const QRectF target(originX * texel, originY * texel, raster.width() * texel,
                         raster.height() * texel);
-    if (blitSpriteFast(painter, raster, source, target))
-        return;
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, raster, source);

@@ -18,4 +18,19 @@ void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int o
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+void drawTexelRaster(QPainter& painter, const std::function<void(QPainter&)>& draw, int width,
+                     int height, int originX, int originY, double texel)
+{
+    if (width <= 0 || height <= 0 || !draw)
+        return;
+    QImage raster(width, height, QImage::Format_ARGB32_Premultiplied);
+    raster.fill(Qt::transparent);
+    {
+        QPainter p(&raster);
+        p.translate(-originX, -originY);
+        draw(p);
+    }
+    drawTexelRaster(painter, raster, originX, originY, texel);
+}
+
 }  // namespace grivvet::fx

@@ -4,6 +4,7 @@
 
 #include "core/wall_timers.h"
 #include "protocol/client.h"
+#include "services/geo_service.h"
 #include "services/report_identifiers.h"
 
 using namespace grivvet;
@@ -102,6 +103,21 @@ TEST(SignIn, CountryCodesOfNewFightersAreFilledInBackground) {
   // The recruit carried the detected country already; nothing lacks one, so no sync call.
   QCoro::waitFor(api->syncCountryCode());
   EXPECT_EQ(count(standin.routes(), "fighter.updateCountryCode"), 0);
+  EXPECT_EQ(QCoro::waitFor(api->fetchMyFightersFromServer()).front().countryCode, std::optional<std::string>("US"));
+}
+
+TEST(SignIn, FightersWithoutACountryGetTheDetectedOneAfterSignIn) {
+  Standin standin;
+  Device device;
+  GeoService::forgetForTests();
+  auto api = device.startService(standin);
+  QCoro::waitFor(api->initAccount());
+  standin.can("/country_code/", 404, "");
+  ASSERT_TRUE(QCoro::waitFor(api->recruitCharacter("Nomad", Species::ram)).has_value());
+  ConsoleCapture console;
+  auto restarted = device.startService(standin);  // its account lists a fighter without a country
+  QCoro::waitFor(restarted->initAccount());
+  ASSERT_TRUE(spinUntil([&] { return console.contains("Synced country US for Nomad"); }));
   EXPECT_EQ(QCoro::waitFor(api->fetchMyFightersFromServer()).front().countryCode, std::optional<std::string>("US"));
 }
 

@@ -3,6 +3,8 @@
 
 #include "app_core_test_support.h"
 
+#include "protocol/client.h"
+#include "services/api_service.h"
 #include "services/preferences.h"
 #include "state/providers.h"
 
@@ -37,4 +39,30 @@ TEST(Providers, OneServiceAndControllerPerScopeWithTheAppsEnvironment) {
   EXPECT_FALSE(settings.state().showBattleLog);
   settings.setShowBattleLog(true);
   EXPECT_TRUE(settings.state().showBattleLog);
+}
+
+TEST(ApiServiceEndpoint, ALocalAddressStaysAndAnyOtherSwitchesToTheProductionApi) {
+  grivvet::app::testing::ensureApp();
+  auto calls = std::make_shared<grivvet::app::testing::HeldCalls>();
+  auto make = [&](const QString& base) {
+    ApiDependencies deps;
+    deps.config = AppConfig::forServer(base);
+    deps.config.productionApiUrl = "https://api.grivvet.example";
+    deps.secrets = std::make_shared<grivvet::app::testing::MemorySecrets>();
+    deps.transportFactory = [calls] { return std::make_unique<grivvet::app::testing::HoldingTransport>(calls); };
+    return ApiService::create(std::move(deps));
+  };
+  for (const QString local : {"http://localhost:7000", "http://127.0.0.1:8766/"}) {
+    auto api = make(local);
+    const auto before = api->client();
+    api->ensureApiEndpoint();
+    EXPECT_EQ(api->client(), before) << local.toStdString();
+  }
+  auto remote = make("https://grivvet.example");
+  const auto before = remote->client();
+  remote->ensureApiEndpoint();
+  EXPECT_NE(remote->client(), before);
+  EXPECT_EQ(remote->baseUrl(), "https://api.grivvet.example");
+  EXPECT_EQ(remote->client()->host(), "https://api.grivvet.example/");
+  EXPECT_EQ(ApiService::generateFingerprint(), ApiService::generateFingerprint());
 }

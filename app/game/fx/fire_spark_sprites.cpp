@@ -73,8 +73,17 @@ std::shared_ptr<SparkArt> analyse(const QImage& source)
 
 // Per game: its particle layers by priority. The owner component in the game's tree forgets the
 // entry when the game goes.
+struct ZoneRecord {
+    double x0, x1, floorY;
+    int priority;
+};
+
 struct GameParticles {
     std::unordered_map<int, Component::Ref<ParticleLayer>> layers;
+    std::vector<ParticleDepthZone> zones;
+    std::optional<QTransform> inverse;
+    std::vector<ZoneRecord> records;
+    std::unordered_map<int, std::vector<Component::Ref<Component>>> cutOuts;
 };
 
 std::unordered_map<const Game*, GameParticles>& gameStates()
@@ -91,6 +100,42 @@ public:
 private:
     const Game* game_;
 };
+
+GameParticles* stateOf(const Game* game)
+{
+    auto& states = gameStates();
+    auto it = states.find(game);
+    return it == states.end() ? nullptr : &it->second;
+}
+
+// The layer that takes a sprite queued into `layer` at a device point: a depth zone's layer when
+// the point lies below that zone's floor line inside its x range.
+ParticleLayer* depthSorted(ParticleLayer* layer, double devX, double devY)
+{
+    Game* game = layer->findGame();
+    GameParticles* st = stateOf(game);
+    if (!st || !st->inverse || st->records.empty())
+        return layer;
+    const QPointF p = st->inverse->map(QPointF(devX, devY));
+    for (const auto& r : st->records)
+        if (r.priority > layer->priority() && r.x0 <= p.x() && p.x() <= r.x1 && p.y() > r.floorY)
+            return particleLayerOf(game, r.priority);
+    return layer;
+}
+
+void refreshZones(GameParticles& st)
+{
+    std::erase_if(st.zones, [](const ParticleDepthZone& z) { return !z.alive || !z.alive(); });
+    st.cutOuts.clear();
+    st.records.clear();
+    for (const auto& z : st.zones) {
+        const int priority = z.priority ? z.priority() : 0;
+        if (auto* f = z.fighter.get(); f && f->isMounted())
+            st.cutOuts[priority].emplace_back(f);
+        const auto b = z.bounds ? z.bounds() : ParticleDepthZone::Bounds{1, 0, 0};
+        st.records.push_back({b.x0, b.x1, b.floorY, priority});
+    }
+}
 
 ParticleLayer* layerFor(const Component* owner)
 {
@@ -227,6 +272,8 @@ void drawParticle(QPainter& painter, const QImage& sheet, int frame, const Compo
     const QTransform M = painter.transform();
     const double devX = M.m11() * x + M.m21() * y + M.dx();
     const double devY = M.m12() * x + M.m22() * y + M.dy();
+    const double depthY = o.depthY.value_or(y);
+    layer = depthSorted(layer, devX, M.m12() * x + M.m22() * depthY + M.dy());
     TexelBatch& batch = layer->batchFor(art);
     if (!batch.texel)
         batch.texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
@@ -259,15 +306,20 @@ void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
         return;
     const double t = fireSparkTexel(gridWidth);
     const QTransform M = painter.transform();
-    TexelBatch& batch = layer->batchFor(art);
-    if (!batch.texel)
-        batch.texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
-    batch.tinted.reserve(batch.tinted.size() + std::size_t(count));
+    GameParticles* st = stateOf(layer->findGame());
+    const bool zoned = st && !st->zones.empty() && st->inverse;
+    TexelBatch* single = &layer->batchFor(art);
+    if (!single->texel)
+        single->texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
+    single->tinted.reserve(single->tinted.size() + std::size_t(count));
     for (int i = 0; i < count; ++i) {
         const SparkCell cell = art->cell(rows[i], frames[i]);
         const int n = clampTexels(sizes[i] / t, 4);
         const double devX = M.m11() * xs[i] + M.m21() * ys[i] + M.dx();
         const double devY = M.m12() * xs[i] + M.m22() * ys[i] + M.dy();
+        TexelBatch& batch = zoned ? depthSorted(layer, devX, devY)->batchFor(art) : *single;
+        if (!batch.texel)
+            batch.texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
         addCell(batch, batch.tinted,
                 QRect(kSparkCellW * frames[i], kSparkCellH * rows[i], kSparkCellW, kSparkCellH),
                 angles[i], n, cell.extent, cell.cx, cell.cy, devX, devY, colors[i], cell.visible);
@@ -287,6 +339,7 @@ void drawParticlePiece(QPainter& painter, const QImage& image, const Component* 
     const QTransform M = painter.transform();
     const double devX = M.m11() * x + M.m21() * y + M.dx();
     const double devY = M.m12() * x + M.m22() * y + M.dy();
+    layer = depthSorted(layer, devX, devY);
     TexelBatch& batch = layer->batchFor(art);
     if (!batch.texel)
         batch.texel = std::max(fireSparkTexel(gridWidth) * std::hypot(M.m11(), M.m12()), 0.05);
@@ -316,6 +369,9 @@ ParticleLayer::ParticleLayer(int priority)
 
 void ParticleLayer::update(double)
 {
+    if (first)
+        if (GameParticles* st = stateOf(findGame()))
+            refreshZones(*st);
     if (!rendered_)
         return;
     rendered_ = false;
@@ -340,8 +396,52 @@ void ParticleLayer::render(QPainter& painter)
         any |= !batch.empty() && batch.texel;
     if (!any)
         return;
+    GameParticles* st = stateOf(findGame());
+    const QTransform M = painter.transform();
+    if (st)
+        st->inverse = M.inverted();
+    std::vector<Component*> cut;
+    if (st)
+        if (auto it = st->cutOuts.find(priority()); it != st->cutOuts.end())
+            for (const auto& f : it->second)
+                if (auto* c = f.get())
+                    cut.push_back(c);
+    if (cut.empty()) {
+        painter.save();
+        painter.resetTransform();  // draw in device pixels
+        drawBatches(painter);
+        painter.restore();
+        return;
+    }
+    // Particles in an offscreen layer, with the zone fighters erased where they have pixels.
+    const QRect device = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height())
+                                          : QRect();
+    if (device.isEmpty())
+        return;
+    QImage layerImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+    layerImage.fill(Qt::transparent);
+    {
+        QPainter lp(&layerImage);
+        drawBatches(lp);
+        QImage mask(device.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        {
+            QPainter mp(&mask);
+            mp.setTransform(M);
+            for (Component* f : cut)
+                f->renderTree(mp);
+        }
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        lp.drawImage(0, 0, mask);
+    }
     painter.save();
-    painter.resetTransform();  // draw in device pixels
+    painter.resetTransform();
+    painter.drawImage(0, 0, layerImage);
+    painter.restore();
+}
+
+void ParticleLayer::drawBatches(QPainter& painter)
+{
     for (auto& [art, batch] : draw_) {
         if (batch.empty() || !batch.texel)
             continue;
@@ -361,23 +461,45 @@ void ParticleLayer::render(QPainter& painter)
             blitSprites(raster, art->grey, batch.tinted);
         drawTexelRaster(painter, raster, ox, oy, *batch.texel);
     }
-    painter.restore();
 }
 
-ParticleLayer* particleLayerOf(Game* game, int priority)
+namespace {
+GameParticles& ensureState(Game* game)
 {
-    if (!game)
-        return nullptr;
     auto& states = gameStates();
     auto it = states.find(game);
     if (it == states.end()) {
         game->addNew<GameParticlesOwner>(game);
         it = states.emplace(game, GameParticles{}).first;
     }
+    return it->second;
+}
+}  // namespace
+
+ParticleLayer* particleLayerOf(Game* game, int priority)
+{
+    if (!game)
+        return nullptr;
+    auto it = gameStates().find(game);
+    if (it == gameStates().end()) {
+        ensureState(game);
+        it = gameStates().find(game);
+    }
     auto& ref = it->second.layers[priority];
-    if (!ref || ref->isRemoving())
+    if (!ref || ref->isRemoving()) {
+        const bool noneYet = std::none_of(it->second.layers.begin(), it->second.layers.end(),
+                                          [](const auto& e) { return e.second && e.second->first; });
         ref = game->addNew<ParticleLayer>(priority);
+        ref->first = noneYet;
+    }
     return ref.get();
+}
+
+void addParticleDepthZone(Game* game, ParticleDepthZone zone)
+{
+    if (!game)
+        return;
+    ensureState(game).zones.push_back(std::move(zone));
 }
 
 }  // namespace grivvet::fx

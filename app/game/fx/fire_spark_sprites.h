@@ -13,6 +13,7 @@
 #include <QRectF>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,7 +103,10 @@ public:
     // Sprites waiting for the next render (tests).
     int queuedForDraw() const;
 
+    bool first = false;  // the game's first layer refreshes the depth zones
+
 private:
+    void drawBatches(QPainter& painter);
     std::map<const SparkArt*, TexelBatch> fill_;
     std::map<const SparkArt*, TexelBatch> draw_;
     bool rendered_ = true;
@@ -110,5 +114,18 @@ private:
 
 // The layer of a priority in a game (created and added on first use).
 ParticleLayer* particleLayerOf(Game* game, int priority);
+
+// A floor area whose particles move to a layer of higher priority, with the zone's fighter cut
+// out of that layer so the particles never cover it.
+struct ParticleDepthZone {
+    struct Bounds {
+        double x0, x1, floorY;
+    };
+    std::function<Bounds()> bounds;
+    std::function<int()> priority;
+    std::function<bool()> alive;
+    Component::Ref<Component> fighter;
+};
+void addParticleDepthZone(Game* game, ParticleDepthZone zone);
 
 }  // namespace grivvet::fx

@@ -8,6 +8,7 @@
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/position_component.h"
+#include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
@@ -274,4 +275,64 @@ TEST(Flights, SparkSwarmEndsAfterItsLongestSpark)
     EXPECT_NEAR(t, end, 2.0 / 60);
     EXPECT_GT(drawnMax, 20);
     ImageCache::shared().evict("fx/fire_spark_sheet.png");
+}
+
+TEST(ParticleLayers, DepthZonesMoveParticlesBelowTheirFloorLine)
+{
+    Scene s;
+    const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+    auto* fighter = s.game.addNew<PositionComponent>(QPointF(90, 50), QSizeF(20, 60));
+    auto* highOwner = s.game.addNew<Owner>();
+    highOwner->setPriority(30);
+    ParticleOptions o;
+    o.tint = QColor(Qt::red);
+    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o); };
+    s.step();
+    s.step();  // a layer has drawn: the inverse transform is known
+    bool alive = true;
+    addParticleDepthZone(&s.game, {[] { return ParticleDepthZone::Bounds{50, 150, 120}; },
+                                   [] { return 21; }, [&] { return alive; }, fighter});
+    s.step();  // zones refreshed; this render queues into layer 21
+    s.step();
+    EXPECT_EQ(s.layer(21)->queuedForDraw(), 1);
+    EXPECT_EQ(s.layer(7)->queuedForDraw(), 0);
+    // A sprite of a higher layer stays where it is.
+    s.owner->draw = nullptr;
+    highOwner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, highOwner, 0, 0, 100, 150, 256, 9, o); };
+    s.step();
+    s.step();
+    EXPECT_EQ(s.layer(30)->queuedForDraw(), 1);
+    EXPECT_EQ(s.layer(21)->queuedForDraw(), 0);
+    // A dead zone moves nothing.
+    alive = false;
+    highOwner->draw = nullptr;
+    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o); };
+    s.step();
+    s.step();
+    s.step();
+    EXPECT_EQ(s.layer(7)->queuedForDraw(), 1);
+}
+
+TEST(ParticleLayers, ZoneFighterIsCutOutOfItsLayer)
+{
+    Scene s;
+    const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+    auto* fighter = s.game.addNew<RectangleComponent>(QPointF(95, 140), QSizeF(10, 20), QColor(Qt::blue));
+    ParticleOptions o;
+    o.tint = QColor(Qt::red);
+    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o); };
+    s.step();
+    s.step();
+    addParticleDepthZone(&s.game, {[] { return ParticleDepthZone::Bounds{50, 150, 120}; },
+                                   [] { return 21; }, [] { return true; }, fighter});
+    for (int i = 0; i < 3; ++i)
+        s.step();
+    EXPECT_EQ(s.frame.pixelColor(100, 150), QColor(Qt::blue));  // the fighter shows through
+    EXPECT_EQ(s.frame.pixelColor(103, 146), QColor(Qt::blue));
+    EXPECT_EQ(s.frame.pixelColor(96, 150), QColor(Qt::blue));
+    // Outside the fighter the particle is drawn.
+    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 120, 150, 256, 9, o); };
+    s.step();
+    s.step();
+    EXPECT_EQ(s.frame.pixelColor(120, 150), QColor(Qt::red));
 }

@@ -387,10 +387,9 @@ QCoro::Task<std::optional<BattleStart>> ApiService::battleStart(bool challenge, 
                           : client->battle.startBattle(fighterId, opponentOrCode, idempotencyKey);
     auto awaited11 = withTimeLimit(std::move(call), *timers_, requestTimeout_);
     answer = co_await std::move(awaited11);
-  } catch (const TimeLimitExceeded& e) {
+  } catch (const TimeLimitExceeded&) {
     Debug::error(QString::fromLatin1(challenge ? "startChallengeBattle" : "startBattle") + " timed out after " +
-                     formatDuration(requestTimeout_),
-                 describeError(e));
+                 formatDuration(requestTimeout_));
     co_return std::nullopt;
   }
   if (!answer) co_return std::nullopt;

@@ -20,6 +20,7 @@
 #include "components/ellipse_shadow.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
+#include "components/shader_sprite.h"
 #include "core/curves.h"
 #include "core/wall_timers.h"
 #include "engine/effect.h"

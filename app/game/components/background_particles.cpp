@@ -401,18 +401,4 @@ void WeatherEffect::render(QPainter& painter)
     painter.restore();
 }
 
-// --- Shader layer ------------------------------------------------------------------------------
-
-ShaderSprite::ShaderSprite(int priority, QString shaderName, Sprite sprite)
-    : SpriteComponent(std::move(sprite), QPointF(), QSizeF(), Anchor::bottomCenter),
-      shader_(std::move(shaderName))
-{
-    setPriority(priority);
-}
-
-void ShaderSprite::render(QPainter& painter)
-{
-    SpriteComponent::render(painter);
-}
-
 }  // namespace grivvet::game

@@ -91,17 +91,4 @@ private:
     VisualRandom random_;
 };
 
-// A backdrop layer drawn through a fragment shader. Where the shader cannot run (no GL context in
-// this process) it draws its plain sprite.
-class ShaderSprite : public SpriteComponent {
-public:
-    ShaderSprite(int priority, QString shaderName, Sprite sprite);
-    QString shaderName() const { return shader_; }
-    double time = 0;
-    void render(QPainter& painter) override;
-
-private:
-    QString shader_;
-};
-
 }  // namespace grivvet::game

@@ -1,0 +1,130 @@
+// Program entry: the guarded zone, the process set-up in its fixed order, and the window that
+// runs the app root inside the state scope.
+
+#include "ability_sfx.h"
+#include "core/wall_timers.h"
+#include "core/window_host.h"
+#include "grivvet/state/providers.h"
+#include "grivvet/ui/basic.h"
+#include "grivvet/ui/lifecycle.h"
+#include "grivvet/ui/ui_root.h"
+#include "main/guarded_zone.h"
+#include "main/skirmora_app.h"
+#include "services/app_asset_loader.h"
+#include "services/asset_delivery_service.h"
+#include "services/audio_service.h"
+#include "services/deep_links.h"
+#include "state/providers.h"
+#include "ui/bitmapfont/bitmap_text.h"
+#include "ui/screens/challenge_deep_link_service.h"
+#include "ui/utils/kit_services.h"
+#include "ui/utils/species_visual_config.h"
+#include "utils/device_info.h"
+#include "utils/logging.h"
+#include "services/report_identifiers.h"
+
+#include <QWindow>
+
+#include <cstdio>
+
+using namespace grivvet;
+using namespace grivvet::app;
+
+namespace {
+
+ui::WidgetPtr errorView(const QString& message) {
+  return ui::ColoredBox(
+      Qt::black, ui::Padding::make({.padding = ui::EdgeInsets::all(16),
+                                    .child = ui::Center(ui::Text::make(
+                                        {.text = QStringLiteral("Error: ") + message,
+                                         .style = {.fontSize = 14, .color = QColor(Qt::red)},
+                                         .textAlign = ui::TextAlign::Left}))}));
+}
+
+void wireKit(state::ProviderContainer& container) {
+  auto* c = &container;
+  kit::KitSound::setPlayer([c](const QString& name, const kit::SfxOptions& o) {
+    startUnawaited(c->read(audioServiceProvider)
+                       .playSfx(name, SfxOptions{.pitch = o.pitch, .volume = o.volume,
+                                                 .volumeMultiplier = o.volumeMultiplier}));
+  });
+  AppAssetHooks hooks;
+  hooks.loadSpeciesConfigs = []() -> QCoro::Task<void> {
+    kit::SpeciesVisualConfigs::load();
+    co_return;
+  };
+  hooks.loadFont = []() -> QCoro::Task<std::shared_ptr<const void>> {
+    co_await kit::BitmapFont::load();
+    co_return std::static_pointer_cast<const void>(kit::BitmapFont::shared());
+  };
+  AppAssetLoader::setHooks(std::move(hooks));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GuardedApplication application(argc, argv);
+  GuardedZone::installProcessHandlers();
+  QGuiApplication::setApplicationName(QStringLiteral("grivvet-league"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Grivvet League"));
+
+  // A second launch hands its link to the running game and ends here.
+  const ChallengeLinkConfig linkConfig = ChallengeLinkConfig::defaults();
+  const LinkShape shape{linkConfig.appScheme, linkConfig.siteDomain};
+  SingleInstanceLinks links(SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")), shape,
+                            findLaunchLink(QCoreApplication::arguments(), shape));
+  if (links.start() == SingleInstanceLinks::Role::Secondary) return 0;
+  ChallengeDeepLinkService::instance().bind(&links, linkConfig);
+
+  std::printf("=== Skirmora MAIN() EXECUTING ===\n[Skirmora] Client version: %s\n", kClientVersion);
+  std::fflush(stdout);
+
+  WindowHost host;
+  QWindow* window = host.window();
+  window->setTitle(QStringLiteral("Grivvet League"));
+  window->resize(1280, 720);
+
+  app::DeviceInfo::initialize(window);
+  std::printf("[Skirmora] Device: %s\n", qPrintable(app::DeviceInfo::summary()));
+  std::fflush(stdout);
+
+  // The pixel font comes from the bundled file only; nothing is fetched at run time.
+  ui::Fonts::loadPixelFont();
+
+  ui::ErrorReporting::hook() = [](const QString& message) {
+    std::fprintf(stderr, "UI error: %s\n", qPrintable(message));
+    GuardedZone::report(std::make_exception_ptr(std::runtime_error(message.toStdString())), {},
+                        ErrorSource::uiToolkit);
+  };
+  ui::ErrorReporting::errorViewBuilder() = errorView;
+
+  (void)AssetDeliveryService::instance();
+  game::AbilitySfx::load();
+
+  state::ProviderContainer container;
+  ui::AppLifecycle lifecycle(window);
+  auto audioDeps = std::make_shared<AudioDependencies>();
+  audioDeps->lifecycle = &lifecycle;
+  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audioDeps));
+  wireKit(container);
+
+  // The stored device id, taken only when sign-in has not set one yet.
+  startUnawaited([](std::shared_ptr<ApiService> api) -> QCoro::Task<void> {
+    auto id = co_await api->readDeviceId();
+    if (!ReportIdentifiers::deviceId) ReportIdentifiers::deviceId = id;
+  }(container.read(apiProvider)));
+
+  links.onRaise = [window] {
+    window->show();
+    window->raise();
+    window->requestActivate();
+  };
+
+  ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({.lifecycle = &lifecycle})));
+  host.setClient(&root);
+  window->show();
+  const int code = QGuiApplication::exec();
+  host.setClient(nullptr);
+  container.read(audioServiceProvider).dispose();
+  return code;
+}

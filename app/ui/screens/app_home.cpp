@@ -1,0 +1,161 @@
+#include "ui/screens/app_home.h"
+
+#include "grivvet/ui/basic.h"
+#include "grivvet/ui/icons.h"
+#include "grivvet/ui/navigator.h"
+#include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/ui_root.h"
+#include "main/guarded_zone.h"
+#include "services/api_service.h"
+#include "state/providers.h"
+#include "ui/screens/app_flags.h"
+#include "ui/screens/challenge_deep_link_service.h"
+#include "utils/logging.h"
+
+namespace grivvet::app {
+namespace {
+
+using namespace grivvet::ui;
+
+const QString kLogName = QStringLiteral("AppHome");
+
+TextStyle pixel(double size, QColor color) {
+  return TextStyle{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+}
+
+WidgetPtr plainPage(const QString& title, const QString& line) {
+  return ColoredBox(QColor(0xFF1B0F0A),
+                    Center(Column({.mainAxisSize = MainAxisSize::Min,
+                                   .children = {Text::make({.text = title,
+                                                            .style = pixel(20, QColor(0xFFFFD700)),
+                                                            .textAlign = TextAlign::Center}),
+                                                SizedBox::make({.height = 16}),
+                                                Text::make({.text = line,
+                                                            .style = pixel(10, QColor(0xFFDCEDC8)),
+                                                            .textAlign = TextAlign::Center})}})));
+}
+
+class AppHomeState final : public state::ConsumerState<AppHome> {
+ public:
+  void initState() override {
+    auto alive = keepAlive();
+    UiRoot::of(context()).addPostFrameCallback([this, alive] {
+      if (mounted()) startUnawaited(handlePendingChallenge());
+    });
+    ChallengeDeepLinkService::instance().onChallengeCode = [this](const QString& code) { onWarmStartChallenge(code); };
+  }
+  void dispose() override { ChallengeDeepLinkService::instance().onChallengeCode = nullptr; }
+
+  WidgetPtr build(BuildContext&) override {
+    auto& r = ref();
+    const GameState& game = r.watch(gameProvider).state();
+    const auto& pending = r.watch(pendingChallengeProvider).value();
+    WidgetPtr root;
+    switch (homeRootFor(game, pending.has_value())) {
+      case HomeRoot::CharacterSelection: root = characterSelectionScreen(); break;
+      case HomeRoot::ChallengeLaunch: root = challengeLaunchScreen(*pending); break;
+      case HomeRoot::Dashboard:
+        root = fighterDashboard(QString::fromStdString(game.activeFighter->name), game.activeFighter->level);
+        break;
+      case HomeRoot::Roster: root = rosterScreen(int(game.roster.size())); break;
+    }
+    return Stack::make({.fit = StackFit::Expand, .children = {root}});
+  }
+
+ private:
+  QCoro::Task<void> handlePendingChallenge() {
+    auto alive = keepAlive();
+    if (launching_) co_return;
+    auto pending = ref().read(pendingChallengeProvider).value();
+    if (!pending) co_return;
+    launching_ = true;
+    auto& controller = ref().read(gameProvider);
+    const auto active = controller.state().activeFighter;
+    if (!active) {
+      Debug::log(QStringLiteral("Challenge pending but no active fighter - skipping auto-battle."), kLogName);
+      co_return;
+    }
+    auto api = ref().read(apiProvider);
+    try {
+      Debug::log(QStringLiteral("Starting challenge battle vs %1...")
+                     .arg(pending->challengerName.value_or(QStringLiteral("null"))),
+                 kLogName);
+      auto start = co_await api->startChallengeBattle(*active, pending->code.toStdString());
+      if (!start || !mounted()) {
+        launching_ = false;
+        if (mounted()) {
+          Debug::error(QStringLiteral("Challenge battle failed to start - returning to Accept Challenge"));
+          ref().read(appStartedProvider).setValue(false);
+        }
+        co_return;
+      }
+      controller.setOpponent(*start->enemy);
+      controller.setPendingOutcome(*start->outcome);
+      const QString player = QString::fromStdString(active->name);
+      const QString enemy = QString::fromStdString(start->enemy->name);
+      // The versus intro and the battle scene of the hub screens take over from here.
+      Navigator::of(context(), true)
+          .push(PageRoute::make({.builder = [player, enemy](BuildContext&) {
+            return plainPage(QStringLiteral("Match"), player + QStringLiteral("  vs  ") + enemy);
+          }}));
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("Failed to start challenge battle"), describeError(e));
+      launching_ = false;
+      if (mounted()) ref().read(appStartedProvider).setValue(false);
+    }
+  }
+
+  void onWarmStartChallenge(const QString& code) {
+    if (!mounted()) return;
+    Debug::log(QStringLiteral("Warm-start challenge received: ") + code, kLogName);
+    if (auto* nav = Navigator::maybeOf(context(), true); nav && nav->canPop())
+      nav->popUntil([](const Route& r) { return r.isFirst(); });
+    if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>()) messenger->clearSnackBars();
+    auto& r = ref();
+    r.read(pendingChallengeProvider).setValue(PendingChallengeInfo{code, std::nullopt});
+    r.read(appStartedProvider).setValue(false);
+  }
+
+  bool launching_ = false;
+};
+
+}  // namespace
+
+HomeRoot homeRootFor(const GameState& game, bool challengePending) {
+  if (game.isFirstRun) return HomeRoot::CharacterSelection;
+  if (challengePending && game.activeFighter) return HomeRoot::ChallengeLaunch;
+  if (game.activeFighter) return HomeRoot::Dashboard;
+  if (!game.roster.empty()) return HomeRoot::Roster;
+  return HomeRoot::CharacterSelection;
+}
+
+std::shared_ptr<State> AppHome::createState() const { return std::make_shared<AppHomeState>(); }
+
+WidgetPtr characterSelectionScreen() {
+  return plainPage(QStringLiteral("Choose your first Grivvet"), QStringLiteral("First-run character selection"));
+}
+
+WidgetPtr rosterScreen(int fighters) {
+  return plainPage(QStringLiteral("Roster"), QStringLiteral("%1 fighters").arg(fighters));
+}
+
+WidgetPtr fighterDashboard(const QString& fighterName, long long level) {
+  return plainPage(QStringLiteral("Dashboard"), QStringLiteral("%1 · Lv.%2").arg(fighterName).arg(level));
+}
+
+WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {
+  return ColoredBox(
+      QColor(0xFF1B0F0A),
+      Center(Column({.mainAxisSize = MainAxisSize::Min,
+                     .children = {ProgressRing::make({.color = QColor(0xFFFFD700)}),
+                                  SizedBox::make({.height = 24}),
+                                  Text::make({.text = QStringLiteral("Preparing challenge"),
+                                              .style = pixel(14, QColor(0xFFFFD700)),
+                                              .textAlign = TextAlign::Center}),
+                                  SizedBox::make({.height = 12}),
+                                  Text::make({.text = challenge.challengerName.value_or(challenge.code),
+                                              .style = pixel(10, QColor(0xFFDCEDC8)),
+                                              .textAlign = TextAlign::Center})}})));
+}
+
+}  // namespace grivvet::app

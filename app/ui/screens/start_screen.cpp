@@ -1,0 +1,314 @@
+#include "ui/screens/start_screen.h"
+
+#include "config/app_config.h"
+#include "core/wall_timers.h"
+#include "grivvet/ui/basic.h"
+#include "grivvet/ui/ui_root.h"
+#include "main/guarded_zone.h"
+#include "protocol/session_manager.h"
+#include "protocol/sign_in_user_info.h"
+#include "services/api_service.h"
+#include "services/app_asset_loader.h"
+#include "services/audio_service.h"
+#include "services/error_reporter.h"
+#include "services/url_opener.h"
+#include "state/providers.h"
+#include "ui/screens/app_flags.h"
+#include "ui/widgets/buttons.h"
+#include "utils/logging.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace grivvet::app {
+namespace {
+
+using namespace grivvet::ui;
+using kit::GrivvButton;
+
+const QColor kMainFace(0xFF3F6340);
+const QColor kMainRim(0xFF538D56);
+
+TextStyle pixel(double size, QColor color, std::optional<double> spacing = std::nullopt, bool bold = false) {
+  TextStyle s{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+  if (spacing) s.letterSpacing = spacing;
+  if (bold) s.fontWeight = 700;
+  return s;
+}
+
+QColor white(double opacity) {
+  QColor c(Qt::white);
+  c.setAlphaF(opacity);
+  return c;
+}
+
+// A speaker, with waves or a cross (muted).
+class SpeakerPainter final : public CustomPainter {
+ public:
+  SpeakerPainter(bool muted, QColor color) : muted_(muted), color_(color) {}
+  void paint(QPainter& p, QSizeF size) override {
+    const double u = size.width() / 24.0;
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.moveTo(3 * u, 9 * u);
+    body.lineTo(7 * u, 9 * u);
+    body.lineTo(12 * u, 4 * u);
+    body.lineTo(12 * u, 20 * u);
+    body.lineTo(7 * u, 15 * u);
+    body.lineTo(3 * u, 15 * u);
+    body.closeSubpath();
+    p.fillPath(body, color_);
+    QPen pen(color_, 2 * u, Qt::SolidLine, Qt::SquareCap);
+    p.setPen(pen);
+    if (muted_) {
+      p.drawLine(QPointF(15 * u, 9 * u), QPointF(21 * u, 15 * u));
+      p.drawLine(QPointF(21 * u, 9 * u), QPointF(15 * u, 15 * u));
+    } else {
+      p.drawArc(QRectF(10 * u, 7 * u, 8 * u, 10 * u), -60 * 16, 120 * 16);
+      p.drawArc(QRectF(10 * u, 3 * u, 12 * u, 18 * u), -60 * 16, 120 * 16);
+    }
+  }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    return static_cast<const SpeakerPainter&>(old).muted_ != muted_;
+  }
+
+ private:
+  bool muted_;
+  QColor color_;
+};
+
+void playSfx(state::WidgetRef& ref, const QString& name, std::optional<double> volume = std::nullopt) {
+  auto& audio = ref.read(audioServiceProvider);
+  startUnawaited(audio.playSfx(name, SfxOptions{.volume = volume}));
+}
+
+// The backdrop: night sky and hills under the title. The widget kit's animated start backdrop
+// takes this place once it exists.
+WidgetPtr backdrop() {
+  Gradient sky{.colors = {QColor(0xFF1A1033), QColor(0xFF3B2A5C), QColor(0xFF1B0F0A)},
+               .stops = {0.0, 0.6, 1.0},
+               .begin = Alignment::topCenter(),
+               .end = Alignment::bottomCenter()};
+  TextStyle title = pixel(56, QColor(0xFFFFD54F));
+  title.shadows = std::vector<TextShadow>{{.color = QColor(0xFF5D2E0A), .offset = QPointF(4, 4)}};
+  return Stack::make({.alignment = Alignment::topCenter(),
+                      .fit = StackFit::Expand,
+                      .children = {
+                          DecoratedBox::make({.decoration = {.gradient = sky}}),
+                          Positioned::make({.left = 0, .top = 150, .right = 0,
+                                            .child = Text::make({.text = QStringLiteral("GRIVVET LEAGUE"),
+                                                                 .style = title,
+                                                                 .textAlign = TextAlign::Center})}),
+                      }});
+}
+
+class StartScreenState final : public state::ConsumerState<StartScreen> {
+ public:
+  void initState() override {
+    auto alive = keepAlive();
+    UiRoot::of(context()).addPostFrameCallback([this, alive] {
+      if (!mounted()) return;
+      startUnawaited(ref().read(audioServiceProvider).playBgm(QStringLiteral("intro_theme.mp3")));
+    });
+  }
+
+  WidgetPtr build(BuildContext&) override {
+    startUnawaited([]() -> QCoro::Task<void> { co_await AppAssetLoader::loadAssets(); }());
+    auto& r = ref();
+    const auto& pending = r.watch(pendingChallengeProvider).value();
+    const bool updateRequired = r.watch(updateRequiredProvider).value();
+    auto& audio = r.watch(audioServiceProvider);
+    auto api = r.read(apiProvider);
+    const bool muted = audio.state().isMuted;
+
+    return Stack::make({.alignment = Alignment::topCenter(),
+                        .fit = StackFit::Expand,
+                        .children = {
+                            backdrop(),
+                            sceneUi(pending.has_value(), updateRequired),
+                            Positioned::make({.left = 8, .bottom = 8,
+                                              .child = Text::make({.text = versionLine(api->serverVersion()),
+                                                                   .style = pixel(9, white(0.25), 1)})}),
+                            Positioned::make({.left = 20, .top = 40, .child = muteToggle(muted)}),
+                        }});
+  }
+
+ private:
+  WidgetPtr muteToggle(bool muted) {
+    auto self = this;
+    return Padding::make({.padding = EdgeInsets::all(8),
+                          .child = kit::GrivvetIconButton::make(
+                              {.onPressed = [self] { self->ref().read(audioServiceProvider).toggleMute(); },
+                               .icon = CustomPaint::make({.painter = std::make_shared<SpeakerPainter>(
+                                                              muted, QColor(255, 255, 255, 138)),
+                                                          .size = QSizeF(24, 24)})})});
+  }
+
+  WidgetPtr sceneUi(bool challengePending, bool updateRequired) {
+    const auto& a = widget().args;
+    Gradient shade{.colors = {QColor(0, 0, 0, 0), QColor(0, 0, 0, 204)},
+                   .begin = Alignment::topCenter(),
+                   .end = Alignment::bottomCenter()};
+    return Stack::make({.fit = StackFit::Expand,
+                        .children = {
+                            DecoratedBox::make({.decoration = {.gradient = shade}}),
+                            Positioned::make({.left = 0, .right = 0, .bottom = 80,
+                                              .child = Center(mainControl(challengePending, updateRequired))}),
+                            Positioned::make({.left = 0, .right = 0, .bottom = 20, .child = Center(accountLine())}),
+                        }});
+    (void)a;
+  }
+
+  WidgetPtr mainButton(QString label, std::function<void()> onPressed, double width, double fontSize,
+                       QString sound) {
+    return GrivvButton::make({.label = std::move(label),
+                              .onPressed = std::move(onPressed),
+                              .faceColor = kMainFace,
+                              .rimColor = kMainRim,
+                              .textColor = Qt::white,
+                              .height = 52,
+                              .width = width,
+                              .fontSize = fontSize,
+                              .padding = EdgeInsets::symmetric(12, 8),
+                              .sound = std::move(sound)});
+  }
+
+  WidgetPtr mainControl(bool challengePending, bool updateRequired) {
+    const auto& a = widget().args;
+    auto self = this;
+    switch (mainControlFor(updateRequired, bool(a.onStart), challengePending, a.errorMessage.has_value())) {
+      case MainControl::Update:
+        return mainButton(QStringLiteral("Update"), [] { startUnawaited(performMandatoryUpdate()); }, 280, 14,
+                          QStringLiteral("ui_click.mp3"));
+      case MainControl::Start:
+      case MainControl::AcceptChallenge: {
+        auto onStart = a.onStart;
+        return mainButton(challengePending ? QStringLiteral("Accept Challenge") : QStringLiteral("Start"),
+                          [self, onStart] {
+                            playSfx(self->ref(), QStringLiteral("ui_start_game.mp3"), 0.8);
+                            onStart();
+                          },
+                          280, 14, QStringLiteral("ui_start_game.mp3"));
+      }
+      case MainControl::Connecting:
+        return ConnectingDots::make();
+      case MainControl::Retry:
+        return mainButton(QStringLiteral("Retry Connection"), a.onRetry, 300, 12, QStringLiteral("ui_click.mp3"));
+    }
+    return SizedBox::shrink();
+  }
+
+  WidgetPtr accountLine() {
+    auto& r = ref();
+    auto api = r.read(apiProvider);
+    const auto* user = api->sessionManager() ? api->sessionManager()->signedInUser() : nullptr;
+    if (user && user->email && !user->email->empty()) {
+      const QString name = QString::fromStdString(user->userName && !user->userName->empty() ? *user->userName
+                                                                                              : *user->email);
+      WidgetList lines{Text::make({.text = name, .style = pixel(10, white(0.6))})};
+      const auto& game = r.watch(gameProvider).state();
+      if (game.activeFighter) {
+        const auto n = game.roster.size();
+        lines.push_back(SizedBox::make({.height = 6}));
+        lines.push_back(Text::make(
+            {.text = QStringLiteral("%1 · Lv.%2 · %3 fighter%4")
+                         .arg(QString::fromStdString(game.activeFighter->name))
+                         .arg(game.activeFighter->level)
+                         .arg(n)
+                         .arg(n == 1 ? QString() : QStringLiteral("s")),
+             .style = pixel(9, white(0.4))}));
+      }
+      return Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(lines)});
+    }
+    // Browser sign-in lands with the desktop sign-in helper; until then the button only shows
+    // whether the account has been loaded.
+    const bool canSignIn = !signingIn_ && api->currentAccount().has_value();
+    auto self = this;
+    return GrivvButton::make({.label = signingIn_ ? QStringLiteral("Signing in...")
+                                                  : QStringLiteral("Sign in with Google"),
+                              .onPressed = canSignIn ? std::function<void()>([self] { self->handleGoogleSignIn(); })
+                                                     : std::function<void()>(),
+                              .faceColor = QColor(0xFF333333),
+                              .rimColor = QColor(0xFF555555),
+                              .textColor = Qt::white,
+                              .height = 44,
+                              .width = 280,
+                              .fontSize = 8,
+                              .padding = EdgeInsets::symmetric(16, 8)});
+  }
+
+  void handleGoogleSignIn() {
+    if (signingIn_) return;
+    setState([this] { signingIn_ = true; });
+    Debug::log(QStringLiteral("Starting Desktop Google Sign-In..."), QStringLiteral("StartScreen"));
+    // No browser sign-in helper in this build: the flow ends without parameters, silently.
+    setState([this] { signingIn_ = false; });
+  }
+
+  bool signingIn_ = false;
+};
+
+class ConnectingDotsState final : public StateOf<ConnectingDots> {
+ public:
+  void initState() override { schedule(); }
+  void dispose() override {
+    if (timer_ && timers_) timers_->cancel(timer_);
+  }
+  WidgetPtr build(BuildContext&) override {
+    const TextStyle style = pixel(12, white(0.5), 2, true);
+    return Row({.mainAxisSize = MainAxisSize::Min,
+                .children = {Text::make({.text = QStringLiteral("CONNECTING"), .style = style}),
+                             SizedBox::make({.width = 50,
+                                             .child = Text::make({.text = QString(dotCount_, QLatin1Char('.')),
+                                                                  .style = style,
+                                                                  .maxLines = 1,
+                                                                  .softWrap = false})})}});
+  }
+
+ private:
+  void schedule() {
+    timers_ = &UiRoot::of(context()).timers();
+    timer_ = timers_->start(std::chrono::milliseconds(ConnectingDots::kTickMs), [this] {
+      timer_ = 0;
+      if (!mounted()) return;
+      setState([this] { dotCount_ = (dotCount_ + 1) % 4; });
+      schedule();
+    });
+  }
+  int dotCount_ = 0;
+  WallTimers* timers_ = nullptr;
+  WallTimers::TimerId timer_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<State> StartScreen::createState() const { return std::make_shared<StartScreenState>(); }
+std::shared_ptr<State> ConnectingDots::createState() const { return std::make_shared<ConnectingDotsState>(); }
+
+QString versionLine(const std::optional<QString>& serverVersion) {
+  return QStringLiteral("C: ") + QString::fromLatin1(kClientVersion) + QStringLiteral("  S: ") +
+         serverVersion.value_or(QStringLiteral("..."));
+}
+
+MainControl mainControlFor(bool updateRequired, bool canStart, bool challengePending, bool hasError) {
+  if (updateRequired) return MainControl::Update;
+  if (canStart) return challengePending ? MainControl::AcceptChallenge : MainControl::Start;
+  if (!hasError) return MainControl::Connecting;
+  return MainControl::Retry;
+}
+
+QCoro::Task<void> openPlayStoreListing() {
+  try {
+    DesktopUrlOpener opener;
+    opener.open(QUrl(AppConfig::defaults().siteBaseUrl));
+  } catch (...) {
+  }
+  co_return;
+}
+
+QCoro::Task<void> performMandatoryUpdate() {
+  // There is no in-app update prompt on the desktop: go straight to the listing.
+  co_await openPlayStoreListing();
+}
+
+}  // namespace grivvet::app

@@ -1,0 +1,92 @@
+#pragma once
+// The stand-in server on a free loopback port for one test, in-memory secure storage, and console
+// capture.
+
+#include "services/secure_storage.h"
+#include "utils/logging.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace grivvet::app::testing {
+
+// Runs the event loop until `done` holds or `limitMs` passes (network answers on loopback).
+inline bool spinUntil(const std::function<bool()>& done, int limitMs = 15'000) {
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(limitMs);
+  while (!done() && deadline.isActive()) loop.processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class Standin {
+ public:
+  Standin() {
+    process_.setProgram(QStringLiteral(GRIVVET_STANDIN_SERVER));
+    process_.setArguments({"--port", "0", "--seed", "7"});
+    process_.start();
+    if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
+    while (!process_.canReadLine())
+      if (!process_.waitForReadyRead(10'000)) throw std::runtime_error("stand-in printed no port");
+    port_ = QString::fromUtf8(process_.readLine()).trimmed().section(':', -1).toUShort();
+    if (port_ == 0) throw std::runtime_error("stand-in gave no port");
+  }
+  ~Standin() {
+    process_.kill();
+    process_.waitForFinished(5'000);
+  }
+  QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+ private:
+  QProcess process_;
+  quint16 port_ = 0;
+};
+
+// Secure storage in memory that hands out copies of what it keeps.
+class MemorySecrets final : public SecretStore {
+ public:
+  QString kind() const override { return QStringLiteral("memory"); }
+  QCoro::Task<bool> probe() override { co_return true; }
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    std::optional<QString> out;
+    if (const auto it = values.find(key); it != values.end()) out = it->second;
+    co_return out;
+  }
+  QCoro::Task<bool> write(QString key, QString value) override {
+    values[key] = value;
+    co_return true;
+  }
+  QCoro::Task<bool> remove(QString key) override {
+    values.erase(key);
+    co_return true;
+  }
+  std::map<QString, QString> values;
+};
+
+// Collects console lines for the test's lifetime.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() {
+    Debug::setConsoleSink([this](const QString& line) { lines_.push_back(line); });
+  }
+  ~ConsoleCapture() { Debug::setConsoleSink(nullptr); }
+  bool contains(const QString& text) const {
+    for (const auto& l : lines_)
+      if (l.contains(text)) return true;
+    return false;
+  }
+  const std::vector<QString>& lines() const { return lines_; }
+
+ private:
+  std::vector<QString> lines_;
+};
+
+}  // namespace grivvet::app::testing

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "battle_game.h"
+#include "components/shader_sprite.h"
+#include "engine/visual_random.h"
 #include "core/offscreen_host.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
@@ -58,9 +60,24 @@ long peakRssKb()
     return u.ru_maxrss;
 }
 
+// A scene seed whose world is the given one (the world is drawn from the seed).
+std::int64_t seedForWorld(const QString& world)
+{
+    const int index = int(BattleGame::defaultWorlds().indexOf(world));
+    for (std::int64_t seed = 1; seed < 100000; ++seed) {
+        VisualRandom pick(static_cast<std::uint64_t>(seed));
+        if (pick.nextInt(int(BattleGame::defaultWorlds().size())) == index)
+            return seed;
+    }
+    throw std::runtime_error("no seed picks the world");
+}
+
+// state.range(0): 0 plays in the battle's own world (no shader), 1 in the shader world
+// "crystal_cavern" (drawn through OpenGL where a context can be made, e.g. under Xvfb).
 void BM_BattleTo99Turns(benchmark::State& state)
 {
     const Match m = timeoutMatch();
+    const bool shaderWorld = state.range(0) == 1;
     for (auto _ : state) {
         auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
         auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
@@ -75,7 +92,7 @@ void BM_BattleTo99Turns(benchmark::State& state)
         setup.result = BattleSimulator(*a, *b, m.seed).simulate();
         if (!setup.result->isTimeout)
             throw std::runtime_error("the chosen battle does not reach the turn limit");
-        setup.seed = m.seed;
+        setup.seed = shaderWorld ? seedForWorld(QStringLiteral("crystal_cavern")) : m.seed;
         setup.skipIntro = true;
         setup.wallTimers = &timers;
         const std::size_t entries = setup.result->logs.size();
@@ -111,11 +128,13 @@ void BM_BattleTo99Turns(benchmark::State& state)
         state.counters["p99_ms"] = p99;
         state.counters["max_ms"] = sorted.back();
         state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+        state.counters["gl_shader"] = shaderWorld && ShaderSprite::shadersAvailable() ? 1 : 0;
+        state.SetLabel(game.world().toStdString());
         std::printf("match: %d vs %d seed %lld\n", int(m.left), int(m.right),
                     static_cast<long long>(m.seed));
     }
 }
-BENCHMARK(BM_BattleTo99Turns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BattleTo99Turns)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

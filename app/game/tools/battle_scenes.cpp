@@ -11,6 +11,7 @@
 #include "core/frame_client.h"
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
+#include "engine/visual_random.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 
@@ -22,7 +23,8 @@ using namespace grivvet::game;
 // Owns a scene over a decided battle and forwards the host's calls to it.
 class BattleSceneClient : public FrameClient {
 public:
-    BattleSceneClient(Species left, Species right, std::int64_t seed)
+    BattleSceneClient(Species left, Species right, std::int64_t seed,
+                      std::optional<std::int64_t> sceneSeed = std::nullopt)
     {
         auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
         auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
@@ -31,7 +33,7 @@ public:
         setup.p1Fighter = a;
         setup.p2Fighter = b;
         setup.result = BattleSimulator(*a, *b, seed).simulate();
-        setup.seed = seed;
+        setup.seed = sceneSeed.value_or(seed);
         setup.skipIntro = true;
         setup.wallTimers = &timers_;
         setup.outcome.goldReward = 6;
@@ -80,6 +82,15 @@ const bool registered = [] {
                          auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
                          c->showRows = true;
                          return c;
+                     },
+                     QSize(1280, 720)});
+    TestScenes::add({"battle_shader", "a battle in the crystal cavern, whose layers run a shader",
+                     [] {
+                         std::int64_t seed = 1;
+                         const int index = int(BattleGame::defaultWorlds().indexOf("crystal_cavern"));
+                         while (VisualRandom(std::uint64_t(seed)).nextInt(15) != index)
+                             ++seed;
+                         return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11, seed);
                      },
                      QSize(1280, 720)});
     TestScenes::add({"battle_snow", "a battle in a world with weather",

@@ -23,7 +23,12 @@
 #include "utils/logging.h"
 #include "services/report_identifiers.h"
 
+#include <QSocketNotifier>
 #include <QWindow>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -60,11 +65,33 @@ void wireKit(state::ProviderContainer& container) {
   AppAssetLoader::setHooks(std::move(hooks));
 }
 
+int quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+  const char byte = 1;
+  ssize_t ignored = ::write(quitPipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// Ctrl+C or a polite kill closes the window the normal way, so everything shuts down in order.
+void quitOnTerminationSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   GuardedApplication application(argc, argv);
   GuardedZone::installProcessHandlers();
+  quitOnTerminationSignals();
   QGuiApplication::setApplicationName(QStringLiteral("grivvet-league"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Grivvet League"));
 
@@ -124,6 +151,7 @@ int main(int argc, char** argv) {
   host.setClient(&root);
   window->show();
   const int code = QGuiApplication::exec();
+  std::printf("[Skirmora] Closing.\n");
   host.setClient(nullptr);
   container.read(audioServiceProvider).dispose();
   return code;

@@ -15,6 +15,7 @@
 #include "state/providers.h"
 #include "ui/screens/app_flags.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/icons.h"
 #include "utils/logging.h"
 
 #include <QPainter>
@@ -95,10 +96,16 @@ WidgetPtr backdrop() {
                       .fit = StackFit::Expand,
                       .children = {
                           DecoratedBox::make({.decoration = {.gradient = sky}}),
-                          Positioned::make({.left = 0, .top = 150, .right = 0,
-                                            .child = Text::make({.text = QStringLiteral("GRIVVET LEAGUE"),
-                                                                 .style = title,
-                                                                 .textAlign = TextAlign::Center})}),
+                          Positioned::make(
+                              {.left = 0, .top = 90, .right = 0, .height = 240,
+                               .child = kit::PixelImage::make(
+                                   {.assetPath = QStringLiteral("assets/images/logo.png"),
+                                    .height = 240,
+                                    .errorBuilder = [title](BuildContext&) {
+                                      return Center(Text::make({.text = QStringLiteral("GRIVVET LEAGUE"),
+                                                                .style = title,
+                                                                .textAlign = TextAlign::Center}));
+                                    }})}),
                       }});
 }
 

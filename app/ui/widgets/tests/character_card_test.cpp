@@ -57,3 +57,54 @@ TEST(KitGallery, CharacterCards) {
 
 }  // namespace
 }  // namespace grivvet::kit
+
+#include "ui/widgets/animation_helpers.h"
+#include "ui/widgets/start_screen_visuals.h"
+
+namespace grivvet::kit {
+namespace {
+
+TEST(StartScreenTest, RowsAndFigures) {
+  const auto [front, back] = startScreenRows();
+  const std::vector<Species> expectedFront = {Species::lizard, Species::badger, Species::beetle, Species::frog, Species::wolf, Species::bear,
+                                              Species::hawk, Species::scorpion, Species::pangolin, Species::ram, Species::salamander};
+  const std::vector<Species> expectedBack = {Species::fox, Species::bat, Species::boar, Species::raccoon, Species::owl,
+                                             Species::otter, Species::crane, Species::chameleon, Species::moth};
+  EXPECT_EQ(front, expectedFront);
+  EXPECT_EQ(back, expectedBack);
+  const auto figures = startScreenFigures(1000, 200);
+  ASSERT_EQ(figures.size(), 20u);
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_TRUE(figures[i].backRow);
+  const auto bear = std::find_if(figures.begin(), figures.end(), [](const FigurePlacement& f) { return f.species == Species::bear; });
+  ASSERT_NE(bear, figures.end());
+  const double a = 0.55 * 200;
+  EXPECT_DOUBLE_EQ(bear->size, 1.15 * a);
+  EXPECT_DOUBLE_EQ(bear->bottom, 0);  // no jitter
+  EXPECT_DOUBLE_EQ(bear->left, 5 * 0.65 * a + (1000 - 11 * 0.65 * a) / 2 + (a - 1.15 * a) / 2);
+  // Within a row, higher figures come first.
+  for (std::size_t i = 10; i < figures.size(); ++i) EXPECT_GE(figures[i - 1].bottom, figures[i].bottom);
+}
+
+TEST(StartScreenTest, ScalesAndIntroProgress) {
+  const ParallaxScales wide = parallaxScales(2000, 1000);
+  EXPECT_DOUBLE_EQ(wide.nearCity, 2000.0 / 2752);
+  EXPECT_DOUBLE_EQ(wide.distantCity, 2000.0 / 1696);
+  std::vector<double> progress;
+  ui::testing::UiHarness h(ParallaxStartBackground::make({.onIntroProgress = [&](double p) { progress.push_back(p); }}), QSize(640, 360));
+  h.pumpFor(5.2);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+}
+
+TEST(KitGallery, StartScreen) {
+  loadGalleryFont();
+  ui::testing::UiHarness h(ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
+                                                          .title = ui::Center(AnimatedTitle::make())}),
+                           QSize(1280, 720));
+  h.pumpFor(5.5);
+  saveGalleryImage(h.pump(), "kit_start_screen");
+}
+
+}  // namespace
+}  // namespace grivvet::kit

@@ -942,6 +942,15 @@ void BattleGame::showCharacterText(FighterComponent* component, const BattleText
         textStackFor(component).show(spec);
 }
 
+const FighterTextRowComponent* showFighterText(Game* game, FighterComponent* component,
+                                               const BattleTextSpec& spec)
+{
+    auto* scene = dynamic_cast<BattleGame*>(game);
+    if (!scene || !component)
+        return nullptr;
+    return scene->textStackFor(component).show(spec).component;
+}
+
 // --- Turn playback -------------------------------------------------------------------------------
 
 FighterComponent* BattleGame::actorOf(const BattleLog& log) const

@@ -47,6 +47,7 @@ namespace grivvet::game {
 
 class FighterComponent;
 class FighterTextStack;
+class FighterTextRowComponent;
 class DeployedEntityComponent;
 class EffectManager;
 class BackgroundParticles;
@@ -357,5 +358,9 @@ private:
     Component::Ref<SpriteComponent> chest_;
     Component::Ref<ChestShadow> chestShadow_;
 };
+
+// Shows a row on a fighter's stack when the game is a battle scene; nothing elsewhere.
+const FighterTextRowComponent* showFighterText(Game* game, FighterComponent* component,
+                                               const BattleTextSpec& spec);
 
 }  // namespace grivvet::game

@@ -626,3 +626,12 @@ TEST(BattleScene, DeployedEntitiesCountDownAndLeaveTheList)
     s.rig->frame();
     EXPECT_TRUE(g.deployedEntities.empty());
 }
+
+TEST(BattleScene, FighterTextOnlyInsideTheBattle)
+{
+    ScriptedScene s({});
+    EXPECT_TRUE(showFighterText(&s.g(), s.p1(), BattleTextLanguage::heal(3)));
+    Game other;
+    EXPECT_FALSE(showFighterText(&other, s.p1(), BattleTextLanguage::heal(3)));
+    EXPECT_EQ(rowsOf(s.g(), s.p1()), QStringList{"+3"});
+}

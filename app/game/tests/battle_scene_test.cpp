@@ -635,3 +635,42 @@ TEST(BattleScene, FighterTextOnlyInsideTheBattle)
     EXPECT_FALSE(showFighterText(&other, s.p1(), BattleTextLanguage::heal(3)));
     EXPECT_EQ(rowsOf(s.g(), s.p1()), QStringList{"+3"});
 }
+
+TEST(BattleScene, TreasureLeavesTheChestOnItsWallClockSchedule)
+{
+    auto left = fighterOf(Species::bear, "left");
+    auto right = fighterOf(Species::fox, "right");
+    BattleResult r;
+    r.winnerId = "left";
+    r.logs = {entry("left", ActionType::attack, 100000, "Scratch")};
+    BattleOutcome outcome;
+    outcome.goldReward = 3;
+    outcome.xpReward = 4;
+    SceneRig rig(left, right, r, 7, true, outcome);
+    auto& g = *rig.game;
+    rig.seconds(7);
+    ASSERT_TRUE(g.overlays().isActive("victory"));
+    EXPECT_LT(g.getChestRatio().x(), 1.0);
+    g.swapEnemyWithChest();
+    ASSERT_TRUE(g.chest());
+    EXPECT_GT(g.chest()->scale().x(), 0);  // the loser stood on the right half: not mirrored
+    rig.seconds(1.0);
+    auto treasures = [&] {
+        int n = 0;
+        for (const auto& c : g.children())
+            n += (c->priority() == 9 || c->priority() == 11) ? 1 : 0;
+        for (const auto& c : g.pendingChildren())
+            n += (c->priority() == 9 || c->priority() == 11) ? 1 : 0;
+        return n;
+    };
+    g.openChest();
+    auto wall = [&](int ms) { rig.timers.advance(std::chrono::milliseconds(ms)); };
+    wall(0);
+    EXPECT_EQ(treasures(), 1);   // the first coin at once
+    wall(60);
+    EXPECT_EQ(treasures(), 3);   // coins at 0, 25 and 50 ms
+    wall(120);
+    EXPECT_EQ(treasures(), 4);   // the first gem at 175 ms
+    wall(80);
+    EXPECT_EQ(treasures(), 7);   // the last at 250 ms
+}

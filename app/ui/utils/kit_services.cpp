@@ -1,6 +1,7 @@
 #include "ui/utils/kit_services.h"
 
 #include "assets/asset_bundle.h"
+#include "grivvet/ui/framework.h"
 
 #include <QHash>
 
@@ -37,5 +38,10 @@ QImage KitImages::get(const QString& assetPath) {
 void KitImages::put(const QString& assetPath, QImage image) { images().insert(assetPath, std::move(image)); }
 
 void KitImages::clear() { images().clear(); }
+
+const ui::GlobalKey& DebugScreenshotServer::boundaryKey() {
+  static const ui::GlobalKey* key = new ui::GlobalKey();
+  return *key;
+}
 
 }  // namespace grivvet::kit

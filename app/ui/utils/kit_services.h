@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+namespace grivvet::ui {
+class GlobalKey;
+}
+
 namespace grivvet::kit {
 
 struct SfxOptions {
@@ -33,6 +37,13 @@ class KitImages {
   // Puts an image in place of a file (tests, generated art).
   static void put(const QString& assetPath, QImage image);
   static void clear();
+};
+
+// The one key of the repaint boundary that wraps every page (the bug report's screenshot);
+// created on first use.
+class DebugScreenshotServer {
+ public:
+  static const ui::GlobalKey& boundaryKey();
 };
 
 }  // namespace grivvet::kit

@@ -391,6 +391,8 @@ const QStringList& patchNotes() {
 
 QString patchNotesContentKey() { return patchNotes().join(QLatin1Char('\n')); }
 
+QString patchNotesHeading() { return QStringLiteral("New in version %1!").arg(QString::fromLatin1(app::kClientVersion)); }
+
 bool patchNotesSeen(const PreferenceStore& prefs) {
   return prefs.getString(QString::fromLatin1(kPatchNotesPreference)) == patchNotesContentKey();
 }
@@ -413,7 +415,7 @@ ui::WidgetPtr PatchNotesDialog::build(ui::BuildContext&) const {
            {.padding = ui::EdgeInsets::all(16),
             .child = ui::Column({.mainAxisSize = ui::MainAxisSize::Min,
                                  .spacing = 12,
-                                 .children = {ui::Text::make({.text = QStringLiteral("New in version %1!").arg(QString::fromLatin1(app::kClientVersion)),
+                                 .children = {ui::Text::make({.text = patchNotesHeading(),
                                                               .style = heading, .textAlign = ui::TextAlign::Center}),
                                               ui::ConstrainedBox::make({.constraints = {0, ui::kInfinity, 0, 320},
                                                                         .child = ui::ScrollView::make({.child = ui::Column(

@@ -118,6 +118,8 @@ inline constexpr const char* kPatchNotesPreference = "last_seen_patch_notes_cont
 const QStringList& patchNotes();
 // The notes joined with line feeds: what the player last acknowledged is stored as this.
 QString patchNotesContentKey();
+// "New in version <this client's version>!"
+QString patchNotesHeading();
 bool patchNotesSeen(const PreferenceStore& prefs);
 
 class PatchNotesDialog final : public ui::StatelessWidget {

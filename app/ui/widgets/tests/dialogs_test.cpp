@@ -235,6 +235,9 @@ TEST(PatchNotesTest, ContentKeyAndSeenRule) {
   EXPECT_TRUE(key.startsWith("New \"Report a Bug\" form in settings\nRebalanced chest prices (300/600/1200)\n"));
   EXPECT_TRUE(key.endsWith("Fixed idle.png crash\nNew: send us feedback with the Report a Bug form in Settings"));
   EXPECT_EQ(key.count('\n'), 6);
+  // The heading names this client's version, the one the bug report sends.
+  EXPECT_EQ(patchNotesHeading(), "New in version " + currentBugReportContext(std::nullopt).appVersion + "!");
+  EXPECT_FALSE(patchNotesHeading().contains("+214"));
   MemoryPreferences prefs;
   EXPECT_FALSE(patchNotesSeen(prefs));
   prefs.setString(kPatchNotesPreference, key + "\n");
@@ -280,6 +283,44 @@ TEST(PatchNotesTest, ShownOnceUntilGotIt) {
   auto again = PatchNotesDialog::checkAndShow(*context, prefs);
   h.pumpFor(0.3);
   EXPECT_EQ(ui::Navigator::of(*context).routes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace grivvet::kit
+
+#include "ui/utils/kit_services.h"
+#include "ui/widgets/scaler_dialog_bar.h"
+
+namespace grivvet::kit {
+namespace {
+
+TEST(KitGallery, NamingAndBattleSettings) {
+  loadGalleryFont();
+  NamingFixture f;
+  f.open(49);
+  f.type("Br");
+  saveGalleryImage(f.h->pump(), "dialog_naming_paid");
+  bool muted = true;
+  double music = 0.29;
+  ui::ChangeNotifier changed;
+  BattleSettingsHooks hooks{.isMuted = [&] { return muted; }, .bgmVolume = [&] { return music; }, .sfxVolume = [] { return 1.0; },
+                            .showBattleLog = [] { return false; }, .setMute = [&](bool v) { muted = v; changed.notifyListeners(); },
+                            .changed = &changed};
+  ui::testing::UiHarness h(ui::ColoredBox(QColor(0xFF2B1D16), BattleSettingsModal(hooks)), QSize(1280, 720));
+  h.pump();
+  saveGalleryImage(h.pump(), "dialog_battle_settings");
+}
+
+TEST(ScreenshotTest, BoundaryCaptureAtLogicalSize) {
+  const ui::GlobalKey& key = DebugScreenshotServer::boundaryKey();
+  EXPECT_EQ(&key, &DebugScreenshotServer::boundaryKey());
+  EXPECT_FALSE(captureGameScreenshot(key).has_value());  // nothing mounted yet
+  ui::testing::UiHarness h(FixedResolutionScaler::make(ui::RepaintBoundary::make(ui::ColoredBox(Qt::red), ui::Key(key))), QSize(640, 360));
+  h.pump();
+  const auto png = captureGameScreenshot(key);
+  ASSERT_TRUE(png.has_value());
+  const QImage img = QImage::fromData(*png, "PNG");
+  EXPECT_EQ(img.size(), QSize(1280, 720));
 }
 
 }  // namespace

@@ -219,10 +219,9 @@ class ReflectedCardState final : public ui::StateOf<ReflectedCard> {
                       .begin = ui::Alignment::topCenter(), .end = ui::Alignment::bottomCenter()};
     ui::WidgetPtr reflection = ui::SizedBox::make(
         {.width = 1.16 * Wp, .height = a.reflectionHeight,
-         .child = ui::Clip::rect(ui::Opacity::make({.opacity = a.reflectionOpacity,
-                                                    .child = ui::Stack::make({.children = {ui::Positioned::make({.left = 0, .top = 0, .child = ui::Transform::make(
-                                                        {.transform = flip, .alignment = std::nullopt, .child = a.builder(context, false, true)})})}})}))});
-    (void)fade;
+         .child = ui::Clip::rect(GradientMask::make(fade,
+                                                    ui::Stack::make({.children = {ui::Positioned::make({.left = 0, .top = 0, .child = ui::Transform::make(
+                                                        {.transform = flip, .alignment = std::nullopt, .child = a.builder(context, false, true)})})}})))});
     ui::WidgetPtr back = ui::IgnorePointer::make(ui::Column({.mainAxisSize = ui::MainAxisSize::Min,
                                                              .children = {ghost, ui::SizedBox::make({.height = a.gap}), reflection}}));
     ui::WidgetPtr front = ui::MouseRegion::make({.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },

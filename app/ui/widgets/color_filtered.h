@@ -26,4 +26,22 @@ class ColorFiltered final : public ui::BoxWidget<ColorFiltered, RenderColorFilte
   ColorFilter filter;
 };
 
+// Paints its child into a layer and keeps it only where a gradient is opaque (destination-in):
+// fading reflections.
+class RenderGradientMask : public ui::RenderBox {
+ public:
+  ui::Gradient gradient;
+  void paint(ui::PaintContext& context, QPointF offset) override;
+};
+
+class GradientMask final : public ui::BoxWidget<GradientMask, RenderGradientMask> {
+ public:
+  GradientMask(ui::Gradient gradient, ui::WidgetPtr child) : BoxWidget({}, std::move(child)), gradient(std::move(gradient)) {}
+  static ui::WidgetPtr make(ui::Gradient gradient, ui::WidgetPtr child) {
+    return std::make_shared<GradientMask>(std::move(gradient), std::move(child));
+  }
+  void apply(RenderGradientMask& r) const;
+  ui::Gradient gradient;
+};
+
 }  // namespace grivvet::kit

@@ -119,9 +119,10 @@ TEST(FakeHttpClient, AnswersByUrlAndRecordsRequests) {
   const QUrl geo(QStringLiteral("https://geo.example/json"));
   fake.answers[geo] = {HttpResponse{200, "US"}, std::nullopt};
   EXPECT_EQ(test::await(fake.get(geo, 5000ms)).body, "US");
+  EXPECT_EQ(test::await(fake.get(geo, 5000ms)).body, "US");  // the canned answer is still there
   EXPECT_THROW(test::await(fake.get(QUrl(QStringLiteral("https://other.example/")), 5000ms)),
                HttpError);
-  ASSERT_EQ(fake.requests.size(), 2u);
+  ASSERT_EQ(fake.requests.size(), 3u);
   EXPECT_EQ(fake.requests[0].second, 5000ms);
 }
 

@@ -94,6 +94,13 @@ TEST_F(SecureStorageTest, AnAnsweringStoreIsKept) {
   EXPECT_EQ(timers.pendingCount(), 0);
 }
 
+TEST_F(SecureStorageTest, TheMemoryStoreKeepsAValueAcrossReads) {
+  MemorySecretStore store(MemorySecretStore::Probe::Answers);
+  ASSERT_TRUE(test::await(store.write(QStringLiteral("device_id"), QStringLiteral("dev-1"))));
+  EXPECT_EQ(test::await(store.read(QStringLiteral("device_id"))), QStringLiteral("dev-1"));
+  EXPECT_EQ(test::await(store.read(QStringLiteral("device_id"))), QStringLiteral("dev-1"));
+}
+
 TEST_F(SecureStorageTest, AFailingStoreFallsBackToTheFileWithOneWarning) {
   FakeWallTimers timers;
   auto primary = std::make_shared<MemorySecretStore>(MemorySecretStore::Probe::Fails);

@@ -65,7 +65,7 @@ class FakeHttpClient final : public HttpClient {
     const auto it = answers.find(url);
     if (it == answers.end()) throw HttpError(HttpError::Kind::Transport, "connection refused");
     if (it->second.error) throw HttpError(*it->second.error, "fake failure");
-    co_return it->second.response;
+    co_return HttpResponse(it->second.response);  // a copy: QCoro would move the canned one out
   }
   std::map<QUrl, Answer> answers;
   std::vector<std::pair<QUrl, std::chrono::milliseconds>> requests;

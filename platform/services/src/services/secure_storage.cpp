@@ -179,7 +179,8 @@ QCoro::Task<bool> MemorySecretStore::probe() {
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key) {
   const auto it = values.find(key);
   if (it == values.end()) co_return std::nullopt;
-  co_return it->second;
+  // QCoro 0.8 moves from an lvalue that co_return converts: hand it a copy, not the stored value.
+  co_return std::optional<QString>(it->second);
 }
 
 QCoro::Task<bool> MemorySecretStore::write(QString key, QString value) {

@@ -63,6 +63,7 @@ class ParticleOverlayPainter final : public ui::CustomPainter {
   ParticleType type = ParticleType::ember;
   QColor color;
   void paint(QPainter& painter, QSizeF size) override {
+    if (!particles) return;
     if (advance) advance();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -106,6 +107,7 @@ class ParticleOverlayState final : public ui::StateOf<ParticleOverlay> {
   }
   void dispose() override {
     painter_->advance = nullptr;
+    painter_->particles = nullptr;
     painter_->repaintSignal = nullptr;
     if (clock_) clock_->dispose();
   }

@@ -4,6 +4,7 @@
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/lifecycle.h"
 #include "grivvet/ui/navigator.h"
+#include "grivvet/ui/scroll.h"
 #include "grivvet/ui/snack_bar.h"
 #include "main/app_startup.h"
 #include "main/guarded_zone.h"
@@ -19,6 +20,7 @@
 #include "ui/screens/app_home.h"
 #include "ui/screens/challenge_deep_link_service.h"
 #include "ui/screens/start_screen.h"
+#include "ui/utils/kit_services.h"
 #include "ui/widgets/scaler_dialog_bar.h"
 #include "utils/logging.h"
 
@@ -81,6 +83,13 @@ QCoro::Task<void> resolvePendingChallenge(state::ProviderContainer* container, s
   } catch (const std::exception& e) {
     Debug::error(QStringLiteral("Failed to resolve pending challenge deep-link"), describeError(e));
   }
+}
+
+// The app-wide scrollbar: an 8-wide square thumb shown only while scrolling, fading out 800 ms
+// after scrolling stops.
+ScrollbarStyle pixelScrollbar() {
+  return ScrollbarStyle{.visible = true, .thickness = 8, .color = QColor(0xFF8B7355), .mainAxisMargin = 2,
+                        .fadeDelay = 0.8};
 }
 
 StartupSteps realSteps(state::ProviderContainer* c, std::shared_ptr<std::weak_ptr<AppStartup>> self) {
@@ -155,7 +164,8 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
                                       .key = Key(started ? "home" : "start")});
     const TextStyle base{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .color = Qt::white};
     return kit::FixedResolutionScaler::make(RepaintBoundary::make(
-        ScaffoldMessenger::make(DefaultTextStyle::make(base, std::make_shared<HomeSlot>(home, navigator))), Key(debugScreenshotBoundaryKey())));
+        ScaffoldMessenger::make(DefaultTextStyle::make(
+            base, ScrollConfiguration::make(pixelScrollbar(), std::make_shared<HomeSlot>(home, navigator)))), Key(kit::DebugScreenshotServer::boundaryKey())));
   }
 
  private:
@@ -178,11 +188,6 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
 }  // namespace
 
 std::shared_ptr<State> SkirmoraApp::createState() const { return std::make_shared<SkirmoraAppState>(); }
-
-GlobalKey& debugScreenshotBoundaryKey() {
-  static GlobalKey* key = new GlobalKey();
-  return *key;
-}
 
 void startAppSession(state::ProviderContainer& container) {
   auto& started = container.read(appStartedProvider);

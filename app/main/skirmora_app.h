@@ -13,7 +13,6 @@ class WallTimers;
 }
 namespace grivvet::ui {
 class AppLifecycle;
-class GlobalKey;
 }  // namespace grivvet::ui
 
 namespace grivvet::app {
@@ -31,9 +30,6 @@ class SkirmoraApp final : public state::ConsumerStatefulWidget {
   std::shared_ptr<ui::State> createState() const override;
   Args args;
 };
-
-// The key of the repaint boundary around every page (the bug report's screenshot).
-ui::GlobalKey& debugScreenshotBoundaryKey();
 
 // Start of play: what the start screen's Start and Accept Challenge buttons do.
 void startAppSession(state::ProviderContainer& container);

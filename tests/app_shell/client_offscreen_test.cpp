@@ -44,8 +44,10 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
   audio->console = [](const QString&) {};
   container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  // Launched by a challenge link whose code the server does not know.
   grivvet::FakeDeepLinkSource links;
-  ChallengeDeepLinkService::instance().bind(&links);
+  links.launch = QUrl(QStringLiteral("grivvet://fight/NOSUCHCODE"));
+  ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
 
   OffscreenHost host(QSize(1280, 720));
   ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
@@ -60,6 +62,10 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   ASSERT_TRUE(pumpUntil([&] { return console.contains("_isInit set to true."); }));
   EXPECT_TRUE(console.contains("Zero-Touch Login Successful."));
   EXPECT_TRUE(container.read(apiProvider)->serverVersion().has_value());
+  // The rejected code still lets start-up complete; Start, not Accept Challenge.
+  EXPECT_TRUE(console.contains("Resolving pending challenge: NOSUCHCODE"));
+  EXPECT_TRUE(console.contains("Challenge code invalid: "));
+  EXPECT_FALSE(container.read(pendingChallengeProvider).value().has_value());
   host.pump(1.0 / 60);
 
   // The Start button: centred, 80 above the bottom, 52 high.

@@ -10,6 +10,10 @@
 #include "services/api_service.h"
 #include "services/app_asset_loader.h"
 #include "services/audio_service.h"
+#include "services/desktop_auth_helper.h"
+#include "protocol/client.h"
+#include "protocol/key_manager.h"
+#include "grivvet/ui/snack_bar.h"
 #include "services/error_reporter.h"
 #include "services/url_opener.h"
 #include "state/providers.h"
@@ -227,8 +231,6 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
       }
       return Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(lines)});
     }
-    // Browser sign-in lands with the desktop sign-in helper; until then the button only shows
-    // whether the account has been loaded.
     const bool canSignIn = !signingIn_ && api->currentAccount().has_value();
     auto self = this;
     return GrivvButton::make({.label = signingIn_ ? QStringLiteral("Signing in...")
@@ -247,9 +249,44 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
   void handleGoogleSignIn() {
     if (signingIn_) return;
     setState([this] { signingIn_ = true; });
+    startUnawaited(googleSignIn());
+  }
+
+  QCoro::Task<void> googleSignIn() {
+    auto alive = keepAlive();
     Debug::log(QStringLiteral("Starting Desktop Google Sign-In..."), QStringLiteral("StartScreen"));
-    // No browser sign-in helper in this build: the flow ends without parameters, silently.
-    setState([this] { signingIn_ = false; });
+    auto* container = &ref().container();
+    auto api = container->read(apiProvider);
+    auto client = api->client();  // the key goes to the client current when sign-in began
+    std::optional<QString> failure;
+    try {
+      const auto params = co_await DesktopAuthHelper::signInWithGoogle(api->baseUrl());
+      bool keyIdOk = false;
+      std::int64_t keyId = 0;
+      if (params && params->count(QStringLiteral("key_id")) && params->count(QStringLiteral("key")))
+        keyId = params->at(QStringLiteral("key_id")).toLongLong(&keyIdOk);
+      if (keyIdOk) {
+        const QString key = params->at(QStringLiteral("key"));
+        co_await client->keyManager()->put(QString::number(keyId).toStdString() + ":" + key.toStdString());
+        auto session = api->sessionManager();
+        co_await session->initialize();
+        if (const auto* user = session->signedInUser()) {
+          if (user->id) co_await api->linkToGoogle(*user->id);
+          co_await api->initAccount();
+          co_await container->read(gameProvider).loadMyFighter();
+          if (mounted()) setState();
+        }
+      }
+    } catch (const std::exception& e) {
+      failure = describeError(e).text;
+      Debug::error(QStringLiteral("Google sign-in failed: ") + *failure, describeError(e));
+    }
+    if (failure && mounted()) {
+      if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>())
+        messenger->showSnackBar({.text = QStringLiteral("Sign-in failed: ") + *failure,
+                                 .backgroundColor = QColor(Qt::red)});
+    }
+    if (mounted()) setState([this] { signingIn_ = false; });
   }
 
   bool signingIn_ = false;

@@ -383,15 +383,12 @@ TEST(BattleScene, ReplayExitsInsteadOfTheVictoryOverlay)
     BattleResult r;
     r.winnerId = "left";
     r.logs = {entry("left", ActionType::attack, 100000, "Scratch")};
-    BattleSetup unused;
-    SceneRig rig(left, right, r, 7, true, {}, true);
     int exits = 0;
-    // The rig's setup has no exit callback; the overlay must stay absent all the same.
+    SceneRig rig(left, right, r, 7, true, {}, true, [&] { ++exits; });
     rig.seconds(8);
     EXPECT_TRUE(rig.game->battleEnded());
     EXPECT_FALSE(rig.game->overlays().isActive("victory"));
-    EXPECT_EQ(exits, 0);
-    EXPECT_TRUE(rig.audio.played().filter("bgm").isEmpty());
+    EXPECT_EQ(exits, 1);
     for (const auto& c : rig.audio.calls)
         EXPECT_NE(c.kind, "bgm");
 }

@@ -27,7 +27,8 @@ struct SceneRig {
     // A scene over the given battle; loaded and mounted after the first frames.
     SceneRig(std::shared_ptr<Fighter> left, std::shared_ptr<Fighter> right,
              std::optional<BattleResult> result, std::int64_t seed = 7, bool skipIntro = true,
-             BattleOutcome outcome = {}, bool replay = false)
+             BattleOutcome outcome = {}, bool replay = false,
+             std::function<void()> onExit = {})
     {
         BattleSetup setup;
         setup.audio = &audio;
@@ -38,6 +39,7 @@ struct SceneRig {
         setup.skipIntro = skipIntro;
         setup.outcome = outcome;
         setup.isReplay = replay;
+        setup.onExit = std::move(onExit);
         setup.wallTimers = &timers;
         game = std::make_unique<BattleGame>(std::move(setup));
         game->resize(QSizeF(1280, 720));

@@ -277,3 +277,43 @@ TEST(AnimatedTitleTest, RocksAndBobs) {
 
 }  // namespace
 }  // namespace grivvet::kit
+
+#include "ui/bitmapfont/bitmap_text.h"
+
+namespace grivvet::kit {
+namespace {
+
+// The number of digits a RollingStatValue shows, read from its measured width (one line).
+int digitsShown(const ui::GlobalKey& key) {
+  const double w = key.currentRenderBox()->size().width();
+  // Digits are 82 … 115 atlas pixels wide, minus 2 / 0.23 spacing, plus a 17-pixel margin.
+  return static_cast<int>(std::lround((w - 17) / 105.0));
+}
+
+TEST(RollingStatValueTest, FirstShowRestsChangesCountFromTheNumberOnScreen) {
+  QImage atlas(1024, 850, QImage::Format_ARGB32_Premultiplied);
+  atlas.fill(Qt::white);
+  auto previous = BitmapFont::shared();
+  BitmapFont::setShared(std::make_shared<BitmapFont>(atlas));
+  ui::GlobalKey key;
+  auto make = [&](int v) {
+    return ui::Align::make({.alignment = ui::Alignment::topLeft(),
+                            .child = ui::KeyedSubtree::make(key, RollingStatValue::make({.value = v, .textScale = 1}))});
+  };
+  UiHarness h(make(250), QSize(800, 300));
+  EXPECT_EQ(digitsShown(key), 3);  // no count on first show
+  h.setApp(make(10));
+  h.pumpFor(1.1);
+  h.setApp(make(20));
+  h.pumpFor(0.5);
+  EXPECT_EQ(digitsShown(key), 2);
+  h.setApp(make(5));
+  h.pump();
+  EXPECT_EQ(digitsShown(key), 2);  // still near 18, counting down, not jumping to 5
+  h.pumpFor(1.1);
+  EXPECT_EQ(digitsShown(key), 1);
+  BitmapFont::setShared(previous);
+}
+
+}  // namespace
+}  // namespace grivvet::kit

@@ -1,0 +1,38 @@
+#pragma once
+// The "floorBurst" particle mode: flash and shockwave in the back field, smoke, glow, sparks and
+// embers split between the back and front fields by their depth on the floor.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "fx/particles/bubble_sprites.h"
+#include "fx/particles/particle_renderer.h"
+#include "fx/particles/spark_sprites.h"
+
+namespace grivvet::fx {
+
+class FloorBurstRenderer : public ParticleRenderer {
+public:
+    explicit FloorBurstRenderer(ParticleField* field);
+    QCoro::Task<> onLoad() override;
+    void update(double dt) override;
+    void render(QPainter& painter) override;
+
+    bool enabled(int layer) const { return enabled_[std::size_t(layer)]; }
+    bool sustain() const { return sustain_; }
+    SparkSprites sparks;
+    BubbleSprites bubbles;
+
+    struct Ramps {
+        std::vector<std::uint32_t> flash, glow, sparks, smoke;
+    };
+    // The colour ramps of the field's colours (flash, shockwave and embers share `flash`).
+    static Ramps rampsOf(const std::vector<std::uint32_t>& colors);
+
+private:
+    std::array<bool, 5> enabled_{};
+    bool sustain_ = true;
+};
+
+}  // namespace grivvet::fx

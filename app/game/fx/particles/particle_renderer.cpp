@@ -1,0 +1,61 @@
+#include "fx/particles/particle_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fx/timeline/particle_field.h"
+
+namespace grivvet::fx {
+
+QCoro::Task<> ParticleRenderer::onLoad()
+{
+    co_return;
+}
+
+double ParticleRenderer::zoomComp() const
+{
+    return field_->zoomComp();
+}
+
+const std::vector<std::uint32_t>& ParticleRenderer::colors() const
+{
+    return field_->colors;
+}
+
+double ParticleRenderer::radius() const
+{
+    return field_->value;
+}
+
+double ParticleRenderer::loopSeconds() const
+{
+    return field_->loopSeconds;
+}
+
+double ParticleRenderer::localTime() const
+{
+    return field_->localTime;
+}
+
+std::uint32_t lerpPalette(const std::vector<std::uint32_t>& colors, double t)
+{
+    if (colors.empty())
+        return 0xFFFFFFFFu;
+    if (colors.size() == 1)
+        return colors.front();
+    const int n = int(colors.size());
+    t = std::clamp(std::isnan(t) ? 0.0 : t, 0.0, 1.0);
+    const double s = t * (n - 1);
+    const int i = std::clamp(int(std::floor(s)), 0, n - 2);
+    const double f = s - i;
+    const std::uint32_t a = colors[i], b = colors[i + 1];
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double ca = (a >> shift) & 0xFFu, cb = (b >> shift) & 0xFFu;
+        const auto c = std::uint32_t(std::clamp(std::lround(ca + (cb - ca) * f), 0L, 255L));
+        out |= c << shift;
+    }
+    return out;
+}
+
+}  // namespace grivvet::fx

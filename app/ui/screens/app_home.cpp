@@ -9,6 +9,7 @@
 #include "services/api_service.h"
 #include "state/providers.h"
 #include "ui/screens/app_flags.h"
+#include "ui/screens/challenge_battle.h"
 #include "ui/screens/challenge_deep_link_service.h"
 #include "utils/logging.h"
 
@@ -91,13 +92,19 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
       }
       controller.setOpponent(*start->enemy);
       controller.setPendingOutcome(*start->outcome);
-      const QString player = QString::fromStdString(active->name);
-      const QString enemy = QString::fromStdString(start->enemy->name);
-      // The versus intro and the battle scene of the hub screens take over from here.
-      Navigator::of(context(), true)
-          .push(PageRoute::make({.builder = [player, enemy](BuildContext&) {
-            return plainPage(QStringLiteral("Match"), player + QStringLiteral("  vs  ") + enemy);
-          }}));
+      auto battle = std::make_shared<ChallengeBattle>(ChallengeBattle{
+          Fighter(*active), Fighter(*start->enemy), *start->outcome, [weak = std::weak_ptr<State>(alive)] {
+            auto s = weak.lock();
+            return s && s->mounted();
+          }});
+      auto* container = &ref().container();
+      auto& navigator = Navigator::of(context(), true);
+      NavigatorState* nav = &navigator;
+      navigator.push(PageRoute::make({.builder = [battle, container, nav](BuildContext&) {
+        return matchIntroScreen(battle->player, battle->enemy, [battle, container, nav] {
+          nav->pushReplacement(buildChallengeBattleRoute(*container, battle));
+        });
+      }}));
     } catch (const std::exception& e) {
       Debug::error(QStringLiteral("Failed to start challenge battle"), describeError(e));
       launching_ = false;

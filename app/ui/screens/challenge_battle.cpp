@@ -1,0 +1,184 @@
+#include "ui/screens/challenge_battle.h"
+
+#include "battle_audio.h"
+#include "battle_game.h"
+#include "battle_page.h"
+#include "grivvet/ui/basic.h"
+#include "main/guarded_zone.h"
+#include "models/species.h"
+#include "services/audio_service.h"
+#include "state/providers.h"
+#include "ui/screens/app_flags.h"
+#include "ui/widgets/buttons.h"
+
+#include <array>
+
+namespace grivvet::app {
+namespace {
+
+using namespace grivvet::ui;
+
+TextStyle pixel(double size, QColor color) {
+  return TextStyle{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+}
+
+class LoopHandle final : public fx::FxLoopHandle {
+ public:
+  explicit LoopHandle(std::shared_ptr<AudioLoopHandle> handle) : handle_(std::move(handle)) {}
+  void stop() override {
+    if (handle_) handle_->stop();
+  }
+
+ private:
+  std::shared_ptr<AudioLoopHandle> handle_;
+};
+
+// The scene's sound output over the app's audio service; every call starts and returns.
+class ServiceBattleAudio final : public game::BattleAudio {
+ public:
+  explicit ServiceBattleAudio(std::shared_ptr<AudioService> audio) : audio_(std::move(audio)) {}
+  void playSfx(const QString& file, double volume) override {
+    startUnawaited(audio_->playSfx(file, SfxOptions{.volume = volume}));
+  }
+  void playSfxScaled(const QString& name, double m) override {
+    startUnawaited(audio_->playSfx(name, SfxOptions{.volumeMultiplier = m}));
+  }
+  void playFileSfx(const QString& path, double gain) override {
+    startUnawaited(audio_->playFileSfx(path, false, gain));
+  }
+  std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
+    return std::make_shared<LoopHandle>(audio_->startLoop(source, false, gain));
+  }
+  std::shared_ptr<fx::FxLoopHandle> silentLoop() override { return std::make_shared<LoopHandle>(nullptr); }
+  void playBgm(const QString& name) override { startUnawaited(audio_->playBgm(name)); }
+  void playAmbient(const QString& name) override { startUnawaited(audio_->playAmbient(name)); }
+  void stopAmbient() override { audio_->stopAmbient(); }
+  void stopDroneLoop() override { audio_->stopDroneLoop(); }
+  void preloadSfx(const QStringList& names) override {
+    startUnawaited([](std::shared_ptr<AudioService> a, QStringList n) -> QCoro::Task<void> {
+      co_await a->preloadSfx(std::move(n));
+    }(audio_, names));
+  }
+
+ private:
+  std::shared_ptr<AudioService> audio_;
+};
+
+class BattlePageWidget final : public StatefulWidget {
+ public:
+  BattlePageWidget(state::ProviderContainer* c, std::shared_ptr<const ChallengeBattle> b)
+      : container(c), battle(std::move(b)) {}
+  std::shared_ptr<State> createState() const override;
+  state::ProviderContainer* container;
+  std::shared_ptr<const ChallengeBattle> battle;
+};
+
+class BattlePageState final : public StateOf<BattlePageWidget> {
+ public:
+  void initState() override {
+    const auto& w = widget();
+    auto& audio = w.container->read(audioServiceProvider);
+    audio_ = std::make_unique<ServiceBattleAudio>(audio.shared_from_this());
+    game::BattleSetup setup;
+    setup.audio = audio_.get();
+    setup.onExit = [this] { onExit(); };
+    setup.onRestart = [this] { onRestart(); };
+    setup.outcome = w.battle->outcome;
+    setup.p1Fighter = std::make_shared<Fighter>(w.battle->player);
+    setup.p2Fighter = std::make_shared<Fighter>(w.battle->enemy);
+    setup.result = w.battle->outcome.result;
+    setup.seed = w.battle->outcome.seed;
+    scene_ = std::make_unique<game::BattleGame>(std::move(setup));
+  }
+
+  WidgetPtr build(BuildContext&) override {
+    game::BattlePageOverlays overlays;
+    // The heads-up display and the result overlay of the hub screens take these places.
+    overlays.hud = [](BuildContext&, Game&) { return SizedBox::shrink(); };
+    overlays.victory = [this](BuildContext&, Game&) {
+      auto self = this;
+      return Align::make({.alignment = Alignment(0, 0.6),
+                          .child = kit::GrivvButton::make({.label = QStringLiteral("Continue"),
+                                                           .onPressed = [self] { self->onExit(); },
+                                                           .height = 52,
+                                                           .width = 280,
+                                                           .fontSize = 14})});
+    };
+    return game::battlePage(*scene_, std::move(overlays));
+  }
+
+ private:
+  void onExit() {
+    if (!mounted()) return;
+    const auto& w = widget();
+    auto* c = w.container;
+    if (w.battle->homeMounted && w.battle->homeMounted()) c->read(pendingChallengeProvider).clear();
+    auto& nav = Navigator::of(context(), true);
+    if (w.battle->outcome.isVictory) {
+      nav.pop();
+      return;
+    }
+    auto& controller = c->read(gameProvider);
+    auto snapshot = [&] {
+      const auto& a = controller.state().activeFighter;
+      return a ? std::array<std::int64_t, 3>{a->gold, a->xp, a->level} : std::array<std::int64_t, 3>{0, 0, 1};
+    };
+    const auto before = snapshot();
+    controller.applyBattleResults(w.battle->outcome);
+    const auto after = snapshot();
+    RewardAnimationData data;
+    data.goldBefore = before[0];
+    data.xpBefore = before[1];
+    data.levelBefore = before[2];
+    data.goldAfter = after[0];
+    data.xpAfter = after[1];
+    data.levelAfter = after[2];
+    controller.setPendingRewardData(data);
+    nav.popUntil([](const Route& r) { return r.isFirst(); });
+  }
+
+  void onRestart() {
+    if (!mounted()) return;
+    Navigator::of(context(), true).pushReplacement(buildChallengeBattleRoute(*widget().container, widget().battle));
+  }
+
+  std::unique_ptr<ServiceBattleAudio> audio_;
+  std::unique_ptr<game::BattleGame> scene_;
+};
+
+std::shared_ptr<State> BattlePageWidget::createState() const { return std::make_shared<BattlePageState>(); }
+
+}  // namespace
+
+WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy, std::function<void()> onFight) {
+  auto name = [](const Fighter& f) {
+    return QStringLiteral("%1  Lv.%2").arg(QString::fromStdString(f.name)).arg(f.level);
+  };
+  return ColoredBox(
+      QColor(0xFF1B0F0A),
+      Center(Column({.mainAxisSize = MainAxisSize::Min,
+                     .children = {Text::make({.text = name(player), .style = pixel(16, QColor(0xFFDCEDC8))}),
+                                  SizedBox::make({.height = 16}),
+                                  Text::make({.text = QStringLiteral("VS"), .style = pixel(28, QColor(0xFFFFD700))}),
+                                  SizedBox::make({.height = 16}),
+                                  Text::make({.text = name(enemy), .style = pixel(16, QColor(0xFFFFAB91))}),
+                                  SizedBox::make({.height = 40}),
+                                  kit::GrivvButton::make(kit::GrivvButton::styled(
+                                      kit::ButtonLook::confirm(),
+                                      {.label = QStringLiteral("Fight"), .onPressed = std::move(onFight),
+                                       .height = 52, .width = 280, .fontSize = 14}))}})));
+}
+
+std::shared_ptr<Route> buildChallengeBattleRoute(state::ProviderContainer& container,
+                                                 std::shared_ptr<const ChallengeBattle> battle) {
+  auto* c = &container;
+  return PageRoute::make({.builder = [c, battle](BuildContext&) -> WidgetPtr {
+    return std::make_shared<BattlePageWidget>(c, battle);
+  }});
+}
+
+QString spritePathFor(const Fighter& fighter) {
+  return QStringLiteral("characters/%1/sprite.png").arg(QString::fromUtf8(nameOf(fighter.species).data(), qsizetype(nameOf(fighter.species).size())));
+}
+
+}  // namespace grivvet::app

@@ -29,4 +29,13 @@ std::vector<std::uint32_t> remapColorRoles(const std::vector<std::uint32_t>& col
                                            const std::vector<std::string>& roles,
                                            const AbilityPalette* palette);
 
+// The blood band in the HSL reading: hue at most 14 or at least 350 degrees, saturation at least
+// 0.5, lightness at most 0.62 (bounds inclusive).
+bool readsAsBlood(std::uint32_t argb);
+// Reads as blood and is not one of the fire palette's own colours.
+bool mustLeaveBloodBand(std::uint32_t argb);
+// The colour moved out of the blood band toward the fallback (white when the fallback reads as
+// blood itself), in twentieths; unchanged when it need not leave the band.
+std::uint32_t outOfBlood(std::uint32_t argb, std::uint32_t fallback);
+
 }  // namespace grivvet::fx

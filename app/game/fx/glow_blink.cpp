@@ -31,6 +31,13 @@ void setElementPaletteLookup(ElementPaletteLookup lookup)
     paletteLookup() = std::move(lookup);
 }
 
+std::optional<AbilityPalette> elementPalette(const std::string& element)
+{
+    if (const auto& lookup = paletteLookup())
+        return lookup(element);
+    return std::nullopt;
+}
+
 std::optional<QColor> damageBlinkGlow(const std::string& element)
 {
     if (element != "bleed")

@@ -25,6 +25,8 @@ ColorEffect* addGlowBlink(Component* sprite, QColor color, int times);
 // one, the built-in bleed colours are used.
 using ElementPaletteLookup = std::function<std::optional<AbilityPalette>(const std::string&)>;
 void setElementPaletteLookup(ElementPaletteLookup lookup);
+// The registered palette of an element, or none.
+std::optional<AbilityPalette> elementPalette(const std::string& element);
 
 // The glow colour a hit of the element blinks with: the bleed palette's glow for "bleed", none
 // for every other element (those take the plain damage flash).

@@ -11,8 +11,13 @@
 #include "engine/game.h"
 #include "engine/paint.h"
 #include "engine/sprite_component.h"
+#include "core/curves.h"
 #include "fx/character_fx.h"
+#include "fx/clip_model_drivers.h"
+#include "fx/glow_blink.h"
 #include "fx/cinema.h"
+#include "fx/cut_in_card.h"
+#include "fx/pixel_beam.h"
 #include "fx/fx_host.h"
 #include "fx/timeline/dissolve_sprite.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -187,6 +192,12 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt)
     case FxClipKind::timeScale:
         driveTimeScale(rt, dt);
         break;
+    case FxClipKind::beam:
+        driveBeam(rt);
+        break;
+    case FxClipKind::card:
+        driveCard(rt);
+        break;
     case FxClipKind::shake:
         if (inWindow(clip, time_) && clip.duration > 0)
             if (FxHost* s = scene())
@@ -284,10 +295,11 @@ void TimelinePlayer::driveRef(ClipRuntime& rt)
         rt.child = add(std::move(child));
     }
     const FxKeyframes& k = clip.keyframes;
-    rt.child->applyParentTransform(parentOffsetX_ + k.posX(local) * parentScale_,
-                                   parentOffsetY_ + k.posY(local) * parentScale_,
-                                   k.scaleAt(local) * parentScale_,
-                                   k.opacityAt(local) * parentOpacity_);
+    overlay_.evaluate(clip, local);
+    rt.child->applyParentTransform(parentOffsetX_ + (k.posX(local) + overlay_.offsetX) * parentScale_,
+                                   parentOffsetY_ + (k.posY(local) + overlay_.offsetY) * parentScale_,
+                                   k.scaleAt(local) * overlay_.scale * parentScale_,
+                                   k.opacityAt(local) * overlay_.opacity * parentOpacity_);
 }
 
 void TimelinePlayer::driveFighterMove(ClipRuntime& rt)
@@ -484,6 +496,12 @@ void TimelinePlayer::seek(double t)
         case FxClipKind::letterbox:
             driveLetterbox(rt);
             break;
+        case FxClipKind::beam:
+            driveBeam(rt);
+            break;
+        case FxClipKind::card:
+            driveCard(rt);
+            break;
         case FxClipKind::timeScale:
             if (rt.slowing)
                 if (FxHost* s = scene())
@@ -656,6 +674,14 @@ void TimelinePlayer::despawn(ClipRuntime& rt)
     if (auto* c = rt.child.get())
         c->removeFromParent();
     rt.child = nullptr;
+    if (auto* c = rt.card.get())
+        c->removeFromParent();
+    rt.card = nullptr;
+    if (auto* b = rt.beam.get())
+        b->removeFromParent();
+    rt.beam = nullptr;
+    if (rt.modelSlot.state)
+        rt.modelSlot.state->despawn();
     if (rt.clip.kind == FxClipKind::sound && rt.fired && rt.loopHandle) {
         rt.loopHandle->stop();
         rt.loopHandle.reset();
@@ -769,6 +795,275 @@ void TimelinePlayer::despawnAll()
         if (auto* comp = c.get(); comp && comp->isMounted())
             comp->removeFromParent();
     spawned_.clear();
+}
+
+ClipModelDriver* TimelinePlayer::clipModelDriver(ClipRuntime& rt)
+{
+    if (!rt.driverResolved) {
+        rt.driver = clipModelDriverFor(rt.clip);
+        rt.driverResolved = true;
+    }
+    return rt.driver;
+}
+
+ClipModelContext TimelinePlayer::modelContext(ClipRuntime& rt, bool active)
+{
+    ClipModelContext ctx;
+    ctx.player = this;
+    ctx.clip = &rt.clip;
+    ctx.slot = &rt.modelSlot;
+    ctx.active = active;
+    ctx.game = findGame();
+    ctx.allSlots = [this] {
+        std::vector<ClipModelSlot*> list;
+        list.reserve(runtimes_.size());
+        for (auto& r : runtimes_)
+            list.push_back(&r.modelSlot);
+        return list;
+    };
+    return ctx;
+}
+
+int TimelinePlayer::beamPriority(const FxClip& clip) const
+{
+    if (clip.priority)
+        return *clip.priority;
+    return (host() ? host()->priority() : 0) + clip.priorityRel.value_or(8);
+}
+
+double TimelinePlayer::beamZoomComp(const FxHost* scene)
+{
+    if (!scene)
+        return 1;
+    const double zoom = scene->stageZoom();
+    return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
+}
+
+void TimelinePlayer::placeBeam(PixelBeamComponent& beam, const FxClip& clip, double lt) const
+{
+    PositionComponent* h = host();
+    if (!h)
+        return;
+    const QPointF hp = frozenAt_.value_or(h->position().value());
+    const double hw = h->width(), hh = h->height();
+    PositionComponent* enemy = fighterFor("enemy");
+    if (enemy == h)
+        enemy = nullptr;
+    int dir;
+    if (enemy)
+        dir = enemy->x() >= hp.x() ? 1 : -1;
+    else {
+        auto* f = asFxFighter(h);
+        dir = f && f->isVlipped() ? -1 : 1;
+    }
+    beam.time = lt;
+    beam.direction = dir;
+    beam.originX = hp.x() + 0.28 * hw * dir;
+    beam.impactX = enemy ? enemy->x() - 0.15 * enemy->width() * dir : hp.x() + 4 * hw * dir;
+    beam.centerY = hp.y() - 0.52 * hh + clip.keyframes.posY(lt) * hw;
+    beam.viewWidth = visibleViewOf(findGame()).width();
+    beam.thickness = hh * (clip.sizeRel.h > 0 ? clip.sizeRel.h : 0.42) * clip.keyframes.scaleAt(lt);
+    beam.opacity = clip.keyframes.opacityAt(lt);
+    beam.sparkCount = clip.count;
+    beam.hostWidth = hw;
+    beam.zoomComp = beamZoomComp(scene());
+}
+
+std::vector<std::uint32_t> TimelinePlayer::colorsOf(const FxClip& clip) const
+{
+    const AbilityPalette* palette = paletteOf(clip);
+    std::vector<std::uint32_t> out = remapColorRoles(clip.colors, clip.colorRoles, palette);
+    const std::uint32_t fallback = palette ? palette->core : 0xFFFFFFFFu;
+    for (auto& c : out)
+        c = (outOfBlood(c | 0xFF000000u, fallback) & 0x00FFFFFFu) | (c & 0xFF000000u);
+    return out;
+}
+
+void TimelinePlayer::driveBeam(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    Game* game = findGame();
+    if (!game)
+        return;
+    const bool active = inWindow(clip, time_);
+    if (ClipModelDriver* driver = clipModelDriver(rt)) {
+        driver->drive(modelContext(rt, active));
+        return;
+    }
+    if (!active) {
+        if (auto* b = rt.beam.get())
+            b->removeFromParent();
+        rt.beam = nullptr;
+        return;
+    }
+    if (!rt.beam) {
+        std::vector<std::uint32_t> colors =
+            clip.colors.empty() ? std::vector<std::uint32_t>{0x8830D5FFu, 0xDD9CF0FFu, 0xFFFFFFFFu}
+                                : colorsOf(clip);
+        auto beam = std::make_unique<PixelBeamComponent>(std::move(colors), clip.particleLayers);
+        beam->setPriority(beamPriority(clip));
+        rt.beam = game->add(std::move(beam));
+        trackSpawned(rt.beam.get());
+    }
+    placeBeam(*rt.beam.get(), clip, time_ - clip.start);
+}
+
+std::uint32_t TimelinePlayer::cardGlow(int index) const
+{
+    const auto& cards = options_.cards;
+    if (cards && index >= 0 && std::size_t(index) < cards->components.size() &&
+        std::size_t(index) < cards->componentElements.size()) {
+        const std::string& element = cards->componentElements[std::size_t(index)];
+        if (element != "physical" && element != "wind")
+            if (auto palette = elementPalette(element))
+                return palette->glow;
+    }
+    if (options_.palette)
+        return options_.palette->glow;
+    return 0xFF50C0B0u;
+}
+
+double TimelinePlayer::titleScaleCap(const FxClip& clip, double vw) const
+{
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    const CardTitleMeasure& measure = cardTitleMeasure();
+    if (!measure)
+        return unbounded;
+    std::vector<const FxClip*> plain;
+    for (const auto& r : runtimes_)
+        if (r.clip.kind == FxClipKind::card && !r.clip.cardCombined)
+            plain.push_back(&r.clip);
+    double room = 0.5 * vw;
+    std::vector<QString> titles;
+    if (clip.cardCombined || plain.size() < 2) {
+        titles.push_back(clip.cardCombined && options_.cards ? options_.cards->fused().title
+                                                             : QString::fromStdString(clip.cardTitle));
+    } else {
+        if (options_.cards)
+            for (const auto& c : options_.cards->componentCards())
+                titles.push_back(c.title);
+        else
+            for (const FxClip* c : plain)
+                titles.push_back(QString::fromStdString(c->cardTitle));
+        std::vector<double> xs;
+        for (const FxClip* c : plain)
+            xs.push_back(c->keyframes.posX(0) * vw);
+        std::sort(xs.begin(), xs.end());
+        double gap = vw;
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            gap = std::min(gap, xs[i] - xs[i - 1]);
+        if (gap > 0)
+            room = 0.85 * gap;
+    }
+    double cap = unbounded;
+    for (const QString& t : titles) {
+        if (t.isEmpty())
+            continue;
+        const double w = measure(t);
+        if (w > 0)
+            cap = std::min(cap, room / w);
+    }
+    return cap;
+}
+
+void TimelinePlayer::driveCard(ClipRuntime& rt)
+{
+    const FxClip& clip = rt.clip;
+    Game* game = findGame();
+    if (!game)
+        return;
+    if (!inWindow(clip, time_)) {
+        if (auto* c = rt.card.get())
+            c->removeFromParent();
+        rt.card = nullptr;
+        return;
+    }
+    const QSizeF view = visibleViewOf(game);
+    const double vw = view.width(), vh = view.height();
+    if (!rt.card) {
+        CutInCard card;
+        if (!options_.cards) {
+            card.iconKey = clip.cardIcon;
+            card.title = QString::fromStdString(clip.cardTitle);
+            card.rarity = clip.cardRarity;
+            card.frameType = clip.cardType;
+            card.fused = clip.cardCombined;
+        } else if (clip.cardCombined) {
+            card = options_.cards->fused();
+        } else if (rt.cardIndex >= 0 &&
+                   std::size_t(rt.cardIndex) < options_.cards->componentCards().size()) {
+            card = options_.cards->componentCards()[std::size_t(rt.cardIndex)];
+        } else {
+            return;  // beyond the combination's cards: nothing to show
+        }
+        auto comp = std::make_unique<CutInCardComponent>(std::move(card));
+        comp->setPriority(clip.priority.value_or(930));
+        comp->titleCap = titleScaleCap(clip, vw);
+        rt.card = game->add(std::move(comp));
+        trackSpawned(rt.card.get());
+    }
+    const double lt = time_ - clip.start;
+    const FxKeyframes& k = clip.keyframes;
+    double x = mirroredScreenX(k.posX(lt)) * vw;
+    double y = k.posY(lt) * vh;
+    double s = k.scaleAt(lt);
+    double o = k.opacityAt(lt);
+    const double e = clip.entrance ? clip.entrance->seconds : 0;
+    const double h = clip.sizeRel.h > 0 ? clip.sizeRel.h : 0.24;
+    const double b = h * vh;
+    auto drop = [&](double w) { return -(1 - Curves::easeOutCubic(w / e)) * b * 0.9; };
+    auto growth = [&](double w) { return 0.2 + 0.8 * Curves::easeOutBack(w / e); };
+    CutInCardComponent& card = *rt.card.get();
+    card.ghosts.clear();
+    if (e > 0 && lt < 1.3 * e) {
+        double ownDrop = 0, ownGrowth = 1;
+        if (lt < e) {
+            ownDrop = drop(lt);
+            ownGrowth = growth(lt);
+            o *= std::clamp(lt / (0.4 * e), 0.0, 1.0);
+            s *= ownGrowth;
+            y += ownDrop;
+        }
+        for (int i = 1; i <= 3; ++i) {
+            const double w = lt - 0.035 * i;
+            if (w < 0 || w >= e)
+                continue;
+            card.ghosts.push_back({drop(w) - ownDrop, growth(w) / ownGrowth, 1 - 0.25 * i});
+        }
+    }
+    card.glowColor = cardGlow(rt.cardIndex);
+    const double exitSeconds = clip.exit ? clip.exit->seconds : 0;
+    const double left = clip.duration - lt;
+    if (exitSeconds > 0 && left < exitSeconds) {
+        const double kx = Curves::easeInCubic(std::clamp(1 - left / exitSeconds, 0.0, 1.0));
+        if (clip.cardCombined) {
+            QPointF target;
+            const ClipRuntime* orb = nullptr;
+            for (const auto& r : runtimes_)
+                if (r.clip.kind == FxClipKind::particle && r.clip.mode == "orb" && r.clip.target != "enemy") {
+                    orb = &r;
+                    break;
+                }
+            if (PositionComponent* hc = host()) {
+                const double hw = hc->width();
+                if (orb)
+                    target = QPointF(hc->x() + mirrorSign() * orb->clip.keyframes.posX(0) * hw,
+                                     hc->y() + orb->clip.keyframes.posY(0) * hw);
+                else
+                    target = QPointF(hc->x(), hc->y() - hc->height() / 2);
+            }
+            x += (target.x() - x) * kx;
+            y += (target.y() - y) * kx;
+            s *= 1 - 0.95 * kx;
+        } else {
+            o *= 1 - kx;
+        }
+    }
+    card.localTime = lt;
+    card.entranceSeconds = e;
+    card.setPosition(QPointF(x, y));
+    card.side = h * vh * s;
+    card.opacity = card.titleOpacity = std::clamp(o, 0.0, 1.0);
 }
 
 }  // namespace grivvet::fx

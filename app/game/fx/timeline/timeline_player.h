@@ -17,6 +17,7 @@
 #include "engine/position_component.h"
 #include "fx/ability_palette.h"
 #include "engine/sprite.h"
+#include "fx/timeline/clip_model.h"
 #include "fx/timeline/fx_timeline.h"
 #include "fx/timeline/transition_overlay.h"
 
@@ -28,6 +29,10 @@ class FxLoopHandle;
 class TimelinePlayer;
 class DissolveSpriteComponent;
 class CinemaLetterbox;
+class CutInCardComponent;
+class PixelBeamComponent;
+struct CutInCard;
+struct CutInCards;
 
 struct TimelinePlayerOptions {
     // Ids of the players above this one, outermost first.
@@ -37,6 +42,8 @@ struct TimelinePlayerOptions {
     std::set<std::string> mutedTracks;
     std::optional<AbilityPalette> palette;
     std::optional<ColorFilter> spriteTint;
+    // The cards of a combined ability, for cut-in timelines; none for every other player.
+    std::shared_ptr<const CutInCards> cards;
     // Sprite and particle clips in host space keep the world point where they first show.
     bool worldLocked = true;
 };
@@ -76,6 +83,13 @@ struct ClipRuntime {
     std::optional<ColorFilter> flashSaved;
     Component::Ref<Component> flashHolder;
     Paint* flashPaint = nullptr;
+    // Card and beam clips.
+    Component::Ref<CutInCardComponent> card;
+    Component::Ref<PixelBeamComponent> beam;
+    // Clip models: the driver is looked up once per runtime.
+    ClipModelDriver* driver = nullptr;
+    bool driverResolved = false;
+    ClipModelSlot modelSlot;
 };
 
 class TimelinePlayer : public PositionComponent, public TransientFx {
@@ -128,6 +142,22 @@ public:
     static QPointF anchorOffset(const std::string& name, const PositionComponent* body);
     FxHost* scene() const;
 
+    // The clip model that takes the runtime's clip over, or null (looked up once).
+    ClipModelDriver* clipModelDriver(ClipRuntime& rt);
+    // What a clip model is given this frame for the runtime.
+    ClipModelContext modelContext(ClipRuntime& rt, bool active);
+    // Beam placement shared by the standard beam and the beam models.
+    int beamPriority(const FxClip& clip) const;
+    void placeBeam(PixelBeamComponent& beam, const FxClip& clip, double localTime) const;
+    // 1 / stage zoom when the zoom is positive, else 1.
+    static double beamZoomComp(const FxHost* scene);
+    // A beam clip's colours: remapped by role in the clip palette, then taken out of blood.
+    std::vector<std::uint32_t> colorsOf(const FxClip& clip) const;
+    // The glow colour of the card at an index.
+    std::uint32_t cardGlow(int index) const;
+    // The largest title scale at which the card titles fit in the view width.
+    double titleScaleCap(const FxClip& clip, double viewWidth) const;
+
 private:
     void drive(ClipRuntime& rt, double dt);
     void driveRef(ClipRuntime& rt);
@@ -138,6 +168,8 @@ private:
     void driveCamera(ClipRuntime& rt);
     void driveLetterbox(ClipRuntime& rt);
     void driveFlash(ClipRuntime& rt);
+    void driveBeam(ClipRuntime& rt);
+    void driveCard(ClipRuntime& rt);
     void releaseFlash(ClipRuntime& rt);
     // The component whose paint a flash tints, and that paint; null when there is none.
     std::pair<Component*, Paint*> flashTargetOf(const FxClip& clip) const;

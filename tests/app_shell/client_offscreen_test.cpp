@@ -3,6 +3,7 @@
 
 #include "standin.h"
 
+#include "services/api_service.h"
 #include "services/preferences.h"
 
 #include "audio/fake_audio_engine.h"
@@ -25,6 +26,16 @@ namespace grivvet::app {
 namespace {
 
 using namespace grivvet::app::testing;
+
+// The centre of the area of the frame painted in `color` (a button's face), or none.
+std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
+  QRect box;
+  for (int y = 0; y < frame.height(); y += 2)
+    for (int x = 0; x < frame.width(); x += 2)
+      if (frame.pixelColor(x, y) == color) box |= QRect(x, y, 1, 1);
+  if (box.isEmpty()) return std::nullopt;
+  return QPointF(box.center());
+}
 
 TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   static int argc = 1;
@@ -76,6 +87,87 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   // The home page's root on a fresh device: the first-run selection page (gold title on brown).
   const QImage& frame = host.image();
   EXPECT_EQ(frame.pixelColor(5, 5), QColor(0xFF1B0F0A));
+
+  host.setClient(nullptr);
+  ChallengeDeepLinkService::instance().resetForTests();
+}
+
+TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBattle) {
+  static int argc = 1;
+  static char name[] = "client_offscreen";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  Standin standin;
+  ConsoleCapture console;
+
+  auto serviceFor = [&](std::shared_ptr<MemorySecrets> secrets) {
+    ApiDependencies deps;
+    deps.config = AppConfig::forServer(standin.base());
+    deps.secrets = std::move(secrets);
+    return ApiService::create(std::move(deps));
+  };
+  // The challenger shares a link to their fighter.
+  auto challenger = serviceFor(std::make_shared<MemorySecrets>());
+  QCoro::waitFor(challenger->initAccount());
+  auto alpha = QCoro::waitFor(challenger->recruitCharacter("Alpha", Species::wolf));
+  ASSERT_TRUE(alpha);
+  auto info = QCoro::waitFor(challenger->createChallenge(alpha->id));
+  ASSERT_TRUE(info);
+  // The player already has a fighter on this device.
+  auto secrets = std::make_shared<MemorySecrets>();
+  {
+    auto before = serviceFor(secrets);
+    QCoro::waitFor(before->initAccount());
+    ASSERT_TRUE(QCoro::waitFor(before->recruitCharacter("Beta", Species::fox)));
+  }
+
+  state::ProviderContainer container;
+  auto env = std::make_shared<AppEnvironment>();
+  env->api.config = AppConfig::forServer(standin.base());
+  env->api.secrets = secrets;
+  env->preferences = std::make_shared<MemoryPreferences>();
+  container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+  auto audio = std::make_shared<AudioDependencies>();
+  audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
+  audio->console = [](const QString&) {};
+  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  grivvet::FakeDeepLinkSource links;
+  links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
+  ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
+
+  OffscreenHost host(QSize(1280, 720));
+  ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
+  host.setClient(&root);
+  auto pumpUntil = [&](const std::function<bool()>& done) {
+    return spinUntil([&] {
+      host.pump(1.0 / 60);
+      return done();
+    });
+  };
+
+  ASSERT_TRUE(pumpUntil([&] { return console.contains("_isInit set to true."); }));
+  EXPECT_TRUE(console.contains("Pending challenge stored: Alpha"));
+  ASSERT_TRUE(container.read(pendingChallengeProvider).value().has_value());
+  EXPECT_EQ(container.read(pendingChallengeProvider).value()->challengerName, QStringLiteral("Alpha"));
+
+  host.pump(1.0 / 60);
+  host.tap(QPointF(640, 720 - 80 - 26));  // Accept Challenge
+  ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
+  ASSERT_TRUE(pumpUntil([&] { return console.contains("Starting challenge battle vs Alpha..."); }));
+  // The versus page with its FIGHT button.
+  std::optional<QPointF> fight;
+  ASSERT_TRUE(pumpUntil([&] {
+    fight = centreOf(host.image(), QColor(0xFF3F6340));
+    return fight.has_value() && container.read(gameProvider).state().currentOpponent.has_value();
+  }));
+  host.pump(1.0 / 60, 30);
+  fight = centreOf(host.image(), QColor(0xFF3F6340));
+  ASSERT_TRUE(fight);
+  host.tap(*fight);
+  host.pump(1.0 / 60, 30);
+  // The battle scene replaced the versus page: its backdrop, not the plain page colour.
+  EXPECT_NE(host.image().pixelColor(640, 300), QColor(0xFF1B0F0A));
+  EXPECT_FALSE(centreOf(host.image(), QColor(0xFF3F6340)).has_value());
 
   host.setClient(nullptr);
   ChallengeDeepLinkService::instance().resetForTests();

@@ -1,0 +1,46 @@
+#include "fx/particles/particle_modes.h"
+
+#include <map>
+
+#include "fx/particles/floor_burst_renderer.h"
+#include "fx/particles/orbit_renderer.h"
+#include "fx/particles/segment_renderers.h"
+
+namespace grivvet::fx {
+
+namespace {
+
+template <class R>
+ParticleMode row(int frontOffset = 3, bool worldAnchored = false)
+{
+    return {[](ParticleField* f) -> std::unique_ptr<ParticleRenderer> { return std::make_unique<R>(f); },
+            frontOffset, worldAnchored};
+}
+
+const std::map<std::string, ParticleMode>& particleModes()
+{
+    static const std::map<std::string, ParticleMode> modes{
+        {"orbit", row<OrbitRenderer>()},
+        {"floorBurst", row<FloorBurstRenderer>(2, true)},
+        {"ring", row<RingRenderer>()},
+        {"arc", row<ArcRenderer>()},
+        {"debris", row<DebrisRenderer>()},
+    };
+    return modes;
+}
+
+}  // namespace
+
+const ParticleMode& particleModeOf(const std::string& name)
+{
+    const auto& modes = particleModes();
+    auto it = modes.find(name);
+    return it != modes.end() ? it->second : modes.at("orbit");
+}
+
+bool isParticleMode(const std::string& name)
+{
+    return particleModes().count(name) != 0;
+}
+
+}  // namespace grivvet::fx

@@ -1,0 +1,131 @@
+#include "fx/particles/segment_renderers.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fx/timeline/particle_field.h"
+#include "fx/timeline/pixel_fields.h"
+
+namespace grivvet::fx {
+
+namespace {
+
+double snap(double v)
+{
+    return std::floor(v / 2) * 2;
+}
+
+std::vector<std::uint32_t> whiteHeaded(const std::vector<std::uint32_t>& colors)
+{
+    std::vector<std::uint32_t> ramp{0xFFFFFFFFu};
+    ramp.insert(ramp.end(), colors.begin(), colors.end());
+    return ramp;
+}
+
+void square(QPainter& painter, double x, double y, double side, std::uint32_t color)
+{
+    painter.fillRect(QRectF(snap(x), snap(y), side, side), QColor::fromRgba(color));
+}
+
+// Upper bounds that scale with the zoom never fall below the lower bound.
+double clampSize(double v, double lo, double hi)
+{
+    return std::clamp(v, lo, std::max(lo, hi));
+}
+
+}  // namespace
+
+RingRenderer::RingRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
+
+QCoro::Task<> RingRenderer::onLoad()
+{
+    sparks.onLoad();
+    co_return;
+}
+
+void RingRenderer::render(QPainter& painter)
+{
+    ParticleField* f = field();
+    const auto ring = pixelRingAt(localTime(), f->sourceWidth(), loopSeconds(), radius());
+    if (!ring || !f->frontHalf)
+        return;
+    const double lift = f->sourceHeight() / 2, z = zoomComp();
+    const auto ramp = whiteHeaded(colors());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (bool inner : {false, true}) {
+        const double at = inner ? std::min(ring->progress + 0.25, 1.0) : ring->progress;
+        const auto segs = pixelRingSegments(*ring, f->count, inner);
+        for (std::size_t j = 0; j < segs.size(); ++j) {
+            const auto& s = segs[j];
+            if (!s.visible)
+                continue;
+            if (sparks.useSprites)
+                sparks.draw(painter, std::int64_t(j) + (inner ? 5001 : 1),
+                            lerpPalette(sparks.pal(), at), s.x, s.y - lift,
+                            s.size * ring->thickness * z, 1);
+            else
+                square(painter, s.x, s.y - lift, clampSize(s.size * ring->thickness * z, 1, 12 * z),
+                       lerpPalette(ramp, at));
+        }
+    }
+    painter.restore();
+}
+
+void ArcRenderer::render(QPainter& painter)
+{
+    ParticleField* f = field();
+    const auto arc = pixelArcAt(localTime(), f->sourceWidth(), loopSeconds(), radius());
+    if (!arc || !f->frontHalf)
+        return;
+    const double lift = f->sourceHeight() / 2, z = zoomComp();
+    const auto ramp = whiteHeaded(colors());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (bool inner : {false, true}) {
+        const double at = inner ? std::min(arc->progress + 0.25, 1.0) : arc->progress;
+        for (const auto& s : pixelArcSegments(*arc, f->count, inner, f->facing))
+            if (s.visible)
+                square(painter, s.x, s.y - lift, clampSize(s.size * arc->thickness * z, 1, 12 * z),
+                       lerpPalette(ramp, at));
+    }
+    painter.restore();
+}
+
+DebrisRenderer::DebrisRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
+
+QCoro::Task<> DebrisRenderer::onLoad()
+{
+    sparks.onLoad();
+    co_return;
+}
+
+void DebrisRenderer::render(QPainter& painter)
+{
+    ParticleField* f = field();
+    if (!f->frontHalf)
+        return;
+    const auto& cols = colors();
+    const std::uint32_t dark = cols.empty() ? 0xFF202020u : cols.back();
+    const auto ramp = whiteHeaded(cols);
+    const double z = zoomComp();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < f->count; ++i) {
+        const auto d = pixelDebrisAt(i, localTime(), f->facing, f->gravity, f->sourceHeight(),
+                                     f->sourceWidth(), loopSeconds(), radius());
+        if (!d)
+            continue;
+        const double side = clampSize(d->size * z, 2, 14 * z);
+        if (sparks.useSprites)
+            sparks.draw(painter, i, d->dark ? dark : lerpPalette(sparks.pal(), d->progress),
+                        snap(d->x), snap(d->y), side, 1);
+        else
+            square(painter, d->x, d->y, side, d->dark ? dark : lerpPalette(ramp, d->progress));
+    }
+    painter.restore();
+}
+
+}  // namespace grivvet::fx

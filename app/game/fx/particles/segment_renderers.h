@@ -1,0 +1,31 @@
+#pragma once
+// Renderers drawn from the pixel fields: a ring and an arc of segments, and falling debris.
+
+#include "fx/particles/particle_renderer.h"
+#include "fx/particles/spark_sprites.h"
+
+namespace grivvet::fx {
+
+class RingRenderer : public ParticleRenderer {
+public:
+    explicit RingRenderer(ParticleField* field);
+    QCoro::Task<> onLoad() override;
+    void render(QPainter& painter) override;
+    SparkSprites sparks;
+};
+
+class ArcRenderer : public ParticleRenderer {
+public:
+    using ParticleRenderer::ParticleRenderer;
+    void render(QPainter& painter) override;
+};
+
+class DebrisRenderer : public ParticleRenderer {
+public:
+    explicit DebrisRenderer(ParticleField* field);
+    QCoro::Task<> onLoad() override;
+    void render(QPainter& painter) override;
+    SparkSprites sparks;
+};
+
+}  // namespace grivvet::fx

@@ -88,6 +88,15 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   const QImage& frame = host.image();
   EXPECT_EQ(frame.pixelColor(5, 5), QColor(0xFF1B0F0A));
 
+  // A challenge link while the home page is shown: back to the start screen, which offers to
+  // accept it; the link carries no challenger name.
+  links.deliver(QUrl(QStringLiteral("grivvet://fight/WARM1")));
+  host.pump(1.0 / 60, 5);
+  EXPECT_FALSE(container.read(appStartedProvider).value());
+  EXPECT_EQ(container.read(pendingChallengeProvider).value(),
+            (PendingChallengeInfo{QStringLiteral("WARM1"), std::nullopt}));
+  EXPECT_TRUE(console.contains("Warm-start challenge received: WARM1"));
+
   host.setClient(nullptr);
   ChallengeDeepLinkService::instance().resetForTests();
 }

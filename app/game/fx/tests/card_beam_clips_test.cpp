@@ -349,3 +349,31 @@ TEST(CardClips, CardDrawsNothingWhenTinyOrTransparent)
         EXPECT_EQ(qAlpha(img.pixel(32, 32)) > 0, drawn) << side << " " << opacity;
     }
 }
+
+TEST(CardClips, ClipPaletteFollowsTheComponentCardItRefersTo)
+{
+    setElementPaletteLookup([](const std::string& e) -> std::optional<AbilityPalette> {
+        AbilityPalette p;
+        p.name = e;
+        return p;
+    });
+    auto cards = std::make_shared<CutInCards>();
+    cards->components.resize(3);
+    cards->componentElements = {"fire", "wind", "physical"};
+    TimelinePlayerOptions o;
+    o.cards = cards;
+    o.palette = AbilityPalette{"own", 0, 0, 0, 0, 0};
+    Stage s;
+    auto* p = s.play(R"({"type": "card", "start": 5})", o);
+    FxClip clip;
+    const struct {
+        int cardRef;
+        const char* palette;
+    } cases[] = {{-1, "own"}, {0, "fire"}, {1, "own"}, {2, "own"}, {3, "own"}};
+    for (const auto& c : cases) {
+        clip.cardRef = c.cardRef;
+        ASSERT_NE(p->paletteOf(clip), nullptr);
+        EXPECT_EQ(p->paletteOf(clip)->name, c.palette) << c.cardRef;
+    }
+    setElementPaletteLookup({});
+}

@@ -198,6 +198,13 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt)
     case FxClipKind::card:
         driveCard(rt);
         break;
+    case FxClipKind::particle:
+        if (ClipModelDriver* driver = clipModelDriver(rt)) {
+            driver->drive(modelContext(rt, inWindow(clip, time_) && host() && host()->isMounted()));
+        } else {
+            driveParticleClip(*this, clip, rt.particles, colorsOf(clip));
+        }
+        break;
     case FxClipKind::shake:
         if (inWindow(clip, time_) && clip.duration > 0)
             if (FxHost* s = scene())
@@ -596,9 +603,21 @@ void TimelinePlayer::trackSpawned(Component* component)
         spawned_.emplace_back(component);
 }
 
-const AbilityPalette* TimelinePlayer::paletteOf(const FxClip&) const
+const AbilityPalette* TimelinePlayer::paletteOf(const FxClip& clip) const
 {
-    // Cut-in cards would pick a component ability's palette here; players are not given cards.
+    const auto& cards = options_.cards;
+    if (cards && clip.cardRef >= 0 && std::size_t(clip.cardRef) < cards->components.size() &&
+        std::size_t(clip.cardRef) < cards->componentElements.size()) {
+        const std::string& element = cards->componentElements[std::size_t(clip.cardRef)];
+        if (element != "physical" && element != "wind") {
+            auto it = cardPalettes_.find(element);
+            if (it == cardPalettes_.end())
+                if (auto palette = elementPalette(element))
+                    it = cardPalettes_.emplace(element, *palette).first;
+            if (it != cardPalettes_.end())
+                return &it->second;
+        }
+    }
     return options_.palette ? &*options_.palette : nullptr;
 }
 

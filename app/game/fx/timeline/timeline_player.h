@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointF>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "engine/sprite.h"
 #include "fx/timeline/clip_model.h"
 #include "fx/timeline/fx_timeline.h"
+#include "fx/timeline/particle_clips.h"
 #include "fx/timeline/transition_overlay.h"
 
 namespace grivvet::fx {
@@ -90,6 +92,8 @@ struct ClipRuntime {
     ClipModelDriver* driver = nullptr;
     bool driverResolved = false;
     ClipModelSlot modelSlot;
+    // Particle clips: the back and front fields while in the span.
+    ParticleClipState particles;
 };
 
 class TimelinePlayer : public PositionComponent, public TransientFx {
@@ -193,6 +197,8 @@ private:
     std::optional<QPointF> frozenAt_;
     std::vector<Component::Ref<Component>> spawned_;
     TransitionOverlay overlay_;
+    // Element palettes of the cut-in cards' components, by element.
+    mutable std::map<std::string, AbilityPalette> cardPalettes_;
     bool ended_ = false;
     // Wall-clock frame pacing of cut-in and beam timelines.
     QElapsedTimer stopwatch_;

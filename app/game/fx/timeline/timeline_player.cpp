@@ -202,7 +202,7 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt)
         if (ClipModelDriver* driver = clipModelDriver(rt)) {
             driver->drive(modelContext(rt, inWindow(clip, time_) && host() && host()->isMounted()));
         } else {
-            driveParticleClip(*this, clip, rt.particles, colorsOf(clip));
+            driveParticleClip(*this, clip, rt.particles);
         }
         break;
     case FxClipKind::shake:

@@ -19,7 +19,8 @@
 #include "state/providers.h"
 #include "ui/screens/app_flags.h"
 #include "ui/widgets/buttons.h"
-#include "ui/widgets/icons.h"
+#include "ui/widgets/animation_helpers.h"
+#include "ui/widgets/start_screen_visuals.h"
 #include "utils/logging.h"
 
 #include <QPainter>
@@ -87,32 +88,6 @@ void playSfx(state::WidgetRef& ref, const QString& name, std::optional<double> v
   startUnawaited(audio.playSfx(name, SfxOptions{.volume = volume}));
 }
 
-// The backdrop: night sky and hills under the title. The widget kit's animated start backdrop
-// takes this place once it exists.
-WidgetPtr backdrop() {
-  Gradient sky{.colors = {QColor(0xFF1A1033), QColor(0xFF3B2A5C), QColor(0xFF1B0F0A)},
-               .stops = {0.0, 0.6, 1.0},
-               .begin = Alignment::topCenter(),
-               .end = Alignment::bottomCenter()};
-  TextStyle title = pixel(56, QColor(0xFFFFD54F));
-  title.shadows = std::vector<TextShadow>{{.color = QColor(0xFF5D2E0A), .offset = QPointF(4, 4)}};
-  return Stack::make({.alignment = Alignment::topCenter(),
-                      .fit = StackFit::Expand,
-                      .children = {
-                          DecoratedBox::make({.decoration = {.gradient = sky}}),
-                          Positioned::make(
-                              {.left = 0, .top = 90, .right = 0, .height = 240,
-                               .child = kit::PixelImage::make(
-                                   {.assetPath = QStringLiteral("assets/images/logo.png"),
-                                    .height = 240,
-                                    .errorBuilder = [title](BuildContext&) {
-                                      return Center(Text::make({.text = QStringLiteral("GRIVVET LEAGUE"),
-                                                                .style = title,
-                                                                .textAlign = TextAlign::Center}));
-                                    }})}),
-                      }});
-}
-
 class StartScreenState final : public state::ConsumerState<StartScreen> {
  public:
   void initState() override {
@@ -132,11 +107,19 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
     auto api = r.read(apiProvider);
     const bool muted = audio.state().isMuted;
 
+    auto self = this;
     return Stack::make({.alignment = Alignment::topCenter(),
                         .fit = StackFit::Expand,
                         .children = {
-                            backdrop(),
-                            sceneUi(pending.has_value(), updateRequired),
+                            kit::ParallaxStartBackground::make(
+                                {.characters = kit::StartScreenCharacters::make(),
+                                 .title = Center(kit::AnimatedTitle::make()),
+                                 .controls = sceneUi(pending.has_value(), updateRequired),
+                                 .onIntroProgress =
+                                     [self](double value) {
+                                       if (!self->mounted() || value == self->introProgress_) return;
+                                       self->setState([self, value] { self->introProgress_ = value; });
+                                     }}),
                             Positioned::make({.left = 8, .bottom = 8,
                                               .child = Text::make({.text = versionLine(api->serverVersion()),
                                                                    .style = pixel(9, white(0.25), 1)})}),
@@ -290,6 +273,7 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
   }
 
   bool signingIn_ = false;
+  double introProgress_ = 0;
 };
 
 class ConnectingDotsState final : public StateOf<ConnectingDots> {

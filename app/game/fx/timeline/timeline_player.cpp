@@ -21,6 +21,7 @@
 #include "fx/fx_host.h"
 #include "fx/timeline/dissolve_sprite.h"
 #include "fx/timeline/fx_timeline_store.h"
+#include "fx/timeline/white_streak_exit.h"
 #include "log/diagnostic_log.h"
 
 namespace grivvet::fx {
@@ -381,12 +382,21 @@ void TimelinePlayer::driveBackdrop(ClipRuntime& rt)
     if (!game)
         return;
     const int p = clip.priority.value_or(900);
+    const auto streaks = [](const std::optional<FxTransition>& t) {
+        return t && t->preset == FxTransitionPreset::streaksTowardHost;
+    };
+    const bool streakForm = streaks(clip.exit) || streaks(clip.entrance);
     if (!rt.backdrop) {
         std::unique_ptr<RectangleComponent> rect;
-        if (p < 0)
-            rect = std::make_unique<WorldRectComponent>(QPointF(), QSizeF(), QColor(Qt::transparent));
+        const QColor clear(Qt::transparent);
+        if (streakForm && p < 0)
+            rect = std::make_unique<StreakBackdrop>(QPointF(), QSizeF(), clear);
+        else if (streakForm)
+            rect = std::make_unique<ScreenStreakBackdrop>(QPointF(), QSizeF(), clear);
+        else if (p < 0)
+            rect = std::make_unique<WorldRectComponent>(QPointF(), QSizeF(), clear);
         else
-            rect = std::make_unique<ScreenRectComponent>(QPointF(), QSizeF(), QColor(Qt::transparent));
+            rect = std::make_unique<ScreenRectComponent>(QPointF(), QSizeF(), clear);
         rect->setPriority(p);
         rt.backdrop = game->add(std::move(rect));
         trackSpawned(rt.backdrop.get());
@@ -407,6 +417,19 @@ void TimelinePlayer::driveBackdrop(ClipRuntime& rt)
         remapColorRole(clip.color, clip.colorRole ? &*clip.colorRole : nullptr, paletteOf(clip)));
     c.setAlphaF(alpha);
     rect->paint().color = c;
+    if (auto* streak = dynamic_cast<StreakBackdrop*>(rect)) {
+        streak->progress = 1 - overlay_.streak.value_or(1);
+        streak->screenRect = QRectF(QPointF(), v);
+        if (PositionComponent* h = host(); h && asFxFighter(h)) {
+            FxHost* s = scene();
+            PositionComponent* other = s ? (h == s->p1() ? s->p2() : s->p1()) : nullptr;
+            const QPointF at = h->absolutePositionOfAnchor(h->anchor());
+            streak->hostOnLeft = !other || at.x() <= other->absolutePositionOfAnchor(other->anchor()).x();
+            streak->centerY = at.y() - h->height() / 2;
+        } else {
+            streak->hostOnLeft = true;
+        }
+    }
 }
 
 void TimelinePlayer::driveCamera(ClipRuntime& rt)

@@ -37,6 +37,7 @@ std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
   return QPointF(box.center());
 }
 
+
 TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   static int argc = 1;
   static char name[] = "client_offscreen";
@@ -60,8 +61,9 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   links.launch = QUrl(QStringLiteral("grivvet://fight/NOSUCHCODE"));
   ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
 
-  OffscreenHost host(QSize(1280, 720));
+  // The root outlives the host, which lets go of it when destroyed.
   ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
+  OffscreenHost host(QSize(1280, 720));
   host.setClient(&root);
 
   auto pumpUntil = [&](const std::function<bool()>& done) {
@@ -77,10 +79,11 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   EXPECT_TRUE(console.contains("Resolving pending challenge: NOSUCHCODE"));
   EXPECT_TRUE(console.contains("Challenge code invalid: "));
   EXPECT_FALSE(container.read(pendingChallengeProvider).value().has_value());
-  host.pump(1.0 / 60);
-
-  // The Start button: centred, 80 above the bottom, 52 high.
-  host.tap(QPointF(640, 720 - 80 - 26));
+  // The backdrop's intro ends; then the Start button (green face) takes taps.
+  host.pump(1.0 / 60, 6 * 60);
+  const auto start = centreOf(host.image(), QColor(0xFF3F6340));
+  ASSERT_TRUE(start);
+  host.tap(*start);
   ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
   host.pump(1.0 / 60, 30);
   EXPECT_TRUE(container.read(gameProvider).state().isFirstRun);
@@ -144,8 +147,9 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
   ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
 
-  OffscreenHost host(QSize(1280, 720));
+  // The root outlives the host, which lets go of it when destroyed.
   ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
+  OffscreenHost host(QSize(1280, 720));
   host.setClient(&root);
   auto pumpUntil = [&](const std::function<bool()>& done) {
     return spinUntil([&] {
@@ -159,8 +163,10 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   ASSERT_TRUE(container.read(pendingChallengeProvider).value().has_value());
   EXPECT_EQ(container.read(pendingChallengeProvider).value()->challengerName, QStringLiteral("Alpha"));
 
-  host.pump(1.0 / 60);
-  host.tap(QPointF(640, 720 - 80 - 26));  // Accept Challenge
+  host.pump(1.0 / 60, 6 * 60);
+  const auto accept = centreOf(host.image(), QColor(0xFF3F6340));
+  ASSERT_TRUE(accept);
+  host.tap(*accept);  // Accept Challenge
   ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
   ASSERT_TRUE(pumpUntil([&] { return console.contains("Starting challenge battle vs Alpha..."); }));
   // The versus page with its FIGHT button.

@@ -76,13 +76,17 @@ QCoro::Task<std::optional<DesktopAuthHelper::Params>> DesktopAuthHelper::signInW
                             QString::fromLatin1(QUrl::toPercentEncoding(state));
     if (!opener.open(QUrl(address))) throw std::runtime_error("Could not launch browser for auth.");
 
+    // The decision holds only a pointer (the state outlives the wait): a callable small enough to
+    // live inside the std::function itself. The listener copies it into its request handler, and
+    // with GCC 12 a heap-stored callable there ends up freed twice once the wait is over.
+    const QString* expected = &state;
     answer = co_await listener.waitFor(
-        [state](const LoopbackRequest& request) {
+        [expected](const LoopbackRequest& request) {
           LoopbackAnswer reply;  // 400, empty body, the wait goes on
           if (request.path != QStringLiteral("/callback")) return reply;
           const Params params = paramsOf(request.query);
           const auto given = params.find(QStringLiteral("state"));
-          if (given == params.end() || given->second != state) return reply;
+          if (given == params.end() || given->second != *expected) return reply;
           reply.status = 200;
           reply.headers = {{"Cache-Control", "no-store, no-cache, must-revalidate, max-age=0"},
                            {"Pragma", "no-cache"},

@@ -247,8 +247,10 @@ TEST(SpritePreload, ProgressCountsEveryPathAndMissesDoNotStopIt) {
 
   // Everything cached already: nothing is read and the progress still completes.
   files.reads.clear();
-  cache.put("characters/owl/idle.png", QImage(1, 1, QImage::Format_ARGB32));
-  cache.put("characters/fox/idle.png", QImage(1, 1, QImage::Format_ARGB32));
+  QImage dot(1, 1, QImage::Format_ARGB32);
+  dot.fill(Qt::white);
+  cache.put("characters/owl/idle.png", dot);
+  cache.put("characters/fox/idle.png", dot);
   SpritePreloadNotifier again;
   await(SpritePreloader::preloadAll(again, &cache, &delivery));
   EXPECT_TRUE(files.reads.empty());

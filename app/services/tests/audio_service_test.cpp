@@ -515,12 +515,12 @@ TEST_F(Audio, DroneStopAllAndDispose) {
   EXPECT_FALSE(ambient->playing);  // nothing else could stop them later
   EXPECT_FALSE(drone->playing);
   EXPECT_FALSE(s->hasDrone());
-  // After dispose everything is silent and nothing throws.
-  const auto loads = fake->loaded.size();
+  // After dispose (the engine is gone with its sounds) everything is silent and nothing throws.
+  fake = nullptr;
   await(s->playSfx("whoosh"));
   await(s->playBgm("battle"));
   EXPECT_TRUE(printed("[AUDIO] playBgm(battle) skipped: Engine not ready"));
-  EXPECT_EQ(fake->loaded.size(), loads);
+  EXPECT_FALSE(s->currentBgm());
 }
 
 TEST_F(Audio, ProviderMakesOneServiceAndDisposesItWithTheScope) {

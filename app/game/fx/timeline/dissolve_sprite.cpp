@@ -56,7 +56,7 @@ void DissolveSpriteComponent::render(QPainter& painter)
 void DissolveSpriteComponent::renderDissolved(QPainter& painter)
 {
     if (dissolveDir == DissolveDir::none || dissolve >= 1) {
-        SpriteComponent::render(painter);
+        paintSprite(painter);
         return;
     }
     const double w = width(), h = height();
@@ -72,7 +72,7 @@ void DissolveSpriteComponent::renderDissolved(QPainter& painter)
     {
         QPainter lp(&layer);
         lp.setTransform(t * QTransform::fromTranslate(-device.left(), -device.top()));
-        SpriteComponent::render(lp);
+        paintSprite(lp);
         lp.setCompositionMode(QPainter::CompositionMode_Clear);
         const double p = std::clamp(dissolve, 0.0, 1.0);
         for (int r = 0; r < rows; ++r)
@@ -94,6 +94,40 @@ void DissolveSpriteComponent::renderDissolved(QPainter& painter)
     }
     painter.save();
     painter.resetTransform();
+    painter.drawImage(device.topLeft(), layer);
+    painter.restore();
+}
+
+void DissolveSpriteComponent::paintSprite(QPainter& painter)
+{
+    SpriteComponent::render(painter);
+    if (innerImage.isNull() || !innerMask || innerFrameW <= 0 || innerFrameH <= 0)
+        return;
+    const double w = width(), h = height();
+    if (w <= 0 || h <= 0)
+        return;
+    // The picture and the mask meet in a layer of their own, which then takes the sprite's
+    // opacity and tint.
+    const QTransform t = painter.transform();
+    const QRectF device = t.mapRect(QRectF(0, 0, w, h)).toAlignedRect();
+    QImage layer(device.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setTransform(t * QTransform::fromTranslate(-device.left(), -device.top()));
+        lp.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const double kx = w / innerFrameW, ky = h / innerFrameH;
+        lp.drawImage(QRectF(innerOffsetX * kx, innerOffsetY * ky, innerImage.width() * kx,
+                            innerImage.height() * ky),
+                     innerImage);
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.drawImage(QRectF(0, 0, w, h), innerMask->image(), innerMask->source());
+    }
+    if (paint().colorFilter)
+        paint().colorFilter->applyInPlace(layer);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(painter.opacity() * paint().clampedOpacity());
     painter.drawImage(device.topLeft(), layer);
     painter.restore();
 }

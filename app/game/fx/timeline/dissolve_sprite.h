@@ -2,6 +2,8 @@
 // The sprite of a sprite clip: an engine sprite that can dissolve cell by cell in a direction
 // through a fixed noise pattern, and hide what lies above or below two world heights (cut lines).
 
+#include <QImage>
+
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,11 @@ public:
     double dissolve = 1;
     std::optional<double> cutBelowY;
     std::optional<double> cutAboveY;
+    // Inner world: a picture seen through the mask frame, in frame texels.
+    QImage innerImage;
+    std::optional<Sprite> innerMask;
+    double innerOffsetX = 0, innerOffsetY = 0;
+    double innerFrameW = 0, innerFrameH = 0;
 
     void render(QPainter& painter) override;
     // The shared noise value of a dissolve cell, 0..1.
@@ -25,6 +32,7 @@ public:
 
 private:
     void renderDissolved(QPainter& painter);
+    void paintSprite(QPainter& painter);
 };
 
 class ScreenSpriteComponent : public DissolveSpriteComponent, public ScreenSpaceFx {

@@ -57,6 +57,30 @@ DissolveSpriteComponent* TimelinePlayer::spawnSprite(ClipRuntime& rt)
         }
         rt.frameIndex = 0;
     }
+    rt.maskFrames.clear();
+    rt.innerImage = QImage();
+    if (clip.kind == FxClipKind::spriteAnim && clip.inner && clip.frameW > 0 && clip.frameH > 0) {
+        const QString innerName = QString::fromStdString(clip.inner->sheet);
+        const QString maskName = QString::fromStdString(clip.inner->mask);
+        auto innerSheet = FxTimelineStore::sheetOf(innerName);
+        auto maskSheet = FxTimelineStore::sheetOf(maskName);
+        if (!innerSheet || !maskSheet) {
+            log(QStringLiteral("inner world %1/%2 not warm; lazy-loading").arg(innerName, maskName));
+            FxTimelineStore::warmSheet(ImageCache::shared(), innerName);
+            FxTimelineStore::warmSheet(ImageCache::shared(), maskName);
+        } else {
+            const QImage& mask = maskSheet->image();
+            const int cols = std::max(mask.width() / clip.frameW, 1);
+            const int rows = std::max(mask.height() / clip.frameH, 1);
+            const int cells = cols * rows;
+            const int first = std::clamp(clip.frameFrom, 0, cells - 1);
+            const int end = clip.frameCount > 0 ? std::min(first + clip.frameCount, cells) : cells;
+            for (int i = first; i < end; ++i)
+                rt.maskFrames.emplace_back(mask, QRectF(clip.frameW * (i % cols), clip.frameH * (i / cols),
+                                                        clip.frameW, clip.frameH));
+            rt.innerImage = innerSheet->image();
+        }
+    }
     const auto& tr = clip.entrance && clip.entrance->color ? clip.entrance : clip.exit;
     rt.transitionTint.reset();
     if (tr && tr->color) {
@@ -225,6 +249,33 @@ void TimelinePlayer::driveVisual(ClipRuntime& rt)
         if (sp->priority() != p)
             sp->setPriority(p);
     }
+    if (!rt.maskFrames.empty())
+        driveInner(rt, sp);
+}
+
+void TimelinePlayer::driveInner(ClipRuntime& rt, DissolveSpriteComponent* sp)
+{
+    const FxClip& clip = rt.clip;
+    const FxInnerWorld& inner = *clip.inner;
+    const long last = long(rt.maskFrames.size()) - 1;
+    sp->innerImage = rt.innerImage;
+    sp->innerMask = rt.maskFrames[std::size_t(std::clamp(long(rt.frameIndex), 0L, last))];
+    sp->innerFrameW = clip.frameW;
+    sp->innerFrameH = clip.frameH;
+    double dx = 0, dy = 0;
+    Game* game = findGame();
+    if (game && inner.parallax != 0) {
+        const QPointF camera = game->camera().position();
+        if (!cameraAtStart_)
+            cameraAtStart_ = camera;
+        const double kx = sp->scale().x() * sp->width() / clip.frameW;
+        const double ky = sp->scale().y() * sp->height() / clip.frameH;
+        dx = kx != 0 ? (camera.x() - cameraAtStart_->x()) / kx : 0;
+        dy = ky != 0 ? (camera.y() - cameraAtStart_->y()) / ky : 0;
+    }
+    const double w = rt.innerImage.width(), h = rt.innerImage.height();
+    sp->innerOffsetX = std::floor(inner.cx - w / 2) + std::floor(inner.driftX * time_ + dx * inner.parallax);
+    sp->innerOffsetY = std::floor(inner.cy - h / 2) + std::floor(inner.driftY * time_ + dy * inner.parallax);
 }
 
 }  // namespace grivvet::fx

@@ -5,6 +5,7 @@
 // earlier, it removes everything it spawned and undoes its scene changes, then removes itself.
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointF>
 
 #include <map>
@@ -73,6 +74,9 @@ struct ClipRuntime {
     Component::Ref<DissolveSpriteComponent> sprite;
     std::vector<Sprite> frames;
     int frameIndex = -1;
+    // Inner world of a spriteAnim clip: the mask frames and the picture seen through them.
+    std::vector<Sprite> maskFrames;
+    QImage innerImage;
     std::optional<ColorFilter> transitionTint;
     double baseX = 0, baseY = 0;
     std::optional<QPointF> frozenAnchor;
@@ -172,6 +176,7 @@ private:
     void driveCamera(ClipRuntime& rt);
     void driveLetterbox(ClipRuntime& rt);
     void driveFlash(ClipRuntime& rt);
+    void driveInner(ClipRuntime& rt, DissolveSpriteComponent* sprite);
     void driveBeam(ClipRuntime& rt);
     void driveCard(ClipRuntime& rt);
     void releaseFlash(ClipRuntime& rt);
@@ -195,6 +200,8 @@ private:
     std::vector<ClipRuntime> runtimes_;
     double parentOffsetX_ = 0, parentOffsetY_ = 0, parentScale_ = 1, parentOpacity_ = 1;
     std::optional<QPointF> frozenAt_;
+    // The camera position when an inner world first needed parallax.
+    std::optional<QPointF> cameraAtStart_;
     std::vector<Component::Ref<Component>> spawned_;
     TransitionOverlay overlay_;
     // Element palettes of the cut-in cards' components, by element.

@@ -477,6 +477,16 @@ TEST_F(Audio, LoopFromALooseFileAndFromPrimedBytes) {
   auto fromBytes = s->startLoop("primed");
   EXPECT_EQ(last()->origin, "bytes:6");
   EXPECT_EQ(audioPlayLog().value().last(), "loop  primed");
+
+  // A one-shot from a loose file plays at effect volume times gain; an unreadable one is logged.
+  s->setSfxVolume(0.8);
+  await(s->playFileSfx(dir.path() + "/clip.wav", false, 0.5));
+  EXPECT_EQ(last()->origin, "bytes:8");
+  EXPECT_FALSE(last()->looping());
+  EXPECT_DOUBLE_EQ(last()->volume(), 0.4);
+  EXPECT_EQ(audioPlayLog().value().last(), "sfx  clip.wav");
+  await(s->playFileSfx(dir.path() + "/gone.wav"));
+  EXPECT_TRUE(printed("[AUDIO] playFileSfx failed (" + dir.path() + "/gone.wav): "));
 }
 
 TEST_F(Audio, DroneStopAllAndDispose) {

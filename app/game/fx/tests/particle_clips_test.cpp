@@ -46,7 +46,8 @@ struct ClipStage {
     void at(double t)
     {
         player->seek(t);
-        driveParticleClip(*player, clip(), state);
+        driveParticleClip(*player, clip(), state,
+                          remapColorRoles(clip().colors, clip().colorRoles, nullptr));
         game.tick(0);
     }
     ParticleField* back() const { return state.backField.get(); }

@@ -20,6 +20,13 @@ void ParticleClipState::removeFields()
 
 void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipState& state)
 {
+    driveParticleClip(player, clip, state,
+                      remapColorRoles(clip.colors, clip.colorRoles, player.paletteOf(clip)));
+}
+
+void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipState& state,
+                       std::vector<std::uint32_t> colors)
+{
     const double T = player.time();
     PositionComponent* host = player.host();
     if (T < clip.start || T >= clip.start + clip.duration || !host || !host->isMounted()) {
@@ -37,8 +44,6 @@ void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipS
     if (!state.frontField.get()) {
         // A field of a previous visit that was removed from outside goes too.
         state.removeFields();
-        std::vector<std::uint32_t> colors =
-            remapColorRoles(clip.colors, clip.colorRoles, player.paletteOf(clip));
         if (colors.empty())
             colors = {0xFFFFFFFFu};
         const AbilityPalette* palette = player.paletteOf(clip);

@@ -5,7 +5,9 @@
 
 #include <QPointF>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/component.h"
 
@@ -26,6 +28,10 @@ struct ParticleClipState {
     void removeFields();
 };
 
+// Colours from the clip's colour roles and the player's palette.
 void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipState& state);
+// colors: the clip's colours as the player resolves them (empty for opaque white).
+void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipState& state,
+                       std::vector<std::uint32_t> colors);
 
 }  // namespace grivvet::fx

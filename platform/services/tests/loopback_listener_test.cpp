@@ -2,12 +2,15 @@
 #include "services/loopback_listener.h"
 #include "services_test_support.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace grivvet {
 namespace {
@@ -99,6 +102,26 @@ TEST_F(LoopbackListenerTest, AnswersEverythingElseWith400UntilTheRightCallbackAr
   EXPECT_FALSE(listener.isListening());
   EXPECT_TRUE(portIsClosed(port));
   EXPECT_EQ(timers.pendingCount(), 0);
+}
+
+// A decision too large for std::function's inline storage lives on the heap: it must be freed
+// exactly once, whenever the server object finally goes.
+TEST_F(LoopbackListenerTest, ADecisionWithLargeCapturesOutlivesTheWaitSafely) {
+  const QString expected = state;
+  const std::array<qint64, 16> padding{};
+  auto running = test::launch(listener.waitFor([expected, padding](const LoopbackRequest& request) {
+    LoopbackAnswer answer;
+    answer.endsWait = request.query.queryItemValue(QStringLiteral("state")) == expected &&
+                      padding[0] == 0;
+    answer.status = answer.endsWait ? 200 : 400;
+    return answer;
+  }));
+  EXPECT_EQ(fetch(QStringLiteral("/callback?state=%1").arg(state)).status, 200);
+  ASSERT_TRUE(test::pumpUntil([&] { return running->done; }));
+  // Let the deferred deletion of the server run.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(listener.listen());
+  EXPECT_NE(listener.port(), 0);
 }
 
 TEST_F(LoopbackListenerTest, GivesUpWhenTheTimeLimitPasses) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "fx/particles/field_renderers.h"
 #include "fx/particles/floor_burst_renderer.h"
 #include "fx/particles/orbit_renderer.h"
 #include "fx/particles/segment_renderers.h"
@@ -24,7 +25,11 @@ const std::map<std::string, ParticleMode>& particleModes()
         {"floorBurst", row<FloorBurstRenderer>(2, true)},
         {"ring", row<RingRenderer>()},
         {"arc", row<ArcRenderer>()},
+        {"edgeSparks", row<EdgeSparksRenderer>()},
+        {"embers", row<EmbersRenderer>()},
         {"debris", row<DebrisRenderer>()},
+        {"fireStar", row<FireStarRenderer>()},
+        {"floorLight", row<FloorLightRenderer>()},
     };
     return modes;
 }

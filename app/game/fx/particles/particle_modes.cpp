@@ -5,6 +5,7 @@
 #include "fx/particles/field_renderers.h"
 #include "fx/particles/floor_burst_renderer.h"
 #include "fx/particles/orbit_renderer.h"
+#include "fx/particles/procedural_renderers.h"
 #include "fx/particles/segment_renderers.h"
 
 namespace grivvet::fx {
@@ -22,6 +23,9 @@ const std::map<std::string, ParticleMode>& particleModes()
 {
     static const std::map<std::string, ParticleMode> modes{
         {"orbit", row<OrbitRenderer>()},
+        {"converge", row<ConvergeRenderer>()},
+        {"burst", row<BurstRenderer>()},
+        {"orb", row<OrbRenderer>()},
         {"floorBurst", row<FloorBurstRenderer>(2, true)},
         {"ring", row<RingRenderer>()},
         {"arc", row<ArcRenderer>()},

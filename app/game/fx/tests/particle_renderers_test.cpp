@@ -3,11 +3,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <set>
 
 #include "fx/particles/field_renderers.h"
 #include "fx/particles/orbit_renderer.h"
 #include "fx/particles/particle_modes.h"
+#include "fx/particles/procedural_renderers.h"
 #include "fx/particles/segment_renderers.h"
 #include "fx/timeline/particle_field.h"
 #include "fx_test_support.h"
@@ -57,6 +59,15 @@ struct ModeScene {
     }
     QImage last;
 };
+
+int drawnPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(img.pixel(x, y)) > 0;
+    return n;
+}
 
 constexpr std::uint32_t A = 0xFF2080C0u, B = 0xFF603010u;
 
@@ -146,4 +157,25 @@ TEST(ParticleRenderers, FireStarTonesAndFloorLightCore)
     EXPECT_GT(qRed(mid), qGreen(mid));
     EXPECT_GE(qGreen(mid), qBlue(mid));
     EXPECT_GT(qRed(mid), 0);
+}
+
+TEST(ParticleRenderers, BurstConvergeAndOrbDrawInFrontOnly)
+{
+    for (const char* mode : {"burst", "converge", "orb"}) {
+        ModeScene front(mode, true, {A, B}, 30);
+        ModeScene back(mode, false, {A, B}, 30);
+        front.colorsAt(0.7);
+        back.colorsAt(0.7);
+        EXPECT_GT(drawnPixels(front.last), 0) << mode;
+        EXPECT_EQ(drawnPixels(back.last), 0) << mode;
+    }
+    // Converge stops once the clip is over; the orb starts at 6 % of the width.
+    ModeScene converge("converge", true, {A}, 30);
+    converge.colorsAt(2.01);
+    EXPECT_EQ(drawnPixels(converge.last), 0);
+    ModeScene orb("orb", true, {A}, 30);
+    auto* r = dynamic_cast<OrbRenderer*>(orb.field->renderer());
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->orbRadius(0), 0.06 * 120, 1e-9);
+    EXPECT_NEAR(r->orbRadius(2), 0.22 * 120 * (1 + 0.1 * std::sin(44.0) + 0.05 * std::sin(74.0)), 1e-9);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Renderers that compute their particles inline: an outward burst of streaks, particles sucked
+// into the body, and a pulsing charged orb.
+
+#include "fx/particles/particle_renderer.h"
+#include "fx/particles/spark_sprites.h"
+
+namespace grivvet::fx {
+
+class BurstRenderer : public ParticleRenderer {
+public:
+    explicit BurstRenderer(ParticleField* field);
+    QCoro::Task<> onLoad() override;
+    void render(QPainter& painter) override;
+    SparkSprites sparks;
+};
+
+class ConvergeRenderer : public ParticleRenderer {
+public:
+    explicit ConvergeRenderer(ParticleField* field);
+    QCoro::Task<> onLoad() override;
+    void render(QPainter& painter) override;
+    SparkSprites sparks;
+};
+
+class OrbRenderer : public ParticleRenderer {
+public:
+    explicit OrbRenderer(ParticleField* field);
+    QCoro::Task<> onLoad() override;
+    void render(QPainter& painter) override;
+    SparkSprites sparks;
+    // The orb's radius at a local time.
+    double orbRadius(double t) const;
+
+private:
+    void renderSparks(QPainter& painter, double R);
+};
+
+}  // namespace grivvet::fx

@@ -24,6 +24,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
+#include "fx/timeline/timeline_player.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
 #include "fx/fx_timeline_spawn.h"
@@ -164,6 +165,30 @@ void BM_ParticleFrame(benchmark::State& state)
         scene.host.image().save(pngOut);
 }
 BENCHMARK(BM_ParticleFrame)->Arg(50)->Arg(100)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// The heaviest stored particle timeline played on a fighter, restarted whenever it ends.
+void BM_ParticleTimeline(benchmark::State& state)
+{
+    ParticleScene scene(0);
+    FxTimelineStore::load();
+    SpawnFxOptions o;
+    o.host = scene.fighter;
+    Component::Ref<TimelinePlayer> player;
+    std::vector<double> micros;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        if (!player)
+            player = spawnFxTimeline(&scene.game, "sample_particle_storm_timeline", o);
+        timer.start();
+        scene.host.pump(1.0 / 60);
+        micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(micros.begin(), micros.end());
+    auto pct = [&](double p) { return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))]; };
+    state.counters["median_us"] = pct(0.5);
+    state.counters["p99_us"] = pct(0.99);
+}
+BENCHMARK(BM_ParticleTimeline)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 // Plays a stored timeline on a fighter and writes the frame at `seconds` (for looking at it).
 void renderTimeline(const QString& id, double seconds, const QString& out)

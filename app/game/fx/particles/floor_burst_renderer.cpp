@@ -140,6 +140,9 @@ void FloorBurstRenderer::render(QPainter& painter)
         const double hi = std::max(1.0, (layer == FloorBurstLayer::smoke ? 10 : 18) * z);
         const int lc = floorBurstLayerCount(layer, n);
         for (int j = 0; j < lc; ++j) {
+            // Particles of the other half are skipped before their motion is worked out.
+            if ((std::sin(floorBurstAngle(j, lc, layer)) > 0) != f->frontHalf)
+                continue;
             auto p = floorBurstParticleAt(j, lc, layer, t, f->drag, f->gravity, W, L, V);
             if (!p || p->front != f->frontHalf)
                 continue;
@@ -154,7 +157,7 @@ void FloorBurstRenderer::render(QPainter& painter)
                 waves.push_back(w);
         const double emberHi = std::max(1.0, 8 * z);
         for (int j = 0; j < lc; ++j) {
-            if (!floorBurstIsEmber(j))
+            if (!floorBurstIsEmber(j) || (std::sin(floorBurstEmberAngle(j, lc)) > 0) != f->frontHalf)
                 continue;
             for (int w : waves) {
                 auto e = floorBurstEmberAt(j, lc, sustain_, w, t, W, L, V);

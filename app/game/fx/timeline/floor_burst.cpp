@@ -130,7 +130,7 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(int i, int n, FloorBurstL
     if (smoke && h >= H(k, 13) * 0.4 + 0.6)
         return std::nullopt;
     const double s = shape.speed * value * (H(k, 3) * 0.45 + 0.55);
-    const double angle = (i + 0.5) * 2 * kPi / n + (H(k, 7) - 0.5) * (2 * kPi / n) * 0.9;
+    const double angle = floorBurstAngle(i, n, layer);
     const double G = (H(k, 5) * 0.6 + 0.2) * w * shape.lift;
     const double r = floorBurstRadial(a, life, s * w, drag * shape.drag);
     const double height = std::max(G * a - gravity * w * 0.5 * a * a, 0.0);
@@ -148,6 +148,17 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(int i, int n, FloorBurstL
     alpha *= shape.alpha;
     const double y = 0.3 * r * sn - height - (smoke ? 6 * a * (H(k, 11) + 0.5) : 0);
     return FloorBurstParticle{std::cos(angle) * r, y, size, alpha, sn > 0, depth, h};
+}
+
+double floorBurstAngle(int i, int n, FloorBurstLayer layer)
+{
+    const std::int64_t k = i + 1000 * std::int64_t(layer);
+    return (i + 0.5) * 2 * kPi / n + (H(k, 7) - 0.5) * (2 * kPi / n) * 0.9;
+}
+
+double floorBurstEmberAngle(int i, int n)
+{
+    return (i + 0.5) * 2 * kPi / n + (H(i + 2000, 7) - 0.5) * (2 * kPi / n) * 0.9;
 }
 
 bool floorBurstIsEmber(int index)
@@ -173,7 +184,7 @@ std::optional<FloorBurstParticle> floorBurstEmberAt(int i, int n, bool sustain, 
         life = std::max(life, loop - (A + o) - 0.05);
     if (a >= life)
         return std::nullopt;
-    const double angle = (i + 0.5) * 2 * kPi / n + (H(i + 2000, 7) - 0.5) * (2 * kPi / n) * 0.9;
+    const double angle = floorBurstEmberAngle(i, n);
     const double C = 1.15 * value * (H(i + 2000, 3) * 0.45 + 0.55) * w;
     const double vw = value * w;
     const double sn = std::sin(angle);

@@ -44,6 +44,9 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(int index, int count, Flo
                                                        double t, double drag, double gravity,
                                                        double width, double loop, double value);
 bool floorBurstIsEmber(int index);
+// The direction of particle i of n of a layer over the floor plane (its half: sin > 0 is front).
+double floorBurstAngle(int index, int count, FloorBurstLayer layer);
+double floorBurstEmberAngle(int index, int count);
 std::optional<FloorBurstParticle> floorBurstEmberAt(int index, int count, bool sustain, int wave,
                                                     double t, double width, double loop,
                                                     double value);

@@ -12,8 +12,6 @@ namespace grivvet::fx {
 
 namespace {
 
-constexpr const char* kLayerNames[5] = {"smoke", "glow", "sparks", "shockwave", "flash"};
-
 std::uint32_t darkened(std::uint32_t c)
 {
     auto ch = [&](int shift) {
@@ -39,8 +37,9 @@ double snap(double v)
 FloorBurstRenderer::FloorBurstRenderer(ParticleField* field)
     : ParticleRenderer(field), sparks(field), bubbles(field)
 {
-    for (int i = 0; i < 5; ++i)
-        enabled_[std::size_t(i)] = field->hasLayer(kLayerNames[i]);
+    for (const std::string& tag : field->layers)
+        if (auto layer = floorBurstLayerFromName(tag))
+            enabled_[std::size_t(*layer)] = true;
     sustain_ = !field->hasLayer("noZoneSustain");
 }
 

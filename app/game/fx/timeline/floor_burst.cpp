@@ -44,6 +44,15 @@ double floorBurstHash(std::int64_t index, std::int64_t seed)
     return c / 16777215.0;
 }
 
+std::optional<FloorBurstLayer> floorBurstLayerFromName(const std::string& name)
+{
+    static const char* const kNames[5] = {"smoke", "glow", "sparks", "shockwave", "flash"};
+    for (int i = 0; i < 5; ++i)
+        if (name == kNames[i])
+            return FloorBurstLayer(i);
+    return std::nullopt;
+}
+
 std::pair<double, int> floorBurstWave(double t, double loop)
 {
     const double p = std::min(loop, 1.1);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace grivvet::fx {
 double floorBurstHash(std::int64_t index, std::int64_t seed);
 
 enum class FloorBurstLayer { smoke = 0, glow = 1, sparks = 2, shockwave = 3, flash = 4 };
+// The layer of a layer tag, or none for a tag that names no layer.
+std::optional<FloorBurstLayer> floorBurstLayerFromName(const std::string& name);
 
 struct FloorBurstParticle {
     double x, y, size, alpha;

@@ -3,7 +3,9 @@
 // fighters FxFighter); effect code finds them through the component tree and falls back where a
 // game does not offer them (a preview or a cache-warming game), so it never depends on the scene.
 
+#include <QImage>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -43,6 +45,17 @@ enum class FxPose { Idle, Attack, Hurt, Cast, Defend, Win, Defeated };
 // From the fighter state names "idle", "attack", "damage", "cast", "block", "win", "lose".
 std::optional<FxPose> fxPoseFromName(const QString& name);
 
+// The frame a fighter's body sprite shows now, with the sprite's placement in the fighter's
+// coordinates (its position, anchor fraction, size and scale).
+struct FxSpriteFrame {
+    QImage image;
+    QRectF source;
+    QPointF position;
+    QPointF anchor;
+    QSizeF size;
+    QPointF scale{1, 1};
+};
+
 // What effects use of a fighter on the stage. Mixed into the scene's fighter component, which is
 // a PositionComponent anchored at its feet (bottom centre).
 class FxFighter {
@@ -62,6 +75,8 @@ public:
     virtual std::optional<FxPose> pose() const { return std::nullopt; }
     // The paint of the body sprite (flashes tint it), or null.
     virtual Paint* bodyPaint() { return nullptr; }
+    // The body sprite's current frame, when the fighter has one.
+    virtual std::optional<FxSpriteFrame> currentSpriteFrame() const { return std::nullopt; }
 };
 
 class FxHost {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "fx/particles/edge_renderer.h"
 #include "fx/particles/field_renderers.h"
 #include "fx/particles/floor_burst_renderer.h"
 #include "fx/particles/orbit_renderer.h"
@@ -26,6 +27,7 @@ const std::map<std::string, ParticleMode>& particleModes()
         {"converge", row<ConvergeRenderer>()},
         {"burst", row<BurstRenderer>()},
         {"orb", row<OrbRenderer>()},
+        {"edge", row<EdgeRenderer>()},
         {"floorBurst", row<FloorBurstRenderer>(2, true)},
         {"ring", row<RingRenderer>()},
         {"arc", row<ArcRenderer>()},

@@ -1,0 +1,30 @@
+#pragma once
+// "edge": sparks rising off the visible outline of the fighter's current sprite frame.
+
+#include <QPointF>
+#include <QString>
+
+#include <vector>
+
+#include "fx/particles/particle_renderer.h"
+#include "fx/particles/spark_sprites.h"
+
+class QImage;
+class QRectF;
+
+namespace grivvet::fx {
+
+class EdgeRenderer : public ParticleRenderer {
+public:
+    explicit EdgeRenderer(ParticleField* field);
+    QCoro::Task<> onLoad() override;
+    void render(QPainter& painter) override;
+    SparkSprites sparks;
+};
+
+// Outline points of a frame (fractions of its source rectangle): opaque pixels (alpha above 200)
+// on a 2-pixel grid with at least one non-opaque neighbour; pixels outside the rectangle count as
+// transparent.
+std::vector<QPointF> extractEdgePoints(const QImage& image, const QRectF& source);
+
+}  // namespace grivvet::fx

@@ -36,7 +36,7 @@ class Gate {
   std::shared_ptr<State> s_ = std::make_shared<State>();
 };
 
-struct Fixture : ::testing::Test {
+struct StartupSequence : ::testing::Test {
   FakeWallTimers timers;
   std::vector<std::string> calls;
   std::vector<QString> lines;
@@ -44,10 +44,10 @@ struct Fixture : ::testing::Test {
   Gate* accountGate = nullptr;
   Gate* assetsGate = nullptr;
 
-  Fixture() {
+  StartupSequence() {
     Debug::setConsoleSink([this](const QString& line) { lines.push_back(line); });
   }
-  ~Fixture() override { Debug::setConsoleSink(nullptr); }
+  ~StartupSequence() override { Debug::setConsoleSink(nullptr); }
 
   QCoro::Task<void> step(std::string name, Gate* gate = nullptr, const bool* down = nullptr) {
     calls.push_back(name);
@@ -80,7 +80,7 @@ struct Fixture : ::testing::Test {
   }
 };
 
-TEST_F(Fixture, RunsTheStepsInOrderAndCompletes) {
+TEST_F(StartupSequence, RunsTheStepsInOrderAndCompletes) {
   auto startup = make();
   int changes = 0;
   startup->onChanged = [&] { ++changes; };
@@ -94,7 +94,7 @@ TEST_F(Fixture, RunsTheStepsInOrderAndCompletes) {
   EXPECT_EQ(timers.pendingCount(), 0);
 }
 
-TEST_F(Fixture, RetriesEveryThreeSecondsWhileTheServerIsDownThenSucceeds) {
+TEST_F(StartupSequence, RetriesEveryThreeSecondsWhileTheServerIsDownThenSucceeds) {
   serverDown = true;
   auto startup = make();
   startup->retry();
@@ -124,7 +124,7 @@ TEST_F(Fixture, RetriesEveryThreeSecondsWhileTheServerIsDownThenSucceeds) {
   EXPECT_EQ(attemptsLogged(), 4);
 }
 
-TEST_F(Fixture, TheErrorClearsWhenTheNextAttemptBegins) {
+TEST_F(StartupSequence, TheErrorClearsWhenTheNextAttemptBegins) {
   serverDown = true;
   Gate gate;
   auto startup = make();
@@ -138,7 +138,7 @@ TEST_F(Fixture, TheErrorClearsWhenTheNextAttemptBegins) {
   EXPECT_EQ(startup->errorMessage(), QStringLiteral("Connection failed"));
 }
 
-TEST_F(Fixture, HangingSignInAndAssetsFailAtTheirLimits) {
+TEST_F(StartupSequence, HangingSignInAndAssetsFailAtTheirLimits) {
   struct Case {
     bool hangAssets;
     std::chrono::milliseconds limit;
@@ -161,7 +161,7 @@ TEST_F(Fixture, HangingSignInAndAssetsFailAtTheirLimits) {
   }
 }
 
-TEST_F(Fixture, RetryTapDuringThePauseStartsAtOnceAndTheTimerStartsNone) {
+TEST_F(StartupSequence, RetryTapDuringThePauseStartsAtOnceAndTheTimerStartsNone) {
   serverDown = true;
   auto startup = make();
   startup->retry();
@@ -179,7 +179,7 @@ TEST_F(Fixture, RetryTapDuringThePauseStartsAtOnceAndTheTimerStartsNone) {
   EXPECT_TRUE(startup->isInit());
 }
 
-TEST_F(Fixture, NothingIsRetriedOrShownOnceDetached) {
+TEST_F(StartupSequence, NothingIsRetriedOrShownOnceDetached) {
   serverDown = true;
   auto startup = make();
   int changes = 0;

@@ -4,6 +4,7 @@
 
 #include "config/app_config.h"
 #include "protocol/serializer.h"
+#include "standin_process.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
@@ -14,7 +15,6 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -49,33 +49,12 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10'000) {
   return done();
 }
 
-class Standin {
+class Standin : public grivvet::testing::StandinProcess {
  public:
-  explicit Standin(unsigned seed = 7) {
-    ensureApp();
-    process_.setProgram(QStringLiteral(GRIVVET_STANDIN_SERVER));
-    process_.setArguments({"--port", "0", "--seed", QString::number(seed)});
-    process_.start();
-    if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
-    while (!process_.canReadLine())
-      if (!process_.waitForReadyRead(10'000)) throw std::runtime_error("stand-in printed no port");
-    port_ = QString::fromUtf8(process_.readLine()).trimmed().section(':', -1).toUShort();
-    if (port_ == 0) throw std::runtime_error("stand-in gave no port");
-  }
-  ~Standin() {
-    process_.kill();
-    process_.waitForFinished(5'000);
-  }
+  explicit Standin(unsigned seed = 7) : StandinProcess((ensureApp(), seed)) {}
 
-  QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  QString base() const { return origin(); }
 
-  Json control(const QString& what, const Json& body = Json::object()) {
-    QNetworkRequest request(QUrl(base() + "/_control/" + what));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    std::unique_ptr<QNetworkReply> reply(manager_.post(request, QByteArray::fromStdString(body.dump())));
-    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
-    return Json::parse(reply->readAll().toStdString(), nullptr, false);
-  }
   // A canned answer for one route ("fighter.characterUpdate"), `times` uses (-1: until cleared).
   void can(const std::string& route, int status, const std::string& body, int times = 1, int delayMs = 0) {
     control("canned", Json{{"route", route}, {"status", status}, {"body", body}, {"times", times}, {"delayMs", delayMs}});
@@ -83,15 +62,9 @@ class Standin {
   // Routes of the requests so far, in order.
   std::vector<std::string> routes() {
     std::vector<std::string> out;
-    for (const auto& e : control("log")) out.push_back(e.value("route", ""));
+    for (const auto& e : requestLog()) out.push_back(e.value("route", ""));
     return out;
   }
-  Json requestLog() { return control("log"); }
-
- private:
-  QProcess process_;
-  quint16 port_ = 0;
-  QNetworkAccessManager manager_;
 };
 
 // Secure storage in memory that hands out copies of what it keeps.

@@ -3,11 +3,11 @@
 // capture.
 
 #include "services/secure_storage.h"
+#include "standin_process.h"
 #include "utils/logging.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTimer>
 
 #include <functional>
@@ -27,27 +27,9 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMs = 15'000) {
   return done();
 }
 
-class Standin {
+class Standin : public grivvet::testing::StandinProcess {
  public:
-  Standin() {
-    process_.setProgram(QStringLiteral(GRIVVET_STANDIN_SERVER));
-    process_.setArguments({"--port", "0", "--seed", "7"});
-    process_.start();
-    if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
-    while (!process_.canReadLine())
-      if (!process_.waitForReadyRead(10'000)) throw std::runtime_error("stand-in printed no port");
-    port_ = QString::fromUtf8(process_.readLine()).trimmed().section(':', -1).toUShort();
-    if (port_ == 0) throw std::runtime_error("stand-in gave no port");
-  }
-  ~Standin() {
-    process_.kill();
-    process_.waitForFinished(5'000);
-  }
-  QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-
- private:
-  QProcess process_;
-  quint16 port_ = 0;
+  QString base() const { return origin(); }
 };
 
 // Secure storage in memory that hands out copies of what it keeps.

@@ -1,0 +1,67 @@
+#pragma once
+// The stand-in server as a child process for one test: started on a free loopback port, stopped
+// with the object. Its control routes (canned answers, the request log) take and give JSON.
+// Needs a QCoreApplication.
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace grivvet::testing {
+
+class StandinProcess {
+ public:
+  explicit StandinProcess(unsigned seed = 7, const QStringList& extra = {}) {
+    process_.setProgram(QStringLiteral(GRIVVET_STANDIN_SERVER));
+    process_.setArguments(QStringList{"--port", "0", "--seed", QString::number(seed)} + extra);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
+    while (!process_.canReadLine())
+      if (!process_.waitForReadyRead(10'000)) throw std::runtime_error("stand-in printed no port");
+    // "standin_server listening on 127.0.0.1:<port>"
+    const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+    port_ = line.section(':', -1).toUShort();
+    if (port_ == 0) throw std::runtime_error("no port in: " + line.toStdString());
+  }
+  ~StandinProcess() {
+    process_.kill();
+    process_.waitForFinished(5'000);
+  }
+  StandinProcess(const StandinProcess&) = delete;
+  StandinProcess& operator=(const StandinProcess&) = delete;
+
+  quint16 port() const { return port_; }
+  // "http://127.0.0.1:<port>", without a trailing slash.
+  QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+  // POST /_control/<what> with a JSON body; the answer's JSON (discarded if it is not JSON).
+  nlohmann::ordered_json control(const QString& what,
+                                 const nlohmann::ordered_json& body = nlohmann::ordered_json::object()) {
+    QNetworkRequest request(QUrl(origin() + "/_control/" + what));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    std::unique_ptr<QNetworkReply> reply(
+        manager_.post(request, QByteArray::fromStdString(body.dump())));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    return nlohmann::ordered_json::parse(reply->readAll().toStdString(), nullptr, false);
+  }
+  // The request log: one object per request with "route", "body" and "authorization".
+  nlohmann::ordered_json requestLog() { return control("log"); }
+
+ protected:
+  QNetworkAccessManager& network() { return manager_; }
+
+ private:
+  QProcess process_;
+  quint16 port_ = 0;
+  QNetworkAccessManager manager_;
+};
+
+}  // namespace grivvet::testing

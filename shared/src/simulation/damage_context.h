@@ -13,10 +13,12 @@ namespace grivvet {
 class BattleAction;
 
 struct DamageContext {
-  static thread_local DamageType current;
-  static thread_local const BattleAction* currentAction;
-  static thread_local double defenseIgnore;
-  static thread_local int64_t evasionBypass;
+  // Defined inline with constant initialisers: every user then reaches the thread-local storage
+  // directly, without the initialisation wrapper that a definition in one .cpp file implies.
+  static constinit inline thread_local DamageType current = DamageType::melee;
+  static constinit inline thread_local const BattleAction* currentAction = nullptr;
+  static constinit inline thread_local double defenseIgnore = 0.0;
+  static constinit inline thread_local int64_t evasionBypass = 0;
 
   static void reset();
 };

@@ -57,22 +57,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 long long maxHpOf(const Fighter& f) { return f.totalStats().health; }
 
-double bounceOut(double t)
-{
-    if (t < 1 / 2.75)
-        return 7.5625 * t * t;
-    if (t < 2 / 2.75) {
-        t -= 1.5 / 2.75;
-        return 7.5625 * t * t + 0.75;
-    }
-    if (t < 2.5 / 2.75) {
-        t -= 2.25 / 2.75;
-        return 7.5625 * t * t + 0.9375;
-    }
-    t -= 2.625 / 2.75;
-    return 7.5625 * t * t + 0.984375;
-}
-
 // A world name from a loose file must stay a plain folder name.
 // The smallest rectangle holding every pixel that is not fully transparent.
 QRectF opaqueBounds(const QImage& source)
@@ -894,7 +878,7 @@ void BattleGame::addCinematicText()
         if (auto* a = setup_.audio)
             a->playSfx(QStringLiteral("announcer_second_%1.mp3").arg(second.toLower()), 0.8);
         t->add(SequenceEffect::of(ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.2, kEaseOut)),
-                                  ScaleEffect::to({0.8, 0.8}, EffectTiming::curved(0.2, Curve(bounceOut)))));
+                                  ScaleEffect::to({0.8, 0.8}, EffectTiming::curved(0.2, Curves::bounceOut))));
         t->add(std::make_unique<RemoveEffect>(1.0));
         _triggerCameraShake(0.5);
         addGameDelayed(1.0, [this] { battleStarted_ = true; });
@@ -2015,7 +1999,7 @@ void BattleGame::openChest()
     c->setSprite(Sprite(chestOpen_));
     const double sx = c->scale().x() < 0 ? -1 : 1;
     c->add(SequenceEffect::of(ScaleEffect::to({1.3 * sx, 1.3}, EffectTiming::curved(0.1, kEaseOut)),
-                              ScaleEffect::to({sx, 1}, EffectTiming::curved(0.2, Curve(bounceOut)))));
+                              ScaleEffect::to({sx, 1}, EffectTiming::curved(0.2, Curves::bounceOut))));
     spawnTreasureExplosion();
 }
 

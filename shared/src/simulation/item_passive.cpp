@@ -544,13 +544,7 @@ void CooldownReductionPassive::ownJson(Json& j) const { j["turns"] = turns; }
 
 UniquePassiveEffect::UniquePassiveEffect(Params p)
     : StatusEffect(Kind,
-                   EffectInfo{.id = std::move(p.id),
-                              .name = std::move(p.name),
-                              .description = std::move(p.description),
-                              .duration = p.duration,
-                              .target = p.target,
-                              .iconSheet = std::move(p.iconSheet),
-                              .iconIndex = p.iconIndex},
+                   EffectInfo::takeFrom(p),
                    false) {}
 UniquePassiveEffect::Params UniquePassiveEffect::params() const {
   return Params{.id = id, .name = name, .description = description, .target = target,

@@ -34,13 +34,7 @@ nlohmann::ordered_json tagsJson(const SourceTags& tags) {
 
 DoTEffect::DoTEffect(Params p)
     : StatusEffect(Kind,
-                   EffectInfo{.id = std::move(p.id),
-                              .name = std::move(p.name),
-                              .description = std::move(p.description),
-                              .duration = p.duration,
-                              .target = p.target,
-                              .iconSheet = std::move(p.iconSheet),
-                              .iconIndex = p.iconIndex},
+                   EffectInfo::takeFrom(p),
                    true),
       damagePerTurn(p.damagePerTurn),
       atkScaling(p.atkScaling),
@@ -110,13 +104,7 @@ nlohmann::ordered_json DoTEffect::childToJson() const {
 
 ZoneEffect::ZoneEffect(Params p)
     : StatusEffect(Kind,
-                   EffectInfo{.id = std::move(p.id),
-                              .name = std::move(p.name),
-                              .description = std::move(p.description),
-                              .duration = p.duration,
-                              .target = p.target,
-                              .iconSheet = std::move(p.iconSheet),
-                              .iconIndex = p.iconIndex},
+                   EffectInfo::takeFrom(p),
                    true),
       damage(p.damage),
       zoneName(std::move(p.zoneName)),
@@ -201,13 +189,7 @@ nlohmann::ordered_json ZoneEffect::childToJson() const {
 
 HealOverTimeEffect::HealOverTimeEffect(Params p)
     : StatusEffect(Kind,
-                   EffectInfo{.id = std::move(p.id),
-                              .name = std::move(p.name),
-                              .description = std::move(p.description),
-                              .duration = p.duration,
-                              .target = p.target,
-                              .iconSheet = std::move(p.iconSheet),
-                              .iconIndex = p.iconIndex},
+                   EffectInfo::takeFrom(p),
                    false),
       healAmount(p.healAmount) {}
 
@@ -248,13 +230,7 @@ nlohmann::ordered_json HealOverTimeEffect::childToJson() const {
 
 DelayedTriggerEffect::DelayedTriggerEffect(Params p)
     : StatusEffect(Kind,
-                   EffectInfo{.id = std::move(p.id),
-                              .name = std::move(p.name),
-                              .description = std::move(p.description),
-                              .duration = p.duration,
-                              .target = p.target,
-                              .iconSheet = std::move(p.iconSheet),
-                              .iconIndex = p.iconIndex},
+                   EffectInfo::takeFrom(p),
                    true),
       damage(p.damage),
       casterMaxEnergyGrowthPercent(p.casterMaxEnergyGrowthPercent),
@@ -311,13 +287,7 @@ nlohmann::ordered_json DelayedTriggerEffect::childToJson() const {
 
 AutoAttackEffect::AutoAttackEffect(Params p)
     : StatusEffect(Kind,
-                   EffectInfo{.id = std::move(p.id),
-                              .name = std::move(p.name),
-                              .description = std::move(p.description),
-                              .duration = p.duration,
-                              .target = p.target,
-                              .iconSheet = std::move(p.iconSheet),
-                              .iconIndex = p.iconIndex},
+                   EffectInfo::takeFrom(p),
                    false),
       damage(p.damage),
       attackName(std::move(p.attackName)),

@@ -13,13 +13,7 @@ namespace {
 
 template <class P>
 EffectInfo infoOf(P& p) {
-  return EffectInfo{.id = std::move(p.id),
-                    .name = std::move(p.name),
-                    .description = std::move(p.description),
-                    .duration = p.duration,
-                    .target = p.target,
-                    .iconSheet = std::move(p.iconSheet),
-                    .iconIndex = p.iconIndex};
+  return EffectInfo::takeFrom(p);
 }
 
 template <class T>

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -106,6 +107,18 @@ struct EffectInfo {
   EffectTarget target = EffectTarget::self;
   std::optional<std::string> iconSheet{};
   std::optional<int64_t> iconIndex{};
+
+  // The fields every kind's construction parameters share, moved out of them.
+  template <class Params>
+  static EffectInfo takeFrom(Params& p) {
+    return EffectInfo{.id = std::move(p.id),
+                      .name = std::move(p.name),
+                      .description = std::move(p.description),
+                      .duration = p.duration,
+                      .target = p.target,
+                      .iconSheet = std::move(p.iconSheet),
+                      .iconIndex = p.iconIndex};
+  }
 };
 
 class StatusEffect {

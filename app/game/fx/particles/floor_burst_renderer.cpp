@@ -1,4 +1,5 @@
 #include "fx/particles/floor_burst_renderer.h"
+#include "fx/particles/pixel_squares.h"
 
 #include <QPainter>
 
@@ -11,6 +12,8 @@
 namespace grivvet::fx {
 
 namespace {
+
+using pixels::snap;
 
 std::uint32_t darkened(std::uint32_t c)
 {
@@ -25,11 +28,6 @@ std::uint32_t withAlpha(std::uint32_t c, double alpha)
 {
     const auto a = std::uint32_t(std::clamp(std::lround(alpha * 255), 0L, 255L));
     return (c & 0x00FFFFFFu) | (a << 24);
-}
-
-double snap(double v)
-{
-    return std::floor(v / 2) * 2;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "fx/particles/segment_renderers.h"
+#include "fx/particles/pixel_squares.h"
 
 #include <QPainter>
 
@@ -12,28 +13,10 @@ namespace grivvet::fx {
 
 namespace {
 
-double snap(double v)
-{
-    return std::floor(v / 2) * 2;
-}
-
-std::vector<std::uint32_t> whiteHeaded(const std::vector<std::uint32_t>& colors)
-{
-    std::vector<std::uint32_t> ramp{0xFFFFFFFFu};
-    ramp.insert(ramp.end(), colors.begin(), colors.end());
-    return ramp;
-}
-
-void square(QPainter& painter, double x, double y, double side, std::uint32_t color)
-{
-    painter.fillRect(QRectF(snap(x), snap(y), side, side), QColor::fromRgba(color));
-}
-
-// Upper bounds that scale with the zoom never fall below the lower bound.
-double clampSize(double v, double lo, double hi)
-{
-    return std::clamp(v, lo, std::max(lo, hi));
-}
+using pixels::snap;
+using pixels::whiteHeaded;
+using pixels::square;
+using pixels::clampSize;
 
 }  // namespace
 

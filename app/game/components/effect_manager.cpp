@@ -7,6 +7,7 @@
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "engine/effect.h"
+#include "fx/glow_blink.h"
 
 namespace grivvet::game {
 
@@ -41,6 +42,20 @@ const AbilityPalette& abilityPalette(const QString& element)
     const auto& t = palettes();
     auto it = t.find(element);
     return it == t.end() ? t.at(QStringLiteral("physical")) : it->second;
+}
+
+void registerElementPalettes()
+{
+    fx::setElementPaletteLookup([](const std::string& element) -> std::optional<fx::AbilityPalette> {
+        const AbilityPalette& p = abilityPalette(QString::fromStdString(element));
+        return fx::AbilityPalette{p.name.toStdString(), p.core.rgba(), p.glow.rgba(),
+                                  p.spark.rgba(), p.smoke.rgba(), p.floor.rgba()};
+    });
+}
+
+EffectManager::EffectManager(BattleGame& game) : game_(game)
+{
+    registerElementPalettes();
 }
 
 const AbilityPalette* abilityPaletteOverride(const std::string&)

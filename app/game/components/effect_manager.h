@@ -106,9 +106,13 @@ public:
     static constexpr double kRecoverSeconds = 0.6;
 };
 
+// Gives the effect engine the element palettes above (fx::elementPalette answers from them).
+// The effect manager does it when it is made; repeating it changes nothing.
+void registerElementPalettes();
+
 class EffectManager {
 public:
-    explicit EffectManager(BattleGame& game) : game_(game) {}
+    explicit EffectManager(BattleGame& game);
     std::unique_ptr<AbilityComponent> createAbility(const BattleLog& log, FighterComponent* actor,
                                                     FighterComponent* target);
     // The elemental hit effect at the target; the plain playback shows none.

@@ -236,15 +236,63 @@ std::optional<QPointF> FighterComponent::fxAnchorFraction(const QString& name) c
     return fighter ? speciesFxAnchor(fighter->species, name) : std::nullopt;
 }
 
+namespace {
+// The fighter's own state a timeline pose holds.
+FighterState stateOf(fx::FxPose pose)
+{
+    switch (pose) {
+    case fx::FxPose::Idle: return FighterState::idle;
+    case fx::FxPose::Attack: return FighterState::attack;
+    case fx::FxPose::Hurt: return FighterState::damage;
+    case fx::FxPose::Cast: return FighterState::cast;
+    case fx::FxPose::Defend: return FighterState::block;
+    case fx::FxPose::Win: return FighterState::win;
+    case fx::FxPose::Defeated: return FighterState::lose;
+    }
+    return FighterState::idle;
+}
+}  // namespace
+
 void FighterComponent::setPose(fx::FxPose pose)
 {
     if (!body_)
         return;
-    static const FighterState map[] = {FighterState::idle, FighterState::attack,
-                                       FighterState::damage, FighterState::cast,
-                                       FighterState::block, FighterState::win,
-                                       FighterState::lose};
-    body_->setCurrent(map[int(pose)]);
+    body_->setCurrent(stateOf(pose));
+}
+
+std::optional<fx::FxPose> FighterComponent::pose() const
+{
+    const auto state = currentPose();
+    if (!state)
+        return std::nullopt;
+    switch (*state) {
+    case FighterState::idle: return fx::FxPose::Idle;
+    case FighterState::attack: return fx::FxPose::Attack;
+    case FighterState::damage: return fx::FxPose::Hurt;
+    case FighterState::cast: return fx::FxPose::Cast;
+    case FighterState::block: return fx::FxPose::Defend;
+    case FighterState::win: return fx::FxPose::Win;
+    case FighterState::lose: return fx::FxPose::Defeated;
+    default: return std::nullopt;
+    }
+}
+
+Paint* FighterComponent::bodyPaint()
+{
+    return body_ ? &body_->paint() : nullptr;
+}
+
+std::optional<fx::FxSpriteFrame> FighterComponent::currentSpriteFrame() const
+{
+    const Sprite* sprite = body_ ? body_->currentSprite() : nullptr;
+    if (!sprite || sprite->isNull())
+        return std::nullopt;
+    return fx::FxSpriteFrame{sprite->image(),
+                             sprite->source(),
+                             body_->position().value(),
+                             QPointF(body_->anchor().x, body_->anchor().y),
+                             body_->size(),
+                             body_->scale()};
 }
 
 double FighterComponent::footOffsetX() const

@@ -67,6 +67,9 @@ public:
     void setLiftHeight(double h) override { liftHeight_ = h; }
     std::optional<QPointF> fxAnchorFraction(const QString& name) const override;
     void setPose(fx::FxPose pose) override;
+    std::optional<fx::FxPose> pose() const override;
+    Paint* bodyPaint() override;
+    std::optional<fx::FxSpriteFrame> currentSpriteFrame() const override;
     double footOffsetX() const;
     double footprintFraction() const;
     void setOpacity(double opacity);

@@ -7,6 +7,7 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "engine/paint_effects.h"
+#include "fx/glow_blink.h"
 #include "scene_neighbours.h"
 #include "scene_test_support.h"
 
@@ -66,6 +67,65 @@ TEST(FighterView, LocksJumpsAndAbilityPoses)
     EXPECT_EQ(s.pose(), FighterState::idle);
 
     EXPECT_FALSE(s.f()->playAbilityPose("chameleon_snap", 0.5));  // a bear has no such pose
+}
+
+TEST(FighterView, EffectsSeeTheBodyFrameAndPose)
+{
+    Stage s;
+    fx::FxFighter* fighter = s.f();
+    auto frame = fighter->currentSpriteFrame();
+    ASSERT_TRUE(frame);
+    const Sprite* shown = s.f()->bodySprite()->currentSprite();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(frame->image.cacheKey(), shown->image().cacheKey());
+    EXPECT_EQ(frame->source, shown->source());
+    // Placement in the fighter's own box: feet at the bottom centre, as the body is drawn.
+    EXPECT_EQ(frame->position, QPointF(s.f()->width() / 2, s.f()->height()));
+    EXPECT_EQ(frame->anchor, QPointF(0.5, 1.0));
+    EXPECT_EQ(frame->size, s.f()->bodySprite()->size());
+    EXPECT_EQ(fighter->pose(), fx::FxPose::Idle);
+
+    // The idle sheet animates: the frame follows the body.
+    s.rig.seconds(0.2);
+    const auto later = fighter->currentSpriteFrame();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->source, s.f()->bodySprite()->currentSprite()->source());
+
+    // Timeline poses and the fighter's states map both ways; poses of its own have no timeline pose.
+    const std::pair<fx::FxPose, FighterState> poses[] = {
+        {fx::FxPose::Attack, FighterState::attack}, {fx::FxPose::Hurt, FighterState::damage},
+        {fx::FxPose::Cast, FighterState::cast},     {fx::FxPose::Defend, FighterState::block},
+        {fx::FxPose::Win, FighterState::win},       {fx::FxPose::Defeated, FighterState::lose},
+        {fx::FxPose::Idle, FighterState::idle}};
+    for (const auto& [fxPose, state] : poses) {
+        fighter->setPose(fxPose);
+        EXPECT_EQ(s.pose(), state);
+        EXPECT_EQ(fighter->pose(), fxPose);
+    }
+    s.f()->playCrouchAnimation();
+    EXPECT_EQ(fighter->pose(), std::nullopt);
+    EXPECT_EQ(fighter->bodyPaint(), &s.f()->bodySprite()->paint());
+
+    // The right-hand fighter's frame carries its mirror.
+    fx::FxFighter* right = s.rig.game->p2View();
+    ASSERT_TRUE(right->currentSpriteFrame());
+    EXPECT_LT(right->currentSpriteFrame()->scale.x(), 0);
+}
+
+TEST(FighterView, EffectEngineReadsTheElementPalettes)
+{
+    Stage s;  // the scene's effect manager registers the table
+    for (const char* element : {"fire", "bleed", "shadow", "aether"}) {
+        const auto palette = fx::elementPalette(element);
+        ASSERT_TRUE(palette) << element;
+        const AbilityPalette& own = abilityPalette(QString::fromLatin1(element));
+        EXPECT_EQ(palette->name, element);
+        EXPECT_EQ(palette->glow, own.glow.rgba()) << element;
+        EXPECT_EQ(palette->floor, own.floor.rgba()) << element;
+    }
+    // Unknown names read as physical, as the scene's own table does.
+    EXPECT_EQ(fx::elementPalette("no such element")->name, "physical");
+    EXPECT_EQ(fx::damageBlinkGlow("bleed"), abilityPalette("bleed").glow);
 }
 
 TEST(FighterView, DodgeHopsAndTheShadowShrinks)

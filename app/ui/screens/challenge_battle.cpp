@@ -1,11 +1,10 @@
 #include "ui/screens/challenge_battle.h"
 
-#include "battle_audio.h"
 #include "battle_game.h"
 #include "battle_page.h"
 #include "grivvet/ui/basic.h"
-#include "main/guarded_zone.h"
 #include "models/species.h"
+#include "service_battle_audio.h"
 #include "services/audio_service.h"
 #include "state/providers.h"
 #include "ui/screens/app_flags.h"
@@ -22,48 +21,6 @@ TextStyle pixel(double size, QColor color) {
   return TextStyle{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
 }
 
-class LoopHandle final : public fx::FxLoopHandle {
- public:
-  explicit LoopHandle(std::shared_ptr<AudioLoopHandle> handle) : handle_(std::move(handle)) {}
-  void stop() override {
-    if (handle_) handle_->stop();
-  }
-
- private:
-  std::shared_ptr<AudioLoopHandle> handle_;
-};
-
-// The scene's sound output over the app's audio service; every call starts and returns.
-class ServiceBattleAudio final : public game::BattleAudio {
- public:
-  explicit ServiceBattleAudio(std::shared_ptr<AudioService> audio) : audio_(std::move(audio)) {}
-  void playSfx(const QString& file, double volume) override {
-    startUnawaited(audio_->playSfx(file, SfxOptions{.volume = volume}));
-  }
-  void playSfxScaled(const QString& name, double m) override {
-    startUnawaited(audio_->playSfx(name, SfxOptions{.volumeMultiplier = m}));
-  }
-  void playFileSfx(const QString& path, double gain) override {
-    startUnawaited(audio_->playFileSfx(path, false, gain));
-  }
-  std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
-    return std::make_shared<LoopHandle>(audio_->startLoop(source, false, gain));
-  }
-  std::shared_ptr<fx::FxLoopHandle> silentLoop() override { return std::make_shared<LoopHandle>(nullptr); }
-  void playBgm(const QString& name) override { startUnawaited(audio_->playBgm(name)); }
-  void playAmbient(const QString& name) override { startUnawaited(audio_->playAmbient(name)); }
-  void stopAmbient() override { audio_->stopAmbient(); }
-  void stopDroneLoop() override { audio_->stopDroneLoop(); }
-  void preloadSfx(const QStringList& names) override {
-    startUnawaited([](std::shared_ptr<AudioService> a, QStringList n) -> QCoro::Task<void> {
-      co_await a->preloadSfx(std::move(n));
-    }(audio_, names));
-  }
-
- private:
-  std::shared_ptr<AudioService> audio_;
-};
-
 class BattlePageWidget final : public StatefulWidget {
  public:
   BattlePageWidget(state::ProviderContainer* c, std::shared_ptr<const ChallengeBattle> b)
@@ -78,7 +35,7 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
   void initState() override {
     const auto& w = widget();
     auto& audio = w.container->read(audioServiceProvider);
-    audio_ = std::make_unique<ServiceBattleAudio>(audio.shared_from_this());
+    audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup;
     setup.audio = audio_.get();
     setup.onExit = [this] { onExit(); };
@@ -142,7 +99,7 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
     Navigator::of(context(), true).pushReplacement(buildChallengeBattleRoute(*widget().container, widget().battle));
   }
 
-  std::unique_ptr<ServiceBattleAudio> audio_;
+  std::unique_ptr<game::ServiceBattleAudio> audio_;
   std::unique_ptr<game::BattleGame> scene_;
 };
 

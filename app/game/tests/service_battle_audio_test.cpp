@@ -1,0 +1,110 @@
+// The scene's sound output over the real audio service on OpenAL's null driver: one-shot
+// effects at absolute and scaled volumes, loose files, loops the scene can stop, the silent
+// loop, music and ambience, and nothing while muted.
+
+#include <gtest/gtest.h>
+
+#include "assets/asset_bundle.h"
+#include "audio/openal_engine.h"
+#include "core/wall_timers.h"
+#include "log/diagnostic_log.h"
+#include "service_battle_audio.h"
+#include "services/asset_delivery_service.h"
+#include "services/audio_service.h"
+
+// The audio tests' own aids: the application object, running a task, WAV bytes, files.
+#include "../../services/tests/app_services_test_support.h"
+
+using namespace grivvet;
+using namespace grivvet::app;
+using namespace grivvet::app::svctest;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct NullDriverAudio {
+    NullDriverAudio()
+    {
+        ensureApp();
+        audioPlayLog().clear();
+        diagnostics.setEchoToStderr(false);
+        for (const char* name : {"assets/audio/sfx/hit.wav", "assets/audio/sfx/hum.wav",
+                                 "assets/audio/music/battle.mp3", "assets/audio/ambient/forest.mp3"})
+            writeFile(root.path() + "/" + name, wavTone(300));
+        writeFile(root.path() + "/loose/cue.wav", wavTone(200));
+        AudioDependencies deps;
+        deps.makeEngine = [this] { return std::make_unique<OpenAlEngine>(&bundle); };
+        deps.timers = &timers;
+        deps.assets = &delivery;
+        deps.console = [](const QString&) {};
+        deps.diagnostics = &diagnostics;
+        service = AudioService::create(deps);
+        await(service->whenStarted());
+    }
+    ~NullDriverAudio() { service->dispose(); }
+
+    // Lets the service's started operations run to their end.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir root;
+    AssetBundle bundle{{root.path()}};
+    AssetDeliveryService delivery{AssetDeliveryService::bundleReader(bundle)};
+    FakeWallTimers timers;
+    DiagnosticLog diagnostics;
+    std::shared_ptr<AudioService> service;
+};
+
+}  // namespace
+
+TEST(ServiceBattleAudio, EffectsLoopsMusicAndAmbienceReachTheService)
+{
+    NullDriverAudio a;
+    ASSERT_TRUE(a.service->isReady()) << "the null driver should always open";
+    game::ServiceBattleAudio audio(a.service);
+    game::BattleAudio& scene = audio;
+
+    scene.playSfx("hit.wav", 0.3);
+    scene.playSfxScaled("hit.wav", 0.5);
+    scene.playFileSfx(a.root.path() + "/loose/cue.wav", 0.8);
+    a.settle();
+    EXPECT_EQ(audioPlayLog().value(),
+              (QStringList{"sfx  hit.wav", "sfx  hit.wav", "sfx  cue.wav"}));
+
+    // A loop the scene owns: the service counts it until the scene stops it (twice is harmless).
+    auto loop = scene.loopSfx("hum.wav", 0.5);
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(a.service->liveLoopCount(), 1);
+    loop->stop();
+    loop->stop();
+    EXPECT_EQ(a.service->liveLoopCount(), 0);
+    auto silent = scene.silentLoop();
+    ASSERT_TRUE(silent);
+    silent->stop();
+    EXPECT_EQ(a.service->liveLoopCount(), 0);
+
+    scene.playBgm("battle");
+    a.timers.advance(50ms);  // the music switch pauses 50 ms
+    a.settle();
+    ASSERT_TRUE(a.service->currentBgm());
+    EXPECT_TRUE(a.service->currentBgm()->isPlaying());
+
+    scene.playAmbient("forest");
+    a.settle();
+    EXPECT_TRUE(a.service->hasAmbient());
+    scene.stopAmbient();
+    EXPECT_FALSE(a.service->hasAmbient());
+    scene.stopDroneLoop();  // none plays: nothing happens
+
+    scene.preloadSfx({"hit.wav"});
+    a.settle();
+    a.service->setMute(true);
+    audioPlayLog().clear();
+    scene.playSfx("hit.wav", 1.0);
+    scene.playFileSfx(a.root.path() + "/loose/cue.wav", 1.0);
+    a.settle();
+    EXPECT_TRUE(audioPlayLog().value().isEmpty());
+}

@@ -1,11 +1,14 @@
 // 20,000 sprite cells with per-sprite colour blitted into a texel raster (the particle layers'
 // workload): soft spark cells of 4, 8 or 12 texels, upright or turned and scaled 1..1.5.
 // Target: at most 4 ms per batch.
+// Run with --png=<prefix> to write one batch of each row's workload to <prefix>-<side>-<turned>.png
+// instead of timing it.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -93,6 +96,33 @@ BENCHMARK(BM_BlitSprites20kColoured)
     ->Args({12, 1, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
+// One batch of a row's workload over a dark backdrop, for looking at.
+QImage renderBatch(int side, bool turned)
+{
+    const QSize raster(640, 360);
+    QImage target(raster, QImage::Format_ARGB32_Premultiplied);
+    target.fill(QColor(0x20, 0x24, 0x30));
+    blitSprites(target, sparkAtlas(side), cells(20000, side, raster, turned), BlendMode::SrcOver);
+    return target;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--png=", 6) == 0) {
+            const QString prefix = QString::fromLocal8Bit(argv[i] + 6);
+            for (const int side : {4, 8, 12})
+                for (const bool turned : {false, true})
+                    if (!renderBatch(side, turned)
+                             .save(QStringLiteral("%1-%2-%3.png").arg(prefix).arg(side).arg(int(turned))))
+                        return 1;
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -152,6 +152,7 @@ TEST(SpriteBlitter, PainterPathMatchesTheBlitter)
 
 namespace grivvet::detail {
 void setBlitterWideVectors(bool allowed);
+void setBlitterReferencePath(bool on);
 }
 
 TEST(SpriteBlitter, VectorPathsAgreeOnManySprites)
@@ -180,6 +181,11 @@ TEST(SpriteBlitter, VectorPathsAgreeOnManySprites)
         blitSprites(narrow, atlas(), cells, mode);
         detail::setBlitterWideVectors(true);
         EXPECT_EQ(wide, narrow);
+        QImage reference = solid(64, 48, backdrop);
+        detail::setBlitterReferencePath(true);
+        blitSprites(reference, atlas(), cells, mode);
+        detail::setBlitterReferencePath(false);
+        EXPECT_EQ(wide, reference);
 
         QImage thin = solid(3, 48, backdrop);
         blitSprites(thin, atlas(), cells, mode);
@@ -187,4 +193,71 @@ TEST(SpriteBlitter, VectorPathsAgreeOnManySprites)
             for (int x = 0; x < 3; ++x)
                 ASSERT_EQ(px(thin, x, y), px(wide, x, y)) << x << "," << y;
     }
+}
+
+TEST(SpriteBlitter, SpanPathDrawsWhatThePerPixelPathDraws)
+{
+    // The row-span path (exact per-row intervals, unchecked fetches, contiguous upright rows)
+    // against the plain per-pixel statement, on a 9 x 7 atlas with translucent and transparent
+    // texels: upright and turned, whole and fractional scales, minified, cut by every edge.
+    QImage art(9, 7, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const int a = (x + 2 * y) % 5 == 0 ? 0 : (x * y) % 3 == 1 ? 120 : 255;
+            art.setPixel(x, y, qPremultiply(qRgba(25 * x + 10, 30 * y + 5, 90, a)));
+        }
+    const QRect whole(0, 0, 9, 7), inner(2, 1, 5, 4);
+    struct Case {
+        const char* name;
+        QRect source;
+        QPointF centre;
+        double scale, angle;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {"upright", whole, {20.5, 15.5}, 1, 0},
+        {"upright, half-pixel", whole, {20.25, 15.75}, 1, 0},
+        {"inner cell", inner, {10, 10}, 1, 0},
+        {"scale 2", whole, {20, 16}, 2, 0},
+        {"scale 3", inner, {21.3, 14.6}, 3, 0},
+        {"scale 1.37", whole, {19.1, 17.2}, 1.37, 0},
+        {"minified", whole, {18.6, 12.2}, 0.45, 0},
+        {"90 degrees", whole, {20, 15}, 1, pi / 2},
+        {"180 degrees", whole, {20.5, 15.5}, 2, pi},
+        {"270 degrees", inner, {20, 15}, 1.5, 3 * pi / 2},
+        {"turned", whole, {22.2, 13.9}, 1.8, 0.7},
+        {"turned, minified", whole, {15.5, 19.5}, 0.6, 2.3},
+        {"near upright", whole, {20, 15}, 2, 1e-4},
+        {"left edge", whole, {1.2, 15}, 2.5, 0.3},
+        {"right edge", whole, {39.4, 15}, 2, 0},
+        {"top edge", whole, {20, -1.5}, 1.5, 5.1},
+        {"bottom edge", inner, {20, 30.8}, 3, 0},
+        {"corner", whole, {0.3, 0.6}, 4, 1.1},
+        {"covers the target", whole, {20, 15}, 9, 0.2},
+    };
+    const QRgb backdrop = qRgba(40, 80, 120, 200);
+    const QRgb colours[] = {0xFFFFFFFFu, qRgba(255, 128, 0, 255), qRgba(30, 200, 255, 90)};
+    for (const bool wide : {true, false}) {
+        detail::setBlitterWideVectors(wide);
+        for (const BlendMode mode : {BlendMode::SrcOver, BlendMode::Plus, BlendMode::DstOut}) {
+            for (const auto& c : cases) {
+                for (const QRgb colour : colours) {
+                    const SpriteCell cell =
+                        SpriteCell::centred(c.source, c.centre, c.scale, c.angle, colour);
+                    QImage fast = solid(40, 30, backdrop), reference = solid(40, 30, backdrop);
+                    blitSprites(fast, art, std::span<const SpriteCell>(&cell, 1), mode, 0.9);
+                    detail::setBlitterReferencePath(true);
+                    blitSprites(reference, art, std::span<const SpriteCell>(&cell, 1), mode, 0.9);
+                    detail::setBlitterReferencePath(false);
+                    int diff = 0;
+                    for (int y = 0; y < 30; ++y)
+                        for (int x = 0; x < 40; ++x)
+                            diff += px(fast, x, y) != px(reference, x, y);
+                    EXPECT_EQ(diff, 0) << c.name << ", mode " << int(mode) << ", wide " << wide
+                                       << ", colour " << Argb{colour};
+                }
+            }
+        }
+    }
+    detail::setBlitterWideVectors(true);
 }

@@ -103,71 +103,67 @@ inline void blendPixel(std::uint32_t& d, std::uint32_t s)
     }
 }
 
-// Tints texels and blends them onto destination pixels, four at a time where SSE2 is there.
-// Zero texels leave their pixels exactly as they are.
+// --- Blending a span of texels -------------------------------------------------------------------
+// out[i] = blend(out[i], tint(texels[i])) for i < n. A zero texel leaves its pixel exactly as it
+// is on every path (a tinted zero is zero, and each blend keeps the destination under it).
+
 template <BlendMode Mode>
-class Blender {
-public:
-    explicit Blender(const Tint& tint) : tint_(tint)
-    {
+inline void blendOne(std::uint32_t& d, std::uint32_t t, const Tint& tint)
+{
+    if (t != 0)
+        blendPixel<Mode>(d, applyTint(t, tint));
+}
+
+using SpanFn = void (*)(std::uint32_t* out, const std::uint32_t* texels, int n, const Tint& tint);
+
 #if defined(__SSE2__)
-        tintv_ = _mm_set1_epi64x(packedTint(tint));
+// x / 255, rounded, for 16-bit lanes holding products of two bytes.
+inline __m128i div255(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two tinted pixels (16-bit lanes) onto two destination pixels.
+template <BlendMode Mode>
+inline __m128i blend2(__m128i s, __m128i d)
+{
+    if constexpr (Mode == BlendMode::Plus) {
+        return _mm_add_epi16(s, d);  // saturated by the final pack
+    } else {
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m128i kept = div255(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), sa)));
+        if constexpr (Mode == BlendMode::DstOut)
+            return kept;
+        else
+            return _mm_add_epi16(s, kept);
+    }
+}
 #endif
-    }
 
-    void one(std::uint32_t& d, std::uint32_t t) const
-    {
-        if (t != 0)
-            blendPixel<Mode>(d, applyTint(t, tint_));
-    }
-
-    void four(std::uint32_t* d, std::uint32_t t0, std::uint32_t t1, std::uint32_t t2,
-              std::uint32_t t3) const
-    {
+template <BlendMode Mode>
+void blendSpanSse2(std::uint32_t* out, const std::uint32_t* texels, int n, const Tint& tint)
+{
+    int i = 0;
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i t = _mm_set_epi32(int(t3), int(t2), int(t1), int(t0));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tintv = _mm_set1_epi64x(packedTint(tint));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(t, zero)) == 0xFFFF)
+            continue;
+        std::uint32_t* d = out + i;
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), tintv_), 8);
-        const __m128i shi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), tintv_), 8);
-        const __m128i lo = blend2(slo, _mm_unpacklo_epi8(dv, zero));
-        const __m128i hi = blend2(shi, _mm_unpackhi_epi8(dv, zero));
+        const __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), tintv), 8);
+        const __m128i shi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), tintv), 8);
+        const __m128i lo = blend2<Mode>(slo, _mm_unpacklo_epi8(dv, zero));
+        const __m128i hi = blend2<Mode>(shi, _mm_unpackhi_epi8(dv, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
-#else
-        one(d[0], t0);
-        one(d[1], t1);
-        one(d[2], t2);
-        one(d[3], t3);
+    }
 #endif
-    }
-
-private:
-#if defined(__SSE2__)
-    // x / 255, rounded, for 16-bit lanes holding products of two bytes.
-    static __m128i div255(__m128i x)
-    {
-        x = _mm_add_epi16(x, _mm_set1_epi16(128));
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-    }
-    // Two tinted pixels (16-bit lanes) onto two destination pixels.
-    static __m128i blend2(__m128i s, __m128i d)
-    {
-        if constexpr (Mode == BlendMode::Plus) {
-            return _mm_add_epi16(s, d);  // saturated by the final pack
-        } else {
-            const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-            const __m128i kept = div255(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), sa)));
-            if constexpr (Mode == BlendMode::DstOut)
-                return kept;
-            else
-                return _mm_add_epi16(s, kept);
-        }
-    }
-    __m128i tintv_;
-#endif
-    Tint tint_;
-};
-
+    for (; i < n; ++i)
+        blendOne<Mode>(out[i], texels[i], tint);
+}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GRIVVET_BLIT_AVX2 1
@@ -178,7 +174,7 @@ bool cpuHasAvx2()
     return has;
 }
 
-bool avx2Allowed = true;  // tests turn it off to cover the SSE2 path
+bool avx2Allowed = true;  // tests and the benchmark turn it off to cover the SSE2 path
 
 __attribute__((target("avx2"))) inline __m256i div255x16(__m256i x)
 {
@@ -202,53 +198,41 @@ __attribute__((target("avx2"))) inline __m256i blend16x8(__m256i s, __m256i d)
     }
 }
 
-// Eight pixels per step: texel coordinates stepped in 32-bit lanes, texels fetched with one
-// masked gather, tinted and blended in 16-bit lanes. Handles count rounded down to a multiple of
-// eight and returns how many pixels it did; u and v come back advanced past them.
 template <BlendMode Mode>
-__attribute__((target("avx2"))) int blendRunAvx2(std::uint32_t* out, int count, std::int32_t& u,
-                                                 std::int32_t& v, std::int32_t dux,
-                                                 std::int32_t dvx, const std::uint32_t* cell,
-                                                 int srcStride, int w, int h, const Tint& tint)
+__attribute__((target("avx2"))) inline __m256i tintAndBlend8(__m256i t, __m256i dv, __m256i tintv)
 {
-    const int groups = count / 8;
-    if (groups == 0)
-        return 0;
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dux)));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dvx)));
-    const __m256i du8 = _mm256_set1_epi32(dux * 8), dv8 = _mm256_set1_epi32(dvx * 8);
-    const __m256i wv = _mm256_set1_epi32(w), hv = _mm256_set1_epi32(h);
-    const __m256i minus1 = _mm256_set1_epi32(-1);
-    const __m256i stride = _mm256_set1_epi32(srcStride);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), tintv), 8);
+    const __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), tintv), 8);
+    const __m256i lo = blend16x8<Mode>(slo, _mm256_unpacklo_epi8(dv, zero));
+    const __m256i hi = blend16x8<Mode>(shi, _mm256_unpackhi_epi8(dv, zero));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// Eight pixels per step; the last few through masked loads and stores, so a span never reads
+// or writes past its end.
+template <BlendMode Mode>
+__attribute__((target("avx2"))) void blendSpanAvx2(std::uint32_t* out, const std::uint32_t* texels,
+                                                   int n, const Tint& tint)
+{
     const __m256i tintv = _mm256_set1_epi64x(packedTint(tint));
-    for (int g = 0; g < groups; ++g) {
-        const __m256i iu = _mm256_srai_epi32(uv, 16), iv = _mm256_srai_epi32(vv, 16);
-        // -1 < i < limit, per axis.
-        const __m256i inside = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(iu, minus1), _mm256_cmpgt_epi32(wv, iu)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(iv, minus1), _mm256_cmpgt_epi32(hv, iv)));
-        uv = _mm256_add_epi32(uv, du8);
-        vv = _mm256_add_epi32(vv, dv8);
-        if (_mm256_testz_si256(inside, inside))
-            continue;
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iv, stride), iu);
-        const __m256i t = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(cell),
-                                                      index, inside, 4);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
         if (_mm256_testz_si256(t, t))
             continue;
-        std::uint32_t* d = out + g * 8;
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        const __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), tintv), 8);
-        const __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), tintv), 8);
-        const __m256i lo = blend16x8<Mode>(slo, _mm256_unpacklo_epi8(dv, zero));
-        const __m256i hi = blend16x8<Mode>(shi, _mm256_unpackhi_epi8(dv, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+        auto* d = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(d, tintAndBlend8<Mode>(t, _mm256_loadu_si256(d), tintv));
     }
-    u += dux * 8 * groups;
-    v += dvx * 8 * groups;
-    return groups * 8;
+    if (i < n) {
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(texels + i), mask);
+        if (_mm256_testz_si256(t, t))
+            return;
+        int* d = reinterpret_cast<int*>(out + i);
+        _mm256_maskstore_epi32(d, mask, tintAndBlend8<Mode>(t, _mm256_maskload_epi32(d, mask), tintv));
+    }
 }
 #endif
 
@@ -272,14 +256,30 @@ inline int ceilInt(double x)
     return i + (x > double(i));
 }
 
-template <BlendMode Mode>
-void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::uint32_t* src,
-             int srcStride, const SpriteCell& c, const Tint& tint)
+struct Raster {
+    std::uint32_t* dst;
+    int dstStride, dstW, dstH;
+    const std::uint32_t* src;
+    int srcStride;
+};
+
+// Where one cell lands: the target pixels [x0, x1) x [y0, y1) that may take a texel, and the
+// texel coordinates (16.16 fixed point) of the centre of pixel (x0, y0), stepped per pixel (dux,
+// dvx) and per row (duy, dvy). Pixel (x, y) takes texel (u >> 16, v >> 16) when that lies inside
+// the cell (w x h texels at `cell`), and nothing otherwise. Both paths below walk exactly this.
+struct CellMap {
+    int x0, x1, y0, y1;
+    std::int64_t uRow, vRow, dux, duy, dvx, dvy;
+    int w, h;
+    const std::uint32_t* cell;
+};
+
+bool mapCell(const Raster& r, const SpriteCell& c, CellMap& m)
 {
     const int w = c.source.width(), h = c.source.height();
     const double s2 = double(c.scos) * c.scos + double(c.ssin) * c.ssin;
     if (w <= 0 || h <= 0 || s2 < 1e-12)
-        return;
+        return false;
     // Destination bounds from the four corners, cut to the target.
     const double xs[4] = {c.tx, c.tx + c.scos * w, c.tx - c.ssin * h, c.tx + c.scos * w - c.ssin * h};
     const double ys[4] = {c.ty, c.ty + c.ssin * w, c.ty + c.scos * h, c.ty + c.ssin * w + c.scos * h};
@@ -287,111 +287,287 @@ void blitOne(std::uint32_t* dst, int dstStride, int dstW, int dstH, const std::u
     const double maxX = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
     const double minY = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
     const double maxY = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
-    if (maxX <= 0 || maxY <= 0 || minX >= dstW || minY >= dstH)
-        return;
-    const int x0 = std::max(0, floorInt(minX));
-    const int x1 = std::min(dstW, ceilInt(maxX));
-    const int y0 = std::max(0, floorInt(minY));
-    const int y1 = std::min(dstH, ceilInt(maxY));
-    if (y0 >= y1 || x0 >= x1)
-        return;
-
-    // Inverse map in 16.16 fixed point, stepped per pixel and per row:
+    if (maxX <= 0 || maxY <= 0 || minX >= r.dstW || minY >= r.dstH)
+        return false;
+    m.x0 = std::max(0, floorInt(minX));
+    m.x1 = std::min(r.dstW, ceilInt(maxX));
+    m.y0 = std::max(0, floorInt(minY));
+    m.y1 = std::min(r.dstH, ceilInt(maxY));
+    if (m.y0 >= m.y1 || m.x0 >= m.x1)
+        return false;
+    // Inverse map, sampled at pixel centres:
     //   u = (scos (x - tx) + ssin (y - ty)) / s2,  v = (-ssin (x - tx) + scos (y - ty)) / s2
-    // sampled at pixel centres.
     constexpr double kOne = 65536.0;
     const double invS2 = 1.0 / s2;
     const double iux = c.scos * invS2, iuy = c.ssin * invS2;
     const double ivx = -c.ssin * invS2, ivy = c.scos * invS2;
-    const double px = x0 + 0.5 - c.tx, py = y0 + 0.5 - c.ty;
-    std::int64_t uRow = floorInt64((iux * px + iuy * py) * kOne);
-    std::int64_t vRow = floorInt64((ivx * px + ivy * py) * kOne);
-    const std::int64_t dux = roundInt64(iux * kOne), duy = roundInt64(iuy * kOne);
-    const std::int64_t dvx = roundInt64(ivx * kOne), dvy = roundInt64(ivy * kOne);
-    const auto uw = std::uint64_t(w), vh = std::uint64_t(h);
+    const double px = m.x0 + 0.5 - c.tx, py = m.y0 + 0.5 - c.ty;
+    m.uRow = floorInt64((iux * px + iuy * py) * kOne);
+    m.vRow = floorInt64((ivx * px + ivy * py) * kOne);
+    m.dux = roundInt64(iux * kOne);
+    m.duy = roundInt64(iuy * kOne);
+    m.dvx = roundInt64(ivx * kOne);
+    m.dvy = roundInt64(ivy * kOne);
+    m.w = w;
+    m.h = h;
+    m.cell = r.src + std::ptrdiff_t(c.source.y()) * r.srcStride + c.source.x();
+    return true;
+}
 
-    const std::uint32_t* cell = src + std::ptrdiff_t(c.source.y()) * srcStride + c.source.x();
-    const int n = x1 - x0;
-    // Per row, the pixels whose u (and v) fall inside the cell form one interval, found from
-    // the row's start value and the per-pixel step (the gather still checks every texel).
-    const double limU = double(w) * kOne, limV = double(h) * kOne;
-    // One division for both reciprocals.
-    double invU = 0.0, invV = 0.0;
-    if (dux != 0 && dvx != 0) {
-        const double r = 1.0 / (double(dux) * double(dvx));
-        invU = double(dvx) * r;
-        invV = double(dux) * r;
-    } else if (dux != 0) {
-        invU = 1.0 / double(dux);
-    } else if (dvx != 0) {
-        invV = 1.0 / double(dvx);
+// Every pixel of the bounds checked on its own: the plain statement of what a cell draws, kept
+// for tests to hold the fast path to.
+template <BlendMode Mode>
+void blitOneReference(const Raster& r, const SpriteCell& c, const Tint& tint)
+{
+    CellMap m;
+    if (!mapCell(r, c, m))
+        return;
+    for (int y = m.y0; y < m.y1; ++y, m.uRow += m.duy, m.vRow += m.dvy) {
+        std::uint32_t* out = r.dst + std::ptrdiff_t(y) * r.dstStride;
+        std::int64_t u = m.uRow, v = m.vRow;
+        for (int x = m.x0; x < m.x1; ++x, u += m.dux, v += m.dvx) {
+            const auto iu = std::uint64_t(u >> 16), iv = std::uint64_t(v >> 16);
+            if (iu < std::uint64_t(m.w) && iv < std::uint64_t(m.h))
+                blendOne<Mode>(out[x], m.cell[std::ptrdiff_t(iv) * r.srcStride + std::ptrdiff_t(iu)],
+                               tint);
+        }
     }
-    const auto narrow = [n](double start, double inv, double limit, int& lo, int& hi) {
-        if (inv == 0.0) {
-            if (start < 0.0 || start >= limit)
-                hi = lo;
+}
+
+inline std::int64_t floorDiv(std::int64_t a, std::int64_t b)  // b > 0
+{
+    const std::int64_t q = a / b;
+    return q - ((a % b) < 0);
+}
+
+// floor((a + y da) / d) + add for rows y = 0, 1, 2 ..., stepped exactly without dividing.
+struct RowBound {
+    std::int64_t q = 0, r = 0, qs = 0, rs = 0, d = 1;
+    void init(std::int64_t a, std::int64_t da, std::int64_t divisor, int add)
+    {
+        d = divisor;
+        q = floorDiv(a, d);
+        r = a - q * d;
+        qs = floorDiv(da, d);
+        rs = da - qs * d;
+        q += add;
+    }
+    void step()
+    {
+        q += qs;
+        r += rs;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+// The pixels i of a row (from the row's first pixel) whose coordinate s + i d (16.16) falls in
+// [0, limit), as a lower and an exclusive upper bound per row; the start s moves by ds per row.
+struct AxisBounds {
+    RowBound lo, hi;
+    std::int64_t s, ds, limit;
+    bool flat;  // d == 0: the whole row is in or out
+
+    AxisBounds(std::int64_t start, std::int64_t d, std::int64_t rowStep, std::int64_t lim)
+        : s(start), ds(rowStep), limit(lim), flat(d == 0)
+    {
+        if (d > 0) {
+            lo.init(d - 1 - start, -rowStep, d, 0);
+            hi.init(lim - start + d - 1, -rowStep, d, 0);
+        } else if (d < 0) {
+            lo.init(start - lim, rowStep, -d, 1);
+            hi.init(start, rowStep, -d, 1);
+        }
+    }
+    // Narrows [first, last) to this row's interval, then moves to the next row.
+    void clip(std::int64_t& first, std::int64_t& last)
+    {
+        if (flat) {
+            if (s < 0 || s >= limit)
+                last = first;
+            s += ds;
             return;
         }
-        double a = -start * inv, b = (limit - start) * inv;
-        if (a > b)
-            std::swap(a, b);
-        // Values step exactly (integer increments), so the bounds are exact but for the
-        // rounding of the division: floor(a) and floor(b) + 1 include every pixel inside.
-        lo = std::max(lo, floorInt(std::clamp(a, -1.0, double(n))));
-        hi = std::min(hi, floorInt(std::clamp(b, -1.0, double(n))) + 1);
-    };
-    const Blender<Mode> blender(tint);
+        first = std::max(first, lo.q);
+        last = std::min(last, hi.q);
+        lo.step();
+        hi.step();
+    }
+};
+
+// Per row, the pixels whose texel lies inside the cell form one interval (u and v are linear
+// along the row), found exactly by stepping its bounds from row to row; the texels of a row are
+// then fetched without any check and blended as one span. Upright unscaled cells read their
+// texels straight from the atlas.
+template <BlendMode Mode>
+void blitOne(const Raster& r, const SpriteCell& c, const Tint& tint, SpanFn span)
+{
+    CellMap m;
+    if (!mapCell(r, c, m))
+        return;
+    const int n = m.x1 - m.x0;
+    const std::int64_t dux = m.dux, dvx = m.dvx;
+    const int srcStride = r.srcStride;
+    const std::uint32_t* cell = m.cell;
+    AxisBounds ub(m.uRow, dux, m.duy, std::int64_t(m.w) << 16);
+    AxisBounds vb(m.vRow, dvx, m.dvy, std::int64_t(m.h) << 16);
+    const bool contiguous = dvx == 0 && dux == 65536;  // upright, unscaled
+    alignas(32) std::uint32_t buffer[64];
+    std::int64_t uRow = m.uRow, vRow = m.vRow;
+    std::uint32_t* rowOut = r.dst + std::ptrdiff_t(m.y0) * r.dstStride + m.x0;
+    for (int y = m.y0; y < m.y1; ++y, uRow += m.duy, vRow += m.dvy, rowOut += r.dstStride) {
+        std::int64_t first = 0, last = n;
+        ub.clip(first, last);
+        vb.clip(first, last);
+        if (first >= last)
+            continue;
+        const int lo = int(first);
+        std::int64_t u = uRow + dux * lo, v = vRow + dvx * lo;
+        std::uint32_t* out = rowOut + lo;
+        const int count = int(last - first);
+        if (contiguous) {
+            span(out, cell + std::ptrdiff_t(v >> 16) * srcStride + (u >> 16), count, tint);
+            continue;
+        }
+        for (int k = 0; k < count; k += 64) {
+            const int chunk = std::min(64, count - k);
+            if (dvx == 0) {
+                const std::uint32_t* line = cell + std::ptrdiff_t(v >> 16) * srcStride;
+                for (int i = 0; i < chunk; ++i, u += dux)
+                    buffer[i] = line[u >> 16];
+            } else {
+                for (int i = 0; i < chunk; ++i, u += dux, v += dvx)
+                    buffer[i] = cell[std::ptrdiff_t(v >> 16) * srcStride + std::ptrdiff_t(u >> 16)];
+            }
+            span(out + k, buffer, chunk, tint);
+        }
+    }
+}
+
+#if defined(GRIVVET_BLIT_AVX2)
+// blitOne with everything in one AVX2 routine: spans of eight pixels, texels of turned or scaled
+// cells fetched with one masked gather per eight (lanes past a row's end are masked off).
+template <BlendMode Mode>
+__attribute__((target("avx2"))) void blitOneAvx2(const Raster& r, const SpriteCell& c,
+                                                 const Tint& tint)
+{
+    CellMap m;
+    if (!mapCell(r, c, m))
+        return;
+    const int n = m.x1 - m.x0;
+    const std::int64_t dux = m.dux, dvx = m.dvx;
+    const int srcStride = r.srcStride;
+    const std::uint32_t* cell = m.cell;
+    AxisBounds ub(m.uRow, dux, m.duy, std::int64_t(m.w) << 16);
+    AxisBounds vb(m.vRow, dvx, m.dvy, std::int64_t(m.h) << 16);
+    const bool contiguous = dvx == 0 && dux == 65536;  // upright, unscaled
+    const __m256i tintv = _mm256_set1_epi64x(packedTint(tint));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // In-range texel coordinates fit 32-bit lanes (cells are far below 32768 texels); lanes past
+    // a row's end may wrap but are masked off.
+    const __m256i du8 = _mm256_set1_epi32(std::int32_t(dux * 8)),
+                  dv8 = _mm256_set1_epi32(std::int32_t(dvx * 8));
+    const __m256i duLanes = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(std::int32_t(dux)));
+    const __m256i dvLanes = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(std::int32_t(dvx)));
+    const __m256i stride = _mm256_set1_epi32(srcStride);
+    std::int64_t uRow = m.uRow, vRow = m.vRow;
+    std::uint32_t* rowOut = r.dst + std::ptrdiff_t(m.y0) * r.dstStride + m.x0;
+    for (int y = m.y0; y < m.y1; ++y, uRow += m.duy, vRow += m.dvy, rowOut += r.dstStride) {
+        std::int64_t first = 0, last = n;
+        ub.clip(first, last);
+        vb.clip(first, last);
+        if (first >= last)
+            continue;
+        const int lo = int(first);
+        const std::int64_t u = uRow + dux * lo, v = vRow + dvx * lo;
+        std::uint32_t* out = rowOut + lo;
+        const int count = int(last - first);
+        if (contiguous) {
+            blendSpanAvx2<Mode>(out, cell + std::ptrdiff_t(v >> 16) * srcStride + (u >> 16), count,
+                                tint);
+            continue;
+        }
+        __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)), duLanes);
+        __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)), dvLanes);
+        for (int i = 0; i < count; i += 8) {
+            const __m256i index = _mm256_add_epi32(
+                _mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), stride), _mm256_srai_epi32(uv, 16));
+            uv = _mm256_add_epi32(uv, du8);
+            vv = _mm256_add_epi32(vv, dv8);
+            auto* d = out + i;
+            if (i + 8 <= count) {
+                const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(cell), index, 4);
+                if (_mm256_testz_si256(t, t))
+                    continue;
+                auto* dp = reinterpret_cast<__m256i*>(d);
+                _mm256_storeu_si256(dp, tintAndBlend8<Mode>(t, _mm256_loadu_si256(dp), tintv));
+            } else {
+                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+                const __m256i t = _mm256_mask_i32gather_epi32(
+                    _mm256_setzero_si256(), reinterpret_cast<const int*>(cell), index, mask, 4);
+                if (_mm256_testz_si256(t, t))
+                    continue;
+                auto* dp = reinterpret_cast<int*>(d);
+                _mm256_maskstore_epi32(
+                    dp, mask, tintAndBlend8<Mode>(t, _mm256_maskload_epi32(dp, mask), tintv));
+            }
+        }
+    }
+}
+#endif
+
+enum class BlitPath { Fast, Reference };
+BlitPath blitPath = BlitPath::Fast;
+
+template <BlendMode Mode>
+void blitAll(const Raster& r, std::span<const SpriteCell> cells, QRect atlasRect, double opacity)
+{
+    const SpanFn span = &blendSpanSse2<Mode>;
 #if defined(GRIVVET_BLIT_AVX2)
     const bool wide = avx2Allowed && cpuHasAvx2();
-#else
-    const bool wide = false;
 #endif
-    const auto fetch = [&](std::int64_t& u, std::int64_t& v) -> std::uint32_t {
-        // Negative values turn huge as unsigned: one compare per axis.
-        const auto iu = std::uint64_t(u >> 16), iv = std::uint64_t(v >> 16);
-        u += dux;
-        v += dvx;
-        return iu < uw && iv < vh ? cell[std::ptrdiff_t(iv) * srcStride + std::ptrdiff_t(iu)] : 0u;
+    // Sprites land at scattered places: ask for the rows of a sprite a few places ahead while
+    // this one blends, so their cache misses overlap with work.
+    constexpr std::size_t kAhead = 6;
+    const auto prefetch = [&r](const SpriteCell& next) {
+        const double reach = (std::abs(next.scos) + std::abs(next.ssin)) *
+                             std::max(next.source.width(), next.source.height());
+        const int x = std::clamp(int(next.tx), 0, r.dstW - 1);
+        const int xEnd = std::clamp(int(next.tx + (next.scos >= 0 ? reach : -reach)), 0, r.dstW - 1);
+        const int yStart = std::clamp(int(next.ty - reach), 0, r.dstH - 1);
+        const int yEnd = std::clamp(int(next.ty + reach), 0, r.dstH - 1);
+        const int xa = std::min(x, xEnd), xb = std::max(x, xEnd);
+        for (int y = yStart; y <= yEnd; ++y) {
+            __builtin_prefetch(r.dst + std::ptrdiff_t(y) * r.dstStride + xa, 1);
+            __builtin_prefetch(r.dst + std::ptrdiff_t(y) * r.dstStride + xb, 1);
+        }
     };
-    for (int y = y0; y < y1; ++y, uRow += duy, vRow += dvy) {
-        int lo = 0, hi = n;
-        narrow(double(uRow), invU, limU, lo, hi);
-        narrow(double(vRow), invV, limV, lo, hi);
-        if (lo >= hi)
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const SpriteCell& c = cells[k];
+        if (k + kAhead < cells.size())
+            prefetch(cells[k + kAhead]);
+        SpriteCell cell = c;
+        {
+            const int l = std::max(c.source.left(), 0), t = std::max(c.source.top(), 0);
+            const int rr = std::min(c.source.left() + c.source.width(), atlasRect.width());
+            const int b = std::min(c.source.top() + c.source.height(), atlasRect.height());
+            if (rr <= l || b <= t)
+                continue;
+            cell.source = QRect(l, t, rr - l, b - t);
+        }
+        const Tint tint = makeTint(c.color, opacity);
+        if (tint.a == 0)
             continue;
-        // Round the run up to whole groups of four (zero texels leave pixels as they are) and
-        // keep it inside the row.
-        int start = x0 + lo, count = hi - lo;
-        if (dstW >= 4) {
-            const int group = wide && dstW >= 8 ? 8 : 4;
-            count = std::min((count + group - 1) & ~(group - 1), dstW & ~(group - 1));
-            start = std::clamp(start, 0, dstW - count);
-        }
-        const int first = start - x0;
-        std::int64_t u = uRow + dux * first, v = vRow + dvx * first;
-        std::uint32_t* out = dst + std::ptrdiff_t(y) * dstStride + start;
-        int i = 0;
+        if (blitPath == BlitPath::Reference)
+            blitOneReference<Mode>(r, cell, tint);
 #if defined(GRIVVET_BLIT_AVX2)
-        // 32-bit lanes: only when no lane of the run can overflow.
-        constexpr std::int64_t kLimit = std::int64_t(1) << 30;
-        if (wide && count >= 8 && std::abs(u) < kLimit &&
-            std::abs(v) < kLimit && std::abs(dux) * (count + 8) < kLimit &&
-            std::abs(dvx) * (count + 8) < kLimit && w < 32768 && h < 32768) {
-            auto u32 = std::int32_t(u), v32 = std::int32_t(v);
-            i = blendRunAvx2<Mode>(out, count, u32, v32, std::int32_t(dux), std::int32_t(dvx),
-                                   cell, srcStride, w, h, tint);
-            u = u32;
-            v = v32;
-        }
+        else if (wide)
+            blitOneAvx2<Mode>(r, cell, tint);
 #endif
-        for (; i + 4 <= count; i += 4) {
-            const std::uint32_t t0 = fetch(u, v), t1 = fetch(u, v), t2 = fetch(u, v),
-                                t3 = fetch(u, v);
-            if ((t0 | t1 | t2 | t3) != 0)
-                blender.four(out + i, t0, t1, t2, t3);
-        }
-        for (; i < count; ++i)
-            blender.one(out[i], fetch(u, v));
+        else
+            blitOne<Mode>(r, cell, tint, span);
     }
 }
 
@@ -406,6 +582,10 @@ void setBlitterWideVectors(bool allowed)
     (void)allowed;
 #endif
 }
+void setBlitterReferencePath(bool on)
+{
+    blitPath = on ? BlitPath::Reference : BlitPath::Fast;
+}
 }  // namespace detail
 
 void blitSprites(QImage& target, const QImage& atlas, std::span<const SpriteCell> cells,
@@ -418,58 +598,20 @@ void blitSprites(QImage& target, const QImage& atlas, std::span<const SpriteCell
     const QImage src = atlas.format() == QImage::Format_ARGB32_Premultiplied
                            ? atlas
                            : atlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    auto* dst = reinterpret_cast<std::uint32_t*>(target.bits());
-    const int dstStride = int(target.bytesPerLine() / 4);
-    const auto* s = reinterpret_cast<const std::uint32_t*>(src.constBits());
-    const int srcStride = int(src.bytesPerLine() / 4);
-    const QRect atlasRect = src.rect();
-    const int dstW = target.width(), dstH = target.height();
-    // Sprites land at scattered places: ask for the rows of a sprite a few places ahead while
-    // this one blends, so their cache misses overlap with work.
-    constexpr std::size_t kAhead = 6;
-    const auto prefetch = [&](const SpriteCell& next) {
-        const double reach = (std::abs(next.scos) + std::abs(next.ssin)) *
-                             std::max(next.source.width(), next.source.height());
-        const int x = std::clamp(int(next.tx), 0, dstW - 1);
-        const int xEnd = std::clamp(int(next.tx + (next.scos >= 0 ? reach : -reach)), 0, dstW - 1);
-        const int yStart = std::clamp(int(next.ty - reach), 0, dstH - 1);
-        const int yEnd = std::clamp(int(next.ty + reach), 0, dstH - 1);
-        const int xa = std::min(x, xEnd), xb = std::max(x, xEnd);
-        for (int y = yStart; y <= yEnd; ++y) {
-            __builtin_prefetch(dst + std::ptrdiff_t(y) * dstStride + xa, 1);
-            __builtin_prefetch(dst + std::ptrdiff_t(y) * dstStride + xb, 1);
-        }
-    };
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const SpriteCell& c = cells[k];
-        if (k + kAhead < cells.size())
-            prefetch(cells[k + kAhead]);
-        SpriteCell cell = c;
-        {
-            const int l = std::max(c.source.left(), 0), t = std::max(c.source.top(), 0);
-            const int r = std::min(c.source.left() + c.source.width(), atlasRect.width());
-            const int b = std::min(c.source.top() + c.source.height(), atlasRect.height());
-            if (r <= l || b <= t)
-                continue;
-            cell.source = QRect(l, t, r - l, b - t);
-        }
-        const Tint tint = makeTint(c.color, opacity);
-        if (tint.a == 0)
-            continue;
-        switch (mode) {
-        case BlendMode::Plus:
-            blitOne<BlendMode::Plus>(dst, dstStride, dstW, dstH, s, srcStride,
-                                     cell, tint);
-            break;
-        case BlendMode::DstOut:
-            blitOne<BlendMode::DstOut>(dst, dstStride, dstW, dstH, s,
-                                       srcStride, cell, tint);
-            break;
-        default:
-            blitOne<BlendMode::SrcOver>(dst, dstStride, dstW, dstH, s,
-                                        srcStride, cell, tint);
-            break;
-        }
+    const Raster r{reinterpret_cast<std::uint32_t*>(target.bits()), int(target.bytesPerLine() / 4),
+                   target.width(), target.height(),
+                   reinterpret_cast<const std::uint32_t*>(src.constBits()),
+                   int(src.bytesPerLine() / 4)};
+    switch (mode) {
+    case BlendMode::Plus:
+        blitAll<BlendMode::Plus>(r, cells, src.rect(), opacity);
+        break;
+    case BlendMode::DstOut:
+        blitAll<BlendMode::DstOut>(r, cells, src.rect(), opacity);
+        break;
+    default:
+        blitAll<BlendMode::SrcOver>(r, cells, src.rect(), opacity);
+        break;
     }
 }
 

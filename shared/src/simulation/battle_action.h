@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,33 @@ namespace grivvet {
 
 class BattleAction;
 class CombinedBattleAction;
+struct ActionEngineData;
 using ActionPtr = std::shared_ptr<const BattleAction>;
+
+// Holds what the battle engine derives from one record (ActionEngineData). A copy starts empty: a
+// copied record may still be edited before it is shared.
+class ActionEngineDataSlot {
+ public:
+  ActionEngineDataSlot() = default;
+  ActionEngineDataSlot(const ActionEngineDataSlot&) noexcept {}
+  ActionEngineDataSlot& operator=(const ActionEngineDataSlot&) noexcept {
+    reset();
+    return *this;
+  }
+  ~ActionEngineDataSlot() { reset(); }
+
+  // Built by make on first use; battles on several threads may race to build it, one copy wins.
+  template <class Make>
+  const ActionEngineData& get(Make&& make) const {
+    if (const ActionEngineData* built = value_.load(std::memory_order_acquire)) return *built;
+    return publish(make());
+  }
+
+ private:
+  const ActionEngineData& publish(std::unique_ptr<const ActionEngineData> fresh) const;
+  void reset() noexcept;
+  mutable std::atomic<const ActionEngineData*> value_{nullptr};
+};
 
 class BattleAction : public std::enable_shared_from_this<BattleAction> {
  public:
@@ -112,6 +139,10 @@ class BattleAction : public std::enable_shared_from_this<BattleAction> {
   // Matches display names ignoring case and every character outside a-z and 0-9.
   static ActionPtr findByName(std::string_view name);
 
+  // What battles derive from this record (its level-scaled form, a combo's strike): built by the
+  // first battle that uses it and shared by every later one, as records never change once shared.
+  const ActionEngineDataSlot& engineData() const { return engineData_; }
+
   // Hard bound on hits per action: level scaling adds hits, and levels come from outside data.
   static constexpr std::int64_t kMaxHits = 64;
 
@@ -197,6 +228,9 @@ class BattleAction : public std::enable_shared_from_this<BattleAction> {
   static const ActionPtr& phantomVeil();
   static const ActionPtr& siphonRune();
   static const ActionPtr& leylineAnchor();
+
+ private:
+  ActionEngineDataSlot engineData_;
 };
 
 }  // namespace grivvet

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "models/item.h"
+#include "simulation/action_engine_data.h"
 #include "simulation/aether_payload.h"
 #include "simulation/arith.h"
 #include "simulation/combined_battle_action.h"
@@ -113,6 +114,10 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
       rng_(std::move(random)) {
   a_.actions = a_.fighter.actions();
   b_.actions = b_.fighter.actions();
+  // Room for the passives and a typical battle's effects, so adding effects rarely reallocates.
+  for (Side* side : {&a_, &b_}) side->fighter.effects.reserve(kEffectsReserve);
+  startSnapshot_.reserve(kEffectsReserve);
+  endSnapshot_.reserve(kEffectsReserve);
   applyItemPassives(a_.fighter);
   applyItemPassives(b_.fighter);
   cacheDerived(a_);
@@ -122,15 +127,17 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
 }
 
 void BattleSimulator::indexLoop(Side& side) {
-  std::vector<const std::string*> ids;
-  for (const ActionPtr& a : side.actions) {
+  // Loops are short (at most kMaxLoopEntries): a scan of the earlier positions beats a map.
+  const size_t n = side.actions.size();
+  side.idIndex.resize(n);
+  size_t distinct = 0;
+  for (size_t i = 0; i < n; ++i) {
     size_t k = 0;
-    while (k < ids.size() && *ids[k] != a->id) ++k;
-    if (k == ids.size()) ids.push_back(&a->id);
-    side.idIndex.push_back(k);
+    while (k < i && side.actions[k]->id != side.actions[i]->id) ++k;
+    side.idIndex[i] = k < i ? side.idIndex[k] : distinct++;
   }
-  side.cooldowns.assign(ids.size(), 0);
-  side.usedOnce.assign(ids.size(), 0);
+  side.cooldowns.assign(distinct, 0);
+  side.usedOnce.assign(distinct, 0);
 }
 
 void BattleSimulator::cacheDerived(Side& side) {
@@ -643,35 +650,12 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
 
 // ---- caches ----
 
-BattleSimulator::ScaledAbility& BattleSimulator::scaled(const ActionPtr& ability) {
-  for (ScaledAbility& s : scaledCache_)
-    if (s.record == ability.get()) return s;
-  ActionPtr scaledRecord = ability->scaledForLevel();
-  std::vector<std::string> names;
-  names.reserve(scaledRecord->targetEffects.size());
-  for (const EffectTemplate& t : scaledRecord->targetEffects) names.push_back(t->name);
-  return scaledCache_.emplace_back(ScaledAbility{ability.get(), std::move(scaledRecord), TextList(std::move(names)), {}});
-}
-
-const ActionPtr& BattleSimulator::strikeFor(const CombinedBattleAction& combo) {
-  auto it = strikeCache_.find(&combo);
-  if (it == strikeCache_.end()) {
-    const ActionPtr& core = combo.components.front();
-    const std::vector<ActionPtr> modifiers(combo.components.begin() + 1, combo.components.end());
-    const ActionPtr fused = CoreModifierFusion::compose(core, modifiers);
-    const int64_t cost = combo.energyCost;
-    ActionPtr strike = fused->copyWith([cost](BattleAction& a) { a.energyCost = cost; });
-    it = strikeCache_.emplace(&combo, std::move(strike)).first;
-  }
-  return it->second;
-}
-
 // ---- one combo ----
 
 void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, const CombinedBattleAction& combo,
                                       std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
                                       int64_t loopIndex) {
-  const ActionPtr& strike = strikeFor(combo);
+  const ActionEngineData& data = ActionEngineData::of(combo);
   BattleLog& entry = logs.emplace_back();
   entry.fighterId = attacker.id;
   entry.actionName = combo.name;
@@ -684,11 +668,11 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, cons
   entry.defenderStatusEffectIds = idsOf(defender);
   entry.actionIndex = loopIndex;
   entry.comboId = combo.id;
-  entry.comboFxId = ComboFx::fxIdFor(combo.components);
+  entry.comboFxId = data.fxId;
   entry.comboStep = 0;
   entry.comboSize = 1;
-  executeAction(attacker, defender, strike, logs, turn, cooldowns, loopIndex,
-                ComboMarkers{.comboId = combo.id, .comboStep = 1, .comboSize = 1});
+  executeAction(attacker, defender, data.strike, logs, turn, cooldowns, loopIndex,
+                ComboMarkers{.comboId = &combo.id, .comboStep = 1, .comboSize = 1});
 }
 
 // ---- one ability ----
@@ -696,10 +680,9 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, cons
 void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const ActionPtr& ability,
                                     std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
                                     int64_t loopIndex, const ComboMarkers& markers) {
-  ScaledAbility& use = scaled(ability);
-  const ActionPtr A = use.scaled;  // keeps the record alive while the hit context points at it
-  const TextList targetNames = use.targetNames;
-  const BattleAction& a = *A;
+  // The caller's pointer keeps the record, and with it its scaled form, alive for the whole use.
+  const ActionEngineData& use = ActionEngineData::of(*ability);
+  const BattleAction& a = use.scaled ? *use.scaled : *ability;
   const double P = static_cast<double>(a.aetherPoolBonusPercent()) / 100.0 * a.levelMultiplier();
   std::vector<std::string> names;
   EnergyEvent ev;
@@ -1131,13 +1114,13 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   entry.isDodge = isDodge;
   entry.isCrit = crit;
   entry.energyGain = success ? checkedAdd(onHitGain, a.energyGain) : 0;
-  if (!isDodge) entry.appliedEffects = a.effectChance >= 100 ? targetNames : TextList(std::move(names));
+  if (!isDodge) entry.appliedEffects = a.effectChance >= 100 ? use.targetNames : TextList(std::move(names));
   entry.attackerStatusEffectIds = idsOf(caster);
   entry.defenderStatusEffectIds = idsOf(target);
   entry.attackerRemainingEnergy = caster.currentEnergy;
   entry.defenderRemainingEnergy = target.currentEnergy;
   entry.actionIndex = loopIndex;
-  entry.comboId = markers.comboId;
+  if (markers.comboId) entry.comboId = *markers.comboId;
   entry.comboStep = markers.comboStep;
   entry.comboSize = markers.comboSize;
   entry.energyDrained = ev.energyDrained;
@@ -1151,7 +1134,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 // ---- target effects ----
 
 void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& a,
-                                         ScaledAbility& use, double P, std::vector<std::string>& names) {
+                                         const ActionEngineData& use, double P,
+                                         std::vector<std::string>& names) {
   const bool debuffImmune = hasKind<DebuffImmunityEffect>(target);
   const bool dotImmune = std::any_of(target.effects.begin(), target.effects.end(), [](const auto& e) {
     return e->template is<DotImmunityEffect>() && e->duration() != 0;
@@ -1172,7 +1156,6 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
     StatusEffectPtr e = c->clone();
     scaleFreshEffectHpForCaster(*e, caster);
     if (e->is<DoTEffect>() || e->is<ZoneEffect>()) {
-      if (!use.tags) use.tags = makeSourceTags(a.tags);
       const SourceTags& abilityTags = use.tags;
       if (e->is<DoTEffect>()) {
         auto& dot = e->as<DoTEffect>();

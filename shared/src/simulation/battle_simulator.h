@@ -23,6 +23,7 @@
 namespace grivvet {
 
 class CombinedBattleAction;
+struct ActionEngineData;
 
 class BattleSimulator {
  public:
@@ -42,6 +43,8 @@ class BattleSimulator {
   const Fighter& fighterB() const { return b_.fighter; }
 
  private:
+  static constexpr size_t kEffectsReserve = 32;
+
   // Turns left per distinct ability id of a loop (abilities that share an id share the entry).
   using Cooldowns = std::vector<int64_t>;
 
@@ -62,16 +65,9 @@ class BattleSimulator {
   };
 
   struct ComboMarkers {
-    std::optional<std::string> comboId;
+    const std::string* comboId = nullptr;
     std::optional<int64_t> comboStep;
     std::optional<int64_t> comboSize;
-  };
-
-  struct ScaledAbility {
-    const BattleAction* record;
-    ActionPtr scaled;      // the ability as it acts at its level
-    TextList targetNames;  // the names of its target effects, as logged at 100 % chance
-    SourceTags tags;       // its tags as its damage over time and zones carry them (made on first use)
   };
 
   void applyItemPassives(Fighter& fighter);
@@ -98,20 +94,14 @@ class BattleSimulator {
                        std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
                        int64_t loopIndex);
   void applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& ability,
-                          ScaledAbility& use, double poolFraction, std::vector<std::string>& names);
-
-  // Pure derivations cached per battle: the catalogue records are immutable.
-  ScaledAbility& scaled(const ActionPtr& ability);
-  const ActionPtr& strikeFor(const CombinedBattleAction& combo);
+                          const ActionEngineData& use, double poolFraction, std::vector<std::string>& names);
 
   Side a_;
   Side b_;
   int64_t seed_;
   std::unique_ptr<RandomSource> rng_;
-  std::deque<ScaledAbility> scaledCache_;  // a loop's worth of entries, at stable addresses
   // Scratch lists of one ability use, reused from use to use.
   std::vector<const StatusEffect*> candidates_;
-  std::unordered_map<const BattleAction*, ActionPtr> strikeCache_;
   // Buffers of the turn-hook passes, reused from turn to turn.
   EffectList startSnapshot_;
   EffectList endSnapshot_;

@@ -184,6 +184,7 @@ std::int64_t Fighter::energyRegenPerTurn() const {
 
 std::vector<ActionPtr> Fighter::actions() const {
   std::vector<const EntrySlot*> loop;
+  loop.reserve(slots.size());
   for (const EntrySlot& s : slots)
     if (s.slotType == SlotType::loop && s.action) loop.push_back(&s);
   std::stable_sort(loop.begin(), loop.end(), [](const EntrySlot* a, const EntrySlot* b) {

@@ -14,6 +14,7 @@
 
 #include "ability_sfx.h"
 #include "assets/asset_bundle.h"
+#include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
@@ -711,9 +712,9 @@ void BattleGame::addLayer(const QString& file, int priority)
     if (shader_)
         layer = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
     else
-        layer = std::make_unique<SpriteComponent>(Sprite(image, used), QPointF(), used.size(),
-                                                  Anchor{(whole.width() / 2 - used.x()) / used.width(),
-                                                         (whole.height() - used.y()) / used.height()});
+        layer = std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
+                                                Anchor{(whole.width() / 2 - used.x()) / used.width(),
+                                                       (whole.height() - used.y()) / used.height()});
     layerBounds_.emplace_back(whole.size(), used);
     layer->setPriority(priority);
     layer->paint().nearest = true;

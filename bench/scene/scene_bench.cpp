@@ -72,69 +72,109 @@ std::int64_t seedForWorld(const QString& world)
     throw std::runtime_error("no seed picks the world");
 }
 
-// state.range(0): 0 plays in the battle's own world (no shader), 1 in the shader world
-// "crystal_cavern" (drawn through OpenGL where a context can be made, e.g. under Xvfb).
+struct Played {
+    std::vector<double> frames;  // update+render per frame, ms
+    std::size_t entries = 0;
+    std::size_t played = 0;
+    bool ended = false;
+    int zoomedFrames = 0;
+    QString world;
+};
+
+// Plays the battle that reaches the turn limit, at most `maxFrames` frames or to its end.
+Played play(const Match& m, bool shaderWorld, int maxFrames)
+{
+    auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
+    auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
+    a->id = "left";
+    b->id = "right";
+    RecordingBattleAudio audio;
+    FakeWallTimers timers;
+    BattleSetup setup;
+    setup.audio = &audio;
+    setup.p1Fighter = a;
+    setup.p2Fighter = b;
+    setup.result = BattleSimulator(*a, *b, m.seed).simulate();
+    if (!setup.result->isTimeout)
+        throw std::runtime_error("the chosen battle does not reach the turn limit");
+    setup.seed = shaderWorld ? seedForWorld(QStringLiteral("crystal_cavern")) : m.seed;
+    setup.skipIntro = true;
+    setup.wallTimers = &timers;
+    Played out;
+    out.entries = setup.result->logs.size();
+    BattleGame game(std::move(setup));
+    OffscreenHost host(QSize(1280, 720));
+    host.setClient(&game.frameClient());
+    game.onVictoryShown = [&] { out.ended = true; };
+    out.frames.reserve(std::size_t(maxFrames));
+    const double dt = 1.0 / 60;
+    for (int i = 0; i < maxFrames && !out.ended; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        host.pump(dt);
+        const auto t1 = std::chrono::steady_clock::now();
+        timers.advance(std::chrono::microseconds(16667));
+        out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (game.stageZoom() != 1.0)
+            ++out.zoomedFrames;
+    }
+    host.setClient(nullptr);
+    out.played = game.logIndex();
+    out.world = game.world();
+    return out;
+}
+
+void report(benchmark::State& state, const Played& p)
+{
+    std::vector<double> sorted = p.frames;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    double total = 0;
+    for (double f : p.frames)
+        total += f;
+    state.SetIterationTime(total / 1000.0);
+    state.counters["frames"] = double(p.frames.size());
+    state.counters["entries"] = double(p.entries);
+    state.counters["median_ms"] = median;
+    state.counters["p99_ms"] = p99;
+    state.counters["max_ms"] = sorted.back();
+    state.counters["zoomed_frames"] = p.zoomedFrames;
+    state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+    state.SetLabel(p.world.toStdString());
+}
+
+// state.range(0): 0 plays in the battle's own world (its shader, where it has one, runs only
+// where an OpenGL context can be made), 1 in the shader world "crystal_cavern" (drawn through
+// OpenGL where a context can be made, e.g. under Xvfb).
 void BM_BattleTo99Turns(benchmark::State& state)
 {
     const Match m = timeoutMatch();
     const bool shaderWorld = state.range(0) == 1;
     for (auto _ : state) {
-        auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
-        auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
-        a->id = "left";
-        b->id = "right";
-        RecordingBattleAudio audio;
-        FakeWallTimers timers;
-        BattleSetup setup;
-        setup.audio = &audio;
-        setup.p1Fighter = a;
-        setup.p2Fighter = b;
-        setup.result = BattleSimulator(*a, *b, m.seed).simulate();
-        if (!setup.result->isTimeout)
-            throw std::runtime_error("the chosen battle does not reach the turn limit");
-        setup.seed = shaderWorld ? seedForWorld(QStringLiteral("crystal_cavern")) : m.seed;
-        setup.skipIntro = true;
-        setup.wallTimers = &timers;
-        const std::size_t entries = setup.result->logs.size();
-        BattleGame game(std::move(setup));
-        OffscreenHost host(QSize(1280, 720));
-        host.setClient(&game.frameClient());
-        bool shown = false;
-        game.onVictoryShown = [&] { shown = true; };
-        std::vector<double> frames;
-        frames.reserve(40000);
-        const double dt = 1.0 / 60;
-        for (int i = 0; i < 60 * 900 && !shown; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            host.pump(dt);
-            const auto t1 = std::chrono::steady_clock::now();
-            timers.advance(std::chrono::microseconds(16667));
-            frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        }
-        host.setClient(nullptr);
-        if (!shown || game.logIndex() != entries)
+        const Played p = play(m, shaderWorld, 60 * 900);
+        if (!p.ended || p.played != p.entries)
             throw std::runtime_error("the battle did not play to its end");
-        std::vector<double> sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-        double total = 0;
-        for (double f : frames)
-            total += f;
-        state.SetIterationTime(total / 1000.0);
-        state.counters["frames"] = double(frames.size());
-        state.counters["entries"] = double(entries);
-        state.counters["median_ms"] = median;
-        state.counters["p99_ms"] = p99;
-        state.counters["max_ms"] = sorted.back();
-        state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+        report(state, p);
         state.counters["gl_shader"] = shaderWorld && ShaderSprite::shadersAvailable() ? 1 : 0;
-        state.SetLabel(game.world().toStdString());
         std::printf("match: %d vs %d seed %lld\n", int(m.left), int(m.right),
                     static_cast<long long>(m.seed));
     }
 }
 BENCHMARK(BM_BattleTo99Turns)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The first 20 s of the same battle: short enough to count instructions under callgrind
+// (valgrind --tool=callgrind --toggle-collect='grivvet::OffscreenHost::pump*').
+void BM_BattleFirst1200Frames(benchmark::State& state)
+{
+    const Match m = timeoutMatch();
+    for (auto _ : state) {
+        const Played p = play(m, false, 1200);
+        if (p.frames.size() != 1200)
+            throw std::runtime_error("the battle ended within 1200 frames");
+        report(state, p);
+    }
+}
+BENCHMARK(BM_BattleFirst1200Frames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

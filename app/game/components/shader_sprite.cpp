@@ -190,7 +190,9 @@ void ShaderSprite::render(QPainter& painter)
         return;
     const QImage out = runShader(shader_, sprite().image(), time);
     if (out.isNull()) {
-        SpriteComponent::render(painter);  // a failed shader leaves the plain layer
+        // A failed shader leaves the plain layer.
+        if (!plain_.draw(painter, sprite(), QRectF(QPointF(0, 0), size()), paint()))
+            SpriteComponent::render(painter);
         return;
     }
     Sprite(out, sprite().source()).render(painter, QRectF(QPointF(0, 0), size()), paint());

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include "components/backdrop_layer.h"
 #include "engine/sprite_component.h"
 
 namespace grivvet::game {
@@ -27,6 +28,8 @@ public:
 private:
     QString shader_;
     QImage last_;
+    // The plain layer, where the shader cannot run.
+    ScaledLayerCache plain_;
 };
 
 }  // namespace grivvet::game

@@ -1,0 +1,73 @@
+#pragma once
+// Backdrop layers cover the whole view and are drawn every frame, scaled by a factor that is not
+// whole (the image is fitted to the view). Scaling them anew each frame was most of a frame's cost,
+// so a layer keeps itself pre-scaled to the size it is drawn at, in device pixels, and a frame
+// draws that copy at a whole-pixel offset: pans, shakes and parallax move layers by whole device
+// pixels, which keeps the copy valid. The copy is made with the very draw it replaces, so the
+// pixels are the same. A changed drawn size (a stage zoom) or sub-pixel phase is re-scaled once it
+// holds for a second frame; while it keeps changing (a zoom in motion), and for rotated layers
+// (sway), the layer is drawn from its source as before.
+
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+
+#include <array>
+#include <cstddef>
+
+#include "engine/sprite_component.h"
+
+class QPainter;
+
+namespace grivvet::game {
+
+class ScaledLayerCache {
+public:
+    // Draws `sprite` into `target` (the painter's current coordinates) from a pre-scaled copy and
+    // answers true; false when the caller has to draw it (nothing drawn).
+    bool draw(QPainter& painter, const Sprite& sprite, const QRectF& target, const Paint& paint);
+    void clear();
+
+    // How many copies were made so far, and the bytes the copies held now.
+    int rebuilds() const { return rebuilds_; }
+    std::size_t bytes() const;
+
+private:
+    // Where a layer lands in device pixels, up to a whole-pixel offset.
+    struct Key {
+        qint64 image = 0;
+        QRectF source;
+        double width = 0, height = 0;  // signed: negative when mirrored
+        double phaseX = 0, phaseY = 0;  // fractional part of the device start
+        bool matches(const Key& other) const;
+    };
+    struct Entry {
+        Key key;
+        double startX = 0, startY = 0;  // device start when the copy was made
+        QImage pixels;                   // null: nothing to draw (all transparent)
+        QPoint origin;                   // device position of `pixels` at that start
+        bool valid = false;
+    };
+    bool build(Entry& entry, const Key& key, double startX, double startY, const Sprite& sprite,
+               const QRectF& target, const Paint& paint, const QTransform& device);
+
+    // The base size and the last other one (a held zoom) are both kept.
+    std::array<Entry, 2> entries_;
+    int next_ = 0;
+    Key pending_;
+    bool hasPending_ = false;
+    int rebuilds_ = 0;
+};
+
+// A backdrop layer sprite that draws through a ScaledLayerCache.
+class BackdropLayer : public SpriteComponent {
+public:
+    using SpriteComponent::SpriteComponent;
+    void render(QPainter& painter) override;
+    const ScaledLayerCache& cache() const { return cache_; }
+
+private:
+    ScaledLayerCache cache_;
+};
+
+}  // namespace grivvet::game

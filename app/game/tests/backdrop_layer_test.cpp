@@ -1,0 +1,218 @@
+// Backdrop layers drawn from a pre-scaled copy must give the pixels of the direct draw, frame after
+// frame, while they pan, shake, zoom, mirror, turn or draw under a clip.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+#include "components/backdrop_layer.h"
+#include "engine/sprite_blit.h"
+
+using namespace grivvet;
+using namespace grivvet::game;
+
+namespace {
+
+// Pixel art with opaque, transparent and translucent texels and a transparent border.
+QImage artImage()
+{
+    QImage img(97, 53, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    for (int y = 3; y < 50; ++y)
+        for (int x = 2; x < 94; ++x) {
+            const int v = (x * 7 + y * 13) % 23;
+            if (v < 3)
+                continue;  // holes
+            const int a = v < 5 ? 128 : 255;
+            img.setPixelColor(x, y, QColor((x * 11) % 256, (y * 29) % 256, (x * y) % 256, a));
+        }
+    return img;
+}
+
+struct Placement {
+    QPointF position;
+    QSizeF size;
+    double zoom = 1;
+    QPointF stage;  // stage translation drawn under the zoom
+    double angle = 0;
+    bool mirrored = false;
+};
+
+QImage canvas()
+{
+    QImage out(160, 90, QImage::Format_ARGB32_Premultiplied);
+    out.fill(QColor(40, 30, 20));
+    return out;
+}
+
+void place(SpriteComponent& layer, const Placement& at)
+{
+    layer.setPosition(at.position);
+    layer.setSize(at.size);
+    layer.setAngle(at.angle);
+    layer.setScale(QPointF(at.mirrored ? -1 : 1, 1));
+}
+
+// One frame: the stage transform, then the layer's own.
+QImage frame(SpriteComponent& layer, const Placement& at, const QRect* clip = nullptr)
+{
+    QImage out = canvas();
+    QPainter p(&out);
+    std::optional<RectClipScope> scope;
+    if (clip) {
+        p.setClipRect(*clip);
+        scope.emplace(p);
+    }
+    p.translate(at.stage);
+    p.scale(at.zoom, at.zoom);
+    layer.renderTree(p);
+    return out;
+}
+
+int differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+struct Layers {
+    Layers()
+        : cached(Sprite(artImage(), QRectF(2, 3, 92, 47)), QPointF(), QSizeF(), Anchor::bottomCenter),
+          direct(Sprite(artImage(), QRectF(2, 3, 92, 47)), QPointF(), QSizeF(), Anchor::bottomCenter)
+    {
+    }
+    BackdropLayer cached;
+    SpriteComponent direct;
+    // Draws both at `at` and answers how many pixels differ.
+    int compare(const Placement& at, const QRect* clip = nullptr)
+    {
+        place(cached, at);
+        place(direct, at);
+        return differing(frame(cached, at, clip), frame(direct, at, clip));
+    }
+};
+
+}  // namespace
+
+TEST(BackdropLayer, PannedAndShakenFramesMatchTheDirectDraw)
+{
+    struct Case {
+        const char* name;
+        QSizeF size;       // drawn size of the 92 x 47 source
+        QPointF position;  // bottom centre; its fraction stays, whole pixels move
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"minified", QSizeF(92 * 0.8417, 47 * 0.8417), QPointF(80.3, 88.6), false},
+        {"magnified", QSizeF(92 * 1.37, 47 * 1.37), QPointF(79.5, 90.25), false},
+        {"whole factor", QSizeF(184, 94), QPointF(80, 90), false},
+        {"mirrored", QSizeF(92 * 1.21, 47 * 1.21), QPointF(81.7, 89.1), true},
+    };
+    const QPointF moves[] = {{0, 0}, {0, 0}, {3, 0}, {-7, 2}, {12, -5}, {-1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layers layers;
+        for (const QPointF& move : moves) {
+            Placement at;
+            at.size = c.size;
+            at.mirrored = c.mirrored;
+            at.position = c.position + move;
+            EXPECT_EQ(layers.compare(at), 0);
+            // A stage translation by whole pixels (the camera shake share) as well.
+            at.stage = QPointF(-move.y(), move.x());
+            EXPECT_EQ(layers.compare(at), 0);
+        }
+        EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+    }
+}
+
+TEST(BackdropLayer, AZoomInMotionDrawsDirectlyAndAHeldOneIsCopiedOnce)
+{
+    Layers layers;
+    Placement base;
+    base.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+    base.position = QPointF(80.3, 88.6);
+    EXPECT_EQ(layers.compare(base), 0);
+    EXPECT_EQ(layers.compare(base), 0);
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+
+    // Every frame another zoom: no copy is made.
+    for (int i = 1; i <= 6; ++i) {
+        Placement at = base;
+        at.zoom = 1 + 0.05 * i;
+        EXPECT_EQ(layers.compare(at), 0);
+    }
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+
+    // The zoom holds: copied once, and right.
+    Placement held = base;
+    held.zoom = 1.3;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(layers.compare(held), 0);
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+
+    // Back at the base size: the first copy is still there.
+    EXPECT_EQ(layers.compare(base), 0);
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+}
+
+TEST(BackdropLayer, ASubPixelMoveIsANewCopyNotAShiftedOne)
+{
+    Layers layers;
+    Placement at;
+    at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+    at.position = QPointF(80.3, 88.6);
+    layers.compare(at);
+    layers.compare(at);
+    at.position += QPointF(0.5, 0.25);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(layers.compare(at), 0);
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+}
+
+TEST(BackdropLayer, TurnedLayersAndClippedFramesMatchTheDirectDraw)
+{
+    Layers layers;
+    Placement at;
+    at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+    at.position = QPointF(80.3, 88.6);
+    // A sway turns the layer: never copied.
+    at.angle = 0.007;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(layers.compare(at), 0);
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 0);
+
+    at.angle = 0;
+    const QRect clip(20, 10, 90, 60);
+    for (int i = 0; i < 3; ++i) {
+        at.position += QPointF(2, -1);
+        EXPECT_EQ(layers.compare(at, &clip), 0);
+    }
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+}
+
+TEST(BackdropLayer, FadedOrTintedLayersAreDrawnDirectly)
+{
+    Layers layers;
+    Placement at;
+    at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+    at.position = QPointF(80.3, 88.6);
+    layers.cached.paint().opacity = 0.5;
+    layers.direct.paint().opacity = 0.5;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(layers.compare(at), 0);
+    layers.cached.paint().opacity = 1;
+    layers.direct.paint().opacity = 1;
+    layers.cached.paint().colorFilter = ColorFilter::mode(QColor(255, 0, 0), BlendMode::SrcATop);
+    layers.direct.paint().colorFilter = layers.cached.paint().colorFilter;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(layers.compare(at), 0);
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 0);
+}

@@ -49,6 +49,21 @@ TextList TextList::ofEffects(const EffectList& effects) {
   return list;
 }
 
+TextList TextList::Arena::ofEffects(const EffectList& effects) {
+  TextList list;
+  list.count_ = effects.size();
+  if (effects.empty()) return list;
+  if (capacity_ - used_ < effects.size()) {
+    capacity_ = std::max(kBlockSize, effects.size());
+    block_ = std::make_shared<StatusEffectPtr[]>(capacity_);
+    used_ = 0;
+  }
+  std::copy(effects.begin(), effects.end(), block_.get() + used_);
+  list.effects_ = std::shared_ptr<StatusEffectPtr[]>(block_, block_.get() + used_);  // shares the block
+  used_ += effects.size();
+  return list;
+}
+
 size_t TextList::size() const { return count_; }
 
 const std::string& TextList::operator[](size_t i) const {

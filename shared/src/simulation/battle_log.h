@@ -60,6 +60,19 @@ class TextList {
   bool operator==(const TextList& other) const;
   bool operator==(const std::vector<std::string>& other) const { return *this == TextList(other); }
 
+  // Builds effect-id lists out of shared blocks, so the many lists of one battle cost a few
+  // allocations rather than one each. A block lives while any list cut from it does.
+  class Arena {
+   public:
+    TextList ofEffects(const EffectList& effects);
+
+   private:
+    static constexpr size_t kBlockSize = 256;
+    std::shared_ptr<StatusEffectPtr[]> block_;
+    size_t used_ = 0;
+    size_t capacity_ = 0;
+  };
+
  private:
   // Decoded lists own their texts; lists built by the engine hold the effects (one allocation).
   std::shared_ptr<const std::vector<std::string>> owned_;

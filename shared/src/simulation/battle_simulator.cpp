@@ -141,7 +141,8 @@ void BattleSimulator::indexLoop(Side& side) {
 }
 
 void BattleSimulator::cacheDerived(Side& side) {
-  const Fighter& f = side.fighter;
+  Fighter& f = side.fighter;
+  f.fixedTotals_ = f.totalStats();
   side.maxHealth = f.totalStats().health;
   side.baseMaxEnergy = f.baseMaxEnergy();
   side.regen = f.energyRegenPerTurn();
@@ -150,7 +151,7 @@ void BattleSimulator::cacheDerived(Side& side) {
 
 TextList BattleSimulator::idsOf(const Fighter& fighter) {
   Side& side = sideOf(fighter);
-  if (!side.ids.builtFrom(fighter.effects)) side.ids = TextList::ofEffects(fighter.effects);
+  if (!side.ids.builtFrom(fighter.effects)) side.ids = idArena_.ofEffects(fighter.effects);
   return side.ids;
 }
 

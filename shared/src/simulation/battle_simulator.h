@@ -102,6 +102,7 @@ class BattleSimulator {
   std::unique_ptr<RandomSource> rng_;
   // Scratch lists of one ability use, reused from use to use.
   std::vector<const StatusEffect*> candidates_;
+  TextList::Arena idArena_;  // the status-id lists of this battle's entries
   // Buffers of the turn-hook passes, reused from turn to turn.
   EffectList startSnapshot_;
   EffectList endSnapshot_;

@@ -156,6 +156,7 @@ Fighter Fighter::fromJson(const nlohmann::ordered_json& json) {
 }
 
 Stats Fighter::totalStats() const {
+  if (fixedTotals_) return *fixedTotals_;
   Stats total = baseStats.scale(levelFactor());
   for (const EntrySlot& s : slots)
     if (s.slotType == SlotType::gear && s.item) total = total + s.item->stats;

@@ -114,7 +114,13 @@ class Fighter {
   Fighter applyReward(const RewardOption& option);
 
  private:
+  friend class BattleSimulator;
+
   std::int64_t smallestFreeInventoryIndex() const;
+
+  // totalStats of a battle copy, whose level, base stats and gear stay fixed while effect hooks
+  // ask for it many times a turn. Set only by the engine on its own copies; never copied.
+  std::optional<Stats> fixedTotals_;
 };
 
 }  // namespace grivvet

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "fx/fx_host.h"
+#include "fx/particles/square_fill.h"
 #include "fx/timeline/floor_burst.h"
 #include "fx/timeline/particle_field.h"
 
@@ -106,6 +107,7 @@ void EdgeRenderer::render(QPainter& painter)
     const double t = localTime(), L = loopSeconds(), z = zoomComp();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    SquareFill fill(painter);
     for (int i = 0; i < f->count; ++i) {
         const double t1 = t - H(i, 21) * 0.5;
         if (t1 < 0)
@@ -131,7 +133,7 @@ void EdgeRenderer::render(QPainter& painter)
         } else {
             QColor c = QColor::fromRgba(lerpPalette(ramp, u));
             c.setAlphaF(float(alpha));
-            painter.fillRect(QRectF(x - size / 2, y - size / 2, size, size), c);
+            fill.fill(QRectF(x - size / 2, y - size / 2, size, size), c);
         }
     }
     painter.restore();

@@ -46,6 +46,7 @@ void EdgeSparksRenderer::render(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
     // Drawn in the game's coordinates: sparks always start on the viewport's edges.
     painter.translate(-f->x(), -f->y());
+    SquareFill fill(painter);
     for (int i = 0; i < f->count; ++i) {
         const auto s = edgeSparkAt(i, localTime(), view.height(), loopSeconds(), radius(), view.width());
         if (!s)
@@ -58,7 +59,7 @@ void EdgeSparksRenderer::render(QPainter& painter)
             const double side = std::clamp((1 - 0.25 * j) * s->size, 1.0, 8.0);
             const double at = j == 0 ? s->progress : std::min(s->progress + 0.3 * j, 1.0);
             const double d = j * s->size * 1.6;
-            square(painter, s->x - s->dirX * d, s->y - s->dirY * d, side, lerpPalette(ramp, at));
+            square(fill, s->x - s->dirX * d, s->y - s->dirY * d, side, lerpPalette(ramp, at));
         }
     }
     painter.restore();
@@ -83,6 +84,7 @@ void EmbersRenderer::render(QPainter& painter)
     const double z = zoomComp(), lift = f->sourceHeight() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     for (int i = 0; i < f->count; ++i) {
         const auto e = pixelEmberAt(i, localTime(), f->sourceWidth(), loopSeconds(), radius());
         if (!e)
@@ -94,7 +96,7 @@ void EmbersRenderer::render(QPainter& painter)
         const double x = snap(e->x), y = snap(e->y - lift);
         const std::int64_t key = std::int64_t(i) * 1000 + e->cycle;
         if (!sparks.useSprites) {
-            square(painter, x, y, side, lit);
+            square(fill, x, y, side, lit);
         } else if (!sparks.useTrail) {
             sparks.draw(painter, key, mixed, x, y, side, 1);
         } else if (e->progress < 0.5) {
@@ -124,10 +126,10 @@ void FireStarRenderer::render(QPainter& painter)
     const auto tones = tonesOf(colors());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     for (const auto& cell : fireStarCells(f->count, localTime(), c, lift, f->sourceWidth(), radius(),
                                           loopSeconds()))
-        painter.fillRect(QRectF(cell.x, cell.y - lift, c, c),
-                         QColor::fromRgba(tones[std::size_t(std::clamp(cell.tone, 0, 3))]));
+        fill.fill(QRectF(cell.x, cell.y - lift, c, c), tones[std::size_t(std::clamp(cell.tone, 0, 3))]);
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "fx/timeline/floor_burst.h"
 #include "fx/timeline/particle_field.h"
@@ -66,30 +67,55 @@ void FloorBurstRenderer::update(double)
         f->setPriority(want);
 }
 
+void FloorBurstRenderer::prepareSeeds(int n)
+{
+    if (n == seededCount_)
+        return;
+    seededCount_ = n;
+    for (FloorBurstLayer layer : {FloorBurstLayer::smoke, FloorBurstLayer::glow, FloorBurstLayer::sparks}) {
+        const int lc = floorBurstLayerCount(layer, n);
+        auto& seeds = seeds_[std::size_t(layer)];
+        seeds.clear();
+        seeds.reserve(std::size_t(std::max(lc, 0)));
+        for (int j = 0; j < lc; ++j)
+            seeds.push_back(floorBurstSeed(j, lc, layer));
+    }
+    const int lc = floorBurstLayerCount(FloorBurstLayer::sparks, n);
+    emberSide_.assign(std::size_t(std::max(lc, 0)), 0);
+    for (int j = 0; j < lc; ++j)
+        if (floorBurstIsEmber(j))
+            emberSide_[std::size_t(j)] = std::sin(floorBurstEmberAngle(j, lc)) > 0 ? 1 : -1;
+}
+
 void FloorBurstRenderer::render(QPainter& painter)
 {
     ParticleField* f = field();
     const double t = f->localTime, L = f->loopSeconds, V = f->value, W = f->sourceWidth();
     const double z = zoomComp();
     const int n = f->count;
-    const Ramps ramps = rampsOf(f->colors);
+    if (!rampsReady_ || rampsFrom_ != f->colors) {
+        ramps_ = rampsOf(f->colors);
+        rampsFrom_ = f->colors;
+        rampsReady_ = true;
+    }
+    const Ramps& ramps = ramps_;
+    prepareSeeds(n);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     auto square = [&](double x, double y, double size, std::uint32_t color) {
-        painter.fillRect(QRectF(x, y, size, size), QColor::fromRgba(color));
+        fill.fill(QRectF(x, y, size, size), color);
     };
 
     if (!f->frontHalf && enabled(4)) {
         const double g = floorBurstFlashAt(t, L);
         if (g > 0) {
             const double rx = 0.28 * W * (0.4 * g + 0.6), ry = 0.3 * rx;
-            const QColor color =
-                QColor::fromRgba(withAlpha(lerpPalette(ramps.flash, 1 - g), 0.9 * g));
+            const std::uint32_t color = withAlpha(lerpPalette(ramps.flash, 1 - g), 0.9 * g);
             const double step = 2 * z;
             for (double y = -ry; ry > 0 && y <= ry; y += step) {
                 const double w = std::sqrt(std::max((1 - y * y / (ry * ry)) * rx * rx, 0.0));
-                painter.fillRect(QRectF(std::floor(-w / 2) * 2, snap(y), 2 * std::floor(w), step),
-                                 color);
+                fill.fill(QRectF(std::floor(-w / 2) * 2, snap(y), 2 * std::floor(w), step), color);
             }
         }
     }
@@ -136,11 +162,13 @@ void FloorBurstRenderer::render(QPainter& painter)
                                                             : ramps.sparks;
         const double hi = std::max(1.0, (layer == FloorBurstLayer::smoke ? 10 : 18) * z);
         const int lc = floorBurstLayerCount(layer, n);
+        const auto& seeds = seeds_[std::size_t(li)];
         for (int j = 0; j < lc; ++j) {
+            const FloorBurstSeed& seed = seeds[std::size_t(j)];
             // Particles of the other half are skipped before their motion is worked out.
-            if ((std::sin(floorBurstAngle(j, lc, layer)) > 0) != f->frontHalf)
+            if ((seed.sin > 0) != f->frontHalf)
                 continue;
-            auto p = floorBurstParticleAt(j, lc, layer, t, f->drag, f->gravity, W, L, V);
+            auto p = floorBurstParticleAt(seed, layer, t, f->drag, f->gravity, W, L, V);
             if (!p || p->front != f->frontHalf)
                 continue;
             drawParticle(*p, li + 7 * std::int64_t(j), std::clamp(p->size * z, 1.0, hi), ramp);
@@ -148,13 +176,16 @@ void FloorBurstRenderer::render(QPainter& painter)
         if (layer != FloorBurstLayer::sparks)
             continue;
         const int wave = floorBurstWave(t, L).second;
-        std::vector<int> waves;
+        std::array<int, 3> waveList{};
+        int waveCount = 0;
         for (int w : {wave, wave - 1, 0})
-            if (std::find(waves.begin(), waves.end(), w) == waves.end())
-                waves.push_back(w);
+            if (std::find(waveList.begin(), waveList.begin() + waveCount, w) == waveList.begin() + waveCount)
+                waveList[std::size_t(waveCount++)] = w;
+        const auto waves = std::span<const int>(waveList.data(), std::size_t(waveCount));
         const double emberHi = std::max(1.0, 8 * z);
         for (int j = 0; j < lc; ++j) {
-            if (!floorBurstIsEmber(j) || (std::sin(floorBurstEmberAngle(j, lc)) > 0) != f->frontHalf)
+            const int side = emberSide_[std::size_t(j)];
+            if (side == 0 || (side > 0) != f->frontHalf)
                 continue;
             for (int w : waves) {
                 auto e = floorBurstEmberAt(j, lc, sustain_, w, t, W, L, V);

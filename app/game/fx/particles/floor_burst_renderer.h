@@ -9,6 +9,7 @@
 #include "fx/particles/bubble_sprites.h"
 #include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
+#include "fx/timeline/floor_burst.h"
 
 namespace grivvet::fx {
 
@@ -31,8 +32,18 @@ public:
     static Ramps rampsOf(const std::vector<std::uint32_t>& colors);
 
 private:
+    // Per-index constants of the smoke, glow and sparks layers and of the embers, kept while the
+    // layer counts stay the same.
+    void prepareSeeds(int count);
+
     std::array<bool, 5> enabled_{};
     bool sustain_ = true;
+    int seededCount_ = -1;
+    std::array<std::vector<FloorBurstSeed>, 3> seeds_;
+    std::vector<signed char> emberSide_;  // 0: no ember; 1: front; -1: back
+    Ramps ramps_;
+    std::vector<std::uint32_t> rampsFrom_;
+    bool rampsReady_ = false;
 };
 
 }  // namespace grivvet::fx

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "fx/particles/square_fill.h"
 #include "fx/timeline/particle_field.h"
 
 namespace grivvet::fx {
@@ -24,6 +25,7 @@ void OrbitRenderer::render(QPainter& painter)
     const double W = f->sourceWidth(), Hs = f->sourceHeight();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    SquareFill fill(painter);
     for (int i = 0; i < n; ++i) {
         const double b = 2 * std::numbers::pi * i / n;
         const double angle = 4.2 * t * (f->clockwise ? 1 : -1) + b;
@@ -34,7 +36,7 @@ void OrbitRenderer::render(QPainter& painter)
         color.setAlphaF(float(envelope));
         const double side = std::fmod(b, 1.5) + 3.5;
         const double cx = std::cos(angle) * W * 0.48, cy = -(s * 0.35 + 0.5) * Hs;
-        painter.fillRect(QRectF(cx - side / 2, cy - side / 2, side, side), color);
+        fill.fill(QRectF(cx - side / 2, cy - side / 2, side, side), color);
     }
     painter.restore();
 }

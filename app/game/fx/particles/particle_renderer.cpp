@@ -52,8 +52,11 @@ std::uint32_t lerpPalette(const std::vector<std::uint32_t>& colors, double t)
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const double ca = (a >> shift) & 0xFFu, cb = (b >> shift) & 0xFFu;
-        const auto c = std::uint32_t(std::clamp(std::lround(ca + (cb - ca) * f), 0L, 255L));
-        out |= c << shift;
+        const double v = ca + (cb - ca) * f;  // between ca and cb: 0..255
+        // Rounds half away from zero as lround does, without the library call.
+        const int whole = int(v);
+        const int c = whole + (v - whole >= 0.5 ? 1 : 0);
+        out |= std::uint32_t(std::clamp(c, 0, 255)) << shift;
     }
     return out;
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fx/particles/square_fill.h"
+
 namespace grivvet::fx::pixels {
 
 inline double snap(double v)
@@ -25,9 +27,9 @@ inline std::vector<std::uint32_t> whiteHeaded(const std::vector<std::uint32_t>& 
     return ramp;
 }
 
-inline void square(QPainter& painter, double x, double y, double side, std::uint32_t color)
+inline void square(SquareFill& fill, double x, double y, double side, std::uint32_t color)
 {
-    painter.fillRect(QRectF(snap(x), snap(y), side, side), QColor::fromRgba(color));
+    fill.fill(QRectF(snap(x), snap(y), side, side), color);
 }
 
 // Upper bounds that scale with the zoom never fall below the lower bound.

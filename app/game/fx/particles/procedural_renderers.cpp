@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "fx/fire_spark_sprites.h"
+#include "fx/particles/square_fill.h"
 #include "fx/timeline/floor_burst.h"
 #include "fx/timeline/particle_field.h"
 
@@ -26,12 +27,11 @@ double snapTo(double v, double grid)
     return std::floor(v / grid) * grid;
 }
 
-void square(QPainter& painter, double x, double y, double side, std::uint32_t color, double alpha,
+void square(SquareFill& fill, double x, double y, double side, std::uint32_t color, double alpha,
             double grid = 2)
 {
-    QColor c = QColor::fromRgba(color);
-    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    painter.fillRect(QRectF(snapTo(x, grid), snapTo(y, grid), side, side), c);
+    fill.fill(QRectF(snapTo(x, grid), snapTo(y, grid), side, side), color,
+              float(std::clamp(alpha, 0.0, 1.0)));
 }
 
 double loopOf(const ParticleRenderer& r)
@@ -62,14 +62,14 @@ void BurstRenderer::render(QPainter& painter)
     const std::uint32_t color = lerpPalette(colors(), p);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     for (int i = 0; i < n; ++i) {
         const bool isLong = H(i, 21) > 0.6;
         const double angle = 2 * kPi * i / n + (H(i, 11) - 0.5) * 0.35;
         const double e = (H(i, 9) * 0.6 + 0.7) * base;
         const double F = ((isLong ? 1.3 : 0.7) + H(i, 5) * 0.8) * W * ease;
-        auto at = [&](double r) {
-            return QPointF(std::cos(angle) * r, std::sin(angle) * r * 0.8 - Hs / 2 + sag);
-        };
+        const double ca = std::cos(angle), sa = std::sin(angle);
+        auto at = [&](double r) { return QPointF(ca * r, sa * r * 0.8 - Hs / 2 + sag); };
         if (sparks.useSprites) {
             const QPointF q = at(F);
             sparks.draw(painter, i, lerpPalette(sparks.pal(), p), q.x(), q.y(), e * z,
@@ -78,7 +78,7 @@ void BurstRenderer::render(QPainter& painter)
         }
         for (int j = 0; j < (isLong ? 4 : 2); ++j) {
             const QPointF q = at(F - 7 * j * ease);
-            square(painter, q.x(), q.y(), std::clamp((1 - 0.15 * j) * e, 1.5, 8.0) * z, color,
+            square(fill, q.x(), q.y(), std::clamp((1 - 0.15 * j) * e, 1.5, 8.0) * z, color,
                    (1 - j / 4.0) * g);
         }
     }
@@ -107,6 +107,7 @@ void ConvergeRenderer::render(QPainter& painter)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     for (int i = 0; i < f->count; ++i) {
         const double t1 = t - H(i, 1) * d;
         if (t1 < 0)
@@ -115,7 +116,8 @@ void ConvergeRenderer::render(QPainter& painter)
         const double u = std::clamp((t1 - k * d) / d, 0.0, 1.0);
         const double a = H(i, std::int64_t(k) + 7) * 2 * kPi;
         const double D = (H(i, std::int64_t(k) + 3) * 0.5 + 0.9) * W;
-        auto at = [&](double r) { return QPointF(std::cos(a) * r, std::sin(a) * r * 0.75 - Hs / 2); };
+        const double ca = std::cos(a), sa = std::sin(a);
+        auto at = [&](double r) { return QPointF(ca * r, sa * r * 0.75 - Hs / 2); };
         const std::int64_t key = k + std::int64_t(i) * 1000;
         if (sparks.fireConverge) {
             const QPointF q = at(D * (1 - u * u * u));
@@ -142,7 +144,7 @@ void ConvergeRenderer::render(QPainter& painter)
         const std::uint32_t color = lerpPalette(colors(), u);
         for (int j = 0; j < 4; ++j) {
             const QPointF q = at(D * (1 - s) + 6 * j * (2.5 * s + 0.5));
-            square(painter, q.x(), q.y(), std::clamp((1 - 0.18 * j) * (3 * u + 2), 1.5, 6.0) * z,
+            square(fill, q.x(), q.y(), std::clamp((1 - 0.18 * j) * (3 * u + 2), 1.5, 6.0) * z,
                    color, (1 - j / 4.0) * alpha);
         }
     }
@@ -179,6 +181,7 @@ void OrbRenderer::render(QPainter& painter)
         return;
     }
     const auto& cols = colors();
+    SquareFill fill(painter);
     for (int i = 0; i < f->count; ++i) {
         const double t1 = t - H(i, 1) * 0.45;
         if (t1 < 0)
@@ -190,14 +193,14 @@ void OrbRenderer::render(QPainter& painter)
         const std::uint32_t c = lerpPalette(cols, g);
         for (int j = 0; j < 5; ++j) {
             const double r = D + 6.6 * j * (2 * g * g * g + 1);
-            square(painter, std::cos(a) * r, std::sin(a) * r * 0.8,
+            square(fill, std::cos(a) * r, std::sin(a) * r * 0.8,
                    std::clamp((1.6 - 0.25 * j) * 3, 3.0, 6.0), c, (1 - j / 5.0) * (0.65 * g + 0.35), 3);
         }
     }
     for (int i = 0; i < 14; ++i) {
         const double a = 2 * kPi * i / 14 + (i % 2 == 0 ? 5.5 * t : -5.5 * t) + H(i, 11);
         const double r = (0.25 * std::sin(9 * t + i) + 1.35) * R;
-        square(painter, std::cos(a) * r, std::sin(a) * r * 0.7, (H(i, 13) + 1) * 3,
+        square(fill, std::cos(a) * r, std::sin(a) * r * 0.7, (H(i, 13) + 1) * 3,
                lerpPalette(cols, H(i, 17) * 0.5 + 0.15), 0.9, 3);
     }
     const std::vector<std::uint32_t> discs = cols.empty() ? std::vector<std::uint32_t>{0xFFFFFFFFu} : cols;
@@ -205,14 +208,13 @@ void OrbRenderer::render(QPainter& painter)
     for (int i = 0; i < kd; ++i) {
         const double d = double(i) / std::max(kd - 1, 1);
         const double e = (1.25 - 0.85 * d) * R;
-        QColor c = QColor::fromRgba(discs[std::size_t(i)]);
-        c.setAlphaF(float(0.85 + 0.15 * d));
+        const float discAlpha = float(0.85 + 0.15 * d);
         const int rows = int(std::ceil(e / 3));
         for (int j = -rows; j <= rows; ++j) {
             const double y = 3.0 * j;
             const double half = std::floor(std::sqrt(std::max(e * e - y * y, 0.0)) / 3) * 3;
             if (half > 0)
-                painter.fillRect(QRectF(-half, y, 2 * half, 3), c);
+                fill.fill(QRectF(-half, y, 2 * half, 3), discs[std::size_t(i)], discAlpha);
         }
     }
     const int frame = int(std::floor(24 * t));
@@ -220,7 +222,7 @@ void OrbRenderer::render(QPainter& painter)
         const double a = 2 * kPi * i / 10 + (H(i, frame) - 0.5) * 0.5;
         const double c = (H(i, std::int64_t(frame) + 31) * 0.9 + 0.5) * R;
         for (double r = R; r < R + c; r += 3)
-            square(painter, std::cos(a) * r, std::sin(a) * r, 3, 0xFFFFFFFFu, 1 - (r - R) / c, 3);
+            square(fill, std::cos(a) * r, std::sin(a) * r, 3, 0xFFFFFFFFu, 1 - (r - R) / c, 3);
     }
     painter.restore();
 }

@@ -38,6 +38,7 @@ void RingRenderer::render(QPainter& painter)
     const auto ramp = whiteHeaded(colors());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     for (bool inner : {false, true}) {
         const double at = inner ? std::min(ring->progress + 0.25, 1.0) : ring->progress;
         const auto segs = pixelRingSegments(*ring, f->count, inner);
@@ -50,7 +51,7 @@ void RingRenderer::render(QPainter& painter)
                             lerpPalette(sparks.pal(), at), s.x, s.y - lift,
                             s.size * ring->thickness * z, 1);
             else
-                square(painter, s.x, s.y - lift, clampSize(s.size * ring->thickness * z, 1, 12 * z),
+                square(fill, s.x, s.y - lift, clampSize(s.size * ring->thickness * z, 1, 12 * z),
                        lerpPalette(ramp, at));
         }
     }
@@ -67,11 +68,12 @@ void ArcRenderer::render(QPainter& painter)
     const auto ramp = whiteHeaded(colors());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     for (bool inner : {false, true}) {
         const double at = inner ? std::min(arc->progress + 0.25, 1.0) : arc->progress;
         for (const auto& s : pixelArcSegments(*arc, f->count, inner, f->facing))
             if (s.visible)
-                square(painter, s.x, s.y - lift, clampSize(s.size * arc->thickness * z, 1, 12 * z),
+                square(fill, s.x, s.y - lift, clampSize(s.size * arc->thickness * z, 1, 12 * z),
                        lerpPalette(ramp, at));
     }
     painter.restore();
@@ -96,6 +98,7 @@ void DebrisRenderer::render(QPainter& painter)
     const double z = zoomComp();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    SquareFill fill(painter);
     for (int i = 0; i < f->count; ++i) {
         const auto d = pixelDebrisAt(i, localTime(), f->facing, f->gravity, f->sourceHeight(),
                                      f->sourceWidth(), loopSeconds(), radius());
@@ -106,7 +109,7 @@ void DebrisRenderer::render(QPainter& painter)
             sparks.draw(painter, i, d->dark ? dark : lerpPalette(sparks.pal(), d->progress),
                         snap(d->x), snap(d->y), side, 1);
         else
-            square(painter, d->x, d->y, side, d->dark ? dark : lerpPalette(ramp, d->progress));
+            square(fill, d->x, d->y, side, d->dark ? dark : lerpPalette(ramp, d->progress));
     }
     painter.restore();
 }

@@ -122,12 +122,27 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(int i, int n, FloorBurstL
     if (!inLoop(t, loop) || n <= 0 || layer == FloorBurstLayer::shockwave
         || layer == FloorBurstLayer::flash)
         return std::nullopt;
-    const LayerShape shape = shapeOf(layer);
+    return floorBurstParticleAt(floorBurstSeed(i, n, layer), layer, t, drag, gravity, w, loop, value);
+}
+
+FloorBurstSeed floorBurstSeed(int i, int n, FloorBurstLayer layer)
+{
     const std::int64_t k = i + 1000 * std::int64_t(layer);
+    const double angle = floorBurstAngle(i, n, layer);
+    return {H(k, 1), H(k, 3), H(k, 5), H(k, 9), H(k, 11), H(k, 13), angle, std::sin(angle), std::cos(angle)};
+}
+
+std::optional<FloorBurstParticle> floorBurstParticleAt(const FloorBurstSeed& seed, FloorBurstLayer layer,
+                                                       double t, double drag, double gravity, double w,
+                                                       double loop, double value)
+{
+    if (!inLoop(t, loop))
+        return std::nullopt;
+    const LayerShape shape = shapeOf(layer);
     const double P = std::min(loop, 1.1);
     if (floorBurstWave(t, loop).second != 0)
         return std::nullopt;
-    const double A = H(k, 1) * 0.12 * P;
+    const double A = seed.h1 * 0.12 * P;
     const double a = t - A;
     if (a < 0)
         return std::nullopt;
@@ -136,27 +151,26 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(int i, int n, FloorBurstL
         return std::nullopt;
     const double h = a / life;
     const bool smoke = layer == FloorBurstLayer::smoke;
-    if (smoke && h >= H(k, 13) * 0.4 + 0.6)
+    if (smoke && h >= seed.h13 * 0.4 + 0.6)
         return std::nullopt;
-    const double s = shape.speed * value * (H(k, 3) * 0.45 + 0.55);
-    const double angle = floorBurstAngle(i, n, layer);
-    const double G = (H(k, 5) * 0.6 + 0.2) * w * shape.lift;
+    const double s = shape.speed * value * (seed.h3 * 0.45 + 0.55);
+    const double G = (seed.h5 * 0.6 + 0.2) * w * shape.lift;
     const double r = floorBurstRadial(a, life, s * w, drag * shape.drag);
     const double height = std::max(G * a - gravity * w * 0.5 * a * a, 0.0);
     const double vw = value * w;
-    const double sn = std::sin(angle);
+    const double sn = seed.sin;
     const double depth = vw > 0 ? std::clamp(r * sn / vw, -1.0, 1.0) : 0;
     const double grow = smoke ? (h < 0.6 ? 0.8 + 0.5 * h / 0.6 : 1.3 * (1 - (h - 0.6) / 0.4))
                               : 1 - 0.35 * h;
-    double size = (H(k, 9) * 3.5 + 2.5) * shape.size * grow * floorBurstScale(depth);
+    double size = (seed.h9 * 3.5 + 2.5) * shape.size * grow * floorBurstScale(depth);
     if (smoke)
         size = std::min(size, 10.0);
     double alpha = 1;
     if (!smoke)
         alpha = h < 0.08 ? h / 0.08 : h < 0.6 ? 1 : std::clamp(1 - (h - 0.6) / 0.4, 0.0, 1.0);
     alpha *= shape.alpha;
-    const double y = 0.3 * r * sn - height - (smoke ? 6 * a * (H(k, 11) + 0.5) : 0);
-    return FloorBurstParticle{std::cos(angle) * r, y, size, alpha, sn > 0, depth, h};
+    const double y = 0.3 * r * sn - height - (smoke ? 6 * a * (seed.h11 + 0.5) : 0);
+    return FloorBurstParticle{seed.cos * r, y, size, alpha, sn > 0, depth, h};
 }
 
 double floorBurstAngle(int i, int n, FloorBurstLayer layer)

@@ -46,6 +46,17 @@ double floorBurstRadial(double t, double life, double distance, double drag);
 std::optional<FloorBurstParticle> floorBurstParticleAt(int index, int count, FloorBurstLayer layer,
                                                        double t, double drag, double gravity,
                                                        double width, double loop, double value);
+// What a particle's motion takes from its index alone (its hashes and direction), worked out once
+// by renderers that draw the same particles every frame.
+struct FloorBurstSeed {
+    double h1, h3, h5, h9, h11, h13;
+    double angle, sin, cos;
+};
+FloorBurstSeed floorBurstSeed(int index, int count, FloorBurstLayer layer);
+// The same as above for a particle of a smoke, glow or sparks layer with n > 0.
+std::optional<FloorBurstParticle> floorBurstParticleAt(const FloorBurstSeed& seed, FloorBurstLayer layer,
+                                                       double t, double drag, double gravity,
+                                                       double width, double loop, double value);
 bool floorBurstIsEmber(int index);
 // The direction of particle i of n of a layer over the floor plane (its half: sin > 0 is front).
 double floorBurstAngle(int index, int count, FloorBurstLayer layer);

@@ -1,0 +1,140 @@
+#pragma once
+// Solid rectangles for the particle renderers, written straight into the painter's image when the
+// painter allows it: a raster image (premultiplied ARGB), scale and translation only, full
+// opacity, source-over, and no clip or the game's plain rectangle clip. Anything else goes through
+// QPainter::fillRect. Both ways give the same pixels: edges are rounded (or, antialiased, covered
+// in 16.16 fixed point), colours premultiplied and blended exactly as the raster engine does it,
+// so a renderer may mix these fills with its own painter calls.
+//
+// Open one after setting the painter's state for a run of squares (it reads the state once); it
+// must not outlive the painter's state it was opened in.
+
+#include <QColor>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+#include <QRgba64>
+#include <QTransform>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace grivvet::fx {
+
+class SquareFill {
+public:
+    explicit SquareFill(QPainter& painter);
+
+    // As painter.fillRect(r, QColor::fromRgba(argb)).
+    void fill(const QRectF& r, std::uint32_t argb)
+    {
+        if (!bits_)
+            return painter_.fillRect(r, QColor::fromRgba(argb));
+        if ((argb >> 24) == 0)
+            return;
+        if (!smooth_)
+            blend(deviceRect(r), premultiplied(argb));
+        else if (!blendSmooth(r, premultiplied(argb)))
+            painter_.fillRect(r, QColor::fromRgba(argb));
+    }
+    // As painter.fillRect(r, c) with c = QColor::fromRgba(argb) and c.setAlphaF(alpha).
+    void fill(const QRectF& r, std::uint32_t argb, float alpha)
+    {
+        if (!bits_ || smooth_) {
+            QColor c = QColor::fromRgba(argb);
+            c.setAlphaF(alpha);
+            if (!bits_)
+                return painter_.fillRect(r, c);
+            return fillSmooth(r, c);
+        }
+        // QColor::setAlphaF: out of range (NaN too) is clamped, then rounded to 16 bits.
+        if (!(alpha >= 0 && alpha <= 1))
+            alpha = std::max(0.f, std::min(alpha, 1.f));
+        const auto a16 = quint16(qRound(alpha * 65535));
+        if (a16 == 0)
+            return;
+        blend(deviceRect(r), premultiplied(argb, a16));
+    }
+    // As painter.fillRect(r, c).
+    void fill(const QRectF& r, const QColor& c)
+    {
+        if (!bits_)
+            return painter_.fillRect(r, c);
+        if (smooth_)
+            return fillSmooth(r, c);
+        const std::uint32_t p = premultipliedOf(c);
+        if (c.rgba64().alpha() != 0)
+            blend(deviceRect(r), p);
+    }
+
+    // True while squares go straight into the image (tests).
+    bool direct() const { return bits_ != nullptr; }
+
+    // The premultiplied 8-bit colour the raster engine blends for a colour (tests).
+    static std::uint32_t premultipliedOf(const QColor& c) { return qPremultiply(c.rgba64()).toArgb32(); }
+
+private:
+    QRect deviceRect(const QRectF& r) const
+    {
+        QRectF m;
+        switch (type_) {
+        case QTransform::TxNone: m = r; break;
+        case QTransform::TxTranslate: m = r.translated(tx_.dx(), tx_.dy()); break;
+        default: m = tx_.mapRect(r); break;
+        }
+        int x1 = qRound(m.x()), y1 = qRound(m.y());
+        int x2 = qRound(m.right()), y2 = qRound(m.bottom());
+        if (x2 < x1)
+            std::swap(x1, x2);
+        if (y2 < y1)
+            std::swap(y1, y2);
+        return QRect(QPoint(std::max(x1, bounds_.left()), std::max(y1, bounds_.top())),
+                     QPoint(std::min(x2, bounds_.right() + 1) - 1, std::min(y2, bounds_.bottom() + 1) - 1));
+    }
+
+    std::uint32_t premultiplied(std::uint32_t argb)
+    {
+        if ((argb >> 24) == 0xFFu)
+            return argb;
+        if (argb != lastIn_ || lastA16_ != -1) {
+            lastIn_ = argb;
+            lastA16_ = -1;
+            lastOut_ = qPremultiply(QRgba64::fromArgb32(argb)).toArgb32();
+        }
+        return lastOut_;
+    }
+    std::uint32_t premultiplied(std::uint32_t argb, quint16 a16)
+    {
+        if (argb != lastIn_ || lastA16_ != a16) {
+            lastIn_ = argb;
+            lastA16_ = a16;
+            QRgba64 c = QRgba64::fromArgb32(argb);
+            c.setAlpha(a16);
+            lastOut_ = qPremultiply(c).toArgb32();
+        }
+        return lastOut_;
+    }
+
+    void blend(const QRect& d, std::uint32_t color);
+    void fillSmooth(const QRectF& r, const QColor& c)
+    {
+        if (c.rgba64().alpha() != 0 && !blendSmooth(r, premultipliedOf(c)))
+            painter_.fillRect(r, c);
+    }
+    // The antialiased fill of a rectangle wholly inside the bounds; false (nothing drawn) for
+    // the rest, which the painter then draws.
+    bool blendSmooth(const QRectF& r, std::uint32_t color);
+    void blendSpan(int x, int len, int y, std::uint32_t color, int coverage);
+
+    QPainter& painter_;
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    QRect bounds_;
+    QTransform tx_;
+    QTransform::TransformationType type_ = QTransform::TxNone;
+    bool smooth_ = false;
+    std::uint32_t lastIn_ = 0, lastOut_ = 0;
+    int lastA16_ = -2;
+};
+
+}  // namespace grivvet::fx

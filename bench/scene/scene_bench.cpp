@@ -82,7 +82,8 @@ struct Played {
 };
 
 // Plays the battle that reaches the turn limit, at most `maxFrames` frames or to its end.
-Played play(const Match& m, bool shaderWorld, int maxFrames)
+// `world`: the scene's world, or empty for the world the battle's own seed picks.
+Played play(const Match& m, const QString& world, int maxFrames)
 {
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
     auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
@@ -97,7 +98,7 @@ Played play(const Match& m, bool shaderWorld, int maxFrames)
     setup.result = BattleSimulator(*a, *b, m.seed).simulate();
     if (!setup.result->isTimeout)
         throw std::runtime_error("the chosen battle does not reach the turn limit");
-    setup.seed = shaderWorld ? seedForWorld(QStringLiteral("crystal_cavern")) : m.seed;
+    setup.seed = world.isEmpty() ? m.seed : seedForWorld(world);
     setup.skipIntro = true;
     setup.wallTimers = &timers;
     Played out;
@@ -143,15 +144,29 @@ void report(benchmark::State& state, const Played& p)
     state.SetLabel(p.world.toStdString());
 }
 
+// The worlds of the rows below, by state.range(0).
+QString worldOf(std::int64_t row)
+{
+    switch (row) {
+    case 1:
+        return QStringLiteral("crystal_cavern");
+    case 2:
+        return QStringLiteral("ghost_ship");
+    default:
+        return {};
+    }
+}
+
 // state.range(0): 0 plays in the battle's own world (its shader, where it has one, runs only
 // where an OpenGL context can be made), 1 in the shader world "crystal_cavern" (drawn through
-// OpenGL where a context can be made, e.g. under Xvfb).
+// OpenGL where a context can be made, e.g. under Xvfb), 2 in "ghost_ship", whose layers sway
+// (turn) and which has rain.
 void BM_BattleTo99Turns(benchmark::State& state)
 {
     const Match m = timeoutMatch();
     const bool shaderWorld = state.range(0) == 1;
     for (auto _ : state) {
-        const Played p = play(m, shaderWorld, 60 * 900);
+        const Played p = play(m, worldOf(state.range(0)), 60 * 900);
         if (!p.ended || p.played != p.entries)
             throw std::runtime_error("the battle did not play to its end");
         report(state, p);
@@ -160,7 +175,7 @@ void BM_BattleTo99Turns(benchmark::State& state)
                     static_cast<long long>(m.seed));
     }
 }
-BENCHMARK(BM_BattleTo99Turns)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BattleTo99Turns)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The first 20 s of the same battle: short enough to count instructions under callgrind
 // (valgrind --tool=callgrind --toggle-collect='grivvet::OffscreenHost::pump*').
@@ -168,13 +183,13 @@ void BM_BattleFirst1200Frames(benchmark::State& state)
 {
     const Match m = timeoutMatch();
     for (auto _ : state) {
-        const Played p = play(m, false, 1200);
+        const Played p = play(m, worldOf(state.range(0)), 1200);
         if (p.frames.size() != 1200)
             throw std::runtime_error("the battle ended within 1200 frames");
         report(state, p);
     }
 }
-BENCHMARK(BM_BattleFirst1200Frames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFirst1200Frames)->Arg(0)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

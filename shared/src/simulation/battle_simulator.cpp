@@ -149,7 +149,7 @@ void BattleSimulator::cacheDerived(Side& side) {
   side.sqrtFactor = std::sqrt(Stats::getLevelScalingFactor(f.level));
 }
 
-TextList BattleSimulator::idsOf(const Fighter& fighter) {
+const TextList& BattleSimulator::idsOf(const Fighter& fighter) {
   Side& side = sideOf(fighter);
   if (!side.ids.builtFrom(fighter.effects)) side.ids = idArena_.ofEffects(fighter.effects);
   return side.ids;
@@ -415,7 +415,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     actorSide.loopCounter += 1;
   } else if (const auto p = loopPosition(actorSide)) {
     const int64_t n = static_cast<int64_t>(actorSide.actions.size());
-    const ActionPtr ability = actorSide.actions[static_cast<size_t>(*p % n)];
+    const ActionPtr& ability = actorSide.actions[static_cast<size_t>(*p % n)];
     actorSide.loopCounter = *p + 1;
     const int64_t loopIndex = *p % n;
     const size_t key = actorSide.idIndex[static_cast<size_t>(loopIndex)];
@@ -732,8 +732,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 
     // 6. Self effects.
     if (!a.selfEffects.empty()) {
-      EffectList added;
-      added.reserve(a.selfEffects.size());
+      EffectList& added = selfEffectsScratch_;
+      added.clear();
       for (const EffectTemplate& t : a.selfEffects) {
         StatusEffectPtr e = t->clone();
         scaleFreshEffectHpForCaster(*e, caster);
@@ -749,6 +749,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         added.push_back(std::move(e));
       }
       for (StatusEffectPtr& e : added) addEffect(caster, std::move(e));
+      added.clear();
     }
 
     // 7. Buff shield.
@@ -1153,7 +1154,8 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
   bool appliedDebuff = false;
   for (const StatusEffect* c : candidates) {
     if ((debuffImmune && c->isDebuff()) || (dotImmune && c->is<DoTEffect>())) continue;
-    names.push_back(c->name);
+    // At a 100 % chance the entry lists every target effect instead (ActionEngineData::targetNames).
+    if (a.effectChance < 100) names.push_back(c->name);
     StatusEffectPtr e = c->clone();
     scaleFreshEffectHpForCaster(*e, caster);
     if (e->is<DoTEffect>() || e->is<ZoneEffect>()) {

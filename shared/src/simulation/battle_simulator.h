@@ -77,7 +77,7 @@ class BattleSimulator {
   static int64_t effectiveSpeed(const Fighter& fighter);
   std::optional<int64_t> grownMax(const Fighter& fighter);
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
-  TextList idsOf(const Fighter& fighter);
+  const TextList& idsOf(const Fighter& fighter);
   // Fighter::gainEnergy, maximum health and aether pool with the side's cached values.
   int64_t gainEnergy(Fighter& fighter, int64_t amount);
   void healCapped(Fighter& fighter, int64_t amount);
@@ -102,6 +102,7 @@ class BattleSimulator {
   std::unique_ptr<RandomSource> rng_;
   // Scratch lists of one ability use, reused from use to use.
   std::vector<const StatusEffect*> candidates_;
+  EffectList selfEffectsScratch_;
   TextList::Arena idArena_;  // the status-id lists of this battle's entries
   // Buffers of the turn-hook passes, reused from turn to turn.
   EffectList startSnapshot_;

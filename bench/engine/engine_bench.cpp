@@ -1,6 +1,8 @@
 // 5,000 positioned sprites of 32x32 cells drawn at scale 2 with nearest sampling, mixed
 // priorities, half of them with a move or scale effect running, updated and rendered offscreen at
-// 1280x720. Run with --png=<file> to write one frame of the scene instead of timing it.
+// 1280x720. Run with --png=<file> to write one frame of the scene instead of timing it, or with
+// --frames=<n> to build the scene and run n frames untimed (for a profiler: callgrind
+// --toggle-collect='*runFrames*' counts the frames alone).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -135,6 +138,12 @@ void BM_SpriteBlit(benchmark::State& state)
 }
 BENCHMARK(BM_SpriteBlit)->Arg(200)->Arg(-200)->Arg(225)->Arg(300)->Unit(benchmark::kMicrosecond);
 
+__attribute__((noinline)) void runFrames(Scene& scene, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        benchmark::DoNotOptimize(scene.host.pump(1.0 / 60.0).constBits());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +155,11 @@ int main(int argc, char** argv)
             Scene scene(5000);
             scene.host.pump(1.0 / 60.0, 30);
             return scene.host.image().save(QString::fromLocal8Bit(argv[i] + 6)) ? 0 : 1;
+        }
+        if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+            Scene scene(5000);
+            runFrames(scene, std::atoi(argv[i] + 9));
+            return 0;
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "engine/game.h"
+#include "engine/sprite_blit.h"
 
 namespace grivvet {
 
@@ -389,9 +390,17 @@ void Component::renderChildren(QPainter& painter)
     const std::size_t end = walkStack.size();
     for (std::size_t i = base; i < end; ++i) {
         Component* c = walkStack[i];
-        if (!c->removing_ && !c->invisible_)
+        if (c->removing_ || c->invisible_)
+            continue;
+        if (c->rendersDeferrable()) {
+            const DeferredBlits hold(&painter);
             c->renderTree(painter);
+        } else {
+            DeferredBlits::flush();
+            c->renderTree(painter);
+        }
     }
+    DeferredBlits::flush();
     walkStack.resize(base);
 }
 

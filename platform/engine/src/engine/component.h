@@ -191,8 +191,14 @@ protected:
     }
     // Updates each mounted child's tree in order, skipping those being removed.
     void updateChildren(double dt);
-    // Draws each mounted child's tree in order, skipping those being removed.
+    // Draws each mounted child's tree in order, skipping those being removed. The fast-path
+    // sprite draws of children that say rendersDeferrable() are held back and made together
+    // (DeferredBlits in engine/sprite_blit.h), flushed before any other child draws and when
+    // the walk ends.
     void renderChildren(QPainter& painter);
+    // True only when renderTree() draws nothing but fast-path sprite draws, or flushes the
+    // held-back draws (DeferredBlits::flush) before drawing anything else: leaf sprites.
+    virtual bool rendersDeferrable() const { return false; }
 
     // Marks this component as the root of a tree (the game): its descendants load at once.
     void setTreeRoot();

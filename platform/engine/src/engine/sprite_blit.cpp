@@ -417,33 +417,48 @@ std::optional<QRect> RectClipScope::deviceClip(const QPainter& painter)
     return clipState.deviceRect;
 }
 
-bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
-                    const QRectF& target, const QTransform& t)
+namespace {
+
+// One fast-path draw, worked out in device pixels: enough to make it now or later.
+struct BlitJob {
+    QImage* dest;
+    const QImage* image;
+    QRect src;
+    double x0, x1, y0, y1;  // device edges of the target (x1 < x0, y1 < y0: mirrored)
+    QRect bounds;           // device clip
+    int kx, ky;             // whole factors, or 0 for the fractional path
+    int left, top;          // whole factors: device position of the scaled cell
+};
+
+enum class Prep { General, Nothing, Draw };
+
+Prep prepare(QPainter& painter, const QImage& image, const QRectF& source, const QRectF& target,
+             const QTransform& t, BlitJob& job)
 {
     QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Image || painter.opacity() != 1.0 ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter.testRenderHint(QPainter::SmoothPixmapTransform) ||
         image.format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
+        return Prep::General;
     auto* dest = static_cast<QImage*>(device);
     // RGB32 keeps its alpha at 255 under source-over too (window backing stores use it).
     if (dest->format() != QImage::Format_ARGB32_Premultiplied &&
         dest->format() != QImage::Format_RGB32)
-        return false;
+        return Prep::General;
     const QRect src = source.toRect();
     if (QRectF(src) != source || src.isEmpty() || !image.rect().contains(src))
-        return false;
+        return Prep::General;
     if (t.m12() != 0.0 || t.m21() != 0.0 || t.m13() != 0.0 || t.m23() != 0.0)
-        return false;
+        return Prep::General;
     QRect bounds = dest->rect();
     if (painter.hasClipping()) {
         const auto clip = RectClipScope::deviceClip(painter);
         if (!clip)
-            return false;
+            return Prep::General;
         bounds &= *clip;
         if (bounds.isEmpty())
-            return true;
+            return Prep::Nothing;
     }
 
     const double x0 = t.m11() * target.left() + t.dx();
@@ -451,28 +466,51 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
     const double y0 = t.m22() * target.top() + t.dy();
     const double y1 = t.m22() * target.bottom() + t.dy();
     if (x0 == x1 || y0 == y1)
-        return true;
-
-    const int kx = wholeFactor((x1 - x0) / src.width());
-    const int ky = wholeFactor((y1 - y0) / src.height());
-    if (kx != 0 && ky != 0) {
+        return Prep::Nothing;
+    job.dest = dest;
+    job.image = &image;
+    job.src = src;
+    job.x0 = x0;
+    job.x1 = x1;
+    job.y0 = y0;
+    job.y1 = y1;
+    job.bounds = bounds;
+    job.kx = wholeFactor((x1 - x0) / src.width());
+    job.ky = wholeFactor((y1 - y0) / src.height());
+    job.left = job.top = 0;
+    if (job.kx != 0 && job.ky != 0) {
         // Whole factors sample uniformly from the rounded start (as AxisMap would find).
         const QRect r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toRect();
-        const int left = r.left();
-        const int top = r.top();
+        job.left = r.left();
+        job.top = r.top();
+    } else {
+        job.kx = job.ky = 0;
+    }
+    return Prep::Draw;
+}
+
+// Makes a prepared draw at once.
+void drawJob(const BlitJob& job)
+{
+    QImage* dest = job.dest;
+    const QImage& image = *job.image;
+    const QRect& src = job.src;
+    const QRect& bounds = job.bounds;
+    if (job.kx != 0) {
+        const int kx = job.kx, ky = job.ky, left = job.left, top = job.top;
         if (std::abs(kx) <= 2 && left >= bounds.left() &&
             left + std::abs(kx) * src.width() <= bounds.right() + 1)
             blitSmallFactor(*dest, image, src, kx, ky, left, top, bounds);
         else
             blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top, bounds);
-        return true;
+        return;
     }
-
+    const double x0 = job.x0, x1 = job.x1, y0 = job.y0, y1 = job.y1;
     static AxisMap cols, rows;
     const bool magnified = std::abs(x1 - x0) >= src.width();
     cols.build(x0, x1, src.x(), src.width(), bounds.left(), bounds.right() + 1, !magnified);
     if (cols.first >= cols.last)
-        return true;
+        return;
     rows.build(y0, y1, src.y(), src.height(), bounds.top(), bounds.bottom() + 1, false);
     static std::vector<QRgb> rowBuffer;
     rowBuffer.resize(std::size_t(cols.last - cols.first) + 4);
@@ -572,7 +610,347 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
             }
         }
     }
+}
+
+// --- Held-back draws ---------------------------------------------------------------------------
+//
+// A flush makes the draws back to front. A pixel of an opaque run that a later draw already
+// covered with an opaque texel is not written at all (its value would be overwritten anyway);
+// other opaque pixels are written and marked covered. Translucent pixels not yet covered are
+// listed and blended afterwards, front to back in draw order, onto what lies under them. Every
+// pixel thus gets exactly the value drawing in order gives it, while the pixels hidden under
+// later sprites (most of them in a crowd) cost a bit test instead of a store.
+
+// Opaque coverage of the target, one bit a pixel.
+struct Coverage {
+    std::vector<std::uint64_t> bits;
+    int words = 0;
+
+    void reset(int width, int height)
+    {
+        words = (width + 63) / 64;
+        bits.assign(std::size_t(words) * std::size_t(height), 0);
+    }
+
+    // Whether every pixel of [a, b) on rows [y0, y1) is covered: the common case in a crowd,
+    // answered from a word or two per row.
+    bool covered(int y0, int y1, int a, int b) const
+    {
+        const int w0 = a >> 6, w1 = (b - 1) >> 6;
+        std::uint64_t firstMask = ~std::uint64_t(0) << (a & 63);
+        const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((b - 1) & 63));
+        const std::uint64_t* row = bits.data() + std::size_t(y0) * std::size_t(words);
+        if (w1 - w0 <= 1) {
+            // One or two words a row (spans up to 65 pixels): no branch but the row loop.
+            std::uint64_t secondMask = lastMask;
+            if (w0 == w1) {
+                firstMask &= lastMask;
+                secondMask = 0;
+            }
+            std::uint64_t open = 0;
+            for (int y = y0; y < y1; ++y, row += words)
+                open |= (~row[w0] & firstMask) | (~row[w1] & secondMask);
+            return open == 0;
+        }
+        for (int y = y0; y < y1; ++y, row += words) {
+            std::uint64_t open = (~row[w0] & firstMask) | (~row[w1] & lastMask);
+            for (int w = w0 + 1; w < w1; ++w)
+                open |= ~row[w];
+            if (open)
+                return false;
+        }
+        return true;
+    }
+
+    // Calls f(p, q) for each maximal run [p, q) of [a, b) in row y not yet covered; covers
+    // [a, b) when `cover`. Spans of a sprite row mostly fall in one or two words, wholly
+    // covered (nothing to do) or wholly open (one call).
+    template <class F>
+    void visit(int y, int a, int b, bool cover, F&& f)
+    {
+        std::uint64_t* row = bits.data() + std::size_t(y) * std::size_t(words);
+        const int w0 = a >> 6, w1 = (b - 1) >> 6;
+        const std::uint64_t firstMask = ~std::uint64_t(0) << (a & 63);
+        const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((b - 1) & 63));
+        std::uint64_t anyOpen = 0, allOpen = ~std::uint64_t(0);
+        for (int w = w0; w <= w1; ++w) {
+            const std::uint64_t mask = (w == w0 ? firstMask : ~std::uint64_t(0)) &
+                                       (w == w1 ? lastMask : ~std::uint64_t(0));
+            const std::uint64_t open = ~row[w] & mask;
+            anyOpen |= open;
+            allOpen &= open | ~mask;
+        }
+        if (anyOpen == 0)
+            return;
+        if (allOpen == ~std::uint64_t(0)) {
+            if (cover)
+                for (int w = w0; w <= w1; ++w)
+                    row[w] |= (w == w0 ? firstMask : ~std::uint64_t(0)) &
+                              (w == w1 ? lastMask : ~std::uint64_t(0));
+            f(a, b);
+            return;
+        }
+        int runStart = -1, runEnd = -1;
+        for (int w = w0; w <= w1; ++w) {
+            const std::uint64_t mask = (w == w0 ? firstMask : ~std::uint64_t(0)) &
+                                       (w == w1 ? lastMask : ~std::uint64_t(0));
+            std::uint64_t open = ~row[w] & mask;
+            if (cover)
+                row[w] |= mask;
+            const int base = w * 64;
+            while (open) {
+                const int s = __builtin_ctzll(open);
+                const std::uint64_t shifted = open >> s;
+                const int len = ~shifted == 0 ? 64 : __builtin_ctzll(~shifted);
+                const int p = base + s, q = p + len;
+                if (p == runEnd) {
+                    runEnd = q;
+                } else {
+                    if (runStart >= 0)
+                        f(runStart, runEnd);
+                    runStart = p;
+                    runEnd = q;
+                }
+                open &= len == 64 ? 0 : ~(((std::uint64_t(1) << len) - 1) << s);
+            }
+        }
+        if (runStart >= 0)
+            f(runStart, runEnd);
+    }
+};
+
+// Which texel of a source row device pixel x takes.
+struct Sampler {
+    const int* srcOf;  // fractional draws: indexed by device x directly
+    int left, ax, width;
+    bool mirrored;
+
+    int texel(int x) const
+    {
+        if (srcOf)
+            return srcOf[x];
+        const int i = ax == 1 ? x - left : ax == 2 ? (x - left) >> 1 : (x - left) / ax;
+        return mirrored ? width - 1 - i : i;
+    }
+
+    // out[x] = the texel of x, for x in [p, q).
+    void copy(QRgb* out, const QRgb* line, int p, int q) const
+    {
+        if (srcOf) {
+            for (int x = p; x < q; ++x)
+                out[x] = line[srcOf[x]];
+        } else if (ax == 1 && !mirrored) {
+            copyPixels(out + p, line + (p - left), q - p);
+        } else if (ax == 2 && !mirrored) {
+            int x = p;
+            if ((x - left) & 1) {
+                out[x] = line[(x - left) >> 1];
+                ++x;
+            }
+#if defined(__SSE2__)
+            // Four texels to eight pixels a step.
+            for (; x + 8 <= q; x += 8) {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + ((x - left) >> 1)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi32(v, v));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi32(v, v));
+            }
+#endif
+            for (; x < q; ++x)
+                out[x] = line[(x - left) >> 1];
+        } else if (ax == 2) {
+            const QRgb* last = line + width - 1;
+            int x = p;
+            if ((x - left) & 1) {
+                out[x] = last[-((x - left) >> 1)];
+                ++x;
+            }
+#if defined(__SSE2__)
+            // Texels i .. i-3 (backwards) to eight pixels a step.
+            for (; x + 8 <= q; x += 8) {
+                const __m128i v = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(last - ((x - left) >> 1) - 3));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 3, 3)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
+                                 _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 1, 1)));
+            }
+#endif
+            for (; x < q; ++x)
+                out[x] = last[-((x - left) >> 1)];
+        } else {
+            for (int x = p; x < q; ++x)
+                out[x] = line[texel(x)];
+        }
+    }
+};
+
+// The axis maps of a fractional draw, kept until the flush ends.
+struct FractionalMaps {
+    AxisMap cols, rows;
+};
+
+// Calls span(y, a, b, opaque, line, sampler) for every device row segment [a, b) of a draw:
+// a run of its source texels on one device row, clipped; except the runs for which
+// hidden(y0, y1, a, b) says all their rows [y0, y1) are hidden.
+template <class H, class F>
+void forEachSpan(const BlitJob& job, FractionalMaps& maps, H&& hidden, F&& span)
+{
+    const QImage& image = *job.image;
+    const QRect& src = job.src;
+    const QRect& bounds = job.bounds;
+    const RowRuns& rr = runsOf(image, src);
+    const uchar* srcBits = image.constBits();
+    const qsizetype srcStride = image.bytesPerLine();
+    const int w = src.width(), h = src.height();
+    const int clipLeft = bounds.left(), clipRight = bounds.right() + 1;
+    if (job.kx != 0) {
+        const int ax = std::abs(job.kx), ay = std::abs(job.ky);
+        const Sampler sampler{nullptr, job.left, ax, w, job.kx < 0};
+        for (int sy = 0; sy < h; ++sy) {
+            const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+            if (r0 == r1)
+                continue;
+            const int rowTop = job.top + ay * (job.ky > 0 ? sy : h - 1 - sy);
+            const int y0 = std::max(bounds.top(), rowTop);
+            const int y1 = std::min(bounds.bottom() + 1, rowTop + ay);
+            if (y0 >= y1)
+                continue;
+            const auto* line =
+                reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+            for (int r = r0; r < r1; ++r) {
+                const Run& run = rr.runs[std::size_t(r)];
+                const int a = job.left + ax * (job.kx > 0 ? run.begin : w - run.end);
+                const int from = std::max(a, clipLeft);
+                const int to = std::min(a + ax * (run.end - run.begin), clipRight);
+                if (from >= to || hidden(y0, y1, from, to))
+                    continue;
+                for (int y = y0; y < y1; ++y)
+                    span(y, from, to, run.opaque, line, sampler);
+            }
+        }
+        return;
+    }
+    AxisMap& cols = maps.cols;
+    AxisMap& rows = maps.rows;
+    cols.build(job.x0, job.x1, src.x(), w, clipLeft, clipRight, true);
+    if (cols.first >= cols.last)
+        return;
+    rows.build(job.y0, job.y1, src.y(), h, bounds.top(), bounds.bottom() + 1, false);
+    const Sampler sampler{cols.srcOf.data() - cols.first, 0, 1, w, false};
+    for (int sy = 0; sy < h; ++sy) {
+        const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
+        if (dyLo == dyHi)
+            continue;
+        const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+        const auto* line =
+            reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+        for (int r = r0; r < r1; ++r) {
+            int from, to;
+            cols.range(rr.runs[std::size_t(r)].begin, rr.runs[std::size_t(r)].end, from, to);
+            if (from >= to || hidden(dyLo, dyHi, from, to))
+                continue;
+            for (int y = dyLo; y < dyHi; ++y)
+                span(y, from, to, rr.runs[std::size_t(r)].opaque, line, sampler);
+        }
+    }
+}
+
+struct TranslucentSpan {
+    int y, p, q;
+    const QRgb* line;
+    Sampler sampler;
+};
+
+std::vector<BlitJob> queued;
+const QPainter* deferringPainter = nullptr;
+bool holdingAllowed = true;  // tests turn it off to draw the same scene at once for comparison
+
+void drawOccluded()
+{
+    QImage& dest = *queued.front().dest;
+    auto* destBits = const_cast<uchar*>(dest.constBits());
+    const qsizetype stride = dest.bytesPerLine();
+    static Coverage coverage;
+    static std::vector<FractionalMaps> maps;
+    static std::vector<TranslucentSpan> translucent;
+    coverage.reset(dest.width(), dest.height());
+    if (maps.size() < queued.size())
+        maps.resize(queued.size());
+    translucent.clear();
+    for (std::size_t j = queued.size(); j-- > 0;) {
+        forEachSpan(queued[j], maps[j],
+                    [&](int y0, int y1, int a, int b) { return coverage.covered(y0, y1, a, b); },
+                    [&](int y, int a, int b, bool opaque, const QRgb* line, const Sampler& sampler) {
+                        auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
+                        coverage.visit(y, a, b, opaque, [&](int p, int q) {
+                            if (!opaque)
+                                translucent.push_back({y, p, q, line, sampler});
+                            else
+                                sampler.copy(out, line, p, q);
+                        });
+                    });
+    }
+    for (auto it = translucent.rbegin(); it != translucent.rend(); ++it) {
+        auto* out = reinterpret_cast<QRgb*>(destBits + stride * it->y);
+        for (int x = it->p; x < it->q; ++x)
+            out[x] = blendOver(it->line[it->sampler.texel(x)], out[x]);
+    }
+}
+
+}  // namespace
+
+bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                    const QRectF& target, const QTransform& t)
+{
+    BlitJob job;
+    switch (prepare(painter, image, source, target, t, job)) {
+    case Prep::General:
+        return false;
+    case Prep::Nothing:
+        return true;
+    case Prep::Draw:
+        break;
+    }
+    if (deferringPainter == &painter && holdingAllowed) {
+        if (!queued.empty() && queued.front().dest != job.dest)
+            DeferredBlits::flush();
+        queued.push_back(job);
+        return true;
+    }
+    drawJob(job);
     return true;
 }
+
+DeferredBlits::DeferredBlits(const QPainter* painter) : saved_(deferringPainter)
+{
+    deferringPainter = painter;
+}
+
+DeferredBlits::~DeferredBlits()
+{
+    deferringPainter = saved_;
+}
+
+void DeferredBlits::flush()
+{
+    if (queued.empty())
+        return;
+    // A few draws rarely hide one another: not worth the coverage bookkeeping.
+    if (queued.size() < 16) {
+        for (const BlitJob& job : queued)
+            drawJob(job);
+    } else {
+        drawOccluded();
+    }
+    queued.clear();
+}
+
+namespace detail {
+void setDeferredBlitsAllowed(bool allowed)
+{
+    holdingAllowed = allowed;
+}
+}  // namespace detail
 
 }  // namespace grivvet

@@ -33,6 +33,26 @@ private:
     const QPainter* saved_;
 };
 
+// Fast-path draws made while a DeferredBlits names their painter are held back and made together
+// at the next flush(), back to front, so that pixels hidden under later opaque texels are never
+// written (a crowd of overlapping sprites writes each pixel about once instead of many times).
+// The pixels come out exactly as drawing each at once in order, provided nothing else draws on
+// that painter in between: whoever holds draws back flushes before any other drawing.
+// Component::renderChildren holds back the draws of its leaf sprite children.
+class DeferredBlits {
+public:
+    // `painter` may be null: nothing is held back while this is alive.
+    explicit DeferredBlits(const QPainter* painter);
+    ~DeferredBlits();
+    DeferredBlits(const DeferredBlits&) = delete;
+    DeferredBlits& operator=(const DeferredBlits&) = delete;
+    // Makes every held-back draw.
+    static void flush();
+
+private:
+    const QPainter* saved_;
+};
+
 // Draws and returns true when the fast path applies; false (nothing drawn) otherwise.
 // `deviceTransform` maps `target` to device pixels (the painter's own, or one composed by the
 // caller without touching the painter).

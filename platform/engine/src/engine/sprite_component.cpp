@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "canvas/painting.h"
+#include "engine/sprite_blit.h"
 
 namespace grivvet {
 
@@ -24,19 +25,33 @@ namespace {
 // can take the fast path is drawn without touching the painter's transform: thousands of sprites
 // a frame spend more on painter state than on pixels otherwise.
 template <class T>
-bool renderLeafFast(T& self, QPainter& painter, const Sprite* sprite, const Paint& paint)
+bool isPlainLeaf(const T& self)
 {
-    if (!sprite || typeid(self) != typeid(T) || self.hasVisibleChildren())
-        return false;
-    return sprite->renderFast(painter, QRectF(QPointF(0, 0), self.size()), paint,
-                              self.transform() * painter.deviceTransform());
+    return typeid(self) == typeid(T) && !self.hasVisibleChildren();
+}
+
+template <class T>
+void renderLeaf(T& self, QPainter& painter, const Sprite* sprite, const Paint& paint)
+{
+    if (sprite && isPlainLeaf(self) &&
+        sprite->renderFast(painter, QRectF(QPointF(0, 0), self.size()), paint,
+                           self.transform() * painter.deviceTransform()))
+        return;
+    // Anything else draws at once: held-back draws first, and none held back meanwhile.
+    DeferredBlits::flush();
+    const DeferredBlits none(nullptr);
+    self.PositionComponent::renderTree(painter);
 }
 }  // namespace
 
 void SpriteComponent::renderTree(QPainter& painter)
 {
-    if (!renderLeafFast(*this, painter, &sprite_, paint_))
-        PositionComponent::renderTree(painter);
+    renderLeaf(*this, painter, &sprite_, paint_);
+}
+
+bool SpriteComponent::rendersDeferrable() const
+{
+    return isPlainLeaf(*this);
 }
 
 // --- SpriteAnimationComponent ----------------------------------------------------------------
@@ -77,8 +92,12 @@ void SpriteAnimationComponent::render(QPainter& painter)
 
 void SpriteAnimationComponent::renderTree(QPainter& painter)
 {
-    if (!renderLeafFast(*this, painter, ticker_.currentSprite(), paint_))
-        PositionComponent::renderTree(painter);
+    renderLeaf(*this, painter, ticker_.currentSprite(), paint_);
+}
+
+bool SpriteAnimationComponent::rendersDeferrable() const
+{
+    return isPlainLeaf(*this);
 }
 
 void SpriteAnimationComponent::onRemove()

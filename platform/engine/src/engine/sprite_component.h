@@ -27,6 +27,9 @@ public:
     void render(QPainter& painter) override;
     void renderTree(QPainter& painter) override;
 
+protected:
+    bool rendersDeferrable() const override;
+
 private:
     Sprite sprite_;
     Paint paint_;
@@ -55,6 +58,9 @@ public:
     void render(QPainter& painter) override;
     void renderTree(QPainter& painter) override;
     void onRemove() override;
+
+protected:
+    bool rendersDeferrable() const override;
 
 private:
     SpriteAnimation animation_;

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
+#include "engine/visual_random.h"
+#include "canvas/layer.h"
+#include "fx/fire_spark_sprites.h"
+#include "fx/particle_flight.h"
 #include "scene_neighbours.h"
 
 namespace grivvet::game {
@@ -95,6 +100,53 @@ FighterTextRowComponent::FighterTextRowComponent(QString text, QColor color,
 {
     if (fill_.empty())
         fill_ = {color};
+    for (std::size_t i = fill_.size() / 2; i < fill_.size(); ++i)
+        emberTones_.push_back(fill_[i].rgba());
+    setOpacity(1);
+}
+
+FighterTextRowComponent::~FighterTextRowComponent() = default;
+
+void FighterTextRowComponent::setOpacity(double o)
+{
+    opacity_ = std::clamp(o, 0.0, 1.0);
+    if (!legendary_)
+        return;
+    const int alpha = int(std::lround(opacity_ * 255));
+    fillArgb_.clear();
+    for (const QColor& c : fill_)
+        fillArgb_.push_back((c.rgba() & 0x00FFFFFFu) | (std::uint32_t(alpha) << 24));
+}
+
+double FighterTextRowComponent::fighterBox() const
+{
+    if (fighterBox_)
+        return *fighterBox_;
+    if (auto* stack = dynamic_cast<const FighterTextStack*>(parent()))
+        if (auto* owner = stack->owner())
+            return owner->width();
+    return 140;
+}
+
+int FighterTextRowComponent::wordEnd(std::size_t word) const
+{
+    int k = words_[word].first;
+    while (k < text_.size() && text_[k] != QLatin1Char(' '))
+        ++k;
+    return k;
+}
+
+QPointF FighterTextRowComponent::shakeOffset() const
+{
+    double b = 0;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        const double a = age - 0.15 * double(i);
+        if (a >= 0 && a < 0.12)
+            b = std::max(b, 1 - a / 0.12);
+    }
+    if (b <= 0)
+        return {};
+    return QPointF(std::sin(173 * age), std::cos(211 * age)) * 0.06 * lineHeightOf(font_) * b;
 }
 
 double FighterTextRowComponent::slamScale(double t)
@@ -270,52 +322,295 @@ void FighterTextRowComponent::render(QPainter& painter)
     painter.restore();
 }
 
+// One text ember: where it starts (row units), its spark path and its tone.
+struct FighterTextRowComponent::RowEmber {
+    double born;
+    double x;
+    double y;
+    double size;
+    fx::FireSpark spark;
+    std::uint32_t tone;
+};
+
+int FighterTextRowComponent::emberCount() const
+{
+    return int(embers_.size());
+}
+
+void FighterTextRowComponent::update(double)
+{
+    if (!legendary_ || !font_ || !findGame())
+        return;
+    measureWords();
+    const double L = lineHeightOf(font_);
+    const double box = fighterBox();
+
+    // A burst of sparks where each word slams down.
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (age - 0.15 * double(i) < 0 || slammed_.count(int(i)))
+            continue;
+        slammed_.insert(int(i));
+        const QPointF at = toAbsolute(QPointF((words_[i].startX + words_[i].endX) / 2, 0.5 * L));
+        const int priority = (parent() ? parent()->priority() : 40) + 1;
+        fx::FireSparkSwarmShape shape;
+        shape.pathRamp = 0.0;
+        shape.count = 14;
+        shape.speedMin = 0.25;
+        shape.speedMax = 0.7;
+        shape.drag = 4.0;
+        shape.spread = 1.3;
+        shape.lift = 0.1;
+        shape.lifeScale = 0.55;
+        shape.pathWeight = 0.6;
+        shape.delayMax = 0.04;
+        shape.jitter = 0.2;
+        fx::spawnFireSparkSwarm(findGame(), at, priority, box, std::nullopt, shape, emberTones_);
+    }
+
+    std::erase_if(embers_, [this](RowEmber& e) { return age - e.born >= e.spark.life() - 0.000001; });
+
+    // Twenty ticks a second of row age, each throwing at most one ember off a shown glyph; missed
+    // ticks are caught up.
+    const double burn = burnFactor();
+    const auto textHash = std::uint64_t(qHash(text_, 0));
+    std::vector<int> shown;
+    while (emberTick_ * 0.05 <= age + 0.000001) {
+        const int n = emberTick_++;
+        VisualRandom random(std::uint64_t(n) * 7919u + textHash);
+        shown.clear();
+        for (int k = 0; k < text_.size(); ++k)
+            if (glyphShown(k, burn))
+                shown.push_back(k);
+        if (shown.empty())
+            continue;
+        const int j = shown[std::size_t(random.nextInt(int(shown.size())))];
+        const SpriteGlyph* g = font_->getGlyph(text_[j]);
+        if (!g)
+            continue;
+        const double x = charX_[std::size_t(j)] + random.nextDouble() * g->width;
+        const double y = burn > 0 ? g->yOffset - burn * L * 0.14 * (glyphHash(j) + 0.4) : g->yOffset;
+        fx::FireSpark spark(random);
+        spark.setLife(spark.life() / 2);
+        const std::uint32_t tone =
+            emberTones_.empty() ? color_.rgba()
+                                : emberTones_[std::size_t(random.nextInt(int(emberTones_.size())))];
+        const double size = random.nextDouble() + 0.45;
+        embers_.push_back(RowEmber{n * 0.05, x, y, size, std::move(spark), tone});
+    }
+}
+
 void FighterTextRowComponent::renderLegendary(QPainter& painter)
 {
-    // Words slam in from 2.4 times their size, shake briefly, take the ramp's bright end as fill
-    // and burn away glyph by glyph during the last half second.
+    // Words slam in from 2.4 times their size and shake; every glyph is cut into seven strips
+    // that jitter by a screen pixel, filled with bands of the ramp moving upwards while the dark
+    // outline stays, flashed white as its word lands and burnt away glyph by glyph at the end.
     measureWords();
     const double L = lineHeightOf(font_);
     const double burn = burnFactor();
-    double shake = 0;
+    const QPointF S = shakeOffset();
+    const QTransform& m = painter.transform();
+    const double screen = std::hypot(m.m11(), m.m12());
+    const double p = screen > 0.000001 ? 1 / screen : 1;
+    const long long X = static_cast<long long>(std::floor(age * 10));
+    const long long Y = static_cast<long long>(std::floor(age * 12));
+    const int n = int(fillArgb_.size());
+    const double o = L / 10;
+    const double d = L / 2;
+
+    flashes_.clear();
+    strips_.clear();
+    bands_.clear();
+    bandIndex_.clear();
+    QRectF bounds;
     for (std::size_t i = 0; i < words_.size(); ++i) {
-        const double a = age - 0.15 * double(i);
-        if (a >= 0 && a < 0.12)
-            shake = std::max(shake, 1 - a / 0.12);
-    }
-    const QPointF S = shake > 0 ? QPointF(std::sin(173 * age), std::cos(211 * age)) * 0.06 * L * shake
-                                : QPointF();
-    const QColor fillColor = fill_[std::min(fill_.size() - 1, fill_.size() * 2 / 3)];
-    const QImage body = FilteredImageCache::shared().get(font_->atlas(), rowTintFilter(fillColor));
-    std::optional<QImage> ring;
-    if (accent_)
-        ring = FilteredImageCache::shared().get(font_->atlas(),
-                                                ColorFilter::mode(*accent_, BlendMode::SrcIn));
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity_);
-    painter.translate(S);
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        const double a = age - 0.15 * double(i);
-        if (a < 0)
+        const double ai = age - 0.15 * double(i);
+        if (ai < 0)
             continue;
-        const double z = slamScale(a);
+        const double z = slamScale(ai);
         const double cx = (words_[i].startX + words_[i].endX) / 2;
-        const double d = L / 2;
-        const int end = i + 1 < words_.size() ? words_[i + 1].first : int(text_.size());
+        auto map = [&](double x, double y) { return QPointF((x - cx) * z + cx, (y - d) * z + d); };
+        const int first = int(strips_.size());
+        const int end = wordEnd(i);
         for (int k = words_[i].first; k < end; ++k) {
             const SpriteGlyph* g = font_->getGlyph(text_[k]);
             if (!g || !glyphShown(k, burn))
                 continue;
-            const double lift = burn > 0 ? (glyphHash(k) + 0.4) * (-burn * L * 0.14) : 0;
-            const QRectF dst((charX_[std::size_t(k)] - cx) * z + cx,
-                             (g->yOffset + lift - d) * z + d, g->width * z, g->height * z);
-            const QRectF src(g->srcX, g->srcY, g->width, g->height);
-            if (ring)
-                for (const QPointF o : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-                    painter.drawImage(dst.translated(o * 0.07 * L), *ring, src);
-            painter.drawImage(dst, body, src);
+            const double hk = glyphHash(k);
+            const double lift = burn > 0 ? (hk + 0.4) * (-burn * L * 0.14) : 0;
+            const double top = g->yOffset + lift;
+            const bool flicker = burn > 0 && (k + static_cast<long long>(std::floor(age * 16))) % 3 == 0;
+            const double w = g->width;
+            const double h = g->height;
+            const double gx = charX_[std::size_t(k)];
+
+            for (int s = 0; s < 7; ++s) {
+                const int r0 = int(std::lround(s * h / 7));
+                const int r1 = int(std::lround((s + 1) * h / 7));
+                if (r1 <= r0)
+                    continue;
+                const auto key = std::uint32_t(X * 1000003 + k * 8191 + s * 131);
+                const double F = glyphHash(key);
+                const double dx = F >= 0.3 ? 0 : F >= 0.15 ? p : -p;
+                SpriteCell cell;
+                cell.source = QRect(int(g->srcX), int(g->srcY) + r0, int(w), r1 - r0);
+                cell.scos = float(z);
+                cell.ssin = 0;
+                cell.tx = float((gx + dx - cx) * z + cx);
+                cell.ty = float((top + r0 - d) * z + d);
+                strips_.push_back(cell);
+            }
+
+            const double Ft = top - p;
+            const double Fb = top + h + p;
+            const int a = int(std::floor(hk * 8));
+            static constexpr int kWave[8] = {0, 0, 1, 2, 3, 2, 1, 0};
+            const double halves[2][2] = {{gx - p, gx + w / 2}, {gx + w / 2 - p, gx + w + p}};
+            for (int half = 0; half < 2; ++half)
+                for (int K = int(std::floor(Ft / o)); K <= int(std::ceil(Fb / o)) - 1; ++K) {
+                    const double y0 = std::max(K * o, Ft);
+                    const double y1 = std::min((K + 1) * o, Fb);
+                    if (y1 <= y0)
+                        continue;
+                    const double u = std::clamp(((K + 0.5) * o - top) / h, 0.0, 1.0);
+                    const int base = int(std::lround(u * (n - 4)));
+                    const int wave = kWave[((Y + K + half + a) % 8 + 8) % 8];
+                    const int index = std::clamp(base + wave + (flicker ? 3 : 0), 0, n - 1);
+                    bands_.push_back({QRectF(map(halves[half][0], y0), map(halves[half][1], y1)),
+                                      fillArgb_[std::size_t(index)]});
+                    bandIndex_.push_back(index);
+                }
+            bounds |= QRectF(map(gx - p, Ft), map(gx + w + p, Fb));
+        }
+        if (ai < 0.14 && int(strips_.size()) > first)
+            flashes_.push_back({first, int(strips_.size()), (1 - ai / 0.14) * 0.9 * opacity_});
+    }
+    if (strips_.empty())
+        return;
+
+    const QImage& atlas = font_->atlas();
+    auto& cache = FilteredImageCache::shared();
+    painter.save();
+    painter.translate(S);
+
+    if (accent_) {
+        QColor outline;
+        if (!flashes_.empty() && static_cast<long long>(std::floor(age * 28)) % 2 == 0) {
+            outline = QColor::fromRgba(0xFFFFF1B0u);
+        } else {
+            static constexpr double kMix[4] = {0.0, 0.5, 1.0, 0.5};
+            const double f = kMix[static_cast<long long>(std::floor(age * 6)) % 4];
+            outline = QColor::fromRgbF(float(accent_->redF() + (color_.redF() - accent_->redF()) * f),
+                                       float(accent_->greenF() + (color_.greenF() - accent_->greenF()) * f),
+                                       float(accent_->blueF() + (color_.blueF() - accent_->blueF()) * f));
+        }
+        // The eight shifted copies are one silhouette of the strips, drawn once in device pixels
+        // and stamped eight times.
+        static const QPointF offsets[] = {{-1, 0}, {1, 0},  {0, -1}, {0, 1},
+                                          {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        const QTransform T = painter.transform();
+        const QRect area = T.mapRect(bounds.adjusted(-p, -p, p, p)).toAlignedRect();
+        if (!area.isEmpty()) {
+            if (silhouette_.width() < area.width() || silhouette_.height() < area.height())
+                silhouette_ = QImage(area.size().expandedTo(silhouette_.size()),
+                                     QImage::Format_ARGB32_Premultiplied);
+            silhouette_.fill(Qt::transparent);
+            {
+                QPainter sp(&silhouette_);
+                sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
+                drawSprites(sp, cache.get(atlas, ColorFilter::mode(outline, BlendMode::SrcIn)), strips_);
+            }
+            const QRect used(QPoint(0, 0), area.size());
+            const QPointF origin = T.map(QPointF(0, 0));
+            painter.save();
+            painter.resetTransform();
+            painter.setOpacity(painter.opacity() * opacity_);
+            for (const QPointF& off : offsets) {
+                const QPointF shift = T.map(off * 0.07 * L) - origin;
+                painter.drawImage(QPointF(area.topLeft()) + QPointF(std::round(shift.x()), std::round(shift.y())),
+                                  silhouette_, used);
+            }
+            painter.restore();
         }
     }
+
+    {
+        Layer layer(painter, bounds.adjusted(-p, -p, p, p));
+        QPainter& lp = layer.painter();
+        drawSprites(lp, atlas, strips_);
+        lp.save();
+        lp.setRenderHint(QPainter::Antialiasing, false);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        for (const Band& band : bands_)
+            lp.fillRect(band.rect, QColor::fromRgba(band.color));
+        lp.restore();
+    }
+
+    // The glyphs' dark outline returns over the bands, in black.
+    ColorMatrix ink;
+    ink.m[15] = -0.897f;
+    ink.m[16] = -1.761f;
+    ink.m[17] = -0.342f;
+    ink.m[18] = 1.0f;
+    drawSprites(painter, cache.get(atlas, ColorFilter::matrix(ink)), strips_, BlendMode::SrcOver, opacity_);
+
+    if (!flashes_.empty()) {
+        const QImage white = cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn));
+        for (const Flash& f : flashes_)
+            drawSprites(painter, white,
+                        std::span<const SpriteCell>(strips_.data() + f.first, std::size_t(f.end - f.first)),
+                        BlendMode::SrcOver, f.alpha);
+    }
+
+    drawEmbers(painter, S);
+    painter.restore();
+}
+
+void FighterTextRowComponent::drawEmbers(QPainter& painter, QPointF S)
+{
+    const double zr = scale().x();
+    if (embers_.empty() || zr <= 0)
+        return;
+    const QImage sheet = fx::fireSparkSheet();
+    if (sheet.isNull())
+        return;
+    const double box = fighterBox();
+    const double e = box / 530;
+    const std::size_t need = embers_.size();
+    if (emberX_.size() < need) {
+        for (auto* v : {&emberX_, &emberY_, &emberAngle_, &emberSize_})
+            v->resize(need * 2);
+        emberRow_.resize(need * 2);
+        emberFrame_.resize(need * 2);
+        emberTint_.resize(need * 2);
+    }
+    int count = 0;
+    for (RowEmber& ember : embers_) {
+        const double t = age - ember.born;
+        const double life = ember.spark.life();
+        if (t < 0 || t >= life)
+            continue;
+        const double q = t / life;
+        const double grow = std::clamp(q / 0.18, 0.0, 1.0);
+        const double fade = grow * grow * (3 - 2 * grow) * (q >= 0.6 ? std::clamp(1 - (q - 0.6) / 0.4, 0.0, 1.0) : 1.0);
+        if (fade <= 0)
+            continue;
+        const QPointF off = ember.spark.offsetAt(t);
+        const auto i = std::size_t(count++);
+        emberX_[i] = float((ember.x + S.x()) * zr + off.x() * e * 0.5);
+        emberY_[i] = float((ember.y + S.y()) * zr + off.y() * e * 0.5 - t * 0.25 * box);
+        emberSize_[i] = float(63 * e * 0.2 * fade * ember.size);
+        emberAngle_[i] = float(ember.spark.angleAt(t));
+        emberRow_[i] = std::uint8_t(ember.spark.row);
+        emberFrame_[i] = std::uint8_t(ember.spark.col);
+        emberTint_[i] = ember.tone;
+    }
+    if (count == 0)
+        return;
+    painter.save();
+    painter.scale(1 / zr, 1 / zr);
+    fx::drawParticles(painter, sheet, emberAngle_.data(), emberFrame_.data(), count, this, box,
+                      emberRow_.data(), emberSize_.data(), emberTint_.data(), emberX_.data(),
+                      emberY_.data());
     painter.restore();
 }
 

@@ -10,11 +10,14 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "canvas/color_filter.h"
+#include "canvas/sprite_batch.h"
 #include "components/battle_text_language.h"
 #include "engine/position_component.h"
 
@@ -37,26 +40,56 @@ public:
                             const BitmapFont* font, std::optional<int> icon, double height,
                             double duration, double width, QImage iconSheet, bool legendary,
                             std::optional<QColor> accent, std::optional<double> fighterBox = {});
+    ~FighterTextRowComponent() override;
     QString text() const { return text_; }
     QColor color() const { return color_; }
     bool legendary() const { return legendary_; }
     double age = 0;
     double opacity() const { return opacity_; }
-    void setOpacity(double o) { opacity_ = std::clamp(o, 0.0, 1.0); }
+    void setOpacity(double o);
     void setIconSheet(QImage sheet) { iconSheet_ = std::move(sheet); }
     const QImage& iconSheet() const { return iconSheet_; }
+    // Legendary rows: the slam bursts and text embers (the container advances the age).
+    void update(double dt) override;
     void render(QPainter& painter) override;
 
     static double slamScale(double t);
     // Legendary timing: the burn factor at the row's age, and whether glyph k is shown.
     double burnFactor() const;
     bool glyphShown(int k, double burn) const;
+    // The size reference of the row's embers.
+    double fighterBox() const;
+
+    // What the last legendary render drew: glyph strips, band quads and the white flashes of
+    // newly slammed words (first strip, end strip, alpha).
+    struct Flash {
+        int first;
+        int end;
+        double alpha;
+    };
+    int lastStrips() const { return int(strips_.size()); }
+    int lastBands() const { return int(bands_.size()); }
+    const std::vector<Flash>& lastFlashes() const { return flashes_; }
+    // Ramp index of each band quad of the last render.
+    const std::vector<int>& lastBandIndices() const { return bandIndex_; }
+    int emberCount() const;
+    int emberTick() const { return emberTick_; }
+    int slammedWords() const { return int(slammed_.size()); }
+    const std::vector<std::uint32_t>& fillArgb() const { return fillArgb_; }
 
 private:
+    struct RowEmber;
+    struct Band {
+        QRectF rect;
+        QRgb color;
+    };
     double drawText(QPainter& painter, const QImage& atlas, bool withFallback);
     void drawFallback(QPainter& painter, QChar c, double x0);
     void renderLegendary(QPainter& painter);
+    void drawEmbers(QPainter& painter, QPointF shake);
+    QPointF shakeOffset() const;
     void measureWords();
+    int wordEnd(std::size_t word) const;
 
     QString text_;
     QColor color_;
@@ -70,6 +103,8 @@ private:
     std::optional<double> fighterBox_;
     double opacity_ = 1.0;
     ColorFilter tint_;
+    std::vector<std::uint32_t> fillArgb_;
+    std::vector<std::uint32_t> emberTones_;
     struct Word {
         int first;
         double startX;
@@ -78,6 +113,18 @@ private:
     std::vector<Word> words_;
     std::vector<double> charX_;
     bool measured_ = false;
+    std::set<int> slammed_;
+    int emberTick_ = 0;
+    std::vector<RowEmber> embers_;
+    // Work arrays kept for the row's life.
+    std::vector<SpriteCell> strips_;
+    QImage silhouette_;
+    std::vector<Band> bands_;
+    std::vector<int> bandIndex_;
+    std::vector<Flash> flashes_;
+    std::vector<float> emberX_, emberY_, emberAngle_, emberSize_;
+    std::vector<std::uint8_t> emberRow_, emberFrame_;
+    std::vector<std::uint32_t> emberTint_;
 };
 
 struct FighterTextRow {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QPainter>
 
 #include "ability_sfx.h"
@@ -244,6 +247,30 @@ TEST(SceneRules, CueTable)
     EXPECT_FALSE(AbilitySfx::of("a"));
     AbilitySfx::loadFromText("not json");  // undecodable: the table stays
     EXPECT_EQ(AbilitySfx::size(), 0);
+    AbilitySfx::clear();
+}
+
+TEST(SceneRules, CueTableLoadsThePackagedFileAndPrefersALooseCopy)
+{
+    // The program loads the table once at start; the packaged file fills it.
+    AbilitySfx::clear();
+    AbilitySfx::load();
+    EXPECT_GT(AbilitySfx::size(), 0);
+
+    // A copy under the working directory replaces the packaged table.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("assets/config"));
+    QFile loose(dir.path() + "/assets/config/ability_sfx.json");
+    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+    loose.write(R"({"only_cue": {"cast": {"file": "only.mp3", "gain": 0.4}}})");
+    loose.close();
+    const QString home = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    AbilitySfx::load();
+    QDir::setCurrent(home);
+    EXPECT_EQ(AbilitySfx::size(), 1);
+    ASSERT_TRUE(AbilitySfx::of("only_cue"));
+    EXPECT_DOUBLE_EQ(AbilitySfx::of("only_cue")->gain("cast"), 0.4);
     AbilitySfx::clear();
 }
 

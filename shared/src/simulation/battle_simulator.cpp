@@ -598,7 +598,7 @@ std::optional<int64_t> BattleSimulator::grownMax(const Fighter& fighter) {
   return std::nullopt;
 }
 
-bool BattleSimulator::anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn) {
+bool BattleSimulator::settleDeaths(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn) {
   if (first.currentHealth <= 0) tryRevive(first, second, logs, turn);
   if (second.currentHealth <= 0) tryRevive(second, first, logs, turn);
   return first.currentHealth <= 0 || second.currentHealth <= 0;

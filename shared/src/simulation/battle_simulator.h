@@ -84,7 +84,13 @@ class BattleSimulator {
   double maxPool(const Fighter& fighter);
   static void cacheDerived(Side& side);
   static void indexLoop(Side& side);
-  bool anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn);
+  // Checked after every hook: the common case, both alive, stays inline.
+  bool anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn) {
+    if (first.currentHealth > 0 && second.currentHealth > 0) return false;
+    return settleDeaths(first, second, logs, turn);
+  }
+  // Revives the fallen where an effect allows; true when one of them stays down.
+  bool settleDeaths(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn);
   bool tryRevive(Fighter& fallen, Fighter& other, std::vector<BattleLog>& logs, int64_t turn);
 
   void executeAction(Fighter& caster, Fighter& target, const ActionPtr& ability,

@@ -1,0 +1,158 @@
+#pragma once
+// What the coverage tests share: the asset layers' memory of misses, a battle scene over the
+// app's real audio service (OpenAL on the null driver, so every sound is read from the bundle and
+// decoded), and frames drawn into an image so that art loaded on first draw is loaded too.
+
+#include "assets/asset_bundle.h"
+#include "battle_audio.h"
+#include "battle_game.h"
+#include "core/wall_timers.h"
+#include "main/guarded_zone.h"
+#include "services/asset_delivery_service.h"
+#include "services/audio_service.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+namespace grivvet::coverage {
+
+// The application object that fonts, event loops and the widget kit need; made once.
+inline void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "asset_coverage";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+}
+
+// Misses of the bundle and of the app's delivery service since the snapshot was taken. Both
+// remember misses for the whole process; a snapshot keeps one test's misses apart from another's.
+class MissWatch {
+ public:
+  MissWatch()
+      : bundleBefore_(AssetBundle::shared().misses().size()),
+        deliveryBefore_(app::AssetDeliveryService::instance().missingPaths()) {}
+
+  QStringList misses() const {
+    QStringList out = AssetBundle::shared().misses().mid(bundleBefore_);
+    QStringList delivery;
+    for (const QString& path : app::AssetDeliveryService::instance().missingPaths())
+      if (!deliveryBefore_.contains(path) && !out.contains(path)) delivery << path;
+    delivery.sort();
+    return out + delivery;
+  }
+  // One name a line, for readable test failures.
+  std::string text() const { return misses().join('\n').toStdString(); }
+
+ private:
+  qsizetype bundleBefore_;
+  QSet<QString> deliveryBefore_;
+};
+
+// The scene's sound output over the app's audio service, as the battle page wires it.
+class ServiceAudio final : public game::BattleAudio {
+ public:
+  explicit ServiceAudio(std::shared_ptr<app::AudioService> audio) : audio_(std::move(audio)) {}
+  void playSfx(const QString& file, double volume) override {
+    asked << file;
+    app::startUnawaited(audio_->playSfx(file, app::SfxOptions{.volume = volume}));
+  }
+  void playSfxScaled(const QString& name, double m) override {
+    asked << name;
+    app::startUnawaited(audio_->playSfx(name, app::SfxOptions{.volumeMultiplier = m}));
+  }
+  void playFileSfx(const QString& path, double gain) override {
+    asked << path;
+    app::startUnawaited(audio_->playFileSfx(path, false, gain));
+  }
+  std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
+    asked << source;
+    auto handle = audio_->startLoop(source, false, gain);
+    return std::make_shared<Loop>(std::move(handle));
+  }
+  std::shared_ptr<fx::FxLoopHandle> silentLoop() override { return std::make_shared<Loop>(nullptr); }
+  void playBgm(const QString& name) override {
+    asked << name;
+    app::startUnawaited(audio_->playBgm(name));
+  }
+  void playAmbient(const QString& name) override {
+    asked << name;
+    app::startUnawaited(audio_->playAmbient(name));
+  }
+  void stopAmbient() override { audio_->stopAmbient(); }
+  void stopDroneLoop() override { audio_->stopDroneLoop(); }
+  void preloadSfx(const QStringList& names) override {
+    asked << names;
+    app::startUnawaited([](std::shared_ptr<app::AudioService> a, QStringList n) -> QCoro::Task<void> {
+      co_await a->preloadSfx(std::move(n));
+    }(audio_, names));
+  }
+  // Every sound name the scene asked for, in order (one-shots, loops, music, ambience).
+  QStringList asked;
+
+ private:
+  class Loop final : public fx::FxLoopHandle {
+   public:
+    explicit Loop(std::shared_ptr<app::AudioLoopHandle> h) : handle_(std::move(h)) {}
+    void stop() override {
+      if (handle_) handle_->stop();
+    }
+
+   private:
+    std::shared_ptr<app::AudioLoopHandle> handle_;
+  };
+  std::shared_ptr<app::AudioService> audio_;
+};
+
+// A battle scene at 1280 x 720 with the real audio service; frames advance the scene and the
+// wall-clock timers together, and every few frames the scene is drawn.
+struct CoverageScene {
+  FakeWallTimers timers;
+  QStringList console;
+  std::shared_ptr<app::AudioService> audioService;
+  std::unique_ptr<ServiceAudio> audio;
+  std::unique_ptr<game::BattleGame> game;
+  QImage canvas{1280, 720, QImage::Format_ARGB32_Premultiplied};
+  int frames = 0;
+
+  explicit CoverageScene(game::BattleSetup setup) {
+    ensureApplication();
+    app::AudioDependencies deps;
+    deps.timers = &timers;
+    deps.console = [this](const QString& line) { console << line; };
+    audioService = app::AudioService::create(std::move(deps));
+    audio = std::make_unique<ServiceAudio>(audioService);
+    setup.audio = audio.get();
+    setup.wallTimers = &timers;
+    game = std::make_unique<game::BattleGame>(std::move(setup));
+    game->resize(QSizeF(1280, 720));
+    frame();
+    frame();
+  }
+  ~CoverageScene() {
+    game.reset();
+    audioService->dispose();
+  }
+
+  void frame(double dt = 1.0 / 60, int drawEvery = 4) {
+    game->tick(dt);
+    timers.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
+    if (frames++ % drawEvery == 0) {
+      canvas.fill(Qt::black);
+      QPainter p(&canvas);
+      game->paint(p);
+    }
+  }
+  void seconds(double s, double dt = 1.0 / 60) {
+    const int n = int(s / dt + 0.5);
+    for (int i = 0; i < n; ++i) frame(dt);
+  }
+};
+
+}  // namespace grivvet::coverage

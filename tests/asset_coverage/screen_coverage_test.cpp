@@ -1,0 +1,236 @@
+// The app's screens with the generated art and sounds: nothing they draw or play may be missing
+// from the asset bundle.
+//
+// What is covered: the real app root against the stand-in server (start screen with its intro,
+// the home page, a challenge's versus page and the first seconds of its battle, with the app's
+// audio service on the real engine), the kit's asset-drawing widgets (a character card of every
+// species, panel, bars, buttons, bitmap text, the animated title), and the icon sheets that the
+// catalogue's abilities name.
+
+#include "coverage_support.h"
+
+#include "core/offscreen_host.h"
+#include "engine/image_cache.h"
+#include "grivvet/ui/ui_root.h"
+#include "simulation/battle_action.h"
+#include "simulation/fighter_archetype.h"
+#include "ui/bitmapfont/bitmap_text.h"
+#include "ui/utils/kit_services.h"
+#include "ui/widgets/animation_helpers.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/character_card.h"
+#include "ui/widgets/panels.h"
+#include "ui/widgets/scaler_dialog_bar.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace grivvet;
+using namespace grivvet::coverage;
+
+TEST(AssetCoverage, TheKitsAssetWidgetsMissNothing) {
+  ensureApplication();
+  MissWatch watch;
+  try {
+    QCoro::waitFor(kit::BitmapFont::load());
+  } catch (...) {
+    ADD_FAILURE() << "the bitmap font atlas did not load";
+  }
+  const QImage stats = kit::KitImages::get(QStringLiteral("assets/images/ui/stats_icons.png"));
+  ui::WidgetList cards;
+  int index = 0;
+  for (Species s : allSpecies()) {
+    auto fighter = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(s)->createFighter());
+    cards.push_back(ui::SizedBox::make(
+        {.width = 240,
+         .height = 330,
+         .child = kit::CharacterCard({.fighter = fighter,
+                                      .index = index++,
+                                      .statsIcons = stats,
+                                      .abilitySheet = [](const QString& path) { return kit::KitImages::get(path); }})}));
+  }
+  ui::WidgetList others = {
+      kit::GrivvetPanel::make({.title = "PANEL", .child = ui::SizedBox::make({.width = 200, .height = 80}), .width = 320, .height = 200}),
+      kit::GrivvetPanel::make({.title = "LEGENDARY", .child = ui::SizedBox::make({.width = 200, .height = 80}), .isLegendary = true}),
+      ui::SizedBox::make({.width = 220, .child = kit::TexturedProgressBar::make({.height = 28, .value = 0.6})}),
+      kit::LeagueButton::make({.label = "FIGHT", .onPressed = [] {}, .width = 200, .height = 64}),
+      kit::GrivvButton::make({.label = "OK", .onPressed = [] {}}),
+      kit::BitmapText::make({.text = "VICTORY 123", .scale = 0.25}),
+      ui::SizedBox::make({.width = 400, .height = 160, .child = kit::AnimatedTitle::make()}),
+  };
+  auto page = ui::Stack::make({.children = {
+      ui::Positioned::fill(ui::ColoredBox(QColor(0xFF2B1D16))),
+      ui::Positioned::make({.left = 0, .top = 0, .width = 2600, .child = ui::Wrap::make({.spacing = 8, .runSpacing = 8, .children = cards})}),
+      ui::Positioned::make({.left = 0, .top = 1400, .width = 2600, .child = ui::Wrap::make({.spacing = 16, .runSpacing = 16, .children = others})}),
+  }});
+  ui::UiRoot root(page);
+  OffscreenHost host(QSize(2600, 1800));
+  host.setClient(&root);
+  host.pump(1.0 / 10, 6);
+  host.setClient(nullptr);
+  EXPECT_EQ(watch.text(), "");
+}
+
+TEST(AssetCoverage, EveryAbilityIconSheetExists) {
+  MissWatch watch;
+  std::set<std::string> sheets;
+  for (const auto& a : BattleAction::allActionsList()) sheets.insert(a->assetPath());
+  for (const auto& sheet : sheets)
+    EXPECT_FALSE(AssetBundle::shared().loadImage(QString::fromStdString(sheet)).isNull()) << sheet;
+  EXPECT_EQ(watch.text(), "");
+}
+
+// The watch itself: a name the bundle does not hold is reported, once, under its key.
+TEST(AssetCoverage, TheWatchReportsAMissingName) {
+  MissWatch watch;
+  EXPECT_TRUE(ImageCache::shared().loadNow(QStringLiteral("fx/no_such_sheet_for_the_watch.png")).isNull());
+  EXPECT_FALSE(app::AssetDeliveryService::instance().loadAssetBytes(QStringLiteral("assets/audio/sfx/no_such_cue.mp3")));
+  EXPECT_EQ(watch.text(), "assets/images/fx/no_such_sheet_for_the_watch.png\nassets/audio/sfx/no_such_cue.mp3");
+}
+
+#ifdef GRIVVET_STANDIN_SERVER
+
+#include "main/skirmora_app.h"
+#include "services/api_service.h"
+#include "services/deep_links.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
+#include "standin_process.h"
+#include "state/providers.h"
+#include "ui/screens/app_flags.h"
+#include "ui/screens/challenge_deep_link_service.h"
+#include "utils/logging.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int limitMs = 20'000) {
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(limitMs);
+  while (!done() && deadline.isActive()) loop.processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// The centre of the area painted in `color` (the green face of the start and fight buttons).
+std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
+  QRect box;
+  for (int y = 0; y < frame.height(); y += 2)
+    for (int x = 0; x < frame.width(); x += 2)
+      if (frame.pixelColor(x, y) == color) box |= QRect(x, y, 1, 1);
+  if (box.isEmpty()) return std::nullopt;
+  return QPointF(box.center());
+}
+
+}  // namespace
+
+// Launched by a challenge link on a device that already has a fighter: start screen, Accept
+// Challenge, the home page's challenge launch, the versus page, FIGHT, and the battle's first
+// seconds.
+TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
+  using namespace grivvet::app;
+  ensureApplication();
+  MissWatch watch;
+  grivvet::testing::StandinProcess standin;
+  std::vector<QString> lines;
+  Debug::setConsoleSink([&](const QString& line) { lines.push_back(line); });
+  auto logged = [&](const QString& text) {
+    for (const auto& l : lines)
+      if (l.contains(text)) return true;
+    return false;
+  };
+
+  auto serviceFor = [&](std::shared_ptr<MemorySecretStore> secrets) {
+    ApiDependencies deps;
+    deps.config = AppConfig::forServer(standin.origin());
+    deps.secrets = std::move(secrets);
+    return ApiService::create(std::move(deps));
+  };
+  auto challenger = serviceFor(std::make_shared<MemorySecretStore>());
+  QCoro::waitFor(challenger->initAccount());
+  auto alpha = QCoro::waitFor(challenger->recruitCharacter("Alpha", Species::moth));
+  ASSERT_TRUE(alpha);
+  auto info = QCoro::waitFor(challenger->createChallenge(alpha->id));
+  ASSERT_TRUE(info);
+  auto secrets = std::make_shared<MemorySecretStore>();
+  {
+    auto before = serviceFor(secrets);
+    QCoro::waitFor(before->initAccount());
+    ASSERT_TRUE(QCoro::waitFor(before->recruitCharacter("Beta", Species::pangolin)));
+  }
+
+  state::ProviderContainer container;
+  auto env = std::make_shared<AppEnvironment>();
+  env->api.config = AppConfig::forServer(standin.origin());
+  env->api.secrets = secrets;
+  env->preferences = std::make_shared<MemoryPreferences>();
+  container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+  auto audio = std::make_shared<AudioDependencies>();  // the real engine, on the null driver
+  audio->console = [](const QString&) {};
+  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  grivvet::FakeDeepLinkSource links;
+  links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
+  ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
+
+  {
+    ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
+    OffscreenHost host(QSize(1280, 720));
+    host.setClient(&root);
+    double dt = 1.0 / 10;
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+      return spinUntil([&] {
+        host.pump(dt);
+        return done();
+      });
+    };
+    const QColor green(0xFF3F6340);
+    ASSERT_TRUE(pumpUntil([&] { return logged("_isInit set to true."); }));
+    // The start screen's intro, in coarse frames (its layers are large).
+    host.pump(1.0 / 4, 28);
+    const auto accept = centreOf(host.image(), green);
+    ASSERT_TRUE(accept);
+    host.tap(*accept);
+    dt = 1.0 / 60;
+    ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
+    std::optional<QPointF> fight;
+    ASSERT_TRUE(pumpUntil([&] {
+      fight = centreOf(host.image(), green);
+      return fight.has_value() && container.read(gameProvider).state().currentOpponent.has_value();
+    }));
+    // The home page may stack more than one versus page for the same challenge: FIGHT on each
+    // until the battle shows.
+    for (int tries = 0; tries < 6; ++tries) {
+      host.pump(1.0 / 60, 30);
+      fight = centreOf(host.image(), green);
+      if (!fight) break;
+      host.tap(*fight);
+    }
+    // The battle: loading, the intro words and the first turns.
+    for (int i = 0; i < 60 * 4; ++i) {
+      host.pump(1.0 / 60);
+      QCoreApplication::processEvents();
+    }
+    // The battle page loaded its scene (the page may since be covered by a later versus page):
+    // a world's layers are in the image cache.
+    int worldsLoaded = 0;
+    for (const QString& world : game::BattleGame::defaultWorlds())
+      worldsLoaded += ImageCache::shared().contains("backgrounds/" + world + "/fg.png");
+    EXPECT_GT(worldsLoaded, 0);
+    host.setClient(nullptr);
+  }
+  ChallengeDeepLinkService::instance().resetForTests();
+  Debug::setConsoleSink(nullptr);
+  EXPECT_EQ(watch.text(), "");
+}
+
+#endif

@@ -1,7 +1,9 @@
 #include "simulation/battle_simulator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "models/item.h"
 #include "simulation/action_engine_data.h"
@@ -79,6 +81,60 @@ std::shared_ptr<EvasionEffect> evasion(std::string id, std::string name, std::st
                                                                .duration = duration,
                                                                .chanceBonus = bonus,
                                                                .target = EffectTarget::self});
+}
+
+// Which kinds' turn hooks can do anything. A kind that inherits ItemPassive's turn-start hook or
+// StatusEffect's turn-end hook (neither does anything) is left out of that pass: most effects on a
+// fighter are item passives, and a hook that changes nothing leaves nothing for the pass to log or
+// react to. Read off the classes, so a kind that gains its own hook is called without edits here.
+struct TurnHooks {
+  static constexpr size_t kKinds = static_cast<size_t>(EffectKind::CooldownReductionPassive) + 1;
+  std::array<bool, kKinds> start{};
+  std::array<bool, kKinds> end{};
+
+  template <class... Kinds>
+  static constexpr TurnHooks of() {
+    TurnHooks hooks;
+    hooks.start.fill(true);
+    hooks.end.fill(true);
+    ((hooks.start[static_cast<size_t>(Kinds::Kind)] =
+          !std::is_same_v<decltype(&Kinds::onTurnStart), decltype(&ItemPassive::onTurnStart)>),
+     ...);
+    ((hooks.end[static_cast<size_t>(Kinds::Kind)] =
+          !std::is_same_v<decltype(&Kinds::onTurnEnd), decltype(&StatusEffect::onTurnEnd)>),
+     ...);
+    return hooks;
+  }
+};
+
+constexpr TurnHooks kTurnHooks = TurnHooks::of<
+    DoTEffect, ZoneEffect, HealOverTimeEffect, DelayedTriggerEffect, AutoAttackEffect, ShieldEffect,
+    DamageMitigationEffect, ReflectEffect, DodgeReflectEffect, EvasionEffect, AccuracyEffect, DamageBuffEffect,
+    StatModEffect, OvergrowthEffect, StunEffect, InvulnerabilityEffect, DebuffImmunityEffect, DotImmunityEffect,
+    ReviveEffect, UniquePassiveEffect, TagDamageBonusPassive, TagDefPenPassive, TagDefScalingPassive,
+    ConditionalDamageBonusPassive, DoubleHitPassive, ChainDamagePassive, EnergyRefundPassive, BuffShieldPassive,
+    DurationExtensionPassive, PostDamageProcPassive, CritModifierPassive, LifestealModifierPassive,
+    DebuffTriggerPassive, DodgeCounterPassive, ReflectDebuffPassive, HealModifierPassive, ShieldModifierPassive,
+    StunExtensionPassive, EvasionBypassPassive, TickModifierPassive, GenericItemPassive,
+    CooldownReductionPassive>();
+
+static_assert(!kTurnHooks.start[static_cast<size_t>(EffectKind::TagDamageBonusPassive)] &&
+              kTurnHooks.start[static_cast<size_t>(EffectKind::StatMod)] &&
+              kTurnHooks.start[static_cast<size_t>(EffectKind::UniquePassive)] &&
+              kTurnHooks.end[static_cast<size_t>(EffectKind::AutoAttack)] &&
+              kTurnHooks.end[static_cast<size_t>(EffectKind::GenericItemPassive)] &&
+              !kTurnHooks.end[static_cast<size_t>(EffectKind::DoT)]);
+
+bool hasTurnStart(const StatusEffect& e) { return kTurnHooks.start[static_cast<size_t>(e.kind())]; }
+bool hasTurnEnd(const StatusEffect& e) { return kTurnHooks.end[static_cast<size_t>(e.kind())]; }
+
+// The effects of a fighter whose hook of one pass can act, as the list is when the pass begins.
+// Skipping the others is exact: their hook changes nothing, so the checks after it would see no
+// damage, no energy and no message, and both fighters still standing.
+void snapshotWith(EffectList& out, const EffectList& effects, bool (*hasHook)(const StatusEffect&)) {
+  out.clear();
+  for (const StatusEffectPtr& e : effects)
+    if (hasHook(*e)) out.push_back(e);
 }
 
 // Restores the per-thread hit context when resolution ends, also by an error.
@@ -240,7 +296,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
   // Turn-start hooks over the list as it was when the pass began.
   EffectList& snapshot = startSnapshot_;
-  snapshot.assign(actor.effects.begin(), actor.effects.end());
+  snapshotWith(snapshot, actor.effects, hasTurnStart);
   for (const StatusEffectPtr& effectPtr : snapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t h0 = actor.currentHealth;
@@ -462,7 +518,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
   // Turn-end hooks.
   EffectList& endSnapshot = endSnapshot_;
-  endSnapshot.assign(actor.effects.begin(), actor.effects.end());
+  snapshotWith(endSnapshot, actor.effects, hasTurnEnd);
   for (const StatusEffectPtr& effectPtr : endSnapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t hA = actor.currentHealth;

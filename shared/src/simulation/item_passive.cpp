@@ -68,6 +68,8 @@ bool ItemPassive::actionMatchesTag() const {
   return action != nullptr && action->hasTag(targetTag);
 }
 
+// Item passives never count down and act only through the damage hooks and the engine; the engine
+// leaves kinds that keep this hook out of its turn-start pass.
 std::optional<std::string> ItemPassive::onTurnStart(Fighter&, Fighter&) { return std::nullopt; }
 
 Json ItemPassive::childToJson() const {

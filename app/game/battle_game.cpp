@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ability_sfx.h"
+#include "battle_preloader.h"
 #include "assets/asset_bundle.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
@@ -26,6 +27,8 @@
 #include "core/wall_timers.h"
 #include "engine/effect.h"
 #include "fx/fighter_y_sort.h"
+#include "fx/fx_sheet_registry.h"
+#include "fx/timeline/fx_timeline_store.h"
 #include "fx/floor_pin.h"
 #include "engine/image_cache.h"
 #include "engine/overlays.h"
@@ -731,6 +734,9 @@ QCoro::Task<> BattleGame::onLoad()
     // Without fighters the scene is a bare host for effects (previews, tests): no world.
     if (!setup_.p1Fighter || !setup_.p2Fighter)
         co_return;
+    // Effect art and timelines, read again for every battle; the preload below waits for them.
+    fx::probeFireHitSheet(ImageCache::shared());
+    fx::FxTimelineStore::load();
     QStringList worlds = defaultWorlds();
     const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
     if (AssetBundle::looseExists(listKey)) {
@@ -807,6 +813,10 @@ QCoro::Task<> BattleGame::onLoad()
         };
         p1_ = add(make(setup_.p1Fighter, false));
         p2_ = add(make(setup_.p2Fighter, true));
+        // The glow masks of every frame, as soon as each view has its art.
+        for (FighterComponent* f : {p1_.get(), p2_.get()})
+            if (f && f->isLoaded())
+                warmFighterGlowMasks(*f);
         setup_.p1Fighter->currentHealth = maxHpOf(*setup_.p1Fighter);
         setup_.p2Fighter->currentHealth = maxHpOf(*setup_.p2Fighter);
         p1HpNotifier.setValue(setup_.p1Fighter->currentHealth);
@@ -837,6 +847,23 @@ QCoro::Task<> BattleGame::onLoad()
         QStringList sounds = {"cast_melee.mp3", "cast_buff.mp3", "hit_light.mp3", "hit_heavy.mp3"};
         setup_.audio->preloadSfx(sounds);
     }
+    try {
+        std::vector<ShaderSprite*> shaderLayers;
+        for (auto* layer : backdropLayers_)
+            if (auto* s = dynamic_cast<ShaderSprite*>(layer))
+                shaderLayers.push_back(s);
+        BattleAudio* audio = setup_.audio;
+        co_await BattlePreloader::preloadBattle(
+            [audio](const QStringList& names) {
+                if (audio)
+                    audio->preloadSfx(names);
+            },
+            p1_.get(), p2_.get(), std::move(shaderLayers));
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (isRemoved())
+        co_return;
     addCinematicText();
     co_return;
 }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,8 +73,17 @@ std::int64_t seedForWorld(const QString& world)
     throw std::runtime_error("no seed picks the world");
 }
 
+// CPU time of this thread: unlike wall time, not stretched while other processes hold the core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Played {
-    std::vector<double> frames;  // update+render per frame, ms
+    std::vector<double> frames;     // update+render per frame, ms of wall time
+    std::vector<double> cpuFrames;  // the same in ms of thread CPU time
     std::size_t entries = 0;
     std::size_t played = 0;
     bool ended = false;
@@ -110,9 +120,11 @@ Played play(const Match& m, const QString& world, int maxFrames)
     out.frames.reserve(std::size_t(maxFrames));
     const double dt = 1.0 / 60;
     for (int i = 0; i < maxFrames && !out.ended; ++i) {
+        const double c0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         host.pump(dt);
         const auto t1 = std::chrono::steady_clock::now();
+        out.cpuFrames.push_back(threadCpuMs() - c0);
         timers.advance(std::chrono::microseconds(16667));
         out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         if (game.stageZoom() != 1.0)
@@ -124,12 +136,20 @@ Played play(const Match& m, const QString& world, int maxFrames)
     return out;
 }
 
+double percentile(std::vector<double> v, int pct)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
+}
+
 void report(benchmark::State& state, const Played& p)
 {
     std::vector<double> sorted = p.frames;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
     const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    state.counters["cpu_median_ms"] = percentile(p.cpuFrames, 50);
+    state.counters["cpu_p99_ms"] = percentile(p.cpuFrames, 99);
     double total = 0;
     for (double f : p.frames)
         total += f;

@@ -83,31 +83,39 @@ std::shared_ptr<EvasionEffect> evasion(std::string id, std::string name, std::st
                                                                .target = EffectTarget::self});
 }
 
-// Which kinds' turn hooks can do anything. A kind that inherits ItemPassive's turn-start hook or
-// StatusEffect's turn-end hook (neither does anything) is left out of that pass: most effects on a
-// fighter are item passives, and a hook that changes nothing leaves nothing for the pass to log or
-// react to. Read off the classes, so a kind that gains its own hook is called without edits here.
-struct TurnHooks {
+// Which kinds' hooks can do anything. A kind that inherits ItemPassive's turn-start hook or
+// StatusEffect's turn-end or damage hooks (none of which does anything) is left out of those
+// passes: most effects on a fighter are item passives, and a hook that changes nothing leaves
+// nothing for the pass to log or react to. Read off the classes, so a kind that gains its own hook
+// is called without edits here.
+struct Hooks {
   static constexpr size_t kKinds = static_cast<size_t>(EffectKind::CooldownReductionPassive) + 1;
   std::array<bool, kKinds> start{};
   std::array<bool, kKinds> end{};
+  std::array<bool, kKinds> deal{};
+  std::array<bool, kKinds> receive{};
 
   template <class... Kinds>
-  static constexpr TurnHooks of() {
-    TurnHooks hooks;
-    hooks.start.fill(true);
-    hooks.end.fill(true);
+  static constexpr Hooks of() {
+    Hooks hooks;
+    for (auto* table : {&hooks.start, &hooks.end, &hooks.deal, &hooks.receive}) table->fill(true);
     ((hooks.start[static_cast<size_t>(Kinds::Kind)] =
           !std::is_same_v<decltype(&Kinds::onTurnStart), decltype(&ItemPassive::onTurnStart)>),
      ...);
     ((hooks.end[static_cast<size_t>(Kinds::Kind)] =
           !std::is_same_v<decltype(&Kinds::onTurnEnd), decltype(&StatusEffect::onTurnEnd)>),
      ...);
+    ((hooks.deal[static_cast<size_t>(Kinds::Kind)] =
+          !std::is_same_v<decltype(&Kinds::onDealDamage), decltype(&StatusEffect::onDealDamage)>),
+     ...);
+    ((hooks.receive[static_cast<size_t>(Kinds::Kind)] =
+          !std::is_same_v<decltype(&Kinds::onReceiveDamage), decltype(&StatusEffect::onReceiveDamage)>),
+     ...);
     return hooks;
   }
 };
 
-constexpr TurnHooks kTurnHooks = TurnHooks::of<
+constexpr Hooks kHooks = Hooks::of<
     DoTEffect, ZoneEffect, HealOverTimeEffect, DelayedTriggerEffect, AutoAttackEffect, ShieldEffect,
     DamageMitigationEffect, ReflectEffect, DodgeReflectEffect, EvasionEffect, AccuracyEffect, DamageBuffEffect,
     StatModEffect, OvergrowthEffect, StunEffect, InvulnerabilityEffect, DebuffImmunityEffect, DotImmunityEffect,
@@ -118,15 +126,21 @@ constexpr TurnHooks kTurnHooks = TurnHooks::of<
     StunExtensionPassive, EvasionBypassPassive, TickModifierPassive, GenericItemPassive,
     CooldownReductionPassive>();
 
-static_assert(!kTurnHooks.start[static_cast<size_t>(EffectKind::TagDamageBonusPassive)] &&
-              kTurnHooks.start[static_cast<size_t>(EffectKind::StatMod)] &&
-              kTurnHooks.start[static_cast<size_t>(EffectKind::UniquePassive)] &&
-              kTurnHooks.end[static_cast<size_t>(EffectKind::AutoAttack)] &&
-              kTurnHooks.end[static_cast<size_t>(EffectKind::GenericItemPassive)] &&
-              !kTurnHooks.end[static_cast<size_t>(EffectKind::DoT)]);
+static_assert(!kHooks.start[static_cast<size_t>(EffectKind::TagDamageBonusPassive)] &&
+              kHooks.start[static_cast<size_t>(EffectKind::StatMod)] &&
+              kHooks.start[static_cast<size_t>(EffectKind::UniquePassive)] &&
+              kHooks.end[static_cast<size_t>(EffectKind::AutoAttack)] &&
+              kHooks.end[static_cast<size_t>(EffectKind::GenericItemPassive)] &&
+              !kHooks.end[static_cast<size_t>(EffectKind::DoT)] &&
+              kHooks.deal[static_cast<size_t>(EffectKind::TagDamageBonusPassive)] &&
+              !kHooks.deal[static_cast<size_t>(EffectKind::DoubleHitPassive)] &&
+              kHooks.receive[static_cast<size_t>(EffectKind::Shield)] &&
+              !kHooks.receive[static_cast<size_t>(EffectKind::DoT)]);
 
-bool hasTurnStart(const StatusEffect& e) { return kTurnHooks.start[static_cast<size_t>(e.kind())]; }
-bool hasTurnEnd(const StatusEffect& e) { return kTurnHooks.end[static_cast<size_t>(e.kind())]; }
+bool hasTurnStart(const StatusEffect& e) { return kHooks.start[static_cast<size_t>(e.kind())]; }
+bool hasTurnEnd(const StatusEffect& e) { return kHooks.end[static_cast<size_t>(e.kind())]; }
+bool hasDealHook(const StatusEffect& e) { return kHooks.deal[static_cast<size_t>(e.kind())]; }
+bool hasReceiveHook(const StatusEffect& e) { return kHooks.receive[static_cast<size_t>(e.kind())]; }
 
 // The effects of a fighter whose hook of one pass can act, as the list is when the pass begins.
 // Skipping the others is exact: their hook changes nothing, so the checks after it would see no
@@ -889,6 +903,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       }
       DamageContext::currentAction = &a;
       for (size_t i = 0, n = caster.effects.size(); i < n; ++i) {
+        if (!hasDealHook(*caster.effects[i])) continue;
         const StatusEffectPtr keep = caster.effects[i];
         d = keep->onDealDamage(caster, d, target);
       }
@@ -966,6 +981,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         const int64_t hpBefore = caster.currentHealth;
         int64_t g = F;
         for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
+          if (!hasReceiveHook(*target.effects[i])) continue;
           const StatusEffectPtr keep = target.effects[i];
           g = keep->onReceiveDamage(target, g, caster);
         }
@@ -1086,6 +1102,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             });
           }
           for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
+            if (!hasReceiveHook(*target.effects[i])) continue;
             const StatusEffectPtr keep = target.effects[i];
             s = keep->onReceiveDamage(target, s, caster);
           }

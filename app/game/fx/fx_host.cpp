@@ -5,17 +5,31 @@
 
 namespace grivvet::fx {
 
+namespace {
+
+// The fighter state names in their own order.
+constexpr std::pair<const char*, FxPose> kPoseNames[] = {
+    {"idle", FxPose::Idle},     {"attack", FxPose::Attack},      {"jump", FxPoses::Jump},
+    {"block", FxPose::Defend},  {"win", FxPose::Win},            {"lose", FxPose::Defeated},
+    {"damage", FxPose::Hurt},   {"cast", FxPose::Cast},          {"charge", FxPoses::Charge},
+    {"crouch", FxPoses::Crouch}, {"lunge", FxPoses::Lunge},      {"abilityPose", FxPoses::AbilityPose}};
+
+}  // namespace
+
 std::optional<FxPose> fxPoseFromName(const QString& name)
 {
-    // The fighter state names a timeline may hold.
-    static const std::pair<const char*, FxPose> kNames[] = {
-        {"idle", FxPose::Idle}, {"attack", FxPose::Attack}, {"damage", FxPose::Hurt},
-        {"cast", FxPose::Cast}, {"block", FxPose::Defend}, {"win", FxPose::Win},
-        {"lose", FxPose::Defeated}};
-    for (const auto& [n, pose] : kNames)
+    for (const auto& [n, pose] : kPoseNames)
         if (name == QLatin1String(n))
             return pose;
     return std::nullopt;
+}
+
+QString fxPoseName(FxPose pose)
+{
+    for (const auto& [n, p] : kPoseNames)
+        if (p == pose)
+            return QLatin1String(n);
+    return {};
 }
 
 FxHost* fxHostOf(Game* game)

@@ -41,9 +41,24 @@ public:
 };
 
 // The poses a timeline may hold a fighter in (the fighter's own states).
-enum class FxPose { Idle, Attack, Hurt, Cast, Defend, Win, Defeated };
-// From the fighter state names "idle", "attack", "damage", "cast", "block", "win", "lose".
+// The twelve fighter states a timeline may set. The first seven are the members; the other five
+// are values of the same type beyond them (see FxPoses), so that fighters switching over the
+// seven keep compiling while they learn the rest. A fighter treats a pose it does not know as
+// idle.
+enum class FxPose : int { Idle, Attack, Hurt, Cast, Defend, Win, Defeated };
+namespace FxPoses {
+inline constexpr FxPose Jump = FxPose(7);
+inline constexpr FxPose Charge = FxPose(8);
+inline constexpr FxPose Crouch = FxPose(9);
+inline constexpr FxPose Lunge = FxPose(10);
+inline constexpr FxPose AbilityPose = FxPose(11);
+inline constexpr int kCount = 12;
+}  // namespace FxPoses
+// From the fighter state names in their order: "idle", "attack", "jump", "block", "win", "lose",
+// "damage", "cast", "charge", "crouch", "lunge", "abilityPose".
 std::optional<FxPose> fxPoseFromName(const QString& name);
+// The fighter state name of a pose ("" for a value outside the twelve).
+QString fxPoseName(FxPose pose);
 
 // The frame a fighter's body sprite shows now, with the sprite's placement in the fighter's
 // coordinates (its position, anchor fraction, size and scale).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "core/curves.h"
@@ -66,6 +68,30 @@ TEST(CinematicClips, EarlyRemovalPutsMovedFightersAndPosesBack)
     p->removeFromParent();
     EXPECT_EQ(s.left->position().value(), QPointF(300, 500));
     EXPECT_EQ(s.left->pose, FxPose::Idle);
+}
+
+TEST(CinematicClips, EveryFighterStateNameSetsItsPose)
+{
+    const std::pair<const char*, FxPose> names[] = {
+        {"idle", FxPose::Idle},      {"attack", FxPose::Attack},      {"jump", FxPoses::Jump},
+        {"block", FxPose::Defend},   {"win", FxPose::Win},            {"lose", FxPose::Defeated},
+        {"damage", FxPose::Hurt},    {"cast", FxPose::Cast},          {"charge", FxPoses::Charge},
+        {"crouch", FxPoses::Crouch}, {"lunge", FxPoses::Lunge},       {"abilityPose", FxPoses::AbilityPose}};
+    std::set<int> distinct;
+    for (const auto& [name, pose] : names) {
+        Stage s;
+        s.left->pose = FxPose::Win;
+        const std::string text = QStringLiteral(R"({"id": "a", "duration": 2, "tracks": [{"clips": [
+            {"type": "fighterAnim", "pose": "%1", "duration": 1}]}]})").arg(QLatin1String(name)).toStdString();
+        s.play(s.left, text.c_str());
+        s.game.tick(0.5);
+        EXPECT_EQ(s.left->pose, pose) << name;
+        EXPECT_EQ(fxPoseName(pose), QLatin1String(name));
+        distinct.insert(int(pose));
+    }
+    EXPECT_EQ(int(distinct.size()), FxPoses::kCount);
+    EXPECT_EQ(fxPoseFromName("Crouch"), std::nullopt);  // names are case-sensitive
+    EXPECT_EQ(fxPoseName(FxPose(40)), QString());
 }
 
 TEST(CinematicClips, UnknownPoseChangesNothing)

@@ -52,6 +52,7 @@ void generateFontAtlas(const AssetEntry&, const GenContext&, const QString&);
 void generateSound(const AssetEntry&, const GenContext&, const QString&);
 void generateMusic(const AssetEntry&, const GenContext&, const QString&);
 void generateVoice(const AssetEntry&, const GenContext&, const QString&);
+void generateNatureArt(const AssetEntry&, const GenContext&, const QString&);
 
 // Species art is also used by other families (start-screen crowd, portraits, contact sheets).
 QImage drawCreatureFrame(const std::string& species, const std::string& pose, int frame, int scale);

@@ -19,7 +19,7 @@ const std::vector<Family>& families()
         {"ui", "ui_plates.cpp", generateUiPlate},          {"icons", "icon_sheets.cpp", generateIconSheet},
         {"effects", "effect_sheets.cpp", generateEffectSheet}, {"font", "font_atlas.cpp", generateFontAtlas},
         {"sounds", "sounds.cpp", generateSound},           {"music", "music.cpp", generateMusic},
-        {"voices", "voices.cpp", generateVoice},
+        {"voices", "voices.cpp", generateVoice},           {"nature", "nature_art.cpp", generateNatureArt},
     };
     return all;
 }

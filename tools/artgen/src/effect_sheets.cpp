@@ -417,6 +417,40 @@ QImage flash(int w, int h, const std::string& name)
 }
 
 // Rows of pieces of the tongue's body: row s is the strip for tip frame s, piece 0 at the mouth.
+// A sigil drawn flat on the floor (wide ellipse cells): its ring sweeps in over the first two thirds
+// of the frames, runes light up around it, and the last frames hold the whole sigil.
+QImage floorSigil(const AssetEntry& e, const std::string& name)
+{
+    const int frames = int(e.number("frames", e.columns * e.rows));
+    const int cw = e.width / e.columns, ch = e.height / e.rows;
+    const Ramp a = elementRamp(name, nullptr);
+    QImage img(e.width, e.height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    for (int f = 0; f < frames; ++f) {
+        PixelCanvas c(cw / 2, ch / 2);
+        const double t = std::min(1.0, (f + 1) / (frames * 0.66));
+        const P mid(cw / 4.0, ch / 4.0);
+        const double rx = cw / 4.0 - 4, ry = ch / 4.0 - 4;
+        const int steps = 48;
+        for (int i = 0; i < steps * t; ++i) {
+            const double a0 = -kPi / 2 + 2 * kPi * i / steps, a1 = a0 + 2 * kPi / steps;
+            c.limb(mid + P(std::cos(a0) * rx, std::sin(a0) * ry), mid + P(std::cos(a1) * rx, std::sin(a1) * ry), 2, {a, 2}, PartStyle::Flat);
+            c.limb(mid + P(std::cos(a0) * rx * 0.7, std::sin(a0) * ry * 0.7),
+                   mid + P(std::cos(a1) * rx * 0.7, std::sin(a1) * ry * 0.7), 1, {a, 4}, PartStyle::Flat);
+        }
+        for (int k = 0; k < 12; ++k) {
+            if (k >= 12 * t) break;
+            const double ang = 2 * kPi * k / 12;
+            const P at = mid + P(std::cos(ang) * rx * 0.85, std::sin(ang) * ry * 0.85);
+            c.polygon({at + P(0, -3), at + P(3, 0), at + P(0, 3), at + P(-3, 0)}, {a, (k + f) % 3 == 0 ? 4 : 3}, PartStyle::Flat);
+        }
+        if (t >= 1) c.ellipse(mid, rx * 0.25, ry * 0.25, {a, 1 + f % 2}, PartStyle::Flat);
+        p.drawImage(QPoint((f % e.columns) * cw, (f / e.columns) * ch), c.finish(2, true));
+    }
+    return img;
+}
+
 QImage tongueBody(const AssetEntry& e)
 {
     const int cols = e.columns, rows = e.rows, pw = e.width / cols, ph = e.height / rows;
@@ -490,6 +524,7 @@ void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QStri
     else if (e.kind == "combine_sparkle") img = sparkleStrip(e);
     else if (e.kind == "tongue_body") img = tongueBody(e);
     else if (e.kind == "seed") img = seed(e.width, rng);
+    else if (e.kind == "floor_sigil") img = floorSigil(e, name);
     else throw std::runtime_error("effects: unknown kind " + e.kind);
     if (img.width() != e.width || img.height() != e.height)
         img = img.scaled(e.width, e.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -241,6 +241,7 @@ void Component::insertSorted(std::unique_ptr<Component> child)
                                [p, o](int, const std::unique_ptr<Component>& a) {
                                    return p < a->priority_ || (p == a->priority_ && o < a->order_);
                                });
+    visibleChildren_ += child->invisible_ ? 0 : 1;
     children_.insert(it, std::move(child));
 }
 
@@ -252,6 +253,8 @@ std::unique_ptr<Component> Component::takeChild(Component* child)
         if (it != list->end()) {
             std::unique_ptr<Component> owned = std::move(*it);
             list->erase(it);
+            if (list == &children_ && !owned->invisible_)
+                --visibleChildren_;
             return owned;
         }
     }
@@ -404,12 +407,15 @@ void Component::renderChildren(QPainter& painter)
     walkStack.resize(base);
 }
 
-bool Component::anyVisibleChild() const
+void Component::setInvisible()
 {
-    for (const auto& c : children_)
-        if (!c->invisible_)
-            return true;
-    return false;
+    if (invisible_)
+        return;
+    invisible_ = true;
+    if (parent_ && std::find_if(parent_->children_.begin(), parent_->children_.end(),
+                                [this](const auto& p) { return p.get() == this; }) !=
+                       parent_->children_.end())
+        --parent_->visibleChildren_;
 }
 
 void Component::gameResized(QSizeF size)

@@ -138,7 +138,7 @@ public:
     // Never drawn (effects, timers): render walks skip it and its subtree.
     bool isInvisible() const { return invisible_; }
     // Whether some mounted child is drawn.
-    bool hasVisibleChildren() const { return !children_.empty() && anyVisibleChild(); }
+    bool hasVisibleChildren() const { return visibleChildren_ > 0; }
 
     // --- Hooks --------------------------------------------------------------------------------
     // Runs once, from the moment the component belongs to a game. May co_await; code after an
@@ -203,7 +203,7 @@ protected:
     // Marks this component as the root of a tree (the game): its descendants load at once.
     void setTreeRoot();
     void setLoadedAndMounted();
-    void setInvisible() { invisible_ = true; }
+    void setInvisible();
     void startLoad();
 
     // Marks a tree walk: structural changes asked for inside are applied when the outermost ends.
@@ -220,7 +220,6 @@ private:
 
     void addChild(std::unique_ptr<Component> child);
     void mountLoadedChildren();
-    bool anyVisibleChild() const;
     bool isAttached() const;
     void startLoadIfAttached();
     static QCoro::Task<> runLoad(Component* self);
@@ -236,6 +235,7 @@ private:
     QCoro::Task<> loadTask_;
     std::uint64_t order_ = 0;
     int priority_ = 0;
+    int visibleChildren_ = 0;  // mounted children that are drawn
     bool treeRoot_ = false;
     bool loadStarted_ = false;
     bool loaded_ = false;

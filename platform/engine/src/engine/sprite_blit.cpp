@@ -48,6 +48,8 @@ struct RunKeyHash {
 // Bounded: images made every frame would otherwise pile up here.
 constexpr std::size_t kMaxCachedRects = 8192;
 
+void flushBeforeRunsCleared();
+
 const RowRuns& runsOf(const QImage& image, const QRect& r)
 {
     static std::unordered_map<RunKey, RowRuns, RunKeyHash> cache;
@@ -55,8 +57,10 @@ const RowRuns& runsOf(const QImage& image, const QRect& r)
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
-    if (cache.size() >= kMaxCachedRects)
+    if (cache.size() >= kMaxCachedRects) {
+        flushBeforeRunsCleared();  // held-back draws point into the cache
         cache.clear();
+    }
     RowRuns rr;
     rr.rowStart.reserve(std::size_t(r.height()) + 1);
     for (int y = 0; y < r.height(); ++y) {
@@ -428,39 +432,71 @@ struct BlitJob {
     QRect bounds;           // device clip
     int kx, ky;             // whole factors, or 0 for the fractional path
     int left, top;          // whole factors: device position of the scaled cell
+    // Held back: taken while the sprite's memory is at hand, not when the flush comes to it.
+    const RowRuns* runs;
+    const uchar* srcBits;
+    qsizetype srcStride;
 };
 
 enum class Prep { General, Nothing, Draw };
 
+bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut);
+Prep prepareGeometry(const QImage& image, const QRect& src, const QRectF& target,
+                     const QTransform& t, QImage* dest, const QRect& bounds, BlitJob& job);
+
+// `previous`: a draw held back from the same painter with nothing drawn since, whose painter
+// checks (device, opacity, mode, hints, clip) still hold.
 Prep prepare(QPainter& painter, const QImage& image, const QRectF& source, const QRectF& target,
-             const QTransform& t, BlitJob& job)
+             const QTransform& t, BlitJob& job, const BlitJob* previous = nullptr)
 {
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.testRenderHint(QPainter::SmoothPixmapTransform) ||
-        image.format() != QImage::Format_ARGB32_Premultiplied)
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
         return Prep::General;
-    auto* dest = static_cast<QImage*>(device);
-    // RGB32 keeps its alpha at 255 under source-over too (window backing stores use it).
-    if (dest->format() != QImage::Format_ARGB32_Premultiplied &&
-        dest->format() != QImage::Format_RGB32)
-        return Prep::General;
+    QImage* dest = nullptr;
+    QRect bounds;
+    if (previous) {
+        dest = previous->dest;
+        bounds = previous->bounds;
+    } else {
+        if (!checkPainter(painter, dest, bounds))
+            return Prep::General;
+        if (bounds.isEmpty())
+            return Prep::Nothing;
+    }
     const QRect src = source.toRect();
     if (QRectF(src) != source || src.isEmpty() || !image.rect().contains(src))
         return Prep::General;
     if (t.m12() != 0.0 || t.m21() != 0.0 || t.m13() != 0.0 || t.m23() != 0.0)
         return Prep::General;
+    return prepareGeometry(image, src, target, t, dest, bounds, job);
+}
+
+bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.testRenderHint(QPainter::SmoothPixmapTransform))
+        return false;
+    auto* dest = static_cast<QImage*>(device);
+    // RGB32 keeps its alpha at 255 under source-over too (window backing stores use it).
+    if (dest->format() != QImage::Format_ARGB32_Premultiplied &&
+        dest->format() != QImage::Format_RGB32)
+        return false;
     QRect bounds = dest->rect();
     if (painter.hasClipping()) {
         const auto clip = RectClipScope::deviceClip(painter);
         if (!clip)
-            return Prep::General;
+            return false;
         bounds &= *clip;
-        if (bounds.isEmpty())
-            return Prep::Nothing;
     }
+    destOut = dest;
+    boundsOut = bounds;
+    return true;
+}
 
+Prep prepareGeometry(const QImage& image, const QRect& src, const QRectF& target,
+                     const QTransform& t, QImage* dest, const QRect& bounds, BlitJob& job)
+{
     const double x0 = t.m11() * target.left() + t.dx();
     const double x1 = t.m11() * target.right() + t.dx();
     const double y0 = t.m22() * target.top() + t.dy();
@@ -796,12 +832,11 @@ struct FractionalMaps {
 template <class H, class F>
 void forEachSpan(const BlitJob& job, FractionalMaps& maps, H&& hidden, F&& span)
 {
-    const QImage& image = *job.image;
     const QRect& src = job.src;
     const QRect& bounds = job.bounds;
-    const RowRuns& rr = runsOf(image, src);
-    const uchar* srcBits = image.constBits();
-    const qsizetype srcStride = image.bytesPerLine();
+    const RowRuns& rr = *job.runs;
+    const uchar* srcBits = job.srcBits;
+    const qsizetype srcStride = job.srcStride;
     const int w = src.width(), h = src.height();
     const int clipLeft = bounds.left(), clipRight = bounds.right() + 1;
     if (job.kx != 0) {
@@ -865,6 +900,13 @@ struct TranslucentSpan {
 std::vector<BlitJob> queued;
 const QPainter* deferringPainter = nullptr;
 bool holdingAllowed = true;  // tests turn it off to draw the same scene at once for comparison
+bool flushing = false;
+
+void flushBeforeRunsCleared()
+{
+    if (!flushing)
+        DeferredBlits::flush();
+}
 
 void drawOccluded()
 {
@@ -904,7 +946,9 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
                     const QRectF& target, const QTransform& t)
 {
     BlitJob job;
-    switch (prepare(painter, image, source, target, t, job)) {
+    const bool hold = deferringPainter == &painter && holdingAllowed;
+    switch (prepare(painter, image, source, target, t, job,
+                    hold && !queued.empty() ? &queued.back() : nullptr)) {
     case Prep::General:
         return false;
     case Prep::Nothing:
@@ -912,9 +956,10 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
     case Prep::Draw:
         break;
     }
-    if (deferringPainter == &painter && holdingAllowed) {
-        if (!queued.empty() && queued.front().dest != job.dest)
-            DeferredBlits::flush();
+    if (hold) {
+        job.runs = &runsOf(image, job.src);  // may flush what is held (a full cache is cleared)
+        job.srcBits = image.constBits();
+        job.srcStride = image.bytesPerLine();
         queued.push_back(job);
         return true;
     }
@@ -934,8 +979,9 @@ DeferredBlits::~DeferredBlits()
 
 void DeferredBlits::flush()
 {
-    if (queued.empty())
+    if (queued.empty() || flushing)
         return;
+    flushing = true;
     // A few draws rarely hide one another: not worth the coverage bookkeeping.
     if (queued.size() < 16) {
         for (const BlitJob& job : queued)
@@ -944,6 +990,7 @@ void DeferredBlits::flush()
         drawOccluded();
     }
     queued.clear();
+    flushing = false;
 }
 
 namespace detail {

@@ -11,17 +11,17 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <stdexcept>
 
 namespace artgen {
 
 namespace {
 
-using nlohmann::ordered_json;
 using P = QPointF;
 constexpr double kPi = 3.14159265358979;
 
@@ -32,13 +32,43 @@ std::string baseName(const std::string& path)
     return name.substr(0, name.rfind('.'));
 }
 
-void saveJson(const ordered_json& j, const QString& out)
+// A few lines of JSON writing: the descriptions hold only numbers, names and lists, and the JSON
+// library would double this file's share of the build.
+std::string num(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+std::string quoted(const std::string& s) { return '"' + s + '"'; }
+std::string list(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    return out + "]";
+}
+std::string nums(std::initializer_list<double> values)
+{
+    std::vector<std::string> items;
+    for (double v : values) items.push_back(num(v));
+    return list(items);
+}
+std::string rectJson(const QRect& r) { return nums({double(r.x()), double(r.y()), double(r.width()), double(r.height())}); }
+std::string object(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::string out = "{";
+    for (size_t i = 0; i < members.size(); ++i) out += (i ? "," : "") + quoted(members[i].first) + ":" + members[i].second;
+    return out + "}";
+}
+
+void saveJson(const std::string& text, const QString& out)
 {
     QDir().mkpath(QFileInfo(out).absolutePath());
     const std::string file = out.toStdString();
     std::ofstream o(file);
     if (!o) throw std::runtime_error("cannot write " + file);
-    o << j.dump() << '\n';
+    o << text << '\n';
     if (!o) throw std::runtime_error("cannot write " + file);
 }
 
@@ -243,9 +273,9 @@ const char* const kDebrisSheets[] = {"vine_lash_travel_sheet", "vine_lash_charge
                                      "vine_cast_backvines_common_sheet", "vine_cast_backvines_rare_sheet",
                                      "vine_cast_backvines_epic_sheet"};
 
-ordered_json debrisDescription()
+std::string debrisDescription()
 {
-    ordered_json sheets = ordered_json::object();
+    std::vector<std::pair<std::string, std::string>> sheets;
     for (const char* name : kDebrisSheets) {
         const VineSheet v = vineSheet(name);
         Rng rng(hashText(name, 0xdeb415));
@@ -261,22 +291,24 @@ ordered_json debrisDescription()
                 const P tip = stemPoint(v.stems[s], v.stems[s].length * grow) * 2;  // art px -> texels
                 bits.push_back({r, tip - P(r.width() / 2.0, r.height() / 2.0), kind >= 9, f});
             }
-        ordered_json frames = ordered_json::array();
+        std::vector<std::string> frames;
         for (int k = 0; k < v.frames; ++k) {
-            ordered_json entry = ordered_json::array();
+            std::vector<std::string> entry;
             for (const Bit& b : bits) {
                 if (b.from > k) continue;
-                entry.push_back({{"rect", {b.rect.x(), b.rect.y(), b.rect.width(), b.rect.height()}},
-                                 {"pos", {std::round(b.pos.x()), std::round(b.pos.y())}},
-                                 {"kind", b.floats ? "float" : "fall"},
-                                 {"from", b.from}});
+                entry.push_back(object({{"rect", rectJson(b.rect)},
+                                        {"pos", nums({std::round(b.pos.x()), std::round(b.pos.y())})},
+                                        {"kind", quoted(b.floats ? "float" : "fall")},
+                                        {"from", num(b.from)}}));
             }
-            frames.push_back(entry);
+            frames.push_back(list(entry));
         }
         const P root = v.stems.empty() ? P(v.cellW / 2.0, v.cellH) : v.stems[0].root * 2;
-        sheets[name] = {{"cell", {v.cellW, v.cellH}}, {"root", {root.x(), root.y()}}, {"frames", frames}};
+        sheets.push_back({name, object({{"cell", nums({double(v.cellW), double(v.cellH)})},
+                                        {"root", nums({root.x(), root.y()})},
+                                        {"frames", list(frames)}})});
     }
-    return {{"sheets", sheets}};
+    return object({{"sheets", object(sheets)}});
 }
 
 // --- Leaf tile atlas ---------------------------------------------------------------------------
@@ -364,16 +396,16 @@ QImage overgrowthSheet(int width, int height)
     return img;
 }
 
-ordered_json overgrowthDescription()
+std::string overgrowthDescription()
 {
-    ordered_json stages = ordered_json::object();
+    std::vector<std::pair<std::string, std::string>> stages;
     const double floorY = kLayerH * 0.89;
     int clump = 0;
     const int counts[] = {4, 6, 8};
     for (int stage = 2; stage <= 4; ++stage) {
         const int n = counts[stage - 2];
         Rng rng(hashText("overgrowth_stage", uint64_t(stage)));
-        ordered_json pieces = ordered_json::array();
+        std::vector<std::string> pieces;
         for (int i = 0; i < n; ++i, ++clump) {
             const QRect r = clumpRect(clump % kClumps);
             // Later stages reach further out from the middle of the floor.
@@ -381,21 +413,25 @@ ordered_json overgrowthDescription()
             const double x = kLayerW / 2.0 + (i - (n - 1) / 2.0) / std::max(1.0, (n - 1) / 2.0) * spread + rng.range(-30.0, 30.0);
             const double y = floorY + rng.range(-10.0, 18.0);
             const double pw = r.width() * kTexelsPerPx, ph = r.height() * kTexelsPerPx;
-            ordered_json debris = ordered_json::array();
+            std::vector<std::string> debris;
             for (int d = 0; d < 20; ++d) {
                 const QRect b = overgrowthBit((clump * 7 + d) % kOvergrowthBits);
-                debris.push_back({{"rect", {b.x(), b.y(), b.width(), b.height()}},
-                                  {"pos", {std::round(x - pw / 2 + rng.range(8.0, pw - 16)), std::round(y - ph + rng.range(8.0, ph - 12))}},
-                                  {"kind", d % 4 == 0 ? "float" : "fall"}});
+                const double bx = std::round(x - pw / 2 + rng.range(8.0, pw - 16));
+                const double by = std::round(y - ph + rng.range(8.0, ph - 12));
+                debris.push_back(object({{"rect", rectJson(b)}, {"pos", nums({bx, by})},
+                                         {"kind", quoted(d % 4 == 0 ? "float" : "fall")}}));
             }
-            pieces.push_back({{"rect", {r.x(), r.y(), r.width(), r.height()}},
-                              {"pos", {std::round(x - pw / 2), std::round(y - ph)}},
-                              {"base", {std::round(x), std::round(y)}},
-                              {"debris", debris}});
+            pieces.push_back(object({{"rect", rectJson(r)},
+                                     {"pos", nums({std::round(x - pw / 2), std::round(y - ph)})},
+                                     {"base", nums({std::round(x), std::round(y)})},
+                                     {"debris", list(debris)}}));
         }
-        stages[std::to_string(stage)] = pieces;
+        stages.push_back({std::to_string(stage), list(pieces)});
     }
-    return {{"stages", stages}, {"layerSize", {kLayerW, kLayerH}}, {"texelsPerPx", kTexelsPerPx}, {"angle", 0}};
+    return object({{"stages", object(stages)},
+                   {"layerSize", nums({double(kLayerW), double(kLayerH)})},
+                   {"texelsPerPx", num(kTexelsPerPx)},
+                   {"angle", "0"}});
 }
 
 // --- Talonslate shards ----------------------------------------------------------------------------
@@ -474,13 +510,14 @@ QImage shardSheet(int width, int height)
     return img;
 }
 
-ordered_json shardDescription()
+std::string shardDescription()
 {
-    ordered_json shards = ordered_json::array();
+    std::vector<std::string> shards;
     for (const auto& s : shardPlaces())
-        shards.push_back({{"w", s.inSheet.width()}, {"h", s.inSheet.height()}, {"x", s.inSheet.x()}, {"y", s.inSheet.y()},
-                          {"ox", s.inCell.x()}, {"oy", s.inCell.y()}});
-    return {{"shards", shards}};
+        shards.push_back(object({{"w", num(s.inSheet.width())}, {"h", num(s.inSheet.height())},
+                                 {"x", num(s.inSheet.x())}, {"y", num(s.inSheet.y())},
+                                 {"ox", num(s.inCell.x())}, {"oy", num(s.inCell.y())}}));
+    return object({{"shards", list(shards)}});
 }
 
 // --- Dirt clods -----------------------------------------------------------------------------------
@@ -523,12 +560,11 @@ QImage dirtAtlas(int width, int height)
     return img;
 }
 
-ordered_json dirtDescription()
+std::string dirtDescription()
 {
-    ordered_json pieces = ordered_json::array();
-    for (const Clod& c : clods())
-        pieces.push_back({{"rect", {c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height()}}, {"size", c.size}});
-    return {{"pieces", pieces}};
+    std::vector<std::string> pieces;
+    for (const Clod& c : clods()) pieces.push_back(object({{"rect", rectJson(c.rect)}, {"size", quoted(c.size)}}));
+    return object({{"pieces", list(pieces)}});
 }
 
 }  // namespace

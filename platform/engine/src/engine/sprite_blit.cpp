@@ -661,11 +661,58 @@ void drawJob(const BlitJob& job)
 struct Coverage {
     std::vector<std::uint64_t> bits;
     int words = 0;
+    // A coarser summary: one bit per block of 8 rows by 16 pixels, set once the whole block is
+    // covered, so that a sprite buried deep in a crowd is passed over in a few tests.
+    std::vector<std::uint64_t> blocks;
+    int blockWords = 0, height = 0;
 
-    void reset(int width, int height)
+    void reset(int width, int rows)
     {
         words = (width + 63) / 64;
-        bits.assign(std::size_t(words) * std::size_t(height), 0);
+        height = rows;
+        bits.assign(std::size_t(words) * std::size_t(rows), 0);
+        blockWords = (words * 4 + 63) / 64;
+        blocks.assign(std::size_t(blockWords) * std::size_t((rows + 7) / 8), 0);
+    }
+
+    // Whether every pixel of the box [x0, x1) x [y0, y1) is known covered from the blocks alone.
+    bool boxHidden(int x0, int x1, int y0, int y1) const
+    {
+        const int c0 = x0 >> 4, c1 = (x1 - 1) >> 4;
+        for (int br = y0 >> 3; br <= (y1 - 1) >> 3; ++br) {
+            const std::uint64_t* row = blocks.data() + std::size_t(br) * std::size_t(blockWords);
+            for (int w = c0 >> 6; w <= c1 >> 6; ++w) {
+                const int from = std::max(c0 - w * 64, 0), to = std::min(c1 - w * 64, 63);
+                const std::uint64_t mask = (~std::uint64_t(0) << from) &
+                                           (~std::uint64_t(0) >> (63 - to));
+                if ((row[w] & mask) != mask)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Brings the blocks over the box up to date after pixels in it were covered.
+    void refreshBlocks(int x0, int x1, int y0, int y1)
+    {
+        for (int br = y0 >> 3; br <= (y1 - 1) >> 3; ++br) {
+            if (br * 8 + 8 > height)
+                break;  // a partial block at the bottom is never counted covered
+            std::uint64_t* blockRow = blocks.data() + std::size_t(br) * std::size_t(blockWords);
+            for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w) {
+                const std::uint64_t* p = bits.data() + std::size_t(br * 8) * std::size_t(words) + w;
+                std::uint64_t all = ~std::uint64_t(0);
+                for (int k = 0; k < 8; ++k, p += words)
+                    all &= *p;
+                if (all == 0)
+                    continue;
+                for (int lane = 0; lane < 4; ++lane)
+                    if (((all >> (16 * lane)) & 0xFFFFu) == 0xFFFFu) {
+                        const int chunk = w * 4 + lane;
+                        blockRow[chunk >> 6] |= std::uint64_t(1) << (chunk & 63);
+                    }
+            }
+        }
     }
 
     // Whether every pixel of [a, b) on rows [y0, y1) is covered: the common case in a crowd,
@@ -908,6 +955,21 @@ void flushBeforeRunsCleared()
         DeferredBlits::flush();
 }
 
+// Target pixels a held-back draw may write (generous for fractional draws).
+QRect boxOf(const BlitJob& job)
+{
+    const QRect& bounds = job.bounds;
+    if (job.kx != 0) {
+        const int w = std::abs(job.kx) * job.src.width(), h = std::abs(job.ky) * job.src.height();
+        return QRect(job.left, job.top, w, h) & bounds;
+    }
+    const int x0 = int(std::floor(std::min(job.x0, job.x1))) - 1;
+    const int x1 = int(std::ceil(std::max(job.x0, job.x1))) + 2;
+    const int y0 = int(std::floor(std::min(job.y0, job.y1))) - 1;
+    const int y1 = int(std::ceil(std::max(job.y0, job.y1))) + 2;
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & bounds;
+}
+
 void drawOccluded()
 {
     QImage& dest = *queued.front().dest;
@@ -921,17 +983,27 @@ void drawOccluded()
         maps.resize(queued.size());
     translucent.clear();
     for (std::size_t j = queued.size(); j-- > 0;) {
-        forEachSpan(queued[j], maps[j],
+        const BlitJob& job = queued[j];
+        const QRect box = boxOf(job);
+        if (box.isEmpty() ||
+            coverage.boxHidden(box.left(), box.right() + 1, box.top(), box.bottom() + 1))
+            continue;
+        bool coveredMore = false;
+        forEachSpan(job, maps[j],
                     [&](int y0, int y1, int a, int b) { return coverage.covered(y0, y1, a, b); },
                     [&](int y, int a, int b, bool opaque, const QRgb* line, const Sampler& sampler) {
                         auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
                         coverage.visit(y, a, b, opaque, [&](int p, int q) {
-                            if (!opaque)
+                            if (!opaque) {
                                 translucent.push_back({y, p, q, line, sampler});
-                            else
+                            } else {
                                 sampler.copy(out, line, p, q);
+                                coveredMore = true;
+                            }
                         });
                     });
+        if (coveredMore)
+            coverage.refreshBlocks(box.left(), box.right() + 1, box.top(), box.bottom() + 1);
     }
     for (auto it = translucent.rbegin(); it != translucent.rend(); ++it) {
         auto* out = reinterpret_cast<QRgb*>(destBits + stride * it->y);

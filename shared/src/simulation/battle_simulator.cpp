@@ -31,7 +31,7 @@ T at(const ItemPassive& p, const RankTable<T>& table) {
 // Visits the effects of one kind in the list as it is when the pass starts; effects the visitor
 // appends to the same list are not visited.
 template <class T, class F>
-void forEach(Fighter& f, F&& visit) {
+void forEachOfKind(Fighter& f, F&& visit) {
   for (size_t i = 0, n = f.effects.size(); i < n; ++i) {
     StatusEffect& e = *f.effects[i];
     if (e.is<T>()) visit(e.as<T>());
@@ -188,6 +188,8 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
   for (Side* side : {&a_, &b_}) side->fighter.effects.reserve(kEffectsReserve);
   startSnapshot_.reserve(kEffectsReserve);
   endSnapshot_.reserve(kEffectsReserve);
+  for (Side* side : {&a_, &b_})
+    for (const StatusEffectPtr& e : side->fighter.effects) side->kinds |= kindBit(e->kind());
   applyItemPassives(a_.fighter);
   applyItemPassives(b_.fighter);
   cacheDerived(a_);
@@ -217,6 +219,23 @@ void BattleSimulator::cacheDerived(Side& side) {
   side.baseMaxEnergy = f.baseMaxEnergy();
   side.regen = f.energyRegenPerTurn();
   side.sqrtFactor = std::sqrt(Stats::getLevelScalingFactor(f.level));
+}
+
+static_assert(static_cast<unsigned>(EffectKind::CooldownReductionPassive) < 64, "one bit per kind");
+uint64_t BattleSimulator::kindBit(EffectKind kind) { return uint64_t{1} << static_cast<unsigned>(kind); }
+
+void BattleSimulator::attach(Fighter& fighter, StatusEffectPtr effect) {
+  sideOf(fighter).kinds |= kindBit(effect->kind());
+  addEffect(fighter, std::move(effect));
+}
+
+template <class T, class F>
+void BattleSimulator::forEach(Fighter& fighter, F&& visit) {
+  // Item passives never expire, and every effect the engine adds passes through attach(): a passive
+  // kind missing from the mask is not on the fighter, and its pass can be skipped.
+  if constexpr (std::is_base_of_v<ItemPassive, T>)
+    if (!(sideOf(fighter).kinds & kindBit(T::Kind))) return;
+  forEachOfKind<T>(fighter, std::forward<F>(visit));
 }
 
 const TextList& BattleSimulator::idsOf(const Fighter& fighter) {
@@ -250,7 +269,7 @@ void BattleSimulator::applyItemPassives(Fighter& fighter) {
       scaleFreshEffectHpForCaster(*c, fighter);
       if (isItemPassiveKind(c->kind()))
         static_cast<ItemPassive&>(*c).rank = std::clamp<int64_t>(slot.level, 1, 10);
-      addEffect(fighter, std::move(c));
+      attach(fighter, std::move(c));
     }
   }
 }
@@ -358,7 +377,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           const int64_t q = std::clamp<int64_t>(truncToInt(at(P, P.param3)), 1, 999);
           int64_t w = checkedMul(q, opponent.baseStats.attack) / 10;
           if (w < 1) w = 1;
-          addEffect(actor, std::make_shared<DoTEffect>(DoTEffect::Params{
+          attach(actor, std::make_shared<DoTEffect>(DoTEffect::Params{
                                .id = E.id + "_spore",
                                .name = "Mini-Spore",
                                .description = "Spawned by Sporeweave",
@@ -377,7 +396,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           const auto& dot = E.as<DoTEffect>();
           if (P.modType == TickModType::leechDefShred) {
             if (containsTag(dot.sourceTags, AbilityTag::leech))
-              addEffect(actor, statMod("bleed_def_shred", "Sapped", "DEF sapped by the leech", 1, 0,
+              attach(actor, statMod("bleed_def_shred", "Sapped", "DEF sapped by the leech", 1, 0,
                                        -truncToInt(v), 0, true, EffectTarget::enemy));
           } else if (P.modType == TickModType::leechExecute) {
             if (containsTag(dot.sourceTags, AbilityTag::leech)) {
@@ -411,7 +430,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
             const int64_t r = rng_->nextInt(100);
             if (r < truncToInt(v)) {
               const int64_t index = std::clamp<int64_t>(P.rank - 1, 0, 9);
-              addEffect(actor, evasion("zone_blind", "Blinded", "Blinded by zone effect",
+              attach(actor, evasion("zone_blind", "Blinded", "Blinded by zone effect",
                                        P.rank >= 8 ? 2 : 1, kZoneBlindTable[index]));
             }
           }
@@ -627,7 +646,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
         }
       }
     });
-    for (StatusEffectPtr& s : respawned) addEffect(actor, std::move(s));
+    for (StatusEffectPtr& s : respawned) attach(actor, std::move(s));
   }
 
   actor.removeExpiredEffects();
@@ -695,7 +714,7 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
     burn = checkedMul(revive->burnDamage, fallen.baseStats.attack) / 10;
     if (revive->burnDamage > 0 && burn < 1) burn = 1;
   }
-  addEffect(other, std::make_shared<DoTEffect>(DoTEffect::Params{
+  attach(other, std::make_shared<DoTEffect>(DoTEffect::Params{
                        .id = "burn",
                        .name = "Ignited",
                        .description = "Burning damage",
@@ -818,7 +837,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         }
         added.push_back(std::move(e));
       }
-      for (StatusEffectPtr& e : added) addEffect(caster, std::move(e));
+      for (StatusEffectPtr& e : added) attach(caster, std::move(e));
       added.clear();
     }
 
@@ -835,7 +854,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         }
         if (!existing) {
-          addEffect(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
+          attach(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
                                 .id = "buff_shield",
                                 .name = "Wardstone Shield",
                                 .description = "Shield from buff ability",
@@ -965,13 +984,13 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             F = truncToInt(static_cast<double>(F) * (1.0 + at(p, p.critDamageBonusPerRank)));
             const int64_t v = at(p, p.defDebuffPerRank);
             if (p.debuffThresholdRank > 0 && p.rank >= p.debuffThresholdRank && v > 0)
-              addEffect(target, statMod("crit_def_debuff", "Armor Break", "DEF reduced by crit", 1, 0, -v, 0,
+              attach(target, statMod("crit_def_debuff", "Armor Break", "DEF reduced by crit", 1, 0, -v, 0,
                                         true, EffectTarget::enemy));
             if (p.stunThresholdRank > 0 && p.rank >= p.stunThresholdRank)
-              addEffect(target, stun("crit_stun", "Crit Stun", "Stunned by critical hit"));
+              attach(target, stun("crit_stun", "Crit Stun", "Stunned by critical hit"));
             const int64_t ev2 = at(p, p.evasionBonusPerRank);
             if (ev2 > 0)
-              addEffect(caster, evasion("crit_evasion", "After-Image", "Evasion boost after crit", 1, ev2));
+              attach(caster, evasion("crit_evasion", "After-Image", "Evasion boost after crit", 1, ev2));
           });
         }
         DamageContext::current = a.damageType;
@@ -988,7 +1007,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         absorbed = (!shields.empty() && g < F) ? F - g : 0;
         if (caster.currentHealth < hpBefore) {
           forEach<ReflectDebuffPassive>(target, [&](ReflectDebuffPassive& p) {
-            addEffect(caster, statMod("reflect_atk_debuff", "Reflect Weaken", "ATK reduced by reflected damage",
+            attach(caster, statMod("reflect_atk_debuff", "Reflect Weaken", "ATK reduced by reflected damage",
                                       at(p, p.debuffDurationPerRank), -at(p, p.atkDebuffPerRank), 0, 0, true,
                                       EffectTarget::enemy));
           });
@@ -999,7 +1018,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             const int64_t v = at(p, p.breakDamagePerRank);
             if (v > 0) loseHealth(caster, scaleHpByAttack(v, target.baseStats.attack));
             if (p.stunThresholdRank > 0 && p.rank >= p.stunThresholdRank)
-              addEffect(caster, stun("shield_break_stun", "Shield Break Stun", "Stunned by shield explosion"));
+              attach(caster, stun("shield_break_stun", "Shield Break Stun", "Stunned by shield explosion"));
           });
         }
         int64_t def = target.baseStats.defense;
@@ -1047,7 +1066,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             if (M && M->overhealUnlocked() && over > 0) {
               const int64_t s = truncToInt(static_cast<double>(over) * M->overhealToShield());
               if (s > 0)
-                addEffect(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
+                attach(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
                                       .id = "overheal_shield",
                                       .name = "Overflow Shield",
                                       .description = "Shield from overflowing life",
@@ -1073,7 +1092,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               return;
             }
           }
-          addEffect(caster, std::move(z));
+          attach(caster, std::move(z));
         });
 
         // Second hits.
@@ -1094,11 +1113,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               s = truncToInt(static_cast<double>(s) * (1.0 + at(cm, cm.critDamageBonusPerRank)));
               const int64_t v = at(cm, cm.defDebuffPerRank);
               if (cm.debuffThresholdRank > 0 && cm.rank >= cm.debuffThresholdRank && v > 0)
-                addEffect(target, statMod("crit_def_debuff_2nd", "Armor Break", "DEF reduced by crit", 2, 0, -v,
+                attach(target, statMod("crit_def_debuff_2nd", "Armor Break", "DEF reduced by crit", 2, 0, -v,
                                           0, true, EffectTarget::enemy));
               const int64_t ev2 = at(cm, cm.evasionBonusPerRank);
               if (ev2 > 0)
-                addEffect(caster, evasion("crit_evasion_2nd", "After-Image", "Evasion boost after crit", 1, ev2));
+                attach(caster, evasion("crit_evasion_2nd", "After-Image", "Evasion boost after crit", 1, ev2));
             });
           }
           for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
@@ -1126,7 +1145,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           if (c > 0) loseHealth(target, c);
           const int64_t chance = at(p, p.stunChancePerRank);
           if (chance > 0 && rng_->nextInt(100) < chance)
-            addEffect(target, stun("chain_stun", "Chain Stun", "Stunned by chain lightning"));
+            attach(target, stun("chain_stun", "Chain Stun", "Stunned by chain lightning"));
         });
 
         // Procs.
@@ -1140,14 +1159,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               healCapped(caster, checkedMul(g, value) / 100);
               break;
             case PostDamageProcType::atkDebuff:
-              addEffect(target, statMod("proc_atk_debuff", "Weakened", "ATK reduced by proc", duration, -value, 0,
+              attach(target, statMod("proc_atk_debuff", "Weakened", "ATK reduced by proc", duration, -value, 0,
                                         0, true, EffectTarget::enemy));
               break;
             case PostDamageProcType::randomStatDebuff: {
               const int64_t k = rng_->nextInt(3);
               static constexpr const char* kStats[] = {"attack", "defense", "speed"};
               static constexpr const char* kNames[] = {"Attack Debuff", "Defense Debuff", "Speed Debuff"};
-              addEffect(target, statMod(std::string("proc_") + kStats[k] + "_debuff", kNames[k],
+              attach(target, statMod(std::string("proc_") + kStats[k] + "_debuff", kNames[k],
                                         "Stat reduced by proc", duration, k == 0 ? -value : 0, k == 1 ? -value : 0,
                                         k == 2 ? -value : 0, true, EffectTarget::enemy));
               break;
@@ -1287,7 +1306,7 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
       }
     }
     StatusEffectPtr added = e;
-    addEffect(target, std::move(e));
+    attach(target, std::move(e));
     if (c->isDebuff()) appliedDebuff = true;
 
     if (added->is<DelayedTriggerEffect>()) {
@@ -1298,7 +1317,7 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
         if (!(v > 0)) return;
         if (rng_->nextInt(100) >= truncToInt(v)) return;
         const int64_t D = truncToInt((at(q, q.param3) * static_cast<double>(trigger.damage)) / 100.0);
-        addEffect(target, std::make_shared<DelayedTriggerEffect>(DelayedTriggerEffect::Params{
+        attach(target, std::make_shared<DelayedTriggerEffect>(DelayedTriggerEffect::Params{
                               .id = trigger.id + "_dup",
                               .name = trigger.name + " (Echo)",
                               .description = "Duplicated by Chronoshard",
@@ -1311,7 +1330,7 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
 
   if (appliedDebuff) {
     forEach<DebuffTriggerPassive>(caster, [&](DebuffTriggerPassive& p) {
-      addEffect(caster, statMod("debuff_trigger_buff", "Clockwork Precision", "ATK/SPD boost from debuff",
+      attach(caster, statMod("debuff_trigger_buff", "Clockwork Precision", "ATK/SPD boost from debuff",
                                 at(p, p.boostDurationPerRank), at(p, p.atkBoostPerRank), 0, at(p, p.spdBoostPerRank),
                                 false, EffectTarget::self));
     });

@@ -62,6 +62,7 @@ class BattleSimulator {
     double sqrtFactor = 1.0;
     // The last id list written for this fighter; reused while its effects stay the same.
     TextList ids{};
+    uint64_t kinds = 0;  // a bit per effect kind that has been on the fighter this battle
   };
 
   struct ComboMarkers {
@@ -78,6 +79,13 @@ class BattleSimulator {
   std::optional<int64_t> grownMax(const Fighter& fighter);
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
   const TextList& idsOf(const Fighter& fighter);
+  // addEffect, noting the kind in the side's mask.
+  void attach(Fighter& fighter, StatusEffectPtr effect);
+  static uint64_t kindBit(EffectKind kind);
+  // Visits the effects of kind T on the fighter as the list is when the pass starts (effects the
+  // visitor adds are not visited).
+  template <class T, class F>
+  void forEach(Fighter& fighter, F&& visit);
   // Fighter::gainEnergy, maximum health and aether pool with the side's cached values.
   int64_t gainEnergy(Fighter& fighter, int64_t amount);
   void healCapped(Fighter& fighter, int64_t amount);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,6 @@
 #include "components/fighter_text_stack.h"
 #include "core/curves.h"
 #include "engine/effect.h"
-#include "engine/image_cache.h"
 #include "engine/paint_effects.h"
 #include "engine/timer_component.h"
 #include "simulation/over_time_effects.h"
@@ -24,41 +24,29 @@ namespace grivvet::game {
 // --- Pixel font ----------------------------------------------------------------------------------
 
 namespace {
-struct GlyphRow {
-    char c;
-    double x, y, w, h, cellY;
-};
-constexpr GlyphRow kGlyphs[] = {
-    {'A', 11, 9, 109, 149, 9},    {'B', 138, 8, 109, 150, 8},   {'C', 266, 8, 107, 150, 8},
-    {'D', 393, 8, 109, 150, 8},   {'E', 520, 8, 109, 150, 8},   {'F', 647, 8, 110, 150, 8},
-    {'G', 775, 8, 108, 150, 8},   {'H', 902, 8, 110, 150, 8},   {'I', 27, 179, 76, 149, 9},
-    {'J', 138, 179, 109, 149, 9}, {'K', 266, 179, 107, 149, 9}, {'L', 393, 179, 109, 149, 9},
-    {'M', 520, 179, 109, 149, 9}, {'N', 647, 179, 110, 149, 9}, {'O', 775, 179, 108, 149, 9},
-    {'P', 902, 179, 110, 149, 9}, {'Q', 11, 349, 108, 149, 9},  {'R', 138, 349, 109, 149, 9},
-    {'S', 265, 349, 108, 149, 9}, {'T', 393, 349, 109, 149, 9}, {'U', 520, 349, 109, 149, 9},
-    {'V', 648, 349, 109, 149, 9}, {'W', 775, 349, 108, 149, 9}, {'X', 902, 349, 110, 149, 9},
-    {'Y', 11, 519, 108, 150, 9},  {'Z', 138, 519, 109, 150, 9}, {'0', 265, 519, 113, 150, 9},
-    {'1', 409, 519, 82, 150, 9},  {'2', 520, 519, 114, 150, 9}, {'3', 648, 519, 114, 150, 9},
-    {'4', 775, 519, 113, 150, 9}, {'5', 902, 519, 115, 150, 9}, {'6', 11, 689, 113, 151, 9},
-    {'7', 138, 689, 114, 151, 9}, {'8', 265, 689, 113, 151, 9}, {'9', 393, 689, 114, 151, 9},
-    {'!', 551, 689, 48, 151, 9},  {'?', 647, 689, 110, 151, 9}, {'+', 771, 689, 122, 138, 9},
-    {'-', 911, 740, 97, 48, 60},
-};
+// Every font handed over stays alive for the run: rows and texts keep a plain pointer to it.
+std::vector<std::shared_ptr<const BitmapFont>>& appFonts()
+{
+    static std::vector<std::shared_ptr<const BitmapFont>> fonts;
+    return fonts;
+}
 }  // namespace
 
-BitmapFont::BitmapFont(QImage atlas) : atlas_(std::move(atlas))
+BitmapFont::BitmapFont(QImage atlas, double lineHeight, QHash<QChar, SpriteGlyph> glyphs)
+    : atlas_(std::move(atlas)), lineHeight_(lineHeight), glyphs_(std::move(glyphs))
 {
-    for (const auto& g : kGlyphs)
-        glyphs_.insert(QChar(g.c), SpriteGlyph{g.x, g.y, g.w, g.h, g.cellY});
 }
 
 const BitmapFont* BitmapFont::app()
 {
-    static const std::unique_ptr<BitmapFont> font = [] {
-        QImage atlas = ImageCache::shared().loadNow(QStringLiteral("ui/font_grid_fancy.png"));
-        return atlas.isNull() ? nullptr : std::make_unique<BitmapFont>(atlas);
-    }();
-    return font.get();
+    const auto& fonts = appFonts();
+    return fonts.empty() ? nullptr : fonts.back().get();
+}
+
+void BitmapFont::setApp(std::shared_ptr<const BitmapFont> font)
+{
+    if (font && font.get() != app())
+        appFonts().push_back(std::move(font));
 }
 
 const SpriteGlyph* BitmapFont::getGlyph(QChar c) const
@@ -92,8 +80,9 @@ void BitmapTextComponent::setScaleFactor(double f)
 void BitmapTextComponent::measure()
 {
     const BitmapFont* font = BitmapFont::app();
-    const double w = FighterTextStack::measureText(text_, BitmapFont::kLineHeight, font);
-    setSize(QSizeF(w * scaleFactor_, BitmapFont::kLineHeight * scaleFactor_));
+    const double L = font ? font->lineHeight() : BitmapFont::kLineHeight;
+    const double w = FighterTextStack::measureText(text_, L, font);
+    setSize(QSizeF(w * scaleFactor_, L * scaleFactor_));
 }
 
 void BitmapTextComponent::render(QPainter& painter)
@@ -106,7 +95,7 @@ void BitmapTextComponent::render(QPainter& painter)
     double pen = 0;
     for (const QChar c : text_) {
         if (c == QLatin1Char(' ')) {
-            pen += 0.5 * BitmapFont::kLineHeight;
+            pen += 0.5 * font->lineHeight();
             continue;
         }
         if (const SpriteGlyph* g = font->getGlyph(c)) {

@@ -28,27 +28,47 @@ class FighterComponent;
 struct AbilityPalette;
 
 // --- Pixel font ----------------------------------------------------------------------------------
+// The display font belongs to the widget kit, which sits above the scene: the scene reads it
+// through this adapter, which the app fills once the kit's font has loaded
+// (BitmapFont::setApp(BitmapFont::adapt(font))). Until then the scene has no font: rows lay out
+// with the stand-in measures and draw nothing.
 struct SpriteGlyph {
     double srcX = 0, srcY = 0, width = 0, height = 0, yOffset = 0;
 };
 
-// The glyph atlas "ui/font_grid_fancy.png": 40 glyphs, line height 170.
 class BitmapFont {
 public:
     static constexpr double kLineHeight = 170;
-    // The app's font, loaded once; null when the atlas image is unavailable.
+    // The app's font, or null before the app has handed one over. A font handed over stays
+    // valid for the run (a later one replaces it for new texts only); null changes nothing.
     static const BitmapFont* app();
-    // Builds the font over an atlas image (tests give their own).
-    explicit BitmapFont(QImage atlas);
+    static void setApp(std::shared_ptr<const BitmapFont> font);
+    // The scene's view of a loaded font: its atlas, line height and the glyph of every character
+    // it has (Font: the kit's font type, with kCharacters, image(), lineHeight(), getGlyph()).
+    template <class Font>
+    static std::shared_ptr<const BitmapFont> adapt(const Font& font);
+
+    BitmapFont(QImage atlas, double lineHeight, QHash<QChar, SpriteGlyph> glyphs);
     const QImage& atlas() const { return atlas_; }
-    double lineHeight() const { return kLineHeight; }
+    double lineHeight() const { return lineHeight_; }
     // The glyph of the character, else of its upper-case form, else null.
     const SpriteGlyph* getGlyph(QChar c) const;
 
 private:
     QImage atlas_;
+    double lineHeight_;
     QHash<QChar, SpriteGlyph> glyphs_;
 };
+
+template <class Font>
+std::shared_ptr<const BitmapFont> BitmapFont::adapt(const Font& font)
+{
+    QHash<QChar, SpriteGlyph> glyphs;
+    for (const QChar c : QString::fromLatin1(Font::kCharacters))
+        if (const auto* g = font.getGlyph(c))
+            glyphs.insert(c, SpriteGlyph{g->x, g->y, g->width, g->height, g->yOffset});
+    return std::make_shared<const BitmapFont>(font.image(), font.lineHeight(), std::move(glyphs));
+}
 
 // Text in the pixel font, anchored as given; its size follows the text.
 class BitmapTextComponent : public PositionComponent {

@@ -240,6 +240,16 @@ namespace {
 // The fighter's own state a timeline pose holds.
 FighterState stateOf(fx::FxPose pose)
 {
+    if (pose == fx::FxPoses::Jump)
+        return FighterState::jump;
+    if (pose == fx::FxPoses::Charge)
+        return FighterState::charge;
+    if (pose == fx::FxPoses::Crouch)
+        return FighterState::crouch;
+    if (pose == fx::FxPoses::Lunge)
+        return FighterState::lunge;
+    if (pose == fx::FxPoses::AbilityPose)
+        return FighterState::abilityPose;
     switch (pose) {
     case fx::FxPose::Idle: return FighterState::idle;
     case fx::FxPose::Attack: return FighterState::attack;
@@ -257,7 +267,11 @@ void FighterComponent::setPose(fx::FxPose pose)
 {
     if (!body_)
         return;
-    body_->setCurrent(stateOf(pose));
+    const FighterState state = stateOf(pose);
+    // The ability pose has art only once an ability pose of the species was shown.
+    if (state == FighterState::abilityPose && !abilityPoseShown_)
+        return;
+    body_->setCurrent(state);
 }
 
 std::optional<fx::FxPose> FighterComponent::pose() const
@@ -273,8 +287,13 @@ std::optional<fx::FxPose> FighterComponent::pose() const
     case FighterState::block: return fx::FxPose::Defend;
     case FighterState::win: return fx::FxPose::Win;
     case FighterState::lose: return fx::FxPose::Defeated;
-    default: return std::nullopt;
+    case FighterState::jump: return fx::FxPoses::Jump;
+    case FighterState::charge: return fx::FxPoses::Charge;
+    case FighterState::crouch: return fx::FxPoses::Crouch;
+    case FighterState::lunge: return fx::FxPoses::Lunge;
+    case FighterState::abilityPose: return fx::FxPoses::AbilityPose;
     }
+    return std::nullopt;
 }
 
 Paint* FighterComponent::bodyPaint()
@@ -486,6 +505,7 @@ bool FighterComponent::playAbilityPose(const QString& abilityId, double seconds)
     anims[FighterState::abilityPose] = it->second;
     const auto current = body_->current();
     body_->setAnimations(anims);
+    abilityPoseShown_ = true;
     if (current)
         body_->setCurrent(*current);
     _setState(FighterState::abilityPose);

@@ -129,6 +129,7 @@ private:
     double liftHeight_ = 0;
     double baseSpriteY_ = 0;
     bool loadedBody_ = false;
+    bool abilityPoseShown_ = false;
     BodySprite* body_ = nullptr;
     std::unique_ptr<EllipseShadow> shadowOwned_;
     Component::Ref<EllipseShadow> shadow_;

@@ -9,6 +9,7 @@
 #include "engine/paint_effects.h"
 #include "fx/glow_blink.h"
 #include "scene_neighbours.h"
+#include "kit_font_support.h"
 #include "scene_test_support.h"
 
 using namespace grivvet;
@@ -17,6 +18,7 @@ using namespace grivvet::game::testing;
 
 namespace {
 struct Stage {
+    const BitmapFont* font = useKitFont();
     SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
     FighterComponent* f() { return rig.game->p1View(); }
     std::optional<FighterState> pose() { return f()->currentPose(); }
@@ -91,19 +93,24 @@ TEST(FighterView, EffectsSeeTheBodyFrameAndPose)
     ASSERT_TRUE(later);
     EXPECT_EQ(later->source, s.f()->bodySprite()->currentSprite()->source());
 
-    // Timeline poses and the fighter's states map both ways; poses of its own have no timeline pose.
+    // Timeline poses and the fighter's states map both ways, every pose by its state name.
     const std::pair<fx::FxPose, FighterState> poses[] = {
         {fx::FxPose::Attack, FighterState::attack}, {fx::FxPose::Hurt, FighterState::damage},
         {fx::FxPose::Cast, FighterState::cast},     {fx::FxPose::Defend, FighterState::block},
         {fx::FxPose::Win, FighterState::win},       {fx::FxPose::Defeated, FighterState::lose},
+        {fx::FxPoses::Jump, FighterState::jump},    {fx::FxPoses::Charge, FighterState::charge},
+        {fx::FxPoses::Crouch, FighterState::crouch}, {fx::FxPoses::Lunge, FighterState::lunge},
         {fx::FxPose::Idle, FighterState::idle}};
     for (const auto& [fxPose, state] : poses) {
         fighter->setPose(fxPose);
         EXPECT_EQ(s.pose(), state);
         EXPECT_EQ(fighter->pose(), fxPose);
+        EXPECT_EQ(fx::fxPoseFromName(fighterStateName(state)), fxPose);
     }
-    s.f()->playCrouchAnimation();
-    EXPECT_EQ(fighter->pose(), std::nullopt);
+    // A bear has no ability pose art: asking for it keeps the body visible in its pose.
+    fighter->setPose(fx::FxPoses::AbilityPose);
+    EXPECT_EQ(s.pose(), FighterState::idle);
+    EXPECT_TRUE(s.f()->bodySprite()->currentSprite());
     EXPECT_EQ(fighter->bodyPaint(), &s.f()->bodySprite()->paint());
 
     // The right-hand fighter's frame carries its mirror.
@@ -297,7 +304,7 @@ TEST(TextStack, RowRendererTimings)
 {
     EXPECT_DOUBLE_EQ(FighterTextRowComponent::slamScale(0), 2.4);
     EXPECT_DOUBLE_EQ(FighterTextRowComponent::slamScale(0.2), 1.0);
-    FighterTextRowComponent row("ONE TWO", Qt::white, std::nullopt, BitmapFont::app(), std::nullopt,
+    FighterTextRowComponent row("ONE TWO", Qt::white, std::nullopt, useKitFont(), std::nullopt,
                                 170, 1.5, 100, {}, true, std::nullopt);
     row.age = 0.9;
     EXPECT_DOUBLE_EQ(row.burnFactor(), 0.0);
@@ -305,4 +312,33 @@ TEST(TextStack, RowRendererTimings)
     EXPECT_DOUBLE_EQ(row.burnFactor(), 0.5);
     EXPECT_DOUBLE_EQ(glyphHash(0), 0.0);
     EXPECT_NEAR(glyphHash(1), 31153.0 / 65535, 1e-12);
+}
+
+TEST(SceneFont, TheKitFontSeenThroughTheSceneAdapter)
+{
+    const BitmapFont* font = useKitFont();
+    const auto kitFont = kit::BitmapFont::shared();
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(kitFont);
+    EXPECT_EQ(font->atlas().cacheKey(), kitFont->image().cacheKey());
+    EXPECT_DOUBLE_EQ(font->lineHeight(), 170);
+    for (const QChar c : QString::fromLatin1(kit::BitmapFont::kCharacters)) {
+        const SpriteGlyph* g = font->getGlyph(c);
+        const kit::SpriteGlyph* k = kitFont->getGlyph(c);
+        ASSERT_TRUE(g && k) << c.toLatin1();
+        EXPECT_EQ(QRectF(g->srcX, g->srcY, g->width, g->height), QRectF(k->x, k->y, k->width, k->height));
+        EXPECT_DOUBLE_EQ(g->yOffset, k->yOffset);
+    }
+    EXPECT_EQ(font->getGlyph('k'), font->getGlyph('K'));
+    EXPECT_EQ(font->getGlyph('.'), nullptr);
+
+    // Scene texts measure with it: glyph widths plus one atlas pixel each, half a line per blank.
+    BitmapTextComponent text("K O", 0.5, Anchor::center, {}, 0);
+    const double expected = (font->getGlyph('K')->width + 1 + 85 + font->getGlyph('O')->width + 1) * 0.5;
+    EXPECT_DOUBLE_EQ(text.width(), expected);
+    EXPECT_DOUBLE_EQ(text.height(), 85);
+
+    // A font handed over again leaves the earlier one usable; nothing replaces it with none.
+    BitmapFont::setApp(nullptr);
+    EXPECT_EQ(BitmapFont::app(), font);
 }

@@ -12,6 +12,7 @@
 #include "components/fighter_text_stack.h"
 #include "fx/particle_flight.h"
 #include "scene_neighbours.h"
+#include "kit_font_support.h"
 #include "scene_test_support.h"
 
 using namespace grivvet;
@@ -26,8 +27,8 @@ struct DrawnRow {
     QImage image{700, 120, QImage::Format_ARGB32_Premultiplied};
 
     DrawnRow(QString text, std::vector<QColor> fill, std::optional<QColor> accent = std::nullopt)
-        : row(text, fill.back(), fill, BitmapFont::app(), std::nullopt, 170, 1.5,
-              FighterTextStack::measureText(text, 170, BitmapFont::app()), {}, true, accent)
+        : row(text, fill.back(), fill, useKitFont(), std::nullopt, 170, 1.5,
+              FighterTextStack::measureText(text, 170, useKitFont()), {}, true, accent)
     {
     }
     void draw(double age)
@@ -60,7 +61,7 @@ bool near(QColor a, QColor b, int tolerance = 24)
 
 TEST(LegendaryText, WordsAppearInTurnAndFlashWhiteAsTheyLand)
 {
-    ASSERT_TRUE(BitmapFont::app());
+    ASSERT_TRUE(useKitFont());
     DrawnRow r("ONE TWO", {QColor(0xFF20C040)});
     r.draw(0.1);
     EXPECT_EQ(r.row.lastStrips(), 3 * 7);  // the second word is not there yet
@@ -144,6 +145,7 @@ TEST(LegendaryText, AccentOutlineFlickersAndOpacityReachesTheRamp)
 
 TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers)
 {
+    useKitFont();
     SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
     auto* fighter = rig.game->p1View();
     auto& stack = rig.game->textStackFor(fighter);
@@ -179,6 +181,7 @@ TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers)
 
 TEST(LegendaryText, TicksWithNothingShownThrowNoEmber)
 {
+    useKitFont();
     SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
     auto& stack = rig.game->textStackFor(rig.game->p1View());
     const auto& row = stack.push("...", Qt::white, std::nullopt, std::nullopt, true);

@@ -4,9 +4,11 @@
 #include "battle_page.h"
 #include "grivvet/ui/basic.h"
 #include "models/species.h"
+#include "scene_neighbours.h"
 #include "service_battle_audio.h"
 #include "services/audio_service.h"
 #include "state/providers.h"
+#include "ui/bitmapfont/bitmap_text.h"
 #include "ui/screens/app_flags.h"
 #include "ui/widgets/buttons.h"
 
@@ -19,6 +21,14 @@ using namespace grivvet::ui;
 
 TextStyle pixel(double size, QColor color) {
   return TextStyle{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+}
+
+// The scene reads the kit's display font through its own adapter (the kit sits above the scene).
+void handFontToScene() {
+  const auto font = kit::BitmapFont::shared();
+  const game::BitmapFont* current = game::BitmapFont::app();
+  if (font && (!current || current->atlas().cacheKey() != font->image().cacheKey()))
+    game::BitmapFont::setApp(game::BitmapFont::adapt(*font));
 }
 
 class BattlePageWidget final : public StatefulWidget {
@@ -34,6 +44,7 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
  public:
   void initState() override {
     const auto& w = widget();
+    handFontToScene();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup;

@@ -170,7 +170,7 @@ BENCHMARK(BM_ParticleFrame)->Arg(50)->Arg(100)->Iterations(600)->Unit(benchmark:
 void BM_ParticleTimeline(benchmark::State& state)
 {
     ParticleScene scene(0);
-    FxTimelineStore::load();
+    QCoro::waitFor(FxTimelineStore::load());
     SpawnFxOptions o;
     o.host = scene.fighter;
     Component::Ref<TimelinePlayer> player;
@@ -194,7 +194,7 @@ BENCHMARK(BM_ParticleTimeline)->Iterations(600)->Unit(benchmark::kMicrosecond);
 void renderTimeline(const QString& id, double seconds, const QString& out)
 {
     ParticleScene scene(0);
-    FxTimelineStore::load();
+    QCoro::waitFor(FxTimelineStore::load());
     SpawnFxOptions o;
     o.host = scene.fighter;
     spawnFxTimeline(&scene.game, id.toStdString(), o);

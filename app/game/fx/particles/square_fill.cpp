@@ -34,19 +34,21 @@ inline void blendRow(std::uint32_t* row, int len, std::uint32_t color, std::uint
     }
     int i = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time with the same per-channel rounding.
-    const __m128i src = _mm_set1_epi32(int(color));
-    const __m128i factor = _mm_set1_epi16(short(rest));
-    const __m128i low = _mm_set1_epi32(0x00FF00FF);
-    const __m128i half = _mm_set1_epi16(0x80);
-    for (; i + 4 <= len; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), factor);
-        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), factor);
-        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
-        ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
-        ag = _mm_andnot_si128(low, ag);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi32(src, _mm_or_si128(rb, ag)));
+    if (len >= 4) {
+        // Four pixels at a time with the same per-channel rounding.
+        const __m128i src = _mm_set1_epi32(int(color));
+        const __m128i factor = _mm_set1_epi16(short(rest));
+        const __m128i low = _mm_set1_epi32(0x00FF00FF);
+        const __m128i half = _mm_set1_epi16(0x80);
+        for (; i + 4 <= len; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), factor);
+            __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), factor);
+            rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+            ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+            ag = _mm_andnot_si128(low, ag);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi32(src, _mm_or_si128(rb, ag)));
+        }
     }
 #endif
     for (; i < len; ++i)

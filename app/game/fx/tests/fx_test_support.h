@@ -1,11 +1,17 @@
 #pragma once
 // Small fakes for effect tests: a host game with fighters, a fighter, a temporary folder.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <map>
 #include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
@@ -84,5 +90,55 @@ public:
 private:
     QString old_;
 };
+
+// The application object whose event loop the store's loads and warms resume on (made once per
+// test process when none exists).
+inline void ensureEventLoop()
+{
+    static int argc = 1;
+    static char name[] = "grivvet_fx_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+template <class T>
+QCoro::Task<> keepResult(QCoro::Task<T> task, std::optional<T>* out)
+{
+    *out = co_await std::move(task);
+}
+
+inline QCoro::Task<> markDone(QCoro::Task<> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+// Turns the event loop until `done()` holds; false when it still does not after `turns` turns.
+template <class Pred>
+bool turnUntil(Pred done, int turns = 1000)
+{
+    ensureEventLoop();
+    for (int i = 0; i < turns && !done(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return done();
+}
+
+// Drives a task to its end on the event loop and returns its result.
+template <class T>
+T finish(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    auto keeper = keepResult(std::move(task), &out);
+    EXPECT_TRUE(turnUntil([&] { return out.has_value(); })) << "task did not end";
+    return out ? std::move(*out) : T{};
+}
+
+inline void finish(QCoro::Task<> task)
+{
+    bool done = false;
+    auto keeper = markDone(std::move(task), &done);
+    EXPECT_TRUE(turnUntil([&] { return done; })) << "task did not end";
+}
 
 }  // namespace fxtest

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "assets/asset_bundle.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
@@ -99,7 +103,7 @@ TEST_F(StoreFixture, PackagedTimelinesWhenThereIsNoLooseFolder)
 {
     EXPECT_FALSE(FxTimelineStore::everLoaded());
     EXPECT_EQ(FxTimelineStore::of("packed"), nullptr);
-    FxTimelineStore::load(*cache, *bundle);
+    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
     EXPECT_NE(FxTimelineStore::of("packed"), nullptr);
     EXPECT_TRUE(FxTimelineStore::everLoaded());
 }
@@ -110,7 +114,7 @@ TEST_F(StoreFixture, LooseFolderWinsWhenItYieldsATimeline)
     loose("broken.json", "{ not json");
     loose("shout.JSON", timelineText("shout"));
     loose("sub/inner.json", timelineText("inner"));
-    FxTimelineStore::load(*cache, *bundle);
+    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
     EXPECT_NE(FxTimelineStore::of("good"), nullptr);
     EXPECT_EQ(FxTimelineStore::of("packed"), nullptr);
     EXPECT_EQ(FxTimelineStore::of("shout"), nullptr);
@@ -123,7 +127,7 @@ TEST_F(StoreFixture, BrokenLooseFolderFallsBackToPackaged)
 {
     loose("broken.json", R"({"id": "x"})");  // no duration
     loose("list.json", "[1, 2]");            // not an object
-    FxTimelineStore::load(*cache, *bundle);
+    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
     EXPECT_NE(FxTimelineStore::of("packed"), nullptr);
     EXPECT_EQ(FxTimelineStore::of("x"), nullptr);
     EXPECT_EQ(logLinesContaining("bad timeline file"), 2);
@@ -132,11 +136,11 @@ TEST_F(StoreFixture, BrokenLooseFolderFallsBackToPackaged)
 TEST_F(StoreFixture, ReloadEmptiesTheStore)
 {
     loose("a.json", timelineText("a"));
-    FxTimelineStore::load(*cache, *bundle);
+    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
     ASSERT_NE(FxTimelineStore::of("a"), nullptr);
     QFile::remove(work.filePath("assets/config/fx_timelines/a.json"));
     loose("b.json", timelineText("b"));
-    FxTimelineStore::load(*cache, *bundle);
+    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
     EXPECT_EQ(FxTimelineStore::of("a"), nullptr);
     EXPECT_NE(FxTimelineStore::of("b"), nullptr);
 }
@@ -144,13 +148,13 @@ TEST_F(StoreFixture, ReloadEmptiesTheStore)
 TEST_F(StoreFixture, SheetGeometryByFormat)
 {
     image("assets/images/fx/long_strip.png", 1024, 128);
-    auto strip = FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::strip);
+    auto strip = fxtest::finish(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::strip));
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->columns(), 8);
     EXPECT_EQ(strip->rows(), 1);
     FxTimelineStore::evictSheet(*cache, "long_strip");
     EXPECT_FALSE(cache->contains("fx/long_strip.png"));
-    auto grid = FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::grid4x4);
+    auto grid = fxtest::finish(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::grid4x4));
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->columns(), 32);
     EXPECT_EQ(grid->rows(), 4);
@@ -159,8 +163,8 @@ TEST_F(StoreFixture, SheetGeometryByFormat)
 
 TEST_F(StoreFixture, MissingSheetsAreLoggedAndRetried)
 {
-    EXPECT_EQ(FxTimelineStore::warmSheet(*cache, "nowhere"), nullptr);
-    EXPECT_EQ(FxTimelineStore::warmSheet(*cache, "nowhere"), nullptr);
+    EXPECT_EQ(fxtest::finish(FxTimelineStore::warmSheet(*cache, "nowhere")), nullptr);
+    EXPECT_EQ(fxtest::finish(FxTimelineStore::warmSheet(*cache, "nowhere")), nullptr);
     EXPECT_EQ(logLinesContaining("FxTimelineStore: sheet warm failed fx/nowhere.png: asset missing"), 2);
     EXPECT_TRUE(FxTimelineStore::warmExtraSheetNames().isEmpty());
     cache->put("fx/kept.png", QImage(4, 4, QImage::Format_ARGB32));
@@ -174,7 +178,7 @@ TEST_F(StoreFixture, RegistrySheetsAreNotWarmedAgain)
     probeFireHitSheet(*cache);
     auto fromRegistry = fxSheet("fire_spark_sheet");
     ASSERT_TRUE(fromRegistry);
-    EXPECT_EQ(FxTimelineStore::warmSheet(*cache, "fire_spark_sheet"), fromRegistry);
+    EXPECT_EQ(fxtest::finish(FxTimelineStore::warmSheet(*cache, "fire_spark_sheet")), fromRegistry);
     EXPECT_TRUE(FxTimelineStore::warmExtraSheetNames().isEmpty());
 }
 
@@ -183,9 +187,95 @@ TEST_F(StoreFixture, LoadWarmsNamedSheetsButNotCutIns)
     image("assets/images/fx/burst_sheet.png", 64, 16);
     loose("a.json", timelineText("a", "burst_sheet"));
     loose("b.json", timelineText("b", "cutin_bear"));
-    FxTimelineStore::load(*cache, *bundle);
+    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
     EXPECT_EQ(FxTimelineStore::warmExtraSheetNames(), QStringList{"burst_sheet"});
     EXPECT_EQ(logLinesContaining("cutin_bear"), 0);
+}
+
+namespace {
+
+QCoro::Task<> note(Completion::Awaiter awaiter, std::vector<std::string>* order, std::string what)
+{
+    co_await awaiter;
+    order->push_back(std::move(what));
+}
+
+}  // namespace
+
+// A load runs on the event loop: the store is emptied when it starts, lookups find nothing until
+// the files are parsed on later turns, and `parsed` completes before `loading`.
+TEST_F(StoreFixture, LoadRunsOnTheEventLoop)
+{
+    fxtest::ensureEventLoop();
+    image("assets/images/fx/burst_sheet.png", 64, 16);
+    loose("a.json", timelineText("a", "burst_sheet"));
+    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
+    ASSERT_NE(FxTimelineStore::of("a"), nullptr);
+    FxTimelineStore::evictSheet(*cache, "burst_sheet");
+
+    bool ended = false;
+    auto reload = fxtest::markDone(FxTimelineStore::load(*cache, *bundle), &ended);
+    std::vector<std::string> order;
+    auto parsedNote = note(FxTimelineStore::parsed(), &order, "parsed");
+    auto loadingNote = note(FxTimelineStore::loading(), &order, "loading");
+    EXPECT_EQ(FxTimelineStore::of("a"), nullptr);
+    EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(ended);
+    ASSERT_TRUE(fxtest::turnUntil([&] { return ended; }));
+    EXPECT_NE(FxTimelineStore::of("a"), nullptr);
+    EXPECT_EQ(order, (std::vector<std::string>{"parsed", "loading"}));
+    EXPECT_EQ(FxTimelineStore::warmExtraSheetNames(), QStringList{"burst_sheet"});
+
+    // Once a load ran, ensureLoaded waits for it and starts no other (the store is not emptied).
+    bool again = false;
+    auto ensured = fxtest::markDone(FxTimelineStore::ensureLoaded(*cache, *bundle), &again);
+    EXPECT_TRUE(again);
+    EXPECT_NE(FxTimelineStore::of("a"), nullptr);
+}
+
+TEST_F(StoreFixture, EnsureLoadedStartsTheFirstLoad)
+{
+    fxtest::ensureEventLoop();
+    loose("a.json", timelineText("a"));
+    EXPECT_FALSE(FxTimelineStore::everLoaded());
+    bool done = false;
+    auto ensured = fxtest::markDone(FxTimelineStore::ensureLoaded(*cache, *bundle), &done);
+    EXPECT_TRUE(FxTimelineStore::everLoaded());
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(fxtest::turnUntil([&] { return done; }));
+    EXPECT_NE(FxTimelineStore::of("a"), nullptr);
+}
+
+// Requests for a sheet made while its warm runs share that warm: one load, one log line, one
+// result (with the first request's frames); a later request tries again.
+TEST_F(StoreFixture, ConcurrentWarmsShareOneLoad)
+{
+    fxtest::ensureEventLoop();
+    std::optional<std::shared_ptr<const SpriteSheet>> first, second;
+    auto a = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "nowhere"), &first);
+    auto b = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "nowhere"), &second);
+    EXPECT_EQ(FxTimelineStore::warmingSheetNames(), QStringList{"nowhere"});
+    ASSERT_TRUE(fxtest::turnUntil([&] { return first && second; }));
+    EXPECT_EQ(*first, nullptr);
+    EXPECT_EQ(*second, nullptr);
+    EXPECT_EQ(logLinesContaining("sheet warm failed fx/nowhere.png"), 1);
+    EXPECT_TRUE(FxTimelineStore::warmingSheetNames().isEmpty());
+    EXPECT_EQ(fxtest::finish(FxTimelineStore::warmSheet(*cache, "nowhere")), nullptr);
+    EXPECT_EQ(logLinesContaining("sheet warm failed fx/nowhere.png"), 2);
+
+    image("assets/images/fx/long_strip.png", 1024, 128);
+    std::optional<std::shared_ptr<const SpriteSheet>> strip, grid;
+    auto c = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::strip), &strip);
+    auto d = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::grid4x4), &grid);
+    ASSERT_TRUE(fxtest::turnUntil([&] { return strip && grid; }));
+    ASSERT_NE(*strip, nullptr);
+    EXPECT_EQ(*strip, *grid);
+    EXPECT_EQ((*grid)->columns(), 8);
+    // A warm sheet comes back at once, without a turn of the loop.
+    std::optional<std::shared_ptr<const SpriteSheet>> now;
+    auto e = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip"), &now);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(*now, *strip);
 }
 
 TEST(FxTimelineStoreAssets, EveryShippedTimelineParses)

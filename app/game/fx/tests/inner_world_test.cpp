@@ -32,7 +32,7 @@ void warmInnerSheets()
     ImageCache::shared().put("fx/inner_mask.png", mask);
     ImageCache::shared().put("fx/inner_pic.png", pic);
     for (const char* name : {"inner_anim", "inner_mask", "inner_pic"})
-        FxTimelineStore::warmSheet(ImageCache::shared(), name);
+        fxtest::finish(FxTimelineStore::warmSheet(ImageCache::shared(), name));
 }
 
 const char* kInner = R"({"id": "inner", "duration": 3, "tracks": [{"clips": [

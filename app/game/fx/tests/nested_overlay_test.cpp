@@ -33,7 +33,7 @@ TEST(NestedTimelines, ChildTakesTheClipsEntranceWithItsKeyframes)
     write("inner.json", R"({"id": "inner", "duration": 2})");
     AssetBundle bundle(QStringList{});
     ImageCache cache(bundle);
-    FxTimelineStore::load(cache, bundle);
+    fxtest::finish(FxTimelineStore::load(cache, bundle));
 
     fxtest::FakeHostGame game;
     auto* host = game.addNew<fxtest::FakeFighter>(QPointF(100, 100), QSizeF(50, 50));

@@ -292,7 +292,7 @@ TEST(TimelinePlayerCore, NestedTimelinesFollowTheParentAndRefuseDeepChains)
     write("c.json", R"({"id": "c", "duration": 1, "tracks": [{"clips": [{"type": "timelineRef", "ref": "a"}]}]})");
     AssetBundle bundle(QStringList{});
     ImageCache cache(bundle);
-    FxTimelineStore::load(cache, bundle);
+    fxtest::finish(FxTimelineStore::load(cache, bundle));
 
     auto* a = s.play(s.left, FxTimelineStore::of("a"));
     s.step(0.8);  // a.time = 0.8: the child starts 0.3 s in
@@ -330,7 +330,7 @@ TEST(TimelineSpawn, FloorAnchorCarriesThePlayerAndLeavesAfterIt)
     f.close();
     AssetBundle bundle(QStringList{});
     ImageCache cache(bundle);
-    FxTimelineStore::load(cache, bundle);
+    fxtest::finish(FxTimelineStore::load(cache, bundle));
 
     SpawnFxOptions o;
     o.feet = QPointF(100, 400);

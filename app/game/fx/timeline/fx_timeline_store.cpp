@@ -1,10 +1,15 @@
 #include "fx/timeline/fx_timeline_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMetaObject>
 
 #include <nlohmann/json.hpp>
 
+#include <coroutine>
+#include <exception>
 #include <map>
+#include <vector>
 
 #include "assets/asset_bundle.h"
 #include "engine/image_cache.h"
@@ -16,11 +21,19 @@ namespace grivvet::fx {
 
 namespace {
 
+// A warm in progress: its waiters share its result.
+struct PendingSheet {
+    Completion done;
+    std::shared_ptr<const SpriteSheet> sheet;
+};
+
 struct StoreState {
     std::map<std::string, std::shared_ptr<const FxTimeline>> timelines;
     std::map<QString, std::shared_ptr<const SpriteSheet>> extraSheets;
-    std::unique_ptr<Completion> loading;
-    std::unique_ptr<Completion> parsed;
+    std::map<QString, std::shared_ptr<PendingSheet>> warming;
+    // Shared so that an overlapped load still completes its own, not the latest one's.
+    std::shared_ptr<Completion> loading;
+    std::shared_ptr<Completion> parsed;
 };
 
 StoreState& state()
@@ -34,7 +47,7 @@ void log(const QString& message)
     DiagnosticLog::instance().info(QStringLiteral("FxTimelineStore"), message);
 }
 
-Completion::Awaiter doneOr(const std::unique_ptr<Completion>& c)
+Completion::Awaiter doneOr(const std::shared_ptr<Completion>& c)
 {
     if (c)
         return c->wait();
@@ -44,6 +57,36 @@ Completion::Awaiter doneOr(const std::unique_ptr<Completion>& c)
         return d;
     }();
     return done.wait();
+}
+
+// Resumes the awaiting coroutine on a later turn of the event loop (at once without one).
+struct NextTurn {
+    bool await_ready() const noexcept { return QCoreApplication::instance() == nullptr; }
+    void await_suspend(std::coroutine_handle<> h) const
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+// The sheet of an image in the cache, else decoded; logs and gives null when it cannot.
+std::shared_ptr<const SpriteSheet> sheetFromImage(ImageCache& cache, const QString& path,
+                                                  FxSheetFormat format)
+{
+    const QImage image = cache.contains(path) ? cache.get(path) : cache.loadNow(path);
+    if (image.isNull()) {
+        log(QStringLiteral("FxTimelineStore: sheet warm failed ") + path +
+            QStringLiteral(": asset missing"));
+        return nullptr;
+    }
+    const int side = format == FxSheetFormat::grid4x4 ? image.height() / 4 : image.height();
+    if (side <= 0) {
+        log(QStringLiteral("FxTimelineStore: sheet warm failed ") + path +
+            QStringLiteral(": image too small"));
+        return nullptr;
+    }
+    return std::make_shared<const SpriteSheet>(image, side);
 }
 
 }  // namespace
@@ -68,54 +111,84 @@ void FxTimelineStore::parse(const QString& text, const QString& path)
     }
 }
 
-void FxTimelineStore::load()
+QCoro::Task<> FxTimelineStore::load()
 {
-    load(ImageCache::shared(), AssetBundle::shared());
+    return load(ImageCache::shared(), AssetBundle::shared());
 }
 
-void FxTimelineStore::load(ImageCache& cache, AssetBundle& bundle)
+QCoro::Task<> FxTimelineStore::readLoose(QString path)
+{
+    co_await NextTurn{};
+    if (auto text = AssetBundle::looseReadText(path))
+        parse(*text, QDir::current().filePath(path));
+    else
+        log(QStringLiteral("FxTimelineStore load error: cannot read ") + path);
+}
+
+QCoro::Task<> FxTimelineStore::readPackaged(AssetBundle& bundle, QString key)
+{
+    co_await NextTurn{};
+    if (auto text = bundle.loadText(key))
+        parse(*text, key);
+    else
+        log(QStringLiteral("FxTimelineStore load error: cannot read ") + key);
+}
+
+QCoro::Task<> FxTimelineStore::load(ImageCache& cache, AssetBundle& bundle)
 {
     auto& s = state();
-    s.loading = std::make_unique<Completion>();
-    s.parsed = std::make_unique<Completion>();
+    const auto loading = std::make_shared<Completion>();
+    const auto parsed = std::make_shared<Completion>();
+    s.loading = loading;
+    s.parsed = parsed;
     s.timelines.clear();
 
     const QString folder = QString::fromLatin1(kFolder);
     try {
+        // Every file is read on its own turn; all are started before any is awaited.
+        std::vector<QCoro::Task<>> reads;
         if (AssetBundle::looseExists(folder)) {
             // Directory entries only: names cannot leave the folder.
-            for (const QString& name : AssetBundle::looseList(folder)) {
-                if (!name.endsWith(QStringLiteral(".json")))
-                    continue;
-                const QString path = folder + QLatin1Char('/') + name;
-                if (auto text = AssetBundle::looseReadText(path))
-                    parse(*text, QDir::current().filePath(path));
-                else
-                    log(QStringLiteral("FxTimelineStore load error: cannot read ") + path);
-            }
+            for (const QString& name : AssetBundle::looseList(folder))
+                if (name.endsWith(QStringLiteral(".json")))
+                    reads.push_back(readLoose(folder + QLatin1Char('/') + name));
         }
-        if (s.timelines.empty()) {
-            for (const QString& key : bundle.listKeys(folder + QLatin1Char('/'))) {
-                if (!key.endsWith(QStringLiteral(".json")))
-                    continue;
-                if (auto text = bundle.loadText(key))
-                    parse(*text, key);
-                else
-                    log(QStringLiteral("FxTimelineStore load error: cannot read ") + key);
-            }
+        for (auto& read : reads)
+            co_await std::move(read);
+        if (state().timelines.empty()) {
+            reads.clear();
+            for (const QString& key : bundle.listKeys(folder + QLatin1Char('/')))
+                if (key.endsWith(QStringLiteral(".json")))
+                    reads.push_back(readPackaged(bundle, key));
+            for (auto& read : reads)
+                co_await std::move(read);
         }
     } catch (const std::exception& e) {
         log(QStringLiteral("FxTimelineStore load error: ") + QString::fromStdString(e.what()));
     }
-    s.parsed->complete();
-    warmSheets(cache);
-    s.loading->complete();
+    parsed->complete();
+    std::exception_ptr failure;
+    try {
+        auto warm = warmSheets(cache);
+        co_await std::move(warm);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    loading->complete();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-void FxTimelineStore::ensureLoaded(ImageCache& cache, AssetBundle& bundle)
+QCoro::Task<> FxTimelineStore::ensureLoaded(ImageCache& cache, AssetBundle& bundle)
 {
-    if (!everLoaded())
-        load(cache, bundle);
+    if (everLoaded()) {
+        const auto running = state().loading;
+        auto ended = running->wait();
+        co_await ended;
+        co_return;
+    }
+    auto fresh = load(cache, bundle);
+    co_await std::move(fresh);
 }
 
 bool FxTimelineStore::everLoaded()
@@ -154,27 +227,44 @@ std::shared_ptr<const SpriteSheet> FxTimelineStore::sheetOf(const QString& name)
     return it == extra.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const SpriteSheet> FxTimelineStore::warmSheet(ImageCache& cache, const QString& name,
-                                                              FxSheetFormat format)
+QCoro::Task<std::shared_ptr<const SpriteSheet>> FxTimelineStore::warmSheet(ImageCache& cache, QString name,
+                                                                           FxSheetFormat format)
 {
     if (auto sheet = sheetOf(name))
-        return sheet;
-    const QString path = sheetPath(name);
-    QImage image = cache.contains(path) ? cache.get(path) : cache.loadNow(path);
-    if (image.isNull()) {
-        log(QStringLiteral("FxTimelineStore: sheet warm failed ") + path +
-            QStringLiteral(": asset missing"));
-        return nullptr;
+        co_return sheet;
+    auto& warming = state().warming;
+    if (auto it = warming.find(name); it != warming.end()) {
+        const std::shared_ptr<PendingSheet> running = it->second;
+        auto ended = running->done.wait();
+        co_await ended;
+        co_return std::shared_ptr<const SpriteSheet>(running->sheet);
     }
-    const int side = format == FxSheetFormat::grid4x4 ? image.height() / 4 : image.height();
-    if (side <= 0) {
-        log(QStringLiteral("FxTimelineStore: sheet warm failed ") + path +
-            QStringLiteral(": image too small"));
-        return nullptr;
+    const auto pending = std::make_shared<PendingSheet>();
+    warming.emplace(name, pending);
+    co_await NextTurn{};
+    try {
+        pending->sheet = sheetFromImage(cache, sheetPath(name), format);
+        if (pending->sheet)
+            state().extraSheets[name] = pending->sheet;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("FxTimelineStore: sheet warm failed ") + sheetPath(name) + QStringLiteral(": ") +
+            QString::fromStdString(e.what()));
+        pending->sheet = nullptr;
     }
-    auto sheet = std::make_shared<const SpriteSheet>(image, side);
-    state().extraSheets[name] = sheet;
-    return sheet;
+    // A failed name is tried again by a later request.
+    auto& now = state().warming;
+    if (auto it = now.find(name); it != now.end() && it->second == pending)
+        now.erase(it);
+    pending->done.complete();
+    co_return std::shared_ptr<const SpriteSheet>(pending->sheet);
+}
+
+QStringList FxTimelineStore::warmingSheetNames()
+{
+    QStringList names;
+    for (const auto& [name, pending] : state().warming)
+        names << name;
+    return names;
 }
 
 void FxTimelineStore::evictSheet(ImageCache& cache, const QString& name)
@@ -191,22 +281,26 @@ QStringList FxTimelineStore::warmExtraSheetNames()
     return names;
 }
 
-void FxTimelineStore::warmSheets(ImageCache& cache)
+QCoro::Task<> FxTimelineStore::warmSheets(ImageCache& cache)
 {
     probeFireHitSheet(cache);
-    // Copy: warming never changes the timelines, but keep the walk independent of the map.
+    // A copy: another load may empty the map while this one waits.
     const auto timelines = state().timelines;
     for (const auto& [id, timeline] : timelines)
         for (const auto& track : timeline->tracks)
             for (const auto& clip : track.clips) {
                 if (clip.inner) {
-                    warmSheet(cache, QString::fromStdString(clip.inner->sheet));
-                    warmSheet(cache, QString::fromStdString(clip.inner->mask));
+                    auto inner = warmSheet(cache, QString::fromStdString(clip.inner->sheet));
+                    co_await std::move(inner);
+                    auto mask = warmSheet(cache, QString::fromStdString(clip.inner->mask));
+                    co_await std::move(mask);
                 }
                 if (clip.sheet) {
                     const QString name = QString::fromStdString(*clip.sheet);
-                    if (!isCutInVideoSheet(name))
-                        warmSheet(cache, name, clip.format);
+                    if (!isCutInVideoSheet(name)) {
+                        auto warm = warmSheet(cache, name, clip.format);
+                        co_await std::move(warm);
+                    }
                 }
             }
 }
@@ -216,6 +310,7 @@ void FxTimelineStore::reset()
     auto& s = state();
     s.timelines.clear();
     s.extraSheets.clear();
+    s.warming.clear();
     s.loading.reset();
     s.parsed.reset();
 }

@@ -3,14 +3,19 @@
 // clips draw from. A load reads every "*.json" directly in "assets/config/fx_timelines" under the
 // working directory; only when that folder is missing or yields no timeline are the packaged
 // timelines read instead. After parsing it warms every sheet the timelines name (cut-in sheets
-// excepted). Decoding is synchronous, so a load has finished when load() returns; the
-// completions are there for code that awaits them.
+// excepted), one at a time.
+//
+// Loads and warms run on the event loop: each file and each sheet is taken on a later turn, so a
+// battle's loading interleaves with them and lookups made meanwhile find only what is parsed or
+// warm so far. Without an application object they run to their end at once.
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <string>
+
+#include <qcoro/qcorotask.h>
 
 #include "engine/completion.h"
 #include "fx/timeline/fx_timeline.h"
@@ -25,13 +30,15 @@ namespace grivvet::fx {
 
 class FxTimelineStore {
 public:
-    // A fresh load: empties the timelines, reads and parses the files, warms the sheets.
-    static void load(ImageCache& cache, AssetBundle& bundle);
-    static void load();  // shared cache and bundle
-    // Loads once: nothing when a load was ever started.
-    static void ensureLoaded(ImageCache& cache, AssetBundle& bundle);
+    // A fresh load: empties the timelines at once, then reads and parses the files and warms the
+    // sheets. Ends when both are done; `loading` and `parsed` are set when it starts.
+    static QCoro::Task<> load(ImageCache& cache, AssetBundle& bundle);
+    static QCoro::Task<> load();  // shared cache and bundle
+    // The latest load when one was ever started (awaited), else a new one.
+    static QCoro::Task<> ensureLoaded(ImageCache& cache, AssetBundle& bundle);
     static bool everLoaded();
-    // Complete once the latest load has parsed its files, and once it has ended.
+    // Complete once the latest load has parsed its files, and once it has ended (already complete
+    // before the first load).
     static Completion::Awaiter parsed();
     static Completion::Awaiter loading();
 
@@ -41,9 +48,12 @@ public:
 
     // The sheet from the hit-effect registry, else one this store warmed, else null.
     static std::shared_ptr<const SpriteSheet> sheetOf(const QString& name);
-    // The sheet, warming it through the cache when needed; null when its image is missing.
-    static std::shared_ptr<const SpriteSheet> warmSheet(ImageCache& cache, const QString& name,
-                                                        FxSheetFormat format = FxSheetFormat::strip);
+    // The sheet: at once when it is warm, else that of the warm running for the name (the first
+    // request's format decides its frames), else of a new warm; null when its image is missing.
+    static QCoro::Task<std::shared_ptr<const SpriteSheet>> warmSheet(
+        ImageCache& cache, QString name, FxSheetFormat format = FxSheetFormat::strip);
+    // Names with a warm running now.
+    static QStringList warmingSheetNames();
     static void evictSheet(ImageCache& cache, const QString& name);
     static QStringList warmExtraSheetNames();
 
@@ -59,7 +69,9 @@ public:
 
 private:
     static void parse(const QString& text, const QString& path);
-    static void warmSheets(ImageCache& cache);
+    static QCoro::Task<> readLoose(QString path);
+    static QCoro::Task<> readPackaged(AssetBundle& bundle, QString key);
+    static QCoro::Task<> warmSheets(ImageCache& cache);
 };
 
 }  // namespace grivvet::fx

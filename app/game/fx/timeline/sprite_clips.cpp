@@ -6,6 +6,7 @@
 
 #include "engine/game.h"
 #include "engine/image_cache.h"
+#include "engine/sprite.h"
 #include "fx/fighter_y_sort.h"
 #include "fx/fx_host.h"
 #include "fx/timeline/dissolve_sprite.h"
@@ -13,6 +14,18 @@
 #include "fx/timeline/timeline_player.h"
 
 namespace grivvet::fx {
+
+namespace {
+
+// Marks a clip's request failed when its sheet does not come; never touches the player.
+QCoro::Task<> noteFailedWarm(QCoro::Task<std::shared_ptr<const SpriteSheet>> warm, std::shared_ptr<bool> failed)
+{
+    const std::shared_ptr<const SpriteSheet> sheet = co_await std::move(warm);
+    if (!sheet)
+        *failed = true;
+}
+
+}  // namespace
 
 DissolveSpriteComponent* TimelinePlayer::spawnSprite(ClipRuntime& rt)
 {
@@ -24,15 +37,14 @@ DissolveSpriteComponent* TimelinePlayer::spawnSprite(ClipRuntime& rt)
     const QString name = QString::fromStdString(*clip.sheet);
     auto sheet = FxTimelineStore::sheetOf(name);
     if (!sheet) {
-        if (!rt.warmRequested && !rt.warmFailed) {
+        if (!rt.warmRequested && !*rt.warmFailed) {
             rt.warmRequested = true;
             log(QStringLiteral("sheet %1 not warm at t=%2 (clip start %3); lazy-loading")
                     .arg(name)
                     .arg(time_, 0, 'f', 3)
                     .arg(clip.start == std::floor(clip.start) ? QString::number(clip.start, 'f', 1)
                                                               : QString::number(clip.start)));
-            if (!FxTimelineStore::warmSheet(ImageCache::shared(), name, clip.format))
-                rt.warmFailed = true;
+            noteFailedWarm(FxTimelineStore::warmSheet(ImageCache::shared(), name, clip.format), rt.warmFailed);
         }
         return nullptr;
     }
@@ -66,6 +78,7 @@ DissolveSpriteComponent* TimelinePlayer::spawnSprite(ClipRuntime& rt)
         auto maskSheet = FxTimelineStore::sheetOf(maskName);
         if (!innerSheet || !maskSheet) {
             log(QStringLiteral("inner world %1/%2 not warm; lazy-loading").arg(innerName, maskName));
+            // Fire and forget: the next spawn finds them warm.
             FxTimelineStore::warmSheet(ImageCache::shared(), innerName);
             FxTimelineStore::warmSheet(ImageCache::shared(), maskName);
         } else {

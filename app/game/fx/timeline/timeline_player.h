@@ -82,7 +82,8 @@ struct ClipRuntime {
     std::optional<QPointF> frozenAnchor;
     std::optional<double> frozenWidth;
     bool warmRequested = false;
-    bool warmFailed = false;
+    // Set by the sheet request when it completes without a sheet (the runtime may be gone by then).
+    std::shared_ptr<bool> warmFailed = std::make_shared<bool>(false);
     // Flash clips: the filter is only changed while the flash owns it, and the one that was
     // there before is put back when the flash lets go.
     bool flashOwning = false;

@@ -704,13 +704,14 @@ struct Coverage {
                 std::uint64_t all = ~std::uint64_t(0);
                 for (int k = 0; k < 8; ++k, p += words)
                     all &= *p;
-                if (all == 0)
-                    continue;
-                for (int lane = 0; lane < 4; ++lane)
-                    if (((all >> (16 * lane)) & 0xFFFFu) == 0xFFFFu) {
-                        const int chunk = w * 4 + lane;
-                        blockRow[chunk >> 6] |= std::uint64_t(1) << (chunk & 63);
-                    }
+                // Bit 16k of `all` ends up set when its 16-bit lane k is all ones.
+                all &= all >> 1;
+                all &= all >> 2;
+                all &= all >> 4;
+                all &= all >> 8;
+                const std::uint64_t full = (all & 1) | ((all >> 15) & 2) | ((all >> 30) & 4) |
+                                           ((all >> 45) & 8);
+                blockRow[(w * 4) >> 6] |= full << ((w * 4) & 63);
             }
         }
     }

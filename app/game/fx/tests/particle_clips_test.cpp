@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fx/ability_palette.h"
 #include "fx/particles/floor_burst_renderer.h"
 #include "fx/particles/orbit_renderer.h"
 #include "fx/particles/particle_modes.h"
@@ -155,4 +156,31 @@ TEST(ParticleClips, ModeTableAndLayers)
     EXPECT_FALSE(s.front()->clockwise);
     EXPECT_EQ(s.front()->count, 0);
     EXPECT_EQ(s.front()->colors, std::vector<std::uint32_t>{0xFFFF8000u});
+}
+
+// The player hands its particle clips the colours it resolves for beams too: blood-red colours
+// leave the blood band (toward white without a palette), others stay, alpha bytes are kept.
+TEST(ParticleClips, PlayerTakesClipColoursOutOfTheBloodBand)
+{
+    FakeHostGame game;
+    game.resize(QSizeF(1280, 720));
+    auto* left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(250, 200));
+    game.left = left;
+    game.tick(0);
+    left->add(std::make_unique<TimelinePlayer>(
+        left, particleTimeline(R"({"type": "particle", "duration": 1,
+                                   "colors": ["#D01010", "#80D01010", "#30D5FF"]})")));
+    game.tick(0);
+    game.tick(0.1);
+    std::vector<ParticleField*> fields;
+    for (const auto* list : {&game.children(), &game.pendingChildren()})
+        for (const auto& c : *list)
+            if (auto* f = dynamic_cast<ParticleField*>(c.get()))
+                fields.push_back(f);
+    ASSERT_EQ(fields.size(), 2u);
+    const std::uint32_t moved = outOfBlood(0xFFD01010u, 0xFFFFFFFFu);
+    ASSERT_NE(moved, 0xFFD01010u);
+    const std::vector<std::uint32_t> expected{moved, (moved & 0x00FFFFFFu) | 0x80000000u, 0xFF30D5FFu};
+    for (const ParticleField* f : fields)
+        EXPECT_EQ(f->colors, expected);
 }

@@ -20,8 +20,7 @@ void ParticleClipState::removeFields()
 
 void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipState& state)
 {
-    driveParticleClip(player, clip, state,
-                      remapColorRoles(clip.colors, clip.colorRoles, player.paletteOf(clip)));
+    driveParticleClip(player, clip, state, player.colorsOf(clip));
 }
 
 void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipState& state,

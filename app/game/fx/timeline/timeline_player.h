@@ -160,7 +160,8 @@ public:
     void placeBeam(PixelBeamComponent& beam, const FxClip& clip, double localTime) const;
     // 1 / stage zoom when the zoom is positive, else 1.
     static double beamZoomComp(const FxHost* scene);
-    // A beam clip's colours: remapped by role in the clip palette, then taken out of blood.
+    // A beam or particle clip's colours: remapped by role in the clip palette, then taken out of
+    // the blood band toward the palette's core colour (white without a palette), alpha kept.
     std::vector<std::uint32_t> colorsOf(const FxClip& clip) const;
     // The glow colour of the card at an index.
     std::uint32_t cardGlow(int index) const;

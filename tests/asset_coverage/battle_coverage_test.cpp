@@ -14,6 +14,7 @@
 #include "simulation/fighter_archetype.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
 
@@ -135,6 +136,15 @@ TEST(AssetCoverage, EveryWorldAndSpeciesLoadsWithoutAMiss) {
     scene.seconds(0.5);
     ++worldsSeen[scene.game->world()];
     ASSERT_TRUE(scene.game->p1View() && scene.game->p2View());
+    // A world's shader is looked up without a load (no miss would be recorded): it must exist.
+    const QString config = "assets/images/backgrounds/" + scene.game->world() + "/config.json";
+    if (auto text = AssetBundle::shared().loadText(config)) {
+      const auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+      if (json.is_object() && json.contains("shader") && json["shader"].is_string()) {
+        const auto shader = "assets/shaders/" + json["shader"].get<std::string>() + ".frag";
+        EXPECT_TRUE(AssetBundle::shared().contains(QString::fromStdString(shader))) << config.toStdString();
+      }
+    }
   }
   EXPECT_EQ(int(worldsSeen.size()), int(worlds.size()));
   EXPECT_EQ(watch.text(), "");

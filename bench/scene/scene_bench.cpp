@@ -126,6 +126,8 @@ Played play(const Match& m, const QString& world, int maxFrames)
         const auto t1 = std::chrono::steady_clock::now();
         out.cpuFrames.push_back(threadCpuMs() - c0);
         timers.advance(std::chrono::microseconds(16667));
+        // Between frames the app's event loop runs the asynchronous loads (effect timelines).
+        QCoreApplication::processEvents();
         out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         if (game.stageZoom() != 1.0)
             ++out.zoomedFrames;

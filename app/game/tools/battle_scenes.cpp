@@ -1,6 +1,8 @@
 // grivvet_battle_scenes: renders battle scenes to PNG files so that people can look at them.
 //   grivvet_battle_scenes battle --frames 600 --every 60 --size 1280x720 --out dir
 
+#include <QCoreApplication>
+
 #include <memory>
 
 #include "battle_game.h"
@@ -46,6 +48,8 @@ public:
     bool showRows = false;
     void update(double dt) override
     {
+        // Between frames the app's event loop runs the asynchronous loads (effect timelines).
+        QCoreApplication::processEvents();
         game_->frameClient().update(dt);
         if (showRows && game_->p1View() && game_->p1View()->isMounted()) {
             showRows = false;

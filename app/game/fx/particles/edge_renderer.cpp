@@ -1,6 +1,7 @@
 #include "fx/particles/edge_renderer.h"
 
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 
 #include "fx/fx_host.h"
+#include "fx/next_turn.h"
 #include "fx/particles/square_fill.h"
 #include "fx/timeline/floor_burst.h"
 #include "fx/timeline/particle_field.h"
@@ -26,6 +28,28 @@ QHash<QString, std::vector<QPointF>>& edgeCache()
 {
     static QHash<QString, std::vector<QPointF>> cache;
     return cache;
+}
+
+// Frames whose outline is being measured, so that each is measured once.
+QSet<QString>& edgePending()
+{
+    static QSet<QString> pending;
+    return pending;
+}
+
+// Measures a frame's outline on a later turn of the event loop. A frame without pixels caches
+// nothing (a later frame asks again); a failed measure caches no points.
+QCoro::Task<> measureEdgesLater(QString key, QImage image, QRectF source)
+{
+    co_await NextTurn{};
+    if (!image.isNull()) {
+        try {
+            edgeCache().insert(key, extractEdgePoints(image, source));
+        } catch (...) {
+            edgeCache().insert(key, {});
+        }
+    }
+    edgePending().remove(key);
 }
 
 const std::vector<QPointF>& defaultOutline()
@@ -88,10 +112,11 @@ void EdgeRenderer::render(QPainter& painter)
                             .arg(frame->source.top())
                             .arg(frame->source.width())
                             .arg(frame->source.height());
-    // The outline is measured at once from the decoded frame; an image without pixels is not
-    // cached so a later frame measures again.
-    if (!edgeCache().contains(key) && !frame->image.isNull())
-        edgeCache().insert(key, extractEdgePoints(frame->image, frame->source));
+    // Until the frame's outline is measured the default points stand in for it.
+    if (!edgeCache().contains(key) && !edgePending().contains(key)) {
+        edgePending().insert(key);
+        measureEdgesLater(key, frame->image, frame->source);
+    }
     const auto it = edgeCache().constFind(key);
     const std::vector<QPointF>& points = it != edgeCache().constEnd() ? *it : defaultOutline();
     if (points.empty())
@@ -137,6 +162,11 @@ void EdgeRenderer::render(QPainter& painter)
         }
     }
     painter.restore();
+}
+
+int edgeOutlinesMeasuring()
+{
+    return int(edgePending().size());
 }
 
 }  // namespace grivvet::fx

@@ -26,5 +26,7 @@ public:
 // on a 2-pixel grid with at least one non-opaque neighbour; pixels outside the rectangle count as
 // transparent.
 std::vector<QPointF> extractEdgePoints(const QImage& image, const QRectF& source);
+// Frame outlines being measured now (they are measured on the event loop, each frame once).
+int edgeOutlinesMeasuring();
 
 }  // namespace grivvet::fx

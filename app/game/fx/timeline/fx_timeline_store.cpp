@@ -1,12 +1,9 @@
 #include "fx/timeline/fx_timeline_store.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 
 #include <nlohmann/json.hpp>
 
-#include <coroutine>
 #include <exception>
 #include <map>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/next_turn.h"
 #include "log/diagnostic_log.h"
 
 namespace grivvet::fx {
@@ -58,17 +56,6 @@ Completion::Awaiter doneOr(const std::shared_ptr<Completion>& c)
     }();
     return done.wait();
 }
-
-// Resumes the awaiting coroutine on a later turn of the event loop (at once without one).
-struct NextTurn {
-    bool await_ready() const noexcept { return QCoreApplication::instance() == nullptr; }
-    void await_suspend(std::coroutine_handle<> h) const
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
 
 // The sheet of an image in the cache, else decoded; logs and gives null when it cannot.
 std::shared_ptr<const SpriteSheet> sheetFromImage(ImageCache& cache, const QString& path,

@@ -116,7 +116,9 @@ TEST(EdgeSparks, OutlineIsMeasuredOnTheEventLoop)
     frame.size = QSizeF(120, 160);
     fighter->frame = frame;
 
-    const int before = edgeOutlinesMeasuring();
+    // Measures other tests left running end first.
+    ASSERT_TRUE(turnUntil([] { return edgeOutlinesMeasuring() == 0; }));
+    const int before = 0;
     const QImage withDefaults = draw();
     EXPECT_EQ(draw(), withDefaults);
     EXPECT_EQ(edgeOutlinesMeasuring(), before + 1);

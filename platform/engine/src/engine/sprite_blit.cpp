@@ -661,7 +661,7 @@ void drawJob(const BlitJob& job)
 struct Coverage {
     std::vector<std::uint64_t> bits;
     int words = 0;
-    // A coarser summary: one bit per block of 8 rows by 16 pixels, set once the whole block is
+    // A coarser summary: one bit per block of 8 rows by 8 pixels, set once the whole block is
     // covered, so that a sprite buried deep in a crowd is passed over in a few tests.
     std::vector<std::uint64_t> blocks;
     int blockWords = 0, height = 0;
@@ -671,14 +671,14 @@ struct Coverage {
         words = (width + 63) / 64;
         height = rows;
         bits.assign(std::size_t(words) * std::size_t(rows), 0);
-        blockWords = (words * 4 + 63) / 64;
+        blockWords = (words * 8 + 63) / 64;
         blocks.assign(std::size_t(blockWords) * std::size_t((rows + 7) / 8), 0);
     }
 
     // Whether every pixel of the box [x0, x1) x [y0, y1) is known covered from the blocks alone.
     bool boxHidden(int x0, int x1, int y0, int y1) const
     {
-        const int c0 = x0 >> 4, c1 = (x1 - 1) >> 4;
+        const int c0 = x0 >> 3, c1 = (x1 - 1) >> 3;
         for (int br = y0 >> 3; br <= (y1 - 1) >> 3; ++br) {
             const std::uint64_t* row = blocks.data() + std::size_t(br) * std::size_t(blockWords);
             for (int w = c0 >> 6; w <= c1 >> 6; ++w) {
@@ -704,14 +704,14 @@ struct Coverage {
                 std::uint64_t all = ~std::uint64_t(0);
                 for (int k = 0; k < 8; ++k, p += words)
                     all &= *p;
-                // Bit 16k of `all` ends up set when its 16-bit lane k is all ones.
+                // Bit 8k of `all` ends up set when its byte k is all ones.
                 all &= all >> 1;
                 all &= all >> 2;
                 all &= all >> 4;
-                all &= all >> 8;
-                const std::uint64_t full = (all & 1) | ((all >> 15) & 2) | ((all >> 30) & 4) |
-                                           ((all >> 45) & 8);
-                blockRow[(w * 4) >> 6] |= full << ((w * 4) & 63);
+                all &= 0x0101010101010101u;
+                // The eight flags gathered into one byte (no carries: the products do not overlap).
+                const std::uint64_t full = (all * 0x0102040810204080u) >> 56;
+                blockRow[(w * 8) >> 6] |= full << ((w * 8) & 63);
             }
         }
     }

@@ -73,7 +73,8 @@ TEST(AssetCoverage, ADecidedBattlePlayedToTheChestMissesNothing) {
   int victories = 0;
   g.onVictoryShown = [&] { ++victories; };
   for (int i = 0; i < 60 * 600 && victories == 0; ++i) scene.frame();
-  ASSERT_EQ(victories, 1);
+  ASSERT_EQ(victories, 1) << "started " << g.battleStarted() << " log " << g.logIndex() << "/" << result.logs.size()
+                          << " ended " << g.battleEnded();
   EXPECT_EQ(g.logIndex(), result.logs.size());
   g.swapEnemyWithChest();
   scene.seconds(1.0);

@@ -140,7 +140,10 @@ struct CoverageScene {
     audioService->dispose();
   }
 
+  // One frame: the event loop's turn (asset loads and warms run there, as in the app), the
+  // scene, the wall-clock timers, and every few frames a draw.
   void frame(double dt = 1.0 / 60, int drawEvery = 4) {
+    QCoreApplication::processEvents();
     game->tick(dt);
     timers.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
     if (frames++ % drawEvery == 0) {

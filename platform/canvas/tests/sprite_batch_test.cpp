@@ -206,7 +206,8 @@ TEST(SpriteBlitter, SpanPathDrawsWhatThePerPixelPathDraws)
             const int a = (x + 2 * y) % 5 == 0 ? 0 : (x * y) % 3 == 1 ? 120 : 255;
             art.setPixel(x, y, qPremultiply(qRgba(25 * x + 10, 30 * y + 5, 90, a)));
         }
-    const QRect whole(0, 0, 9, 7), inner(2, 1, 5, 4);
+    // Cells of at most 4 x 4 texels (spark sizes) take their own route on wide vectors.
+    const QRect whole(0, 0, 9, 7), inner(2, 1, 5, 4), spark(1, 2, 4, 4), chip(6, 4, 3, 2);
     struct Case {
         const char* name;
         QRect source;
@@ -234,6 +235,12 @@ TEST(SpriteBlitter, SpanPathDrawsWhatThePerPixelPathDraws)
         {"bottom edge", inner, {20, 30.8}, 3, 0},
         {"corner", whole, {0.3, 0.6}, 4, 1.1},
         {"covers the target", whole, {20, 15}, 9, 0.2},
+        {"spark, turned", spark, {20.3, 14.8}, 1.3, 0.9},
+        {"spark, upright", spark, {10.5, 8.5}, 1, 0},
+        {"spark, scaled up", spark, {18, 12}, 4.5, 2.2},
+        {"spark at an edge", spark, {39.2, 29.1}, 2, 4},
+        {"chip, turned", chip, {5.5, 20.2}, 2.7, 5.5},
+        {"chip, minified", chip, {30.4, 6.6}, 0.8, 1.2},
     };
     const QRgb backdrop = qRgba(40, 80, 120, 200);
     const QRgb colours[] = {0xFFFFFFFFu, qRgba(255, 128, 0, 255), qRgba(30, 200, 255, 90)};

@@ -472,6 +472,20 @@ __attribute__((target("avx2"))) void blitOneAvx2(const Raster& r, const SpriteCe
     const __m256i duLanes = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(std::int32_t(dux)));
     const __m256i dvLanes = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(std::int32_t(dvx)));
     const __m256i stride = _mm256_set1_epi32(srcStride);
+    // Cells of at most 4 x 4 texels (sparks) live in two registers, row r at entries 4r .. 4r+3.
+    const bool small = m.w <= 4 && m.h <= 4;
+    __m256i lut0 = _mm256_setzero_si256(), lut1 = _mm256_setzero_si256();
+    const __m256i seven = _mm256_set1_epi32(7);
+    if (small) {
+        const __m128i rowMask = _mm_cmpgt_epi32(_mm_set1_epi32(m.w), _mm_setr_epi32(0, 1, 2, 3));
+        __m128i rows[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                           _mm_setzero_si128()};
+        for (int r = 0; r < m.h; ++r)
+            rows[r] = _mm_maskload_epi32(reinterpret_cast<const int*>(cell + std::ptrdiff_t(r) * srcStride),
+                                         rowMask);
+        lut0 = _mm256_set_m128i(rows[1], rows[0]);
+        lut1 = _mm256_set_m128i(rows[3], rows[2]);
+    }
     std::int64_t uRow = m.uRow, vRow = m.vRow;
     std::uint32_t* rowOut = r.dst + std::ptrdiff_t(m.y0) * r.dstStride + m.x0;
     for (int y = m.y0; y < m.y1; ++y, uRow += m.duy, vRow += m.dvy, rowOut += r.dstStride) {
@@ -491,6 +505,25 @@ __attribute__((target("avx2"))) void blitOneAvx2(const Raster& r, const SpriteCe
         }
         __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(u)), duLanes);
         __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(std::int32_t(v)), dvLanes);
+        if (small) {
+            // Texels picked from the two registers holding the cell: no memory access at all.
+            for (int i = 0; i < count; i += 8) {
+                const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srai_epi32(vv, 16), 2),
+                                                       _mm256_srai_epi32(uv, 16));
+                uv = _mm256_add_epi32(uv, du8);
+                vv = _mm256_add_epi32(vv, dv8);
+                const __m256i t = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lut0, index),
+                                                     _mm256_permutevar8x32_epi32(lut1, index),
+                                                     _mm256_cmpgt_epi32(index, seven));
+                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+                if (_mm256_testz_si256(t, mask))
+                    continue;
+                auto* dp = reinterpret_cast<int*>(out + i);
+                _mm256_maskstore_epi32(
+                    dp, mask, tintAndBlend8<Mode>(t, _mm256_maskload_epi32(dp, mask), tintv));
+            }
+            continue;
+        }
         for (int i = 0; i < count; i += 8) {
             const __m256i index = _mm256_add_epi32(
                 _mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), stride), _mm256_srai_epi32(uv, 16));

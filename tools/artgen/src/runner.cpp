@@ -244,6 +244,51 @@ void renderContactSheets(const ArtManifest& manifest, const RunOptions& options,
         stage.save(outDir + "/worlds.png");
     }
 
+    // Nature art: the overgrowth stages placed on a near backdrop by their description, then every
+    // vine sheet's frames (every other one) on a dark ground.
+    {
+        const int w = 1536, h = 864;
+        QImage nature(w, h + 1200, QImage::Format_ARGB32);
+        nature.fill(QColor(0x2a, 0x30, 0x40));
+        QPainter p(&nature);
+        p.drawImage(QRect(0, 0, w, h), QImage(resolve("assets/images/backgrounds/forest/bg_far.png")));
+        p.drawImage(QRect(0, 0, w, h), QImage(resolve("assets/images/backgrounds/forest/bg_near.png")));
+        const QImage vines(resolve("assets/images/fx/overgrowth/floor/vines.png"));
+        std::ifstream in(resolve("assets/images/fx/overgrowth/floor/vines.json").toStdString());
+        const ordered_json set = in ? ordered_json::parse(in, nullptr, false) : ordered_json();
+        if (set.is_object() && set.contains("stages") && !vines.isNull()) {
+            const double k = set.value("texelsPerPx", 1.0);
+            const double sx = double(w) / set["layerSize"][0].get<double>(), sy = double(h) / set["layerSize"][1].get<double>();
+            for (const auto& [stage, pieces] : set["stages"].items())
+                for (const auto& piece : pieces) {
+                    const auto& r = piece["rect"];
+                    const QRect src(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>());
+                    const QRectF dst(piece["pos"][0].get<double>() * sx, piece["pos"][1].get<double>() * sy,
+                                     src.width() * k * sx, src.height() * k * sy);
+                    p.drawImage(dst, vines, src);
+                }
+        }
+        int y = h + 8;
+        for (const auto& e : manifest.entries) {
+            if (e.kind != "vine_sheet") continue;
+            const QImage sheet(resolve(e.path));
+            if (sheet.isNull()) continue;
+            const int frames = int(e.number("frames", e.columns * e.rows));
+            const int cw = sheet.width() / e.columns, ch = sheet.height() / e.rows;
+            const double scale = std::min(1.0, 100.0 / ch);
+            int x = 8;
+            for (int f = 1; f < frames; f += 2) {
+                const QRectF dst(x, y, cw * scale, ch * scale);
+                p.drawImage(dst, sheet, QRect((f % e.columns) * cw, (f / e.columns) * ch, cw, ch));
+                x += int(cw * scale) + 4;
+                if (x + cw * scale > w) break;
+            }
+            y += int(ch * scale) + 8;
+        }
+        p.end();
+        nature.copy(0, 0, w, y).save(outDir + "/nature.png");
+    }
+
     // Everything else that is an image: one tile each, scaled to fit.
     std::vector<const AssetEntry*> imgs;
     for (const auto& e : manifest.entries)

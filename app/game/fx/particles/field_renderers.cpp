@@ -90,7 +90,8 @@ void EmbersRenderer::render(QPainter& painter)
         if (!e)
             continue;
         const std::uint32_t c = lerpPalette(ramp, e->progress);
-        const std::uint32_t mixed = lerpPalette({dark, c}, e->brightness);
+        const double b = std::clamp(std::isnan(e->brightness) ? 0.0 : e->brightness, 0.0, 1.0);
+        const std::uint32_t mixed = lerpColor(dark, c, b);
         const std::uint32_t lit = (mixed & 0x00FFFFFFu) | (c & 0xFF000000u);
         const double side = clampSize(e->size * z, 1, 8 * z);
         const double x = snap(e->x), y = snap(e->y - lift);

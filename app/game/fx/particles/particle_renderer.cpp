@@ -37,18 +37,8 @@ double ParticleRenderer::localTime() const
     return field_->localTime;
 }
 
-std::uint32_t lerpPalette(const std::vector<std::uint32_t>& colors, double t)
+std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double f)
 {
-    if (colors.empty())
-        return 0xFFFFFFFFu;
-    if (colors.size() == 1)
-        return colors.front();
-    const int n = int(colors.size());
-    t = std::clamp(std::isnan(t) ? 0.0 : t, 0.0, 1.0);
-    const double s = t * (n - 1);
-    const int i = std::clamp(int(std::floor(s)), 0, n - 2);
-    const double f = s - i;
-    const std::uint32_t a = colors[i], b = colors[i + 1];
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const double ca = (a >> shift) & 0xFFu, cb = (b >> shift) & 0xFFu;
@@ -59,6 +49,19 @@ std::uint32_t lerpPalette(const std::vector<std::uint32_t>& colors, double t)
         out |= std::uint32_t(std::clamp(c, 0, 255)) << shift;
     }
     return out;
+}
+
+std::uint32_t lerpPalette(const std::vector<std::uint32_t>& colors, double t)
+{
+    if (colors.empty())
+        return 0xFFFFFFFFu;
+    if (colors.size() == 1)
+        return colors.front();
+    const int n = int(colors.size());
+    t = std::clamp(std::isnan(t) ? 0.0 : t, 0.0, 1.0);
+    const double s = t * (n - 1);
+    const int i = std::clamp(int(std::floor(s)), 0, n - 2);
+    return lerpColor(colors[std::size_t(i)], colors[std::size_t(i) + 1], s - i);
 }
 
 }  // namespace grivvet::fx

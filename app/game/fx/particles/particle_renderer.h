@@ -35,5 +35,7 @@ private:
 
 // The colour at position t of a ramp: opaque white for no colours, linear over the four channels.
 std::uint32_t lerpPalette(const std::vector<std::uint32_t>& colors, double t);
+// The same for the two colours a and b at a position f already in [0, 1].
+std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double f);
 
 }  // namespace grivvet::fx

@@ -108,15 +108,28 @@ void ConvergeRenderer::render(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     SquareFill fill(painter);
+    if (int(passes_.size()) != std::max(f->count, 0)) {
+        passes_.assign(std::size_t(std::max(f->count, 0)), Pass{});
+        for (int i = 0; i < f->count; ++i)
+            passes_[std::size_t(i)].start = H(i, 1);
+    }
     for (int i = 0; i < f->count; ++i) {
-        const double t1 = t - H(i, 1) * d;
+        Pass& pass = passes_[std::size_t(i)];
+        const double t1 = t - pass.start * d;
         if (t1 < 0)
             continue;
         const int k = int(std::floor(t1 / d));
         const double u = std::clamp((t1 - k * d) / d, 0.0, 1.0);
-        const double a = H(i, std::int64_t(k) + 7) * 2 * kPi;
-        const double D = (H(i, std::int64_t(k) + 3) * 0.5 + 0.9) * W;
-        const double ca = std::cos(a), sa = std::sin(a);
+        if (pass.k != k) {
+            pass.k = k;
+            pass.angle = H(i, std::int64_t(k) + 7) * 2 * kPi;
+            pass.cos = std::cos(pass.angle);
+            pass.sin = std::sin(pass.angle);
+            pass.reach = H(i, std::int64_t(k) + 3) * 0.5 + 0.9;
+        }
+        const double a = pass.angle;
+        const double D = pass.reach * W;
+        const double ca = pass.cos, sa = pass.sin;
         auto at = [&](double r) { return QPointF(ca * r, sa * r * 0.75 - Hs / 2); };
         const std::int64_t key = k + std::int64_t(i) * 1000;
         if (sparks.fireConverge) {

@@ -5,6 +5,8 @@
 #include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
 
+#include <vector>
+
 namespace grivvet::fx {
 
 class BurstRenderer : public ParticleRenderer {
@@ -21,6 +23,16 @@ public:
     QCoro::Task<> onLoad() override;
     void render(QPainter& painter) override;
     SparkSprites sparks;
+
+private:
+    // What a particle's current pass takes from its index and pass number, kept until the pass
+    // changes (a particle flies one pass in many frames).
+    struct Pass {
+        double start = 0;  // H(i, 1)
+        int k = -1;
+        double angle = 0, cos = 0, sin = 0, reach = 0;
+    };
+    std::vector<Pass> passes_;
 };
 
 class OrbRenderer : public ParticleRenderer {

@@ -17,6 +17,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace grivvet::fx {
@@ -96,23 +97,22 @@ private:
     {
         if ((argb >> 24) == 0xFFu)
             return argb;
-        if (argb != lastIn_ || lastA16_ != -1) {
-            lastIn_ = argb;
-            lastA16_ = -1;
-            lastOut_ = qPremultiply(QRgba64::fromArgb32(argb)).toArgb32();
-        }
-        return lastOut_;
+        return premultiplied(argb, -1);
     }
-    std::uint32_t premultiplied(std::uint32_t argb, quint16 a16)
+    // a16 < 0: the colour's own alpha. A few recent colours are kept: renderers cycle through
+    // a handful of alphas of one colour.
+    std::uint32_t premultiplied(std::uint32_t argb, int a16)
     {
-        if (argb != lastIn_ || lastA16_ != a16) {
-            lastIn_ = argb;
-            lastA16_ = a16;
-            QRgba64 c = QRgba64::fromArgb32(argb);
-            c.setAlpha(a16);
-            lastOut_ = qPremultiply(c).toArgb32();
-        }
-        return lastOut_;
+        for (const Recent& r : recent_)
+            if (r.argb == argb && r.a16 == a16)
+                return r.premultiplied;
+        QRgba64 c = QRgba64::fromArgb32(argb);
+        if (a16 >= 0)
+            c.setAlpha(quint16(a16));
+        const std::uint32_t out = qPremultiply(c).toArgb32();
+        recent_[std::size_t(nextRecent_)] = {argb, a16, out};
+        nextRecent_ = (nextRecent_ + 1) % int(recent_.size());
+        return out;
     }
 
     void blend(const QRect& d, std::uint32_t color);
@@ -133,8 +133,13 @@ private:
     QTransform tx_;
     QTransform::TransformationType type_ = QTransform::TxNone;
     bool smooth_ = false;
-    std::uint32_t lastIn_ = 0, lastOut_ = 0;
-    int lastA16_ = -2;
+    struct Recent {
+        std::uint32_t argb = 0;
+        int a16 = -2;  // matches no request
+        std::uint32_t premultiplied = 0;
+    };
+    std::array<Recent, 4> recent_{};
+    int nextRecent_ = 0;
 };
 
 }  // namespace grivvet::fx

@@ -397,6 +397,30 @@ struct AxisBounds {
     }
 };
 
+// Upright unscaled cells (one texel per pixel, u and v stepping by exactly one texel per pixel
+// and per row): the pixels inside form one rectangle, found with shifts alone. Calls
+// span(out, texels, count) per row and returns true; false for any other cell.
+template <class Span>
+inline bool blitUnscaled(const Raster& r, const CellMap& m, Span&& span)
+{
+    if (m.dux != 65536 || m.dvx != 0 || m.duy != 0 || m.dvy != 65536)
+        return false;
+    // Texel column of pixel x0 + i is (uRow >> 16) + i; texel row of y0 + j is (vRow >> 16) + j.
+    const std::int64_t u0 = m.uRow >> 16, v0 = m.vRow >> 16;
+    const std::int64_t lo = std::max<std::int64_t>(0, -u0);
+    const std::int64_t hi = std::min<std::int64_t>(m.x1 - m.x0, m.w - u0);
+    const std::int64_t top = std::max<std::int64_t>(0, -v0);
+    const std::int64_t bottom = std::min<std::int64_t>(m.y1 - m.y0, m.h - v0);
+    if (lo >= hi || top >= bottom)
+        return true;
+    const int count = int(hi - lo);
+    std::uint32_t* out = r.dst + std::ptrdiff_t(m.y0 + top) * r.dstStride + m.x0 + lo;
+    const std::uint32_t* in = m.cell + std::ptrdiff_t(v0 + top) * r.srcStride + (u0 + lo);
+    for (std::int64_t j = top; j < bottom; ++j, out += r.dstStride, in += r.srcStride)
+        span(out, in, count);
+    return true;
+}
+
 // Per row, the pixels whose texel lies inside the cell form one interval (u and v are linear
 // along the row), found exactly by stepping its bounds from row to row; the texels of a row are
 // then fetched without any check and blended as one span. Upright unscaled cells read their
@@ -411,6 +435,10 @@ void blitOne(const Raster& r, const SpriteCell& c, const Tint& tint, SpanFn span
     const std::int64_t dux = m.dux, dvx = m.dvx;
     const int srcStride = r.srcStride;
     const std::uint32_t* cell = m.cell;
+    if (blitUnscaled(r, m, [&](std::uint32_t* out, const std::uint32_t* in, int count) {
+            span(out, in, count, tint);
+        }))
+        return;
     AxisBounds ub(m.uRow, dux, m.duy, std::int64_t(m.w) << 16);
     AxisBounds vb(m.vRow, dvx, m.dvy, std::int64_t(m.h) << 16);
     const bool contiguous = dvx == 0 && dux == 65536;  // upright, unscaled
@@ -447,6 +475,15 @@ void blitOne(const Raster& r, const SpriteCell& c, const Tint& tint, SpanFn span
 }
 
 #if defined(GRIVVET_BLIT_AVX2)
+template <BlendMode Mode>
+struct UnscaledAvx2 {
+    const Tint& tint;
+    void operator()(std::uint32_t* out, const std::uint32_t* in, int count) const
+    {
+        blendSpanAvx2<Mode>(out, in, count, tint);
+    }
+};
+
 // blitOne with everything in one AVX2 routine: spans of eight pixels, texels of turned or scaled
 // cells fetched with one masked gather per eight (lanes past a row's end are masked off).
 template <BlendMode Mode>
@@ -460,6 +497,10 @@ __attribute__((target("avx2"))) void blitOneAvx2(const Raster& r, const SpriteCe
     const std::int64_t dux = m.dux, dvx = m.dvx;
     const int srcStride = r.srcStride;
     const std::uint32_t* cell = m.cell;
+    if (m.dux == 65536 && m.dvx == 0 && m.duy == 0 && m.dvy == 65536) {
+        blitUnscaled(r, m, UnscaledAvx2<Mode>{tint});
+        return;
+    }
     AxisBounds ub(m.uRow, dux, m.duy, std::int64_t(m.w) << 16);
     AxisBounds vb(m.vRow, dvx, m.dvy, std::int64_t(m.h) << 16);
     const bool contiguous = dvx == 0 && dux == 65536;  // upright, unscaled

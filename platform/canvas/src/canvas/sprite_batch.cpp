@@ -606,13 +606,18 @@ void blitAll(const Raster& r, std::span<const SpriteCell> cells, QRect atlasRect
     // this one blends, so their cache misses overlap with work.
     constexpr std::size_t kAhead = 6;
     const auto prefetch = [&r](const SpriteCell& next) {
-        const double reach = (std::abs(next.scos) + std::abs(next.ssin)) *
-                             std::max(next.source.width(), next.source.height());
-        const int x = std::clamp(int(next.tx), 0, r.dstW - 1);
-        const int xEnd = std::clamp(int(next.tx + (next.scos >= 0 ? reach : -reach)), 0, r.dstW - 1);
-        const int yStart = std::clamp(int(next.ty - reach), 0, r.dstH - 1);
-        const int yEnd = std::clamp(int(next.ty + reach), 0, r.dstH - 1);
-        const int xa = std::min(x, xEnd), xb = std::max(x, xEnd);
+        // The cell's corners, relative to (tx, ty): (0, 0), (cw, sw), (-sh, ch), (cw - sh, sw + ch).
+        const float w = float(next.source.width()), h = float(next.source.height());
+        const float cw = next.scos * w, sw = next.ssin * w, sh = next.ssin * h, ch = next.scos * h;
+        const float left = std::min(std::min(0.0f, cw), std::min(-sh, cw - sh));
+        const float right = std::max(std::max(0.0f, cw), std::max(-sh, cw - sh));
+        const float top = std::min(std::min(0.0f, sw), std::min(ch, sw + ch));
+        const float bottom = std::max(std::max(0.0f, sw), std::max(ch, sw + ch));
+        const float limitX = float(r.dstW - 1), limitY = float(r.dstH - 1);
+        const int xa = int(std::clamp(next.tx + left, 0.0f, limitX));
+        const int xb = int(std::clamp(next.tx + right, 0.0f, limitX));
+        const int yStart = int(std::clamp(next.ty + top, 0.0f, limitY));
+        const int yEnd = int(std::clamp(next.ty + bottom, 0.0f, limitY));
         for (int y = yStart; y <= yEnd; ++y) {
             __builtin_prefetch(r.dst + std::ptrdiff_t(y) * r.dstStride + xa, 1);
             __builtin_prefetch(r.dst + std::ptrdiff_t(y) * r.dstStride + xb, 1);

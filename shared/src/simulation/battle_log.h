@@ -67,7 +67,8 @@ class TextList {
     TextList ofEffects(const EffectList& effects);
 
    private:
-    static constexpr size_t kBlockSize = 256;
+    // Kept under 1 KiB: larger requests make glibc's malloc sweep its small-chunk caches first.
+    static constexpr size_t kBlockSize = 48;
     std::shared_ptr<StatusEffectPtr[]> block_;
     size_t used_ = 0;
     size_t capacity_ = 0;

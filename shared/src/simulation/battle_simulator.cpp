@@ -163,7 +163,9 @@ constexpr int64_t kZoneBlindTable[] = {-10, -12, -14, -16, -20, -22, -24, -28, -
 // out: no rule of a battle reads them, and the derived stats walk the slot list on every call.
 Fighter battleCopy(const Fighter& f) {
   std::vector<EntrySlot> slots;
-  slots.reserve(f.slots.size());
+  slots.reserve(static_cast<size_t>(std::count_if(f.slots.begin(), f.slots.end(), [](const EntrySlot& s) {
+    return s.slotType != SlotType::inventory;
+  })));
   for (const EntrySlot& s : f.slots)
     if (s.slotType != SlotType::inventory) slots.push_back(s);
   return f.copyWith({.slots = std::move(slots)});

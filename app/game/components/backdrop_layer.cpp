@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/sprite_blit.h"
 
 namespace grivvet::game {
 
@@ -13,6 +17,8 @@ namespace {
 constexpr double kTolerance = 1e-7;
 // A copy larger than this many views (a deep zoom) is not worth its memory: drawn directly.
 constexpr double kMaxViewsPerCopy = 3.0;
+// The largest turn drawn from a turned copy (a sway turns layers by at most 0.01).
+constexpr double kMaxTurn = 0.02;
 
 bool near(double a, double b)
 {
@@ -60,6 +66,128 @@ bool fullyOpaque(const QImage& image)
                 return false;
     }
     return true;
+}
+
+// Whether turned copies can be written straight into the painter's device: a raster image of
+// 32-bit pixels, drawn whole or under one plain rectangle.
+bool canTurnInto(QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied &&
+        image->format() != QImage::Format_RGB32)
+        return false;
+    return !painter.hasClipping() || RectClipScope::deviceClip(painter).has_value();
+}
+
+inline QRgb blendOver(QRgb src, QRgb dst)
+{
+    const uint inv = 255u - qAlpha(src);
+    uint rb = (dst & 0x00ff00ffu) * inv;
+    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8 & 0x00ff00ffu;
+    uint ag = ((dst >> 8) & 0x00ff00ffu) * inv;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return src + (rb | ag);
+}
+
+// Draws `copy` (whose top-left pixel sits at device `origin` when unturned) turned by `angle`
+// about the device point `pivot`: every device pixel takes the copy's pixel under its centre.
+// Along a device row the copy is read in runs from one copy row, one pixel per pixel (the angles
+// of a sway are small), so a run is a plain copy or a blend of consecutive pixels.
+void drawTurned(QPainter& painter, const QImage& copy, const std::vector<int>& rowStart,
+                const std::vector<ScaledLayerCache::Run>& runs, QPoint origin, QPointF pivot,
+                double angle)
+{
+    auto* dest = static_cast<QImage*>(painter.device());
+    QRect bounds = dest->rect();
+    if (painter.hasClipping())
+        bounds &= *RectClipScope::deviceClip(painter);
+    const double c = std::cos(angle), s = std::sin(angle);
+    // The turned copy's bounding box.
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (QPointF corner : {QPointF(origin), QPointF(origin + QPoint(copy.width(), 0)),
+                           QPointF(origin + QPoint(0, copy.height())),
+                           QPointF(origin + QPoint(copy.width(), copy.height()))}) {
+        const QPointF d = corner - pivot;
+        const QPointF t(pivot.x() + c * d.x() - s * d.y(), pivot.y() + s * d.x() + c * d.y());
+        minX = std::min(minX, t.x());
+        maxX = std::max(maxX, t.x());
+        minY = std::min(minY, t.y());
+        maxY = std::max(maxY, t.y());
+    }
+    bounds &= QRect(QPoint(int(std::floor(minX)), int(std::floor(minY))),
+                    QPoint(int(std::ceil(maxX)), int(std::ceil(maxY))));
+    if (bounds.isEmpty())
+        return;
+    const bool opaque = copy.format() == QImage::Format_RGB32;
+    const int w = copy.width(), h = copy.height();
+    const auto* copyBits = copy.constBits();
+    const qsizetype copyStride = copy.bytesPerLine();
+    // constBits: the painter writes into this very buffer; bits() could detach it.
+    auto* destBits = const_cast<uchar*>(dest->constBits());
+    const qsizetype destStride = dest->bytesPerLine();
+    constexpr std::int64_t kOne = 65536;
+    const std::int64_t du = std::llround(c * kOne), dv = std::llround(-s * kOne);
+    const std::int64_t drift = du - kOne;  // how far u falls behind one pixel a step
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+        const int x0 = bounds.left(), x1 = bounds.right() + 1;
+        const double dx = x0 + 0.5 - pivot.x(), dy = y + 0.5 - pivot.y();
+        std::int64_t u = std::llround((pivot.x() + c * dx + s * dy - origin.x()) * kOne);
+        std::int64_t v = std::llround((pivot.y() - s * dx + c * dy - origin.y()) * kOne);
+        auto* out = reinterpret_cast<QRgb*>(destBits + destStride * y);
+        int x = x0;
+        while (x < x1) {
+            const std::int64_t iu = u >> 16, iv = v >> 16;  // floor
+            if (iv < 0 || iv >= h || iu < 0 || iu >= w) {
+                ++x;
+                u += du;
+                v += dv;
+                continue;
+            }
+            // Pixels ahead that stay on copy row iv and step one copy pixel each.
+            std::int64_t n = x1 - x;
+            n = std::min<std::int64_t>(n, w - iu);
+            const std::int64_t fv = v - (iv << 16);
+            if (dv < 0)
+                n = std::min(n, fv / -dv + 1);
+            else if (dv > 0)
+                n = std::min(n, (kOne - 1 - fv) / dv + 1);
+            const std::int64_t fu = u - (iu << 16);
+            if (drift < 0)
+                n = std::min(n, fu / -drift + 1);
+            else if (drift > 0)
+                n = std::min(n, (kOne - 1 - fu) / drift + 1);
+            const auto* in =
+                reinterpret_cast<const QRgb*>(copyBits + copyStride * iv) + iu;
+            QRgb* o = out + x;
+            if (opaque) {
+                std::memcpy(o, in, std::size_t(n) * sizeof(QRgb));
+            } else {
+                // Only the runs of the copy row that meet [iu, iu + n); clear pixels cost nothing.
+                const auto first = runs.begin() + rowStart[std::size_t(iv)];
+                const auto last = runs.begin() + rowStart[std::size_t(iv) + 1];
+                auto r = std::upper_bound(first, last, int(iu), [](int u, const ScaledLayerCache::Run& run) {
+                    return u < run.end;
+                });
+                const int end = int(iu + n);
+                for (; r != last && r->begin < end; ++r) {
+                    const int a = std::max(r->begin, int(iu)), b = std::min(r->end, end);
+                    QRgb* to = o + (a - iu);
+                    const QRgb* from = in + (a - iu);
+                    if (r->opaque)
+                        std::memcpy(to, from, std::size_t(b - a) * sizeof(QRgb));
+                    else
+                        for (int i = 0; i < b - a; ++i)
+                            to[i] = blendOver(from[i], to[i]);
+                }
+            }
+            x += int(n);
+            u += n * du;
+            v += n * dv;
+        }
+    }
 }
 
 }  // namespace
@@ -119,6 +247,27 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
         // An opaque copy is drawn as a plain row copy.
         if (fullyOpaque(pixels))
             pixels = pixels.convertToFormat(QImage::Format_RGB32);
+        if (pixels.format() != QImage::Format_RGB32) {
+            entry.rowStart.reserve(std::size_t(pixels.height()) + 1);
+            for (int y = 0; y < pixels.height(); ++y) {
+                entry.rowStart.push_back(int(entry.runs.size()));
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+                int x = 0;
+                while (x < pixels.width()) {
+                    const uint a = qAlpha(line[x]);
+                    if (a == 0) {
+                        ++x;
+                        continue;
+                    }
+                    const bool opaque = a == 255;
+                    const int begin = x;
+                    while (x < pixels.width() && qAlpha(line[x]) != 0 && (qAlpha(line[x]) == 255) == opaque)
+                        ++x;
+                    entry.runs.push_back({begin, x, opaque});
+                }
+            }
+            entry.rowStart.push_back(int(entry.runs.size()));
+        }
         entry.pixels = std::move(pixels);
         entry.origin = QPoint(left, top) + covered.topLeft();
     }
@@ -127,16 +276,19 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
 }
 
 bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRectF& target,
-                            const Paint& paint)
+                            const Paint& paint, const Turn* turn)
 {
     if (sprite.isNull() || !paint.nearest || paint.clampedOpacity() != 1.0 ||
         paint.blendMode != BlendMode::SrcOver || (paint.colorFilter && !paint.colorFilter->isNone()) ||
         painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter.testRenderHint(QPainter::SmoothPixmapTransform))
         return false;
-    const QTransform device = painter.deviceTransform();
+    const bool turned = painter.deviceTransform().type() > QTransform::TxScale;
+    if (turned && (!turn || !canTurnInto(painter)))
+        return false;
+    const QTransform device = turned ? turn->unturned : painter.deviceTransform();
     if (device.type() > QTransform::TxScale)
-        return false;  // rotated (sway) or projected: drawn from the source
+        return false;  // sheared or projected: drawn from the source
     const double startX = device.m11() * target.left() + device.dx();
     const double startY = device.m22() * target.top() + device.dy();
     Key key;
@@ -175,6 +327,11 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
     if (hit->pixels.isNull())
         return true;
     const QPoint shift(int(std::lround(startX - hit->startX)), int(std::lround(startY - hit->startY)));
+    if (turned) {
+        drawTurned(painter, hit->pixels, hit->rowStart, hit->runs, hit->origin + shift, turn->pivot,
+                   turn->angle);
+        return true;
+    }
     const QTransform saved = painter.worldTransform();
     painter.setWorldTransform(QTransform());
     if (!painter.deviceTransform().isIdentity())
@@ -186,7 +343,30 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
 
 void BackdropLayer::render(QPainter& painter)
 {
-    if (!cache_.draw(painter, sprite(), QRectF(QPointF(0, 0), size()), paint()))
+    const QRectF target(QPointF(0, 0), size());
+    if (angle() == 0.0) {
+        if (!cache_.draw(painter, sprite(), target, paint()))
+            SpriteComponent::render(painter);
+        return;
+    }
+    // The painter holds this layer's transform on top of its parent's: take the turn out again.
+    const QTransform own = transform();
+    bool invertible = false;
+    const QTransform parent = own.inverted(&invertible) * painter.deviceTransform();
+    const QPointF o = anchor().of(size());
+    const QTransform unturnedOwn(scale().x(), 0, 0, scale().y(), position().x() - scale().x() * o.x(),
+                                 position().y() - scale().y() * o.y());
+    ScaledLayerCache::Turn turn;
+    turn.unturned = unturnedOwn * parent;
+    turn.pivot = parent.map(position().value());
+    turn.angle = angle();
+    // Only a parent that scales both axes alike and does not mirror keeps the angle on screen.
+    // Larger turns than a sway's are left to the direct draw: a turned copy is only as close as
+    // rounding for small angles.
+    const bool plain = invertible && parent.type() <= QTransform::TxScale && parent.m11() > 0 &&
+                       std::abs(parent.m11() - parent.m22()) < 1e-9 &&
+                       std::abs(angle()) <= kMaxTurn;
+    if (!plain || !cache_.draw(painter, sprite(), target, paint(), &turn))
         SpriteComponent::render(painter);
 }
 

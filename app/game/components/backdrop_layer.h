@@ -5,15 +5,19 @@
 // draws that copy at a whole-pixel offset: pans, shakes and parallax move layers by whole device
 // pixels, which keeps the copy valid. The copy is made with the very draw it replaces, so the
 // pixels are the same. A changed drawn size (a stage zoom) or sub-pixel phase is re-scaled once it
-// holds for a second frame; while it keeps changing (a zoom in motion), and for rotated layers
-// (sway), the layer is drawn from its source as before.
+// holds for a second frame; while it keeps changing (a zoom in motion) the layer is drawn from its
+// source as before. A layer turned by a sway is drawn by turning its unturned copy about its
+// anchor: the same pixels up to rounding at texel edges (a turned pixel takes the copy's pixel
+// under its centre instead of the texel under it).
 
 #include <QImage>
 #include <QPoint>
 #include <QRectF>
+#include <QTransform>
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "engine/sprite_component.h"
 
@@ -23,9 +27,19 @@ namespace grivvet::game {
 
 class ScaledLayerCache {
 public:
+    // A layer turned about a device point: the device transform it would have unturned, the point
+    // and the angle (radians, clockwise on screen).
+    struct Turn {
+        QTransform unturned;
+        QPointF pivot;
+        double angle = 0;
+    };
+
     // Draws `sprite` into `target` (the painter's current coordinates) from a pre-scaled copy and
-    // answers true; false when the caller has to draw it (nothing drawn).
-    bool draw(QPainter& painter, const Sprite& sprite, const QRectF& target, const Paint& paint);
+    // answers true; false when the caller has to draw it (nothing drawn). A turned painter needs
+    // `turn`, which says how the turn came about.
+    bool draw(QPainter& painter, const Sprite& sprite, const QRectF& target, const Paint& paint,
+              const Turn* turn = nullptr);
     void clear();
 
     // How many copies were made so far, and the bytes the copies held now.
@@ -41,11 +55,22 @@ private:
         double phaseX = 0, phaseY = 0;  // fractional part of the device start
         bool matches(const Key& other) const;
     };
+public:
+    // A stretch of one copy row whose pixels are all opaque or all translucent (never clear).
+    struct Run {
+        int begin = 0, end = 0;
+        bool opaque = false;
+    };
+
+private:
     struct Entry {
         Key key;
         double startX = 0, startY = 0;  // device start when the copy was made
         QImage pixels;                   // null: nothing to draw (all transparent)
         QPoint origin;                   // device position of `pixels` at that start
+        // Runs of each row of a copy that is not opaque: row r holds [rowStart[r], rowStart[r+1]).
+        std::vector<int> rowStart;
+        std::vector<Run> runs;
         bool valid = false;
     };
     bool build(Entry& entry, const Key& key, double startX, double startY, const Sprite& sprite,

@@ -18,12 +18,12 @@ using namespace grivvet::game;
 namespace {
 
 // Pixel art with opaque, transparent and translucent texels and a transparent border.
-QImage artImage()
+QImage artImage(QSize size = QSize(97, 53))
 {
-    QImage img(97, 53, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    for (int y = 3; y < 50; ++y)
-        for (int x = 2; x < 94; ++x) {
+    for (int y = 3; y < size.height() - 3; ++y)
+        for (int x = 2; x < size.width() - 3; ++x) {
             const int v = (x * 7 + y * 13) % 23;
             if (v < 3)
                 continue;  // holes
@@ -42,9 +42,11 @@ struct Placement {
     bool mirrored = false;
 };
 
+QSize canvasSize(160, 90);
+
 QImage canvas()
 {
-    QImage out(160, 90, QImage::Format_ARGB32_Premultiplied);
+    QImage out(canvasSize, QImage::Format_ARGB32_Premultiplied);
     out.fill(QColor(40, 30, 20));
     return out;
 }
@@ -83,9 +85,11 @@ int differing(const QImage& a, const QImage& b)
 }
 
 struct Layers {
-    Layers()
-        : cached(Sprite(artImage(), QRectF(2, 3, 92, 47)), QPointF(), QSizeF(), Anchor::bottomCenter),
-          direct(Sprite(artImage(), QRectF(2, 3, 92, 47)), QPointF(), QSizeF(), Anchor::bottomCenter)
+    explicit Layers(QSize art = QSize(97, 53))
+        : cached(Sprite(artImage(art), QRectF(2, 3, art.width() - 5, art.height() - 6)), QPointF(),
+                 QSizeF(), Anchor::bottomCenter),
+          direct(Sprite(artImage(art), QRectF(2, 3, art.width() - 5, art.height() - 6)), QPointF(),
+                 QSizeF(), Anchor::bottomCenter)
     {
     }
     BackdropLayer cached;
@@ -177,25 +181,106 @@ TEST(BackdropLayer, ASubPixelMoveIsANewCopyNotAShiftedOne)
     EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
 }
 
-TEST(BackdropLayer, TurnedLayersAndClippedFramesMatchTheDirectDraw)
+TEST(BackdropLayer, ClippedFramesMatchTheDirectDraw)
 {
     Layers layers;
     Placement at;
     at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
     at.position = QPointF(80.3, 88.6);
-    // A sway turns the layer: never copied.
-    at.angle = 0.007;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(layers.compare(at), 0);
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 0);
-
-    at.angle = 0;
     const QRect clip(20, 10, 90, 60);
     for (int i = 0; i < 3; ++i) {
         at.position += QPointF(2, -1);
         EXPECT_EQ(layers.compare(at, &clip), 0);
     }
     EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+}
+
+namespace {
+
+bool close(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 2 && std::abs(qAlpha(a) - qAlpha(b)) <= 2;
+}
+
+// Pixels that show neither the background nor a texel lying within half a pixel of the pixel's
+// centre, for a layer placed at `at` (its whole transform, stage included).
+int misplacedPixels(const QImage& drawn, SpriteComponent& layer, const Placement& at)
+{
+    const QImage& art = layer.sprite().image();
+    const QRectF source = layer.sprite().source();
+    QTransform stage;
+    stage.translate(at.stage.x(), at.stage.y());
+    stage.scale(at.zoom, at.zoom);
+    const QTransform toLocal = (layer.transform() * stage).inverted();
+    const QRgb background = canvas().pixel(0, 0);
+    int misplaced = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb seen = drawn.pixel(x, y);
+            bool explained = close(seen, background);
+            for (double oy = -0.5; oy <= 0.5 && !explained; oy += 0.5)
+                for (double ox = -0.5; ox <= 0.5 && !explained; ox += 0.5) {
+                    const QPointF local = toLocal.map(QPointF(x + 0.5 + ox, y + 0.5 + oy));
+                    const double tx = source.x() + local.x() * source.width() / layer.width();
+                    const double ty = source.y() + local.y() * source.height() / layer.height();
+                    if (!source.contains(tx, ty))
+                        continue;
+                    const QRgb t = art.pixel(int(std::floor(tx)), int(std::floor(ty)));
+                    const int inv = 255 - qAlpha(t);
+                    const QRgb over = qRgba(qRed(t) + qRed(background) * inv / 255,
+                                            qGreen(t) + qGreen(background) * inv / 255,
+                                            qBlue(t) + qBlue(background) * inv / 255, 255);
+                    explained = close(seen, over);
+                }
+            misplaced += !explained;
+        }
+    return misplaced;
+}
+
+}  // namespace
+
+TEST(BackdropLayer, SwayingLayersTurnOneCopyAndShowTheTexelsUnderTheirPixels)
+{
+    // Wide enough that a turn of 0.01 moves the ends by more than a pixel.
+    canvasSize = QSize(360, 200);
+    Layers layers(QSize(389, 211));
+    Placement at;
+    at.size = QSizeF(384 * 0.8417, 205 * 0.8417);
+    at.position = QPointF(180.3, 195.6);
+    const QRect clip(10, 5, 300, 170);
+    const double angles[] = {0.003, 0.007, -0.01, 0.0002, -0.0071};
+    for (double angle : angles) {
+        SCOPED_TRACE(angle);
+        at.angle = angle;
+        at.position += QPointF(1, 0);
+        place(layers.cached, at);
+        place(layers.direct, at);
+        const QImage direct = frame(layers.direct, at);
+        const QImage cached = frame(layers.cached, at);
+        ASSERT_EQ(misplacedPixels(direct, layers.direct, at), 0);  // the measure itself
+        EXPECT_EQ(misplacedPixels(cached, layers.cached, at), 0);
+        // As much of the view covered (the turned outline moves by rounding only), and nothing
+        // drawn outside a clip.
+        const int coveredCached = differing(cached, canvas()), coveredDirect = differing(direct, canvas());
+        EXPECT_LT(std::abs(coveredCached - coveredDirect), coveredDirect / 50);
+        const QImage clipped = frame(layers.cached, at, &clip);
+        for (int y = 0; y < clipped.height(); ++y)
+            for (int x = 0; x < clipped.width(); ++x) {
+                if (!clip.contains(x, y)) {
+                    ASSERT_EQ(clipped.pixel(x, y), canvas().pixel(x, y));
+                }
+            }
+    }
+    // The first turned frame draws directly; then one copy serves every angle.
+    EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+
+    // A turn larger than a sway's is drawn directly.
+    at.angle = 0.05;
+    place(layers.cached, at);
+    place(layers.direct, at);
+    EXPECT_EQ(differing(frame(layers.cached, at), frame(layers.direct, at)), 0);
+    canvasSize = QSize(160, 90);
 }
 
 TEST(BackdropLayer, FadedOrTintedLayersAreDrawnDirectly)

@@ -1,5 +1,6 @@
 // Complete battles between level-20 fighters carrying six loop abilities (one of them a combo),
-// four ranked-passive items at slot levels 4 to 10 and a stocked inventory.
+// four ranked-passive items at slot levels 4 to 10 and a stocked inventory; then the same fighters
+// with health enough to last to the turn limit, the longest a battle can run.
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,7 @@ std::vector<ActionPtr> abilitiesOf(ActionType type, ItemRarity rarity) {
   return out;
 }
 
-Fighter makeFighter(const std::string& id, size_t variant) {
+Fighter makeFighter(const std::string& id, size_t variant, Stats baseStats = Stats{140, 14, 8, 10, 100}) {
   std::vector<EntrySlot> slots;
   const ActionType types[] = {ActionType::attack, ActionType::zone, ActionType::buff, ActionType::deploy,
                               ActionType::heal};
@@ -59,7 +60,7 @@ Fighter makeFighter(const std::string& id, size_t variant) {
     slots.push_back(EntrySlot{.slotType = SlotType::inventory, .slotIndex = i,
                               .item = Item::allItems()[static_cast<size_t>(i) % Item::allItems().size()]});
   return Fighter(Fighter::Init{.id = id, .name = id, .species = Species::fox,
-                               .baseStats = Stats{140, 14, 8, 10, 100}, .slots = std::move(slots), .level = 20});
+                               .baseStats = baseStats, .slots = std::move(slots), .level = 20});
 }
 
 void BM_CompleteBattle(benchmark::State& state) {
@@ -77,6 +78,26 @@ void BM_CompleteBattle(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(entries) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_CompleteBattle)->Unit(benchmark::kMicrosecond);
+
+void BM_TurnLimitBattle(benchmark::State& state) {
+  const Stats durable{20000, 14, 8, 10, 100};
+  const Fighter a = makeFighter("fighter-a", 1, durable);
+  const Fighter b = makeFighter("fighter-b", 4, durable);
+  int64_t seed = 1;
+  int64_t entries = 0;
+  int64_t timeouts = 0;
+  for (auto _ : state) {
+    BattleResult result = BattleSimulator(a, b, seed++).simulate();
+    entries += static_cast<int64_t>(result.logs.size());
+    timeouts += result.isTimeout ? 1 : 0;
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["entries/battle"] = benchmark::Counter(static_cast<double>(entries) / n);
+  state.counters["timeouts"] = benchmark::Counter(static_cast<double>(timeouts) / n);
+}
+BENCHMARK(BM_TurnLimitBattle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace grivvet

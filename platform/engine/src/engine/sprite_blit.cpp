@@ -978,7 +978,7 @@ void drawOccluded()
     const qsizetype stride = dest.bytesPerLine();
     static Coverage coverage;
     static std::vector<FractionalMaps> maps;
-    static std::vector<TranslucentSpan> translucent;
+    static std::vector<TranslucentSpan> translucent, copies;
     coverage.reset(dest.width(), dest.height());
     if (maps.size() < queued.size())
         maps.resize(queued.size());
@@ -998,11 +998,18 @@ void drawOccluded()
                             if (!opaque) {
                                 translucent.push_back({y, p, q, line, sampler});
                             } else {
-                                sampler.copy(out, line, p, q);
+                                // Written once the whole sprite is walked: by then the lines
+                                // asked for here have arrived.
+                                __builtin_prefetch(out + p, 1);
+                                __builtin_prefetch(out + q - 1, 1);
+                                copies.push_back({y, p, q, line, sampler});
                                 coveredMore = true;
                             }
                         });
                     });
+        for (const TranslucentSpan& c : copies)
+            c.sampler.copy(reinterpret_cast<QRgb*>(destBits + stride * c.y), c.line, c.p, c.q);
+        copies.clear();
         if (coveredMore)
             coverage.refreshBlocks(box.left(), box.right() + 1, box.top(), box.bottom() + 1);
     }

@@ -2,8 +2,11 @@
 //   BM_ParseTimelines: read and parse every timeline file of the assets.
 //   BM_ParticleFrame: a bare offscreen game at 1280x720 with a fighter-sized host covered by
 //     spark swarms (several thousand live sparks, batched into texel rasters), advanced with a
-//     fixed 1/60 s step; reports the median and 99th percentile of update+render per frame.
-// With an argument "--png=<file>" it also writes one frame of the particle scene.
+//     fixed 1/60 s step; reports the median and 99th percentile of update+render per frame, in
+//     wall-clock time and in this thread's CPU time ("cpu_").
+//   BM_ParticleTimeline: the same bare game playing the heaviest particle timeline on the host.
+// With an argument "--png=<file>" it also writes one frame of the particle scene;
+// "--timeline=<id>@<seconds>:<png>" writes the frame of a stored timeline at that time.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -16,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ctime>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +42,24 @@ using namespace grivvet::fx;
 namespace {
 
 QString pngOut;
+
+// CPU time of this thread in microseconds: per-frame figures that other processes sharing the
+// core do not inflate (the wall-clock ones are reported too).
+double threadMicros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+// Median and 99th percentile of per-frame times, as benchmark counters with a name prefix.
+void reportPercentiles(benchmark::State& state, std::vector<double> micros, const std::string& prefix)
+{
+    std::sort(micros.begin(), micros.end());
+    auto pct = [&](double p) { return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))]; };
+    state.counters[prefix + "median_us"] = pct(0.5);
+    state.counters[prefix + "p99_us"] = pct(0.99);
+}
 
 std::vector<QByteArray> timelineFiles()
 {
@@ -145,17 +168,17 @@ struct ParticleScene {
 void BM_ParticleFrame(benchmark::State& state)
 {
     ParticleScene scene(int(state.range(0)));
-    std::vector<double> micros;
+    std::vector<double> micros, cpu;
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
+        const double cpuStart = threadMicros();
         scene.host.pump(1.0 / 60);
+        cpu.push_back(threadMicros() - cpuStart);
         micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
     }
-    std::sort(micros.begin(), micros.end());
-    auto pct = [&](double p) { return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))]; };
-    state.counters["median_us"] = pct(0.5);
-    state.counters["p99_us"] = pct(0.99);
+    reportPercentiles(state, micros, "");
+    reportPercentiles(state, cpu, "cpu_");
     int live = 0;
     for (const auto& c : scene.game.children())
         if (auto* s = dynamic_cast<FireSparkSwarmComponent*>(c.get()))
@@ -174,19 +197,19 @@ void BM_ParticleTimeline(benchmark::State& state)
     SpawnFxOptions o;
     o.host = scene.fighter;
     Component::Ref<TimelinePlayer> player;
-    std::vector<double> micros;
+    std::vector<double> micros, cpu;
     QElapsedTimer timer;
     for (auto _ : state) {
         if (!player)
             player = spawnFxTimeline(&scene.game, "sample_particle_storm_timeline", o);
         timer.start();
+        const double cpuStart = threadMicros();
         scene.host.pump(1.0 / 60);
+        cpu.push_back(threadMicros() - cpuStart);
         micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
     }
-    std::sort(micros.begin(), micros.end());
-    auto pct = [&](double p) { return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))]; };
-    state.counters["median_us"] = pct(0.5);
-    state.counters["p99_us"] = pct(0.99);
+    reportPercentiles(state, micros, "");
+    reportPercentiles(state, cpu, "cpu_");
 }
 BENCHMARK(BM_ParticleTimeline)->Iterations(600)->Unit(benchmark::kMicrosecond);
 

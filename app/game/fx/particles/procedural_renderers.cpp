@@ -63,12 +63,21 @@ void BurstRenderer::render(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     SquareFill fill(painter);
+    if (int(streaks_.size()) != std::max(n, 0)) {
+        streaks_.clear();
+        for (int i = 0; i < n; ++i) {
+            const bool isLong = H(i, 21) > 0.6;
+            const double angle = 2 * kPi * i / n + (H(i, 11) - 0.5) * 0.35;
+            streaks_.push_back({isLong, std::cos(angle), std::sin(angle), H(i, 9) * 0.6 + 0.7,
+                                (isLong ? 1.3 : 0.7) + H(i, 5) * 0.8});
+        }
+    }
     for (int i = 0; i < n; ++i) {
-        const bool isLong = H(i, 21) > 0.6;
-        const double angle = 2 * kPi * i / n + (H(i, 11) - 0.5) * 0.35;
-        const double e = (H(i, 9) * 0.6 + 0.7) * base;
-        const double F = ((isLong ? 1.3 : 0.7) + H(i, 5) * 0.8) * W * ease;
-        const double ca = std::cos(angle), sa = std::sin(angle);
+        const Streak& streak = streaks_[std::size_t(i)];
+        const bool isLong = streak.isLong;
+        const double e = streak.size * base;
+        const double F = streak.reach * W * ease;
+        const double ca = streak.cos, sa = streak.sin;
         auto at = [&](double r) { return QPointF(ca * r, sa * r * 0.8 - Hs / 2 + sag); };
         if (sparks.useSprites) {
             const QPointF q = at(F);

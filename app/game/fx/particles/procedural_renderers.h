@@ -15,6 +15,16 @@ public:
     QCoro::Task<> onLoad() override;
     void render(QPainter& painter) override;
     SparkSprites sparks;
+
+private:
+    // What a streak takes from its index alone, kept while the count stays the same.
+    struct Streak {
+        bool isLong;
+        double cos, sin;
+        double size;   // times the base size
+        double reach;  // times the host width and the ease
+    };
+    std::vector<Streak> streaks_;
 };
 
 class ConvergeRenderer : public ParticleRenderer {

@@ -99,9 +99,14 @@ void DebrisRenderer::render(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     SquareFill fill(painter);
+    if (int(seeds_.size()) != std::max(f->count, 0)) {
+        seeds_.clear();
+        for (int i = 0; i < f->count; ++i)
+            seeds_.push_back(pixelDebrisSeed(i));
+    }
     for (int i = 0; i < f->count; ++i) {
-        const auto d = pixelDebrisAt(i, localTime(), f->facing, f->gravity, f->sourceHeight(),
-                                     f->sourceWidth(), loopSeconds(), radius());
+        const auto d = pixelDebrisAt(seeds_[std::size_t(i)], localTime(), f->facing, f->gravity,
+                                     f->sourceHeight(), f->sourceWidth(), loopSeconds(), radius());
         if (!d)
             continue;
         const double side = clampSize(d->size * z, 2, 14 * z);

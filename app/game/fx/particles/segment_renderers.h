@@ -3,6 +3,9 @@
 
 #include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
+#include "fx/timeline/pixel_fields.h"
+
+#include <vector>
 
 namespace grivvet::fx {
 
@@ -26,6 +29,9 @@ public:
     QCoro::Task<> onLoad() override;
     void render(QPainter& painter) override;
     SparkSprites sparks;
+
+private:
+    std::vector<PixelDebrisSeed> seeds_;  // per piece, while the count stays the same
 };
 
 }  // namespace grivvet::fx

@@ -94,18 +94,31 @@ std::optional<PixelDebris> pixelDebrisAt(int i, double t, int facing, double g, 
 {
     if (!inLoop(t, loop))
         return std::nullopt;
-    double o = t - H(i, 1) * 0.06;
+    return pixelDebrisAt(pixelDebrisSeed(i), t, facing, g, hs, w, loop, value);
+}
+
+PixelDebrisSeed pixelDebrisSeed(int i)
+{
+    const double a = (H(i, 3) * 100 - 88) * kPi / 180;
+    return {H(i, 1), H(i, 5), H(i, 9), H(i, 11), H(i, 13), H(i, 21), std::cos(a), std::sin(a)};
+}
+
+std::optional<PixelDebris> pixelDebrisAt(const PixelDebrisSeed& seed, double t, int facing, double g,
+                                         double hs, double w, double loop, double value)
+{
+    if (!inLoop(t, loop))
+        return std::nullopt;
+    double o = t - seed.h1 * 0.06;
     if (o < 0)
         return std::nullopt;
-    if (loop - t < 0.25 && H(i, 21) > (loop - t) / 0.25)
+    if (loop - t < 0.25 && seed.h21 > (loop - t) / 0.25)
         return std::nullopt;
     const double sign = facing >= 0 ? 1 : -1;
-    const double a = (H(i, 3) * 100 - 88) * kPi / 180;
-    const double s = (H(i, 5) * 1.4 + 1) * w * value;
-    const double vx = std::cos(a) * s * sign, vy = std::sin(a) * s;
+    const double s = (seed.h5 * 1.4 + 1) * w * value;
+    const double vx = seed.cos * s * sign, vy = seed.sin * s;
     const double d = g * w;
     const double y0 = -hs / 2;
-    const double yF = (H(i, 13) - 0.5) * w * 0.7 * 0.3;
+    const double yF = (seed.h13 - 0.5) * w * 0.7 * 0.3;
     double y;
     if (d <= 0) {
         // Without gravity nothing comes down: a straight flight.
@@ -127,7 +140,7 @@ std::optional<PixelDebris> pixelDebrisAt(int i, double t, int facing, double g, 
         }
     }
     const double x = vx * (1 - std::exp(-2.2 * o)) / 2.2;
-    return PixelDebris{x, y, H(i, 9) * 7 + 4, H(i, 11) < 0.6, clamp01(t / loop)};
+    return PixelDebris{x, y, seed.h9 * 7 + 4, seed.h11 < 0.6, clamp01(t / loop)};
 }
 
 std::optional<EdgeSpark> edgeSparkAt(int i, double t, double hv, double loop, double value,

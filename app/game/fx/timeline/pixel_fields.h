@@ -55,6 +55,16 @@ std::vector<PixelRingSegment> pixelRingSegments(const PixelRing& ring, int count
 std::optional<PixelDebris> pixelDebrisAt(int index, double t, int facing, double gravity,
                                          double sourceHeight, double width, double loop,
                                          double value);
+// What a debris piece takes from its index alone (hashes and launch direction), for renderers
+// that draw the same pieces every frame; the overload below gives the same pieces from it.
+struct PixelDebrisSeed {
+    double h1, h5, h9, h11, h13, h21;
+    double cos, sin;
+};
+PixelDebrisSeed pixelDebrisSeed(int index);
+std::optional<PixelDebris> pixelDebrisAt(const PixelDebrisSeed& seed, double t, int facing,
+                                         double gravity, double sourceHeight, double width,
+                                         double loop, double value);
 std::optional<EdgeSpark> edgeSparkAt(int index, double t, double viewportHeight, double loop,
                                      double value, double viewportWidth);
 std::optional<PixelEmber> pixelEmberAt(int index, double t, double width, double loop, double value);

@@ -34,21 +34,31 @@ inline void blendRow(std::uint32_t* row, int len, std::uint32_t color, std::uint
     }
     int i = 0;
 #if defined(__SSE2__)
-    if (len >= 4) {
-        // Four pixels at a time with the same per-channel rounding.
-        const __m128i src = _mm_set1_epi32(int(color));
-        const __m128i factor = _mm_set1_epi16(short(rest));
-        const __m128i low = _mm_set1_epi32(0x00FF00FF);
-        const __m128i half = _mm_set1_epi16(0x80);
-        for (; i + 4 <= len; i += 4) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-            __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), factor);
-            __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), factor);
-            rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
-            ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
-            ag = _mm_andnot_si128(low, ag);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi32(src, _mm_or_si128(rb, ag)));
-        }
+    // Four, two and one pixels at a time with the same per-channel rounding.
+    const __m128i src = _mm_set1_epi32(int(color));
+    const __m128i factor = _mm_set1_epi16(short(rest));
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i half = _mm_set1_epi16(0x80);
+    auto over = [&](__m128i d) {
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), factor);
+        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), factor);
+        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+        ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+        ag = _mm_andnot_si128(low, ag);
+        return _mm_add_epi32(src, _mm_or_si128(rb, ag));
+    };
+    for (; i + 4 <= len; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + i);
+        _mm_storeu_si128(p, over(_mm_loadu_si128(p)));
+    }
+    if (i + 2 <= len) {
+        auto* p = reinterpret_cast<__m128i*>(row + i);
+        _mm_storel_epi64(p, over(_mm_loadl_epi64(p)));
+        i += 2;
+    }
+    if (i < len) {
+        row[i] = std::uint32_t(_mm_cvtsi128_si32(over(_mm_cvtsi32_si128(int(row[i])))));
+        ++i;
     }
 #endif
     for (; i < len; ++i)

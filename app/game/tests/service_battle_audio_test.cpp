@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include "assets/asset_bundle.h"
 #include "audio/openal_engine.h"
 #include "core/wall_timers.h"
@@ -25,7 +27,13 @@ namespace {
 struct NullDriverAudio {
     NullDriverAudio()
     {
-        ensureApp();
+        // A GUI application, as the scene tests that run after this one in the same process need.
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "grivvet_game_tests";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
         audioPlayLog().clear();
         diagnostics.setEchoToStderr(false);
         for (const char* name : {"assets/audio/sfx/hit.wav", "assets/audio/sfx/hum.wav",

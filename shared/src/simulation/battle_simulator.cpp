@@ -379,14 +379,14 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           const int64_t q = std::clamp<int64_t>(truncToInt(at(P, P.param3)), 1, 999);
           int64_t w = checkedMul(q, opponent.baseStats.attack) / 10;
           if (w < 1) w = 1;
-          attach(actor, std::make_shared<DoTEffect>(DoTEffect::Params{
-                               .id = E.id + "_spore",
-                               .name = "Mini-Spore",
-                               .description = "Spawned by Sporeweave",
-                               .duration = truncToInt(at(P, P.param2)),
-                               .damagePerTurn = w,
-                               .sourceTags = makeSourceTags({AbilityTag::poison}),
-                               .target = EffectTarget::enemy}));
+          attach(actor, std::make_shared<DoTEffect>(
+                            DoTEffect::Params{.id = E.id + "_spore",
+                                              .name = "Mini-Spore",
+                                              .description = "Spawned by Sporeweave",
+                                              .duration = truncToInt(at(P, P.param2)),
+                                              .damagePerTurn = w,
+                                              .sourceTags = makeSourceTags({AbilityTag::poison}),
+                                              .target = EffectTarget::enemy}));
         }
       }
     }
@@ -399,7 +399,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           if (P.modType == TickModType::leechDefShred) {
             if (containsTag(dot.sourceTags, AbilityTag::leech))
               attach(actor, statMod("bleed_def_shred", "Sapped", "DEF sapped by the leech", 1, 0,
-                                       -truncToInt(v), 0, true, EffectTarget::enemy));
+                                    -truncToInt(v), 0, true, EffectTarget::enemy));
           } else if (P.modType == TickModType::leechExecute) {
             if (containsTag(dot.sourceTags, AbilityTag::leech)) {
               const double h = static_cast<double>(actor.currentHealth);
@@ -433,7 +433,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
             if (r < truncToInt(v)) {
               const int64_t index = std::clamp<int64_t>(P.rank - 1, 0, 9);
               attach(actor, evasion("zone_blind", "Blinded", "Blinded by zone effect",
-                                       P.rank >= 8 ? 2 : 1, kZoneBlindTable[index]));
+                                    P.rank >= 8 ? 2 : 1, kZoneBlindTable[index]));
             }
           }
         }
@@ -717,13 +717,13 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
     if (revive->burnDamage > 0 && burn < 1) burn = 1;
   }
   attach(other, std::make_shared<DoTEffect>(DoTEffect::Params{
-                       .id = "burn",
-                       .name = "Ignited",
-                       .description = "Burning damage",
-                       .duration = 3,
-                       .damagePerTurn = burn,
-                       .sourceTags = makeSourceTags({AbilityTag::fire, AbilityTag::dot}),
-                       .target = EffectTarget::enemy}));
+                    .id = "burn",
+                    .name = "Ignited",
+                    .description = "Burning damage",
+                    .duration = 3,
+                    .damagePerTurn = burn,
+                    .sourceTags = makeSourceTags({AbilityTag::fire, AbilityTag::dot}),
+                    .target = EffectTarget::enemy}));
   BattleLog& entry = logs.emplace_back();
   entry.fighterId = fallen.id;
   entry.actionName = "Phoenix Rebirth";
@@ -856,14 +856,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         }
         if (!existing) {
-          attach(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
-                                .id = "buff_shield",
-                                .name = "Wardstone Shield",
-                                .description = "Shield from buff ability",
-                                .duration = 2,
-                                .shieldHealth = std::min(cap, add),
-                                .hpScaling = 0.0,
-                                .target = EffectTarget::self}));
+          attach(caster, std::make_shared<ShieldEffect>(
+                             ShieldEffect::Params{.id = "buff_shield",
+                                                  .name = "Wardstone Shield",
+                                                  .description = "Shield from buff ability",
+                                                  .duration = 2,
+                                                  .shieldHealth = std::min(cap, add),
+                                                  .hpScaling = 0.0,
+                                                  .target = EffectTarget::self}));
         } else {
           existing->shieldHealth = std::min(cap, checkedAdd(existing->shieldHealth, add));
           existing->setDuration(2);
@@ -986,8 +986,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             F = truncToInt(static_cast<double>(F) * (1.0 + at(p, p.critDamageBonusPerRank)));
             const int64_t v = at(p, p.defDebuffPerRank);
             if (p.debuffThresholdRank > 0 && p.rank >= p.debuffThresholdRank && v > 0)
-              attach(target, statMod("crit_def_debuff", "Armor Break", "DEF reduced by crit", 1, 0, -v, 0,
-                                        true, EffectTarget::enemy));
+              attach(target, statMod("crit_def_debuff", "Armor Break", "DEF reduced by crit", 1, 0,
+                                     -v, 0, true, EffectTarget::enemy));
             if (p.stunThresholdRank > 0 && p.rank >= p.stunThresholdRank)
               attach(target, stun("crit_stun", "Crit Stun", "Stunned by critical hit"));
             const int64_t ev2 = at(p, p.evasionBonusPerRank);
@@ -1009,9 +1009,10 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         absorbed = (!shields.empty() && g < F) ? F - g : 0;
         if (caster.currentHealth < hpBefore) {
           forEach<ReflectDebuffPassive>(target, [&](ReflectDebuffPassive& p) {
-            attach(caster, statMod("reflect_atk_debuff", "Reflect Weaken", "ATK reduced by reflected damage",
-                                      at(p, p.debuffDurationPerRank), -at(p, p.atkDebuffPerRank), 0, 0, true,
-                                      EffectTarget::enemy));
+            attach(caster,
+                   statMod("reflect_atk_debuff", "Reflect Weaken",
+                           "ATK reduced by reflected damage", at(p, p.debuffDurationPerRank),
+                           -at(p, p.atkDebuffPerRank), 0, 0, true, EffectTarget::enemy));
           });
         }
         for (ShieldEffect* shield : shields) {
@@ -1069,11 +1070,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               const int64_t s = truncToInt(static_cast<double>(over) * M->overhealToShield());
               if (s > 0)
                 attach(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
-                                      .id = "overheal_shield",
-                                      .name = "Overflow Shield",
-                                      .description = "Shield from overflowing life",
-                                      .duration = 2,
-                                      .shieldHealth = s}));
+                                   .id = "overheal_shield",
+                                   .name = "Overflow Shield",
+                                   .description = "Shield from overflowing life",
+                                   .duration = 2,
+                                   .shieldHealth = s}));
             }
           }
         }
@@ -1115,8 +1116,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               s = truncToInt(static_cast<double>(s) * (1.0 + at(cm, cm.critDamageBonusPerRank)));
               const int64_t v = at(cm, cm.defDebuffPerRank);
               if (cm.debuffThresholdRank > 0 && cm.rank >= cm.debuffThresholdRank && v > 0)
-                attach(target, statMod("crit_def_debuff_2nd", "Armor Break", "DEF reduced by crit", 2, 0, -v,
-                                          0, true, EffectTarget::enemy));
+                attach(target, statMod("crit_def_debuff_2nd", "Armor Break", "DEF reduced by crit",
+                                       2, 0, -v, 0, true, EffectTarget::enemy));
               const int64_t ev2 = at(cm, cm.evasionBonusPerRank);
               if (ev2 > 0)
                 attach(caster, evasion("crit_evasion_2nd", "After-Image", "Evasion boost after crit", 1, ev2));
@@ -1161,16 +1162,17 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               healCapped(caster, checkedMul(g, value) / 100);
               break;
             case PostDamageProcType::atkDebuff:
-              attach(target, statMod("proc_atk_debuff", "Weakened", "ATK reduced by proc", duration, -value, 0,
-                                        0, true, EffectTarget::enemy));
+              attach(target, statMod("proc_atk_debuff", "Weakened", "ATK reduced by proc", duration,
+                                     -value, 0, 0, true, EffectTarget::enemy));
               break;
             case PostDamageProcType::randomStatDebuff: {
               const int64_t k = rng_->nextInt(3);
               static constexpr const char* kStats[] = {"attack", "defense", "speed"};
               static constexpr const char* kNames[] = {"Attack Debuff", "Defense Debuff", "Speed Debuff"};
-              attach(target, statMod(std::string("proc_") + kStats[k] + "_debuff", kNames[k],
-                                        "Stat reduced by proc", duration, k == 0 ? -value : 0, k == 1 ? -value : 0,
-                                        k == 2 ? -value : 0, true, EffectTarget::enemy));
+              attach(target,
+                     statMod(std::string("proc_") + kStats[k] + "_debuff", kNames[k],
+                             "Stat reduced by proc", duration, k == 0 ? -value : 0,
+                             k == 1 ? -value : 0, k == 2 ? -value : 0, true, EffectTarget::enemy));
               break;
             }
           }
@@ -1319,22 +1321,23 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
         if (!(v > 0)) return;
         if (rng_->nextInt(100) >= truncToInt(v)) return;
         const int64_t D = truncToInt((at(q, q.param3) * static_cast<double>(trigger.damage)) / 100.0);
-        attach(target, std::make_shared<DelayedTriggerEffect>(DelayedTriggerEffect::Params{
-                              .id = trigger.id + "_dup",
-                              .name = trigger.name + " (Echo)",
-                              .description = "Duplicated by Chronoshard",
-                              .duration = trigger.duration(),
-                              .damage = std::max<int64_t>(D, 1),
-                              .target = EffectTarget::enemy}));
+        attach(target, std::make_shared<DelayedTriggerEffect>(
+                           DelayedTriggerEffect::Params{.id = trigger.id + "_dup",
+                                                        .name = trigger.name + " (Echo)",
+                                                        .description = "Duplicated by Chronoshard",
+                                                        .duration = trigger.duration(),
+                                                        .damage = std::max<int64_t>(D, 1),
+                                                        .target = EffectTarget::enemy}));
       });
     }
   }
 
   if (appliedDebuff) {
     forEach<DebuffTriggerPassive>(caster, [&](DebuffTriggerPassive& p) {
-      attach(caster, statMod("debuff_trigger_buff", "Clockwork Precision", "ATK/SPD boost from debuff",
-                                at(p, p.boostDurationPerRank), at(p, p.atkBoostPerRank), 0, at(p, p.spdBoostPerRank),
-                                false, EffectTarget::self));
+      attach(caster,
+             statMod("debuff_trigger_buff", "Clockwork Precision", "ATK/SPD boost from debuff",
+                     at(p, p.boostDurationPerRank), at(p, p.atkBoostPerRank), 0,
+                     at(p, p.spdBoostPerRank), false, EffectTarget::self));
     });
   }
 }

@@ -12,9 +12,10 @@ grivvet_build "$GRIVVET_ROOT/build"
 ctest --test-dir "$GRIVVET_ROOT/build" --output-on-failure --parallel "$(nproc)"
 
 if [ "${CI:-}" = "true" ]; then
-  # The rules library again under AddressSanitizer and UndefinedBehaviorSanitizer.
+  # The rules library again under AddressSanitizer and UndefinedBehaviorSanitizer; -O1 and line
+  # tables only, as the sanitizers advise, which also keeps this build to a few minutes.
   grivvet_build "$GRIVVET_ROOT/build-asan" -DGRIVVET_SHARED_ONLY=ON -DGRIVVET_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   ctest --test-dir "$GRIVVET_ROOT/build-asan" --output-on-failure --parallel "$(nproc)"
 
   # A bounded libFuzzer run over everything the protocol decodes from the server.

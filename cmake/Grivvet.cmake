@@ -38,6 +38,9 @@ function(grivvet_add_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} grivvet_test_main)
   grivvet_strict(${name})
+  # Optimising test bodies took half of a cold build and bought nothing: the libraries under
+  # test keep their own flags.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

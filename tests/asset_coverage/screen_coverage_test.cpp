@@ -4,13 +4,14 @@
 // What is covered: the real app root against the stand-in server (start screen with its intro,
 // the home page, a challenge's versus page and the first seconds of its battle, with the app's
 // audio service on the real engine), the kit's asset-drawing widgets (a character card of every
-// species, panel, bars, buttons, bitmap text, the animated title), and the icon sheets that the
-// catalogue's abilities name.
+// species, panel, bars, buttons, bitmap text, the animated title), the icon sheets that the
+// catalogue's abilities name, and every sheet and sound the effect timeline data names.
 
 #include "coverage_support.h"
 
 #include "core/offscreen_host.h"
 #include "engine/image_cache.h"
+#include "fx/timeline/fx_timeline_store.h"
 #include "grivvet/ui/ui_root.h"
 #include "simulation/battle_action.h"
 #include "simulation/fighter_archetype.h"
@@ -28,7 +29,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <functional>
 #include <set>
 
 using namespace grivvet;
@@ -234,3 +237,41 @@ TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
 }
 
 #endif
+
+// The effect timelines in the data name sheets and sound files that the code reaches only when
+// it plays them: every one must exist under the store's and the audio service's path rules
+// (cut-in and "_h3" sheets as WebP), whether or not any ability plays that timeline yet.
+TEST(AssetCoverage, EverySheetAndSoundTheTimelineDataNamesExists) {
+  MissWatch watch;
+  AssetBundle& bundle = AssetBundle::shared();
+  const QStringList files = bundle.listKeys(QStringLiteral("assets/config/fx_timelines/"));
+  ASSERT_FALSE(files.isEmpty());
+  int sheets = 0, sounds = 0;
+  std::function<void(const nlohmann::ordered_json&, const QString&)> walk = [&](const nlohmann::ordered_json& j,
+                                                                                 const QString& file) {
+    if (j.is_object()) {
+      if (j.contains("sheet") && j["sheet"].is_string()) {
+        const QString key = "assets/images/" + fx::FxTimelineStore::sheetPath(QString::fromStdString(j["sheet"]));
+        EXPECT_TRUE(bundle.contains(key)) << file.toStdString() << " names " << key.toStdString();
+        ++sheets;
+      }
+      if (j.value("type", std::string()) == "sound" && j.contains("file") && j["file"].is_string()) {
+        const QString key = app::AudioService::sfxPathFor(QString::fromStdString(j["file"]));
+        EXPECT_TRUE(bundle.contains(key)) << file.toStdString() << " names " << key.toStdString();
+        ++sounds;
+      }
+      for (const auto& [k, v] : j.items()) walk(v, file);
+    } else if (j.is_array()) {
+      for (const auto& v : j) walk(v, file);
+    }
+  };
+  for (const QString& file : files) {
+    if (!file.endsWith(".json")) continue;
+    const auto text = bundle.loadText(file);
+    ASSERT_TRUE(text) << file.toStdString();
+    walk(nlohmann::ordered_json::parse(text->toStdString(), nullptr, false), file);
+  }
+  EXPECT_GT(sheets, 0);
+  EXPECT_GT(sounds, 0);
+  EXPECT_EQ(watch.text(), "");
+}

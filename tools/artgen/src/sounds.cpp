@@ -185,6 +185,17 @@ Track build(const std::string& kind, bool loop, Rng& rng)
         }
         return t;
     }
+    if (kind == "crackle") {
+        // A fire bed: crackling pops scattered over the loop (those at the end wrap to the start)
+        // over a faint low hum of whole cycles, so the seam stays continuous.
+        Track t = make(2.0);
+        for (int i = 0; i < 28; ++i)
+            t.noise(rng.range(0.0, 2.0), rng.range(0.01, 0.04), rng.range(0.3, 0.9), rng.range(0.3, 0.8), 0.001, 0.02, rng);
+        Note n = tone(0, 2.0, 55, 0, W::Triangle, 0.08, 0.0);
+        n.attack = 0.0;
+        t.add(n, rng);
+        return t;
+    }
     throw std::runtime_error("sounds: unknown kind " + kind);
 }
 

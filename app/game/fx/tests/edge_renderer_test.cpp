@@ -86,51 +86,53 @@ TEST(EdgeSparks, DrawOnlyForAFighterWithAFrame)
 // until then the default outline stands in. A frame without pixels is measured again later.
 TEST(EdgeSparks, OutlineIsMeasuredOnTheEventLoop)
 {
-    ensureEventLoop();
-    FakeHostGame game;
-    game.resize(QSizeF(400, 300));
-    auto* fighter = game.addNew<FramedFighter>(QPointF(200, 250), QSizeF(120, 160));
-    auto f = std::make_unique<ParticleField>(fighter, "edge", true);
-    f->count = 40;
-    f->loopSeconds = 2;
-    f->localTime = 0.8;
-    f->setRenderer(particleModeOf("edge").factory(f.get()));
-    auto* field = game.add(std::move(f));
-    game.tick(0);
-    auto draw = [&] {
-        QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        p.translate(200, 250);
-        field->render(p);
-        return img;
-    };
-    FxSpriteFrame frame;
-    frame.image = QImage(24, 24, QImage::Format_ARGB32);  // a fresh image: a new frame key
-    frame.image.fill(Qt::transparent);
-    for (int y = 4; y < 20; ++y)
-        for (int x = 6; x < 18; ++x)
-            frame.image.setPixel(x, y, 0xFFFFFFFFu);
-    frame.source = QRectF(0, 0, 24, 24);
-    frame.anchor = QPointF(0.5, 1.0);
-    frame.size = QSizeF(120, 160);
-    fighter->frame = frame;
+    onEventLoop([&] {
+        ensureEventLoop();
+        FakeHostGame game;
+        game.resize(QSizeF(400, 300));
+        auto* fighter = game.addNew<FramedFighter>(QPointF(200, 250), QSizeF(120, 160));
+        auto f = std::make_unique<ParticleField>(fighter, "edge", true);
+        f->count = 40;
+        f->loopSeconds = 2;
+        f->localTime = 0.8;
+        f->setRenderer(particleModeOf("edge").factory(f.get()));
+        auto* field = game.add(std::move(f));
+        game.tick(0);
+        auto draw = [&] {
+            QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.translate(200, 250);
+            field->render(p);
+            return img;
+        };
+        FxSpriteFrame frame;
+        frame.image = QImage(24, 24, QImage::Format_ARGB32);  // a fresh image: a new frame key
+        frame.image.fill(Qt::transparent);
+        for (int y = 4; y < 20; ++y)
+            for (int x = 6; x < 18; ++x)
+                frame.image.setPixel(x, y, 0xFFFFFFFFu);
+        frame.source = QRectF(0, 0, 24, 24);
+        frame.anchor = QPointF(0.5, 1.0);
+        frame.size = QSizeF(120, 160);
+        fighter->frame = frame;
 
-    // Measures other tests left running end first.
-    ASSERT_TRUE(turnUntil([] { return edgeOutlinesMeasuring() == 0; }));
-    const int before = 0;
-    const QImage withDefaults = draw();
-    EXPECT_EQ(draw(), withDefaults);
-    EXPECT_EQ(edgeOutlinesMeasuring(), before + 1);
-    ASSERT_TRUE(turnUntil([&] { return edgeOutlinesMeasuring() == before; }));
-    const QImage measured = draw();
-    EXPECT_NE(measured, withDefaults);
-    EXPECT_EQ(edgeOutlinesMeasuring(), before);  // measured once, kept
+        // Measures other tests left running end first.
+        ASSERT_TRUE(turnUntil([] { return edgeOutlinesMeasuring() == 0; }));
+        const int before = 0;
+        const QImage withDefaults = draw();
+        EXPECT_EQ(draw(), withDefaults);
+        EXPECT_EQ(edgeOutlinesMeasuring(), before + 1);
+        ASSERT_TRUE(turnUntil([&] { return edgeOutlinesMeasuring() == before; }));
+        const QImage measured = draw();
+        EXPECT_NE(measured, withDefaults);
+        EXPECT_EQ(edgeOutlinesMeasuring(), before);  // measured once, kept
 
-    fighter->frame->image = QImage();  // no pixels: nothing kept, asked again on a later frame
-    draw();
-    ASSERT_TRUE(turnUntil([&] { return edgeOutlinesMeasuring() == before; }));
-    draw();
-    EXPECT_EQ(edgeOutlinesMeasuring(), before + 1);
-    ASSERT_TRUE(turnUntil([&] { return edgeOutlinesMeasuring() == before; }));
+        fighter->frame->image = QImage();  // no pixels: nothing kept, asked again on a later frame
+        draw();
+        ASSERT_TRUE(turnUntil([&] { return edgeOutlinesMeasuring() == before; }));
+        draw();
+        EXPECT_EQ(edgeOutlinesMeasuring(), before + 1);
+        ASSERT_TRUE(turnUntil([&] { return edgeOutlinesMeasuring() == before; }));
+    });
 }

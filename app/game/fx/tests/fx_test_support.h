@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QTemporaryDir>
 
 #include <map>
@@ -100,6 +101,23 @@ inline void ensureEventLoop()
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
+}
+
+// Runs `body` inside a running event loop, where the store's loads and warms and the edge
+// outline measures take turns of the loop (outside one they end at once); `body` turns the loop
+// itself (turnUntil) to let them go on.
+template <class Body>
+void onEventLoop(Body body)
+{
+    ensureEventLoop();
+    QEventLoop loop;
+    QMetaObject::invokeMethod(
+        &loop, [&] {
+            body();
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+    loop.exec();
 }
 
 template <class T>

@@ -206,76 +206,96 @@ QCoro::Task<> note(Completion::Awaiter awaiter, std::vector<std::string>* order,
 // the files are parsed on later turns, and `parsed` completes before `loading`.
 TEST_F(StoreFixture, LoadRunsOnTheEventLoop)
 {
+    fxtest::onEventLoop([&] {
+        fxtest::ensureEventLoop();
+        image("assets/images/fx/burst_sheet.png", 64, 16);
+        loose("a.json", timelineText("a", "burst_sheet"));
+        fxtest::finish(FxTimelineStore::load(*cache, *bundle));
+        ASSERT_NE(FxTimelineStore::of("a"), nullptr);
+        FxTimelineStore::evictSheet(*cache, "burst_sheet");
+
+        bool ended = false;
+        auto reload = fxtest::markDone(FxTimelineStore::load(*cache, *bundle), &ended);
+        std::vector<std::string> order;
+        auto parsedNote = note(FxTimelineStore::parsed(), &order, "parsed");
+        auto loadingNote = note(FxTimelineStore::loading(), &order, "loading");
+        EXPECT_EQ(FxTimelineStore::of("a"), nullptr);
+        EXPECT_TRUE(order.empty());
+        EXPECT_FALSE(ended);
+        ASSERT_TRUE(fxtest::turnUntil([&] { return ended; }));
+        EXPECT_NE(FxTimelineStore::of("a"), nullptr);
+        EXPECT_EQ(order, (std::vector<std::string>{"parsed", "loading"}));
+        EXPECT_EQ(FxTimelineStore::warmExtraSheetNames(), QStringList{"burst_sheet"});
+
+        // Once a load ran, ensureLoaded waits for it and starts no other (the store is not emptied).
+        bool again = false;
+        auto ensured = fxtest::markDone(FxTimelineStore::ensureLoaded(*cache, *bundle), &again);
+        EXPECT_TRUE(again);
+        EXPECT_NE(FxTimelineStore::of("a"), nullptr);
+    });
+}
+
+// Outside a running event loop (frames driven by hand) nobody would turn it: a load ends at once,
+// so a battle load that waits for it is never stuck.
+TEST_F(StoreFixture, WithoutARunningLoopALoadEndsAtOnce)
+{
     fxtest::ensureEventLoop();
     image("assets/images/fx/burst_sheet.png", 64, 16);
     loose("a.json", timelineText("a", "burst_sheet"));
-    fxtest::finish(FxTimelineStore::load(*cache, *bundle));
-    ASSERT_NE(FxTimelineStore::of("a"), nullptr);
-    FxTimelineStore::evictSheet(*cache, "burst_sheet");
-
     bool ended = false;
-    auto reload = fxtest::markDone(FxTimelineStore::load(*cache, *bundle), &ended);
-    std::vector<std::string> order;
-    auto parsedNote = note(FxTimelineStore::parsed(), &order, "parsed");
-    auto loadingNote = note(FxTimelineStore::loading(), &order, "loading");
-    EXPECT_EQ(FxTimelineStore::of("a"), nullptr);
-    EXPECT_TRUE(order.empty());
-    EXPECT_FALSE(ended);
-    ASSERT_TRUE(fxtest::turnUntil([&] { return ended; }));
+    auto load = fxtest::markDone(FxTimelineStore::load(*cache, *bundle), &ended);
+    EXPECT_TRUE(ended);
     EXPECT_NE(FxTimelineStore::of("a"), nullptr);
-    EXPECT_EQ(order, (std::vector<std::string>{"parsed", "loading"}));
     EXPECT_EQ(FxTimelineStore::warmExtraSheetNames(), QStringList{"burst_sheet"});
-
-    // Once a load ran, ensureLoaded waits for it and starts no other (the store is not emptied).
-    bool again = false;
-    auto ensured = fxtest::markDone(FxTimelineStore::ensureLoaded(*cache, *bundle), &again);
-    EXPECT_TRUE(again);
-    EXPECT_NE(FxTimelineStore::of("a"), nullptr);
 }
 
 TEST_F(StoreFixture, EnsureLoadedStartsTheFirstLoad)
 {
-    fxtest::ensureEventLoop();
-    loose("a.json", timelineText("a"));
-    EXPECT_FALSE(FxTimelineStore::everLoaded());
-    bool done = false;
-    auto ensured = fxtest::markDone(FxTimelineStore::ensureLoaded(*cache, *bundle), &done);
-    EXPECT_TRUE(FxTimelineStore::everLoaded());
-    EXPECT_FALSE(done);
-    ASSERT_TRUE(fxtest::turnUntil([&] { return done; }));
-    EXPECT_NE(FxTimelineStore::of("a"), nullptr);
+    fxtest::onEventLoop([&] {
+        fxtest::ensureEventLoop();
+        loose("a.json", timelineText("a"));
+        EXPECT_FALSE(FxTimelineStore::everLoaded());
+        bool done = false;
+        auto ensured = fxtest::markDone(FxTimelineStore::ensureLoaded(*cache, *bundle), &done);
+        EXPECT_TRUE(FxTimelineStore::everLoaded());
+        EXPECT_FALSE(done);
+        ASSERT_TRUE(fxtest::turnUntil([&] { return done; }));
+        EXPECT_NE(FxTimelineStore::of("a"), nullptr);
+    });
 }
 
 // Requests for a sheet made while its warm runs share that warm: one load, one log line, one
 // result (with the first request's frames); a later request tries again.
 TEST_F(StoreFixture, ConcurrentWarmsShareOneLoad)
 {
-    fxtest::ensureEventLoop();
-    std::optional<std::shared_ptr<const SpriteSheet>> first, second;
-    auto a = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "nowhere"), &first);
-    auto b = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "nowhere"), &second);
-    EXPECT_EQ(FxTimelineStore::warmingSheetNames(), QStringList{"nowhere"});
-    ASSERT_TRUE(fxtest::turnUntil([&] { return first && second; }));
-    EXPECT_EQ(*first, nullptr);
-    EXPECT_EQ(*second, nullptr);
-    EXPECT_EQ(logLinesContaining("sheet warm failed fx/nowhere.png"), 1);
-    EXPECT_TRUE(FxTimelineStore::warmingSheetNames().isEmpty());
-    EXPECT_EQ(fxtest::finish(FxTimelineStore::warmSheet(*cache, "nowhere")), nullptr);
-    EXPECT_EQ(logLinesContaining("sheet warm failed fx/nowhere.png"), 2);
+    fxtest::onEventLoop([&] {
+        fxtest::ensureEventLoop();
+        std::optional<std::shared_ptr<const SpriteSheet>> first, second;
+        auto a = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "nowhere"), &first);
+        auto b = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "nowhere"), &second);
+        EXPECT_EQ(FxTimelineStore::warmingSheetNames(), QStringList{"nowhere"});
+        ASSERT_TRUE(fxtest::turnUntil([&] { return first && second; }));
+        EXPECT_EQ(*first, nullptr);
+        EXPECT_EQ(*second, nullptr);
+        EXPECT_EQ(logLinesContaining("sheet warm failed fx/nowhere.png"), 1);
+        EXPECT_TRUE(FxTimelineStore::warmingSheetNames().isEmpty());
+        EXPECT_EQ(fxtest::finish(FxTimelineStore::warmSheet(*cache, "nowhere")), nullptr);
+        EXPECT_EQ(logLinesContaining("sheet warm failed fx/nowhere.png"), 2);
 
-    image("assets/images/fx/long_strip.png", 1024, 128);
-    std::optional<std::shared_ptr<const SpriteSheet>> strip, grid;
-    auto c = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::strip), &strip);
-    auto d = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::grid4x4), &grid);
-    ASSERT_TRUE(fxtest::turnUntil([&] { return strip && grid; }));
-    ASSERT_NE(*strip, nullptr);
-    EXPECT_EQ(*strip, *grid);
-    EXPECT_EQ((*grid)->columns(), 8);
-    // A warm sheet comes back at once, without a turn of the loop.
-    std::optional<std::shared_ptr<const SpriteSheet>> now;
-    auto e = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip"), &now);
-    ASSERT_TRUE(now.has_value());
-    EXPECT_EQ(*now, *strip);
+        image("assets/images/fx/long_strip.png", 1024, 128);
+        std::optional<std::shared_ptr<const SpriteSheet>> strip, grid;
+        auto c = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::strip), &strip);
+        auto d = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip", FxSheetFormat::grid4x4), &grid);
+        ASSERT_TRUE(fxtest::turnUntil([&] { return strip && grid; }));
+        ASSERT_NE(*strip, nullptr);
+        EXPECT_EQ(*strip, *grid);
+        EXPECT_EQ((*grid)->columns(), 8);
+        // A warm sheet comes back at once, without a turn of the loop.
+        std::optional<std::shared_ptr<const SpriteSheet>> now;
+        auto e = fxtest::keepResult(FxTimelineStore::warmSheet(*cache, "long_strip"), &now);
+        ASSERT_TRUE(now.has_value());
+        EXPECT_EQ(*now, *strip);
+    });
 }
 
 TEST(FxTimelineStoreAssets, EveryShippedTimelineParses)

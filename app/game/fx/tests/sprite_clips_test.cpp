@@ -199,33 +199,35 @@ TEST(SpriteClips, AnimationFramesAndLazySheets)
 // request completed on the event loop, and a request that failed is not made again.
 TEST(SpriteClips, LazySheetShowsAfterItsWarmCompletes)
 {
-    fxtest::ensureEventLoop();
-    FxTimelineStore::reset();
-    DiagnosticLog::instance().clear();
-    QImage img(32, 16, QImage::Format_ARGB32);
-    img.fill(Qt::blue);
-    ImageCache::shared().put("fx/late_strip.png", img);
-    Stage s;
-    s.play(s.left, R"({"id": "late", "duration": 3, "tracks": [{"clips": [
-        {"type": "sprite", "sheet": "late_strip", "duration": 3},
-        {"type": "sprite", "sheet": "never_there", "duration": 3}]}]})");
-    s.game.tick(0.01);
-    EXPECT_EQ(s.sprite(), nullptr);
-    EXPECT_EQ(FxTimelineStore::warmingSheetNames(), (QStringList{"late_strip", "never_there"}));
-    ASSERT_TRUE(fxtest::turnUntil([] { return FxTimelineStore::warmingSheetNames().isEmpty(); }));
-    EXPECT_EQ(s.sprite(), nullptr);  // nothing drawn between frames
-    s.game.tick(0.01);
-    ASSERT_NE(s.sprite(), nullptr);
-    s.game.tick(0.01);
-    fxtest::turnUntil([] { return false; }, 5);
-    s.game.tick(0.01);
-    int requests = 0;
-    for (const auto& e : DiagnosticLog::instance().entries())
-        if (e.message.contains("sheet never_there not warm"))
-            ++requests;
-    EXPECT_EQ(requests, 1);
-    EXPECT_TRUE(FxTimelineStore::warmingSheetNames().isEmpty());
-    FxTimelineStore::reset();
+    fxtest::onEventLoop([&] {
+        fxtest::ensureEventLoop();
+        FxTimelineStore::reset();
+        DiagnosticLog::instance().clear();
+        QImage img(32, 16, QImage::Format_ARGB32);
+        img.fill(Qt::blue);
+        ImageCache::shared().put("fx/late_strip.png", img);
+        Stage s;
+        s.play(s.left, R"({"id": "late", "duration": 3, "tracks": [{"clips": [
+            {"type": "sprite", "sheet": "late_strip", "duration": 3},
+            {"type": "sprite", "sheet": "never_there", "duration": 3}]}]})");
+        s.game.tick(0.01);
+        EXPECT_EQ(s.sprite(), nullptr);
+        EXPECT_EQ(FxTimelineStore::warmingSheetNames(), (QStringList{"late_strip", "never_there"}));
+        ASSERT_TRUE(fxtest::turnUntil([] { return FxTimelineStore::warmingSheetNames().isEmpty(); }));
+        EXPECT_EQ(s.sprite(), nullptr);  // nothing drawn between frames
+        s.game.tick(0.01);
+        ASSERT_NE(s.sprite(), nullptr);
+        s.game.tick(0.01);
+        fxtest::turnUntil([] { return false; }, 5);
+        s.game.tick(0.01);
+        int requests = 0;
+        for (const auto& e : DiagnosticLog::instance().entries())
+            if (e.message.contains("sheet never_there not warm"))
+                ++requests;
+        EXPECT_EQ(requests, 1);
+        EXPECT_TRUE(FxTimelineStore::warmingSheetNames().isEmpty());
+        FxTimelineStore::reset();
+    });
 }
 
 TEST(SpriteClips, CutLinesAndDissolveHidePixels)

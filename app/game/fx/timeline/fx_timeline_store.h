@@ -7,7 +7,7 @@
 //
 // Loads and warms run on the event loop: each file and each sheet is taken on a later turn, so a
 // battle's loading interleaves with them and lookups made meanwhile find only what is parsed or
-// warm so far. Without an application object they run to their end at once.
+// warm so far. Without a running event loop (see NextTurn) they run to their end at once.
 
 #include <QString>
 #include <QStringList>

@@ -332,6 +332,11 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
                    turn->angle);
         return true;
     }
+    if (canTurnInto(painter)) {
+        // Unturned, the same walk is a plain copy of the opaque runs that skips the clear ones.
+        drawTurned(painter, hit->pixels, hit->rowStart, hit->runs, hit->origin + shift, QPointF(), 0);
+        return true;
+    }
     const QTransform saved = painter.worldTransform();
     painter.setWorldTransform(QTransform());
     if (!painter.deviceTransform().isIdentity())

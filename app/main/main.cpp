@@ -9,16 +9,13 @@
 #include "grivvet/ui/lifecycle.h"
 #include "grivvet/ui/ui_root.h"
 #include "main/guarded_zone.h"
+#include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
-#include "services/app_asset_loader.h"
 #include "services/asset_delivery_service.h"
 #include "services/audio_service.h"
 #include "services/deep_links.h"
 #include "state/providers.h"
-#include "ui/bitmapfont/bitmap_text.h"
 #include "ui/screens/challenge_deep_link_service.h"
-#include "ui/utils/kit_services.h"
-#include "ui/utils/species_visual_config.h"
 #include "utils/device_info.h"
 #include "utils/logging.h"
 #include "services/report_identifiers.h"
@@ -44,25 +41,6 @@ ui::WidgetPtr errorView(const QString& message) {
                                         {.text = QStringLiteral("Error: ") + message,
                                          .style = {.fontSize = 14, .color = QColor(Qt::red)},
                                          .textAlign = ui::TextAlign::Left}))}));
-}
-
-void wireKit(state::ProviderContainer& container) {
-  auto* c = &container;
-  kit::KitSound::setPlayer([c](const QString& name, const kit::SfxOptions& o) {
-    startUnawaited(c->read(audioServiceProvider)
-                       .playSfx(name, SfxOptions{.pitch = o.pitch, .volume = o.volume,
-                                                 .volumeMultiplier = o.volumeMultiplier}));
-  });
-  AppAssetHooks hooks;
-  hooks.loadSpeciesConfigs = []() -> QCoro::Task<void> {
-    kit::SpeciesVisualConfigs::load();
-    co_return;
-  };
-  hooks.loadFont = []() -> QCoro::Task<std::shared_ptr<const void>> {
-    co_await kit::BitmapFont::load();
-    co_return std::static_pointer_cast<const void>(kit::BitmapFont::shared());
-  };
-  AppAssetLoader::setHooks(std::move(hooks));
 }
 
 int quitPipe[2] = {-1, -1};
@@ -133,7 +111,8 @@ int main(int argc, char** argv) {
   auto audioDeps = std::make_shared<AudioDependencies>();
   audioDeps->lifecycle = &lifecycle;
   container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audioDeps));
-  wireKit(container);
+  // Before the window's root (which may still show dialogs when it goes), after the container.
+  KitWiring kitWiring(container);
 
   // The stored device id, taken only when sign-in has not set one yet.
   startUnawaited([](std::shared_ptr<ApiService> api) -> QCoro::Task<void> {

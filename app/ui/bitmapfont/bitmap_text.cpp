@@ -1,6 +1,7 @@
 #include "ui/bitmapfont/bitmap_text.h"
 
 #include "assets/asset_bundle.h"
+#include "services/asset_delivery_service.h"
 
 #include <QPainter>
 
@@ -50,9 +51,8 @@ BitmapFont::BitmapFont(QImage atlas) : image_(std::move(atlas)) {
 
 QCoro::Task<> BitmapFont::load() {
   const QString path = QString::fromLatin1(kAtlasPath);
-  const auto bytes = AssetBundle::shared().loadBytes(path);
-  if (!bytes) throw std::runtime_error(("Required asset unavailable: " + path).toStdString());
-  QImage image = decodeImage(*bytes);
+  const QByteArray bytes = app::AssetDeliveryService::instance().loadRequiredAssetBytes(path);
+  QImage image = decodeImage(bytes);
   if (image.isNull()) throw std::runtime_error(("Required asset unavailable: " + path).toStdString());
   setShared(std::make_shared<BitmapFont>(std::move(image)));
   co_return;

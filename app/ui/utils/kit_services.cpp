@@ -2,6 +2,7 @@
 
 #include "assets/asset_bundle.h"
 #include "grivvet/ui/framework.h"
+#include "services/asset_delivery_service.h"
 
 #include <QHash>
 
@@ -30,7 +31,9 @@ void KitSound::play(const QString& name, const SfxOptions& options) {
 QImage KitImages::get(const QString& assetPath) {
   auto it = images().constFind(assetPath);
   if (it != images().constEnd()) return *it;
-  QImage img = AssetBundle::shared().loadImage(assetPath);
+  // Through the app's one asset reader, which also remembers what is absent.
+  const auto bytes = app::AssetDeliveryService::instance().loadAssetBytes(assetPath);
+  QImage img = bytes ? decodeImage(*bytes) : QImage();
   if (!img.isNull()) images().insert(assetPath, img);
   return img;
 }

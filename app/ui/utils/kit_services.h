@@ -29,8 +29,8 @@ class KitSound {
   static void play(const QString& name, const SfxOptions& options = {});
 };
 
-// Decoded images by asset path ("assets/images/ui/panel_bg.png"), decoded once and shared. A
-// missing file gives a null image.
+// Decoded images by asset path ("assets/images/ui/panel_bg.png"), read through the app's asset
+// delivery service, decoded once and shared. A missing file gives a null image.
 class KitImages {
  public:
   static QImage get(const QString& assetPath);

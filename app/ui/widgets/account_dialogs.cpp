@@ -1,10 +1,12 @@
 #include "ui/widgets/account_dialogs.h"
 
+#include "grivvet/ui/icons.h"
 #include "grivvet/ui/scroll.h"
 #include "grivvet/ui/text_field.h"
 #include "services/device_info.h"
 #include "services/error_reporter.h"
 #include "services/preferences.h"
+#include "ui/utils/kit_services.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/panels.h"
 #include "ui/widgets/pixel_border.h"
@@ -43,6 +45,17 @@ std::optional<QString> nameLengthError(const QString& text) {
   if (t.size() < 3) return QStringLiteral("Name must be at least 3 characters");
   if (t.size() > 12) return QStringLiteral("Name must be 12 characters or less");
   return std::nullopt;
+}
+
+QString nameRejectionMessage(NameUpdateRejection rejection) {
+  switch (rejection) {
+    case NameUpdateRejection::nameTaken: return QStringLiteral("That name is already taken. Try another.");
+    case NameUpdateRejection::emptyName: return QStringLiteral("Name cannot be empty.");
+    case NameUpdateRejection::missingFighterId: return QStringLiteral("No fighter selected. Restart the app.");
+    case NameUpdateRejection::fighterNotFound: return QStringLiteral("This fighter no longer exists.");
+    case NameUpdateRejection::serverError: break;
+  }
+  return QStringLiteral("Server could not save the name. Try again.");
 }
 
 int renameCost(bool isFirstNaming, bool isFreeRename) { return isFirstNaming || isFreeRename ? 0 : kRenameCost; }
@@ -91,7 +104,13 @@ class NamingState final : public ui::StateOf<FighterNamingDialog> {
       self->error_.reset();
     });
     try {
-      const bool available = a.hooks.isNameAvailable ? co_await a.hooks.isNameAvailable(name) : true;
+      // Each awaited call has its own statement: temporaries inside an awaited expression would be
+      // destroyed twice by this compiler.
+      bool available = true;
+      if (a.hooks.isNameAvailable) {
+        auto ask = a.hooks.isNameAvailable(name);
+        available = co_await std::move(ask);
+      }
       if (!available) {
         if (self->mounted()) {
           self->setState([self] {
@@ -102,7 +121,10 @@ class NamingState final : public ui::StateOf<FighterNamingDialog> {
         co_return;
       }
       std::optional<QString> rejection;
-      if (a.hooks.updateFighterName) rejection = co_await a.hooks.updateFighterName(a.fighterId, name, cost);
+      if (a.hooks.updateFighterName) {
+        auto rename = a.hooks.updateFighterName(a.fighterId, name, cost);
+        rejection = co_await std::move(rename);
+      }
       if (rejection) {
         if (self->mounted()) {
           self->setState([self, rejection] {
@@ -275,7 +297,10 @@ class ReportBugState final : public ui::StateOf<ReportBugModal> {
         bugReportContextJson(currentBugReportContext(hooks.activeFighter ? hooks.activeFighter() : std::nullopt));
     BugReportResult result{false, QStringLiteral("Could not send the report. Please try again later.")};
     try {
-      if (hooks.reportBug) result = co_await hooks.reportBug(title, description, context, shot);
+      if (hooks.reportBug) {
+        auto send = hooks.reportBug(title, description, context, shot);
+        result = co_await std::move(send);
+      }
     } catch (...) {
     }
     if (!self->mounted()) co_return;
@@ -329,7 +354,7 @@ class ReportBugState final : public ui::StateOf<ReportBugModal> {
                                              })}}));
       }
       ui::WidgetPtr sendButton =
-          submitting_ ? ui::SizedBox::make({.width = 44, .height = 44, .child = ui::Center(ui::Text::make("...", pixelText(10, kGold)))})
+          submitting_ ? ui::ProgressRing::make({.size = 44, .strokeWidth = 3, .color = kGold})
                       : GrivvButton::make({.label = "SEND",
                                            .onPressed = allowed ? std::function<void()>([this] { send(); }) : nullptr,
                                            .faceColor = allowed ? QColor(0xFF3F6340) : QColor(0xFF2A2A2A),
@@ -371,7 +396,13 @@ QCoro::Task<> openBugReport(ui::BuildContext& context, const ui::GlobalKey& boun
   auto widget = std::make_shared<ReportBugModal>(std::move(shot), std::move(hooks));
   ui::DialogOptions options;
   options.barrierDismissible = false;
-  co_await ui::showDialog(context, [widget](ui::BuildContext&) -> ui::WidgetPtr { return widget; }, options);
+  auto shown = ui::showDialog(context, [widget](ui::BuildContext&) -> ui::WidgetPtr { return widget; }, options);
+  co_await std::move(shown);
+}
+
+QCoro::Task<> openBugReport(ui::BuildContext& context) {
+  auto open = openBugReport(context, DebugScreenshotServer::boundaryKey(), appBugReportHooks());
+  co_await std::move(open);
 }
 
 // ----- patch notes ------------------------------------------------------------------------------
@@ -433,7 +464,7 @@ QCoro::Task<> PatchNotesDialog::checkAndShow(ui::BuildContext& context, std::sha
   ui::BuildContext* ctx = &context;
   ui::DialogOptions options;
   options.barrierDismissible = false;
-  co_await ui::showDialog(
+  auto shown = ui::showDialog(
       context,
       [prefs, ctx](ui::BuildContext& dialogContext) -> ui::WidgetPtr {
         ui::BuildContext* dc = &dialogContext;
@@ -444,6 +475,7 @@ QCoro::Task<> PatchNotesDialog::checkAndShow(ui::BuildContext& context, std::sha
         });
       },
       options);
+  co_await std::move(shown);
 }
 
 }  // namespace grivvet::kit

@@ -4,6 +4,7 @@
 // set of notes. Their server and state access goes through hooks the app wires.
 
 #include "grivvet/ui/navigator.h"
+#include "models/reward_animation_data.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +43,10 @@ struct NamingHooks {
   std::function<void(ui::BuildContext& context, std::function<void()> onComplete)> openSignupPrompt;
   std::function<void(const QString& message)> logError;
 };
+// The hooks the app wired at start-up (empty ones before).
+NamingHooks appNamingHooks();
+// The text the dialog shows for the server's refusal of a name.
+QString nameRejectionMessage(NameUpdateRejection rejection);
 
 struct FighterNamingArgs {
   QString fighterId;
@@ -52,7 +57,7 @@ struct FighterNamingArgs {
   bool isFreeRename = false;
   std::optional<QString> title;
   std::optional<QString> subtitle;
-  NamingHooks hooks;
+  NamingHooks hooks = appNamingHooks();
 };
 
 class FighterNamingDialog final : public ui::StatefulWidget {
@@ -96,13 +101,15 @@ struct BugReportHooks {
   // The active fighter at the moment of sending.
   std::function<std::optional<BugReportFighter>()> activeFighter;
 };
+// The hooks the app wired at start-up (empty ones before).
+BugReportHooks appBugReportHooks();
 
 // The app's page boundary rendered at pixel ratio 1 as PNG; nothing without one.
 std::optional<QByteArray> captureGameScreenshot(const ui::GlobalKey& boundaryKey);
 
 class ReportBugModal final : public ui::StatefulWidget {
  public:
-  ReportBugModal(std::optional<QByteArray> screenshot, BugReportHooks hooks)
+  explicit ReportBugModal(std::optional<QByteArray> screenshot, BugReportHooks hooks = appBugReportHooks())
       : screenshot(std::move(screenshot)), hooks(std::move(hooks)) {}
   std::shared_ptr<ui::State> createState() const override;
   std::optional<QByteArray> screenshot;
@@ -111,6 +118,8 @@ class ReportBugModal final : public ui::StatefulWidget {
 
 // Captures the screenshot, then shows the report dialog (not dismissible outside).
 QCoro::Task<> openBugReport(ui::BuildContext& context, const ui::GlobalKey& boundaryKey, BugReportHooks hooks);
+// The same over the app's page boundary with the hooks the app wired.
+QCoro::Task<> openBugReport(ui::BuildContext& context);
 
 // ----- patch notes ------------------------------------------------------------------------------
 

@@ -109,7 +109,10 @@ class SignupPromptState final : public ui::StateOf<AccountSignupPromptDialog> {
       if (params && self->mounted()) {
         const auto key = signInKeyFromCallback(*params);
         if (isKeyText(key)) {
-          if (hooks->storeKey) hooks->storeKey(std::get<0>(key));
+          if (hooks->storeKey) {
+            auto store = hooks->storeKey(std::get<0>(key));
+            co_await std::move(store);
+          }
           if (hooks->reinitSession) co_await hooks->reinitSession();
           const auto user = hooks->signedInUser ? hooks->signedInUser() : std::nullopt;
           if (user && self->mounted()) {
@@ -221,7 +224,10 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
         self->fail(std::get<1>(key));
         co_return;
       }
-      if (hooks->storeKey) hooks->storeKey(std::get<0>(key));
+      if (hooks->storeKey) {
+        auto store = hooks->storeKey(std::get<0>(key));
+        co_await std::move(store);
+      }
       if (hooks->reinitSession) co_await hooks->reinitSession();
       const auto user = hooks->signedInUser ? hooks->signedInUser() : std::nullopt;
       if (!user) {
@@ -248,7 +254,9 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
       ui::BuildContext* ctx = &self->context();
       ui::DialogOptions options;
       options.barrierDismissible = false;
-      const std::any answer = co_await ui::showDialog(
+      // The dialog call has its own statement: temporaries inside an awaited expression would be
+      // destroyed twice by this compiler.
+      auto choose = ui::showDialog(
           *ctx,
           [serverFighters, earlierRoster](ui::BuildContext& c) -> ui::WidgetPtr {
             ui::BuildContext* dc = &c;
@@ -260,10 +268,11 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
                                     {"SWITCH (Load Google)", [dc] { ui::Navigator::of(*dc, true).pop(QString("SWITCH")); }}});
           },
           options);
+      const std::any answer = co_await std::move(choose);
       const QString* choice = std::any_cast<QString>(&answer);
       if (!choice || *choice == "CANCEL") {
         // Back to the device's own account: the Google key goes, the device signs in again.
-        if (hooks->removeKey) hooks->removeKey();
+        if (hooks->removeKey) co_await hooks->removeKey();
         if (hooks->reinitSession) co_await hooks->reinitSession();
         if (hooks->initAccount) co_await hooks->initAccount();
         if (!self->mounted()) co_return;
@@ -284,8 +293,8 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
     auto* self = static_cast<AuthSettingsState*>(keep.get());
     auto hooks = self->widget().hooks;
     self->setState([self] { self->busy_ = true; });
-    if (hooks->removeKey) hooks->removeKey();
-    if (hooks->removeDeviceId) hooks->removeDeviceId();
+    if (hooks->removeKey) co_await hooks->removeKey();
+    if (hooks->removeDeviceId) co_await hooks->removeDeviceId();
     if (hooks->reinitSession) co_await hooks->reinitSession();
     if (self->mounted()) self->setState([self] { self->busy_ = false; });
   }
@@ -293,7 +302,9 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
   static QCoro::Task<> confirmDelete(std::shared_ptr<ui::State> keep) {
     auto* self = static_cast<AuthSettingsState*>(keep.get());
     const QImage uiIcons = self->hooks().uiIcons;
-    const std::any answer = co_await ui::showDialog(self->context(), [uiIcons](ui::BuildContext& c) -> ui::WidgetPtr {
+    // Its own statement: the builder (holding the icon sheet) must not be a temporary of the
+    // awaited expression, which this compiler destroys twice.
+    auto confirm = ui::showDialog(self->context(), [uiIcons](ui::BuildContext& c) -> ui::WidgetPtr {
       ui::BuildContext* dc = &c;
       return ui::Center(GrivvetPanel::make(
           {.title = "DELETE ACCOUNT?",
@@ -312,9 +323,11 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
            .width = 450.0,
            .height = 300.0}));
     });
+    const std::any answer = co_await std::move(confirm);
     const bool* yes = std::any_cast<bool>(&answer);
     if (!yes || !*yes || !self->mounted()) co_return;
-    co_await executeDelete(keep);
+    auto execute = executeDelete(keep);
+    co_await std::move(execute);
   }
 
   static QCoro::Task<> executeDelete(std::shared_ptr<ui::State> keep) {

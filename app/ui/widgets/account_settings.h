@@ -24,8 +24,8 @@ struct AccountHooks {
   // The browser sign-in: the callback's query parameters, or nothing. Bounded by the loopback
   // listener's time limit; accepts only the callback of the sign-in it started.
   std::function<QCoro::Task<std::optional<std::map<QString, QString>>>()> signInWithGoogle;
-  std::function<void(const QString& keyText)> storeKey;  // "<key id>:<key>" into the key store
-  std::function<void()> removeKey;
+  std::function<QCoro::Task<void>(QString keyText)> storeKey;  // "<key id>:<key>" into the key store
+  std::function<QCoro::Task<void>()> removeKey;
   std::function<QCoro::Task<void>()> reinitSession;      // the session re-read from the key store
   std::function<std::optional<SignedInUser>()> signedInUser;
   std::function<QCoro::Task<void>(long long googleUserId)> linkToGoogle;
@@ -35,7 +35,7 @@ struct AccountHooks {
   std::function<QCoro::Task<void>()> loadMyFighter;
   std::function<QCoro::Task<bool>()> resetAccount;
   std::function<void()> resetLocalState;  // the central state back to its first-run value
-  std::function<void()> removeDeviceId;
+  std::function<QCoro::Task<void>()> removeDeviceId;
   std::function<void(const QString& step)> logStep;
   std::function<void(const QString& message)> log, logError;
   // Replaces every page with the start screen.
@@ -48,6 +48,8 @@ struct AccountHooks {
   // Notifies when the session or account changes.
   ui::Listenable* changed = nullptr;
 };
+// The hooks the app wired at start-up (empty ones before); never null.
+std::shared_ptr<AccountHooks> appAccountHooks();
 
 // The key text "<key id>:<key>" from the callback, or the failure reason.
 std::variant<QString, QString> signInKeyFromCallback(const std::map<QString, QString>& params);
@@ -67,7 +69,7 @@ class AccountSignupPromptDialog final : public ui::StatefulWidget {
       : onComplete(std::move(onComplete)), hooks(std::move(hooks)) {}
   // Opens it with the toolkit's dialog call; tapping outside does not close it.
   static ui::Future<std::any> show(ui::BuildContext& context, std::function<void()> onComplete,
-                                   std::shared_ptr<AccountHooks> hooks);
+                                   std::shared_ptr<AccountHooks> hooks = appAccountHooks());
   std::shared_ptr<ui::State> createState() const override;
   std::function<void()> onComplete;
   std::shared_ptr<AccountHooks> hooks;
@@ -75,7 +77,7 @@ class AccountSignupPromptDialog final : public ui::StatefulWidget {
 
 class AuthSettingsModal final : public ui::StatefulWidget {
  public:
-  explicit AuthSettingsModal(std::shared_ptr<AccountHooks> hooks) : hooks(std::move(hooks)) {}
+  explicit AuthSettingsModal(std::shared_ptr<AccountHooks> hooks = appAccountHooks()) : hooks(std::move(hooks)) {}
   std::shared_ptr<ui::State> createState() const override;
   std::shared_ptr<AccountHooks> hooks;
 };

@@ -137,4 +137,6 @@ ui::WidgetPtr BattleSettingsModal(BattleSettingsHooks h) {
   return ui::ListenableBuilder::make({.listenable = h.changed, .builder = build});
 }
 
+ui::WidgetPtr BattleSettingsModal() { return BattleSettingsModal(appBattleSettingsHooks()); }
+
 }  // namespace grivvet::kit

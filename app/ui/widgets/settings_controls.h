@@ -43,9 +43,12 @@ struct BattleSettingsHooks {
   std::function<void(bool)> setShowBattleLog;
   ui::Listenable* changed = nullptr;
 };
+// The hooks the app wired at start-up (empty ones before).
+BattleSettingsHooks appBattleSettingsHooks();
 
 // The "SETTINGS" panel: audio (mute, music, sfx) and battle (battle log line). Open it with
-// showBounceDialog.
+// showBounceDialog. Without hooks it uses the ones the app wired.
 ui::WidgetPtr BattleSettingsModal(BattleSettingsHooks hooks);
+ui::WidgetPtr BattleSettingsModal();
 
 }  // namespace grivvet::kit

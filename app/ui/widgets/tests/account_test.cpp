@@ -23,6 +23,8 @@ TEST(SignInKeyTest, CallbackParameters) {
   EXPECT_EQ(std::get<1>(signInKeyFromCallback({{"key_id", "4x"}, {"key", "abc"}})), "Invalid Key ID returned from server.");
 }
 
+QCoro::Task<void> done() { co_return; }
+
 // Records every hook call in order; the browser sign-in answers from `callback` (or waits on a
 // completer when `pending` is set).
 struct ScriptedAccount {
@@ -41,13 +43,15 @@ struct ScriptedAccount {
       if (pending) co_await pending->future();
       co_return callback;
     };
-    h->storeKey = [this](const QString& k) {
+    h->storeKey = [this](QString k) {
       calls.push_back("store:" + k);
       keyStored = true;
+      return done();
     };
     h->removeKey = [this] {
       calls.push_back("removeKey");
       keyStored = false;
+      return done();
     };
     h->reinitSession = [this]() -> QCoro::Task<void> {
       calls.push_back("reinit");
@@ -76,7 +80,10 @@ struct ScriptedAccount {
       co_return resetAnswer;
     };
     h->resetLocalState = [this] { calls.push_back("resetLocalState"); };
-    h->removeDeviceId = [this] { calls.push_back("removeDeviceId"); };
+    h->removeDeviceId = [this] {
+      calls.push_back("removeDeviceId");
+      return done();
+    };
     h->logStep = [this](const QString& s) { calls.push_back("step:" + s); };
     h->log = [this](const QString& m) { calls.push_back("log:" + m); };
     h->goToStartScreen = [this](ui::BuildContext&) { calls.push_back("startScreen"); };

@@ -1,5 +1,6 @@
 // The settings controls and the naming, bug report and patch notes dialogs.
 #include "ui/widgets/account_dialogs.h"
+#include "ui/widgets/kit_hooks.h"
 #include "ui/widgets/settings_controls.h"
 
 #include "services/device_info.h"
@@ -196,6 +197,12 @@ TEST(BugReportTest, SendRule) {
   EXPECT_FALSE(bugReportSendAllowed(true, "it broke"));
 }
 
+QCoro::Task<BugReportResult> waitingReport(ui::Completer<int> answer, int* sends) {
+  ++*sends;
+  co_await answer.future();
+  co_return BugReportResult{true, "Thanks!"};
+}
+
 TEST(BugReportTest, UntickedScreenshotIsNotSentAndTheAnswerShows) {
   ui::BuildContext* context = nullptr;
   auto home = ui::PageRoute::make({.builder = [&](ui::BuildContext& c) {
@@ -226,6 +233,54 @@ TEST(BugReportTest, UntickedScreenshotIsNotSentAndTheAnswerShows) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, R"(|crash|{"app_version")");
   EXPECT_FALSE(sent[0].second);
+}
+
+// Sending waits on the server: the gold ring stands where SEND was until the answer comes. The
+// dialog is made without hooks, so it sends through the ones the app wired.
+TEST(BugReportTest, TheRingTurnsWhileSendingThroughTheAppsHooks) {
+  ui::BuildContext* context = nullptr;
+  auto home = ui::PageRoute::make({.builder = [&](ui::BuildContext& c) {
+    context = &c;
+    return ui::SizedBox::expand();
+  }});
+  UiHarness h(ui::Navigator::make({.initialRoute = home}), QSize(1280, 720));
+  ui::Completer<int> answer;
+  int sends = 0;
+  setAppKitHooks({.bugReport = [&] {
+    BugReportHooks hooks;
+    hooks.reportBug = [&](QString, QString, QByteArray, std::optional<QByteArray>) { return waitingReport(answer, &sends); };
+    return hooks;
+  }});
+  auto modal = std::make_shared<ReportBugModal>(std::nullopt);
+  resetAppKitHooks();
+  ui::showDialog(*context, [modal](ui::BuildContext&) -> ui::WidgetPtr { return modal; }, {.barrierDismissible = false});
+  h.pumpFor(0.3);
+  h.tap({640, 300});
+  h.pump();
+  for (QChar c : QString("lag")) h.key(0, QString(c));
+  h.pump();
+  const QRect sendArea(767, 563, 120, 44);
+  auto goldIn = [](const QImage& frame, QRect area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (frame.pixelColor(x, y) == QColor(0xFFFFD700)) ++n;
+    return n;
+  };
+  EXPECT_EQ(goldIn(h.pump(), sendArea), 0);
+  h.tap({827, 585});
+  h.pump();
+  ASSERT_EQ(sends, 1);
+  const QImage first = h.pump().copy();
+  h.pumpFor(0.25);
+  const QImage later = h.pump().copy();
+  saveGalleryDialog(later, "report_bug_sending");
+  EXPECT_GT(goldIn(later, sendArea), 20);
+  EXPECT_NE(first.copy(sendArea), later.copy(sendArea));  // it turns
+  answer.complete(1);
+  h.pumpFor(0.1);
+  EXPECT_EQ(goldIn(h.pump(), sendArea), 0);
+  EXPECT_EQ(sends, 1);
 }
 
 // ----- patch notes ------------------------------------------------------------------------------

@@ -15,7 +15,6 @@ namespace grivvet::fx {
 namespace {
 
 using pixels::snap;
-using pixels::whiteHeaded;
 using pixels::square;
 using pixels::clampSize;
 
@@ -41,7 +40,7 @@ void EdgeSparksRenderer::render(QPainter& painter)
     if (!game || !f->frontHalf)
         return;
     const QSizeF view = game->camera().viewportSize();
-    const auto ramp = whiteHeaded(colors());
+    const auto& ramp = whiteHeadedColors();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     // Drawn in the game's coordinates: sparks always start on the viewport's edges.
@@ -80,7 +79,7 @@ void EmbersRenderer::render(QPainter& painter)
         return;
     const auto& cols = colors();
     const std::uint32_t dark = cols.empty() ? 0xFF000000u : cols.back();
-    const auto ramp = whiteHeaded(cols);
+    const auto& ramp = whiteHeadedColors();
     const double z = zoomComp(), lift = f->sourceHeight() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -37,6 +37,18 @@ double ParticleRenderer::localTime() const
     return field_->localTime;
 }
 
+const std::vector<std::uint32_t>& ParticleRenderer::whiteHeadedColors()
+{
+    const auto& cols = colors();
+    if (!whiteHeadedReady_ || whiteHeadedFrom_ != cols) {
+        whiteHeadedFrom_ = cols;
+        whiteHeaded_.assign(1, 0xFFFFFFFFu);
+        whiteHeaded_.insert(whiteHeaded_.end(), cols.begin(), cols.end());
+        whiteHeadedReady_ = true;
+    }
+    return whiteHeaded_;
+}
+
 std::uint32_t lerpColor(std::uint32_t a, std::uint32_t b, double f)
 {
     std::uint32_t out = 0;

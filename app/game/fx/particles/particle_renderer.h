@@ -28,9 +28,13 @@ public:
     double radius() const;
     double loopSeconds() const;
     double localTime() const;
+    // The field's colours after an opaque white head, kept between frames.
+    const std::vector<std::uint32_t>& whiteHeadedColors();
 
 private:
     ParticleField* field_;
+    std::vector<std::uint32_t> whiteHeadedFrom_, whiteHeaded_;
+    bool whiteHeadedReady_ = false;
 };
 
 // The colour at position t of a ramp: opaque white for no colours, linear over the four channels.

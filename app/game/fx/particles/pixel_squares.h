@@ -1,6 +1,6 @@
 #pragma once
-// Drawing helpers shared by the particle renderers: squares on the 2-unit pixel grid, colour
-// ramps that start white, and size clamps that survive high stage zoom.
+// Drawing helpers shared by the particle renderers: squares on the 2-unit pixel grid and size
+// clamps that survive high stage zoom (colour ramps that start white: ParticleRenderer).
 
 #include <QColor>
 #include <QPainter>
@@ -18,13 +18,6 @@ namespace grivvet::fx::pixels {
 inline double snap(double v)
 {
     return std::floor(v / 2) * 2;
-}
-
-inline std::vector<std::uint32_t> whiteHeaded(const std::vector<std::uint32_t>& colors)
-{
-    std::vector<std::uint32_t> ramp{0xFFFFFFFFu};
-    ramp.insert(ramp.end(), colors.begin(), colors.end());
-    return ramp;
 }
 
 inline void square(SquareFill& fill, double x, double y, double side, std::uint32_t color)

@@ -14,7 +14,6 @@ namespace grivvet::fx {
 namespace {
 
 using pixels::snap;
-using pixels::whiteHeaded;
 using pixels::square;
 using pixels::clampSize;
 
@@ -35,13 +34,14 @@ void RingRenderer::render(QPainter& painter)
     if (!ring || !f->frontHalf)
         return;
     const double lift = f->sourceHeight() / 2, z = zoomComp();
-    const auto ramp = whiteHeaded(colors());
+    const auto& ramp = whiteHeadedColors();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     SquareFill fill(painter);
     for (bool inner : {false, true}) {
         const double at = inner ? std::min(ring->progress + 0.25, 1.0) : ring->progress;
-        const auto segs = pixelRingSegments(*ring, f->count, inner);
+        pixelRingSegments(*ring, f->count, inner, segments_);
+        const auto& segs = segments_;
         for (std::size_t j = 0; j < segs.size(); ++j) {
             const auto& s = segs[j];
             if (!s.visible)
@@ -65,7 +65,7 @@ void ArcRenderer::render(QPainter& painter)
     if (!arc || !f->frontHalf)
         return;
     const double lift = f->sourceHeight() / 2, z = zoomComp();
-    const auto ramp = whiteHeaded(colors());
+    const auto& ramp = whiteHeadedColors();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     SquareFill fill(painter);
@@ -94,7 +94,7 @@ void DebrisRenderer::render(QPainter& painter)
         return;
     const auto& cols = colors();
     const std::uint32_t dark = cols.empty() ? 0xFF202020u : cols.back();
-    const auto ramp = whiteHeaded(cols);
+    const auto& ramp = whiteHeadedColors();
     const double z = zoomComp();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -15,6 +15,9 @@ public:
     QCoro::Task<> onLoad() override;
     void render(QPainter& painter) override;
     SparkSprites sparks;
+
+private:
+    std::vector<PixelRingSegment> segments_;  // reused every frame
 };
 
 class ArcRenderer : public ParticleRenderer {

@@ -75,8 +75,15 @@ std::optional<PixelRing> pixelRingAt(double t, double width, double loop, double
 std::vector<PixelRingSegment> pixelRingSegments(const PixelRing& ring, int count, bool inner)
 {
     std::vector<PixelRingSegment> out;
+    pixelRingSegments(ring, count, inner, out);
+    return out;
+}
+
+void pixelRingSegments(const PixelRing& ring, int count, bool inner, std::vector<PixelRingSegment>& out)
+{
+    out.clear();
     if (count <= 0)
-        return out;
+        return;
     out.reserve(std::size_t(count));
     const double r = inner ? ring.radius * 0.76 : ring.radius;
     for (int i = 0; i < count; ++i) {
@@ -86,7 +93,6 @@ std::vector<PixelRingSegment> pixelRingSegments(const PixelRing& ring, int count
         out.push_back({std::cos(angle) * r * jitter, std::sin(angle) * r * jitter,
                        H(k, 5) >= ring.fade, (inner ? 0.6 : 1.0) * (H(k, 7) * 0.4 + 0.8)});
     }
-    return out;
 }
 
 std::optional<PixelDebris> pixelDebrisAt(int i, double t, int facing, double g, double hs,

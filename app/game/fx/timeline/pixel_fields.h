@@ -52,6 +52,8 @@ std::optional<PixelArc> pixelArcAt(double t, double width, double loop, double v
 std::vector<PixelArcSegment> pixelArcSegments(const PixelArc& arc, int count, bool inner, int facing);
 std::optional<PixelRing> pixelRingAt(double t, double width, double loop, double value);
 std::vector<PixelRingSegment> pixelRingSegments(const PixelRing& ring, int count, bool inner);
+// The same into `out` (its storage is reused from frame to frame).
+void pixelRingSegments(const PixelRing& ring, int count, bool inner, std::vector<PixelRingSegment>& out);
 std::optional<PixelDebris> pixelDebrisAt(int index, double t, int facing, double gravity,
                                          double sourceHeight, double width, double loop,
                                          double value);

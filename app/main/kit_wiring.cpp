@@ -32,10 +32,12 @@ using state::ProviderContainer;
 
 // State that outlives any one set of hooks: the notifiers the dialogs listen to.
 struct KitWiring::Shared {
-  explicit Shared(ProviderContainer& c)
+  Shared(ProviderContainer& c, DesktopAuthEnvironment signIn)
       : container(&c),
+        signIn(signIn),
         settingsChanged({&c.read(audioServiceProvider), &c.read(battleSettingsProvider)}) {}
   ProviderContainer* container;
+  DesktopAuthEnvironment signIn;
   // Told after every account operation that may change the session or the account.
   ui::ChangeNotifier accountChanged;
   ui::MergedListenable settingsChanged;
@@ -164,7 +166,8 @@ std::optional<kit::SignedInUser> signedInUserOf(const std::shared_ptr<ApiService
 
 }  // namespace
 
-KitWiring::KitWiring(ProviderContainer& container) : shared_(std::make_shared<Shared>(container)) {
+KitWiring::KitWiring(ProviderContainer& container, DesktopAuthEnvironment signIn)
+    : shared_(std::make_shared<Shared>(container, signIn)) {
   ProviderContainer* c = &container;
   kit::KitSound::setPlayer([c](const QString& name, const kit::SfxOptions& o) {
     startUnawaited(c->read(audioServiceProvider)
@@ -244,7 +247,7 @@ std::shared_ptr<kit::AccountHooks> KitWiring::account() const {
   ProviderContainer* c = shared_->container;
   std::shared_ptr<Shared> shared = shared_;
   auto h = std::make_shared<kit::AccountHooks>();
-  h->signInWithGoogle = [c] { return DesktopAuthHelper::signInWithGoogle(apiOf(c)->baseUrl()); };
+  h->signInWithGoogle = [c, shared] { return DesktopAuthHelper::signInWithGoogle(apiOf(c)->baseUrl(), shared->signIn); };
   h->storeKey = [c, shared](QString keyText) { return storeSessionKey(apiOf(c), shared, std::move(keyText)); };
   h->removeKey = [c, shared] { return removeSessionKey(apiOf(c), shared); };
   h->reinitSession = [c, shared] { return reinitSession(apiOf(c), shared); };

@@ -6,6 +6,8 @@
 // preferences of one provider container. Destroying it unwires all of it; it must go before the
 // container and after every widget that may still show a dialog.
 
+#include "services/desktop_auth_helper.h"
+
 #include <memory>
 
 namespace grivvet::state {
@@ -22,7 +24,8 @@ namespace grivvet::app {
 
 class KitWiring {
  public:
-  explicit KitWiring(state::ProviderContainer& container);
+  // `signIn`: how the browser sign-in opens the browser and how long it waits.
+  explicit KitWiring(state::ProviderContainer& container, DesktopAuthEnvironment signIn = {});
   ~KitWiring();
   KitWiring(const KitWiring&) = delete;
   KitWiring& operator=(const KitWiring&) = delete;

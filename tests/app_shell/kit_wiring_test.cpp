@@ -15,6 +15,7 @@
 #include "services/api_service.h"
 #include "services/audio_service.h"
 #include "services/preferences.h"
+#include "services/url_opener.h"
 #include "state/providers.h"
 #include "ui/screens/app_flags.h"
 #include "ui/utils/kit_services.h"
@@ -24,6 +25,9 @@
 #include "ui/widgets/settings_controls.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
 #include <QGuiApplication>
 
 #include <nlohmann/json.hpp>
@@ -102,7 +106,7 @@ struct WiredClient {
   std::unique_ptr<ui::UiRoot> root;
   std::unique_ptr<OffscreenHost> host;
 
-  explicit WiredClient(Standin& s) : standin(s) {
+  explicit WiredClient(Standin& s, UrlOpener* browser = nullptr) : standin(s) {
     auto env = std::make_shared<AppEnvironment>();
     env->api.config = AppConfig::forServer(standin.base());
     env->api.secrets = secrets;
@@ -118,7 +122,7 @@ struct WiredClient {
     };
     audio->console = [](const QString&) {};
     container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
-    wiring = std::make_unique<KitWiring>(container);
+    wiring = std::make_unique<KitWiring>(container, DesktopAuthEnvironment{.opener = browser});
   }
   ~WiredClient() {
     if (host) host->setClient(nullptr);
@@ -183,6 +187,28 @@ struct WiredClient {
     }
     pump();
   }
+};
+
+// The browser's part of the sign-in: it fetches the page it is asked to open, as the user of an
+// e-mail, and follows the redirects to the client's loopback callback.
+class SigningInBrowser final : public UrlOpener {
+ public:
+  bool open(const QUrl& url) override {
+    QUrl asked(url);
+    QUrlQuery query(asked);
+    query.addQueryItem("email", "kit.fan@example.com");
+    asked.setQuery(query);
+    QNetworkRequest request(asked);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = manager.get(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+      landedOn = reply->url();
+      reply->deleteLater();
+    });
+    return true;
+  }
+  QNetworkAccessManager manager;
+  QUrl landedOn;  // the callback address, with the key in its query
 };
 
 const QColor kConfirmGreen(0xFF4CAF50);
@@ -354,6 +380,45 @@ TEST(KitWiring, DeletingTheAccountGoesThroughTheServerAndOnlyAConfirmedDeletionR
   EXPECT_TRUE(client.game().state().isFirstRun);
   EXPECT_TRUE(client.api().currentAccount().has_value());
   EXPECT_TRUE(run(client.api().fetchMyFightersFromServer()).empty());
+}
+
+// Google sign-in from the settings dialog: the browser comes back with a key, the key goes to the
+// secure store and no log line, the session becomes the Google user's and the device's account is
+// linked to it; SIGN OUT then forgets key and device identifier.
+TEST(KitWiring, GoogleSignInFromTheSettingsLinksTheDeviceAndSignOutForgetsIt) {
+  ensureGuiApp();
+  Standin standin;
+  SigningInBrowser browser;
+  WiredClient client(standin, &browser);
+  ConsoleCapture console;
+  // No fighter on the device yet: linking asks nothing.
+  run(client.api().initAccount());
+  client.mountPage();
+  ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr { return std::make_shared<kit::AuthSettingsModal>(); });
+  client.pump(30);
+  client.host->tap({640, 262});  // Sign in with Google
+  // The last step, the fighters of the linked account, loaded.
+  ASSERT_TRUE(client.pumpUntil([&] { return console.contains("No fighters found (after filter)."); }));
+  client.pump(30);
+  saveShot(client.pump(), "account_settings_linked");
+
+  const QString key = QUrlQuery(browser.landedOn).queryItemValue("key");
+  ASSERT_FALSE(key.isEmpty());
+  const auto user = client.wiring->account()->signedInUser();
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->email, "kit.fan@example.com");
+  ASSERT_TRUE(client.api().currentAccount());
+  EXPECT_EQ(client.api().currentAccount()->userInfoId, user->id);
+  bool keyStored = false;
+  for (const auto& [name, value] : client.secrets->values)
+    if (value.contains(key)) keyStored = true;
+  EXPECT_TRUE(keyStored);
+  for (const auto& line : console.lines()) EXPECT_FALSE(line.contains(key)) << line.toStdString();
+
+  // SIGN OUT, right of DELETE in the linked form.
+  client.host->tap({946, 222});
+  ASSERT_TRUE(client.pumpUntil([&] { return !client.wiring->account()->signedInUser(); }));
+  EXPECT_FALSE(run(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
 }
 
 TEST(KitWiring, SignOutForgetsTheKeyAndTheDeviceIdentifier) {

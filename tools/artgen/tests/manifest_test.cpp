@@ -70,6 +70,17 @@ TEST(ArtManifest, ListsEveryAssetTheLoadersNameSoFar)
         want.push_back(std::string("assets/audio/sfx/announcer_first_") + w + ".mp3");
     for (const char* w : {"fight", "go", "brawl", "clash", "strike", "rumble", "attack", "engage", "showtime"})
         want.push_back(std::string("assets/audio/sfx/announcer_second_") + w + ".mp3");
+    // The nature and earth art the effect loaders name, each image with its description.
+    for (const char* f : {"vine_lash_travel_sheet.png", "vine_lash_runtime_tiles.png", "vine_lash_charge_burst_sheet.png",
+                          "nature_sheet_debris.png", "nature_sheet_debris.json", "overgrowth/floor/vines.png",
+                          "overgrowth/floor/vines.json", "talonslate_shards.png", "talonslate_shards.json",
+                          "dirt_particles.png", "dirt_particles.json", "shadow_sigil_sheet.png"})
+        want.push_back(std::string("assets/images/fx/") + f);
+    for (const char* hoop : {"narrow", "medium", "wide"})
+        for (const char* half : {"back", "front"})
+            want.push_back(std::string("assets/images/fx/vine_lash_hoop_") + hoop + "_" + half + ".png");
+    for (const char* tier : {"common", "rare", "epic"})
+        want.push_back(std::string("assets/images/fx/vine_cast_backvines_") + tier + "_sheet.png");
     for (const auto& p : want) EXPECT_NE(m.find(p), nullptr) << p;
 }
 

@@ -240,16 +240,6 @@ namespace {
 // The fighter's own state a timeline pose holds.
 FighterState stateOf(fx::FxPose pose)
 {
-    if (pose == fx::FxPoses::Jump)
-        return FighterState::jump;
-    if (pose == fx::FxPoses::Charge)
-        return FighterState::charge;
-    if (pose == fx::FxPoses::Crouch)
-        return FighterState::crouch;
-    if (pose == fx::FxPoses::Lunge)
-        return FighterState::lunge;
-    if (pose == fx::FxPoses::AbilityPose)
-        return FighterState::abilityPose;
     switch (pose) {
     case fx::FxPose::Idle: return FighterState::idle;
     case fx::FxPose::Attack: return FighterState::attack;
@@ -258,6 +248,11 @@ FighterState stateOf(fx::FxPose pose)
     case fx::FxPose::Defend: return FighterState::block;
     case fx::FxPose::Win: return FighterState::win;
     case fx::FxPose::Defeated: return FighterState::lose;
+    case fx::FxPose::Jump: return FighterState::jump;
+    case fx::FxPose::Charge: return FighterState::charge;
+    case fx::FxPose::Crouch: return FighterState::crouch;
+    case fx::FxPose::Lunge: return FighterState::lunge;
+    case fx::FxPose::AbilityPose: return FighterState::abilityPose;
     }
     return FighterState::idle;
 }
@@ -287,11 +282,11 @@ std::optional<fx::FxPose> FighterComponent::pose() const
     case FighterState::block: return fx::FxPose::Defend;
     case FighterState::win: return fx::FxPose::Win;
     case FighterState::lose: return fx::FxPose::Defeated;
-    case FighterState::jump: return fx::FxPoses::Jump;
-    case FighterState::charge: return fx::FxPoses::Charge;
-    case FighterState::crouch: return fx::FxPoses::Crouch;
-    case FighterState::lunge: return fx::FxPoses::Lunge;
-    case FighterState::abilityPose: return fx::FxPoses::AbilityPose;
+    case FighterState::jump: return fx::FxPose::Jump;
+    case FighterState::charge: return fx::FxPose::Charge;
+    case FighterState::crouch: return fx::FxPose::Crouch;
+    case FighterState::lunge: return fx::FxPose::Lunge;
+    case FighterState::abilityPose: return fx::FxPose::AbilityPose;
     }
     return std::nullopt;
 }

@@ -9,10 +9,10 @@ namespace {
 
 // The fighter state names in their own order.
 constexpr std::pair<const char*, FxPose> kPoseNames[] = {
-    {"idle", FxPose::Idle},     {"attack", FxPose::Attack},      {"jump", FxPoses::Jump},
+    {"idle", FxPose::Idle},     {"attack", FxPose::Attack},      {"jump", FxPose::Jump},
     {"block", FxPose::Defend},  {"win", FxPose::Win},            {"lose", FxPose::Defeated},
-    {"damage", FxPose::Hurt},   {"cast", FxPose::Cast},          {"charge", FxPoses::Charge},
-    {"crouch", FxPoses::Crouch}, {"lunge", FxPoses::Lunge},      {"abilityPose", FxPoses::AbilityPose}};
+    {"damage", FxPose::Hurt},   {"cast", FxPose::Cast},          {"charge", FxPose::Charge},
+    {"crouch", FxPose::Crouch}, {"lunge", FxPose::Lunge},      {"abilityPose", FxPose::AbilityPose}};
 
 }  // namespace
 

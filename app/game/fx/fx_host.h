@@ -40,20 +40,22 @@ public:
     virtual std::shared_ptr<FxLoopHandle> loopSfx(const QString& file, double volume) = 0;
 };
 
-// The poses a timeline may hold a fighter in (the fighter's own states).
-// The twelve fighter states a timeline may set. The first seven are the members; the other five
-// are values of the same type beyond them (see FxPoses), so that fighters switching over the
-// seven keep compiling while they learn the rest. A fighter treats a pose it does not know as
-// idle.
-enum class FxPose : int { Idle, Attack, Hurt, Cast, Defend, Win, Defeated };
-namespace FxPoses {
-inline constexpr FxPose Jump = FxPose(7);
-inline constexpr FxPose Charge = FxPose(8);
-inline constexpr FxPose Crouch = FxPose(9);
-inline constexpr FxPose Lunge = FxPose(10);
-inline constexpr FxPose AbilityPose = FxPose(11);
-inline constexpr int kCount = 12;
-}  // namespace FxPoses
+// The twelve fighter states a timeline may hold a fighter in.
+enum class FxPose : int {
+    Idle,
+    Attack,
+    Hurt,
+    Cast,
+    Defend,
+    Win,
+    Defeated,
+    Jump,
+    Charge,
+    Crouch,
+    Lunge,
+    AbilityPose,
+};
+inline constexpr int kFxPoseCount = 12;
 // From the fighter state names in their order: "idle", "attack", "jump", "block", "win", "lose",
 // "damage", "cast", "charge", "crouch", "lunge", "abilityPose".
 std::optional<FxPose> fxPoseFromName(const QString& name);

@@ -98,8 +98,8 @@ TEST(FighterView, EffectsSeeTheBodyFrameAndPose)
         {fx::FxPose::Attack, FighterState::attack}, {fx::FxPose::Hurt, FighterState::damage},
         {fx::FxPose::Cast, FighterState::cast},     {fx::FxPose::Defend, FighterState::block},
         {fx::FxPose::Win, FighterState::win},       {fx::FxPose::Defeated, FighterState::lose},
-        {fx::FxPoses::Jump, FighterState::jump},    {fx::FxPoses::Charge, FighterState::charge},
-        {fx::FxPoses::Crouch, FighterState::crouch}, {fx::FxPoses::Lunge, FighterState::lunge},
+        {fx::FxPose::Jump, FighterState::jump},    {fx::FxPose::Charge, FighterState::charge},
+        {fx::FxPose::Crouch, FighterState::crouch}, {fx::FxPose::Lunge, FighterState::lunge},
         {fx::FxPose::Idle, FighterState::idle}};
     for (const auto& [fxPose, state] : poses) {
         fighter->setPose(fxPose);
@@ -108,7 +108,7 @@ TEST(FighterView, EffectsSeeTheBodyFrameAndPose)
         EXPECT_EQ(fx::fxPoseFromName(fighterStateName(state)), fxPose);
     }
     // A bear has no ability pose art: asking for it keeps the body visible in its pose.
-    fighter->setPose(fx::FxPoses::AbilityPose);
+    fighter->setPose(fx::FxPose::AbilityPose);
     EXPECT_EQ(s.pose(), FighterState::idle);
     EXPECT_TRUE(s.f()->bodySprite()->currentSprite());
     EXPECT_EQ(fighter->bodyPaint(), &s.f()->bodySprite()->paint());

@@ -73,10 +73,10 @@ TEST(CinematicClips, EarlyRemovalPutsMovedFightersAndPosesBack)
 TEST(CinematicClips, EveryFighterStateNameSetsItsPose)
 {
     const std::pair<const char*, FxPose> names[] = {
-        {"idle", FxPose::Idle},      {"attack", FxPose::Attack},      {"jump", FxPoses::Jump},
+        {"idle", FxPose::Idle},      {"attack", FxPose::Attack},      {"jump", FxPose::Jump},
         {"block", FxPose::Defend},   {"win", FxPose::Win},            {"lose", FxPose::Defeated},
-        {"damage", FxPose::Hurt},    {"cast", FxPose::Cast},          {"charge", FxPoses::Charge},
-        {"crouch", FxPoses::Crouch}, {"lunge", FxPoses::Lunge},       {"abilityPose", FxPoses::AbilityPose}};
+        {"damage", FxPose::Hurt},    {"cast", FxPose::Cast},          {"charge", FxPose::Charge},
+        {"crouch", FxPose::Crouch}, {"lunge", FxPose::Lunge},       {"abilityPose", FxPose::AbilityPose}};
     std::set<int> distinct;
     for (const auto& [name, pose] : names) {
         Stage s;
@@ -89,7 +89,7 @@ TEST(CinematicClips, EveryFighterStateNameSetsItsPose)
         EXPECT_EQ(fxPoseName(pose), QLatin1String(name));
         distinct.insert(int(pose));
     }
-    EXPECT_EQ(int(distinct.size()), FxPoses::kCount);
+    EXPECT_EQ(int(distinct.size()), kFxPoseCount);
     EXPECT_EQ(fxPoseFromName("Crouch"), std::nullopt);  // names are case-sensitive
     EXPECT_EQ(fxPoseName(FxPose(40)), QString());
 }

@@ -277,6 +277,26 @@ struct CellMap {
 bool mapCell(const Raster& r, const SpriteCell& c, CellMap& m)
 {
     const int w = c.source.width(), h = c.source.height();
+    if (c.scos == 1.0f && c.ssin == 0.0f && w > 0 && h > 0) {
+        // Upright and unscaled (most sparks): the general steps below with s2 = 1, done directly.
+        const double maxX = c.tx + float(w), maxY = c.ty + float(h);
+        if (maxX <= 0 || maxY <= 0 || c.tx >= r.dstW || c.ty >= r.dstH)
+            return false;
+        m.x0 = std::max(0, floorInt(c.tx));
+        m.x1 = std::min(r.dstW, ceilInt(maxX));
+        m.y0 = std::max(0, floorInt(c.ty));
+        m.y1 = std::min(r.dstH, ceilInt(maxY));
+        if (m.y0 >= m.y1 || m.x0 >= m.x1)
+            return false;
+        m.uRow = floorInt64((m.x0 + 0.5 - c.tx) * 65536.0);
+        m.vRow = floorInt64((m.y0 + 0.5 - c.ty) * 65536.0);
+        m.dux = m.dvy = 65536;
+        m.duy = m.dvx = 0;
+        m.w = w;
+        m.h = h;
+        m.cell = r.src + std::ptrdiff_t(c.source.y()) * r.srcStride + c.source.x();
+        return true;
+    }
     const double s2 = double(c.scos) * c.scos + double(c.ssin) * c.ssin;
     if (w <= 0 || h <= 0 || s2 < 1e-12)
         return false;

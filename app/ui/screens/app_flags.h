@@ -17,7 +17,29 @@ struct PendingChallengeInfo {
   bool operator==(const PendingChallengeInfo&) const = default;
 };
 
-using AppStartedNotifier = ui::ValueNotifier<bool>;
+// Whether the player has left the start screen. Each change to true begins a new life of the home
+// page. What the home page does once per life is recorded here rather than in its view state: the
+// page stack may rebuild a covered page's view from scratch.
+class AppStartedNotifier : public ui::ValueNotifier<bool> {
+ public:
+  using ValueNotifier::ValueNotifier;
+  void setValue(bool started) {
+    if (started && !value()) {
+      ++homeLife_;
+      challengeLaunchBegun = false;
+    }
+    ValueNotifier::setValue(started);
+  }
+  int homeLife() const { return homeLife_; }
+  // Whether the home page's current life is still shown: started, and no new life since `life`.
+  bool homeShown(int life) const { return value() && homeLife_ == life; }
+
+  // The pending challenge launch of the current home life has begun (cleared when it fails).
+  bool challengeLaunchBegun = false;
+
+ private:
+  int homeLife_ = 0;
+};
 using UpdateRequiredNotifier = ui::ValueNotifier<bool>;
 
 class PendingChallengeNotifier : public ui::ValueNotifier<std::optional<PendingChallengeInfo>> {

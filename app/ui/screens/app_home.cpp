@@ -64,51 +64,58 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
   }
 
  private:
+  // The launch belongs to the home page's life, not to this view state: a page pushed over the
+  // home page may rebuild its view, and a rebuilt view must not launch the same challenge again.
   QCoro::Task<void> handlePendingChallenge() {
     auto alive = keepAlive();
-    if (launching_) co_return;
-    auto pending = ref().read(pendingChallengeProvider).value();
+    auto* container = &ref().container();
+    auto& started = container->read(appStartedProvider);
+    if (started.challengeLaunchBegun) co_return;
+    auto pending = container->read(pendingChallengeProvider).value();
     if (!pending) co_return;
-    launching_ = true;
-    auto& controller = ref().read(gameProvider);
+    started.challengeLaunchBegun = true;
+    const int life = started.homeLife();
+    auto& controller = container->read(gameProvider);
     const auto active = controller.state().activeFighter;
     if (!active) {
       Debug::log(QStringLiteral("Challenge pending but no active fighter - skipping auto-battle."), kLogName);
       co_return;
     }
-    auto api = ref().read(apiProvider);
+    // Taken now: this view may be rebuilt while the server answers; the navigator stays.
+    NavigatorState* nav = &Navigator::of(context(), true);
+    auto navAlive = nav->keepAlive();
+    auto shown = [container, life, nav] {
+      return container->read(appStartedProvider).homeShown(life) && nav->mounted();
+    };
+    auto fail = [container, life, shown] {
+      auto& flag = container->read(appStartedProvider);
+      if (flag.homeLife() == life) flag.challengeLaunchBegun = false;
+      if (shown()) flag.setValue(false);
+    };
+    auto api = container->read(apiProvider);
     try {
       Debug::log(QStringLiteral("Starting challenge battle vs %1...")
                      .arg(pending->challengerName.value_or(QStringLiteral("null"))),
                  kLogName);
       auto start = co_await api->startChallengeBattle(*active, pending->code.toStdString());
-      if (!start || !mounted()) {
-        launching_ = false;
-        if (mounted()) {
-          Debug::error(QStringLiteral("Challenge battle failed to start - returning to Accept Challenge"));
-          ref().read(appStartedProvider).setValue(false);
-        }
+      if (!start || !shown()) {
+        if (shown()) Debug::error(QStringLiteral("Challenge battle failed to start - returning to Accept Challenge"));
+        fail();
         co_return;
       }
       controller.setOpponent(*start->enemy);
       controller.setPendingOutcome(*start->outcome);
-      auto battle = std::make_shared<ChallengeBattle>(ChallengeBattle{
-          Fighter(*active), Fighter(*start->enemy), *start->outcome, [weak = std::weak_ptr<State>(alive)] {
-            auto s = weak.lock();
-            return s && s->mounted();
-          }});
-      auto* container = &ref().container();
-      auto& navigator = Navigator::of(context(), true);
-      NavigatorState* nav = &navigator;
-      navigator.push(PageRoute::make({.builder = [battle, container, nav](BuildContext&) {
+      auto battle = std::make_shared<ChallengeBattle>(
+          ChallengeBattle{Fighter(*active), Fighter(*start->enemy), *start->outcome,
+                          [container, life] { return container->read(appStartedProvider).homeShown(life); }});
+      nav->push(PageRoute::make({.builder = [battle, container, nav](BuildContext&) {
         return matchIntroScreen(battle->player, battle->enemy, [battle, container, nav] {
           nav->pushReplacement(buildChallengeBattleRoute(*container, battle));
         });
       }}));
     } catch (const std::exception& e) {
       Debug::error(QStringLiteral("Failed to start challenge battle"), describeError(e));
-      launching_ = false;
-      if (mounted()) ref().read(appStartedProvider).setValue(false);
+      fail();
     }
   }
 
@@ -122,8 +129,6 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     r.read(pendingChallengeProvider).setValue(PendingChallengeInfo{code, std::nullopt});
     r.read(appStartedProvider).setValue(false);
   }
-
-  bool launching_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The home page on its own page stack, offscreen, against the stand-in server: a pending challenge
+// is launched once per life of the home page, however often the pages pushed over it make the
+// stack rebuild the covered home page; a failed launch returns to the start screen and the next
+// life tries again.
+
+#include "standin.h"
+
+#include "audio/fake_audio_engine.h"
+#include "core/offscreen_host.h"
+#include "grivvet/ui/navigator.h"
+#include "grivvet/ui/ui_root.h"
+#include "services/api_service.h"
+#include "services/audio_service.h"
+#include "services/preferences.h"
+#include "state/providers.h"
+#include "ui/screens/app_flags.h"
+#include "ui/screens/app_home.h"
+
+#include <QGuiApplication>
+
+#include <gmock/gmock.h>
+
+#ifdef GRIVVET_STANDIN_SERVER
+
+namespace grivvet::app {
+namespace {
+
+using namespace grivvet::app::testing;
+
+int linesContaining(const ConsoleCapture& console, const QString& text) {
+  int n = 0;
+  for (const auto& l : console.lines()) n += l.contains(text) ? 1 : 0;
+  return n;
+}
+
+// The centre of the area of the frame painted in `color` (a button's face), or none.
+std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
+  QRect box;
+  for (int y = 0; y < frame.height(); y += 2)
+    for (int x = 0; x < frame.width(); x += 2)
+      if (frame.pixelColor(x, y) == color) box |= QRect(x, y, 1, 1);
+  if (box.isEmpty()) return std::nullopt;
+  return QPointF(box.center());
+}
+
+// A signed-in player with one fighter, the home page as the first page of the root navigator.
+class HomeOnStandin {
+ public:
+  HomeOnStandin() {
+    static int argc = 1;
+    static char name[] = "client_offscreen_home";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+    auto env = std::make_shared<AppEnvironment>();
+    env->api.config = AppConfig::forServer(standin.base());
+    env->api.secrets = std::make_shared<MemorySecrets>();
+    env->preferences = std::make_shared<MemoryPreferences>();
+    container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+    auto audio = std::make_shared<AudioDependencies>();
+    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
+    audio->console = [](const QString&) {};
+    container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  }
+  ~HomeOnStandin() { host.setClient(nullptr); }
+
+  // The challenger's code, and the player's own fighter loaded into the game state.
+  std::string prepare() {
+    ApiDependencies deps;
+    deps.config = AppConfig::forServer(standin.base());
+    deps.secrets = std::make_shared<MemorySecrets>();
+    auto challenger = ApiService::create(std::move(deps));
+    QCoro::waitFor(challenger->initAccount());
+    auto alpha = QCoro::waitFor(challenger->recruitCharacter("Alpha", Species::wolf));
+    auto info = alpha ? QCoro::waitFor(challenger->createChallenge(alpha->id)) : std::nullopt;
+    auto api = container.read(apiProvider);
+    QCoro::waitFor(api->initAccount());
+    QCoro::waitFor(api->recruitCharacter("Beta", Species::fox));
+    QCoro::waitFor(container.read(gameProvider).loadMyFighter());
+    return info ? info->code : std::string();
+  }
+
+  // A new root navigator with the home page as its first page, as the app root makes one for each
+  // life of the home page.
+  void show() {
+    navigatorKey = &navigatorKeys[lives++ % 2];
+    root.setApp(state::ProviderScope::make(
+        container, ui::Navigator::make({.initialRoute = ui::PageRoute::make(
+                                            {.builder = [](ui::BuildContext&) { return AppHome::make(); },
+                                             .transition = ui::PageTransition::None,
+                                             .duration = 0}),
+                                        .key = ui::Key(*navigatorKey)})));
+    if (!host.client()) host.setClient(&root);
+  }
+
+  bool pumpUntil(const std::function<bool()>& done) {
+    return spinUntil([&] {
+      host.pump(1.0 / 60);
+      return done();
+    });
+  }
+  std::size_t pages() const {
+    auto* nav = dynamic_cast<ui::NavigatorState*>(navigatorKey->currentState());
+    return nav ? nav->routes().size() : 0;
+  }
+
+  Standin standin;
+  ConsoleCapture console;
+  state::ProviderContainer container;
+  ui::GlobalKey navigatorKeys[2];
+  ui::GlobalKey* navigatorKey = nullptr;
+  int lives = 0;
+  ui::UiRoot root;
+  OffscreenHost host{QSize(1280, 720)};
+};
+
+TEST(ClientOffscreenHome, APendingChallengeStartsOnceThoughThePagesOverTheHomeRebuildIt) {
+  HomeOnStandin home;
+  const auto code = home.prepare();
+  ASSERT_FALSE(code.empty());
+  ASSERT_TRUE(home.container.read(gameProvider).state().activeFighter);
+  home.container.read(pendingChallengeProvider).setValue(
+      PendingChallengeInfo{QString::fromStdString(code), QStringLiteral("Alpha")});
+  home.container.read(appStartedProvider).setValue(true);
+  home.show();
+
+  // The versus page goes over the launch screen once the server has answered.
+  ASSERT_TRUE(home.pumpUntil([&] { return home.pages() == 2; }));
+  std::optional<QPointF> fight;
+  ASSERT_TRUE(home.pumpUntil([&] {
+    fight = centreOf(home.host.image(), QColor(0xFF3F6340));
+    return fight.has_value();
+  }));
+  // Its transition ends and the home page below it is hidden; every post-frame callback has run.
+  home.host.pump(1.0 / 60, 60);
+  EXPECT_EQ(linesContaining(home.console, "Starting challenge battle vs Alpha..."), 1);
+  EXPECT_EQ(home.pages(), 2u);
+
+  // FIGHT replaces the versus page by the battle; still one launch and two pages.
+  fight = centreOf(home.host.image(), QColor(0xFF3F6340));
+  ASSERT_TRUE(fight);
+  home.host.tap(*fight);
+  home.host.pump(1.0 / 60, 60);
+  EXPECT_EQ(linesContaining(home.console, "Starting challenge battle vs Alpha..."), 1);
+  EXPECT_EQ(linesContaining(home.console, "Challenge battle started:"), 1);
+  EXPECT_EQ(home.pages(), 2u);
+  EXPECT_TRUE(home.container.read(appStartedProvider).value());
+}
+
+TEST(ClientOffscreenHome, AFailedLaunchReturnsToTheStartScreenAndTheNextHomeLifeTriesAgain) {
+  HomeOnStandin home;
+  ASSERT_FALSE(home.prepare().empty());
+  home.container.read(pendingChallengeProvider).setValue(PendingChallengeInfo{QStringLiteral("NOSUCHCODE"), std::nullopt});
+  auto& started = home.container.read(appStartedProvider);
+  started.setValue(true);
+  home.show();
+
+  ASSERT_TRUE(home.pumpUntil([&] { return !started.value(); }));
+  EXPECT_EQ(linesContaining(home.console, "Starting challenge battle vs null..."), 1);
+  EXPECT_EQ(home.container.read(pendingChallengeProvider).value(),
+            (PendingChallengeInfo{QStringLiteral("NOSUCHCODE"), std::nullopt}));
+  EXPECT_EQ(home.pages(), 1u);
+
+  // Accept Challenge again: a new life of the home page launches again, once.
+  started.setValue(true);
+  home.show();
+  ASSERT_TRUE(home.pumpUntil([&] { return !started.value(); }));
+  EXPECT_EQ(linesContaining(home.console, "Starting challenge battle vs null..."), 2);
+}
+
+}  // namespace
+}  // namespace grivvet::app
+
+#endif

@@ -10,6 +10,7 @@
 #include "core/offscreen_host.h"
 #include "services/deep_links.h"
 #include "grivvet/ui/ui_root.h"
+#include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
 #include "services/audio_service.h"
 #include "state/providers.h"
@@ -17,6 +18,8 @@
 #include "ui/screens/challenge_deep_link_service.h"
 
 #include <QGuiApplication>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 
@@ -61,6 +64,9 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   links.launch = QUrl(QStringLiteral("grivvet://fight/NOSUCHCODE"));
   ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
 
+  // Wired as the program wires it (the kit's dialogs, sounds and the bitmap font that the shared
+  // sheets load with).
+  KitWiring wiring(container);
   // The root outlives the host, which lets go of it when destroyed.
   ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
   OffscreenHost host(QSize(1280, 720));
@@ -147,6 +153,9 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
   ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
 
+  // Wired as the program wires it (the kit's dialogs, sounds and the bitmap font that the shared
+  // sheets load with).
+  KitWiring wiring(container);
   // The root outlives the host, which lets go of it when destroyed.
   ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
   OffscreenHost host(QSize(1280, 720));
@@ -183,6 +192,13 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   // The battle scene replaced the versus page: its backdrop, not the plain page colour.
   EXPECT_NE(host.image().pixelColor(640, 300), QColor(0xFF1B0F0A));
   EXPECT_FALSE(centreOf(host.image(), QColor(0xFF3F6340)).has_value());
+  // The pending challenge was fought once: one server call, however the pages covered the home.
+  auto count = [&](const char* text) {
+    return std::count_if(console.lines().begin(), console.lines().end(),
+                         [&](const QString& l) { return l.contains(QLatin1String(text)); });
+  };
+  EXPECT_EQ(count("Starting challenge battle vs Alpha..."), 1);
+  EXPECT_EQ(count("Challenge battle started:"), 1);
 
   host.setClient(nullptr);
   ChallengeDeepLinkService::instance().resetForTests();

@@ -112,9 +112,9 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
                         .fit = StackFit::Expand,
                         .children = {
                             kit::ParallaxStartBackground::make(
-                                {.characters = kit::StartScreenCharacters::make(),
-                                 .title = Center(kit::AnimatedTitle::make()),
-                                 .controls = sceneUi(pending.has_value(), updateRequired),
+                                {.characters = characters_,
+                                 .title = title_,
+                                 .controls = RepaintBoundary::make(sceneUi(pending.has_value(), updateRequired)),
                                  .onIntroProgress =
                                      [self](double value) {
                                        if (!self->mounted() || value == self->introProgress_) return;
@@ -274,6 +274,10 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
 
   bool signingIn_ = false;
   double introProgress_ = 0;
+  // The same widgets at every build (this screen rebuilds on every frame of the intro), so the
+  // figures and the title are not rebuilt with it.
+  const WidgetPtr characters_ = kit::StartScreenCharacters::make();
+  const WidgetPtr title_ = Center(kit::AnimatedTitle::make());
 };
 
 class ConnectingDotsState final : public StateOf<ConnectingDots> {

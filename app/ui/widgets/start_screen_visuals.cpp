@@ -1,5 +1,6 @@
 #include "ui/widgets/start_screen_visuals.h"
 
+#include "grivvet/ui/render_layout.h"
 #include "grivvet/ui/ui_root.h"
 #include "ui/utils/kit_services.h"
 #include "ui/widgets/icons.h"
@@ -36,6 +37,73 @@ class PixelShadowPainter final : public ui::CustomPainter {
   }
   bool shouldRepaint(const CustomPainter&) const override { return false; }
 };
+
+// One big backdrop image and its copy scaled (nearest neighbour) to the size it is shown at on the
+// device: the layers keep their size through the intro and only move, so a frame copies the
+// scaled image instead of scaling the full-resolution one again.
+struct ScaledBackdrop {
+  QImage source;
+  QImage scaled;
+  bool opaque = false;
+
+  void setSource(const QImage& image) {
+    if (image.cacheKey() == source.cacheKey()) return;
+    source = image;
+    scaled = QImage();
+    opaque = !image.isNull() && !image.hasAlphaChannel();
+    if (!image.isNull() && !opaque) {
+      const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+      opaque = true;
+      for (int y = 0; y < argb.height() && opaque; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+          if (qAlpha(line[x]) != 255) {
+            opaque = false;
+            break;
+          }
+      }
+    }
+  }
+  const QImage& scaledTo(QSize pixels) {
+    if (scaled.size() != pixels) {
+      scaled = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                   .convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    }
+    return scaled;
+  }
+};
+
+// Draws a ScaledBackdrop fitted into its box (Fill or Cover), as a pixel-art image is drawn.
+class BackdropPainter final : public ui::CustomPainter {
+ public:
+  BackdropPainter(std::shared_ptr<ScaledBackdrop> backdrop, ui::BoxFit fit, ui::Alignment alignment)
+      : backdrop_(std::move(backdrop)), fit_(fit), alignment_(alignment) {}
+  void paint(QPainter& p, QSizeF size) override {
+    ScaledBackdrop& b = *backdrop_;
+    if (b.source.isNull() || size.isEmpty()) return;
+    const QSizeF fit = ui::applyBoxFit(fit_, QSizeF(b.source.size()), size);
+    const QSizeF dest(b.source.width() * fit.width(), b.source.height() * fit.height());
+    const QTransform device = p.deviceTransform();
+    const double scale = std::max(1e-6, std::hypot(device.m11(), device.m12()));
+    const QSize pixels(std::max(1, int(std::lround(dest.width() * scale))),
+                       std::max(1, int(std::lround(dest.height() * scale))));
+    const QImage& image = b.scaledTo(pixels);
+    p.save();
+    if (fit_ == ui::BoxFit::Cover) p.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
+    p.translate(alignment_.inscribe(size, dest));
+    p.scale(1 / scale, 1 / scale);
+    p.drawImage(QPointF(), image);
+    p.restore();
+  }
+
+ private:
+  std::shared_ptr<ScaledBackdrop> backdrop_;
+  ui::BoxFit fit_;
+  ui::Alignment alignment_;
+};
+
+// The shadows reach below the figures' box by up to this share of its height.
+constexpr double kShadowReach = 0.4;
 }  // namespace
 
 std::pair<std::vector<Species>, std::vector<Species>> startScreenRows() {
@@ -81,18 +149,23 @@ ParallaxScales parallaxScales(double W, double H) {
 ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
   return ui::LayoutBuilder::make([](ui::BuildContext&, const ui::BoxConstraints& c) -> ui::WidgetPtr {
     const double Wc = c.maxWidth, Hc = c.maxHeight;
+    // The crowd stands still in its box: painted once into a cached layer that reaches far enough
+    // down for the shadows under the front row.
+    const double reach = kShadowReach * Hc;
     ui::WidgetList children;
     for (const FigurePlacement& f : startScreenFigures(Wc, Hc)) {
       const bool mirrored = f.left + f.size / 2 > Wc / 2;
       ui::WidgetPtr image = PixelImage::make({.assetPath = "assets/images/characters/" + speciesName(f.species) + "/intro.png",
                                               .fit = ui::BoxFit::Contain});
       if (mirrored) image = ui::Transform::mirror(image);
-      children.push_back(ui::Positioned::make({.left = f.left + 0.1 * f.size, .bottom = f.bottom - 4 - 0.12 * f.size,
+      children.push_back(ui::Positioned::make({.left = f.left + 0.1 * f.size, .bottom = reach + f.bottom - 4 - 0.12 * f.size,
                                                .width = 0.8 * f.size, .height = 0.12 * f.size,
                                                .child = ui::CustomPaint::make({.painter = std::make_shared<PixelShadowPainter>()})}));
-      children.push_back(ui::Positioned::make({.left = f.left, .bottom = f.bottom, .width = f.size, .height = f.size, .child = image}));
+      children.push_back(ui::Positioned::make({.left = f.left, .bottom = reach + f.bottom, .width = f.size, .height = f.size, .child = image}));
     }
-    return ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(children)});
+    auto crowd = ui::RepaintBoundary::make(ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(children)}));
+    return ui::Stack::make({.fit = ui::StackFit::Expand,
+                            .children = {ui::Positioned::make({.left = 0, .top = 0, .width = Wc, .height = Hc + reach, .child = crowd})}});
   });
 }
 
@@ -129,15 +202,20 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
     const double wave = std::sin(kTau * d);
     const double nearShift = 12 * wave + 1.5 * H * (1 - p);
     ui::WidgetList layers;
+    auto backdrop = [](const std::shared_ptr<ScaledBackdrop>& layer, const char* path, ui::BoxFit fit,
+                       ui::Alignment alignment = {}) {
+      layer->setSource(KitImages::get(QString::fromLatin1(path)));
+      return ui::CustomPaint::make({.painter = std::make_shared<BackdropPainter>(layer, fit, alignment)});
+    };
     layers.push_back(ui::Positioned::make({.left = 0, .top = 3.6 * wave, .width = W, .height = H,
-                                           .child = PixelImage::make({.assetPath = "assets/images/start_up_screen_sky_only.png", .fit = ui::BoxFit::Cover,
-                                                                      .alignment = {0, 2 * p - 1}})}));
+                                           .child = backdrop(sky_, "assets/images/start_up_screen_sky_only.png",
+                                                             ui::BoxFit::Cover, {0, 2 * p - 1})}));
     const double mw = 1696 * sc.distantCity, mh = 624 * sc.distantCity;
     layers.push_back(ui::Positioned::make({.left = (W - mw) / 2, .top = H - sc.horizon - mh + 0.9 * nearShift, .width = mw, .height = mh,
-                                           .child = PixelImage::make({.assetPath = "assets/images/start_up_screen_mid_city.png", .fit = ui::BoxFit::Fill})}));
+                                           .child = backdrop(midCity_, "assets/images/start_up_screen_mid_city.png", ui::BoxFit::Fill)}));
     const double bw = 2752 * sc.nearCity, bh = 1536 * sc.nearCity;
     layers.push_back(ui::Positioned::make({.left = (W - bw) / 2, .top = H - bh + nearShift, .width = bw, .height = bh,
-                                           .child = PixelImage::make({.assetPath = "assets/images/start_up_screen_no_sky.png", .fit = ui::BoxFit::Fill})}));
+                                           .child = backdrop(nearCity_, "assets/images/start_up_screen_no_sky.png", ui::BoxFit::Fill)}));
     const double r = 0.3 * 1536 * sc.nearCity;
     if (a.characters) {
       layers.push_back(ui::Positioned::make({.left = 0.05 * W, .top = H - (sc.horizon - 0.5 * r) - r + nearShift, .width = 0.9 * W, .height = r,
@@ -155,6 +233,9 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
 
  private:
   std::unique_ptr<ui::AnimationController> drift_, intro_;
+  std::shared_ptr<ScaledBackdrop> sky_ = std::make_shared<ScaledBackdrop>();
+  std::shared_ptr<ScaledBackdrop> midCity_ = std::make_shared<ScaledBackdrop>();
+  std::shared_ptr<ScaledBackdrop> nearCity_ = std::make_shared<ScaledBackdrop>();
 };
 
 }  // namespace

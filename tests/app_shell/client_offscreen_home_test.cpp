@@ -15,6 +15,7 @@
 #include "state/providers.h"
 #include "ui/screens/app_flags.h"
 #include "ui/screens/app_home.h"
+#include "ui/screens/challenge_deep_link_service.h"
 
 #include <QGuiApplication>
 
@@ -144,6 +145,8 @@ TEST(ClientOffscreenHome, APendingChallengeStartsOnceThoughThePagesOverTheHomeRe
   EXPECT_EQ(linesContaining(home.console, "Challenge battle started:"), 1);
   EXPECT_EQ(home.pages(), 2u);
   EXPECT_TRUE(home.container.read(appStartedProvider).value());
+  // The rebuilt home page below the battle still takes challenge links.
+  EXPECT_TRUE(ChallengeDeepLinkService::instance().onChallengeCode);
 }
 
 TEST(ClientOffscreenHome, AFailedLaunchReturnsToTheStartScreenAndTheNextHomeLifeTriesAgain) {

@@ -730,6 +730,8 @@ void BattleGame::addLayer(const QString& file, int priority)
 
 QCoro::Task<> BattleGame::onLoad()
 {
+    // The page that owns the scene may destroy it while the load waits.
+    Component::Ref<BattleGame> self(this);
     effectManager();
     // Without fighters the scene is a bare host for effects (previews, tests): no world.
     if (!setup_.p1Fighter || !setup_.p2Fighter)
@@ -788,7 +790,7 @@ QCoro::Task<> BattleGame::onLoad()
         auto particles = std::make_unique<BackgroundParticles>(world_);
         // Loaded here, before it is placed; placing it does not load it again.
         co_await particles->onLoad();
-        if (isRemoved())
+        if (!self || isRemoved())
             co_return;
         const std::size_t index = particles->layer == QLatin1String("bg_near") ? 1
                                   : particles->layer == QLatin1String("fg")    ? 2
@@ -860,9 +862,10 @@ QCoro::Task<> BattleGame::onLoad()
             },
             p1_.get(), p2_.get(), std::move(shaderLayers));
     } catch (const std::exception& e) {
-        logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
+        if (self)
+            logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
     }
-    if (isRemoved())
+    if (!self || isRemoved())
         co_return;
     addCinematicText();
     co_return;

@@ -147,14 +147,22 @@ QCoro::Task<> BattlePreloader::preloadBattle(PreloadSfx preloadSfx, FighterCompo
 {
     QElapsedTimer watch;
     watch.start();
+    // The scene may be gone by the time the store has loaded: hold everything weakly across it.
+    const Component::Ref<FighterComponent> leftRef(left);
+    const Component::Ref<FighterComponent> rightRef(right);
+    std::vector<Component::Ref<ShaderSprite>> layerRefs(shaderSprites.begin(), shaderSprites.end());
     if (fx::FxTimelineStore::everLoaded())
         co_await fx::FxTimelineStore::loading();
+    left = leftRef.get();
+    right = rightRef.get();
+    if (!left && !right)
+        co_return;
     for (FighterComponent* f : {left, right})
         if (f)
             preloadFighter(*f, preloadSfx);
     std::set<QString> warmed;
-    for (ShaderSprite* layer : shaderSprites)
-        if (layer && warmed.insert(layer->shaderName()).second)
+    for (const auto& ref : layerRefs)
+        if (ShaderSprite* layer = ref.get(); layer && warmed.insert(layer->shaderName()).second)
             layer->warmUp();
     for (FighterComponent* f : {left, right}) {
         if (!f)

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <cmath>
 
@@ -125,4 +130,40 @@ TEST(BattlePreload, EveryBattleLoadReadsTheEffectTimelinesAgain)
     fx::FxTimelineStore::reset();
     SceneRig again(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
     EXPECT_GT(fx::FxTimelineStore::count(), 0);
+}
+
+// The page may close the scene while its preload waits for the effect timelines (which load over
+// event-loop turns when a loop runs): the preload must then end without touching the fighters.
+TEST(BattlePreload, AScenePageClosedWhileThePreloadWaitsIsLeftAlone)
+{
+    static int argc = 1;
+    static char name[] = "grivvet_game_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QGuiApplication(argc, argv);  // lives until the process ends
+    const auto preloadLines = [] {
+        int n = 0;
+        for (const LogEntry& e : DiagnosticLog::instance().entries())
+            n += e.message.startsWith(QStringLiteral("[BATTLE-PRELOAD] battle")) ? 1 : 0;
+        return n;
+    };
+    const int before = preloadLines();
+    QEventLoop loop;
+    bool waiting = false;
+    QTimer::singleShot(0, &loop, [&] {
+        {
+            SceneRig rig(fighterOf(Species::owl, "left"), fighterOf(Species::wolf, "right"),
+                         std::nullopt);
+            waiting = !rig.game->isLoaded();
+        }  // the page closes the scene here
+        loop.quit();
+    });
+    loop.exec();
+    ASSERT_TRUE(waiting) << "the scene finished loading at once; nothing was waited for";
+    QCoro::waitFor([]() -> QCoro::Task<> { co_await fx::FxTimelineStore::loading(); }());
+    // Let the continuations queued behind the load run.
+    QEventLoop drain;
+    QTimer::singleShot(0, &drain, &QEventLoop::quit);
+    drain.exec();
+    EXPECT_EQ(preloadLines(), before);
 }

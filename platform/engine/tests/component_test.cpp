@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,31 @@ TEST_F(ComponentTree, RemovedWhileLoadingOutlivesItsLoad)
     gate.complete();
     EXPECT_TRUE(sawRemoved);
     EXPECT_FALSE(ref);
+}
+
+// A game destroyed by its owner while its load waits: the load resumes later and sees it gone.
+TEST(GameLifecycle, GameDestroyedWhileLoadingIsLeftAloneWhenTheLoadResumes)
+{
+    struct Scene : Game {
+        Completion* gate = nullptr;
+        bool* sawGone = nullptr;
+        QCoro::Task<> onLoad() override
+        {
+            Component::Ref<Scene> self(this);
+            bool* gone = sawGone;
+            co_await gate->wait();
+            *gone = !self;
+        }
+    };
+    Completion gate;
+    bool sawGone = false;
+    auto game = std::make_unique<Scene>();
+    game->gate = &gate;
+    game->sawGone = &sawGone;
+    game->tick(0.1);
+    game.reset();
+    gate.complete();
+    EXPECT_TRUE(sawGone);
 }
 
 // A component may remove itself (or others) while being drawn: applied after the render pass.

@@ -202,11 +202,16 @@ void Component::startLoad()
 
 QCoro::Task<> Component::runLoad(Component* self)
 {
+    // A component that is not orphaned (a game root) can be destroyed while its load waits; the
+    // load still resumes later and must then leave the freed component alone.
+    const std::weak_ptr<void> alive = self->aliveToken();
     try {
         co_await self->onLoad();
     } catch (const std::exception& e) {
         qWarning("Component: onLoad failed: %s", e.what());
     }
+    if (alive.expired())
+        co_return;
     self->loaded_ = true;
     if (self->orphaned_) {
         auto it = std::find_if(orphans.begin(), orphans.end(),

@@ -142,7 +142,8 @@ public:
 
     // --- Hooks --------------------------------------------------------------------------------
     // Runs once, from the moment the component belongs to a game. May co_await; code after an
-    // await must check isRemoved() before touching the tree (the component then has no parent).
+    // await must check isRemoved() before touching the tree (the component then has no parent),
+    // and a game, which its owner may destroy mid-load, must first check a Ref to itself.
     virtual QCoro::Task<> onLoad();
     virtual void onMount() {}
     virtual void onRemove() {}

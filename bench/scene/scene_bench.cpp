@@ -23,6 +23,7 @@
 #include "log/diagnostic_log.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "tools/kit_font_support.h"
 
 namespace {
 
@@ -219,6 +220,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     DiagnosticLog::instance().setEchoToStderr(false);
+    game::testing::useKitFont();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

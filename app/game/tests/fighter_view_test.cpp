@@ -9,7 +9,7 @@
 #include "engine/paint_effects.h"
 #include "fx/glow_blink.h"
 #include "scene_neighbours.h"
-#include "kit_font_support.h"
+#include "tools/kit_font_support.h"
 #include "scene_test_support.h"
 
 using namespace grivvet;

@@ -12,7 +12,7 @@
 #include "components/fighter_text_stack.h"
 #include "fx/particle_flight.h"
 #include "scene_neighbours.h"
-#include "kit_font_support.h"
+#include "tools/kit_font_support.h"
 #include "scene_test_support.h"
 
 using namespace grivvet;

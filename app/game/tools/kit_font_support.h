@@ -1,6 +1,6 @@
 #pragma once
-// The scene tests draw text in the widget kit's display font, handed to the scene the way the app
-// hands it over.
+// Tests, tools and benchmarks draw scene text in the widget kit's display font, handed to the
+// scene the way the app hands it over.
 
 #include "scene_neighbours.h"
 #include "ui/bitmapfont/bitmap_text.h"

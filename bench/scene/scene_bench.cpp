@@ -176,12 +176,11 @@ QString worldOf(std::int64_t row)
     case 2:
         return QStringLiteral("ghost_ship");
     default:
-        return {};
+        return QStringLiteral("volcano");
     }
 }
 
-// state.range(0): 0 plays in the battle's own world (its shader, where it has one, runs only
-// where an OpenGL context can be made), 1 in the shader world "crystal_cavern" (drawn through
+// state.range(0): 0 plays in "volcano", a world without a shader, 1 in the shader world "crystal_cavern" (drawn through
 // OpenGL where a context can be made, e.g. under Xvfb), 2 in "ghost_ship", whose layers sway
 // (turn) and which has rain.
 void BM_BattleTo99Turns(benchmark::State& state)

@@ -5,6 +5,9 @@
 //     fixed 1/60 s step; reports the median and 99th percentile of update+render per frame, in
 //     wall-clock time and in this thread's CPU time ("cpu_").
 //   BM_ParticleTimeline: the same bare game playing the heaviest particle timeline on the host.
+//   BM_GlowMaskWarm: the glow masks a battle load asks for on one fighter's 2048x2048 idle sheet
+//     (8x8 cells of 256 pixels; each cell at its pixel width and at the loaded view's cell
+//     count), on a fresh copy of the sheet each round so no mask comes from the cache.
 // With an argument "--png=<file>" it also writes one frame of the particle scene;
 // "--timeline=<id>@<seconds>:<png>" writes the frame of a stored timeline at that time.
 #include <benchmark/benchmark.h>
@@ -29,6 +32,8 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
+#include "engine/sprite.h"
+#include "fx/edge_glow.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
@@ -90,6 +95,48 @@ void BM_ParseTimelines(benchmark::State& state)
     state.counters["clips"] = double(clips);
 }
 BENCHMARK(BM_ParseTimelines)->Unit(benchmark::kMicrosecond);
+
+// A premultiplied 2048x2048 sheet of 64 cells, each with a different opaque blob and some
+// half-transparent pixels, the format the image cache hands out.
+QImage glowSheet()
+{
+    QImage sheet(2048, 2048, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 64; ++i) {
+        const int x = (i % 8) * 256, y = (i / 8) * 256;
+        p.setBrush(QColor(200, 80, 40, 255));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(x + 60 + i % 5 * 4, y + 30, 120, 200 - i % 7 * 6));
+        p.setBrush(QColor(255, 255, 255, 60));
+        p.drawRect(QRectF(x + 20, y + 200, 40 + i, 30));
+    }
+    return sheet;
+}
+
+void BM_GlowMaskWarm(benchmark::State& state)
+{
+    const QImage base = glowSheet();
+    const int loadCells = EdgeGlowPainter::cellsFor(250);
+    std::size_t solid = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QImage sheet = base.copy();  // a new cache key: every mask is computed again
+        const SpriteSheet cells(sheet, QSize(256, 256));
+        state.ResumeTiming();
+        solid = 0;
+        for (int i = 0; i < 64; ++i) {
+            const Sprite s = cells.sprite(i);
+            solid += GlowMask::forSprite(s, 256)->solidCells.size();
+            solid += GlowMask::forSprite(s, loadCells)->solidCells.size();
+        }
+        benchmark::DoNotOptimize(solid);
+    }
+    state.counters["requests"] = 128;
+    state.counters["solid_cells"] = double(solid);
+}
+BENCHMARK(BM_GlowMaskWarm)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // The spark sheet from the generated art, else a drawn stand-in of the same cell grid.
 QImage sparkSheet()

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -48,46 +49,115 @@ QColor argb(std::uint32_t c, double alphaFactor)
 
 constexpr int kDirs[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
-}  // namespace
+bool exactGrid(int cells, double left, double top, double w, double h)
+{
+    return w == cells && h == cells && left == std::floor(left) && top == std::floor(top);
+}
 
-GlowMask GlowMask::fromPixels(const std::uint8_t* rgba, int width, int height, int cells,
-                              double left, double top, double w, double h)
+// The pixels [lo, hi) along one axis that each of the `cells` rows or columns covers; one pixel
+// each when the grid sits exactly on the pixels.
+struct Spans {
+    std::vector<long> lo, hi;
+};
+
+Spans spansOf(double origin, double extent, int cells, bool exact)
+{
+    Spans s;
+    s.lo.resize(std::size_t(cells));
+    s.hi.resize(std::size_t(cells));
+    for (int k = 0; k < cells; ++k) {
+        if (exact) {
+            s.lo[k] = long(origin) + k;
+            s.hi[k] = s.lo[k] + 1;
+        } else {
+            s.lo[k] = long(std::floor(origin + k * extent / cells));
+            s.hi[k] = long(std::ceil(origin + (k + 1) * extent / cells));
+        }
+    }
+    return s;
+}
+
+// A cell is covered when at least half of its pixels inside the image have alpha above 7.
+// `rowAt(y)`: the alpha byte of pixel (xBase, y) of row y, each next pixel 4 bytes on; only
+// rows and columns some cell covers inside the image are read.
+template <class RowAt>
+GlowMask buildMask(long width, long height, int cells, bool exact, const Spans& xs,
+                   const Spans& ys, long xBase, RowAt rowAt)
 {
     GlowMask m;
     m.cells = cells;
     m.solid.assign(std::size_t(cells) * cells, 0);
     m.columnTops.assign(cells, -1);
-    auto covered = [&](long x, long y) { return rgba[(std::size_t(y) * width + x) * 4 + 3] > 7; };
-    auto inside = [&](long x, long y) { return x >= 0 && y >= 0 && x < width && y < height; };
-    const bool exact = w == cells && h == cells && left == std::floor(left) && top == std::floor(top);
-    for (int i = 0; i < cells; ++i)
-        for (int j = 0; j < cells; ++j) {
-            bool on = false;
-            if (exact) {
-                const long x = long(left) + j, y = long(top) + i;
-                on = inside(x, y) && covered(x, y);
-            } else {
-                long k = 0, c = 0;
-                const long y0 = long(std::floor(top + i * h / cells));
-                const long y1 = long(std::ceil(top + (i + 1) * h / cells));
-                const long x0 = long(std::floor(left + j * w / cells));
-                const long x1 = long(std::ceil(left + (j + 1) * w / cells));
-                for (long y = y0; y < y1; ++y)
-                    for (long x = x0; x < x1; ++x)
-                        if (inside(x, y)) {
-                            ++k;
-                            c += covered(x, y);
-                        }
-                on = k > 0 && 2 * c >= k;
-            }
-            if (on) {
-                m.solid[std::size_t(i) * cells + j] = 1;
-                m.solidCells.push_back(std::uint32_t(i * cells + j));
-                if (m.columnTops[j] < 0)
-                    m.columnTops[j] = i;
+    auto set = [&](int i, int j) {
+        m.solid[std::size_t(i) * cells + j] = 1;
+        m.solidCells.push_back(std::uint32_t(i * cells + j));
+        if (m.columnTops[j] < 0)
+            m.columnTops[j] = i;
+    };
+    if (exact) {  // one pixel a cell
+        for (int i = 0; i < cells; ++i) {
+            const long y = ys.lo[i];
+            if (y < 0 || y >= height)
+                continue;
+            const std::uint8_t* row = rowAt(y);
+            for (int j = 0; j < cells; ++j) {
+                const long x = xs.lo[j];
+                if (x >= 0 && x < width && row[(x - xBase) * 4] > 7)
+                    set(i, j);
             }
         }
+        return m;
+    }
+    std::vector<const std::uint8_t*> rows;
+    for (int i = 0; i < cells; ++i) {
+        const long y0 = std::max(0L, ys.lo[i]), y1 = std::min(height, ys.hi[i]);
+        if (y0 >= y1)
+            continue;
+        rows.clear();
+        for (long y = y0; y < y1; ++y)
+            rows.push_back(rowAt(y));
+        for (int j = 0; j < cells; ++j) {
+            const long x0 = std::max(0L, xs.lo[j]), x1 = std::min(width, xs.hi[j]);
+            if (x0 >= x1)
+                continue;
+            const long k = (x1 - x0) * (y1 - y0);
+            long c = 0;
+            for (const std::uint8_t* row : rows) {
+                const std::uint8_t* a = row + (x0 - xBase) * 4;
+                for (long x = x0; x < x1; ++x, a += 4)
+                    c += *a > 7;
+            }
+            if (2 * c >= k)
+                set(i, j);
+        }
+    }
     return m;
+}
+
+// Where a pixel's alpha byte sits in formats read without conversion; -1 for the others.
+int alphaByteOf(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return 3;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+GlowMask GlowMask::fromPixels(const std::uint8_t* rgba, int width, int height, int cells,
+                              double left, double top, double w, double h)
+{
+    const bool exact = exactGrid(cells, left, top, w, h);
+    return buildMask(width, height, cells, exact, spansOf(left, w, cells, exact),
+                     spansOf(top, h, cells, exact), 0,
+                     [&](long y) { return rgba + std::size_t(y) * width * 4 + 3; });
 }
 
 std::shared_ptr<const GlowMask> GlowMask::cached(const Sprite& sprite, int cells)
@@ -102,12 +172,33 @@ std::shared_ptr<const GlowMask> GlowMask::forSprite(const Sprite& sprite, int ce
         return m;
     if (sprite.isNull() || cells <= 0)
         return nullptr;
-    const QImage rgba = sprite.image().convertToFormat(QImage::Format_RGBA8888);
+    // Only the pixels under the frame are read (a battle load asks for some hundred masks on
+    // 2048-pixel sheets): straight from the image when its alpha sits in the fourth byte of
+    // each pixel, else from the converted rectangle alone.
+    const QImage& image = sprite.image();
     const QRectF r = sprite.source();
-    auto mask = std::make_shared<const GlowMask>(fromPixels(
-        rgba.constBits(), rgba.width(), rgba.height(), cells, r.x(), r.y(), r.width(), r.height()));
-    maskCache().insert(key, mask);
-    return mask;
+    const bool exact = exactGrid(cells, r.x(), r.y(), r.width(), r.height());
+    const Spans xs = spansOf(r.x(), r.width(), cells, exact);
+    const Spans ys = spansOf(r.y(), r.height(), cells, exact);
+    const long x0 = std::max(0L, *std::min_element(xs.lo.begin(), xs.lo.end()));
+    const long x1 = std::min(long(image.width()), *std::max_element(xs.hi.begin(), xs.hi.end()));
+    const long y0 = std::max(0L, *std::min_element(ys.lo.begin(), ys.lo.end()));
+    const long y1 = std::min(long(image.height()), *std::max_element(ys.hi.begin(), ys.hi.end()));
+    GlowMask mask;
+    if (const int offset = alphaByteOf(image.format()); offset >= 0) {
+        mask = buildMask(image.width(), image.height(), cells, exact, xs, ys, 0,
+                         [&](long y) { return image.constScanLine(int(y)) + offset; });
+    } else {
+        QImage part;
+        if (x0 < x1 && y0 < y1)
+            part = image.copy(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)))
+                       .convertToFormat(QImage::Format_RGBA8888);
+        mask = buildMask(image.width(), image.height(), cells, exact, xs, ys, x0,
+                         [&](long y) { return part.constScanLine(int(y - y0)) + 3; });
+    }
+    auto shared = std::make_shared<const GlowMask>(std::move(mask));
+    maskCache().insert(key, shared);
+    return shared;
 }
 
 int EdgeGlowPainter::cellsFor(double width)

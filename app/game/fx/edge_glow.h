@@ -35,7 +35,8 @@ struct GlowMask {
                                double left, double top, double w, double h);
     // Cache lookup only.
     static std::shared_ptr<const GlowMask> cached(const Sprite& sprite, int cells);
-    // From the cache, else computed now and cached; null without pixels.
+    // From the cache, else computed now from the pixels under the frame alone and cached; null
+    // without pixels. Keyed by the image's cache key, so a changed image is measured again.
     static std::shared_ptr<const GlowMask> forSprite(const Sprite& sprite, int cells);
 };
 

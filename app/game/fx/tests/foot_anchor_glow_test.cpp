@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <optional>
+
 #include "engine/sprite.h"
 #include "fx/edge_glow.h"
 #include "fx/foot_anchor.h"
@@ -207,4 +209,102 @@ TEST(GlowMasks, CachedPerFrameAndCellCount)
     EXPECT_NE(a, b);
     EXPECT_TRUE(b->solidCells.empty());
     EXPECT_EQ(a->solidCells.size(), 64u);
+}
+
+namespace {
+
+// An image whose alpha varies across the threshold pixel by pixel, in `format`.
+QImage alphaNoise(QImage::Format format, int w, int h, unsigned seed)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int pick = int(seed >> 16) % 6;
+            const int alpha = pick == 0 ? 0 : pick == 1 ? 7 : pick == 2 ? 8 : pick == 3 ? 255 : int(seed >> 8) % 256;
+            img.setPixel(x, y, qRgba(90, 160, 30, alpha));
+        }
+    return img.convertToFormat(format);
+}
+
+void expectSameMask(const GlowMask& a, const GlowMask& b)
+{
+    EXPECT_EQ(a.cells, b.cells);
+    EXPECT_EQ(a.solid, b.solid);
+    EXPECT_EQ(a.solidCells, b.solidCells);
+    EXPECT_EQ(a.columnTops, b.columnTops);
+}
+
+}  // namespace
+
+// A sprite's mask reads only the pixels under its frame, straight from the image where it can:
+// it must match the mask of the whole image converted to RGBA, in every format and for frames
+// off the pixel grid, scaled, or reaching out of the image.
+TEST(GlowMasks, FrameReadMatchesTheWholeConvertedImage)
+{
+    const QImage::Format formats[] = {QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32,
+                                      QImage::Format_RGBA8888, QImage::Format_RGBA8888_Premultiplied,
+                                      QImage::Format_RGB32, QImage::Format_ARGB4444_Premultiplied,
+                                      QImage::Format_Indexed8};
+    struct Frame {
+        QRectF source;
+        int cells;
+    };
+    const Frame frames[] = {
+        {QRectF(32, 0, 32, 32), 32},          // one pixel a cell
+        {QRectF(3.5, 2.25, 40.5, 37.75), 17},  // off the grid
+        {QRectF(0, 8, 64, 64), 20},            // several pixels a cell
+        {QRectF(10, 20, 16, 16), 40},          // cells smaller than pixels
+        {QRectF(-5, 50, 40, 40), 16},          // partly outside
+        {QRectF(70, -3, 20, 20), 20},          // partly outside, one pixel a cell
+        {QRectF(200, 200, 30, 30), 10},        // wholly outside
+    };
+    unsigned seed = 7;
+    for (QImage::Format format : formats)
+        for (const Frame& f : frames) {
+            SCOPED_TRACE(::testing::Message() << "format " << int(format) << " frame "
+                                            << f.source.x() << "," << f.source.y() << " cells "
+                                            << f.cells);
+            const QImage img = alphaNoise(format, 80, 72, ++seed);
+            const QImage rgba = img.convertToFormat(QImage::Format_RGBA8888);
+            const GlowMask whole =
+                GlowMask::fromPixels(rgba.constBits(), rgba.width(), rgba.height(), f.cells,
+                                     f.source.x(), f.source.y(), f.source.width(), f.source.height());
+            const auto read = GlowMask::forSprite(Sprite(img, f.source), f.cells);
+            ASSERT_TRUE(read);
+            expectSameMask(*read, whole);
+            // Served from the cache the second time, unchanged.
+            const auto again = GlowMask::forSprite(Sprite(img, f.source), f.cells);
+            EXPECT_EQ(again, read);
+        }
+}
+
+// Drawing into an image gives it a new cache key, shared or not: its frames' masks are measured
+// again instead of served from before.
+TEST(GlowMasks, ChangedImageIsNotServedAnOldMask)
+{
+    const QRectF frame(0, 0, 32, 32);
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "image still held by the old sprite" : "image changed in place");
+        QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter(&img).fillRect(QRect(4, 4, 8, 8), Qt::white);
+        std::optional<Sprite> before(std::in_place, img, frame);
+        const auto old = GlowMask::forSprite(*before, 32);
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->solidCells.size(), 64u);
+        if (!shared)
+            before.reset();
+        QPainter(&img).fillRect(QRect(16, 16, 10, 10), Qt::white);
+        const Sprite after(img, frame);
+        EXPECT_EQ(GlowMask::cached(after, 32), nullptr);
+        const auto fresh = GlowMask::forSprite(after, 32);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->solidCells.size(), 164u);
+        const QImage rgba = img.convertToFormat(QImage::Format_RGBA8888);
+        expectSameMask(*fresh, GlowMask::fromPixels(rgba.constBits(), 32, 32, 32, 0, 0, 32, 32));
+        if (shared) {
+            EXPECT_EQ(GlowMask::cached(*before, 32), old);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "canvas/scaled_blit.h"
 
 namespace grivvet::fx {
 
@@ -12,6 +13,9 @@ void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int o
     const QRectF source(0, 0, raster.width(), raster.height());
     const QRectF target(originX * texel, originY * texel, raster.width() * texel,
                         raster.height() * texel);
+    // Straight into the frame's pixels where that gives the painter's own result.
+    if (blitImageScaledNearest(painter, target, raster))
+        return;
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, raster, source);

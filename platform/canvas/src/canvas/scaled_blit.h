@@ -1,0 +1,20 @@
+#pragma once
+// Nearest-sampled scaled image draws made straight into the pixels of a raster painter's image,
+// giving the same pixels as QPainter::drawImage without smoothing (Qt's own fixed-point stepping
+// and rounding), without its per-pixel overhead: rows and columns are mapped once, and
+// only the device pixels under visible texels are touched.
+
+class QImage;
+class QPainter;
+class QRectF;
+
+namespace grivvet {
+
+// Draws the whole of `image` into `target` (painter coordinates) and returns true when the direct
+// path applies: an active raster painter on a QImage in ARGB32_Premultiplied, no clip,
+// source-over at full opacity, a transform of positive scale and translation only, and `image`
+// in ARGB32_Premultiplied at device pixel ratio 1, larger than one pixel and stretched. Otherwise
+// draws nothing and returns false: the caller draws through the painter.
+bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image);
+
+}  // namespace grivvet

@@ -13,6 +13,9 @@
 #include "canvas_test_util.h"
 
 namespace grivvet {
+namespace detail {
+void setScaledBlitWideVectors(bool allowed);
+}
 namespace {
 
 // Premultiplied texels: about half transparent, a quarter opaque, the rest translucent.
@@ -76,9 +79,12 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage)
                        std::round(r.width() * 64) / 64, std::round(r.height() * 64) / 64);
         all.push_back({"random", QSize(2 + int(rng() % 20), 2 + int(rng() % 20)), r, {}, i % 3 == 0});
     }
-    for (const Case& c : all) {
-        SCOPED_TRACE(::testing::Message() << c.name << " " << c.target.x() << "," << c.target.y()
-                                          << " " << c.target.width() << "x" << c.target.height());
+    for (const bool wide : {true, false})
+        for (const Case& c : all) {
+        detail::setScaledBlitWideVectors(wide);
+        SCOPED_TRACE(::testing::Message()
+                     << (wide ? "wide vectors, " : "") << c.name << " " << c.target.x() << ","
+                     << c.target.y() << " " << c.target.width() << "x" << c.target.height());
         if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity())
             continue;
         const QImage image = randomImage(c.image.width(), c.image.height(), 11);
@@ -105,6 +111,7 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage)
                 }
         EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ")";
     }
+    detail::setScaledBlitWideVectors(true);
 }
 
 // Where the painter's state is not one the direct path reproduces, it draws nothing.

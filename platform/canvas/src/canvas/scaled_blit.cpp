@@ -14,10 +14,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace grivvet {
 
 namespace {
+
+bool wideAllowed = true;  // tests turn it off to cover the other path
 
 // Qt's BYTE_MUL: x * a / 255 per channel, with Qt's rounding.
 inline std::uint32_t qtByteMul(std::uint32_t x, std::uint32_t a)
@@ -47,7 +52,66 @@ void mapAxis(double targetStart, double scale, int first, int count, int sourceS
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRIVVET_SCALED_AVX2 1
+
+bool useAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// BYTE_MUL(d, 255 - alpha(t)) on 16-bit lanes of two pixels per half.
+__attribute__((target("avx2"))) inline __m256i keptAvx2(__m256i d16, __m256i t16)
+{
+    const __m256i a = _mm256_sub_epi16(_mm256_set1_epi16(255),
+                                       _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t16, 0xFF), 0xFF));
+    __m256i m = _mm256_mullo_epi16(d16, a);
+    m = _mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(m, 8);
+}
+
+// One device row: texel blocks of eight checked at once, and the device pixels under a block
+// with any visible texel fetched by one gather per eight and blended without branches (a zero
+// texel leaves its pixel exactly as it is).
+__attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::uint32_t* src,
+                                                 int sw, const int* col, const int* first)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int c = 0; c < sw; c += 8) {
+        const int n = std::min(8, sw - c);
+        const __m256i texels =
+            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c))
+                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + c),
+                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes));
+        if (_mm256_testz_si256(texels, texels))
+            continue;
+        const int end = first[c + n];
+        for (int i = first[c]; i < end; i += 8) {
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
+            const __m256i index = _mm256_maskload_epi32(col + i, mask);
+            const __m256i t = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src),
+                                                          index, mask, 4);
+            int* dp = reinterpret_cast<int*>(out + i);
+            const __m256i d = _mm256_maskload_epi32(dp, mask);
+            const __m256i kept = _mm256_packus_epi16(
+                keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
+                keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero)));
+            _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
+        }
+    }
+}
+#endif
+
 }  // namespace
+
+namespace detail {
+void setScaledBlitWideVectors(bool allowed)
+{
+    wideAllowed = allowed;
+}
+}  // namespace detail
 
 bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image)
 {
@@ -102,6 +166,9 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
     const qsizetype dstStride = device->bytesPerLine();
     const int* col = columns.data();
     const int* first = start.data();
+#if defined(GRIVVET_SCALED_AVX2)
+    const bool wide = useAvx2() && wideAllowed;
+#endif
     for (int j = 0; j < bounds.height(); ++j) {
         const int sr = rows[std::size_t(j)];
         if (sr < 0)
@@ -109,6 +176,12 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
         const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
         auto* out = reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * dstStride) +
                     bounds.left();
+#if defined(GRIVVET_SCALED_AVX2)
+        if (wide) {
+            blitRowAvx2(out, src, sw, col, first);
+            continue;
+        }
+#endif
         // Texel rasters are mostly transparent: runs of visible texels found by skipping
         // transparent ones eight at a time, and only their device pixels touched.
         int c = 0;

@@ -85,6 +85,10 @@ void OverlayState::rebuildEntry(OverlayEntry* entry) {
 
 WidgetPtr OverlayState::build(BuildContext&) {
   // Entries under the topmost opaque one stay mounted (their state lives on) but are hidden.
+  // Every entry sits in the same visibility wrapper whether shown or not: a wrapper that came and
+  // went would change the widget type at that spot and throw the covered page's subtree away.
+  // The wrapper holds a full-size stack of its own, so an entry that positions itself still has a
+  // stack as its parent.
   int firstVisible = 0;
   for (int i = int(entries_.size()) - 1; i >= 0; --i) {
     if (entries_[i]->opaque) {
@@ -96,7 +100,7 @@ WidgetPtr OverlayState::build(BuildContext&) {
   for (int i = 0; i < int(entries_.size()); ++i) {
     const auto& e = entries_[i];
     WidgetPtr host = std::make_shared<EntryHost>(e, e->revision_);
-    if (i < firstVisible) host = std::make_shared<RawVisibility>(false, host);
+    host = std::make_shared<RawVisibility>(i >= firstVisible, Stack::make({.fit = StackFit::Expand, .children = {host}}));
     kids.push_back(KeyedSubtree::make(Key(static_cast<long long>(e->serial_)), host));
   }
   return Stack::make({.fit = StackFit::Expand, .children = kids});

@@ -94,6 +94,57 @@ TEST(Navigator, NonOpaquePagesShowThePageBelowAndOpaqueOnesHideIt) {
   EXPECT_EQ(homeTaps, 1);
 }
 
+struct PageLife {
+  int inits = 0;
+  int disposes = 0;
+  const State* state = nullptr;
+};
+
+class LivePage final : public StatefulWidget {
+ public:
+  explicit LivePage(PageLife* life) : life(life) {}
+  std::shared_ptr<State> createState() const override;
+  PageLife* life;
+};
+
+class LivePageState final : public StateOf<LivePage> {
+ public:
+  int taps = 0;
+  void initState() override {
+    ++widget().life->inits;
+    widget().life->state = this;
+  }
+  void dispose() override { ++widget().life->disposes; }
+  WidgetPtr build(BuildContext&) override {
+    return GestureDetector::make({.onTap = [this] { setState([&] { ++taps; }); }, .behavior = HitTestBehavior::Opaque,
+                                  .child = ColoredBox(taps >= 2 ? QColor(Qt::yellow) : QColor(Qt::blue))});
+  }
+};
+
+std::shared_ptr<State> LivePage::createState() const { return std::make_shared<LivePageState>(); }
+
+TEST(Navigator, ACoveredPageKeepsItsStateAcrossPushAndPop) {
+  for (const auto transition : {PageTransition::None, PageTransition::Fade}) {
+    SCOPED_TRACE(int(transition));
+    App app;
+    PageLife life;
+    UiHarness h(app.widget(std::make_shared<LivePage>(&life)));
+    h.tap({100, 100});
+    const State* before = life.state;
+    app.navigator().push(page(Qt::green, "cover", true, transition));
+    h.pumpFor(0.4);
+    EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::green));
+    app.navigator().pop();
+    h.pumpFor(0.4);
+    EXPECT_EQ(life.inits, 1);
+    EXPECT_EQ(life.disposes, 0);
+    EXPECT_EQ(life.state, before);
+    // The tap before the cover still counts: the second one turns the page yellow.
+    h.tap({100, 100});
+    EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::yellow));
+  }
+}
+
 TEST(Dialogs, ResultBarrierDismissStackingAndEscapeVeto) {
   App app;
   GlobalKey homeKey;

@@ -5,6 +5,8 @@
 #include "services/asset_delivery_service.h"
 #include "services/shared_result.h"
 
+#include <QSet>
+
 #include <exception>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct LoaderState {
   std::optional<QImage> frame;
   std::shared_ptr<const void> font;
   std::shared_ptr<SharedResult<AppAssets>> inFlight;
+  // Paths whose image decoded in an earlier load; a retry after a partial load skips them.
+  QSet<QString> decoded;
 };
 
 LoaderState& loader() {
@@ -83,9 +87,17 @@ QCoro::Task<AppAssets> doLoadAssets() {
   if (hooks.loadSpeciesConfigs) co_await hooks.loadSpeciesConfigs();
 
   AssetDeliveryService& delivery = hooks.delivery ? *hooks.delivery : AssetDeliveryService::instance();
-  auto sheets = std::make_shared<SpriteSheetMap>();
-  std::optional<QImage> frame;
+  // A load after a partial one keeps what already decoded and retries only what is missing:
+  // screens call this on every build, and decoding every sheet again stalls each of them.
+  std::shared_ptr<SpriteSheetMap> sheets;  // a copy, made only when a sheet is added
+  std::optional<QImage> frame = s.frame;
+  QSet<QString> decoded = s.decoded;
+  auto addSheet = [&](const QString& key, QImage image) {
+    if (!sheets) sheets = s.sheets ? std::make_shared<SpriteSheetMap>(*s.sheets) : std::make_shared<SpriteSheetMap>();
+    sheets->insert(key, std::move(image));
+  };
   for (const SheetEntry& entry : sheetList()) {
+    if (decoded.contains(entry.path)) continue;
     try {
       const QByteArray bytes = delivery.loadRequiredAssetBytes(entry.path);
       QImage image = decodeImage(bytes);
@@ -93,15 +105,16 @@ QCoro::Task<AppAssets> doLoadAssets() {
       switch (entry.keep) {
         case Keep::Frame: frame = std::move(image); break;
         case Keep::Check: break;
-        case Keep::FullPath: sheets->insert(entry.path, std::move(image)); break;
-        case Keep::Key: sheets->insert(entry.key, std::move(image)); break;
+        case Keep::FullPath: addSheet(entry.path, std::move(image)); break;
+        case Keep::Key: addSheet(entry.key, std::move(image)); break;
       }
+      decoded.insert(entry.path);
     } catch (...) {
       logError("Error loading " + entry.name + ": " + errorText(std::current_exception()));
     }
   }
 
-  if (hooks.loadFont) {
+  if (hooks.loadFont && !loader().font) {
     try {
       auto font = co_await hooks.loadFont();
       if (font) loader().font = std::move(font);
@@ -110,8 +123,13 @@ QCoro::Task<AppAssets> doLoadAssets() {
     }
   }
   auto& after = loader();
-  after.sheets = std::move(sheets);
+  if (sheets) {
+    after.sheets = std::move(sheets);
+  } else if (!after.sheets) {
+    after.sheets = std::make_shared<const SpriteSheetMap>();
+  }
   after.frame = std::move(frame);
+  after.decoded = std::move(decoded);
   co_return current();
 }
 

@@ -2,7 +2,8 @@
 // AppAssetLoader: loads once per run what almost every screen draws with (the UI sprite sheets,
 // the character card frame, the species visual configurations and the bitmap font) and keeps them
 // in process-wide caches. Concurrent callers share the load in flight; after a complete load
-// (frame and font present) later calls return the cached values at once.
+// (frame and font present) later calls return the cached values at once; after a partial load
+// the next call keeps what loaded and tries again only what is missing.
 //
 // The species configurations and the font belong to the widget kit, which sits above this
 // layer: the app wires them in through AppAssetHooks at start-up.

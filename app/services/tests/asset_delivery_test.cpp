@@ -195,6 +195,45 @@ TEST_F(AppAssetLoad, MissingSheetIsLoggedAndSkipped_FailedFontMeansTheNextCallLo
   EXPECT_TRUE(retried.font);
 }
 
+TEST_F(AppAssetLoad, APartialLoadKeepsWhatLoadedAndRetriesOnlyWhatIsMissing) {
+  const QString ui = "assets/images/ui/";
+  const QByteArray goodFrame = files.files[ui + "character_card_frame_pixel.png"];
+  files.files[ui + "character_card_frame_pixel.png"] = "garbage";  // read again on a retry, unlike an absent file
+  files.files[ui + "stats_icons.png"] = "garbage";
+  AppAssetLoader::setHooks(hooks());
+  const auto first = await(AppAssetLoader::loadAssets());
+  EXPECT_FALSE(first.frameImage);
+  ASSERT_TRUE(first.font);
+  EXPECT_EQ(first.spriteSheets->size(), 3 + 1 + 7 + 2 + 5);
+
+  // Still missing: the frame. The decoded sheets and the font are kept, the broken ones tried again.
+  const auto second = await(AppAssetLoader::loadAssets());
+  EXPECT_FALSE(second.frameImage);
+  EXPECT_EQ(second.spriteSheets, first.spriteSheets);  // nothing new: the same map
+  EXPECT_EQ(second.font, first.font);
+  EXPECT_EQ(fontLoads, 1);
+  EXPECT_EQ(speciesLoads, 2);
+  for (const char* name : {"button_stone", "panel_bg", "ui_icons", "special_moves_07", "item_icons_01"})
+    EXPECT_EQ(files.reads[ui + name + ".png"], 1) << name;
+  EXPECT_EQ(files.reads[ui + "character_card_frame_pixel.png"], 2);
+  EXPECT_EQ(files.reads[ui + "stats_icons.png"], 2);
+
+  // Mended: the retry adds them to what was there; then the load is complete and nothing is read.
+  files.files[ui + "character_card_frame_pixel.png"] = goodFrame;
+  files.files[ui + "stats_icons.png"] = goodFrame;
+  const auto third = await(AppAssetLoader::loadAssets());
+  ASSERT_TRUE(third.frameImage);
+  EXPECT_TRUE(third.spriteSheets->contains("stats_icons"));
+  EXPECT_TRUE(third.spriteSheets->contains("ui_icons"));
+  EXPECT_EQ(third.spriteSheets->size(), 3 + 2 + 7 + 2 + 5);
+  EXPECT_EQ(first.spriteSheets->size(), 3 + 1 + 7 + 2 + 5);  // a map handed out never changes
+  const auto fourth = await(AppAssetLoader::loadAssets());
+  EXPECT_EQ(fourth.spriteSheets, third.spriteSheets);
+  EXPECT_EQ(speciesLoads, 3);
+  EXPECT_EQ(files.reads[ui + "stats_icons.png"], 3);
+  EXPECT_EQ(files.reads[ui + "panel_bg.png"], 1);
+}
+
 TEST_F(AppAssetLoad, FrameFailureKeepsFrameAbsentAndAFailingSpeciesStepFailsTheLoad) {
   files.files.erase("assets/images/ui/character_card_frame_pixel.png");
   AppAssetLoader::setHooks(hooks());

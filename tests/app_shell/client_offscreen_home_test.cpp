@@ -4,6 +4,7 @@
 // life tries again.
 
 #include "standin.h"
+#include "app_on_standin.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
@@ -34,16 +35,6 @@ int linesContaining(const ConsoleCapture& console, const QString& text) {
   return n;
 }
 
-// The centre of the area of the frame painted in `color` (a button's face), or none.
-std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
-  QRect box;
-  for (int y = 0; y < frame.height(); y += 2)
-    for (int x = 0; x < frame.width(); x += 2)
-      if (frame.pixelColor(x, y) == color) box |= QRect(x, y, 1, 1);
-  if (box.isEmpty()) return std::nullopt;
-  return QPointF(box.center());
-}
-
 // A signed-in player with one fighter, the home page as the first page of the root navigator.
 class HomeOnStandin {
  public:
@@ -52,15 +43,7 @@ class HomeOnStandin {
     static char name[] = "client_offscreen_home";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-    auto env = std::make_shared<AppEnvironment>();
-    env->api.config = AppConfig::forServer(standin.base());
-    env->api.secrets = std::make_shared<MemorySecrets>();
-    env->preferences = std::make_shared<MemoryPreferences>();
-    container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-    auto audio = std::make_shared<AudioDependencies>();
-    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
-    audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+    useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
   }
   ~HomeOnStandin() { host.setClient(nullptr); }
 

@@ -2,6 +2,7 @@
 // the server version, and Start leads to the home page (first-run selection on a fresh device).
 
 #include "standin.h"
+#include "app_on_standin.h"
 
 #include "services/api_service.h"
 #include "services/preferences.h"
@@ -30,17 +31,6 @@ namespace {
 
 using namespace grivvet::app::testing;
 
-// The centre of the area of the frame painted in `color` (a button's face), or none.
-std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
-  QRect box;
-  for (int y = 0; y < frame.height(); y += 2)
-    for (int x = 0; x < frame.width(); x += 2)
-      if (frame.pixelColor(x, y) == color) box |= QRect(x, y, 1, 1);
-  if (box.isEmpty()) return std::nullopt;
-  return QPointF(box.center());
-}
-
-
 TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   static int argc = 1;
   static char name[] = "client_offscreen";
@@ -50,15 +40,7 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   ConsoleCapture console;
 
   state::ProviderContainer container;
-  auto env = std::make_shared<AppEnvironment>();
-  env->api.config = AppConfig::forServer(standin.base());
-  env->api.secrets = std::make_shared<MemorySecrets>();
-  env->preferences = std::make_shared<MemoryPreferences>();
-  container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-  auto audio = std::make_shared<AudioDependencies>();
-  audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
-  audio->console = [](const QString&) {};
-  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
   // Launched by a challenge link whose code the server does not know.
   grivvet::FakeDeepLinkSource links;
   links.launch = QUrl(QStringLiteral("grivvet://fight/NOSUCHCODE"));
@@ -140,15 +122,7 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   }
 
   state::ProviderContainer container;
-  auto env = std::make_shared<AppEnvironment>();
-  env->api.config = AppConfig::forServer(standin.base());
-  env->api.secrets = secrets;
-  env->preferences = std::make_shared<MemoryPreferences>();
-  container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-  auto audio = std::make_shared<AudioDependencies>();
-  audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
-  audio->console = [](const QString&) {};
-  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  useStandinEnvironment(container, standin.base(), secrets);
   grivvet::FakeDeepLinkSource links;
   links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
   ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});

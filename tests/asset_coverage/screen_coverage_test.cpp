@@ -99,6 +99,7 @@ TEST(AssetCoverage, TheWatchReportsAMissingName) {
 
 #ifdef GRIVVET_STANDIN_SERVER
 
+#include "app_on_standin.h"
 #include "main/skirmora_app.h"
 #include "services/api_service.h"
 #include "services/deep_links.h"
@@ -125,15 +126,8 @@ bool spinUntil(const std::function<bool()>& done, int limitMs = 20'000) {
   return done();
 }
 
-// The centre of the area painted in `color` (the green face of the start and fight buttons).
-std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
-  QRect box;
-  for (int y = 0; y < frame.height(); y += 2)
-    for (int x = 0; x < frame.width(); x += 2)
-      if (frame.pixelColor(x, y) == color) box |= QRect(x, y, 1, 1);
-  if (box.isEmpty()) return std::nullopt;
-  return QPointF(box.center());
-}
+using grivvet::app::testing::centreOf;
+using grivvet::app::testing::useStandinEnvironment;
 
 }  // namespace
 
@@ -173,14 +167,8 @@ TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
   }
 
   state::ProviderContainer container;
-  auto env = std::make_shared<AppEnvironment>();
-  env->api.config = AppConfig::forServer(standin.origin());
-  env->api.secrets = secrets;
-  env->preferences = std::make_shared<MemoryPreferences>();
-  container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-  auto audio = std::make_shared<AudioDependencies>();  // the real engine, on the null driver
-  audio->console = [](const QString&) {};
-  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  // Sounds through the real engine, on the null driver.
+  useStandinEnvironment(container, standin.origin(), secrets, /*realAudio=*/true);
   grivvet::FakeDeepLinkSource links;
   links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
   ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "canvas/vector_state.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
@@ -312,6 +313,7 @@ void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
     if (!single->texel)
         single->texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
     single->tinted.reserve(single->tinted.size() + std::size_t(count));
+    clearWideVectorState();  // after the art and layer lookups' Qt calls
     for (int i = 0; i < count; ++i) {
         const SparkCell cell = art->cell(rows[i], frames[i]);
         const int n = clampTexels(sizes[i] / t, 4);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "canvas/vector_state.h"
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
 
@@ -389,6 +390,7 @@ void FireSparkSwarmComponent::render(QPainter& painter)
     lastDrawn_ = 0;
     if (sheet.isNull())
         return;
+    clearWideVectorState();  // the cache lookup hashes its key with wide vectors
     int k = 0;
     for (auto& s : sparks_) {
         const double tau = time_ - s.delay;
@@ -429,8 +431,7 @@ FireSparkSwarmComponent* spawnFireSparkSwarm(Component* parent, QPointF position
 {
     if (!parent)
         return nullptr;
-    VisualRandom unseeded;
-    VisualRandom random(seed.value_or(unseeded.nextU64() % (1ull << 30)));
+    VisualRandom random(seed ? *seed : VisualRandom().nextU64() % (1ull << 30));
     return parent->add(std::make_unique<FireSparkSwarmComponent>(position, priority, random, shape,
                                                                  std::move(tones), size));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "canvas/vector_state.h"
 #include "engine/game.h"
 #include "engine/sprite_blit.h"
 
@@ -384,6 +385,7 @@ void Component::updateChildren(double dt)
 void Component::renderTree(QPainter& painter)
 {
     WalkGuard guard;
+    clearWideVectorState();  // the drawing before this one may have been Qt's
     render(painter);
     renderChildren(painter);
 }

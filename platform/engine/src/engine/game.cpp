@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "canvas/vector_state.h"
 #include "core/frame_client.h"
 #include "engine/overlays.h"
 #include "engine/sprite_blit.h"
@@ -74,6 +75,7 @@ void Game::update(double dt)
 void Game::advanceTree(double dt)
 {
     WalkScope walk;
+    clearWideVectorState();  // left in use by the last frame's Qt drawing
     mountPendingChildren();
     updateChildren(dt);
 }

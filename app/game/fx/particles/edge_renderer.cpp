@@ -89,14 +89,6 @@ std::vector<QPointF> extractEdgePoints(const QImage& image, const QRectF& source
     return out;
 }
 
-EdgeRenderer::EdgeRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> EdgeRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
-}
-
 void EdgeRenderer::render(QPainter& painter)
 {
     ParticleField* f = field();

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
 
 class QImage;
@@ -14,12 +13,10 @@ class QRectF;
 
 namespace grivvet::fx {
 
-class EdgeRenderer : public ParticleRenderer {
+class EdgeRenderer : public SparkSpriteRenderer {
 public:
-    explicit EdgeRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
 };
 
 // Outline points of a frame (fractions of its source rectangle): opaque pixels (alpha above 200)

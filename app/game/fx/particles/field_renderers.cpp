@@ -25,14 +25,6 @@ int alpha8(double v)
 
 }  // namespace
 
-EdgeSparksRenderer::EdgeSparksRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> EdgeSparksRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
-}
-
 void EdgeSparksRenderer::render(QPainter& painter)
 {
     ParticleField* f = field();
@@ -62,14 +54,6 @@ void EdgeSparksRenderer::render(QPainter& painter)
         }
     }
     painter.restore();
-}
-
-EmbersRenderer::EmbersRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> EmbersRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
 }
 
 void EmbersRenderer::render(QPainter& painter)

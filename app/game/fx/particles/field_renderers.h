@@ -4,25 +4,20 @@
 
 #include <array>
 
-#include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
 
 namespace grivvet::fx {
 
-class EdgeSparksRenderer : public ParticleRenderer {
+class EdgeSparksRenderer : public SparkSpriteRenderer {
 public:
-    explicit EdgeSparksRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
 };
 
-class EmbersRenderer : public ParticleRenderer {
+class EmbersRenderer : public SparkSpriteRenderer {
 public:
-    explicit EmbersRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
 };
 
 class FireStarRenderer : public ParticleRenderer {

@@ -34,18 +34,12 @@ std::uint32_t withAlpha(std::uint32_t c, double alpha)
 }  // namespace
 
 FloorBurstRenderer::FloorBurstRenderer(ParticleField* field)
-    : ParticleRenderer(field), sparks(field), bubbles(field)
+    : SparkSpriteRenderer(field), bubbles(field)
 {
     for (const std::string& tag : field->layers)
         if (auto layer = floorBurstLayerFromName(tag))
             enabled_[std::size_t(*layer)] = true;
     sustain_ = !field->hasLayer("noZoneSustain");
-}
-
-QCoro::Task<> FloorBurstRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
 }
 
 FloorBurstRenderer::Ramps FloorBurstRenderer::rampsOf(const std::vector<std::uint32_t>& colors)

@@ -7,22 +7,19 @@
 #include <vector>
 
 #include "fx/particles/bubble_sprites.h"
-#include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
 #include "fx/timeline/floor_burst.h"
 
 namespace grivvet::fx {
 
-class FloorBurstRenderer : public ParticleRenderer {
+class FloorBurstRenderer : public SparkSpriteRenderer {
 public:
     explicit FloorBurstRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
     void update(double dt) override;
     void render(QPainter& painter) override;
 
     bool enabled(int layer) const { return enabled_[std::size_t(layer)]; }
     bool sustain() const { return sustain_; }
-    SparkSprites sparks;
     BubbleSprites bubbles;
 
     struct Ramps {

@@ -41,14 +41,6 @@ double loopOf(const ParticleRenderer& r)
 
 }  // namespace
 
-BurstRenderer::BurstRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> BurstRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
-}
-
 void BurstRenderer::render(QPainter& painter)
 {
     ParticleField* f = field();
@@ -92,14 +84,6 @@ void BurstRenderer::render(QPainter& painter)
         }
     }
     painter.restore();
-}
-
-ConvergeRenderer::ConvergeRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> ConvergeRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
 }
 
 void ConvergeRenderer::render(QPainter& painter)
@@ -171,14 +155,6 @@ void ConvergeRenderer::render(QPainter& painter)
         }
     }
     painter.restore();
-}
-
-OrbRenderer::OrbRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> OrbRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
 }
 
 double OrbRenderer::orbRadius(double t) const

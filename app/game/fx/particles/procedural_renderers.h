@@ -2,19 +2,16 @@
 // Renderers that compute their particles inline: an outward burst of streaks, particles sucked
 // into the body, and a pulsing charged orb.
 
-#include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
 
 #include <vector>
 
 namespace grivvet::fx {
 
-class BurstRenderer : public ParticleRenderer {
+class BurstRenderer : public SparkSpriteRenderer {
 public:
-    explicit BurstRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
 
 private:
     // What a streak takes from its index alone, kept while the count stays the same.
@@ -27,12 +24,10 @@ private:
     std::vector<Streak> streaks_;
 };
 
-class ConvergeRenderer : public ParticleRenderer {
+class ConvergeRenderer : public SparkSpriteRenderer {
 public:
-    explicit ConvergeRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
 
 private:
     // What a particle's current pass takes from its index and pass number, kept until the pass
@@ -45,12 +40,10 @@ private:
     std::vector<Pass> passes_;
 };
 
-class OrbRenderer : public ParticleRenderer {
+class OrbRenderer : public SparkSpriteRenderer {
 public:
-    explicit OrbRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
     // The orb's radius at a local time.
     double orbRadius(double t) const;
 

@@ -19,14 +19,6 @@ using pixels::clampSize;
 
 }  // namespace
 
-RingRenderer::RingRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> RingRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
-}
-
 void RingRenderer::render(QPainter& painter)
 {
     ParticleField* f = field();
@@ -77,14 +69,6 @@ void ArcRenderer::render(QPainter& painter)
                        lerpPalette(ramp, at));
     }
     painter.restore();
-}
-
-DebrisRenderer::DebrisRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
-
-QCoro::Task<> DebrisRenderer::onLoad()
-{
-    sparks.onLoad();
-    co_return;
 }
 
 void DebrisRenderer::render(QPainter& painter)

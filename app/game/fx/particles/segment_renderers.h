@@ -1,7 +1,6 @@
 #pragma once
 // Renderers drawn from the pixel fields: a ring and an arc of segments, and falling debris.
 
-#include "fx/particles/particle_renderer.h"
 #include "fx/particles/spark_sprites.h"
 #include "fx/timeline/pixel_fields.h"
 
@@ -9,12 +8,10 @@
 
 namespace grivvet::fx {
 
-class RingRenderer : public ParticleRenderer {
+class RingRenderer : public SparkSpriteRenderer {
 public:
-    explicit RingRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
 
 private:
     std::vector<PixelRingSegment> segments_;  // reused every frame
@@ -26,12 +23,10 @@ public:
     void render(QPainter& painter) override;
 };
 
-class DebrisRenderer : public ParticleRenderer {
+class DebrisRenderer : public SparkSpriteRenderer {
 public:
-    explicit DebrisRenderer(ParticleField* field);
-    QCoro::Task<> onLoad() override;
+    using SparkSpriteRenderer::SparkSpriteRenderer;
     void render(QPainter& painter) override;
-    SparkSprites sparks;
 
 private:
     std::vector<PixelDebrisSeed> seeds_;  // per piece, while the count stays the same

@@ -28,6 +28,12 @@ void SparkSprites::onLoad()
     sheet = fireSparkSheet();
 }
 
+QCoro::Task<> SparkSpriteRenderer::onLoad()
+{
+    sparks.onLoad();
+    co_return;
+}
+
 const SparkPick& SparkSprites::pick(std::int64_t index)
 {
     auto it = picks_.find(index);

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fx/particles/particle_renderer.h"
+
 class QPainter;
 
 namespace grivvet {
@@ -56,6 +58,14 @@ private:
     std::unique_ptr<VisualRandom> random_;
     std::unordered_map<std::int64_t, SparkPick> picks_;
     std::optional<std::vector<std::uint32_t>> pal_;
+};
+
+// A renderer that may draw its particles as sheet sparks: it takes the sheet on load.
+class SparkSpriteRenderer : public ParticleRenderer {
+public:
+    explicit SparkSpriteRenderer(ParticleField* field) : ParticleRenderer(field), sparks(field) {}
+    QCoro::Task<> onLoad() override;
+    SparkSprites sparks;
 };
 
 }  // namespace grivvet::fx

@@ -29,6 +29,25 @@ struct FramedFighter : FakeFighter {
     std::optional<FxSpriteFrame> currentSpriteFrame() const override { return frame; }
 };
 
+// An "edge" field of 40 sparks on a framed fighter 120 x 160 whose feet are at (200, 250).
+struct EdgeScene {
+    FakeHostGame game;
+    FramedFighter* fighter;
+    ParticleField* field;
+    EdgeScene()
+    {
+        game.resize(QSizeF(400, 300));
+        fighter = game.addNew<FramedFighter>(QPointF(200, 250), QSizeF(120, 160));
+        auto f = std::make_unique<ParticleField>(fighter, "edge", true);
+        f->count = 40;
+        f->loopSeconds = 2;
+        f->localTime = 0.8;
+        f->setRenderer(particleModeOf("edge").factory(f.get()));
+        field = game.add(std::move(f));
+        game.tick(0);
+    }
+};
+
 }  // namespace
 
 TEST(EdgeSparks, OutlinePointsOnATwoPixelGrid)
@@ -47,30 +66,8 @@ TEST(EdgeSparks, OutlinePointsOnATwoPixelGrid)
 
 TEST(EdgeSparks, DrawOnlyForAFighterWithAFrame)
 {
-    FakeHostGame game;
-    game.resize(QSizeF(400, 300));
-    auto* fighter = game.addNew<FramedFighter>(QPointF(200, 250), QSizeF(120, 160));
-    auto f = std::make_unique<ParticleField>(fighter, "edge", true);
-    f->count = 40;
-    f->loopSeconds = 2;
-    f->localTime = 0.8;
-    f->setRenderer(particleModeOf("edge").factory(f.get()));
-    auto* field = game.add(std::move(f));
-    game.tick(0);
-    auto drawn = [&] {
-        QImage img(400, 300, QImage::Format_ARGB32);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.translate(200, 250);
-            field->render(p);
-        }
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                n += qAlpha(img.pixel(x, y)) > 0;
-        return n;
-    };
+    EdgeScene s;
+    auto drawn = [&] { return drawnPixels(renderAlone(*s.field)); };
     EXPECT_EQ(drawn(), 0);
     FxSpriteFrame frame;
     frame.image = blockImage();
@@ -78,7 +75,7 @@ TEST(EdgeSparks, DrawOnlyForAFighterWithAFrame)
     frame.position = QPointF(0, 0);
     frame.anchor = QPointF(0.5, 1.0);
     frame.size = QSizeF(120, 160);
-    fighter->frame = frame;
+    s.fighter->frame = frame;
     EXPECT_GT(drawn(), 0);
 }
 
@@ -88,24 +85,8 @@ TEST(EdgeSparks, OutlineIsMeasuredOnTheEventLoop)
 {
     onEventLoop([&] {
         ensureEventLoop();
-        FakeHostGame game;
-        game.resize(QSizeF(400, 300));
-        auto* fighter = game.addNew<FramedFighter>(QPointF(200, 250), QSizeF(120, 160));
-        auto f = std::make_unique<ParticleField>(fighter, "edge", true);
-        f->count = 40;
-        f->loopSeconds = 2;
-        f->localTime = 0.8;
-        f->setRenderer(particleModeOf("edge").factory(f.get()));
-        auto* field = game.add(std::move(f));
-        game.tick(0);
-        auto draw = [&] {
-            QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            QPainter p(&img);
-            p.translate(200, 250);
-            field->render(p);
-            return img;
-        };
+        EdgeScene s;
+        auto draw = [&] { return renderAlone(*s.field); };
         FxSpriteFrame frame;
         frame.image = QImage(24, 24, QImage::Format_ARGB32);  // a fresh image: a new frame key
         frame.image.fill(Qt::transparent);
@@ -115,7 +96,7 @@ TEST(EdgeSparks, OutlineIsMeasuredOnTheEventLoop)
         frame.source = QRectF(0, 0, 24, 24);
         frame.anchor = QPointF(0.5, 1.0);
         frame.size = QSizeF(120, 160);
-        fighter->frame = frame;
+        s.fighter->frame = frame;
 
         // Measures other tests left running end first.
         ASSERT_TRUE(turnUntil([] { return edgeOutlinesMeasuring() == 0; }));
@@ -128,7 +109,7 @@ TEST(EdgeSparks, OutlineIsMeasuredOnTheEventLoop)
         EXPECT_NE(measured, withDefaults);
         EXPECT_EQ(edgeOutlinesMeasuring(), before);  // measured once, kept
 
-        fighter->frame->image = QImage();  // no pixels: nothing kept, asked again on a later frame
+        s.fighter->frame->image = QImage();  // no pixels: nothing kept, asked again on a later frame
         draw();
         ASSERT_TRUE(turnUntil([&] { return edgeOutlinesMeasuring() == before; }));
         draw();

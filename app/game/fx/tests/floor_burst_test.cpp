@@ -53,18 +53,7 @@ struct BurstScene {
     int opaquePixels(ParticleField* field, double t)
     {
         field->localTime = t;
-        QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.translate(200, 250);
-            field->render(p);
-        }
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                n += qAlpha(img.pixel(x, y)) > 0;
-        return n;
+        return drawnPixels(renderAlone(*field));
     }
 };
 

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QMetaObject>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <map>
@@ -81,6 +83,31 @@ public:
     double zoom = 1;
     double shake = 0;
 };
+
+// What a component draws on its own into a transparent 400 x 300 image, painted with its origin
+// at `origin` (the fighter's feet in the effect tests' scenes).
+inline QImage renderAlone(Component& c, QPointF origin = QPointF(200, 250),
+                          QImage::Format format = QImage::Format_ARGB32_Premultiplied)
+{
+    QImage img(400, 300, format);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.translate(origin);
+        c.render(p);
+    }
+    return img;
+}
+
+// Pixels with any coverage.
+inline int drawnPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(img.pixel(x, y)) > 0;
+    return n;
+}
 
 // Changes the working directory for the life of the object.
 class ScopedCurrentDir {

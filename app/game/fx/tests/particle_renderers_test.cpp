@@ -42,13 +42,7 @@ struct ModeScene {
     {
         field->localTime = t;
         field->setPosition(at);
-        QImage img(400, 300, QImage::Format_ARGB32);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.translate(at);
-            field->render(p);
-        }
+        const QImage img = renderAlone(*field, at, QImage::Format_ARGB32);
         std::set<QRgb> out;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -59,15 +53,6 @@ struct ModeScene {
     }
     QImage last;
 };
-
-int drawnPixels(const QImage& img)
-{
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            n += qAlpha(img.pixel(x, y)) > 0;
-    return n;
-}
 
 constexpr std::uint32_t A = 0xFF2080C0u, B = 0xFF603010u;
 
@@ -117,11 +102,7 @@ TEST(ParticleRenderers, EdgeSparksStartOnTheViewportEdgesWhereverTheFieldIs)
     const QImage first = s.last;
     s.colorsAt(0.3, QPointF(50, 40));
     EXPECT_EQ(first, s.last);
-    int drawn = 0;
-    for (int y = 0; y < first.height(); ++y)
-        for (int x = 0; x < first.width(); ++x)
-            drawn += qAlpha(first.pixel(x, y)) > 0;
-    EXPECT_GT(drawn, 0);
+    EXPECT_GT(drawnPixels(first), 0);
 }
 
 TEST(ParticleRenderers, FireStarTonesAndFloorLightCore)

@@ -9,6 +9,7 @@
 #include "state/providers.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -17,6 +18,14 @@
 #include <optional>
 
 namespace grivvet::app::testing {
+
+// The application object that fonts, images and event loops need; made once per process.
+inline void ensureGuiApp() {
+  static int argc = 1;
+  static char name[] = "grivvet_client_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+}
 
 // Points the container's app at `serverBase` with the given secure storage and in-memory
 // preferences; sounds go to a fake engine, or to the real one (on the null driver) when asked.

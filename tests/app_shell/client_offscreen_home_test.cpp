@@ -39,10 +39,7 @@ int linesContaining(const ConsoleCapture& console, const QString& text) {
 class HomeOnStandin {
  public:
   HomeOnStandin() {
-    static int argc = 1;
-    static char name[] = "client_offscreen_home";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+    ensureGuiApp();
     useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
   }
   ~HomeOnStandin() { host.setClient(nullptr); }

@@ -31,35 +31,43 @@ namespace {
 
 using namespace grivvet::app::testing;
 
+// The app root as the program runs it (the kit's dialogs, sounds and the bitmap font that the
+// shared sheets load with wired in), launched by a challenge link, in an offscreen 1280x720 host.
+struct RunningApp {
+  grivvet::FakeDeepLinkSource links;
+  KitWiring wiring;
+  std::optional<ui::UiRoot> root;  // outlives the host, which lets go of it when destroyed
+  OffscreenHost host{QSize(1280, 720)};
+
+  RunningApp(state::ProviderContainer& container, const QUrl& launch) : wiring(container) {
+    links.launch = launch;
+    ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
+    root.emplace(state::ProviderScope::make(container, SkirmoraApp::make({})));
+    host.setClient(&*root);
+  }
+  ~RunningApp() {
+    host.setClient(nullptr);
+    ChallengeDeepLinkService::instance().resetForTests();
+  }
+  bool pumpUntil(const std::function<bool()>& done) {
+    return spinUntil([&] {
+      host.pump(1.0 / 60);
+      return done();
+    });
+  }
+};
+
 TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
-  static int argc = 1;
-  static char name[] = "client_offscreen";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  ensureGuiApp();
   Standin standin;
   ConsoleCapture console;
 
   state::ProviderContainer container;
   useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
   // Launched by a challenge link whose code the server does not know.
-  grivvet::FakeDeepLinkSource links;
-  links.launch = QUrl(QStringLiteral("grivvet://fight/NOSUCHCODE"));
-  ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
-
-  // Wired as the program wires it (the kit's dialogs, sounds and the bitmap font that the shared
-  // sheets load with).
-  KitWiring wiring(container);
-  // The root outlives the host, which lets go of it when destroyed.
-  ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
-  OffscreenHost host(QSize(1280, 720));
-  host.setClient(&root);
-
-  auto pumpUntil = [&](const std::function<bool()>& done) {
-    return spinUntil([&] {
-      host.pump(1.0 / 60);
-      return done();
-    });
-  };
+  RunningApp app(container, QUrl(QStringLiteral("grivvet://fight/NOSUCHCODE")));
+  OffscreenHost& host = app.host;
+  auto pumpUntil = [&](const std::function<bool()>& done) { return app.pumpUntil(done); };
   ASSERT_TRUE(pumpUntil([&] { return console.contains("_isInit set to true."); }));
   EXPECT_TRUE(console.contains("Zero-Touch Login Successful."));
   EXPECT_TRUE(container.read(apiProvider)->serverVersion().has_value());
@@ -81,22 +89,17 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
 
   // A challenge link while the home page is shown: back to the start screen, which offers to
   // accept it; the link carries no challenger name.
-  links.deliver(QUrl(QStringLiteral("grivvet://fight/WARM1")));
+  app.links.deliver(QUrl(QStringLiteral("grivvet://fight/WARM1")));
   host.pump(1.0 / 60, 5);
   EXPECT_FALSE(container.read(appStartedProvider).value());
   EXPECT_EQ(container.read(pendingChallengeProvider).value(),
             (PendingChallengeInfo{QStringLiteral("WARM1"), std::nullopt}));
   EXPECT_TRUE(console.contains("Warm-start challenge received: WARM1"));
 
-  host.setClient(nullptr);
-  ChallengeDeepLinkService::instance().resetForTests();
 }
 
 TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBattle) {
-  static int argc = 1;
-  static char name[] = "client_offscreen";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  ensureGuiApp();
   Standin standin;
   ConsoleCapture console;
 
@@ -123,23 +126,9 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
 
   state::ProviderContainer container;
   useStandinEnvironment(container, standin.base(), secrets);
-  grivvet::FakeDeepLinkSource links;
-  links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
-  ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
-
-  // Wired as the program wires it (the kit's dialogs, sounds and the bitmap font that the shared
-  // sheets load with).
-  KitWiring wiring(container);
-  // The root outlives the host, which lets go of it when destroyed.
-  ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
-  OffscreenHost host(QSize(1280, 720));
-  host.setClient(&root);
-  auto pumpUntil = [&](const std::function<bool()>& done) {
-    return spinUntil([&] {
-      host.pump(1.0 / 60);
-      return done();
-    });
-  };
+  RunningApp app(container, QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code)));
+  OffscreenHost& host = app.host;
+  auto pumpUntil = [&](const std::function<bool()>& done) { return app.pumpUntil(done); };
 
   ASSERT_TRUE(pumpUntil([&] { return console.contains("_isInit set to true."); }));
   EXPECT_TRUE(console.contains("Pending challenge stored: Alpha"));
@@ -174,8 +163,6 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   EXPECT_EQ(count("Starting challenge battle vs Alpha..."), 1);
   EXPECT_EQ(count("Challenge battle started:"), 1);
 
-  host.setClient(nullptr);
-  ChallengeDeepLinkService::instance().resetForTests();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // deletes through the real services, and a click in the app root plays its sound.
 
 #include "standin.h"
+#include "app_on_standin.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
@@ -41,13 +42,6 @@ namespace {
 
 using namespace grivvet::app::testing;
 using Json = nlohmann::ordered_json;
-
-void ensureGuiApp() {
-  static int argc = 1;
-  static char name[] = "kit_wiring";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-}
 
 template <class T>
 T run(QCoro::Task<T> task) {

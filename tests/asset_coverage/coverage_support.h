@@ -3,6 +3,7 @@
 // app's real audio service (OpenAL on the null driver, so every sound is read from the bundle and
 // decoded), and frames drawn into an image so that art loaded on first draw is loaded too.
 
+#include "app_on_standin.h"
 #include "assets/asset_bundle.h"
 #include "battle_audio.h"
 #include "battle_game.h"
@@ -23,13 +24,7 @@
 
 namespace grivvet::coverage {
 
-// The application object that fonts, event loops and the widget kit need; made once.
-inline void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "asset_coverage";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-}
+using app::testing::ensureGuiApp;
 
 // Misses of the bundle and of the app's delivery service since the snapshot was taken. Both
 // remember misses for the whole process; a snapshot keeps one test's misses apart from another's.
@@ -122,7 +117,7 @@ struct CoverageScene {
   int frames = 0;
 
   explicit CoverageScene(game::BattleSetup setup) {
-    ensureApplication();
+    ensureGuiApp();
     app::AudioDependencies deps;
     deps.timers = &timers;
     deps.console = [this](const QString& line) { console << line; };

@@ -38,7 +38,7 @@ using namespace grivvet;
 using namespace grivvet::coverage;
 
 TEST(AssetCoverage, TheKitsAssetWidgetsMissNothing) {
-  ensureApplication();
+  ensureGuiApp();
   MissWatch watch;
   try {
     QCoro::waitFor(kit::BitmapFont::load());
@@ -136,7 +136,7 @@ using grivvet::app::testing::useStandinEnvironment;
 // seconds.
 TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
   using namespace grivvet::app;
-  ensureApplication();
+  ensureGuiApp();
   MissWatch watch;
   grivvet::testing::StandinProcess standin;
   std::vector<QString> lines;

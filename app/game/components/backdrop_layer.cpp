@@ -96,9 +96,8 @@ inline QRgb blendOver(QRgb src, QRgb dst)
 // about the device point `pivot`: every device pixel takes the copy's pixel under its centre.
 // Along a device row the copy is read in runs from one copy row, one pixel per pixel (the angles
 // of a sway are small), so a run is a plain copy or a blend of consecutive pixels.
-void drawTurned(QPainter& painter, const QImage& copy, const std::vector<int>& rowStart,
-                const std::vector<ScaledLayerCache::Run>& runs, QPoint origin, QPointF pivot,
-                double angle)
+void drawTurned(QPainter& painter, const QImage& copy, const PixelRuns& rowRuns, QPoint origin,
+                QPointF pivot, double angle)
 {
     auto* dest = static_cast<QImage*>(painter.device());
     QRect bounds = dest->rect();
@@ -166,9 +165,9 @@ void drawTurned(QPainter& painter, const QImage& copy, const std::vector<int>& r
                 std::memcpy(o, in, std::size_t(n) * sizeof(QRgb));
             } else {
                 // Only the runs of the copy row that meet [iu, iu + n); clear pixels cost nothing.
-                const auto first = runs.begin() + rowStart[std::size_t(iv)];
-                const auto last = runs.begin() + rowStart[std::size_t(iv) + 1];
-                auto r = std::upper_bound(first, last, int(iu), [](int u, const ScaledLayerCache::Run& run) {
+                const auto first = rowRuns.runs.begin() + rowRuns.rowStart[std::size_t(iv)];
+                const auto last = rowRuns.runs.begin() + rowRuns.rowStart[std::size_t(iv) + 1];
+                auto r = std::upper_bound(first, last, int(iu), [](int u, const PixelRun& run) {
                     return u < run.end;
                 });
                 const int end = int(iu + n);
@@ -247,27 +246,9 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
         // An opaque copy is drawn as a plain row copy.
         if (fullyOpaque(pixels))
             pixels = pixels.convertToFormat(QImage::Format_RGB32);
-        if (pixels.format() != QImage::Format_RGB32) {
-            entry.rowStart.reserve(std::size_t(pixels.height()) + 1);
-            for (int y = 0; y < pixels.height(); ++y) {
-                entry.rowStart.push_back(int(entry.runs.size()));
-                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-                int x = 0;
-                while (x < pixels.width()) {
-                    const uint a = qAlpha(line[x]);
-                    if (a == 0) {
-                        ++x;
-                        continue;
-                    }
-                    const bool opaque = a == 255;
-                    const int begin = x;
-                    while (x < pixels.width() && qAlpha(line[x]) != 0 && (qAlpha(line[x]) == 255) == opaque)
-                        ++x;
-                    entry.runs.push_back({begin, x, opaque});
-                }
-            }
-            entry.rowStart.push_back(int(entry.runs.size()));
-        }
+        if (pixels.format() != QImage::Format_RGB32)
+            entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(pixels.constBits()), pixels.width(),
+                                       pixels.height(), pixels.bytesPerLine() / 4);
         entry.pixels = std::move(pixels);
         entry.origin = QPoint(left, top) + covered.topLeft();
     }
@@ -328,13 +309,13 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
         return true;
     const QPoint shift(int(std::lround(startX - hit->startX)), int(std::lround(startY - hit->startY)));
     if (turned) {
-        drawTurned(painter, hit->pixels, hit->rowStart, hit->runs, hit->origin + shift, turn->pivot,
+        drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, turn->pivot,
                    turn->angle);
         return true;
     }
     if (canTurnInto(painter)) {
         // Unturned, the same walk is a plain copy of the opaque runs that skips the clear ones.
-        drawTurned(painter, hit->pixels, hit->rowStart, hit->runs, hit->origin + shift, QPointF(), 0);
+        drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, QPointF(), 0);
         return true;
     }
     const QTransform saved = painter.worldTransform();

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "canvas/pixel_runs.h"
 #include "engine/sprite_component.h"
 
 class QPainter;
@@ -55,22 +56,12 @@ private:
         double phaseX = 0, phaseY = 0;  // fractional part of the device start
         bool matches(const Key& other) const;
     };
-public:
-    // A stretch of one copy row whose pixels are all opaque or all translucent (never clear).
-    struct Run {
-        int begin = 0, end = 0;
-        bool opaque = false;
-    };
-
-private:
     struct Entry {
         Key key;
         double startX = 0, startY = 0;  // device start when the copy was made
         QImage pixels;                   // null: nothing to draw (all transparent)
         QPoint origin;                   // device position of `pixels` at that start
-        // Runs of each row of a copy that is not opaque: row r holds [rowStart[r], rowStart[r+1]).
-        std::vector<int> rowStart;
-        std::vector<Run> runs;
+        PixelRuns runs;  // of a copy that is not opaque
         bool valid = false;
     };
     bool build(Entry& entry, const Key& key, double startX, double startY, const Sprite& sprite,

@@ -14,21 +14,16 @@
 #endif
 #include <vector>
 
+#include "canvas/pixel_runs.h"
+
 namespace grivvet {
 
 namespace {
 
-struct Run {
-    int begin;  // source column, relative to the source rectangle
-    int end;
-    bool opaque;
-};
-
-// The non-transparent runs of every row of one source rectangle of one image.
-struct RowRuns {
-    std::vector<int> rowStart;  // runs of row r: [rowStart[r], rowStart[r + 1])
-    std::vector<Run> runs;
-};
+// The non-transparent runs of every row of one source rectangle of one image (columns relative
+// to the rectangle).
+using Run = PixelRun;
+using RowRuns = PixelRuns;
 
 struct RunKey {
     qint64 image;
@@ -61,26 +56,8 @@ const RowRuns& runsOf(const QImage& image, const QRect& r)
         flushBeforeRunsCleared();  // held-back draws point into the cache
         cache.clear();
     }
-    RowRuns rr;
-    rr.rowStart.reserve(std::size_t(r.height()) + 1);
-    for (int y = 0; y < r.height(); ++y) {
-        rr.rowStart.push_back(int(rr.runs.size()));
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(r.y() + y)) + r.x();
-        int x = 0;
-        while (x < r.width()) {
-            const uint a = qAlpha(line[x]);
-            if (a == 0) {
-                ++x;
-                continue;
-            }
-            const bool opaque = a == 255;
-            const int begin = x;
-            while (x < r.width() && (qAlpha(line[x]) == 255) == opaque && qAlpha(line[x]) != 0)
-                ++x;
-            rr.runs.push_back({begin, x, opaque});
-        }
-    }
-    rr.rowStart.push_back(int(rr.runs.size()));
+    const auto* first = reinterpret_cast<const QRgb*>(image.constScanLine(r.y())) + r.x();
+    RowRuns rr = PixelRuns::of(first, r.width(), r.height(), image.bytesPerLine() / 4);
     return cache.emplace(key, std::move(rr)).first->second;
 }
 
@@ -224,25 +201,7 @@ const ScaledCell& scaledCellOf(const QImage& image, const QRect& r, int kx, int 
         for (int x = 0; x < cell.width; ++x)
             out[x] = line[(kx > 0 ? x : cell.width - 1 - x) / std::abs(kx)];
     }
-    cell.runs.rowStart.reserve(std::size_t(cell.height) + 1);
-    for (int y = 0; y < cell.height; ++y) {
-        cell.runs.rowStart.push_back(int(cell.runs.runs.size()));
-        const QRgb* line = cell.pixels.data() + std::size_t(y) * std::size_t(cell.width);
-        int x = 0;
-        while (x < cell.width) {
-            const uint a = qAlpha(line[x]);
-            if (a == 0) {
-                ++x;
-                continue;
-            }
-            const bool opaque = a == 255;
-            const int begin = x;
-            while (x < cell.width && qAlpha(line[x]) != 0 && (qAlpha(line[x]) == 255) == opaque)
-                ++x;
-            cell.runs.runs.push_back({begin, x, opaque});
-        }
-    }
-    cell.runs.rowStart.push_back(int(cell.runs.runs.size()));
+    cell.runs = PixelRuns::of(cell.pixels.data(), cell.width, cell.height, cell.width);
     bytes += size * 4;
     return cache.emplace(key, std::move(cell)).first->second;
 }

@@ -27,6 +27,15 @@
 namespace grivvet::fx {
 
 namespace {
+// Removes a component the player spawned (when it is still there) and forgets it.
+template <class T>
+void removeSpawned(Component::Ref<T>& ref)
+{
+    if (auto* c = ref.get())
+        c->removeFromParent();
+    ref = nullptr;
+}
+
 bool inWindow(const FxClip& clip, double t)
 {
     return t >= clip.start && t < clip.start + clip.duration;
@@ -278,9 +287,7 @@ void TimelinePlayer::driveRef(ClipRuntime& rt)
     const double local = time_ - clip.start;
     const bool inside = time_ >= clip.start && time_ < clip.start + ref->duration;
     if (!inside) {
-        if (auto* c = rt.child.get())
-            c->removeFromParent();
-        rt.child = nullptr;
+        removeSpawned(rt.child);
         return;
     }
     if (!rt.child) {
@@ -374,9 +381,7 @@ void TimelinePlayer::driveBackdrop(ClipRuntime& rt)
     const FxClip& clip = rt.clip;
     Game* game = findGame();
     if (!inWindow(clip, time_)) {
-        if (auto* b = rt.backdrop.get())
-            b->removeFromParent();
-        rt.backdrop = nullptr;
+        removeSpawned(rt.backdrop);
         return;
     }
     if (!game)
@@ -708,20 +713,12 @@ void TimelinePlayer::despawn(ClipRuntime& rt)
         if (auto* comp = c.get())
             comp->removeFromParent();
     rt.shown.clear();
-    if (auto* sp = rt.sprite.get())
-        sp->removeFromParent();
-    rt.sprite = nullptr;
+    removeSpawned(rt.sprite);
     rt.frames.clear();
     rt.frameIndex = -1;
-    if (auto* c = rt.child.get())
-        c->removeFromParent();
-    rt.child = nullptr;
-    if (auto* c = rt.card.get())
-        c->removeFromParent();
-    rt.card = nullptr;
-    if (auto* b = rt.beam.get())
-        b->removeFromParent();
-    rt.beam = nullptr;
+    removeSpawned(rt.child);
+    removeSpawned(rt.card);
+    removeSpawned(rt.beam);
     if (rt.modelSlot.state)
         rt.modelSlot.state->despawn();
     if (rt.clip.kind == FxClipKind::sound && rt.fired && rt.loopHandle) {
@@ -747,9 +744,7 @@ void TimelinePlayer::restoreCinematics()
             }
             rt.moved = false;
         }
-        if (auto* b = rt.backdrop.get())
-            b->removeFromParent();
-        rt.backdrop = nullptr;
+        removeSpawned(rt.backdrop);
         if (rt.cameraPushed) {
             resetCinemaPush(s);
             rt.cameraPushed = false;
@@ -933,9 +928,7 @@ void TimelinePlayer::driveBeam(ClipRuntime& rt)
         return;
     }
     if (!active) {
-        if (auto* b = rt.beam.get())
-            b->removeFromParent();
-        rt.beam = nullptr;
+        removeSpawned(rt.beam);
         return;
     }
     if (!rt.beam) {
@@ -1015,9 +1008,7 @@ void TimelinePlayer::driveCard(ClipRuntime& rt)
     if (!game)
         return;
     if (!inWindow(clip, time_)) {
-        if (auto* c = rt.card.get())
-            c->removeFromParent();
-        rt.card = nullptr;
+        removeSpawned(rt.card);
         return;
     }
     const QSizeF view = visibleViewOf(game);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "fx/fire_spark_sprites.h"
 #include "fx/particles/square_fill.h"
@@ -37,6 +38,24 @@ void square(SquareFill& fill, double x, double y, double side, std::uint32_t col
 double loopOf(const ParticleRenderer& r)
 {
     return r.loopSeconds() > 0 ? r.loopSeconds() : 1;
+}
+
+// A mote falling into the orb, on its k-th pass of 0.45 s: the pass's progress g, its heading and
+// its distance from the centre (host width W, orb radius R); none before its first pass.
+struct OrbMote {
+    int k;
+    double g, angle, distance;
+};
+
+std::optional<OrbMote> orbMoteAt(int i, double t, double W, double R)
+{
+    const double t1 = t - H(i, 1) * 0.45;
+    if (t1 < 0)
+        return std::nullopt;
+    const int k = int(std::floor(t1 / 0.45));
+    const double g = std::clamp((t1 - k * 0.45) / 0.45, 0.0, 1.0);
+    return OrbMote{k, g, H(i, std::int64_t(k) + 7) * 2 * kPi,
+                   (H(i, std::int64_t(k) + 3) * 0.55 + 0.75) * W * (1 - g * g * g) + 0.6 * R};
 }
 
 }  // namespace
@@ -181,13 +200,10 @@ void OrbRenderer::render(QPainter& painter)
     const auto& cols = colors();
     SquareFill fill(painter);
     for (int i = 0; i < f->count; ++i) {
-        const double t1 = t - H(i, 1) * 0.45;
-        if (t1 < 0)
+        const auto mote = orbMoteAt(i, t, W, R);
+        if (!mote)
             continue;
-        const int k = int(std::floor(t1 / 0.45));
-        const double g = std::clamp((t1 - k * 0.45) / 0.45, 0.0, 1.0);
-        const double a = H(i, std::int64_t(k) + 7) * 2 * kPi;
-        const double D = (H(i, std::int64_t(k) + 3) * 0.55 + 0.75) * W * (1 - g * g * g) + 0.6 * R;
+        const double g = mote->g, a = mote->angle, D = mote->distance;
         const std::uint32_t c = lerpPalette(cols, g);
         for (int j = 0; j < 5; ++j) {
             const double r = D + 6.6 * j * (2 * g * g * g + 1);
@@ -231,14 +247,11 @@ void OrbRenderer::renderSparks(QPainter& painter, double R)
     const double t = localTime(), W = f->sourceWidth();
     const auto& pal = sparks.pal();
     for (int i = 0; i < f->count; ++i) {
-        const double t1 = t - H(i, 1) * 0.45;
-        if (t1 < 0)
+        const auto mote = orbMoteAt(i, t, W, R);
+        if (!mote)
             continue;
-        const int k = int(std::floor(t1 / 0.45));
-        const double g = std::clamp((t1 - k * 0.45) / 0.45, 0.0, 1.0);
-        const double a = H(i, std::int64_t(k) + 7) * 2 * kPi;
-        const double D = (H(i, std::int64_t(k) + 3) * 0.55 + 0.75) * W * (1 - g * g * g) + 0.6 * R;
-        sparks.draw(painter, k + std::int64_t(i) * 1000, lerpPalette(pal, g), std::cos(a) * D,
+        const double g = mote->g, a = mote->angle, D = mote->distance;
+        sparks.draw(painter, mote->k + std::int64_t(i) * 1000, lerpPalette(pal, g), std::cos(a) * D,
                     std::sin(a) * D * 0.8, 4.8, std::clamp(0.65 * g + 0.35, 0.0, 1.0));
     }
     for (int i = 0; i < 14; ++i) {

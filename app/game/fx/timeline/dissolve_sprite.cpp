@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "canvas/layer.h"
+
 namespace grivvet::fx {
 
 DissolveSpriteComponent::DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor,
@@ -65,37 +67,27 @@ void DissolveSpriteComponent::renderDissolved(QPainter& painter)
     const int cols = std::clamp(int(std::ceil(w / 5)), 1, 400);
     const int rows = std::clamp(int(std::ceil(h / 5)), 1, 400);
     // Paint into a layer, then clear the cells not yet revealed.
-    const QTransform t = painter.transform();
-    const QRectF device = t.mapRect(QRectF(0, 0, w, h)).toAlignedRect();
-    QImage layer(device.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.setTransform(t * QTransform::fromTranslate(-device.left(), -device.top()));
-        paintSprite(lp);
-        lp.setCompositionMode(QPainter::CompositionMode_Clear);
-        const double p = std::clamp(dissolve, 0.0, 1.0);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) {
-                const double cx = double(c) / std::max(cols - 1, 1);
-                const double ry = double(r) / std::max(rows - 1, 1);
-                double base = 0;
-                switch (dissolveDir) {
-                case DissolveDir::left: base = cx; break;
-                case DissolveDir::right: base = 1 - cx; break;
-                case DissolveDir::up: base = ry; break;
-                case DissolveDir::down: base = 1 - ry; break;
-                case DissolveDir::none: break;
-                }
-                if (p < base + (noiseAt(r, c) - 0.5) * 0.42)
-                    lp.fillRect(QRectF(c * w / cols, r * h / rows, w / cols + 0.6, h / rows + 0.6),
-                                Qt::transparent);
+    Layer layer(painter, QRectF(0, 0, w, h));
+    QPainter& lp = layer.painter();
+    paintSprite(lp);
+    lp.setCompositionMode(QPainter::CompositionMode_Clear);
+    const double p = std::clamp(dissolve, 0.0, 1.0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const double cx = double(c) / std::max(cols - 1, 1);
+            const double ry = double(r) / std::max(rows - 1, 1);
+            double base = 0;
+            switch (dissolveDir) {
+            case DissolveDir::left: base = cx; break;
+            case DissolveDir::right: base = 1 - cx; break;
+            case DissolveDir::up: base = ry; break;
+            case DissolveDir::down: base = 1 - ry; break;
+            case DissolveDir::none: break;
             }
-    }
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(device.topLeft(), layer);
-    painter.restore();
+            if (p < base + (noiseAt(r, c) - 0.5) * 0.42)
+                lp.fillRect(QRectF(c * w / cols, r * h / rows, w / cols + 0.6, h / rows + 0.6),
+                            Qt::transparent);
+        }
 }
 
 void DissolveSpriteComponent::paintSprite(QPainter& painter)
@@ -108,28 +100,16 @@ void DissolveSpriteComponent::paintSprite(QPainter& painter)
         return;
     // The picture and the mask meet in a layer of their own, which then takes the sprite's
     // opacity and tint.
-    const QTransform t = painter.transform();
-    const QRectF device = t.mapRect(QRectF(0, 0, w, h)).toAlignedRect();
-    QImage layer(device.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.setTransform(t * QTransform::fromTranslate(-device.left(), -device.top()));
-        lp.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        const double kx = w / innerFrameW, ky = h / innerFrameH;
-        lp.drawImage(QRectF(innerOffsetX * kx, innerOffsetY * ky, innerImage.width() * kx,
-                            innerImage.height() * ky),
-                     innerImage);
-        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        lp.drawImage(QRectF(0, 0, w, h), innerMask->image(), innerMask->source());
-    }
-    if (paint().colorFilter)
-        paint().colorFilter->applyInPlace(layer);
-    painter.save();
-    painter.resetTransform();
-    painter.setOpacity(painter.opacity() * paint().clampedOpacity());
-    painter.drawImage(device.topLeft(), layer);
-    painter.restore();
+    Layer layer(painter, QRectF(0, 0, w, h),
+                LayerPaint(paint().clampedOpacity(), BlendMode::SrcOver,
+                           paint().colorFilter.value_or(ColorFilter())));
+    QPainter& lp = layer.painter();
+    const double kx = w / innerFrameW, ky = h / innerFrameH;
+    lp.drawImage(QRectF(innerOffsetX * kx, innerOffsetY * ky, innerImage.width() * kx,
+                        innerImage.height() * ky),
+                 innerImage);
+    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    lp.drawImage(QRectF(0, 0, w, h), innerMask->image(), innerMask->source());
 }
 
 }  // namespace grivvet::fx

@@ -1,6 +1,7 @@
 // Every manifest entry exists after the build (a real file under assets/ or a generated one) and
 // has its declared size, grid and the properties its readers rely on.
 #include "families.h"
+#include "built_assets.h"
 #include "manifest.h"
 #include "pixel_art.h"
 
@@ -19,28 +20,9 @@
 
 using artgen::ArtManifest;
 using artgen::AssetEntry;
+using namespace artgen::testing;
 
 namespace {
-
-const ArtManifest& manifest()
-{
-    static const ArtManifest m = ArtManifest::load(GRIVVET_SOURCE_ROOT "/assets/art_manifest.json");
-    return m;
-}
-
-// The bundle's order: the repository's real files first, then the generated tree.
-QString resolve(const std::string& path)
-{
-    const QString real = QString(GRIVVET_SOURCE_ROOT "/") + QString::fromStdString(path);
-    if (QFileInfo::exists(real)) return real;
-    return QString(GRIVVET_GENERATED_ROOT "/") + QString::fromStdString(path);
-}
-
-QImage load(const std::string& path)
-{
-    QImage img(resolve(path));
-    return img.convertToFormat(QImage::Format_ARGB32);
-}
 
 TEST(GeneratedAssets, EveryEntryExistsWithItsDeclaredSize)
 {

@@ -1,6 +1,7 @@
 // The nature art and its JSON descriptions agree: every rectangle a description names lies on its
 // image and holds pixels, the counts and cells match the sheets, and the pieces the readers look
 // up by index exist.
+#include "built_assets.h"
 #include "manifest.h"
 #include "pixel_art.h"
 
@@ -16,23 +17,9 @@
 using artgen::ArtManifest;
 using artgen::AssetEntry;
 using nlohmann::ordered_json;
+using namespace artgen::testing;
 
 namespace {
-
-const ArtManifest& manifest()
-{
-    static const ArtManifest m = ArtManifest::load(GRIVVET_SOURCE_ROOT "/assets/art_manifest.json");
-    return m;
-}
-
-QString resolve(const std::string& path)
-{
-    const QString real = QString(GRIVVET_SOURCE_ROOT "/") + QString::fromStdString(path);
-    if (QFileInfo::exists(real)) return real;
-    return QString(GRIVVET_GENERATED_ROOT "/") + QString::fromStdString(path);
-}
-
-QImage image(const std::string& path) { return QImage(resolve(path)).convertToFormat(QImage::Format_ARGB32); }
 
 ordered_json json(const std::string& path)
 {
@@ -67,7 +54,7 @@ TEST(NatureArt, VineSheetsGrowFromASproutToTheWholeVine)
         ++sheets;
         const int frames = int(e.number("frames", 0));
         ASSERT_EQ(e.rows, (frames + 7) / 8);
-        const QImage img = image(e.path);
+        const QImage img = load(e.path);
         const int cw = img.width() / 8, ch = img.height() / e.rows;
         auto cell = [&](int f) { return QRect((f % 8) * cw, (f / 8) * ch, cw, ch); };
         const int first = artgen::countOpaque(img, cell(0)), last = artgen::countOpaque(img, cell(frames - 1));
@@ -80,7 +67,7 @@ TEST(NatureArt, VineSheetsGrowFromASproutToTheWholeVine)
 
 TEST(NatureArt, SheetDebrisMatchesItsSheetsAndAtlas)
 {
-    const QImage atlas = image("assets/images/fx/nature_sheet_debris.png");
+    const QImage atlas = load("assets/images/fx/nature_sheet_debris.png");
     const ordered_json sheets = json("assets/images/fx/nature_sheet_debris.json").at("sheets");
     for (const char* name : {"vine_lash_travel_sheet", "vine_lash_charge_burst_sheet", "vine_cast_backvines_common_sheet",
                              "vine_cast_backvines_rare_sheet", "vine_cast_backvines_epic_sheet"}) {
@@ -112,7 +99,7 @@ TEST(NatureArt, SheetDebrisMatchesItsSheetsAndAtlas)
 
 TEST(NatureArt, OvergrowthSetHasTheStagesAndTheThornSeedBits)
 {
-    const QImage sheet = image("assets/images/fx/overgrowth/floor/vines.png");
+    const QImage sheet = load("assets/images/fx/overgrowth/floor/vines.png");
     const ordered_json set = json("assets/images/fx/overgrowth/floor/vines.json");
     // Positions refer to the near backdrop layer.
     const AssetEntry& near = entry("assets/images/backgrounds/city/bg_near.png");
@@ -141,8 +128,8 @@ TEST(NatureArt, OvergrowthSetHasTheStagesAndTheThornSeedBits)
 
 TEST(NatureArt, TalonslateShardsCoverTheRock)
 {
-    const QImage sheet = image("assets/images/fx/talonslate_shards.png");
-    const QImage rockSheet = image("assets/images/fx/talonslate_rock.png");
+    const QImage sheet = load("assets/images/fx/talonslate_shards.png");
+    const QImage rockSheet = load("assets/images/fx/talonslate_rock.png");
     const int cell = rockSheet.height();  // square cells as tall as the sheet
     const QImage rock = rockSheet.copy(0, 0, cell, cell);
     const ordered_json shards = json("assets/images/fx/talonslate_shards.json").at("shards");
@@ -173,7 +160,7 @@ TEST(NatureArt, TalonslateShardsCoverTheRock)
 
 TEST(NatureArt, DirtPiecesComeInAllThreeSizes)
 {
-    const QImage atlas = image("assets/images/fx/dirt_particles.png");
+    const QImage atlas = load("assets/images/fx/dirt_particles.png");
     std::map<std::string, int> sizes;
     const ordered_json set = json("assets/images/fx/dirt_particles.json");
     for (const auto& p : set.at("pieces")) {
@@ -189,7 +176,7 @@ TEST(NatureArt, DirtPiecesComeInAllThreeSizes)
 TEST(NatureArt, LeafTilesSitWhereTheLeafFieldCutsThem)
 {
     const AssetEntry& e = entry("assets/images/fx/vine_lash_runtime_tiles.png");
-    const QImage tiles = image(e.path);
+    const QImage tiles = load(e.path);
     const auto& spec = (*e.spec)["leaf_tiles"];
     ASSERT_EQ(spec.size(), 6u);
     for (const auto& r : spec) expectDrawn(tiles, rectOf(r), "a leaf tile");

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
@@ -118,6 +119,16 @@ public:
 private:
     QString old_;
 };
+
+// A loose timeline file in the working directory's timeline folder (a test's own folder, entered
+// with ScopedCurrentDir).
+inline void writeLooseTimeline(const char* name, const char* text)
+{
+    QDir().mkpath("assets/config/fx_timelines");
+    QFile f(QString("assets/config/fx_timelines/") + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
 
 // The application object whose event loop the store's loads and warms resume on (made once per
 // test process when none exists).

@@ -40,6 +40,23 @@ const char* kInner = R"({"id": "inner", "duration": 3, "tracks": [{"clips": [
      "stepTime": 0.5, "space": "screen", "sizeRel": {"w": 0.1, "h": 0.1},
      "inner": {"sheet": "inner_pic", "mask": "inner_mask", "cx": 3, "cy": 2, "driftX": 2, "driftY": -1}}]}]})";
 
+// A 100 x 100 fighter in a 400 x 400 host game with the inner sheets warm, playing `timeline`
+// from its start.
+struct InnerScene {
+    fxtest::FakeHostGame game;
+    fxtest::FakeFighter* host;
+    explicit InnerScene(const std::string& timeline)
+    {
+        warmInnerSheets();
+        game.resize(QSizeF(400, 400));
+        host = game.addNew<fxtest::FakeFighter>(QPointF(200, 300), QSizeF(100, 100));
+        game.tick(0);
+        auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(timeline)));
+        host->add(std::make_unique<TimelinePlayer>(host, t));
+        game.tick(0);
+    }
+};
+
 DissolveSpriteComponent* spriteIn(Game& game)
 {
     for (const auto* list : {&game.children(), &game.pendingChildren()})
@@ -62,14 +79,8 @@ QImage draw(DissolveSpriteComponent* sp)
 
 TEST(InnerWorld, PictureShowsThroughTheMaskFrameAndDrifts)
 {
-    warmInnerSheets();
-    fxtest::FakeHostGame game;
-    game.resize(QSizeF(400, 400));
-    auto* host = game.addNew<fxtest::FakeFighter>(QPointF(200, 300), QSizeF(100, 100));
-    game.tick(0);
-    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(kInner)));
-    host->add(std::make_unique<TimelinePlayer>(host, t));
-    game.tick(0);
+    InnerScene scene(kInner);
+    fxtest::FakeHostGame& game = scene.game;
     game.tick(0.25);
     game.tick(0);
     DissolveSpriteComponent* sp = spriteIn(game);
@@ -99,16 +110,10 @@ TEST(InnerWorld, PictureShowsThroughTheMaskFrameAndDrifts)
 
 TEST(InnerWorld, SheetsNotWarmMeanNoInnerWorld)
 {
-    fxtest::FakeHostGame game;
-    game.resize(QSizeF(400, 400));
-    auto* host = game.addNew<fxtest::FakeFighter>(QPointF(200, 300), QSizeF(100, 100));
-    game.tick(0);
-    warmInnerSheets();
     std::string text = kInner;
     text.replace(text.find("inner_pic"), 9, "never_pic");
-    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(text)));
-    host->add(std::make_unique<TimelinePlayer>(host, t));
-    game.tick(0);
+    InnerScene scene(text);
+    fxtest::FakeHostGame& game = scene.game;
     game.tick(0.1);
     game.tick(0);
     DissolveSpriteComponent* sp = spriteIn(game);

@@ -21,16 +21,10 @@ TEST(NestedTimelines, ChildTakesTheClipsEntranceWithItsKeyframes)
     FxTimelineStore::reset();
     QTemporaryDir work;
     fxtest::ScopedCurrentDir cwd(work.path());
-    QDir().mkpath("assets/config/fx_timelines");
-    auto write = [](const char* name, const char* text) {
-        QFile f(QString("assets/config/fx_timelines/") + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
-    write("outer.json", R"({"id": "outer", "duration": 3, "tracks": [{"clips": [
+    fxtest::writeLooseTimeline("outer.json", R"({"id": "outer", "duration": 3, "tracks": [{"clips": [
         {"type": "timelineRef", "ref": "inner", "start": 0, "entrance": {"preset": "fade", "seconds": 0.4},
          "keyframes": {"scale": [{"t": 0, "v": 2}], "opacity": [{"t": 0, "v": 0.5}]}}]}]})");
-    write("inner.json", R"({"id": "inner", "duration": 2})");
+    fxtest::writeLooseTimeline("inner.json", R"({"id": "inner", "duration": 2})");
     AssetBundle bundle(QStringList{});
     ImageCache cache(bundle);
     fxtest::finish(FxTimelineStore::load(cache, bundle));

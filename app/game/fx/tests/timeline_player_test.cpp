@@ -280,16 +280,10 @@ TEST(TimelinePlayerCore, NestedTimelinesFollowTheParentAndRefuseDeepChains)
     // Store three timelines through a loose folder.
     QTemporaryDir work;
     fxtest::ScopedCurrentDir cwd(work.path());
-    QDir().mkpath("assets/config/fx_timelines");
-    auto write = [](const char* name, const char* text) {
-        QFile f(QString("assets/config/fx_timelines/") + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
-    write("a.json", R"({"id": "a", "duration": 3, "tracks": [{"clips": [
+    fxtest::writeLooseTimeline("a.json", R"({"id": "a", "duration": 3, "tracks": [{"clips": [
         {"type": "timelineRef", "ref": "b", "start": 0.5, "keyframes": {"pos": [{"t": 0, "x": 0.25}]}}]}]})");
-    write("b.json", R"({"id": "b", "duration": 1, "tracks": [{"clips": [{"type": "timelineRef", "ref": "c"}]}]})");
-    write("c.json", R"({"id": "c", "duration": 1, "tracks": [{"clips": [{"type": "timelineRef", "ref": "a"}]}]})");
+    fxtest::writeLooseTimeline("b.json", R"({"id": "b", "duration": 1, "tracks": [{"clips": [{"type": "timelineRef", "ref": "c"}]}]})");
+    fxtest::writeLooseTimeline("c.json", R"({"id": "c", "duration": 1, "tracks": [{"clips": [{"type": "timelineRef", "ref": "a"}]}]})");
     AssetBundle bundle(QStringList{});
     ImageCache cache(bundle);
     fxtest::finish(FxTimelineStore::load(cache, bundle));

@@ -66,6 +66,26 @@ void reportPercentiles(benchmark::State& state, std::vector<double> micros, cons
     state.counters[prefix + "p99_us"] = pct(0.99);
 }
 
+// Wall-clock and thread CPU time of each frame, reported as percentiles.
+struct FrameTimes {
+    std::vector<double> micros, cpu;
+    template <class Frame>
+    void add(Frame&& frame)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadMicros();
+        frame();
+        cpu.push_back(threadMicros() - cpuStart);
+        micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    void report(benchmark::State& state) const
+    {
+        reportPercentiles(state, micros, "");
+        reportPercentiles(state, cpu, "cpu_");
+    }
+};
+
 std::vector<QByteArray> timelineFiles()
 {
     std::vector<QByteArray> out;
@@ -215,17 +235,10 @@ struct ParticleScene {
 void BM_ParticleFrame(benchmark::State& state)
 {
     ParticleScene scene(int(state.range(0)));
-    std::vector<double> micros, cpu;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        const double cpuStart = threadMicros();
-        scene.host.pump(1.0 / 60);
-        cpu.push_back(threadMicros() - cpuStart);
-        micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    }
-    reportPercentiles(state, micros, "");
-    reportPercentiles(state, cpu, "cpu_");
+    FrameTimes times;
+    for (auto _ : state)
+        times.add([&] { scene.host.pump(1.0 / 60); });
+    times.report(state);
     int live = 0;
     for (const auto& c : scene.game.children())
         if (auto* s = dynamic_cast<FireSparkSwarmComponent*>(c.get()))
@@ -244,19 +257,13 @@ void BM_ParticleTimeline(benchmark::State& state)
     SpawnFxOptions o;
     o.host = scene.fighter;
     Component::Ref<TimelinePlayer> player;
-    std::vector<double> micros, cpu;
-    QElapsedTimer timer;
+    FrameTimes times;
     for (auto _ : state) {
         if (!player)
             player = spawnFxTimeline(&scene.game, "sample_particle_storm_timeline", o);
-        timer.start();
-        const double cpuStart = threadMicros();
-        scene.host.pump(1.0 / 60);
-        cpu.push_back(threadMicros() - cpuStart);
-        micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        times.add([&] { scene.host.pump(1.0 / 60); });
     }
-    reportPercentiles(state, micros, "");
-    reportPercentiles(state, cpu, "cpu_");
+    times.report(state);
 }
 BENCHMARK(BM_ParticleTimeline)->Iterations(600)->Unit(benchmark::kMicrosecond);
 

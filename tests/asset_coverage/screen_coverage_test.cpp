@@ -105,28 +105,16 @@ TEST(AssetCoverage, TheWatchReportsAMissingName) {
 #include "services/deep_links.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "standin_process.h"
+#include "standin.h"
 #include "state/providers.h"
 #include "ui/screens/app_flags.h"
 #include "ui/screens/challenge_deep_link_service.h"
 #include "utils/logging.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int limitMs = 20'000) {
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(limitMs);
-  while (!done() && deadline.isActive()) loop.processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
 using grivvet::app::testing::centreOf;
+using grivvet::app::testing::spinUntil;
 using grivvet::app::testing::useStandinEnvironment;
 
 }  // namespace
@@ -179,10 +167,12 @@ TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
     host.setClient(&root);
     double dt = 1.0 / 10;
     auto pumpUntil = [&](const std::function<bool()>& done) {
-      return spinUntil([&] {
-        host.pump(dt);
-        return done();
-      });
+      return spinUntil(
+          [&] {
+            host.pump(dt);
+            return done();
+          },
+          20'000);
     };
     const QColor green(0xFF3F6340);
     ASSERT_TRUE(pumpUntil([&] { return logged("_isInit set to true."); }));

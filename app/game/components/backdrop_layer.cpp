@@ -82,16 +82,6 @@ bool canTurnInto(QPainter& painter)
     return !painter.hasClipping() || RectClipScope::deviceClip(painter).has_value();
 }
 
-inline QRgb blendOver(QRgb src, QRgb dst)
-{
-    const uint inv = 255u - qAlpha(src);
-    uint rb = (dst & 0x00ff00ffu) * inv;
-    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8 & 0x00ff00ffu;
-    uint ag = ((dst >> 8) & 0x00ff00ffu) * inv;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-    return src + (rb | ag);
-}
-
 // Draws `copy` (whose top-left pixel sits at device `origin` when unturned) turned by `angle`
 // about the device point `pivot`: every device pixel takes the copy's pixel under its centre.
 // Along a device row the copy is read in runs from one copy row, one pixel per pixel (the angles

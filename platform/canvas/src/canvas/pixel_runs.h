@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a block of premultiplied pixels cut into runs that are all opaque or all
 // translucent, clear pixels left out: drawing the block then copies opaque runs, blends
-// translucent ones and skips the clear ones without looking at them.
+// translucent ones (blendOver) and skips the clear ones without looking at them.
 
 #include <QRgb>
 
@@ -23,5 +23,17 @@ struct PixelRuns {
     // `height` rows of `width` pixels from `first`, `stride` pixels apart.
     static PixelRuns of(const QRgb* first, int width, int height, std::ptrdiff_t stride);
 };
+
+// A premultiplied pixel over another, each channel rounded as Qt's source-over rounds it.
+inline QRgb blendOver(QRgb src, QRgb dst)
+{
+    const uint inv = 255u - qAlpha(src);
+    // Two channels at a time, rounded division by 255.
+    uint rb = (dst & 0x00ff00ffu) * inv;
+    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8 & 0x00ff00ffu;
+    uint ag = ((dst >> 8) & 0x00ff00ffu) * inv;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    return src + (rb | ag);
+}
 
 }  // namespace grivvet

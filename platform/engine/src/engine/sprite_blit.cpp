@@ -68,17 +68,6 @@ inline void copyPixels(QRgb* __restrict out, const QRgb* __restrict in, int n)
         out[i] = in[i];
 }
 
-inline QRgb blendOver(QRgb src, QRgb dst)
-{
-    const uint inv = 255u - qAlpha(src);
-    // Two channels at a time, rounded division by 255.
-    uint rb = (dst & 0x00ff00ffu) * inv;
-    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8 & 0x00ff00ffu;
-    uint ag = ((dst >> 8) & 0x00ff00ffu) * inv;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-    return src + (rb | ag);
-}
-
 // How device pixels sample one axis of the source, computed exactly as Qt's raster engine does
 // for scaled image draws (16.16 fixed-point steps from a rounded, clipped start), so both paths
 // give the same pixels. The source span [srcStart, srcStart + n) lands on device coordinates

@@ -1,6 +1,6 @@
 #include "service_battle_audio.h"
 
-#include "services/audio_service.h"
+#include "core/services/audio_service.h"
 
 namespace grivvet::game {
 

@@ -1,9 +1,9 @@
 #include "main/app_startup.h"
 
 #include "core/wall_timers.h"
-#include "main/guarded_zone.h"
-#include "utils/logging.h"
-#include "utils/time_limit.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
+#include "core/utils/time_limit.h"
 
 namespace grivvet::app {
 namespace {

@@ -6,7 +6,7 @@
 // preferences of one provider container. Destroying it unwires all of it; it must go before the
 // container and after every widget that may still show a dialog.
 
-#include "services/desktop_auth_helper.h"
+#include "core/services/desktop_auth_helper.h"
 
 #include <memory>
 

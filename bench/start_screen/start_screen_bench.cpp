@@ -16,15 +16,15 @@
 #include "core/offscreen_host.h"
 #include "grivvet/ui/ui_root.h"
 #include "main/kit_wiring.h"
-#include "services/api_service.h"
-#include "services/app_asset_loader.h"
-#include "services/audio_service.h"
+#include "core/services/api_service.h"
+#include "core/services/app_asset_loader.h"
+#include "core/services/audio_service.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "state/providers.h"
+#include "core/state/providers.h"
 #include "ui/screens/start_screen.h"
-#include "ui/widgets/scaler_dialog_bar.h"
-#include "utils/logging.h"
+#include "kit/widgets/scaler_dialog_bar.h"
+#include "core/utils/logging.h"
 
 namespace {
 

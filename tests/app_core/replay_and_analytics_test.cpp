@@ -5,10 +5,10 @@
 
 #include "protocol/client.h"
 #include "protocol/match_history_entry.h"
-#include "services/ftue_tracker.h"
-#include "services/session_tracker.h"
-#include "services/replay_service.h"
-#include "services/report_identifiers.h"
+#include "core/services/ftue_tracker.h"
+#include "core/services/session_tracker.h"
+#include "core/services/replay_service.h"
+#include "core/services/report_identifiers.h"
 
 using namespace grivvet;
 using namespace grivvet::app;

@@ -4,8 +4,8 @@
 
 #include "core/wall_timers.h"
 #include "protocol/client.h"
-#include "services/geo_service.h"
-#include "services/report_identifiers.h"
+#include "core/services/geo_service.h"
+#include "core/services/report_identifiers.h"
 
 using namespace grivvet;
 using namespace grivvet::app;

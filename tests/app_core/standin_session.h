@@ -2,14 +2,14 @@
 // The stand-in server on a free loopback port for one test, and an app core wired to it: the
 // server access service over in-memory secure storage and preferences, and a game controller.
 
-#include "config/app_config.h"
+#include "core/config/app_config.h"
 #include "protocol/serializer.h"
 #include "standin_process.h"
-#include "services/api_service.h"
+#include "core/services/api_service.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "state/game_controller.h"
-#include "utils/logging.h"
+#include "core/state/game_controller.h"
+#include "core/utils/logging.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -7,7 +7,7 @@
 #include "protocol/client.h"
 #include "protocol/key_manager.h"
 #include "protocol/sign_in_user_info.h"
-#include "services/desktop_auth_helper.h"
+#include "core/services/desktop_auth_helper.h"
 #include "services/url_opener.h"
 #include "standin_fixture.h"
 

@@ -3,10 +3,10 @@
 // the tests that drive the whole client offscreen share.
 
 #include "audio/fake_audio_engine.h"
-#include "services/audio_service.h"
+#include "core/services/audio_service.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "state/providers.h"
+#include "core/state/providers.h"
 
 #include <QColor>
 #include <QGuiApplication>

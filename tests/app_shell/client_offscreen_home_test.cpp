@@ -10,13 +10,13 @@
 #include "core/offscreen_host.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/ui_root.h"
-#include "services/api_service.h"
-#include "services/audio_service.h"
+#include "core/services/api_service.h"
+#include "core/services/audio_service.h"
 #include "services/preferences.h"
-#include "state/providers.h"
-#include "ui/screens/app_flags.h"
+#include "core/state/providers.h"
+#include "core/state/app_flags.h"
 #include "ui/screens/app_home.h"
-#include "ui/screens/challenge_deep_link_service.h"
+#include "core/services/challenge_deep_link_service.h"
 
 #include <QGuiApplication>
 

@@ -4,7 +4,7 @@
 #include "standin.h"
 #include "app_on_standin.h"
 
-#include "services/api_service.h"
+#include "core/services/api_service.h"
 #include "services/preferences.h"
 
 #include "audio/fake_audio_engine.h"
@@ -13,10 +13,10 @@
 #include "grivvet/ui/ui_root.h"
 #include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
-#include "services/audio_service.h"
-#include "state/providers.h"
-#include "ui/screens/app_flags.h"
-#include "ui/screens/challenge_deep_link_service.h"
+#include "core/services/audio_service.h"
+#include "core/state/providers.h"
+#include "core/state/app_flags.h"
+#include "core/services/challenge_deep_link_service.h"
 
 #include <QGuiApplication>
 

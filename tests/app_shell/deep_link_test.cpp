@@ -2,8 +2,8 @@
 // warm-start hand-over, and links forwarded by a second launch to the running instance.
 
 #include "services/deep_links.h"
-#include "ui/screens/challenge_deep_link_service.h"
-#include "utils/logging.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/utils/logging.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

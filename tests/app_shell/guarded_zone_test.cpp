@@ -1,8 +1,8 @@
 // The guarded zone: what an un-awaited task throws, what escapes an event handler, Qt's fatal
 // messages, and the crash marker of std::terminate and fatal signals.
 
-#include "main/guarded_zone.h"
-#include "utils/logging.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
 
 #include <QCoreApplication>
 #include <QEvent>

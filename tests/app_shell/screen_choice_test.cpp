@@ -1,6 +1,6 @@
 // Which root the home page shows and which main control the start screen shows.
 
-#include "state/game_state.h"
+#include "core/state/game_state.h"
 #include "ui/screens/app_home.h"
 #include "ui/screens/start_screen.h"
 

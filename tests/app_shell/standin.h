@@ -4,7 +4,7 @@
 
 #include "services/secure_storage.h"
 #include "standin_process.h"
-#include "utils/logging.h"
+#include "core/utils/logging.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

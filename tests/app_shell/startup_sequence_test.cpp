@@ -3,7 +3,7 @@
 
 #include "core/wall_timers.h"
 #include "main/app_startup.h"
-#include "utils/logging.h"
+#include "core/utils/logging.h"
 
 #include <gmock/gmock.h>
 

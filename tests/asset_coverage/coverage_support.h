@@ -8,9 +8,9 @@
 #include "battle_audio.h"
 #include "battle_game.h"
 #include "core/wall_timers.h"
-#include "main/guarded_zone.h"
-#include "services/asset_delivery_service.h"
-#include "services/audio_service.h"
+#include "core/utils/guarded_zone.h"
+#include "core/services/asset_delivery_service.h"
+#include "core/services/audio_service.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

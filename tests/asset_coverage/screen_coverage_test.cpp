@@ -15,13 +15,13 @@
 #include "grivvet/ui/ui_root.h"
 #include "simulation/battle_action.h"
 #include "simulation/fighter_archetype.h"
-#include "ui/bitmapfont/bitmap_text.h"
-#include "ui/utils/kit_services.h"
-#include "ui/widgets/animation_helpers.h"
-#include "ui/widgets/buttons.h"
-#include "ui/widgets/character_card.h"
-#include "ui/widgets/panels.h"
-#include "ui/widgets/scaler_dialog_bar.h"
+#include "kit/bitmapfont/bitmap_text.h"
+#include "kit/utils/kit_services.h"
+#include "kit/widgets/animation_helpers.h"
+#include "kit/widgets/buttons.h"
+#include "kit/widgets/character_card.h"
+#include "kit/widgets/panels.h"
+#include "kit/widgets/scaler_dialog_bar.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -101,15 +101,15 @@ TEST(AssetCoverage, TheWatchReportsAMissingName) {
 
 #include "app_on_standin.h"
 #include "main/skirmora_app.h"
-#include "services/api_service.h"
+#include "core/services/api_service.h"
 #include "services/deep_links.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
 #include "standin.h"
-#include "state/providers.h"
-#include "ui/screens/app_flags.h"
-#include "ui/screens/challenge_deep_link_service.h"
-#include "utils/logging.h"
+#include "core/state/providers.h"
+#include "core/state/app_flags.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/utils/logging.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
 #include "service_battle_audio.h"
-#include "services/asset_delivery_service.h"
-#include "services/audio_service.h"
+#include "core/services/asset_delivery_service.h"
+#include "core/services/audio_service.h"
 
 // The audio tests' own aids: the application object, running a task, WAV bytes, files.
-#include "../../services/tests/app_services_test_support.h"
+#include "../../core/tests/app_services_test_support.h"
 
 using namespace grivvet;
 using namespace grivvet::app;

@@ -3,7 +3,7 @@
 // scene the way the app hands it over.
 
 #include "scene_neighbours.h"
-#include "ui/bitmapfont/bitmap_text.h"
+#include "kit/bitmapfont/bitmap_text.h"
 
 namespace grivvet::game::testing {
 

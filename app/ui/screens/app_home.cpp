@@ -5,13 +5,13 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
-#include "main/guarded_zone.h"
-#include "services/api_service.h"
-#include "state/providers.h"
-#include "ui/screens/app_flags.h"
+#include "core/utils/guarded_zone.h"
+#include "core/services/api_service.h"
+#include "core/state/providers.h"
+#include "core/state/app_flags.h"
 #include "ui/screens/challenge_battle.h"
-#include "ui/screens/challenge_deep_link_service.h"
-#include "utils/logging.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/utils/logging.h"
 
 namespace grivvet::app {
 namespace {

@@ -6,11 +6,11 @@
 #include "models/species.h"
 #include "scene_neighbours.h"
 #include "service_battle_audio.h"
-#include "services/audio_service.h"
-#include "state/providers.h"
-#include "ui/bitmapfont/bitmap_text.h"
-#include "ui/screens/app_flags.h"
-#include "ui/widgets/buttons.h"
+#include "core/services/audio_service.h"
+#include "core/state/providers.h"
+#include "kit/bitmapfont/bitmap_text.h"
+#include "core/state/app_flags.h"
+#include "kit/widgets/buttons.h"
 
 #include <array>
 

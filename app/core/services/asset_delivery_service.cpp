@@ -1,0 +1,55 @@
+#include "core/services/asset_delivery_service.h"
+
+#include "assets/asset_bundle.h"
+
+namespace grivvet::app {
+
+RequiredAssetError::RequiredAssetError(const QString& path)
+    : std::runtime_error(("Required asset unavailable: " + path).toStdString()) {}
+
+ImageDecodeError::ImageDecodeError(const QString& path)
+    : std::runtime_error(("Image could not be decoded: " + path).toStdString()) {}
+
+AssetDeliveryService& AssetDeliveryService::instance() {
+  static AssetDeliveryService service(bundleReader(AssetBundle::shared()));
+  return service;
+}
+
+AssetDeliveryService::Reader AssetDeliveryService::bundleReader(AssetBundle& bundle) {
+  return [&bundle](const QString& path) { return bundle.loadBytes(path, AssetBundle::Source::Bundle); };
+}
+
+AssetDeliveryService::AssetDeliveryService(Reader reader) : reader_(std::move(reader)) {}
+
+std::optional<QByteArray> AssetDeliveryService::loadAssetBytes(const QString& path) {
+  if (missing_.contains(path)) return std::nullopt;
+  std::optional<QByteArray> bytes;
+  try {
+    bytes = reader_(path);
+  } catch (...) {
+    bytes.reset();
+  }
+  if (!bytes) missing_.insert(path);
+  return bytes;
+}
+
+QByteArray AssetDeliveryService::loadRequiredAssetBytes(const QString& path) {
+  auto bytes = loadAssetBytes(path);
+  if (!bytes) throw RequiredAssetError(path);
+  return *std::move(bytes);
+}
+
+QImage AssetDeliveryService::loadImage(const QString& path) {
+  const QString full = QStringLiteral("assets/images/") + path;
+  const auto bytes = loadAssetBytes(full);
+  if (!bytes) return {};
+  QImage image = decodeImage(*bytes);
+  if (image.isNull()) throw ImageDecodeError(full);
+  return image;
+}
+
+std::optional<QByteArray> AssetDeliveryService::loadAudioBytes(const QString& path) {
+  return loadAssetBytes(path);
+}
+
+}  // namespace grivvet::app

@@ -1,0 +1,89 @@
+// Console lines, error blocks and the device map.
+
+#include "services/device_info.h"
+#include "core/utils/device_info.h"
+#include "core/utils/logging.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <vector>
+
+using namespace grivvet::app;
+
+namespace {
+
+const QString E = QString(QChar(27));
+
+struct Capture {
+  Capture() {
+    Debug::setConsoleSink([this](const QString& l) { lines.push_back(l); });
+  }
+  ~Capture() {
+    Debug::setConsoleSink(nullptr);
+    Debug::setErrorHook(nullptr);
+  }
+  std::vector<QString> lines;
+};
+
+}  // namespace
+
+TEST(Debug, TagColourFollowsTheNameHash) {
+  struct Case {
+    const char* name;
+    const char* colour;
+  };
+  for (const Case& c : {Case{"GameController", "[32m"}, Case{"SessionTracker", "[34m"}, Case{"ApiService", "[35m"},
+                        Case{"a", "[94m"}, Case{"", "[32m"}})
+    EXPECT_EQ(Debug::colorForName(c.name), E + c.colour) << c.name;
+}
+
+TEST(Debug, LogLineIsColouredTagAndMessage) {
+  Capture capture;
+  Debug::log("session_start logged", "SessionTracker");
+  ASSERT_EQ(capture.lines.size(), 1u);
+  EXPECT_EQ(capture.lines[0], E + "[34m[SessionTracker]" + E + "[0m session_start logged");
+}
+
+TEST(Debug, ErrorBlockHasTheDeviceLineAndReachesTheHook) {
+  Capture capture;
+  std::vector<QString> hooked;
+  Debug::setErrorHook([&](const QString& m, const std::optional<ErrorInfo>&) {
+    hooked.push_back(m);
+    throw std::runtime_error("a failing hook is swallowed");
+  });
+  Debug::error("plain failure");
+  ASSERT_EQ(capture.lines.size(), 2u);
+  EXPECT_EQ(capture.lines[0], E + "[31m" + E + "[1m[ERROR] plain failure" + E + "[0m");
+  EXPECT_TRUE(capture.lines[1].startsWith(E + "[31m  Device: "));
+  EXPECT_EQ(hooked, std::vector<QString>{"plain failure"});
+
+  capture.lines.clear();
+  const std::runtime_error e("bad thing");
+  Debug::error("with error", describeError(e));
+  ASSERT_EQ(capture.lines.size(), 3u);
+  EXPECT_EQ(capture.lines[0], E + "[31m" + E + "[1m[ERROR] (std::runtime_error) with error" + E + "[0m");
+  EXPECT_EQ(capture.lines[1], E + "[31mbad thing" + E + "[0m");
+}
+
+TEST(DeviceInfo, MapHasLogicalScreenAndOneDecimalRatio) {
+  grivvet::DeviceInfo info;
+  info.os = "linux";
+  info.osVersion = "12";
+  info.runtimeVersion = "6.4.2";
+  info.windowWidth = 1280;  // a 2560 x 1440 window at ratio 2
+  info.windowHeight = 720;
+  info.devicePixelRatio = 2;
+  info.locale = "en-US";
+  DeviceInfo::set(info);
+  const auto map = DeviceInfo::toMap();
+  EXPECT_EQ(map.dump(),
+            R"({"os":"linux","os_version":"12","qt_version":"6.4.2","build_mode":"release","screen":"1280x720","dpr":"2.0","locale":"en-US"})");
+  EXPECT_EQ(DeviceInfo::summary(), "linux 12 | 1280x720 @2.0x | desktop");
+
+  DeviceInfo::set(grivvet::DeviceInfo{});  // no window
+  EXPECT_EQ(DeviceInfo::toMap()["screen"], "0x0");
+  EXPECT_EQ(DeviceInfo::toMap()["dpr"], "1.0");
+  EXPECT_TRUE(DeviceInfo::toMap()["locale"].is_null());
+}

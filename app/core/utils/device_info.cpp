@@ -1,0 +1,71 @@
+#include "core/utils/device_info.h"
+
+#include "services/device_info.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace grivvet::app {
+
+namespace {
+
+struct Stored {
+  bool initialized = false;
+  grivvet::DeviceInfo info;
+};
+
+Stored& stored() {
+  static Stored s;
+  return s;
+}
+
+QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
+
+QString wholeNumber(double v) { return QString::number(static_cast<long long>(std::trunc(v))); }
+
+}  // namespace
+
+void DeviceInfo::initialize(const QWindow* window) {
+  if (stored().initialized) return;
+  stored().initialized = true;
+  stored().info = collectDeviceInfo(window);
+  stored().info.runtimeVersion = stored().info.runtimeVersion.section(' ', 0, 0);
+}
+
+void DeviceInfo::set(const grivvet::DeviceInfo& info) {
+  stored().initialized = true;
+  stored().info = info;
+}
+
+QString DeviceInfo::os() { return stored().initialized ? stored().info.os : platformWord(); }
+QString DeviceInfo::osVersion() { return stored().info.osVersion; }
+QString DeviceInfo::runtimeVersion() { return stored().info.runtimeVersion; }
+std::optional<QString> DeviceInfo::locale() { return stored().info.locale; }
+
+double DeviceInfo::devicePixelRatio() {
+  const double r = stored().info.devicePixelRatio;
+  return r > 0 ? r : 1.0;
+}
+
+double DeviceInfo::screenWidth() { return stored().info.devicePixelRatio > 0 ? stored().info.windowWidth : 0; }
+double DeviceInfo::screenHeight() { return stored().info.devicePixelRatio > 0 ? stored().info.windowHeight : 0; }
+
+QString DeviceInfo::summary() {
+  return os() + " " + osVersion() + " | " + wholeNumber(screenWidth()) + "x" + wholeNumber(screenHeight()) +
+         " @" + oneDecimal(devicePixelRatio()) + "x | desktop";
+}
+
+nlohmann::ordered_json DeviceInfo::toMap() {
+  nlohmann::ordered_json map = nlohmann::ordered_json::object();
+  map["os"] = os().toStdString();
+  map["os_version"] = osVersion().toStdString();
+  map["qt_version"] = runtimeVersion().toStdString();
+  map["build_mode"] = "release";
+  map["screen"] = (wholeNumber(screenWidth()) + "x" + wholeNumber(screenHeight())).toStdString();
+  map["dpr"] = oneDecimal(devicePixelRatio()).toStdString();
+  map["locale"] = locale() ? nlohmann::ordered_json(locale()->toStdString()) : nlohmann::ordered_json();
+  return map;
+}
+
+}  // namespace grivvet::app

@@ -1,0 +1,110 @@
+// Character card sizing, styling and stat bars; a rendering for the gallery.
+#include "kit/widgets/character_card.h"
+
+#include "simulation/fighter.h"
+
+#include "kit_gallery.h"
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace grivvet::kit {
+namespace {
+
+TEST(CharacterCardTest, WidthAndBars) {
+  EXPECT_DOUBLE_EQ(characterCardWidth(1280), 256);
+  EXPECT_DOUBLE_EQ(1.62 * characterCardWidth(1280), 414.72);
+  EXPECT_DOUBLE_EQ(characterCardWidth(1000), 240);
+  EXPECT_DOUBLE_EQ(characterCardWidth(3200), 600);
+  EXPECT_DOUBLE_EQ(statBarFraction(10), 0.5);
+  EXPECT_DOUBLE_EQ(statBarFraction(20), 1);
+  EXPECT_DOUBLE_EQ(statBarFraction(35), 1);
+  EXPECT_DOUBLE_EQ(statBarFraction(-3), 0);
+}
+
+TEST(CharacterCardTest, SpeciesStyling) {
+  EXPECT_EQ(characterCardStyle(Species::bear, 3).pattern, BackgroundPattern::bamboo);
+  EXPECT_EQ(characterCardStyle(Species::bear, 3).theme.base, backgroundThemes()[1].base);
+  EXPECT_EQ(characterCardStyle(Species::lizard, 0).nameColor, QColor(0xFF6BFF6B));
+  EXPECT_EQ(characterCardStyle(Species::fox, 0).pattern, BackgroundPattern::swirl);
+  const CardStyle owl = characterCardStyle(Species::owl, 7);
+  EXPECT_EQ(owl.pattern, BackgroundPattern::checker);
+  EXPECT_EQ(owl.theme.base, backgroundThemes()[1].base);
+  EXPECT_EQ(owl.nameColor, QColor(Qt::white));
+}
+
+TEST(KitGallery, CharacterCards) {
+  loadGalleryFont();
+  ui::WidgetList cards;
+  int index = 0;
+  for (Species s : {Species::bear, Species::lizard, Species::fox, Species::owl}) {
+    auto fighter = std::make_shared<const Fighter>(Fighter::Init{.id = "f", .name = std::string(nameOf(s)) + "y", .species = s,
+                                                                .baseStats = {.health = 100, .attack = 12, .defense = 8, .speed = 16}});
+    const int i = index++;
+    cards.push_back(ReflectedCard::make({.builder = [fighter, i](ui::BuildContext&, bool hovered, bool reflection) {
+      return CharacterCard({.fighter = fighter, .index = i, .isHovered = hovered, .showShadow = !reflection});
+    }}));
+  }
+  ui::testing::UiHarness h(ui::ColoredBox(QColor(0xFF1A1A2E), ui::Align::make({.alignment = ui::Alignment::topCenter(),
+                                                                                 .child = ui::Padding::make({.padding = ui::EdgeInsets::all(30),
+                                                                                     .child = ui::Row({.mainAxisSize = ui::MainAxisSize::Min, .children = cards})})})),
+                           QSize(1280, 720));
+  h.pumpFor(0.5);
+  const QImage& img = h.pump();
+  saveGalleryImage(img, "kit_character_cards");
+  EXPECT_NE(img.pixelColor(190, 300), QColor(0xFF1A1A2E));
+}
+
+}  // namespace
+}  // namespace grivvet::kit
+
+#include "kit/widgets/animation_helpers.h"
+#include "kit/widgets/start_screen_visuals.h"
+
+namespace grivvet::kit {
+namespace {
+
+TEST(StartScreenTest, RowsAndFigures) {
+  const auto [front, back] = startScreenRows();
+  const std::vector<Species> expectedFront = {Species::lizard, Species::badger, Species::beetle, Species::frog, Species::wolf, Species::bear,
+                                              Species::hawk, Species::scorpion, Species::pangolin, Species::ram, Species::salamander};
+  const std::vector<Species> expectedBack = {Species::fox, Species::bat, Species::boar, Species::raccoon, Species::owl,
+                                             Species::otter, Species::crane, Species::chameleon, Species::moth};
+  EXPECT_EQ(front, expectedFront);
+  EXPECT_EQ(back, expectedBack);
+  const auto figures = startScreenFigures(1000, 200);
+  ASSERT_EQ(figures.size(), 20u);
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_TRUE(figures[i].backRow);
+  const auto bear = std::find_if(figures.begin(), figures.end(), [](const FigurePlacement& f) { return f.species == Species::bear; });
+  ASSERT_NE(bear, figures.end());
+  const double a = 0.55 * 200;
+  EXPECT_DOUBLE_EQ(bear->size, 1.15 * a);
+  EXPECT_DOUBLE_EQ(bear->bottom, 0);  // no jitter
+  EXPECT_DOUBLE_EQ(bear->left, 5 * 0.65 * a + (1000 - 11 * 0.65 * a) / 2 + (a - 1.15 * a) / 2);
+  // Within a row, higher figures come first.
+  for (std::size_t i = 10; i < figures.size(); ++i) EXPECT_GE(figures[i - 1].bottom, figures[i].bottom);
+}
+
+TEST(StartScreenTest, ScalesAndIntroProgress) {
+  const ParallaxScales wide = parallaxScales(2000, 1000);
+  EXPECT_DOUBLE_EQ(wide.nearCity, 2000.0 / 2752);
+  EXPECT_DOUBLE_EQ(wide.distantCity, 2000.0 / 1696);
+  std::vector<double> progress;
+  ui::testing::UiHarness h(ParallaxStartBackground::make({.onIntroProgress = [&](double p) { progress.push_back(p); }}), QSize(640, 360));
+  h.pumpFor(5.2);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+}
+
+TEST(KitGallery, StartScreen) {
+  loadGalleryFont();
+  ui::testing::UiHarness h(ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
+                                                          .title = ui::Center(AnimatedTitle::make())}),
+                           QSize(1280, 720));
+  h.pumpFor(5.5);
+  saveGalleryImage(h.pump(), "kit_start_screen");
+}
+
+}  // namespace
+}  // namespace grivvet::kit

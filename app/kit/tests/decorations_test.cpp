@@ -1,0 +1,140 @@
+// Particles, confetti, stat tooltips and pattern backgrounds.
+#include "kit/widgets/background_theme.h"
+#include "kit/widgets/particles_tooltip.h"
+
+#include "ui_test_support.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace grivvet::kit {
+namespace {
+
+using ui::testing::UiHarness;
+
+TEST(ParticlesTest, RecyclingKeepsSizeAndEntersAtTheEdge) {
+  std::mt19937 rng(7);
+  std::vector<OverlayParticle> petals = {makeOverlayParticle(ParticleType::petal, true, rng)};
+  petals[0].position = QPointF(0.5, 1.199);
+  petals[0].speed = 0.003;
+  const double size = petals[0].size;
+  const double phase = petals[0].phase;
+  advanceOverlayParticles(petals, ParticleType::petal, 0, rng);
+  EXPECT_DOUBLE_EQ(petals[0].position.y(), -0.1);
+  EXPECT_EQ(petals[0].size, size);
+  EXPECT_EQ(petals[0].phase, phase);
+  EXPECT_GE(petals[0].speed, 0.001);
+  std::vector<OverlayParticle> embers = {makeOverlayParticle(ParticleType::ember, true, rng)};
+  embers[0].position = QPointF(0.5, -0.199);
+  embers[0].speed = -0.004;
+  advanceOverlayParticles(embers, ParticleType::ember, 0, rng);
+  EXPECT_DOUBLE_EQ(embers[0].position.y(), 1.1);
+  EXPECT_LT(embers[0].speed, -0.002 + 1e-12);
+}
+
+TEST(ParticlesTest, SizesAndSpeedsStayInRange) {
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200; ++i) {
+    const auto e = makeOverlayParticle(ParticleType::ember, true, rng);
+    EXPECT_TRUE(e.size >= 2 && e.size < 6 && e.speed <= -0.002 && e.speed > -0.006 && e.opacity >= 0.5);
+    const auto p = makeOverlayParticle(ParticleType::petal, false, rng);
+    EXPECT_TRUE(p.size >= 4 && p.size < 10 && p.speed >= 0.001 && p.speed < 0.004);
+    EXPECT_DOUBLE_EQ(p.position.y(), -0.1);
+  }
+}
+
+TEST(ConfettiTest, StartsAtOriginsAndFalls) {
+  const ConfettiParticle p{.origin = {0.5, 0.25}, .velocity = {0.1, -0.2}, .color = Qt::red, .size = 6};
+  EXPECT_EQ(ConfettiPainter::positionOf(p, {200, 100}, 0, 4, 0.1), QPointF(100, 25));
+  // t = 0.5 × 4 = 2: x = 100 + 0.1·2·200, y = 25 + (−0.4 + 0.1·0.5·4)·100.
+  EXPECT_EQ(ConfettiPainter::positionOf(p, {200, 100}, 0.5, 4, 0.1), QPointF(140, 5));
+}
+
+TEST(StatTooltipTest, DescriptionsAndWrapping) {
+  auto child = ui::SizedBox::make({.width = 10, .height = 10});
+  EXPECT_EQ(PixelStatTooltip::wrap(child, "LUCK"), child);
+  EXPECT_NE(PixelStatTooltip::wrap(child, "LUCK", QString("Lucky.")), child);
+  EXPECT_NE(PixelStatTooltip::wrap(child, "HP"), child);
+  EXPECT_EQ(aetherStatDescription(12),
+            "Aether pool.\nFuels abilities\nand special moves.\nRegenerates 12\nper turn\n(2x SPD + DEF).");
+}
+
+TEST(StatTooltipTest, Placement) {
+  const QSizeF screen(1280, 720);
+  EXPECT_EQ(PixelStatTooltip::placement(QRectF(400, 300, 40, 20), screen), QPointF(330, 214));
+  // Near the top: below the stat.
+  EXPECT_EQ(PixelStatTooltip::placement(QRectF(400, 50, 40, 20), screen), QPointF(330, 76));
+  // Near the right edge: the box ends 8 from it; near the left: 8 from it.
+  EXPECT_EQ(PixelStatTooltip::placement(QRectF(1260, 300, 20, 20), screen).x(), 1092);
+  EXPECT_EQ(PixelStatTooltip::placement(QRectF(0, 300, 20, 20), screen).x(), 8);
+}
+
+TEST(StatTooltipTest, TapShowsThreeSecondsATapOnTheStatOnlyDismisses) {
+  auto home = ui::PageRoute::make({.builder = [](ui::BuildContext&) {
+    return ui::Stack::make({.children = {ui::Positioned::make(
+                                {.left = 100, .top = 150,
+                                 .child = PixelStatTooltip::wrap(ui::ColoredBox(Qt::blue, ui::SizedBox::make({.width = 40, .height = 20})), "HP")})}});
+  }});
+  UiHarness h(ui::Navigator::make({.initialRoute = home}), QSize(400, 300));
+  auto tooltipShown = [&] { return qAlpha(h.pump().pixel(60, 100)) > 0; };  // inside the box above the stat
+  EXPECT_FALSE(tooltipShown());
+  h.tap({120, 160});
+  h.pumpFor(0.2);
+  EXPECT_TRUE(tooltipShown());
+  // A tap on the stat itself only dismisses.
+  h.tap({120, 160});
+  h.pumpFor(0.3);
+  EXPECT_FALSE(tooltipShown());
+  h.tap({120, 160});
+  h.pumpFor(0.2);
+  EXPECT_TRUE(tooltipShown());
+  // Gone by itself after 3 s and the fade.
+  h.timers.advance(std::chrono::milliseconds(3000));
+  h.pumpFor(0.3);
+  EXPECT_FALSE(tooltipShown());
+}
+
+QImage pattern(BackgroundPattern p, double offset, std::optional<BlendMode> blend = std::nullopt) {
+  QImage img(320, 200, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter painter(&img);
+  BackgroundTheme theme{Qt::black, QColor(255, 255, 255, 255), QColor(255, 0, 0, 255)};
+  paintBackgroundPattern(painter, img.size(), p, theme, offset, blend);
+  return img;
+}
+
+TEST(BackgroundTest, ThemesPatternsAndDirection) {
+  ASSERT_EQ(backgroundThemes().size(), 6u);
+  EXPECT_EQ(backgroundThemes()[5].base, QColor(0xFF1A1A2E));
+  EXPECT_EQ(backgroundThemes()[0].primary.alpha(), 0x1A);
+  // The checkerboard loops seamlessly; −0.25 wraps to 0.75.
+  EXPECT_EQ(pattern(BackgroundPattern::checker, 0), pattern(BackgroundPattern::checker, 1));
+  EXPECT_EQ(pattern(BackgroundPattern::checker, -0.25), pattern(BackgroundPattern::checker, 0.75));
+  EXPECT_NE(pattern(BackgroundPattern::checker, 0.125), pattern(BackgroundPattern::checker, -0.125));
+  // At offset 1/8 the board has moved 20 px right and down: the cell at (0, 0) starts at 20.
+  const QImage moved = pattern(BackgroundPattern::checker, 0.125);
+  EXPECT_EQ(moved.pixelColor(25, 25), QColor(Qt::white));
+  EXPECT_EQ(moved.pixelColor(105, 25), QColor(Qt::transparent));
+  // Every pattern paints something and an empty area fails nothing.
+  for (int i = 0; i < kBackgroundPatternCount; ++i) {
+    EXPECT_NE(pattern(BackgroundPattern(i), 0.3), QImage(320, 200, QImage::Format_ARGB32_Premultiplied)) << i;
+    QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&none);
+    paintBackgroundPattern(p, QSizeF(0, 0), BackgroundPattern(i), backgroundThemes()[0], 0.3, BlendMode::Screen);
+  }
+}
+
+TEST(BackgroundTest, WithoutBaseTheContentShowsThrough) {
+  UiHarness h(ui::ColoredBox(Qt::red, AnimatedBackground::make({.theme = backgroundThemes()[0],
+                                                                .pattern = BackgroundPattern::stars,
+                                                                .paintBase = false})),
+              QSize(200, 200));
+  const QImage& img = h.pump();
+  EXPECT_EQ(img.pixelColor(150, 10).red(), 255);
+  UiHarness based(AnimatedBackground::make({.theme = backgroundThemes()[0], .pattern = BackgroundPattern::stars}), QSize(200, 200));
+  EXPECT_NEAR(based.pump().pixelColor(150, 10).blue(), 0xA1, 40);
+}
+
+}  // namespace
+}  // namespace grivvet::kit

@@ -1,0 +1,50 @@
+#include "kit/utils/kit_services.h"
+
+#include "assets/asset_bundle.h"
+#include "grivvet/ui/framework.h"
+#include "core/services/asset_delivery_service.h"
+
+#include <QHash>
+
+namespace grivvet::kit {
+namespace {
+KitSound::Player& player() {
+  static KitSound::Player p;
+  return p;
+}
+QHash<QString, QImage>& images() {
+  static QHash<QString, QImage> cache;
+  return cache;
+}
+}  // namespace
+
+void KitSound::setPlayer(Player p) { player() = std::move(p); }
+
+void KitSound::play(const QString& name, const SfxOptions& options) {
+  try {
+    if (player()) player()(name, options);
+  } catch (...) {
+    // A sound failure never stops the action.
+  }
+}
+
+QImage KitImages::get(const QString& assetPath) {
+  auto it = images().constFind(assetPath);
+  if (it != images().constEnd()) return *it;
+  // Through the app's one asset reader, which also remembers what is absent.
+  const auto bytes = app::AssetDeliveryService::instance().loadAssetBytes(assetPath);
+  QImage img = bytes ? decodeImage(*bytes) : QImage();
+  if (!img.isNull()) images().insert(assetPath, img);
+  return img;
+}
+
+void KitImages::put(const QString& assetPath, QImage image) { images().insert(assetPath, std::move(image)); }
+
+void KitImages::clear() { images().clear(); }
+
+const ui::GlobalKey& DebugScreenshotServer::boundaryKey() {
+  static const ui::GlobalKey* key = new ui::GlobalKey();
+  return *key;
+}
+
+}  // namespace grivvet::kit

@@ -1,0 +1,248 @@
+#include "kit/widgets/background_theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <numbers>
+
+namespace grivvet::kit {
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+
+double wrapped(double v) { return v - std::floor(v); }
+
+void setBlend(QPainter& p, std::optional<BlendMode> blend) {
+  if (!blend) return;
+  if (auto mode = compositionModeOf(*blend)) p.setCompositionMode(*mode);
+}
+
+void checker(QPainter& p, QSizeF s, QColor c, double v, bool diamond) {
+  const double cell = 80;
+  if (diamond) {
+    p.translate(s.width() / 2, s.height() / 2);
+    p.rotate(45);
+    p.translate(-s.width() / 2, -s.height() / 2);
+  }
+  p.translate(v * 2 * cell, v * 2 * cell);
+  const int cols = int(std::ceil(s.width() / cell)), rows = int(std::ceil(s.height() / cell));
+  QPainterPath path;
+  for (int i = -10; i <= rows + 9; ++i) {
+    for (int j = -10; j <= cols + 9; ++j) {
+      if ((i + j) % 2 == 0) path.addRect(QRectF(cell * j, cell * i, cell, cell));
+    }
+  }
+  p.fillPath(path, c);
+}
+
+void sunburst(QPainter& p, QSizeF s, QColor c, double angle, int n) {
+  const QPointF centre(s.width() / 2, s.height() / 2);
+  p.translate(centre);
+  p.rotate(angle * 180 / kPi);
+  p.translate(-centre);
+  const double R = std::hypot(s.width(), s.height());
+  QPainterPath path;
+  for (int k = 0; k < n; ++k) {
+    const double a0 = k * 2 * kPi / n, a1 = (k + 0.5) * 2 * kPi / n;
+    path.moveTo(centre);
+    path.lineTo(centre + QPointF(std::cos(a0), std::sin(a0)) * R);
+    path.lineTo(centre + QPointF(std::cos(a1), std::sin(a1)) * R);
+    path.closeSubpath();
+  }
+  p.fillPath(path, c);
+}
+
+void circles(QPainter& p, QSizeF s, QColor secondary, double v) {
+  p.translate(v * 160, v * 160);
+  const int cols = int(std::ceil(s.width() / 88)), rows = int(std::ceil(s.height() / 88));
+  p.setPen(Qt::NoPen);
+  p.setBrush(secondary);
+  for (int i = -4; i <= rows + 3; ++i) {
+    for (int j = -4; j <= cols + 3; ++j) {
+      if (((i + j) % 2 + 2) % 2 != 1) continue;
+      const QPointF c(100 * j + 32 * std::sin(11.0 * i), 100 * i + 32 * std::cos(7.0 * j));
+      const double r = 20 * (0.8 + 0.4 * std::sin(0.5 * (i + j)));
+      p.drawEllipse(c, r, r);
+    }
+  }
+}
+
+void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
+  p.translate(v * 200, v * 200);
+  const int cols = int(std::ceil(s.width() / 100)), rows = int(std::ceil(s.height() / 100));
+  QPainterPath path;
+  for (int i = -4; i <= rows + 3; ++i) {
+    for (int j = -4; j <= cols + 3; ++j) {
+      if ((i + j) % 2 != 0) continue;
+      const double R = 20 * (1 + 0.4 * std::cos(i * j + 2 * kPi * offset));
+      for (int k = 0; k < 10; ++k) {
+        const double a = k * kPi / 5 - kPi / 2;
+        const double d = k % 2 == 0 ? R : 0.4 * R;
+        const QPointF pt(100 * j + std::cos(a) * d, 100 * i + std::sin(a) * d);
+        if (k == 0) path.moveTo(pt); else path.lineTo(pt);
+      }
+      path.closeSubpath();
+    }
+  }
+  p.fillPath(path, c);
+}
+
+void bamboo(QPainter& p, QSizeF s, QColor c, double v) {
+  p.translate(v * 160, 0);
+  const int cols = int(std::ceil(s.width() / 40));
+  QColor node = c;
+  node.setAlphaF(0.3);
+  for (int i = -4; i <= cols + 3; ++i) {
+    if (i % 3 != 0) continue;
+    p.fillRect(QRectF(40 * i, 0, 16, s.height()), c);
+    p.setPen(QPen(node, 4));
+    for (double y = 0; y < s.height(); y += 100) p.drawLine(QPointF(40 * i, y), QPointF(40 * i + 16, y));
+  }
+}
+
+void scales(QPainter& p, QSizeF s, QColor c, double v) {
+  p.translate(v * 100, v * 50);
+  const int rows = int(std::ceil(s.height() / 30)), cols = int(std::ceil(s.width() / 50));
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  for (int i = -4; i <= rows + 3; ++i) {
+    for (int j = -4; j <= cols + 3; ++j) {
+      const double x0 = 50 * j + ((i % 2 != 0) ? 25 : 0), y0 = 30 * i;
+      QPainterPath path(QPointF(x0, y0));
+      path.quadTo(QPointF(x0 + 25, y0 + 50), QPointF(x0 + 50, y0));
+      path.closeSubpath();
+      p.drawPath(path);
+    }
+  }
+}
+
+void swirl(QPainter& p, QSizeF s, QColor c, double v) {
+  p.translate(v * 200, v * 200);
+  p.setPen(QPen(c, 2));
+  p.setBrush(Qt::NoBrush);
+  for (double x = -200; x < s.width() + 200; x += 200) {
+    for (double y = -200; y < s.height() + 200; y += 200) {
+      QPainterPath path;
+      for (int k = 0; k < 63; ++k) {
+        const double theta = 0.2 * k;
+        const QPointF pt(x + std::cos(theta) * (10 + 5 * theta), y + std::sin(theta) * (10 + 5 * theta));
+        if (k == 0) path.moveTo(pt); else path.lineTo(pt);
+      }
+      p.drawPath(path);
+    }
+  }
+}
+}  // namespace
+
+const std::vector<BackgroundTheme>& backgroundThemes() {
+  static const std::vector<BackgroundTheme> themes = {
+      {QColor(0xFF0D47A1), QColor::fromRgba(0x1A00E5FF), QColor::fromRgba(0x1A00B0FF)},
+      {QColor(0xFFB71C1C), QColor::fromRgba(0x1AFF5252), QColor::fromRgba(0x1AFF8A80)},
+      {QColor(0xFF212121), QColor::fromRgba(0x1AFFAB40), QColor::fromRgba(0x1AFFD740)},
+      {QColor(0xFF311B92), QColor::fromRgba(0x1A69F0AE), QColor::fromRgba(0x1A00E676)},
+      {QColor(0xFF1B5E20), QColor::fromRgba(0x1ACDDC39), QColor::fromRgba(0x1AEEFF41)},
+      {QColor(0xFF1A1A2E), QColor::fromRgba(0x1AFF4081), QColor::fromRgba(0x1AEA80FC)},
+  };
+  return themes;
+}
+
+void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern, const BackgroundTheme& theme,
+                            double offset, std::optional<BlendMode> blend) {
+  if (size.width() <= 0 || size.height() <= 0) return;
+  const double v = wrapped(offset);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  switch (pattern) {
+    case BackgroundPattern::checker:
+    case BackgroundPattern::diamond:
+      setBlend(painter, blend);
+      checker(painter, size, theme.primary, v, pattern == BackgroundPattern::diamond);
+      break;
+    case BackgroundPattern::sunburst:
+      setBlend(painter, blend);
+      sunburst(painter, size, theme.primary, 2 * kPi * offset, 12);
+      break;
+    case BackgroundPattern::circles:
+      setBlend(painter, blend);
+      circles(painter, size, theme.secondary, v);
+      break;
+    case BackgroundPattern::stars:
+      stars(painter, size, theme.primary, v, offset);
+      break;
+    case BackgroundPattern::bamboo:
+      bamboo(painter, size, theme.primary, v);
+      break;
+    case BackgroundPattern::scales:
+      setBlend(painter, blend);
+      scales(painter, size, theme.primary, v);
+      break;
+    case BackgroundPattern::swirl:
+      setBlend(painter, blend);
+      swirl(painter, size, theme.primary, v);
+      break;
+  }
+  painter.restore();
+}
+
+void SunburstPainter::paint(QPainter& painter, QSizeF size) {
+  if (size.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  setBlend(painter, blend_);
+  sunburst(painter, size, color_, angle_, rays_);
+  painter.restore();
+}
+
+bool SunburstPainter::shouldRepaint(const CustomPainter& old) const {
+  const auto* o = dynamic_cast<const SunburstPainter*>(&old);
+  return !o || o->angle_ != angle_ || o->color_ != color_;
+}
+
+namespace {
+
+class PatternPainter final : public ui::CustomPainter {
+ public:
+  PatternPainter(AnimatedBackground::Args args, ui::Animation* clock) : args_(std::move(args)), clock_(clock) {
+    repaintSignal = clock;
+  }
+  void paint(QPainter& painter, QSizeF size) override {
+    paintBackgroundPattern(painter, size, args_.pattern, args_.theme, clock_->value() * args_.direction, args_.blendMode);
+  }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    const auto* o = dynamic_cast<const PatternPainter*>(&old);
+    return !o || o->args_.pattern != args_.pattern || o->args_.theme.primary != args_.theme.primary ||
+           o->args_.direction != args_.direction || o->args_.blendMode != args_.blendMode;
+  }
+
+ private:
+  AnimatedBackground::Args args_;
+  ui::Animation* clock_;
+};
+
+class AnimatedBackgroundState final : public ui::StateOf<AnimatedBackground> {
+ public:
+  void initState() override {
+    clock_ = std::make_unique<ui::AnimationController>(context(), 30.0);
+    clock_->repeat();
+  }
+  void dispose() override {
+    if (clock_) clock_->dispose();
+  }
+  ui::WidgetPtr build(ui::BuildContext&) override {
+    const auto& a = widget().args;
+    ui::WidgetPtr pattern = ui::CustomPaint::make(
+        {.painter = std::make_shared<PatternPainter>(a, clock_.get()), .child = ui::SizedBox::expand()});
+    if (a.paintBase) pattern = ui::ColoredBox(a.theme.base, pattern);
+    return ui::RepaintBoundary::make(pattern);
+  }
+
+ private:
+  std::unique_ptr<ui::AnimationController> clock_;
+};
+
+}  // namespace
+
+std::shared_ptr<ui::State> AnimatedBackground::createState() const { return std::make_shared<AnimatedBackgroundState>(); }
+
+}  // namespace grivvet::kit

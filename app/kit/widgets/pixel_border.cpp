@@ -1,0 +1,151 @@
+#include "kit/widgets/pixel_border.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace grivvet::kit {
+
+ui::EdgeInsets PixelBorder::dimensions() const { return ui::EdgeInsets::all(strokeWidth); }
+
+std::vector<QPointF> PixelBorder::cornerProfile(double r, double s) {
+  std::vector<QPointF> pts;
+  if (r <= 0 || s <= 0) return pts;
+  const int n = static_cast<int>(std::ceil(r / s));
+  pts.reserve(n + 1);
+  pts.emplace_back(0, r);
+  for (int j = 1; j <= n; ++j) {
+    const double x = std::min(j * s, r);
+    const double under = std::max(0.0, r * r - x * x);
+    // Heights round up to whole steps so the stairs never cut inside the circle.
+    double y = std::ceil(std::sqrt(under) / s - 1e-9) * s;
+    if (j == n) y = 0;
+    pts.emplace_back(x, y);
+  }
+  return pts;
+}
+
+QPainterPath PixelBorder::getOuterPath(const QRectF& rect) const {
+  QPainterPath path;
+  const double L = rect.left(), T = rect.top(), R = rect.right(), B = rect.bottom();
+  const double shortest = std::min(R - L, B - T);
+  if (shortest < 2 * strokeWidth || shortest <= 0) return path;
+  const double r = std::clamp(cornerRadius, 0.0, shortest / 2);
+  double s = std::clamp(step, 0.0, std::max(r, 0.0));
+  if (s <= 0 && r > 0) s = 1;
+  if (r <= 0) {
+    path.addRect(rect);
+    return path;
+  }
+  const auto p = cornerProfile(r, s);
+  const int n = static_cast<int>(p.size()) - 1;
+  path.moveTo(L + r, T);
+  path.lineTo(R - r, T);
+  double cx = R - r, cy = T + r;
+  for (int k = 1; k <= n; ++k) {
+    path.lineTo(cx + p[k].x(), cy - p[k - 1].y());
+    path.lineTo(cx + p[k].x(), cy - p[k].y());
+  }
+  path.lineTo(R, B - r);
+  cx = R - r, cy = B - r;
+  for (int k = n; k >= 1; --k) {
+    path.lineTo(cx + p[k].x(), cy + p[k - 1].y());
+    path.lineTo(cx + p[k - 1].x(), cy + p[k - 1].y());
+  }
+  path.lineTo(L + r, B);
+  cx = L + r, cy = B - r;
+  for (int k = 1; k <= n; ++k) {
+    path.lineTo(cx - p[k].x(), cy + p[k - 1].y());
+    path.lineTo(cx - p[k].x(), cy + p[k].y());
+  }
+  path.lineTo(L, T + r);
+  cx = L + r, cy = T + r;
+  for (int k = n; k >= 1; --k) {
+    path.lineTo(cx - p[k].x(), cy - p[k - 1].y());
+    path.lineTo(cx - p[k - 1].x(), cy - p[k - 1].y());
+  }
+  path.lineTo(L + r, T);
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath PixelBorder::getInnerPath(const QRectF& rect) const {
+  return getOuterPath(rect.adjusted(strokeWidth, strokeWidth, -strokeWidth, -strokeWidth));
+}
+
+void PixelBorder::paint(QPainter& painter, const QRectF& rect) const {
+  if (strokeWidth <= 0) return;
+  const QPainterPath path = getOuterPath(rect);
+  if (path.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QPen pen(color, strokeWidth);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(path);
+  painter.restore();
+}
+
+PixelBorder PixelBorder::scale(double t) const {
+  return {step * t, cornerRadius * t, color, strokeWidth * t};
+}
+
+PixelBorder PixelBorder::copyWith(std::optional<ui::BorderSide> side) const {
+  PixelBorder b = *this;
+  if (side) {
+    b.color = side->color;
+    b.strokeWidth = side->width;
+  }
+  return b;
+}
+
+void PixelDecoration::paintBackground(QPainter& painter, const QRectF& rect) const {
+  const QPainterPath outer = border.getOuterPath(rect);
+  if (outer.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(Qt::NoPen);
+  for (const ui::BoxShadow& s : shadows) {
+    painter.setBrush(s.color);
+    painter.drawPath(outer.translated(s.offset));
+  }
+  if (color) {
+    painter.setBrush(*color);
+    painter.drawPath(outer);
+  }
+  painter.restore();
+}
+
+void PixelDecoration::paintForeground(QPainter& painter, const QRectF& rect) const { border.paint(painter, rect); }
+
+void RenderPixelDecoratedBox::paint(ui::PaintContext& context, QPointF offset) {
+  const QRectF rect(offset, size());
+  decoration.paintBackground(context.painter(), rect);
+  paintChildren(context, offset);
+  decoration.paintForeground(context.painter(), rect);
+}
+
+void PixelDecoratedBox::apply(RenderPixelDecoratedBox& r) const {
+  if (ui::assignIfChanged(r.decoration, decoration)) r.markNeedsPaint();
+}
+
+ui::WidgetPtr PixelFrame::build(ui::BuildContext&) const {
+  ui::EdgeInsets pad = args.padding;
+  if (args.padByBorder) {
+    const ui::EdgeInsets d = args.decoration.border.dimensions();
+    pad = {pad.left + d.left, pad.top + d.top, pad.right + d.right, pad.bottom + d.bottom};
+  }
+  ui::WidgetPtr inner = args.child;
+  if (inner && args.alignment) inner = ui::Align::make({.alignment = *args.alignment, .child = inner});
+  if (pad != ui::EdgeInsets{}) inner = ui::Padding::make({.padding = pad, .child = inner});
+  ui::WidgetPtr box = PixelDecoratedBox::make({.decoration = args.decoration, .child = inner});
+  if (args.constraints) box = ui::ConstrainedBox::make({.constraints = *args.constraints, .child = box});
+  if (args.width >= 0 || args.height >= 0) {
+    box = ui::SizedBox::make({.width = args.width, .height = args.height, .child = box});
+  }
+  return box;
+}
+
+}  // namespace grivvet::kit

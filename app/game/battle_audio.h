@@ -15,88 +15,80 @@
 namespace grivvet::game {
 
 class BattleAudio : public fx::FxAudio {
-public:
-    // playSfx(name, volume) of FxAudio plays at that absolute volume; this one at the
-    // effect-volume setting times the multiplier.
-    virtual void playSfxScaled(const QString& name, double volumeMultiplier) = 0;
-    // A file outside the bundle (a loose cue), at effect volume times gain.
-    virtual void playFileSfx(const QString& path, double gain) = 0;
-    // A loop from an absolute file path (when it exists) or an effect name.
-    virtual std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) = 0;
-    // A handle that plays nothing and is already stopped.
-    virtual std::shared_ptr<fx::FxLoopHandle> silentLoop() = 0;
-    virtual void playBgm(const QString& name) = 0;
-    virtual void playAmbient(const QString& name) = 0;
-    virtual void stopAmbient() = 0;
-    virtual void stopDroneLoop() = 0;
-    virtual void preloadSfx(const QStringList& names) = 0;
+ public:
+  // playSfx(name, volume) of FxAudio plays at that absolute volume; this one at the
+  // effect-volume setting times the multiplier.
+  virtual void playSfxScaled(const QString& name, double volumeMultiplier) = 0;
+  // A file outside the bundle (a loose cue), at effect volume times gain.
+  virtual void playFileSfx(const QString& path, double gain) = 0;
+  // A loop from an absolute file path (when it exists) or an effect name.
+  virtual std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) = 0;
+  // A handle that plays nothing and is already stopped.
+  virtual std::shared_ptr<fx::FxLoopHandle> silentLoop() = 0;
+  virtual void playBgm(const QString& name) = 0;
+  virtual void playAmbient(const QString& name) = 0;
+  virtual void stopAmbient() = 0;
+  virtual void stopDroneLoop() = 0;
+  virtual void preloadSfx(const QStringList& names) = 0;
 
-    std::shared_ptr<fx::FxLoopHandle> loopSfx(const QString& file, double volume) override
-    {
-        return startLoop(file, volume);
-    }
+  std::shared_ptr<fx::FxLoopHandle> loopSfx(const QString& file, double volume) override {
+    return startLoop(file, volume);
+  }
 };
 
 // Records what was asked; plays nothing.
 class RecordingBattleAudio : public BattleAudio {
-public:
-    struct Call {
-        QString kind;  // "sfx", "sfxScaled", "file", "loop", "bgm", "ambient", "stopAmbient", ...
-        QString name;
-        double volume = 1.0;
-    };
-    class Loop : public fx::FxLoopHandle {
-    public:
-        void stop() override { stopped = true; }
-        bool stopped = false;
-    };
+ public:
+  struct Call {
+    QString kind;  // "sfx", "sfxScaled", "file", "loop", "bgm", "ambient", "stopAmbient", ...
+    QString name;
+    double volume = 1.0;
+  };
+  class Loop : public fx::FxLoopHandle {
+   public:
+    void stop() override { stopped = true; }
+    bool stopped = false;
+  };
 
-    void playSfx(const QString& file, double volume) override { calls.push_back({"sfx", file, volume}); }
-    void playSfxScaled(const QString& name, double m) override
-    {
-        calls.push_back({"sfxScaled", name, m});
-    }
-    void playFileSfx(const QString& path, double gain) override
-    {
-        calls.push_back({"file", path, gain});
-    }
-    std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override
-    {
-        calls.push_back({"loop", source, gain});
-        return std::make_shared<Loop>();
-    }
-    std::shared_ptr<fx::FxLoopHandle> silentLoop() override
-    {
-        auto loop = std::make_shared<Loop>();
-        loop->stopped = true;
-        return loop;
-    }
-    void playBgm(const QString& name) override { calls.push_back({"bgm", name, 1.0}); }
-    void playAmbient(const QString& name) override { calls.push_back({"ambient", name, 1.0}); }
-    void stopAmbient() override { calls.push_back({"stopAmbient", {}, 1.0}); }
-    void stopDroneLoop() override { calls.push_back({"stopDrone", {}, 1.0}); }
-    void preloadSfx(const QStringList& names) override
-    {
-        calls.push_back({"preload", names.join(','), 1.0});
-    }
+  void playSfx(const QString& file, double volume) override {
+    calls.push_back({"sfx", file, volume});
+  }
+  void playSfxScaled(const QString& name, double m) override {
+    calls.push_back({"sfxScaled", name, m});
+  }
+  void playFileSfx(const QString& path, double gain) override {
+    calls.push_back({"file", path, gain});
+  }
+  std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
+    calls.push_back({"loop", source, gain});
+    return std::make_shared<Loop>();
+  }
+  std::shared_ptr<fx::FxLoopHandle> silentLoop() override {
+    auto loop = std::make_shared<Loop>();
+    loop->stopped = true;
+    return loop;
+  }
+  void playBgm(const QString& name) override { calls.push_back({"bgm", name, 1.0}); }
+  void playAmbient(const QString& name) override { calls.push_back({"ambient", name, 1.0}); }
+  void stopAmbient() override { calls.push_back({"stopAmbient", {}, 1.0}); }
+  void stopDroneLoop() override { calls.push_back({"stopDrone", {}, 1.0}); }
+  void preloadSfx(const QStringList& names) override {
+    calls.push_back({"preload", names.join(','), 1.0});
+  }
 
-    // Names of the one-shot sounds played (any kind of one-shot), in order.
-    QStringList played() const
-    {
-        QStringList out;
-        for (const auto& c : calls)
-            if (c.kind == "sfx" || c.kind == "sfxScaled" || c.kind == "file")
-                out << c.name;
-        return out;
-    }
-    std::optional<Call> lastOf(const QString& name) const
-    {
-        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-            if (it->name == name)
-                return *it;
-        return std::nullopt;
-    }
-    std::vector<Call> calls;
+  // Names of the one-shot sounds played (any kind of one-shot), in order.
+  QStringList played() const {
+    QStringList out;
+    for (const auto& c : calls)
+      if (c.kind == "sfx" || c.kind == "sfxScaled" || c.kind == "file") out << c.name;
+    return out;
+  }
+  std::optional<Call> lastOf(const QString& name) const {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+      if (it->name == name) return *it;
+    return std::nullopt;
+  }
+  std::vector<Call> calls;
 };
 
 }  // namespace grivvet::game

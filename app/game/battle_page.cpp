@@ -4,16 +4,13 @@
 
 namespace grivvet::game {
 
-ui::WidgetPtr battlePage(BattleGame& scene, BattlePageOverlays overlays)
-{
-    std::map<QString, ui::GameWidget::OverlayBuilder> builders;
-    if (overlays.hud)
-        builders.emplace(QStringLiteral("hud"), std::move(overlays.hud));
-    if (overlays.victory)
-        builders.emplace(QStringLiteral("victory"), std::move(overlays.victory));
-    return ui::GameWidget::make({.game = &scene,
-                                 .overlayBuilders = std::move(builders),
-                                 .initialActiveOverlays = {QStringLiteral("hud")}});
+ui::WidgetPtr battlePage(BattleGame& scene, BattlePageOverlays overlays) {
+  std::map<QString, ui::GameWidget::OverlayBuilder> builders;
+  if (overlays.hud) builders.emplace(QStringLiteral("hud"), std::move(overlays.hud));
+  if (overlays.victory) builders.emplace(QStringLiteral("victory"), std::move(overlays.victory));
+  return ui::GameWidget::make({.game = &scene,
+                               .overlayBuilders = std::move(builders),
+                               .initialActiveOverlays = {QStringLiteral("hud")}});
 }
 
 }  // namespace grivvet::game

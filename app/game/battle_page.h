@@ -14,8 +14,8 @@ namespace grivvet::game {
 class BattleGame;
 
 struct BattlePageOverlays {
-    ui::GameWidget::OverlayBuilder hud;
-    ui::GameWidget::OverlayBuilder victory;
+  ui::GameWidget::OverlayBuilder hud;
+  ui::GameWidget::OverlayBuilder victory;
 };
 
 // The scene must outlive the widget.

@@ -22,9 +22,9 @@ class ShaderSprite;
 // The frames of a fighter's poses as its view cut them from the cached art (idle sheet of 8 x 8
 // cells, one frame for each other pose; a pose whose art is missing shows idle's frames).
 struct FighterFrames {
-    std::vector<Sprite> idle;
-    std::vector<std::pair<QString, Sprite>> poses;  // pose name -> its one frame
-    const Sprite* firstOf(const QString& pose) const;
+  std::vector<Sprite> idle;
+  std::vector<std::pair<QString, Sprite>> poses;  // pose name -> its one frame
+  const Sprite* firstOf(const QString& pose) const;
 };
 FighterFrames fighterFramesOf(const FighterComponent& fighter);
 
@@ -34,21 +34,21 @@ FighterFrames fighterFramesOf(const FighterComponent& fighter);
 int warmFighterGlowMasks(const FighterComponent& fighter);
 
 class BattlePreloader {
-public:
-    using PreloadSfx = std::function<void(const QStringList&)>;
+ public:
+  using PreloadSfx = std::function<void(const QStringList&)>;
 
-    // Waits for the timeline store's load when one was started; preloads both fighters' species
-    // art and ability sounds; warms each distinct world shader once; warms both cast glows; logs
-    // "[BATTLE-PRELOAD] battle <species> vs <species> shaders=<count> ready in <ms> ms".
-    static QCoro::Task<> preloadBattle(PreloadSfx preloadSfx, FighterComponent* left,
-                                       FighterComponent* right,
-                                       std::vector<ShaderSprite*> shaderSprites);
-    // The species poses into the image cache and the sound files of the fighter's abilities.
-    static void preloadFighter(const FighterComponent& fighter, const PreloadSfx& preloadSfx);
-    // The masks of the first charge and cast frames at the cell count of the fighter's width.
-    static void warmCastGlow(const FighterComponent& fighter);
-    // The sound files of an ability's cues, in the table's slot order.
-    static QStringList abilitySounds(const QString& abilityId);
+  // Waits for the timeline store's load when one was started; preloads both fighters' species
+  // art and ability sounds; warms each distinct world shader once; warms both cast glows; logs
+  // "[BATTLE-PRELOAD] battle <species> vs <species> shaders=<count> ready in <ms> ms".
+  static QCoro::Task<> preloadBattle(PreloadSfx preloadSfx, FighterComponent* left,
+                                     FighterComponent* right,
+                                     std::vector<ShaderSprite*> shaderSprites);
+  // The species poses into the image cache and the sound files of the fighter's abilities.
+  static void preloadFighter(const FighterComponent& fighter, const PreloadSfx& preloadSfx);
+  // The masks of the first charge and cast frames at the cell count of the fighter's width.
+  static void warmCastGlow(const FighterComponent& fighter);
+  // The sound files of an ability's cues, in the table's slot order.
+  static QStringList abilitySounds(const QString& abilityId);
 };
 
 }  // namespace grivvet::game

@@ -7,43 +7,38 @@
 namespace grivvet::game {
 
 bool OvergrowthTracker::onLog(const BattleLog& log, const std::string& p1Id,
-                              const std::string& p2Id)
-{
-    if (log.success && !log.isCooldownSkip) {
-        const auto ability = BattleAction::findByName(log.actionName);
-        if (ability && ability->id == "heartwood_rite") {
-            const std::string& target = log.fighterId == p1Id ? p2Id : p1Id;
-            if (!castTurn_.count(target)) {
-                castTurn_[target] = log.turn;
-                lastCountedTurn_[target] = log.turn;
-                layers_[target] = 0;
-            }
-            return true;
-        }
+                              const std::string& p2Id) {
+  if (log.success && !log.isCooldownSkip) {
+    const auto ability = BattleAction::findByName(log.actionName);
+    if (ability && ability->id == "heartwood_rite") {
+      const std::string& target = log.fighterId == p1Id ? p2Id : p1Id;
+      if (!castTurn_.count(target)) {
+        castTurn_[target] = log.turn;
+        lastCountedTurn_[target] = log.turn;
+        layers_[target] = 0;
+      }
+      return true;
     }
-    auto cast = castTurn_.find(log.fighterId);
-    if (cast == castTurn_.end() || cast->second >= log.turn ||
-        lastCountedTurn_[log.fighterId] == log.turn)
-        return false;
-    lastCountedTurn_[log.fighterId] = log.turn;
-    ++layers_[log.fighterId];
+  }
+  auto cast = castTurn_.find(log.fighterId);
+  if (cast == castTurn_.end() || cast->second >= log.turn ||
+      lastCountedTurn_[log.fighterId] == log.turn)
     return false;
+  lastCountedTurn_[log.fighterId] = log.turn;
+  ++layers_[log.fighterId];
+  return false;
 }
 
-int OvergrowthTracker::layersOn(const std::string& fighterId) const
-{
-    if (!castTurn_.count(fighterId))
-        return 0;
-    auto it = layers_.find(fighterId);
-    return std::max(1, it == layers_.end() ? 1 : it->second);
+int OvergrowthTracker::layersOn(const std::string& fighterId) const {
+  if (!castTurn_.count(fighterId)) return 0;
+  auto it = layers_.find(fighterId);
+  return std::max(1, it == layers_.end() ? 1 : it->second);
 }
 
-int OvergrowthTracker::maxLayers() const
-{
-    int best = 0;
-    for (const auto& [id, turn] : castTurn_)
-        best = std::max(best, layersOn(id));
-    return best;
+int OvergrowthTracker::maxLayers() const {
+  int best = 0;
+  for (const auto& [id, turn] : castTurn_) best = std::max(best, layersOn(id));
+  return best;
 }
 
 }  // namespace grivvet::game

@@ -25,144 +25,120 @@ namespace grivvet::game {
 
 namespace {
 // Every font handed over stays alive for the run: rows and texts keep a plain pointer to it.
-std::vector<std::shared_ptr<const BitmapFont>>& appFonts()
-{
-    static std::vector<std::shared_ptr<const BitmapFont>> fonts;
-    return fonts;
+std::vector<std::shared_ptr<const BitmapFont>>& appFonts() {
+  static std::vector<std::shared_ptr<const BitmapFont>> fonts;
+  return fonts;
 }
 }  // namespace
 
 BitmapFont::BitmapFont(QImage atlas, double lineHeight, QHash<QChar, SpriteGlyph> glyphs)
-    : atlas_(std::move(atlas)), lineHeight_(lineHeight), glyphs_(std::move(glyphs))
-{
+    : atlas_(std::move(atlas)), lineHeight_(lineHeight), glyphs_(std::move(glyphs)) {}
+
+const BitmapFont* BitmapFont::app() {
+  const auto& fonts = appFonts();
+  return fonts.empty() ? nullptr : fonts.back().get();
 }
 
-const BitmapFont* BitmapFont::app()
-{
-    const auto& fonts = appFonts();
-    return fonts.empty() ? nullptr : fonts.back().get();
+void BitmapFont::setApp(std::shared_ptr<const BitmapFont> font) {
+  if (font && font.get() != app()) appFonts().push_back(std::move(font));
 }
 
-void BitmapFont::setApp(std::shared_ptr<const BitmapFont> font)
-{
-    if (font && font.get() != app())
-        appFonts().push_back(std::move(font));
-}
-
-const SpriteGlyph* BitmapFont::getGlyph(QChar c) const
-{
-    auto it = glyphs_.find(c);
-    if (it == glyphs_.end())
-        it = glyphs_.find(c.toUpper());
-    return it == glyphs_.end() ? nullptr : &it.value();
+const SpriteGlyph* BitmapFont::getGlyph(QChar c) const {
+  auto it = glyphs_.find(c);
+  if (it == glyphs_.end()) it = glyphs_.find(c.toUpper());
+  return it == glyphs_.end() ? nullptr : &it.value();
 }
 
 BitmapTextComponent::BitmapTextComponent(QString text, double scaleFactor, Anchor anchor,
                                          QPointF position, int priority)
-    : PositionComponent(position, QSizeF(), anchor), text_(std::move(text)), scaleFactor_(scaleFactor)
-{
-    setPriority(priority);
-    measure();
+    : PositionComponent(position, QSizeF(), anchor),
+      text_(std::move(text)),
+      scaleFactor_(scaleFactor) {
+  setPriority(priority);
+  measure();
 }
 
-void BitmapTextComponent::setText(QString text)
-{
-    text_ = std::move(text);
-    measure();
+void BitmapTextComponent::setText(QString text) {
+  text_ = std::move(text);
+  measure();
 }
 
-void BitmapTextComponent::setScaleFactor(double f)
-{
-    scaleFactor_ = f;
-    measure();
+void BitmapTextComponent::setScaleFactor(double f) {
+  scaleFactor_ = f;
+  measure();
 }
 
-void BitmapTextComponent::measure()
-{
-    const BitmapFont* font = BitmapFont::app();
-    const double L = font ? font->lineHeight() : BitmapFont::kLineHeight;
-    const double w = FighterTextStack::measureText(text_, L, font);
-    setSize(QSizeF(w * scaleFactor_, L * scaleFactor_));
+void BitmapTextComponent::measure() {
+  const BitmapFont* font = BitmapFont::app();
+  const double L = font ? font->lineHeight() : BitmapFont::kLineHeight;
+  const double w = FighterTextStack::measureText(text_, L, font);
+  setSize(QSizeF(w * scaleFactor_, L * scaleFactor_));
 }
 
-void BitmapTextComponent::render(QPainter& painter)
-{
-    const BitmapFont* font = BitmapFont::app();
-    if (!font)
-        return;
-    painter.save();
-    painter.scale(scaleFactor_, scaleFactor_);
-    double pen = 0;
-    for (const QChar c : text_) {
-        if (c == QLatin1Char(' ')) {
-            pen += 0.5 * font->lineHeight();
-            continue;
-        }
-        if (const SpriteGlyph* g = font->getGlyph(c)) {
-            painter.drawImage(QRectF(pen, g->yOffset, g->width, g->height), font->atlas(),
-                              QRectF(g->srcX, g->srcY, g->width, g->height));
-            pen += g->width + 1;
-        }
+void BitmapTextComponent::render(QPainter& painter) {
+  const BitmapFont* font = BitmapFont::app();
+  if (!font) return;
+  painter.save();
+  painter.scale(scaleFactor_, scaleFactor_);
+  double pen = 0;
+  for (const QChar c : text_) {
+    if (c == QLatin1Char(' ')) {
+      pen += 0.5 * font->lineHeight();
+      continue;
     }
-    painter.restore();
+    if (const SpriteGlyph* g = font->getGlyph(c)) {
+      painter.drawImage(QRectF(pen, g->yOffset, g->width, g->height), font->atlas(),
+                        QRectF(g->srcX, g->srcY, g->width, g->height));
+      pen += g->width + 1;
+    }
+  }
+  painter.restore();
 }
 
 // --- Species visual configuration ------------------------------------------------------------
 
 namespace {
-const nlohmann::ordered_json& speciesConfig(Species species)
-{
-    static std::map<Species, nlohmann::ordered_json> configs;
-    auto it = configs.find(species);
-    if (it != configs.end())
-        return it->second;
-    const auto name = nameOf(species);
-    const QString key = QStringLiteral("assets/images/characters/%1/config.json")
-                            .arg(QString::fromUtf8(name.data(), int(name.size())));
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    if (auto text = AssetBundle::shared().loadText(key)) {
-        auto parsed = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object())
-            json = parsed;
-    }
-    return configs.emplace(species, std::move(json)).first->second;
+const nlohmann::ordered_json& speciesConfig(Species species) {
+  static std::map<Species, nlohmann::ordered_json> configs;
+  auto it = configs.find(species);
+  if (it != configs.end()) return it->second;
+  const auto name = nameOf(species);
+  const QString key = QStringLiteral("assets/images/characters/%1/config.json")
+                          .arg(QString::fromUtf8(name.data(), int(name.size())));
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  if (auto text = AssetBundle::shared().loadText(key)) {
+    auto parsed = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) json = parsed;
+  }
+  return configs.emplace(species, std::move(json)).first->second;
 }
 
-std::optional<QPointF> pointOf(const nlohmann::ordered_json& v)
-{
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        return std::nullopt;
-    return QPointF(v[0].get<double>(), v[1].get<double>());
+std::optional<QPointF> pointOf(const nlohmann::ordered_json& v) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return std::nullopt;
+  return QPointF(v[0].get<double>(), v[1].get<double>());
 }
 }  // namespace
 
-SpritePositionConfig getBattleAnimConfig(Species species, const QString& pose)
-{
-    SpritePositionConfig out;
-    const auto& c = speciesConfig(species);
-    if (!c.contains("battle") || !c["battle"].is_object())
-        return out;
-    const auto& battle = c["battle"];
-    const std::string key = pose.toStdString();
-    if (!battle.contains(key) || !battle[key].is_object())
-        return out;
-    const auto& entry = battle[key];
-    if (entry.contains("offset"))
-        out.offset = pointOf(entry["offset"]).value_or(QPointF(0, 0));
-    if (entry.contains("scale") && entry["scale"].is_number())
-        out.scale = entry["scale"].get<double>();
-    return out;
+SpritePositionConfig getBattleAnimConfig(Species species, const QString& pose) {
+  SpritePositionConfig out;
+  const auto& c = speciesConfig(species);
+  if (!c.contains("battle") || !c["battle"].is_object()) return out;
+  const auto& battle = c["battle"];
+  const std::string key = pose.toStdString();
+  if (!battle.contains(key) || !battle[key].is_object()) return out;
+  const auto& entry = battle[key];
+  if (entry.contains("offset")) out.offset = pointOf(entry["offset"]).value_or(QPointF(0, 0));
+  if (entry.contains("scale") && entry["scale"].is_number())
+    out.scale = entry["scale"].get<double>();
+  return out;
 }
 
-std::optional<QPointF> speciesFxAnchor(Species species, const QString& name)
-{
-    const auto& c = speciesConfig(species);
-    if (!c.contains("fxAnchors") || !c["fxAnchors"].is_object())
-        return std::nullopt;
-    const std::string key = name.toStdString();
-    return c["fxAnchors"].contains(key) ? pointOf(c["fxAnchors"][key]) : std::nullopt;
+std::optional<QPointF> speciesFxAnchor(Species species, const QString& name) {
+  const auto& c = speciesConfig(species);
+  if (!c.contains("fxAnchors") || !c["fxAnchors"].is_object()) return std::nullopt;
+  const std::string key = name.toStdString();
+  return c["fxAnchors"].contains(key) ? pointOf(c["fxAnchors"][key]) : std::nullopt;
 }
-
 
 // --- Floor beds and glows ----------------------------------------------------------------------
 
@@ -171,87 +147,74 @@ BurnFloorFlames::BurnFloorFlames(FighterComponent* fighter, double width, QStrin
     : PositionComponent(QPointF(), QSizeF(width * 0.67, width * 0.12), Anchor::center),
       fighter_(fighter),
       element_(std::move(element)),
-      sfxAbilityId_(std::move(sfxAbilityId))
-{
-    setPriority(-3);
+      sfxAbilityId_(std::move(sfxAbilityId)) {
+  setPriority(-3);
 }
 
-void BurnFloorFlames::onMount()
-{
-    if (auto* f = fighter_.get())
-        setPosition(QPointF(f->x(), f->floorY()));
+void BurnFloorFlames::onMount() {
+  if (auto* f = fighter_.get()) setPosition(QPointF(f->x(), f->floorY()));
 }
 
-void BurnFloorFlames::extinguish()
-{
-    if (extinguished_)
-        return;
-    extinguished_ = true;
-    add(std::make_unique<RemoveEffect>(0.4));
+void BurnFloorFlames::extinguish() {
+  if (extinguished_) return;
+  extinguished_ = true;
+  add(std::make_unique<RemoveEffect>(0.4));
 }
 
-void BurnFloorFlames::render(QPainter& painter)
-{
-    QColor c = abilityPalette(element_).glow;
-    c.setAlphaF(extinguished_ ? 0.15f : 0.35f);
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(c);
-    painter.drawEllipse(QRectF(0, 0, width(), height()));
-    painter.restore();
+void BurnFloorFlames::render(QPainter& painter) {
+  QColor c = abilityPalette(element_).glow;
+  c.setAlphaF(extinguished_ ? 0.15f : 0.35f);
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(c);
+  painter.drawEllipse(QRectF(0, 0, width(), height()));
+  painter.restore();
 }
 
 BodyGlow::BodyGlow(QColor color, double seconds, std::function<bool()> isActive)
-    : color_(color), seconds_(seconds), isActive_(std::move(isActive))
-{
+    : color_(color), seconds_(seconds), isActive_(std::move(isActive)) {}
+
+void BodyGlow::update(double dt) {
+  age_ += dt;
+  if (age_ >= seconds_ || (isActive_ && !isActive_())) removeFromParent();
 }
 
-void BodyGlow::update(double dt)
-{
-    age_ += dt;
-    if (age_ >= seconds_ || (isActive_ && !isActive_()))
-        removeFromParent();
+std::optional<QColor> damageBlinkGlow(const QString& element) {
+  if (element == QLatin1String("bleed")) return abilityPalette(element).glow;
+  return std::nullopt;
 }
 
-std::optional<QColor> damageBlinkGlow(const QString& element)
-{
-    if (element == QLatin1String("bleed"))
-        return abilityPalette(element).glow;
-    return std::nullopt;
-}
-
-// --- Overgrowth -----------------------------------------------------------------------------------
+// --- Overgrowth
+// -----------------------------------------------------------------------------------
 
 OvergrowthFlameRing::OvergrowthFlameRing(QPointF floorPoint, double width)
-    : PositionComponent(floorPoint, QSizeF(width, width * 0.2), Anchor::center)
-{
+    : PositionComponent(floorPoint, QSizeF(width, width * 0.2), Anchor::center) {}
+
+void OvergrowthFlameRing::fadeOut() {
+  if (fading_) return;
+  fading_ = true;
+  add(std::make_unique<RemoveEffect>(0.35));
 }
 
-void OvergrowthFlameRing::fadeOut()
-{
-    if (fading_)
-        return;
-    fading_ = true;
-    add(std::make_unique<RemoveEffect>(0.35));
+void OvergrowthVines::showStage(std::optional<int> stage, FighterComponent*, bool) {
+  currentStage = stage;
 }
 
-void OvergrowthVines::showStage(std::optional<int> stage, FighterComponent*, bool)
-{
-    currentStage = stage;
-}
+// --- Effects the scene starts
+// ----------------------------------------------------------------------
 
-// --- Effects the scene starts ----------------------------------------------------------------------
-
-void spawnKoText(BattleGame& scene, QPointF point)
-{
-    auto* t = scene.addNew<BitmapTextComponent>(QStringLiteral("K.O."), 1.0, Anchor::center, point, 20);
-    t->setScale(0.2);
-    t->add(ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.5, Curve(+[](double x) {
-                                                                    return std::pow(2.0, -10 * x) *
-                                                                               std::sin((x - 0.1) * 2 * 3.14159265358979 / 0.4) +
-                                                                           1;
-                                                                }))));
-    t->add(std::make_unique<RemoveEffect>(2.0));
+void spawnKoText(BattleGame& scene, QPointF point) {
+  auto* t =
+      scene.addNew<BitmapTextComponent>(QStringLiteral("K.O."), 1.0, Anchor::center, point, 20);
+  t->setScale(0.2);
+  t->add(ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.5, Curve(+[](double x) {
+                                                            return std::pow(2.0, -10 * x) *
+                                                                       std::sin((x - 0.1) * 2 *
+                                                                                3.14159265358979 /
+                                                                                0.4) +
+                                                                   1;
+                                                          }))));
+  t->add(std::make_unique<RemoveEffect>(2.0));
 }
 
 void spawnLandingDust(BattleGame&, QPointF, int, double, double, double) {}
@@ -259,88 +222,82 @@ void spawnDamageImpact(BattleGame&, QPointF, bool, double, const QString&, int) 
 void spawnBlockImpact(BattleGame&, QPointF, double, bool, const QString&) {}
 void triggerBarrierBlockFor(BattleGame&, FighterComponent*) {}
 
-std::vector<int> splitShares(int total, int count)
-{
-    std::vector<int> out;
-    if (count <= 0)
-        return out;
-    for (int k = 0; k < count; ++k)
-        out.push_back(total / count + (k < total % count ? 1 : 0));
-    return out;
+std::vector<int> splitShares(int total, int count) {
+  std::vector<int> out;
+  if (count <= 0) return out;
+  for (int k = 0; k < count; ++k) out.push_back(total / count + (k < total % count ? 1 : 0));
+  return out;
 }
 
 void spawnSharesOverTime(BattleGame& scene, int total, int count, double gap,
-                         std::function<void(int, int)> onArrival)
-{
-    const auto shares = splitShares(total, count);
-    for (std::size_t i = 0; i < shares.size(); ++i)
-        scene.addGameDelayed(gap * double(i) + 0.2,
-                             [onArrival, i, share = shares[i]] { onArrival(int(i), share); });
+                         std::function<void(int, int)> onArrival) {
+  const auto shares = splitShares(total, count);
+  for (std::size_t i = 0; i < shares.size(); ++i)
+    scene.addGameDelayed(gap * double(i) + 0.2,
+                         [onArrival, i, share = shares[i]] { onArrival(int(i), share); });
 }
 
 void spawnSkyPillar(BattleGame&, QPointF, int, double, double) {}
 void spawnAetherRuneHelix(BattleGame&, QPointF, int, double, double) {}
-double spawnAetherWaveADetonation(BattleGame&, FighterComponent*, const QString& actionName)
-{
-    return actionName == QLatin1String("Omen") ? 0.5 : 0.3;
+double spawnAetherWaveADetonation(BattleGame&, FighterComponent*, const QString& actionName) {
+  return actionName == QLatin1String("Omen") ? 0.5 : 0.3;
 }
 void spawnTechDetonation(BattleGame&, FighterComponent*) {}
 void spawnLeechTick(BattleGame&, FighterComponent*) {}
 void spawnAscensionTick(BattleGame&, FighterComponent*) {}
 void spawnSpikedReflexesBurst(BattleGame&, FighterComponent*) {}
 
-bool isAetherWaveBFieldTick(const BattleLog& log)
-{
-    return (log.actionName == "Aether Tether" || log.actionName == "Lodestone Pull") &&
-           log.actionType == ActionType::buff && log.damageDealt == 0;
+bool isAetherWaveBFieldTick(const BattleLog& log) {
+  return (log.actionName == "Aether Tether" || log.actionName == "Lodestone Pull") &&
+         log.actionType == ActionType::buff && log.damageDealt == 0;
 }
 
 void onAetherWaveBLog(BattleGame&, const BattleLog&, FighterComponent*, int, FighterComponent*) {}
 
-std::optional<QString> natureMendTickAbility(const QString&, ActionType, long long)
-{
-    return std::nullopt;
+std::optional<QString> natureMendTickAbility(const QString&, ActionType, long long) {
+  return std::nullopt;
 }
-bool isTidalMendTick(long long, bool, const QString&) { return false; }
+bool isTidalMendTick(long long, bool, const QString&) {
+  return false;
+}
 void tidalMendTick(BattleGame&, FighterComponent*) {}
-bool isNatureDelayedDetonation(const QString&) { return false; }
+bool isNatureDelayedDetonation(const QString&) {
+  return false;
+}
 void playNatureDelayedDetonation(BattleGame&, FighterComponent*, FighterComponent*) {}
 
-QString leechBiteDotName()
-{
-    static const QString name = [] {
-        if (auto a = BattleAction::getById("wolf_bite"))
-            for (const auto& e : a->targetEffects)
-                if (e->is<DoTEffect>())
-                    return QString::fromStdString(e->name);
-        return QString();
-    }();
-    return name;
+QString leechBiteDotName() {
+  static const QString name = [] {
+    if (auto a = BattleAction::getById("wolf_bite"))
+      for (const auto& e : a->targetEffects)
+        if (e->is<DoTEffect>()) return QString::fromStdString(e->name);
+    return QString();
+  }();
+  return name;
 }
 
-bool cutInPlaysFor(const Fighter&, const BattleLog&) { return false; }
-
-const std::map<QString, ComboIntro>& comboFxTemplates()
-{
-    static const std::map<QString, ComboIntro> none;
-    return none;
+bool cutInPlaysFor(const Fighter&, const BattleLog&) {
+  return false;
 }
 
-std::function<QRgb(QRgb)> fireToneRecolor(const AbilityPalette* palette)
-{
-    if (!palette || palette->name == QLatin1String("fire"))
-        return {};
-    // Fire art colours by luminance onto the palette's glow, spark and core colours.
-    const QColor glow = palette->glow, spark = palette->spark, core = palette->core;
-    return [glow, spark, core](QRgb c) {
-        const double l = (0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c)) / 255.0;
-        const QColor& a = l < 0.5 ? glow : spark;
-        const QColor& b = l < 0.5 ? spark : core;
-        const double t = l < 0.5 ? l / 0.5 : (l - 0.5) / 0.5;
-        auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
-        return qRgba(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                     qAlpha(c));
-    };
+const std::map<QString, ComboIntro>& comboFxTemplates() {
+  static const std::map<QString, ComboIntro> none;
+  return none;
+}
+
+std::function<QRgb(QRgb)> fireToneRecolor(const AbilityPalette* palette) {
+  if (!palette || palette->name == QLatin1String("fire")) return {};
+  // Fire art colours by luminance onto the palette's glow, spark and core colours.
+  const QColor glow = palette->glow, spark = palette->spark, core = palette->core;
+  return [glow, spark, core](QRgb c) {
+    const double l = (0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c)) / 255.0;
+    const QColor& a = l < 0.5 ? glow : spark;
+    const QColor& b = l < 0.5 ? spark : core;
+    const double t = l < 0.5 ? l / 0.5 : (l - 0.5) / 0.5;
+    auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return qRgba(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                 qAlpha(c));
+  };
 }
 
 }  // namespace grivvet::game

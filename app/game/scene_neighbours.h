@@ -4,13 +4,13 @@
 // scene needs: the data rules are real, the effects are quiet. Their later owners replace the
 // bodies; the scene's call sites stay as they are.
 
-#include "qt_keywords.h"
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include "qt_keywords.h"
 
 #include <functional>
 #include <map>
@@ -33,64 +33,63 @@ struct AbilityPalette;
 // (BitmapFont::setApp(BitmapFont::adapt(font))). Until then the scene has no font: rows lay out
 // with the stand-in measures and draw nothing.
 struct SpriteGlyph {
-    double srcX = 0, srcY = 0, width = 0, height = 0, yOffset = 0;
+  double srcX = 0, srcY = 0, width = 0, height = 0, yOffset = 0;
 };
 
 class BitmapFont {
-public:
-    static constexpr double kLineHeight = 170;
-    // The app's font, or null before the app has handed one over. A font handed over stays
-    // valid for the run (a later one replaces it for new texts only); null changes nothing.
-    static const BitmapFont* app();
-    static void setApp(std::shared_ptr<const BitmapFont> font);
-    // The scene's view of a loaded font: its atlas, line height and the glyph of every character
-    // it has (Font: the kit's font type, with kCharacters, image(), lineHeight(), getGlyph()).
-    template <class Font>
-    static std::shared_ptr<const BitmapFont> adapt(const Font& font);
+ public:
+  static constexpr double kLineHeight = 170;
+  // The app's font, or null before the app has handed one over. A font handed over stays
+  // valid for the run (a later one replaces it for new texts only); null changes nothing.
+  static const BitmapFont* app();
+  static void setApp(std::shared_ptr<const BitmapFont> font);
+  // The scene's view of a loaded font: its atlas, line height and the glyph of every character
+  // it has (Font: the kit's font type, with kCharacters, image(), lineHeight(), getGlyph()).
+  template <class Font>
+  static std::shared_ptr<const BitmapFont> adapt(const Font& font);
 
-    BitmapFont(QImage atlas, double lineHeight, QHash<QChar, SpriteGlyph> glyphs);
-    const QImage& atlas() const { return atlas_; }
-    double lineHeight() const { return lineHeight_; }
-    // The glyph of the character, else of its upper-case form, else null.
-    const SpriteGlyph* getGlyph(QChar c) const;
+  BitmapFont(QImage atlas, double lineHeight, QHash<QChar, SpriteGlyph> glyphs);
+  const QImage& atlas() const { return atlas_; }
+  double lineHeight() const { return lineHeight_; }
+  // The glyph of the character, else of its upper-case form, else null.
+  const SpriteGlyph* getGlyph(QChar c) const;
 
-private:
-    QImage atlas_;
-    double lineHeight_;
-    QHash<QChar, SpriteGlyph> glyphs_;
+ private:
+  QImage atlas_;
+  double lineHeight_;
+  QHash<QChar, SpriteGlyph> glyphs_;
 };
 
 template <class Font>
-std::shared_ptr<const BitmapFont> BitmapFont::adapt(const Font& font)
-{
-    QHash<QChar, SpriteGlyph> glyphs;
-    for (const QChar c : QString::fromLatin1(Font::kCharacters))
-        if (const auto* g = font.getGlyph(c))
-            glyphs.insert(c, SpriteGlyph{g->x, g->y, g->width, g->height, g->yOffset});
-    return std::make_shared<const BitmapFont>(font.image(), font.lineHeight(), std::move(glyphs));
+std::shared_ptr<const BitmapFont> BitmapFont::adapt(const Font& font) {
+  QHash<QChar, SpriteGlyph> glyphs;
+  for (const QChar c : QString::fromLatin1(Font::kCharacters))
+    if (const auto* g = font.getGlyph(c))
+      glyphs.insert(c, SpriteGlyph{g->x, g->y, g->width, g->height, g->yOffset});
+  return std::make_shared<const BitmapFont>(font.image(), font.lineHeight(), std::move(glyphs));
 }
 
 // Text in the pixel font, anchored as given; its size follows the text.
 class BitmapTextComponent : public PositionComponent {
-public:
-    BitmapTextComponent(QString text, double scaleFactor, Anchor anchor, QPointF position,
-                        int priority);
-    QString text() const { return text_; }
-    void setText(QString text);
-    double scaleFactor() const { return scaleFactor_; }
-    void setScaleFactor(double f);
-    void render(QPainter& painter) override;
+ public:
+  BitmapTextComponent(QString text, double scaleFactor, Anchor anchor, QPointF position,
+                      int priority);
+  QString text() const { return text_; }
+  void setText(QString text);
+  double scaleFactor() const { return scaleFactor_; }
+  void setScaleFactor(double f);
+  void render(QPainter& painter) override;
 
-private:
-    void measure();
-    QString text_;
-    double scaleFactor_;
+ private:
+  void measure();
+  QString text_;
+  double scaleFactor_;
 };
 
 // --- Species visual configuration ------------------------------------------------------------
 struct SpritePositionConfig {
-    QPointF offset{0, 0};
-    double scale = 1.0;
+  QPointF offset{0, 0};
+  double scale = 1.0;
 };
 // The "battle" entry of the species' configuration for a pose, or the default.
 SpritePositionConfig getBattleAnimConfig(Species species, const QString& pose);
@@ -100,63 +99,64 @@ std::optional<QPointF> speciesFxAnchor(Species species, const QString& name);
 // --- Floor beds ---------------------------------------------------------------------------------
 // A burning (or poison) floor bed under a fighter.
 class BurnFloorFlames : public PositionComponent {
-public:
-    BurnFloorFlames(FighterComponent* fighter, double width, QString element,
-                    QString sfxAbilityId = {});
-    QString element() const { return element_; }
-    bool isFlaring() const { return flaring_; }
-    void flare() { flaring_ = true; }
-    // Ends the bed once: it removes itself.
-    void extinguish();
-    bool isExtinguished() const { return extinguished_; }
-    void onMount() override;
-    void render(QPainter& painter) override;
+ public:
+  BurnFloorFlames(FighterComponent* fighter, double width, QString element,
+                  QString sfxAbilityId = {});
+  QString element() const { return element_; }
+  bool isFlaring() const { return flaring_; }
+  void flare() { flaring_ = true; }
+  // Ends the bed once: it removes itself.
+  void extinguish();
+  bool isExtinguished() const { return extinguished_; }
+  void onMount() override;
+  void render(QPainter& painter) override;
 
-private:
-    Component::Ref<FighterComponent> fighter_;
-    QString element_;
-    QString sfxAbilityId_;
-    bool flaring_ = false;
-    bool extinguished_ = false;
+ private:
+  Component::Ref<FighterComponent> fighter_;
+  QString element_;
+  QString sfxAbilityId_;
+  bool flaring_ = false;
+  bool extinguished_ = false;
 };
 
 // A glow held around a fighter's body (pose glows, held glows): lasts `seconds`, or until
 // isActive first answers false.
 class BodyGlow : public Component {
-public:
-    BodyGlow(QColor color, double seconds, std::function<bool()> isActive = {});
-    QColor color() const { return color_; }
-    double seconds() const { return seconds_; }
-    double age() const { return age_; }
-    void update(double dt) override;
+ public:
+  BodyGlow(QColor color, double seconds, std::function<bool()> isActive = {});
+  QColor color() const { return color_; }
+  double seconds() const { return seconds_; }
+  double age() const { return age_; }
+  void update(double dt) override;
 
-private:
-    QColor color_;
-    double seconds_;
-    double age_ = 0;
-    std::function<bool()> isActive_;
+ private:
+  QColor color_;
+  double seconds_;
+  double age_ = 0;
+  std::function<bool()> isActive_;
 };
 
 // The glow colour a damage blink uses for a hit of the element: the bleed glow, else none.
 std::optional<QColor> damageBlinkGlow(const QString& element);
 
-// --- Overgrowth -----------------------------------------------------------------------------------
-// The fire ring around an overgrown floor; fadeOut removes it after 0.35 s.
+// --- Overgrowth
+// ----------------------------------------------------------------------------------- The fire ring
+// around an overgrown floor; fadeOut removes it after 0.35 s.
 class OvergrowthFlameRing : public PositionComponent {
-public:
-    explicit OvergrowthFlameRing(QPointF floorPoint, double width);
-    void fadeOut();
-    bool fading() const { return fading_; }
+ public:
+  explicit OvergrowthFlameRing(QPointF floorPoint, double width);
+  void fadeOut();
+  bool fading() const { return fading_; }
 
-private:
-    bool fading_ = false;
+ private:
+  bool fading_ = false;
 };
 // The battle-long floor vines; present only when their art set is loaded.
 class OvergrowthVines : public Component {
-public:
-    std::optional<int> currentStage;
-    void showStage(std::optional<int> stage, FighterComponent* fighter, bool tour = false);
-    void syncToFloor() {}
+ public:
+  std::optional<int> currentStage;
+  void showStage(std::optional<int> stage, FighterComponent* fighter, bool tour = false);
+  void syncToFloor() {}
 };
 
 // --- Effects the scene starts (quiet forms) ------------------------------------------------------
@@ -200,11 +200,11 @@ QString leechBiteDotName();
 // Combo intros: a species cut-in replacing the intro, and the intro templates by id.
 bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log);
 struct ComboContext {
-    BattleGame* scene = nullptr;
-    FighterComponent* host = nullptr;
-    QPointF position;
-    double width = 0;
-    int priority = 0;
+  BattleGame* scene = nullptr;
+  FighterComponent* host = nullptr;
+  QPointF position;
+  double width = 0;
+  int priority = 0;
 };
 using ComboIntro = std::function<void(const ComboContext&)>;
 const std::map<QString, ComboIntro>& comboFxTemplates();

@@ -8,81 +8,67 @@ namespace {
 
 // QCoro tasks start at once; a dropped task finishes on its own (the service catches its errors).
 template <class T>
-void started(QCoro::Task<T> task)
-{
-    (void)task;
+void started(QCoro::Task<T> task) {
+  (void)task;
 }
 
 class ServiceLoop final : public fx::FxLoopHandle {
-public:
-    explicit ServiceLoop(std::shared_ptr<app::AudioLoopHandle> handle) : handle_(std::move(handle)) {}
-    void stop() override
-    {
-        if (handle_)
-            handle_->stop();
-    }
+ public:
+  explicit ServiceLoop(std::shared_ptr<app::AudioLoopHandle> handle) : handle_(std::move(handle)) {}
+  void stop() override {
+    if (handle_) handle_->stop();
+  }
 
-private:
-    std::shared_ptr<app::AudioLoopHandle> handle_;
+ private:
+  std::shared_ptr<app::AudioLoopHandle> handle_;
 };
 
 }  // namespace
 
 ServiceBattleAudio::ServiceBattleAudio(std::shared_ptr<app::AudioService> audio)
-    : audio_(std::move(audio))
-{
-}
+    : audio_(std::move(audio)) {}
 
 ServiceBattleAudio::~ServiceBattleAudio() = default;
 
-void ServiceBattleAudio::playSfx(const QString& file, double volume)
-{
-    started(audio_->playSfx(file, app::SfxOptions{.volume = volume}));
+void ServiceBattleAudio::playSfx(const QString& file, double volume) {
+  started(audio_->playSfx(file, app::SfxOptions{.volume = volume}));
 }
 
-void ServiceBattleAudio::playSfxScaled(const QString& name, double volumeMultiplier)
-{
-    started(audio_->playSfx(name, app::SfxOptions{.volumeMultiplier = volumeMultiplier}));
+void ServiceBattleAudio::playSfxScaled(const QString& name, double volumeMultiplier) {
+  started(audio_->playSfx(name, app::SfxOptions{.volumeMultiplier = volumeMultiplier}));
 }
 
-void ServiceBattleAudio::playFileSfx(const QString& path, double gain)
-{
-    started(audio_->playFileSfx(path, false, gain));
+void ServiceBattleAudio::playFileSfx(const QString& path, double gain) {
+  started(audio_->playFileSfx(path, false, gain));
 }
 
-std::shared_ptr<fx::FxLoopHandle> ServiceBattleAudio::startLoop(const QString& source, double gain)
-{
-    return std::make_shared<ServiceLoop>(audio_->startLoop(source, false, gain));
+std::shared_ptr<fx::FxLoopHandle> ServiceBattleAudio::startLoop(const QString& source,
+                                                                double gain) {
+  return std::make_shared<ServiceLoop>(audio_->startLoop(source, false, gain));
 }
 
-std::shared_ptr<fx::FxLoopHandle> ServiceBattleAudio::silentLoop()
-{
-    return std::make_shared<ServiceLoop>(audio_->silentLoop());
+std::shared_ptr<fx::FxLoopHandle> ServiceBattleAudio::silentLoop() {
+  return std::make_shared<ServiceLoop>(audio_->silentLoop());
 }
 
-void ServiceBattleAudio::playBgm(const QString& name)
-{
-    started(audio_->playBgm(name));
+void ServiceBattleAudio::playBgm(const QString& name) {
+  started(audio_->playBgm(name));
 }
 
-void ServiceBattleAudio::playAmbient(const QString& name)
-{
-    started(audio_->playAmbient(name));
+void ServiceBattleAudio::playAmbient(const QString& name) {
+  started(audio_->playAmbient(name));
 }
 
-void ServiceBattleAudio::stopAmbient()
-{
-    audio_->stopAmbient();
+void ServiceBattleAudio::stopAmbient() {
+  audio_->stopAmbient();
 }
 
-void ServiceBattleAudio::stopDroneLoop()
-{
-    audio_->stopDroneLoop();
+void ServiceBattleAudio::stopDroneLoop() {
+  audio_->stopDroneLoop();
 }
 
-void ServiceBattleAudio::preloadSfx(const QStringList& names)
-{
-    started(audio_->preloadSfx(names));
+void ServiceBattleAudio::preloadSfx(const QStringList& names) {
+  started(audio_->preloadSfx(names));
 }
 
 }  // namespace grivvet::game

@@ -14,23 +14,23 @@ class AudioService;
 namespace grivvet::game {
 
 class ServiceBattleAudio final : public BattleAudio {
-public:
-    explicit ServiceBattleAudio(std::shared_ptr<app::AudioService> audio);
-    ~ServiceBattleAudio() override;
+ public:
+  explicit ServiceBattleAudio(std::shared_ptr<app::AudioService> audio);
+  ~ServiceBattleAudio() override;
 
-    void playSfx(const QString& file, double volume) override;
-    void playSfxScaled(const QString& name, double volumeMultiplier) override;
-    void playFileSfx(const QString& path, double gain) override;
-    std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override;
-    std::shared_ptr<fx::FxLoopHandle> silentLoop() override;
-    void playBgm(const QString& name) override;
-    void playAmbient(const QString& name) override;
-    void stopAmbient() override;
-    void stopDroneLoop() override;
-    void preloadSfx(const QStringList& names) override;
+  void playSfx(const QString& file, double volume) override;
+  void playSfxScaled(const QString& name, double volumeMultiplier) override;
+  void playFileSfx(const QString& path, double gain) override;
+  std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override;
+  std::shared_ptr<fx::FxLoopHandle> silentLoop() override;
+  void playBgm(const QString& name) override;
+  void playAmbient(const QString& name) override;
+  void stopAmbient() override;
+  void stopDroneLoop() override;
+  void preloadSfx(const QStringList& names) override;
 
-private:
-    std::shared_ptr<app::AudioService> audio_;
+ private:
+  std::shared_ptr<app::AudioService> audio_;
 };
 
 }  // namespace grivvet::game

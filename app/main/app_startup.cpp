@@ -1,9 +1,9 @@
 #include "main/app_startup.h"
 
-#include "core/wall_timers.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
 #include "core/utils/time_limit.h"
+#include "core/wall_timers.h"
 
 namespace grivvet::app {
 namespace {
@@ -25,7 +25,9 @@ void AppStartup::detach() {
   onChanged = nullptr;
 }
 
-void AppStartup::retry() { startUnawaited(initializeApp()); }
+void AppStartup::retry() {
+  startUnawaited(initializeApp());
+}
 
 QCoro::Task<void> AppStartup::initializeApp() {
   if (isInitializing_) co_return;

@@ -9,8 +9,8 @@
 // owned by a shared_ptr; a running attempt keeps it alive and stops touching the owner once
 // detach() was called.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -28,7 +28,7 @@ struct StartupSteps {
   std::function<QCoro::Task<void>()> loadRequiredAssets;
   std::function<void()> startSpritePreload;  // not awaited; its outcome never matters here
   std::function<QCoro::Task<void>()> initAccount;
-  std::function<void()> accountReady;        // hands the signed-in client to the reporters
+  std::function<void()> accountReady;  // hands the signed-in client to the reporters
   std::function<QCoro::Task<void>()> loadFighters;
   std::function<QCoro::Task<void>()> markUser;  // new or returning
   // Resolves a pending challenge link; handles its own failures.

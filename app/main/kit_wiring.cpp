@@ -2,27 +2,27 @@
 
 #include "core/utils/guarded_zone.h"
 
-#include "grivvet/state/providers.h"
-#include "protocol/client.h"
-#include "protocol/key_manager.h"
-#include "protocol/session_manager.h"
-#include "protocol/sign_in_user_info.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
 #include "core/services/desktop_auth_helper.h"
 #include "core/services/ftue_tracker.h"
-#include "services/preferences.h"
-#include "services/secure_storage.h"
-#include "core/state/providers.h"
-#include "kit/bitmapfont/bitmap_text.h"
 #include "core/state/app_flags.h"
+#include "core/state/providers.h"
+#include "core/utils/logging.h"
+#include "grivvet/state/providers.h"
+#include "kit/bitmapfont/bitmap_text.h"
 #include "kit/utils/kit_services.h"
 #include "kit/utils/species_visual_config.h"
 #include "kit/widgets/account_dialogs.h"
 #include "kit/widgets/account_settings.h"
 #include "kit/widgets/kit_hooks.h"
 #include "kit/widgets/settings_controls.h"
-#include "core/utils/logging.h"
+#include "protocol/client.h"
+#include "protocol/key_manager.h"
+#include "protocol/session_manager.h"
+#include "protocol/sign_in_user_info.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
 
 #include <vector>
 
@@ -49,7 +49,9 @@ namespace {
 
 const QString kAccountLog = QStringLiteral("AuthSettingsModal");
 
-std::shared_ptr<ApiService> apiOf(ProviderContainer* c) { return c->read(apiProvider); }
+std::shared_ptr<ApiService> apiOf(ProviderContainer* c) {
+  return c->read(apiProvider);
+}
 
 // The hooks' coroutines are free functions taking everything by value: a lambda coroutine's
 // captures would be gone after its first suspension.
@@ -59,37 +61,42 @@ QCoro::Task<bool> nameAvailable(std::shared_ptr<ApiService> api, QString name) {
   co_return co_await std::move(ask);
 }
 
-QCoro::Task<std::optional<QString>> renameFighter(ProviderContainer* c, QString fighterId, QString name, int cost) {
-  auto rename = c->read(gameProvider).updateFighterName(fighterId.toStdString(), name.toStdString(), cost);
+QCoro::Task<std::optional<QString>> renameFighter(ProviderContainer* c, QString fighterId,
+                                                  QString name, int cost) {
+  auto rename =
+      c->read(gameProvider).updateFighterName(fighterId.toStdString(), name.toStdString(), cost);
   const auto rejection = co_await std::move(rename);
   if (!rejection) co_return std::nullopt;
   co_return kit::nameRejectionMessage(*rejection);
 }
 
-QCoro::Task<kit::BugReportResult> sendBugReport(std::shared_ptr<ApiService> api, QString title, QString description,
-                                                QByteArray contextJson, std::optional<QByteArray> screenshot) {
+QCoro::Task<kit::BugReportResult> sendBugReport(std::shared_ptr<ApiService> api, QString title,
+                                                QString description, QByteArray contextJson,
+                                                std::optional<QByteArray> screenshot) {
   std::optional<std::vector<std::uint8_t>> bytes;
   if (screenshot) bytes = std::vector<std::uint8_t>(screenshot->begin(), screenshot->end());
-  auto send = api->reportBug(title.toStdString(), description.toStdString(), contextJson.toStdString(),
-                             std::move(bytes));
+  auto send = api->reportBug(title.toStdString(), description.toStdString(),
+                             contextJson.toStdString(), std::move(bytes));
   const protocol::BugReportResult answer = co_await std::move(send);
   co_return kit::BugReportResult{answer.success, QString::fromStdString(answer.message)};
 }
 
-QCoro::Task<void> storeSessionKey(std::shared_ptr<ApiService> api, std::shared_ptr<KitWiring::Shared> shared,
-                                  QString keyText) {
+QCoro::Task<void> storeSessionKey(std::shared_ptr<ApiService> api,
+                                  std::shared_ptr<KitWiring::Shared> shared, QString keyText) {
   auto put = api->client()->keyManager()->put(keyText.toStdString());
   co_await std::move(put);
   shared->accountChanged.notifyListeners();
 }
 
-QCoro::Task<void> removeSessionKey(std::shared_ptr<ApiService> api, std::shared_ptr<KitWiring::Shared> shared) {
+QCoro::Task<void> removeSessionKey(std::shared_ptr<ApiService> api,
+                                   std::shared_ptr<KitWiring::Shared> shared) {
   auto remove = api->client()->keyManager()->remove();
   co_await std::move(remove);
   shared->accountChanged.notifyListeners();
 }
 
-QCoro::Task<void> reinitSession(std::shared_ptr<ApiService> api, std::shared_ptr<KitWiring::Shared> shared) {
+QCoro::Task<void> reinitSession(std::shared_ptr<ApiService> api,
+                                std::shared_ptr<KitWiring::Shared> shared) {
   if (auto session = api->sessionManager()) {
     auto init = session->initialize();
     co_await std::move(init);
@@ -97,14 +104,15 @@ QCoro::Task<void> reinitSession(std::shared_ptr<ApiService> api, std::shared_ptr
   shared->accountChanged.notifyListeners();
 }
 
-QCoro::Task<void> linkGoogle(std::shared_ptr<ApiService> api, std::shared_ptr<KitWiring::Shared> shared,
-                             long long googleUserId) {
+QCoro::Task<void> linkGoogle(std::shared_ptr<ApiService> api,
+                             std::shared_ptr<KitWiring::Shared> shared, long long googleUserId) {
   auto link = api->linkToGoogle(googleUserId);
   co_await std::move(link);
   shared->accountChanged.notifyListeners();
 }
 
-QCoro::Task<void> initAccountOf(std::shared_ptr<ApiService> api, std::shared_ptr<KitWiring::Shared> shared) {
+QCoro::Task<void> initAccountOf(std::shared_ptr<ApiService> api,
+                                std::shared_ptr<KitWiring::Shared> shared) {
   auto init = api->initAccount();
   co_await std::move(init);
   shared->accountChanged.notifyListeners();
@@ -122,7 +130,8 @@ QCoro::Task<void> loadFighters(ProviderContainer* c, std::shared_ptr<KitWiring::
   shared->accountChanged.notifyListeners();
 }
 
-QCoro::Task<bool> deleteAccount(std::shared_ptr<ApiService> api, std::shared_ptr<KitWiring::Shared> shared) {
+QCoro::Task<bool> deleteAccount(std::shared_ptr<ApiService> api,
+                                std::shared_ptr<KitWiring::Shared> shared) {
   auto reset = api->resetAccount();
   const bool done = co_await std::move(reset);
   shared->accountChanged.notifyListeners();
@@ -131,7 +140,8 @@ QCoro::Task<bool> deleteAccount(std::shared_ptr<ApiService> api, std::shared_ptr
 
 // Sign-out forgets the device identifier (kept with the credentials), so that the next sign-in
 // without input registers the device afresh.
-QCoro::Task<void> forgetDeviceId(std::shared_ptr<ApiService> api, std::shared_ptr<PreferenceStore> prefs) {
+QCoro::Task<void> forgetDeviceId(std::shared_ptr<ApiService> api,
+                                 std::shared_ptr<PreferenceStore> prefs) {
   const QString key = QString::fromLatin1(ApiService::kDeviceIdKey);
   if (prefs) prefs->remove(key);
   auto remove = api->secrets().remove(key);
@@ -140,7 +150,8 @@ QCoro::Task<void> forgetDeviceId(std::shared_ptr<ApiService> api, std::shared_pt
 }
 
 void logStep(ProviderContainer* c, const QString& step) {
-  startUnawaited(FtueTracker::logStep(apiOf(c), c->read(appEnvironmentProvider)->preferences, step));
+  startUnawaited(
+      FtueTracker::logStep(apiOf(c), c->read(appEnvironmentProvider)->preferences, step));
 }
 
 // The central state back to its first-run value: a new controller in place of the old one, whose
@@ -171,7 +182,8 @@ KitWiring::KitWiring(ProviderContainer& container, DesktopAuthEnvironment signIn
   ProviderContainer* c = &container;
   kit::KitSound::setPlayer([c](const QString& name, const kit::SfxOptions& o) {
     startUnawaited(c->read(audioServiceProvider)
-                       .playSfx(name, SfxOptions{.pitch = o.pitch, .volume = o.volume,
+                       .playSfx(name, SfxOptions{.pitch = o.pitch,
+                                                 .volume = o.volume,
                                                  .volumeMultiplier = o.volumeMultiplier}));
   });
   AppAssetHooks assets;
@@ -216,14 +228,17 @@ kit::NamingHooks KitWiring::naming() const {
 kit::BugReportHooks KitWiring::bugReport() const {
   ProviderContainer* c = shared_->container;
   kit::BugReportHooks h;
-  h.reportBug = [c](QString title, QString description, QByteArray contextJson, std::optional<QByteArray> shot) {
-    return sendBugReport(apiOf(c), std::move(title), std::move(description), std::move(contextJson), std::move(shot));
+  h.reportBug = [c](QString title, QString description, QByteArray contextJson,
+                    std::optional<QByteArray> shot) {
+    return sendBugReport(apiOf(c), std::move(title), std::move(description), std::move(contextJson),
+                         std::move(shot));
   };
   h.activeFighter = [c]() -> std::optional<kit::BugReportFighter> {
     const auto& active = c->read(gameProvider).state().activeFighter;
     if (!active) return std::nullopt;
-    return kit::BugReportFighter{QString::fromStdString(active->id), int(active->level),
-                                 QString::fromUtf8(nameOf(active->species).data(), int(nameOf(active->species).size()))};
+    return kit::BugReportFighter{
+        QString::fromStdString(active->id), int(active->level),
+        QString::fromUtf8(nameOf(active->species).data(), int(nameOf(active->species).size()))};
   };
   return h;
 }
@@ -247,8 +262,12 @@ std::shared_ptr<kit::AccountHooks> KitWiring::account() const {
   ProviderContainer* c = shared_->container;
   std::shared_ptr<Shared> shared = shared_;
   auto h = std::make_shared<kit::AccountHooks>();
-  h->signInWithGoogle = [c, shared] { return DesktopAuthHelper::signInWithGoogle(apiOf(c)->baseUrl(), shared->signIn); };
-  h->storeKey = [c, shared](QString keyText) { return storeSessionKey(apiOf(c), shared, std::move(keyText)); };
+  h->signInWithGoogle = [c, shared] {
+    return DesktopAuthHelper::signInWithGoogle(apiOf(c)->baseUrl(), shared->signIn);
+  };
+  h->storeKey = [c, shared](QString keyText) {
+    return storeSessionKey(apiOf(c), shared, std::move(keyText));
+  };
   h->removeKey = [c, shared] { return removeSessionKey(apiOf(c), shared); };
   h->reinitSession = [c, shared] { return reinitSession(apiOf(c), shared); };
   h->signedInUser = [c] { return signedInUserOf(apiOf(c)); };
@@ -259,7 +278,9 @@ std::shared_ptr<kit::AccountHooks> KitWiring::account() const {
   h->loadMyFighter = [c, shared] { return loadFighters(c, shared); };
   h->resetAccount = [c, shared] { return deleteAccount(apiOf(c), shared); };
   h->resetLocalState = [c, shared] { resetGameState(c, *shared); };
-  h->removeDeviceId = [c] { return forgetDeviceId(apiOf(c), c->read(appEnvironmentProvider)->preferences); };
+  h->removeDeviceId = [c] {
+    return forgetDeviceId(apiOf(c), c->read(appEnvironmentProvider)->preferences);
+  };
   h->logStep = [c](const QString& step) { logStep(c, step); };
   h->log = [](const QString& message) { Debug::log(message, kAccountLog); };
   h->logError = [](const QString& message) { Debug::error(message); };

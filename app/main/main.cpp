@@ -2,30 +2,30 @@
 // runs the app root inside the state scope.
 
 #include "ability_sfx.h"
+#include "core/services/asset_delivery_service.h"
+#include "core/services/audio_service.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/services/report_identifiers.h"
+#include "core/state/providers.h"
+#include "core/utils/device_info.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "core/window_host.h"
 #include "grivvet/state/providers.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/lifecycle.h"
 #include "grivvet/ui/ui_root.h"
-#include "core/utils/guarded_zone.h"
 #include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
-#include "core/services/asset_delivery_service.h"
-#include "core/services/audio_service.h"
 #include "services/deep_links.h"
-#include "core/state/providers.h"
-#include "core/services/challenge_deep_link_service.h"
-#include "core/utils/device_info.h"
-#include "core/utils/logging.h"
-#include "core/services/report_identifiers.h"
 
 #include <QSocketNotifier>
 #include <QWindow>
 
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 
@@ -36,11 +36,12 @@ namespace {
 
 ui::WidgetPtr errorView(const QString& message) {
   return ui::ColoredBox(
-      Qt::black, ui::Padding::make({.padding = ui::EdgeInsets::all(16),
-                                    .child = ui::Center(ui::Text::make(
-                                        {.text = QStringLiteral("Error: ") + message,
-                                         .style = {.fontSize = 14, .color = QColor(Qt::red)},
-                                         .textAlign = ui::TextAlign::Left}))}));
+      Qt::black,
+      ui::Padding::make(
+          {.padding = ui::EdgeInsets::all(16),
+           .child = ui::Center(ui::Text::make({.text = QStringLiteral("Error: ") + message,
+                                               .style = {.fontSize = 14, .color = QColor(Qt::red)},
+                                               .textAlign = ui::TextAlign::Left}))}));
 }
 
 int quitPipe[2] = {-1, -1};
@@ -54,7 +55,8 @@ void onQuitSignal(int) {
 // Ctrl+C or a polite kill closes the window the normal way, so everything shuts down in order.
 void quitOnTerminationSignals() {
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  auto* notifier =
+      new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
   struct sigaction action {};
   action.sa_handler = onQuitSignal;
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
   // A second launch hands its link to the running game and ends here.
   const ChallengeLinkConfig linkConfig = ChallengeLinkConfig::defaults();
   const LinkShape shape{linkConfig.appScheme, linkConfig.siteDomain};
-  SingleInstanceLinks links(SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")), shape,
-                            findLaunchLink(QCoreApplication::arguments(), shape));
+  SingleInstanceLinks links(SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")),
+                            shape, findLaunchLink(QCoreApplication::arguments(), shape));
   if (links.start() == SingleInstanceLinks::Role::Secondary) return 0;
   ChallengeDeepLinkService::instance().bind(&links, linkConfig);
 
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
   ui::AppLifecycle lifecycle(window);
   auto audioDeps = std::make_shared<AudioDependencies>();
   audioDeps->lifecycle = &lifecycle;
-  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audioDeps));
+  container.overrideWith(audioDependenciesProvider,
+                         std::make_shared<std::shared_ptr<AudioDependencies>>(audioDeps));
   // Before the window's root (which may still show dialogs when it goes), after the container.
   KitWiring kitWiring(container);
 
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
     window->requestActivate();
   };
 
-  ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({.lifecycle = &lifecycle})));
+  ui::UiRoot root(
+      state::ProviderScope::make(container, SkirmoraApp::make({.lifecycle = &lifecycle})));
   host.setClient(&root);
   window->show();
   const int code = QGuiApplication::exec();

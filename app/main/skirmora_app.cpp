@@ -1,28 +1,28 @@
 #include "main/skirmora_app.h"
 
+#include "core/services/api_service.h"
+#include "core/services/app_asset_loader.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/services/error_reporter.h"
+#include "core/services/ftue_tracker.h"
+#include "core/services/session_tracker.h"
+#include "core/services/sprite_preloader.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/lifecycle.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/scroll.h"
 #include "grivvet/ui/snack_bar.h"
-#include "main/app_startup.h"
-#include "core/utils/guarded_zone.h"
-#include "protocol/sign_in_user_info.h"
-#include "core/services/api_service.h"
-#include "core/services/app_asset_loader.h"
-#include "core/services/error_reporter.h"
-#include "core/services/ftue_tracker.h"
-#include "core/services/session_tracker.h"
-#include "core/services/sprite_preloader.h"
-#include "core/state/providers.h"
-#include "core/state/app_flags.h"
-#include "ui/screens/app_home.h"
-#include "core/services/challenge_deep_link_service.h"
-#include "ui/screens/start_screen.h"
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/scaler_dialog_bar.h"
-#include "core/utils/logging.h"
+#include "main/app_startup.h"
+#include "protocol/sign_in_user_info.h"
+#include "ui/screens/app_home.h"
+#include "ui/screens/start_screen.h"
 
 namespace grivvet::app {
 namespace {
@@ -35,7 +35,8 @@ const QString kLogName = QStringLiteral("SkirmoraApp");
 // which the navigator itself builds only once.
 class HomeSlot final : public InheritedWidget {
  public:
-  HomeSlot(WidgetPtr home, WidgetPtr child) : InheritedWidget({}, std::move(child)), home(std::move(home)) {}
+  HomeSlot(WidgetPtr home, WidgetPtr child)
+      : InheritedWidget({}, std::move(child)), home(std::move(home)) {}
   bool updateShouldNotify(const InheritedWidget& old) const override {
     return static_cast<const HomeSlot&>(old).home != home;
   }
@@ -59,17 +60,20 @@ QCoro::Task<void> preloadSprites(state::ProviderContainer* container) {
   }
 }
 
-QCoro::Task<void> resolvePendingChallenge(state::ProviderContainer* container, std::shared_ptr<AppStartup> startup) {
+QCoro::Task<void> resolvePendingChallenge(state::ProviderContainer* container,
+                                          std::shared_ptr<AppStartup> startup) {
   auto& links = ChallengeDeepLinkService::instance();
   if (!links.pendingCode) co_return;
   try {
     const auto code = links.consumePendingChallenge();
     if (!code || code->isEmpty() || !startup->attached()) co_return;
     Debug::log(QStringLiteral("Resolving pending challenge: ") + *code, kLogName);
-    auto resolution = co_await ChallengeDeepLinkService::resolveChallenge(container->read(apiProvider), *code);
+    auto resolution =
+        co_await ChallengeDeepLinkService::resolveChallenge(container->read(apiProvider), *code);
     if (!resolution || !resolution->valid || !startup->attached()) {
       Debug::log(QStringLiteral("Challenge code invalid: ") +
-                     QString::fromStdString(resolution ? resolution->errorMessage.value_or("null") : "null"),
+                     QString::fromStdString(resolution ? resolution->errorMessage.value_or("null")
+                                                       : "null"),
                  kLogName);
       co_return;
     }
@@ -88,11 +92,15 @@ QCoro::Task<void> resolvePendingChallenge(state::ProviderContainer* container, s
 // The app-wide scrollbar: an 8-wide square thumb shown only while scrolling, fading out 800 ms
 // after scrolling stops.
 ScrollbarStyle pixelScrollbar() {
-  return ScrollbarStyle{.visible = true, .thickness = 8, .color = QColor(0xFF8B7355), .mainAxisMargin = 2,
+  return ScrollbarStyle{.visible = true,
+                        .thickness = 8,
+                        .color = QColor(0xFF8B7355),
+                        .mainAxisMargin = 2,
                         .fadeDelay = 0.8};
 }
 
-StartupSteps realSteps(state::ProviderContainer* c, std::shared_ptr<std::weak_ptr<AppStartup>> self) {
+StartupSteps realSteps(state::ProviderContainer* c,
+                       std::shared_ptr<std::weak_ptr<AppStartup>> self) {
   StartupSteps s;
   s.initDeepLinks = [] { return ChallengeDeepLinkService::instance().initialize(); };
   s.loadRequiredAssets = []() -> QCoro::Task<void> { co_await AppAssetLoader::loadAssets(); };
@@ -103,8 +111,9 @@ StartupSteps realSteps(state::ProviderContainer* c, std::shared_ptr<std::weak_pt
     CrashReporter::setClient(client);
     ErrorReporter::setClient(client);
     Debug::setErrorHook([](const QString& message, const std::optional<ErrorInfo>& error) {
-      ErrorReporter::reportHandledError(error ? message + QStringLiteral(" | ") + error->text : message,
-                                        QStringLiteral("Debug.error"));
+      ErrorReporter::reportHandledError(
+          error ? message + QStringLiteral(" | ") + error->text : message,
+          QStringLiteral("Debug.error"));
     });
   };
   s.loadFighters = [c] { return c->read(gameProvider).loadMyFighter(); };
@@ -129,7 +138,8 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
     *self = startup_;
     startup_->onChanged = [this] { setState(); };
     if (auto* lifecycle = widget().args.lifecycle) {
-      lifecycleListener_ = lifecycle->addListener([this, lifecycle] { didChangeAppLifecycleState(lifecycle->state()); });
+      lifecycleListener_ = lifecycle->addListener(
+          [this, lifecycle] { didChangeAppLifecycleState(lifecycle->state()); });
       lifecycle_ = lifecycle;
     }
     startUnawaited(startup_->initializeApp());
@@ -156,23 +166,27 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
                                 .onRetry = [startup] { startup->retry(); }});
     }
     // A new first page whenever the start screen and the home page trade places.
-    auto navigator = Navigator::make({.initialRoute = PageRoute::make({.builder = [](BuildContext&) -> WidgetPtr {
-                                                                         return std::make_shared<HomeView>();
-                                                                       },
-                                                                       .transition = PageTransition::None,
-                                                                       .duration = 0}),
-                                      .key = Key(started ? "home" : "start")});
-    const TextStyle base{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .color = Qt::white};
+    auto navigator = Navigator::make(
+        {.initialRoute = PageRoute::make(
+             {.builder = [](BuildContext&) -> WidgetPtr { return std::make_shared<HomeView>(); },
+              .transition = PageTransition::None,
+              .duration = 0}),
+         .key = Key(started ? "home" : "start")});
+    const TextStyle base{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
+                         .color = Qt::white};
     return kit::FixedResolutionScaler::make(RepaintBoundary::make(
         ScaffoldMessenger::make(DefaultTextStyle::make(
-            base, ScrollConfiguration::make(pixelScrollbar(), std::make_shared<HomeSlot>(home, navigator)))), Key(kit::DebugScreenshotServer::boundaryKey())));
+            base, ScrollConfiguration::make(pixelScrollbar(),
+                                            std::make_shared<HomeSlot>(home, navigator)))),
+        Key(kit::DebugScreenshotServer::boundaryKey())));
   }
 
  private:
   void didChangeAppLifecycleState(AppLifecycleState state) {
     const bool resumed = state == AppLifecycleState::Resumed;
     if (resumed && !wasResumed_ && startup_->isInit()) {
-      Debug::log(QStringLiteral("App resumed from background - refreshing active fighter"), kLogName);
+      Debug::log(QStringLiteral("App resumed from background - refreshing active fighter"),
+                 kLogName);
       startUnawaited(container_->read(gameProvider).refreshActiveFighter());
     }
     wasResumed_ = resumed;
@@ -187,7 +201,9 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
 
 }  // namespace
 
-std::shared_ptr<State> SkirmoraApp::createState() const { return std::make_shared<SkirmoraAppState>(); }
+std::shared_ptr<State> SkirmoraApp::createState() const {
+  return std::make_shared<SkirmoraAppState>();
+}
 
 void startAppSession(state::ProviderContainer& container) {
   auto& started = container.read(appStartedProvider);
@@ -201,8 +217,8 @@ void startAppSession(state::ProviderContainer& container) {
     accountId = QString::fromStdString(account->id.text());
     userInfoId = account->userInfoId;
   }
-  startUnawaited(SessionTracker::logSessionStart(api->client(), container.read(appEnvironmentProvider)->api.secrets,
-                                                 accountId, userInfoId));
+  startUnawaited(SessionTracker::logSessionStart(
+      api->client(), container.read(appEnvironmentProvider)->api.secrets, accountId, userInfoId));
   started.setValue(true);
 }
 

@@ -22,8 +22,8 @@ class AppStartup;
 class SkirmoraApp final : public state::ConsumerStatefulWidget {
  public:
   struct Args {
-    WallTimers* timers = nullptr;            // none: the system timers
-    ui::AppLifecycle* lifecycle = nullptr;   // none: no resume refresh
+    WallTimers* timers = nullptr;           // none: the system timers
+    ui::AppLifecycle* lifecycle = nullptr;  // none: no resume refresh
   };
   explicit SkirmoraApp(Args a) : args(a) {}
   static ui::WidgetPtr make(Args a) { return std::make_shared<SkirmoraApp>(a); }

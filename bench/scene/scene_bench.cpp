@@ -17,9 +17,9 @@
 
 #include "battle_game.h"
 #include "components/shader_sprite.h"
-#include "engine/visual_random.h"
 #include "core/offscreen_host.h"
 #include "core/wall_timers.h"
+#include "engine/visual_random.h"
 #include "log/diagnostic_log.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
@@ -31,197 +31,193 @@ using namespace grivvet;
 using namespace grivvet::game;
 
 struct Match {
-    Species left;
-    Species right;
-    std::int64_t seed;
+  Species left;
+  Species right;
+  std::int64_t seed;
 };
 
 // The first pairing (in a fixed search order) whose battle runs to the turn limit.
-Match timeoutMatch()
-{
-    const Species tanky[] = {Species::pangolin, Species::bear, Species::beetle, Species::boar,
-                             Species::badger, Species::otter, Species::frog};
-    for (Species a : tanky)
-        for (Species b : tanky)
-            for (std::int64_t seed = 1; seed <= 40; ++seed) {
-                Fighter fa = GrivvetConfig::getArchetypeBySpecies(a)->createFighter();
-                Fighter fb = GrivvetConfig::getArchetypeBySpecies(b)->createFighter();
-                fa.id = "left";
-                fb.id = "right";
-                const BattleResult r = BattleSimulator(fa, fb, seed).simulate();
-                if (r.isTimeout && !r.logs.empty() && r.logs.back().turn >= r.maxTurns)
-                    return {a, b, seed};
-            }
-    throw std::runtime_error("no pairing reaches the turn limit");
+Match timeoutMatch() {
+  const Species tanky[] = {Species::pangolin, Species::bear,  Species::beetle, Species::boar,
+                           Species::badger,   Species::otter, Species::frog};
+  for (Species a : tanky)
+    for (Species b : tanky)
+      for (std::int64_t seed = 1; seed <= 40; ++seed) {
+        Fighter fa = GrivvetConfig::getArchetypeBySpecies(a)->createFighter();
+        Fighter fb = GrivvetConfig::getArchetypeBySpecies(b)->createFighter();
+        fa.id = "left";
+        fb.id = "right";
+        const BattleResult r = BattleSimulator(fa, fb, seed).simulate();
+        if (r.isTimeout && !r.logs.empty() && r.logs.back().turn >= r.maxTurns) return {a, b, seed};
+      }
+  throw std::runtime_error("no pairing reaches the turn limit");
 }
 
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+long peakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
 }
 
 // A scene seed whose world is the given one (the world is drawn from the seed).
-std::int64_t seedForWorld(const QString& world)
-{
-    const int index = int(BattleGame::defaultWorlds().indexOf(world));
-    for (std::int64_t seed = 1; seed < 100000; ++seed) {
-        VisualRandom pick(static_cast<std::uint64_t>(seed));
-        if (pick.nextInt(int(BattleGame::defaultWorlds().size())) == index)
-            return seed;
-    }
-    throw std::runtime_error("no seed picks the world");
+std::int64_t seedForWorld(const QString& world) {
+  const int index = int(BattleGame::defaultWorlds().indexOf(world));
+  for (std::int64_t seed = 1; seed < 100000; ++seed) {
+    VisualRandom pick(static_cast<std::uint64_t>(seed));
+    if (pick.nextInt(int(BattleGame::defaultWorlds().size())) == index) return seed;
+  }
+  throw std::runtime_error("no seed picks the world");
 }
 
 // CPU time of this thread: unlike wall time, not stretched while other processes hold the core.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct Played {
-    std::vector<double> frames;     // update+render per frame, ms of wall time
-    std::vector<double> cpuFrames;  // the same in ms of thread CPU time
-    std::size_t entries = 0;
-    std::size_t played = 0;
-    bool ended = false;
-    int zoomedFrames = 0;
-    QString world;
+  std::vector<double> frames;     // update+render per frame, ms of wall time
+  std::vector<double> cpuFrames;  // the same in ms of thread CPU time
+  std::size_t entries = 0;
+  std::size_t played = 0;
+  bool ended = false;
+  int zoomedFrames = 0;
+  QString world;
 };
 
 // Plays the battle that reaches the turn limit, at most `maxFrames` frames or to its end.
 // `world`: the scene's world, or empty for the world the battle's own seed picks.
-Played play(const Match& m, const QString& world, int maxFrames)
-{
-    auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
-    auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
-    a->id = "left";
-    b->id = "right";
-    RecordingBattleAudio audio;
-    FakeWallTimers timers;
-    BattleSetup setup;
-    setup.audio = &audio;
-    setup.p1Fighter = a;
-    setup.p2Fighter = b;
-    setup.result = BattleSimulator(*a, *b, m.seed).simulate();
-    if (!setup.result->isTimeout)
-        throw std::runtime_error("the chosen battle does not reach the turn limit");
-    setup.seed = world.isEmpty() ? m.seed : seedForWorld(world);
-    setup.skipIntro = true;
-    setup.wallTimers = &timers;
-    Played out;
-    out.entries = setup.result->logs.size();
-    BattleGame game(std::move(setup));
-    OffscreenHost host(QSize(1280, 720));
-    host.setClient(&game.frameClient());
-    game.onVictoryShown = [&] { out.ended = true; };
-    out.frames.reserve(std::size_t(maxFrames));
-    const double dt = 1.0 / 60;
-    for (int i = 0; i < maxFrames && !out.ended; ++i) {
-        const double c0 = threadCpuMs();
-        const auto t0 = std::chrono::steady_clock::now();
-        host.pump(dt);
-        const auto t1 = std::chrono::steady_clock::now();
-        out.cpuFrames.push_back(threadCpuMs() - c0);
-        timers.advance(std::chrono::microseconds(16667));
-        // Between frames the app's event loop runs the asynchronous loads (effect timelines).
-        QCoreApplication::processEvents();
-        out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        if (game.stageZoom() != 1.0)
-            ++out.zoomedFrames;
-    }
-    host.setClient(nullptr);
-    out.played = game.logIndex();
-    out.world = game.world();
-    return out;
+Played play(const Match& m, const QString& world, int maxFrames) {
+  auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
+  auto b =
+      std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
+  a->id = "left";
+  b->id = "right";
+  RecordingBattleAudio audio;
+  FakeWallTimers timers;
+  BattleSetup setup;
+  setup.audio = &audio;
+  setup.p1Fighter = a;
+  setup.p2Fighter = b;
+  setup.result = BattleSimulator(*a, *b, m.seed).simulate();
+  if (!setup.result->isTimeout)
+    throw std::runtime_error("the chosen battle does not reach the turn limit");
+  setup.seed = world.isEmpty() ? m.seed : seedForWorld(world);
+  setup.skipIntro = true;
+  setup.wallTimers = &timers;
+  Played out;
+  out.entries = setup.result->logs.size();
+  BattleGame game(std::move(setup));
+  OffscreenHost host(QSize(1280, 720));
+  host.setClient(&game.frameClient());
+  game.onVictoryShown = [&] { out.ended = true; };
+  out.frames.reserve(std::size_t(maxFrames));
+  const double dt = 1.0 / 60;
+  for (int i = 0; i < maxFrames && !out.ended; ++i) {
+    const double c0 = threadCpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    host.pump(dt);
+    const auto t1 = std::chrono::steady_clock::now();
+    out.cpuFrames.push_back(threadCpuMs() - c0);
+    timers.advance(std::chrono::microseconds(16667));
+    // Between frames the app's event loop runs the asynchronous loads (effect timelines).
+    QCoreApplication::processEvents();
+    out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (game.stageZoom() != 1.0) ++out.zoomedFrames;
+  }
+  host.setClient(nullptr);
+  out.played = game.logIndex();
+  out.world = game.world();
+  return out;
 }
 
-double percentile(std::vector<double> v, int pct)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
+double percentile(std::vector<double> v, int pct) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
 }
 
-void report(benchmark::State& state, const Played& p)
-{
-    std::vector<double> sorted = p.frames;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-    state.counters["cpu_median_ms"] = percentile(p.cpuFrames, 50);
-    state.counters["cpu_p99_ms"] = percentile(p.cpuFrames, 99);
-    double total = 0;
-    for (double f : p.frames)
-        total += f;
-    state.SetIterationTime(total / 1000.0);
-    state.counters["frames"] = double(p.frames.size());
-    state.counters["entries"] = double(p.entries);
-    state.counters["median_ms"] = median;
-    state.counters["p99_ms"] = p99;
-    state.counters["max_ms"] = sorted.back();
-    state.counters["zoomed_frames"] = p.zoomedFrames;
-    state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
-    state.SetLabel(p.world.toStdString());
+void report(benchmark::State& state, const Played& p) {
+  std::vector<double> sorted = p.frames;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+  state.counters["cpu_median_ms"] = percentile(p.cpuFrames, 50);
+  state.counters["cpu_p99_ms"] = percentile(p.cpuFrames, 99);
+  double total = 0;
+  for (double f : p.frames) total += f;
+  state.SetIterationTime(total / 1000.0);
+  state.counters["frames"] = double(p.frames.size());
+  state.counters["entries"] = double(p.entries);
+  state.counters["median_ms"] = median;
+  state.counters["p99_ms"] = p99;
+  state.counters["max_ms"] = sorted.back();
+  state.counters["zoomed_frames"] = p.zoomedFrames;
+  state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
+  state.SetLabel(p.world.toStdString());
 }
 
 // The worlds of the rows below, by state.range(0).
-QString worldOf(std::int64_t row)
-{
-    switch (row) {
+QString worldOf(std::int64_t row) {
+  switch (row) {
     case 1:
-        return QStringLiteral("crystal_cavern");
+      return QStringLiteral("crystal_cavern");
     case 2:
-        return QStringLiteral("ghost_ship");
+      return QStringLiteral("ghost_ship");
     default:
-        return QStringLiteral("volcano");
-    }
+      return QStringLiteral("volcano");
+  }
 }
 
-// state.range(0): 0 plays in "volcano", a world without a shader, 1 in the shader world "crystal_cavern" (drawn through
-// OpenGL where a context can be made, e.g. under Xvfb), 2 in "ghost_ship", whose layers sway
-// (turn) and which has rain.
-void BM_BattleTo99Turns(benchmark::State& state)
-{
-    const Match m = timeoutMatch();
-    const bool shaderWorld = state.range(0) == 1;
-    for (auto _ : state) {
-        const Played p = play(m, worldOf(state.range(0)), 60 * 900);
-        if (!p.ended || p.played != p.entries)
-            throw std::runtime_error("the battle did not play to its end");
-        report(state, p);
-        state.counters["gl_shader"] = shaderWorld && ShaderSprite::shadersAvailable() ? 1 : 0;
-        std::printf("match: %d vs %d seed %lld\n", int(m.left), int(m.right),
-                    static_cast<long long>(m.seed));
-    }
+// state.range(0): 0 plays in "volcano", a world without a shader, 1 in the shader world
+// "crystal_cavern" (drawn through OpenGL where a context can be made, e.g. under Xvfb), 2 in
+// "ghost_ship", whose layers sway (turn) and which has rain.
+void BM_BattleTo99Turns(benchmark::State& state) {
+  const Match m = timeoutMatch();
+  const bool shaderWorld = state.range(0) == 1;
+  for (auto _ : state) {
+    const Played p = play(m, worldOf(state.range(0)), 60 * 900);
+    if (!p.ended || p.played != p.entries)
+      throw std::runtime_error("the battle did not play to its end");
+    report(state, p);
+    state.counters["gl_shader"] = shaderWorld && ShaderSprite::shadersAvailable() ? 1 : 0;
+    std::printf("match: %d vs %d seed %lld\n", int(m.left), int(m.right),
+                static_cast<long long>(m.seed));
+  }
 }
-BENCHMARK(BM_BattleTo99Turns)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BattleTo99Turns)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The first 20 s of the same battle: short enough to count instructions under callgrind
 // (valgrind --tool=callgrind --toggle-collect='grivvet::OffscreenHost::pump*').
-void BM_BattleFirst1200Frames(benchmark::State& state)
-{
-    const Match m = timeoutMatch();
-    for (auto _ : state) {
-        const Played p = play(m, worldOf(state.range(0)), 1200);
-        if (p.frames.size() != 1200)
-            throw std::runtime_error("the battle ended within 1200 frames");
-        report(state, p);
-    }
+void BM_BattleFirst1200Frames(benchmark::State& state) {
+  const Match m = timeoutMatch();
+  for (auto _ : state) {
+    const Played p = play(m, worldOf(state.range(0)), 1200);
+    if (p.frames.size() != 1200) throw std::runtime_error("the battle ended within 1200 frames");
+    report(state, p);
+  }
 }
-BENCHMARK(BM_BattleFirst1200Frames)->Arg(0)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleFirst1200Frames)
+    ->Arg(0)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    DiagnosticLog::instance().setEchoToStderr(false);
-    game::testing::useKitFont();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  DiagnosticLog::instance().setEchoToStderr(false);
+  game::testing::useKitFont();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }

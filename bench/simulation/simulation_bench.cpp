@@ -37,30 +37,44 @@ std::vector<ActionPtr> abilitiesOf(ActionType type, ItemRarity rarity) {
   return out;
 }
 
-Fighter makeFighter(const std::string& id, size_t variant, Stats baseStats = Stats{140, 14, 8, 10, 100}) {
+Fighter makeFighter(const std::string& id, size_t variant,
+                    Stats baseStats = Stats{140, 14, 8, 10, 100}) {
   std::vector<EntrySlot> slots;
-  const ActionType types[] = {ActionType::attack, ActionType::zone, ActionType::buff, ActionType::deploy,
-                              ActionType::heal};
+  const ActionType types[] = {ActionType::attack, ActionType::zone, ActionType::buff,
+                              ActionType::deploy, ActionType::heal};
   int64_t index = 0;
   for (size_t k = 0; k < 5; ++k) {
     auto pool = abilitiesOf(types[k], k % 2 == 0 ? ItemRarity::rare : ItemRarity::common);
     if (pool.empty()) pool = abilitiesOf(types[k], ItemRarity::epic);
     if (pool.empty()) continue;
-    slots.push_back(EntrySlot{.slotType = SlotType::loop, .slotIndex = index++,
-                              .action = pool[(variant * 3 + k) % pool.size()], .level = static_cast<int64_t>(1 + (variant + k) % 5)});
+    slots.push_back(EntrySlot{.slotType = SlotType::loop,
+                              .slotIndex = index++,
+                              .action = pool[(variant * 3 + k) % pool.size()],
+                              .level = static_cast<int64_t>(1 + (variant + k) % 5)});
   }
   const auto attacks = abilitiesOf(ActionType::attack, ItemRarity::common);
-  auto combo = CombinedBattleAction::make({attacks[variant % attacks.size()], attacks[(variant + 5) % attacks.size()]});
-  slots.push_back(EntrySlot{.slotType = SlotType::loop, .slotIndex = index++, .action = combo, .level = 1});
-  const ItemSlot places[] = {ItemSlot::head, ItemSlot::body, ItemSlot::mainHand, ItemSlot::secondary};
+  auto combo = CombinedBattleAction::make(
+      {attacks[variant % attacks.size()], attacks[(variant + 5) % attacks.size()]});
+  slots.push_back(
+      EntrySlot{.slotType = SlotType::loop, .slotIndex = index++, .action = combo, .level = 1});
+  const ItemSlot places[] = {ItemSlot::head, ItemSlot::body, ItemSlot::mainHand,
+                             ItemSlot::secondary};
   for (int64_t g = 0; g < 4; ++g)
-    slots.push_back(EntrySlot{.slotType = SlotType::gear, .slotIndex = g,
-                              .item = gearFor(places[g], variant * 2 + static_cast<size_t>(g)), .level = 4 + 2 * g});
+    slots.push_back(EntrySlot{.slotType = SlotType::gear,
+                              .slotIndex = g,
+                              .item = gearFor(places[g], variant * 2 + static_cast<size_t>(g)),
+                              .level = 4 + 2 * g});
   for (int64_t i = 0; i < 40; ++i)
-    slots.push_back(EntrySlot{.slotType = SlotType::inventory, .slotIndex = i,
-                              .item = Item::allItems()[static_cast<size_t>(i) % Item::allItems().size()]});
-  return Fighter(Fighter::Init{.id = id, .name = id, .species = Species::fox,
-                               .baseStats = baseStats, .slots = std::move(slots), .level = 20});
+    slots.push_back(
+        EntrySlot{.slotType = SlotType::inventory,
+                  .slotIndex = i,
+                  .item = Item::allItems()[static_cast<size_t>(i) % Item::allItems().size()]});
+  return Fighter(Fighter::Init{.id = id,
+                               .name = id,
+                               .species = Species::fox,
+                               .baseStats = baseStats,
+                               .slots = std::move(slots),
+                               .level = 20});
 }
 
 void BM_CompleteBattle(benchmark::State& state) {

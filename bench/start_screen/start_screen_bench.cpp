@@ -14,17 +14,17 @@
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
-#include "grivvet/ui/ui_root.h"
-#include "main/kit_wiring.h"
 #include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
+#include "core/state/providers.h"
+#include "core/utils/logging.h"
+#include "grivvet/ui/ui_root.h"
+#include "kit/widgets/scaler_dialog_bar.h"
+#include "main/kit_wiring.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "core/state/providers.h"
 #include "ui/screens/start_screen.h"
-#include "kit/widgets/scaler_dialog_bar.h"
-#include "core/utils/logging.h"
 
 namespace {
 
@@ -39,15 +39,18 @@ struct StartScreenRig {
     env->api.config = AppConfig::forServer(QStringLiteral("http://127.0.0.1:9"));
     env->api.secrets = std::make_shared<MemorySecretStore>();
     env->preferences = std::make_shared<MemoryPreferences>();
-    container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+    container.overrideWith(appEnvironmentProvider,
+                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
     auto audio = std::make_shared<AudioDependencies>();
     audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
     audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+    container.overrideWith(audioDependenciesProvider,
+                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
     if (wired) wiring = std::make_unique<KitWiring>(container);
     QCoro::waitFor(AppAssetLoader::loadAssets());
     root.setApp(state::ProviderScope::make(
-        container, kit::FixedResolutionScaler::make(StartScreen::make({.onStart = [] {}, .onRetry = [] {}}))));
+        container,
+        kit::FixedResolutionScaler::make(StartScreen::make({.onStart = [] {}, .onRetry = [] {}}))));
     host.setClient(&root);
   }
   ~StartScreenRig() { host.setClient(nullptr); }
@@ -92,7 +95,8 @@ void writeShots(const QString& dir) {
   for (int frame : {30, 120, 240, 300, 420}) {
     rig.host.pump(kStep, frame - at);
     at = frame;
-    rig.host.image().save(dir + QStringLiteral("/start_screen_f%1.png").arg(frame, 3, 10, QLatin1Char('0')));
+    rig.host.image().save(
+        dir + QStringLiteral("/start_screen_f%1.png").arg(frame, 3, 10, QLatin1Char('0')));
   }
 }
 

@@ -20,28 +20,48 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::ui;
 
-const TextStyle kCount{.fontFamily = QString(Fonts::kPixelFamily), .fontSize = 8.0, .color = QColor(Qt::white),
+const TextStyle kCount{.fontFamily = QString(Fonts::kPixelFamily),
+                       .fontSize = 8.0,
+                       .color = QColor(Qt::white),
                        .shadows = std::vector<TextShadow>{{QColor(Qt::black), {1, 1}, 0}}};
 
 WidgetPtr cell(int i, int generation) {
-  return Container::make({
-      .decoration = BoxDecoration{.color = QColor(0x3a, 0x2a, 0x20), .border = BorderSide{QColor(0x8B, 0x73, 0x55), 2},
-                                  .borderRadius = BorderRadius::circular(4)},
-      .child = Stack::make({.fit = StackFit::Expand, .children = {
-          Center(Icon::make({.icon = StockIcon(i % 25), .size = 28, .color = QColor(0xE0, 0xD0, 0xB0)})),
-          // One cell's count changes per generation (the state change that rebuilt the page).
-          Positioned::make({.right = 4, .bottom = 3, .child = Text::make({.text = QString::number(i == generation % 200 ? generation % 100 : i % 100), .style = kCount})}),
-      }}),
-      .key = Key(i),
-  });
+  return Container::make(
+      {
+          .decoration = BoxDecoration{.color = QColor(0x3a, 0x2a, 0x20),
+                                      .border = BorderSide{QColor(0x8B, 0x73, 0x55), 2},
+                                      .borderRadius = BorderRadius::circular(4)},
+          .child =
+              Stack::make({.fit = StackFit::Expand,
+                           .children =
+                               {
+                                   Center(Icon::make({.icon = StockIcon(i % 25),
+                                                      .size = 28,
+                                                      .color = QColor(0xE0, 0xD0, 0xB0)})),
+                                   // One cell's count changes per generation (the state change that
+                                   // rebuilt the page).
+                                   Positioned::make(
+                                       {.right = 4,
+                                        .bottom = 3,
+                                        .child =
+                                            Text::make({.text = QString::number(i == generation % 200 ? generation % 100
+                                                                                                      : i % 100),
+                                                        .style = kCount})}),
+                               }}),
+          .key = Key(i),
+      });
 }
 
 WidgetPtr grid(int generation) {
   WidgetList cells;
   cells.reserve(200);
   for (int i = 0; i < 200; ++i) cells.push_back(cell(i, generation));
-  return Grid::make({.crossAxisCount = 20, .mainAxisSpacing = 4, .crossAxisSpacing = 4, .childAspectRatio = 1,
-                     .padding = EdgeInsets::all(8), .children = cells});
+  return Grid::make({.crossAxisCount = 20,
+                     .mainAxisSpacing = 4,
+                     .crossAxisSpacing = 4,
+                     .childAspectRatio = 1,
+                     .padding = EdgeInsets::all(8),
+                     .children = cells});
 }
 
 void BM_InventoryGrid_FullRebuild(benchmark::State& state) {
@@ -90,23 +110,29 @@ class SpinnerState final : public StateOf<Spinner> {
   }
   void dispose() override { c_->dispose(); }
   WidgetPtr build(BuildContext&) override {
-    const WidgetPtr icon = Icon::make({.icon = StockIcon::Settings, .size = 48, .color = QColor(Qt::yellow)});
+    const WidgetPtr icon =
+        Icon::make({.icon = StockIcon::Settings, .size = 48, .color = QColor(Qt::yellow)});
     AnimationController* c = c_.get();
-    return AnimatedBuilder(*c_, [c, icon](BuildContext&) { return Transform::rotate(c->value() * 6.283, icon); });
+    return AnimatedBuilder(
+        *c_, [c, icon](BuildContext&) { return Transform::rotate(c->value() * 6.283, icon); });
   }
 
  private:
   std::unique_ptr<AnimationController> c_;
 };
-std::shared_ptr<State> Spinner::createState() const { return std::make_shared<SpinnerState>(); }
+std::shared_ptr<State> Spinner::createState() const {
+  return std::make_shared<SpinnerState>();
+}
 
 void BM_InventoryGrid_SteadyAnimatedFrame(benchmark::State& state) {
   OffscreenHost host(QSize(1280, 720));
   UiRoot root;
   host.setClient(&root);
-  root.setApp(ColoredBox(QColor(0x10, 0x10, 0x20),
-                         Column({.children = {Expanded(RepaintBoundary::make(grid(0))),
-                                              SizedBox::make({.height = 64, .child = Center(std::make_shared<Spinner>())})}})));
+  root.setApp(ColoredBox(
+      QColor(0x10, 0x10, 0x20),
+      Column({.children = {
+                  Expanded(RepaintBoundary::make(grid(0))),
+                  SizedBox::make({.height = 64, .child = Center(std::make_shared<Spinner>())})}})));
   host.pump(0);
   host.pump(1.0 / 60);
   for (auto _ : state) {

@@ -94,6 +94,7 @@ const std::vector<std::function<void(std::string_view)>>& readers() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const auto& table = readers();
-  table[data[0] % table.size()](std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  table[data[0] % table.size()](
+      std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   return 0;
 }

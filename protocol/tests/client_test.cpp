@@ -1,8 +1,8 @@
 // Endpoint calls against the stand-in server: what goes on the wire, sign-in, battles, claims,
 // loadout edits, idempotent retries, access refusals, error kinds and time limits.
 
-#include "protocol/authentication_response.h"
 #include "protocol/client.h"
+#include "protocol/authentication_response.h"
 #include "protocol/key_manager.h"
 #include "protocol/qt_transport.h"
 #include "protocol/records.h"
@@ -80,12 +80,21 @@ Fighter recruit(Session& s, const std::string& name, Species species = Species::
 Json sharedJson(const Fighter& r) {
   Json slots = Json::array();
   for (const auto& e : *r.slotRows)
-    slots.push_back(Json{{"slotType", e.slotType}, {"slotIndex", e.slotIndex}, {"level", e.level},
+    slots.push_back(Json{{"slotType", e.slotType},
+                         {"slotIndex", e.slotIndex},
+                         {"level", e.level},
                          {e.isAction ? "actionId" : "itemId", e.itemId}});
-  return Json{{"id", r.uuid}, {"name", r.name}, {"species", std::string(speciesName(r.species))},
-              {"baseStats", Json::parse(*r.baseStats)}, {"slots", slots}, {"level", r.level},
-              {"xp", r.xp}, {"gold", r.gold}, {"score", r.score.value_or(0)},
-              {"league", r.league.value_or("Rookie")}, {"countryCode", nullptr},
+  return Json{{"id", r.uuid},
+              {"name", r.name},
+              {"species", std::string(speciesName(r.species))},
+              {"baseStats", Json::parse(*r.baseStats)},
+              {"slots", slots},
+              {"level", r.level},
+              {"xp", r.xp},
+              {"gold", r.gold},
+              {"score", r.score.value_or(0)},
+              {"league", r.league.value_or("Rookie")},
+              {"countryCode", nullptr},
               {"battleHistory", Json::array()}};
 }
 
@@ -116,12 +125,16 @@ TEST(ClientWire, BodiesHeadersAndAddress) {
   EXPECT_EQ(log[0]["route"], "account.getServerVersion");
   EXPECT_EQ(log[0]["body"], R"({"method":"getServerVersion"})");
   EXPECT_EQ(log[0]["authorization"], "");
-  EXPECT_EQ(log[2]["body"], R"({"deviceIdentifier":"device-wire","userAgent":null,"fingerprint":"fp","method":"login"})");
+  EXPECT_EQ(
+      log[2]["body"],
+      R"({"deviceIdentifier":"device-wire","userAgent":null,"fingerprint":"fp","method":"login"})");
   const std::string recruitBody = log[3]["body"];
   EXPECT_EQ(recruitBody, R"({"name":"Wire","species":"fox","accountId":")" + s.account.id.text() +
                              R"(","countryCode":"DE","method":"recruit"})");
-  EXPECT_NE(log[4]["body"].get<std::string>().find(R"x("screenshot":"decode('AQID', 'base64')")x"), std::string::npos);
-  EXPECT_NE(log[5]["body"].get<std::string>().find(R"("screenshot":null,"method":"reportBug")"), std::string::npos);
+  EXPECT_NE(log[4]["body"].get<std::string>().find(R"x("screenshot":"decode('AQID', 'base64')")x"),
+            std::string::npos);
+  EXPECT_NE(log[5]["body"].get<std::string>().find(R"("screenshot":null,"method":"reportBug")"),
+            std::string::npos);
   // The key goes with every call once stored, whatever the endpoint.
   const std::string key = *run(s.keys->get());
   const std::string header = "Basic " + QByteArray::fromStdString(key).toBase64().toStdString();
@@ -164,10 +177,12 @@ TEST(ClientBattle, CreditsOnceClaimsOnlyWonBattlesAndRecordsReplay) {
   Session s = signIn(standin, "device-battle");
   const Fighter me = recruit(s, "Brawler");
 
-  const auto first = run(s.client->battle.startBattle(me.uuid, std::nullopt, std::string("first-run")));
+  const auto first =
+      run(s.client->battle.startBattle(me.uuid, std::nullopt, std::string("first-run")));
   ASSERT_TRUE(first.has_value());
   const auto afterFirst = *run(s.client->fighter.getFighter(me.uuid));
-  const auto retry = run(s.client->battle.startBattle(me.uuid, std::nullopt, std::string("first-run")));
+  const auto retry =
+      run(s.client->battle.startBattle(me.uuid, std::nullopt, std::string("first-run")));
   ASSERT_TRUE(retry.has_value());
   EXPECT_EQ(retry->outcomeJson, first->outcomeJson);
   EXPECT_EQ(retry->enemyJson, first->enemyJson);
@@ -190,28 +205,32 @@ TEST(ClientBattle, CreditsOnceClaimsOnlyWonBattlesAndRecordsReplay) {
       sawLoss = true;
       EXPECT_FALSE(run(s.client->battle.claim(me.uuid, 0)));  // a lost battle has nothing to claim
     }
-    outcomeText = run(s.client->battle.startBattle(me.uuid, std::nullopt, std::nullopt))->outcomeJson;
+    outcomeText =
+        run(s.client->battle.startBattle(me.uuid, std::nullopt, std::nullopt))->outcomeJson;
   }
   EXPECT_TRUE(sawWin && sawLoss);
 
   // The stored record replays entry for entry.
   const auto history = run(s.client->social.getMatchHistory(me.uuid));
   ASSERT_FALSE(history.empty());
-  const auto record = run(s.client->social.getDetailedMatchRecord(history.back().battleRecordId, me.uuid));
+  const auto record =
+      run(s.client->social.getDetailedMatchRecord(history.back().battleRecordId, me.uuid));
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->simVersion, "1.91");
   const Json player = Json::parse(record->playerSnapshot);
   EXPECT_EQ(player["gold"], 0);  // as it entered the first battle
-  const auto replay = BattleSimulator(grivvet::Fighter::fromJson(player),
-                                      grivvet::Fighter::fromJson(Json::parse(record->opponentSnapshot)),
-                                      record->seed)
-                          .simulate();
+  const auto replay =
+      BattleSimulator(grivvet::Fighter::fromJson(player),
+                      grivvet::Fighter::fromJson(Json::parse(record->opponentSnapshot)),
+                      record->seed)
+          .simulate();
   EXPECT_EQ(replay.toJson().dump(), outcome["result"].dump());
 
   // The fighter stands on the board of its league, one of those the client shows.
   const auto mine = *run(s.client->fighter.getFighter(me.uuid));
   ASSERT_TRUE(mine.league.has_value());
-  EXPECT_TRUE(*mine.league == "Training" || *mine.league == "Gladiator" || *mine.league == "Champion");
+  EXPECT_TRUE(*mine.league == "Training" || *mine.league == "Gladiator" ||
+              *mine.league == "Champion");
   const auto board = run(s.client->leaderboard.getLeaderboard(*mine.league, me.uuid));
   ASSERT_EQ(board.size(), 1u);
   EXPECT_EQ(board[0].fighterId, me.uuid);
@@ -230,7 +249,8 @@ TEST(ClientLoadout, OnlyTheArrangementAndAPaidRenameAreTaken) {
   // Move the second loop ability to the inventory, and try to raise level and experience.
   Json sent = sharedJson(me);
   for (auto& slot : sent["slots"])
-    if (slot["slotType"] == 2 && slot["slotIndex"] == 1) slot["slotType"] = 0, slot["slotIndex"] = 0;
+    if (slot["slotType"] == 2 && slot["slotIndex"] == 1)
+      slot["slotType"] = 0, slot["slotIndex"] = 0;
   sent["level"] = 60;
   sent["xp"] = 99999;
   sent["baseStats"]["attack"] = 999;
@@ -241,7 +261,8 @@ TEST(ClientLoadout, OnlyTheArrangementAndAPaidRenameAreTaken) {
   EXPECT_EQ(moved.fighter->xp, me.xp);
   EXPECT_EQ(moved.fighter->baseStats, me.baseStats);
   bool inInventory = false;
-  for (const auto& e : *moved.fighter->slotRows) inInventory |= e.slotType == 0 && e.slotIndex == 0 && e.isAction;
+  for (const auto& e : *moved.fighter->slotRows)
+    inInventory |= e.slotType == 0 && e.slotIndex == 0 && e.isAction;
   EXPECT_TRUE(inInventory);
 
   struct Case {
@@ -250,9 +271,21 @@ TEST(ClientLoadout, OnlyTheArrangementAndAPaidRenameAreTaken) {
     const char* error;
   };
   const Case refusals[] = {
-      {"an item out of nowhere", [](Json& j) { j["slots"].push_back(Json{{"slotType", 0}, {"slotIndex", 5}, {"level", 1}, {"actionId", j["slots"][0]["actionId"]}}); }, "slots_changed"},
+      {"an item out of nowhere",
+       [](Json& j) {
+         j["slots"].push_back(Json{{"slotType", 0},
+                                   {"slotIndex", 5},
+                                   {"level", 1},
+                                   {"actionId", j["slots"][0]["actionId"]}});
+       },
+       "slots_changed"},
       {"a level raised in a slot", [](Json& j) { j["slots"][0]["level"] = 5; }, "slots_changed"},
-      {"two abilities in one slot", [](Json& j) { j["slots"][1]["slotType"] = j["slots"][0]["slotType"]; j["slots"][1]["slotIndex"] = j["slots"][0]["slotIndex"]; }, "slot_taken"},
+      {"two abilities in one slot",
+       [](Json& j) {
+         j["slots"][1]["slotType"] = j["slots"][0]["slotType"];
+         j["slots"][1]["slotIndex"] = j["slots"][0]["slotIndex"];
+       },
+       "slot_taken"},
       {"a free rename", [](Json& j) { j["name"] = "Freebie"; }, "rename_not_paid"},
   };
   const Fighter current = *moved.fighter;
@@ -264,7 +297,8 @@ TEST(ClientLoadout, OnlyTheArrangementAndAPaidRenameAreTaken) {
     EXPECT_FALSE(answer.success);
     EXPECT_EQ(answer.error, c.error);
     ASSERT_TRUE(answer.fighter.has_value());  // the server's copy comes back for the rollback
-    EXPECT_EQ(answer.fighter->toJson().dump(), run(s.client->fighter.getFighter(me.uuid))->toJson().dump());
+    EXPECT_EQ(answer.fighter->toJson().dump(),
+              run(s.client->fighter.getFighter(me.uuid))->toJson().dump());
   }
   const auto bad = run(s.client->fighter.characterUpdate(me.uuid, "{not json"));
   EXPECT_FALSE(bad.success);
@@ -298,7 +332,8 @@ TEST(ClientAccess, OwnersWriteAndClaimParticipantsReadRecords) {
   forbidden([&] { run(b.client->battle.claim(fa.uuid, 0)); });
   forbidden([&] { run(b.client->battle.startBattle(fa.uuid, std::nullopt, std::nullopt)); });
   forbidden([&] { run(b.client->fighter.deleteFighter(fa.uuid)); });
-  forbidden([&] { run(b.client->fighter.recruit("Sneaky", Species::bat, a.account.id, std::nullopt)); });
+  forbidden(
+      [&] { run(b.client->fighter.recruit("Sneaky", Species::bat, a.account.id, std::nullopt)); });
   forbidden([&] { run(b.client->account.markCombineTutorialSeen(a.account.id)); });
   forbidden([&] { run(b.client->account.resetAccount("device-owner")); });
   forbidden([&] { run(b.client->account.getAccountByUserInfoId(*a.account.userInfoId + 1000)); });
@@ -345,9 +380,10 @@ TEST(ClientErrors, EveryKindOfFailedAnswer) {
     EXPECT_EQ(std::string(e.what()), c.message);
   }
 
-  standin.can("fighter.getFighter", 401,
-              R"({"className":"grivvet_signin.SignInException","data":{"reason":4,"message":"blocked"}})",
-              Json{{"times", 1}});
+  standin.can(
+      "fighter.getFighter", 401,
+      R"({"className":"grivvet_signin.SignInException","data":{"reason":4,"message":"blocked"}})",
+      Json{{"times", 1}});
   try {
     run(client.fighter.getFighter("x"));
     ADD_FAILURE() << "no AuthException";
@@ -365,15 +401,16 @@ TEST(ClientErrors, EveryKindOfFailedAnswer) {
   EXPECT_THROW(run(client.battle.claim("x", 0)), FormatError);
   standin.can("fighter.getFighter", 200, "", Json{{"times", 1}, {"bodyBase64", "IoD/Ig=="}});
   EXPECT_THROW(run(client.fighter.getFighter("x")), InvalidUtf8Error);
-  standin.can("fighter.characterUpdate", 200,
-              R"({"__className__":"FighterUpdateResponse","fighter":{"__className__":"Fighter","uuid":"u","name":"n","species":"owl","level":1,"xp":0,"gold":0,"wins":0,"losses":0},"success":false,"error":"stale"})",
-              Json{{"times", 1}});
+  standin.can(
+      "fighter.characterUpdate", 200,
+      R"({"__className__":"FighterUpdateResponse","fighter":{"__className__":"Fighter","uuid":"u","name":"n","species":"owl","level":1,"xp":0,"gold":0,"wins":0,"losses":0},"success":false,"error":"stale"})",
+      Json{{"times", 1}});
   const auto both = run(client.fighter.characterUpdate("u", "{}"));
   EXPECT_TRUE(both.fighter.has_value());
   EXPECT_EQ(both.error, "stale");
   standin.can("analytics.logEvent", 200, "whatever is here is not read", Json{{"times", 1}});
-  EXPECT_NO_THROW(run(client.analytics.logEvent(AnalyticsEvent{std::nullopt, "session_start", std::nullopt,
-                                                               std::nullopt, "{}", DateTime{}})));
+  EXPECT_NO_THROW(run(client.analytics.logEvent(AnalyticsEvent{
+      std::nullopt, "session_start", std::nullopt, std::nullopt, "{}", DateTime{}})));
 
   // Qt sends a request again when a kept-alive connection closes before any answer; every
   // attempt is dropped here.
@@ -382,9 +419,13 @@ TEST(ClientErrors, EveryKindOfFailedAnswer) {
 
   // Bad input to the stand-in is a 400 with a message, never a crash.
   standin.control("clear");
-  const auto wrongType = callError([&] { run(client.call("fighter", "getFighter", Json{{"uuid", 5}})); });
+  const auto wrongType = callError([&] {
+    run(client.call("fighter", "getFighter", Json{{"uuid", 5}}));
+  });
   EXPECT_EQ(wrongType.statusCode(), 400);
-  EXPECT_EQ(callError([&] { run(client.call("fighter", "noSuchMethod", Json::object())); }).statusCode(), 400);
+  EXPECT_EQ(
+      callError([&] { run(client.call("fighter", "noSuchMethod", Json::object())); }).statusCode(),
+      400);
 }
 
 TEST(ClientLimits, AnAnswerLaterThanTheHeaderLimitTimesOut) {

@@ -1,7 +1,7 @@
 // The wire format of every record and of the plain values, and the class-name dispatch.
 
-#include "protocol/records.h"
 #include "protocol/serializer.h"
+#include "protocol/records.h"
 #include "protocol/sign_in_exception.h"
 #include "record_samples.h"
 
@@ -17,7 +17,8 @@ using RoundTrip = std::function<std::string(const Json&)>;
 
 template <class... R>
 std::map<std::string, RoundTrip> roundTrips(TypeList<R...>) {
-  return {{R::kClassName, [](const Json& j) { return Protocol::deserialize<R>(j).toJson().dump(); }}...};
+  return {{R::kClassName,
+           [](const Json& j) { return Protocol::deserialize<R>(j).toJson().dump(); }}...};
 }
 
 const RoundTrip& roundTripOf(const std::string& className) {
@@ -90,13 +91,23 @@ TEST(RecordWireFormat, ValueOfTheWrongKindFailsWithTheKindsError) {
   };
   const auto typeError = [](const std::function<void()>& f) { EXPECT_THROW(f(), TypeError); };
   const auto formatError = [](const std::function<void()>& f) { EXPECT_THROW(f(), FormatError); };
-  const auto argumentError = [](const std::function<void()>& f) { EXPECT_THROW(f(), ArgumentError); };
+  const auto argumentError = [](const std::function<void()>& f) {
+    EXPECT_THROW(f(), ArgumentError);
+  };
   const std::vector<Case> cases{
-      {"i", "7", typeError},         {"i", 2.5, typeError},           {"r", "1.5", typeError},
-      {"s", 5, typeError},           {"b", 1, typeError},             {"dt", 5, typeError},
-      {"dt", "yesterday", formatError}, {"uuid", "3f2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3", formatError},
-      {"species", "Owl", argumentError}, {"species", 3, typeError},   {"list", Json::object(), typeError},
-      {"map", Json::array(), typeError}, {"record", 5, typeError},
+      {"i", "7", typeError},
+      {"i", 2.5, typeError},
+      {"r", "1.5", typeError},
+      {"s", 5, typeError},
+      {"b", 1, typeError},
+      {"dt", 5, typeError},
+      {"dt", "yesterday", formatError},
+      {"uuid", "3f2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3", formatError},
+      {"species", "Owl", argumentError},
+      {"species", 3, typeError},
+      {"list", Json::object(), typeError},
+      {"map", Json::array(), typeError},
+      {"record", 5, typeError},
   };
   for (const auto& sample : recordSamples()) {
     for (const auto& field : sample.fields) {
@@ -123,7 +134,8 @@ TEST(RecordWireFormat, AccountWithoutIdGetsAFreshIdAndIsAdminFalse) {
 }
 
 TEST(RecordWireFormat, SpeciesNamesAreExact) {
-  Json fighter = Json::parse(R"({"uuid":"u","name":"n","species":"Fox","level":1,"xp":0,"gold":0,"wins":0,"losses":0})");
+  Json fighter = Json::parse(
+      R"({"uuid":"u","name":"n","species":"Fox","level":1,"xp":0,"gold":0,"wins":0,"losses":0})");
   try {
     Fighter::fromJson(fighter);
     FAIL() << "upper-case species accepted";
@@ -178,10 +190,11 @@ TEST(ValueEncoding, DateTimes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(Protocol::encode(Protocol::deserialize<DateTime>(Json(c.in))), '"' + std::string(c.out) + '"');
+    EXPECT_EQ(Protocol::encode(Protocol::deserialize<DateTime>(Json(c.in))),
+              '"' + std::string(c.out) + '"');
   }
-  for (const char* bad : {"2023-02-29", "2024-13-01", "2024-05-01T25:00:00Z", "2024-05-01T12:00:00Zjunk",
-                          "", "20240501", "+99999999-01-01"})
+  for (const char* bad : {"2023-02-29", "2024-13-01", "2024-05-01T25:00:00Z",
+                          "2024-05-01T12:00:00Zjunk", "", "20240501", "+99999999-01-01"})
     EXPECT_THROW(parseDateTime(bad), FormatError) << bad;
 }
 
@@ -207,13 +220,16 @@ TEST(ValueEncoding, PlainValues) {
 }
 
 TEST(ValueEncoding, Uuids) {
-  EXPECT_EQ(Uuid::parse("3F2B8C1E-9D4A-4E6B-8A2F-1C0D5E7F9A3B").text(), "3f2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3b");
-  for (const char* ok : {"00000000-0000-0000-0000-000000000000", "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
-                         "3f2b8c1e-9d4a-8e6b-bfff-1c0d5e7f9a3b"})
+  EXPECT_EQ(Uuid::parse("3F2B8C1E-9D4A-4E6B-8A2F-1C0D5E7F9A3B").text(),
+            "3f2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3b");
+  for (const char* ok :
+       {"00000000-0000-0000-0000-000000000000", "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+        "3f2b8c1e-9d4a-8e6b-bfff-1c0d5e7f9a3b"})
     EXPECT_NO_THROW(Uuid::parse(ok)) << ok;
-  for (const char* bad : {"3f2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3", "3f2b8c1e-9d4a-9e6b-8a2f-1c0d5e7f9a3b",
-                          "3f2b8c1e-9d4a-4e6b-ca2f-1c0d5e7f9a3b", "3f2b8c1e09d4a-4e6b-8a2f-1c0d5e7f9a3b",
-                          "3g2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3b", ""})
+  for (const char* bad :
+       {"3f2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3", "3f2b8c1e-9d4a-9e6b-8a2f-1c0d5e7f9a3b",
+        "3f2b8c1e-9d4a-4e6b-ca2f-1c0d5e7f9a3b", "3f2b8c1e09d4a-4e6b-8a2f-1c0d5e7f9a3b",
+        "3g2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3b", ""})
     EXPECT_THROW(Uuid::parse(bad), FormatError) << bad;
 }
 
@@ -226,11 +242,13 @@ TEST(ValueEncoding, ListsAndMaps) {
   EXPECT_EQ(series.begin()->first, "b");
   EXPECT_EQ(Protocol::encode(series), R"({"b":[1.0,2.5],"a":[]})");
   EXPECT_FALSE(Protocol::deserialize<std::optional<TextMap<std::string>>>(Json()).has_value());
-  EXPECT_THROW(Protocol::deserialize<TextMap<std::int64_t>>(Json::parse(R"({"a":"1"})")), TypeError);
+  EXPECT_THROW(Protocol::deserialize<TextMap<std::int64_t>>(Json::parse(R"({"a":"1"})")),
+               TypeError);
 }
 
 TEST(ClassNameDispatch, ByNameAndByRequestedType) {
-  const char* fighter = R"({"__className__":"Fighter","uuid":"u","name":"n","species":"owl","level":1,"xp":0,"gold":0,"wins":0,"losses":0})";
+  const char* fighter =
+      R"({"__className__":"Fighter","uuid":"u","name":"n","species":"owl","level":1,"xp":0,"gold":0,"wins":0,"losses":0})";
   auto optional = Protocol::decode<std::optional<Fighter>>(fighter);
   ASSERT_TRUE(optional.has_value());
   EXPECT_EQ(optional->species, Species::owl);
@@ -256,15 +274,20 @@ TEST(ClassNameDispatch, ByNameAndByRequestedType) {
   EXPECT_THROW(Protocol::deserialize<Fighter>(nonText), TypeError);
 
   // List elements are dispatched one by one.
-  const auto list = Protocol::decode<std::vector<Fighter>>(std::string("[") + fighter + "," + newer.dump() + "]");
+  const auto list =
+      Protocol::decode<std::vector<Fighter>>(std::string("[") + fighter + "," + newer.dump() + "]");
   EXPECT_EQ(list.size(), 2u);
 }
 
 TEST(ClassNameDispatch, Envelopes) {
   EXPECT_FALSE(Protocol::decodeByClassName(R"({"className":"null","data":5})").has_value());
-  EXPECT_EQ(std::any_cast<std::int64_t>(Protocol::decodeByClassName(R"({"className":"int","data":5})")), 5);
-  EXPECT_EQ(std::any_cast<Uuid>(Protocol::decodeByClassName(
-                R"({"className":"UuidValue","data":"3F2B8C1E-9D4A-4E6B-8A2F-1C0D5E7F9A3B"})")).text(),
+  EXPECT_EQ(
+      std::any_cast<std::int64_t>(Protocol::decodeByClassName(R"({"className":"int","data":5})")),
+      5);
+  EXPECT_EQ(std::any_cast<Uuid>(
+                Protocol::decodeByClassName(
+                    R"({"className":"UuidValue","data":"3F2B8C1E-9D4A-4E6B-8A2F-1C0D5E7F9A3B"})"))
+                .text(),
             "3f2b8c1e-9d4a-4e6b-8a2f-1c0d5e7f9a3b");
   try {
     Protocol::decodeByClassName(R"({"className":"Nope","data":{}})");
@@ -276,18 +299,23 @@ TEST(ClassNameDispatch, Envelopes) {
       R"({"className":"grivvet_signin.SignInException","data":{"reason":4,"message":"blocked"}})");
   ASSERT_TRUE(Protocol::isException(exception));
   EXPECT_EQ(std::any_cast<SignInException>(exception).reason, 4);
-  EXPECT_THROW(Protocol::decodeByClassName(R"({"className":"grivvet_signin_idp.Anything","data":{}})"), FormatError);
+  EXPECT_THROW(
+      Protocol::decodeByClassName(R"({"className":"grivvet_signin_idp.Anything","data":{}})"),
+      FormatError);
   EXPECT_THROW(Protocol::decodeByClassName("[1,2"), FormatError);
   EXPECT_THROW(Protocol::decodeByClassName("7"), FormatError);
 }
 
 TEST(ClassNameDispatch, DeepNestingIsRefusedNotACrash) {
   std::string deep;
-  for (int i = 0; i < 2000; ++i) deep += R"({"__className__":"Fighter","uuid":"u","name":"n","species":"owl","level":1,"xp":0,"gold":0,"wins":0,"losses":0,"account":{"__className__":"Account","fighters":[)";
+  for (int i = 0; i < 2000; ++i)
+    deep +=
+        R"({"__className__":"Fighter","uuid":"u","name":"n","species":"owl","level":1,"xp":0,"gold":0,"wins":0,"losses":0,"account":{"__className__":"Account","fighters":[)";
   deep += "]}}";
   for (int i = 1; i < 2000; ++i) deep += "]}}";
   EXPECT_THROW(Protocol::decode<Fighter>(deep), ProtocolError);
-  EXPECT_THROW(Protocol::decode<Fighter>(std::string(100000, '[') + std::string(100000, ']')), TypeError);
+  EXPECT_THROW(Protocol::decode<Fighter>(std::string(100000, '[') + std::string(100000, ']')),
+               TypeError);
 }
 
 }  // namespace

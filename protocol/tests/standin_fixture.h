@@ -5,10 +5,10 @@
 #include "protocol/serializer.h"
 #include "standin_process.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ class Standin : public grivvet::testing::StandinProcess {
 
   QString base() const { return origin() + "/"; }
 
-  void can(const std::string& route, int status, const std::string& body, Json extra = Json::object()) {
+  void can(const std::string& route, int status, const std::string& body,
+           Json extra = Json::object()) {
     extra["route"] = route;
     extra["status"] = status;
     extra["body"] = body;
@@ -43,7 +44,8 @@ class Standin : public grivvet::testing::StandinProcess {
   // A GET of a path on the stand-in: status and body.
   std::pair<int, QByteArray> get(const QString& pathAndQuery, QByteArray* location = nullptr) {
     QNetworkRequest request(QUrl(base() + pathAndQuery));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(network().get(request));
     QCoro::waitFor(qCoro(reply.get()).waitForFinished());
     if (location) *location = reply->rawHeader("Location");

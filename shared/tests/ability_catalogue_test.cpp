@@ -15,7 +15,9 @@
 namespace grivvet {
 namespace {
 
-const std::vector<ActionPtr>& list() { return BattleAction::allActionsList(); }
+const std::vector<ActionPtr>& list() {
+  return BattleAction::allActionsList();
+}
 ActionPtr byId(const char* id) {
   ActionPtr a = BattleAction::getById(id);
   EXPECT_TRUE(a) << id;
@@ -106,19 +108,20 @@ TEST(AbilityCatalogue, CountsOfTheFirst108) {
   EXPECT_EQ(cells.size(), 6u * 16u + 1u);  // sheets 1..6 in full plus the phoenix cell
 
   const std::pair<std::pair<bool, EffectKind>, int> expected[] = {
-      {{true, EffectKind::DamageBuff}, 8},     {{true, EffectKind::StatMod}, 16},
-      {{true, EffectKind::Evasion}, 6},        {{true, EffectKind::HealOverTime}, 6},
-      {{true, EffectKind::Reflect}, 4},        {{true, EffectKind::Shield}, 4},
-      {{true, EffectKind::Accuracy}, 3},       {{true, EffectKind::DamageMitigation}, 3},
-      {{true, EffectKind::AutoAttack}, 2},     {{true, EffectKind::Invulnerability}, 2},
-      {{true, EffectKind::DotImmunity}, 1},    {{true, EffectKind::Revive}, 1},
-      {{false, EffectKind::StatMod}, 17},      {{false, EffectKind::DoT}, 10},
-      {{false, EffectKind::Zone}, 7},          {{false, EffectKind::DelayedTrigger}, 6},
-      {{false, EffectKind::Stun}, 5},          {{false, EffectKind::DamageBuff}, 1},
+      {{true, EffectKind::DamageBuff}, 8},  {{true, EffectKind::StatMod}, 16},
+      {{true, EffectKind::Evasion}, 6},     {{true, EffectKind::HealOverTime}, 6},
+      {{true, EffectKind::Reflect}, 4},     {{true, EffectKind::Shield}, 4},
+      {{true, EffectKind::Accuracy}, 3},    {{true, EffectKind::DamageMitigation}, 3},
+      {{true, EffectKind::AutoAttack}, 2},  {{true, EffectKind::Invulnerability}, 2},
+      {{true, EffectKind::DotImmunity}, 1}, {{true, EffectKind::Revive}, 1},
+      {{false, EffectKind::StatMod}, 17},   {{false, EffectKind::DoT}, 10},
+      {{false, EffectKind::Zone}, 7},       {{false, EffectKind::DelayedTrigger}, 6},
+      {{false, EffectKind::Stun}, 5},       {{false, EffectKind::DamageBuff}, 1},
       {{false, EffectKind::Overgrowth}, 1},
   };
   for (const auto& [key, count] : expected)
-    EXPECT_EQ(kinds[key], count) << (key.first ? "self " : "target ") << static_cast<int>(key.second);
+    EXPECT_EQ(kinds[key], count) << (key.first ? "self " : "target ")
+                                 << static_cast<int>(key.second);
 }
 
 TEST(AbilityCatalogue, TargetStatModsAreDebuffsAndNoEffectSetsItsIcon) {
@@ -175,7 +178,7 @@ TEST(AbilityCatalogue, RowsGivenInFull) {
   EXPECT_EQ(scratch->name, "Draining Claws");
   EXPECT_EQ(scratch->energyCost, 50);
   EXPECT_EQ(scratch->tags, (std::vector<AbilityTag>{AbilityTag::melee, AbilityTag::lifesteal,
-                                                     AbilityTag::leech, AbilityTag::dot}));
+                                                    AbilityTag::leech, AbilityTag::dot}));
   const auto& drain = scratch->targetEffects.at(0)->as<DoTEffect>();
   EXPECT_EQ(drain.id, "bleed");
   EXPECT_EQ(drain.name, "Life Drain");

@@ -23,16 +23,21 @@ TEST(HpScaling, ScalesPerTenAttackWithFloorForPositiveAmounts) {
 }
 
 TEST(HpScaling, EffectsFollowTheCasterAttackWhenPutIntoPlay) {
-  // Base attack 12; total attack 15 at level 2 (12 x 1.5 = 18 would be level scaling, so use gear-free level 1
-  // with an attack item instead).
+  // Base attack 12; total attack 15 at level 2 (12 x 1.5 = 18 would be level scaling, so use
+  // gear-free level 1 with an attack item instead).
   auto sword = std::make_shared<Item>();
   sword->id = "sword";
   sword->stats = Stats{0, 3, 0, 0, 0};
   Fighter caster = makeFighter("c", Stats{100, 12, 0, 0, 100}, {testing::gearSlot(2, sword)});
   ASSERT_EQ(caster.totalStats().attack, 15);
 
-  auto dot = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "b", .name = "B", .description = "", .duration = 3,
-                                                           .damagePerTurn = 5, .atkScaling = 0.5, .growthPerTurn = 2});
+  auto dot = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "b",
+                                                           .name = "B",
+                                                           .description = "",
+                                                           .duration = 3,
+                                                           .damagePerTurn = 5,
+                                                           .atkScaling = 0.5,
+                                                           .growthPerTurn = 2});
   dot->stackMultiplier = 2;
   auto scaled = scaleEffectHpForCaster(dot, caster);
   ASSERT_NE(scaled.get(), dot.get());
@@ -42,16 +47,22 @@ TEST(HpScaling, EffectsFollowTheCasterAttackWhenPutIntoPlay) {
   EXPECT_EQ(d.growthPerTurn, 2);
   EXPECT_EQ(d.stackMultiplier, 2);
 
-  auto zone = std::make_shared<ZoneEffect>(ZoneEffect::Params{
-      .id = "z", .name = "Z", .description = "", .duration = 2, .damage = 10, .atkScaling = 0.2,
-      .spawnPerTurn = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "s", .duration = 1, .damagePerTurn = 4})});
+  auto zone = std::make_shared<ZoneEffect>(
+      ZoneEffect::Params{.id = "z",
+                         .name = "Z",
+                         .description = "",
+                         .duration = 2,
+                         .damage = 10,
+                         .atkScaling = 0.2,
+                         .spawnPerTurn = std::make_shared<DoTEffect>(
+                             DoTEffect::Params{.id = "s", .duration = 1, .damagePerTurn = 4})});
   const StatusEffectPtr zoneScaled = scaleEffectHpForCaster(zone, caster);
   auto& z = zoneScaled->as<ZoneEffect>();
   EXPECT_EQ(z.damage, 15);  // 12 + 3
   EXPECT_EQ(z.spawnPerTurn->damagePerTurn, 4);
 
-  auto summon = std::make_shared<AutoAttackEffect>(AutoAttackEffect::Params{.id = "a", .duration = 2, .damage = 10,
-                                                                           .atkScaling = 0.3, .hp = 15, .maxHp = 30});
+  auto summon = std::make_shared<AutoAttackEffect>(AutoAttackEffect::Params{
+      .id = "a", .duration = 2, .damage = 10, .atkScaling = 0.3, .hp = 15, .maxHp = 30});
   const StatusEffectPtr summonScaled = scaleEffectHpForCaster(summon, caster);
   auto& s = summonScaled->as<AutoAttackEffect>();
   EXPECT_EQ(s.damage, 12);
@@ -59,8 +70,8 @@ TEST(HpScaling, EffectsFollowTheCasterAttackWhenPutIntoPlay) {
   EXPECT_EQ(s.maxHp, 36);
   EXPECT_DOUBLE_EQ(s.atkScaling, 0.3);
 
-  auto shield = std::make_shared<ShieldEffect>(ShieldEffect::Params{.id = "sh", .duration = 2, .shieldHealth = 10,
-                                                                     .hpScaling = 0.1});
+  auto shield = std::make_shared<ShieldEffect>(
+      ShieldEffect::Params{.id = "sh", .duration = 2, .shieldHealth = 10, .hpScaling = 0.1});
   shield->hpScalingApplied = true;
   shield->variant = ShieldVariant::magical;
   const StatusEffectPtr shieldScaled = scaleEffectHpForCaster(shield, caster);
@@ -69,12 +80,17 @@ TEST(HpScaling, EffectsFollowTheCasterAttackWhenPutIntoPlay) {
   EXPECT_FALSE(sh.hpScalingApplied);
   EXPECT_EQ(sh.variant, ShieldVariant::physical);
 
-  auto immunity = std::make_shared<DotImmunityEffect>(DotImmunityEffect::Params{
-      .id = "i", .duration = 2,
-      .retaliation = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "r", .duration = 2, .damagePerTurn = 10})});
-  EXPECT_EQ(scaleEffectHpForCaster(immunity, caster)->as<DotImmunityEffect>().retaliation->damagePerTurn, 12);
+  auto immunity = std::make_shared<DotImmunityEffect>(
+      DotImmunityEffect::Params{.id = "i",
+                                .duration = 2,
+                                .retaliation = std::make_shared<DoTEffect>(DoTEffect::Params{
+                                    .id = "r", .duration = 2, .damagePerTurn = 10})});
+  EXPECT_EQ(
+      scaleEffectHpForCaster(immunity, caster)->as<DotImmunityEffect>().retaliation->damagePerTurn,
+      12);
 
-  auto statMod = std::make_shared<StatModEffect>(StatModEffect::Params{.id = "m", .duration = 1, .attackMod = 5});
+  auto statMod = std::make_shared<StatModEffect>(
+      StatModEffect::Params{.id = "m", .duration = 1, .attackMod = 5});
   EXPECT_EQ(scaleEffectHpForCaster(statMod, caster).get(), statMod.get());
 }
 
@@ -82,25 +98,36 @@ TEST(HpScaling, InPlaceRuleOnAFreshCloneMatchesTheCopyingRule) {
   auto sword = std::make_shared<Item>();
   sword->stats = Stats{0, 5, 0, 0, 0};
   const Fighter caster = makeFighter("c", Stats{100, 13, 0, 0, 100}, {testing::gearSlot(2, sword)});
-  auto spent = std::make_shared<ShieldEffect>(ShieldEffect::Params{.id = "sh", .duration = 2, .shieldHealth = 9,
-                                                                   .hpScaling = 0.2});
+  auto spent = std::make_shared<ShieldEffect>(
+      ShieldEffect::Params{.id = "sh", .duration = 2, .shieldHealth = 9, .hpScaling = 0.2});
   spent->hpScalingApplied = true;
-  auto dot = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "d", .duration = 2, .damagePerTurn = 3,
-                                                           .atkScaling = 0.4, .growthPerTurn = 1});
+  auto dot = std::make_shared<DoTEffect>(DoTEffect::Params{
+      .id = "d", .duration = 2, .damagePerTurn = 3, .atkScaling = 0.4, .growthPerTurn = 1});
   dot->stackMultiplier = 3;
   const std::vector<StatusEffectPtr> effects = {
       spent,
       dot,
-      std::make_shared<ZoneEffect>(ZoneEffect::Params{.id = "z", .duration = 2, .damage = 4, .atkScaling = 0.3,
-                                                      .spawnPerTurn = std::make_shared<DoTEffect>(DoTEffect::Params{
-                                                          .id = "s", .duration = 1, .damagePerTurn = 2, .atkScaling = 0.5})}),
-      std::make_shared<AutoAttackEffect>(AutoAttackEffect::Params{.id = "a", .duration = 2, .damage = 7, .hp = 11}),
-      std::make_shared<DelayedTriggerEffect>(DelayedTriggerEffect::Params{.id = "t", .duration = 2, .damage = 30}),
-      std::make_shared<HealOverTimeEffect>(HealOverTimeEffect::Params{.id = "h", .duration = 2, .healAmount = 6}),
-      std::make_shared<ReflectEffect>(ReflectEffect::Params{.id = "r", .duration = 2, .reflectAmount = 4}),
-      std::make_shared<DodgeReflectEffect>(DodgeReflectEffect::Params{.id = "q", .duration = 2, .reflectAmount = 4}),
-      std::make_shared<DotImmunityEffect>(DotImmunityEffect::Params{.id = "i", .duration = 2, .retaliation = dot}),
-      std::make_shared<StatModEffect>(StatModEffect::Params{.id = "m", .duration = 1, .attackMod = 5}),
+      std::make_shared<ZoneEffect>(ZoneEffect::Params{
+          .id = "z",
+          .duration = 2,
+          .damage = 4,
+          .atkScaling = 0.3,
+          .spawnPerTurn = std::make_shared<DoTEffect>(
+              DoTEffect::Params{.id = "s", .duration = 1, .damagePerTurn = 2, .atkScaling = 0.5})}),
+      std::make_shared<AutoAttackEffect>(
+          AutoAttackEffect::Params{.id = "a", .duration = 2, .damage = 7, .hp = 11}),
+      std::make_shared<DelayedTriggerEffect>(
+          DelayedTriggerEffect::Params{.id = "t", .duration = 2, .damage = 30}),
+      std::make_shared<HealOverTimeEffect>(
+          HealOverTimeEffect::Params{.id = "h", .duration = 2, .healAmount = 6}),
+      std::make_shared<ReflectEffect>(
+          ReflectEffect::Params{.id = "r", .duration = 2, .reflectAmount = 4}),
+      std::make_shared<DodgeReflectEffect>(
+          DodgeReflectEffect::Params{.id = "q", .duration = 2, .reflectAmount = 4}),
+      std::make_shared<DotImmunityEffect>(
+          DotImmunityEffect::Params{.id = "i", .duration = 2, .retaliation = dot}),
+      std::make_shared<StatModEffect>(
+          StatModEffect::Params{.id = "m", .duration = 1, .attackMod = 5}),
   };
   for (const StatusEffectPtr& e : effects) {
     const StatusEffectPtr copied = scaleEffectHpForCaster(e->clone(), caster);

@@ -78,13 +78,13 @@ TEST(BattleAction, EffectiveCooldownByRarityLevelAndOverride) {
   };
   const std::int64_t never = BattleAction::kNeverAgain;
   const Case cases[] = {
-      {ItemRarity::common, false, {}, 4, 3},      {ItemRarity::common, false, {}, 5, 2},
-      {ItemRarity::rare, false, {}, 1, 4},        {ItemRarity::rare, false, {}, 5, 3},
-      {ItemRarity::epic, false, {}, 1, 5},        {ItemRarity::epic, false, {}, 9, 4},
+      {ItemRarity::common, false, {}, 4, 3},        {ItemRarity::common, false, {}, 5, 2},
+      {ItemRarity::rare, false, {}, 1, 4},          {ItemRarity::rare, false, {}, 5, 3},
+      {ItemRarity::epic, false, {}, 1, 5},          {ItemRarity::epic, false, {}, 9, 4},
       {ItemRarity::legendary, false, {}, 1, never}, {ItemRarity::legendary, false, {}, 5, never},
-      {ItemRarity::epic, true, {}, 1, 1},         {ItemRarity::epic, true, {}, 5, 1},
-      {ItemRarity::epic, false, never, 5, never}, {ItemRarity::common, false, 1, 5, 1},
-      {ItemRarity::common, false, 2, 5, 1},       {ItemRarity::common, false, 2, 4, 2},
+      {ItemRarity::epic, true, {}, 1, 1},           {ItemRarity::epic, true, {}, 5, 1},
+      {ItemRarity::epic, false, never, 5, never},   {ItemRarity::common, false, 1, 5, 1},
+      {ItemRarity::common, false, 2, 5, 1},         {ItemRarity::common, false, 2, 4, 2},
   };
   for (const Case& c : cases) {
     auto a = plain(c.rarity, c.level);

@@ -37,7 +37,8 @@ class ScriptedRandom final : public RandomSource {
 };
 
 inline std::shared_ptr<BattleAction> makeAbility(std::string id, ActionType type, int64_t power,
-                                                 int64_t energyCost, std::vector<AbilityTag> tags = {}) {
+                                                 int64_t energyCost,
+                                                 std::vector<AbilityTag> tags = {}) {
   auto a = std::make_shared<BattleAction>();
   a->id = id;
   a->name = id;
@@ -49,19 +50,28 @@ inline std::shared_ptr<BattleAction> makeAbility(std::string id, ActionType type
 }
 
 inline EntrySlot loopSlot(int64_t index, ActionPtr action, int64_t level = 1) {
-  return EntrySlot{.slotType = SlotType::loop, .slotIndex = index, .action = std::move(action), .level = level};
+  return EntrySlot{
+      .slotType = SlotType::loop, .slotIndex = index, .action = std::move(action), .level = level};
 }
 
 inline EntrySlot gearSlot(int64_t index, ItemPtr item, int64_t level = 1) {
-  return EntrySlot{.slotType = SlotType::gear, .slotIndex = index, .item = std::move(item), .level = level};
+  return EntrySlot{
+      .slotType = SlotType::gear, .slotIndex = index, .item = std::move(item), .level = level};
 }
 
-inline Fighter makeFighter(std::string id, Stats stats, std::vector<EntrySlot> slots = {}, int64_t level = 1) {
-  return Fighter(Fighter::Init{.id = id, .name = id, .species = Species::bear, .baseStats = stats,
-                               .slots = std::move(slots), .level = level});
+inline Fighter makeFighter(std::string id, Stats stats, std::vector<EntrySlot> slots = {},
+                           int64_t level = 1) {
+  return Fighter(Fighter::Init{.id = id,
+                               .name = id,
+                               .species = Species::bear,
+                               .baseStats = stats,
+                               .slots = std::move(slots),
+                               .level = level});
 }
 
 // A level-1 fighter with plain stats: health 100, attack 10, defense 0, speed 0, energy 100.
-inline Fighter plainFighter(std::string id) { return makeFighter(std::move(id), Stats{100, 10, 0, 0, 100}); }
+inline Fighter plainFighter(std::string id) {
+  return makeFighter(std::move(id), Stats{100, 10, 0, 0, 100});
+}
 
 }  // namespace grivvet::testing

@@ -35,9 +35,10 @@ TEST(BattleLogJson, WritesFixedKeysThenOnlyTheOptionalOnesThatAreSet) {
   BattleLog e = sampleEntry();
   const Json plain = e.toJson();
   EXPECT_EQ(keysOf(plain),
-            (std::vector<std::string>{"fighterId", "actionName", "damageDealt", "turn", "message", "isDefend", "isDodge",
-                                      "isCrit", "attackerRemainingEnergy", "defenderRemainingEnergy", "success",
-                                      "actionType", "missingEnergy", "energyGain", "appliedEffects",
+            (std::vector<std::string>{"fighterId", "actionName", "damageDealt", "turn", "message",
+                                      "isDefend", "isDodge", "isCrit", "attackerRemainingEnergy",
+                                      "defenderRemainingEnergy", "success", "actionType",
+                                      "missingEnergy", "energyGain", "appliedEffects",
                                       "attackerStatusEffectIds", "defenderStatusEffectIds"}));
   EXPECT_EQ(plain["actionType"], "zone");
 
@@ -59,9 +60,10 @@ TEST(BattleLogJson, WritesFixedKeysThenOnlyTheOptionalOnesThatAreSet) {
   const Json full = e.toJson();
   const auto keys = keysOf(full);
   EXPECT_EQ(std::vector<std::string>(keys.begin() + 17, keys.end()),
-            (std::vector<std::string>{"isCooldownSkip", "actionIndex", "comboId", "comboFxId", "comboStep",
-                                      "comboSize", "energyDrained", "energyStolen", "energyDrainedFromId",
-                                      "maxEnergyGrowth", "maxEnergyGrowthForId", "attackerMaxEnergy",
+            (std::vector<std::string>{"isCooldownSkip", "actionIndex", "comboId", "comboFxId",
+                                      "comboStep", "comboSize", "energyDrained", "energyStolen",
+                                      "energyDrainedFromId", "maxEnergyGrowth",
+                                      "maxEnergyGrowthForId", "attackerMaxEnergy",
                                       "defenderMaxEnergy", "tickHeal", "lifestealHeal"}));
   EXPECT_EQ(full["comboStep"], 0);
   EXPECT_EQ(BattleLog::fromJson(full), e);
@@ -69,7 +71,8 @@ TEST(BattleLogJson, WritesFixedKeysThenOnlyTheOptionalOnesThatAreSet) {
 }
 
 TEST(BattleLogJson, ReaderDefaultsAndErrors) {
-  const Json minimal = {{"fighterId", "a"}, {"actionName", "X"}, {"damageDealt", 0}, {"turn", 1}, {"message", "m"}};
+  const Json minimal = {
+      {"fighterId", "a"}, {"actionName", "X"}, {"damageDealt", 0}, {"turn", 1}, {"message", "m"}};
   const BattleLog e = BattleLog::fromJson(minimal);
   EXPECT_EQ(e.actionType, ActionType::attack);
   EXPECT_TRUE(e.success);
@@ -84,8 +87,9 @@ TEST(BattleLogJson, ReaderDefaultsAndErrors) {
   };
   EXPECT_EQ(BattleLog::fromJson(with("actionType", nullptr)).actionType, ActionType::attack);
   EXPECT_EQ(BattleLog::fromJson(with("unknownKey", 5)).turn, 1);
-  const Json bad[] = {with("actionType", "Attack"), with("turn", 1.5), with("damageDealt", "3"),
-                      with("appliedEffects", Json::array({1})), with("success", 1), with("comboId", 4)};
+  const Json bad[] = {with("actionType", "Attack"), with("turn", 1.5),
+                      with("damageDealt", "3"),     with("appliedEffects", Json::array({1})),
+                      with("success", 1),           with("comboId", 4)};
   for (const Json& j : bad) EXPECT_THROW(BattleLog::fromJson(j), DecodeError) << j.dump();
   Json missing = minimal;
   missing.erase("message");
@@ -93,9 +97,13 @@ TEST(BattleLogJson, ReaderDefaultsAndErrors) {
 }
 
 TEST(BattleResultJson, CountsLogsAndIgnoresCountOnRead) {
-  BattleResult r{.winnerId = "a", .logs = std::vector<BattleLog>(37, sampleEntry()), .isTimeout = true, .maxTurns = 99};
+  BattleResult r{.winnerId = "a",
+                 .logs = std::vector<BattleLog>(37, sampleEntry()),
+                 .isTimeout = true,
+                 .maxTurns = 99};
   Json j = r.toJson();
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"winnerId", "logs", "logCount", "isTimeout", "maxTurns"}));
+  EXPECT_EQ(keysOf(j),
+            (std::vector<std::string>{"winnerId", "logs", "logCount", "isTimeout", "maxTurns"}));
   EXPECT_EQ(j["logCount"], 37);
   j["logCount"] = 5;
   EXPECT_EQ(BattleResult::fromJson(j), r);
@@ -122,13 +130,20 @@ TEST(BattleOutcomeJson, KeysDefaultsAndNullResult) {
   o.scoreDelta = -3;
   o.league = "Gold";
   const Json j = o.toJson();
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"seed", "result", "xpReward", "goldReward", "itemRewards", "isVictory",
-                                                 "playerId", "enemyId", "scoreDelta", "league", "isTimeout"}));
+  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"seed", "result", "xpReward", "goldReward",
+                                                 "itemRewards", "isVictory", "playerId", "enemyId",
+                                                 "scoreDelta", "league", "isTimeout"}));
   const BattleOutcome back = BattleOutcome::fromJson(j);
   EXPECT_EQ(back.toJson().dump(), j.dump());
 
-  Json sparse = {{"seed", 1}, {"result", nullptr}, {"xpReward", 0}, {"goldReward", 0},
-                 {"itemRewards", Json::array()}, {"isVictory", false}, {"playerId", "p"}, {"enemyId", "e"}};
+  Json sparse = {{"seed", 1},
+                 {"result", nullptr},
+                 {"xpReward", 0},
+                 {"goldReward", 0},
+                 {"itemRewards", Json::array()},
+                 {"isVictory", false},
+                 {"playerId", "p"},
+                 {"enemyId", "e"}};
   const BattleOutcome s = BattleOutcome::fromJson(sparse);
   EXPECT_FALSE(s.result.has_value());
   EXPECT_EQ(s.league, "Rookie");

@@ -27,9 +27,10 @@ TEST(BattleRandom, MatchesTheDocumentedGenerator) {
   EXPECT_EQ(draws(42, 6, 10), (std::vector<int64_t>{0, 2, 4, 5, 5, 4, 4, 5, 4, 3}));
   EXPECT_EQ(draws(12345, 3, 10), (std::vector<int64_t>{2, 0, 2, 0, 1, 0, 0, 0, 1, 2}));
   // A bound whose rejection zone is a quarter of the range: 6 values take 8 raw outputs.
-  EXPECT_EQ(draws(7, 3LL << 61, 6),
-            (std::vector<int64_t>{4846258151560678497LL, 1928269721375543502LL, 5808147339934739864LL,
-                                  6037439055838090395LL, 420254273381114143LL, 722437603611755698LL}));
+  EXPECT_EQ(
+      draws(7, 3LL << 61, 6),
+      (std::vector<int64_t>{4846258151560678497LL, 1928269721375543502LL, 5808147339934739864LL,
+                            6037439055838090395LL, 420254273381114143LL, 722437603611755698LL}));
 }
 
 TEST(BattleRandom, BoundOfOneAlwaysGivesZeroAndBadBoundsThrow) {

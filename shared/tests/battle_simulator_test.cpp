@@ -28,7 +28,8 @@ std::shared_ptr<Item> itemWith(std::string id, EffectTemplates passives) {
 
 BattleResult run(const Fighter& a, const Fighter& b, std::vector<int64_t> script = {},
                  std::vector<int64_t>* bounds = nullptr) {
-  return BattleSimulator(a, b, 1, std::make_unique<ScriptedRandom>(std::move(script), bounds)).simulate();
+  return BattleSimulator(a, b, 1, std::make_unique<ScriptedRandom>(std::move(script), bounds))
+      .simulate();
 }
 
 std::vector<const BattleLog*> entriesOf(const BattleResult& r, const std::string& fighterId) {
@@ -39,33 +40,46 @@ std::vector<const BattleLog*> entriesOf(const BattleResult& r, const std::string
 }
 
 TEST(BattleSimulator, DrawsInTheDocumentedOrderDuringOneHit) {
-  auto burn = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "burn", .name = "Burn", .description = "",
-                                                            .duration = 2, .damagePerTurn = 1});
+  auto burn = std::make_shared<DoTEffect>(DoTEffect::Params{
+      .id = "burn", .name = "Burn", .description = "", .duration = 2, .damagePerTurn = 1});
   auto strike = makeAbility("strike", ActionType::attack, 5, 0, {AbilityTag::fire});
   strike->hits = 2;
   strike->effectChance = 50;
   strike->targetEffects = {burn};
   const AbilityTag fire = AbilityTag::fire;
-  auto gear = itemWith("gear", {
-      std::make_shared<DoubleHitPassive>(DoubleHitPassive::Params{.id = "dh", .targetTag = fire,
-                                                                  .chancePerRank = {50}, .secondHitPercentPerRank = {50}}),
-      std::make_shared<ChainDamagePassive>(ChainDamagePassive::Params{.id = "ch", .targetTag = fire,
-                                                                      .chainPercentPerRank = {0}, .stunChancePerRank = {10}}),
-      std::make_shared<PostDamageProcPassive>(PostDamageProcPassive::Params{.id = "pr", .targetTag = fire,
-                                                                            .chancePerRank = {100}, .valuePerRank = {2},
-                                                                            .durationPerRank = {3}}),
-      std::make_shared<StunExtensionPassive>(StunExtensionPassive::Params{.id = "se", .targetTag = fire, .chancePerRank = {10}}),
-      std::make_shared<EnergyRefundPassive>(EnergyRefundPassive::Params{.id = "er", .targetTag = fire,
-                                                                        .refundPerRank = {5}, .chancePerRank = {10}}),
-  });
-  const Fighter a = makeFighter("A", Stats{100, 10, 0, 0, 100}, {loopSlot(0, strike), gearSlot(0, gear)});
+  auto gear = itemWith(
+      "gear", {
+                  std::make_shared<DoubleHitPassive>(
+                      DoubleHitPassive::Params{.id = "dh",
+                                               .targetTag = fire,
+                                               .chancePerRank = {50},
+                                               .secondHitPercentPerRank = {50}}),
+                  std::make_shared<ChainDamagePassive>(
+                      ChainDamagePassive::Params{.id = "ch",
+                                                 .targetTag = fire,
+                                                 .chainPercentPerRank = {0},
+                                                 .stunChancePerRank = {10}}),
+                  std::make_shared<PostDamageProcPassive>(
+                      PostDamageProcPassive::Params{.id = "pr",
+                                                    .targetTag = fire,
+                                                    .chancePerRank = {100},
+                                                    .valuePerRank = {2},
+                                                    .durationPerRank = {3}}),
+                  std::make_shared<StunExtensionPassive>(StunExtensionPassive::Params{
+                      .id = "se", .targetTag = fire, .chancePerRank = {10}}),
+                  std::make_shared<EnergyRefundPassive>(EnergyRefundPassive::Params{
+                      .id = "er", .targetTag = fire, .refundPerRank = {5}, .chancePerRank = {10}}),
+              });
+  const Fighter a =
+      makeFighter("A", Stats{100, 10, 0, 0, 100}, {loopSlot(0, strike), gearSlot(0, gear)});
   const Fighter b = makeFighter("B", Stats{500, 10, 0, 0, 100});
   std::vector<int64_t> bounds;
   // Turn order (A 5, B 0), dodge, crit, two effect tries (hit, miss), double hit fires, its crit,
   // chain stun, proc fires and picks defense, stun extension, refund.
-  BattleSimulator sim(a, b, 1,
-                      std::make_unique<ScriptedRandom>(std::vector<int64_t>{5, 0, 99, 99, 0, 99, 0, 99, 0, 0, 1, 0, 0},
-                                                       &bounds));
+  BattleSimulator sim(
+      a, b, 1,
+      std::make_unique<ScriptedRandom>(
+          std::vector<int64_t>{5, 0, 99, 99, 0, 99, 0, 99, 0, 0, 1, 0, 0}, &bounds));
   const BattleResult r = sim.simulate();
   ASSERT_GE(bounds.size(), 13u);
   EXPECT_EQ(std::vector<int64_t>(bounds.begin(), bounds.begin() + 13),
@@ -81,8 +95,10 @@ TEST(BattleSimulator, DrawsInTheDocumentedOrderDuringOneHit) {
 }
 
 TEST(BattleSimulator, EmptyLoopsTimeOutAfterTurn99TakenByTheFirstActor) {
-  auto regen = itemWith("charm", {std::make_shared<HealOverTimeEffect>(HealOverTimeEffect::Params{
-                                      .id = "regen", .name = "Regen", .description = "", .duration = -1, .healAmount = 1})});
+  auto regen = itemWith(
+      "charm",
+      {std::make_shared<HealOverTimeEffect>(HealOverTimeEffect::Params{
+          .id = "regen", .name = "Regen", .description = "", .duration = -1, .healAmount = 1})});
   const Fighter a = makeFighter("A", Stats{100, 10, 0, 0, 100}, {gearSlot(0, regen)});
   const Fighter b = makeFighter("B", Stats{100, 10, 0, 0, 100}, {gearSlot(0, regen)});
   std::vector<int64_t> bounds;
@@ -99,7 +115,8 @@ TEST(BattleSimulator, EmptyLoopsTimeOutAfterTurn99TakenByTheFirstActor) {
   EXPECT_EQ(bounds.size(), 100u);  // two speed draws in each of 50 passes
 
   // The fighter with more HP wins a timeout.
-  auto poison = itemWith("thorn", {std::make_shared<UniquePassiveEffect>(UniquePassiveEffect::Params{.id = "x"})});
+  auto poison = itemWith(
+      "thorn", {std::make_shared<UniquePassiveEffect>(UniquePassiveEffect::Params{.id = "x"})});
   const Fighter weak = makeFighter("W", Stats{50, 10, 0, 0, 100});
   EXPECT_EQ(run(weak, b).winnerId, "B");
 }
@@ -134,7 +151,8 @@ TEST(BattleSimulator, StunCostsTheNextTurnAndTheEntryCarriesRegeneration) {
   auto shock = makeAbility("shock", ActionType::attack, 1, 0);
   shock->energyDrain = 30;
   shock->cooldown = 2;
-  shock->targetEffects = {std::make_shared<StunEffect>(StunEffect::Params{.id = "stun", .name = "Stun", .duration = 1})};
+  shock->targetEffects = {std::make_shared<StunEffect>(
+      StunEffect::Params{.id = "stun", .name = "Stun", .duration = 1})};
   auto poke = makeAbility("poke", ActionType::attack, 1, 0);
   const Fighter a = makeFighter("A", Stats{300, 10, 0, 20, 100}, {loopSlot(0, shock)});
   const Fighter b = makeFighter("B", Stats{300, 10, 5, 10, 100}, {loopSlot(0, poke)});
@@ -179,7 +197,8 @@ TEST(BattleSimulator, OncePerBattleAbilitiesAreSkippedWithoutCostingATurn) {
   once->oncePerBattle = true;
   auto plain = makeAbility("plain", ActionType::buff, 0, 0);
   plain->cooldown = 1;
-  const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, once), loopSlot(1, plain)});
+  const Fighter a =
+      makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, once), loopSlot(1, plain)});
   const Fighter b = makeFighter("B", Stats{500, 10, 0, 0, 100});
   const BattleResult r = run(a, b);
   const auto mine = entriesOf(r, "A");
@@ -225,7 +244,8 @@ TEST(BattleSimulator, ComboTurnAnnouncesThenStrikesAndRegenGoesToTheStrike) {
   core->name = "Core Blast";
   auto mod = makeAbility("mod", ActionType::attack, 4, 10, {AbilityTag::fire});
   auto combo = CombinedBattleAction::make({core, mod});
-  const Fighter a = makeFighter("A", Stats{500, 10, 5, 10, 100}, {loopSlot(0, spend), loopSlot(1, combo)});
+  const Fighter a =
+      makeFighter("A", Stats{500, 10, 5, 10, 100}, {loopSlot(0, spend), loopSlot(1, combo)});
   const Fighter b = makeFighter("B", Stats{500, 10, 0, 0, 100});
   const BattleResult r = run(a, b, {5, 0, 5, 0, 99, 99});
   const auto mine = entriesOf(r, "A");
@@ -246,7 +266,8 @@ TEST(BattleSimulator, ComboTurnAnnouncesThenStrikesAndRegenGoesToTheStrike) {
   EXPECT_EQ(strike.comboId, "combo:core+mod");
   EXPECT_EQ(strike.energyGain, 10);
   EXPECT_EQ(strike.damageDealt, 12);  // power 10 + round(4 x 0.5)
-  EXPECT_EQ(announce.attackerRemainingEnergy - strike.attackerRemainingEnergy, 24);  // round(20 x 1.2)
+  EXPECT_EQ(announce.attackerRemainingEnergy - strike.attackerRemainingEnergy,
+            24);  // round(20 x 1.2)
 }
 
 TEST(BattleSimulator, UnpaidComboStrikeStillStartsTheComboCooldown) {
@@ -265,8 +286,9 @@ TEST(BattleSimulator, UnpaidComboStrikeStillStartsTheComboCooldown) {
 }
 
 TEST(BattleSimulator, ReviveBringsTheFighterBackAndIgnitesTheOpponent) {
-  auto phoenix = itemWith("feather", {std::make_shared<ReviveEffect>(ReviveEffect::Params{
-                                         .id = "rebirth", .name = "Rebirth", .revivePercent = 30, .burnDamage = 5})});
+  auto phoenix = itemWith(
+      "feather", {std::make_shared<ReviveEffect>(ReviveEffect::Params{
+                     .id = "rebirth", .name = "Rebirth", .revivePercent = 30, .burnDamage = 5})});
   auto smash = makeAbility("smash", ActionType::attack, 200, 0);
   smash->cooldown = 1;
   const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, smash)});
@@ -310,8 +332,8 @@ TEST(BattleSimulator, HitArithmeticDodgeCapAndCriticalHits) {
   EXPECT_EQ(run(a, b, {5, 0, 99, 99}).logs[0].damageDealt, 24);  // 35 x 7 / 10
 
   // Evasion 55 is capped at 40: a roll of 39 dodges, 40 lands.
-  auto cloak = itemWith("cloak", {std::make_shared<EvasionEffect>(EvasionEffect::Params{.id = "ev", .duration = -1,
-                                                                                        .chanceBonus = 55})});
+  auto cloak = itemWith("cloak", {std::make_shared<EvasionEffect>(EvasionEffect::Params{
+                                     .id = "ev", .duration = -1, .chanceBonus = 55})});
   const Fighter evasive = makeFighter("B", Stats{500, 10, 0, 0, 100}, {gearSlot(1, cloak)});
   const BattleResult dodged = run(a, evasive, {5, 0, 39});
   EXPECT_TRUE(dodged.logs[0].isDodge);
@@ -336,8 +358,8 @@ TEST(BattleSimulator, ShieldAbsorptionIsReportedInTheMessage) {
   auto arrow = makeAbility("arrow", ActionType::attack, 20, 0);
   arrow->damageType = DamageType::projectile;
   arrow->cooldown = 1;
-  auto ward = itemWith("ward", {std::make_shared<ShieldEffect>(ShieldEffect::Params{.id = "ward", .duration = -1,
-                                                                                     .shieldHealth = 15})});
+  auto ward = itemWith("ward", {std::make_shared<ShieldEffect>(ShieldEffect::Params{
+                                   .id = "ward", .duration = -1, .shieldHealth = 15})});
   const Fighter a = makeFighter("A", Stats{500, 10, 0, 0, 100}, {loopSlot(0, arrow)});
   const Fighter b = makeFighter("B", Stats{500, 10, 0, 0, 100}, {gearSlot(1, ward)});
   const BattleResult r = run(a, b, {5, 0, 99, 99});
@@ -351,12 +373,22 @@ nlohmann::ordered_json catalogueFighter(const std::string& id, const std::vector
                                         const std::vector<std::string>& gear) {
   nlohmann::ordered_json slots = nlohmann::ordered_json::array();
   for (size_t i = 0; i < loop.size(); ++i)
-    slots.push_back({{"slotType", 2}, {"slotIndex", i}, {"level", 1 + static_cast<int>(i % 5)}, {"actionId", loop[i]}});
+    slots.push_back({{"slotType", 2},
+                     {"slotIndex", i},
+                     {"level", 1 + static_cast<int>(i % 5)},
+                     {"actionId", loop[i]}});
   for (size_t i = 0; i < gear.size(); ++i)
-    slots.push_back({{"slotType", 1}, {"slotIndex", i}, {"level", 3 + static_cast<int>(i)}, {"itemId", gear[i]}});
-  return {{"id", id}, {"name", id}, {"species", "fox"}, {"baseStats", {{"health", 120}, {"attack", 12}, {"defense", 6},
-                                                                         {"speed", 9}, {"energy", 100}}},
-          {"slots", slots}, {"level", 20}};
+    slots.push_back({{"slotType", 1},
+                     {"slotIndex", i},
+                     {"level", 3 + static_cast<int>(i)},
+                     {"itemId", gear[i]}});
+  return {{"id", id},
+          {"name", id},
+          {"species", "fox"},
+          {"baseStats",
+           {{"health", 120}, {"attack", 12}, {"defense", 6}, {"speed", 9}, {"energy", 100}}},
+          {"slots", slots},
+          {"level", 20}};
 }
 
 TEST(BattleSimulator, SameFightersAndSeedGiveByteIdenticalResults) {
@@ -399,12 +431,15 @@ TEST(BattleSimulator, CatalogueBattlesRunToTheirEnd) {
   const auto& abilities = BattleAction::allActionsList();
   const auto& items = Item::allItems();
   BattleRandom pick(2024);
-  auto any = [&pick](size_t n) { return static_cast<size_t>(pick.nextInt(static_cast<int64_t>(n))); };
+  auto any = [&pick](size_t n) {
+    return static_cast<size_t>(pick.nextInt(static_cast<int64_t>(n)));
+  };
   for (int round = 0; round < 120; ++round) {
     auto fighter = [&](const std::string& id) {
       std::vector<EntrySlot> slots;
       for (int64_t k = 0; k < 5; ++k)
-        slots.push_back(loopSlot(k, abilities[any(abilities.size())], 1 + static_cast<int64_t>(any(5))));
+        slots.push_back(
+            loopSlot(k, abilities[any(abilities.size())], 1 + static_cast<int64_t>(any(5))));
       // A combo of two abilities of one rarity.
       const ActionPtr core = abilities[any(abilities.size())];
       for (const ActionPtr& other : abilities)
@@ -412,10 +447,13 @@ TEST(BattleSimulator, CatalogueBattlesRunToTheirEnd) {
           slots.push_back(loopSlot(5, CombinedBattleAction::make({core, other})));
           break;
         }
-      for (int64_t g = 0; g < 4; ++g) slots.push_back(gearSlot(g, items[any(items.size())], 1 + static_cast<int64_t>(any(10))));
-      return makeFighter(id, Stats{100 + static_cast<int64_t>(any(100)), 8 + static_cast<int64_t>(any(10)),
-                                   static_cast<int64_t>(any(10)), static_cast<int64_t>(any(15)), 100},
-                         std::move(slots), 1 + static_cast<int64_t>(any(30)));
+      for (int64_t g = 0; g < 4; ++g)
+        slots.push_back(gearSlot(g, items[any(items.size())], 1 + static_cast<int64_t>(any(10))));
+      return makeFighter(
+          id,
+          Stats{100 + static_cast<int64_t>(any(100)), 8 + static_cast<int64_t>(any(10)),
+                static_cast<int64_t>(any(10)), static_cast<int64_t>(any(15)), 100},
+          std::move(slots), 1 + static_cast<int64_t>(any(30)));
     };
     const Fighter a = fighter("A"), b = fighter("B");
     const int64_t seed = static_cast<int64_t>(pick.next());

@@ -25,7 +25,7 @@ std::shared_ptr<BattleAction> ability(std::string id, ActionType type, std::vect
 }
 
 TEST(CombineRules, TablesAndUnlockLevel) {
-  const std::pair<int64_t, double> multipliers[] = {{0, 1.0}, {1, 1.0}, {2, 1.2}, {3, 1.4},
+  const std::pair<int64_t, double> multipliers[] = {{0, 1.0},  {1, 1.0}, {2, 1.2}, {3, 1.4},
                                                     {4, 1.65}, {5, 1.9}, {6, 1.9}, {40, 1.9}};
   for (auto [n, m] : multipliers) EXPECT_DOUBLE_EQ(CombineRules::energyMultiplier(n), m) << n;
   EXPECT_EQ(CombineRules::uncombineCost(ItemRarity::rare, 1), 0);
@@ -39,11 +39,14 @@ TEST(CombineRules, TablesAndUnlockLevel) {
 
 TEST(CombineRules, ValidatePairReportsTheFirstBrokenRule) {
   std::vector<ActionPtr> commons;
-  for (const char* id : {"c0", "c1", "c2", "c3", "c4", "c5"}) commons.push_back(ability(id, ActionType::attack, {}));
+  for (const char* id : {"c0", "c1", "c2", "c3", "c4", "c5"})
+    commons.push_back(ability(id, ActionType::attack, {}));
   auto rare = ability("r", ActionType::attack, {});
   rare->rarity = ItemRarity::rare;
-  auto five = CombinedBattleAction::make({commons[0], commons[1], commons[2], commons[3], commons[4]});
-  auto withDuplicate = CombinedBattleAction::make({commons[0], commons[1], commons[2], commons[3], commons[0]});
+  auto five =
+      CombinedBattleAction::make({commons[0], commons[1], commons[2], commons[3], commons[4]});
+  auto withDuplicate =
+      CombinedBattleAction::make({commons[0], commons[1], commons[2], commons[3], commons[0]});
 
   EXPECT_EQ(CombineRules::validatePair(*commons[0], *commons[1]), std::nullopt);
   EXPECT_EQ(CombineRules::validatePair(*five, *rare), "Abilities must be the same rarity");
@@ -51,17 +54,20 @@ TEST(CombineRules, ValidatePairReportsTheFirstBrokenRule) {
   EXPECT_EQ(CombineRules::validatePair(*five, *commons[5]), "Max 5 abilities per combo");
   auto pair = CombinedBattleAction::make({commons[0], commons[1]});
   EXPECT_EQ(CombineRules::validatePair(*pair, *commons[1]), "Cannot combine duplicate abilities");
-  EXPECT_EQ(CombineRules::validatePair(*commons[2], *commons[2]), "Cannot combine duplicate abilities");
+  EXPECT_EQ(CombineRules::validatePair(*commons[2], *commons[2]),
+            "Cannot combine duplicate abilities");
   EXPECT_EQ(CombineRules::componentsOf(pair).size(), 2u);
   EXPECT_EQ(CombineRules::componentsOf(commons[3]), std::vector<ActionPtr>{commons[3]});
 }
 
 TEST(CombinedBattleAction, DerivesItsFieldsFromTheComponents) {
-  auto core = ability("venom_fang", ActionType::attack, {T::poison, T::melee}, DamageType::magic, 20, 30);
+  auto core =
+      ability("venom_fang", ActionType::attack, {T::poison, T::melee}, DamageType::magic, 20, 30);
   core->level = 3;
   core->priority = 2;
   core->iconKey = "dark_blade";
-  auto mod = ability("night_fang", ActionType::attack, {T::melee, T::shadow}, DamageType::melee, 15, 25);
+  auto mod =
+      ability("night_fang", ActionType::attack, {T::melee, T::shadow}, DamageType::melee, 15, 25);
   mod->name = "Night Fang";
   auto combo = CombinedBattleAction::make({core, mod});
   EXPECT_EQ(combo->id, "combo:venom_fang+night_fang");
@@ -103,7 +109,8 @@ TEST(CombinedBattleAction, JsonRoundTripAndComponentReplacement) {
   const auto j = combo->toJson();
   EXPECT_EQ(j["id"], "fireball");
   EXPECT_EQ(j["level"], 3);
-  EXPECT_EQ(j["combinedComponents"].dump(), R"([{"id":"fireball","level":3},{"id":"scratch","level":1}])");
+  EXPECT_EQ(j["combinedComponents"].dump(),
+            R"([{"id":"fireball","level":3},{"id":"scratch","level":1}])");
   auto back = CombinedBattleAction::fromComponentsJson(j["combinedComponents"]);
   EXPECT_EQ(back->id, combo->id);
   EXPECT_EQ(back->name, combo->name);
@@ -120,10 +127,13 @@ TEST(CombinedBattleAction, JsonRoundTripAndComponentReplacement) {
   } catch (const DecodeError& e) {
     EXPECT_STREQ(e.what(), "Combined component nope not found in registry");
   }
-  EXPECT_THROW(CombinedBattleAction::fromComponentsJson(nlohmann::ordered_json::parse(R"([{"id":3}])")), DecodeError);
+  EXPECT_THROW(
+      CombinedBattleAction::fromComponentsJson(nlohmann::ordered_json::parse(R"([{"id":3}])")),
+      DecodeError);
 
-  auto unchanged = combo->withComponent(BattleAction::getById("fox_multi_strike") ? BattleAction::getById("fox_multi_strike")
-                                                                                   : ability("zzz", ActionType::buff, {}));
+  auto unchanged = combo->withComponent(BattleAction::getById("fox_multi_strike")
+                                            ? BattleAction::getById("fox_multi_strike")
+                                            : ability("zzz", ActionType::buff, {}));
   EXPECT_EQ(unchanged->id, combo->id);
   EXPECT_EQ(unchanged->energyCost, combo->energyCost);
   auto upgradedModifier = combo->withComponent(b->copyWithLevel(4));
@@ -141,7 +151,9 @@ TEST(ComboNaming, NameTableFirstMatchWins) {
   auto atk = [](std::vector<AbilityTag> tags, DamageType dt = DamageType::melee) {
     return ability("x", ActionType::attack, std::move(tags), dt);
   };
-  auto typed = [](ActionType type, std::vector<AbilityTag> tags = {}) { return ability("y", type, std::move(tags)); };
+  auto typed = [](ActionType type, std::vector<AbilityTag> tags = {}) {
+    return ability("y", type, std::move(tags));
+  };
   auto anchor = typed(ActionType::attack, {});
   anchor->name = "Leyline Anchor";
   const Case cases[] = {
@@ -154,23 +166,27 @@ TEST(ComboNaming, NameTableFirstMatchWins) {
       {{atk({T::tech}), atk({T::tech})}, "Overclock"},
       {{atk({}), atk({}), atk({})}, "Flurry"},
       {{atk({}), atk({}), atk({}), atk({})}, "Onslaught"},
-      {{atk({}, DamageType::projectile), atk({}, DamageType::projectile), atk({}, DamageType::projectile),
-        atk({}, DamageType::projectile)},
+      {{atk({}, DamageType::projectile), atk({}, DamageType::projectile),
+        atk({}, DamageType::projectile), atk({}, DamageType::projectile)},
        "Barrage"},
       {{atk({}, DamageType::magic), atk({}, DamageType::magic)}, "Arcane Volley"},
       {{atk({}, DamageType::projectile), atk({}, DamageType::magic)}, "Flurry"},
       {{typed(ActionType::buff), typed(ActionType::buff)}, "Communion"},
       {{typed(ActionType::buff), typed(ActionType::heal), typed(ActionType::heal)}, "Sanctuary"},
       {{typed(ActionType::zone), typed(ActionType::deploy)}, "Battlefield"},
-      {{typed(ActionType::attack, {T::lifesteal}), typed(ActionType::heal, {T::heal})}, "Soulfeast"},
+      {{typed(ActionType::attack, {T::lifesteal}), typed(ActionType::heal, {T::heal})},
+       "Soulfeast"},
       {{anchor, typed(ActionType::buff)}, "Leyline Anchor Combo x2"},
   };
   for (const Case& c : cases) EXPECT_EQ(ComboNaming::nameFor(c.parts), c.name);
 }
 
 TEST(ComboFx, IntroIdCountsComponents) {
-  auto a = [](std::vector<AbilityTag> tags) { return ability("x", ActionType::attack, std::move(tags)); };
-  EXPECT_EQ(ComboFx::fxIdFor({a({T::fire}), a({T::fire, T::heal}), a({T::heal}), a({T::heal})}), "combo_overdrive");
+  auto a = [](std::vector<AbilityTag> tags) {
+    return ability("x", ActionType::attack, std::move(tags));
+  };
+  EXPECT_EQ(ComboFx::fxIdFor({a({T::fire}), a({T::fire, T::heal}), a({T::heal}), a({T::heal})}),
+            "combo_overdrive");
   EXPECT_EQ(ComboFx::fxIdFor({a({T::fire}), a({T::electric}), a({T::electric})}), "combo_tempest");
   EXPECT_EQ(ComboFx::fxIdFor({a({T::electric}), a({T::magic})}), "combo_tempest");
   EXPECT_EQ(ComboFx::fxIdFor({a({T::heal, T::buff}), a({T::melee})}), "combo_cataclysm");
@@ -218,14 +234,16 @@ TEST(CoreModifierFusion, FoldsModifiersIntoTheCore) {
 }
 
 TEST(FusionRule, FusesLikeAttacksSharingAnElement) {
-  auto magicAether1 = ability("m1", ActionType::attack, {T::aether, T::magic}, DamageType::magic, 40, 30);
+  auto magicAether1 =
+      ability("m1", ActionType::attack, {T::aether, T::magic}, DamageType::magic, 40, 30);
   auto magicAether2 = ability("m2", ActionType::attack, {T::aether}, DamageType::magic, 35, 25);
   auto meleeA = ability("a", ActionType::attack, {T::melee});
   auto meleeB = ability("b", ActionType::attack, {T::melee});
   auto fireAtk = ability("f", ActionType::attack, {T::fire});
   auto fireBuff = ability("g", ActionType::buff, {T::fire});
   EXPECT_FALSE(FusionRule::fuses({magicAether1}));
-  EXPECT_FALSE(FusionRule::fuses({magicAether1, ability("p", ActionType::attack, {T::aether}, DamageType::projectile)}));
+  EXPECT_FALSE(FusionRule::fuses(
+      {magicAether1, ability("p", ActionType::attack, {T::aether}, DamageType::projectile)}));
   EXPECT_FALSE(FusionRule::fuses({fireAtk, fireBuff}));
   EXPECT_FALSE(FusionRule::fuses({meleeA, meleeB}));
   EXPECT_TRUE(FusionRule::fuses({magicAether1, magicAether2}));

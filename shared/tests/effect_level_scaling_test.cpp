@@ -49,8 +49,8 @@ TEST(EffectLevelScaling, KindsWithoutNumbersComeBackUnchanged) {
       make<InvulnerabilityEffect>({.id = "i", .duration = 2}),
       make<DebuffImmunityEffect>({.id = "d", .duration = 2}),
       make<UniquePassiveEffect>({.id = "thorns", .name = "Thorns"}),
-      make<TagDamageBonusPassive>({.id = "p", .targetTag = AbilityTag::fire,
-                                   .bonusPerRank = {0.1}}),
+      make<TagDamageBonusPassive>(
+          {.id = "p", .targetTag = AbilityTag::fire, .bonusPerRank = {0.1}}),
   };
   for (const EffectTemplate& e : same) EXPECT_EQ(scaleEffectForLevel(e, 1.32).get(), e.get());
 }
@@ -74,13 +74,23 @@ TEST(EffectLevelScaling, MitigationIsClampedAndDamageBuffScalesItsBonusPart) {
 }
 
 TEST(EffectLevelScaling, DamageOverTimeAndZonesScaleNestedEffects) {
-  const auto spawn = std::make_shared<DoTEffect>(DoTEffect::Params{
-      .id = "spore", .name = "Poisoned", .duration = 3, .damagePerTurn = 3, .growthPerTurn = 3,
-      .sourceTags = makeSourceTags({AbilityTag::poison})});
-  const auto zone = make<ZoneEffect>({.id = "z", .name = "Zone", .duration = 3, .damage = 10,
-                                      .zoneName = "Spores", .atkScaling = 0.5,
-                                      .blocksHealing = true, .spawnPerTurn = spawn,
-                                      .energyDrainPerTurn = 6, .stealsEnergy = true});
+  const auto spawn = std::make_shared<DoTEffect>(
+      DoTEffect::Params{.id = "spore",
+                        .name = "Poisoned",
+                        .duration = 3,
+                        .damagePerTurn = 3,
+                        .growthPerTurn = 3,
+                        .sourceTags = makeSourceTags({AbilityTag::poison})});
+  const auto zone = make<ZoneEffect>({.id = "z",
+                                      .name = "Zone",
+                                      .duration = 3,
+                                      .damage = 10,
+                                      .zoneName = "Spores",
+                                      .atkScaling = 0.5,
+                                      .blocksHealing = true,
+                                      .spawnPerTurn = spawn,
+                                      .energyDrainPerTurn = 6,
+                                      .stealsEnergy = true});
   const auto& z = scaled<ZoneEffect>(zone, 1.32);
   EXPECT_EQ(z.damage, 13);
   EXPECT_DOUBLE_EQ(z.atkScaling, 0.66);
@@ -96,10 +106,12 @@ TEST(EffectLevelScaling, DamageOverTimeAndZonesScaleNestedEffects) {
   EXPECT_TRUE(containsTag(z.spawnPerTurn->sourceTags, AbilityTag::poison));
   EXPECT_EQ(spawn->damagePerTurn, 3);
 
-  const auto& d = scaled<DoTEffect>(
-      make<DoTEffect>({.id = "bleed", .duration = 2, .damagePerTurn = 20, .atkScaling = 0.4,
-                       .tickHealPercent = 0.25}),
-      1.16);
+  const auto& d = scaled<DoTEffect>(make<DoTEffect>({.id = "bleed",
+                                                     .duration = 2,
+                                                     .damagePerTurn = 20,
+                                                     .atkScaling = 0.4,
+                                                     .tickHealPercent = 0.25}),
+                                    1.16);
   EXPECT_EQ(d.damagePerTurn, 23);
   EXPECT_DOUBLE_EQ(d.atkScaling, 0.4 * 1.16);
   EXPECT_EQ(d.tickHealPercent, 0.25);
@@ -107,10 +119,13 @@ TEST(EffectLevelScaling, DamageOverTimeAndZonesScaleNestedEffects) {
 }
 
 TEST(EffectLevelScaling, SummonsKeepTheirDrainAndImmunityScalesItsRetaliation) {
-  const auto& a = scaled<AutoAttackEffect>(
-      make<AutoAttackEffect>({.id = "drones", .duration = 5, .damage = 10, .atkScaling = 0.3,
-                              .maxHp = 15, .energyDrainPerHit = 5}),
-      1.32);
+  const auto& a = scaled<AutoAttackEffect>(make<AutoAttackEffect>({.id = "drones",
+                                                                   .duration = 5,
+                                                                   .damage = 10,
+                                                                   .atkScaling = 0.3,
+                                                                   .maxHp = 15,
+                                                                   .energyDrainPerHit = 5}),
+                                           1.32);
   EXPECT_EQ(a.damage, 13);
   EXPECT_EQ(a.maxHp, 20);
   EXPECT_EQ(a.hp, 20);
@@ -125,10 +140,13 @@ TEST(EffectLevelScaling, SummonsKeepTheirDrainAndImmunityScalesItsRetaliation) {
 }
 
 TEST(EffectLevelScaling, StatModsKeepTheirDebuffFlag) {
-  const auto& s = scaled<StatModEffect>(
-      make<StatModEffect>({.id = "m", .duration = 2, .speedMod = -5, .defenseMod = 3,
-                           .defenseModPercent = -0.15, .isDebuff = true}),
-      1.08);
+  const auto& s = scaled<StatModEffect>(make<StatModEffect>({.id = "m",
+                                                             .duration = 2,
+                                                             .speedMod = -5,
+                                                             .defenseMod = 3,
+                                                             .defenseModPercent = -0.15,
+                                                             .isDebuff = true}),
+                                        1.08);
   EXPECT_EQ(s.speedMod, -5);
   EXPECT_EQ(s.defenseMod, 3);
   EXPECT_DOUBLE_EQ(s.defenseModPercent, -0.162);
@@ -136,10 +154,10 @@ TEST(EffectLevelScaling, StatModsKeepTheirDebuffFlag) {
 }
 
 TEST(EffectLevelScaling, IntegerKindsAndTheReviveText) {
-  EXPECT_EQ(scaled<HealOverTimeEffect>(make<HealOverTimeEffect>({.duration = 3, .healAmount = 8}),
-                                       1.32)
-                .healAmount,
-            11);
+  EXPECT_EQ(
+      scaled<HealOverTimeEffect>(make<HealOverTimeEffect>({.duration = 3, .healAmount = 8}), 1.32)
+          .healAmount,
+      11);
   EXPECT_EQ(scaled<ReflectEffect>(make<ReflectEffect>({.duration = 2, .reflectAmount = 15}), 1.32)
                 .reflectAmount,
             20);
@@ -154,10 +172,12 @@ TEST(EffectLevelScaling, IntegerKindsAndTheReviveText) {
       make<AccuracyEffect>({.duration = 2, .critChanceBonus = 100, .accuracyBonus = 30}), 1.16);
   EXPECT_EQ(acc.critChanceBonus, 116);
   EXPECT_EQ(acc.accuracyBonus, 35);
-  const auto& bomb = scaled<DelayedTriggerEffect>(
-      make<DelayedTriggerEffect>({.duration = 2, .damage = 30, .casterMaxEnergyGrowthPercent = 10,
-                                  .casterEnergyRefill = 15}),
-      1.32);
+  const auto& bomb =
+      scaled<DelayedTriggerEffect>(make<DelayedTriggerEffect>({.duration = 2,
+                                                               .damage = 30,
+                                                               .casterMaxEnergyGrowthPercent = 10,
+                                                               .casterEnergyRefill = 15}),
+                                   1.32);
   EXPECT_EQ(bomb.damage, 40);
   EXPECT_EQ(bomb.casterMaxEnergyGrowthPercent, 10);
   EXPECT_EQ(bomb.casterEnergyRefill, 15);
@@ -168,9 +188,11 @@ TEST(EffectLevelScaling, IntegerKindsAndTheReviveText) {
   EXPECT_EQ(shield.variant, ShieldVariant::physical);
 
   const auto& revive = scaled<ReviveEffect>(
-      make<ReviveEffect>({.id = "phoenix_rite", .name = "Phoenix Rite",
+      make<ReviveEffect>({.id = "phoenix_rite",
+                          .name = "Phoenix Rite",
                           .description = "Will rise from death once at 30% HP (30%)",
-                          .revivePercent = 30, .burnDamage = 5}),
+                          .revivePercent = 30,
+                          .burnDamage = 5}),
       1.16);
   EXPECT_EQ(revive.revivePercent, 35);
   EXPECT_EQ(revive.burnDamage, 6);

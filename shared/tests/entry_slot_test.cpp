@@ -39,8 +39,8 @@ TEST(EntrySlot, ReadOrderItemThenComboThenAction) {
   EXPECT_EQ(nullItem.action, BattleAction::getById("punch"));
   EXPECT_EQ(nullItem.level, 1);
 
-  const EntrySlot emptyCombo = EntrySlot::fromJson(Json::parse(
-      R"({"slotType":2,"slotIndex":0,"actionId":"kick","combinedComponents":[]})"));
+  const EntrySlot emptyCombo = EntrySlot::fromJson(
+      Json::parse(R"({"slotType":2,"slotIndex":0,"actionId":"kick","combinedComponents":[]})"));
   EXPECT_EQ(emptyCombo.action, BattleAction::getById("kick"));
 
   const EntrySlot combo = EntrySlot::fromJson(Json::parse(
@@ -82,12 +82,12 @@ TEST(EntrySlot, ErrorsCarryTheirMessages) {
 }
 
 TEST(EntrySlot, JsonKeyOrderAndRoundTrips) {
-  const EntrySlot item{.slotType = SlotType::gear, .slotIndex = 2, .item = Item::ironSword(),
-                       .level = 3};
+  const EntrySlot item{
+      .slotType = SlotType::gear, .slotIndex = 2, .item = Item::ironSword(), .level = 3};
   EXPECT_EQ(item.toJson().dump(),
             R"({"slotType":1,"slotIndex":2,"level":3,"itemId":"iron_sword"})");
-  const EntrySlot ability{.slotType = SlotType::loop, .slotIndex = 0,
-                          .action = BattleAction::getById("fireball")};
+  const EntrySlot ability{
+      .slotType = SlotType::loop, .slotIndex = 0, .action = BattleAction::getById("fireball")};
   EXPECT_EQ(ability.toJson().dump(),
             R"({"slotType":2,"slotIndex":0,"level":1,"actionId":"fireball"})");
 
@@ -105,8 +105,8 @@ TEST(EntrySlot, JsonKeyOrderAndRoundTrips) {
 }
 
 TEST(EntrySlot, CopyWithAndName) {
-  const EntrySlot s{.slotType = SlotType::inventory, .slotIndex = 7, .item = Item::ironSword(),
-                    .level = 2};
+  const EntrySlot s{
+      .slotType = SlotType::inventory, .slotIndex = 7, .item = Item::ironSword(), .level = 2};
   const EntrySlot moved = s.copyWith(1, SlotType::gear);
   EXPECT_EQ(moved.slotType, SlotType::gear);
   EXPECT_EQ(moved.slotIndex, 1);
@@ -139,15 +139,16 @@ TEST(Views, EquipmentAndInventoryCells) {
   const auto filled = inv.entries();
   ASSERT_EQ(filled.size(), 200u);
   EXPECT_EQ(filled[5]->item.get(), Item::voidBlade().get()) << "a later slot replaces an earlier";
-  EXPECT_EQ(std::count_if(filled.begin(), filled.end(), [](const auto& c) { return c.has_value(); }),
-            1);
+  EXPECT_EQ(
+      std::count_if(filled.begin(), filled.end(), [](const auto& c) { return c.has_value(); }), 1);
 }
 
 EntrySlot inv(std::int64_t index, ItemPtr item) {
   return EntrySlot{.slotType = SlotType::inventory, .slotIndex = index, .item = std::move(item)};
 }
 EntrySlot inv(std::int64_t index, ActionPtr action) {
-  return EntrySlot{.slotType = SlotType::inventory, .slotIndex = index, .action = std::move(action)};
+  return EntrySlot{
+      .slotType = SlotType::inventory, .slotIndex = index, .action = std::move(action)};
 }
 std::shared_ptr<Item> namedItem(const char* name, ItemSlot slot, ItemRarity rarity) {
   auto item = std::make_shared<Item>(*Item::ironSword());
@@ -176,8 +177,8 @@ TEST(InventorySort, OrdersByKindTypeRarityThenName) {
   EXPECT_EQ(sorted[0].item.get(), gear.item.get());
   EXPECT_EQ(sorted[0].slotIndex, 3);
   EXPECT_EQ(sorted[1].action.get(), loop.action.get());
-  const std::vector<std::string> expected{"Zed", "alpha", "Bravo", "Armor", "Prism-Lance",
-                                          "Magma-Sphere", "Heal"};
+  const std::vector<std::string> expected{"Zed",         "alpha",        "Bravo", "Armor",
+                                          "Prism-Lance", "Magma-Sphere", "Heal"};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(sorted[i + 2].name(), expected[i]) << i;
     EXPECT_EQ(sorted[i + 2].slotIndex, static_cast<std::int64_t>(i));
@@ -193,11 +194,11 @@ TEST(InventorySort, OrdersByKindTypeRarityThenName) {
 
 TEST(InventorySort, EqualSlotsKeepTheirOrderAndLevels) {
   const std::vector<EntrySlot> slots{
-      EntrySlot{.slotType = SlotType::inventory, .slotIndex = 50, .item = Item::ironSword(),
-                .level = 2},
+      EntrySlot{
+          .slotType = SlotType::inventory, .slotIndex = 50, .item = Item::ironSword(), .level = 2},
       inv(10, BattleAction::getById("punch")),
-      EntrySlot{.slotType = SlotType::inventory, .slotIndex = 20, .item = Item::ironSword(),
-                .level = 5}};
+      EntrySlot{
+          .slotType = SlotType::inventory, .slotIndex = 20, .item = Item::ironSword(), .level = 5}};
   const auto sorted = sortInventorySlots(slots, true);
   EXPECT_EQ(sorted[0].level, 2);
   EXPECT_EQ(sorted[1].level, 5);

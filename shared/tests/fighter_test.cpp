@@ -17,22 +17,28 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 EntrySlot gear(ItemPtr item, std::int64_t level = 1) {
-  return EntrySlot{.slotType = SlotType::gear, .slotIndex = static_cast<std::int64_t>(item->slot),
-                   .item = item, .level = level};
+  return EntrySlot{.slotType = SlotType::gear,
+                   .slotIndex = static_cast<std::int64_t>(item->slot),
+                   .item = item,
+                   .level = level};
 }
 EntrySlot loop(std::int64_t index, const char* id) {
-  return EntrySlot{.slotType = SlotType::loop, .slotIndex = index,
-                   .action = BattleAction::getById(id)};
+  return EntrySlot{
+      .slotType = SlotType::loop, .slotIndex = index, .action = BattleAction::getById(id)};
 }
 EntrySlot bag(std::int64_t index, const char* itemId) {
-  return EntrySlot{.slotType = SlotType::inventory, .slotIndex = index,
-                   .item = Item::getById(itemId)};
+  return EntrySlot{
+      .slotType = SlotType::inventory, .slotIndex = index, .item = Item::getById(itemId)};
 }
 
 Fighter make(std::int64_t level = 1, std::vector<EntrySlot> slots = {},
              Stats stats = {100, 10, 5, 10, 100}) {
-  return Fighter({.id = "f1", .name = "Tester", .species = Species::fox, .baseStats = stats,
-                  .slots = std::move(slots), .level = level});
+  return Fighter({.id = "f1",
+                  .name = "Tester",
+                  .species = Species::fox,
+                  .baseStats = stats,
+                  .slots = std::move(slots),
+                  .level = level});
 }
 
 TEST(Fighter, StartsAtFullHealthAndEnergyWithGear) {
@@ -84,7 +90,8 @@ TEST(Fighter, EnergyOperations) {
 
 TEST(Fighter, ActionsAreTheLoopInIndexOrder) {
   const Fighter f = make(1, {loop(2, "kick"), bag(0, "iron_sword"), loop(0, "punch"),
-                             EntrySlot{.slotType = SlotType::inventory, .slotIndex = 1,
+                             EntrySlot{.slotType = SlotType::inventory,
+                                       .slotIndex = 1,
                                        .action = BattleAction::getById("heal")},
                              loop(1, "fireball")});
   const auto actions = f.actions();
@@ -99,8 +106,8 @@ TEST(Fighter, ActionsAreTheLoopInIndexOrder) {
 
 TEST(Fighter, EffectsAreClonedOnCopyAndExpireInOrder) {
   Fighter f = make(1);
-  auto zone = std::make_shared<ZoneEffect>(ZoneEffect::Params{
-      .id = "spores", .name = "Spores", .duration = 2, .blocksHealing = true});
+  auto zone = std::make_shared<ZoneEffect>(
+      ZoneEffect::Params{.id = "spores", .name = "Spores", .duration = 2, .blocksHealing = true});
   f.effects.push_back(zone);
   f.effects.push_back(std::make_shared<StunEffect>(StunEffect::Params{.id = "s", .duration = 0}));
   f.effects.push_back(std::make_shared<StunEffect>(StunEffect::Params{.id = "t", .duration = 1}));
@@ -176,10 +183,12 @@ TEST(Fighter, FromJsonDefaultsAndUnknownSpecies) {
   EXPECT_TRUE(f.battleHistory.empty());
   EXPECT_EQ(f.baseStats.energy, 100);
   EXPECT_TRUE(f.toJson()["countryCode"].is_null());
-  EXPECT_EQ(Fighter::fromJson(Json::parse(
-                R"({"id":"x","name":"N","species":"OWL","baseStats":{"health":1,"attack":1,"defense":1,"speed":1}})"))
-                .species,
-            Species::owl);
+  EXPECT_EQ(
+      Fighter::fromJson(
+          Json::parse(
+              R"({"id":"x","name":"N","species":"OWL","baseStats":{"health":1,"attack":1,"defense":1,"speed":1}})"))
+          .species,
+      Species::owl);
 }
 
 TEST(Fighter, FromJsonRejectsBadInput) {
@@ -193,7 +202,8 @@ TEST(Fighter, FromJsonRejectsBadInput) {
       std::string(R"({"id":"x","name":"N","species":"bear","xp":"3",)") + base + "}",
       std::string(R"({"id":"x","name":"N","species":"bear","slots":{},)") + base + "}",
       std::string(R"({"id":"x","name":"N","species":"bear","battleHistory":[1],)") + base + "}",
-      std::string(R"({"id":"x","name":"N","species":"bear","slots":[{"slotType":0,"slotIndex":0,"actionId":"nope"}],)") +
+      std::string(
+          R"({"id":"x","name":"N","species":"bear","slots":[{"slotType":0,"slotIndex":0,"actionId":"nope"}],)") +
           base + "}",
   };
   for (const std::string& text : bad)
@@ -218,10 +228,11 @@ TEST(Fighter, FromJsonCapsSlotsAndLoop) {
 
 TEST(Fighter, HostileNumbersFailCleanly) {
   // Level-scaled health beyond the 64-bit range is a decoding error, not a wrapped value.
-  EXPECT_THROW(Fighter::fromJson(Json::parse(
-                   R"({"id":"x","name":"N","species":"bear","level":50,)"
-                   R"("baseStats":{"health":4611686018427387904,"attack":1,"defense":1,"speed":1}})")),
-               DecodeError);
+  EXPECT_THROW(
+      Fighter::fromJson(Json::parse(
+          R"({"id":"x","name":"N","species":"bear","level":50,)"
+          R"("baseStats":{"health":4611686018427387904,"attack":1,"defense":1,"speed":1}})")),
+      DecodeError);
   // Values that fit alone but overflow in a derived formula throw instead of wrapping.
   const Fighter fast = make(1, {}, {1, 1, 1, std::int64_t{1} << 62, 100});
   EXPECT_THROW(fast.energyRegenPerTurn(), std::overflow_error);
@@ -261,11 +272,11 @@ TEST(FighterReward, ItemReplacesTheOwnedSlotOrFillsTheFirstFreeCell) {
 }
 
 TEST(FighterReward, AbilityReplacesThePlainSlotThenTheComboComponent) {
-  const auto combo = CombinedBattleAction::make(
-      {BattleAction::getById("punch"), BattleAction::getById("kick")});
-  Fighter f = make(1, {loop(0, "fireball"),
-                       EntrySlot{.slotType = SlotType::loop, .slotIndex = 1, .action = combo,
-                                 .level = 3}});
+  const auto combo =
+      CombinedBattleAction::make({BattleAction::getById("punch"), BattleAction::getById("kick")});
+  Fighter f =
+      make(1, {loop(0, "fireball"),
+               EntrySlot{.slotType = SlotType::loop, .slotIndex = 1, .action = combo, .level = 3}});
   RewardOption r = reward(RewardType::action);
   r.action = BattleAction::getById("fireball")->copyWithLevel(2);
   f.applyReward(r);

@@ -14,7 +14,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::vector<ItemPtr>& items() { return Item::allItems(); }
+const std::vector<ItemPtr>& items() {
+  return Item::allItems();
+}
 ItemPtr byId(const char* id) {
   ItemPtr i = Item::getById(id);
   EXPECT_TRUE(i) << id;
@@ -39,8 +41,8 @@ TEST(ItemCatalogue, OrderIdsAndMembers) {
     EXPECT_FALSE(item->description.empty()) << item->id;
   }
   const std::pair<const char*, const char*> renamed[] = {
-      {"ring_regen", "Ring of Vitality"},     {"turtle_shell", "Ancient Shell"},
-      {"thunder_hammer", "Storm-Caller"},     {"bear_claw_gauntlet", "Ursine Gauntlet"},
+      {"ring_regen", "Ring of Vitality"},        {"turtle_shell", "Ancient Shell"},
+      {"thunder_hammer", "Storm-Caller"},        {"bear_claw_gauntlet", "Ursine Gauntlet"},
       {"crimson_lace_wraps", "Leechhide Wraps"}, {"sanguine_fang", "Leech Fang"},
       {"woundkeeper_blade", "Lingerkeep Blade"}};
   for (auto [id, name] : renamed) EXPECT_EQ(byId(id)->name, name);
@@ -97,7 +99,8 @@ TEST(ItemCatalogue, IconCellsAreSharedOnlyOnSheetFive) {
   EXPECT_EQ(cells.size(), 80u);
   const std::string sheet5 = "assets/images/ui/item_icons_05.png";
   EXPECT_EQ((cells[{sheet5, 8}]), (std::vector<std::string>{"shadeborn_wraps", "runesmiths_oil"}));
-  EXPECT_EQ((cells[{sheet5, 9}]), (std::vector<std::string>{"verdant_censer", "eternal_whetstone"}));
+  EXPECT_EQ((cells[{sheet5, 9}]),
+            (std::vector<std::string>{"verdant_censer", "eternal_whetstone"}));
   EXPECT_EQ(byId("iron_sword")->iconSheet, "assets/images/ui/item_icons_01.png");
   EXPECT_EQ(byId("lucky_coin")->iconSheet, "assets/images/ui/item_icons_02.png");
   EXPECT_EQ(byId("lucky_coin")->iconIndex, 0);
@@ -136,12 +139,14 @@ TEST(ItemCatalogue, RankedRowsGivenInFull) {
   const auto& seal = byId("oathkeepers_seal")->passives.at(0)->as<ConditionalDamageBonusPassive>();
   EXPECT_FALSE(seal.requiresTag);
   EXPECT_EQ(seal.condition, DamageCondition::ownerShielded);
-  EXPECT_TRUE(byId("nightfang_choker")->passives.at(0)->as<ConditionalDamageBonusPassive>()
-                  .requiresTag);
+  EXPECT_TRUE(
+      byId("nightfang_choker")->passives.at(0)->as<ConditionalDamageBonusPassive>().requiresTag);
   const auto& wrench = byId("forgecog_wrench")->passives.at(0)->as<DurationExtensionPassive>();
   EXPECT_EQ(wrench.requiredTags, (std::vector<AbilityTag>{AbilityTag::deploy}));
   EXPECT_EQ(wrench.bonusTurnsPerRank.at(2), 0);
-  EXPECT_TRUE(byId("woundkeeper_blade")->passives.at(0)->as<DurationExtensionPassive>()
+  EXPECT_TRUE(byId("woundkeeper_blade")
+                  ->passives.at(0)
+                  ->as<DurationExtensionPassive>()
                   .requiredTags.empty());
   EXPECT_EQ(byId("runeforged_aegis")->passives.at(0)->as<ShieldModifierPassive>().stunThresholdRank,
             4);

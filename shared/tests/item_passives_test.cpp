@@ -34,7 +34,10 @@ TEST(ItemPassives, RankTablesReadAtClampedRank) {
 
 TEST(ItemPassives, PassivesArePermanentAndSilentAtTurnStart) {
   Fighter owner = plainFighter("o"), other = plainFighter("x");
-  TagDamageBonusPassive p({.id = "p", .name = "P", .description = "", .targetTag = AbilityTag::fire,
+  TagDamageBonusPassive p({.id = "p",
+                           .name = "P",
+                           .description = "",
+                           .targetTag = AbilityTag::fire,
                            .bonusPerRank = {0.04}});
   p.setDuration(0);
   EXPECT_FALSE(p.isExpired());
@@ -47,13 +50,25 @@ TEST(ItemPassives, PassivesArePermanentAndSilentAtTurnStart) {
 
 TEST(ItemPassives, TagDamageHooksOnlyActOnMatchingAbilities) {
   Fighter owner = testing::makeFighter("o", Stats{100, 10, 30, 0, 100}), target = plainFighter("t");
-  TagDamageBonusPassive bonus({.id = "b", .name = "B", .description = "", .targetTag = AbilityTag::fire,
+  TagDamageBonusPassive bonus({.id = "b",
+                               .name = "B",
+                               .description = "",
+                               .targetTag = AbilityTag::fire,
                                .bonusPerRank = {0.04}});
-  TagDefScalingPassive scaling({.id = "s", .name = "S", .description = "", .targetTag = AbilityTag::fire,
+  TagDefScalingPassive scaling({.id = "s",
+                                .name = "S",
+                                .description = "",
+                                .targetTag = AbilityTag::fire,
                                 .scalingPerRank = {0.5}});
-  TagDefPenPassive pen({.id = "d", .name = "D", .description = "", .targetTag = AbilityTag::fire,
+  TagDefPenPassive pen({.id = "d",
+                        .name = "D",
+                        .description = "",
+                        .targetTag = AbilityTag::fire,
                         .penPerRank = {0.25}});
-  EvasionBypassPassive bypass({.id = "e", .name = "E", .description = "", .targetTag = AbilityTag::fire,
+  EvasionBypassPassive bypass({.id = "e",
+                               .name = "E",
+                               .description = "",
+                               .targetTag = AbilityTag::fire,
                                .bypassPerRank = {7}});
   {
     HitWith hit({AbilityTag::fire});
@@ -78,36 +93,59 @@ TEST(ItemPassives, TagDamageHooksOnlyActOnMatchingAbilities) {
 TEST(ItemPassives, ConditionalBonusChecksItsCondition) {
   Fighter owner = plainFighter("o");
   Fighter target = testing::makeFighter("t", Stats{100, 10, 0, 0, 100});
-  ConditionalDamageBonusPassive lowHp({.id = "c", .name = "C", .description = "", .targetTag = AbilityTag::melee,
-                                       .flatBonusPerRank = {3}, .condition = DamageCondition::targetLowHp});
+  ConditionalDamageBonusPassive lowHp({.id = "c",
+                                       .name = "C",
+                                       .description = "",
+                                       .targetTag = AbilityTag::melee,
+                                       .flatBonusPerRank = {3},
+                                       .condition = DamageCondition::targetLowHp});
   HitWith hit({AbilityTag::melee});
   target.currentHealth = 50;
   EXPECT_EQ(lowHp.onDealDamage(owner, 40, target), 40);
   target.currentHealth = 49;
   EXPECT_EQ(lowHp.onDealDamage(owner, 40, target), 43);
 
-  ConditionalDamageBonusPassive pct({.id = "c", .name = "C", .description = "", .targetTag = AbilityTag::fire,
-                                     .percentBonusPerRank = {0.05}, .condition = DamageCondition::always,
+  ConditionalDamageBonusPassive pct({.id = "c",
+                                     .name = "C",
+                                     .description = "",
+                                     .targetTag = AbilityTag::fire,
+                                     .percentBonusPerRank = {0.05},
+                                     .condition = DamageCondition::always,
                                      .requiresTag = false});
   EXPECT_EQ(pct.onDealDamage(owner, 40, target), 42);
 
-  ConditionalDamageBonusPassive stunned({.id = "c", .name = "C", .description = "", .targetTag = AbilityTag::melee,
-                                         .flatBonusPerRank = {5}, .condition = DamageCondition::targetStunned});
+  ConditionalDamageBonusPassive stunned({.id = "c",
+                                         .name = "C",
+                                         .description = "",
+                                         .targetTag = AbilityTag::melee,
+                                         .flatBonusPerRank = {5},
+                                         .condition = DamageCondition::targetStunned});
   EXPECT_EQ(stunned.onDealDamage(owner, 10, target), 10);
-  target.effects.push_back(std::make_shared<StunEffect>(StunEffect::Params{.id = "s", .duration = 1}));
+  target.effects.push_back(
+      std::make_shared<StunEffect>(StunEffect::Params{.id = "s", .duration = 1}));
   EXPECT_EQ(stunned.onDealDamage(owner, 10, target), 15);
 
-  ConditionalDamageBonusPassive shielded({.id = "c", .name = "C", .description = "", .targetTag = AbilityTag::melee,
-                                          .flatBonusPerRank = {5}, .condition = DamageCondition::ownerShielded});
+  ConditionalDamageBonusPassive shielded({.id = "c",
+                                          .name = "C",
+                                          .description = "",
+                                          .targetTag = AbilityTag::melee,
+                                          .flatBonusPerRank = {5},
+                                          .condition = DamageCondition::ownerShielded});
   EXPECT_EQ(shielded.onDealDamage(owner, 10, target), 10);
-  owner.effects.push_back(std::make_shared<ShieldEffect>(ShieldEffect::Params{.id = "s", .duration = 2, .shieldHealth = 3}));
+  owner.effects.push_back(std::make_shared<ShieldEffect>(
+      ShieldEffect::Params{.id = "s", .duration = 2, .shieldHealth = 3}));
   EXPECT_EQ(shielded.onDealDamage(owner, 10, target), 15);
 }
 
 TEST(ItemPassives, GlintbarrelStacksToItsCapAndResetsOnOtherHits) {
   Fighter owner = plainFighter("o"), target = plainFighter("t");
-  GenericItemPassive barrel({.id = "g", .name = "G", .description = "", .targetTag = AbilityTag::projectile,
-                             .passiveType = "glintbarrel", .param1 = {3.0}, .param2 = {2.0}});
+  GenericItemPassive barrel({.id = "g",
+                             .name = "G",
+                             .description = "",
+                             .targetTag = AbilityTag::projectile,
+                             .passiveType = "glintbarrel",
+                             .param1 = {3.0},
+                             .param2 = {2.0}});
   std::vector<int64_t> added;
   {
     HitWith hit({AbilityTag::projectile});
@@ -122,9 +160,15 @@ TEST(ItemPassives, GlintbarrelStacksToItsCapAndResetsOnOtherHits) {
 }
 
 TEST(ItemPassives, TidebreakerGrowsThenBurstsOnceAtTurnEnd) {
-  Fighter owner = testing::makeFighter("Owl", Stats{100, 20, 0, 0, 100}), target = plainFighter("t");
-  GenericItemPassive tide({.id = "t", .name = "T", .description = "", .targetTag = AbilityTag::melee,
-                           .passiveType = "tidebreaker", .param1 = {2.0}, .param2 = {5.0}});
+  Fighter owner = testing::makeFighter("Owl", Stats{100, 20, 0, 0, 100}),
+          target = plainFighter("t");
+  GenericItemPassive tide({.id = "t",
+                           .name = "T",
+                           .description = "",
+                           .targetTag = AbilityTag::melee,
+                           .passiveType = "tidebreaker",
+                           .param1 = {2.0},
+                           .param2 = {5.0}});
   {
     HitWith hit({AbilityTag::melee});
     EXPECT_EQ(tide.onDealDamage(owner, 100, target), 102);
@@ -139,19 +183,32 @@ TEST(ItemPassives, TidebreakerGrowsThenBurstsOnceAtTurnEnd) {
   EXPECT_EQ(target.currentHealth, 90);
   EXPECT_EQ(tide.stacks, 0);
 
-  GenericItemPassive chrono({.id = "c", .name = "C", .description = "", .targetTag = AbilityTag::delayed,
-                             .passiveType = "chronoshard", .param1 = {0.5}});
+  GenericItemPassive chrono({.id = "c",
+                             .name = "C",
+                             .description = "",
+                             .targetTag = AbilityTag::delayed,
+                             .passiveType = "chronoshard",
+                             .param1 = {0.5}});
   HitWith hit({AbilityTag::delayed});
   EXPECT_EQ(chrono.onDealDamage(owner, 10, target), 15);
-  GenericItemPassive unknown({.id = "u", .name = "U", .description = "", .targetTag = AbilityTag::delayed,
-                              .passiveType = "nothing", .param1 = {0.5}});
+  GenericItemPassive unknown({.id = "u",
+                              .name = "U",
+                              .description = "",
+                              .targetTag = AbilityTag::delayed,
+                              .passiveType = "nothing",
+                              .param1 = {0.5}});
   EXPECT_EQ(unknown.onDealDamage(owner, 10, target), 10);
 }
 
 TEST(ItemPassives, HealModifierThornsSpendChargesAndClonesStartEmpty) {
-  Fighter owner = testing::makeFighter("o", Stats{100, 20, 0, 0, 100}), attacker = plainFighter("a");
-  HealModifierPassive thorns({.id = "h", .name = "H", .description = "", .targetTag = AbilityTag::heal,
-                              .thornDamagePerRank = {5}, .thornMaxChargesPerRank = {2}});
+  Fighter owner = testing::makeFighter("o", Stats{100, 20, 0, 0, 100}),
+          attacker = plainFighter("a");
+  HealModifierPassive thorns({.id = "h",
+                              .name = "H",
+                              .description = "",
+                              .targetTag = AbilityTag::heal,
+                              .thornDamagePerRank = {5},
+                              .thornMaxChargesPerRank = {2}});
   EXPECT_EQ(thorns.onReceiveDamage(owner, 10, attacker), 10);
   EXPECT_EQ(attacker.currentHealth, 100);
   thorns.thornCharges = 1;
@@ -197,16 +254,20 @@ TEST(ItemPassives, JsonStartsWithTagAndRankThenKindKeys) {
   EXPECT_EQ(keysOf(TagDefPenPassive({.id = "x", .targetTag = t, .penPerRank = {0.1}})),
             (K{"targetTag", "rank", "penPerRank", "energyReduction"}));
   EXPECT_EQ(keysOf(ConditionalDamageBonusPassive({.id = "x", .targetTag = t})),
-            (K{"targetTag", "rank", "flatBonusPerRank", "percentBonusPerRank", "condition", "requiresTag"}));
-  EXPECT_EQ(keysOf(CritModifierPassive({.id = "x", .targetTag = t, .critDamageBonusPerRank = {0.1}})),
-            (K{"targetTag", "rank", "critDamageBonusPerRank", "defDebuffPerRank", "evasionBonusPerRank",
-               "debuffThresholdRank", "stunThresholdRank"}));
+            (K{"targetTag", "rank", "flatBonusPerRank", "percentBonusPerRank", "condition",
+               "requiresTag"}));
+  EXPECT_EQ(
+      keysOf(CritModifierPassive({.id = "x", .targetTag = t, .critDamageBonusPerRank = {0.1}})),
+      (K{"targetTag", "rank", "critDamageBonusPerRank", "defDebuffPerRank", "evasionBonusPerRank",
+         "debuffThresholdRank", "stunThresholdRank"}));
   EXPECT_EQ(keysOf(LifestealModifierPassive({.id = "x", .targetTag = t})),
-            (K{"targetTag", "rank", "lifestealBonusPerRank", "overhealToShieldPerRank", "overhealThresholdRank"}));
+            (K{"targetTag", "rank", "lifestealBonusPerRank", "overhealToShieldPerRank",
+               "overhealThresholdRank"}));
   EXPECT_EQ(keysOf(GenericItemPassive({.id = "x", .targetTag = t, .passiveType = "sporeweave"})),
             (K{"targetTag", "rank", "passiveType", "param1", "param2", "param3", "thresholdRank"}));
-  EXPECT_EQ(keysOf(PostDamageProcPassive({.id = "x", .targetTag = t})),
-            (K{"targetTag", "rank", "procType", "chancePerRank", "valuePerRank", "durationPerRank"}));
+  EXPECT_EQ(
+      keysOf(PostDamageProcPassive({.id = "x", .targetTag = t})),
+      (K{"targetTag", "rank", "procType", "chancePerRank", "valuePerRank", "durationPerRank"}));
 
   DurationExtensionPassive ext({.id = "x", .targetTag = t, .bonusTurnsPerRank = {1, 2}});
   const auto j = ext.toJson();

@@ -55,8 +55,12 @@ TEST(Enums, IndexesAndTextFormsAreWireFormat) {
 }
 
 TEST(RewardAnimationData, AllRewardIdsIsAnOrderedSet) {
-  RewardAnimationData d{.goldBefore = 10, .goldAfter = 60, .xpBefore = 5, .xpAfter = 25,
-                        .levelBefore = 1, .levelAfter = 1};
+  RewardAnimationData d{.goldBefore = 10,
+                        .goldAfter = 60,
+                        .xpBefore = 5,
+                        .xpAfter = 25,
+                        .levelBefore = 1,
+                        .levelAfter = 1};
   EXPECT_TRUE(d.allRewardIds().empty());
   d.rewardIds = {"a", "b", "a"};
   EXPECT_EQ(d.allRewardIds(), (std::vector<std::string>{"a", "b"}));

@@ -12,8 +12,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 RewardOption read(const std::string& extra) {
-  return RewardOption::fromJson(
-      Json::parse(R"({"id":"o1","title":"Gold","description":"Coins","type":"gold")" + extra + "}"));
+  return RewardOption::fromJson(Json::parse(
+      R"({"id":"o1","title":"Gold","description":"Coins","type":"gold")" + extra + "}"));
 }
 
 TEST(RewardOption, RarityDefaultsToCommon) {
@@ -48,8 +48,9 @@ TEST(RewardOption, FullRoundTrip) {
   EXPECT_EQ(o.characterSpecies, Species::owl);
   EXPECT_EQ(o.color, 4294901760);
   EXPECT_EQ(o.toJson(), j);
-  EXPECT_EQ(o.toString(),
-            "RewardOption(id: o2, title: T, type: RewardType.item, rarity: RewardRarity.legendary)");
+  EXPECT_EQ(
+      o.toString(),
+      "RewardOption(id: o2, title: T, type: RewardType.item, rarity: RewardRarity.legendary)");
   EXPECT_EQ(toString(RewardRarity::uncommon), "RewardRarity.uncommon");
 }
 
@@ -67,11 +68,10 @@ TEST(RewardOption, ComboActionComesBackAsItsCore) {
 }
 
 TEST(RewardOption, ReadingFails) {
-  for (const char* extra : {R"(,"type":"mystery")", R"(,"isUpgrade":"yes")",
-                            R"(,"goldValue":1.5)", R"(,"iconPath":3)",
-                            R"(,"characterSpecies":"dragon")", R"(,"characterSpecies":"Owl")",
-                            R"(,"item":{"id":"nope"})", R"(,"action":{"id":"nope"})",
-                            R"(,"stats":{"health":1})"})
+  for (const char* extra :
+       {R"(,"type":"mystery")", R"(,"isUpgrade":"yes")", R"(,"goldValue":1.5)", R"(,"iconPath":3)",
+        R"(,"characterSpecies":"dragon")", R"(,"characterSpecies":"Owl")",
+        R"(,"item":{"id":"nope"})", R"(,"action":{"id":"nope"})", R"(,"stats":{"health":1})"})
     EXPECT_THROW(RewardOption::fromJson(Json::parse(
                      std::string(R"({"id":"o1","title":"T","description":"D","type":"gold")") +
                      extra + "}")),

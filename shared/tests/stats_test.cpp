@@ -18,8 +18,8 @@ TEST(LevelScalingFactor, FollowsTheTableAcrossTheKnee) {
     std::int64_t level;
     double factor;
   };
-  const Case cases[] = {{-7, 1.0},    {0, 1.0},     {1, 1.0},     {2, 1.5},    {3, 2.0},
-                        {4, 2.3466},  {5, 2.5493},  {10, 3.0397}, {100, 4.2925}};
+  const Case cases[] = {{-7, 1.0},   {0, 1.0},    {1, 1.0},     {2, 1.5},     {3, 2.0},
+                        {4, 2.3466}, {5, 2.5493}, {10, 3.0397}, {100, 4.2925}};
   for (const Case& c : cases)
     EXPECT_NEAR(Stats::getLevelScalingFactor(c.level), c.factor, 5e-5) << "level " << c.level;
   EXPECT_EQ(Stats::getLevelScalingFactor(3), 2.0);
@@ -39,8 +39,7 @@ TEST(Stats, AddsFieldByField) {
 
 TEST(Stats, JsonKeepsKeyOrderAndDefaultsEnergyTo100) {
   const Stats s{110, 12, 9, 6, 80};
-  EXPECT_EQ(s.toJson().dump(),
-            R"({"health":110,"attack":12,"defense":9,"speed":6,"energy":80})");
+  EXPECT_EQ(s.toJson().dump(), R"({"health":110,"attack":12,"defense":9,"speed":6,"energy":80})");
   EXPECT_EQ(Stats::fromJson(s.toJson()), s);
   EXPECT_EQ(Stats::fromJson(Json::parse(R"({"health":1,"attack":2,"defense":3,"speed":4})")).energy,
             100);
@@ -59,7 +58,8 @@ TEST(Stats, FromJsonRejectsMissingAndMistypedFields) {
       R"({"health":18446744073709551615,"attack":2,"defense":3,"speed":4})",
       R"([1,2,3,4])",
   };
-  for (const char* text : bad) EXPECT_THROW(Stats::fromJson(Json::parse(text)), DecodeError) << text;
+  for (const char* text : bad)
+    EXPECT_THROW(Stats::fromJson(Json::parse(text)), DecodeError) << text;
 }
 
 TEST(Arith, RoundsHalfAwayAndRefusesOutOfRange) {

@@ -98,7 +98,8 @@ TEST_F(GameFlow, ABattleWithItsRewardClaimedEndsAsTheServerKeepsTheFighter) {
   controller->setPendingOutcome(*start->outcome);
   EXPECT_TRUE(controller->state().pendingOutcome.has_value());
 
-  controller->applyBattleResults(*start->outcome, {.rewardIndex = 0, .selectedReward = start->outcome->itemRewards[0]});
+  controller->applyBattleResults(
+      *start->outcome, {.rewardIndex = 0, .selectedReward = start->outcome->itemRewards[0]});
   EXPECT_FALSE(controller->state().pendingOutcome.has_value());
   // Locally at once: experience (level-ups at level x 100) and gold.
   EXPECT_GE(active().gold, before.gold + start->outcome->goldReward);
@@ -161,7 +162,8 @@ TEST_F(GameFlow, AnAnswerArrivingAfterANewerEditDoesNotUndoIt) {
   QCoro::waitFor(std::move(e1));
   QCoro::waitFor(std::move(e2));
   bool atNine = false;
-  for (const auto& s : active().slots) atNine |= s.slotType == SlotType::inventory && s.slotIndex == 9;
+  for (const auto& s : active().slots)
+    atNine |= s.slotType == SlotType::inventory && s.slotIndex == 9;
   EXPECT_TRUE(atNine);
   expectConvergedWithServer();
 }
@@ -198,7 +200,8 @@ TEST_F(GameFlow, APaidRenameBetweenEditsKeepsEveryAcceptedChange) {
   QCoro::waitFor(controller->reorderInventory(active(), 4, 7));
   EXPECT_EQ(active().name, "Renamed");
   bool atSeven = false;
-  for (const auto& s : active().slots) atSeven |= s.slotType == SlotType::inventory && s.slotIndex == 7;
+  for (const auto& s : active().slots)
+    atSeven |= s.slotType == SlotType::inventory && s.slotIndex == 7;
   EXPECT_TRUE(atSeven);
   expectConvergedWithServer();
 }
@@ -211,7 +214,8 @@ TEST_F(GameFlow, DeletingTheActiveFighterHidesItOnThisDevice) {
   QCoro::waitFor(controller->deleteFighter(victim));
   ASSERT_EQ(controller->state().roster.size(), 1u);
   EXPECT_NE(active().id, victim.id);
-  EXPECT_TRUE(device.preferences->getStringList("deleted_fighter_ids")->contains(QString::fromStdString(victim.id)));
+  EXPECT_TRUE(device.preferences->getStringList("deleted_fighter_ids")
+                  ->contains(QString::fromStdString(victim.id)));
   QCoro::waitFor(controller->loadMyFighter());
   EXPECT_EQ(controller->state().roster.size(), 1u);
   (void)a;

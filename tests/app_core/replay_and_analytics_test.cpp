@@ -3,12 +3,12 @@
 
 #include "standin_session.h"
 
-#include "protocol/client.h"
-#include "protocol/match_history_entry.h"
 #include "core/services/ftue_tracker.h"
-#include "core/services/session_tracker.h"
 #include "core/services/replay_service.h"
 #include "core/services/report_identifiers.h"
+#include "core/services/session_tracker.h"
+#include "protocol/client.h"
+#include "protocol/match_history_entry.h"
 
 using namespace grivvet;
 using namespace grivvet::app;
@@ -39,11 +39,13 @@ TEST(Replay, ARebuiltBattleEqualsTheOneTheServerFoughtEntryForEntry) {
   auto client = s.api->client();
   auto history = QCoro::waitFor(client->social.getMatchHistory(fighter->id));
   ASSERT_FALSE(history.empty());
-  const auto replay = QCoro::waitFor(ReplayService::fetchAndReconstruct(s.api, history.front().battleRecordId, fighter->id));
+  const auto replay = QCoro::waitFor(
+      ReplayService::fetchAndReconstruct(s.api, history.front().battleRecordId, fighter->id));
   ASSERT_TRUE(replay.has_value());
   const auto& fought = *start->outcome->result;
   ASSERT_EQ(replay->result.logs.size(), fought.logs.size());
-  for (std::size_t i = 0; i < fought.logs.size(); ++i) EXPECT_EQ(replay->result.logs[i], fought.logs[i]) << "entry " << i;
+  for (std::size_t i = 0; i < fought.logs.size(); ++i)
+    EXPECT_EQ(replay->result.logs[i], fought.logs[i]) << "entry " << i;
   EXPECT_EQ(replay->result.winnerId, fought.winnerId);
   EXPECT_EQ(replay->outcome.isVictory, start->outcome->isVictory);
   EXPECT_EQ(replay->seed, start->outcome->seed);
@@ -54,12 +56,15 @@ TEST(Replay, ARecordOfANewerSimulationIsRefusedAndAMissingOneIsNull) {
   const auto a = QCoro::waitFor(s.api->recruitCharacter("Ash", Species::fox));
   const auto b = QCoro::waitFor(s.api->recruitCharacter("Birch", Species::owl));
   ASSERT_TRUE(a && b);
-  const Json planted = s.standin.control("plant", Json{{"attackerId", a->id}, {"defenderId", b->id}, {"seed", 99},
-                                                       {"simVersion", "1.92"}});
+  const Json planted = s.standin.control(
+      "plant",
+      Json{{"attackerId", a->id}, {"defenderId", b->id}, {"seed", 99}, {"simVersion", "1.92"}});
   ConsoleCapture console;
-  EXPECT_FALSE(QCoro::waitFor(ReplayService::fetchAndReconstruct(s.api, planted["battleRecordId"], a->id)));
-  EXPECT_TRUE(console.contains(QString::fromUtf8(
-      "ReplayService: record simVersion=1.92 is newer than supported 1.91 \u2014 refusing to replay")));
+  EXPECT_FALSE(
+      QCoro::waitFor(ReplayService::fetchAndReconstruct(s.api, planted["battleRecordId"], a->id)));
+  EXPECT_TRUE(
+      console.contains(QString::fromUtf8("ReplayService: record simVersion=1.92 is newer than "
+                                         "supported 1.91 \u2014 refusing to replay")));
   EXPECT_FALSE(QCoro::waitFor(ReplayService::fetchAndReconstruct(s.api, 987654, a->id)));
   EXPECT_TRUE(console.contains("ReplayService: No record found for battleRecordId=987654"));
 }
@@ -70,7 +75,8 @@ TEST(Analytics, SessionStartReachesTheServerOnceWithTheDeviceIdHashed) {
   const QString raw = s.device.secrets->values.at("device_id");
   const auto account = QString::fromStdString(s.api->currentAccount()->id.text());
   for (int i = 0; i < 2; ++i)
-    QCoro::waitFor(SessionTracker::logSessionStart(s.api->client(), s.device.secrets, account, std::nullopt));
+    QCoro::waitFor(
+        SessionTracker::logSessionStart(s.api->client(), s.device.secrets, account, std::nullopt));
   ASSERT_TRUE(spinUntil([&] {
     const auto r = s.standin.routes();
     return std::count(r.begin(), r.end(), "analytics.logEvent") >= 1;
@@ -83,8 +89,8 @@ TEST(Analytics, SessionStartReachesTheServerOnceWithTheDeviceIdHashed) {
   EXPECT_EQ(body.find(raw.toStdString()), std::string::npos);
   EXPECT_NE(body.find(ReportIdentifiers::hashDeviceId(raw).toStdString()), std::string::npos);
   // The payload keeps its key order on the wire.
-  const auto platform = body.find("platform"), version = body.find("version"), device = body.find("deviceId"),
-             accountAt = body.find("accountId");
+  const auto platform = body.find("platform"), version = body.find("version"),
+             device = body.find("deviceId"), accountAt = body.find("accountId");
   EXPECT_LT(platform, version);
   EXPECT_LT(version, device);
   EXPECT_LT(device, accountAt);

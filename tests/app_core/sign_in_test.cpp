@@ -2,10 +2,10 @@
 
 #include "standin_session.h"
 
-#include "core/wall_timers.h"
-#include "protocol/client.h"
 #include "core/services/geo_service.h"
 #include "core/services/report_identifiers.h"
+#include "core/wall_timers.h"
+#include "protocol/client.h"
 
 using namespace grivvet;
 using namespace grivvet::app;
@@ -29,13 +29,15 @@ TEST(SignIn, FreshDeviceSignsInWithoutInputAndTheNextStartRestoresTheSession) {
   ASSERT_TRUE(first->currentAccount().has_value());
   const auto deviceId = device.secrets->values.at("device_id");
   EXPECT_FALSE(deviceId.isEmpty());
-  EXPECT_TRUE(console.contains("Using configured URL (" + standin.base() + "), skipping DNS setup"));
+  EXPECT_TRUE(
+      console.contains("Using configured URL (" + standin.base() + "), skipping DNS setup"));
   EXPECT_TRUE(console.contains("No active session, attempting Zero-Touch login..."));
   EXPECT_TRUE(console.contains("Zero-Touch Login Successful."));
   EXPECT_TRUE(console.contains("Server version: "));
   // Credentials live in secure storage only and never reach the console.
   EXPECT_TRUE(device.preferences->keys().isEmpty());
-  for (const auto& line : console.lines()) EXPECT_FALSE(line.contains(deviceId)) << line.toStdString();
+  for (const auto& line : console.lines())
+    EXPECT_FALSE(line.contains(deviceId)) << line.toStdString();
   EXPECT_EQ(count(standin.routes(), "account.authenticate"), 1);
 
   // A second run on the same device: the stored key still works, no new sign-in is made.
@@ -103,7 +105,8 @@ TEST(SignIn, CountryCodesOfNewFightersAreFilledInBackground) {
   // The recruit carried the detected country already; nothing lacks one, so no sync call.
   QCoro::waitFor(api->syncCountryCode());
   EXPECT_EQ(count(standin.routes(), "fighter.updateCountryCode"), 0);
-  EXPECT_EQ(QCoro::waitFor(api->fetchMyFightersFromServer()).front().countryCode, std::optional<std::string>("US"));
+  EXPECT_EQ(QCoro::waitFor(api->fetchMyFightersFromServer()).front().countryCode,
+            std::optional<std::string>("US"));
 }
 
 TEST(SignIn, FightersWithoutACountryGetTheDetectedOneAfterSignIn) {
@@ -118,7 +121,8 @@ TEST(SignIn, FightersWithoutACountryGetTheDetectedOneAfterSignIn) {
   auto restarted = device.startService(standin);  // its account lists a fighter without a country
   QCoro::waitFor(restarted->initAccount());
   ASSERT_TRUE(spinUntil([&] { return console.contains("Synced country US for Nomad"); }));
-  EXPECT_EQ(QCoro::waitFor(api->fetchMyFightersFromServer()).front().countryCode, std::optional<std::string>("US"));
+  EXPECT_EQ(QCoro::waitFor(api->fetchMyFightersFromServer()).front().countryCode,
+            std::optional<std::string>("US"));
 }
 
 TEST(GameOperations, NeutralAndPassingErrors) {
@@ -144,8 +148,9 @@ TEST(GameOperations, NeutralAndPassingErrors) {
     std::string answer;
     std::optional<NameUpdateRejection> expected;
   };
-  for (const Case& c : {Case{"\"name_taken\"", NameUpdateRejection::nameTaken},
-                        Case{"\"banana\"", NameUpdateRejection::serverError}, Case{"\"ok\"", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"\"name_taken\"", NameUpdateRejection::nameTaken},
+        Case{"\"banana\"", NameUpdateRejection::serverError}, Case{"\"ok\"", std::nullopt}}) {
     standin.can("social.updateFighterNameWithReason", 200, c.answer);
     EXPECT_EQ(QCoro::waitFor(api->updateFighterName(fighter->id, "Other")), c.expected) << c.answer;
   }

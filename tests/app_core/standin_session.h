@@ -3,20 +3,20 @@
 // server access service over in-memory secure storage and preferences, and a game controller.
 
 #include "core/config/app_config.h"
-#include "protocol/serializer.h"
-#include "standin_process.h"
 #include "core/services/api_service.h"
-#include "services/preferences.h"
-#include "services/secure_storage.h"
 #include "core/state/game_controller.h"
 #include "core/utils/logging.h"
+#include "protocol/serializer.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
+#include "standin_process.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,13 @@ class Standin : public grivvet::testing::StandinProcess {
   QString base() const { return origin(); }
 
   // A canned answer for one route ("fighter.characterUpdate"), `times` uses (-1: until cleared).
-  void can(const std::string& route, int status, const std::string& body, int times = 1, int delayMs = 0) {
-    control("canned", Json{{"route", route}, {"status", status}, {"body", body}, {"times", times}, {"delayMs", delayMs}});
+  void can(const std::string& route, int status, const std::string& body, int times = 1,
+           int delayMs = 0) {
+    control("canned", Json{{"route", route},
+                           {"status", status},
+                           {"body", body},
+                           {"times", times},
+                           {"delayMs", delayMs}});
   }
   // Routes of the requests so far, in order.
   std::vector<std::string> routes() {
@@ -75,7 +80,8 @@ struct Device {
   std::shared_ptr<MemorySecrets> secrets = std::make_shared<MemorySecrets>();
   std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
 
-  std::shared_ptr<ApiService> startService(const Standin& standin, WallTimers* timers = nullptr) const {
+  std::shared_ptr<ApiService> startService(const Standin& standin,
+                                           WallTimers* timers = nullptr) const {
     ApiDependencies deps;
     deps.config = AppConfig::forServer(standin.base());
     deps.secrets = secrets;

@@ -2,12 +2,12 @@
 // the user of an e-mail and redirects to the loopback callback), and a small opener performs the
 // browser's GETs itself, following the redirect.
 
+#include "core/services/desktop_auth_helper.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
 #include "protocol/client.h"
 #include "protocol/key_manager.h"
 #include "protocol/sign_in_user_info.h"
-#include "core/services/desktop_auth_helper.h"
 #include "services/url_opener.h"
 #include "standin_fixture.h"
 
@@ -55,7 +55,8 @@ class FetchingBrowser final : public UrlOpener {
     v->asked = url;
     visits.push_back(v);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, v] {
       v->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -71,7 +72,8 @@ class FetchingBrowser final : public UrlOpener {
     return QUrlQuery(opened.at(i)).queryItemValue("state", QUrl::FullyDecoded);
   }
   quint16 portOf(int i = 0) const {
-    return quint16(QUrl(QUrlQuery(opened.at(i)).queryItemValue("redirect_uri", QUrl::FullyDecoded)).port());
+    return quint16(
+        QUrl(QUrlQuery(opened.at(i)).queryItemValue("redirect_uri", QUrl::FullyDecoded)).port());
   }
 
   std::function<QUrl(const QUrl&)> rewrite;
@@ -103,8 +105,8 @@ struct SignIn {
   bool done = false;
 };
 
-QCoro::Task<void> signIn(SignIn* out, QString base, UrlOpener* browser, std::chrono::milliseconds limit,
-                         WallTimers* timers = nullptr) {
+QCoro::Task<void> signIn(SignIn* out, QString base, UrlOpener* browser,
+                         std::chrono::milliseconds limit, WallTimers* timers = nullptr) {
   out->params = co_await DesktopAuthHelper::signInWithGoogle(base, {browser, timers, limit});
   out->done = true;
 }
@@ -117,7 +119,9 @@ bool portIsFree(quint16 port) {
 template <class T>
 T run(QCoro::Task<T> task) {
   std::optional<T> out;
-  auto body = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> { o->emplace(co_await std::move(t)); };
+  auto body = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
+    o->emplace(co_await std::move(t));
+  };
   auto running = body(std::move(task), &out);
   spinUntil([&] { return out.has_value(); });
   return std::move(*out);
@@ -187,7 +191,8 @@ TEST(BrowserSignIn, WrongStateAndOtherPathsGet400AndTheWaitGoesOn) {
   ASSERT_EQ(browser.opened.size(), 1);
   const quint16 port = browser.portOf();
   browser.visit(QUrl(QStringLiteral("http://127.0.0.1:%1/favicon.ico").arg(port)));
-  browser.visit(QUrl(QStringLiteral("http://127.0.0.1:%1/callback?key_id=1&key=x").arg(port)));  // no state
+  browser.visit(
+      QUrl(QStringLiteral("http://127.0.0.1:%1/callback?key_id=1&key=x").arg(port)));  // no state
   ASSERT_TRUE(spinUntil([&] {
     for (const auto& v : browser.visits)
       if (!v->finished) return false;

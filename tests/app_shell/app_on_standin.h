@@ -4,9 +4,9 @@
 
 #include "audio/fake_audio_engine.h"
 #include "core/services/audio_service.h"
+#include "core/state/providers.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "core/state/providers.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -30,16 +30,19 @@ inline void ensureGuiApp() {
 // Points the container's app at `serverBase` with the given secure storage and in-memory
 // preferences; sounds go to a fake engine, or to the real one (on the null driver) when asked.
 inline void useStandinEnvironment(state::ProviderContainer& container, const QString& serverBase,
-                                  std::shared_ptr<MemorySecretStore> secrets, bool realAudio = false) {
+                                  std::shared_ptr<MemorySecretStore> secrets,
+                                  bool realAudio = false) {
   auto env = std::make_shared<AppEnvironment>();
   env->api.config = AppConfig::forServer(serverBase);
   env->api.secrets = std::move(secrets);
   env->preferences = std::make_shared<MemoryPreferences>();
-  container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+  container.overrideWith(appEnvironmentProvider,
+                         std::make_shared<std::shared_ptr<AppEnvironment>>(env));
   auto audio = std::make_shared<AudioDependencies>();
   if (!realAudio) audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
   audio->console = [](const QString&) {};
-  container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  container.overrideWith(audioDependenciesProvider,
+                         std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
 }
 
 // The centre of the area of the frame painted in `color` (a button's face), or none.

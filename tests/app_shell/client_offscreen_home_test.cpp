@@ -3,20 +3,20 @@
 // stack rebuild the covered home page; a failed launch returns to the start screen and the next
 // life tries again.
 
-#include "standin.h"
 #include "app_on_standin.h"
+#include "standin.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
-#include "grivvet/ui/navigator.h"
-#include "grivvet/ui/ui_root.h"
 #include "core/services/api_service.h"
 #include "core/services/audio_service.h"
-#include "services/preferences.h"
-#include "core/state/providers.h"
-#include "core/state/app_flags.h"
-#include "ui/screens/app_home.h"
 #include "core/services/challenge_deep_link_service.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
+#include "grivvet/ui/navigator.h"
+#include "grivvet/ui/ui_root.h"
+#include "services/preferences.h"
+#include "ui/screens/app_home.h"
 
 #include <QGuiApplication>
 
@@ -65,11 +65,12 @@ class HomeOnStandin {
   void show() {
     navigatorKey = &navigatorKeys[lives++ % 2];
     root.setApp(state::ProviderScope::make(
-        container, ui::Navigator::make({.initialRoute = ui::PageRoute::make(
-                                            {.builder = [](ui::BuildContext&) { return AppHome::make(); },
-                                             .transition = ui::PageTransition::None,
-                                             .duration = 0}),
-                                        .key = ui::Key(*navigatorKey)})));
+        container,
+        ui::Navigator::make({.initialRoute = ui::PageRoute::make(
+                                 {.builder = [](ui::BuildContext&) { return AppHome::make(); },
+                                  .transition = ui::PageTransition::None,
+                                  .duration = 0}),
+                             .key = ui::Key(*navigatorKey)})));
     if (!host.client()) host.setClient(&root);
   }
 
@@ -99,8 +100,8 @@ TEST(ClientOffscreenHome, APendingChallengeStartsOnceThoughThePagesOverTheHomeRe
   const auto code = home.prepare();
   ASSERT_FALSE(code.empty());
   ASSERT_TRUE(home.container.read(gameProvider).state().activeFighter);
-  home.container.read(pendingChallengeProvider).setValue(
-      PendingChallengeInfo{QString::fromStdString(code), QStringLiteral("Alpha")});
+  home.container.read(pendingChallengeProvider)
+      .setValue(PendingChallengeInfo{QString::fromStdString(code), QStringLiteral("Alpha")});
   home.container.read(appStartedProvider).setValue(true);
   home.show();
 
@@ -132,7 +133,8 @@ TEST(ClientOffscreenHome, APendingChallengeStartsOnceThoughThePagesOverTheHomeRe
 TEST(ClientOffscreenHome, AFailedLaunchReturnsToTheStartScreenAndTheNextHomeLifeTriesAgain) {
   HomeOnStandin home;
   ASSERT_FALSE(home.prepare().empty());
-  home.container.read(pendingChallengeProvider).setValue(PendingChallengeInfo{QStringLiteral("NOSUCHCODE"), std::nullopt});
+  home.container.read(pendingChallengeProvider)
+      .setValue(PendingChallengeInfo{QStringLiteral("NOSUCHCODE"), std::nullopt});
   auto& started = home.container.read(appStartedProvider);
   started.setValue(true);
   home.show();

@@ -1,22 +1,22 @@
 // The real app root, offscreen, against the stand-in server: it signs in without input, shows
 // the server version, and Start leads to the home page (first-run selection on a fresh device).
 
-#include "standin.h"
 #include "app_on_standin.h"
+#include "standin.h"
 
 #include "core/services/api_service.h"
 #include "services/preferences.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
-#include "services/deep_links.h"
+#include "core/services/audio_service.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
 #include "grivvet/ui/ui_root.h"
 #include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
-#include "core/services/audio_service.h"
-#include "core/state/providers.h"
-#include "core/state/app_flags.h"
-#include "core/services/challenge_deep_link_service.h"
+#include "services/deep_links.h"
 
 #include <QGuiApplication>
 
@@ -41,7 +41,8 @@ struct RunningApp {
 
   RunningApp(state::ProviderContainer& container, const QUrl& launch) : wiring(container) {
     links.launch = launch;
-    ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
+    ChallengeDeepLinkService::instance().bind(
+        &links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
     root.emplace(state::ProviderScope::make(container, SkirmoraApp::make({})));
     host.setClient(&*root);
   }
@@ -95,7 +96,6 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   EXPECT_EQ(container.read(pendingChallengeProvider).value(),
             (PendingChallengeInfo{QStringLiteral("WARM1"), std::nullopt}));
   EXPECT_TRUE(console.contains("Warm-start challenge received: WARM1"));
-
 }
 
 TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBattle) {
@@ -126,14 +126,16 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
 
   state::ProviderContainer container;
   useStandinEnvironment(container, standin.base(), secrets);
-  RunningApp app(container, QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code)));
+  RunningApp app(container,
+                 QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code)));
   OffscreenHost& host = app.host;
   auto pumpUntil = [&](const std::function<bool()>& done) { return app.pumpUntil(done); };
 
   ASSERT_TRUE(pumpUntil([&] { return console.contains("_isInit set to true."); }));
   EXPECT_TRUE(console.contains("Pending challenge stored: Alpha"));
   ASSERT_TRUE(container.read(pendingChallengeProvider).value().has_value());
-  EXPECT_EQ(container.read(pendingChallengeProvider).value()->challengerName, QStringLiteral("Alpha"));
+  EXPECT_EQ(container.read(pendingChallengeProvider).value()->challengerName,
+            QStringLiteral("Alpha"));
 
   host.pump(1.0 / 60, 6 * 60);
   const auto accept = centreOf(host.image(), QColor(0xFF3F6340));
@@ -162,7 +164,6 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   };
   EXPECT_EQ(count("Starting challenge battle vs Alpha..."), 1);
   EXPECT_EQ(count("Challenge battle started:"), 1);
-
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Challenge links: which links carry a code, one subscription however often start-up runs, the
 // warm-start hand-over, and links forwarded by a second launch to the running instance.
 
-#include "services/deep_links.h"
 #include "core/services/challenge_deep_link_service.h"
 #include "core/utils/logging.h"
+#include "services/deep_links.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,7 +18,8 @@ QCoreApplication& app() {
   static int argc = 1;
   static char name[] = "grivvet_app_shell_tests";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+  static QCoreApplication* a =
+      QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
   (void)a;
   return *QCoreApplication::instance();
 }
@@ -57,13 +58,15 @@ TEST_F(DeepLinks, ParsesExactlyTheLinkShapesThatCarryACode) {
       {"grivvet://fight", std::nullopt},
       {"otherapp://fight/CODE9", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(service.parseDeepLink(QString::fromUtf8(c.link)), c.code) << c.link;
+  for (const auto& c : cases)
+    EXPECT_EQ(service.parseDeepLink(QString::fromUtf8(c.link)), c.code) << c.link;
 }
 
 TEST_F(DeepLinks, TextThatIsNoUriIsLoggedAndYieldsNone) {
   EXPECT_EQ(service.parseDeepLink(QStringLiteral("not a link at all")), std::nullopt);
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [](const QString& l) { return l.contains("Failed to parse deep link: not a link at all"); }));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+    return l.contains("Failed to parse deep link: not a link at all");
+  }));
 }
 
 TEST_F(DeepLinks, SubscribesOnceHowOftenStartUpRuns) {
@@ -113,13 +116,15 @@ TEST_F(DeepLinks, ASecondLaunchForwardsItsLinkToTheRunningInstance) {
   std::optional<QString> handed;
   service.onChallengeCode = [&](const QString& code) { handed = code; };
 
-  const QStringList args{QStringLiteral("grivvet"), QStringLiteral("https://grivvet.example/fight/FWD42")};
+  const QStringList args{QStringLiteral("grivvet"),
+                         QStringLiteral("https://grivvet.example/fight/FWD42")};
   SingleInstanceLinks second(socket, shape, findLaunchLink(args, shape));
   EXPECT_EQ(second.start(), SingleInstanceLinks::Role::Secondary);
 
   QElapsedTimer clock;
   clock.start();
-  while (!handed && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!handed && clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(handed, QStringLiteral("FWD42"));
   EXPECT_EQ(service.pendingCode, QStringLiteral("FWD42"));
   service.resetForTests();

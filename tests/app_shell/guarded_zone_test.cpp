@@ -68,8 +68,9 @@ TEST_F(Guarded, AnUnawaitedTaskThatThrowsIsLoggedAndReportedFromTheZone) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].what, "late failure");
   EXPECT_EQ(reports[0].source, ErrorSource::asyncZone);
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [](const QString& l) { return l.contains("Uncaught async error: late failure"); }));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+    return l.contains("Uncaught async error: late failure");
+  }));
 }
 
 TEST_F(Guarded, AnUnawaitedTaskThatSucceedsReportsNothing) {
@@ -107,14 +108,17 @@ TEST_F(Guarded, QtWarningsStayLogLinesWhileFatalMessagesAreReported) {
   EXPECT_DEATH(
       {
         GuardedZone::setReporter([](const std::exception_ptr& e, const QString&, ErrorSource s) {
-          if (s == ErrorSource::platformDispatcher) std::fprintf(stderr, "reported fatal: %s\n", whatOf(e).c_str());
+          if (s == ErrorSource::platformDispatcher)
+            std::fprintf(stderr, "reported fatal: %s\n", whatOf(e).c_str());
         });
         qFatal("fatal trouble");
       },
       "reported fatal: fatal trouble");
 }
 
-[[noreturn]] void throwNow() { throw std::runtime_error("nobody caught me"); }
+[[noreturn]] void throwNow() {
+  throw std::runtime_error("nobody caught me");
+}
 void escapeUncaught() noexcept {
   // Escaping a noexcept function goes straight to std::terminate.
   throwNow();
@@ -135,7 +139,8 @@ TEST(GuardedDeath, TerminateAndFatalSignalsPrintTheCrashMarker) {
         std::raise(SIGSEGV);
       },
       "--- CRASH REPORTED: signal SIGSEGV");
-  EXPECT_EQ(GuardedZone::crashMarker(QStringLiteral("x")), QStringLiteral("--- CRASH REPORTED: x ---"));
+  EXPECT_EQ(GuardedZone::crashMarker(QStringLiteral("x")),
+            QStringLiteral("--- CRASH REPORTED: x ---"));
 }
 
 }  // namespace

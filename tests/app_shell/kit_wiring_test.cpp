@@ -3,33 +3,33 @@
 // endpoint, the settings reach the audio service and the battle settings, the account dialog
 // deletes through the real services, and a click in the app root plays its sound.
 
-#include "standin.h"
 #include "app_on_standin.h"
+#include "standin.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
+#include "core/services/api_service.h"
+#include "core/services/audio_service.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
-#include "main/kit_wiring.h"
-#include "main/skirmora_app.h"
-#include "core/services/api_service.h"
-#include "core/services/audio_service.h"
-#include "services/preferences.h"
-#include "services/url_opener.h"
-#include "core/state/providers.h"
-#include "core/state/app_flags.h"
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/account_dialogs.h"
 #include "kit/widgets/account_settings.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "kit/widgets/settings_controls.h"
+#include "main/kit_wiring.h"
+#include "main/skirmora_app.h"
+#include "services/preferences.h"
+#include "services/url_opener.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
-#include <QGuiApplication>
 
 #include <nlohmann/json.hpp>
 
@@ -46,9 +46,12 @@ using Json = nlohmann::ordered_json;
 template <class T>
 T run(QCoro::Task<T> task) {
   std::optional<T> out;
-  auto body = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> { o->emplace(co_await std::move(t)); };
+  auto body = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
+    o->emplace(co_await std::move(t));
+  };
   auto running = body(std::move(task), &out);
-  if (!spinUntil([&] { return out.has_value(); })) throw std::runtime_error("the task did not finish");
+  if (!spinUntil([&] { return out.has_value(); }))
+    throw std::runtime_error("the task did not finish");
   return std::move(*out);
 }
 
@@ -105,7 +108,8 @@ struct WiredClient {
     env->api.config = AppConfig::forServer(standin.base());
     env->api.secrets = secrets;
     env->preferences = prefs;
-    container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+    container.overrideWith(appEnvironmentProvider,
+                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
     auto audio = std::make_shared<AudioDependencies>();
     audio->makeEngine = [this] {
       auto e = std::make_unique<FakeAudioEngine>();
@@ -115,7 +119,8 @@ struct WiredClient {
       return e;
     };
     audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider, std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+    container.overrideWith(audioDependenciesProvider,
+                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
     wiring = std::make_unique<KitWiring>(container, DesktopAuthEnvironment{.opener = browser});
   }
   ~WiredClient() {
@@ -144,8 +149,9 @@ struct WiredClient {
       return ui::SizedBox::expand();
     }});
     root = std::make_unique<ui::UiRoot>(state::ProviderScope::make(
-        container, ui::RepaintBoundary::make(ui::ScaffoldMessenger::make(ui::Navigator::make({.initialRoute = home})),
-                                             ui::Key(kit::DebugScreenshotServer::boundaryKey()))));
+        container, ui::RepaintBoundary::make(
+                       ui::ScaffoldMessenger::make(ui::Navigator::make({.initialRoute = home})),
+                       ui::Key(kit::DebugScreenshotServer::boundaryKey()))));
     host = std::make_unique<OffscreenHost>(QSize(1280, 720));
     host->setClient(root.get());
     pump(10);
@@ -193,7 +199,8 @@ class SigningInBrowser final : public UrlOpener {
     query.addQueryItem("email", "kit.fan@example.com");
     asked.setQuery(query);
     QNetworkRequest request(asked);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
       landedOn = reply->url();
@@ -232,11 +239,16 @@ TEST(KitWiring, TheNamingDialogAsksTheServerThenRenamesOnItAndInTheState) {
   auto confirm = spotOf(client.pump(), kConfirmGreen);
   ASSERT_TRUE(confirm);
   client.host->tap(*confirm);
-  ASSERT_TRUE(client.pumpUntil([&] { return !callsTo(standin, "social.isNameAvailable").empty() && spotOf(client.pump(), kConfirmGreen); }));
+  ASSERT_TRUE(client.pumpUntil([&] {
+    return !callsTo(standin, "social.isNameAvailable").empty() &&
+           spotOf(client.pump(), kConfirmGreen);
+  }));
   // Taken on the server: asked, not renamed, the dialog stays open.
   client.pump(5);
   saveShot(client.pump(), "naming_taken");
-  EXPECT_EQ(callsTo(standin, "social.isNameAvailable").back()["body"].dump().find("Taken1") != std::string::npos, true);
+  EXPECT_EQ(callsTo(standin, "social.isNameAvailable").back()["body"].dump().find("Taken1") !=
+                std::string::npos,
+            true);
   EXPECT_TRUE(callsTo(standin, "social.updateFighterNameWithReason").empty());
   EXPECT_EQ(client.routes(), 2u);
 
@@ -256,8 +268,10 @@ TEST(KitWiring, TheNamingDialogAsksTheServerThenRenamesOnItAndInTheState) {
   EXPECT_EQ(onServer[0].name, "Bravo");
 
   // A refusal of the rename itself comes back as the player's text.
-  const auto rejection = run(client.wiring->naming().updateFighterName(QString::fromStdString(mine.id), "Taken1", 0));
-  EXPECT_EQ(rejection, std::optional<QString>(QStringLiteral("That name is already taken. Try another.")));
+  const auto rejection =
+      run(client.wiring->naming().updateFighterName(QString::fromStdString(mine.id), "Taken1", 0));
+  EXPECT_EQ(rejection,
+            std::optional<QString>(QStringLiteral("That name is already taken. Try another.")));
 }
 
 TEST(KitWiring, TheBugReportReachesTheSupportEndpointWithTheScreenshotAndTheActiveFighter) {
@@ -292,7 +306,9 @@ TEST(KitWiring, TheBugReportReachesTheSupportEndpointWithTheScreenshotAndTheActi
   EXPECT_FALSE(body["screenshot"].is_null());
 
   // A server failure reaches the dialog as the failure answer.
-  standin.control("canned", Json{{"route", "support.reportBug"}, {"status", 500}, {"body", "boom"}, {"times", 1}});
+  standin.control(
+      "canned",
+      Json{{"route", "support.reportBug"}, {"status", 500}, {"body", "boom"}, {"times", 1}});
   const auto failed = run(client.wiring->bugReport().reportBug("t", "d", "{}", std::nullopt));
   EXPECT_FALSE(failed.success);
   EXPECT_EQ(failed.message, "Could not send the report. Please try again later.");
@@ -340,7 +356,9 @@ TEST(KitWiring, DeletingTheAccountGoesThroughTheServerAndOnlyAConfirmedDeletionR
   client.container.read(appStartedProvider).setValue(true);
   client.mountPage();
   auto openSettings = [&] {
-    ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr { return std::make_shared<kit::AuthSettingsModal>(); });
+    ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr {
+      return std::make_shared<kit::AuthSettingsModal>();
+    });
     client.pump(30);
   };
   auto confirmDelete = [&] {
@@ -354,7 +372,9 @@ TEST(KitWiring, DeletingTheAccountGoesThroughTheServerAndOnlyAConfirmedDeletionR
   };
 
   // Refused by the server: the roster stays and the player stays where they were.
-  standin.control("canned", Json{{"route", "account.resetAccount"}, {"status", 200}, {"body", "false"}, {"times", 1}});
+  standin.control(
+      "canned",
+      Json{{"route", "account.resetAccount"}, {"status", 200}, {"body", "false"}, {"times", 1}});
   openSettings();
   saveShot(client.pump(), "account_settings_wired");
   confirmDelete();
@@ -388,11 +408,14 @@ TEST(KitWiring, GoogleSignInFromTheSettingsLinksTheDeviceAndSignOutForgetsIt) {
   // No fighter on the device yet: linking asks nothing.
   run(client.api().initAccount());
   client.mountPage();
-  ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr { return std::make_shared<kit::AuthSettingsModal>(); });
+  ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr {
+    return std::make_shared<kit::AuthSettingsModal>();
+  });
   client.pump(30);
   client.host->tap({640, 262});  // Sign in with Google
   // The last step, the fighters of the linked account, loaded.
-  ASSERT_TRUE(client.pumpUntil([&] { return console.contains("No fighters found (after filter)."); }));
+  ASSERT_TRUE(
+      client.pumpUntil([&] { return console.contains("No fighters found (after filter)."); }));
   client.pump(30);
   saveShot(client.pump(), "account_settings_linked");
 
@@ -464,7 +487,8 @@ TEST(KitWiring, AClickInTheAppRootPlaysItsSound) {
   // volume (the start screen also plays it itself, at 0.8).
   int throughTheKit = 0;
   for (const auto& sound : client.engine->loaded)
-    if (sound->origin == "assets/audio/sfx/ui_start_game.mp3" && sound->plays == 1 && sound->volume() == 1.0)
+    if (sound->origin == "assets/audio/sfx/ui_start_game.mp3" && sound->plays == 1 &&
+        sound->volume() == 1.0)
       ++throughTheKit;
   EXPECT_EQ(throughTheKit, 1) << audioPlayLog().value().join(", ").toStdString();
   host.setClient(nullptr);

@@ -9,7 +9,9 @@
 namespace grivvet::app {
 namespace {
 
-Fighter fighter(const char* id) { return Fighter({.id = id, .name = id}); }
+Fighter fighter(const char* id) {
+  return Fighter({.id = id, .name = id});
+}
 
 TEST(HomeRoot, FirstMatchWins) {
   struct Case {

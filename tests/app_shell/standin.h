@@ -2,9 +2,9 @@
 // The stand-in server on a free loopback port for one test, in-memory secure storage, and console
 // capture.
 
+#include "core/utils/logging.h"
 #include "services/secure_storage.h"
 #include "standin_process.h"
-#include "core/utils/logging.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 // The start-up sequence: its order, the 3 s retries while the server is down, time limits, and a
 // Retry tap during the pause.
 
+#include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "main/app_startup.h"
-#include "core/utils/logging.h"
 
 #include <gmock/gmock.h>
 
@@ -76,7 +76,8 @@ struct StartupSequence : ::testing::Test {
     return n;
   }
   bool logged(const QString& text) const {
-    return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QString& l) { return l.contains(text); });
   }
 };
 
@@ -85,7 +86,8 @@ TEST_F(StartupSequence, RunsTheStepsInOrderAndCompletes) {
   int changes = 0;
   startup->onChanged = [&] { ++changes; };
   startup->retry();
-  EXPECT_THAT(calls, ElementsAre("links", "assets", "sprites", "account", "reporters", "fighters", "user", "challenge"));
+  EXPECT_THAT(calls, ElementsAre("links", "assets", "sprites", "account", "reporters", "fighters",
+                                 "user", "challenge"));
   EXPECT_TRUE(startup->isInit());
   EXPECT_FALSE(startup->isInitializing());
   EXPECT_FALSE(startup->errorMessage());

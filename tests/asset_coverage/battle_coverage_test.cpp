@@ -26,13 +26,14 @@ using game::BattleSetup;
 namespace {
 
 std::shared_ptr<Fighter> fighterOf(Species species, const std::string& id) {
-  auto f = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(species)->createFighter());
+  auto f =
+      std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(species)->createFighter());
   f->id = id;
   return f;
 }
 
-BattleSetup setupOf(std::shared_ptr<Fighter> left, std::shared_ptr<Fighter> right, std::optional<BattleResult> result,
-                    std::int64_t seed, bool skipIntro) {
+BattleSetup setupOf(std::shared_ptr<Fighter> left, std::shared_ptr<Fighter> right,
+                    std::optional<BattleResult> result, std::int64_t seed, bool skipIntro) {
   BattleSetup setup;
   setup.p1Fighter = std::move(left);
   setup.p2Fighter = std::move(right);
@@ -73,8 +74,8 @@ TEST(AssetCoverage, ADecidedBattlePlayedToTheChestMissesNothing) {
   int victories = 0;
   g.onVictoryShown = [&] { ++victories; };
   for (int i = 0; i < 60 * 600 && victories == 0; ++i) scene.frame();
-  ASSERT_EQ(victories, 1) << "started " << g.battleStarted() << " log " << g.logIndex() << "/" << result.logs.size()
-                          << " ended " << g.battleEnded();
+  ASSERT_EQ(victories, 1) << "started " << g.battleStarted() << " log " << g.logIndex() << "/"
+                          << result.logs.size() << " ended " << g.battleEnded();
   EXPECT_EQ(g.logIndex(), result.logs.size());
   g.swapEnemyWithChest();
   scene.seconds(1.0);
@@ -106,7 +107,9 @@ TEST(AssetCoverage, EveryCatalogueAbilityPlaysWithoutAMiss) {
     log.actionName = action->name;
     log.actionType = action->type;
     log.turn = ++turn;
-    log.damageDealt = action->type == ActionType::heal ? -5 : action->type == ActionType::attack ? 3 : 0;
+    log.damageDealt = action->type == ActionType::heal     ? -5
+                      : action->type == ActionType::attack ? 3
+                                                           : 0;
     log.attackerRemainingEnergy = 50;
     log.defenderRemainingEnergy = 50;
     result.logs.push_back(log);
@@ -116,7 +119,8 @@ TEST(AssetCoverage, EveryCatalogueAbilityPlaysWithoutAMiss) {
   CoverageScene scene(setupOf(left, right, result, 5, true));
   BattleGame& g = *scene.game;
   // Each entry gets a turn interval or more; every entry must be taken.
-  for (int i = 0; i < 60 * 60 * 20 && g.logIndex() < result.logs.size(); ++i) scene.frame(1.0 / 60, 8);
+  for (int i = 0; i < 60 * 60 * 20 && g.logIndex() < result.logs.size(); ++i)
+    scene.frame(1.0 / 60, 8);
   EXPECT_EQ(g.logIndex(), result.logs.size());
   scene.seconds(4.0);
 
@@ -133,7 +137,8 @@ TEST(AssetCoverage, EveryWorldAndSpeciesLoadsWithoutAMiss) {
     const auto a = species[std::size_t(w * 2) % species.size()];
     const auto b = species[std::size_t(w * 2 + 1) % species.size()];
     BattleResult none;
-    CoverageScene scene(setupOf(fighterOf(a, "left"), fighterOf(b, "right"), none, seedForWorld(w), false));
+    CoverageScene scene(
+        setupOf(fighterOf(a, "left"), fighterOf(b, "right"), none, seedForWorld(w), false));
     scene.seconds(0.5);
     ++worldsSeen[scene.game->world()];
     ASSERT_TRUE(scene.game->p1View() && scene.game->p2View());
@@ -143,7 +148,8 @@ TEST(AssetCoverage, EveryWorldAndSpeciesLoadsWithoutAMiss) {
       const auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
       if (json.is_object() && json.contains("shader") && json["shader"].is_string()) {
         const auto shader = "assets/shaders/" + json["shader"].get<std::string>() + ".frag";
-        EXPECT_TRUE(AssetBundle::shared().contains(QString::fromStdString(shader))) << config.toStdString();
+        EXPECT_TRUE(AssetBundle::shared().contains(QString::fromStdString(shader)))
+            << config.toStdString();
       }
     }
   }

@@ -7,10 +7,10 @@
 #include "assets/asset_bundle.h"
 #include "battle_audio.h"
 #include "battle_game.h"
-#include "core/wall_timers.h"
-#include "core/utils/guarded_zone.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/services/audio_service.h"
+#include "core/utils/guarded_zone.h"
+#include "core/wall_timers.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -71,7 +71,9 @@ class ServiceAudio final : public game::BattleAudio {
     auto handle = audio_->startLoop(source, false, gain);
     return std::make_shared<Loop>(std::move(handle));
   }
-  std::shared_ptr<fx::FxLoopHandle> silentLoop() override { return std::make_shared<Loop>(nullptr); }
+  std::shared_ptr<fx::FxLoopHandle> silentLoop() override {
+    return std::make_shared<Loop>(nullptr);
+  }
   void playBgm(const QString& name) override {
     asked << name;
     app::startUnawaited(audio_->playBgm(name));
@@ -84,9 +86,10 @@ class ServiceAudio final : public game::BattleAudio {
   void stopDroneLoop() override { audio_->stopDroneLoop(); }
   void preloadSfx(const QStringList& names) override {
     asked << names;
-    app::startUnawaited([](std::shared_ptr<app::AudioService> a, QStringList n) -> QCoro::Task<void> {
-      co_await a->preloadSfx(std::move(n));
-    }(audio_, names));
+    app::startUnawaited(
+        [](std::shared_ptr<app::AudioService> a, QStringList n) -> QCoro::Task<void> {
+          co_await a->preloadSfx(std::move(n));
+        }(audio_, names));
   }
   // Every sound name the scene asked for, in order (one-shots, loops, music, ambience).
   QStringList asked;

@@ -13,8 +13,6 @@
 #include "engine/image_cache.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "grivvet/ui/ui_root.h"
-#include "simulation/battle_action.h"
-#include "simulation/fighter_archetype.h"
 #include "kit/bitmapfont/bitmap_text.h"
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/animation_helpers.h"
@@ -22,6 +20,8 @@
 #include "kit/widgets/character_card.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/scaler_dialog_bar.h"
+#include "simulation/battle_action.h"
+#include "simulation/fighter_archetype.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -49,29 +49,46 @@ TEST(AssetCoverage, TheKitsAssetWidgetsMissNothing) {
   ui::WidgetList cards;
   int index = 0;
   for (Species s : allSpecies()) {
-    auto fighter = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(s)->createFighter());
+    auto fighter =
+        std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(s)->createFighter());
     cards.push_back(ui::SizedBox::make(
         {.width = 240,
          .height = 330,
-         .child = kit::CharacterCard({.fighter = fighter,
-                                      .index = index++,
-                                      .statsIcons = stats,
-                                      .abilitySheet = [](const QString& path) { return kit::KitImages::get(path); }})}));
+         .child = kit::CharacterCard(
+             {.fighter = fighter,
+              .index = index++,
+              .statsIcons = stats,
+              .abilitySheet = [](const QString& path) { return kit::KitImages::get(path); }})}));
   }
   ui::WidgetList others = {
-      kit::GrivvetPanel::make({.title = "PANEL", .child = ui::SizedBox::make({.width = 200, .height = 80}), .width = 320, .height = 200}),
-      kit::GrivvetPanel::make({.title = "LEGENDARY", .child = ui::SizedBox::make({.width = 200, .height = 80}), .isLegendary = true}),
-      ui::SizedBox::make({.width = 220, .child = kit::TexturedProgressBar::make({.height = 28, .value = 0.6})}),
+      kit::GrivvetPanel::make({.title = "PANEL",
+                               .child = ui::SizedBox::make({.width = 200, .height = 80}),
+                               .width = 320,
+                               .height = 200}),
+      kit::GrivvetPanel::make({.title = "LEGENDARY",
+                               .child = ui::SizedBox::make({.width = 200, .height = 80}),
+                               .isLegendary = true}),
+      ui::SizedBox::make(
+          {.width = 220, .child = kit::TexturedProgressBar::make({.height = 28, .value = 0.6})}),
       kit::LeagueButton::make({.label = "FIGHT", .onPressed = [] {}, .width = 200, .height = 64}),
       kit::GrivvButton::make({.label = "OK", .onPressed = [] {}}),
       kit::BitmapText::make({.text = "VICTORY 123", .scale = 0.25}),
       ui::SizedBox::make({.width = 400, .height = 160, .child = kit::AnimatedTitle::make()}),
   };
-  auto page = ui::Stack::make({.children = {
-      ui::Positioned::fill(ui::ColoredBox(QColor(0xFF2B1D16))),
-      ui::Positioned::make({.left = 0, .top = 0, .width = 2600, .child = ui::Wrap::make({.spacing = 8, .runSpacing = 8, .children = cards})}),
-      ui::Positioned::make({.left = 0, .top = 1400, .width = 2600, .child = ui::Wrap::make({.spacing = 16, .runSpacing = 16, .children = others})}),
-  }});
+  auto page = ui::Stack::make(
+      {.children = {
+           ui::Positioned::fill(ui::ColoredBox(QColor(0xFF2B1D16))),
+           ui::Positioned::make(
+               {.left = 0,
+                .top = 0,
+                .width = 2600,
+                .child = ui::Wrap::make({.spacing = 8, .runSpacing = 8, .children = cards})}),
+           ui::Positioned::make(
+               {.left = 0,
+                .top = 1400,
+                .width = 2600,
+                .child = ui::Wrap::make({.spacing = 16, .runSpacing = 16, .children = others})}),
+       }});
   ui::UiRoot root(page);
   OffscreenHost host(QSize(2600, 1800));
   host.setClient(&root);
@@ -92,24 +109,27 @@ TEST(AssetCoverage, EveryAbilityIconSheetExists) {
 // The watch itself: a name the bundle does not hold is reported, once, under its key.
 TEST(AssetCoverage, TheWatchReportsAMissingName) {
   MissWatch watch;
-  EXPECT_TRUE(ImageCache::shared().loadNow(QStringLiteral("fx/no_such_sheet_for_the_watch.png")).isNull());
-  EXPECT_FALSE(app::AssetDeliveryService::instance().loadAssetBytes(QStringLiteral("assets/audio/sfx/no_such_cue.mp3")));
-  EXPECT_EQ(watch.text(), "assets/images/fx/no_such_sheet_for_the_watch.png\nassets/audio/sfx/no_such_cue.mp3");
+  EXPECT_TRUE(
+      ImageCache::shared().loadNow(QStringLiteral("fx/no_such_sheet_for_the_watch.png")).isNull());
+  EXPECT_FALSE(app::AssetDeliveryService::instance().loadAssetBytes(
+      QStringLiteral("assets/audio/sfx/no_such_cue.mp3")));
+  EXPECT_EQ(watch.text(),
+            "assets/images/fx/no_such_sheet_for_the_watch.png\nassets/audio/sfx/no_such_cue.mp3");
 }
 
 #ifdef GRIVVET_STANDIN_SERVER
 
 #include "app_on_standin.h"
-#include "main/skirmora_app.h"
 #include "core/services/api_service.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
+#include "core/utils/logging.h"
+#include "main/skirmora_app.h"
 #include "services/deep_links.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
 #include "standin.h"
-#include "core/state/providers.h"
-#include "core/state/app_flags.h"
-#include "core/services/challenge_deep_link_service.h"
-#include "core/utils/logging.h"
 
 namespace {
 
@@ -159,7 +179,8 @@ TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
   useStandinEnvironment(container, standin.origin(), secrets, /*realAudio=*/true);
   grivvet::FakeDeepLinkSource links;
   links.launch = QUrl(QStringLiteral("grivvet://fight/") + QString::fromStdString(info->code));
-  ChallengeDeepLinkService::instance().bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
+  ChallengeDeepLinkService::instance().bind(
+      &links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
 
   {
     ui::UiRoot root(state::ProviderScope::make(container, SkirmoraApp::make({})));
@@ -225,24 +246,28 @@ TEST(AssetCoverage, EverySheetAndSoundTheTimelineDataNamesExists) {
   const QStringList files = bundle.listKeys(QStringLiteral("assets/config/fx_timelines/"));
   ASSERT_FALSE(files.isEmpty());
   int sheets = 0, sounds = 0;
-  std::function<void(const nlohmann::ordered_json&, const QString&)> walk = [&](const nlohmann::ordered_json& j,
-                                                                                 const QString& file) {
-    if (j.is_object()) {
-      if (j.contains("sheet") && j["sheet"].is_string()) {
-        const QString key = "assets/images/" + fx::FxTimelineStore::sheetPath(QString::fromStdString(j["sheet"]));
-        EXPECT_TRUE(bundle.contains(key)) << file.toStdString() << " names " << key.toStdString();
-        ++sheets;
-      }
-      if (j.value("type", std::string()) == "sound" && j.contains("file") && j["file"].is_string()) {
-        const QString key = app::AudioService::sfxPathFor(QString::fromStdString(j["file"]));
-        EXPECT_TRUE(bundle.contains(key)) << file.toStdString() << " names " << key.toStdString();
-        ++sounds;
-      }
-      for (const auto& [k, v] : j.items()) walk(v, file);
-    } else if (j.is_array()) {
-      for (const auto& v : j) walk(v, file);
-    }
-  };
+  std::function<void(const nlohmann::ordered_json&, const QString&)> walk =
+      [&](const nlohmann::ordered_json& j, const QString& file) {
+        if (j.is_object()) {
+          if (j.contains("sheet") && j["sheet"].is_string()) {
+            const QString key = "assets/images/" +
+                                fx::FxTimelineStore::sheetPath(QString::fromStdString(j["sheet"]));
+            EXPECT_TRUE(bundle.contains(key))
+                << file.toStdString() << " names " << key.toStdString();
+            ++sheets;
+          }
+          if (j.value("type", std::string()) == "sound" && j.contains("file") &&
+              j["file"].is_string()) {
+            const QString key = app::AudioService::sfxPathFor(QString::fromStdString(j["file"]));
+            EXPECT_TRUE(bundle.contains(key))
+                << file.toStdString() << " names " << key.toStdString();
+            ++sounds;
+          }
+          for (const auto& [k, v] : j.items()) walk(v, file);
+        } else if (j.is_array()) {
+          for (const auto& v : j) walk(v, file);
+        }
+      };
   for (const QString& file : files) {
     if (!file.endsWith(".json")) continue;
     const auto text = bundle.loadText(file);

@@ -13,7 +13,8 @@ QString withoutTrailingSlash(QString s) {
 
 AppConfig AppConfig::defaults() {
   return {QStringLiteral(GRIVVET_SERVER_BASE_URL), QStringLiteral(GRIVVET_PRODUCTION_API_URL),
-          QStringLiteral(GRIVVET_GEOLOCATION_URL), withoutTrailingSlash(QStringLiteral(GRIVVET_SITE_URL))};
+          QStringLiteral(GRIVVET_GEOLOCATION_URL),
+          withoutTrailingSlash(QStringLiteral(GRIVVET_SITE_URL))};
 }
 
 AppConfig AppConfig::forServer(const QString& baseUrl) {

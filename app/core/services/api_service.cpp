@@ -1,15 +1,22 @@
 #include "core/services/api_service.h"
 
+#include "core/services/geo_service.h"
+#include "core/services/report_identifiers.h"
+#include "core/services/secret_store_bridge.h"
+#include "core/utils/client_converters.h"
+#include "core/utils/logging.h"
+#include "core/utils/serial_chain.h"
+#include "core/utils/time_limit.h"
 #include "core/wall_timers.h"
 #include "models/battle_outcome.h"
 #include "models/reward_animation_data.h"
 #include "protocol/account.h"
 #include "protocol/authentication_response.h"
+#include "protocol/battle_response.h"
 #include "protocol/bug_report_result.h"
 #include "protocol/challenge_resolution.h"
 #include "protocol/challenge_response.h"
 #include "protocol/client.h"
-#include "protocol/battle_response.h"
 #include "protocol/errors.h"
 #include "protocol/fighter.h"
 #include "protocol/fighter_update_response.h"
@@ -23,17 +30,10 @@
 #include "protocol/serializer.h"
 #include "protocol/session_manager.h"
 #include "protocol/sign_in_user_info.h"
-#include "core/services/geo_service.h"
-#include "services/http_get.h"
-#include "core/services/report_identifiers.h"
-#include "core/services/secret_store_bridge.h"
-#include "services/secure_storage.h"
 #include "services/device_info.h"
+#include "services/http_get.h"
+#include "services/secure_storage.h"
 #include "simulation/fighter.h"
-#include "core/utils/client_converters.h"
-#include "core/utils/logging.h"
-#include "core/utils/serial_chain.h"
-#include "core/utils/time_limit.h"
 #include "utils/uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -46,9 +46,13 @@ namespace {
 
 const QString kTag = QStringLiteral("ApiService");
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
-void log(const QString& line) { Debug::log(line, kTag); }
+void log(const QString& line) {
+  Debug::log(line, kTag);
+}
 
 void logError(const QString& line, const std::exception& e) {
   Debug::error(line + ": " + QString::fromUtf8(e.what()), describeError(e));
@@ -63,7 +67,8 @@ QString rewardList(const BattleOutcome& outcome) {
 
 FighterUpdate toUpdate(const protocol::FighterUpdateResponse& answer) {
   FighterUpdate u;
-  if (answer.fighter) u.fighter = std::make_shared<const Fighter>(ClientConverters::toShared(*answer.fighter));
+  if (answer.fighter)
+    u.fighter = std::make_shared<const Fighter>(ClientConverters::toShared(*answer.fighter));
   u.error = answer.error;
   return u;
 }
@@ -111,19 +116,26 @@ ApiService::ApiService(ApiDependencies deps)
 
 ApiService::~ApiService() = default;
 
-const std::optional<protocol::Account>& ApiService::currentAccount() const { return *account_; }
-std::optional<protocol::Account>& ApiService::currentAccount() { return *account_; }
+const std::optional<protocol::Account>& ApiService::currentAccount() const {
+  return *account_;
+}
+std::optional<protocol::Account>& ApiService::currentAccount() {
+  return *account_;
+}
 
-std::shared_ptr<protocol::Client> ApiService::makeClient(const QString& host, std::chrono::milliseconds connectLimit) {
-  auto keys = std::make_shared<protocol::StoredKeyManager>(std::make_shared<SecretStoreBridge>(deps_.secrets),
-                                                           QString::fromLatin1(kRunMode));
+std::shared_ptr<protocol::Client> ApiService::makeClient(const QString& host,
+                                                         std::chrono::milliseconds connectLimit) {
+  auto keys = std::make_shared<protocol::StoredKeyManager>(
+      std::make_shared<SecretStoreBridge>(deps_.secrets), QString::fromLatin1(kRunMode));
   std::unique_ptr<protocol::Transport> transport;
   if (deps_.transportFactory) transport = deps_.transportFactory();
-  return std::make_shared<protocol::Client>(host, std::move(keys), connectLimit, std::move(transport));
+  return std::make_shared<protocol::Client>(host, std::move(keys), connectLimit,
+                                            std::move(transport));
 }
 
 void ApiService::ensureApiEndpoint() {
-  if (baseUrl_.contains(QLatin1String("localhost")) || baseUrl_.contains(QLatin1String("127.0.0.1"))) {
+  if (baseUrl_.contains(QLatin1String("localhost")) ||
+      baseUrl_.contains(QLatin1String("127.0.0.1"))) {
     log("Using configured URL (" + baseUrl_ + "), skipping DNS setup");
     return;
   }
@@ -179,8 +191,9 @@ QCoro::Task<void> ApiService::runInitAccount() {
 
   if (session->isSignedIn()) {
     ReportIdentifiers::userInfoId = session->signedInUser()->id;
-    log("Session restored for user: " +
-        (session->signedInUser()->id ? QString::number(*session->signedInUser()->id) : QStringLiteral("null")));
+    log("Session restored for user: " + (session->signedInUser()->id
+                                             ? QString::number(*session->signedInUser()->id)
+                                             : QStringLiteral("null")));
   } else {
     log(QStringLiteral("No active session, attempting Zero-Touch login..."));
     auto awaited3 = readDeviceId();
@@ -203,7 +216,8 @@ QCoro::Task<void> ApiService::runInitAccount() {
       if (!answer.success || !answer.keyId || !answer.key) {
         log(QStringLiteral("Authentication failed: Invalid response"));
       } else {
-        protocol::SignInUserInfo user = answer.userInfo ? *answer.userInfo : protocol::SignInUserInfo{};
+        protocol::SignInUserInfo user =
+            answer.userInfo ? *answer.userInfo : protocol::SignInUserInfo{};
         auto registration = session->registerSignedInUser(user, *answer.keyId, *answer.key);
         co_await std::move(registration);
         ReportIdentifiers::userInfoId = user.id;
@@ -218,7 +232,8 @@ QCoro::Task<void> ApiService::runInitAccount() {
   try {
     const protocol::SignInUserInfo* user = session->signedInUser();
     if (user && user->email && !user->email->empty() && user->id) {
-      log("Signed in with Google (" + q(*user->email) + "), loading by userInfoId=" + QString::number(*user->id));
+      log("Signed in with Google (" + q(*user->email) +
+          "), loading by userInfoId=" + QString::number(*user->id));
       auto call = client->account.getAccountByUserInfoId(*user->id);
       *account_ = co_await std::move(call);
       if (*account_) log("Account loaded by userInfoId: " + q((*account_)->id.text()));
@@ -277,7 +292,8 @@ QCoro::Task<void> ApiService::syncCountryCode() {
       nlohmann::ordered_json args = nlohmann::ordered_json::object();
       args["fighterUuid"] = f.uuid;
       args["countryCode"] = code->toStdString();
-      auto call = client->call(QStringLiteral("fighter"), QStringLiteral("updateCountryCode"), args);
+      auto call =
+          client->call(QStringLiteral("fighter"), QStringLiteral("updateCountryCode"), args);
       co_await std::move(call);
       log("Synced country " + *code + " for " + q(f.name));
     }
@@ -295,7 +311,8 @@ QCoro::Task<std::optional<Fighter>> ApiService::login(std::string fighterId) {
   co_return ClientConverters::toShared(*record);
 }
 
-QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(std::int64_t googleUserInfoId) {
+QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(
+    std::int64_t googleUserInfoId) {
   auto self = shared_from_this();
   try {
     auto awaited7 = readDeviceId();
@@ -375,28 +392,30 @@ QCoro::Task<std::vector<Fighter>> ApiService::fetchMyFightersFromServer() {
   co_return out;
 }
 
-QCoro::Task<std::optional<BattleStart>> ApiService::battleStart(bool challenge, std::string fighterId,
-                                                                std::string fighterName,
-                                                                std::optional<std::string> opponentOrCode,
-                                                                std::optional<std::string> idempotencyKey) {
+QCoro::Task<std::optional<BattleStart>> ApiService::battleStart(
+    bool challenge, std::string fighterId, std::string fighterName,
+    std::optional<std::string> opponentOrCode, std::optional<std::string> idempotencyKey) {
   auto self = shared_from_this();
   const auto client = client_;
   std::optional<protocol::BattleResponse> answer;
   try {
-    auto call = challenge ? client->battle.startChallengeBattle(fighterId, opponentOrCode.value_or(""), idempotencyKey)
+    auto call = challenge ? client->battle.startChallengeBattle(
+                                fighterId, opponentOrCode.value_or(""), idempotencyKey)
                           : client->battle.startBattle(fighterId, opponentOrCode, idempotencyKey);
     auto awaited11 = withTimeLimit(std::move(call), *timers_, requestTimeout_);
     answer = co_await std::move(awaited11);
   } catch (const TimeLimitExceeded&) {
-    Debug::error(QString::fromLatin1(challenge ? "startChallengeBattle" : "startBattle") + " timed out after " +
-                 formatDuration(requestTimeout_));
+    Debug::error(QString::fromLatin1(challenge ? "startChallengeBattle" : "startBattle") +
+                 " timed out after " + formatDuration(requestTimeout_));
     co_return std::nullopt;
   }
   if (!answer) co_return std::nullopt;
   auto outcome = std::make_shared<const BattleOutcome>(
       BattleOutcome::fromJson(nlohmann::ordered_json::parse(answer->outcomeJson)));
-  if (!challenge) log("REWARD FLOW: startBattle outcome received. Rewards: " + rewardList(*outcome));
-  auto enemy = std::make_shared<const Fighter>(Fighter::fromJson(nlohmann::ordered_json::parse(answer->enemyJson)));
+  if (!challenge)
+    log("REWARD FLOW: startBattle outcome received. Rewards: " + rewardList(*outcome));
+  auto enemy = std::make_shared<const Fighter>(
+      Fighter::fromJson(nlohmann::ordered_json::parse(answer->enemyJson)));
   if (challenge)
     log("Challenge battle started: " + q(fighterName) + " vs " + q(enemy->name));
   else
@@ -404,19 +423,21 @@ QCoro::Task<std::optional<BattleStart>> ApiService::battleStart(bool challenge, 
   co_return BattleStart{std::move(outcome), std::move(enemy)};
 }
 
-QCoro::Task<std::optional<BattleStart>> ApiService::startBattle(const Fighter& fighter,
-                                                                std::optional<std::string> opponentId,
-                                                                std::optional<std::string> idempotencyKey) {
-  return battleStart(false, fighter.id, fighter.name, std::move(opponentId), std::move(idempotencyKey));
+QCoro::Task<std::optional<BattleStart>> ApiService::startBattle(
+    const Fighter& fighter, std::optional<std::string> opponentId,
+    std::optional<std::string> idempotencyKey) {
+  return battleStart(false, fighter.id, fighter.name, std::move(opponentId),
+                     std::move(idempotencyKey));
 }
 
-QCoro::Task<std::optional<BattleStart>> ApiService::startChallengeBattle(const Fighter& fighter,
-                                                                         std::string challengeCode,
-                                                                         std::optional<std::string> idempotencyKey) {
-  return battleStart(true, fighter.id, fighter.name, std::move(challengeCode), std::move(idempotencyKey));
+QCoro::Task<std::optional<BattleStart>> ApiService::startChallengeBattle(
+    const Fighter& fighter, std::string challengeCode, std::optional<std::string> idempotencyKey) {
+  return battleStart(true, fighter.id, fighter.name, std::move(challengeCode),
+                     std::move(idempotencyKey));
 }
 
-QCoro::Task<std::optional<Fighter>> ApiService::claimReward(const Fighter& fighter, std::int64_t rewardIndex) {
+QCoro::Task<std::optional<Fighter>> ApiService::claimReward(const Fighter& fighter,
+                                                            std::int64_t rewardIndex) {
   auto self = shared_from_this();
   const std::string id = fighter.id;
   const auto client = client_;
@@ -428,29 +449,34 @@ QCoro::Task<std::optional<Fighter>> ApiService::claimReward(const Fighter& fight
   co_return co_await std::move(awaited13);
 }
 
-QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::getOfflineBattles(std::string fighterId) {
+QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::getOfflineBattles(
+    std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
   auto guarded = neutral<std::optional<protocol::OfflineBattleSummary>>(
       "getOfflineBattles", std::nullopt,
-      [](auto client, std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
+      [](auto client,
+         std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
         auto awaited14 = client->battle.getOfflineBattles(id);
         auto s = co_await std::move(awaited14);
         if (s)
           log("Offline battles fetched: " + QString::number(s->results.size()) + " battles (" +
               QString::number(s->wins) + "W-" + QString::number(s->losses) + "L, " +
-              QString::number(s->totalGoldEarned) + "g, " + QString::number(s->totalXpEarned) + "xp)");
+              QString::number(s->totalGoldEarned) + "g, " + QString::number(s->totalXpEarned) +
+              "xp)");
         co_return s;
       }(client, std::move(fighterId)));
   co_return co_await std::move(guarded);
 }
 
-QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::claimOfflineBattles(std::string fighterId) {
+QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::claimOfflineBattles(
+    std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
   auto guarded = neutral<std::optional<protocol::OfflineBattleSummary>>(
       "claimOfflineBattles", std::nullopt,
-      [](auto client, std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
+      [](auto client,
+         std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
         auto awaited15 = client->battle.claimOfflineBattles(id);
         auto s = co_await std::move(awaited15);
         if (s)
@@ -461,18 +487,20 @@ QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::claimOffl
   co_return co_await std::move(guarded);
 }
 
-QCoro::Task<bool> ApiService::claimSingleOfflineBattle(std::int64_t offlineResultId, std::int64_t rewardIndex) {
+QCoro::Task<bool> ApiService::claimSingleOfflineBattle(std::int64_t offlineResultId,
+                                                       std::int64_t rewardIndex) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto guarded = neutral<bool>(
-      "claimSingleOfflineBattle", false,
-      [](auto client, std::int64_t id, std::int64_t index) -> QCoro::Task<bool> {
-        auto awaited16 = client->battle.claimSingleOfflineBattle(id, index);
-        const bool ok = co_await std::move(awaited16);
-        if (ok)
-          log("Single offline battle " + QString::number(id) + " claimed with rewardIndex=" + QString::number(index));
-        co_return ok;
-      }(client, offlineResultId, rewardIndex));
+  auto guarded =
+      neutral<bool>("claimSingleOfflineBattle", false,
+                    [](auto client, std::int64_t id, std::int64_t index) -> QCoro::Task<bool> {
+                      auto awaited16 = client->battle.claimSingleOfflineBattle(id, index);
+                      const bool ok = co_await std::move(awaited16);
+                      if (ok)
+                        log("Single offline battle " + QString::number(id) +
+                            " claimed with rewardIndex=" + QString::number(index));
+                      co_return ok;
+                    }(client, offlineResultId, rewardIndex));
   co_return co_await std::move(guarded);
 }
 
@@ -509,7 +537,8 @@ QCoro::Task<protocol::ChallengeResolution> ApiService::resolveChallenge(std::str
   co_return r;
 }
 
-QCoro::Task<std::optional<protocol::RankChange>> ApiService::getMyRankChange(std::string fighterId) {
+QCoro::Task<std::optional<protocol::RankChange>> ApiService::getMyRankChange(
+    std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
   auto awaited19 = client->leaderboard.getMyRankChange(std::move(fighterId));
@@ -527,15 +556,16 @@ QCoro::Task<std::optional<protocol::ReferralStats>> ApiService::getReferralStats
   co_return co_await std::move(awaited20);
 }
 
-QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::getChallenge(std::string fighterUuid) {
+QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::getChallenge(
+    std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
   auto awaited21 = client->challenge.getChallenge(std::move(fighterUuid));
   co_return co_await std::move(awaited21);
 }
 
-QCoro::Task<std::optional<protocol::MatchRecord>> ApiService::getDetailedMatchRecord(std::int64_t battleRecordId,
-                                                                                     std::string fighterUuid) {
+QCoro::Task<std::optional<protocol::MatchRecord>> ApiService::getDetailedMatchRecord(
+    std::int64_t battleRecordId, std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
   auto awaited22 = client->social.getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
@@ -556,16 +586,16 @@ QCoro::Task<bool> ApiService::addFriend(std::string myUuid, std::string targetUu
   co_return co_await std::move(awaited24);
 }
 
-QCoro::Task<protocol::BugReportResult> ApiService::reportBug(std::string title, std::string description,
-                                                             std::string contextJson,
-                                                             std::optional<std::vector<std::uint8_t>> screenshot) {
+QCoro::Task<protocol::BugReportResult> ApiService::reportBug(
+    std::string title, std::string description, std::string contextJson,
+    std::optional<std::vector<std::uint8_t>> screenshot) {
   auto self = shared_from_this();
   const auto client = client_;
   try {
     std::optional<protocol::ByteData> bytes;
     if (screenshot) bytes = protocol::ByteData{std::move(*screenshot)};
-    auto call = client->support.reportBug(std::move(title), std::move(description), std::move(contextJson),
-                                          std::move(bytes));
+    auto call = client->support.reportBug(std::move(title), std::move(description),
+                                          std::move(contextJson), std::move(bytes));
     auto limited = withTimeLimit(std::move(call), *timers_, std::chrono::milliseconds(30'000));
     auto r = co_await std::move(limited);
     log(QStringLiteral("reportBug success=") + (r.success ? "true" : "false"));
@@ -580,7 +610,8 @@ QCoro::Task<protocol::BugReportResult> ApiService::reportBug(std::string title, 
   co_return failed;
 }
 
-QCoro::Task<std::optional<Fighter>> ApiService::recruitCharacter(std::string name, Species species) {
+QCoro::Task<std::optional<Fighter>> ApiService::recruitCharacter(std::string name,
+                                                                 Species species) {
   auto self = shared_from_this();
   const QUrl endpoint(deps_.config.geolocationUrl);
   auto detect = GeoService::detectCountryCode(*http_, endpoint);
@@ -609,21 +640,25 @@ QCoro::Task<FighterUpdate> ApiService::characterUpdate(const Fighter& fighter) {
   co_return u;
 }
 
-QCoro::Task<FighterUpdate> ApiService::combineAbilities(std::string fighterId, std::int64_t baseSlotIndex,
-                                                        SlotType baseSlotType, std::int64_t targetSlotIndex) {
+QCoro::Task<FighterUpdate> ApiService::combineAbilities(std::string fighterId,
+                                                        std::int64_t baseSlotIndex,
+                                                        SlotType baseSlotType,
+                                                        std::int64_t targetSlotIndex) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto call = client->fighter.combineAbilities(std::move(fighterId), static_cast<std::int64_t>(baseSlotType),
+  auto call = client->fighter.combineAbilities(std::move(fighterId),
+                                               static_cast<std::int64_t>(baseSlotType),
                                                baseSlotIndex, 0, targetSlotIndex);
   const auto answer = co_await std::move(call);
   co_return toUpdate(answer);
 }
 
-QCoro::Task<FighterUpdate> ApiService::uncombineAbility(std::string fighterId, std::int64_t slotIndex,
-                                                        SlotType slotType) {
+QCoro::Task<FighterUpdate> ApiService::uncombineAbility(std::string fighterId,
+                                                        std::int64_t slotIndex, SlotType slotType) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto call = client->fighter.uncombineAbility(std::move(fighterId), static_cast<std::int64_t>(slotType), slotIndex);
+  auto call = client->fighter.uncombineAbility(std::move(fighterId),
+                                               static_cast<std::int64_t>(slotType), slotIndex);
   const auto answer = co_await std::move(call);
   co_return toUpdate(answer);
 }
@@ -631,13 +666,13 @@ QCoro::Task<FighterUpdate> ApiService::uncombineAbility(std::string fighterId, s
 QCoro::Task<bool> ApiService::deleteFighter(std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto guarded = neutral<bool>("deleteFighter", false,
-                                   [](auto client, std::string id) -> QCoro::Task<bool> {
-                                     auto awaited25 = client->fighter.deleteFighter(id);
-                                     const bool ok = co_await std::move(awaited25);
-                                     log("deleteFighter(" + q(id) + "): " + (ok ? "true" : "false"));
-                                     co_return ok;
-                                   }(client, std::move(fighterId)));
+  auto guarded =
+      neutral<bool>("deleteFighter", false, [](auto client, std::string id) -> QCoro::Task<bool> {
+        auto awaited25 = client->fighter.deleteFighter(id);
+        const bool ok = co_await std::move(awaited25);
+        log("deleteFighter(" + q(id) + "): " + (ok ? "true" : "false"));
+        co_return ok;
+      }(client, std::move(fighterId)));
   co_return co_await std::move(guarded);
 }
 
@@ -649,8 +684,8 @@ QCoro::Task<bool> ApiService::isNameAvailable(std::string name) {
   co_return co_await std::move(guarded);
 }
 
-QCoro::Task<std::optional<NameUpdateRejection>> ApiService::updateFighterName(std::string fighterUuid,
-                                                                             std::string newName) {
+QCoro::Task<std::optional<NameUpdateRejection>> ApiService::updateFighterName(
+    std::string fighterUuid, std::string newName) {
   auto self = shared_from_this();
   log("ApiService.updateFighterName: uuid=" + q(fighterUuid) + ", newName=" + q(newName));
   const auto client = client_;
@@ -661,13 +696,15 @@ QCoro::Task<std::optional<NameUpdateRejection>> ApiService::updateFighterName(st
   co_return nameUpdateRejectionFromCode(answer).value_or(NameUpdateRejection::serverError);
 }
 
-QCoro::Task<std::optional<BattleOutcome>> ApiService::purchaseChest(std::string fighterUuid, std::int64_t tier) {
+QCoro::Task<std::optional<BattleOutcome>> ApiService::purchaseChest(std::string fighterUuid,
+                                                                    std::int64_t tier) {
   auto self = shared_from_this();
   const auto client = client_;
   auto awaited27 = client->shop.purchaseChest(std::move(fighterUuid), tier);
   const auto answer = co_await std::move(awaited27);
   if (!answer) co_return std::nullopt;
-  BattleOutcome outcome = BattleOutcome::fromJson(nlohmann::ordered_json::parse(answer->outcomeJson));
+  BattleOutcome outcome =
+      BattleOutcome::fromJson(nlohmann::ordered_json::parse(answer->outcomeJson));
   log("REWARD FLOW: purchaseChest outcome received. Rewards: " + rewardList(outcome));
   log("Purchase Chest Success: Tier " + QString::number(tier));
   co_return outcome;
@@ -686,7 +723,8 @@ QCoro::Task<bool> ApiService::claimReferralReward(std::int64_t rewardId) {
   co_return ok;
 }
 
-QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::createChallenge(std::string fighterUuid) {
+QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::createChallenge(
+    std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
   if (!*account_) {

@@ -21,8 +21,8 @@
 #include "protocol/referral_stats.h"
 #include "simulation/fighter.h"
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -107,44 +107,53 @@ class ApiService : public std::enable_shared_from_this<ApiService> {
 
   // --- game operations
   QCoro::Task<std::vector<Fighter>> fetchMyFightersFromServer();
-  QCoro::Task<std::optional<BattleStart>> startBattle(const Fighter& fighter,
-                                                      std::optional<std::string> opponentId = std::nullopt,
-                                                      std::optional<std::string> idempotencyKey = std::nullopt);
-  QCoro::Task<std::optional<BattleStart>> startChallengeBattle(const Fighter& fighter, std::string challengeCode,
-                                                               std::optional<std::string> idempotencyKey = std::nullopt);
+  QCoro::Task<std::optional<BattleStart>> startBattle(
+      const Fighter& fighter, std::optional<std::string> opponentId = std::nullopt,
+      std::optional<std::string> idempotencyKey = std::nullopt);
+  QCoro::Task<std::optional<BattleStart>> startChallengeBattle(
+      const Fighter& fighter, std::string challengeCode,
+      std::optional<std::string> idempotencyKey = std::nullopt);
   QCoro::Task<std::optional<Fighter>> claimReward(const Fighter& fighter, std::int64_t rewardIndex);
-  QCoro::Task<std::optional<protocol::OfflineBattleSummary>> getOfflineBattles(std::string fighterId);
-  QCoro::Task<std::optional<protocol::OfflineBattleSummary>> claimOfflineBattles(std::string fighterId);
-  QCoro::Task<bool> claimSingleOfflineBattle(std::int64_t offlineResultId, std::int64_t rewardIndex);
+  QCoro::Task<std::optional<protocol::OfflineBattleSummary>> getOfflineBattles(
+      std::string fighterId);
+  QCoro::Task<std::optional<protocol::OfflineBattleSummary>> claimOfflineBattles(
+      std::string fighterId);
+  QCoro::Task<bool> claimSingleOfflineBattle(std::int64_t offlineResultId,
+                                             std::int64_t rewardIndex);
   QCoro::Task<bool> markCombineTutorialSeen();
   QCoro::Task<protocol::ChallengeResolution> resolveChallenge(std::string code);
   QCoro::Task<std::optional<protocol::RankChange>> getMyRankChange(std::string fighterId);
   QCoro::Task<std::optional<protocol::ReferralStats>> getReferralStats();
   QCoro::Task<std::optional<protocol::ChallengeInfo>> getChallenge(std::string fighterUuid);
-  QCoro::Task<std::optional<protocol::MatchRecord>> getDetailedMatchRecord(std::int64_t battleRecordId,
-                                                                           std::string fighterUuid);
+  QCoro::Task<std::optional<protocol::MatchRecord>> getDetailedMatchRecord(
+      std::int64_t battleRecordId, std::string fighterUuid);
   QCoro::Task<std::vector<protocol::FriendEntry>> getFriends(std::string fighterUuid);
   QCoro::Task<bool> addFriend(std::string myUuid, std::string targetUuid);
-  QCoro::Task<protocol::BugReportResult> reportBug(std::string title, std::string description,
-                                                   std::string contextJson,
-                                                   std::optional<std::vector<std::uint8_t>> screenshot);
+  QCoro::Task<protocol::BugReportResult> reportBug(
+      std::string title, std::string description, std::string contextJson,
+      std::optional<std::vector<std::uint8_t>> screenshot);
   QCoro::Task<std::optional<Fighter>> recruitCharacter(std::string name, Species species);
   QCoro::Task<FighterUpdate> characterUpdate(const Fighter& fighter);
   QCoro::Task<FighterUpdate> combineAbilities(std::string fighterId, std::int64_t baseSlotIndex,
                                               SlotType baseSlotType, std::int64_t targetSlotIndex);
-  QCoro::Task<FighterUpdate> uncombineAbility(std::string fighterId, std::int64_t slotIndex, SlotType slotType);
+  QCoro::Task<FighterUpdate> uncombineAbility(std::string fighterId, std::int64_t slotIndex,
+                                              SlotType slotType);
   QCoro::Task<bool> deleteFighter(std::string fighterId);
   QCoro::Task<bool> isNameAvailable(std::string name);
-  QCoro::Task<std::optional<NameUpdateRejection>> updateFighterName(std::string fighterUuid, std::string newName);
-  QCoro::Task<std::optional<BattleOutcome>> purchaseChest(std::string fighterUuid, std::int64_t tier);
+  QCoro::Task<std::optional<NameUpdateRejection>> updateFighterName(std::string fighterUuid,
+                                                                    std::string newName);
+  QCoro::Task<std::optional<BattleOutcome>> purchaseChest(std::string fighterUuid,
+                                                          std::int64_t tier);
   QCoro::Task<bool> claimReferralReward(std::int64_t rewardId);
   QCoro::Task<std::optional<protocol::ChallengeInfo>> createChallenge(std::string fighterUuid);
 
  private:
   explicit ApiService(ApiDependencies deps);
-  std::shared_ptr<protocol::Client> makeClient(const QString& host, std::chrono::milliseconds connectLimit);
+  std::shared_ptr<protocol::Client> makeClient(const QString& host,
+                                               std::chrono::milliseconds connectLimit);
   QCoro::Task<void> runInitAccount();
-  QCoro::Task<std::optional<BattleStart>> battleStart(bool challenge, std::string fighterId, std::string fighterName,
+  QCoro::Task<std::optional<BattleStart>> battleStart(bool challenge, std::string fighterId,
+                                                      std::string fighterName,
                                                       std::optional<std::string> opponentOrCode,
                                                       std::optional<std::string> idempotencyKey);
 

@@ -1,9 +1,9 @@
 #include "core/services/app_asset_loader.h"
 
 #include "assets/asset_bundle.h"
-#include "log/diagnostic_log.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/services/shared_result.h"
+#include "log/diagnostic_log.h"
 
 #include <QSet>
 
@@ -29,7 +29,9 @@ LoaderState& loader() {
   return s;
 }
 
-void logError(const QString& line) { DiagnosticLog::instance().error(QStringLiteral("AppAssetLoader"), line); }
+void logError(const QString& line) {
+  DiagnosticLog::instance().error(QStringLiteral("AppAssetLoader"), line);
+}
 
 QString errorText(const std::exception_ptr& e) {
   try {
@@ -46,7 +48,7 @@ enum class Keep { Frame, Check, FullPath, Key };
 struct SheetEntry {
   QString path;
   Keep keep;
-  QString key;  // Keep::Key
+  QString key;   // Keep::Key
   QString name;  // in the error line
 };
 
@@ -86,14 +88,17 @@ QCoro::Task<AppAssets> doLoadAssets() {
   const AppAssetHooks hooks = s.hooks;
   if (hooks.loadSpeciesConfigs) co_await hooks.loadSpeciesConfigs();
 
-  AssetDeliveryService& delivery = hooks.delivery ? *hooks.delivery : AssetDeliveryService::instance();
+  AssetDeliveryService& delivery =
+      hooks.delivery ? *hooks.delivery : AssetDeliveryService::instance();
   // A load after a partial one keeps what already decoded and retries only what is missing:
   // screens call this on every build, and decoding every sheet again stalls each of them.
   std::shared_ptr<SpriteSheetMap> sheets;  // a copy, made only when a sheet is added
   std::optional<QImage> frame = s.frame;
   QSet<QString> decoded = s.decoded;
   auto addSheet = [&](const QString& key, QImage image) {
-    if (!sheets) sheets = s.sheets ? std::make_shared<SpriteSheetMap>(*s.sheets) : std::make_shared<SpriteSheetMap>();
+    if (!sheets)
+      sheets = s.sheets ? std::make_shared<SpriteSheetMap>(*s.sheets)
+                        : std::make_shared<SpriteSheetMap>();
     sheets->insert(key, std::move(image));
   };
   for (const SheetEntry& entry : sheetList()) {
@@ -103,10 +108,17 @@ QCoro::Task<AppAssets> doLoadAssets() {
       QImage image = decodeImage(bytes);
       if (image.isNull()) throw ImageDecodeError(entry.path);
       switch (entry.keep) {
-        case Keep::Frame: frame = std::move(image); break;
-        case Keep::Check: break;
-        case Keep::FullPath: addSheet(entry.path, std::move(image)); break;
-        case Keep::Key: addSheet(entry.key, std::move(image)); break;
+        case Keep::Frame:
+          frame = std::move(image);
+          break;
+        case Keep::Check:
+          break;
+        case Keep::FullPath:
+          addSheet(entry.path, std::move(image));
+          break;
+        case Keep::Key:
+          addSheet(entry.key, std::move(image));
+          break;
       }
       decoded.insert(entry.path);
     } catch (...) {
@@ -119,7 +131,8 @@ QCoro::Task<AppAssets> doLoadAssets() {
       auto font = co_await hooks.loadFont();
       if (font) loader().font = std::move(font);
     } catch (...) {
-      logError("Error loading fancy font in AppAssetLoader: " + errorText(std::current_exception()));
+      logError("Error loading fancy font in AppAssetLoader: " +
+               errorText(std::current_exception()));
     }
   }
   auto& after = loader();
@@ -146,9 +159,13 @@ QCoro::Task<void> runLoad(std::shared_ptr<SharedResult<AppAssets>> flight) {
 
 }  // namespace
 
-void AppAssetLoader::setHooks(AppAssetHooks hooks) { loader().hooks = std::move(hooks); }
+void AppAssetLoader::setHooks(AppAssetHooks hooks) {
+  loader().hooks = std::move(hooks);
+}
 
-void AppAssetLoader::resetForTests() { loader() = LoaderState{}; }
+void AppAssetLoader::resetForTests() {
+  loader() = LoaderState{};
+}
 
 QCoro::Task<AppAssets> AppAssetLoader::loadAssets() {
   auto flight = loader().inFlight;
@@ -160,9 +177,17 @@ QCoro::Task<AppAssets> AppAssetLoader::loadAssets() {
   co_return co_await flight->wait();
 }
 
-std::shared_ptr<const SpriteSheetMap> AppAssetLoader::spriteSheets() { return loader().sheets; }
-std::optional<QImage> AppAssetLoader::frameImage() { return loader().frame; }
-std::shared_ptr<const void> AppAssetLoader::font() { return loader().font; }
-bool AppAssetLoader::isLoading() { return loader().inFlight != nullptr; }
+std::shared_ptr<const SpriteSheetMap> AppAssetLoader::spriteSheets() {
+  return loader().sheets;
+}
+std::optional<QImage> AppAssetLoader::frameImage() {
+  return loader().frame;
+}
+std::shared_ptr<const void> AppAssetLoader::font() {
+  return loader().font;
+}
+bool AppAssetLoader::isLoading() {
+  return loader().inFlight != nullptr;
+}
 
 }  // namespace grivvet::app

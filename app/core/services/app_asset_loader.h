@@ -8,10 +8,10 @@
 // The species configurations and the font belong to the widget kit, which sits above this
 // layer: the app wires them in through AppAssetHooks at start-up.
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QImage>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>

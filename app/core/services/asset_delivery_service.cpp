@@ -16,7 +16,9 @@ AssetDeliveryService& AssetDeliveryService::instance() {
 }
 
 AssetDeliveryService::Reader AssetDeliveryService::bundleReader(AssetBundle& bundle) {
-  return [&bundle](const QString& path) { return bundle.loadBytes(path, AssetBundle::Source::Bundle); };
+  return [&bundle](const QString& path) {
+    return bundle.loadBytes(path, AssetBundle::Source::Bundle);
+  };
 }
 
 AssetDeliveryService::AssetDeliveryService(Reader reader) : reader_(std::move(reader)) {}

@@ -1,21 +1,33 @@
 #include "core/services/audio_loop_handle.h"
 
 #include "audio/sound.h"
-#include "core/wall_timers.h"
 #include "core/services/audio_service.h"
+#include "core/wall_timers.h"
 
 #include <algorithm>
 
 namespace grivvet::app {
 
-void LoadedSoundSink::stop() { sound_->stop(); }
-void LoadedSoundSink::setVolume(double volume) { sound_->setVolume(std::max(volume, 0.0)); }
-void LoadedSoundSink::pause() { sound_->pause(); }
-void LoadedSoundSink::resume() { sound_->resume(); }
+void LoadedSoundSink::stop() {
+  sound_->stop();
+}
+void LoadedSoundSink::setVolume(double volume) {
+  sound_->setVolume(std::max(volume, 0.0));
+}
+void LoadedSoundSink::pause() {
+  sound_->pause();
+}
+void LoadedSoundSink::resume() {
+  sound_->resume();
+}
 
-AudioLoopHandle::AudioLoopHandle(std::weak_ptr<AudioService> service, WallTimers* timers, double gain,
-                                 std::function<void()> onStop, bool stopped)
-    : service_(std::move(service)), timers_(timers), gain_(gain), onStop_(std::move(onStop)), stopped_(stopped) {}
+AudioLoopHandle::AudioLoopHandle(std::weak_ptr<AudioService> service, WallTimers* timers,
+                                 double gain, std::function<void()> onStop, bool stopped)
+    : service_(std::move(service)),
+      timers_(timers),
+      gain_(gain),
+      onStop_(std::move(onStop)),
+      stopped_(stopped) {}
 
 AudioLoopHandle::~AudioLoopHandle() {
   if (fadeTimer_ != 0 && timers_) timers_->cancel(fadeTimer_);
@@ -64,9 +76,11 @@ void AudioLoopHandle::fadeTick(int tick, int steps, std::int64_t startMicros) {
   const std::int64_t dueMicros = startMicros + std::int64_t(next) * kFadeStep.count() * 1000;
   const std::int64_t waitMicros = std::max<std::int64_t>(0, dueMicros - timers_->nowMicros());
   std::weak_ptr<AudioLoopHandle> weak = weak_from_this();
-  fadeTimer_ = timers_->start(std::chrono::milliseconds((waitMicros + 999) / 1000), [weak, next, steps, startMicros] {
-    if (auto self = weak.lock()) self->fadeTick(next, steps, startMicros);
-  });
+  fadeTimer_ = timers_->start(std::chrono::milliseconds((waitMicros + 999) / 1000),
+                              [weak, next, steps, startMicros] {
+                                if (auto self = weak.lock())
+                                  self->fadeTick(next, steps, startMicros);
+                              });
 }
 
 void AudioLoopHandle::stop() {

@@ -17,7 +17,7 @@
 namespace grivvet {
 class Sound;
 class WallTimers;
-}
+}  // namespace grivvet
 
 namespace grivvet::app {
 

@@ -3,10 +3,10 @@
 #include "audio/audio_engine.h"
 #include "audio/openal_engine.h"
 #include "audio/sound.h"
-#include "core/wall_timers.h"
-#include "log/diagnostic_log.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/services/shared_result.h"
+#include "core/wall_timers.h"
+#include "log/diagnostic_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,11 +40,15 @@ struct WallDelay {
   WallTimers* timers;
   std::chrono::milliseconds delay;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h) const { timers->start(delay, [h] { h.resume(); }); }
+  void await_suspend(std::coroutine_handle<> h) const {
+    timers->start(delay, [h] { h.resume(); });
+  }
   void await_resume() const noexcept {}
 };
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+  return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 std::optional<QByteArray> readFile(const QString& path) {
   QFile file(path);
@@ -72,19 +76,22 @@ AudioPlayLog& audioPlayLog() {
 QString AudioService::sfxPathFor(const QString& name) {
   if (name.contains(kAssetsMarker)) return name;
   static const char* const kKnown[] = {".mp3", ".wav", ".flac", ".ogg"};
-  const bool known = std::any_of(std::begin(kKnown), std::end(kKnown),
-                                 [&](const char* ext) { return name.endsWith(QLatin1String(ext)); });
+  const bool known = std::any_of(std::begin(kKnown), std::end(kKnown), [&](const char* ext) {
+    return name.endsWith(QLatin1String(ext));
+  });
   return QStringLiteral("assets/audio/sfx/") + name + (known ? QString() : QStringLiteral(".mp3"));
 }
 
 QString AudioService::musicPathFor(const QString& name) {
   if (name.contains(kAssetsMarker)) return name;
-  return QStringLiteral("assets/audio/music/") + name + (name.endsWith(QLatin1String(".mp3")) ? QString() : QStringLiteral(".mp3"));
+  return QStringLiteral("assets/audio/music/") + name +
+         (name.endsWith(QLatin1String(".mp3")) ? QString() : QStringLiteral(".mp3"));
 }
 
 QString AudioService::ambientPathFor(const QString& name) {
   if (name.contains(kAssetsMarker)) return name;
-  return QStringLiteral("assets/audio/ambient/") + name + (name.endsWith(QLatin1String(".mp3")) ? QString() : QStringLiteral(".mp3"));
+  return QStringLiteral("assets/audio/ambient/") + name +
+         (name.endsWith(QLatin1String(".mp3")) ? QString() : QStringLiteral(".mp3"));
 }
 
 QString AudioService::sfxKeyFor(const QString& name) {
@@ -128,7 +135,8 @@ QCoro::Task<void> AudioService::doInit() {
   auto self = shared_from_this();
   QString library = QStringLiteral("audio");
   try {
-    std::unique_ptr<AudioEngine> made = deps_.makeEngine ? deps_.makeEngine() : std::make_unique<OpenAlEngine>();
+    std::unique_ptr<AudioEngine> made =
+        deps_.makeEngine ? deps_.makeEngine() : std::make_unique<OpenAlEngine>();
     if (!made) throw std::runtime_error("no audio engine");
     library = made->libraryName();
     print("[AUDIO] Initializing " + library + "...");
@@ -194,7 +202,9 @@ void AudioService::applyToBgm() {
   }
 }
 
-void AudioService::setSfxVolume(double value) { setState(state_.copyWith(std::nullopt, std::clamp(value, 0.0, 1.0))); }
+void AudioService::setSfxVolume(double value) {
+  setState(state_.copyWith(std::nullopt, std::clamp(value, 0.0, 1.0)));
+}
 
 void AudioService::setBgmVolume(double value) {
   setState(state_.copyWith(std::nullopt, std::nullopt, std::clamp(value, 0.0, 1.0)));
@@ -256,7 +266,8 @@ QCoro::Task<void> AudioService::playSfx(QString name, SfxOptions options) {
     if (!sound) sound = co_await engine->loadAsset(path);
     if (disposed_ || !sound) co_return;
     sound->setPitch(Sound::clampPitch(options.pitch.value_or(1.0)));
-    const double volume = options.volume ? *options.volume : state_.sfxVolume * options.volumeMultiplier;
+    const double volume =
+        options.volume ? *options.volume : state_.sfxVolume * options.volumeMultiplier;
     sound->setVolume(Sound::clampVolume(volume));
     audioPlayLog().add(QStringLiteral("sfx"), path);
     sound->play();
@@ -299,7 +310,8 @@ QCoro::Task<QStringList> AudioService::preloadSfx(QStringList names) {
   auto self = shared_from_this();
   co_await whenStarted();
   if (!ready_ || !engine_) {
-    print(QStringLiteral("[AUDIO] preloadSfx: engine not initialized, %1 cues not primed").arg(names.size()));
+    print(QStringLiteral("[AUDIO] preloadSfx: engine not initialized, %1 cues not primed")
+              .arg(names.size()));
     co_return names;
   }
   auto failed = std::make_shared<QStringList>();
@@ -388,7 +400,8 @@ QCoro::Task<void> AudioService::playBgm(QString name, bool loop, std::optional<d
   try {
     muted = readState().isMuted;
   } catch (...) {
-    print("[AUDIO] playBgm(" + name + ") skipped: State access error (" + errorText(std::current_exception()) + ")");
+    print("[AUDIO] playBgm(" + name + ") skipped: State access error (" +
+          errorText(std::current_exception()) + ")");
     co_return;
   }
   if (muted) {
@@ -501,13 +514,15 @@ void AudioService::stopAmbient() {
 
 // --- loops
 
-std::shared_ptr<AudioLoopHandle> AudioService::startLoop(QString name, bool fromTimeline, double gain,
+std::shared_ptr<AudioLoopHandle> AudioService::startLoop(QString name, bool fromTimeline,
+                                                         double gain,
                                                          std::function<void()> onStop) {
   (void)fromTimeline;  // loops always pass the gate
-  auto handle = std::make_shared<AudioLoopHandle>(weak_from_this(), timers_, gain, std::move(onStop));
+  auto handle =
+      std::make_shared<AudioLoopHandle>(weak_from_this(), timers_, gain, std::move(onStop));
   loops_.push_back(handle);
-  auto runner = [](std::shared_ptr<AudioService> self, std::weak_ptr<AudioLoopHandle> weak, QString name,
-                   double gain) -> QCoro::Task<void> {
+  auto runner = [](std::shared_ptr<AudioService> self, std::weak_ptr<AudioLoopHandle> weak,
+                   QString name, double gain) -> QCoro::Task<void> {
     std::shared_ptr<Sound> sound;
     QString error;
     try {
@@ -568,7 +583,8 @@ QCoro::Task<std::shared_ptr<Sound>> AudioService::playLoopSfx(QString name, doub
 }
 
 void AudioService::unregister(AudioLoopHandle* handle) {
-  std::erase_if(loops_, [handle](const std::shared_ptr<AudioLoopHandle>& h) { return h.get() == handle; });
+  std::erase_if(loops_,
+                [handle](const std::shared_ptr<AudioLoopHandle>& h) { return h.get() == handle; });
 }
 
 void AudioService::stopAllLoops() {
@@ -583,7 +599,8 @@ void AudioService::setLoopsPaused(bool paused) {
 }
 
 std::shared_ptr<AudioLoopHandle> AudioService::silentLoop() {
-  return std::make_shared<AudioLoopHandle>(weak_from_this(), timers_, 0.0, std::function<void()>{}, true);
+  return std::make_shared<AudioLoopHandle>(weak_from_this(), timers_, 0.0, std::function<void()>{},
+                                           true);
 }
 
 QCoro::Task<void> AudioService::playDroneLoop() {
@@ -635,7 +652,8 @@ void AudioService::didChangeAppLifecycleState(ui::AppLifecycleState next) {
   using S = ui::AppLifecycleState;
   // The toolkit can go from resumed straight to hidden (a minimised window); that is a move to
   // the background like the inactive state it skipped.
-  const bool background = next == S::Paused || next == S::Inactive || (next == S::Hidden && previous == S::Resumed);
+  const bool background =
+      next == S::Paused || next == S::Inactive || (next == S::Hidden && previous == S::Resumed);
   if (background) {
     if (bgm_) {
       try {
@@ -654,13 +672,14 @@ void AudioService::didChangeAppLifecycleState(ui::AppLifecycleState next) {
         try {
           bgm_->resume();
         } catch (...) {
-          diag("[AUDIO] Error resuming on foreground: " + errorText(std::current_exception()), true);
+          diag("[AUDIO] Error resuming on foreground: " + errorText(std::current_exception()),
+               true);
         }
       }
       diag(QStringLiteral("[AUDIO] App resumed, resuming music"));
     } else {
-      diag("[AUDIO] App resumed, skipping resume (playing=" + boolText(bgmPlaying_) + ", muted=" + boolText(muted) +
-           ", intentionallyPaused=" + boolText(intentionallyPaused_) + ")");
+      diag("[AUDIO] App resumed, skipping resume (playing=" + boolText(bgmPlaying_) + ", muted=" +
+           boolText(muted) + ", intentionallyPaused=" + boolText(intentionallyPaused_) + ")");
     }
   }
 }
@@ -675,7 +694,8 @@ void AudioService::dispose() {
       try {
         bgm_->stop();
       } catch (...) {
-        diag("[AUDIO] Error stopping BGM during dispose: " + errorText(std::current_exception()), true);
+        diag("[AUDIO] Error stopping BGM during dispose: " + errorText(std::current_exception()),
+             true);
       }
     }
     stopAllLoops();

@@ -11,15 +11,15 @@
 //
 // Always owned by a shared_ptr (a running operation keeps the service alive until it ends).
 
+#include "core/services/audio_loop_handle.h"
 #include "grivvet/state/providers.h"
 #include "grivvet/ui/lifecycle.h"
-#include "core/services/audio_loop_handle.h"
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
@@ -45,7 +45,8 @@ struct AudioState {
   double sfxVolume = 1.0;
   double bgmVolume = 0.5;
 
-  AudioState copyWith(std::optional<bool> muted = std::nullopt, std::optional<double> sfx = std::nullopt,
+  AudioState copyWith(std::optional<bool> muted = std::nullopt,
+                      std::optional<double> sfx = std::nullopt,
                       std::optional<double> bgm = std::nullopt) const {
     return {muted.value_or(isMuted), sfx.value_or(sfxVolume), bgm.value_or(bgmVolume)};
   }
@@ -69,11 +70,11 @@ AudioPlayLog& audioPlayLog();
 struct AudioDependencies {
   // Makes the engine; none: OpenAL over the shared asset bundle.
   std::function<std::unique_ptr<AudioEngine>()> makeEngine;
-  WallTimers* timers = nullptr;              // none: WallTimers::system()
-  AssetDeliveryService* assets = nullptr;    // none: AssetDeliveryService::instance()
-  ui::AppLifecycle* lifecycle = nullptr;     // none: no lifecycle pause and resume
+  WallTimers* timers = nullptr;                 // none: WallTimers::system()
+  AssetDeliveryService* assets = nullptr;       // none: AssetDeliveryService::instance()
+  ui::AppLifecycle* lifecycle = nullptr;        // none: no lifecycle pause and resume
   std::function<void(const QString&)> console;  // none: standard output
-  DiagnosticLog* diagnostics = nullptr;      // none: DiagnosticLog::instance()
+  DiagnosticLog* diagnostics = nullptr;         // none: DiagnosticLog::instance()
 };
 
 struct SfxOptions {
@@ -112,15 +113,16 @@ class AudioService : public ui::ChangeNotifier, public std::enable_shared_from_t
   // Primes effect sounds in memory; gives the names that failed.
   QCoro::Task<QStringList> preloadSfx(QStringList names);
 
-  QCoro::Task<void> playBgm(QString name, bool loop = true, std::optional<double> volume = std::nullopt);
+  QCoro::Task<void> playBgm(QString name, bool loop = true,
+                            std::optional<double> volume = std::nullopt);
   // Stops the music and the ambient sound.
   QCoro::Task<void> stopBgm();
   QCoro::Task<void> playAmbient(QString name);
   void stopAmbient();
 
   // Registers a handle and starts its sound in the background; returns at once.
-  std::shared_ptr<AudioLoopHandle> startLoop(QString name, bool fromTimeline = false, double gain = 1.0,
-                                             std::function<void()> onStop = {});
+  std::shared_ptr<AudioLoopHandle> startLoop(QString name, bool fromTimeline = false,
+                                             double gain = 1.0, std::function<void()> onStop = {});
   QCoro::Task<std::shared_ptr<Sound>> playLoopSfx(QString name, double gain);
   void stopAllLoops();
   QCoro::Task<void> playDroneLoop();

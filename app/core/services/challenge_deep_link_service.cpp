@@ -2,8 +2,8 @@
 
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
-#include "services/deep_links.h"
 #include "core/utils/logging.h"
+#include "services/deep_links.h"
 
 #include <QUrlQuery>
 
@@ -47,16 +47,18 @@ std::optional<QString> ChallengeDeepLinkService::parseDeepLink(const QString& li
   try {
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) throw std::invalid_argument("not a URI");
-    const bool onSite =
-        !config_.siteDomain.isEmpty() && url.host().contains(config_.siteDomain, Qt::CaseInsensitive);
+    const bool onSite = !config_.siteDomain.isEmpty() &&
+                        url.host().contains(config_.siteDomain, Qt::CaseInsensitive);
     const QUrlQuery query(url);
-    const QString key = query.hasQueryItem(QStringLiteral("challenge")) ? QStringLiteral("challenge")
-                                                                        : QStringLiteral("c");
+    const QString key = query.hasQueryItem(QStringLiteral("challenge"))
+                            ? QStringLiteral("challenge")
+                            : QStringLiteral("c");
     const QString value = query.queryItemValue(key, QUrl::FullyDecoded);
     if (query.hasQueryItem(key) && !value.isEmpty() && onSite) return value;
     const QStringList segments = segmentsOf(url);
     if (onSite && segments.size() >= 2 && segments[0] == QLatin1String("fight")) return segments[1];
-    if (!config_.appScheme.isEmpty() && url.scheme().compare(config_.appScheme, Qt::CaseInsensitive) == 0 &&
+    if (!config_.appScheme.isEmpty() &&
+        url.scheme().compare(config_.appScheme, Qt::CaseInsensitive) == 0 &&
         url.host() == QLatin1String("fight") && !segments.isEmpty())
       return segments[0];
     return std::nullopt;
@@ -97,8 +99,8 @@ QCoro::Task<void> ChallengeDeepLinkService::initialize() {
   co_return;
 }
 
-QCoro::Task<std::optional<protocol::ChallengeResolution>> ChallengeDeepLinkService::resolveChallenge(
-    std::shared_ptr<ApiService> api, QString code) {
+QCoro::Task<std::optional<protocol::ChallengeResolution>>
+ChallengeDeepLinkService::resolveChallenge(std::shared_ptr<ApiService> api, QString code) {
   std::optional<protocol::ChallengeResolution> out;
   try {
     protocol::ChallengeResolution resolution = co_await api->resolveChallenge(code.toStdString());

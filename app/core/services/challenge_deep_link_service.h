@@ -6,9 +6,9 @@
 
 #include "protocol/challenge_resolution.h"
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QUrl>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -49,8 +49,8 @@ class ChallengeDeepLinkService {
   // The challenge code a link carries, or none. Never throws.
   std::optional<QString> parseDeepLink(const QString& link) const;
   // The server's answer for the code, or none when the call failed.
-  static QCoro::Task<std::optional<protocol::ChallengeResolution>> resolveChallenge(std::shared_ptr<ApiService> api,
-                                                                                     QString code);
+  static QCoro::Task<std::optional<protocol::ChallengeResolution>> resolveChallenge(
+      std::shared_ptr<ApiService> api, QString code);
   // The pending code, which is cleared.
   std::optional<QString> consumePendingChallenge();
 

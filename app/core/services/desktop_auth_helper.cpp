@@ -43,7 +43,8 @@ QByteArray DesktopAuthHelper::confirmationPage() {
       "<meta charset=\"utf-8\">\n"
       "<title>Sign In Successful</title>\n"
       "<style>\n"
-      "body { background: #1a1a1a; color: #ffffff; font-family: monospace; margin: 0; height: 100vh;"
+      "body { background: #1a1a1a; color: #ffffff; font-family: monospace; margin: 0; height: "
+      "100vh;"
       " display: flex; align-items: center; justify-content: center; }\n"
       ".box { text-align: center; border: 2px solid #333; padding: 40px; border-radius: 8px;"
       " box-shadow: 0 4px 12px rgba(0, 0, 0, 0.5); }\n"
@@ -71,9 +72,10 @@ QCoro::Task<std::optional<DesktopAuthHelper::Params>> DesktopAuthHelper::signInW
     if (!listener.listen()) throw std::runtime_error("Could not listen on the loopback address.");
     const QString callback = QStringLiteral("http://localhost:%1/callback").arg(listener.port());
     const QString state = LoopbackListener::makeStateValue();
-    const QString address = serverAddressFor(baseUrl) + QStringLiteral("/googlesignin?redirect_uri=") +
-                            QString::fromLatin1(QUrl::toPercentEncoding(callback)) + QStringLiteral("&state=") +
-                            QString::fromLatin1(QUrl::toPercentEncoding(state));
+    const QString address =
+        serverAddressFor(baseUrl) + QStringLiteral("/googlesignin?redirect_uri=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(callback)) + QStringLiteral("&state=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(state));
     if (!opener.open(QUrl(address))) throw std::runtime_error("Could not launch browser for auth.");
 
     // The decision holds only a pointer (the state outlives the wait): a callable small enough to

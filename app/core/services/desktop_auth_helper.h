@@ -6,8 +6,8 @@
 // goes on. The callers take "key_id" and "key" from the result and store the key (secure
 // storage); nothing here logs or keeps it.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <chrono>
 #include <map>
@@ -21,7 +21,7 @@ class WallTimers;
 namespace grivvet::app {
 
 struct DesktopAuthEnvironment {
-  UrlOpener* opener = nullptr;  // none: the system browser
+  UrlOpener* opener = nullptr;   // none: the system browser
   WallTimers* timers = nullptr;  // none: WallTimers::system()
   // How long the browser has to come back; then the sign-in ends as cancelled.
   std::chrono::milliseconds limit = std::chrono::minutes(5);
@@ -33,7 +33,8 @@ class DesktopAuthHelper {
 
   // The callback's query parameters, or nothing when the sign-in failed, timed out or the browser
   // could not be opened. Never throws.
-  static QCoro::Task<std::optional<Params>> signInWithGoogle(QString baseUrl, DesktopAuthEnvironment env = {});
+  static QCoro::Task<std::optional<Params>> signInWithGoogle(QString baseUrl,
+                                                             DesktopAuthEnvironment env = {});
 
   // The base address without one trailing "/", its first ":8080" made ":8082".
   static QString serverAddressFor(const QString& baseUrl);

@@ -1,11 +1,11 @@
 #include "core/services/error_reporter.h"
 
-#include "protocol/analytics_event.h"
-#include "protocol/client.h"
-#include "services/device_info.h"
 #include "core/services/report_identifiers.h"
 #include "core/utils/device_info.h"
 #include "core/utils/logging.h"
+#include "protocol/analytics_event.h"
+#include "protocol/client.h"
+#include "services/device_info.h"
 
 #include <cstdio>
 
@@ -40,9 +40,12 @@ CrashState& crashes() {
 }
 
 // The first n UTF-16 code units.
-QString cut(const QString& s, qsizetype n) { return s.size() > n ? s.left(n) : s; }
+QString cut(const QString& s, qsizetype n) {
+  return s.size() > n ? s.left(n) : s;
+}
 
-QCoro::Task<void> sendDetached(std::shared_ptr<protocol::Client> client, protocol::AnalyticsEvent event) {
+QCoro::Task<void> sendDetached(std::shared_ptr<protocol::Client> client,
+                               protocol::AnalyticsEvent event) {
   try {
     auto awaited35 = client->analytics.logEvent(std::move(event));
     co_await std::move(awaited35);
@@ -52,9 +55,12 @@ QCoro::Task<void> sendDetached(std::shared_ptr<protocol::Client> client, protoco
 
 const char* sourceName(ErrorSource s) {
   switch (s) {
-    case ErrorSource::asyncZone: return "asyncZone";
-    case ErrorSource::platformDispatcher: return "platformDispatcher";
-    case ErrorSource::uiToolkit: return "uiToolkit";
+    case ErrorSource::asyncZone:
+      return "asyncZone";
+    case ErrorSource::platformDispatcher:
+      return "platformDispatcher";
+    case ErrorSource::uiToolkit:
+      return "uiToolkit";
   }
   return "asyncZone";
 }
@@ -70,15 +76,16 @@ void addReportStamp(Json& payload) {
   payload["platform"] = platformWord().toStdString();
   payload["device"] = DeviceInfo::toMap();
   if (ReportIdentifiers::deviceId && !ReportIdentifiers::deviceId->isEmpty())
-    payload["deviceId"] = ReportIdentifiers::hashDeviceId(*ReportIdentifiers::deviceId).toStdString();
+    payload["deviceId"] =
+        ReportIdentifiers::hashDeviceId(*ReportIdentifiers::deviceId).toStdString();
   if (ReportIdentifiers::accountId && !ReportIdentifiers::accountId->isEmpty())
     payload["accountId"] = ReportIdentifiers::accountId->toStdString();
   if (ReportIdentifiers::userInfoId) payload["userInfoId"] = *ReportIdentifiers::userInfoId;
 }
 
 void sendAnalyticsEvent(const std::shared_ptr<protocol::Client>& client, const QString& eventType,
-                        std::optional<std::int64_t> userInfoId, std::optional<std::int64_t> fighterId,
-                        const Json& data) {
+                        std::optional<std::int64_t> userInfoId,
+                        std::optional<std::int64_t> fighterId, const Json& data) {
   if (!client) return;
   try {
     protocol::AnalyticsEvent event;
@@ -86,7 +93,8 @@ void sendAnalyticsEvent(const std::shared_ptr<protocol::Client>& client, const Q
     event.userInfoId = userInfoId;
     event.fighterId = fighterId;
     event.data = data.dump();
-    event.timestamp = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    event.timestamp =
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     sendDetached(client, std::move(event));
   } catch (...) {
   }
@@ -98,8 +106,12 @@ std::chrono::system_clock::time_point ErrorReporter::now() {
   return errors().clock ? errors().clock() : std::chrono::system_clock::now();
 }
 
-void ErrorReporter::setClock(Clock clock) { errors().clock = std::move(clock); }
-void ErrorReporter::setClient(std::shared_ptr<protocol::Client> client) { errors().client = std::move(client); }
+void ErrorReporter::setClock(Clock clock) {
+  errors().clock = std::move(clock);
+}
+void ErrorReporter::setClient(std::shared_ptr<protocol::Client> client) {
+  errors().client = std::move(client);
+}
 
 void ErrorReporter::resetForTests() {
   errors().lastReportAt.clear();
@@ -133,8 +145,8 @@ void ErrorReporter::reportHandledError(const QString& error, const QString& cont
     if (const auto it = last.find(key); it != last.end() && at - it->second < kThrottle) return;
     last[key] = at;
     const Json payload = buildHandledErrorData(error, context, extra, includeActionLog);
-    sendAnalyticsEvent(errors().client, QStringLiteral("client_error"), ReportIdentifiers::userInfoId, std::nullopt,
-                       payload);
+    sendAnalyticsEvent(errors().client, QStringLiteral("client_error"),
+                       ReportIdentifiers::userInfoId, std::nullopt, payload);
   } catch (...) {
   }
 }
@@ -152,18 +164,23 @@ void ErrorReporter::recordAction(const QString& action, const Json& details) {
   }
 }
 
-std::vector<Json> ErrorReporter::actionLog() { return {errors().actions.begin(), errors().actions.end()}; }
+std::vector<Json> ErrorReporter::actionLog() {
+  return {errors().actions.begin(), errors().actions.end()};
+}
 
 // --- CrashReporter
 
-void CrashReporter::setClient(std::shared_ptr<protocol::Client> client) { crashes().client = std::move(client); }
+void CrashReporter::setClient(std::shared_ptr<protocol::Client> client) {
+  crashes().client = std::move(client);
+}
 
 void CrashReporter::resetForTests() {
   crashes().lastReportAt.clear();
   crashes().client.reset();
 }
 
-Json CrashReporter::buildCrashReportData(const std::exception_ptr& error, const QString& stack, ErrorSource source) {
+Json CrashReporter::buildCrashReportData(const std::exception_ptr& error, const QString& stack,
+                                         ErrorSource source) {
   const ErrorInfo info = describeError(error);
   Json payload = Json::object();
   payload["error"] = cut(info.text, 500).toStdString();
@@ -174,14 +191,16 @@ Json CrashReporter::buildCrashReportData(const std::exception_ptr& error, const 
   return payload;
 }
 
-void CrashReporter::reportError(const std::exception_ptr& error, const QString& stack, ErrorSource source) {
+void CrashReporter::reportError(const std::exception_ptr& error, const QString& stack,
+                                ErrorSource source) {
   try {
     const ErrorInfo info = describeError(error);
     const QString key = info.type + "|" + cut(info.text, 120);
     const auto at = ErrorReporter::now();
     auto& last = crashes().lastReportAt;
     if (const auto it = last.find(key);
-        it != last.end() && std::chrono::duration_cast<std::chrono::seconds>(at - it->second) < kThrottle)
+        it != last.end() &&
+        std::chrono::duration_cast<std::chrono::seconds>(at - it->second) < kThrottle)
       return;
     last[key] = at;
     const QByteArray line = ("--- CRASH REPORTED: " + info.text + " ---").toUtf8();
@@ -189,8 +208,9 @@ void CrashReporter::reportError(const std::exception_ptr& error, const QString& 
     if (!stack.isEmpty()) std::printf("%s\n", stack.toUtf8().constData());
     std::fflush(stdout);
     if (crashes().client)
-      sendAnalyticsEvent(crashes().client, QStringLiteral("client_crash"), ReportIdentifiers::userInfoId,
-                         std::nullopt, buildCrashReportData(error, stack, source));
+      sendAnalyticsEvent(crashes().client, QStringLiteral("client_crash"),
+                         ReportIdentifiers::userInfoId, std::nullopt,
+                         buildCrashReportData(error, stack, source));
   } catch (...) {
   }
 }

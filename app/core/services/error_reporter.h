@@ -35,7 +35,8 @@ class ErrorReporter {
   static void reportHandledError(const QString& error, const QString& context,
                                  const std::optional<nlohmann::ordered_json>& extra = std::nullopt,
                                  bool includeActionLog = false);
-  static void recordAction(const QString& action, const nlohmann::ordered_json& details = nlohmann::ordered_json::object());
+  static void recordAction(const QString& action, const nlohmann::ordered_json& details =
+                                                      nlohmann::ordered_json::object());
   static std::vector<nlohmann::ordered_json> actionLog();
 
   static void setClient(std::shared_ptr<protocol::Client> client);
@@ -44,9 +45,9 @@ class ErrorReporter {
   // Forgets throttle times, the action log and the client (tests).
   static void resetForTests();
   // The payload as reportHandledError builds it (tests compare it).
-  static nlohmann::ordered_json buildHandledErrorData(const QString& error, const QString& context,
-                                                      const std::optional<nlohmann::ordered_json>& extra,
-                                                      bool includeActionLog);
+  static nlohmann::ordered_json buildHandledErrorData(
+      const QString& error, const QString& context,
+      const std::optional<nlohmann::ordered_json>& extra, bool includeActionLog);
 };
 
 enum class ErrorSource { asyncZone, platformDispatcher, uiToolkit };
@@ -55,16 +56,16 @@ class CrashReporter {
  public:
   static void reportError(const std::exception_ptr& error, const QString& stack = {},
                           ErrorSource source = ErrorSource::asyncZone);
-  static nlohmann::ordered_json buildCrashReportData(const std::exception_ptr& error, const QString& stack,
-                                                     ErrorSource source);
+  static nlohmann::ordered_json buildCrashReportData(const std::exception_ptr& error,
+                                                     const QString& stack, ErrorSource source);
   static void setClient(std::shared_ptr<protocol::Client> client);
   static void resetForTests();
 };
 
 // Sends an analytics event without waiting; any failure is ignored.
 void sendAnalyticsEvent(const std::shared_ptr<protocol::Client>& client, const QString& eventType,
-                        std::optional<std::int64_t> userInfoId, std::optional<std::int64_t> fighterId,
-                        const nlohmann::ordered_json& data);
+                        std::optional<std::int64_t> userInfoId,
+                        std::optional<std::int64_t> fighterId, const nlohmann::ordered_json& data);
 
 // ISO-8601 UTC with milliseconds, microseconds only when not zero, and "Z".
 std::string isoUtc(std::chrono::system_clock::time_point t);

@@ -1,15 +1,15 @@
 #include "core/services/ftue_tracker.h"
 
-#include "protocol/account.h"
-#include "protocol/fighter.h"
 #include "core/services/api_service.h"
-#include "services/device_info.h"
 #include "core/services/error_reporter.h"
-#include "services/preferences.h"
 #include "core/services/report_identifiers.h"
-#include "services/secure_storage.h"
 #include "core/utils/device_info.h"
 #include "core/utils/logging.h"
+#include "protocol/account.h"
+#include "protocol/fighter.h"
+#include "services/device_info.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
 
 #include <set>
 
@@ -29,21 +29,27 @@ FtueState& ftue() {
   return s;
 }
 
-void ftueLog(const QString& line) { Debug::log(line, QStringLiteral("FtueTracker")); }
+void ftueLog(const QString& line) {
+  Debug::log(line, QStringLiteral("FtueTracker"));
+}
 
 QCoro::Task<void> mark(std::shared_ptr<PreferenceStore> prefs, bool isNew) {
   if (prefs->containsKey(QString::fromLatin1(FtueTracker::kIsNewUserKey))) co_return;
   prefs->setBool(QString::fromLatin1(FtueTracker::kIsNewUserKey), isNew);
   ftue().isNewUser = isNew;
-  ftueLog(isNew ? QStringLiteral("FTUE: Marked as new user") : QStringLiteral("FTUE: Marked as returning user"));
+  ftueLog(isNew ? QStringLiteral("FTUE: Marked as new user")
+                : QStringLiteral("FTUE: Marked as returning user"));
 }
 
 // Steps 1, 2 and 4 of a funnel step: true when the step is to be sent now (and is then recorded).
 bool claimStep(PreferenceStore& prefs, const QString& step) {
-  if (!ftue().isNewUser) ftue().isNewUser = prefs.getBool(QString::fromLatin1(FtueTracker::kIsNewUserKey)).value_or(false);
+  if (!ftue().isNewUser)
+    ftue().isNewUser =
+        prefs.getBool(QString::fromLatin1(FtueTracker::kIsNewUserKey)).value_or(false);
   if (!*ftue().isNewUser) return false;
   if (!ftue().completed)
-    ftue().completed = prefs.getStringList(QString::fromLatin1(FtueTracker::kCompletedStepsKey)).value_or(QStringList{});
+    ftue().completed = prefs.getStringList(QString::fromLatin1(FtueTracker::kCompletedStepsKey))
+                           .value_or(QStringList{});
   if (ftue().completed->contains(step)) return false;
   ftue().completed->append(step);
   prefs.setStringList(QString::fromLatin1(FtueTracker::kCompletedStepsKey), *ftue().completed);
@@ -66,14 +72,15 @@ Json FtueTracker::buildPayload(const QString& step, const std::optional<QString>
   Json data = Json::object();
   data["step"] = step.toStdString();
   if (accountId && !accountId->isEmpty()) data["accountId"] = accountId->toStdString();
-  if (deviceId && !deviceId->isEmpty()) data["deviceId"] = ReportIdentifiers::hashDeviceId(*deviceId).toStdString();
+  if (deviceId && !deviceId->isEmpty())
+    data["deviceId"] = ReportIdentifiers::hashDeviceId(*deviceId).toStdString();
   data["platform"] = platformWord().toStdString();
   data["device"] = DeviceInfo::toMap();
   return data;
 }
 
-QCoro::Task<void> FtueTracker::logStep(std::shared_ptr<ApiService> api, std::shared_ptr<PreferenceStore> prefs,
-                                       QString step) {
+QCoro::Task<void> FtueTracker::logStep(std::shared_ptr<ApiService> api,
+                                       std::shared_ptr<PreferenceStore> prefs, QString step) {
   try {
     if (!claimStep(*prefs, step)) co_return;
     std::optional<std::int64_t> fighterId;
@@ -92,7 +99,8 @@ QCoro::Task<void> FtueTracker::logStep(std::shared_ptr<ApiService> api, std::sha
     const auto client = api->client();
     auto awaited34 = api->readDeviceId();
     const auto deviceId = co_await std::move(awaited34);
-    sendAnalyticsEvent(client, QStringLiteral("ftue"), userInfoId, fighterId, buildPayload(step, accountId, deviceId));
+    sendAnalyticsEvent(client, QStringLiteral("ftue"), userInfoId, fighterId,
+                       buildPayload(step, accountId, deviceId));
     ftueLog("FTUE: " + step);
   } catch (const std::exception& e) {
     ftueLog("FTUE tracking error (" + step + "): " + QString::fromUtf8(e.what()));
@@ -118,7 +126,8 @@ QCoro::Task<void> FtueTracker::logStepWithClient(std::shared_ptr<protocol::Clien
   }
 }
 
-void FtueTracker::resetForTests() { ftue() = FtueState{}; }
-
+void FtueTracker::resetForTests() {
+  ftue() = FtueState{};
+}
 
 }  // namespace grivvet::app

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -32,14 +32,16 @@ class FtueTracker {
   static QCoro::Task<void> markAsNewUser(std::shared_ptr<PreferenceStore> prefs);
   static QCoro::Task<void> markAsReturningUser(std::shared_ptr<PreferenceStore> prefs);
   // The account, client and device id come from the service.
-  static QCoro::Task<void> logStep(std::shared_ptr<ApiService> api, std::shared_ptr<PreferenceStore> prefs,
-                                   QString step);
+  static QCoro::Task<void> logStep(std::shared_ptr<ApiService> api,
+                                   std::shared_ptr<PreferenceStore> prefs, QString step);
   static QCoro::Task<void> logStepWithClient(std::shared_ptr<protocol::Client> client,
                                              std::shared_ptr<SecretStore> secrets,
                                              std::shared_ptr<PreferenceStore> prefs,
-                                             std::optional<QString> accountId, std::optional<std::int64_t> userInfoId);
+                                             std::optional<QString> accountId,
+                                             std::optional<std::int64_t> userInfoId);
   // "step", "accountId" (when known), "deviceId" (hashed, when stored), "platform", "device".
-  static nlohmann::ordered_json buildPayload(const QString& step, const std::optional<QString>& accountId,
+  static nlohmann::ordered_json buildPayload(const QString& step,
+                                             const std::optional<QString>& accountId,
                                              const std::optional<QString>& deviceId);
   static void resetForTests();
 };

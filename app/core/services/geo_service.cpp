@@ -1,7 +1,7 @@
 #include "core/services/geo_service.h"
 
-#include "services/http_get.h"
 #include "core/utils/logging.h"
+#include "services/http_get.h"
 
 #include <chrono>
 
@@ -16,8 +16,12 @@ std::optional<QString>& detected() {
 
 }  // namespace
 
-std::optional<QString> GeoService::detectedCountryCode() { return detected(); }
-void GeoService::forgetForTests() { detected().reset(); }
+std::optional<QString> GeoService::detectedCountryCode() {
+  return detected();
+}
+void GeoService::forgetForTests() {
+  detected().reset();
+}
 
 QCoro::Task<std::optional<QString>> GeoService::detectCountryCode(HttpClient& http, QUrl endpoint) {
   if (detected()) {
@@ -34,7 +38,8 @@ QCoro::Task<std::optional<QString>> GeoService::detectCountryCode(HttpClient& ht
     Debug::log("Detected country: " + code, QStringLiteral("GeoService"));
     co_return code;
   } catch (const std::exception& e) {
-    Debug::log(QStringLiteral("Geo detection failed: ") + QString::fromUtf8(e.what()), QStringLiteral("GeoService"));
+    Debug::log(QStringLiteral("Geo detection failed: ") + QString::fromUtf8(e.what()),
+               QStringLiteral("GeoService"));
   }
   co_return std::nullopt;
 }

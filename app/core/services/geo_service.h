@@ -2,9 +2,9 @@
 // GeoService: the player's two-letter country code from the geolocation endpoint, asked once per
 // process after a valid answer.
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QUrl>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

@@ -1,11 +1,11 @@
 #include "core/services/replay_service.h"
 
 #include "core/config/app_config.h"
+#include "core/services/api_service.h"
+#include "core/utils/logging.h"
 #include "logic/sim_version.h"
 #include "protocol/match_record.h"
-#include "core/services/api_service.h"
 #include "simulation/battle_simulator.h"
-#include "core/utils/logging.h"
 #include "utils/replay_share_code.h"
 
 #include <nlohmann/json.hpp>
@@ -14,7 +14,9 @@ namespace grivvet::app {
 
 namespace {
 const QString kTag = QStringLiteral("ReplayService");
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 }  // namespace
 
 bool ReplayService::requiresUpdate(const protocol::MatchRecord& record) {
@@ -45,40 +47,46 @@ std::optional<ReplayData> ReplayService::fromMatchRecord(const protocol::MatchRe
     outcome.scoreDelta = 0;
     outcome.league = record.league.value_or("Rookie");
     outcome.isTimeout = false;
-    Debug::log("ReplayService: Reconstructed battle (" + q(player.name) + " vs " + q(opponent.name) +
-                   ", seed=" + QString::number(record.seed) + ", " + QString::number(result.logs.size()) +
-                   " turns, winner=" + q(result.winnerId) + ")",
+    Debug::log("ReplayService: Reconstructed battle (" + q(player.name) + " vs " +
+                   q(opponent.name) + ", seed=" + QString::number(record.seed) + ", " +
+                   QString::number(result.logs.size()) + " turns, winner=" + q(result.winnerId) +
+                   ")",
                kTag);
-    return ReplayData{std::move(player), std::move(opponent), record.seed, std::move(result), std::move(outcome)};
+    return ReplayData{std::move(player), std::move(opponent), record.seed, std::move(result),
+                      std::move(outcome)};
   } catch (const std::exception& e) {
-    Debug::error("ReplayService: Failed to reconstruct battle: " + QString::fromUtf8(e.what()), describeError(e));
+    Debug::error("ReplayService: Failed to reconstruct battle: " + QString::fromUtf8(e.what()),
+                 describeError(e));
   }
   return std::nullopt;
 }
 
-QCoro::Task<std::optional<ReplayData>> ReplayService::fetchAndReconstruct(std::shared_ptr<ApiService> api,
-                                                                          std::int64_t battleRecordId,
-                                                                          std::string fighterUuid) {
+QCoro::Task<std::optional<ReplayData>> ReplayService::fetchAndReconstruct(
+    std::shared_ptr<ApiService> api, std::int64_t battleRecordId, std::string fighterUuid) {
   try {
     auto awaited31 = api->getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
     const auto record = co_await std::move(awaited31);
     if (!record) {
-      Debug::log("ReplayService: No record found for battleRecordId=" + QString::number(battleRecordId), kTag);
+      Debug::log(
+          "ReplayService: No record found for battleRecordId=" + QString::number(battleRecordId),
+          kTag);
       co_return std::nullopt;
     }
     co_return fromMatchRecord(*record);
   } catch (const std::exception& e) {
-    Debug::error("ReplayService: Failed to fetch match record: " + QString::fromUtf8(e.what()), describeError(e));
+    Debug::error("ReplayService: Failed to fetch match record: " + QString::fromUtf8(e.what()),
+                 describeError(e));
   }
   co_return std::nullopt;
 }
 
-QString ReplayService::buildShareUrl(const AppConfig& config, std::int64_t battleRecordId, std::int64_t seed) {
+QString ReplayService::buildShareUrl(const AppConfig& config, std::int64_t battleRecordId,
+                                     std::int64_t seed) {
   return config.buildReplayUrl(q(ReplayShareCode::encode(battleRecordId, seed)));
 }
 
-QCoro::Task<std::optional<BattleOutcome>> BattleService::computeBattle(const Fighter& fighter,
-                                                                       std::shared_ptr<ApiService> api) {
+QCoro::Task<std::optional<BattleOutcome>> BattleService::computeBattle(
+    const Fighter& fighter, std::shared_ptr<ApiService> api) {
   auto awaited32 = api->startBattle(fighter, std::nullopt, std::nullopt);
   const auto start = co_await std::move(awaited32);
   if (!start) co_return std::nullopt;

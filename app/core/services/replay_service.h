@@ -7,8 +7,8 @@
 #include "simulation/battle_result.h"
 #include "simulation/fighter.h"
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -39,13 +39,15 @@ class ReplayService {
                                                                     std::int64_t battleRecordId,
                                                                     std::string fighterUuid);
   static bool requiresUpdate(const protocol::MatchRecord& record);
-  static QString buildShareUrl(const AppConfig& config, std::int64_t battleRecordId, std::int64_t seed);
+  static QString buildShareUrl(const AppConfig& config, std::int64_t battleRecordId,
+                               std::int64_t seed);
 };
 
 class BattleService {
  public:
   // The outcome of a fresh battle against no chosen opponent; none when the start timed out.
-  static QCoro::Task<std::optional<BattleOutcome>> computeBattle(const Fighter& fighter, std::shared_ptr<ApiService> api);
+  static QCoro::Task<std::optional<BattleOutcome>> computeBattle(const Fighter& fighter,
+                                                                 std::shared_ptr<ApiService> api);
 };
 
 }  // namespace grivvet::app

@@ -14,7 +14,8 @@ namespace grivvet::app {
 
 class SecretStoreBridge final : public protocol::SecretStore {
  public:
-  explicit SecretStoreBridge(std::shared_ptr<grivvet::SecretStore> store) : store_(std::move(store)) {}
+  explicit SecretStoreBridge(std::shared_ptr<grivvet::SecretStore> store)
+      : store_(std::move(store)) {}
   QCoro::Task<std::optional<QString>> read(QString name) override;
   // A refused write or removal is an error: a session that cannot be kept must not look kept.
   QCoro::Task<void> write(QString name, QString value) override;

@@ -1,12 +1,12 @@
 #include "core/services/session_tracker.h"
 
 #include "core/services/api_service.h"
-#include "services/device_info.h"
 #include "core/services/error_reporter.h"
 #include "core/services/report_identifiers.h"
-#include "services/secure_storage.h"
 #include "core/utils/device_info.h"
 #include "core/utils/logging.h"
+#include "services/device_info.h"
+#include "services/secure_storage.h"
 
 namespace grivvet::app {
 
@@ -22,7 +22,8 @@ bool& sessionStartBuilt() {
 }  // namespace
 
 QCoro::Task<std::optional<SessionTracker::Event>> SessionTracker::buildSessionStartEvent(
-    std::shared_ptr<SecretStore> secrets, std::optional<QString> accountId, std::optional<std::int64_t> userInfoId) {
+    std::shared_ptr<SecretStore> secrets, std::optional<QString> accountId,
+    std::optional<std::int64_t> userInfoId) {
   if (sessionStartBuilt()) co_return std::nullopt;
   sessionStartBuilt() = true;
   std::optional<QString> deviceId;
@@ -36,7 +37,8 @@ QCoro::Task<std::optional<SessionTracker::Event>> SessionTracker::buildSessionSt
   Json data = Json::object();
   data["platform"] = platformWord().toStdString();
   data["version"] = kClientVersion;
-  if (deviceId && !deviceId->isEmpty()) data["deviceId"] = ReportIdentifiers::hashDeviceId(*deviceId).toStdString();
+  if (deviceId && !deviceId->isEmpty())
+    data["deviceId"] = ReportIdentifiers::hashDeviceId(*deviceId).toStdString();
   if (accountId && !accountId->isEmpty()) data["accountId"] = accountId->toStdString();
   data["device"] = DeviceInfo::toMap();
   co_return Event{userInfoId, std::move(data)};
@@ -50,7 +52,8 @@ QCoro::Task<void> SessionTracker::logSessionStart(std::shared_ptr<protocol::Clie
     auto build = buildSessionStartEvent(std::move(secrets), std::move(accountId), userInfoId);
     const auto event = co_await std::move(build);
     if (!event) co_return;
-    sendAnalyticsEvent(client, QStringLiteral("session_start"), event->userInfoId, std::nullopt, event->data);
+    sendAnalyticsEvent(client, QStringLiteral("session_start"), event->userInfoId, std::nullopt,
+                       event->data);
     Debug::log(QStringLiteral("session_start logged"), QStringLiteral("SessionTracker"));
   } catch (const std::exception& e) {
     Debug::log(QStringLiteral("session_start logging failed: ") + QString::fromUtf8(e.what()),
@@ -58,6 +61,8 @@ QCoro::Task<void> SessionTracker::logSessionStart(std::shared_ptr<protocol::Clie
   }
 }
 
-void SessionTracker::resetForTests() { sessionStartBuilt() = false; }
+void SessionTracker::resetForTests() {
+  sessionStartBuilt() = false;
+}
 
 }  // namespace grivvet::app

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -27,11 +27,12 @@ class SessionTracker {
     nlohmann::ordered_json data;
   };
   // The event the first time in the process; none afterwards.
-  static QCoro::Task<std::optional<Event>> buildSessionStartEvent(std::shared_ptr<SecretStore> secrets,
-                                                                  std::optional<QString> accountId,
-                                                                  std::optional<std::int64_t> userInfoId);
+  static QCoro::Task<std::optional<Event>> buildSessionStartEvent(
+      std::shared_ptr<SecretStore> secrets, std::optional<QString> accountId,
+      std::optional<std::int64_t> userInfoId);
   static QCoro::Task<void> logSessionStart(std::shared_ptr<protocol::Client> client,
-                                           std::shared_ptr<SecretStore> secrets, std::optional<QString> accountId,
+                                           std::shared_ptr<SecretStore> secrets,
+                                           std::optional<QString> accountId,
                                            std::optional<std::int64_t> userInfoId);
   static void resetForTests();
 };

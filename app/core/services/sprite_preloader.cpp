@@ -1,10 +1,10 @@
 #include "core/services/sprite_preloader.h"
 
+#include "core/services/asset_delivery_service.h"
+#include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "engine/image_cache.h"
 #include "models/species.h"
-#include "core/services/asset_delivery_service.h"
-#include "core/utils/logging.h"
 
 #include <vector>
 
@@ -15,23 +15,30 @@ void SpritePreloadNotifier::replace(SpritePreloadProgress next) {
   notifyListeners();
 }
 
-void SpritePreloadNotifier::setTotal(int total) { replace({0, total, total == 0}); }
+void SpritePreloadNotifier::setTotal(int total) {
+  replace({0, total, total == 0});
+}
 
 void SpritePreloadNotifier::increment() {
   const int loaded = state_.loaded + 1;
   replace({loaded, state_.total, loaded >= state_.total});
 }
 
-void SpritePreloadNotifier::markDone() { replace({state_.total, state_.total, true}); }
+void SpritePreloadNotifier::markDone() {
+  replace({state_.total, state_.total, true});
+}
 
-const state::NotifierProvider<SpritePreloadNotifier> spritePreloadProvider(
-    [](state::Ref&) { return std::make_shared<SpritePreloadNotifier>(); });
+const state::NotifierProvider<SpritePreloadNotifier> spritePreloadProvider([](state::Ref&) {
+  return std::make_shared<SpritePreloadNotifier>();
+});
 
 QStringList SpritePreloader::paths() {
   QStringList out;
   for (Species s : allSpecies())
-    out << QStringLiteral("characters/%1/idle.png").arg(QString::fromStdString(std::string(nameOf(s))));
-  out << QStringLiteral("backgrounds/forest/bg_far.png") << QStringLiteral("backgrounds/forest/bg_near.png")
+    out << QStringLiteral("characters/%1/idle.png")
+               .arg(QString::fromStdString(std::string(nameOf(s))));
+  out << QStringLiteral("backgrounds/forest/bg_far.png")
+      << QStringLiteral("backgrounds/forest/bg_near.png")
       << QStringLiteral("backgrounds/forest/fg.png");
   return out;
 }
@@ -50,7 +57,8 @@ QCoro::Task<void> preloadOne(QString path, SpritePreloadNotifier* progress, Imag
       }
     }
   } catch (const std::exception& e) {
-    Debug::error("Preload failed for " + path + ": " + QString::fromUtf8(e.what()), describeError(e));
+    Debug::error("Preload failed for " + path + ": " + QString::fromUtf8(e.what()),
+                 describeError(e));
   } catch (...) {
     Debug::error("Preload failed for " + path + ": unknown error");
   }
@@ -66,7 +74,8 @@ QCoro::Task<void> SpritePreloader::preloadAll(SpritePreloadNotifier& progress, I
   AssetDeliveryService* source = delivery ? delivery : &AssetDeliveryService::instance();
   const QStringList list = paths();
   progress.setTotal(int(list.size()));
-  Debug::log(QStringLiteral("Preloading %1 sprite assets...").arg(list.size()), QStringLiteral("SpritePreloader"));
+  Debug::log(QStringLiteral("Preloading %1 sprite assets...").arg(list.size()),
+             QStringLiteral("SpritePreloader"));
   Stopwatch watch;
   std::vector<QCoro::Task<void>> tasks;
   tasks.reserve(std::size_t(list.size()));

@@ -5,9 +5,9 @@
 
 #include "grivvet/state/providers.h"
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 namespace grivvet {
 class ImageCache;

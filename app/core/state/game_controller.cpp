@@ -1,10 +1,10 @@
 #include "core/state/game_controller.h"
 
-#include "logic/inventory_sort.h"
 #include "core/services/api_service.h"
 #include "core/services/error_reporter.h"
-#include "services/preferences.h"
 #include "core/utils/logging.h"
+#include "logic/inventory_sort.h"
+#include "services/preferences.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +19,12 @@ using Json = nlohmann::ordered_json;
 const QString kTag = QStringLiteral("GameController");
 constexpr std::int64_t kInventoryCapacity = 200;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-void log(const QString& line) { Debug::log(line, kTag); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+void log(const QString& line) {
+  Debug::log(line, kTag);
+}
 
 std::vector<Fighter> replaced(const std::vector<Fighter>& roster, const Fighter& fighter) {
   std::vector<Fighter> out;
@@ -29,12 +33,15 @@ std::vector<Fighter> replaced(const std::vector<Fighter>& roster, const Fighter&
   return out;
 }
 
-std::int64_t gearIndexOf(ItemSlot slot) { return static_cast<std::int64_t>(slot); }
+std::int64_t gearIndexOf(ItemSlot slot) {
+  return static_cast<std::int64_t>(slot);
+}
 
 // Lowers a counter of the controller when the scope ends, if the controller still exists.
 class PendingEdit {
  public:
-  PendingEdit(std::weak_ptr<GameController> owner, int& counter) : owner_(std::move(owner)), counter_(&counter) {
+  PendingEdit(std::weak_ptr<GameController> owner, int& counter)
+      : owner_(std::move(owner)), counter_(&counter) {
     ++*counter_;
   }
   PendingEdit(const PendingEdit&) = delete;
@@ -89,7 +96,8 @@ QCoro::Task<void> GameController::loadMyFighter() {
     const auto self = weak.lock();
     if (!self) co_return;
     const QStringList deleted =
-        preferences_->getStringList(QString::fromLatin1(kDeletedFighterIdsKey)).value_or(QStringList{});
+        preferences_->getStringList(QString::fromLatin1(kDeletedFighterIdsKey))
+            .value_or(QStringList{});
     std::vector<Fighter> kept;
     for (const auto& f : fighters)
       if (!deleted.contains(q(f.id))) kept.push_back(f);
@@ -108,9 +116,10 @@ QCoro::Task<void> GameController::loadMyFighter() {
     if (!active) active = &mostPlayedFighter(kept);
     const Fighter chosen = *active;
     const auto count = kept.size();
-    setState(state_.copyWith({.roster = std::move(kept), .activeFighter = chosen, .isFirstRun = false}));
-    log("Loaded " + QString::number(count) + " fighter(s) from account. Active: " + q(chosen.name) + " (" +
-        q(chosen.id) + ")");
+    setState(
+        state_.copyWith({.roster = std::move(kept), .activeFighter = chosen, .isFirstRun = false}));
+    log("Loaded " + QString::number(count) + " fighter(s) from account. Active: " + q(chosen.name) +
+        " (" + q(chosen.id) + ")");
   } catch (const std::exception& e) {
     Debug::error("LoadMyFighter failed: " + QString::fromUtf8(e.what()), describeError(e));
   }
@@ -140,8 +149,8 @@ QCoro::Task<void> GameController::deleteFighter(Fighter fighter) {
   } else {
     setState(state_.copyWith({.roster = std::move(roster)}));
   }
-  QStringList deleted =
-      preferences_->getStringList(QString::fromLatin1(kDeletedFighterIdsKey)).value_or(QStringList{});
+  QStringList deleted = preferences_->getStringList(QString::fromLatin1(kDeletedFighterIdsKey))
+                            .value_or(QStringList{});
   if (!deleted.contains(q(fighter.id))) {
     deleted.append(q(fighter.id));
     preferences_->setStringList(QString::fromLatin1(kDeletedFighterIdsKey), deleted);
@@ -150,7 +159,8 @@ QCoro::Task<void> GameController::deleteFighter(Fighter fighter) {
     auto awaited37 = api_()->deleteFighter(fighter.id);
     co_await std::move(awaited37);
   } catch (const std::exception& e) {
-    Debug::error("Server deleteFighter failed (non-fatal): " + QString::fromUtf8(e.what()), describeError(e));
+    Debug::error("Server deleteFighter failed (non-fatal): " + QString::fromUtf8(e.what()),
+                 describeError(e));
   }
 }
 
@@ -170,9 +180,10 @@ QCoro::Task<void> GameController::refreshActiveFighter() {
       if (!fresh) {
         log("refreshActiveFighter: server returned null for " + q(id));
       } else {
-        setState(state_.copyWith({.roster = replaced(state_.roster, *fresh), .activeFighter = *fresh}));
-        log("refreshActiveFighter: resynced " + q(fresh->name) + " (slots=" + QString::number(fresh->slots.size()) +
-            ")");
+        setState(
+            state_.copyWith({.roster = replaced(state_.roster, *fresh), .activeFighter = *fresh}));
+        log("refreshActiveFighter: resynced " + q(fresh->name) +
+            " (slots=" + QString::number(fresh->slots.size()) + ")");
       }
     }
   } catch (const std::exception& e) {
@@ -191,13 +202,15 @@ QCoro::Task<void> GameController::fetchOfflineBattleCounts() {
     try {
       auto awaited39 = api->getOfflineBattles(f.id);
       const auto summary = co_await std::move(awaited39);
-      if (summary && !summary->results.empty()) counts[f.id] = static_cast<std::int64_t>(summary->results.size());
+      if (summary && !summary->results.empty())
+        counts[f.id] = static_cast<std::int64_t>(summary->results.size());
     } catch (const std::exception& e) {
       log("Error fetching offline count for " + q(f.name) + ": " + QString::fromUtf8(e.what()));
     }
     if (weak.expired()) co_return;
   }
-  if (const auto self = weak.lock()) setState(state_.copyWith({.offlineBattleCounts = std::move(counts)}));
+  if (const auto self = weak.lock())
+    setState(state_.copyWith({.offlineBattleCounts = std::move(counts)}));
 }
 
 void GameController::setOfflineBattleCount(const std::string& fighterId) {
@@ -215,11 +228,16 @@ void GameController::setOpponent(std::optional<Fighter> opponent) {
 void GameController::setPendingRewardData(std::optional<RewardAnimationData> data) {
   setState(state_.copyWith({.pendingRewardData = std::move(data)}));
 }
-void GameController::completeFTUE() { setState(state_.copyWith({.isFirstRun = false})); }
-void GameController::clearErrorMessage() { setState(state_.copyWith({.clearErrorMessage = true})); }
+void GameController::completeFTUE() {
+  setState(state_.copyWith({.isFirstRun = false}));
+}
+void GameController::clearErrorMessage() {
+  setState(state_.copyWith({.clearErrorMessage = true}));
+}
 
 void GameController::applyBattleResults(const BattleOutcome& outcome, AppliedBattle options) {
-  if (!options.outcomeAlreadyApplied) giveRewards(outcome.playerId, outcome.xpReward, outcome.goldReward);
+  if (!options.outcomeAlreadyApplied)
+    giveRewards(outcome.playerId, outcome.xpReward, outcome.goldReward);
   if (options.selectedReward) {
     applySelectedRewardLocally(outcome.playerId, *options.selectedReward);
     if (options.rewardIndex) {
@@ -251,7 +269,9 @@ void GameController::giveRewards(const std::string& fighterId, std::int64_t xp, 
   }
   std::vector<Fighter> roster;
   for (const auto& f : state_.roster)
-    roster.push_back(f.id == fighterId ? f.copyWith({.gold = f.gold + gold, .level = newLevel, .xp = newXp}) : f);
+    roster.push_back(f.id == fighterId
+                         ? f.copyWith({.gold = f.gold + gold, .level = newLevel, .xp = newXp})
+                         : f);
   GameState next = state_;
   if (isActive(*it))
     for (const auto& f : roster)
@@ -263,7 +283,8 @@ void GameController::giveRewards(const std::string& fighterId, std::int64_t xp, 
   setState(std::move(next));
 }
 
-void GameController::applySelectedRewardLocally(const std::string& fighterId, const RewardOption& reward) {
+void GameController::applySelectedRewardLocally(const std::string& fighterId,
+                                                const RewardOption& reward) {
   const auto it = std::find_if(state_.roster.begin(), state_.roster.end(),
                                [&](const Fighter& f) { return f.id == fighterId; });
   if (it == state_.roster.end()) {
@@ -301,9 +322,8 @@ QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex) {
   co_await std::move(reload);
 }
 
-QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterName(std::string fighterId,
-                                                                                  std::string newName,
-                                                                                  std::int64_t cost) {
+QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterName(
+    std::string fighterId, std::string newName, std::int64_t cost) {
   log("GameController.updateFighterName: uuid=" + q(fighterId) + ", newName=" + q(newName));
   std::weak_ptr<GameController> weak = weak_from_this();
   // A rename is a server-decided edit: it waits its turn on the chain, and loadout edits wait
@@ -315,18 +335,21 @@ QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterNam
   const auto rejection = co_await std::move(awaited43);
   const auto self = weak.lock();
   if (!self) co_return rejection;
-  log(QStringLiteral("  -> rejection: ") + (rejection ? q(std::string(codeOf(*rejection))) : QStringLiteral("none")));
+  log(QStringLiteral("  -> rejection: ") +
+      (rejection ? q(std::string(codeOf(*rejection))) : QStringLiteral("none")));
   if (rejection) co_return rejection;
   try {
     std::vector<Fighter> roster;
     for (const auto& f : state_.roster)
-      roster.push_back(f.id == fighterId ? f.copyWith({.gold = f.gold - cost, .name = newName}) : f);
+      roster.push_back(f.id == fighterId ? f.copyWith({.gold = f.gold - cost, .name = newName})
+                                         : f);
     GameState next = state_;
     std::optional<Fighter> before;
     std::optional<Fighter> renamed;
     if (next.activeFighter && next.activeFighter->id == fighterId) {
       before = next.activeFighter;
-      renamed = next.activeFighter->copyWith({.gold = next.activeFighter->gold - cost, .name = newName});
+      renamed =
+          next.activeFighter->copyWith({.gold = next.activeFighter->gold - cost, .name = newName});
       next.activeFighter = renamed;
     }
     next.roster = std::move(roster);
@@ -338,7 +361,8 @@ QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterNam
       co_await std::move(awaited44);
     }
   } catch (const std::exception& e) {
-    Debug::error("Failed to update fighter name in state: " + QString::fromUtf8(e.what()), describeError(e));
+    Debug::error("Failed to update fighter name in state: " + QString::fromUtf8(e.what()),
+                 describeError(e));
   }
   co_return std::nullopt;
 }
@@ -361,7 +385,8 @@ std::int64_t GameController::findFreeInventoryIndex(const std::vector<EntrySlot>
   std::set<std::int64_t> taken;
   for (const auto& s : slots)
     if (s.slotType == SlotType::inventory) taken.insert(s.slotIndex);
-  if (preferred && *preferred >= 0 && *preferred < kInventoryCapacity && !taken.count(*preferred)) return *preferred;
+  if (preferred && *preferred >= 0 && *preferred < kInventoryCapacity && !taken.count(*preferred))
+    return *preferred;
   for (std::int64_t i = 0; i < kInventoryCapacity; ++i)
     if (!taken.count(i)) return i;
   return -1;
@@ -391,7 +416,8 @@ QCoro::Task<void> GameController::optimisticUpdate(Fighter edited) {
   co_await std::move(awaited45);
 }
 
-QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fighter> before, std::int64_t version) {
+QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fighter> before,
+                                             std::int64_t version) {
   std::weak_ptr<GameController> weak = weak_from_this();
   const std::string id = edited.id;
   FighterUpdate answer;
@@ -457,7 +483,8 @@ QCoro::Task<void> GameController::recover(std::string fighterId, std::optional<F
 }
 
 QCoro::Task<std::optional<std::string>> GameController::serverEdit(
-    std::string fighterId, bool combine, std::function<QCoro::Task<FighterUpdate>(ApiService&)> call) {
+    std::string fighterId, bool combine,
+    std::function<QCoro::Task<FighterUpdate>(ApiService&)> call) {
   const std::string failText = combine ? "Combine failed" : "Split failed";
   std::weak_ptr<GameController> weak = weak_from_this();
   PendingEdit pending(weak, serverEditsPending_);
@@ -481,7 +508,8 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   }
   std::string message = failText;
   if (failure)
-    Debug::error(QString::fromLatin1(combine ? "combineAbilities" : "uncombineAbility") + " exception: " + failure->text,
+    Debug::error(QString::fromLatin1(combine ? "combineAbilities" : "uncombineAbility") +
+                     " exception: " + failure->text,
                  failure);
   else if (answer.error)
     message = *answer.error;
@@ -491,22 +519,24 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   co_return message;
 }
 
-QCoro::Task<std::optional<std::string>> GameController::combineAbilities(Fighter fighter, std::int64_t baseSlotIndex,
-                                                                         SlotType baseSlotType,
-                                                                         std::int64_t targetSlotIndex) {
+QCoro::Task<std::optional<std::string>> GameController::combineAbilities(
+    Fighter fighter, std::int64_t baseSlotIndex, SlotType baseSlotType,
+    std::int64_t targetSlotIndex) {
   if (!isActive(fighter)) co_return std::string("No active fighter");
   Json details = Json::object();
   details["base"] = std::string(nameOf(baseSlotType)) + "_" + std::to_string(baseSlotIndex);
   details["target"] = "inventory_" + std::to_string(targetSlotIndex);
   ErrorReporter::recordAction(QStringLiteral("combineAbilities"), details);
   const std::string id = fighter.id;
-  auto edit = serverEdit(id, true, [id, baseSlotIndex, baseSlotType, targetSlotIndex](ApiService& api) {
-    return api.combineAbilities(id, baseSlotIndex, baseSlotType, targetSlotIndex);
-  });
+  auto edit =
+      serverEdit(id, true, [id, baseSlotIndex, baseSlotType, targetSlotIndex](ApiService& api) {
+        return api.combineAbilities(id, baseSlotIndex, baseSlotType, targetSlotIndex);
+      });
   co_return co_await std::move(edit);
 }
 
-QCoro::Task<std::optional<std::string>> GameController::uncombineAbility(Fighter fighter, std::int64_t slotIndex,
+QCoro::Task<std::optional<std::string>> GameController::uncombineAbility(Fighter fighter,
+                                                                         std::int64_t slotIndex,
                                                                          SlotType slotType) {
   if (!isActive(fighter)) co_return std::string("No active fighter");
   Json details = Json::object();
@@ -534,18 +564,22 @@ QCoro::Task<void> GameController::moveActionToLoop(Fighter fighter, ActionPtr ac
   std::vector<EntrySlot> slots = fighter.slots;
   std::optional<std::size_t> moving;
   for (std::size_t i = 0; i < slots.size() && !moving; ++i) {
-    if (fromInv && slots[i].slotType == SlotType::inventory && slots[i].slotIndex == *fromInv) moving = i;
-    if (!fromInv && fromLoop && slots[i].slotType == SlotType::loop && slots[i].slotIndex == *fromLoop) moving = i;
+    if (fromInv && slots[i].slotType == SlotType::inventory && slots[i].slotIndex == *fromInv)
+      moving = i;
+    if (!fromInv && fromLoop && slots[i].slotType == SlotType::loop &&
+        slots[i].slotIndex == *fromLoop)
+      moving = i;
   }
   if (!moving) co_return;
   std::vector<std::size_t> order;  // places in the list, in loop order
   for (std::size_t i = 0; i < slots.size(); ++i)
     if (i != *moving && slots[i].slotType == SlotType::loop) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return slots[a].slotIndex < slots[b].slotIndex; });
-  const std::size_t at =
-      toLoop && *toLoop >= 0 && static_cast<std::size_t>(*toLoop) <= order.size() ? static_cast<std::size_t>(*toLoop)
-                                                                                    : order.size();
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return slots[a].slotIndex < slots[b].slotIndex;
+  });
+  const std::size_t at = toLoop && *toLoop >= 0 && static_cast<std::size_t>(*toLoop) <= order.size()
+                             ? static_cast<std::size_t>(*toLoop)
+                             : order.size();
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), *moving);
   for (std::size_t pos = 0; pos < order.size(); ++pos)
     slots[order[pos]] = slots[order[pos]].copyWith(static_cast<std::int64_t>(pos), SlotType::loop);
@@ -575,12 +609,14 @@ QCoro::Task<void> GameController::removeActionFromLoop(Fighter fighter, ActionPt
   const auto removedAt = it - slots.begin();
   for (auto& s : slots)
     if (s.slotType == SlotType::loop && s.slotIndex > removedIndex) s = s.copyWith(s.slotIndex - 1);
-  slots[static_cast<std::size_t>(removedAt)] = slots[static_cast<std::size_t>(removedAt)].copyWith(cell, SlotType::inventory);
+  slots[static_cast<std::size_t>(removedAt)] =
+      slots[static_cast<std::size_t>(removedAt)].copyWith(cell, SlotType::inventory);
   auto awaited54 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
   co_await std::move(awaited54);
 }
 
-QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item, std::optional<std::int64_t> fromInv) {
+QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item,
+                                            std::optional<std::int64_t> fromInv) {
   if (!isActive(fighter) || !item) co_return;
   Json details = Json::object();
   details["item"] = item->id;
@@ -607,7 +643,8 @@ QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item, std::
   co_await std::move(awaited55);
 }
 
-QCoro::Task<void> GameController::unequipItem(Fighter fighter, ItemSlot slot, std::optional<std::int64_t> targetIndex) {
+QCoro::Task<void> GameController::unequipItem(Fighter fighter, ItemSlot slot,
+                                              std::optional<std::int64_t> targetIndex) {
   if (!isActive(fighter)) co_return;
   Json details = Json::object();
   details["slot"] = std::string(nameOf(slot));
@@ -626,7 +663,8 @@ QCoro::Task<void> GameController::unequipItem(Fighter fighter, ItemSlot slot, st
   co_await std::move(awaited56);
 }
 
-QCoro::Task<void> GameController::reorderInventory(Fighter fighter, std::int64_t from, std::int64_t to) {
+QCoro::Task<void> GameController::reorderInventory(Fighter fighter, std::int64_t from,
+                                                   std::int64_t to) {
   if (!isActive(fighter)) co_return;
   Json details = Json::object();
   details["from"] = from;
@@ -649,7 +687,8 @@ QCoro::Task<void> GameController::reorderInventory(Fighter fighter, std::int64_t
 QCoro::Task<void> GameController::sortInventory(Fighter fighter) {
   if (!isActive(fighter)) co_return;
   inventorySortAscending_ = !inventorySortAscending_;
-  auto awaited58 = optimisticUpdate(fighter.copyWith({.slots = sortInventorySlots(fighter.slots, inventorySortAscending_)}));
+  auto awaited58 = optimisticUpdate(
+      fighter.copyWith({.slots = sortInventorySlots(fighter.slots, inventorySortAscending_)}));
   co_await std::move(awaited58);
 }
 

@@ -10,9 +10,9 @@
 // Always owned by a shared_ptr (the provider's); a running operation that resumes after the
 // controller is gone stops without touching anything.
 
-#include "grivvet/ui/listenable.h"
 #include "core/state/game_state.h"
 #include "core/utils/serial_chain.h"
+#include "grivvet/ui/listenable.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -38,7 +38,8 @@ struct AppliedBattle {
   std::optional<RewardOption> selectedReward{};
 };
 
-class GameController : public ui::ChangeNotifier, public std::enable_shared_from_this<GameController> {
+class GameController : public ui::ChangeNotifier,
+                       public std::enable_shared_from_this<GameController> {
  public:
   static constexpr const char* kLastSelectedFighterKey = "last_selected_fighter_id";
   static constexpr const char* kDeletedFighterIdsKey = "deleted_fighter_ids";
@@ -74,20 +75,27 @@ class GameController : public ui::ChangeNotifier, public std::enable_shared_from
   QCoro::Task<void> applyReward(std::int64_t rewardIndex);
   // None when the rename went through; the server's rejection otherwise. Server errors of the
   // name call reach the caller.
-  QCoro::Task<std::optional<NameUpdateRejection>> updateFighterName(std::string fighterId, std::string newName,
+  QCoro::Task<std::optional<NameUpdateRejection>> updateFighterName(std::string fighterId,
+                                                                    std::string newName,
                                                                     std::int64_t cost);
 
   // --- loadout edits of the active fighter (anything else is ignored)
-  QCoro::Task<void> moveActionToLoop(Fighter fighter, ActionPtr action, std::optional<std::int64_t> fromLoop,
-                                     std::optional<std::int64_t> fromInv, std::optional<std::int64_t> toLoop);
-  QCoro::Task<void> removeActionFromLoop(Fighter fighter, ActionPtr action, std::optional<std::int64_t> toInv);
+  QCoro::Task<void> moveActionToLoop(Fighter fighter, ActionPtr action,
+                                     std::optional<std::int64_t> fromLoop,
+                                     std::optional<std::int64_t> fromInv,
+                                     std::optional<std::int64_t> toLoop);
+  QCoro::Task<void> removeActionFromLoop(Fighter fighter, ActionPtr action,
+                                         std::optional<std::int64_t> toInv);
   QCoro::Task<void> equipItem(Fighter fighter, ItemPtr item, std::optional<std::int64_t> fromInv);
-  QCoro::Task<void> unequipItem(Fighter fighter, ItemSlot slot, std::optional<std::int64_t> targetIndex);
+  QCoro::Task<void> unequipItem(Fighter fighter, ItemSlot slot,
+                                std::optional<std::int64_t> targetIndex);
   QCoro::Task<void> reorderInventory(Fighter fighter, std::int64_t from, std::int64_t to);
   QCoro::Task<void> sortInventory(Fighter fighter);
   // None on success, else the text shown to the player.
-  QCoro::Task<std::optional<std::string>> combineAbilities(Fighter fighter, std::int64_t baseSlotIndex,
-                                                           SlotType baseSlotType, std::int64_t targetSlotIndex);
+  QCoro::Task<std::optional<std::string>> combineAbilities(Fighter fighter,
+                                                           std::int64_t baseSlotIndex,
+                                                           SlotType baseSlotType,
+                                                           std::int64_t targetSlotIndex);
   QCoro::Task<std::optional<std::string>> uncombineAbility(Fighter fighter, std::int64_t slotIndex,
                                                            SlotType slotType);
 
@@ -109,8 +117,9 @@ class GameController : public ui::ChangeNotifier, public std::enable_shared_from
   // After a refused, failed or empty answer: drops the queued sends and installs the server's
   // fighter (the fighter before the edit if the server cannot be read).
   QCoro::Task<void> recover(std::string fighterId, std::optional<Fighter> before);
-  QCoro::Task<std::optional<std::string>> serverEdit(std::string fighterId, bool combine,
-                                                     std::function<QCoro::Task<FighterUpdate>(ApiService&)> call);
+  QCoro::Task<std::optional<std::string>> serverEdit(
+      std::string fighterId, bool combine,
+      std::function<QCoro::Task<FighterUpdate>(ApiService&)> call);
 
   ApiAccess api_;
   std::shared_ptr<PreferenceStore> preferences_;
@@ -118,9 +127,9 @@ class GameController : public ui::ChangeNotifier, public std::enable_shared_from
   bool inventorySortAscending_ = false;
   SerialChain updateChain_;
   std::int64_t updateVersion_ = 0;
-  std::int64_t dropEpoch_ = 0;   // raised when the queued sends turn stale
-  int serverEditsPending_ = 0;   // combines, splits and renames queued or in flight
-  bool rereading_ = false;       // a recovery is reading the fighter back
+  std::int64_t dropEpoch_ = 0;  // raised when the queued sends turn stale
+  int serverEditsPending_ = 0;  // combines, splits and renames queued or in flight
+  bool rereading_ = false;      // a recovery is reading the fighter back
 };
 
 class BattleSettingsNotifier : public ui::ChangeNotifier {

@@ -24,7 +24,8 @@ const state::NotifierProvider<GameController> gameProvider([](state::Ref& ref) {
                                           std::move(preferences));
 });
 
-const state::NotifierProvider<BattleSettingsNotifier> battleSettingsProvider(
-    [](state::Ref&) { return std::make_shared<BattleSettingsNotifier>(); });
+const state::NotifierProvider<BattleSettingsNotifier> battleSettingsProvider([](state::Ref&) {
+  return std::make_shared<BattleSettingsNotifier>();
+});
 
 }  // namespace grivvet::app

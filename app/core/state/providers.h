@@ -4,9 +4,9 @@
 // the environment uses the build's configuration, the per-user preference file and the 0600
 // credentials file.
 
-#include "grivvet/state/providers.h"
 #include "core/services/api_service.h"
 #include "core/state/game_controller.h"
+#include "grivvet/state/providers.h"
 
 #include <memory>
 

@@ -2,6 +2,7 @@
 // Test aids for asset delivery, audio and sign-in: the application object, running a task to its
 // end, PNG and WAV bytes made in memory, and a folder of asset files.
 
+#include <qcoro/qcorotask.h>
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-#include <qcoro/qcorotask.h>
 
 #include <cmath>
 #include <cstdint>

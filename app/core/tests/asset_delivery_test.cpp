@@ -3,12 +3,12 @@
 
 #include "app_services_test_support.h"
 #include "assets/asset_bundle.h"
-#include "engine/image_cache.h"
-#include "log/diagnostic_log.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/services/shared_result.h"
 #include "core/services/sprite_preloader.h"
+#include "engine/image_cache.h"
+#include "log/diagnostic_log.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ TEST(AssetDelivery, MissingPathTouchesTheBundleOnceAndIsRememberedForGood) {
   EXPECT_EQ(delivery.loadAssetBytes("assets/a.bin"), QByteArray("A"));
   EXPECT_EQ(files.reads["assets/a.bin"], 2);
   // A reader that throws counts as a miss, never as a failure of the caller.
-  AssetDeliveryService throwing([](const QString&) -> std::optional<QByteArray> { throw std::runtime_error("io"); });
+  AssetDeliveryService throwing(
+      [](const QString&) -> std::optional<QByteArray> { throw std::runtime_error("io"); });
   EXPECT_FALSE(throwing.loadAssetBytes("assets/x"));
   EXPECT_TRUE(throwing.isMissing("assets/x"));
 }
@@ -109,13 +110,16 @@ class AppAssetLoad : public ::testing::Test {
     AppAssetLoader::resetForTests();
     DiagnosticLog::instance().clear();
     const QString ui = "assets/images/ui/";
-    for (const char* name : {"character_card_frame_pixel", "button_stone", "button_generic", "panel_bg",
-                             "ability_frames_rarity", "combined_frame_rarity", "combine_fx_sheet", "stats_icons",
-                             "ui_icons"})
+    for (const char* name : {"character_card_frame_pixel", "button_stone", "button_generic",
+                             "panel_bg", "ability_frames_rarity", "combined_frame_rarity",
+                             "combine_fx_sheet", "stats_icons", "ui_icons"})
       files.files[ui + name + ".png"] = pngBytes(4, 4);
-    for (int i = 1; i <= 7; ++i) files.files[ui + QString("special_moves_0%1.png").arg(i)] = pngBytes(4, 4);
-    for (int i = 1; i <= 2; ++i) files.files[ui + QString("core_moves_0%1.png").arg(i)] = pngBytes(4, 4);
-    for (int i = 1; i <= 5; ++i) files.files[ui + QString("item_icons_0%1.png").arg(i)] = pngBytes(4, 4);
+    for (int i = 1; i <= 7; ++i)
+      files.files[ui + QString("special_moves_0%1.png").arg(i)] = pngBytes(4, 4);
+    for (int i = 1; i <= 2; ++i)
+      files.files[ui + QString("core_moves_0%1.png").arg(i)] = pngBytes(4, 4);
+    for (int i = 1; i <= 5; ++i)
+      files.files[ui + QString("item_icons_0%1.png").arg(i)] = pngBytes(4, 4);
     delivery = std::make_unique<AssetDeliveryService>(files.reader());
   }
   void TearDown() override { AppAssetLoader::resetForTests(); }
@@ -130,7 +134,9 @@ class AppAssetLoad : public ::testing::Test {
     };
     h.loadFont = [this]() -> QCoro::Task<std::shared_ptr<const void>> {
       ++fontLoads;
-      if (fontFails) throw std::runtime_error("Required asset unavailable: assets/images/ui/font_grid_fancy.png");
+      if (fontFails)
+        throw std::runtime_error(
+            "Required asset unavailable: assets/images/ui/font_grid_fancy.png");
       co_return std::make_shared<const int>(7);
     };
     return h;
@@ -149,7 +155,9 @@ TEST_F(AppAssetLoad, ConcurrentCallersShareOneLoadAndLaterCallsUseTheCache) {
   auto gate = SharedResult<bool>::make();
   AppAssetLoader::setHooks(hooks(gate));
   std::optional<AppAssets> first, second;
-  auto load = [](std::optional<AppAssets>* out) -> QCoro::Task<void> { *out = co_await AppAssetLoader::loadAssets(); };
+  auto load = [](std::optional<AppAssets>* out) -> QCoro::Task<void> {
+    *out = co_await AppAssetLoader::loadAssets();
+  };
   auto a = load(&first);
   auto b = load(&second);
   EXPECT_TRUE(AppAssetLoader::isLoading());
@@ -161,7 +169,8 @@ TEST_F(AppAssetLoad, ConcurrentCallersShareOneLoadAndLaterCallsUseTheCache) {
   EXPECT_EQ(files.reads["assets/images/ui/panel_bg.png"], 1);
 
   const auto& sheets = *AppAssetLoader::spriteSheets();
-  EXPECT_EQ(sheets.size(), 3 + 2 + 7 + 2 + 5);  // three frames sheets, two keyed sheets, the icon sheets
+  EXPECT_EQ(sheets.size(),
+            3 + 2 + 7 + 2 + 5);  // three frames sheets, two keyed sheets, the icon sheets
   EXPECT_TRUE(sheets.contains("stats_icons"));
   EXPECT_TRUE(sheets.contains("assets/images/ui/item_icons_05.png"));
   EXPECT_FALSE(sheets.contains("assets/images/ui/panel_bg.png"));  // decoded as a check only
@@ -184,7 +193,8 @@ TEST_F(AppAssetLoad, MissingSheetIsLoggedAndSkipped_FailedFontMeansTheNextCallLo
   EXPECT_FALSE(loaded.spriteSheets->contains("ui_icons"));
   EXPECT_FALSE(loaded.spriteSheets->contains("stats_icons"));
   EXPECT_TRUE(loaded.spriteSheets->contains("assets/images/ui/core_moves_02.png"));
-  EXPECT_TRUE(logged("Error loading ui_icons: Required asset unavailable: assets/images/ui/ui_icons.png"));
+  EXPECT_TRUE(
+      logged("Error loading ui_icons: Required asset unavailable: assets/images/ui/ui_icons.png"));
   EXPECT_TRUE(logged("Error loading stats_icons: "));
   EXPECT_TRUE(logged("Error loading fancy font in AppAssetLoader: Required asset unavailable"));
   EXPECT_FALSE(loaded.font);
@@ -198,7 +208,8 @@ TEST_F(AppAssetLoad, MissingSheetIsLoggedAndSkipped_FailedFontMeansTheNextCallLo
 TEST_F(AppAssetLoad, APartialLoadKeepsWhatLoadedAndRetriesOnlyWhatIsMissing) {
   const QString ui = "assets/images/ui/";
   const QByteArray goodFrame = files.files[ui + "character_card_frame_pixel.png"];
-  files.files[ui + "character_card_frame_pixel.png"] = "garbage";  // read again on a retry, unlike an absent file
+  files.files[ui + "character_card_frame_pixel.png"] =
+      "garbage";  // read again on a retry, unlike an absent file
   files.files[ui + "stats_icons.png"] = "garbage";
   AppAssetLoader::setHooks(hooks());
   const auto first = await(AppAssetLoader::loadAssets());
@@ -206,14 +217,16 @@ TEST_F(AppAssetLoad, APartialLoadKeepsWhatLoadedAndRetriesOnlyWhatIsMissing) {
   ASSERT_TRUE(first.font);
   EXPECT_EQ(first.spriteSheets->size(), 3 + 1 + 7 + 2 + 5);
 
-  // Still missing: the frame. The decoded sheets and the font are kept, the broken ones tried again.
+  // Still missing: the frame. The decoded sheets and the font are kept, the broken ones tried
+  // again.
   const auto second = await(AppAssetLoader::loadAssets());
   EXPECT_FALSE(second.frameImage);
   EXPECT_EQ(second.spriteSheets, first.spriteSheets);  // nothing new: the same map
   EXPECT_EQ(second.font, first.font);
   EXPECT_EQ(fontLoads, 1);
   EXPECT_EQ(speciesLoads, 2);
-  for (const char* name : {"button_stone", "panel_bg", "ui_icons", "special_moves_07", "item_icons_01"})
+  for (const char* name :
+       {"button_stone", "panel_bg", "ui_icons", "special_moves_07", "item_icons_01"})
     EXPECT_EQ(files.reads[ui + name + ".png"], 1) << name;
   EXPECT_EQ(files.reads[ui + "character_card_frame_pixel.png"], 2);
   EXPECT_EQ(files.reads[ui + "stats_icons.png"], 2);

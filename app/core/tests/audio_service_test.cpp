@@ -3,15 +3,15 @@
 // looping sounds with their fades, the designed-audio gate, the drone and dispose. One test runs
 // the real engine on OpenAL's null driver.
 
+#include "core/services/audio_service.h"
 #include "app_services_test_support.h"
 #include "assets/asset_bundle.h"
 #include "audio/fake_audio_engine.h"
 #include "audio/openal_engine.h"
+#include "core/services/asset_delivery_service.h"
+#include "core/services/shared_result.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
-#include "core/services/asset_delivery_service.h"
-#include "core/services/audio_service.h"
-#include "core/services/shared_result.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +56,17 @@ class Audio : public ::testing::Test {
     diagnostics.setEchoToStderr(false);
   }
 
-  std::shared_ptr<AudioService> make(bool startSucceeds = true, ui::AppLifecycle* lifecycle = nullptr) {
+  std::shared_ptr<AudioService> make(bool startSucceeds = true,
+                                     ui::AppLifecycle* lifecycle = nullptr) {
     auto owned = std::make_unique<HeldEngine>();
     engine = owned.get();
     fake = &owned->inner;
     fake->initSucceeds = startSucceeds;
     for (const char* p : {"assets/audio/sfx/hit_light.mp3", "assets/audio/sfx/ui_pop_in.mp3",
-                          "assets/audio/sfx/whoosh.mp3", "assets/audio/sfx/hum.mp3", "assets/audio/sfx/drone_loop.mp3",
-                          "assets/audio/music/theme.mp3", "assets/audio/music/battle.mp3",
-                          "assets/audio/music/jingle.mp3", "assets/audio/ambient/forest.mp3"})
+                          "assets/audio/sfx/whoosh.mp3", "assets/audio/sfx/hum.mp3",
+                          "assets/audio/sfx/drone_loop.mp3", "assets/audio/music/theme.mp3",
+                          "assets/audio/music/battle.mp3", "assets/audio/music/jingle.mp3",
+                          "assets/audio/ambient/forest.mp3"})
       fake->assets.insert(p);
     auto holder = std::make_shared<std::unique_ptr<AudioEngine>>(std::move(owned));
     AudioDependencies deps;
@@ -154,7 +156,7 @@ TEST_F(Audio, EffectVolumePitchAndMute) {
     double pitch;
   };
   const Case cases[] = {
-      {"hit_light.mp3", 0.2, {false, std::nullopt, 0.5, 1.0}, 0.5, 1.0},   // absolute volume
+      {"hit_light.mp3", 0.2, {false, std::nullopt, 0.5, 1.0}, 0.5, 1.0},  // absolute volume
       {"ui_pop_in.mp3", 0.5, {false, std::nullopt, std::nullopt, 0.6}, 0.3, 1.0},
       {"whoosh", 1.0, {false, 20.0, std::nullopt, 1.0}, 1.0, 8.0},
       {"whoosh", 1.0, {false, 0.0, std::nullopt, 1.0}, 1.0, 0.1},
@@ -242,9 +244,13 @@ TEST_F(Audio, MusicSwitchingMuteAndFailures) {
   switchTo(*s, "lost");
   EXPECT_FALSE(s->currentBgm());
   EXPECT_FALSE(battle->isPlaying());
-  EXPECT_TRUE(printed("[AUDIO] Asset load failed (sound asset not found: assets/audio/music/lost.mp3), trying CDN fallback: assets/audio/music/lost.mp3"));
+  EXPECT_TRUE(
+      printed("[AUDIO] Asset load failed (sound asset not found: assets/audio/music/lost.mp3), "
+              "trying CDN fallback: assets/audio/music/lost.mp3"));
   EXPECT_TRUE(printed("[AUDIO] CDN fallback also failed for: assets/audio/music/lost.mp3"));
-  EXPECT_TRUE(printed("[AUDIO] _getSound(assets/audio/music/lost.mp3) returned NULL \u2014 file missing or unreadable"));
+  EXPECT_TRUE(
+      printed("[AUDIO] _getSound(assets/audio/music/lost.mp3) returned NULL \u2014 file missing or "
+              "unreadable"));
   const auto loads = fake->loaded.size();
   switchTo(*s, "battle");
   EXPECT_EQ(s->currentBgm(), battle);
@@ -280,7 +286,8 @@ TEST_F(Audio, AmbientLoopsAtItsFixedLevelAndStopsWithTheMusic) {
 
 TEST_F(Audio, PlayLogKeepsTheLastFortyOldestFirst) {
   auto s = make();
-  for (int i = 0; i < 41; ++i) await(s->playSfx("whoosh", {false, std::nullopt, std::nullopt, 1.0 + i}));
+  for (int i = 0; i < 41; ++i)
+    await(s->playSfx("whoosh", {false, std::nullopt, std::nullopt, 1.0 + i}));
   audioPlayLog().add("sfx", "assets/audio/sfx/last.mp3");
   ASSERT_EQ(audioPlayLog().value().size(), 40);
   EXPECT_EQ(audioPlayLog().value().last(), "sfx  last.mp3");
@@ -347,7 +354,9 @@ TEST_F(Audio, LifecyclePausesAndResumesMusicAndLoops) {
   s->didChangeAppLifecycleState(ui::AppLifecycleState::Resumed);
   EXPECT_FALSE(music->playing);
   EXPECT_FALSE(hum->playing);
-  EXPECT_TRUE(logged("[AUDIO] App resumed, skipping resume (playing=true, muted=true, intentionallyPaused=false)"));
+  EXPECT_TRUE(
+      logged("[AUDIO] App resumed, skipping resume (playing=true, muted=true, "
+             "intentionallyPaused=false)"));
 }
 
 // --- looping sounds and the gate
@@ -383,7 +392,7 @@ TEST_F(Audio, FadesStepEvery25msFromFullLevel) {
     auto loop = s->startLoop("hum", false, 0.5, [&] { ++onStops; });
     auto sound = last();
     EXPECT_DOUBLE_EQ(sound->volume(), 0.4);  // effect volume times gain
-    loop->setLevel(0.1);                        // the fade starts from full level all the same
+    loop->setLevel(0.1);                     // the fade starts from full level all the same
     loop->fadeOut(std::chrono::milliseconds(c.ms));
     for (double level : c.levels) {
       EXPECT_FALSE(loop->isStopped()) << c.ms;
@@ -538,7 +547,8 @@ TEST_F(Audio, ProviderMakesOneServiceAndDisposesItWithTheScope) {
   {
     state::ProviderContainer container;
     auto deps = std::make_shared<AudioDependencies>();
-    auto owned = std::make_shared<std::unique_ptr<AudioEngine>>(std::make_unique<FakeAudioEngine>());
+    auto owned =
+        std::make_shared<std::unique_ptr<AudioEngine>>(std::make_unique<FakeAudioEngine>());
     deps->makeEngine = [owned] { return std::move(*owned); };
     deps->timers = &timers;
     deps->assets = &delivery;

@@ -4,21 +4,21 @@
 #include "app_core_test_support.h"
 
 #include "core/config/app_config.h"
+#include "core/services/api_service.h"
+#include "core/services/geo_service.h"
+#include "core/services/replay_service.h"
+#include "core/utils/client_converters.h"
+#include "core/utils/serial_chain.h"
+#include "core/utils/time_limit.h"
 #include "core/wall_timers.h"
 #include "protocol/battle_record.h"
 #include "protocol/entry_slot.h"
 #include "protocol/fighter.h"
 #include "protocol/match_record.h"
-#include "core/services/api_service.h"
-#include "core/services/geo_service.h"
 #include "services/http_get.h"
-#include "core/services/replay_service.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/combined_battle_action.h"
 #include "simulation/fighter_archetype.h"
-#include "core/utils/client_converters.h"
-#include "core/utils/serial_chain.h"
-#include "core/utils/time_limit.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,12 +34,15 @@ struct After {
   WallTimers& timers;
   std::chrono::milliseconds delay;
   bool await_ready() const { return false; }
-  void await_suspend(std::coroutine_handle<> h) { timers.start(delay, [h] { h.resume(); }); }
+  void await_suspend(std::coroutine_handle<> h) {
+    timers.start(delay, [h] { h.resume(); });
+  }
   void await_resume() const {}
 };
 
 protocol::EntrySlot row(std::int64_t type, std::int64_t index, const std::string& id, bool isAction,
-                        std::int64_t level = 1, std::optional<std::string> components = std::nullopt) {
+                        std::int64_t level = 1,
+                        std::optional<std::string> components = std::nullopt) {
   protocol::EntrySlot r;
   r.slotType = type;
   r.slotIndex = index;
@@ -78,15 +81,16 @@ TEST(ClientConverters, SlotRowsBecomeSlotsOfTheirType) {
   protocol::Fighter f = record();
   const std::string fire = BattleAction::fireball()->id;
   const std::string shield = BattleAction::forcefield()->id;
-  const std::string combo = nlohmann::json::array({{{"id", fire}, {"level", 2}}, {{"id", shield}}}).dump();
+  const std::string combo =
+      nlohmann::json::array({{{"id", fire}, {"level", 2}}, {{"id", shield}}}).dump();
   f.slotRows = std::vector<protocol::EntrySlot>{
-      row(0, 4, Item::ironSword()->id, false, 7),         // inventory item at level 7
-      row(1, 1, Item::leatherArmor()->id, false),         // gear
-      row(2, 0, fire, true, 3, combo),                    // a two-part combo
-      row(2, 1, shield, true, 1, "[]"),                   // empty combo text: the plain ability
-      row(3, 0, fire, true),                              // unknown slot type: left out
-      row(0, 5, "no_such_item", false),                   // unknown id: left out
-      row(2, 2, fire, true, 1, "not json"),               // broken combo: the plain ability
+      row(0, 4, Item::ironSword()->id, false, 7),  // inventory item at level 7
+      row(1, 1, Item::leatherArmor()->id, false),  // gear
+      row(2, 0, fire, true, 3, combo),             // a two-part combo
+      row(2, 1, shield, true, 1, "[]"),            // empty combo text: the plain ability
+      row(3, 0, fire, true),                       // unknown slot type: left out
+      row(0, 5, "no_such_item", false),            // unknown id: left out
+      row(2, 2, fire, true, 1, "not json"),        // broken combo: the plain ability
   };
   const Fighter s = ClientConverters::toShared(f);
   ASSERT_EQ(s.slots.size(), 5u);
@@ -111,7 +115,8 @@ TEST(ClientConverters, SlotRowsBecomeSlotsOfTheirType) {
 
 TEST(ClientConverters, HistoryInTimeOrderAndStatsRequired) {
   protocol::Fighter f = record();
-  f.battleHistory = std::vector<protocol::BattleRecord>{battle(300, "me"), battle(100, "other"), battle(200, "me")};
+  f.battleHistory = std::vector<protocol::BattleRecord>{battle(300, "me"), battle(100, "other"),
+                                                        battle(200, "me")};
   EXPECT_EQ(ClientConverters::toShared(f).battleHistory, (std::vector<bool>{false, true, true}));
   f.baseStats.reset();
   EXPECT_ANY_THROW(ClientConverters::toShared(f));
@@ -119,7 +124,8 @@ TEST(ClientConverters, HistoryInTimeOrderAndStatsRequired) {
 
 namespace {
 
-protocol::MatchRecord matchRecord(std::optional<std::string> version, std::optional<std::string> league = std::nullopt) {
+protocol::MatchRecord matchRecord(std::optional<std::string> version,
+                                  std::optional<std::string> league = std::nullopt) {
   const Fighter a = GrivvetConfig::getArchetypeBySpecies(Species::fox)->createFighter();
   const Fighter b = GrivvetConfig::getArchetypeBySpecies(Species::bear)->createFighter();
   protocol::MatchRecord r;
@@ -143,13 +149,15 @@ TEST(ReplayService, RebuildsWhatTheSimulatorFightsAndRefusesNewerVersions) {
   EXPECT_EQ(replay->outcome.isVictory, replay->result.winnerId == a.id);
   EXPECT_EQ(replay->outcome.xpReward, 0);
   EXPECT_EQ(replay->outcome.league, "Rookie");
-  EXPECT_EQ(ReplayService::fromMatchRecord(rec)->result, replay->result);  // same record, same battle
+  EXPECT_EQ(ReplayService::fromMatchRecord(rec)->result,
+            replay->result);  // same record, same battle
 
   struct Case {
     std::optional<std::string> version;
     bool replays;
   };
-  for (const Case& c : {Case{std::nullopt, true}, Case{"1.92", false}, Case{"abc", true}, Case{"1.90", true}})
+  for (const Case& c :
+       {Case{std::nullopt, true}, Case{"1.92", false}, Case{"abc", true}, Case{"1.90", true}})
     EXPECT_EQ(ReplayService::fromMatchRecord(matchRecord(c.version)).has_value(), c.replays)
         << c.version.value_or("none");
 
@@ -210,7 +218,8 @@ TEST(TimeLimit, ResultBeforeTheLimitAndTimeoutAfterIt) {
     co_return 5;
   };
   std::optional<int> value;
-  auto run2 = [](QCoro::Task<int> fast, FakeWallTimers& t, std::optional<int>& out) -> QCoro::Task<void> {
+  auto run2 = [](QCoro::Task<int> fast, FakeWallTimers& t,
+                 std::optional<int>& out) -> QCoro::Task<void> {
     auto limited = withTimeLimit(std::move(fast), t, 15s);
     out = co_await std::move(limited);
   }(quick(timers), timers, value);

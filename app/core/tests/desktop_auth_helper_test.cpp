@@ -2,10 +2,10 @@
 // time limit (hand-driven timers). The full flow against the stand-in's sign-in page lives in
 // tests/app_services.
 
+#include "core/services/desktop_auth_helper.h"
 #include "app_services_test_support.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
-#include "core/services/desktop_auth_helper.h"
 #include "services/url_opener.h"
 
 #include <QHostAddress>
@@ -88,11 +88,13 @@ TEST(DesktopAuth, NoBrowserMeansNoSignInAndTheListenerIsClosed) {
   FakeWallTimers timers;
   FakeUrlOpener browser;
   browser.succeeds = false;
-  const auto result = await(DesktopAuthHelper::signInWithGoogle("http://127.0.0.1:9000", {&browser, &timers}));
+  const auto result =
+      await(DesktopAuthHelper::signInWithGoogle("http://127.0.0.1:9000", {&browser, &timers}));
   EXPECT_FALSE(result);
   ASSERT_EQ(browser.opened.size(), 1);
   EXPECT_TRUE(browser.opened.first().toString().startsWith("http://127.0.0.1:9000/googlesignin?"));
-  const QUrl callback(QUrlQuery(browser.opened.first()).queryItemValue("redirect_uri", QUrl::FullyDecoded));
+  const QUrl callback(
+      QUrlQuery(browser.opened.first()).queryItemValue("redirect_uri", QUrl::FullyDecoded));
   EXPECT_TRUE(portIsFree(quint16(callback.port())));
   EXPECT_TRUE(logged("Desktop Auth Error: Could not launch browser for auth."));
   EXPECT_EQ(timers.pendingCount(), 0);

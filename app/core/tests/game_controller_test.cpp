@@ -4,10 +4,10 @@
 #include "app_core_test_support.h"
 
 #include "core/services/api_service.h"
+#include "core/state/game_controller.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
 #include "simulation/fighter_archetype.h"
-#include "core/state/game_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +19,39 @@ namespace {
 
 Fighter makeFighter(const std::string& id, std::int64_t level = 1, std::size_t battles = 0,
                     std::vector<EntrySlot> slots = {}) {
-  Fighter f({.id = id, .name = "F" + id, .baseStats = Stats{100, 10, 10, 10, 100}, .slots = std::move(slots),
+  Fighter f({.id = id,
+             .name = "F" + id,
+             .baseStats = Stats{100, 10, 10, 10, 100},
+             .slots = std::move(slots),
              .level = level});
   f.battleHistory.assign(battles, true);
   return f;
 }
 
 EntrySlot loopSlot(const ActionPtr& a, std::int64_t index) {
-  return EntrySlot{.slotType = SlotType::loop, .slotIndex = index, .item = nullptr, .action = a, .level = 1};
+  return EntrySlot{
+      .slotType = SlotType::loop, .slotIndex = index, .item = nullptr, .action = a, .level = 1};
 }
 EntrySlot invAction(const ActionPtr& a, std::int64_t index) {
-  return EntrySlot{.slotType = SlotType::inventory, .slotIndex = index, .item = nullptr, .action = a, .level = 1};
+  return EntrySlot{.slotType = SlotType::inventory,
+                   .slotIndex = index,
+                   .item = nullptr,
+                   .action = a,
+                   .level = 1};
 }
 EntrySlot invItem(const ItemPtr& i, std::int64_t index) {
-  return EntrySlot{.slotType = SlotType::inventory, .slotIndex = index, .item = i, .action = nullptr, .level = 1};
+  return EntrySlot{.slotType = SlotType::inventory,
+                   .slotIndex = index,
+                   .item = i,
+                   .action = nullptr,
+                   .level = 1};
 }
 EntrySlot gearItem(const ItemPtr& i) {
-  return EntrySlot{.slotType = SlotType::gear, .slotIndex = static_cast<std::int64_t>(i->slot), .item = i,
-                   .action = nullptr, .level = 1};
+  return EntrySlot{.slotType = SlotType::gear,
+                   .slotIndex = static_cast<std::int64_t>(i->slot),
+                   .item = i,
+                   .action = nullptr,
+                   .level = 1};
 }
 
 // Loop ability ids in loop order.
@@ -92,7 +107,8 @@ TEST(GameStateTest, CopiesKeepAbsentFieldsAndClearOnlyThroughFlags) {
   EXPECT_EQ(same.activeFighter->id, "a");
   EXPECT_TRUE(same.pendingOutcome.has_value());
   EXPECT_EQ(same.lastErrorMessage, s.lastErrorMessage);
-  EXPECT_FALSE(s.copyWith({.pendingOutcome = BattleOutcome{}, .clearPendingOutcome = true}).pendingOutcome);
+  EXPECT_FALSE(
+      s.copyWith({.pendingOutcome = BattleOutcome{}, .clearPendingOutcome = true}).pendingOutcome);
   EXPECT_FALSE(s.copyWith({.clearErrorMessage = true}).lastErrorMessage);
   EXPECT_EQ(s.offlineBattleCountFor("nobody"), 0);
   EXPECT_EQ(s.otherFightersOfflineBattleCount(), 3);
@@ -101,9 +117,12 @@ TEST(GameStateTest, CopiesKeepAbsentFieldsAndClearOnlyThroughFlags) {
 }
 
 TEST(GameControllerRules, MostPlayedFighterPrefersHistoryThenStrictlyHigherLevel) {
-  EXPECT_EQ(GameController::mostPlayedFighter({makeFighter("a", 1, 2), makeFighter("b", 1, 3)}).id, "b");
-  EXPECT_EQ(GameController::mostPlayedFighter({makeFighter("a", 2, 3), makeFighter("b", 5, 3)}).id, "b");
-  EXPECT_EQ(GameController::mostPlayedFighter({makeFighter("a", 4, 3), makeFighter("b", 4, 3)}).id, "a");
+  EXPECT_EQ(GameController::mostPlayedFighter({makeFighter("a", 1, 2), makeFighter("b", 1, 3)}).id,
+            "b");
+  EXPECT_EQ(GameController::mostPlayedFighter({makeFighter("a", 2, 3), makeFighter("b", 5, 3)}).id,
+            "b");
+  EXPECT_EQ(GameController::mostPlayedFighter({makeFighter("a", 4, 3), makeFighter("b", 4, 3)}).id,
+            "a");
 }
 
 TEST(GameControllerRules, FreeInventoryCell) {
@@ -146,9 +165,11 @@ TEST_F(Controller, ResultsForAnUnknownFighterGiveNothing) {
 }
 
 TEST_F(Controller, MovesWithinAndIntoTheLoop) {
-  const ActionPtr A = BattleAction::fireball(), B = BattleAction::forcefield(), C = BattleAction::magmaUrn(),
-                  D = BattleAction::runeTrap(), E = BattleAction::vacuumWave();
-  const std::vector<EntrySlot> base{loopSlot(A, 0), loopSlot(B, 1), loopSlot(C, 2), invAction(D, 4), invAction(E, 5)};
+  const ActionPtr A = BattleAction::fireball(), B = BattleAction::forcefield(),
+                  C = BattleAction::magmaUrn(), D = BattleAction::runeTrap(),
+                  E = BattleAction::vacuumWave();
+  const std::vector<EntrySlot> base{loopSlot(A, 0), loopSlot(B, 1), loopSlot(C, 2), invAction(D, 4),
+                                    invAction(E, 5)};
   struct Case {
     const char* name;
     std::optional<std::int64_t> fromLoop, fromInv, toLoop;
@@ -174,8 +195,10 @@ TEST_F(Controller, MovesWithinAndIntoTheLoop) {
 }
 
 TEST_F(Controller, RemovingFromTheLoopClosesTheGap) {
-  const ActionPtr A = BattleAction::fireball(), B = BattleAction::forcefield(), C = BattleAction::magmaUrn();
-  activate(makeFighter("r", 1, 0, {loopSlot(A, 0), loopSlot(B, 1), loopSlot(C, 2), invItem(Item::ironSword(), 3)}));
+  const ActionPtr A = BattleAction::fireball(), B = BattleAction::forcefield(),
+                  C = BattleAction::magmaUrn();
+  activate(makeFighter(
+      "r", 1, 0, {loopSlot(A, 0), loopSlot(B, 1), loopSlot(C, 2), invItem(Item::ironSword(), 3)}));
   auto e1 = controller->removeActionFromLoop(active(), B, 3);  // 3 is taken: lowest free cell
   EXPECT_EQ(loopOf(active()), (std::vector<std::string>{A->id, C->id}));
   ASSERT_NE(find(active(), SlotType::inventory, 0), nullptr);
@@ -183,7 +206,8 @@ TEST_F(Controller, RemovingFromTheLoopClosesTheGap) {
 }
 
 TEST_F(Controller, AFullInventoryRefusesRemovalAndUnequip) {
-  std::vector<EntrySlot> slots{loopSlot(BattleAction::fireball(), 0), gearItem(Item::leatherArmor())};
+  std::vector<EntrySlot> slots{loopSlot(BattleAction::fireball(), 0),
+                               gearItem(Item::leatherArmor())};
   for (int i = 0; i < 200; ++i) slots.push_back(invItem(Item::ironSword(), i));
   activate(makeFighter("full", 1, 0, slots));
   auto e1 = controller->removeActionFromLoop(active(), BattleAction::fireball(), std::nullopt);
@@ -203,12 +227,14 @@ TEST_F(Controller, EquippingSwapsWithTheWornItemAndTakesTheFirstCopy) {
   ASSERT_NE(gear, nullptr);
   EXPECT_EQ(gear->item->id, next->id);
   ASSERT_NE(find(active(), SlotType::inventory, 6), nullptr);
-  EXPECT_EQ(find(active(), SlotType::inventory, 6)->item->id, worn->id);  // first in list order was at 6
+  EXPECT_EQ(find(active(), SlotType::inventory, 6)->item->id,
+            worn->id);  // first in list order was at 6
   EXPECT_EQ(find(active(), SlotType::inventory, 2)->item->id, next->id);
 }
 
 TEST_F(Controller, ReorderMovesOrSwapsAndSortsAlternate) {
-  activate(makeFighter("re", 1, 0, {invItem(Item::ironSword(), 5), invItem(Item::leatherCap(), 9)}));
+  activate(
+      makeFighter("re", 1, 0, {invItem(Item::ironSword(), 5), invItem(Item::leatherCap(), 9)}));
   auto e1 = controller->reorderInventory(active(), 5, 7);
   EXPECT_EQ(find(active(), SlotType::inventory, 7)->item->id, Item::ironSword()->id);
   auto e2 = controller->reorderInventory(active(), 7, 9);

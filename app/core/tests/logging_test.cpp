@@ -1,8 +1,8 @@
 // Console lines, error blocks and the device map.
 
-#include "services/device_info.h"
-#include "core/utils/device_info.h"
 #include "core/utils/logging.h"
+#include "core/utils/device_info.h"
+#include "services/device_info.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,8 +34,8 @@ TEST(Debug, TagColourFollowsTheNameHash) {
     const char* name;
     const char* colour;
   };
-  for (const Case& c : {Case{"GameController", "[32m"}, Case{"SessionTracker", "[34m"}, Case{"ApiService", "[35m"},
-                        Case{"a", "[94m"}, Case{"", "[32m"}})
+  for (const Case& c : {Case{"GameController", "[32m"}, Case{"SessionTracker", "[34m"},
+                        Case{"ApiService", "[35m"}, Case{"a", "[94m"}, Case{"", "[32m"}})
     EXPECT_EQ(Debug::colorForName(c.name), E + c.colour) << c.name;
 }
 
@@ -63,7 +63,8 @@ TEST(Debug, ErrorBlockHasTheDeviceLineAndReachesTheHook) {
   const std::runtime_error e("bad thing");
   Debug::error("with error", describeError(e));
   ASSERT_EQ(capture.lines.size(), 3u);
-  EXPECT_EQ(capture.lines[0], E + "[31m" + E + "[1m[ERROR] (std::runtime_error) with error" + E + "[0m");
+  EXPECT_EQ(capture.lines[0],
+            E + "[31m" + E + "[1m[ERROR] (std::runtime_error) with error" + E + "[0m");
   EXPECT_EQ(capture.lines[1], E + "[31mbad thing" + E + "[0m");
 }
 
@@ -78,8 +79,9 @@ TEST(DeviceInfo, MapHasLogicalScreenAndOneDecimalRatio) {
   info.locale = "en-US";
   DeviceInfo::set(info);
   const auto map = DeviceInfo::toMap();
-  EXPECT_EQ(map.dump(),
-            R"({"os":"linux","os_version":"12","qt_version":"6.4.2","build_mode":"release","screen":"1280x720","dpr":"2.0","locale":"en-US"})");
+  EXPECT_EQ(
+      map.dump(),
+      R"({"os":"linux","os_version":"12","qt_version":"6.4.2","build_mode":"release","screen":"1280x720","dpr":"2.0","locale":"en-US"})");
   EXPECT_EQ(DeviceInfo::summary(), "linux 12 | 1280x720 @2.0x | desktop");
 
   DeviceInfo::set(grivvet::DeviceInfo{});  // no window

@@ -3,10 +3,10 @@
 
 #include "app_core_test_support.h"
 
-#include "protocol/client.h"
 #include "core/services/api_service.h"
-#include "services/preferences.h"
 #include "core/state/providers.h"
+#include "protocol/client.h"
+#include "services/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ TEST(Providers, OneServiceAndControllerPerScopeWithTheAppsEnvironment) {
   env->api.config = AppConfig::forServer("http://127.0.0.1:9");
   env->api.secrets = std::make_shared<grivvet::app::testing::MemorySecrets>();
   env->preferences = std::make_shared<MemoryPreferences>();
-  container.overrideWith(appEnvironmentProvider, std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+  container.overrideWith(appEnvironmentProvider,
+                         std::make_shared<std::shared_ptr<AppEnvironment>>(env));
 
   const auto api = container.read(apiProvider);
   EXPECT_EQ(container.read(apiProvider), api);
@@ -49,7 +50,9 @@ TEST(ApiServiceEndpoint, ALocalAddressStaysAndAnyOtherSwitchesToTheProductionApi
     deps.config = AppConfig::forServer(base);
     deps.config.productionApiUrl = "https://api.grivvet.example";
     deps.secrets = std::make_shared<grivvet::app::testing::MemorySecrets>();
-    deps.transportFactory = [calls] { return std::make_unique<grivvet::app::testing::HoldingTransport>(calls); };
+    deps.transportFactory = [calls] {
+      return std::make_unique<grivvet::app::testing::HoldingTransport>(calls);
+    };
     return ApiService::create(std::move(deps));
   };
   for (const QString local : {"http://localhost:7000", "http://127.0.0.1:8766/"}) {

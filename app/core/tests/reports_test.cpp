@@ -1,14 +1,14 @@
 // Handled-error and crash report throttling, payload contents and the action log; analytics
 // payloads carry only the hashed device id.
 
+#include "app_core_test_support.h"
 #include "core/services/error_reporter.h"
 #include "core/services/ftue_tracker.h"
-#include "core/services/session_tracker.h"
-#include "services/preferences.h"
 #include "core/services/report_identifiers.h"
-#include "services/secure_storage.h"
-#include "app_core_test_support.h"
+#include "core/services/session_tracker.h"
 #include "protocol/client.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +53,11 @@ TEST_F(Reports, HandledErrorPayloadOrderCutsAndHashedDevice) {
   Json extra = Json::object();
   extra["fighterUuid"] = "f-1";
   extra["context"] = "overridden";
-  const Json p = ErrorReporter::buildHandledErrorData(QString(2000, 'x'), "characterUpdate", extra, true);
-  EXPECT_EQ(keysOf(p), (std::vector<std::string>{"error", "context", "version", "platform", "device", "deviceId",
-                                                 "accountId", "userInfoId", "actionLog", "fighterUuid"}));
+  const Json p =
+      ErrorReporter::buildHandledErrorData(QString(2000, 'x'), "characterUpdate", extra, true);
+  EXPECT_EQ(keysOf(p), (std::vector<std::string>{"error", "context", "version", "platform",
+                                                 "device", "deviceId", "accountId", "userInfoId",
+                                                 "actionLog", "fighterUuid"}));
   EXPECT_EQ(p["error"].get<std::string>().size(), 500u);
   EXPECT_EQ(p["context"], "overridden");
   EXPECT_EQ(p["version"], "1.0.0+232");
@@ -68,12 +70,14 @@ TEST_F(Reports, HandledErrorPayloadOrderCutsAndHashedDevice) {
 TEST_F(Reports, CrashPayloadCutsTheStackAt1500) {
   const auto error = std::make_exception_ptr(std::runtime_error("kaput"));
   Json p = CrashReporter::buildCrashReportData(error, QString(1500, 's'), ErrorSource::asyncZone);
-  EXPECT_EQ(keysOf(p), (std::vector<std::string>{"error", "error_type", "source", "stack", "version", "platform",
-                                                 "device", "deviceId", "accountId", "userInfoId"}));
+  EXPECT_EQ(keysOf(p), (std::vector<std::string>{"error", "error_type", "source", "stack",
+                                                 "version", "platform", "device", "deviceId",
+                                                 "accountId", "userInfoId"}));
   EXPECT_EQ(p["stack"].get<std::string>().size(), 1500u);
   EXPECT_EQ(p["error_type"], "std::runtime_error");
   EXPECT_EQ(p["source"], "asyncZone");
-  p = CrashReporter::buildCrashReportData(error, QString(1501, 's'), ErrorSource::platformDispatcher);
+  p = CrashReporter::buildCrashReportData(error, QString(1501, 's'),
+                                          ErrorSource::platformDispatcher);
   EXPECT_EQ(p["stack"].get<std::string>().size(), 1500u);
 }
 
@@ -94,8 +98,9 @@ TEST_F(Reports, ActionLogKeepsTheLastThirty) {
 TEST_F(Reports, ThrottleAllowsOneReportPerKeyInFiveSeconds) {
   grivvet::app::testing::ensureApp();
   auto calls = std::make_shared<grivvet::app::testing::HeldCalls>();
-  auto client = std::make_shared<protocol::Client>("http://127.0.0.1:9/", nullptr, std::chrono::seconds(20),
-                                                   std::make_unique<grivvet::app::testing::RecordingTransport>(calls));
+  auto client = std::make_shared<protocol::Client>(
+      "http://127.0.0.1:9/", nullptr, std::chrono::seconds(20),
+      std::make_unique<grivvet::app::testing::RecordingTransport>(calls));
   ErrorReporter::setClient(client);
   ErrorReporter::reportHandledError("same error", "ctx");
   now += 4900ms;
@@ -126,30 +131,38 @@ TEST_F(Reports, SessionStartOncePerProcessAndFtueStepsOncePerDevice) {
   FtueTracker::resetForTests();
   auto secrets = std::make_shared<grivvet::app::testing::MemorySecrets>();
   secrets->values["device_id"] = "device-raw";
-  const auto first = QCoro::waitFor(SessionTracker::buildSessionStartEvent(secrets, QString("acc"), 7));
+  const auto first =
+      QCoro::waitFor(SessionTracker::buildSessionStartEvent(secrets, QString("acc"), 7));
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(keysOf(first->data), (std::vector<std::string>{"platform", "version", "deviceId", "accountId", "device"}));
+  EXPECT_EQ(keysOf(first->data),
+            (std::vector<std::string>{"platform", "version", "deviceId", "accountId", "device"}));
   EXPECT_EQ(first->data["deviceId"], ReportIdentifiers::hashDeviceId("device-raw").toStdString());
-  EXPECT_FALSE(QCoro::waitFor(SessionTracker::buildSessionStartEvent(secrets, QString("acc"), 7)).has_value());
+  EXPECT_FALSE(QCoro::waitFor(SessionTracker::buildSessionStartEvent(secrets, QString("acc"), 7))
+                   .has_value());
 
-  const Json step = FtueTracker::buildPayload("ftue_start_tapped", std::nullopt, QString("device-raw"));
+  const Json step =
+      FtueTracker::buildPayload("ftue_start_tapped", std::nullopt, QString("device-raw"));
   EXPECT_EQ(keysOf(step), (std::vector<std::string>{"step", "deviceId", "platform", "device"}));
 
   auto calls = std::make_shared<grivvet::app::testing::HeldCalls>();
-  auto client = std::make_shared<protocol::Client>("http://127.0.0.1:9/", nullptr, std::chrono::seconds(20),
-                                                   std::make_unique<grivvet::app::testing::RecordingTransport>(calls));
+  auto client = std::make_shared<protocol::Client>(
+      "http://127.0.0.1:9/", nullptr, std::chrono::seconds(20),
+      std::make_unique<grivvet::app::testing::RecordingTransport>(calls));
   auto prefs = std::make_shared<MemoryPreferences>();
-  QCoro::waitFor(FtueTracker::logStepWithClient(client, secrets, prefs, std::nullopt, std::nullopt));
+  QCoro::waitFor(
+      FtueTracker::logStepWithClient(client, secrets, prefs, std::nullopt, std::nullopt));
   EXPECT_TRUE(calls->requests.empty()) << "a device not marked new sends no step";
   QCoro::waitFor(FtueTracker::markAsNewUser(prefs));
   QCoro::waitFor(FtueTracker::markAsReturningUser(prefs));
   EXPECT_EQ(prefs->getBool("ftue_is_new_user"), std::optional<bool>(true));
   for (int i = 0; i < 2; ++i)
-    QCoro::waitFor(FtueTracker::logStepWithClient(client, secrets, prefs, std::nullopt, std::nullopt));
+    QCoro::waitFor(
+        FtueTracker::logStepWithClient(client, secrets, prefs, std::nullopt, std::nullopt));
   QCoreApplication::processEvents();
   EXPECT_EQ(calls->requests.size(), 1u);
   FtueTracker::resetForTests();  // a restart: the stored set still holds the step
-  QCoro::waitFor(FtueTracker::logStepWithClient(client, secrets, prefs, std::nullopt, std::nullopt));
+  QCoro::waitFor(
+      FtueTracker::logStepWithClient(client, secrets, prefs, std::nullopt, std::nullopt));
   QCoreApplication::processEvents();
   EXPECT_EQ(calls->requests.size(), 1u);
 }

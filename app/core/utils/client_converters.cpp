@@ -51,7 +51,8 @@ std::optional<EntrySlot> convertSlot(const protocol::EntrySlot& row) {
 }  // namespace
 
 Fighter ClientConverters::toShared(const protocol::Fighter& record) {
-  const Stats stats = Stats::fromJson(nlohmann::ordered_json::parse(record.baseStats.value_or("{}")));
+  const Stats stats =
+      Stats::fromJson(nlohmann::ordered_json::parse(record.baseStats.value_or("{}")));
 
   std::vector<EntrySlot> slots;
   if (record.slotRows) {

@@ -20,9 +20,13 @@ Stored& stored() {
   return s;
 }
 
-QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
+QString oneDecimal(double v) {
+  return QString::number(v, 'f', 1);
+}
 
-QString wholeNumber(double v) { return QString::number(static_cast<long long>(std::trunc(v))); }
+QString wholeNumber(double v) {
+  return QString::number(static_cast<long long>(std::trunc(v)));
+}
 
 }  // namespace
 
@@ -38,22 +42,34 @@ void DeviceInfo::set(const grivvet::DeviceInfo& info) {
   stored().info = info;
 }
 
-QString DeviceInfo::os() { return stored().initialized ? stored().info.os : platformWord(); }
-QString DeviceInfo::osVersion() { return stored().info.osVersion; }
-QString DeviceInfo::runtimeVersion() { return stored().info.runtimeVersion; }
-std::optional<QString> DeviceInfo::locale() { return stored().info.locale; }
+QString DeviceInfo::os() {
+  return stored().initialized ? stored().info.os : platformWord();
+}
+QString DeviceInfo::osVersion() {
+  return stored().info.osVersion;
+}
+QString DeviceInfo::runtimeVersion() {
+  return stored().info.runtimeVersion;
+}
+std::optional<QString> DeviceInfo::locale() {
+  return stored().info.locale;
+}
 
 double DeviceInfo::devicePixelRatio() {
   const double r = stored().info.devicePixelRatio;
   return r > 0 ? r : 1.0;
 }
 
-double DeviceInfo::screenWidth() { return stored().info.devicePixelRatio > 0 ? stored().info.windowWidth : 0; }
-double DeviceInfo::screenHeight() { return stored().info.devicePixelRatio > 0 ? stored().info.windowHeight : 0; }
+double DeviceInfo::screenWidth() {
+  return stored().info.devicePixelRatio > 0 ? stored().info.windowWidth : 0;
+}
+double DeviceInfo::screenHeight() {
+  return stored().info.devicePixelRatio > 0 ? stored().info.windowHeight : 0;
+}
 
 QString DeviceInfo::summary() {
-  return os() + " " + osVersion() + " | " + wholeNumber(screenWidth()) + "x" + wholeNumber(screenHeight()) +
-         " @" + oneDecimal(devicePixelRatio()) + "x | desktop";
+  return os() + " " + osVersion() + " | " + wholeNumber(screenWidth()) + "x" +
+         wholeNumber(screenHeight()) + " @" + oneDecimal(devicePixelRatio()) + "x | desktop";
 }
 
 nlohmann::ordered_json DeviceInfo::toMap() {
@@ -64,7 +80,8 @@ nlohmann::ordered_json DeviceInfo::toMap() {
   map["build_mode"] = "release";
   map["screen"] = (wholeNumber(screenWidth()) + "x" + wholeNumber(screenHeight())).toStdString();
   map["dpr"] = oneDecimal(devicePixelRatio()).toStdString();
-  map["locale"] = locale() ? nlohmann::ordered_json(locale()->toStdString()) : nlohmann::ordered_json();
+  map["locale"] =
+      locale() ? nlohmann::ordered_json(locale()->toStdString()) : nlohmann::ordered_json();
   return map;
 }
 

@@ -4,10 +4,10 @@
 
 #include <QByteArray>
 
-#include <csignal>
-#include <cstring>
 #include <execinfo.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstring>
 
 namespace grivvet::app {
 namespace {
@@ -41,12 +41,18 @@ void writeStack() {
 
 const char* signalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "signal SIGSEGV (segmentation fault)";
-    case SIGABRT: return "signal SIGABRT (abort)";
-    case SIGFPE: return "signal SIGFPE (arithmetic error)";
-    case SIGILL: return "signal SIGILL (illegal instruction)";
-    case SIGBUS: return "signal SIGBUS (bus error)";
-    default: return "fatal signal";
+    case SIGSEGV:
+      return "signal SIGSEGV (segmentation fault)";
+    case SIGABRT:
+      return "signal SIGABRT (abort)";
+    case SIGFPE:
+      return "signal SIGFPE (arithmetic error)";
+    case SIGILL:
+      return "signal SIGILL (illegal instruction)";
+    case SIGBUS:
+      return "signal SIGBUS (bus error)";
+    default:
+      return "fatal signal";
   }
 }
 
@@ -101,9 +107,12 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
-void GuardedZone::setReporter(Reporter r) { reporter() = std::move(r); }
+void GuardedZone::setReporter(Reporter r) {
+  reporter() = std::move(r);
+}
 
-void GuardedZone::report(const std::exception_ptr& error, const QString& stack, ErrorSource source) {
+void GuardedZone::report(const std::exception_ptr& error, const QString& stack,
+                         ErrorSource source) {
   if (reporter()) {
     reporter()(error, stack, source);
   } else {

@@ -7,9 +7,9 @@
 
 #include "core/services/error_reporter.h"
 
+#include <qcoro/qcorotask.h>
 #include <QGuiApplication>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <functional>
@@ -18,7 +18,8 @@ namespace grivvet::app {
 
 class GuardedZone {
  public:
-  using Reporter = std::function<void(const std::exception_ptr&, const QString& stack, ErrorSource)>;
+  using Reporter =
+      std::function<void(const std::exception_ptr&, const QString& stack, ErrorSource)>;
   // Where reports go: the crash reporter unless replaced (tests).
   static void setReporter(Reporter reporter);
   static void report(const std::exception_ptr& error, const QString& stack, ErrorSource source);

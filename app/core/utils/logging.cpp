@@ -1,7 +1,7 @@
 #include "core/utils/logging.h"
 
-#include "log/diagnostic_log.h"
 #include "core/utils/device_info.h"
+#include "log/diagnostic_log.h"
 
 #include <cxxabi.h>
 
@@ -81,11 +81,14 @@ void Debug::log(const QString& message, const QString& name) {
   }
 }
 
-void Debug::error(const QString& message, const std::optional<ErrorInfo>& error, const QString& stack) {
+void Debug::error(const QString& message, const std::optional<ErrorInfo>& error,
+                  const QString& stack) {
   try {
     const QString typePart = error ? " (" + error->type + ")" : QString();
-    const QString text = kEsc + "[31m" + kEsc + "[1m[ERROR]" + typePart + " " + message + kEsc + "[0m";
-    DiagnosticLog::instance().write(LogLevel::Error, QString(), text, error ? error->text : QString(), stack);
+    const QString text =
+        kEsc + "[31m" + kEsc + "[1m[ERROR]" + typePart + " " + message + kEsc + "[0m";
+    DiagnosticLog::instance().write(LogLevel::Error, QString(), text,
+                                    error ? error->text : QString(), stack);
     printLine(text);
     if (error) printLine(kEsc + "[31m" + error->text + kEsc + "[0m");
     printLine(kEsc + "[31m  Device: " + DeviceInfo::summary() + kEsc + "[0m");
@@ -99,7 +102,11 @@ void Debug::error(const QString& message, const std::optional<ErrorInfo>& error,
   }
 }
 
-void Debug::setErrorHook(ErrorHook hook) { hooks().errorHook = std::move(hook); }
-void Debug::setConsoleSink(ConsoleSink sink) { hooks().console = std::move(sink); }
+void Debug::setErrorHook(ErrorHook hook) {
+  hooks().errorHook = std::move(hook);
+}
+void Debug::setConsoleSink(ConsoleSink sink) {
+  hooks().console = std::move(sink);
+}
 
 }  // namespace grivvet::app

@@ -25,7 +25,8 @@ ErrorInfo describeError(const std::exception_ptr& error);
 
 class Debug {
  public:
-  using ErrorHook = std::function<void(const QString& message, const std::optional<ErrorInfo>& error)>;
+  using ErrorHook =
+      std::function<void(const QString& message, const std::optional<ErrorInfo>& error)>;
   using ConsoleSink = std::function<void(const QString& line)>;
 
   static void log(const QString& message, const QString& name = QStringLiteral("Grivvet"));

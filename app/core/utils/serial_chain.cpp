@@ -16,7 +16,8 @@ void SerialChain::Turn::release() {
   // The chain stays busy: the turn passes straight to the next waiter.
   const std::coroutine_handle<> next = s->waiters.front();
   s->waiters.pop_front();
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 }  // namespace grivvet::app

@@ -20,7 +20,8 @@ namespace grivvet::app {
 class TimeLimitExceeded : public std::runtime_error {
  public:
   explicit TimeLimitExceeded(std::chrono::milliseconds limit)
-      : std::runtime_error("TimeoutException after " + std::to_string(limit.count()) + " ms"), limit_(limit) {}
+      : std::runtime_error("TimeoutException after " + std::to_string(limit.count()) + " ms"),
+        limit_(limit) {}
   std::chrono::milliseconds limit() const { return limit_; }
 
  private:
@@ -73,7 +74,8 @@ struct Unit {};
 
 // The task's value; TimeLimitExceeded when `limit` passes first. The timers must outlive the call.
 template <class T>
-QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, WallTimers& timers, std::chrono::milliseconds limit) {
+QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, WallTimers& timers,
+                             std::chrono::milliseconds limit) {
   using V = std::conditional_t<std::is_void_v<T>, detail::Unit, T>;
   auto state = std::make_shared<detail::RaceState<V>>();
   auto wrapped = [](QCoro::Task<T> t) -> QCoro::Task<V> {

@@ -20,66 +20,58 @@ constexpr double kMaxViewsPerCopy = 3.0;
 // The largest turn drawn from a turned copy (a sway turns layers by at most 0.01).
 constexpr double kMaxTurn = 0.02;
 
-bool near(double a, double b)
-{
-    return std::abs(a - b) <= kTolerance;
+bool near(double a, double b) {
+  return std::abs(a - b) <= kTolerance;
 }
 
-double phaseOf(double v)
-{
-    return v - std::floor(v);
+double phaseOf(double v) {
+  return v - std::floor(v);
 }
 
 // The smallest rectangle holding every pixel whose alpha is not 0.
-QRect coveredRect(const QImage& image)
-{
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int first = -1, last = -1;
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 0) {
-                first = x;
-                break;
-            }
-        if (first < 0)
-            continue;
-        for (int x = image.width() - 1; x >= first; --x)
-            if (qAlpha(line[x]) != 0) {
-                last = x;
-                break;
-            }
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+QRect coveredRect(const QImage& image) {
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(line[x]) != 0) {
+        first = x;
+        break;
+      }
+    if (first < 0) continue;
+    for (int x = image.width() - 1; x >= first; --x)
+      if (qAlpha(line[x]) != 0) {
+        last = x;
+        break;
+      }
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-bool fullyOpaque(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
+bool fullyOpaque(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(line[x]) != 255) return false;
+  }
+  return true;
 }
 
 // Whether turned copies can be written straight into the painter's device: a raster image of
 // 32-bit pixels, drawn whole or under one plain rectangle.
-bool canTurnInto(QPainter& painter)
-{
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image)
-        return false;
-    const auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_ARGB32_Premultiplied &&
-        image->format() != QImage::Format_RGB32)
-        return false;
-    return !painter.hasClipping() || RectClipScope::deviceClip(painter).has_value();
+bool canTurnInto(QPainter& painter) {
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return false;
+  const auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied &&
+      image->format() != QImage::Format_RGB32)
+    return false;
+  return !painter.hasClipping() || RectClipScope::deviceClip(painter).has_value();
 }
 
 // Draws `copy` (whose top-left pixel sits at device `origin` when unturned) turned by `angle`
@@ -87,263 +79,241 @@ bool canTurnInto(QPainter& painter)
 // Along a device row the copy is read in runs from one copy row, one pixel per pixel (the angles
 // of a sway are small), so a run is a plain copy or a blend of consecutive pixels.
 void drawTurned(QPainter& painter, const QImage& copy, const PixelRuns& rowRuns, QPoint origin,
-                QPointF pivot, double angle)
-{
-    auto* dest = static_cast<QImage*>(painter.device());
-    QRect bounds = dest->rect();
-    if (painter.hasClipping())
-        bounds &= *RectClipScope::deviceClip(painter);
-    const double c = std::cos(angle), s = std::sin(angle);
-    // The turned copy's bounding box.
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (QPointF corner : {QPointF(origin), QPointF(origin + QPoint(copy.width(), 0)),
-                           QPointF(origin + QPoint(0, copy.height())),
-                           QPointF(origin + QPoint(copy.width(), copy.height()))}) {
-        const QPointF d = corner - pivot;
-        const QPointF t(pivot.x() + c * d.x() - s * d.y(), pivot.y() + s * d.x() + c * d.y());
-        minX = std::min(minX, t.x());
-        maxX = std::max(maxX, t.x());
-        minY = std::min(minY, t.y());
-        maxY = std::max(maxY, t.y());
-    }
-    bounds &= QRect(QPoint(int(std::floor(minX)), int(std::floor(minY))),
-                    QPoint(int(std::ceil(maxX)), int(std::ceil(maxY))));
-    if (bounds.isEmpty())
-        return;
-    const bool opaque = copy.format() == QImage::Format_RGB32;
-    const int w = copy.width(), h = copy.height();
-    const auto* copyBits = copy.constBits();
-    const qsizetype copyStride = copy.bytesPerLine();
-    // constBits: the painter writes into this very buffer; bits() could detach it.
-    auto* destBits = const_cast<uchar*>(dest->constBits());
-    const qsizetype destStride = dest->bytesPerLine();
-    constexpr std::int64_t kOne = 65536;
-    const std::int64_t du = std::llround(c * kOne), dv = std::llround(-s * kOne);
-    const std::int64_t drift = du - kOne;  // how far u falls behind one pixel a step
-    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-        const int x0 = bounds.left(), x1 = bounds.right() + 1;
-        const double dx = x0 + 0.5 - pivot.x(), dy = y + 0.5 - pivot.y();
-        std::int64_t u = std::llround((pivot.x() + c * dx + s * dy - origin.x()) * kOne);
-        std::int64_t v = std::llround((pivot.y() - s * dx + c * dy - origin.y()) * kOne);
-        auto* out = reinterpret_cast<QRgb*>(destBits + destStride * y);
-        int x = x0;
-        while (x < x1) {
-            const std::int64_t iu = u >> 16, iv = v >> 16;  // floor
-            if (iv < 0 || iv >= h || iu < 0 || iu >= w) {
-                ++x;
-                u += du;
-                v += dv;
-                continue;
-            }
-            // Pixels ahead that stay on copy row iv and step one copy pixel each.
-            std::int64_t n = x1 - x;
-            n = std::min<std::int64_t>(n, w - iu);
-            const std::int64_t fv = v - (iv << 16);
-            if (dv < 0)
-                n = std::min(n, fv / -dv + 1);
-            else if (dv > 0)
-                n = std::min(n, (kOne - 1 - fv) / dv + 1);
-            const std::int64_t fu = u - (iu << 16);
-            if (drift < 0)
-                n = std::min(n, fu / -drift + 1);
-            else if (drift > 0)
-                n = std::min(n, (kOne - 1 - fu) / drift + 1);
-            const auto* in =
-                reinterpret_cast<const QRgb*>(copyBits + copyStride * iv) + iu;
-            QRgb* o = out + x;
-            if (opaque) {
-                std::memcpy(o, in, std::size_t(n) * sizeof(QRgb));
-            } else {
-                // Only the runs of the copy row that meet [iu, iu + n); clear pixels cost nothing.
-                const auto first = rowRuns.runs.begin() + rowRuns.rowStart[std::size_t(iv)];
-                const auto last = rowRuns.runs.begin() + rowRuns.rowStart[std::size_t(iv) + 1];
-                auto r = std::upper_bound(first, last, int(iu), [](int u, const PixelRun& run) {
-                    return u < run.end;
-                });
-                const int end = int(iu + n);
-                for (; r != last && r->begin < end; ++r) {
-                    const int a = std::max(r->begin, int(iu)), b = std::min(r->end, end);
-                    QRgb* to = o + (a - iu);
-                    const QRgb* from = in + (a - iu);
-                    if (r->opaque)
-                        std::memcpy(to, from, std::size_t(b - a) * sizeof(QRgb));
-                    else
-                        for (int i = 0; i < b - a; ++i)
-                            to[i] = blendOver(from[i], to[i]);
-                }
-            }
-            x += int(n);
-            u += n * du;
-            v += n * dv;
+                QPointF pivot, double angle) {
+  auto* dest = static_cast<QImage*>(painter.device());
+  QRect bounds = dest->rect();
+  if (painter.hasClipping()) bounds &= *RectClipScope::deviceClip(painter);
+  const double c = std::cos(angle), s = std::sin(angle);
+  // The turned copy's bounding box.
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  for (QPointF corner : {QPointF(origin), QPointF(origin + QPoint(copy.width(), 0)),
+                         QPointF(origin + QPoint(0, copy.height())),
+                         QPointF(origin + QPoint(copy.width(), copy.height()))}) {
+    const QPointF d = corner - pivot;
+    const QPointF t(pivot.x() + c * d.x() - s * d.y(), pivot.y() + s * d.x() + c * d.y());
+    minX = std::min(minX, t.x());
+    maxX = std::max(maxX, t.x());
+    minY = std::min(minY, t.y());
+    maxY = std::max(maxY, t.y());
+  }
+  bounds &= QRect(QPoint(int(std::floor(minX)), int(std::floor(minY))),
+                  QPoint(int(std::ceil(maxX)), int(std::ceil(maxY))));
+  if (bounds.isEmpty()) return;
+  const bool opaque = copy.format() == QImage::Format_RGB32;
+  const int w = copy.width(), h = copy.height();
+  const auto* copyBits = copy.constBits();
+  const qsizetype copyStride = copy.bytesPerLine();
+  // constBits: the painter writes into this very buffer; bits() could detach it.
+  auto* destBits = const_cast<uchar*>(dest->constBits());
+  const qsizetype destStride = dest->bytesPerLine();
+  constexpr std::int64_t kOne = 65536;
+  const std::int64_t du = std::llround(c * kOne), dv = std::llround(-s * kOne);
+  const std::int64_t drift = du - kOne;  // how far u falls behind one pixel a step
+  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+    const int x0 = bounds.left(), x1 = bounds.right() + 1;
+    const double dx = x0 + 0.5 - pivot.x(), dy = y + 0.5 - pivot.y();
+    std::int64_t u = std::llround((pivot.x() + c * dx + s * dy - origin.x()) * kOne);
+    std::int64_t v = std::llround((pivot.y() - s * dx + c * dy - origin.y()) * kOne);
+    auto* out = reinterpret_cast<QRgb*>(destBits + destStride * y);
+    int x = x0;
+    while (x < x1) {
+      const std::int64_t iu = u >> 16, iv = v >> 16;  // floor
+      if (iv < 0 || iv >= h || iu < 0 || iu >= w) {
+        ++x;
+        u += du;
+        v += dv;
+        continue;
+      }
+      // Pixels ahead that stay on copy row iv and step one copy pixel each.
+      std::int64_t n = x1 - x;
+      n = std::min<std::int64_t>(n, w - iu);
+      const std::int64_t fv = v - (iv << 16);
+      if (dv < 0)
+        n = std::min(n, fv / -dv + 1);
+      else if (dv > 0)
+        n = std::min(n, (kOne - 1 - fv) / dv + 1);
+      const std::int64_t fu = u - (iu << 16);
+      if (drift < 0)
+        n = std::min(n, fu / -drift + 1);
+      else if (drift > 0)
+        n = std::min(n, (kOne - 1 - fu) / drift + 1);
+      const auto* in = reinterpret_cast<const QRgb*>(copyBits + copyStride * iv) + iu;
+      QRgb* o = out + x;
+      if (opaque) {
+        std::memcpy(o, in, std::size_t(n) * sizeof(QRgb));
+      } else {
+        // Only the runs of the copy row that meet [iu, iu + n); clear pixels cost nothing.
+        const auto first = rowRuns.runs.begin() + rowRuns.rowStart[std::size_t(iv)];
+        const auto last = rowRuns.runs.begin() + rowRuns.rowStart[std::size_t(iv) + 1];
+        auto r = std::upper_bound(first, last, int(iu),
+                                  [](int u, const PixelRun& run) { return u < run.end; });
+        const int end = int(iu + n);
+        for (; r != last && r->begin < end; ++r) {
+          const int a = std::max(r->begin, int(iu)), b = std::min(r->end, end);
+          QRgb* to = o + (a - iu);
+          const QRgb* from = in + (a - iu);
+          if (r->opaque)
+            std::memcpy(to, from, std::size_t(b - a) * sizeof(QRgb));
+          else
+            for (int i = 0; i < b - a; ++i) to[i] = blendOver(from[i], to[i]);
         }
+      }
+      x += int(n);
+      u += n * du;
+      v += n * dv;
     }
+  }
 }
 
 }  // namespace
 
-bool ScaledLayerCache::Key::matches(const Key& o) const
-{
-    return image == o.image && source == o.source && near(width, o.width) &&
-           near(height, o.height) && near(phaseX, o.phaseX) && near(phaseY, o.phaseY);
+bool ScaledLayerCache::Key::matches(const Key& o) const {
+  return image == o.image && source == o.source && near(width, o.width) && near(height, o.height) &&
+         near(phaseX, o.phaseX) && near(phaseY, o.phaseY);
 }
 
-void ScaledLayerCache::clear()
-{
-    entries_ = {};
-    next_ = 0;
-    hasPending_ = false;
+void ScaledLayerCache::clear() {
+  entries_ = {};
+  next_ = 0;
+  hasPending_ = false;
 }
 
-std::size_t ScaledLayerCache::bytes() const
-{
-    std::size_t n = 0;
-    for (const Entry& e : entries_)
-        if (e.valid)
-            n += std::size_t(e.pixels.sizeInBytes());
-    return n;
+std::size_t ScaledLayerCache::bytes() const {
+  std::size_t n = 0;
+  for (const Entry& e : entries_)
+    if (e.valid) n += std::size_t(e.pixels.sizeInBytes());
+  return n;
 }
 
 bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double startY,
                              const Sprite& sprite, const QRectF& target, const Paint& paint,
-                             const QTransform& device)
-{
-    const double x1 = startX + key.width, y1 = startY + key.height;
-    const int left = int(std::floor(std::min(startX, x1)));
-    const int top = int(std::floor(std::min(startY, y1)));
-    const int width = int(std::ceil(std::max(startX, x1))) - left;
-    const int height = int(std::ceil(std::max(startY, y1))) - top;
-    if (width <= 0 || height <= 0)
-        return false;
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
-        return false;
-    canvas.fill(Qt::transparent);
-    {
-        // The same draw as the direct one, moved by whole pixels: it samples the same texels.
-        QPainter p(&canvas);
-        p.setTransform(QTransform(device.m11(), 0, 0, device.m22(), device.dx() - left,
-                                  device.dy() - top));
-        sprite.render(p, target, paint);
-    }
-    const QRect covered = coveredRect(canvas);
-    entry = Entry();
-    entry.key = key;
-    entry.startX = startX;
-    entry.startY = startY;
-    entry.valid = true;
-    if (!covered.isEmpty()) {
-        QImage pixels = covered == canvas.rect() ? canvas : canvas.copy(covered);
-        // An opaque copy is drawn as a plain row copy.
-        if (fullyOpaque(pixels))
-            pixels = pixels.convertToFormat(QImage::Format_RGB32);
-        if (pixels.format() != QImage::Format_RGB32)
-            entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(pixels.constBits()), pixels.width(),
-                                       pixels.height(), pixels.bytesPerLine() / 4);
-        entry.pixels = std::move(pixels);
-        entry.origin = QPoint(left, top) + covered.topLeft();
-    }
-    ++rebuilds_;
-    return true;
+                             const QTransform& device) {
+  const double x1 = startX + key.width, y1 = startY + key.height;
+  const int left = int(std::floor(std::min(startX, x1)));
+  const int top = int(std::floor(std::min(startY, y1)));
+  const int width = int(std::ceil(std::max(startX, x1))) - left;
+  const int height = int(std::ceil(std::max(startY, y1))) - top;
+  if (width <= 0 || height <= 0) return false;
+  QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+  if (canvas.isNull()) return false;
+  canvas.fill(Qt::transparent);
+  {
+    // The same draw as the direct one, moved by whole pixels: it samples the same texels.
+    QPainter p(&canvas);
+    p.setTransform(
+        QTransform(device.m11(), 0, 0, device.m22(), device.dx() - left, device.dy() - top));
+    sprite.render(p, target, paint);
+  }
+  const QRect covered = coveredRect(canvas);
+  entry = Entry();
+  entry.key = key;
+  entry.startX = startX;
+  entry.startY = startY;
+  entry.valid = true;
+  if (!covered.isEmpty()) {
+    QImage pixels = covered == canvas.rect() ? canvas : canvas.copy(covered);
+    // An opaque copy is drawn as a plain row copy.
+    if (fullyOpaque(pixels)) pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    if (pixels.format() != QImage::Format_RGB32)
+      entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(pixels.constBits()), pixels.width(),
+                                 pixels.height(), pixels.bytesPerLine() / 4);
+    entry.pixels = std::move(pixels);
+    entry.origin = QPoint(left, top) + covered.topLeft();
+  }
+  ++rebuilds_;
+  return true;
 }
 
 bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRectF& target,
-                            const Paint& paint, const Turn* turn)
-{
-    if (sprite.isNull() || !paint.nearest || paint.clampedOpacity() != 1.0 ||
-        paint.blendMode != BlendMode::SrcOver || (paint.colorFilter && !paint.colorFilter->isNone()) ||
-        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.testRenderHint(QPainter::SmoothPixmapTransform))
-        return false;
-    const bool turned = painter.deviceTransform().type() > QTransform::TxScale;
-    if (turned && (!turn || !canTurnInto(painter)))
-        return false;
-    const QTransform device = turned ? turn->unturned : painter.deviceTransform();
-    if (device.type() > QTransform::TxScale)
-        return false;  // sheared or projected: drawn from the source
-    const double startX = device.m11() * target.left() + device.dx();
-    const double startY = device.m22() * target.top() + device.dy();
-    Key key;
-    key.image = sprite.image().cacheKey();
-    key.source = sprite.source();
-    key.width = device.m11() * target.width();
-    key.height = device.m22() * target.height();
-    key.phaseX = phaseOf(startX);
-    key.phaseY = phaseOf(startY);
+                            const Paint& paint, const Turn* turn) {
+  if (sprite.isNull() || !paint.nearest || paint.clampedOpacity() != 1.0 ||
+      paint.blendMode != BlendMode::SrcOver ||
+      (paint.colorFilter && !paint.colorFilter->isNone()) || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.testRenderHint(QPainter::SmoothPixmapTransform))
+    return false;
+  const bool turned = painter.deviceTransform().type() > QTransform::TxScale;
+  if (turned && (!turn || !canTurnInto(painter))) return false;
+  const QTransform device = turned ? turn->unturned : painter.deviceTransform();
+  if (device.type() > QTransform::TxScale)
+    return false;  // sheared or projected: drawn from the source
+  const double startX = device.m11() * target.left() + device.dx();
+  const double startY = device.m22() * target.top() + device.dy();
+  Key key;
+  key.image = sprite.image().cacheKey();
+  key.source = sprite.source();
+  key.width = device.m11() * target.width();
+  key.height = device.m22() * target.height();
+  key.phaseX = phaseOf(startX);
+  key.phaseY = phaseOf(startY);
 
-    Entry* hit = nullptr;
-    for (Entry& e : entries_)
-        if (e.valid && e.key.matches(key))
-            hit = &e;
-    if (!hit) {
-        // A new size is copied once it holds for a second frame; a zoom in motion never is.
-        if (!hasPending_ || !pending_.matches(key)) {
-            pending_ = key;
-            hasPending_ = true;
-            return false;
-        }
-        hasPending_ = false;
-        if (QPaintDevice* dev = painter.device()) {
-            const double views = std::abs(key.width * key.height) /
-                                 std::max(1.0, double(dev->width()) * double(dev->height()));
-            if (views > kMaxViewsPerCopy)
-                return false;
-        }
-        Entry& slot = entries_[std::size_t(next_)];
-        // Keep the first entry (the base size) while a second size comes and goes.
-        next_ = 1;
-        if (!build(slot, key, startX, startY, sprite, target, paint, device))
-            return false;
-        hit = &slot;
+  Entry* hit = nullptr;
+  for (Entry& e : entries_)
+    if (e.valid && e.key.matches(key)) hit = &e;
+  if (!hit) {
+    // A new size is copied once it holds for a second frame; a zoom in motion never is.
+    if (!hasPending_ || !pending_.matches(key)) {
+      pending_ = key;
+      hasPending_ = true;
+      return false;
     }
-    if (hit->pixels.isNull())
-        return true;
-    const QPoint shift(int(std::lround(startX - hit->startX)), int(std::lround(startY - hit->startY)));
-    if (turned) {
-        drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, turn->pivot,
-                   turn->angle);
-        return true;
+    hasPending_ = false;
+    if (QPaintDevice* dev = painter.device()) {
+      const double views = std::abs(key.width * key.height) /
+                           std::max(1.0, double(dev->width()) * double(dev->height()));
+      if (views > kMaxViewsPerCopy) return false;
     }
-    if (canTurnInto(painter)) {
-        // Unturned, the same walk is a plain copy of the opaque runs that skips the clear ones.
-        drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, QPointF(), 0);
-        return true;
-    }
-    const QTransform saved = painter.worldTransform();
-    painter.setWorldTransform(QTransform());
-    if (!painter.deviceTransform().isIdentity())
-        painter.setWorldTransform(painter.deviceTransform().inverted());
-    painter.drawImage(hit->origin + shift, hit->pixels);
-    painter.setWorldTransform(saved);
+    Entry& slot = entries_[std::size_t(next_)];
+    // Keep the first entry (the base size) while a second size comes and goes.
+    next_ = 1;
+    if (!build(slot, key, startX, startY, sprite, target, paint, device)) return false;
+    hit = &slot;
+  }
+  if (hit->pixels.isNull()) return true;
+  const QPoint shift(int(std::lround(startX - hit->startX)),
+                     int(std::lround(startY - hit->startY)));
+  if (turned) {
+    drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, turn->pivot, turn->angle);
     return true;
+  }
+  if (canTurnInto(painter)) {
+    // Unturned, the same walk is a plain copy of the opaque runs that skips the clear ones.
+    drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, QPointF(), 0);
+    return true;
+  }
+  const QTransform saved = painter.worldTransform();
+  painter.setWorldTransform(QTransform());
+  if (!painter.deviceTransform().isIdentity())
+    painter.setWorldTransform(painter.deviceTransform().inverted());
+  painter.drawImage(hit->origin + shift, hit->pixels);
+  painter.setWorldTransform(saved);
+  return true;
 }
 
-void BackdropLayer::render(QPainter& painter)
-{
-    const QRectF target(QPointF(0, 0), size());
-    if (angle() == 0.0) {
-        if (!cache_.draw(painter, sprite(), target, paint()))
-            SpriteComponent::render(painter);
-        return;
-    }
-    // The painter holds this layer's transform on top of its parent's: take the turn out again.
-    const QTransform own = transform();
-    bool invertible = false;
-    const QTransform parent = own.inverted(&invertible) * painter.deviceTransform();
-    const QPointF o = anchor().of(size());
-    const QTransform unturnedOwn(scale().x(), 0, 0, scale().y(), position().x() - scale().x() * o.x(),
-                                 position().y() - scale().y() * o.y());
-    ScaledLayerCache::Turn turn;
-    turn.unturned = unturnedOwn * parent;
-    turn.pivot = parent.map(position().value());
-    turn.angle = angle();
-    // Only a parent that scales both axes alike and does not mirror keeps the angle on screen.
-    // Larger turns than a sway's are left to the direct draw: a turned copy is only as close as
-    // rounding for small angles.
-    const bool plain = invertible && parent.type() <= QTransform::TxScale && parent.m11() > 0 &&
-                       std::abs(parent.m11() - parent.m22()) < 1e-9 &&
-                       std::abs(angle()) <= kMaxTurn;
-    if (!plain || !cache_.draw(painter, sprite(), target, paint(), &turn))
-        SpriteComponent::render(painter);
+void BackdropLayer::render(QPainter& painter) {
+  const QRectF target(QPointF(0, 0), size());
+  if (angle() == 0.0) {
+    if (!cache_.draw(painter, sprite(), target, paint())) SpriteComponent::render(painter);
+    return;
+  }
+  // The painter holds this layer's transform on top of its parent's: take the turn out again.
+  const QTransform own = transform();
+  bool invertible = false;
+  const QTransform parent = own.inverted(&invertible) * painter.deviceTransform();
+  const QPointF o = anchor().of(size());
+  const QTransform unturnedOwn(scale().x(), 0, 0, scale().y(), position().x() - scale().x() * o.x(),
+                               position().y() - scale().y() * o.y());
+  ScaledLayerCache::Turn turn;
+  turn.unturned = unturnedOwn * parent;
+  turn.pivot = parent.map(position().value());
+  turn.angle = angle();
+  // Only a parent that scales both axes alike and does not mirror keeps the angle on screen.
+  // Larger turns than a sway's are left to the direct draw: a turned copy is only as close as
+  // rounding for small angles.
+  const bool plain = invertible && parent.type() <= QTransform::TxScale && parent.m11() > 0 &&
+                     std::abs(parent.m11() - parent.m22()) < 1e-9 && std::abs(angle()) <= kMaxTurn;
+  if (!plain || !cache_.draw(painter, sprite(), target, paint(), &turn))
+    SpriteComponent::render(painter);
 }
 
 }  // namespace grivvet::game

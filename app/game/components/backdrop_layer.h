@@ -27,63 +27,63 @@ class QPainter;
 namespace grivvet::game {
 
 class ScaledLayerCache {
-public:
-    // A layer turned about a device point: the device transform it would have unturned, the point
-    // and the angle (radians, clockwise on screen).
-    struct Turn {
-        QTransform unturned;
-        QPointF pivot;
-        double angle = 0;
-    };
+ public:
+  // A layer turned about a device point: the device transform it would have unturned, the point
+  // and the angle (radians, clockwise on screen).
+  struct Turn {
+    QTransform unturned;
+    QPointF pivot;
+    double angle = 0;
+  };
 
-    // Draws `sprite` into `target` (the painter's current coordinates) from a pre-scaled copy and
-    // answers true; false when the caller has to draw it (nothing drawn). A turned painter needs
-    // `turn`, which says how the turn came about.
-    bool draw(QPainter& painter, const Sprite& sprite, const QRectF& target, const Paint& paint,
-              const Turn* turn = nullptr);
-    void clear();
+  // Draws `sprite` into `target` (the painter's current coordinates) from a pre-scaled copy and
+  // answers true; false when the caller has to draw it (nothing drawn). A turned painter needs
+  // `turn`, which says how the turn came about.
+  bool draw(QPainter& painter, const Sprite& sprite, const QRectF& target, const Paint& paint,
+            const Turn* turn = nullptr);
+  void clear();
 
-    // How many copies were made so far, and the bytes the copies held now.
-    int rebuilds() const { return rebuilds_; }
-    std::size_t bytes() const;
+  // How many copies were made so far, and the bytes the copies held now.
+  int rebuilds() const { return rebuilds_; }
+  std::size_t bytes() const;
 
-private:
-    // Where a layer lands in device pixels, up to a whole-pixel offset.
-    struct Key {
-        qint64 image = 0;
-        QRectF source;
-        double width = 0, height = 0;  // signed: negative when mirrored
-        double phaseX = 0, phaseY = 0;  // fractional part of the device start
-        bool matches(const Key& other) const;
-    };
-    struct Entry {
-        Key key;
-        double startX = 0, startY = 0;  // device start when the copy was made
-        QImage pixels;                   // null: nothing to draw (all transparent)
-        QPoint origin;                   // device position of `pixels` at that start
-        PixelRuns runs;  // of a copy that is not opaque
-        bool valid = false;
-    };
-    bool build(Entry& entry, const Key& key, double startX, double startY, const Sprite& sprite,
-               const QRectF& target, const Paint& paint, const QTransform& device);
+ private:
+  // Where a layer lands in device pixels, up to a whole-pixel offset.
+  struct Key {
+    qint64 image = 0;
+    QRectF source;
+    double width = 0, height = 0;   // signed: negative when mirrored
+    double phaseX = 0, phaseY = 0;  // fractional part of the device start
+    bool matches(const Key& other) const;
+  };
+  struct Entry {
+    Key key;
+    double startX = 0, startY = 0;  // device start when the copy was made
+    QImage pixels;                  // null: nothing to draw (all transparent)
+    QPoint origin;                  // device position of `pixels` at that start
+    PixelRuns runs;                 // of a copy that is not opaque
+    bool valid = false;
+  };
+  bool build(Entry& entry, const Key& key, double startX, double startY, const Sprite& sprite,
+             const QRectF& target, const Paint& paint, const QTransform& device);
 
-    // The base size and the last other one (a held zoom) are both kept.
-    std::array<Entry, 2> entries_;
-    int next_ = 0;
-    Key pending_;
-    bool hasPending_ = false;
-    int rebuilds_ = 0;
+  // The base size and the last other one (a held zoom) are both kept.
+  std::array<Entry, 2> entries_;
+  int next_ = 0;
+  Key pending_;
+  bool hasPending_ = false;
+  int rebuilds_ = 0;
 };
 
 // A backdrop layer sprite that draws through a ScaledLayerCache.
 class BackdropLayer : public SpriteComponent {
-public:
-    using SpriteComponent::SpriteComponent;
-    void render(QPainter& painter) override;
-    const ScaledLayerCache& cache() const { return cache_; }
+ public:
+  using SpriteComponent::SpriteComponent;
+  void render(QPainter& painter) override;
+  const ScaledLayerCache& cache() const { return cache_; }
 
-private:
-    ScaledLayerCache cache_;
+ private:
+  ScaledLayerCache cache_;
 };
 
 }  // namespace grivvet::game

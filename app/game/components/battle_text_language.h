@@ -18,19 +18,19 @@ namespace grivvet::game {
 struct AbilityPalette;
 
 struct BattleTextSpec {
-    QString text;
-    QColor color;
-    double scale = 0.13;
-    std::optional<QColor> accent;
-    bool legendary = false;
-    std::optional<std::vector<QColor>> fill;
-    std::optional<int> icon;
-    double duration = 1.0;
-    std::optional<QString> tag;
-    bool isWord = false;
-    double headroom = 0;
+  QString text;
+  QColor color;
+  double scale = 0.13;
+  std::optional<QColor> accent;
+  bool legendary = false;
+  std::optional<std::vector<QColor>> fill;
+  std::optional<int> icon;
+  double duration = 1.0;
+  std::optional<QString> tag;
+  bool isWord = false;
+  double headroom = 0;
 
-    BattleTextSpec copyWith(double newDuration, std::optional<double> newHeadroom = {}) const;
+  BattleTextSpec copyWith(double newDuration, std::optional<double> newHeadroom = {}) const;
 };
 
 enum class StatKind { hp, energy, attack, defense, speed };
@@ -44,31 +44,31 @@ inline const QColor grey = QColor::fromRgba(0xFF9E9E9E);
 }  // namespace textcolors
 
 class BattleTextLanguage {
-public:
-    static BattleTextSpec heal(long long amount);
-    static BattleTextSpec damage(long long amount, std::optional<QColor> color = {},
-                                 bool crit = false, std::optional<double> maxHp = {},
-                                 std::optional<double> scale = {});
-    static double damageScale(double amount, std::optional<double> maxHp);
-    static BattleTextSpec energy(long long delta, double scale = 0.13);
-    static BattleTextSpec needEnergy(long long amount);
-    static BattleTextSpec word(const QString& text, QColor color = textcolors::white,
-                               double scale = 0.125, std::optional<QString> tag = {});
-    static BattleTextSpec dot(long long amount, const QString& element);
-    static BattleTextSpec total(long long amount);
-    static BattleTextSpec absorbed(long long amount);
-    static BattleTextSpec stat(StatKind kind, long long value, bool percent = false);
-    static std::vector<BattleTextSpec> status(const StatusEffect& effect,
-                                              std::optional<QColor> color, const Stats& stats);
-    static std::vector<BattleTextSpec> legendaryCast(const QString& name,
-                                                     const AbilityPalette& palette);
-    static std::vector<QColor> legendaryFill(const AbilityPalette& palette);
-    // Constant rows of the turn playback and result state.
-    static BattleTextSpec noAether();
-    static BattleTextSpec blocked();
-    static BattleTextSpec miss();
+ public:
+  static BattleTextSpec heal(long long amount);
+  static BattleTextSpec damage(long long amount, std::optional<QColor> color = {},
+                               bool crit = false, std::optional<double> maxHp = {},
+                               std::optional<double> scale = {});
+  static double damageScale(double amount, std::optional<double> maxHp);
+  static BattleTextSpec energy(long long delta, double scale = 0.13);
+  static BattleTextSpec needEnergy(long long amount);
+  static BattleTextSpec word(const QString& text, QColor color = textcolors::white,
+                             double scale = 0.125, std::optional<QString> tag = {});
+  static BattleTextSpec dot(long long amount, const QString& element);
+  static BattleTextSpec total(long long amount);
+  static BattleTextSpec absorbed(long long amount);
+  static BattleTextSpec stat(StatKind kind, long long value, bool percent = false);
+  static std::vector<BattleTextSpec> status(const StatusEffect& effect, std::optional<QColor> color,
+                                            const Stats& stats);
+  static std::vector<BattleTextSpec> legendaryCast(const QString& name,
+                                                   const AbilityPalette& palette);
+  static std::vector<QColor> legendaryFill(const AbilityPalette& palette);
+  // Constant rows of the turn playback and result state.
+  static BattleTextSpec noAether();
+  static BattleTextSpec blocked();
+  static BattleTextSpec miss();
 
-    static QString signedText(long long value, bool percent = false);
+  static QString signedText(long long value, bool percent = false);
 };
 
 }  // namespace grivvet::game

@@ -6,9 +6,9 @@
 // of impact the entry's outcome is applied through the scene, so hit points, energy and
 // knock-outs follow the log. The routed per-ability handlers come later behind the same calls.
 
-#include "qt_keywords.h"
 #include <QColor>
 #include <QString>
+#include "qt_keywords.h"
 
 #include <cstdint>
 #include <map>
@@ -29,12 +29,12 @@ class FighterComponent;
 
 // The colours of one element, by role.
 struct AbilityPalette {
-    QString name;
-    QColor core;
-    QColor glow;
-    QColor spark;
-    QColor smoke;
-    QColor floor;
+  QString name;
+  QColor core;
+  QColor glow;
+  QColor spark;
+  QColor smoke;
+  QColor floor;
 };
 
 // The palette of an element; any unknown name gives the physical palette.
@@ -49,61 +49,61 @@ QString elementForStatusName(const QString& statusName);
 // A deployed battlefield entity (placed by the ability playback).
 enum class DeployedMovementType { melee, sentry, flying };
 class DeployedEntityComponent : public PositionComponent {
-public:
-    DeployedEntityComponent(ActionPtr ability, bool ownerIsLeft, DeployedMovementType movement,
-                            int turnsLeft);
-    const ActionPtr& ability() const { return ability_; }
-    bool ownerIsLeft() const { return ownerIsLeft_; }
-    DeployedMovementType movementType() const { return movement_; }
-    int turnsLeft = 0;
-    // The entity's attack hook; counts its shots.
-    void playAttackAnimation() { ++attacks; }
-    int attacks = 0;
-    // Once: shrinks and removes itself after 0.3 s.
-    void _removeSelf();
-    bool removing() const { return removing_; }
-    void render(QPainter& painter) override;
-    // The scene's list that holds this entity; the entity leaves it when it is removed.
-    void attachTo(std::vector<DeployedEntityComponent*>* list) { list_ = list; }
-    void onRemove() override;
+ public:
+  DeployedEntityComponent(ActionPtr ability, bool ownerIsLeft, DeployedMovementType movement,
+                          int turnsLeft);
+  const ActionPtr& ability() const { return ability_; }
+  bool ownerIsLeft() const { return ownerIsLeft_; }
+  DeployedMovementType movementType() const { return movement_; }
+  int turnsLeft = 0;
+  // The entity's attack hook; counts its shots.
+  void playAttackAnimation() { ++attacks; }
+  int attacks = 0;
+  // Once: shrinks and removes itself after 0.3 s.
+  void _removeSelf();
+  bool removing() const { return removing_; }
+  void render(QPainter& painter) override;
+  // The scene's list that holds this entity; the entity leaves it when it is removed.
+  void attachTo(std::vector<DeployedEntityComponent*>* list) { list_ = list; }
+  void onRemove() override;
 
-private:
-    std::vector<DeployedEntityComponent*>* list_ = nullptr;
-    ActionPtr ability_;
-    bool ownerIsLeft_;
-    DeployedMovementType movement_;
-    bool removing_ = false;
+ private:
+  std::vector<DeployedEntityComponent*>* list_ = nullptr;
+  ActionPtr ability_;
+  bool ownerIsLeft_;
+  DeployedMovementType movement_;
+  bool removing_ = false;
 };
 
 // One on-screen ability for one log entry.
 class AbilityComponent : public Component {
-public:
-    // The entry lives in the scene's result for the scene's lifetime.
-    AbilityComponent(BattleGame& game, const BattleLog& log, FighterComponent* actor,
-                     FighterComponent* target);
-    const BattleLog& log() const { return *log_; }
-    // The class name written in the scene's log.
-    virtual QString kindName() const = 0;
-    // Plays the ability and applies the entry's outcome at its moment of impact.
-    virtual QCoro::Task<> play() = 0;
-    // Closes the legendary letterbox and zoom of the ability.
-    virtual QCoro::Task<> end();
+ public:
+  // The entry lives in the scene's result for the scene's lifetime.
+  AbilityComponent(BattleGame& game, const BattleLog& log, FighterComponent* actor,
+                   FighterComponent* target);
+  const BattleLog& log() const { return *log_; }
+  // The class name written in the scene's log.
+  virtual QString kindName() const = 0;
+  // Plays the ability and applies the entry's outcome at its moment of impact.
+  virtual QCoro::Task<> play() = 0;
+  // Closes the legendary letterbox and zoom of the ability.
+  virtual QCoro::Task<> end();
 
-protected:
-    BattleGame& game_;
-    const BattleLog* log_;
-    Component::Ref<FighterComponent> actor_;
-    Component::Ref<FighterComponent> target_;
+ protected:
+  BattleGame& game_;
+  const BattleLog* log_;
+  Component::Ref<FighterComponent> actor_;
+  Component::Ref<FighterComponent> target_;
 };
 
 class StandardAbility : public AbilityComponent {
-public:
-    using AbilityComponent::AbilityComponent;
-    QString kindName() const override { return QStringLiteral("StandardAbility"); }
-    QCoro::Task<> play() override;
-    // Seconds from the start of play to the impact, and from the impact to the end.
-    static constexpr double kImpactSeconds = 0.45;
-    static constexpr double kRecoverSeconds = 0.6;
+ public:
+  using AbilityComponent::AbilityComponent;
+  QString kindName() const override { return QStringLiteral("StandardAbility"); }
+  QCoro::Task<> play() override;
+  // Seconds from the start of play to the impact, and from the impact to the end.
+  static constexpr double kImpactSeconds = 0.45;
+  static constexpr double kRecoverSeconds = 0.6;
 };
 
 // Gives the effect engine the element palettes above (fx::elementPalette answers from them).
@@ -111,17 +111,17 @@ public:
 void registerElementPalettes();
 
 class EffectManager {
-public:
-    explicit EffectManager(BattleGame& game);
-    std::unique_ptr<AbilityComponent> createAbility(const BattleLog& log, FighterComponent* actor,
-                                                    FighterComponent* target);
-    // The elemental hit effect at the target; the plain playback shows none.
-    void playElementalVFX(const BattleLog& log, FighterComponent* target);
-    // Test hook: makes the next created ability's play throw.
-    bool failNextAbility = false;
+ public:
+  explicit EffectManager(BattleGame& game);
+  std::unique_ptr<AbilityComponent> createAbility(const BattleLog& log, FighterComponent* actor,
+                                                  FighterComponent* target);
+  // The elemental hit effect at the target; the plain playback shows none.
+  void playElementalVFX(const BattleLog& log, FighterComponent* target);
+  // Test hook: makes the next created ability's play throw.
+  bool failNextAbility = false;
 
-private:
-    BattleGame& game_;
+ private:
+  BattleGame& game_;
 };
 
 }  // namespace grivvet::game

@@ -16,23 +16,23 @@ double ellipseShadowBand(double x, double y, double hw, double hh);
 void renderEllipseBlocks(QPainter& painter, QSizeF size, double opacity);
 
 class EllipseShadow : public PositionComponent {
-public:
-    EllipseShadow(QPointF position, QSizeF size);
-    double opacity = 1.0;
-    const QImage& bakedImage() const { return baked_; }
-    QSizeF bakedSize() const { return bakedSize_; }
-    void render(QPainter& painter) override;
+ public:
+  EllipseShadow(QPointF position, QSizeF size);
+  double opacity = 1.0;
+  const QImage& bakedImage() const { return baked_; }
+  QSizeF bakedSize() const { return bakedSize_; }
+  void render(QPainter& painter) override;
 
-private:
-    void startBake();
-    QImage baked_;
-    QSizeF bakedSize_;
+ private:
+  void startBake();
+  QImage baked_;
+  QSizeF bakedSize_;
 };
 
 class ChestShadow : public PositionComponent {
-public:
-    ChestShadow(QPointF position, QSizeF size);
-    void render(QPainter& painter) override;
+ public:
+  ChestShadow(QPointF position, QSizeF size);
+  void render(QPainter& painter) override;
 };
 
 }  // namespace grivvet::game

@@ -4,9 +4,9 @@
 // (left fighter) or mirrored (right fighter). Poses return to idle in game time. Also holds the
 // status visuals: the burn tint and shared floor beds, colour flashes and held glows.
 
-#include "qt_keywords.h"
 #include <QColor>
 #include <QString>
+#include "qt_keywords.h"
 
 #include <map>
 #include <memory>
@@ -28,123 +28,135 @@ class BurnFloorFlames;
 class BodyGlow;
 struct AbilityPalette;
 
-enum class FighterState { idle, attack, jump, block, win, lose, damage, cast, charge, crouch, lunge,
-                          abilityPose };
+enum class FighterState {
+  idle,
+  attack,
+  jump,
+  block,
+  win,
+  lose,
+  damage,
+  cast,
+  charge,
+  crouch,
+  lunge,
+  abilityPose
+};
 QString fighterStateName(FighterState state);
 
 class FighterComponent : public PositionComponent, public fx::FxFighter {
-public:
-    using BodySprite = SpriteAnimationGroupComponent<FighterState>;
+ public:
+  using BodySprite = SpriteAnimationGroupComponent<FighterState>;
 
-    FighterComponent(std::shared_ptr<Fighter> fighter, QPointF position,
-                     QString spritePath = QStringLiteral("fighter_sprite.png"),
-                     bool isVlipped = false);
-    ~FighterComponent() override;
+  FighterComponent(std::shared_ptr<Fighter> fighter, QPointF position,
+                   QString spritePath = QStringLiteral("fighter_sprite.png"),
+                   bool isVlipped = false);
+  ~FighterComponent() override;
 
-    std::shared_ptr<Fighter> fighter;
-    QString spritePath;
-    BodySprite* bodySprite() const { return body_; }
-    EllipseShadow* shadow() const { return shadow_.get(); }
-    double baseSpriteY() const { return baseSpriteY_; }
-    bool isLifted = false;
-    bool poseLocked = false;
-    bool rebirthPending = false;
-    std::optional<FighterState> currentPose() const;
-    QString speciesName() const;
+  std::shared_ptr<Fighter> fighter;
+  QString spritePath;
+  BodySprite* bodySprite() const { return body_; }
+  EllipseShadow* shadow() const { return shadow_.get(); }
+  double baseSpriteY() const { return baseSpriteY_; }
+  bool isLifted = false;
+  bool poseLocked = false;
+  bool rebirthPending = false;
+  std::optional<FighterState> currentPose() const;
+  QString speciesName() const;
 
-    // --- Life cycle ---------------------------------------------------------------------------
-    QCoro::Task<> onLoad() override;
-    void onMount() override;
-    void onRemove() override;
-    void update(double dt) override;
-    void updateScale(double width);
+  // --- Life cycle ---------------------------------------------------------------------------
+  QCoro::Task<> onLoad() override;
+  void onMount() override;
+  void onRemove() override;
+  void update(double dt) override;
+  void updateScale(double width);
 
-    // --- Queries ------------------------------------------------------------------------------
-    bool isVlipped() const override { return vlipped_; }
-    QPointF floorPoint() const { return {x(), y() + liftHeight_}; }
-    double floorY() const override { return isLifted ? y() + liftHeight_ : y(); }
-    double liftHeight() const override { return liftHeight_; }
-    void setLiftHeight(double h) override { liftHeight_ = h; }
-    std::optional<QPointF> fxAnchorFraction(const QString& name) const override;
-    void setPose(fx::FxPose pose) override;
-    std::optional<fx::FxPose> pose() const override;
-    Paint* bodyPaint() override;
-    std::optional<fx::FxSpriteFrame> currentSpriteFrame() const override;
-    double footOffsetX() const;
-    double footprintFraction() const;
-    void setOpacity(double opacity);
+  // --- Queries ------------------------------------------------------------------------------
+  bool isVlipped() const override { return vlipped_; }
+  QPointF floorPoint() const { return {x(), y() + liftHeight_}; }
+  double floorY() const override { return isLifted ? y() + liftHeight_ : y(); }
+  double liftHeight() const override { return liftHeight_; }
+  void setLiftHeight(double h) override { liftHeight_ = h; }
+  std::optional<QPointF> fxAnchorFraction(const QString& name) const override;
+  void setPose(fx::FxPose pose) override;
+  std::optional<fx::FxPose> pose() const override;
+  Paint* bodyPaint() override;
+  std::optional<fx::FxSpriteFrame> currentSpriteFrame() const override;
+  double footOffsetX() const;
+  double footprintFraction() const;
+  void setOpacity(double opacity);
 
-    // --- Poses --------------------------------------------------------------------------------
-    void playWinAnimation();
-    void playLoseAnimation();
-    void playDamageAnimation();
-    void playBlockAnimation(double seconds = 0.5);
-    void stopBlockAnimation();
-    void playAttackAnimation(double holdSeconds = 0, bool slide = true);
-    void playJumpAttackAnimation(double height, double seconds);
-    void playDodgeAnimation();
-    void playCastAnimation(const AbilityPalette* palette = nullptr);
-    void playChargeAnimation(const AbilityPalette* palette);
-    void playCrouchAnimation(double seconds = 0.35);
-    void playLungeAnimation();
-    bool playAbilityPose(const QString& abilityId, double seconds);
+  // --- Poses --------------------------------------------------------------------------------
+  void playWinAnimation();
+  void playLoseAnimation();
+  void playDamageAnimation();
+  void playBlockAnimation(double seconds = 0.5);
+  void stopBlockAnimation();
+  void playAttackAnimation(double holdSeconds = 0, bool slide = true);
+  void playJumpAttackAnimation(double height, double seconds);
+  void playDodgeAnimation();
+  void playCastAnimation(const AbilityPalette* palette = nullptr);
+  void playChargeAnimation(const AbilityPalette* palette);
+  void playCrouchAnimation(double seconds = 0.35);
+  void playLungeAnimation();
+  bool playAbilityPose(const QString& abilityId, double seconds);
 
-    // --- Status visuals -----------------------------------------------------------------------
-    void updateStatusEffects(const std::set<std::string>& statusIds);
-    BurnFloorFlames* claimBurnFlames(const AbilityPalette* palette = nullptr,
-                                     const QString& sfxAbilityId = {},
-                                     std::optional<double> width = {});
-    void releaseBurnFlames();
-    void dropBurnFlames();
-    void flickerBurnTint();
-    BurnFloorFlames* claimSporeCloud(const QString& sfxAbilityId = {},
-                                     std::optional<double> width = {});
-    void releaseSporeCloud();
-    void flashHeal();
-    void takeDamageVisual(std::optional<QColor> glow = {});
-    void holdEdgeGlow(const AbilityPalette& palette, double seconds);
+  // --- Status visuals -----------------------------------------------------------------------
+  void updateStatusEffects(const std::set<std::string>& statusIds);
+  BurnFloorFlames* claimBurnFlames(const AbilityPalette* palette = nullptr,
+                                   const QString& sfxAbilityId = {},
+                                   std::optional<double> width = {});
+  void releaseBurnFlames();
+  void dropBurnFlames();
+  void flickerBurnTint();
+  BurnFloorFlames* claimSporeCloud(const QString& sfxAbilityId = {},
+                                   std::optional<double> width = {});
+  void releaseSporeCloud();
+  void flashHeal();
+  void takeDamageVisual(std::optional<QColor> glow = {});
+  void holdEdgeGlow(const AbilityPalette& palette, double seconds);
 
-    const std::set<QString>& activeStatusVisuals() const { return activeStatusVisuals_; }
-    BurnFloorFlames* burnFlames() const;
-    BurnFloorFlames* sporeCloud() const;
-    int burnFlameClaims() const { return burnFlameClaims_; }
-    int sporeCloudClaims() const { return sporeCloudClaims_; }
-    ColorEffect* burnTint() const;
-    BodyGlow* poseGlow() const;
-    BodyGlow* heldGlow() const;
+  const std::set<QString>& activeStatusVisuals() const { return activeStatusVisuals_; }
+  BurnFloorFlames* burnFlames() const;
+  BurnFloorFlames* sporeCloud() const;
+  int burnFlameClaims() const { return burnFlameClaims_; }
+  int sporeCloudClaims() const { return sporeCloudClaims_; }
+  ColorEffect* burnTint() const;
+  BodyGlow* poseGlow() const;
+  BodyGlow* heldGlow() const;
 
-    // Seconds a pose was set last through _setState (tests read the pose machine through it).
-    void _setState(FighterState state);
-    void _setStateSafe(FighterState state, FighterState fallback);
+  // Seconds a pose was set last through _setState (tests read the pose machine through it).
+  void _setState(FighterState state);
+  void _setStateSafe(FighterState state, FighterState fallback);
 
-private:
-    void startEdgeGlow(const AbilityPalette* palette, FighterState pose);
-    void syncShadow();
-    void afterIdle(double seconds, std::function<bool()> stillShown);
-    void backToIdleIf(std::initializer_list<FighterState> poses);
-    bool shows(FighterState s) const;
-    Component* sceneRoot() const;
+ private:
+  void startEdgeGlow(const AbilityPalette* palette, FighterState pose);
+  void syncShadow();
+  void afterIdle(double seconds, std::function<bool()> stillShown);
+  void backToIdleIf(std::initializer_list<FighterState> poses);
+  bool shows(FighterState s) const;
+  Component* sceneRoot() const;
 
-    bool vlipped_;
-    double liftHeight_ = 0;
-    double baseSpriteY_ = 0;
-    bool loadedBody_ = false;
-    bool abilityPoseShown_ = false;
-    BodySprite* body_ = nullptr;
-    std::unique_ptr<EllipseShadow> shadowOwned_;
-    Component::Ref<EllipseShadow> shadow_;
-    std::map<FighterState, SpriteAnimation> animations_;
-    std::map<QString, SpriteAnimation> abilityPoses_;
-    std::set<QString> activeStatusVisuals_;
-    Component::Ref<BurnFloorFlames> burnFlames_;
-    Component::Ref<BurnFloorFlames> sporeCloud_;
-    std::unique_ptr<BurnFloorFlames> unplacedBurn_;
-    std::unique_ptr<BurnFloorFlames> unplacedSpore_;
-    Component::Ref<ColorEffect> burnTint_;
-    Component::Ref<BodyGlow> poseGlow_;
-    Component::Ref<BodyGlow> heldGlow_;
-    int burnFlameClaims_ = 0;
-    int sporeCloudClaims_ = 0;
+  bool vlipped_;
+  double liftHeight_ = 0;
+  double baseSpriteY_ = 0;
+  bool loadedBody_ = false;
+  bool abilityPoseShown_ = false;
+  BodySprite* body_ = nullptr;
+  std::unique_ptr<EllipseShadow> shadowOwned_;
+  Component::Ref<EllipseShadow> shadow_;
+  std::map<FighterState, SpriteAnimation> animations_;
+  std::map<QString, SpriteAnimation> abilityPoses_;
+  std::set<QString> activeStatusVisuals_;
+  Component::Ref<BurnFloorFlames> burnFlames_;
+  Component::Ref<BurnFloorFlames> sporeCloud_;
+  std::unique_ptr<BurnFloorFlames> unplacedBurn_;
+  std::unique_ptr<BurnFloorFlames> unplacedSpore_;
+  Component::Ref<ColorEffect> burnTint_;
+  Component::Ref<BodyGlow> poseGlow_;
+  Component::Ref<BodyGlow> heldGlow_;
+  int burnFlameClaims_ = 0;
+  int sporeCloudClaims_ = 0;
 };
 
 }  // namespace grivvet::game

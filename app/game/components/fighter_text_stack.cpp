@@ -8,12 +8,12 @@
 #include <span>
 
 #include "battle_game.h"
+#include "canvas/layer.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
-#include "canvas/layer.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
 #include "scene_neighbours.h"
@@ -27,64 +27,53 @@ const Curve kEaseOutCubic = Curve::cubic(0.215, 0.61, 0.355, 1.0);
 const Curve kEaseIn = Curve::cubic(0.42, 0, 1.0, 1.0);
 const Curve kEaseOutBack = Curve::cubic(0.175, 0.885, 0.32, 1.275);
 
-double elasticOut(double t)
-{
-    return std::pow(2.0, -10 * t) * std::sin((t - 0.1) * 2 * std::numbers::pi / 0.4) + 1;
+double elasticOut(double t) {
+  return std::pow(2.0, -10 * t) * std::sin((t - 0.1) * 2 * std::numbers::pi / 0.4) + 1;
 }
 
-std::optional<double> fallbackWidth(QChar c)
-{
-    if (c == QLatin1Char('-'))
-        return 0.55;
-    if (c == QLatin1Char('+'))
-        return 0.72;
-    if (c == QLatin1Char('%'))
-        return 0.85;
-    return std::nullopt;
+std::optional<double> fallbackWidth(QChar c) {
+  if (c == QLatin1Char('-')) return 0.55;
+  if (c == QLatin1Char('+')) return 0.72;
+  if (c == QLatin1Char('%')) return 0.85;
+  return std::nullopt;
 }
 
-double lineHeightOf(const BitmapFont* font) { return font ? font->lineHeight() : 150.0; }
+double lineHeightOf(const BitmapFont* font) {
+  return font ? font->lineHeight() : 150.0;
+}
 }  // namespace
 
-double glyphHash(long long v)
-{
-    const auto low = static_cast<unsigned long long>(v) * 31153ull;
-    return double(low % 65536ull) / 65535.0;
+double glyphHash(long long v) {
+  const auto low = static_cast<unsigned long long>(v) * 31153ull;
+  return double(low % 65536ull) / 65535.0;
 }
 
-ColorFilter bitmapTintFilter(QColor color, double sourceHue)
-{
-    if (color.hsvSaturationF() >= 0.2) {
-        const double hue = std::max(0.0, double(color.hsvHueF())) * 360.0;
-        return ColorFilter::matrix(ColorMatrix::hueRotation(hue - sourceHue)
-                                       .scaledRows(color.redF(), color.greenF(), color.blueF()));
-    }
-    return ColorFilter::mode(color, BlendMode::Modulate);
+ColorFilter bitmapTintFilter(QColor color, double sourceHue) {
+  if (color.hsvSaturationF() >= 0.2) {
+    const double hue = std::max(0.0, double(color.hsvHueF())) * 360.0;
+    return ColorFilter::matrix(ColorMatrix::hueRotation(hue - sourceHue)
+                                   .scaledRows(color.redF(), color.greenF(), color.blueF()));
+  }
+  return ColorFilter::mode(color, BlendMode::Modulate);
 }
 
-ColorFilter rowTintFilter(QColor color)
-{
-    if (color.hsvSaturationF() >= 0.2 || color.valueF() >= 0.9)
-        return bitmapTintFilter(color);
-    const float v = float(color.valueF());
-    ColorMatrix m;
-    const float row[5] = {0.299f * v, 0.587f * v, 0.114f * v, 0, 0};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 5; ++c)
-            m.m[std::size_t(r * 5 + c)] = row[c];
-    m.m[18] = 1;
-    return ColorFilter::matrix(m);
+ColorFilter rowTintFilter(QColor color) {
+  if (color.hsvSaturationF() >= 0.2 || color.valueF() >= 0.9) return bitmapTintFilter(color);
+  const float v = float(color.valueF());
+  ColorMatrix m;
+  const float row[5] = {0.299f * v, 0.587f * v, 0.114f * v, 0, 0};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 5; ++c) m.m[std::size_t(r * 5 + c)] = row[c];
+  m.m[18] = 1;
+  return ColorFilter::matrix(m);
 }
 
 // --- Row renderer ------------------------------------------------------------------------------
 
-FighterTextRowComponent::FighterTextRowComponent(QString text, QColor color,
-                                                 std::optional<std::vector<QColor>> fill,
-                                                 const BitmapFont* font, std::optional<int> icon,
-                                                 double height, double duration, double width,
-                                                 QImage iconSheet, bool legendary,
-                                                 std::optional<QColor> accent,
-                                                 std::optional<double> fighterBox)
+FighterTextRowComponent::FighterTextRowComponent(
+    QString text, QColor color, std::optional<std::vector<QColor>> fill, const BitmapFont* font,
+    std::optional<int> icon, double height, double duration, double width, QImage iconSheet,
+    bool legendary, std::optional<QColor> accent, std::optional<double> fighterBox)
     : PositionComponent(QPointF(), QSizeF(width, height), Anchor::center),
       text_(std::move(text)),
       color_(color),
@@ -96,595 +85,536 @@ FighterTextRowComponent::FighterTextRowComponent(QString text, QColor color,
       legendary_(legendary),
       accent_(accent),
       fighterBox_(fighterBox),
-      tint_(rowTintFilter(color))
-{
-    if (fill_.empty())
-        fill_ = {color};
-    for (std::size_t i = fill_.size() / 2; i < fill_.size(); ++i)
-        emberTones_.push_back(fill_[i].rgba());
-    setOpacity(1);
+      tint_(rowTintFilter(color)) {
+  if (fill_.empty()) fill_ = {color};
+  for (std::size_t i = fill_.size() / 2; i < fill_.size(); ++i)
+    emberTones_.push_back(fill_[i].rgba());
+  setOpacity(1);
 }
 
 FighterTextRowComponent::~FighterTextRowComponent() = default;
 
-void FighterTextRowComponent::setOpacity(double o)
-{
-    opacity_ = std::clamp(o, 0.0, 1.0);
-    if (!legendary_)
-        return;
-    const int alpha = int(std::lround(opacity_ * 255));
-    fillArgb_.clear();
-    for (const QColor& c : fill_)
-        fillArgb_.push_back((c.rgba() & 0x00FFFFFFu) | (std::uint32_t(alpha) << 24));
+void FighterTextRowComponent::setOpacity(double o) {
+  opacity_ = std::clamp(o, 0.0, 1.0);
+  if (!legendary_) return;
+  const int alpha = int(std::lround(opacity_ * 255));
+  fillArgb_.clear();
+  for (const QColor& c : fill_)
+    fillArgb_.push_back((c.rgba() & 0x00FFFFFFu) | (std::uint32_t(alpha) << 24));
 }
 
-double FighterTextRowComponent::fighterBox() const
-{
-    if (fighterBox_)
-        return *fighterBox_;
-    if (auto* stack = dynamic_cast<const FighterTextStack*>(parent()))
-        if (auto* owner = stack->owner())
-            return owner->width();
-    return 140;
+double FighterTextRowComponent::fighterBox() const {
+  if (fighterBox_) return *fighterBox_;
+  if (auto* stack = dynamic_cast<const FighterTextStack*>(parent()))
+    if (auto* owner = stack->owner()) return owner->width();
+  return 140;
 }
 
-int FighterTextRowComponent::wordEnd(std::size_t word) const
-{
-    int k = words_[word].first;
-    while (k < text_.size() && text_[k] != QLatin1Char(' '))
-        ++k;
-    return k;
+int FighterTextRowComponent::wordEnd(std::size_t word) const {
+  int k = words_[word].first;
+  while (k < text_.size() && text_[k] != QLatin1Char(' ')) ++k;
+  return k;
 }
 
-QPointF FighterTextRowComponent::shakeOffset() const
-{
-    double b = 0;
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        const double a = age - 0.15 * double(i);
-        if (a >= 0 && a < 0.12)
-            b = std::max(b, 1 - a / 0.12);
-    }
-    if (b <= 0)
-        return {};
-    return QPointF(std::sin(173 * age), std::cos(211 * age)) * 0.06 * lineHeightOf(font_) * b;
+QPointF FighterTextRowComponent::shakeOffset() const {
+  double b = 0;
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    const double a = age - 0.15 * double(i);
+    if (a >= 0 && a < 0.12) b = std::max(b, 1 - a / 0.12);
+  }
+  if (b <= 0) return {};
+  return QPointF(std::sin(173 * age), std::cos(211 * age)) * 0.06 * lineHeightOf(font_) * b;
 }
 
-double FighterTextRowComponent::slamScale(double t)
-{
-    if (t >= 0.18)
-        return 1;
-    return 1 + 1.4 * (1 - kEaseOutBack.transform(std::clamp(t / 0.18, 0.0, 1.0)));
+double FighterTextRowComponent::slamScale(double t) {
+  if (t >= 0.18) return 1;
+  return 1 + 1.4 * (1 - kEaseOutBack.transform(std::clamp(t / 0.18, 0.0, 1.0)));
 }
 
-double FighterTextRowComponent::burnFactor() const
-{
-    if (age < duration_ - 0.5)
-        return 0;
-    return std::clamp((age - (duration_ - 0.5)) / 0.5, 0.0, 1.0);
+double FighterTextRowComponent::burnFactor() const {
+  if (age < duration_ - 0.5) return 0;
+  return std::clamp((age - (duration_ - 0.5)) / 0.5, 0.0, 1.0);
 }
 
-void FighterTextRowComponent::measureWords()
-{
-    if (measured_)
-        return;
-    measured_ = true;
-    const double L = lineHeightOf(font_);
-    double pen = 0;
-    std::optional<Word> open;
-    for (int i = 0; i < text_.size(); ++i) {
-        const QChar c = text_[i];
-        charX_.push_back(pen);
-        if (c == QLatin1Char(' ')) {
-            if (open) {
-                open->endX = pen;
-                words_.push_back(*open);
-                open.reset();
-            }
-            pen += 0.5 * L;
-            continue;
-        }
-        if (!open)
-            open = Word{i, pen, pen};
-        if (const SpriteGlyph* g = font_ ? font_->getGlyph(c) : nullptr)
-            pen += g->width + 1;
-        else if (auto fw = fallbackWidth(c))
-            pen += *fw * L + 1;
-    }
-    if (open) {
+void FighterTextRowComponent::measureWords() {
+  if (measured_) return;
+  measured_ = true;
+  const double L = lineHeightOf(font_);
+  double pen = 0;
+  std::optional<Word> open;
+  for (int i = 0; i < text_.size(); ++i) {
+    const QChar c = text_[i];
+    charX_.push_back(pen);
+    if (c == QLatin1Char(' ')) {
+      if (open) {
         open->endX = pen;
         words_.push_back(*open);
+        open.reset();
+      }
+      pen += 0.5 * L;
+      continue;
     }
+    if (!open) open = Word{i, pen, pen};
+    if (const SpriteGlyph* g = font_ ? font_->getGlyph(c) : nullptr)
+      pen += g->width + 1;
+    else if (auto fw = fallbackWidth(c))
+      pen += *fw * L + 1;
+  }
+  if (open) {
+    open->endX = pen;
+    words_.push_back(*open);
+  }
 }
 
-bool FighterTextRowComponent::glyphShown(int k, double burn) const
-{
-    if (k < 0 || k >= text_.size() || text_[k] == QLatin1Char(' '))
-        return false;
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        const int end = i + 1 < words_.size() ? words_[i + 1].first : int(text_.size());
-        if (k >= words_[i].first && k < end) {
-            if (age - 0.15 * double(i) < 0)
-                return false;
-            break;
-        }
+bool FighterTextRowComponent::glyphShown(int k, double burn) const {
+  if (k < 0 || k >= text_.size() || text_[k] == QLatin1Char(' ')) return false;
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    const int end = i + 1 < words_.size() ? words_[i + 1].first : int(text_.size());
+    if (k >= words_[i].first && k < end) {
+      if (age - 0.15 * double(i) < 0) return false;
+      break;
     }
-    return burn <= 0.3 + 0.7 * glyphHash(k);
+  }
+  return burn <= 0.3 + 0.7 * glyphHash(k);
 }
 
-double FighterTextRowComponent::drawText(QPainter& painter, const QImage& atlas, bool withFallback)
-{
-    const double L = lineHeightOf(font_);
-    double pen = 0;
-    for (const QChar c : text_) {
-        if (c == QLatin1Char(' ')) {
-            pen += 0.5 * L;
-            continue;
-        }
-        if (const SpriteGlyph* g = font_->getGlyph(c)) {
-            painter.drawImage(QRectF(pen, g->yOffset, g->width, g->height), atlas,
-                              QRectF(g->srcX, g->srcY, g->width, g->height));
-            pen += g->width + 1;
-        } else if (auto fw = fallbackWidth(c)) {
-            if (withFallback)
-                drawFallback(painter, c, pen);
-            pen += *fw * L + 1;
-        }
+double FighterTextRowComponent::drawText(QPainter& painter, const QImage& atlas,
+                                         bool withFallback) {
+  const double L = lineHeightOf(font_);
+  double pen = 0;
+  for (const QChar c : text_) {
+    if (c == QLatin1Char(' ')) {
+      pen += 0.5 * L;
+      continue;
     }
-    return pen;
+    if (const SpriteGlyph* g = font_->getGlyph(c)) {
+      painter.drawImage(QRectF(pen, g->yOffset, g->width, g->height), atlas,
+                        QRectF(g->srcX, g->srcY, g->width, g->height));
+      pen += g->width + 1;
+    } else if (auto fw = fallbackWidth(c)) {
+      if (withFallback) drawFallback(painter, c, pen);
+      pen += *fw * L + 1;
+    }
+  }
+  return pen;
 }
 
-void FighterTextRowComponent::drawFallback(QPainter& painter, QChar ch, double x0)
-{
-    const double L = lineHeightOf(font_);
-    const QColor ink = QColor::fromRgbF(0, 0, 0, float(opacity_));
-    // The bar colours go through the row's tint like the glyphs do.
-    auto tinted = [&](QRgb rgb) {
-        QImage px(1, 1, QImage::Format_ARGB32_Premultiplied);
-        px.setPixel(0, 0, rgb);
-        QColor c = tint_.apply(px).pixelColor(0, 0);
-        c.setAlphaF(float(opacity_ * c.alphaF()));
-        return c;
-    };
-    const QColor top = tinted(0xFFFFEF31);
-    const QColor bottom = tinted(0xFFD08A10);
-    const double c = 0.06 * L;
-    const double W = *fallbackWidth(ch) * L;
-    auto bar = [&](QRectF r) {
-        painter.fillRect(r.adjusted(-c, -c, c, c), ink);
-        painter.fillRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2), top);
-        painter.fillRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2), bottom);
-    };
-    const double e = x0 + c;
-    const double l = W - 2 * c;
-    const double f = 0.52 * L;
-    const double g = 0.17 * L;
-    const double t0 = f - g / 2;
-    if (ch == QLatin1Char('-')) {
-        bar(QRectF(e, t0, l, g));
-    } else if (ch == QLatin1Char('+')) {
-        const QRectF H(e, t0, l, g);
-        const QRectF V(x0 + W / 2 - g / 2, f - l / 2, g, l);
-        painter.fillRect(H.adjusted(-c, -c, c, c), ink);
-        painter.fillRect(V.adjusted(-c, -c, c, c), ink);
-        painter.fillRect(QRectF(V.left(), V.top(), V.width(), f - V.top()), top);
-        painter.fillRect(QRectF(V.left(), f, V.width(), V.bottom() - f), bottom);
-        painter.fillRect(QRectF(H.left(), H.top(), H.width(), H.height() / 2), top);
-        painter.fillRect(QRectF(H.left(), H.center().y(), H.width(), H.height() / 2), bottom);
-    } else {
-        const double q = 0.26 * L, v = 0.12 * L, b = 0.92 * L, s = 0.075 * L;
-        const double sx = (l - q) / 4, sy = (b - v - q) / 4;
-        auto centre = [&](int i) {
-            return QPointF(x0 + W - c - q / 2 - sx * i, v + q / 2 + sy * i);
-        };
-        for (int i = 0; i < 5; ++i) {
-            const QPointF p = centre(i);
-            painter.fillRect(QRectF(p.x() - s - c, p.y() - s - c, 2 * (s + c), 2 * (s + c)), ink);
-        }
-        for (int i = 0; i < 5; ++i) {
-            const QPointF p = centre(i);
-            painter.fillRect(QRectF(p.x() - s, p.y() - s, 2 * s, 2 * s), i < 3 ? top : bottom);
-        }
-        bar(QRectF(e, v, q, q));
-        bar(QRectF(x0 + W - c - q, b - q, q, q));
+void FighterTextRowComponent::drawFallback(QPainter& painter, QChar ch, double x0) {
+  const double L = lineHeightOf(font_);
+  const QColor ink = QColor::fromRgbF(0, 0, 0, float(opacity_));
+  // The bar colours go through the row's tint like the glyphs do.
+  auto tinted = [&](QRgb rgb) {
+    QImage px(1, 1, QImage::Format_ARGB32_Premultiplied);
+    px.setPixel(0, 0, rgb);
+    QColor c = tint_.apply(px).pixelColor(0, 0);
+    c.setAlphaF(float(opacity_ * c.alphaF()));
+    return c;
+  };
+  const QColor top = tinted(0xFFFFEF31);
+  const QColor bottom = tinted(0xFFD08A10);
+  const double c = 0.06 * L;
+  const double W = *fallbackWidth(ch) * L;
+  auto bar = [&](QRectF r) {
+    painter.fillRect(r.adjusted(-c, -c, c, c), ink);
+    painter.fillRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2), top);
+    painter.fillRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2), bottom);
+  };
+  const double e = x0 + c;
+  const double l = W - 2 * c;
+  const double f = 0.52 * L;
+  const double g = 0.17 * L;
+  const double t0 = f - g / 2;
+  if (ch == QLatin1Char('-')) {
+    bar(QRectF(e, t0, l, g));
+  } else if (ch == QLatin1Char('+')) {
+    const QRectF H(e, t0, l, g);
+    const QRectF V(x0 + W / 2 - g / 2, f - l / 2, g, l);
+    painter.fillRect(H.adjusted(-c, -c, c, c), ink);
+    painter.fillRect(V.adjusted(-c, -c, c, c), ink);
+    painter.fillRect(QRectF(V.left(), V.top(), V.width(), f - V.top()), top);
+    painter.fillRect(QRectF(V.left(), f, V.width(), V.bottom() - f), bottom);
+    painter.fillRect(QRectF(H.left(), H.top(), H.width(), H.height() / 2), top);
+    painter.fillRect(QRectF(H.left(), H.center().y(), H.width(), H.height() / 2), bottom);
+  } else {
+    const double q = 0.26 * L, v = 0.12 * L, b = 0.92 * L, s = 0.075 * L;
+    const double sx = (l - q) / 4, sy = (b - v - q) / 4;
+    auto centre = [&](int i) { return QPointF(x0 + W - c - q / 2 - sx * i, v + q / 2 + sy * i); };
+    for (int i = 0; i < 5; ++i) {
+      const QPointF p = centre(i);
+      painter.fillRect(QRectF(p.x() - s - c, p.y() - s - c, 2 * (s + c), 2 * (s + c)), ink);
     }
+    for (int i = 0; i < 5; ++i) {
+      const QPointF p = centre(i);
+      painter.fillRect(QRectF(p.x() - s, p.y() - s, 2 * s, 2 * s), i < 3 ? top : bottom);
+    }
+    bar(QRectF(e, v, q, q));
+    bar(QRectF(x0 + W - c - q, b - q, q, q));
+  }
 }
 
-void FighterTextRowComponent::render(QPainter& painter)
-{
-    if (!font_ || font_->atlas().isNull() || opacity_ <= 0)
-        return;
-    if (legendary_) {
-        renderLegendary(painter);
-        return;
+void FighterTextRowComponent::render(QPainter& painter) {
+  if (!font_ || font_->atlas().isNull() || opacity_ <= 0) return;
+  if (legendary_) {
+    renderLegendary(painter);
+    return;
+  }
+  const double L = lineHeightOf(font_);
+  painter.save();
+  painter.setOpacity(painter.opacity() * opacity_);
+  if (accent_) {
+    const QImage ring = FilteredImageCache::shared().get(
+        font_->atlas(), ColorFilter::mode(*accent_, BlendMode::SrcIn));
+    static const QPointF offsets[] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
+                                      {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const QPointF& o : offsets) {
+      painter.save();
+      painter.translate(o * 0.07 * L);
+      drawText(painter, ring, false);
+      painter.restore();
     }
-    const double L = lineHeightOf(font_);
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity_);
-    if (accent_) {
-        const QImage ring = FilteredImageCache::shared().get(
-            font_->atlas(), ColorFilter::mode(*accent_, BlendMode::SrcIn));
-        static const QPointF offsets[] = {{-1, 0}, {1, 0},  {0, -1}, {0, 1},
-                                          {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-        for (const QPointF& o : offsets) {
-            painter.save();
-            painter.translate(o * 0.07 * L);
-            drawText(painter, ring, false);
-            painter.restore();
-        }
-    }
-    const QImage atlas = FilteredImageCache::shared().get(font_->atlas(), tint_);
-    const double w = drawText(painter, atlas, true);
-    if (icon_ && !iconSheet_.isNull()) {
-        const double cell = iconSheet_.width() / 4.0;
-        const QRectF src((*icon_ % 4) * cell, (*icon_ / 4) * cell, cell, cell);
-        painter.drawImage(QRectF(w + 0.22 * L, 0, L, L), iconSheet_, src);
-    }
-    painter.restore();
+  }
+  const QImage atlas = FilteredImageCache::shared().get(font_->atlas(), tint_);
+  const double w = drawText(painter, atlas, true);
+  if (icon_ && !iconSheet_.isNull()) {
+    const double cell = iconSheet_.width() / 4.0;
+    const QRectF src((*icon_ % 4) * cell, (*icon_ / 4) * cell, cell, cell);
+    painter.drawImage(QRectF(w + 0.22 * L, 0, L, L), iconSheet_, src);
+  }
+  painter.restore();
 }
 
 // One text ember: where it starts (row units), its spark path and its tone.
 struct FighterTextRowComponent::RowEmber {
-    double born;
-    double x;
-    double y;
-    double size;
-    fx::FireSpark spark;
-    std::uint32_t tone;
+  double born;
+  double x;
+  double y;
+  double size;
+  fx::FireSpark spark;
+  std::uint32_t tone;
 };
 
-int FighterTextRowComponent::emberCount() const
-{
-    return int(embers_.size());
+int FighterTextRowComponent::emberCount() const {
+  return int(embers_.size());
 }
 
-void FighterTextRowComponent::update(double)
-{
-    if (!legendary_ || !font_ || !findGame())
-        return;
-    measureWords();
-    const double L = lineHeightOf(font_);
-    const double box = fighterBox();
+void FighterTextRowComponent::update(double) {
+  if (!legendary_ || !font_ || !findGame()) return;
+  measureWords();
+  const double L = lineHeightOf(font_);
+  const double box = fighterBox();
 
-    // A burst of sparks where each word slams down.
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        if (age - 0.15 * double(i) < 0 || slammed_.count(int(i)))
-            continue;
-        slammed_.insert(int(i));
-        const QPointF at = toAbsolute(QPointF((words_[i].startX + words_[i].endX) / 2, 0.5 * L));
-        const int priority = (parent() ? parent()->priority() : 40) + 1;
-        fx::FireSparkSwarmShape shape;
-        shape.pathRamp = 0.0;
-        shape.count = 14;
-        shape.speedMin = 0.25;
-        shape.speedMax = 0.7;
-        shape.drag = 4.0;
-        shape.spread = 1.3;
-        shape.lift = 0.1;
-        shape.lifeScale = 0.55;
-        shape.pathWeight = 0.6;
-        shape.delayMax = 0.04;
-        shape.jitter = 0.2;
-        fx::spawnFireSparkSwarm(findGame(), at, priority, box, std::nullopt, shape, emberTones_);
-    }
+  // A burst of sparks where each word slams down.
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    if (age - 0.15 * double(i) < 0 || slammed_.count(int(i))) continue;
+    slammed_.insert(int(i));
+    const QPointF at = toAbsolute(QPointF((words_[i].startX + words_[i].endX) / 2, 0.5 * L));
+    const int priority = (parent() ? parent()->priority() : 40) + 1;
+    fx::FireSparkSwarmShape shape;
+    shape.pathRamp = 0.0;
+    shape.count = 14;
+    shape.speedMin = 0.25;
+    shape.speedMax = 0.7;
+    shape.drag = 4.0;
+    shape.spread = 1.3;
+    shape.lift = 0.1;
+    shape.lifeScale = 0.55;
+    shape.pathWeight = 0.6;
+    shape.delayMax = 0.04;
+    shape.jitter = 0.2;
+    fx::spawnFireSparkSwarm(findGame(), at, priority, box, std::nullopt, shape, emberTones_);
+  }
 
-    std::erase_if(embers_, [this](RowEmber& e) { return age - e.born >= e.spark.life() - 0.000001; });
+  std::erase_if(embers_, [this](RowEmber& e) { return age - e.born >= e.spark.life() - 0.000001; });
 
-    // Twenty ticks a second of row age, each throwing at most one ember off a shown glyph; missed
-    // ticks are caught up.
-    const double burn = burnFactor();
-    const auto textHash = std::uint64_t(qHash(text_, 0));
-    std::vector<int> shown;
-    while (emberTick_ * 0.05 <= age + 0.000001) {
-        const int n = emberTick_++;
-        VisualRandom random(std::uint64_t(n) * 7919u + textHash);
-        shown.clear();
-        for (int k = 0; k < text_.size(); ++k)
-            if (glyphShown(k, burn))
-                shown.push_back(k);
-        if (shown.empty())
-            continue;
-        const int j = shown[std::size_t(random.nextInt(int(shown.size())))];
-        const SpriteGlyph* g = font_->getGlyph(text_[j]);
-        if (!g)
-            continue;
-        const double x = charX_[std::size_t(j)] + random.nextDouble() * g->width;
-        const double y = burn > 0 ? g->yOffset - burn * L * 0.14 * (glyphHash(j) + 0.4) : g->yOffset;
-        fx::FireSpark spark(random);
-        spark.setLife(spark.life() / 2);
-        const std::uint32_t tone =
-            emberTones_.empty() ? color_.rgba()
-                                : emberTones_[std::size_t(random.nextInt(int(emberTones_.size())))];
-        const double size = random.nextDouble() + 0.45;
-        embers_.push_back(RowEmber{n * 0.05, x, y, size, std::move(spark), tone});
-    }
+  // Twenty ticks a second of row age, each throwing at most one ember off a shown glyph; missed
+  // ticks are caught up.
+  const double burn = burnFactor();
+  const auto textHash = std::uint64_t(qHash(text_, 0));
+  std::vector<int> shown;
+  while (emberTick_ * 0.05 <= age + 0.000001) {
+    const int n = emberTick_++;
+    VisualRandom random(std::uint64_t(n) * 7919u + textHash);
+    shown.clear();
+    for (int k = 0; k < text_.size(); ++k)
+      if (glyphShown(k, burn)) shown.push_back(k);
+    if (shown.empty()) continue;
+    const int j = shown[std::size_t(random.nextInt(int(shown.size())))];
+    const SpriteGlyph* g = font_->getGlyph(text_[j]);
+    if (!g) continue;
+    const double x = charX_[std::size_t(j)] + random.nextDouble() * g->width;
+    const double y = burn > 0 ? g->yOffset - burn * L * 0.14 * (glyphHash(j) + 0.4) : g->yOffset;
+    fx::FireSpark spark(random);
+    spark.setLife(spark.life() / 2);
+    const std::uint32_t tone =
+        emberTones_.empty() ? color_.rgba()
+                            : emberTones_[std::size_t(random.nextInt(int(emberTones_.size())))];
+    const double size = random.nextDouble() + 0.45;
+    embers_.push_back(RowEmber{n * 0.05, x, y, size, std::move(spark), tone});
+  }
 }
 
-void FighterTextRowComponent::renderLegendary(QPainter& painter)
-{
-    // Words slam in from 2.4 times their size and shake; every glyph is cut into seven strips
-    // that jitter by a screen pixel, filled with bands of the ramp moving upwards while the dark
-    // outline stays, flashed white as its word lands and burnt away glyph by glyph at the end.
-    measureWords();
-    const double L = lineHeightOf(font_);
-    const double burn = burnFactor();
-    const QPointF S = shakeOffset();
-    const QTransform& m = painter.transform();
-    const double screen = std::hypot(m.m11(), m.m12());
-    const double p = screen > 0.000001 ? 1 / screen : 1;
-    const long long X = static_cast<long long>(std::floor(age * 10));
-    const long long Y = static_cast<long long>(std::floor(age * 12));
-    const int n = int(fillArgb_.size());
-    const double o = L / 10;
-    const double d = L / 2;
+void FighterTextRowComponent::renderLegendary(QPainter& painter) {
+  // Words slam in from 2.4 times their size and shake; every glyph is cut into seven strips
+  // that jitter by a screen pixel, filled with bands of the ramp moving upwards while the dark
+  // outline stays, flashed white as its word lands and burnt away glyph by glyph at the end.
+  measureWords();
+  const double L = lineHeightOf(font_);
+  const double burn = burnFactor();
+  const QPointF S = shakeOffset();
+  const QTransform& m = painter.transform();
+  const double screen = std::hypot(m.m11(), m.m12());
+  const double p = screen > 0.000001 ? 1 / screen : 1;
+  const long long X = static_cast<long long>(std::floor(age * 10));
+  const long long Y = static_cast<long long>(std::floor(age * 12));
+  const int n = int(fillArgb_.size());
+  const double o = L / 10;
+  const double d = L / 2;
 
-    flashes_.clear();
-    strips_.clear();
-    bands_.clear();
-    bandIndex_.clear();
-    QRectF bounds;
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-        const double ai = age - 0.15 * double(i);
-        if (ai < 0)
-            continue;
-        const double z = slamScale(ai);
-        const double cx = (words_[i].startX + words_[i].endX) / 2;
-        auto map = [&](double x, double y) { return QPointF((x - cx) * z + cx, (y - d) * z + d); };
-        const int first = int(strips_.size());
-        const int end = wordEnd(i);
-        for (int k = words_[i].first; k < end; ++k) {
-            const SpriteGlyph* g = font_->getGlyph(text_[k]);
-            if (!g || !glyphShown(k, burn))
-                continue;
-            const double hk = glyphHash(k);
-            const double lift = burn > 0 ? (hk + 0.4) * (-burn * L * 0.14) : 0;
-            const double top = g->yOffset + lift;
-            const bool flicker = burn > 0 && (k + static_cast<long long>(std::floor(age * 16))) % 3 == 0;
-            const double w = g->width;
-            const double h = g->height;
-            const double gx = charX_[std::size_t(k)];
+  flashes_.clear();
+  strips_.clear();
+  bands_.clear();
+  bandIndex_.clear();
+  QRectF bounds;
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    const double ai = age - 0.15 * double(i);
+    if (ai < 0) continue;
+    const double z = slamScale(ai);
+    const double cx = (words_[i].startX + words_[i].endX) / 2;
+    auto map = [&](double x, double y) { return QPointF((x - cx) * z + cx, (y - d) * z + d); };
+    const int first = int(strips_.size());
+    const int end = wordEnd(i);
+    for (int k = words_[i].first; k < end; ++k) {
+      const SpriteGlyph* g = font_->getGlyph(text_[k]);
+      if (!g || !glyphShown(k, burn)) continue;
+      const double hk = glyphHash(k);
+      const double lift = burn > 0 ? (hk + 0.4) * (-burn * L * 0.14) : 0;
+      const double top = g->yOffset + lift;
+      const bool flicker = burn > 0 && (k + static_cast<long long>(std::floor(age * 16))) % 3 == 0;
+      const double w = g->width;
+      const double h = g->height;
+      const double gx = charX_[std::size_t(k)];
 
-            for (int s = 0; s < 7; ++s) {
-                const int r0 = int(std::lround(s * h / 7));
-                const int r1 = int(std::lround((s + 1) * h / 7));
-                if (r1 <= r0)
-                    continue;
-                const auto key = std::uint32_t(X * 1000003 + k * 8191 + s * 131);
-                const double F = glyphHash(key);
-                const double dx = F >= 0.3 ? 0 : F >= 0.15 ? p : -p;
-                SpriteCell cell;
-                cell.source = QRect(int(g->srcX), int(g->srcY) + r0, int(w), r1 - r0);
-                cell.scos = float(z);
-                cell.ssin = 0;
-                cell.tx = float((gx + dx - cx) * z + cx);
-                cell.ty = float((top + r0 - d) * z + d);
-                strips_.push_back(cell);
-            }
+      for (int s = 0; s < 7; ++s) {
+        const int r0 = int(std::lround(s * h / 7));
+        const int r1 = int(std::lround((s + 1) * h / 7));
+        if (r1 <= r0) continue;
+        const auto key = std::uint32_t(X * 1000003 + k * 8191 + s * 131);
+        const double F = glyphHash(key);
+        const double dx = F >= 0.3 ? 0 : F >= 0.15 ? p : -p;
+        SpriteCell cell;
+        cell.source = QRect(int(g->srcX), int(g->srcY) + r0, int(w), r1 - r0);
+        cell.scos = float(z);
+        cell.ssin = 0;
+        cell.tx = float((gx + dx - cx) * z + cx);
+        cell.ty = float((top + r0 - d) * z + d);
+        strips_.push_back(cell);
+      }
 
-            const double Ft = top - p;
-            const double Fb = top + h + p;
-            const int a = int(std::floor(hk * 8));
-            static constexpr int kWave[8] = {0, 0, 1, 2, 3, 2, 1, 0};
-            const double halves[2][2] = {{gx - p, gx + w / 2}, {gx + w / 2 - p, gx + w + p}};
-            for (int half = 0; half < 2; ++half)
-                for (int K = int(std::floor(Ft / o)); K <= int(std::ceil(Fb / o)) - 1; ++K) {
-                    const double y0 = std::max(K * o, Ft);
-                    const double y1 = std::min((K + 1) * o, Fb);
-                    if (y1 <= y0)
-                        continue;
-                    const double u = std::clamp(((K + 0.5) * o - top) / h, 0.0, 1.0);
-                    const int base = int(std::lround(u * (n - 4)));
-                    const int wave = kWave[((Y + K + half + a) % 8 + 8) % 8];
-                    const int index = std::clamp(base + wave + (flicker ? 3 : 0), 0, n - 1);
-                    bands_.push_back({QRectF(map(halves[half][0], y0), map(halves[half][1], y1)),
-                                      fillArgb_[std::size_t(index)]});
-                    bandIndex_.push_back(index);
-                }
-            bounds |= QRectF(map(gx - p, Ft), map(gx + w + p, Fb));
+      const double Ft = top - p;
+      const double Fb = top + h + p;
+      const int a = int(std::floor(hk * 8));
+      static constexpr int kWave[8] = {0, 0, 1, 2, 3, 2, 1, 0};
+      const double halves[2][2] = {{gx - p, gx + w / 2}, {gx + w / 2 - p, gx + w + p}};
+      for (int half = 0; half < 2; ++half)
+        for (int K = int(std::floor(Ft / o)); K <= int(std::ceil(Fb / o)) - 1; ++K) {
+          const double y0 = std::max(K * o, Ft);
+          const double y1 = std::min((K + 1) * o, Fb);
+          if (y1 <= y0) continue;
+          const double u = std::clamp(((K + 0.5) * o - top) / h, 0.0, 1.0);
+          const int base = int(std::lround(u * (n - 4)));
+          const int wave = kWave[((Y + K + half + a) % 8 + 8) % 8];
+          const int index = std::clamp(base + wave + (flicker ? 3 : 0), 0, n - 1);
+          bands_.push_back({QRectF(map(halves[half][0], y0), map(halves[half][1], y1)),
+                            fillArgb_[std::size_t(index)]});
+          bandIndex_.push_back(index);
         }
-        if (ai < 0.14 && int(strips_.size()) > first)
-            flashes_.push_back({first, int(strips_.size()), (1 - ai / 0.14) * 0.9 * opacity_});
+      bounds |= QRectF(map(gx - p, Ft), map(gx + w + p, Fb));
     }
-    if (strips_.empty())
-        return;
+    if (ai < 0.14 && int(strips_.size()) > first)
+      flashes_.push_back({first, int(strips_.size()), (1 - ai / 0.14) * 0.9 * opacity_});
+  }
+  if (strips_.empty()) return;
 
-    const QImage& atlas = font_->atlas();
-    auto& cache = FilteredImageCache::shared();
-    painter.save();
-    painter.translate(S);
+  const QImage& atlas = font_->atlas();
+  auto& cache = FilteredImageCache::shared();
+  painter.save();
+  painter.translate(S);
 
-    if (accent_) {
-        QColor outline;
-        if (!flashes_.empty() && static_cast<long long>(std::floor(age * 28)) % 2 == 0) {
-            outline = QColor::fromRgba(0xFFFFF1B0u);
-        } else {
-            static constexpr double kMix[4] = {0.0, 0.5, 1.0, 0.5};
-            const double f = kMix[static_cast<long long>(std::floor(age * 6)) % 4];
-            outline = QColor::fromRgbF(float(accent_->redF() + (color_.redF() - accent_->redF()) * f),
-                                       float(accent_->greenF() + (color_.greenF() - accent_->greenF()) * f),
-                                       float(accent_->blueF() + (color_.blueF() - accent_->blueF()) * f));
-        }
-        // The eight shifted copies are one silhouette of the strips, drawn once in device pixels
-        // and stamped eight times.
-        static const QPointF offsets[] = {{-1, 0}, {1, 0},  {0, -1}, {0, 1},
-                                          {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-        const QTransform T = painter.transform();
-        const QRect area = T.mapRect(bounds.adjusted(-p, -p, p, p)).toAlignedRect();
-        if (!area.isEmpty()) {
-            if (silhouette_.width() < area.width() || silhouette_.height() < area.height())
-                silhouette_ = QImage(area.size().expandedTo(silhouette_.size()),
-                                     QImage::Format_ARGB32_Premultiplied);
-            silhouette_.fill(Qt::transparent);
-            {
-                QPainter sp(&silhouette_);
-                sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
-                drawSprites(sp, cache.get(atlas, ColorFilter::mode(outline, BlendMode::SrcIn)), strips_);
-            }
-            const QRect used(QPoint(0, 0), area.size());
-            const QPointF origin = T.map(QPointF(0, 0));
-            painter.save();
-            painter.resetTransform();
-            painter.setOpacity(painter.opacity() * opacity_);
-            for (const QPointF& off : offsets) {
-                const QPointF shift = T.map(off * 0.07 * L) - origin;
-                painter.drawImage(QPointF(area.topLeft()) + QPointF(std::round(shift.x()), std::round(shift.y())),
-                                  silhouette_, used);
-            }
-            painter.restore();
-        }
+  if (accent_) {
+    QColor outline;
+    if (!flashes_.empty() && static_cast<long long>(std::floor(age * 28)) % 2 == 0) {
+      outline = QColor::fromRgba(0xFFFFF1B0u);
+    } else {
+      static constexpr double kMix[4] = {0.0, 0.5, 1.0, 0.5};
+      const double f = kMix[static_cast<long long>(std::floor(age * 6)) % 4];
+      outline =
+          QColor::fromRgbF(float(accent_->redF() + (color_.redF() - accent_->redF()) * f),
+                           float(accent_->greenF() + (color_.greenF() - accent_->greenF()) * f),
+                           float(accent_->blueF() + (color_.blueF() - accent_->blueF()) * f));
     }
-
-    {
-        Layer layer(painter, bounds.adjusted(-p, -p, p, p));
-        QPainter& lp = layer.painter();
-        drawSprites(lp, atlas, strips_);
-        lp.save();
-        lp.setRenderHint(QPainter::Antialiasing, false);
-        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        for (const Band& band : bands_)
-            lp.fillRect(band.rect, QColor::fromRgba(band.color));
-        lp.restore();
+    // The eight shifted copies are one silhouette of the strips, drawn once in device pixels
+    // and stamped eight times.
+    static const QPointF offsets[] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
+                                      {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    const QTransform T = painter.transform();
+    const QRect area = T.mapRect(bounds.adjusted(-p, -p, p, p)).toAlignedRect();
+    if (!area.isEmpty()) {
+      if (silhouette_.width() < area.width() || silhouette_.height() < area.height())
+        silhouette_ =
+            QImage(area.size().expandedTo(silhouette_.size()), QImage::Format_ARGB32_Premultiplied);
+      silhouette_.fill(Qt::transparent);
+      {
+        QPainter sp(&silhouette_);
+        sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
+        drawSprites(sp, cache.get(atlas, ColorFilter::mode(outline, BlendMode::SrcIn)), strips_);
+      }
+      const QRect used(QPoint(0, 0), area.size());
+      const QPointF origin = T.map(QPointF(0, 0));
+      painter.save();
+      painter.resetTransform();
+      painter.setOpacity(painter.opacity() * opacity_);
+      for (const QPointF& off : offsets) {
+        const QPointF shift = T.map(off * 0.07 * L) - origin;
+        painter.drawImage(
+            QPointF(area.topLeft()) + QPointF(std::round(shift.x()), std::round(shift.y())),
+            silhouette_, used);
+      }
+      painter.restore();
     }
+  }
 
-    // The glyphs' dark outline returns over the bands, in black.
-    ColorMatrix ink;
-    ink.m[15] = -0.897f;
-    ink.m[16] = -1.761f;
-    ink.m[17] = -0.342f;
-    ink.m[18] = 1.0f;
-    drawSprites(painter, cache.get(atlas, ColorFilter::matrix(ink)), strips_, BlendMode::SrcOver, opacity_);
+  {
+    Layer layer(painter, bounds.adjusted(-p, -p, p, p));
+    QPainter& lp = layer.painter();
+    drawSprites(lp, atlas, strips_);
+    lp.save();
+    lp.setRenderHint(QPainter::Antialiasing, false);
+    lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    for (const Band& band : bands_) lp.fillRect(band.rect, QColor::fromRgba(band.color));
+    lp.restore();
+  }
 
-    if (!flashes_.empty()) {
-        const QImage white = cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn));
-        for (const Flash& f : flashes_)
-            drawSprites(painter, white,
-                        std::span<const SpriteCell>(strips_.data() + f.first, std::size_t(f.end - f.first)),
-                        BlendMode::SrcOver, f.alpha);
-    }
+  // The glyphs' dark outline returns over the bands, in black.
+  ColorMatrix ink;
+  ink.m[15] = -0.897f;
+  ink.m[16] = -1.761f;
+  ink.m[17] = -0.342f;
+  ink.m[18] = 1.0f;
+  drawSprites(painter, cache.get(atlas, ColorFilter::matrix(ink)), strips_, BlendMode::SrcOver,
+              opacity_);
 
-    drawEmbers(painter, S);
-    painter.restore();
+  if (!flashes_.empty()) {
+    const QImage white = cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn));
+    for (const Flash& f : flashes_)
+      drawSprites(
+          painter, white,
+          std::span<const SpriteCell>(strips_.data() + f.first, std::size_t(f.end - f.first)),
+          BlendMode::SrcOver, f.alpha);
+  }
+
+  drawEmbers(painter, S);
+  painter.restore();
 }
 
-void FighterTextRowComponent::drawEmbers(QPainter& painter, QPointF S)
-{
-    const double zr = scale().x();
-    if (embers_.empty() || zr <= 0)
-        return;
-    const QImage sheet = fx::fireSparkSheet();
-    if (sheet.isNull())
-        return;
-    const double box = fighterBox();
-    const double e = box / 530;
-    const std::size_t need = embers_.size();
-    if (emberX_.size() < need) {
-        for (auto* v : {&emberX_, &emberY_, &emberAngle_, &emberSize_})
-            v->resize(need * 2);
-        emberRow_.resize(need * 2);
-        emberFrame_.resize(need * 2);
-        emberTint_.resize(need * 2);
-    }
-    int count = 0;
-    for (RowEmber& ember : embers_) {
-        const double t = age - ember.born;
-        const double life = ember.spark.life();
-        if (t < 0 || t >= life)
-            continue;
-        const double q = t / life;
-        const double grow = std::clamp(q / 0.18, 0.0, 1.0);
-        const double fade = grow * grow * (3 - 2 * grow) * (q >= 0.6 ? std::clamp(1 - (q - 0.6) / 0.4, 0.0, 1.0) : 1.0);
-        if (fade <= 0)
-            continue;
-        const QPointF off = ember.spark.offsetAt(t);
-        const auto i = std::size_t(count++);
-        emberX_[i] = float((ember.x + S.x()) * zr + off.x() * e * 0.5);
-        emberY_[i] = float((ember.y + S.y()) * zr + off.y() * e * 0.5 - t * 0.25 * box);
-        emberSize_[i] = float(63 * e * 0.2 * fade * ember.size);
-        emberAngle_[i] = float(ember.spark.angleAt(t));
-        emberRow_[i] = std::uint8_t(ember.spark.row);
-        emberFrame_[i] = std::uint8_t(ember.spark.col);
-        emberTint_[i] = ember.tone;
-    }
-    if (count == 0)
-        return;
-    painter.save();
-    painter.scale(1 / zr, 1 / zr);
-    fx::drawParticles(painter, sheet, emberAngle_.data(), emberFrame_.data(), count, this, box,
-                      emberRow_.data(), emberSize_.data(), emberTint_.data(), emberX_.data(),
-                      emberY_.data());
-    painter.restore();
+void FighterTextRowComponent::drawEmbers(QPainter& painter, QPointF S) {
+  const double zr = scale().x();
+  if (embers_.empty() || zr <= 0) return;
+  const QImage sheet = fx::fireSparkSheet();
+  if (sheet.isNull()) return;
+  const double box = fighterBox();
+  const double e = box / 530;
+  const std::size_t need = embers_.size();
+  if (emberX_.size() < need) {
+    for (auto* v : {&emberX_, &emberY_, &emberAngle_, &emberSize_}) v->resize(need * 2);
+    emberRow_.resize(need * 2);
+    emberFrame_.resize(need * 2);
+    emberTint_.resize(need * 2);
+  }
+  int count = 0;
+  for (RowEmber& ember : embers_) {
+    const double t = age - ember.born;
+    const double life = ember.spark.life();
+    if (t < 0 || t >= life) continue;
+    const double q = t / life;
+    const double grow = std::clamp(q / 0.18, 0.0, 1.0);
+    const double fade =
+        grow * grow * (3 - 2 * grow) * (q >= 0.6 ? std::clamp(1 - (q - 0.6) / 0.4, 0.0, 1.0) : 1.0);
+    if (fade <= 0) continue;
+    const QPointF off = ember.spark.offsetAt(t);
+    const auto i = std::size_t(count++);
+    emberX_[i] = float((ember.x + S.x()) * zr + off.x() * e * 0.5);
+    emberY_[i] = float((ember.y + S.y()) * zr + off.y() * e * 0.5 - t * 0.25 * box);
+    emberSize_[i] = float(63 * e * 0.2 * fade * ember.size);
+    emberAngle_[i] = float(ember.spark.angleAt(t));
+    emberRow_[i] = std::uint8_t(ember.spark.row);
+    emberFrame_[i] = std::uint8_t(ember.spark.col);
+    emberTint_[i] = ember.tone;
+  }
+  if (count == 0) return;
+  painter.save();
+  painter.scale(1 / zr, 1 / zr);
+  fx::drawParticles(painter, sheet, emberAngle_.data(), emberFrame_.data(), count, this, box,
+                    emberRow_.data(), emberSize_.data(), emberTint_.data(), emberX_.data(),
+                    emberY_.data());
+  painter.restore();
 }
 
 // --- Stack -------------------------------------------------------------------------------------
 
-FighterTextStack::FighterTextStack(FighterComponent* owner) : owner_(owner)
-{
-    setPriority(40);
+FighterTextStack::FighterTextStack(FighterComponent* owner) : owner_(owner) {
+  setPriority(40);
 }
 
-double FighterTextStack::measureText(const QString& text, double L, const BitmapFont* font)
-{
-    if (!font)
-        return double(text.size()) * 110;
-    double w = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char(' '))
-            w += 0.5 * L;
-        else if (const SpriteGlyph* g = font->getGlyph(c))
-            w += g->width + 1;
-        else if (auto fw = fallbackWidth(c))
-            w += *fw * L + 1;
-    }
-    return w;
+double FighterTextStack::measureText(const QString& text, double L, const BitmapFont* font) {
+  if (!font) return double(text.size()) * 110;
+  double w = 0;
+  for (const QChar c : text) {
+    if (c == QLatin1Char(' '))
+      w += 0.5 * L;
+    else if (const SpriteGlyph* g = font->getGlyph(c))
+      w += g->width + 1;
+    else if (auto fw = fallbackWidth(c))
+      w += *fw * L + 1;
+  }
+  return w;
 }
 
 std::pair<double, double> FighterTextStack::measureRow(const QString& text, std::optional<int> icon,
-                                                      const BitmapFont* font)
-{
-    const double L = lineHeightOf(font);
-    double w = measureText(text, L, font);
-    if (icon)
-        w += 1.22 * L;
-    return {w, L};
+                                                       const BitmapFont* font) {
+  const double L = lineHeightOf(font);
+  double w = measureText(text, L, font);
+  if (icon) w += 1.22 * L;
+  return {w, L};
 }
 
-double FighterTextStack::anchorY() const
-{
-    auto* o = owner_.get();
-    return o ? o->y() - o->height() - 12 : y();
+double FighterTextStack::anchorY() const {
+  auto* o = owner_.get();
+  return o ? o->y() - o->height() - 12 : y();
 }
 
-void FighterTextStack::onMount()
-{
-    if (!iconSheet_.isNull() || !findGame())
-        return;
-    iconSheet_ = ImageCache::shared().loadNow(QStringLiteral("ui/stats_icons.png"));
-    for (auto& r : rows_)
-        r.component->setIconSheet(iconSheet_);
+void FighterTextStack::onMount() {
+  if (!iconSheet_.isNull() || !findGame()) return;
+  iconSheet_ = ImageCache::shared().loadNow(QStringLiteral("ui/stats_icons.png"));
+  for (auto& r : rows_) r.component->setIconSheet(iconSheet_);
 }
 
-const FighterTextRow& FighterTextStack::show(const BattleTextSpec& s)
-{
-    return push(s.text, s.color, s.fill, s.icon, s.legendary, s.headroom, s.duration, s.scale,
-                s.accent, s.tag);
+const FighterTextRow& FighterTextStack::show(const BattleTextSpec& s) {
+  return push(s.text, s.color, s.fill, s.icon, s.legendary, s.headroom, s.duration, s.scale,
+              s.accent, s.tag);
 }
 
-double FighterTextStack::fitScale(const FighterTextRow& row) const
-{
-    if (!lane)
-        return row.scale;
-    const double laneWidth = lane->second - lane->first - 8;
-    if (!(laneWidth > 0))
-        return row.scale;
-    const double need = row.width * row.scale * kLeading;
-    return need > laneWidth ? row.scale * laneWidth / need : row.scale;
+double FighterTextStack::fitScale(const FighterTextRow& row) const {
+  if (!lane) return row.scale;
+  const double laneWidth = lane->second - lane->first - 8;
+  if (!(laneWidth > 0)) return row.scale;
+  const double need = row.width * row.scale * kLeading;
+  return need > laneWidth ? row.scale * laneWidth / need : row.scale;
 }
 
-void FighterTextStack::removeRowAt(std::size_t index)
-{
-    rows_[index].component->removeFromParent();
-    rows_.erase(rows_.begin() + std::ptrdiff_t(index));
-    if (rows_.empty())
-        heldAnchor_.reset();
+void FighterTextStack::removeRowAt(std::size_t index) {
+  rows_[index].component->removeFromParent();
+  rows_.erase(rows_.begin() + std::ptrdiff_t(index));
+  if (rows_.empty()) heldAnchor_.reset();
 }
 
 const FighterTextRow& FighterTextStack::push(const QString& text, QColor color,
@@ -692,162 +622,150 @@ const FighterTextRow& FighterTextStack::push(const QString& text, QColor color,
                                              std::optional<int> icon, bool legendary,
                                              double headroom, double duration, double scale,
                                              std::optional<QColor> accent,
-                                             std::optional<QString> tag)
-{
-    if (tag)
-        for (std::size_t i = rows_.size(); i-- > 0;)
-            if (rows_[i].tag == tag)
-                removeRowAt(i);
-    auto* o = owner_.get();
-    if (!heldAnchor_)
-        heldAnchor_ = QPointF(o ? o->x() : x(), anchorY() - (o ? o->liftHeight() : 0));
-    const BitmapFont* font = BitmapFont::app();
-    const auto [w, h] = measureRow(text, icon, font);
-    auto component = std::make_unique<FighterTextRowComponent>(
-        text, color, std::move(fill), font, icon, h, duration, w, iconSheet_, legendary, accent);
-    FighterTextRow row;
-    row.scale = scale;
-    row.duration = duration;
-    row.tag = tag;
-    row.width = w;
-    row.height = h;
-    row.headroom = headroom;
-    row.fittedScale = fitScale(row);
-    component->setScale(row.fittedScale * 0.1);
-    row.component = component.get();
-    rows_.push_back(row);
-    add(std::move(component));
-    while (int(rows_.size()) > kMaxRows)
-        removeRowAt(0);
-    layout();
-    return rows_.back();
+                                             std::optional<QString> tag) {
+  if (tag)
+    for (std::size_t i = rows_.size(); i-- > 0;)
+      if (rows_[i].tag == tag) removeRowAt(i);
+  auto* o = owner_.get();
+  if (!heldAnchor_) heldAnchor_ = QPointF(o ? o->x() : x(), anchorY() - (o ? o->liftHeight() : 0));
+  const BitmapFont* font = BitmapFont::app();
+  const auto [w, h] = measureRow(text, icon, font);
+  auto component = std::make_unique<FighterTextRowComponent>(
+      text, color, std::move(fill), font, icon, h, duration, w, iconSheet_, legendary, accent);
+  FighterTextRow row;
+  row.scale = scale;
+  row.duration = duration;
+  row.tag = tag;
+  row.width = w;
+  row.height = h;
+  row.headroom = headroom;
+  row.fittedScale = fitScale(row);
+  component->setScale(row.fittedScale * 0.1);
+  row.component = component.get();
+  rows_.push_back(row);
+  add(std::move(component));
+  while (int(rows_.size()) > kMaxRows) removeRowAt(0);
+  layout();
+  return rows_.back();
 }
 
-void FighterTextStack::update(double dt)
-{
-    for (std::size_t i = 0; i < rows_.size();) {
-        rows_[i].age += dt;
-        rows_[i].slideTime += dt;
-        if (rows_[i].age >= rows_[i].duration - 0.000001)
-            removeRowAt(i);
-        else
-            ++i;
-    }
-    layout();
+void FighterTextStack::update(double dt) {
+  for (std::size_t i = 0; i < rows_.size();) {
+    rows_[i].age += dt;
+    rows_[i].slideTime += dt;
+    if (rows_[i].age >= rows_[i].duration - 0.000001)
+      removeRowAt(i);
+    else
+      ++i;
+  }
+  layout();
 }
 
-void FighterTextStack::layout()
-{
-    auto* o = owner_.get();
-    setPosition(heldAnchor_ ? *heldAnchor_ : QPointF(o ? o->x() : x(), anchorY()));
-    if (rows_.empty())
-        return;
-    std::vector<double> targets(rows_.size());
-    double y = 0;
-    for (std::size_t i = rows_.size(); i-- > 0;) {
-        auto& r = rows_[i];
-        r.fittedScale = fitScale(r);
-        y -= r.headroom;
-        const double extent = r.height * r.fittedScale * kLeading;
-        targets[i] = y - extent / 2;
-        y -= extent;
-    }
-    if (minTop) {
-        const double top = this->y() + y;
-        if (top < *minTop)
-            for (double& t : targets)
-                t += *minTop - top;
-    }
-    auto shownY = [](const FighterTextRow& r) {
-        return r.fromY +
-               (r.targetY - r.fromY) * kEaseOutCubic.transform(std::clamp(r.slideTime / kSlide, 0.0, 1.0));
-    };
-    bool changed = false;
+void FighterTextStack::layout() {
+  auto* o = owner_.get();
+  setPosition(heldAnchor_ ? *heldAnchor_ : QPointF(o ? o->x() : x(), anchorY()));
+  if (rows_.empty()) return;
+  std::vector<double> targets(rows_.size());
+  double y = 0;
+  for (std::size_t i = rows_.size(); i-- > 0;) {
+    auto& r = rows_[i];
+    r.fittedScale = fitScale(r);
+    y -= r.headroom;
+    const double extent = r.height * r.fittedScale * kLeading;
+    targets[i] = y - extent / 2;
+    y -= extent;
+  }
+  if (minTop) {
+    const double top = this->y() + y;
+    if (top < *minTop)
+      for (double& t : targets) t += *minTop - top;
+  }
+  auto shownY = [](const FighterTextRow& r) {
+    return r.fromY + (r.targetY - r.fromY) *
+                         kEaseOutCubic.transform(std::clamp(r.slideTime / kSlide, 0.0, 1.0));
+  };
+  bool changed = false;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    changed = changed || !rows_[i].placed || rows_[i].targetY != targets[i];
+  if (changed) {
+    std::vector<double> current(rows_.size());
+    int newestPlaced = -1;
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        changed = changed || !rows_[i].placed || rows_[i].targetY != targets[i];
-    if (changed) {
-        std::vector<double> current(rows_.size());
-        int newestPlaced = -1;
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i].placed) {
-                current[i] = shownY(rows_[i]);
-                newestPlaced = int(i);
-            }
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            auto& r = rows_[i];
-            if (r.placed) {
-                r.fromY = current[i];
-                r.slideTime = 0;
-            } else {
-                r.placed = true;
-                if (newestPlaced < 0) {
-                    r.fromY = targets[i];
-                    r.slideTime = kSlide;
-                } else {
-                    const auto& n = rows_[std::size_t(newestPlaced)];
-                    r.fromY = current[std::size_t(newestPlaced)] +
-                              n.height * n.fittedScale * kLeading / 2 +
-                              r.height * r.fittedScale * kLeading / 2;
-                    r.slideTime = 0;
-                }
-            }
-            r.targetY = targets[i];
+      if (rows_[i].placed) {
+        current[i] = shownY(rows_[i]);
+        newestPlaced = int(i);
+      }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      auto& r = rows_[i];
+      if (r.placed) {
+        r.fromY = current[i];
+        r.slideTime = 0;
+      } else {
+        r.placed = true;
+        if (newestPlaced < 0) {
+          r.fromY = targets[i];
+          r.slideTime = kSlide;
+        } else {
+          const auto& n = rows_[std::size_t(newestPlaced)];
+          r.fromY = current[std::size_t(newestPlaced)] + n.height * n.fittedScale * kLeading / 2 +
+                    r.height * r.fittedScale * kLeading / 2;
+          r.slideTime = 0;
         }
+      }
+      r.targetY = targets[i];
     }
-    for (auto& r : rows_) {
-        r.offsetX = 0;
-        if (lane) {
-            const double half = r.width * r.fittedScale * kLeading / 2;
-            const double lo = lane->first + 4 + half - x();
-            const double hi = lane->second - 4 - half - x();
-            if (lo <= hi)
-                r.offsetX = std::clamp(0.0, lo, hi);
-        }
-        r.component->setPosition(QPointF(r.offsetX, shownY(r)));
-        const double pop = r.component->legendary()
-                               ? 1.0
-                               : 0.1 + 0.9 * elasticOut(std::clamp(r.age / 0.3, 0.0, 1.0));
-        r.component->setScale(r.fittedScale * pop);
-        const double fadeStart = r.duration - 0.3;
-        r.component->setOpacity(r.age <= fadeStart
-                                    ? 1.0
-                                    : 1.0 - kEaseIn.transform(std::clamp((r.age - fadeStart) / 0.3, 0.0, 1.0)));
-        r.component->age = r.age;
+  }
+  for (auto& r : rows_) {
+    r.offsetX = 0;
+    if (lane) {
+      const double half = r.width * r.fittedScale * kLeading / 2;
+      const double lo = lane->first + 4 + half - x();
+      const double hi = lane->second - 4 - half - x();
+      if (lo <= hi) r.offsetX = std::clamp(0.0, lo, hi);
     }
+    r.component->setPosition(QPointF(r.offsetX, shownY(r)));
+    const double pop =
+        r.component->legendary() ? 1.0 : 0.1 + 0.9 * elasticOut(std::clamp(r.age / 0.3, 0.0, 1.0));
+    r.component->setScale(r.fittedScale * pop);
+    const double fadeStart = r.duration - 0.3;
+    r.component->setOpacity(r.age <= fadeStart ? 1.0
+                                               : 1.0 - kEaseIn.transform(std::clamp(
+                                                           (r.age - fadeStart) / 0.3, 0.0, 1.0)));
+    r.component->age = r.age;
+  }
 }
 
 std::unique_ptr<FighterTextCallout> FighterTextStack::callout(
     QColor color, std::vector<QColor> fill, QPointF startPoint, std::optional<QColor> accent,
     QPointF restPoint, double restAngle, double swing, double gap,
-    const std::vector<CalloutWord>& words)
-{
-    const BitmapFont* font = BitmapFont::app();
-    const double L = lineHeightOf(font);
-    const double H0 = words.empty() ? 0 : words.front().height;
-    std::vector<std::unique_ptr<FighterTextRowComponent>> rows;
-    std::vector<double> delays;
-    double running = 0;
-    auto* o = owner_.get();
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const auto& w = words[i];
-        const double m = measureText(w.text, L, font);
-        const double t = w.height / L;
-        auto row = std::make_unique<FighterTextRowComponent>(
-            w.text, color, fill, font, std::nullopt, L, FighterTextCallout::kLife - w.delay, m,
-            iconSheet_, true, accent, o ? std::optional<double>(o->width()) : std::nullopt);
-        row->setScale(t);
-        if (i == 0) {
-            row->setPosition(QPointF(m * t / 2, H0 / 2));
-            running = m * t;
-        } else {
-            row->setPosition(QPointF(running + gap + m * t / 2, H0 - w.height / 2 - 0.04 * H0));
-            running += gap + m * t;
-        }
-        rows.push_back(std::move(row));
-        delays.push_back(w.delay);
+    const std::vector<CalloutWord>& words) {
+  const BitmapFont* font = BitmapFont::app();
+  const double L = lineHeightOf(font);
+  const double H0 = words.empty() ? 0 : words.front().height;
+  std::vector<std::unique_ptr<FighterTextRowComponent>> rows;
+  std::vector<double> delays;
+  double running = 0;
+  auto* o = owner_.get();
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto& w = words[i];
+    const double m = measureText(w.text, L, font);
+    const double t = w.height / L;
+    auto row = std::make_unique<FighterTextRowComponent>(
+        w.text, color, fill, font, std::nullopt, L, FighterTextCallout::kLife - w.delay, m,
+        iconSheet_, true, accent, o ? std::optional<double>(o->width()) : std::nullopt);
+    row->setScale(t);
+    if (i == 0) {
+      row->setPosition(QPointF(m * t / 2, H0 / 2));
+      running = m * t;
+    } else {
+      row->setPosition(QPointF(running + gap + m * t / 2, H0 - w.height / 2 - 0.04 * H0));
+      running += gap + m * t;
     }
-    return std::make_unique<FighterTextCallout>(std::move(rows), std::move(delays), startPoint,
-                                                restPoint, restAngle, swing, QSizeF(running, H0));
+    rows.push_back(std::move(row));
+    delays.push_back(w.delay);
+  }
+  return std::make_unique<FighterTextCallout>(std::move(rows), std::move(delays), startPoint,
+                                              restPoint, restAngle, swing, QSizeF(running, H0));
 }
 
 // --- Callout -----------------------------------------------------------------------------------
@@ -861,45 +779,39 @@ FighterTextCallout::FighterTextCallout(std::vector<std::unique_ptr<FighterTextRo
       start_(startPoint),
       rest_(restPoint),
       restAngle_(restAngle),
-      swing_(swing)
-{
-    setPriority(910);
-    for (auto& r : rows)
-        rows_.push_back(add(std::move(r)));
-    place();
+      swing_(swing) {
+  setPriority(910);
+  for (auto& r : rows) rows_.push_back(add(std::move(r)));
+  place();
 }
 
-void FighterTextCallout::update(double dt)
-{
-    age += dt;
-    if (age >= kLife - 0.000001) {
-        removeFromParent();
-        return;
-    }
-    place();
+void FighterTextCallout::update(double dt) {
+  age += dt;
+  if (age >= kLife - 0.000001) {
+    removeFromParent();
+    return;
+  }
+  place();
 }
 
-void FighterTextCallout::place()
-{
-    const double k = kEaseOutBack.transform(std::clamp(age / kEntry, 0.0, 1.0));
-    setPosition(start_ + (rest_ - start_) * k);
-    setAngle(std::remainder(restAngle_ + swing_ * (1 - k), 2 * std::numbers::pi));
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        rows_[i]->age = age - delays_[i];
+void FighterTextCallout::place() {
+  const double k = kEaseOutBack.transform(std::clamp(age / kEntry, 0.0, 1.0));
+  setPosition(start_ + (rest_ - start_) * k);
+  setAngle(std::remainder(restAngle_ + swing_ * (1 - k), 2 * std::numbers::pi));
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->age = age - delays_[i];
 }
 
-void FighterTextCallout::renderTree(QPainter& painter)
-{
-    auto* scene = dynamic_cast<BattleGame*>(findGame());
-    if (!scene) {
-        PositionComponent::renderTree(painter);
-        return;
-    }
-    painter.save();
-    painter.translate(scene->stageOffset().value());
-    painter.scale(scene->stageZoom(), scene->stageZoom());
+void FighterTextCallout::renderTree(QPainter& painter) {
+  auto* scene = dynamic_cast<BattleGame*>(findGame());
+  if (!scene) {
     PositionComponent::renderTree(painter);
-    painter.restore();
+    return;
+  }
+  painter.save();
+  painter.translate(scene->stageOffset().value());
+  painter.scale(scene->stageZoom(), scene->stageZoom());
+  PositionComponent::renderTree(painter);
+  painter.restore();
 }
 
 }  // namespace grivvet::game

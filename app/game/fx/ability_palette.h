@@ -10,15 +10,15 @@
 namespace grivvet::fx {
 
 struct AbilityPalette {
-    std::string name;
-    std::uint32_t core = 0xFFFFFFFFu;
-    std::uint32_t glow = 0xFFFFFFFFu;
-    std::uint32_t spark = 0xFFFFFFFFu;
-    std::uint32_t smoke = 0xFFFFFFFFu;
-    std::uint32_t floor = 0xFFFFFFFFu;
+  std::string name;
+  std::uint32_t core = 0xFFFFFFFFu;
+  std::uint32_t glow = 0xFFFFFFFFu;
+  std::uint32_t spark = 0xFFFFFFFFu;
+  std::uint32_t smoke = 0xFFFFFFFFu;
+  std::uint32_t floor = 0xFFFFFFFFu;
 
-    // The colour of a role, or none for a name that is no role.
-    std::optional<std::uint32_t> roleColor(const std::string& role) const;
+  // The colour of a role, or none for a name that is no role.
+  std::optional<std::uint32_t> roleColor(const std::string& role) const;
 };
 
 // Keeps the colour's alpha and takes the RGB of the role colour; unchanged without a palette or

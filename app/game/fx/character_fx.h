@@ -18,17 +18,17 @@ class PositionComponent;
 namespace grivvet::fx {
 
 struct CharacterFxContext {
-    Game* game = nullptr;
-    PositionComponent* host = nullptr;  // the fighter the effect acts on
-    QPointF position;                   // world point
-    PositionComponent* other = nullptr;
-    std::optional<AbilityPalette> palette;
-    double duration = 0;
+  Game* game = nullptr;
+  PositionComponent* host = nullptr;  // the fighter the effect acts on
+  QPointF position;                   // world point
+  PositionComponent* other = nullptr;
+  std::optional<AbilityPalette> palette;
+  double duration = 0;
 };
 
 struct CharacterFxEntry {
-    std::string id;
-    std::function<void(const CharacterFxContext&)> build;
+  std::string id;
+  std::function<void(const CharacterFxContext&)> build;
 };
 
 // In registration order; searched for the first entry of an id.

@@ -20,20 +20,20 @@ namespace grivvet::fx {
 class FxHost;
 
 class CinemaLetterbox {
-public:
-    CinemaLetterbox(double aspectW, double aspectH, int priority);
-    // Creates both bars on the first call (answering them), then only re-sizes them.
-    std::vector<Component*> show(Component* parent, QSizeF view, double openness);
-    void hide();
-    double fullHeight(QSizeF view) const;
-    double aspectW() const { return aw_; }
-    double aspectH() const { return ah_; }
+ public:
+  CinemaLetterbox(double aspectW, double aspectH, int priority);
+  // Creates both bars on the first call (answering them), then only re-sizes them.
+  std::vector<Component*> show(Component* parent, QSizeF view, double openness);
+  void hide();
+  double fullHeight(QSizeF view) const;
+  double aspectW() const { return aw_; }
+  double aspectH() const { return ah_; }
 
-private:
-    double aw_, ah_;
-    int priority_;
-    Component::Ref<RectangleComponent> top_;
-    Component::Ref<RectangleComponent> bottom_;
+ private:
+  double aw_, ah_;
+  int priority_;
+  Component::Ref<RectangleComponent> top_;
+  Component::Ref<RectangleComponent> bottom_;
 };
 
 double cinemaLetterboxOpenness(double t, double d, double entrance, double exit);

@@ -8,13 +8,13 @@ namespace grivvet::fx {
 // Fire models: beam clips tagged "fireModel", and particle clips tagged "fireSwarm", or
 // "fireModel" with an orb, edge, burst, debris or floorBurst mode.
 class FireClipModels : public ClipModelDriver {
-public:
-    bool claims(const FxClip& clip) const override;
-    // A claimed beam becomes a flame-coloured pixel beam; the other fire models show nothing of
-    // their own here yet. Inactive (or without a game) the model is removed and the slot emptied.
-    void drive(const ClipModelContext& context) override;
+ public:
+  bool claims(const FxClip& clip) const override;
+  // A claimed beam becomes a flame-coloured pixel beam; the other fire models show nothing of
+  // their own here yet. Inactive (or without a game) the model is removed and the slot emptied.
+  void drive(const ClipModelContext& context) override;
 
-    static FireClipModels& instance();
+  static FireClipModels& instance();
 };
 
 }  // namespace grivvet::fx

@@ -9,90 +9,87 @@
 namespace grivvet::fx {
 
 namespace {
-CardTitleMeasure& measureSlot()
-{
-    static CardTitleMeasure measure;
-    return measure;
+CardTitleMeasure& measureSlot() {
+  static CardTitleMeasure measure;
+  return measure;
 }
-double jitter(int i)
-{
-    std::uint32_t h = std::uint32_t(i) * 2654435761u;
-    h ^= h >> 13;
-    return (h & 0xFFFu) / 4095.0 - 0.5;
+double jitter(int i) {
+  std::uint32_t h = std::uint32_t(i) * 2654435761u;
+  h ^= h >> 13;
+  return (h & 0xFFFu) / 4095.0 - 0.5;
 }
 }  // namespace
 
-void setCardTitleMeasure(CardTitleMeasure measure) { measureSlot() = std::move(measure); }
-const CardTitleMeasure& cardTitleMeasure() { return measureSlot(); }
+void setCardTitleMeasure(CardTitleMeasure measure) {
+  measureSlot() = std::move(measure);
+}
+const CardTitleMeasure& cardTitleMeasure() {
+  return measureSlot();
+}
 
 CutInCardComponent::CutInCardComponent(CutInCard card)
-    : PositionComponent(QPointF(), QSizeF(), Anchor(0.5, 0.5)), card_(std::move(card))
-{
+    : PositionComponent(QPointF(), QSizeF(), Anchor(0.5, 0.5)), card_(std::move(card)) {}
+
+double CutInCardComponent::titleScale() const {
+  return std::min(std::clamp(side / 720, 0.22, 0.9), titleCap);
 }
 
-double CutInCardComponent::titleScale() const
-{
-    return std::min(std::clamp(side / 720, 0.22, 0.9), titleCap);
-}
-
-void CutInCardComponent::render(QPainter& painter)
-{
-    if (side <= 2 || opacity <= 0)
-        return;
-    // Drawn about the component's centre point: the card's own origin is its top-left corner.
-    painter.save();
-    painter.translate(width() / 2, height() / 2);
-    painter.setPen(Qt::NoPen);
-    const double o = std::clamp(opacity, 0.0, 1.0);
-    for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) {
-        const double a = std::clamp(std::round(it->alpha * 4) / 4, 0.25, 1.0) * o;
-        QColor g = QColor::fromRgba(glowColor);
-        g.setAlphaF(a);
-        const double s = side * it->scaleRatio;
-        painter.fillRect(QRectF(-s / 2, it->dy - s / 2, s, s), g);
+void CutInCardComponent::render(QPainter& painter) {
+  if (side <= 2 || opacity <= 0) return;
+  // Drawn about the component's centre point: the card's own origin is its top-left corner.
+  painter.save();
+  painter.translate(width() / 2, height() / 2);
+  painter.setPen(Qt::NoPen);
+  const double o = std::clamp(opacity, 0.0, 1.0);
+  for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) {
+    const double a = std::clamp(std::round(it->alpha * 4) / 4, 0.25, 1.0) * o;
+    QColor g = QColor::fromRgba(glowColor);
+    g.setAlphaF(a);
+    const double s = side * it->scaleRatio;
+    painter.fillRect(QRectF(-s / 2, it->dy - s / 2, s, s), g);
+  }
+  QColor frame = QColor::fromRgba(0xFF2A2638u);
+  frame.setAlphaF(o);
+  painter.fillRect(QRectF(-side / 2, -side / 2, side, side), frame);
+  QColor rim = QColor::fromRgba(glowColor);
+  rim.setAlphaF(o);
+  const double rimW = std::max(2.0, side * 0.04);
+  painter.setPen(QPen(rim, rimW));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(-side / 2 + rimW / 2, -side / 2 + rimW / 2, side - rimW, side - rimW));
+  painter.setPen(Qt::NoPen);
+  if (entranceSeconds > 0) {
+    if (localTime < 0.07) {
+      const double s = side * 1.08;
+      QColor w(Qt::white);
+      w.setAlphaF(o);
+      painter.fillRect(QRectF(-s / 2, -s / 2, s, s), w);
     }
-    QColor frame = QColor::fromRgba(0xFF2A2638u);
-    frame.setAlphaF(o);
-    painter.fillRect(QRectF(-side / 2, -side / 2, side, side), frame);
-    QColor rim = QColor::fromRgba(glowColor);
-    rim.setAlphaF(o);
-    const double rimW = std::max(2.0, side * 0.04);
-    painter.setPen(QPen(rim, rimW));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(-side / 2 + rimW / 2, -side / 2 + rimW / 2, side - rimW, side - rimW));
-    painter.setPen(Qt::NoPen);
-    if (entranceSeconds > 0) {
-        if (localTime < 0.07) {
-            const double s = side * 1.08;
-            QColor w(Qt::white);
-            w.setAlphaF(o);
-            painter.fillRect(QRectF(-s / 2, -s / 2, s, s), w);
-        }
-        const double span = 1.6 * entranceSeconds;
-        if (localTime < span) {
-            const double p = localTime / span;
-            for (int i = 0; i < 26; ++i) {
-                const double ang = i * 6.283185307179586 / 26;
-                const double r = (0.75 * p + 0.45) * side * (1 + 0.1 * jitter(i));
-                const double q = std::max(1.0, side * 0.03 * (1 - p));
-                QColor c = i % 3 == 0 ? QColor::fromRgba(0xFFFFE082u) : QColor(Qt::white);
-                c.setAlphaF(std::clamp((1 - p) * o, 0.0, 1.0));
-                painter.fillRect(QRectF(std::cos(ang) * r - q / 2, std::sin(ang) * r - q / 2, q, q), c);
-            }
-        }
+    const double span = 1.6 * entranceSeconds;
+    if (localTime < span) {
+      const double p = localTime / span;
+      for (int i = 0; i < 26; ++i) {
+        const double ang = i * 6.283185307179586 / 26;
+        const double r = (0.75 * p + 0.45) * side * (1 + 0.1 * jitter(i));
+        const double q = std::max(1.0, side * 0.03 * (1 - p));
+        QColor c = i % 3 == 0 ? QColor::fromRgba(0xFFFFE082u) : QColor(Qt::white);
+        c.setAlphaF(std::clamp((1 - p) * o, 0.0, 1.0));
+        painter.fillRect(QRectF(std::cos(ang) * r - q / 2, std::sin(ang) * r - q / 2, q, q), c);
+      }
     }
-    if (!card_.title.isEmpty() && titleOpacity > 0.12) {
-        QFont font = painter.font();
-        font.setPixelSize(std::max(1, int(std::lround(48 * titleScale()))));
-        font.setBold(true);
-        painter.setFont(font);
-        QColor t(Qt::white);
-        t.setAlphaF(std::clamp(titleOpacity, 0.0, 1.0));
-        painter.setPen(t);
-        painter.drawText(QRectF(-side, side / 2 + 6, 2 * side, font.pixelSize() * 1.5),
-                         Qt::AlignHCenter | Qt::AlignTop, card_.title);
-    }
-    painter.restore();
+  }
+  if (!card_.title.isEmpty() && titleOpacity > 0.12) {
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, int(std::lround(48 * titleScale()))));
+    font.setBold(true);
+    painter.setFont(font);
+    QColor t(Qt::white);
+    t.setAlphaF(std::clamp(titleOpacity, 0.0, 1.0));
+    painter.setPen(t);
+    painter.drawText(QRectF(-side, side / 2 + 6, 2 * side, font.pixelSize() * 1.5),
+                     Qt::AlignHCenter | Qt::AlignTop, card_.title);
+  }
+  painter.restore();
 }
 
 }  // namespace grivvet::fx

@@ -17,24 +17,24 @@ namespace grivvet::fx {
 
 // Frame types: attack 0, support 1, tactical 2, heal 3.
 struct CutInCard {
-    std::string iconKey;
-    QString title;
-    int rarity = 0;
-    int frameType = 0;
-    bool fused = false;
-    int iconSheet = 0;
-    int iconCell = 0;
+  std::string iconKey;
+  QString title;
+  int rarity = 0;
+  int frameType = 0;
+  bool fused = false;
+  int iconSheet = 0;
+  int iconCell = 0;
 };
 
 // The cards of one combined ability, built by the caller from the combination: the fused card
 // and one card per component ability in order, with each component's element.
 struct CutInCards {
-    CutInCard fusedCard;
-    std::vector<CutInCard> components;
-    std::vector<std::string> componentElements;
+  CutInCard fusedCard;
+  std::vector<CutInCard> components;
+  std::vector<std::string> componentElements;
 
-    const CutInCard& fused() const { return fusedCard; }
-    const std::vector<CutInCard>& componentCards() const { return components; }
+  const CutInCard& fused() const { return fusedCard; }
+  const std::vector<CutInCard>& componentCards() const { return components; }
 };
 
 // Width of a title at scale 1 in the loaded bitmap font; unset while no font is loaded.
@@ -43,33 +43,33 @@ void setCardTitleMeasure(CardTitleMeasure measure);
 const CardTitleMeasure& cardTitleMeasure();
 
 struct CardGhost {
-    double dy = 0;
-    double scaleRatio = 1;
-    double alpha = 1;
+  double dy = 0;
+  double scaleRatio = 1;
+  double alpha = 1;
 };
 
 // Drawn over the stage, anchored at its centre. Without its frame art it is a plain dark square.
 class CutInCardComponent : public PositionComponent, public ScreenSpaceFx, public TransientFx {
-public:
-    explicit CutInCardComponent(CutInCard card);
+ public:
+  explicit CutInCardComponent(CutInCard card);
 
-    const CutInCard& card() const { return card_; }
+  const CutInCard& card() const { return card_; }
 
-    double localTime = 0;
-    double entranceSeconds = 0;
-    double side = 200;
-    double opacity = 1;
-    double titleOpacity = 1;
-    double titleCap = std::numeric_limits<double>::infinity();
-    std::uint32_t glowColor = 0xFF50C0B0u;
-    std::vector<CardGhost> ghosts;
+  double localTime = 0;
+  double entranceSeconds = 0;
+  double side = 200;
+  double opacity = 1;
+  double titleOpacity = 1;
+  double titleCap = std::numeric_limits<double>::infinity();
+  std::uint32_t glowColor = 0xFF50C0B0u;
+  std::vector<CardGhost> ghosts;
 
-    // min(clamp(side / 720, 0.22, 0.9), title cap).
-    double titleScale() const;
-    void render(QPainter& painter) override;
+  // min(clamp(side / 720, 0.22, 0.9), title cap).
+  double titleScale() const;
+  void render(QPainter& painter) override;
 
-private:
-    CutInCard card_;
+ private:
+  CutInCard card_;
 };
 
 }  // namespace grivvet::fx

@@ -25,67 +25,67 @@ class Sprite;
 namespace grivvet::fx {
 
 struct GlowMask {
-    int cells = 0;
-    std::vector<std::uint8_t> solid;        // cells x cells, row-major
-    std::vector<std::uint32_t> solidCells;  // row * cells + column, row-major
-    std::vector<std::int32_t> columnTops;   // smallest covered row per column, -1 when empty
+  int cells = 0;
+  std::vector<std::uint8_t> solid;        // cells x cells, row-major
+  std::vector<std::uint32_t> solidCells;  // row * cells + column, row-major
+  std::vector<std::int32_t> columnTops;   // smallest covered row per column, -1 when empty
 
-    // A pixel is covered when its alpha is above 7. `rgba`: the whole image, 4 bytes a pixel.
-    static GlowMask fromPixels(const std::uint8_t* rgba, int width, int height, int cells,
-                               double left, double top, double w, double h);
-    // Cache lookup only.
-    static std::shared_ptr<const GlowMask> cached(const Sprite& sprite, int cells);
-    // From the cache, else computed now from the pixels under the frame alone and cached; null
-    // without pixels. Keyed by the image's cache key, so a changed image is measured again.
-    static std::shared_ptr<const GlowMask> forSprite(const Sprite& sprite, int cells);
+  // A pixel is covered when its alpha is above 7. `rgba`: the whole image, 4 bytes a pixel.
+  static GlowMask fromPixels(const std::uint8_t* rgba, int width, int height, int cells,
+                             double left, double top, double w, double h);
+  // Cache lookup only.
+  static std::shared_ptr<const GlowMask> cached(const Sprite& sprite, int cells);
+  // From the cache, else computed now from the pixels under the frame alone and cached; null
+  // without pixels. Keyed by the image's cache key, so a changed image is measured again.
+  static std::shared_ptr<const GlowMask> forSprite(const Sprite& sprite, int cells);
 };
 
 struct GlowTongue {
-    int column = 0;
-    int topRow = 0;
-    double phase = 0;
-    std::int64_t cycle = 0;
+  int column = 0;
+  int topRow = 0;
+  double phase = 0;
+  std::int64_t cycle = 0;
 };
 
 class EdgeGlowPainter {
-public:
-    static int cellsFor(double width);
-    static int tongueStrideFor(int cells);
-    static int tongueRiseFor(int cells);
-    // The painter's integer hash: unsigned 32-bit arithmetic throughout.
-    static std::uint32_t mix(std::uint32_t seed, std::uint32_t a, std::uint32_t b);
-    static double hash01(std::uint32_t a, std::uint32_t b, std::uint32_t seed);
-    static std::vector<GlowTongue> tonguesAt(const GlowMask& mask, int seed, double time);
-    // The tone grid ((cells + 2m) squared; 0 none, 1 core, 2 glow, 3 spark) and its margin m.
-    static std::vector<std::uint8_t> toneGrid(const GlowMask& mask, int thickness, int seed,
-                                              double time, int frame, int* margin);
-    static void paint(QPainter& painter, const GlowMask& mask, QSizeF size, int thickness,
-                      const AbilityPalette& palette, int seed, double intensity, double time,
-                      int frame);
+ public:
+  static int cellsFor(double width);
+  static int tongueStrideFor(int cells);
+  static int tongueRiseFor(int cells);
+  // The painter's integer hash: unsigned 32-bit arithmetic throughout.
+  static std::uint32_t mix(std::uint32_t seed, std::uint32_t a, std::uint32_t b);
+  static double hash01(std::uint32_t a, std::uint32_t b, std::uint32_t seed);
+  static std::vector<GlowTongue> tonguesAt(const GlowMask& mask, int seed, double time);
+  // The tone grid ((cells + 2m) squared; 0 none, 1 core, 2 glow, 3 spark) and its margin m.
+  static std::vector<std::uint8_t> toneGrid(const GlowMask& mask, int thickness, int seed,
+                                            double time, int frame, int* margin);
+  static void paint(QPainter& painter, const GlowMask& mask, QSizeF size, int thickness,
+                    const AbilityPalette& palette, int seed, double intensity, double time,
+                    int frame);
 };
 
 // The halo around a fighter's body sprite; a child of the fighter drawn under the body.
 class FighterEdgeGlow : public Component {
-public:
-    FighterEdgeGlow(PositionComponent* body, std::function<const Sprite*()> currentFrame,
-                    std::function<bool()> isActive, AbilityPalette palette, int seed,
-                    double duration = 0.6);
-    void update(double dt) override;
-    void render(QPainter& painter) override;
-    double elapsed() const { return elapsed_; }
-    // Intensity and ring thickness at the current time.
-    double intensity() const;
-    int thickness() const;
+ public:
+  FighterEdgeGlow(PositionComponent* body, std::function<const Sprite*()> currentFrame,
+                  std::function<bool()> isActive, AbilityPalette palette, int seed,
+                  double duration = 0.6);
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  double elapsed() const { return elapsed_; }
+  // Intensity and ring thickness at the current time.
+  double intensity() const;
+  int thickness() const;
 
-private:
-    Component::Ref<PositionComponent> body_;
-    std::function<const Sprite*()> currentFrame_;
-    std::function<bool()> isActive_;
-    AbilityPalette palette_;
-    int seed_;
-    double duration_;
-    double elapsed_ = 0;
-    std::shared_ptr<const GlowMask> mask_;
+ private:
+  Component::Ref<PositionComponent> body_;
+  std::function<const Sprite*()> currentFrame_;
+  std::function<bool()> isActive_;
+  AbilityPalette palette_;
+  int seed_;
+  double duration_;
+  double elapsed_ = 0;
+  std::shared_ptr<const GlowMask> mask_;
 };
 
 }  // namespace grivvet::fx

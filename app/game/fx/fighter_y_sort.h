@@ -18,15 +18,15 @@ class PositionComponent;
 namespace grivvet::fx {
 
 class YSortPass : public Component {
-public:
-    static constexpr int kPriority = 1 << 28;
-    YSortPass();
-    void set(Component* component, std::function<void()> sorter);
-    void update(double dt) override;
-    int size() const { return int(sorters_.size()); }
+ public:
+  static constexpr int kPriority = 1 << 28;
+  YSortPass();
+  void set(Component* component, std::function<void()> sorter);
+  void update(double dt) override;
+  int size() const { return int(sorters_.size()); }
 
-private:
-    std::vector<std::pair<Component::Ref<Component>, std::function<void()>>> sorters_;
+ private:
+  std::vector<std::pair<Component::Ref<Component>, std::function<void()>>> sorters_;
 };
 
 // Records (or replaces) the sorter of a component in the game's pass, creating the pass.

@@ -17,491 +17,429 @@ namespace grivvet::fx {
 
 namespace {
 
-QHash<qint64, std::shared_ptr<SparkArt>>& arts()
-{
-    static QHash<qint64, std::shared_ptr<SparkArt>> a;
-    return a;
+QHash<qint64, std::shared_ptr<SparkArt>>& arts() {
+  static QHash<qint64, std::shared_ptr<SparkArt>> a;
+  return a;
 }
 
-std::shared_ptr<SparkArt> analyse(const QImage& source)
-{
-    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
-    const int w = rgba.width(), h = rgba.height();
-    auto art = std::make_shared<SparkArt>();
-    art->color = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    art->grey = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    art->color.fill(Qt::transparent);
-    art->grey.fill(Qt::transparent);
-    std::vector<std::uint8_t> opaque(std::size_t(w) * h, 0);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* px = rgba.constScanLine(y);
-        auto* c = reinterpret_cast<QRgb*>(art->color.scanLine(y));
-        auto* g = reinterpret_cast<QRgb*>(art->grey.scanLine(y));
-        for (int x = 0; x < w; ++x, px += 4) {
-            if (px[3] < 128)
-                continue;
-            opaque[std::size_t(y) * w + x] = 1;
-            c[x] = qRgba(px[0], px[1], px[2], 255);
-            const int v = std::min(255L, std::lround((0.55 * px[0] + 0.4 * px[1] + 0.05 * px[2]) * 1.6));
-            g[x] = qRgba(v, v, v, 255);
-        }
+std::shared_ptr<SparkArt> analyse(const QImage& source) {
+  const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
+  const int w = rgba.width(), h = rgba.height();
+  auto art = std::make_shared<SparkArt>();
+  art->color = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  art->grey = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  art->color.fill(Qt::transparent);
+  art->grey.fill(Qt::transparent);
+  std::vector<std::uint8_t> opaque(std::size_t(w) * h, 0);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* px = rgba.constScanLine(y);
+    auto* c = reinterpret_cast<QRgb*>(art->color.scanLine(y));
+    auto* g = reinterpret_cast<QRgb*>(art->grey.scanLine(y));
+    for (int x = 0; x < w; ++x, px += 4) {
+      if (px[3] < 128) continue;
+      opaque[std::size_t(y) * w + x] = 1;
+      c[x] = qRgba(px[0], px[1], px[2], 255);
+      const int v = std::min(255L, std::lround((0.55 * px[0] + 0.4 * px[1] + 0.05 * px[2]) * 1.6));
+      g[x] = qRgba(v, v, v, 255);
     }
-    const int rows = h / kSparkCellH;
-    const int perRow = std::min(w / kSparkCellW, 8);
-    art->cells.assign(rows, {});
-    for (int r = 0; r < rows; ++r)
-        for (int f = 0; f < perRow; ++f) {
-            int minX = kSparkCellW, minY = kSparkCellH, maxX = -1, maxY = -1;
-            for (int y = 0; y < kSparkCellH; ++y)
-                for (int x = 0; x < kSparkCellW; ++x)
-                    if (opaque[std::size_t(r * kSparkCellH + y) * w + f * kSparkCellW + x]) {
-                        minX = std::min(minX, x);
-                        maxX = std::max(maxX, x);
-                        minY = std::min(minY, y);
-                        maxY = std::max(maxY, y);
-                    }
-            SparkCell cell;
-            if (maxX >= 0) {
-                cell.cx = float(minX + maxX + 1) / 2;
-                cell.cy = float(minY + maxY + 1) / 2;
-                cell.extent = float(std::max(maxX - minX + 1, maxY - minY + 1));
-                cell.visible = QRect(minX, minY, maxX - minX + 1, maxY - minY + 1);
-            }
-            art->cells[r].push_back(cell);
-        }
-    return art;
+  }
+  const int rows = h / kSparkCellH;
+  const int perRow = std::min(w / kSparkCellW, 8);
+  art->cells.assign(rows, {});
+  for (int r = 0; r < rows; ++r)
+    for (int f = 0; f < perRow; ++f) {
+      int minX = kSparkCellW, minY = kSparkCellH, maxX = -1, maxY = -1;
+      for (int y = 0; y < kSparkCellH; ++y)
+        for (int x = 0; x < kSparkCellW; ++x)
+          if (opaque[std::size_t(r * kSparkCellH + y) * w + f * kSparkCellW + x]) {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+          }
+      SparkCell cell;
+      if (maxX >= 0) {
+        cell.cx = float(minX + maxX + 1) / 2;
+        cell.cy = float(minY + maxY + 1) / 2;
+        cell.extent = float(std::max(maxX - minX + 1, maxY - minY + 1));
+        cell.visible = QRect(minX, minY, maxX - minX + 1, maxY - minY + 1);
+      }
+      art->cells[r].push_back(cell);
+    }
+  return art;
 }
 
 // Per game: its particle layers by priority. The owner component in the game's tree forgets the
 // entry when the game goes.
 struct ZoneRecord {
-    double x0, x1, floorY;
-    int priority;
+  double x0, x1, floorY;
+  int priority;
 };
 
 struct GameParticles {
-    std::unordered_map<int, Component::Ref<ParticleLayer>> layers;
-    std::vector<ParticleDepthZone> zones;
-    std::optional<QTransform> inverse;
-    std::vector<ZoneRecord> records;
-    std::unordered_map<int, std::vector<Component::Ref<Component>>> cutOuts;
+  std::unordered_map<int, Component::Ref<ParticleLayer>> layers;
+  std::vector<ParticleDepthZone> zones;
+  std::optional<QTransform> inverse;
+  std::vector<ZoneRecord> records;
+  std::unordered_map<int, std::vector<Component::Ref<Component>>> cutOuts;
 };
 
-std::unordered_map<const Game*, GameParticles>& gameStates()
-{
-    static std::unordered_map<const Game*, GameParticles> s;
-    return s;
+std::unordered_map<const Game*, GameParticles>& gameStates() {
+  static std::unordered_map<const Game*, GameParticles> s;
+  return s;
 }
 
 class GameParticlesOwner : public Component {
-public:
-    explicit GameParticlesOwner(const Game* game) : game_(game) { setInvisible(); }
-    ~GameParticlesOwner() override { gameStates().erase(game_); }
+ public:
+  explicit GameParticlesOwner(const Game* game) : game_(game) { setInvisible(); }
+  ~GameParticlesOwner() override { gameStates().erase(game_); }
 
-private:
-    const Game* game_;
+ private:
+  const Game* game_;
 };
 
-GameParticles* stateOf(const Game* game)
-{
-    auto& states = gameStates();
-    auto it = states.find(game);
-    return it == states.end() ? nullptr : &it->second;
+GameParticles* stateOf(const Game* game) {
+  auto& states = gameStates();
+  auto it = states.find(game);
+  return it == states.end() ? nullptr : &it->second;
 }
 
 // The layer that takes a sprite queued into `layer` at a device point: a depth zone's layer when
 // the point lies below that zone's floor line inside its x range.
-ParticleLayer* depthSorted(ParticleLayer* layer, double devX, double devY)
-{
-    Game* game = layer->findGame();
-    GameParticles* st = stateOf(game);
-    if (!st || !st->inverse || st->records.empty())
-        return layer;
-    const QPointF p = st->inverse->map(QPointF(devX, devY));
-    for (const auto& r : st->records)
-        if (r.priority > layer->priority() && r.x0 <= p.x() && p.x() <= r.x1 && p.y() > r.floorY)
-            return particleLayerOf(game, r.priority);
-    return layer;
+ParticleLayer* depthSorted(ParticleLayer* layer, double devX, double devY) {
+  Game* game = layer->findGame();
+  GameParticles* st = stateOf(game);
+  if (!st || !st->inverse || st->records.empty()) return layer;
+  const QPointF p = st->inverse->map(QPointF(devX, devY));
+  for (const auto& r : st->records)
+    if (r.priority > layer->priority() && r.x0 <= p.x() && p.x() <= r.x1 && p.y() > r.floorY)
+      return particleLayerOf(game, r.priority);
+  return layer;
 }
 
-void refreshZones(GameParticles& st)
-{
-    std::erase_if(st.zones, [](const ParticleDepthZone& z) { return !z.alive || !z.alive(); });
-    st.cutOuts.clear();
-    st.records.clear();
-    for (const auto& z : st.zones) {
-        const int priority = z.priority ? z.priority() : 0;
-        if (auto* f = z.fighter.get(); f && f->isMounted())
-            st.cutOuts[priority].emplace_back(f);
-        const auto b = z.bounds ? z.bounds() : ParticleDepthZone::Bounds{1, 0, 0};
-        st.records.push_back({b.x0, b.x1, b.floorY, priority});
-    }
+void refreshZones(GameParticles& st) {
+  std::erase_if(st.zones, [](const ParticleDepthZone& z) { return !z.alive || !z.alive(); });
+  st.cutOuts.clear();
+  st.records.clear();
+  for (const auto& z : st.zones) {
+    const int priority = z.priority ? z.priority() : 0;
+    if (auto* f = z.fighter.get(); f && f->isMounted()) st.cutOuts[priority].emplace_back(f);
+    const auto b = z.bounds ? z.bounds() : ParticleDepthZone::Bounds{1, 0, 0};
+    st.records.push_back({b.x0, b.x1, b.floorY, priority});
+  }
 }
 
-ParticleLayer* layerFor(const Component* owner)
-{
-    if (!owner)
-        return nullptr;
-    Game* game = owner->findGame();
-    if (!game)
-        return nullptr;
-    Component* top = const_cast<Component*>(owner)->topLevelAncestor();
-    return top ? particleLayerOf(game, top->priority()) : nullptr;
+ParticleLayer* layerFor(const Component* owner) {
+  if (!owner) return nullptr;
+  Game* game = owner->findGame();
+  if (!game) return nullptr;
+  Component* top = const_cast<Component*>(owner)->topLevelAncestor();
+  return top ? particleLayerOf(game, top->priority()) : nullptr;
 }
 
-int clampTexels(double n, int lo)
-{
-    return std::clamp(int(std::lround(n)), lo, 20);
+int clampTexels(double n, int lo) {
+  return std::clamp(int(std::lround(n)), lo, 20);
 }
 
-std::uint8_t channel(double v)
-{
-    return std::uint8_t(std::clamp(std::lround(v * 255), 0L, 255L));
+std::uint8_t channel(double v) {
+  return std::uint8_t(std::clamp(std::lround(v * 255), 0L, 255L));
 }
 
 void addCell(TexelBatch& batch, std::vector<SpriteCell>& list, QRect source, double angle, int n,
              double extent, double cx, double cy, double devX, double devY, QRgb color,
-             QRect visible = QRect(0, 0, kSparkCellW, kSparkCellH))
-{
-    const double T = *batch.texel;
-    double X = std::floor(devX / T), Y = std::floor(devY / T);
-    if (n % 2) {
-        X += 0.5;
-        Y += 0.5;
-    }
-    const double s = n / extent;
-    // Single precision is plenty for a sprite's turn and keeps the per-sprite cost down.
-    const float fa = float(angle);
-    const double c = double(std::cos(fa)) * s, d = double(std::sin(fa)) * s;
-    // Only the visible box of the cell is blitted: its top-left corner sits at (vx, vy) of the cell.
-    const double vx = visible.x(), vy = visible.y();
-    SpriteCell cell;
-    cell.source = QRect(source.x() + visible.x(), source.y() + visible.y(), visible.width(),
-                        visible.height());
-    cell.scos = float(c);
-    cell.ssin = float(d);
-    cell.tx = float(X - c * cx + d * cy + c * vx - d * vy);
-    cell.ty = float(Y - d * cx - c * cy + d * vx + c * vy);
-    cell.color = color;
-    list.push_back(cell);
-    batch.widen(X, Y, n);
+             QRect visible = QRect(0, 0, kSparkCellW, kSparkCellH)) {
+  const double T = *batch.texel;
+  double X = std::floor(devX / T), Y = std::floor(devY / T);
+  if (n % 2) {
+    X += 0.5;
+    Y += 0.5;
+  }
+  const double s = n / extent;
+  // Single precision is plenty for a sprite's turn and keeps the per-sprite cost down.
+  const float fa = float(angle);
+  const double c = double(std::cos(fa)) * s, d = double(std::sin(fa)) * s;
+  // Only the visible box of the cell is blitted: its top-left corner sits at (vx, vy) of the cell.
+  const double vx = visible.x(), vy = visible.y();
+  SpriteCell cell;
+  cell.source =
+      QRect(source.x() + visible.x(), source.y() + visible.y(), visible.width(), visible.height());
+  cell.scos = float(c);
+  cell.ssin = float(d);
+  cell.tx = float(X - c * cx + d * cy + c * vx - d * vy);
+  cell.ty = float(Y - d * cx - c * cy + d * vx + c * vy);
+  cell.color = color;
+  list.push_back(cell);
+  batch.widen(X, Y, n);
 }
 
 }  // namespace
 
-SparkCell SparkArt::cell(int row, int frame) const
-{
-    if (row >= 0 && row < int(cells.size()) && frame >= 0 && frame < int(cells[row].size()))
-        return cells[row][frame];
-    return {};
+SparkCell SparkArt::cell(int row, int frame) const {
+  if (row >= 0 && row < int(cells.size()) && frame >= 0 && frame < int(cells[row].size()))
+    return cells[row][frame];
+  return {};
 }
 
-const SparkArt* sparkArtOf(const QImage& image)
-{
-    if (image.isNull())
-        return nullptr;
-    auto& a = arts();
-    auto it = a.constFind(image.cacheKey());
-    if (it != a.constEnd())
-        return it->get();
-    auto art = analyse(image);
-    a.insert(image.cacheKey(), art);
-    return art.get();
+const SparkArt* sparkArtOf(const QImage& image) {
+  if (image.isNull()) return nullptr;
+  auto& a = arts();
+  auto it = a.constFind(image.cacheKey());
+  if (it != a.constEnd()) return it->get();
+  auto art = analyse(image);
+  a.insert(image.cacheKey(), art);
+  return art.get();
 }
 
-bool particlePieceArtReady(const QImage& image)
-{
-    return sparkArtOf(image) != nullptr;
+bool particlePieceArtReady(const QImage& image) {
+  return sparkArtOf(image) != nullptr;
 }
 
-double fireSparkTexel(double width)
-{
-    return width > 0 ? width / 256 : 1;
+double fireSparkTexel(double width) {
+  return width > 0 ? width / 256 : 1;
 }
 
-std::array<double, 3> fireSparkShadeGains(VisualRandom& random)
-{
-    static constexpr double stops[6][3] = {{0.14, 0.09, 0.08}, {0.4, 0.2, 0.14}, {0.82, 0.42, 0.28},
-                                           {1.0, 0.66, 0.45},  {1.0, 1.0, 1.0},  {1.0, 1.3, 1.7}};
-    const double a = random.nextDouble();
-    const int b = std::clamp(int(std::floor(5 * a)), 0, 4);
-    const double u = 5 * a - b;
-    return {stops[b][0] + (stops[b + 1][0] - stops[b][0]) * u,
-            stops[b][1] + (stops[b + 1][1] - stops[b][1]) * u,
-            stops[b][2] + (stops[b + 1][2] - stops[b][2]) * u};
+std::array<double, 3> fireSparkShadeGains(VisualRandom& random) {
+  static constexpr double stops[6][3] = {{0.14, 0.09, 0.08}, {0.4, 0.2, 0.14}, {0.82, 0.42, 0.28},
+                                         {1.0, 0.66, 0.45},  {1.0, 1.0, 1.0},  {1.0, 1.3, 1.7}};
+  const double a = random.nextDouble();
+  const int b = std::clamp(int(std::floor(5 * a)), 0, 4);
+  const double u = 5 * a - b;
+  return {stops[b][0] + (stops[b + 1][0] - stops[b][0]) * u,
+          stops[b][1] + (stops[b + 1][1] - stops[b][1]) * u,
+          stops[b][2] + (stops[b + 1][2] - stops[b][2]) * u};
 }
 
-QImage fireSparkSheet(ImageCache& cache)
-{
-    return cache.get(QStringLiteral("fx/fire_spark_sheet.png"));
+QImage fireSparkSheet(ImageCache& cache) {
+  return cache.get(QStringLiteral("fx/fire_spark_sheet.png"));
 }
 
-QImage fireSparkSheet()
-{
-    return fireSparkSheet(ImageCache::shared());
+QImage fireSparkSheet() {
+  return fireSparkSheet(ImageCache::shared());
 }
 
-void TexelBatch::reset()
-{
-    texel.reset();
-    plain.clear();
-    tinted.clear();
-    minX = minY = std::numeric_limits<double>::infinity();
-    maxX = maxY = -std::numeric_limits<double>::infinity();
+void TexelBatch::reset() {
+  texel.reset();
+  plain.clear();
+  tinted.clear();
+  minX = minY = std::numeric_limits<double>::infinity();
+  maxX = maxY = -std::numeric_limits<double>::infinity();
 }
 
-void TexelBatch::widen(double x, double y, double n)
-{
-    minX = std::min(minX, x - n);
-    minY = std::min(minY, y - n);
-    maxX = std::max(maxX, x + n);
-    maxY = std::max(maxY, y + n);
+void TexelBatch::widen(double x, double y, double n) {
+  minX = std::min(minX, x - n);
+  minY = std::min(minY, y - n);
+  maxX = std::max(maxX, x + n);
+  maxY = std::max(maxY, y + n);
 }
 
-void drawParticle(QPainter& painter, const QImage& sheet, int frame, const Component* owner, int row,
-                  double angle, double x, double y, double gridWidth, double size,
-                  const ParticleOptions& o)
-{
-    if (size <= 0 || o.alpha <= 0)
-        return;
-    const SparkArt* art = sparkArtOf(sheet);
-    ParticleLayer* layer = art ? layerFor(owner) : nullptr;
-    if (!layer)
-        return;
-    const double t = fireSparkTexel(gridWidth);
-    const int n = clampTexels(size / t, std::max(o.minTexels, 4));
-    const QTransform M = painter.transform();
-    const double devX = M.m11() * x + M.m21() * y + M.dx();
-    const double devY = M.m12() * x + M.m22() * y + M.dy();
-    const double depthY = o.depthY.value_or(y);
-    layer = depthSorted(layer, devX, M.m12() * x + M.m22() * depthY + M.dy());
-    TexelBatch& batch = layer->batchFor(art);
-    if (!batch.texel)
-        batch.texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
-    const SparkCell cell = art->cell(row, frame);
-    const int A = channel(std::clamp(o.alpha, 0.0, 1.0));
-    QRgb color;
-    std::vector<SpriteCell>* list;
-    if (o.tint) {
-        color = qRgba(channel(o.tint->redF()), channel(o.tint->greenF()), channel(o.tint->blueF()), A);
-        list = &batch.tinted;
-    } else {
-        const auto g = o.gains.value_or(std::array<double, 3>{1, 1, 1});
-        color = qRgba(channel(g[0]), channel(g[1]), channel(g[2]), A);
-        list = &batch.plain;
-    }
-    addCell(batch, *list, QRect(kSparkCellW * frame, kSparkCellH * row, kSparkCellW, kSparkCellH),
-            angle, n, cell.extent, cell.cx, cell.cy, devX, devY, color, cell.visible);
+void drawParticle(QPainter& painter, const QImage& sheet, int frame, const Component* owner,
+                  int row, double angle, double x, double y, double gridWidth, double size,
+                  const ParticleOptions& o) {
+  if (size <= 0 || o.alpha <= 0) return;
+  const SparkArt* art = sparkArtOf(sheet);
+  ParticleLayer* layer = art ? layerFor(owner) : nullptr;
+  if (!layer) return;
+  const double t = fireSparkTexel(gridWidth);
+  const int n = clampTexels(size / t, std::max(o.minTexels, 4));
+  const QTransform M = painter.transform();
+  const double devX = M.m11() * x + M.m21() * y + M.dx();
+  const double devY = M.m12() * x + M.m22() * y + M.dy();
+  const double depthY = o.depthY.value_or(y);
+  layer = depthSorted(layer, devX, M.m12() * x + M.m22() * depthY + M.dy());
+  TexelBatch& batch = layer->batchFor(art);
+  if (!batch.texel) batch.texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
+  const SparkCell cell = art->cell(row, frame);
+  const int A = channel(std::clamp(o.alpha, 0.0, 1.0));
+  QRgb color;
+  std::vector<SpriteCell>* list;
+  if (o.tint) {
+    color = qRgba(channel(o.tint->redF()), channel(o.tint->greenF()), channel(o.tint->blueF()), A);
+    list = &batch.tinted;
+  } else {
+    const auto g = o.gains.value_or(std::array<double, 3>{1, 1, 1});
+    color = qRgba(channel(g[0]), channel(g[1]), channel(g[2]), A);
+    list = &batch.plain;
+  }
+  addCell(batch, *list, QRect(kSparkCellW * frame, kSparkCellH * row, kSparkCellW, kSparkCellH),
+          angle, n, cell.extent, cell.cx, cell.cy, devX, devY, color, cell.visible);
 }
 
 void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
                    const std::uint8_t* frames, int count, const Component* owner, double gridWidth,
                    const std::uint8_t* rows, const float* sizes, const std::uint32_t* colors,
-                   const float* xs, const float* ys)
-{
-    if (count <= 0)
-        return;
-    const SparkArt* art = sparkArtOf(sheet);
-    ParticleLayer* layer = art ? layerFor(owner) : nullptr;
-    if (!layer)
-        return;
-    const double t = fireSparkTexel(gridWidth);
-    const QTransform M = painter.transform();
-    GameParticles* st = stateOf(layer->findGame());
-    const bool zoned = st && !st->zones.empty() && st->inverse;
-    TexelBatch* single = &layer->batchFor(art);
-    if (!single->texel)
-        single->texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
-    single->tinted.reserve(single->tinted.size() + std::size_t(count));
-    clearWideVectorState();  // after the art and layer lookups' Qt calls
-    for (int i = 0; i < count; ++i) {
-        const SparkCell cell = art->cell(rows[i], frames[i]);
-        const int n = clampTexels(sizes[i] / t, 4);
-        const double devX = M.m11() * xs[i] + M.m21() * ys[i] + M.dx();
-        const double devY = M.m12() * xs[i] + M.m22() * ys[i] + M.dy();
-        TexelBatch& batch = zoned ? depthSorted(layer, devX, devY)->batchFor(art) : *single;
-        if (!batch.texel)
-            batch.texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
-        addCell(batch, batch.tinted,
-                QRect(kSparkCellW * frames[i], kSparkCellH * rows[i], kSparkCellW, kSparkCellH),
-                angles[i], n, cell.extent, cell.cx, cell.cy, devX, devY, colors[i], cell.visible);
-    }
+                   const float* xs, const float* ys) {
+  if (count <= 0) return;
+  const SparkArt* art = sparkArtOf(sheet);
+  ParticleLayer* layer = art ? layerFor(owner) : nullptr;
+  if (!layer) return;
+  const double t = fireSparkTexel(gridWidth);
+  const QTransform M = painter.transform();
+  GameParticles* st = stateOf(layer->findGame());
+  const bool zoned = st && !st->zones.empty() && st->inverse;
+  TexelBatch* single = &layer->batchFor(art);
+  if (!single->texel) single->texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
+  single->tinted.reserve(single->tinted.size() + std::size_t(count));
+  clearWideVectorState();  // after the art and layer lookups' Qt calls
+  for (int i = 0; i < count; ++i) {
+    const SparkCell cell = art->cell(rows[i], frames[i]);
+    const int n = clampTexels(sizes[i] / t, 4);
+    const double devX = M.m11() * xs[i] + M.m21() * ys[i] + M.dx();
+    const double devY = M.m12() * xs[i] + M.m22() * ys[i] + M.dy();
+    TexelBatch& batch = zoned ? depthSorted(layer, devX, devY)->batchFor(art) : *single;
+    if (!batch.texel) batch.texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
+    addCell(batch, batch.tinted,
+            QRect(kSparkCellW * frames[i], kSparkCellH * rows[i], kSparkCellW, kSparkCellH),
+            angles[i], n, cell.extent, cell.cx, cell.cy, devX, devY, colors[i], cell.visible);
+  }
 }
 
 void drawParticlePiece(QPainter& painter, const QImage& image, const Component* owner,
                        QRectF source, double angle, double x, double y, double gridWidth,
-                       double alpha)
-{
-    if (alpha <= 0 || source.left() >= source.right() || source.top() >= source.bottom())
-        return;
-    const SparkArt* art = sparkArtOf(image);
-    ParticleLayer* layer = art ? layerFor(owner) : nullptr;
-    if (!layer)
-        return;
-    const QTransform M = painter.transform();
-    const double devX = M.m11() * x + M.m21() * y + M.dx();
-    const double devY = M.m12() * x + M.m22() * y + M.dy();
-    layer = depthSorted(layer, devX, devY);
-    TexelBatch& batch = layer->batchFor(art);
-    if (!batch.texel)
-        batch.texel = std::max(fireSparkTexel(gridWidth) * std::hypot(M.m11(), M.m12()), 0.05);
-    const double T = *batch.texel;
-    const double w = source.width(), h = source.height();
-    double X = std::floor(devX / T), Y = std::floor(devY / T);
-    if (long(w) % 2)
-        X += 0.5;
-    if (long(h) % 2)
-        Y += 0.5;
-    const double c = std::cos(angle), d = std::sin(angle);
-    SpriteCell cell;
-    cell.source = source.toRect();
-    cell.scos = float(c);
-    cell.ssin = float(d);
-    cell.tx = float(X - c * w / 2 + d * h / 2);
-    cell.ty = float(Y - d * w / 2 - c * h / 2);
-    cell.color = qRgba(255, 255, 255, channel(std::clamp(alpha, 0.0, 1.0)));
-    batch.plain.push_back(cell);
-    batch.widen(X, Y, std::max(w, h));
+                       double alpha) {
+  if (alpha <= 0 || source.left() >= source.right() || source.top() >= source.bottom()) return;
+  const SparkArt* art = sparkArtOf(image);
+  ParticleLayer* layer = art ? layerFor(owner) : nullptr;
+  if (!layer) return;
+  const QTransform M = painter.transform();
+  const double devX = M.m11() * x + M.m21() * y + M.dx();
+  const double devY = M.m12() * x + M.m22() * y + M.dy();
+  layer = depthSorted(layer, devX, devY);
+  TexelBatch& batch = layer->batchFor(art);
+  if (!batch.texel)
+    batch.texel = std::max(fireSparkTexel(gridWidth) * std::hypot(M.m11(), M.m12()), 0.05);
+  const double T = *batch.texel;
+  const double w = source.width(), h = source.height();
+  double X = std::floor(devX / T), Y = std::floor(devY / T);
+  if (long(w) % 2) X += 0.5;
+  if (long(h) % 2) Y += 0.5;
+  const double c = std::cos(angle), d = std::sin(angle);
+  SpriteCell cell;
+  cell.source = source.toRect();
+  cell.scos = float(c);
+  cell.ssin = float(d);
+  cell.tx = float(X - c * w / 2 + d * h / 2);
+  cell.ty = float(Y - d * w / 2 - c * h / 2);
+  cell.color = qRgba(255, 255, 255, channel(std::clamp(alpha, 0.0, 1.0)));
+  batch.plain.push_back(cell);
+  batch.widen(X, Y, std::max(w, h));
 }
 
-ParticleLayer::ParticleLayer(int priority)
-{
-    setPriority(priority);
+ParticleLayer::ParticleLayer(int priority) {
+  setPriority(priority);
 }
 
-void ParticleLayer::update(double)
-{
-    if (first)
-        if (GameParticles* st = stateOf(findGame()))
-            refreshZones(*st);
-    if (!rendered_)
-        return;
-    rendered_ = false;
-    std::swap(fill_, draw_);
-    for (auto& [art, batch] : fill_)
-        batch.reset();
+void ParticleLayer::update(double) {
+  if (first)
+    if (GameParticles* st = stateOf(findGame())) refreshZones(*st);
+  if (!rendered_) return;
+  rendered_ = false;
+  std::swap(fill_, draw_);
+  for (auto& [art, batch] : fill_) batch.reset();
 }
 
-int ParticleLayer::queuedForDraw() const
-{
-    int n = 0;
-    for (const auto& [art, batch] : draw_)
-        n += int(batch.plain.size() + batch.tinted.size());
-    return n;
+int ParticleLayer::queuedForDraw() const {
+  int n = 0;
+  for (const auto& [art, batch] : draw_) n += int(batch.plain.size() + batch.tinted.size());
+  return n;
 }
 
-void ParticleLayer::render(QPainter& painter)
-{
-    rendered_ = true;
-    bool any = false;
-    for (const auto& [art, batch] : draw_)
-        any |= !batch.empty() && batch.texel;
-    if (!any)
-        return;
-    GameParticles* st = stateOf(findGame());
-    const QTransform M = painter.transform();
-    if (st)
-        st->inverse = M.inverted();
-    std::vector<Component*> cut;
-    if (st)
-        if (auto it = st->cutOuts.find(priority()); it != st->cutOuts.end())
-            for (const auto& f : it->second)
-                if (auto* c = f.get())
-                    cut.push_back(c);
-    if (cut.empty()) {
-        painter.save();
-        painter.resetTransform();  // draw in device pixels
-        drawBatches(painter);
-        painter.restore();
-        return;
-    }
-    // Particles in an offscreen layer, with the zone fighters erased where they have pixels.
-    const QRect device = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height())
-                                          : QRect();
-    if (device.isEmpty())
-        return;
-    QImage layerImage(device.size(), QImage::Format_ARGB32_Premultiplied);
-    layerImage.fill(Qt::transparent);
-    {
-        QPainter lp(&layerImage);
-        drawBatches(lp);
-        QImage mask(device.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter mp(&mask);
-            mp.setTransform(M);
-            for (Component* f : cut)
-                f->renderTree(mp);
-        }
-        lp.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        lp.drawImage(0, 0, mask);
-    }
+void ParticleLayer::render(QPainter& painter) {
+  rendered_ = true;
+  bool any = false;
+  for (const auto& [art, batch] : draw_) any |= !batch.empty() && batch.texel;
+  if (!any) return;
+  GameParticles* st = stateOf(findGame());
+  const QTransform M = painter.transform();
+  if (st) st->inverse = M.inverted();
+  std::vector<Component*> cut;
+  if (st)
+    if (auto it = st->cutOuts.find(priority()); it != st->cutOuts.end())
+      for (const auto& f : it->second)
+        if (auto* c = f.get()) cut.push_back(c);
+  if (cut.empty()) {
     painter.save();
-    painter.resetTransform();
-    painter.drawImage(0, 0, layerImage);
+    painter.resetTransform();  // draw in device pixels
+    drawBatches(painter);
     painter.restore();
+    return;
+  }
+  // Particles in an offscreen layer, with the zone fighters erased where they have pixels.
+  const QRect device = painter.device()
+                           ? QRect(0, 0, painter.device()->width(), painter.device()->height())
+                           : QRect();
+  if (device.isEmpty()) return;
+  QImage layerImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+  layerImage.fill(Qt::transparent);
+  {
+    QPainter lp(&layerImage);
+    drawBatches(lp);
+    QImage mask(device.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter mp(&mask);
+      mp.setTransform(M);
+      for (Component* f : cut) f->renderTree(mp);
+    }
+    lp.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    lp.drawImage(0, 0, mask);
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.drawImage(0, 0, layerImage);
+  painter.restore();
 }
 
-void ParticleLayer::drawBatches(QPainter& painter)
-{
-    for (auto& [art, batch] : draw_) {
-        if (batch.empty() || !batch.texel)
-            continue;
-        const int ox = int(std::floor(batch.minX)), oy = int(std::floor(batch.minY));
-        const int w = std::clamp(int(std::ceil(batch.maxX)) - ox, 1, 4096);
-        const int h = std::clamp(int(std::ceil(batch.maxY)) - oy, 1, 4096);
-        QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
-        raster.fill(Qt::transparent);
-        for (auto* list : {&batch.plain, &batch.tinted})
-            for (auto& c : *list) {
-                c.tx -= float(ox);
-                c.ty -= float(oy);
-            }
-        if (!batch.plain.empty())
-            blitSprites(raster, art->color, batch.plain);
-        if (!batch.tinted.empty())
-            blitSprites(raster, art->grey, batch.tinted);
-        drawTexelRaster(painter, raster, ox, oy, *batch.texel);
-    }
+void ParticleLayer::drawBatches(QPainter& painter) {
+  for (auto& [art, batch] : draw_) {
+    if (batch.empty() || !batch.texel) continue;
+    const int ox = int(std::floor(batch.minX)), oy = int(std::floor(batch.minY));
+    const int w = std::clamp(int(std::ceil(batch.maxX)) - ox, 1, 4096);
+    const int h = std::clamp(int(std::ceil(batch.maxY)) - oy, 1, 4096);
+    QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
+    raster.fill(Qt::transparent);
+    for (auto* list : {&batch.plain, &batch.tinted})
+      for (auto& c : *list) {
+        c.tx -= float(ox);
+        c.ty -= float(oy);
+      }
+    if (!batch.plain.empty()) blitSprites(raster, art->color, batch.plain);
+    if (!batch.tinted.empty()) blitSprites(raster, art->grey, batch.tinted);
+    drawTexelRaster(painter, raster, ox, oy, *batch.texel);
+  }
 }
 
 namespace {
-GameParticles& ensureState(Game* game)
-{
-    auto& states = gameStates();
-    auto it = states.find(game);
-    if (it == states.end()) {
-        game->addNew<GameParticlesOwner>(game);
-        it = states.emplace(game, GameParticles{}).first;
-    }
-    return it->second;
+GameParticles& ensureState(Game* game) {
+  auto& states = gameStates();
+  auto it = states.find(game);
+  if (it == states.end()) {
+    game->addNew<GameParticlesOwner>(game);
+    it = states.emplace(game, GameParticles{}).first;
+  }
+  return it->second;
 }
 }  // namespace
 
-ParticleLayer* particleLayerOf(Game* game, int priority)
-{
-    if (!game)
-        return nullptr;
-    auto it = gameStates().find(game);
-    if (it == gameStates().end()) {
-        ensureState(game);
-        it = gameStates().find(game);
-    }
-    auto& ref = it->second.layers[priority];
-    if (!ref || ref->isRemoving()) {
-        const bool noneYet = std::none_of(it->second.layers.begin(), it->second.layers.end(),
-                                          [](const auto& e) { return e.second && e.second->first; });
-        ref = game->addNew<ParticleLayer>(priority);
-        ref->first = noneYet;
-    }
-    return ref.get();
+ParticleLayer* particleLayerOf(Game* game, int priority) {
+  if (!game) return nullptr;
+  auto it = gameStates().find(game);
+  if (it == gameStates().end()) {
+    ensureState(game);
+    it = gameStates().find(game);
+  }
+  auto& ref = it->second.layers[priority];
+  if (!ref || ref->isRemoving()) {
+    const bool noneYet = std::none_of(it->second.layers.begin(), it->second.layers.end(),
+                                      [](const auto& e) { return e.second && e.second->first; });
+    ref = game->addNew<ParticleLayer>(priority);
+    ref->first = noneYet;
+  }
+  return ref.get();
 }
 
-void addParticleDepthZone(Game* game, ParticleDepthZone zone)
-{
-    if (!game)
-        return;
-    ensureState(game).zones.push_back(std::move(zone));
+void addParticleDepthZone(Game* game, ParticleDepthZone zone) {
+  if (!game) return;
+  ensureState(game).zones.push_back(std::move(zone));
 }
 
 }  // namespace grivvet::fx

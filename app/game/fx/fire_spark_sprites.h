@@ -13,8 +13,8 @@
 #include <QRectF>
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,18 +39,18 @@ constexpr int kSparkCellH = 65;
 constexpr std::array<int, 10> kFireSparkRowFrames{6, 6, 5, 5, 5, 5, 5, 5, 4, 4};
 
 struct SparkCell {
-    float cx = 31.5f, cy = 32.5f, extent = 63.f;
-    // The visible box inside the cell (the whole cell when it has no opaque pixel); drawing only
-    // this part gives the same pixels as drawing the cell.
-    QRect visible{0, 0, 63, 65};
+  float cx = 31.5f, cy = 32.5f, extent = 63.f;
+  // The visible box inside the cell (the whole cell when it has no opaque pixel); drawing only
+  // this part gives the same pixels as drawing the cell.
+  QRect visible{0, 0, 63, 65};
 };
 
 // The analysed art of one sheet image.
 struct SparkArt {
-    QImage color;  // alpha >= 128 made opaque in its own colour, the rest transparent
-    QImage grey;   // the same pixels as grey (for tinting)
-    std::vector<std::vector<SparkCell>> cells;  // rows of up to 8 cells
-    SparkCell cell(int row, int frame) const;
+  QImage color;  // alpha >= 128 made opaque in its own colour, the rest transparent
+  QImage grey;   // the same pixels as grey (for tinting)
+  std::vector<std::vector<SparkCell>> cells;  // rows of up to 8 cells
+  SparkCell cell(int row, int frame) const;
 };
 
 // The analysis of an image (done once, kept for the run); null for a null image.
@@ -63,15 +63,15 @@ QImage fireSparkSheet(ImageCache& cache);
 QImage fireSparkSheet();
 
 struct ParticleOptions {
-    double alpha = 1;
-    std::optional<double> depthY;
-    std::optional<std::array<double, 3>> gains;
-    int minTexels = 8;
-    std::optional<QColor> tint;
+  double alpha = 1;
+  std::optional<double> depthY;
+  std::optional<std::array<double, 3>> gains;
+  int minTexels = 8;
+  std::optional<QColor> tint;
 };
 
-void drawParticle(QPainter& painter, const QImage& sheet, int frame, const Component* owner, int row,
-                  double angle, double x, double y, double gridWidth, double size,
+void drawParticle(QPainter& painter, const QImage& sheet, int frame, const Component* owner,
+                  int row, double angle, double x, double y, double gridWidth, double size,
                   const ParticleOptions& options = {});
 void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
                    const std::uint8_t* frames, int count, const Component* owner, double gridWidth,
@@ -83,33 +83,33 @@ void drawParticlePiece(QPainter& painter, const QImage& image, const Component* 
 
 // The sprites of one image queued into one layer for one frame.
 struct TexelBatch {
-    std::optional<double> texel;
-    std::vector<SpriteCell> plain;
-    std::vector<SpriteCell> tinted;
-    double minX, minY, maxX, maxY;
-    TexelBatch() { reset(); }
-    void reset();
-    void widen(double x, double y, double n);
-    bool empty() const { return plain.empty() && tinted.empty(); }
+  std::optional<double> texel;
+  std::vector<SpriteCell> plain;
+  std::vector<SpriteCell> tinted;
+  double minX, minY, maxX, maxY;
+  TexelBatch() { reset(); }
+  void reset();
+  void widen(double x, double y, double n);
+  bool empty() const { return plain.empty() && tinted.empty(); }
 };
 
 // Draws the sprites queued for its priority, one frame after they were queued.
 class ParticleLayer : public Component {
-public:
-    explicit ParticleLayer(int priority);
-    TexelBatch& batchFor(const SparkArt* art) { return fill_[art]; }
-    void update(double dt) override;
-    void render(QPainter& painter) override;
-    // Sprites waiting for the next render (tests).
-    int queuedForDraw() const;
+ public:
+  explicit ParticleLayer(int priority);
+  TexelBatch& batchFor(const SparkArt* art) { return fill_[art]; }
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  // Sprites waiting for the next render (tests).
+  int queuedForDraw() const;
 
-    bool first = false;  // the game's first layer refreshes the depth zones
+  bool first = false;  // the game's first layer refreshes the depth zones
 
-private:
-    void drawBatches(QPainter& painter);
-    std::map<const SparkArt*, TexelBatch> fill_;
-    std::map<const SparkArt*, TexelBatch> draw_;
-    bool rendered_ = true;
+ private:
+  void drawBatches(QPainter& painter);
+  std::map<const SparkArt*, TexelBatch> fill_;
+  std::map<const SparkArt*, TexelBatch> draw_;
+  bool rendered_ = true;
 };
 
 // The layer of a priority in a game (created and added on first use).
@@ -118,13 +118,13 @@ ParticleLayer* particleLayerOf(Game* game, int priority);
 // A floor area whose particles move to a layer of higher priority, with the zone's fighter cut
 // out of that layer so the particles never cover it.
 struct ParticleDepthZone {
-    struct Bounds {
-        double x0, x1, floorY;
-    };
-    std::function<Bounds()> bounds;
-    std::function<int()> priority;
-    std::function<bool()> alive;
-    Component::Ref<Component> fighter;
+  struct Bounds {
+    double x0, x1, floorY;
+  };
+  std::function<Bounds()> bounds;
+  std::function<int()> priority;
+  std::function<bool()> alive;
+  Component::Ref<Component> fighter;
 };
 void addParticleDepthZone(Game* game, ParticleDepthZone zone);
 

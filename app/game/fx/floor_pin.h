@@ -21,18 +21,18 @@ namespace grivvet::fx {
 class TimelinePlayer;
 
 struct FloorPoint {
-    Component::Ref<PositionComponent> layer;
-    QPointF local;
-    // The point in the layer's parent frame (the stage); the local point when the layer is gone.
-    QPointF world() const;
+  Component::Ref<PositionComponent> layer;
+  QPointF local;
+  // The point in the layer's parent frame (the stage); the local point when the layer is gone.
+  QPointF world() const;
 };
 
 struct FloorPin {
-    FloorPoint point;
-    QPointF lastWorld;
-    std::function<void(QPointF)> onShift;
-    std::function<bool()> isDone;
-    QPointF world() const { return point.world(); }
+  FloorPoint point;
+  QPointF lastWorld;
+  std::function<void(QPointF)> onShift;
+  std::function<bool()> isDone;
+  QPointF world() const { return point.world(); }
 };
 
 void setFloorLayer(Game* game, PositionComponent* layer);

@@ -14,20 +14,20 @@ class Game;
 namespace grivvet::fx {
 
 class FloorSortLayer : public Component {
-public:
-    explicit FloorSortLayer(int priority);
+ public:
+  explicit FloorSortLayer(int priority);
 
-    double setRoot(Component* component, double rootY);
-    // The recorded root; else the y of a positioned component; else 0.
-    double rootOf(const Component* component) const;
-    // Children in engine order, stably sorted by root.
-    std::vector<Component*> drawOrder() const;
+  double setRoot(Component* component, double rootY);
+  // The recorded root; else the y of a positioned component; else 0.
+  double rootOf(const Component* component) const;
+  // Children in engine order, stably sorted by root.
+  std::vector<Component*> drawOrder() const;
 
-    void renderTree(QPainter& painter) override;
-    void onChildrenChanged(Component* child, ChildChange change) override;
+  void renderTree(QPainter& painter) override;
+  void onChildrenChanged(Component* child, ChildChange change) override;
 
-private:
-    QHash<const Component*, double> roots_;
+ private:
+  QHash<const Component*, double> roots_;
 };
 
 // Puts a floor-standing component into the scene's sort layer for its root (only in a battle

@@ -13,31 +13,31 @@
 namespace grivvet::fx {
 
 struct FootAnchor {
-    // Feet centre from the frame centre, as a fraction of the frame width (-0.25 .. 0.25).
-    double offset = 0.0;
-    // Half the stance width, as a fraction of the frame width (0.04 .. 0.4).
-    double footprintHalf = 0.04;
+  // Feet centre from the frame centre, as a fraction of the frame width (-0.25 .. 0.25).
+  double offset = 0.0;
+  // Half the stance width, as a fraction of the frame width (0.04 .. 0.4).
+  double footprintHalf = 0.04;
 };
 
 struct SilhouetteFrame {
-    // Fractions of the frame height from its top: where the lowest opaque pixel ends and where
-    // the head begins. Meaningless for an empty frame.
-    double bottom = 0;
-    double top = 0;
-    // The frame has no opaque pixel; readers treat it like a frame outside the list.
-    bool empty = false;
+  // Fractions of the frame height from its top: where the lowest opaque pixel ends and where
+  // the head begins. Meaningless for an empty frame.
+  double bottom = 0;
+  double top = 0;
+  // The frame has no opaque pixel; readers treat it like a frame outside the list.
+  bool empty = false;
 };
 
 struct FighterSilhouette {
-    static constexpr int size = 24;
-    std::vector<std::uint8_t> cells;     // size x size, row-major, 1 = occupied (grown by one)
-    std::vector<SilhouetteFrame> frames;  // one per frame of the sheet, in walking order
+  static constexpr int size = 24;
+  std::vector<std::uint8_t> cells;      // size x size, row-major, 1 = occupied (grown by one)
+  std::vector<SilhouetteFrame> frames;  // one per frame of the sheet, in walking order
 
-    // The record of a frame, or none for an index outside the list or an empty frame.
-    const SilhouetteFrame* frame(int index) const;
-    // Medians over the non-empty frames; none when every frame is empty.
-    std::optional<double> medianTop() const;
-    std::optional<double> medianBottom() const;
+  // The record of a frame, or none for an index outside the list or an empty frame.
+  const SilhouetteFrame* frame(int index) const;
+  // Medians over the non-empty frames; none when every frame is empty.
+  std::optional<double> medianTop() const;
+  std::optional<double> medianBottom() const;
 };
 
 // Pure scans over RGBA8888 pixels (4 bytes a pixel, rows top to bottom, `width` pixels a row).

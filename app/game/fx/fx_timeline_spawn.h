@@ -22,29 +22,29 @@ class TimelinePlayer;
 // An invisible point (bottom centre at the floor point, width x width) that hosts players spawned
 // without a host and removes itself once its last player is gone.
 class FloorBurstAnchor : public PositionComponent, public TransientFx {
-public:
-    FloorBurstAnchor(QPointF position, double width, PositionComponent* follow = nullptr,
-                     std::optional<int> priority = std::nullopt);
-    void update(double dt) override;
+ public:
+  FloorBurstAnchor(QPointF position, double width, PositionComponent* follow = nullptr,
+                   std::optional<int> priority = std::nullopt);
+  void update(double dt) override;
 
-private:
-    Component::Ref<PositionComponent> follow_;
-    bool hadPlayers_ = false;
+ private:
+  Component::Ref<PositionComponent> follow_;
+  bool hadPlayers_ = false;
 };
 
 struct SpawnFxOptions {
-    std::optional<QPointF> feet;
-    PositionComponent* host = nullptr;
-    std::optional<bool> mirrored;
-    std::optional<QPointF> offsetRel;
-    std::optional<AbilityPalette> palette;
-    std::optional<int> priorityRel;
-    std::optional<double> seconds;  // must not be negative
-    double sizeScale = 1;
-    std::optional<ColorFilter> spriteTint;
-    std::function<FxTimeline(const FxTimeline&)> transform;
-    double width = 140;
-    bool worldLocked = true;
+  std::optional<QPointF> feet;
+  PositionComponent* host = nullptr;
+  std::optional<bool> mirrored;
+  std::optional<QPointF> offsetRel;
+  std::optional<AbilityPalette> palette;
+  std::optional<int> priorityRel;
+  std::optional<double> seconds;  // must not be negative
+  double sizeScale = 1;
+  std::optional<ColorFilter> spriteTint;
+  std::function<FxTimeline(const FxTimeline&)> transform;
+  double width = 140;
+  bool worldLocked = true;
 };
 
 // The started player, or null (logged) when the store has no timeline of that id.

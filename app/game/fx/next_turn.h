@@ -13,16 +13,14 @@
 namespace grivvet::fx {
 
 struct NextTurn {
-    bool await_ready() const noexcept
-    {
-        return QCoreApplication::instance() == nullptr || QThread::currentThread()->loopLevel() == 0;
-    }
-    void await_suspend(std::coroutine_handle<> h) const
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
+  bool await_ready() const noexcept {
+    return QCoreApplication::instance() == nullptr || QThread::currentThread()->loopLevel() == 0;
+  }
+  void await_suspend(std::coroutine_handle<> h) const {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
 };
 
 }  // namespace grivvet::fx

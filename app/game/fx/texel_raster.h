@@ -12,7 +12,8 @@ namespace grivvet::fx {
 
 // Draws `raster` (one pixel a texel) with its top-left texel at grid cell (originX, originY) of a
 // grid of `texel` device pixels, in the painter's current coordinates, without smoothing.
-void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int originY, double texel);
+void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int originY,
+                     double texel);
 // Records what `draw` paints in absolute texel coordinates inside the window of width x height
 // texels from (originX, originY), then draws that window scaled by `texel` the same way.
 void drawTexelRaster(QPainter& painter, const std::function<void(QPainter&)>& draw, int width,

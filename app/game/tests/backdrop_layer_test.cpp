@@ -18,286 +18,264 @@ using namespace grivvet::game;
 namespace {
 
 // Pixel art with opaque, transparent and translucent texels and a transparent border.
-QImage artImage(QSize size = QSize(97, 53))
-{
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    for (int y = 3; y < size.height() - 3; ++y)
-        for (int x = 2; x < size.width() - 3; ++x) {
-            const int v = (x * 7 + y * 13) % 23;
-            if (v < 3)
-                continue;  // holes
-            const int a = v < 5 ? 128 : 255;
-            img.setPixelColor(x, y, QColor((x * 11) % 256, (y * 29) % 256, (x * y) % 256, a));
-        }
-    return img;
+QImage artImage(QSize size = QSize(97, 53)) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  for (int y = 3; y < size.height() - 3; ++y)
+    for (int x = 2; x < size.width() - 3; ++x) {
+      const int v = (x * 7 + y * 13) % 23;
+      if (v < 3) continue;  // holes
+      const int a = v < 5 ? 128 : 255;
+      img.setPixelColor(x, y, QColor((x * 11) % 256, (y * 29) % 256, (x * y) % 256, a));
+    }
+  return img;
 }
 
 struct Placement {
-    QPointF position;
-    QSizeF size;
-    double zoom = 1;
-    QPointF stage;  // stage translation drawn under the zoom
-    double angle = 0;
-    bool mirrored = false;
+  QPointF position;
+  QSizeF size;
+  double zoom = 1;
+  QPointF stage;  // stage translation drawn under the zoom
+  double angle = 0;
+  bool mirrored = false;
 };
 
 QSize canvasSize(160, 90);
 
-QImage canvas()
-{
-    QImage out(canvasSize, QImage::Format_ARGB32_Premultiplied);
-    out.fill(QColor(40, 30, 20));
-    return out;
+QImage canvas() {
+  QImage out(canvasSize, QImage::Format_ARGB32_Premultiplied);
+  out.fill(QColor(40, 30, 20));
+  return out;
 }
 
-void place(SpriteComponent& layer, const Placement& at)
-{
-    layer.setPosition(at.position);
-    layer.setSize(at.size);
-    layer.setAngle(at.angle);
-    layer.setScale(QPointF(at.mirrored ? -1 : 1, 1));
+void place(SpriteComponent& layer, const Placement& at) {
+  layer.setPosition(at.position);
+  layer.setSize(at.size);
+  layer.setAngle(at.angle);
+  layer.setScale(QPointF(at.mirrored ? -1 : 1, 1));
 }
 
 // One frame: the stage transform, then the layer's own.
-QImage frame(SpriteComponent& layer, const Placement& at, const QRect* clip = nullptr)
-{
-    QImage out = canvas();
-    QPainter p(&out);
-    std::optional<RectClipScope> scope;
-    if (clip) {
-        p.setClipRect(*clip);
-        scope.emplace(p);
-    }
-    p.translate(at.stage);
-    p.scale(at.zoom, at.zoom);
-    layer.renderTree(p);
-    return out;
+QImage frame(SpriteComponent& layer, const Placement& at, const QRect* clip = nullptr) {
+  QImage out = canvas();
+  QPainter p(&out);
+  std::optional<RectClipScope> scope;
+  if (clip) {
+    p.setClipRect(*clip);
+    scope.emplace(p);
+  }
+  p.translate(at.stage);
+  p.scale(at.zoom, at.zoom);
+  layer.renderTree(p);
+  return out;
 }
 
-int differing(const QImage& a, const QImage& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
+int differing(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
 }
 
 struct Layers {
-    explicit Layers(QSize art = QSize(97, 53))
-        : cached(Sprite(artImage(art), QRectF(2, 3, art.width() - 5, art.height() - 6)), QPointF(),
-                 QSizeF(), Anchor::bottomCenter),
-          direct(Sprite(artImage(art), QRectF(2, 3, art.width() - 5, art.height() - 6)), QPointF(),
-                 QSizeF(), Anchor::bottomCenter)
-    {
-    }
-    BackdropLayer cached;
-    SpriteComponent direct;
-    // Draws both at `at` and answers how many pixels differ.
-    int compare(const Placement& at, const QRect* clip = nullptr)
-    {
-        place(cached, at);
-        place(direct, at);
-        return differing(frame(cached, at, clip), frame(direct, at, clip));
-    }
+  explicit Layers(QSize art = QSize(97, 53))
+      : cached(Sprite(artImage(art), QRectF(2, 3, art.width() - 5, art.height() - 6)), QPointF(),
+               QSizeF(), Anchor::bottomCenter),
+        direct(Sprite(artImage(art), QRectF(2, 3, art.width() - 5, art.height() - 6)), QPointF(),
+               QSizeF(), Anchor::bottomCenter) {}
+  BackdropLayer cached;
+  SpriteComponent direct;
+  // Draws both at `at` and answers how many pixels differ.
+  int compare(const Placement& at, const QRect* clip = nullptr) {
+    place(cached, at);
+    place(direct, at);
+    return differing(frame(cached, at, clip), frame(direct, at, clip));
+  }
 };
 
 }  // namespace
 
-TEST(BackdropLayer, PannedAndShakenFramesMatchTheDirectDraw)
-{
-    struct Case {
-        const char* name;
-        QSizeF size;       // drawn size of the 92 x 47 source
-        QPointF position;  // bottom centre; its fraction stays, whole pixels move
-        bool mirrored;
-    };
-    const Case cases[] = {
-        {"minified", QSizeF(92 * 0.8417, 47 * 0.8417), QPointF(80.3, 88.6), false},
-        {"magnified", QSizeF(92 * 1.37, 47 * 1.37), QPointF(79.5, 90.25), false},
-        {"whole factor", QSizeF(184, 94), QPointF(80, 90), false},
-        {"mirrored", QSizeF(92 * 1.21, 47 * 1.21), QPointF(81.7, 89.1), true},
-    };
-    const QPointF moves[] = {{0, 0}, {0, 0}, {3, 0}, {-7, 2}, {12, -5}, {-1, 1}, {0, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Layers layers;
-        for (const QPointF& move : moves) {
-            Placement at;
-            at.size = c.size;
-            at.mirrored = c.mirrored;
-            at.position = c.position + move;
-            EXPECT_EQ(layers.compare(at), 0);
-            // A stage translation by whole pixels (the camera shake share) as well.
-            at.stage = QPointF(-move.y(), move.x());
-            EXPECT_EQ(layers.compare(at), 0);
-        }
-        EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
-    }
-}
-
-TEST(BackdropLayer, AZoomInMotionDrawsDirectlyAndAHeldOneIsCopiedOnce)
-{
+TEST(BackdropLayer, PannedAndShakenFramesMatchTheDirectDraw) {
+  struct Case {
+    const char* name;
+    QSizeF size;       // drawn size of the 92 x 47 source
+    QPointF position;  // bottom centre; its fraction stays, whole pixels move
+    bool mirrored;
+  };
+  const Case cases[] = {
+      {"minified", QSizeF(92 * 0.8417, 47 * 0.8417), QPointF(80.3, 88.6), false},
+      {"magnified", QSizeF(92 * 1.37, 47 * 1.37), QPointF(79.5, 90.25), false},
+      {"whole factor", QSizeF(184, 94), QPointF(80, 90), false},
+      {"mirrored", QSizeF(92 * 1.21, 47 * 1.21), QPointF(81.7, 89.1), true},
+  };
+  const QPointF moves[] = {{0, 0}, {0, 0}, {3, 0}, {-7, 2}, {12, -5}, {-1, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Layers layers;
-    Placement base;
-    base.size = QSizeF(92 * 0.8417, 47 * 0.8417);
-    base.position = QPointF(80.3, 88.6);
-    EXPECT_EQ(layers.compare(base), 0);
-    EXPECT_EQ(layers.compare(base), 0);
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
-
-    // Every frame another zoom: no copy is made.
-    for (int i = 1; i <= 6; ++i) {
-        Placement at = base;
-        at.zoom = 1 + 0.05 * i;
-        EXPECT_EQ(layers.compare(at), 0);
+    for (const QPointF& move : moves) {
+      Placement at;
+      at.size = c.size;
+      at.mirrored = c.mirrored;
+      at.position = c.position + move;
+      EXPECT_EQ(layers.compare(at), 0);
+      // A stage translation by whole pixels (the camera shake share) as well.
+      at.stage = QPointF(-move.y(), move.x());
+      EXPECT_EQ(layers.compare(at), 0);
     }
     EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
-
-    // The zoom holds: copied once, and right.
-    Placement held = base;
-    held.zoom = 1.3;
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(layers.compare(held), 0);
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
-
-    // Back at the base size: the first copy is still there.
-    EXPECT_EQ(layers.compare(base), 0);
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+  }
 }
 
-TEST(BackdropLayer, ASubPixelMoveIsANewCopyNotAShiftedOne)
-{
-    Layers layers;
-    Placement at;
-    at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
-    at.position = QPointF(80.3, 88.6);
-    layers.compare(at);
-    layers.compare(at);
-    at.position += QPointF(0.5, 0.25);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(layers.compare(at), 0);
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+TEST(BackdropLayer, AZoomInMotionDrawsDirectlyAndAHeldOneIsCopiedOnce) {
+  Layers layers;
+  Placement base;
+  base.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+  base.position = QPointF(80.3, 88.6);
+  EXPECT_EQ(layers.compare(base), 0);
+  EXPECT_EQ(layers.compare(base), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+
+  // Every frame another zoom: no copy is made.
+  for (int i = 1; i <= 6; ++i) {
+    Placement at = base;
+    at.zoom = 1 + 0.05 * i;
+    EXPECT_EQ(layers.compare(at), 0);
+  }
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+
+  // The zoom holds: copied once, and right.
+  Placement held = base;
+  held.zoom = 1.3;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(layers.compare(held), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+
+  // Back at the base size: the first copy is still there.
+  EXPECT_EQ(layers.compare(base), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
 }
 
-TEST(BackdropLayer, ClippedFramesMatchTheDirectDraw)
-{
-    Layers layers;
-    Placement at;
-    at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
-    at.position = QPointF(80.3, 88.6);
-    const QRect clip(20, 10, 90, 60);
-    for (int i = 0; i < 3; ++i) {
-        at.position += QPointF(2, -1);
-        EXPECT_EQ(layers.compare(at, &clip), 0);
-    }
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+TEST(BackdropLayer, ASubPixelMoveIsANewCopyNotAShiftedOne) {
+  Layers layers;
+  Placement at;
+  at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+  at.position = QPointF(80.3, 88.6);
+  layers.compare(at);
+  layers.compare(at);
+  at.position += QPointF(0.5, 0.25);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(layers.compare(at), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+}
+
+TEST(BackdropLayer, ClippedFramesMatchTheDirectDraw) {
+  Layers layers;
+  Placement at;
+  at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+  at.position = QPointF(80.3, 88.6);
+  const QRect clip(20, 10, 90, 60);
+  for (int i = 0; i < 3; ++i) {
+    at.position += QPointF(2, -1);
+    EXPECT_EQ(layers.compare(at, &clip), 0);
+  }
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
 }
 
 namespace {
 
-bool close(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
-           std::abs(qBlue(a) - qBlue(b)) <= 2 && std::abs(qAlpha(a) - qAlpha(b)) <= 2;
+bool close(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+         std::abs(qBlue(a) - qBlue(b)) <= 2 && std::abs(qAlpha(a) - qAlpha(b)) <= 2;
 }
 
 // Pixels that show neither the background nor a texel lying within half a pixel of the pixel's
 // centre, for a layer placed at `at` (its whole transform, stage included).
-int misplacedPixels(const QImage& drawn, SpriteComponent& layer, const Placement& at)
-{
-    const QImage& art = layer.sprite().image();
-    const QRectF source = layer.sprite().source();
-    QTransform stage;
-    stage.translate(at.stage.x(), at.stage.y());
-    stage.scale(at.zoom, at.zoom);
-    const QTransform toLocal = (layer.transform() * stage).inverted();
-    const QRgb background = canvas().pixel(0, 0);
-    int misplaced = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x) {
-            const QRgb seen = drawn.pixel(x, y);
-            bool explained = close(seen, background);
-            for (double oy = -0.5; oy <= 0.5 && !explained; oy += 0.5)
-                for (double ox = -0.5; ox <= 0.5 && !explained; ox += 0.5) {
-                    const QPointF local = toLocal.map(QPointF(x + 0.5 + ox, y + 0.5 + oy));
-                    const double tx = source.x() + local.x() * source.width() / layer.width();
-                    const double ty = source.y() + local.y() * source.height() / layer.height();
-                    if (!source.contains(tx, ty))
-                        continue;
-                    const QRgb t = art.pixel(int(std::floor(tx)), int(std::floor(ty)));
-                    const int inv = 255 - qAlpha(t);
-                    const QRgb over = qRgba(qRed(t) + qRed(background) * inv / 255,
-                                            qGreen(t) + qGreen(background) * inv / 255,
-                                            qBlue(t) + qBlue(background) * inv / 255, 255);
-                    explained = close(seen, over);
-                }
-            misplaced += !explained;
+int misplacedPixels(const QImage& drawn, SpriteComponent& layer, const Placement& at) {
+  const QImage& art = layer.sprite().image();
+  const QRectF source = layer.sprite().source();
+  QTransform stage;
+  stage.translate(at.stage.x(), at.stage.y());
+  stage.scale(at.zoom, at.zoom);
+  const QTransform toLocal = (layer.transform() * stage).inverted();
+  const QRgb background = canvas().pixel(0, 0);
+  int misplaced = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb seen = drawn.pixel(x, y);
+      bool explained = close(seen, background);
+      for (double oy = -0.5; oy <= 0.5 && !explained; oy += 0.5)
+        for (double ox = -0.5; ox <= 0.5 && !explained; ox += 0.5) {
+          const QPointF local = toLocal.map(QPointF(x + 0.5 + ox, y + 0.5 + oy));
+          const double tx = source.x() + local.x() * source.width() / layer.width();
+          const double ty = source.y() + local.y() * source.height() / layer.height();
+          if (!source.contains(tx, ty)) continue;
+          const QRgb t = art.pixel(int(std::floor(tx)), int(std::floor(ty)));
+          const int inv = 255 - qAlpha(t);
+          const QRgb over = qRgba(qRed(t) + qRed(background) * inv / 255,
+                                  qGreen(t) + qGreen(background) * inv / 255,
+                                  qBlue(t) + qBlue(background) * inv / 255, 255);
+          explained = close(seen, over);
         }
-    return misplaced;
+      misplaced += !explained;
+    }
+  return misplaced;
 }
 
 }  // namespace
 
-TEST(BackdropLayer, SwayingLayersTurnOneCopyAndShowTheTexelsUnderTheirPixels)
-{
-    // Wide enough that a turn of 0.01 moves the ends by more than a pixel.
-    canvasSize = QSize(360, 200);
-    Layers layers(QSize(389, 211));
-    Placement at;
-    at.size = QSizeF(384 * 0.8417, 205 * 0.8417);
-    at.position = QPointF(180.3, 195.6);
-    const QRect clip(10, 5, 300, 170);
-    const double angles[] = {0.003, 0.007, -0.01, 0.0002, -0.0071};
-    for (double angle : angles) {
-        SCOPED_TRACE(angle);
-        at.angle = angle;
-        at.position += QPointF(1, 0);
-        place(layers.cached, at);
-        place(layers.direct, at);
-        const QImage direct = frame(layers.direct, at);
-        const QImage cached = frame(layers.cached, at);
-        ASSERT_EQ(misplacedPixels(direct, layers.direct, at), 0);  // the measure itself
-        EXPECT_EQ(misplacedPixels(cached, layers.cached, at), 0);
-        // As much of the view covered (the turned outline moves by rounding only), and nothing
-        // drawn outside a clip.
-        const int coveredCached = differing(cached, canvas()), coveredDirect = differing(direct, canvas());
-        EXPECT_LT(std::abs(coveredCached - coveredDirect), coveredDirect / 50);
-        const QImage clipped = frame(layers.cached, at, &clip);
-        for (int y = 0; y < clipped.height(); ++y)
-            for (int x = 0; x < clipped.width(); ++x) {
-                if (!clip.contains(x, y)) {
-                    ASSERT_EQ(clipped.pixel(x, y), canvas().pixel(x, y));
-                }
-            }
-    }
-    // The first turned frame draws directly; then one copy serves every angle.
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
-
-    // A turn larger than a sway's is drawn directly.
-    at.angle = 0.05;
+TEST(BackdropLayer, SwayingLayersTurnOneCopyAndShowTheTexelsUnderTheirPixels) {
+  // Wide enough that a turn of 0.01 moves the ends by more than a pixel.
+  canvasSize = QSize(360, 200);
+  Layers layers(QSize(389, 211));
+  Placement at;
+  at.size = QSizeF(384 * 0.8417, 205 * 0.8417);
+  at.position = QPointF(180.3, 195.6);
+  const QRect clip(10, 5, 300, 170);
+  const double angles[] = {0.003, 0.007, -0.01, 0.0002, -0.0071};
+  for (double angle : angles) {
+    SCOPED_TRACE(angle);
+    at.angle = angle;
+    at.position += QPointF(1, 0);
     place(layers.cached, at);
     place(layers.direct, at);
-    EXPECT_EQ(differing(frame(layers.cached, at), frame(layers.direct, at)), 0);
-    canvasSize = QSize(160, 90);
+    const QImage direct = frame(layers.direct, at);
+    const QImage cached = frame(layers.cached, at);
+    ASSERT_EQ(misplacedPixels(direct, layers.direct, at), 0);  // the measure itself
+    EXPECT_EQ(misplacedPixels(cached, layers.cached, at), 0);
+    // As much of the view covered (the turned outline moves by rounding only), and nothing
+    // drawn outside a clip.
+    const int coveredCached = differing(cached, canvas()),
+              coveredDirect = differing(direct, canvas());
+    EXPECT_LT(std::abs(coveredCached - coveredDirect), coveredDirect / 50);
+    const QImage clipped = frame(layers.cached, at, &clip);
+    for (int y = 0; y < clipped.height(); ++y)
+      for (int x = 0; x < clipped.width(); ++x) {
+        if (!clip.contains(x, y)) {
+          ASSERT_EQ(clipped.pixel(x, y), canvas().pixel(x, y));
+        }
+      }
+  }
+  // The first turned frame draws directly; then one copy serves every angle.
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+
+  // A turn larger than a sway's is drawn directly.
+  at.angle = 0.05;
+  place(layers.cached, at);
+  place(layers.direct, at);
+  EXPECT_EQ(differing(frame(layers.cached, at), frame(layers.direct, at)), 0);
+  canvasSize = QSize(160, 90);
 }
 
-TEST(BackdropLayer, FadedOrTintedLayersAreDrawnDirectly)
-{
-    Layers layers;
-    Placement at;
-    at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
-    at.position = QPointF(80.3, 88.6);
-    layers.cached.paint().opacity = 0.5;
-    layers.direct.paint().opacity = 0.5;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(layers.compare(at), 0);
-    layers.cached.paint().opacity = 1;
-    layers.direct.paint().opacity = 1;
-    layers.cached.paint().colorFilter = ColorFilter::mode(QColor(255, 0, 0), BlendMode::SrcATop);
-    layers.direct.paint().colorFilter = layers.cached.paint().colorFilter;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(layers.compare(at), 0);
-    EXPECT_EQ(layers.cached.cache().rebuilds(), 0);
+TEST(BackdropLayer, FadedOrTintedLayersAreDrawnDirectly) {
+  Layers layers;
+  Placement at;
+  at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+  at.position = QPointF(80.3, 88.6);
+  layers.cached.paint().opacity = 0.5;
+  layers.direct.paint().opacity = 0.5;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(layers.compare(at), 0);
+  layers.cached.paint().opacity = 1;
+  layers.direct.paint().opacity = 1;
+  layers.cached.paint().colorFilter = ColorFilter::mode(QColor(255, 0, 0), BlendMode::SrcATop);
+  layers.direct.paint().colorFilter = layers.cached.paint().colorFilter;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(layers.compare(at), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 0);
 }

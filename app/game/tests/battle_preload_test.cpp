@@ -28,142 +28,133 @@ using namespace grivvet::game::testing;
 
 namespace {
 
-bool logged(const QString& start)
-{
-    for (const LogEntry& e : DiagnosticLog::instance().entries())
-        if (e.message.startsWith(start))
-            return true;
-    return false;
+bool logged(const QString& start) {
+  for (const LogEntry& e : DiagnosticLog::instance().entries())
+    if (e.message.startsWith(start)) return true;
+  return false;
 }
 
-std::int64_t seedForWorld(const QString& world)
-{
-    const int index = int(BattleGame::defaultWorlds().indexOf(world));
-    std::int64_t seed = 1;
-    while (VisualRandom(std::uint64_t(seed)).nextInt(int(BattleGame::defaultWorlds().size())) != index)
-        ++seed;
-    return seed;
+std::int64_t seedForWorld(const QString& world) {
+  const int index = int(BattleGame::defaultWorlds().indexOf(world));
+  std::int64_t seed = 1;
+  while (VisualRandom(std::uint64_t(seed)).nextInt(int(BattleGame::defaultWorlds().size())) !=
+         index)
+    ++seed;
+  return seed;
 }
 
 }  // namespace
 
-TEST(BattlePreload, EveryFrameOfBothFightersHasItsGlowMasksOnceTheSceneHasLoaded)
-{
-    // Fresh images: masks cached by earlier scenes of this process belong to other images.
-    ImageCache::shared().evictAll();
-    SceneRig rig(fighterOf(Species::owl, "left"), fighterOf(Species::wolf, "right"), std::nullopt);
-    for (FighterComponent* f : {rig.game->p1View(), rig.game->p2View()}) {
-        ASSERT_TRUE(f && f->isLoaded());
-        SCOPED_TRACE(f->speciesName().toStdString());
-        const FighterFrames frames = fighterFramesOf(*f);
-        ASSERT_EQ(frames.idle.size(), 64u);
-        ASSERT_FALSE(frames.poses.empty());
-        // At load the view is 250 wide; the battle lays it out at another width afterwards.
-        const int loadCells = fx::EdgeGlowPainter::cellsFor(250);
-        std::vector<Sprite> all = frames.idle;
-        for (const auto& [pose, s] : frames.poses)
-            all.push_back(s);
-        for (const Sprite& s : all) {
-            EXPECT_TRUE(fx::GlowMask::cached(s, int(std::lround(s.source().width()))));
-            EXPECT_TRUE(fx::GlowMask::cached(s, loadCells));
-        }
-        // The cast glows at the width the fighter is drawn at.
-        const int drawnCells = fx::EdgeGlowPainter::cellsFor(f->width());
-        ASSERT_NE(drawnCells, loadCells);
-        for (const char* pose : {"charge", "cast"}) {
-            const Sprite* first = frames.firstOf(QString::fromLatin1(pose));
-            ASSERT_TRUE(first) << pose;
-            EXPECT_TRUE(fx::GlowMask::cached(*first, drawnCells)) << pose;
-        }
-        // Only what was asked for: no idle frame at the drawn width.
-        EXPECT_FALSE(fx::GlowMask::cached(frames.idle[5], drawnCells));
+TEST(BattlePreload, EveryFrameOfBothFightersHasItsGlowMasksOnceTheSceneHasLoaded) {
+  // Fresh images: masks cached by earlier scenes of this process belong to other images.
+  ImageCache::shared().evictAll();
+  SceneRig rig(fighterOf(Species::owl, "left"), fighterOf(Species::wolf, "right"), std::nullopt);
+  for (FighterComponent* f : {rig.game->p1View(), rig.game->p2View()}) {
+    ASSERT_TRUE(f && f->isLoaded());
+    SCOPED_TRACE(f->speciesName().toStdString());
+    const FighterFrames frames = fighterFramesOf(*f);
+    ASSERT_EQ(frames.idle.size(), 64u);
+    ASSERT_FALSE(frames.poses.empty());
+    // At load the view is 250 wide; the battle lays it out at another width afterwards.
+    const int loadCells = fx::EdgeGlowPainter::cellsFor(250);
+    std::vector<Sprite> all = frames.idle;
+    for (const auto& [pose, s] : frames.poses) all.push_back(s);
+    for (const Sprite& s : all) {
+      EXPECT_TRUE(fx::GlowMask::cached(s, int(std::lround(s.source().width()))));
+      EXPECT_TRUE(fx::GlowMask::cached(s, loadCells));
     }
+    // The cast glows at the width the fighter is drawn at.
+    const int drawnCells = fx::EdgeGlowPainter::cellsFor(f->width());
+    ASSERT_NE(drawnCells, loadCells);
+    for (const char* pose : {"charge", "cast"}) {
+      const Sprite* first = frames.firstOf(QString::fromLatin1(pose));
+      ASSERT_TRUE(first) << pose;
+      EXPECT_TRUE(fx::GlowMask::cached(*first, drawnCells)) << pose;
+    }
+    // Only what was asked for: no idle frame at the drawn width.
+    EXPECT_FALSE(fx::GlowMask::cached(frames.idle[5], drawnCells));
+  }
 }
 
-TEST(BattlePreload, PreloadsTheAbilitySoundsAndLogsTheBattleOnce)
-{
-    auto left = fighterOf(Species::bear, "left");
-    auto right = fighterOf(Species::fox, "right");
-    ASSERT_FALSE(left->actions().empty());
-    const QString ability = QString::fromStdString(left->actions().front()->id);
-    AbilitySfx::loadFromText(QStringLiteral(R"({"%1": {"cast": {"file": "test_cast.mp3"},
+TEST(BattlePreload, PreloadsTheAbilitySoundsAndLogsTheBattleOnce) {
+  auto left = fighterOf(Species::bear, "left");
+  auto right = fighterOf(Species::fox, "right");
+  ASSERT_FALSE(left->actions().empty());
+  const QString ability = QString::fromStdString(left->actions().front()->id);
+  AbilitySfx::loadFromText(QStringLiteral(R"({"%1": {"cast": {"file": "test_cast.mp3"},
         "burst": {"file": "test_burst.mp3", "gain": 0.5}, "tick": {"file": "test_cast.mp3"}}})")
-                                 .arg(ability));
-    DiagnosticLog::instance().clear();
-    SceneRig rig(left, right, std::nullopt);
-    AbilitySfx::clear();
-    QStringList preloaded;
-    for (const auto& c : rig.audio.calls)
-        if (c.kind == "preload")
-            preloaded << c.name.split(',');
-    EXPECT_TRUE(preloaded.contains("test_cast.mp3"));
-    EXPECT_TRUE(preloaded.contains("test_burst.mp3"));
-    EXPECT_EQ(preloaded.count("test_cast.mp3"), 1);
-    EXPECT_EQ(BattlePreloader::abilitySounds(ability), QStringList());  // the table is gone again
-    EXPECT_TRUE(logged(QStringLiteral("[BATTLE-PRELOAD] battle bear vs fox shaders=0 ready in ")));
-    int battles = 0;
-    for (const LogEntry& e : DiagnosticLog::instance().entries())
-        battles += e.message.startsWith(QStringLiteral("[BATTLE-PRELOAD] battle "));
-    EXPECT_EQ(battles, 1);
+                               .arg(ability));
+  DiagnosticLog::instance().clear();
+  SceneRig rig(left, right, std::nullopt);
+  AbilitySfx::clear();
+  QStringList preloaded;
+  for (const auto& c : rig.audio.calls)
+    if (c.kind == "preload") preloaded << c.name.split(',');
+  EXPECT_TRUE(preloaded.contains("test_cast.mp3"));
+  EXPECT_TRUE(preloaded.contains("test_burst.mp3"));
+  EXPECT_EQ(preloaded.count("test_cast.mp3"), 1);
+  EXPECT_EQ(BattlePreloader::abilitySounds(ability), QStringList());  // the table is gone again
+  EXPECT_TRUE(logged(QStringLiteral("[BATTLE-PRELOAD] battle bear vs fox shaders=0 ready in ")));
+  int battles = 0;
+  for (const LogEntry& e : DiagnosticLog::instance().entries())
+    battles += e.message.startsWith(QStringLiteral("[BATTLE-PRELOAD] battle "));
+  EXPECT_EQ(battles, 1);
 }
 
-TEST(BattlePreload, AWorldShaderSharedByAllLayersIsWarmedOnce)
-{
-    DiagnosticLog::instance().clear();
-    SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt,
-                 seedForWorld(QStringLiteral("crystal_cavern")));
-    ASSERT_EQ(rig.game->world(), QStringLiteral("crystal_cavern"));
-    ASSERT_GE(rig.game->backdropLayers().size(), 2u);
-    EXPECT_TRUE(logged(QStringLiteral("[BATTLE-PRELOAD] battle bear vs fox shaders=1 ready in ")));
+TEST(BattlePreload, AWorldShaderSharedByAllLayersIsWarmedOnce) {
+  DiagnosticLog::instance().clear();
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt,
+               seedForWorld(QStringLiteral("crystal_cavern")));
+  ASSERT_EQ(rig.game->world(), QStringLiteral("crystal_cavern"));
+  ASSERT_GE(rig.game->backdropLayers().size(), 2u);
+  EXPECT_TRUE(logged(QStringLiteral("[BATTLE-PRELOAD] battle bear vs fox shaders=1 ready in ")));
 }
 
-TEST(BattlePreload, EveryBattleLoadReadsTheEffectTimelinesAgain)
-{
-    fx::FxTimelineStore::reset();
-    ASSERT_FALSE(fx::FxTimelineStore::everLoaded());
-    {
-        SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
-        EXPECT_TRUE(fx::FxTimelineStore::everLoaded());
-        EXPECT_GT(fx::FxTimelineStore::count(), 0);
-    }
-    // Timelines dropped between battles are back after the next battle's load.
-    fx::FxTimelineStore::reset();
-    SceneRig again(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+TEST(BattlePreload, EveryBattleLoadReadsTheEffectTimelinesAgain) {
+  fx::FxTimelineStore::reset();
+  ASSERT_FALSE(fx::FxTimelineStore::everLoaded());
+  {
+    SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+    EXPECT_TRUE(fx::FxTimelineStore::everLoaded());
     EXPECT_GT(fx::FxTimelineStore::count(), 0);
+  }
+  // Timelines dropped between battles are back after the next battle's load.
+  fx::FxTimelineStore::reset();
+  SceneRig again(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+  EXPECT_GT(fx::FxTimelineStore::count(), 0);
 }
 
 // The page may close the scene while its preload waits for the effect timelines (which load over
 // event-loop turns when a loop runs): the preload must then end without touching the fighters.
-TEST(BattlePreload, AScenePageClosedWhileThePreloadWaitsIsLeftAlone)
-{
-    static int argc = 1;
-    static char name[] = "grivvet_game_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);  // lives until the process ends
-    const auto preloadLines = [] {
-        int n = 0;
-        for (const LogEntry& e : DiagnosticLog::instance().entries())
-            n += e.message.startsWith(QStringLiteral("[BATTLE-PRELOAD] battle")) ? 1 : 0;
-        return n;
-    };
-    const int before = preloadLines();
-    QEventLoop loop;
-    bool waiting = false;
-    QTimer::singleShot(0, &loop, [&] {
-        {
-            SceneRig rig(fighterOf(Species::owl, "left"), fighterOf(Species::wolf, "right"),
-                         std::nullopt);
-            waiting = !rig.game->isLoaded();
-        }  // the page closes the scene here
-        loop.quit();
-    });
-    loop.exec();
-    ASSERT_TRUE(waiting) << "the scene finished loading at once; nothing was waited for";
-    QCoro::waitFor([]() -> QCoro::Task<> { co_await fx::FxTimelineStore::loading(); }());
-    // Let the continuations queued behind the load run.
-    QEventLoop drain;
-    QTimer::singleShot(0, &drain, &QEventLoop::quit);
-    drain.exec();
-    EXPECT_EQ(preloadLines(), before);
+TEST(BattlePreload, AScenePageClosedWhileThePreloadWaitsIsLeftAlone) {
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance())
+    new QGuiApplication(argc, argv);  // lives until the process ends
+  const auto preloadLines = [] {
+    int n = 0;
+    for (const LogEntry& e : DiagnosticLog::instance().entries())
+      n += e.message.startsWith(QStringLiteral("[BATTLE-PRELOAD] battle")) ? 1 : 0;
+    return n;
+  };
+  const int before = preloadLines();
+  QEventLoop loop;
+  bool waiting = false;
+  QTimer::singleShot(0, &loop, [&] {
+    {
+      SceneRig rig(fighterOf(Species::owl, "left"), fighterOf(Species::wolf, "right"),
+                   std::nullopt);
+      waiting = !rig.game->isLoaded();
+    }  // the page closes the scene here
+    loop.quit();
+  });
+  loop.exec();
+  ASSERT_TRUE(waiting) << "the scene finished loading at once; nothing was waited for";
+  QCoro::waitFor([]() -> QCoro::Task<> { co_await fx::FxTimelineStore::loading(); }());
+  // Let the continuations queued behind the load run.
+  QEventLoop drain;
+  QTimer::singleShot(0, &drain, &QEventLoop::quit);
+  drain.exec();
+  EXPECT_EQ(preloadLines(), before);
 }

@@ -12,8 +12,8 @@
 #include "components/fighter_text_stack.h"
 #include "fx/particle_flight.h"
 #include "scene_neighbours.h"
-#include "tools/kit_font_support.h"
 #include "scene_test_support.h"
+#include "tools/kit_font_support.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -23,171 +23,155 @@ namespace {
 
 // A legendary row drawn on its own at `age`, two font units per pixel.
 struct DrawnRow {
-    FighterTextRowComponent row;
-    QImage image{700, 120, QImage::Format_ARGB32_Premultiplied};
+  FighterTextRowComponent row;
+  QImage image{700, 120, QImage::Format_ARGB32_Premultiplied};
 
-    DrawnRow(QString text, std::vector<QColor> fill, std::optional<QColor> accent = std::nullopt)
-        : row(text, fill.back(), fill, useKitFont(), std::nullopt, 170, 1.5,
-              FighterTextStack::measureText(text, 170, useKitFont()), {}, true, accent)
-    {
-    }
-    void draw(double age)
-    {
-        row.age = age;
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.translate(20, 20);
-        painter.scale(0.5, 0.5);
-        row.render(painter);
-    }
-    int count(const std::function<bool(QColor)>& match) const
-    {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (match(image.pixelColor(x, y)))
-                    ++n;
-        return n;
-    }
+  DrawnRow(QString text, std::vector<QColor> fill, std::optional<QColor> accent = std::nullopt)
+      : row(text, fill.back(), fill, useKitFont(), std::nullopt, 170, 1.5,
+            FighterTextStack::measureText(text, 170, useKitFont()), {}, true, accent) {}
+  void draw(double age) {
+    row.age = age;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(20, 20);
+    painter.scale(0.5, 0.5);
+    row.render(painter);
+  }
+  int count(const std::function<bool(QColor)>& match) const {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (match(image.pixelColor(x, y))) ++n;
+    return n;
+  }
 };
 
-bool near(QColor a, QColor b, int tolerance = 24)
-{
-    return a.alpha() > 200 && std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
+bool near(QColor a, QColor b, int tolerance = 24) {
+  return a.alpha() > 200 && std::abs(a.red() - b.red()) <= tolerance &&
+         std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 }  // namespace
 
-TEST(LegendaryText, WordsAppearInTurnAndFlashWhiteAsTheyLand)
-{
-    ASSERT_TRUE(useKitFont());
-    DrawnRow r("ONE TWO", {QColor(0xFF20C040)});
-    r.draw(0.1);
-    EXPECT_EQ(r.row.lastStrips(), 3 * 7);  // the second word is not there yet
-    ASSERT_EQ(r.row.lastFlashes().size(), 1u);
-    EXPECT_NEAR(r.row.lastFlashes()[0].alpha, (1 - 0.1 / 0.14) * 0.9, 1e-9);
+TEST(LegendaryText, WordsAppearInTurnAndFlashWhiteAsTheyLand) {
+  ASSERT_TRUE(useKitFont());
+  DrawnRow r("ONE TWO", {QColor(0xFF20C040)});
+  r.draw(0.1);
+  EXPECT_EQ(r.row.lastStrips(), 3 * 7);  // the second word is not there yet
+  ASSERT_EQ(r.row.lastFlashes().size(), 1u);
+  EXPECT_NEAR(r.row.lastFlashes()[0].alpha, (1 - 0.1 / 0.14) * 0.9, 1e-9);
 
-    r.draw(0.2);  // the second word landed 0.05 s ago; the first one's flash is over
-    EXPECT_EQ(r.row.lastStrips(), 6 * 7);
-    ASSERT_EQ(r.row.lastFlashes().size(), 1u);
-    EXPECT_EQ(r.row.lastFlashes()[0].first, 3 * 7);
-    EXPECT_EQ(r.row.lastFlashes()[0].end, 6 * 7);
-    EXPECT_NEAR(r.row.lastFlashes()[0].alpha, (1 - 0.05 / 0.14) * 0.9, 1e-9);
+  r.draw(0.2);  // the second word landed 0.05 s ago; the first one's flash is over
+  EXPECT_EQ(r.row.lastStrips(), 6 * 7);
+  ASSERT_EQ(r.row.lastFlashes().size(), 1u);
+  EXPECT_EQ(r.row.lastFlashes()[0].first, 3 * 7);
+  EXPECT_EQ(r.row.lastFlashes()[0].end, 6 * 7);
+  EXPECT_NEAR(r.row.lastFlashes()[0].alpha, (1 - 0.05 / 0.14) * 0.9, 1e-9);
 
-    // A fresh word is mostly white; once settled the bands fill the glyphs with the ramp and the
-    // dark outline stays.
-    r.draw(0.0);
-    const int whiteAtSlam = r.count([](QColor c) { return near(c, Qt::white, 40); });
-    r.draw(0.6);
-    EXPECT_EQ(r.row.lastFlashes().size(), 0u);
-    const int white = r.count([](QColor c) { return near(c, Qt::white, 40); });
-    const int filled = r.count([](QColor c) { return near(c, QColor(0xFF20C040)); });
-    const int ink = r.count([](QColor c) { return c.alpha() > 200 && c.value() < 120; });
-    EXPECT_GT(whiteAtSlam, 200);
-    EXPECT_EQ(white, 0);
-    EXPECT_GT(filled, 500);
-    EXPECT_GT(ink, 200);
-    // One ramp colour: every band takes index 0.
-    ASSERT_GT(r.row.lastBands(), 0);
-    for (int index : r.row.lastBandIndices())
-        EXPECT_EQ(index, 0);
+  // A fresh word is mostly white; once settled the bands fill the glyphs with the ramp and the
+  // dark outline stays.
+  r.draw(0.0);
+  const int whiteAtSlam = r.count([](QColor c) { return near(c, Qt::white, 40); });
+  r.draw(0.6);
+  EXPECT_EQ(r.row.lastFlashes().size(), 0u);
+  const int white = r.count([](QColor c) { return near(c, Qt::white, 40); });
+  const int filled = r.count([](QColor c) { return near(c, QColor(0xFF20C040)); });
+  const int ink = r.count([](QColor c) { return c.alpha() > 200 && c.value() < 120; });
+  EXPECT_GT(whiteAtSlam, 200);
+  EXPECT_EQ(white, 0);
+  EXPECT_GT(filled, 500);
+  EXPECT_GT(ink, 200);
+  // One ramp colour: every band takes index 0.
+  ASSERT_GT(r.row.lastBands(), 0);
+  for (int index : r.row.lastBandIndices()) EXPECT_EQ(index, 0);
 }
 
-TEST(LegendaryText, BandsRunFromTheDarkEndAtTheTopToTheBrightEndAtTheBottom)
-{
-    std::vector<QColor> ramp;
-    for (int i = 0; i < 12; ++i)
-        ramp.push_back(QColor::fromHsv(30, 255, 60 + 15 * i));
-    DrawnRow r("I", ramp);
-    r.draw(0.5);
-    const auto& indices = r.row.lastBandIndices();
-    ASSERT_GE(indices.size(), 8u);
-    const int n = int(ramp.size());
-    // Per half of the glyph: the first band is near the dark end, the last near the bright end;
-    // the moving wave adds at most three steps.
-    const std::size_t half = indices.size() / 2;
-    for (std::size_t h : {std::size_t(0), half}) {
-        EXPECT_LE(indices[h], 3);
-        EXPECT_GE(indices[h + half - 1], n - 4);
-    }
+TEST(LegendaryText, BandsRunFromTheDarkEndAtTheTopToTheBrightEndAtTheBottom) {
+  std::vector<QColor> ramp;
+  for (int i = 0; i < 12; ++i) ramp.push_back(QColor::fromHsv(30, 255, 60 + 15 * i));
+  DrawnRow r("I", ramp);
+  r.draw(0.5);
+  const auto& indices = r.row.lastBandIndices();
+  ASSERT_GE(indices.size(), 8u);
+  const int n = int(ramp.size());
+  // Per half of the glyph: the first band is near the dark end, the last near the bright end;
+  // the moving wave adds at most three steps.
+  const std::size_t half = indices.size() / 2;
+  for (std::size_t h : {std::size_t(0), half}) {
+    EXPECT_LE(indices[h], 3);
+    EXPECT_GE(indices[h + half - 1], n - 4);
+  }
 }
 
-TEST(LegendaryText, GlyphsBurnAwayInTheirOwnOrderDuringTheLastHalfSecond)
-{
-    DrawnRow r("BURNING", {QColor(0xFFFF8A1A)});
-    r.draw(1.0 + 0.5 * 0.3);  // burn factor 0.3: nothing gone yet
-    EXPECT_EQ(r.row.lastStrips(), 7 * 7);
-    const double t = 1.0 + 0.5 * 0.8;
-    r.draw(t);
-    int kept = 0;
-    for (int k = 0; k < 7; ++k)
-        kept += 0.8 <= 0.3 + 0.7 * glyphHash(k) ? 1 : 0;
-    EXPECT_LT(kept, 7);
-    EXPECT_EQ(r.row.lastStrips(), kept * 7);
-    r.draw(1.4999);
-    EXPECT_LE(r.row.lastStrips(), 7);
+TEST(LegendaryText, GlyphsBurnAwayInTheirOwnOrderDuringTheLastHalfSecond) {
+  DrawnRow r("BURNING", {QColor(0xFFFF8A1A)});
+  r.draw(1.0 + 0.5 * 0.3);  // burn factor 0.3: nothing gone yet
+  EXPECT_EQ(r.row.lastStrips(), 7 * 7);
+  const double t = 1.0 + 0.5 * 0.8;
+  r.draw(t);
+  int kept = 0;
+  for (int k = 0; k < 7; ++k) kept += 0.8 <= 0.3 + 0.7 * glyphHash(k) ? 1 : 0;
+  EXPECT_LT(kept, 7);
+  EXPECT_EQ(r.row.lastStrips(), kept * 7);
+  r.draw(1.4999);
+  EXPECT_LE(r.row.lastStrips(), 7);
 }
 
-TEST(LegendaryText, AccentOutlineFlickersAndOpacityReachesTheRamp)
-{
-    DrawnRow r("AB", {QColor(0xFFFFD54F)}, QColor(0xFF2040FF));
-    r.draw(0.5);  // age 0.5: mix index 3, half way between accent and text colour
-    const QColor half(0xFF8F8AA7);
-    EXPECT_GT(r.count([&](QColor c) { return near(c, half, 16); }), 50);
-    r.draw(0.7);  // mix index 0: the accent itself
-    EXPECT_GT(r.count([](QColor c) { return near(c, QColor(0xFF2040FF), 16); }), 50);
+TEST(LegendaryText, AccentOutlineFlickersAndOpacityReachesTheRamp) {
+  DrawnRow r("AB", {QColor(0xFFFFD54F)}, QColor(0xFF2040FF));
+  r.draw(0.5);  // age 0.5: mix index 3, half way between accent and text colour
+  const QColor half(0xFF8F8AA7);
+  EXPECT_GT(r.count([&](QColor c) { return near(c, half, 16); }), 50);
+  r.draw(0.7);  // mix index 0: the accent itself
+  EXPECT_GT(r.count([](QColor c) { return near(c, QColor(0xFF2040FF), 16); }), 50);
 
-    r.row.setOpacity(0.5);
-    for (std::uint32_t argb : r.row.fillArgb())
-        EXPECT_EQ(argb >> 24, 128u);
+  r.row.setOpacity(0.5);
+  for (std::uint32_t argb : r.row.fillArgb()) EXPECT_EQ(argb >> 24, 128u);
 }
 
-TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers)
-{
-    useKitFont();
-    SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
-    auto* fighter = rig.game->p1View();
-    auto& stack = rig.game->textStackFor(fighter);
-    auto swarms = [&] {
-        int n = 0;
-        for (const auto& c : rig.game->children())
-            n += dynamic_cast<fx::FireSparkSwarmComponent*>(c.get()) ? 1 : 0;
-        return n;
-    };
-    const int before = swarms();
-    const auto& row = stack.show(BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
-    FighterTextRowComponent* component = row.component;
-    rig.frame();
-    rig.frame();  // the burst joins the scene on the next frame
-    EXPECT_EQ(component->slammedWords(), 1);
-    EXPECT_EQ(swarms(), before + 1);
-    rig.seconds(0.2);
-    EXPECT_EQ(component->slammedWords(), 2);
-    EXPECT_EQ(swarms(), before + 2);
-    // One ember tick per 0.05 s of row age, none missed.
-    EXPECT_EQ(component->emberTick(), int(std::floor(component->age / 0.05 + 1e-6)) + 1);
-    EXPECT_GT(component->emberCount(), 0);
-    EXPECT_DOUBLE_EQ(component->fighterBox(), fighter->width());
+TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
+  useKitFont();
+  SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
+  auto* fighter = rig.game->p1View();
+  auto& stack = rig.game->textStackFor(fighter);
+  auto swarms = [&] {
+    int n = 0;
+    for (const auto& c : rig.game->children())
+      n += dynamic_cast<fx::FireSparkSwarmComponent*>(c.get()) ? 1 : 0;
+    return n;
+  };
+  const int before = swarms();
+  const auto& row =
+      stack.show(BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
+  FighterTextRowComponent* component = row.component;
+  rig.frame();
+  rig.frame();  // the burst joins the scene on the next frame
+  EXPECT_EQ(component->slammedWords(), 1);
+  EXPECT_EQ(swarms(), before + 1);
+  rig.seconds(0.2);
+  EXPECT_EQ(component->slammedWords(), 2);
+  EXPECT_EQ(swarms(), before + 2);
+  // One ember tick per 0.05 s of row age, none missed.
+  EXPECT_EQ(component->emberTick(), int(std::floor(component->age / 0.05 + 1e-6)) + 1);
+  EXPECT_GT(component->emberCount(), 0);
+  EXPECT_DOUBLE_EQ(component->fighterBox(), fighter->width());
 
-    // Outside a game a legendary row throws nothing.
-    FighterTextRowComponent alone("LONE", Qt::white, std::nullopt, BitmapFont::app(), std::nullopt, 170, 1.5,
-                                  100, {}, true, QColor(0xFFB8341A));
-    alone.age = 0.5;
-    alone.update(0.5);
-    EXPECT_EQ(alone.emberTick(), 0);
-    EXPECT_EQ(alone.slammedWords(), 0);
+  // Outside a game a legendary row throws nothing.
+  FighterTextRowComponent alone("LONE", Qt::white, std::nullopt, BitmapFont::app(), std::nullopt,
+                                170, 1.5, 100, {}, true, QColor(0xFFB8341A));
+  alone.age = 0.5;
+  alone.update(0.5);
+  EXPECT_EQ(alone.emberTick(), 0);
+  EXPECT_EQ(alone.slammedWords(), 0);
 }
 
-TEST(LegendaryText, TicksWithNothingShownThrowNoEmber)
-{
-    useKitFont();
-    SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
-    auto& stack = rig.game->textStackFor(rig.game->p1View());
-    const auto& row = stack.push("...", Qt::white, std::nullopt, std::nullopt, true);
-    auto* component = row.component;
-    rig.seconds(0.3);
-    EXPECT_GE(component->emberTick(), 6);
-    EXPECT_EQ(component->emberCount(), 0);
+TEST(LegendaryText, TicksWithNothingShownThrowNoEmber) {
+  useKitFont();
+  SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
+  auto& stack = rig.game->textStackFor(rig.game->p1View());
+  const auto& row = stack.push("...", Qt::white, std::nullopt, std::nullopt, true);
+  auto* component = row.component;
+  rig.seconds(0.3);
+  EXPECT_GE(component->emberTick(), 6);
+  EXPECT_EQ(component->emberCount(), 0);
 }
-

@@ -12,63 +12,57 @@
 
 namespace grivvet::game::testing {
 
-inline std::shared_ptr<Fighter> fighterOf(Species species, const std::string& id)
-{
-    auto f = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(species)->createFighter());
-    f->id = id;
-    return f;
+inline std::shared_ptr<Fighter> fighterOf(Species species, const std::string& id) {
+  auto f =
+      std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(species)->createFighter());
+  f->id = id;
+  return f;
 }
 
 struct SceneRig {
-    RecordingBattleAudio audio;
-    FakeWallTimers timers;
-    std::unique_ptr<BattleGame> game;
+  RecordingBattleAudio audio;
+  FakeWallTimers timers;
+  std::unique_ptr<BattleGame> game;
 
-    // A scene over the given battle; loaded and mounted after the first frames.
-    SceneRig(std::shared_ptr<Fighter> left, std::shared_ptr<Fighter> right,
-             std::optional<BattleResult> result, std::int64_t seed = 7, bool skipIntro = true,
-             BattleOutcome outcome = {}, bool replay = false,
-             std::function<void()> onExit = {})
-    {
-        BattleSetup setup;
-        setup.audio = &audio;
-        setup.p1Fighter = std::move(left);
-        setup.p2Fighter = std::move(right);
-        setup.result = std::move(result);
-        setup.seed = seed;
-        setup.skipIntro = skipIntro;
-        setup.outcome = outcome;
-        setup.isReplay = replay;
-        setup.onExit = std::move(onExit);
-        setup.wallTimers = &timers;
-        game = std::make_unique<BattleGame>(std::move(setup));
-        game->resize(QSizeF(1280, 720));
-        game->tick(0);
-        game->tick(0);
-    }
-    // One frame of dt real seconds; wall-clock timers move with it.
-    void frame(double dt = 1.0 / 60)
-    {
-        game->tick(dt);
-        timers.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
-    }
-    void seconds(double s, double dt = 1.0 / 60)
-    {
-        const int n = int(std::lround(s / dt));
-        for (int i = 0; i < n; ++i)
-            frame(dt);
-    }
+  // A scene over the given battle; loaded and mounted after the first frames.
+  SceneRig(std::shared_ptr<Fighter> left, std::shared_ptr<Fighter> right,
+           std::optional<BattleResult> result, std::int64_t seed = 7, bool skipIntro = true,
+           BattleOutcome outcome = {}, bool replay = false, std::function<void()> onExit = {}) {
+    BattleSetup setup;
+    setup.audio = &audio;
+    setup.p1Fighter = std::move(left);
+    setup.p2Fighter = std::move(right);
+    setup.result = std::move(result);
+    setup.seed = seed;
+    setup.skipIntro = skipIntro;
+    setup.outcome = outcome;
+    setup.isReplay = replay;
+    setup.onExit = std::move(onExit);
+    setup.wallTimers = &timers;
+    game = std::make_unique<BattleGame>(std::move(setup));
+    game->resize(QSizeF(1280, 720));
+    game->tick(0);
+    game->tick(0);
+  }
+  // One frame of dt real seconds; wall-clock timers move with it.
+  void frame(double dt = 1.0 / 60) {
+    game->tick(dt);
+    timers.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
+  }
+  void seconds(double s, double dt = 1.0 / 60) {
+    const int n = int(std::lround(s / dt));
+    for (int i = 0; i < n; ++i) frame(dt);
+  }
 };
 
 // A decided battle of two default fighters.
 struct DecidedBattle {
-    std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
-    std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
-    BattleResult result;
-    explicit DecidedBattle(std::int64_t seed = 11)
-    {
-        result = BattleSimulator(*left, *right, seed).simulate();
-    }
+  std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
+  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
+  BattleResult result;
+  explicit DecidedBattle(std::int64_t seed = 11) {
+    result = BattleSimulator(*left, *right, seed).simulate();
+  }
 };
 
 }  // namespace grivvet::game::testing

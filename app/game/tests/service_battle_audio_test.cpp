@@ -8,11 +8,11 @@
 
 #include "assets/asset_bundle.h"
 #include "audio/openal_engine.h"
+#include "core/services/asset_delivery_service.h"
+#include "core/services/audio_service.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
 #include "service_battle_audio.h"
-#include "core/services/asset_delivery_service.h"
-#include "core/services/audio_service.h"
 
 // The audio tests' own aids: the application object, running a task, WAV bytes, files.
 #include "../../core/tests/app_services_test_support.h"
@@ -25,94 +25,89 @@ using namespace std::chrono_literals;
 namespace {
 
 struct NullDriverAudio {
-    NullDriverAudio()
-    {
-        // A GUI application, as the scene tests that run after this one in the same process need.
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "grivvet_game_tests";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
-        audioPlayLog().clear();
-        diagnostics.setEchoToStderr(false);
-        for (const char* name : {"assets/audio/sfx/hit.wav", "assets/audio/sfx/hum.wav",
-                                 "assets/audio/music/battle.mp3", "assets/audio/ambient/forest.mp3"})
-            writeFile(root.path() + "/" + name, wavTone(300));
-        writeFile(root.path() + "/loose/cue.wav", wavTone(200));
-        AudioDependencies deps;
-        deps.makeEngine = [this] { return std::make_unique<OpenAlEngine>(&bundle); };
-        deps.timers = &timers;
-        deps.assets = &delivery;
-        deps.console = [](const QString&) {};
-        deps.diagnostics = &diagnostics;
-        service = AudioService::create(deps);
-        await(service->whenStarted());
+  NullDriverAudio() {
+    // A GUI application, as the scene tests that run after this one in the same process need.
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "grivvet_game_tests";
+      static char* argv[] = {name, nullptr};
+      new QGuiApplication(argc, argv);
     }
-    ~NullDriverAudio() { service->dispose(); }
+    audioPlayLog().clear();
+    diagnostics.setEchoToStderr(false);
+    for (const char* name : {"assets/audio/sfx/hit.wav", "assets/audio/sfx/hum.wav",
+                             "assets/audio/music/battle.mp3", "assets/audio/ambient/forest.mp3"})
+      writeFile(root.path() + "/" + name, wavTone(300));
+    writeFile(root.path() + "/loose/cue.wav", wavTone(200));
+    AudioDependencies deps;
+    deps.makeEngine = [this] { return std::make_unique<OpenAlEngine>(&bundle); };
+    deps.timers = &timers;
+    deps.assets = &delivery;
+    deps.console = [](const QString&) {};
+    deps.diagnostics = &diagnostics;
+    service = AudioService::create(deps);
+    await(service->whenStarted());
+  }
+  ~NullDriverAudio() { service->dispose(); }
 
-    // Lets the service's started operations run to their end.
-    void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-    }
+  // Lets the service's started operations run to their end.
+  void settle() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  }
 
-    QTemporaryDir root;
-    AssetBundle bundle{{root.path()}};
-    AssetDeliveryService delivery{AssetDeliveryService::bundleReader(bundle)};
-    FakeWallTimers timers;
-    DiagnosticLog diagnostics;
-    std::shared_ptr<AudioService> service;
+  QTemporaryDir root;
+  AssetBundle bundle{{root.path()}};
+  AssetDeliveryService delivery{AssetDeliveryService::bundleReader(bundle)};
+  FakeWallTimers timers;
+  DiagnosticLog diagnostics;
+  std::shared_ptr<AudioService> service;
 };
 
 }  // namespace
 
-TEST(ServiceBattleAudio, EffectsLoopsMusicAndAmbienceReachTheService)
-{
-    NullDriverAudio a;
-    ASSERT_TRUE(a.service->isReady()) << "the null driver should always open";
-    game::ServiceBattleAudio audio(a.service);
-    game::BattleAudio& scene = audio;
+TEST(ServiceBattleAudio, EffectsLoopsMusicAndAmbienceReachTheService) {
+  NullDriverAudio a;
+  ASSERT_TRUE(a.service->isReady()) << "the null driver should always open";
+  game::ServiceBattleAudio audio(a.service);
+  game::BattleAudio& scene = audio;
 
-    scene.playSfx("hit.wav", 0.3);
-    scene.playSfxScaled("hit.wav", 0.5);
-    scene.playFileSfx(a.root.path() + "/loose/cue.wav", 0.8);
-    a.settle();
-    EXPECT_EQ(audioPlayLog().value(),
-              (QStringList{"sfx  hit.wav", "sfx  hit.wav", "sfx  cue.wav"}));
+  scene.playSfx("hit.wav", 0.3);
+  scene.playSfxScaled("hit.wav", 0.5);
+  scene.playFileSfx(a.root.path() + "/loose/cue.wav", 0.8);
+  a.settle();
+  EXPECT_EQ(audioPlayLog().value(), (QStringList{"sfx  hit.wav", "sfx  hit.wav", "sfx  cue.wav"}));
 
-    // A loop the scene owns: the service counts it until the scene stops it (twice is harmless).
-    auto loop = scene.loopSfx("hum.wav", 0.5);
-    ASSERT_TRUE(loop);
-    EXPECT_EQ(a.service->liveLoopCount(), 1);
-    loop->stop();
-    loop->stop();
-    EXPECT_EQ(a.service->liveLoopCount(), 0);
-    auto silent = scene.silentLoop();
-    ASSERT_TRUE(silent);
-    silent->stop();
-    EXPECT_EQ(a.service->liveLoopCount(), 0);
+  // A loop the scene owns: the service counts it until the scene stops it (twice is harmless).
+  auto loop = scene.loopSfx("hum.wav", 0.5);
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(a.service->liveLoopCount(), 1);
+  loop->stop();
+  loop->stop();
+  EXPECT_EQ(a.service->liveLoopCount(), 0);
+  auto silent = scene.silentLoop();
+  ASSERT_TRUE(silent);
+  silent->stop();
+  EXPECT_EQ(a.service->liveLoopCount(), 0);
 
-    scene.playBgm("battle");
-    a.timers.advance(50ms);  // the music switch pauses 50 ms
-    a.settle();
-    ASSERT_TRUE(a.service->currentBgm());
-    EXPECT_TRUE(a.service->currentBgm()->isPlaying());
+  scene.playBgm("battle");
+  a.timers.advance(50ms);  // the music switch pauses 50 ms
+  a.settle();
+  ASSERT_TRUE(a.service->currentBgm());
+  EXPECT_TRUE(a.service->currentBgm()->isPlaying());
 
-    scene.playAmbient("forest");
-    a.settle();
-    EXPECT_TRUE(a.service->hasAmbient());
-    scene.stopAmbient();
-    EXPECT_FALSE(a.service->hasAmbient());
-    scene.stopDroneLoop();  // none plays: nothing happens
+  scene.playAmbient("forest");
+  a.settle();
+  EXPECT_TRUE(a.service->hasAmbient());
+  scene.stopAmbient();
+  EXPECT_FALSE(a.service->hasAmbient());
+  scene.stopDroneLoop();  // none plays: nothing happens
 
-    scene.preloadSfx({"hit.wav"});
-    a.settle();
-    a.service->setMute(true);
-    audioPlayLog().clear();
-    scene.playSfx("hit.wav", 1.0);
-    scene.playFileSfx(a.root.path() + "/loose/cue.wav", 1.0);
-    a.settle();
-    EXPECT_TRUE(audioPlayLog().value().isEmpty());
+  scene.preloadSfx({"hit.wav"});
+  a.settle();
+  a.service->setMute(true);
+  audioPlayLog().clear();
+  scene.playSfx("hit.wav", 1.0);
+  scene.playFileSfx(a.root.path() + "/loose/cue.wav", 1.0);
+  a.settle();
+  EXPECT_TRUE(audioPlayLog().value().isEmpty());
 }

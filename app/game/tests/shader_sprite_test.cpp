@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <memory>
 #include <QPainter>
+#include <memory>
 
 #include "components/shader_sprite.h"
 
@@ -15,55 +15,50 @@ using namespace grivvet;
 using namespace grivvet::game;
 
 namespace {
-QImage layerImage()
-{
-    QImage img(64, 32, QImage::Format_ARGB32_Premultiplied);
-    img.fill(QColor(20, 60, 200));
-    return img;
+QImage layerImage() {
+  QImage img(64, 32, QImage::Format_ARGB32_Premultiplied);
+  img.fill(QColor(20, 60, 200));
+  return img;
 }
 
-QImage draw(ShaderSprite& s)
-{
-    QImage out(64, 32, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    s.render(p);
-    return out;
+QImage draw(ShaderSprite& s) {
+  QImage out(64, 32, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  s.render(p);
+  return out;
 }
 }  // namespace
 
-TEST(ShaderSprite, PlainLayerWhereNoShaderRuns)
-{
-    ShaderSprite layer(-20, "no_such_shader", Sprite(layerImage()));
-    layer.setSize(QSizeF(64, 32));
-    EXPECT_FALSE(layer.warmUp());
-    const QImage out = draw(layer);
-    EXPECT_EQ(out.pixelColor(10, 10), QColor(20, 60, 200));
+TEST(ShaderSprite, PlainLayerWhereNoShaderRuns) {
+  ShaderSprite layer(-20, "no_such_shader", Sprite(layerImage()));
+  layer.setSize(QSizeF(64, 32));
+  EXPECT_FALSE(layer.warmUp());
+  const QImage out = draw(layer);
+  EXPECT_EQ(out.pixelColor(10, 10), QColor(20, 60, 200));
 }
 
-TEST(ShaderSprite, RunsTheWorldShaderThroughOpenGL)
-{
-    // OpenGL needs a GUI application (tests make none unless asked).
-    static int argc = 1;
-    static char name[] = "grivvet_game_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);  // lives until the process ends
-    if (!ShaderSprite::shadersAvailable())
-        GTEST_SKIP() << "no OpenGL context in this process (run under xvfb-run for this path)";
-    ShaderSprite layer(-20, "crystal_shimmer", Sprite(layerImage()));
-    layer.setSize(QSizeF(64, 32));
-    ASSERT_TRUE(layer.warmUp());
-    // Some moment of the sweep brightens a cool pixel; the rest keeps the layer's colour.
-    bool brightened = false;
-    for (double t = 0; t < 2.0 && !brightened; t += 0.05) {
-        const QImage out = ShaderSprite::runShader("crystal_shimmer", layerImage(), t);
-        ASSERT_FALSE(out.isNull());
-        ASSERT_EQ(out.size(), QSize(64, 32));
-        for (int x = 0; x < 64 && !brightened; ++x)
-            brightened = out.pixelColor(x, 16).red() > 60;
-    }
-    EXPECT_TRUE(brightened);
-    layer.time = 0.3;
-    EXPECT_EQ(draw(layer).pixelColor(10, 10).alpha(), 255);
+TEST(ShaderSprite, RunsTheWorldShaderThroughOpenGL) {
+  // OpenGL needs a GUI application (tests make none unless asked).
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance())
+    new QGuiApplication(argc, argv);  // lives until the process ends
+  if (!ShaderSprite::shadersAvailable())
+    GTEST_SKIP() << "no OpenGL context in this process (run under xvfb-run for this path)";
+  ShaderSprite layer(-20, "crystal_shimmer", Sprite(layerImage()));
+  layer.setSize(QSizeF(64, 32));
+  ASSERT_TRUE(layer.warmUp());
+  // Some moment of the sweep brightens a cool pixel; the rest keeps the layer's colour.
+  bool brightened = false;
+  for (double t = 0; t < 2.0 && !brightened; t += 0.05) {
+    const QImage out = ShaderSprite::runShader("crystal_shimmer", layerImage(), t);
+    ASSERT_FALSE(out.isNull());
+    ASSERT_EQ(out.size(), QSize(64, 32));
+    for (int x = 0; x < 64 && !brightened; ++x) brightened = out.pixelColor(x, 16).red() > 60;
+  }
+  EXPECT_TRUE(brightened);
+  layer.time = 0.3;
+  EXPECT_EQ(draw(layer).pixelColor(10, 10).alpha(), 255);
 }

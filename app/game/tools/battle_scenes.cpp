@@ -25,84 +25,85 @@ using namespace grivvet::game;
 
 // Owns a scene over a decided battle and forwards the host's calls to it.
 class BattleSceneClient : public FrameClient {
-public:
-    BattleSceneClient(Species left, Species right, std::int64_t seed,
-                      std::optional<std::int64_t> sceneSeed = std::nullopt)
-    {
-        testing::useKitFont();
-        auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
-        auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
-        BattleSetup setup;
-        setup.audio = &audio_;
-        setup.p1Fighter = a;
-        setup.p2Fighter = b;
-        setup.result = BattleSimulator(*a, *b, seed).simulate();
-        setup.seed = sceneSeed.value_or(seed);
-        setup.skipIntro = true;
-        setup.wallTimers = &timers_;
-        setup.outcome.goldReward = 6;
-        setup.outcome.xpReward = 3;
-        game_ = std::make_unique<BattleGame>(std::move(setup));
+ public:
+  BattleSceneClient(Species left, Species right, std::int64_t seed,
+                    std::optional<std::int64_t> sceneSeed = std::nullopt) {
+    testing::useKitFont();
+    auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
+    auto b =
+        std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
+    BattleSetup setup;
+    setup.audio = &audio_;
+    setup.p1Fighter = a;
+    setup.p2Fighter = b;
+    setup.result = BattleSimulator(*a, *b, seed).simulate();
+    setup.seed = sceneSeed.value_or(seed);
+    setup.skipIntro = true;
+    setup.wallTimers = &timers_;
+    setup.outcome.goldReward = 6;
+    setup.outcome.xpReward = 3;
+    game_ = std::make_unique<BattleGame>(std::move(setup));
+  }
+  void attach(FrameHost* host) override { game_->frameClient().attach(host); }
+  void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
+  // Rows of every kind on both fighters, once they stand (a look at the text renderer).
+  bool showRows = false;
+  void update(double dt) override {
+    // Between frames the app's event loop runs the asynchronous loads (effect timelines).
+    QCoreApplication::processEvents();
+    game_->frameClient().update(dt);
+    if (showRows && game_->p1View() && game_->p1View()->isMounted()) {
+      showRows = false;
+      auto* a = game_->p1View();
+      auto* b = game_->p2View();
+      game_->showCharacterText(a, BattleTextLanguage::energy(-12));
+      game_->showCharacterText(a, BattleTextLanguage::stat(StatKind::attack, 15, true));
+      game_->showCharacterText(a, BattleTextLanguage::absorbed(25));
+      game_->showCharacterText(a, BattleTextLanguage::heal(30));
+      game_->showCharacterText(b, BattleTextLanguage::noAether());
+      game_->showCharacterText(b, BattleTextLanguage::word("Cooldown", textcolors::grey, 0.1));
+      game_->showCharacterText(b, BattleTextLanguage::damage(48, std::nullopt, true, 200.0));
+      game_->showCharacterText(
+          b, BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
     }
-    void attach(FrameHost* host) override { game_->frameClient().attach(host); }
-    void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
-    // Rows of every kind on both fighters, once they stand (a look at the text renderer).
-    bool showRows = false;
-    void update(double dt) override
-    {
-        // Between frames the app's event loop runs the asynchronous loads (effect timelines).
-        QCoreApplication::processEvents();
-        game_->frameClient().update(dt);
-        if (showRows && game_->p1View() && game_->p1View()->isMounted()) {
-            showRows = false;
-            auto* a = game_->p1View();
-            auto* b = game_->p2View();
-            game_->showCharacterText(a, BattleTextLanguage::energy(-12));
-            game_->showCharacterText(a, BattleTextLanguage::stat(StatKind::attack, 15, true));
-            game_->showCharacterText(a, BattleTextLanguage::absorbed(25));
-            game_->showCharacterText(a, BattleTextLanguage::heal(30));
-            game_->showCharacterText(b, BattleTextLanguage::noAether());
-            game_->showCharacterText(b, BattleTextLanguage::word("Cooldown", textcolors::grey, 0.1));
-            game_->showCharacterText(b, BattleTextLanguage::damage(48, std::nullopt, true, 200.0));
-            game_->showCharacterText(b, BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
-        }
-        timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
-    }
-    void render(QPainter& painter, QSizeF size, double dpr) override
-    {
-        game_->frameClient().render(painter, size, dpr);
-    }
+    timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
+  }
+  void render(QPainter& painter, QSizeF size, double dpr) override {
+    game_->frameClient().render(painter, size, dpr);
+  }
 
-private:
-    RecordingBattleAudio audio_;
-    FakeWallTimers timers_;
-    std::unique_ptr<BattleGame> game_;
+ private:
+  RecordingBattleAudio audio_;
+  FakeWallTimers timers_;
+  std::unique_ptr<BattleGame> game_;
 };
 
 const bool registered = [] {
-    TestScenes::add({"battle", "a decided battle played back (bear against fox)",
-                     [] { return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11); },
-                     QSize(1280, 720)});
-    TestScenes::add({"battle_text", "floating battle text of every kind",
-                     [] {
-                         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
-                         c->showRows = true;
-                         return c;
-                     },
-                     QSize(1280, 720)});
-    TestScenes::add({"battle_shader", "a battle in the crystal cavern, whose layers run a shader",
-                     [] {
-                         std::int64_t seed = 1;
-                         const int index = int(BattleGame::defaultWorlds().indexOf("crystal_cavern"));
-                         while (VisualRandom(std::uint64_t(seed)).nextInt(15) != index)
-                             ++seed;
-                         return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11, seed);
-                     },
-                     QSize(1280, 720)});
-    TestScenes::add({"battle_snow", "a battle in a world with weather",
-                     [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },
-                     QSize(1280, 720)});
-    return true;
+  TestScenes::add(
+      {"battle", "a decided battle played back (bear against fox)",
+       [] { return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11); },
+       QSize(1280, 720)});
+  TestScenes::add({"battle_text", "floating battle text of every kind",
+                   [] {
+                     auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
+                     c->showRows = true;
+                     return c;
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"battle_shader", "a battle in the crystal cavern, whose layers run a shader",
+                   [] {
+                     std::int64_t seed = 1;
+                     const int index = int(BattleGame::defaultWorlds().indexOf("crystal_cavern"));
+                     while (VisualRandom(std::uint64_t(seed)).nextInt(15) != index) ++seed;
+                     return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
+                                                                seed);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add(
+      {"battle_snow", "a battle in a world with weather",
+       [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },
+       QSize(1280, 720)});
+  return true;
 }();
 
 }  // namespace

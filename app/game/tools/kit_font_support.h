@@ -2,22 +2,21 @@
 // Tests, tools and benchmarks draw scene text in the widget kit's display font, handed to the
 // scene the way the app hands it over.
 
-#include "scene_neighbours.h"
 #include "kit/bitmapfont/bitmap_text.h"
+#include "scene_neighbours.h"
 
 namespace grivvet::game::testing {
 
 // Loads the kit's font when needed (a synchronous read of the atlas) and gives it to the scene.
-inline const BitmapFont* useKitFont()
-{
-    if (!kit::BitmapFont::shared()) {
-        auto load = kit::BitmapFont::load();  // completes at once; a missing atlas leaves no font
-        (void)load;
-    }
-    if (auto font = kit::BitmapFont::shared())
-        if (!BitmapFont::app() || BitmapFont::app()->atlas().cacheKey() != font->image().cacheKey())
-            BitmapFont::setApp(BitmapFont::adapt(*font));
-    return BitmapFont::app();
+inline const BitmapFont* useKitFont() {
+  if (!kit::BitmapFont::shared()) {
+    auto load = kit::BitmapFont::load();  // completes at once; a missing atlas leaves no font
+    (void)load;
+  }
+  if (auto font = kit::BitmapFont::shared())
+    if (!BitmapFont::app() || BitmapFont::app()->atlas().cacheKey() != font->image().cacheKey())
+      BitmapFont::setApp(BitmapFont::adapt(*font));
+  return BitmapFont::app();
 }
 
 }  // namespace grivvet::game::testing

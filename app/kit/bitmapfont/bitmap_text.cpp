@@ -13,16 +13,20 @@ namespace grivvet::kit {
 namespace {
 // x, y, width, height and y inside the cell, in the order of kCharacters.
 constexpr double kGlyphTable[40][5] = {
-    {11, 9, 109, 149, 9},    {138, 8, 109, 150, 8},   {266, 8, 107, 150, 8},   {393, 8, 109, 150, 8},
-    {520, 8, 109, 150, 8},   {647, 8, 110, 150, 8},   {775, 8, 108, 150, 8},   {902, 8, 110, 150, 8},
-    {27, 179, 76, 149, 9},   {138, 179, 109, 149, 9}, {266, 179, 107, 149, 9}, {393, 179, 109, 149, 9},
-    {520, 179, 109, 149, 9}, {647, 179, 110, 149, 9}, {775, 179, 108, 149, 9}, {902, 179, 110, 149, 9},
-    {11, 349, 108, 149, 9},  {138, 349, 109, 149, 9}, {265, 349, 108, 149, 9}, {393, 349, 109, 149, 9},
-    {520, 349, 109, 149, 9}, {648, 349, 109, 149, 9}, {775, 349, 108, 149, 9}, {902, 349, 110, 149, 9},
-    {11, 519, 108, 150, 9},  {138, 519, 109, 150, 9}, {265, 519, 113, 150, 9}, {409, 519, 82, 150, 9},
-    {520, 519, 114, 150, 9}, {648, 519, 114, 150, 9}, {775, 519, 113, 150, 9}, {902, 519, 115, 150, 9},
-    {11, 689, 113, 151, 9},  {138, 689, 114, 151, 9}, {265, 689, 113, 151, 9}, {393, 689, 114, 151, 9},
-    {551, 689, 48, 151, 9},  {647, 689, 110, 151, 9}, {771, 689, 122, 138, 9}, {911, 740, 97, 48, 60},
+    {11, 9, 109, 149, 9},    {138, 8, 109, 150, 8},   {266, 8, 107, 150, 8},
+    {393, 8, 109, 150, 8},   {520, 8, 109, 150, 8},   {647, 8, 110, 150, 8},
+    {775, 8, 108, 150, 8},   {902, 8, 110, 150, 8},   {27, 179, 76, 149, 9},
+    {138, 179, 109, 149, 9}, {266, 179, 107, 149, 9}, {393, 179, 109, 149, 9},
+    {520, 179, 109, 149, 9}, {647, 179, 110, 149, 9}, {775, 179, 108, 149, 9},
+    {902, 179, 110, 149, 9}, {11, 349, 108, 149, 9},  {138, 349, 109, 149, 9},
+    {265, 349, 108, 149, 9}, {393, 349, 109, 149, 9}, {520, 349, 109, 149, 9},
+    {648, 349, 109, 149, 9}, {775, 349, 108, 149, 9}, {902, 349, 110, 149, 9},
+    {11, 519, 108, 150, 9},  {138, 519, 109, 150, 9}, {265, 519, 113, 150, 9},
+    {409, 519, 82, 150, 9},  {520, 519, 114, 150, 9}, {648, 519, 114, 150, 9},
+    {775, 519, 113, 150, 9}, {902, 519, 115, 150, 9}, {11, 689, 113, 151, 9},
+    {138, 689, 114, 151, 9}, {265, 689, 113, 151, 9}, {393, 689, 114, 151, 9},
+    {551, 689, 48, 151, 9},  {647, 689, 110, 151, 9}, {771, 689, 122, 138, 9},
+    {911, 740, 97, 48, 60},
 };
 
 std::shared_ptr<const BitmapFont>& sharedFont() {
@@ -53,13 +57,18 @@ QCoro::Task<> BitmapFont::load() {
   const QString path = QString::fromLatin1(kAtlasPath);
   const QByteArray bytes = app::AssetDeliveryService::instance().loadRequiredAssetBytes(path);
   QImage image = decodeImage(bytes);
-  if (image.isNull()) throw std::runtime_error(("Required asset unavailable: " + path).toStdString());
+  if (image.isNull())
+    throw std::runtime_error(("Required asset unavailable: " + path).toStdString());
   setShared(std::make_shared<BitmapFont>(std::move(image)));
   co_return;
 }
 
-std::shared_ptr<const BitmapFont> BitmapFont::shared() { return sharedFont(); }
-void BitmapFont::setShared(std::shared_ptr<const BitmapFont> font) { sharedFont() = std::move(font); }
+std::shared_ptr<const BitmapFont> BitmapFont::shared() {
+  return sharedFont();
+}
+void BitmapFont::setShared(std::shared_ptr<const BitmapFont> font) {
+  sharedFont() = std::move(font);
+}
 
 const SpriteGlyph* BitmapFont::getGlyph(QChar c) const {
   auto it = glyphs_.constFind(c);
@@ -68,8 +77,8 @@ const SpriteGlyph* BitmapFont::getGlyph(QChar c) const {
   return it != glyphs_.constEnd() ? &*it : nullptr;
 }
 
-QSizeF BitmapFont::layoutText(const QString& text, double s, double ls, std::optional<double> maxWidth,
-                              const GlyphVisitor& visit) const {
+QSizeF BitmapFont::layoutText(const QString& text, double s, double ls,
+                              std::optional<double> maxWidth, const GlyphVisitor& visit) const {
   if (text.isEmpty()) return {0, 0};
   const double L = kLineHeight;
   const double lineAdvance = L * s;
@@ -144,13 +153,18 @@ namespace {
 
 class BitmapTextPainter final : public ui::CustomPainter {
  public:
-  BitmapTextPainter(QString text, std::shared_ptr<const BitmapFont> font, double scale, std::optional<QColor> color,
-                    double letterSpacing, std::optional<double> wrap)
-      : text_(std::move(text)), font_(std::move(font)), scale_(scale), color_(color), ls_(letterSpacing),
+  BitmapTextPainter(QString text, std::shared_ptr<const BitmapFont> font, double scale,
+                    std::optional<QColor> color, double letterSpacing, std::optional<double> wrap)
+      : text_(std::move(text)),
+        font_(std::move(font)),
+        scale_(scale),
+        color_(color),
+        ls_(letterSpacing),
         wrap_(wrap) {}
 
   void paint(QPainter& painter, QSizeF) override {
-    const QImage atlas = color_ ? filterCache().get(font_->image(), bitmapTextFilter(*color_)) : font_->image();
+    const QImage atlas =
+        color_ ? filterCache().get(font_->image(), bitmapTextFilter(*color_)) : font_->image();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -195,16 +209,19 @@ ui::WidgetPtr BitmapText::build(ui::BuildContext&) const {
     return ui::Text::make(args.text, {.fontWeight = 700, .color = QColor(Qt::red)});
   }
   const Resolved r = resolve(*font, args);
-  return ui::CustomPaint::make({.painter = std::make_shared<BitmapTextPainter>(args.text, font, r.scale, args.color,
-                                                                               args.letterSpacing, r.wrapWidth),
-                                .size = r.size});
+  return ui::CustomPaint::make(
+      {.painter = std::make_shared<BitmapTextPainter>(args.text, font, r.scale, args.color,
+                                                      args.letterSpacing, r.wrapWidth),
+       .size = r.size});
 }
 
 // ----- BitmapTextComponent ----------------------------------------------------------------------
 
-BitmapTextComponent::BitmapTextComponent(QString text, double scaleFactor, Anchor anchor, QPointF position,
-                                         int priority)
-    : PositionComponent(position, QSizeF(), anchor), text_(std::move(text)), scaleFactor_(scaleFactor) {
+BitmapTextComponent::BitmapTextComponent(QString text, double scaleFactor, Anchor anchor,
+                                         QPointF position, int priority)
+    : PositionComponent(position, QSizeF(), anchor),
+      text_(std::move(text)),
+      scaleFactor_(scaleFactor) {
   setPriority(priority);
   measure();
 }

@@ -48,8 +48,8 @@ class BitmapFont {
                      std::optional<double> maxWidth = std::nullopt) const;
   // Walks the text as measuring does, calling draw for every glyph at its pen position.
   using GlyphVisitor = std::function<void(const SpriteGlyph&, QPointF pen)>;
-  QSizeF layoutText(const QString& text, double scale, double letterSpacing, std::optional<double> maxWidth,
-                    const GlyphVisitor& visit) const;
+  QSizeF layoutText(const QString& text, double scale, double letterSpacing,
+                    std::optional<double> maxWidth, const GlyphVisitor& visit) const;
 
  private:
   QImage image_;
@@ -91,8 +91,8 @@ class BitmapText final : public ui::StatelessWidget {
 // no wrapping); drawing uses half-line spaces and one atlas pixel between letters.
 class BitmapTextComponent : public PositionComponent, public HasPaint {
  public:
-  BitmapTextComponent(QString text, double scaleFactor, Anchor anchor = Anchor::topLeft, QPointF position = {},
-                      int priority = 0);
+  BitmapTextComponent(QString text, double scaleFactor, Anchor anchor = Anchor::topLeft,
+                      QPointF position = {}, int priority = 0);
   QString text() const { return text_; }
   void setText(const QString& text);
   double scaleFactor() const { return scaleFactor_; }

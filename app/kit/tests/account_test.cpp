@@ -20,16 +20,20 @@ TEST(SignInKeyTest, CallbackParameters) {
   EXPECT_EQ(std::get<0>(key), "42:abc");
   EXPECT_EQ(std::get<1>(signInKeyFromCallback({{"key", "abc"}})), "Missing authentication keys.");
   EXPECT_EQ(std::get<1>(signInKeyFromCallback({{"key_id", "42"}})), "Missing authentication keys.");
-  EXPECT_EQ(std::get<1>(signInKeyFromCallback({{"key_id", "4x"}, {"key", "abc"}})), "Invalid Key ID returned from server.");
+  EXPECT_EQ(std::get<1>(signInKeyFromCallback({{"key_id", "4x"}, {"key", "abc"}})),
+            "Invalid Key ID returned from server.");
 }
 
-QCoro::Task<void> done() { co_return; }
+QCoro::Task<void> done() {
+  co_return;
+}
 
 // Records every hook call in order; the browser sign-in answers from `callback` (or waits on a
 // completer when `pending` is set).
 struct ScriptedAccount {
   std::vector<QString> calls;
-  std::optional<std::map<QString, QString>> callback = std::map<QString, QString>{{"key_id", "7"}, {"key", "secret"}};
+  std::optional<std::map<QString, QString>> callback =
+      std::map<QString, QString>{{"key_id", "7"}, {"key", "secret"}};
   std::optional<ui::Completer<int>> pending;
   std::optional<SignedInUser> user;
   bool keyStored = false;
@@ -89,7 +93,9 @@ struct ScriptedAccount {
     h->goToStartScreen = [this](ui::BuildContext&) { calls.push_back("startScreen"); };
     return h;
   }
-  bool called(const QString& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
+  bool called(const QString& c) const {
+    return std::find(calls.begin(), calls.end(), c) != calls.end();
+  }
 };
 
 struct DialogHost {
@@ -100,7 +106,8 @@ struct DialogHost {
       context = &c;
       return ui::SizedBox::expand();
     }});
-    h = std::make_unique<UiHarness>(ui::ScaffoldMessenger::make(ui::Navigator::make({.initialRoute = home})), QSize(1280, 720));
+    h = std::make_unique<UiHarness>(
+        ui::ScaffoldMessenger::make(ui::Navigator::make({.initialRoute = home})), QSize(1280, 720));
     h->pump();
   }
   size_t routes() const { return ui::Navigator::of(*context).routes().size(); }
@@ -132,7 +139,8 @@ TEST(SignupPromptTest, MaybeLaterSkipsAndCompletesOnce) {
   ScriptedAccount acc;
   DialogHost host;
   int completed = 0;
-  AccountSignupPromptDialog::show(*host.context, [&] { ++completed; }, acc.hooks());
+  AccountSignupPromptDialog::show(
+      *host.context, [&] { ++completed; }, acc.hooks());
   host.settle();
   EXPECT_TRUE(acc.called("step:ftue_signup_shown"));
   saveGalleryImage(host.h->pump(), "dialog_signup_prompt");
@@ -151,12 +159,14 @@ TEST(SignupPromptTest, CompletedSignInLinksLoadsAndCompletes) {
   ScriptedAccount acc;
   DialogHost host;
   int completed = 0;
-  AccountSignupPromptDialog::show(*host.context, [&] { ++completed; }, acc.hooks());
+  AccountSignupPromptDialog::show(
+      *host.context, [&] { ++completed; }, acc.hooks());
   host.settle();
   ASSERT_TRUE(host.tapColor(kGoogleBlue));
   host.settle();
-  EXPECT_EQ(acc.calls, (std::vector<QString>{"step:ftue_signup_shown", "browser", "store:7:secret", "reinit", "link:99",
-                                             "initAccount", "loadMyFighter", "step:ftue_signup_completed"}));
+  EXPECT_EQ(acc.calls, (std::vector<QString>{"step:ftue_signup_shown", "browser", "store:7:secret",
+                                             "reinit", "link:99", "initAccount", "loadMyFighter",
+                                             "step:ftue_signup_completed"}));
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(host.routes(), 1u);
 }
@@ -166,7 +176,8 @@ TEST(SignupPromptTest, FailedSignInStaysOpenAndCompletesNothing) {
   acc.callback = std::map<QString, QString>{{"key", "secret"}};
   DialogHost host;
   int completed = 0;
-  AccountSignupPromptDialog::show(*host.context, [&] { ++completed; }, acc.hooks());
+  AccountSignupPromptDialog::show(
+      *host.context, [&] { ++completed; }, acc.hooks());
   host.settle();
   ASSERT_TRUE(host.tapColor(kGoogleBlue));
   host.settle();
@@ -180,7 +191,8 @@ TEST(SignupPromptTest, MaybeLaterIsAWayOutWhileTheBrowserWaits) {
   acc.pending.emplace();
   DialogHost host;
   int completed = 0;
-  AccountSignupPromptDialog::show(*host.context, [&] { ++completed; }, acc.hooks());
+  AccountSignupPromptDialog::show(
+      *host.context, [&] { ++completed; }, acc.hooks());
   host.settle();
   ASSERT_TRUE(host.tapColor(kGoogleBlue));
   host.settle();
@@ -199,7 +211,9 @@ struct SettingsFixture {
   DialogHost host;
   void open() {
     auto hooks = acc.hooks();
-    showBounceDialog([hooks](ui::BuildContext&) { return std::make_shared<AuthSettingsModal>(hooks); }, *host.context);
+    showBounceDialog(
+        [hooks](ui::BuildContext&) { return std::make_shared<AuthSettingsModal>(hooks); },
+        *host.context);
     host.settle();
   }
 };
@@ -246,7 +260,8 @@ TEST(AuthSettingsTest, CancelledLinkReturnsToTheDeviceAccount) {
   ASSERT_GE(f.acc.calls.size(), expectedTail.size());
   EXPECT_EQ(std::vector<QString>(f.acc.calls.end() - 4, f.acc.calls.end()), expectedTail);
   EXPECT_TRUE(f.acc.called("log:Desktop Auth Result: received"));
-  for (const QString& c : f.acc.calls) EXPECT_FALSE(c.startsWith("log:") && c.contains("secret")) << c.toStdString();
+  for (const QString& c : f.acc.calls)
+    EXPECT_FALSE(c.startsWith("log:") && c.contains("secret")) << c.toStdString();
 }
 
 TEST(AuthSettingsTest, SignOutRemovesKeyAndDeviceId) {

@@ -12,7 +12,9 @@ void expectNear(const ColorMatrix& a, const ColorMatrix& b) {
   for (int i = 0; i < 20; ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-3) << i;
 }
 
-BitmapFont font() { return BitmapFont(QImage(1024, 850, QImage::Format_ARGB32_Premultiplied)); }
+BitmapFont font() {
+  return BitmapFont(QImage(1024, 850, QImage::Format_ARGB32_Premultiplied));
+}
 
 TEST(BitmapFontTest, GlyphTable) {
   const BitmapFont f = font();
@@ -26,7 +28,8 @@ TEST(BitmapFontTest, GlyphTable) {
   EXPECT_EQ(minus->y, 740);
   EXPECT_EQ(minus->yOffset, 60);
   EXPECT_EQ(f.getGlyph('1')->x, 409);
-  for (QChar c : {QChar('.'), QChar(','), QChar(':'), QChar(' ')}) EXPECT_EQ(f.getGlyph(c), nullptr);
+  for (QChar c : {QChar('.'), QChar(','), QChar(':'), QChar(' ')})
+    EXPECT_EQ(f.getGlyph(c), nullptr);
 }
 
 TEST(BitmapFontTest, Measuring) {
@@ -67,11 +70,15 @@ TEST(BitmapFontTest, WrappingMovesWordsThenBreaksLongWords) {
   s = f.measureText(QStringLiteral("AB AB"), 1, 0, 300);
   EXPECT_DOUBLE_EQ(s.height(), 340);
   std::vector<QPointF> pens;
-  f.layoutText(QStringLiteral("AB AB"), 1, 0, 300, [&](const SpriteGlyph&, QPointF p) { pens.push_back(p); });
+  f.layoutText(QStringLiteral("AB AB"), 1, 0, 300,
+               [&](const SpriteGlyph&, QPointF p) { pens.push_back(p); });
   const std::vector<QPointF> expected = {{0, 0}, {109, 0}, {0, 170}, {109, 170}};
   EXPECT_EQ(pens, expected);
   // Infinite width is no wrapping.
-  EXPECT_DOUBLE_EQ(f.measureText(QStringLiteral("AB AB"), 1, 0, std::numeric_limits<double>::infinity()).height(), 170);
+  EXPECT_DOUBLE_EQ(
+      f.measureText(QStringLiteral("AB AB"), 1, 0, std::numeric_limits<double>::infinity())
+          .height(),
+      170);
 }
 
 TEST(BitmapTextTest, FitToWidthShrinksInsteadOfWrapping) {
@@ -79,13 +86,17 @@ TEST(BitmapTextTest, FitToWidthShrinksInsteadOfWrapping) {
   const QString text(18, QChar('A'));
   const double natural = f.measureText(text, 0.2).width();
   ASSERT_GT(natural, 300);
-  const auto r = BitmapText::resolve(f, {.text = text, .scale = 0.2, .maxWidth = 300.0, .fitToWidth = true});
+  const auto r =
+      BitmapText::resolve(f, {.text = text, .scale = 0.2, .maxWidth = 300.0, .fitToWidth = true});
   EXPECT_DOUBLE_EQ(r.scale, 0.2 * 300 / natural);
   EXPECT_FALSE(r.wrapWidth.has_value());
   EXPECT_NEAR(r.size.width(), 300, 1e-9);
   EXPECT_DOUBLE_EQ(r.size.height(), 170 * r.scale);
   // A text that fits keeps its scale; without fitting, maxWidth wraps.
-  EXPECT_DOUBLE_EQ(BitmapText::resolve(f, {.text = "AB", .scale = 0.2, .maxWidth = 300.0, .fitToWidth = true}).scale, 0.2);
+  EXPECT_DOUBLE_EQ(
+      BitmapText::resolve(f, {.text = "AB", .scale = 0.2, .maxWidth = 300.0, .fitToWidth = true})
+          .scale,
+      0.2);
   const auto wrapped = BitmapText::resolve(f, {.text = text, .scale = 0.2, .maxWidth = 300.0});
   EXPECT_EQ(wrapped.wrapWidth, 300.0);
   EXPECT_GT(wrapped.size.height(), 34);

@@ -38,17 +38,26 @@ TEST(KitGallery, CharacterCards) {
   ui::WidgetList cards;
   int index = 0;
   for (Species s : {Species::bear, Species::lizard, Species::fox, Species::owl}) {
-    auto fighter = std::make_shared<const Fighter>(Fighter::Init{.id = "f", .name = std::string(nameOf(s)) + "y", .species = s,
-                                                                .baseStats = {.health = 100, .attack = 12, .defense = 8, .speed = 16}});
+    auto fighter = std::make_shared<const Fighter>(
+        Fighter::Init{.id = "f",
+                      .name = std::string(nameOf(s)) + "y",
+                      .species = s,
+                      .baseStats = {.health = 100, .attack = 12, .defense = 8, .speed = 16}});
     const int i = index++;
-    cards.push_back(ReflectedCard::make({.builder = [fighter, i](ui::BuildContext&, bool hovered, bool reflection) {
-      return CharacterCard({.fighter = fighter, .index = i, .isHovered = hovered, .showShadow = !reflection});
-    }}));
+    cards.push_back(ReflectedCard::make(
+        {.builder = [fighter, i](ui::BuildContext&, bool hovered, bool reflection) {
+          return CharacterCard(
+              {.fighter = fighter, .index = i, .isHovered = hovered, .showShadow = !reflection});
+        }}));
   }
-  ui::testing::UiHarness h(ui::ColoredBox(QColor(0xFF1A1A2E), ui::Align::make({.alignment = ui::Alignment::topCenter(),
-                                                                                 .child = ui::Padding::make({.padding = ui::EdgeInsets::all(30),
-                                                                                     .child = ui::Row({.mainAxisSize = ui::MainAxisSize::Min, .children = cards})})})),
-                           QSize(1280, 720));
+  ui::testing::UiHarness h(
+      ui::ColoredBox(QColor(0xFF1A1A2E),
+                     ui::Align::make({.alignment = ui::Alignment::topCenter(),
+                                      .child = ui::Padding::make(
+                                          {.padding = ui::EdgeInsets::all(30),
+                                           .child = ui::Row({.mainAxisSize = ui::MainAxisSize::Min,
+                                                             .children = cards})})})),
+      QSize(1280, 720));
   h.pumpFor(0.5);
   const QImage& img = h.pump();
   saveGalleryImage(img, "kit_character_cards");
@@ -66,23 +75,29 @@ namespace {
 
 TEST(StartScreenTest, RowsAndFigures) {
   const auto [front, back] = startScreenRows();
-  const std::vector<Species> expectedFront = {Species::lizard, Species::badger, Species::beetle, Species::frog, Species::wolf, Species::bear,
-                                              Species::hawk, Species::scorpion, Species::pangolin, Species::ram, Species::salamander};
-  const std::vector<Species> expectedBack = {Species::fox, Species::bat, Species::boar, Species::raccoon, Species::owl,
-                                             Species::otter, Species::crane, Species::chameleon, Species::moth};
+  const std::vector<Species> expectedFront = {
+      Species::lizard,   Species::badger, Species::beetle,    Species::frog,
+      Species::wolf,     Species::bear,   Species::hawk,      Species::scorpion,
+      Species::pangolin, Species::ram,    Species::salamander};
+  const std::vector<Species> expectedBack = {Species::fox,     Species::bat,       Species::boar,
+                                             Species::raccoon, Species::owl,       Species::otter,
+                                             Species::crane,   Species::chameleon, Species::moth};
   EXPECT_EQ(front, expectedFront);
   EXPECT_EQ(back, expectedBack);
   const auto figures = startScreenFigures(1000, 200);
   ASSERT_EQ(figures.size(), 20u);
   for (std::size_t i = 0; i < 9; ++i) EXPECT_TRUE(figures[i].backRow);
-  const auto bear = std::find_if(figures.begin(), figures.end(), [](const FigurePlacement& f) { return f.species == Species::bear; });
+  const auto bear = std::find_if(figures.begin(), figures.end(), [](const FigurePlacement& f) {
+    return f.species == Species::bear;
+  });
   ASSERT_NE(bear, figures.end());
   const double a = 0.55 * 200;
   EXPECT_DOUBLE_EQ(bear->size, 1.15 * a);
   EXPECT_DOUBLE_EQ(bear->bottom, 0);  // no jitter
   EXPECT_DOUBLE_EQ(bear->left, 5 * 0.65 * a + (1000 - 11 * 0.65 * a) / 2 + (a - 1.15 * a) / 2);
   // Within a row, higher figures come first.
-  for (std::size_t i = 10; i < figures.size(); ++i) EXPECT_GE(figures[i - 1].bottom, figures[i].bottom);
+  for (std::size_t i = 10; i < figures.size(); ++i)
+    EXPECT_GE(figures[i - 1].bottom, figures[i].bottom);
 }
 
 TEST(StartScreenTest, ScalesAndIntroProgress) {
@@ -90,7 +105,9 @@ TEST(StartScreenTest, ScalesAndIntroProgress) {
   EXPECT_DOUBLE_EQ(wide.nearCity, 2000.0 / 2752);
   EXPECT_DOUBLE_EQ(wide.distantCity, 2000.0 / 1696);
   std::vector<double> progress;
-  ui::testing::UiHarness h(ParallaxStartBackground::make({.onIntroProgress = [&](double p) { progress.push_back(p); }}), QSize(640, 360));
+  ui::testing::UiHarness h(
+      ParallaxStartBackground::make({.onIntroProgress = [&](double p) { progress.push_back(p); }}),
+      QSize(640, 360));
   h.pumpFor(5.2);
   ASSERT_FALSE(progress.empty());
   EXPECT_DOUBLE_EQ(progress.back(), 1.0);
@@ -99,9 +116,10 @@ TEST(StartScreenTest, ScalesAndIntroProgress) {
 
 TEST(KitGallery, StartScreen) {
   loadGalleryFont();
-  ui::testing::UiHarness h(ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
-                                                          .title = ui::Center(AnimatedTitle::make())}),
-                           QSize(1280, 720));
+  ui::testing::UiHarness h(
+      ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
+                                     .title = ui::Center(AnimatedTitle::make())}),
+      QSize(1280, 720));
   h.pumpFor(5.5);
   saveGalleryImage(h.pump(), "kit_start_screen");
 }

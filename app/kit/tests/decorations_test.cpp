@@ -37,7 +37,8 @@ TEST(ParticlesTest, SizesAndSpeedsStayInRange) {
   std::mt19937 rng(3);
   for (int i = 0; i < 200; ++i) {
     const auto e = makeOverlayParticle(ParticleType::ember, true, rng);
-    EXPECT_TRUE(e.size >= 2 && e.size < 6 && e.speed <= -0.002 && e.speed > -0.006 && e.opacity >= 0.5);
+    EXPECT_TRUE(e.size >= 2 && e.size < 6 && e.speed <= -0.002 && e.speed > -0.006 &&
+                e.opacity >= 0.5);
     const auto p = makeOverlayParticle(ParticleType::petal, false, rng);
     EXPECT_TRUE(p.size >= 4 && p.size < 10 && p.speed >= 0.001 && p.speed < 0.004);
     EXPECT_DOUBLE_EQ(p.position.y(), -0.1);
@@ -45,7 +46,8 @@ TEST(ParticlesTest, SizesAndSpeedsStayInRange) {
 }
 
 TEST(ConfettiTest, StartsAtOriginsAndFalls) {
-  const ConfettiParticle p{.origin = {0.5, 0.25}, .velocity = {0.1, -0.2}, .color = Qt::red, .size = 6};
+  const ConfettiParticle p{
+      .origin = {0.5, 0.25}, .velocity = {0.1, -0.2}, .color = Qt::red, .size = 6};
   EXPECT_EQ(ConfettiPainter::positionOf(p, {200, 100}, 0, 4, 0.1), QPointF(100, 25));
   // t = 0.5 × 4 = 2: x = 100 + 0.1·2·200, y = 25 + (−0.4 + 0.1·0.5·4)·100.
   EXPECT_EQ(ConfettiPainter::positionOf(p, {200, 100}, 0.5, 4, 0.1), QPointF(140, 5));
@@ -57,7 +59,8 @@ TEST(StatTooltipTest, DescriptionsAndWrapping) {
   EXPECT_NE(PixelStatTooltip::wrap(child, "LUCK", QString("Lucky.")), child);
   EXPECT_NE(PixelStatTooltip::wrap(child, "HP"), child);
   EXPECT_EQ(aetherStatDescription(12),
-            "Aether pool.\nFuels abilities\nand special moves.\nRegenerates 12\nper turn\n(2x SPD + DEF).");
+            "Aether pool.\nFuels abilities\nand special moves.\nRegenerates 12\nper turn\n(2x SPD "
+            "+ DEF).");
 }
 
 TEST(StatTooltipTest, Placement) {
@@ -72,12 +75,18 @@ TEST(StatTooltipTest, Placement) {
 
 TEST(StatTooltipTest, TapShowsThreeSecondsATapOnTheStatOnlyDismisses) {
   auto home = ui::PageRoute::make({.builder = [](ui::BuildContext&) {
-    return ui::Stack::make({.children = {ui::Positioned::make(
-                                {.left = 100, .top = 150,
-                                 .child = PixelStatTooltip::wrap(ui::ColoredBox(Qt::blue, ui::SizedBox::make({.width = 40, .height = 20})), "HP")})}});
+    return ui::Stack::make(
+        {.children = {ui::Positioned::make(
+             {.left = 100,
+              .top = 150,
+              .child = PixelStatTooltip::wrap(
+                  ui::ColoredBox(Qt::blue, ui::SizedBox::make({.width = 40, .height = 20})),
+                  "HP")})}});
   }});
   UiHarness h(ui::Navigator::make({.initialRoute = home}), QSize(400, 300));
-  auto tooltipShown = [&] { return qAlpha(h.pump().pixel(60, 100)) > 0; };  // inside the box above the stat
+  auto tooltipShown = [&] {
+    return qAlpha(h.pump().pixel(60, 100)) > 0;
+  };  // inside the box above the stat
   EXPECT_FALSE(tooltipShown());
   h.tap({120, 160});
   h.pumpFor(0.2);
@@ -111,17 +120,21 @@ TEST(BackgroundTest, ThemesPatternsAndDirection) {
   // The checkerboard loops seamlessly; −0.25 wraps to 0.75.
   EXPECT_EQ(pattern(BackgroundPattern::checker, 0), pattern(BackgroundPattern::checker, 1));
   EXPECT_EQ(pattern(BackgroundPattern::checker, -0.25), pattern(BackgroundPattern::checker, 0.75));
-  EXPECT_NE(pattern(BackgroundPattern::checker, 0.125), pattern(BackgroundPattern::checker, -0.125));
+  EXPECT_NE(pattern(BackgroundPattern::checker, 0.125),
+            pattern(BackgroundPattern::checker, -0.125));
   // At offset 1/8 the board has moved 20 px right and down: the cell at (0, 0) starts at 20.
   const QImage moved = pattern(BackgroundPattern::checker, 0.125);
   EXPECT_EQ(moved.pixelColor(25, 25), QColor(Qt::white));
   EXPECT_EQ(moved.pixelColor(105, 25), QColor(Qt::transparent));
   // Every pattern paints something and an empty area fails nothing.
   for (int i = 0; i < kBackgroundPatternCount; ++i) {
-    EXPECT_NE(pattern(BackgroundPattern(i), 0.3), QImage(320, 200, QImage::Format_ARGB32_Premultiplied)) << i;
+    EXPECT_NE(pattern(BackgroundPattern(i), 0.3),
+              QImage(320, 200, QImage::Format_ARGB32_Premultiplied))
+        << i;
     QImage none(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&none);
-    paintBackgroundPattern(p, QSizeF(0, 0), BackgroundPattern(i), backgroundThemes()[0], 0.3, BlendMode::Screen);
+    paintBackgroundPattern(p, QSizeF(0, 0), BackgroundPattern(i), backgroundThemes()[0], 0.3,
+                           BlendMode::Screen);
   }
 }
 
@@ -132,7 +145,9 @@ TEST(BackgroundTest, WithoutBaseTheContentShowsThrough) {
               QSize(200, 200));
   const QImage& img = h.pump();
   EXPECT_EQ(img.pixelColor(150, 10).red(), 255);
-  UiHarness based(AnimatedBackground::make({.theme = backgroundThemes()[0], .pattern = BackgroundPattern::stars}), QSize(200, 200));
+  UiHarness based(AnimatedBackground::make(
+                      {.theme = backgroundThemes()[0], .pattern = BackgroundPattern::stars}),
+                  QSize(200, 200));
   EXPECT_NEAR(based.pump().pixelColor(150, 10).blue(), 0xA1, 40);
 }
 

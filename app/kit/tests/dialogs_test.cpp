@@ -3,9 +3,9 @@
 #include "kit/widgets/kit_hooks.h"
 #include "kit/widgets/settings_controls.h"
 
+#include "kit_gallery.h"
 #include "services/device_info.h"
 #include "services/preferences.h"
-#include "kit_gallery.h"
 #include "ui_test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -17,7 +17,9 @@ namespace {
 
 using ui::testing::UiHarness;
 
-void saveGalleryDialog(const QImage& image, const QString& name) { saveGalleryImage(image, "dialog_" + name); }
+void saveGalleryDialog(const QImage& image, const QString& name) {
+  saveGalleryImage(image, "dialog_" + name);
+}
 
 TEST(SettingsControlsTest, SliderAndPercent) {
   EXPECT_EQ(sliderValueAt(-20, 200), 0);
@@ -32,19 +34,23 @@ TEST(SettingsControlsTest, SliderAndPercent) {
 
 TEST(SettingsControlsTest, CheckboxReportsTheOppositeAndMayIgnoreTaps) {
   std::vector<bool> seen;
-  UiHarness h(ui::Align::make({.alignment = ui::Alignment::topLeft(), .child = PixelCheckbox(true, [&](bool v) { seen.push_back(v); })}));
+  UiHarness h(ui::Align::make({.alignment = ui::Alignment::topLeft(),
+                               .child = PixelCheckbox(true, [&](bool v) { seen.push_back(v); })}));
   h.tap({16, 16});
   h.pump();
   EXPECT_EQ(seen, std::vector<bool>{false});
-  UiHarness off(ui::Align::make({.alignment = ui::Alignment::topLeft(), .child = PixelCheckbox(false, nullptr)}));
+  UiHarness off(ui::Align::make(
+      {.alignment = ui::Alignment::topLeft(), .child = PixelCheckbox(false, nullptr)}));
   off.tap({16, 16});
   off.pump();
 }
 
 TEST(SettingsControlsTest, SliderTapSetsTheValueFromThePointer) {
   double value = -1;
-  UiHarness h(ui::Align::make({.alignment = ui::Alignment::topLeft(),
-                               .child = ui::SizedBox::make({.width = 200, .child = PixelSlider(0.5, [&](double v) { value = v; })})}));
+  UiHarness h(ui::Align::make(
+      {.alignment = ui::Alignment::topLeft(),
+       .child = ui::SizedBox::make(
+           {.width = 200, .child = PixelSlider(0.5, [&](double v) { value = v; })})}));
   h.tap({50, 14});
   h.pump();
   EXPECT_DOUBLE_EQ(value, 0.25);
@@ -57,13 +63,23 @@ TEST(NamingRulesTest, ValidationTable) {
     const char* text;
     bool valid;
   };
-  const Case cases[] = {{"ab", false},           {"abc", true},          {"  abc  ", true},     {"abcdefghijkl", true},
-                        {"abcdefghijklm", false}, {"Rex", false},         {"  Rex ", false},     {"", false},
-                        {"   ", false},           {"Rexy", true}};
-  for (const Case& c : cases) EXPECT_EQ(isNameInputValid(QString::fromUtf8(c.text), "Rex"), c.valid) << c.text;
+  const Case cases[] = {{"ab", false},
+                        {"abc", true},
+                        {"  abc  ", true},
+                        {"abcdefghijkl", true},
+                        {"abcdefghijklm", false},
+                        {"Rex", false},
+                        {"  Rex ", false},
+                        {"", false},
+                        {"   ", false},
+                        {"Rexy", true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(isNameInputValid(QString::fromUtf8(c.text), "Rex"), c.valid) << c.text;
   // Counted in UTF-16 units: three emoji are six units, seven are fourteen.
   EXPECT_TRUE(isNameInputValid(QString::fromUtf8("\U0001F600\U0001F600"), "Rex"));
-  EXPECT_FALSE(isNameInputValid(QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"), "Rex"));
+  EXPECT_FALSE(isNameInputValid(
+      QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+      "Rex"));
   EXPECT_EQ(nameLengthError(" "), "Name cannot be empty");
   EXPECT_EQ(nameLengthError("ab"), "Name must be at least 3 characters");
   EXPECT_EQ(nameLengthError("abcdefghijklm"), "Name must be 12 characters or less");
@@ -94,7 +110,8 @@ struct NamingFixture {
       calls.push_back("available:" + name);
       co_return available;
     };
-    k.updateFighterName = [this](QString id, QString name, int cost) -> QCoro::Task<std::optional<QString>> {
+    k.updateFighterName = [this](QString id, QString name,
+                                 int cost) -> QCoro::Task<std::optional<QString>> {
       calls.push_back(QStringLiteral("update:%1:%2:%3").arg(id, name).arg(cost));
       co_return rejection;
     };
@@ -107,9 +124,13 @@ struct NamingFixture {
       return ui::SizedBox::expand();
     }});
     h = std::make_unique<UiHarness>(ui::Navigator::make({.initialRoute = home}), QSize(800, 600));
-    closed = FighterNamingDialog::show(*context, {.fighterId = "f1", .currentName = "Rex", .gold = gold,
-                                                  .onComplete = [this] { ++completed; }, .isFirstNaming = first,
-                                                  .isFreeRename = free, .hooks = hooks()});
+    closed = FighterNamingDialog::show(*context, {.fighterId = "f1",
+                                                  .currentName = "Rex",
+                                                  .gold = gold,
+                                                  .onComplete = [this] { ++completed; },
+                                                  .isFirstNaming = first,
+                                                  .isFreeRename = free,
+                                                  .hooks = hooks()});
     h->pumpFor(0.3);
   }
   void type(const QString& text) {
@@ -161,7 +182,8 @@ TEST(NamingDialogTest, FirstNamingIsFreeAndReportsItsSteps) {
   f.type("y");
   f.enter();
   f.h->pumpFor(0.4);
-  EXPECT_EQ(f.calls, (std::vector<QString>{"step:ftue_name_shown", "available:Rexy", "update:f1:Rexy:0", "step:ftue_name_given"}));
+  EXPECT_EQ(f.calls, (std::vector<QString>{"step:ftue_name_shown", "available:Rexy",
+                                           "update:f1:Rexy:0", "step:ftue_name_given"}));
 }
 
 TEST(NamingDialogTest, ReminderClosedWithoutNamingReportsSkipped) {
@@ -176,11 +198,13 @@ TEST(NamingDialogTest, ReminderClosedWithoutNamingReportsSkipped) {
 
 TEST(BugReportTest, ContextJsonKeyOrder) {
   BugReportContext c{"1.0.0+232", "linux", "linux", "6.1", std::nullopt};
-  EXPECT_EQ(bugReportContextJson(c),
-            R"({"app_version":"1.0.0+232","platform":"linux","device_os":"linux","device_os_version":"6.1"})");
+  EXPECT_EQ(
+      bugReportContextJson(c),
+      R"({"app_version":"1.0.0+232","platform":"linux","device_os":"linux","device_os_version":"6.1"})");
   c.fighter = BugReportFighter{"abc", 7, "bear"};
-  EXPECT_EQ(bugReportContextJson(c),
-            R"({"app_version":"1.0.0+232","platform":"linux","device_os":"linux","device_os_version":"6.1","fighter_id":"abc","fighter_level":7,"fighter_species":"bear"})");
+  EXPECT_EQ(
+      bugReportContextJson(c),
+      R"({"app_version":"1.0.0+232","platform":"linux","device_os":"linux","device_os_version":"6.1","fighter_id":"abc","fighter_level":7,"fighter_species":"bear"})");
 }
 
 TEST(BugReportTest, CurrentContextReportsTheRealSystem) {
@@ -212,12 +236,15 @@ TEST(BugReportTest, UntickedScreenshotIsNotSentAndTheAnswerShows) {
   UiHarness h(ui::Navigator::make({.initialRoute = home}), QSize(1280, 720));
   std::vector<std::pair<QString, bool>> sent;
   BugReportHooks hooks;
-  hooks.reportBug = [&](QString title, QString description, QByteArray json, std::optional<QByteArray> shot) -> QCoro::Task<BugReportResult> {
-    sent.emplace_back(title + "|" + description + "|" + QString::fromUtf8(json).left(14), shot.has_value());
+  hooks.reportBug = [&](QString title, QString description, QByteArray json,
+                        std::optional<QByteArray> shot) -> QCoro::Task<BugReportResult> {
+    sent.emplace_back(title + "|" + description + "|" + QString::fromUtf8(json).left(14),
+                      shot.has_value());
     co_return BugReportResult{true, "Thanks!"};
   };
   auto modal = std::make_shared<ReportBugModal>(QByteArray("png"), hooks);
-  ui::showDialog(*context, [modal](ui::BuildContext&) -> ui::WidgetPtr { return modal; }, {.barrierDismissible = false});
+  ui::showDialog(*context, [modal](ui::BuildContext&) -> ui::WidgetPtr { return modal; },
+                 {.barrierDismissible = false});
   h.pumpFor(0.3);
   // Panel 560 × 560 centred. Type into the description field.
   h.tap({640, 300});
@@ -248,12 +275,15 @@ TEST(BugReportTest, TheRingTurnsWhileSendingThroughTheAppsHooks) {
   int sends = 0;
   setAppKitHooks({.bugReport = [&] {
     BugReportHooks hooks;
-    hooks.reportBug = [&](QString, QString, QByteArray, std::optional<QByteArray>) { return waitingReport(answer, &sends); };
+    hooks.reportBug = [&](QString, QString, QByteArray, std::optional<QByteArray>) {
+      return waitingReport(answer, &sends);
+    };
     return hooks;
   }});
   auto modal = std::make_shared<ReportBugModal>(std::nullopt);
   resetAppKitHooks();
-  ui::showDialog(*context, [modal](ui::BuildContext&) -> ui::WidgetPtr { return modal; }, {.barrierDismissible = false});
+  ui::showDialog(*context, [modal](ui::BuildContext&) -> ui::WidgetPtr { return modal; },
+                 {.barrierDismissible = false});
   h.pumpFor(0.3);
   h.tap({640, 300});
   h.pump();
@@ -287,11 +317,14 @@ TEST(BugReportTest, TheRingTurnsWhileSendingThroughTheAppsHooks) {
 
 TEST(PatchNotesTest, ContentKeyAndSeenRule) {
   const QString key = patchNotesContentKey();
-  EXPECT_TRUE(key.startsWith("New \"Report a Bug\" form in settings\nRebalanced chest prices (300/600/1200)\n"));
-  EXPECT_TRUE(key.endsWith("Fixed idle.png crash\nNew: send us feedback with the Report a Bug form in Settings"));
+  EXPECT_TRUE(key.startsWith(
+      "New \"Report a Bug\" form in settings\nRebalanced chest prices (300/600/1200)\n"));
+  EXPECT_TRUE(key.endsWith(
+      "Fixed idle.png crash\nNew: send us feedback with the Report a Bug form in Settings"));
   EXPECT_EQ(key.count('\n'), 6);
   // The heading names this client's version, the one the bug report sends.
-  EXPECT_EQ(patchNotesHeading(), "New in version " + currentBugReportContext(std::nullopt).appVersion + "!");
+  EXPECT_EQ(patchNotesHeading(),
+            "New in version " + currentBugReportContext(std::nullopt).appVersion + "!");
   EXPECT_FALSE(patchNotesHeading().contains("+214"));
   MemoryPreferences prefs;
   EXPECT_FALSE(patchNotesSeen(prefs));
@@ -358,10 +391,18 @@ TEST(KitGallery, NamingAndBattleSettings) {
   bool muted = true;
   double music = 0.29;
   ui::ChangeNotifier changed;
-  BattleSettingsHooks hooks{.isMuted = [&] { return muted; }, .bgmVolume = [&] { return music; }, .sfxVolume = [] { return 1.0; },
-                            .showBattleLog = [] { return false; }, .setMute = [&](bool v) { muted = v; changed.notifyListeners(); },
+  BattleSettingsHooks hooks{.isMuted = [&] { return muted; },
+                            .bgmVolume = [&] { return music; },
+                            .sfxVolume = [] { return 1.0; },
+                            .showBattleLog = [] { return false; },
+                            .setMute =
+                                [&](bool v) {
+                                  muted = v;
+                                  changed.notifyListeners();
+                                },
                             .changed = &changed};
-  ui::testing::UiHarness h(ui::ColoredBox(QColor(0xFF2B1D16), BattleSettingsModal(hooks)), QSize(1280, 720));
+  ui::testing::UiHarness h(ui::ColoredBox(QColor(0xFF2B1D16), BattleSettingsModal(hooks)),
+                           QSize(1280, 720));
   h.pump();
   saveGalleryImage(h.pump(), "dialog_battle_settings");
 }
@@ -370,7 +411,9 @@ TEST(ScreenshotTest, BoundaryCaptureAtLogicalSize) {
   const ui::GlobalKey& key = DebugScreenshotServer::boundaryKey();
   EXPECT_EQ(&key, &DebugScreenshotServer::boundaryKey());
   EXPECT_FALSE(captureGameScreenshot(key).has_value());  // nothing mounted yet
-  ui::testing::UiHarness h(FixedResolutionScaler::make(ui::RepaintBoundary::make(ui::ColoredBox(Qt::red), ui::Key(key))), QSize(640, 360));
+  ui::testing::UiHarness h(
+      FixedResolutionScaler::make(ui::RepaintBoundary::make(ui::ColoredBox(Qt::red), ui::Key(key))),
+      QSize(640, 360));
   h.pump();
   const auto png = captureGameScreenshot(key);
   ASSERT_TRUE(png.has_value());

@@ -22,7 +22,9 @@ QImage coverage(const QPainterPath& path, QSize size) {
   p.drawPath(path);
   return img;
 }
-bool covered(const QImage& img, int x, int y) { return qAlpha(img.pixel(x, y)) > 0; }
+bool covered(const QImage& img, int x, int y) {
+  return qAlpha(img.pixel(x, y)) > 0;
+}
 
 TEST(PixelBorderTest, CornerProfilesFollowTheCircleInWholeSteps) {
   const std::vector<QPointF> r8 = {{0, 8}, {2, 8}, {4, 8}, {6, 6}, {8, 0}};
@@ -68,7 +70,8 @@ TEST(PixelBorderTest, SquareCornersAndClamping) {
   // Radius 0, and a step at or beyond the radius, give the plain rectangle.
   for (const PixelBorder& b : {PixelBorder{2, 0, Qt::black, 1}, PixelBorder{8, 8, Qt::black, 1},
                                PixelBorder{20, 8, Qt::black, 1}}) {
-    EXPECT_EQ(coverage(b.getOuterPath(rect), {40, 20}), plainImg) << b.step << " " << b.cornerRadius;
+    EXPECT_EQ(coverage(b.getOuterPath(rect), {40, 20}), plainImg)
+        << b.step << " " << b.cornerRadius;
   }
   // A step of 0 with a positive radius uses steps of 1 (one-pixel stairs).
   const QImage step0 = coverage(PixelBorder{0, 4, Qt::black, 1}.getOuterPath(rect), {40, 20});
@@ -87,7 +90,8 @@ TEST(PixelBorderTest, TooSmallForTheStrokeDrawsNothing) {
   img.fill(Qt::transparent);
   {
     QPainter p(&img);
-    PixelDecoration d{.color = Qt::red, .border = b, .shadows = {{.color = Qt::blue, .offset = {2, 2}}}};
+    PixelDecoration d{
+        .color = Qt::red, .border = b, .shadows = {{.color = Qt::blue, .offset = {2, 2}}}};
     d.paintBackground(p, QRectF(0, 0, 5, 40));
     d.paintForeground(p, QRectF(0, 0, 5, 40));
   }
@@ -121,15 +125,16 @@ TEST(PixelBorderTest, ShadowFillAndOutlineLayering) {
     d.paintBackground(p, QRectF(4, 4, 40, 20));
     d.paintForeground(p, QRectF(4, 4, 40, 20));
   }
-  EXPECT_EQ(img.pixelColor(20, 14), QColor(Qt::green));    // fill
-  EXPECT_EQ(img.pixelColor(46, 20), QColor(Qt::red));      // shadow beyond the box
-  EXPECT_EQ(img.pixelColor(20, 4), QColor(Qt::blue));      // outline over the edge
+  EXPECT_EQ(img.pixelColor(20, 14), QColor(Qt::green));  // fill
+  EXPECT_EQ(img.pixelColor(46, 20), QColor(Qt::red));    // shadow beyond the box
+  EXPECT_EQ(img.pixelColor(20, 4), QColor(Qt::blue));    // outline over the edge
 }
 
 // ----- slice boxes ------------------------------------------------------------------------------
 
 TEST(SliceBoxTest, NineSliceStretchesAllNinePieces) {
-  const auto pieces = nineSlicePieces({90, 90}, ui::EdgeInsets::all(30), ui::EdgeInsets::all(15), {200, 100});
+  const auto pieces =
+      nineSlicePieces({90, 90}, ui::EdgeInsets::all(30), ui::EdgeInsets::all(15), {200, 100});
   ASSERT_EQ(pieces.size(), 9u);
   EXPECT_EQ(pieces[0], (SlicePiece{QRectF(0, 0, 30, 30), QRectF(0, 0, 15, 15)}));
   EXPECT_EQ(pieces[3], (SlicePiece{QRectF(60, 60, 30, 30), QRectF(185, 85, 15, 15)}));
@@ -160,7 +165,8 @@ TEST(SliceBoxTest, InsetsBeyondTheImageFitTheWholeImage) {
 }
 
 TEST(SliceBoxTest, BoxSizeIsRoundedBeforeSlicing) {
-  const auto pieces = nineSlicePieces({90, 90}, ui::EdgeInsets::all(30), std::nullopt, {99.5, 60.4});
+  const auto pieces =
+      nineSlicePieces({90, 90}, ui::EdgeInsets::all(30), std::nullopt, {99.5, 60.4});
   EXPECT_EQ(pieces[1].target, QRectF(70, 0, 30, 30));
   EXPECT_EQ(pieces[2].target, QRectF(0, 30, 30, 30));
 }
@@ -171,12 +177,14 @@ TEST(SliceBoxTest, ThreeSliceCropsCapsWhenNarrow) {
     double left, right;
     std::optional<double> middle;
   };
-  for (const Case& c : {Case{60, 30, 30, std::nullopt}, Case{80, 40, 40, std::nullopt}, Case{81, 40, 40, 1.0},
-                        Case{61, 30, 31, std::nullopt}}) {
+  for (const Case& c : {Case{60, 30, 30, std::nullopt}, Case{80, 40, 40, std::nullopt},
+                        Case{81, 40, 40, 1.0}, Case{61, 30, 31, std::nullopt}}) {
     const auto pieces = threeSlicePieces({100, 20}, 0.4, {c.width, 62});
     ASSERT_GE(pieces.size(), 2u) << c.width;
-    EXPECT_EQ(pieces[0], (SlicePiece{QRectF(0, 0, c.left, 20), QRectF(0, 0, c.left, 62)})) << c.width;
-    EXPECT_EQ(pieces[1], (SlicePiece{QRectF(100 - c.right, 0, c.right, 20), QRectF(c.width - c.right, 0, c.right, 62)}))
+    EXPECT_EQ(pieces[0], (SlicePiece{QRectF(0, 0, c.left, 20), QRectF(0, 0, c.left, 62)}))
+        << c.width;
+    EXPECT_EQ(pieces[1], (SlicePiece{QRectF(100 - c.right, 0, c.right, 20),
+                                     QRectF(c.width - c.right, 0, c.right, 62)}))
         << c.width;
     ASSERT_EQ(pieces.size(), c.middle ? 3u : 2u) << c.width;
     if (c.middle) {
@@ -245,7 +253,8 @@ TEST(ProgressBarTest, FillFraction) {
 }
 
 TEST(ProgressBarTest, GlowLevelsAndRings) {
-  const std::pair<double, int> levels[] = {{0, 0}, {0.24, 0}, {0.25, 1}, {0.5, 2}, {0.75, 1}, {0.99, 1}, {1.0, 0}};
+  const std::pair<double, int> levels[] = {{0, 0},    {0.24, 0}, {0.25, 1}, {0.5, 2},
+                                           {0.75, 1}, {0.99, 1}, {1.0, 0}};
   for (const auto& [t, level] : levels) EXPECT_EQ(AetherFillGlow::levelAt(t), level) << t;
   // A fill 4 wide: no ring at all.
   EXPECT_TRUE(AetherFillGlow::ringRects({4, 30}, 1).empty());
@@ -270,9 +279,10 @@ TEST(ScalerTest, ScaleAndLogicalSizes) {
   };
   for (const Case& c : {Case{{1280, 720}, std::nullopt, 1}, Case{{1280.5, 720.3}, std::nullopt, 1},
                         Case{{0, 0}, std::nullopt, 1}, Case{{640, 360}, QSizeF(1280, 720), 0.5},
-                        Case{{2560, 1080}, QSizeF(2560 / 1.5, 720), 1.5}, Case{{1920, 1200}, QSizeF(1280, 800), 1.5}}) {
-    const auto m = FixedResolutionScaler::scaledMetrics({.size = c.window, .devicePixelRatio = 1,
-                                                         .padding = ui::EdgeInsets::all(12)});
+                        Case{{2560, 1080}, QSizeF(2560 / 1.5, 720), 1.5},
+                        Case{{1920, 1200}, QSizeF(1280, 800), 1.5}}) {
+    const auto m = FixedResolutionScaler::scaledMetrics(
+        {.size = c.window, .devicePixelRatio = 1, .padding = ui::EdgeInsets::all(12)});
     ASSERT_EQ(m.has_value(), c.logical.has_value()) << c.window.width();
     if (!m) continue;
     EXPECT_NEAR(m->size.width(), c.logical->width(), 1e-9);

@@ -1,10 +1,10 @@
 // Behaviour of the kit's controls on the offscreen host: clicks, dialogs, scaling, animations.
+#include "kit/utils/kit_services.h"
 #include "kit/widgets/animation_helpers.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/scaler_dialog_bar.h"
-#include "kit/utils/kit_services.h"
 
 #include "ui_test_support.h"
 
@@ -31,12 +31,14 @@ struct SoundLog {
 };
 
 ui::WidgetPtr at(QPointF pos, ui::WidgetPtr child) {
-  return ui::Stack::make({.children = {ui::Positioned::make({.left = pos.x(), .top = pos.y(), .child = std::move(child)})}});
+  return ui::Stack::make({.children = {ui::Positioned::make(
+                              {.left = pos.x(), .top = pos.y(), .child = std::move(child)})}});
 }
 
 TEST(GrivvButtonTest, ClickSoundBeforeTheAction) {
   SoundLog log;
-  UiHarness h(at({20, 20}, GrivvButton::make({.label = "go", .onPressed = [&] { log.events.push_back("pressed"); },
+  UiHarness h(at({20, 20}, GrivvButton::make({.label = "go",
+                                              .onPressed = [&] { log.events.push_back("pressed"); },
                                               .width = 120})));
   h.tap({80, 40});
   h.pump();
@@ -54,7 +56,8 @@ TEST(GrivvButtonTest, DisabledButtonDoesNothing) {
 TEST(GrivvButtonTest, DraggingOffCancelsTheTap) {
   SoundLog log;
   int pressed = 0;
-  UiHarness h(at({20, 20}, GrivvButton::make({.label = "go", .onPressed = [&] { ++pressed; }, .width = 120})));
+  UiHarness h(at(
+      {20, 20}, GrivvButton::make({.label = "go", .onPressed = [&] { ++pressed; }, .width = 120})));
   h.down({80, 40});
   h.pump();
   h.move({300, 250});
@@ -66,9 +69,11 @@ TEST(GrivvButtonTest, DraggingOffCancelsTheTap) {
 }
 
 TEST(GrivvButtonTest, FailingSoundStillRunsTheAction) {
-  KitSound::setPlayer([](const QString&, const SfxOptions&) { throw std::runtime_error("no audio"); });
+  KitSound::setPlayer(
+      [](const QString&, const SfxOptions&) { throw std::runtime_error("no audio"); });
   int pressed = 0;
-  UiHarness h(at({20, 20}, GrivvButton::make({.label = "go", .onPressed = [&] { ++pressed; }, .width = 120})));
+  UiHarness h(at(
+      {20, 20}, GrivvButton::make({.label = "go", .onPressed = [&] { ++pressed; }, .width = 120})));
   h.tap({80, 40});
   h.pump();
   KitSound::setPlayer({});
@@ -84,8 +89,11 @@ TEST(GrivvButtonTest, PressScale) {
 
 TEST(LeagueButtonTest, TapClicksThenActs) {
   SoundLog log;
-  UiHarness h(at({20, 20}, LeagueButton::make({.label = "fight", .onPressed = [&] { log.events.push_back("pressed"); },
-                                               .width = 160, .height = 50})));
+  UiHarness h(
+      at({20, 20}, LeagueButton::make({.label = "fight",
+                                       .onPressed = [&] { log.events.push_back("pressed"); },
+                                       .width = 160,
+                                       .height = 50})));
   h.tap({100, 45});
   h.pump();
   EXPECT_EQ(log.events, (std::vector<QString>{"sound:ui_click.mp3", "pressed"}));
@@ -128,9 +136,11 @@ TEST(ScalerTest, PagesLayOutAtTheLogicalSizeAndTapsMapBack) {
   QPointF tapped;
   auto page = ui::LayoutBuilder::make([&](ui::BuildContext&, const ui::BoxConstraints& c) {
     seen = c;
-    return at({600, 300}, ui::GestureDetector::make({.onTapUp = [&](const ui::TapDetails& d) { tapped = d.globalPosition; },
-                                                     .behavior = ui::HitTestBehavior::Opaque,
-                                                     .child = ui::SizedBox::make({.width = 100, .height = 100})}));
+    return at({600, 300},
+              ui::GestureDetector::make(
+                  {.onTapUp = [&](const ui::TapDetails& d) { tapped = d.globalPosition; },
+                   .behavior = ui::HitTestBehavior::Opaque,
+                   .child = ui::SizedBox::make({.width = 100, .height = 100})}));
   });
   UiHarness h(FixedResolutionScaler::make(page), QSize(640, 360));
   h.pump();
@@ -155,9 +165,12 @@ struct DialogFixture {
     h->pump();
   }
   ui::Future<std::any> open() {
-    return showBounceDialog([this](ui::BuildContext&) {
-      return ui::Center(ui::KeyedSubtree::make(content, ui::SizedBox::make({.width = 100, .height = 60})));
-    }, *context);
+    return showBounceDialog(
+        [this](ui::BuildContext&) {
+          return ui::Center(
+              ui::KeyedSubtree::make(content, ui::SizedBox::make({.width = 100, .height = 60})));
+        },
+        *context);
   }
 };
 
@@ -207,7 +220,8 @@ TEST(BounceDialogTest, ClosingWithAValueReturnsIt) {
 TEST(PopInTest, ZeroDelayStartsAtOnceWithBasePitch) {
   SoundLog log;
   ui::GlobalKey key;
-  UiHarness h(at({50, 50}, PopIn::make({.child = ui::KeyedSubtree::make(key, ui::SizedBox::make({.width = 40, .height = 40})),
+  UiHarness h(at({50, 50}, PopIn::make({.child = ui::KeyedSubtree::make(
+                                            key, ui::SizedBox::make({.width = 40, .height = 40})),
                                         .duration = 0.5,
                                         .playSound = true})));
   ASSERT_EQ(log.events, (std::vector<QString>{"sound:ui_pop_in.mp3"}));
@@ -220,7 +234,8 @@ TEST(PopInTest, ZeroDelayStartsAtOnceWithBasePitch) {
 
 TEST(PopInTest, RemovedBeforeItsDelayPlaysNothing) {
   SoundLog log;
-  UiHarness h(PopIn::make({.child = ui::SizedBox::make({.width = 40, .height = 40}), .delay = 0.3, .playSound = true}));
+  UiHarness h(PopIn::make(
+      {.child = ui::SizedBox::make({.width = 40, .height = 40}), .delay = 0.3, .playSound = true}));
   h.timers.advance(std::chrono::milliseconds(100));
   EXPECT_TRUE(log.events.empty());
   h.setApp(ui::SizedBox::shrink());
@@ -231,7 +246,8 @@ TEST(PopInTest, RemovedBeforeItsDelayPlaysNothing) {
 
 TEST(PopInTest, DelayedStartPlaysHigher) {
   SoundLog log;
-  UiHarness h(PopIn::make({.child = ui::SizedBox::make({.width = 40, .height = 40}), .delay = 0.3, .playSound = true}));
+  UiHarness h(PopIn::make(
+      {.child = ui::SizedBox::make({.width = 40, .height = 40}), .delay = 0.3, .playSound = true}));
   h.timers.advance(std::chrono::milliseconds(300));
   ASSERT_EQ(log.events.size(), 1u);
   EXPECT_NEAR(*log.options[0].pitch, 1.2, 1e-9);
@@ -246,7 +262,9 @@ double scaleOf(const ui::GlobalKey& key) {
 TEST(BounceOnUpdateTest, BouncesOnlyWhenTheValueChanges) {
   ui::GlobalKey key;
   auto make = [&](int v) {
-    return ui::Center(ui::KeyedSubtree::make(key, BounceOnUpdate::make({.child = ui::SizedBox::make({.width = 20, .height = 20}), .value = v})));
+    return ui::Center(ui::KeyedSubtree::make(
+        key, BounceOnUpdate::make(
+                 {.child = ui::SizedBox::make({.width = 20, .height = 20}), .value = v})));
   };
   UiHarness h(make(1));
   h.setApp(make(1));
@@ -298,7 +316,8 @@ TEST(RollingStatValueTest, FirstShowRestsChangesCountFromTheNumberOnScreen) {
   ui::GlobalKey key;
   auto make = [&](int v) {
     return ui::Align::make({.alignment = ui::Alignment::topLeft(),
-                            .child = ui::KeyedSubtree::make(key, RollingStatValue::make({.value = v, .textScale = 1}))});
+                            .child = ui::KeyedSubtree::make(
+                                key, RollingStatValue::make({.value = v, .textScale = 1}))});
   };
   UiHarness h(make(250), QSize(800, 300));
   EXPECT_EQ(digitsShown(key), 3);  // no count on first show

@@ -31,7 +31,8 @@ TEST(SpeciesVisualConfigTest, FullFileWithIntegersAndNullPose) {
 }
 
 TEST(SpeciesVisualConfigTest, OnlyAnchors) {
-  const auto c = parse(R"({"fxAnchors": {"head": [0.1], "chest": [0.05, -0.5], "tail": "x", "feet": [0, "a"]}})");
+  const auto c = parse(
+      R"({"fxAnchors": {"head": [0.1], "chest": [0.05, -0.5], "tail": "x", "feet": [0, "a"]}})");
   EXPECT_EQ(c.matchIntro, SpritePositionConfig{});
   EXPECT_EQ(c.fxAnchors.size(), 1u);  // bad entries are skipped one by one
   EXPECT_EQ(c.fxAnchors.at("chest"), QPointF(0.05, -0.5));
@@ -39,15 +40,18 @@ TEST(SpeciesVisualConfigTest, OnlyAnchors) {
 }
 
 TEST(SpeciesVisualConfigTest, MalformedFilesFailWhole) {
-  for (const char* bad : {R"({"matchIntro": {"offset": [3]}, "fxAnchors": {"chest": [0, -0.5]}})",
-                          R"({"matchIntro": {"offset": [1, "2"]}})", R"({"matchIntro": {"scale": "big"}})",
-                          R"({"matchIntro": 4})", R"({"battle": []})", R"({"battle": {"idle": 3}})",
-                          R"({"matchIntro": {"offset": {"x": 1}}})", "[1, 2]", "{not json"}) {
+  for (const char* bad :
+       {R"({"matchIntro": {"offset": [3]}, "fxAnchors": {"chest": [0, -0.5]}})",
+        R"({"matchIntro": {"offset": [1, "2"]}})", R"({"matchIntro": {"scale": "big"}})",
+        R"({"matchIntro": 4})", R"({"battle": []})", R"({"battle": {"idle": 3}})",
+        R"({"matchIntro": {"offset": {"x": 1}}})", "[1, 2]", "{not json"}) {
     EXPECT_FALSE(SpeciesVisualConfig::fromText(QByteArray(bad)).has_value()) << bad;
   }
   // Null values count as absent.
-  EXPECT_EQ(parse(R"({"matchIntro": null, "battle": null, "fxAnchors": null})").matchIntro, SpritePositionConfig{});
-  EXPECT_EQ(parse(R"({"matchIntro": {"offset": null, "scale": null}})").matchIntro, SpritePositionConfig{});
+  EXPECT_EQ(parse(R"({"matchIntro": null, "battle": null, "fxAnchors": null})").matchIntro,
+            SpritePositionConfig{});
+  EXPECT_EQ(parse(R"({"matchIntro": {"offset": null, "scale": null}})").matchIntro,
+            SpritePositionConfig{});
 }
 
 TEST(SpeciesVisualConfigTest, LookupsBeforeAndAfterLoadingWithoutFiles) {
@@ -110,12 +114,12 @@ TEST(PixelFlagTest, FrameAndSizes) {
 }
 
 TEST(PixelFlagTest, NorwayCrossSitsInsideTheWhiteOne) {
-  const QImage no = flag("NO", 100);  // 100 × 70
-  EXPECT_EQ(no.pixelColor(80, 22), QColor(Qt::white));        // 0.3h … 0.4h: white
-  EXPECT_EQ(no.pixelColor(80, 35), QColor(0xFF002868));       // middle: blue
-  EXPECT_EQ(no.pixelColor(80, 46), QColor(Qt::white));        // 0.6h … 0.7h: white
-  EXPECT_EQ(no.pixelColor(28, 10), QColor(Qt::white));        // 0.27w … 0.30w
-  EXPECT_EQ(no.pixelColor(33, 10), QColor(0xFF002868));       // 0.30w … 0.36w
+  const QImage no = flag("NO", 100);                     // 100 × 70
+  EXPECT_EQ(no.pixelColor(80, 22), QColor(Qt::white));   // 0.3h … 0.4h: white
+  EXPECT_EQ(no.pixelColor(80, 35), QColor(0xFF002868));  // middle: blue
+  EXPECT_EQ(no.pixelColor(80, 46), QColor(Qt::white));   // 0.6h … 0.7h: white
+  EXPECT_EQ(no.pixelColor(28, 10), QColor(Qt::white));   // 0.27w … 0.30w
+  EXPECT_EQ(no.pixelColor(33, 10), QColor(0xFF002868));  // 0.30w … 0.36w
   EXPECT_EQ(no.pixelColor(80, 10), QColor(0xFFEF2B2D));
 }
 

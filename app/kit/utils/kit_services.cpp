@@ -1,8 +1,8 @@
 #include "kit/utils/kit_services.h"
 
 #include "assets/asset_bundle.h"
-#include "grivvet/ui/framework.h"
 #include "core/services/asset_delivery_service.h"
+#include "grivvet/ui/framework.h"
 
 #include <QHash>
 
@@ -18,7 +18,9 @@ QHash<QString, QImage>& images() {
 }
 }  // namespace
 
-void KitSound::setPlayer(Player p) { player() = std::move(p); }
+void KitSound::setPlayer(Player p) {
+  player() = std::move(p);
+}
 
 void KitSound::play(const QString& name, const SfxOptions& options) {
   try {
@@ -38,9 +40,13 @@ QImage KitImages::get(const QString& assetPath) {
   return img;
 }
 
-void KitImages::put(const QString& assetPath, QImage image) { images().insert(assetPath, std::move(image)); }
+void KitImages::put(const QString& assetPath, QImage image) {
+  images().insert(assetPath, std::move(image));
+}
 
-void KitImages::clear() { images().clear(); }
+void KitImages::clear() {
+  images().clear();
+}
 
 const ui::GlobalKey& DebugScreenshotServer::boundaryKey() {
   static const ui::GlobalKey* key = new ui::GlobalKey();

@@ -22,7 +22,8 @@ PortraitConfig portraitConfigFor(const QString& name) {
 
 QRectF portraitImageRect(const PortraitConfig& c, double s) {
   const double side = c.scale * s;
-  return QRectF(s / 2 - (c.offset.x() + 0.5) * side, s / 2 - (c.offset.y() + 0.5) * side, side, side);
+  return QRectF(s / 2 - (c.offset.x() + 0.5) * side, s / 2 - (c.offset.y() + 0.5) * side, side,
+                side);
 }
 
 }  // namespace grivvet::kit

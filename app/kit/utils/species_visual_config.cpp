@@ -51,7 +51,8 @@ BattleAnimConfig BattleAnimConfig::fromJson(const Json& j) {
   if (j.is_null()) return c;
   if (!j.is_object()) throw std::invalid_argument("battle is not an object");
   for (auto it = j.begin(); it != j.end(); ++it) {
-    c.poses.emplace_back(QString::fromStdString(it.key()), SpritePositionConfig::fromJson(it.value()));
+    c.poses.emplace_back(QString::fromStdString(it.key()),
+                         SpritePositionConfig::fromJson(it.value()));
   }
   return c;
 }
@@ -68,10 +69,12 @@ SpeciesVisualConfig SpeciesVisualConfig::fromJson(const Json& j) {
     for (auto a = it->begin(); a != it->end(); ++a) {
       const Json& v = a.value();
       if (!v.is_array() || v.size() < 2 || !v[0].is_number() || !v[1].is_number()) continue;
-      c.fxAnchors[QString::fromStdString(a.key())] = QPointF(v[0].get<double>(), v[1].get<double>());
+      c.fxAnchors[QString::fromStdString(a.key())] =
+          QPointF(v[0].get<double>(), v[1].get<double>());
     }
   }
-  if (auto it = j.find("matchIntro"); it != j.end()) c.matchIntro = SpritePositionConfig::fromJson(*it);
+  if (auto it = j.find("matchIntro"); it != j.end())
+    c.matchIntro = SpritePositionConfig::fromJson(*it);
   if (auto it = j.find("battle"); it != j.end()) c.battle = BattleAnimConfig::fromJson(*it);
   return c;
 }
@@ -88,25 +91,33 @@ void SpeciesVisualConfigs::load() {
   Cache& c = cache();
   if (c.loaded) return;
   for (Species s : allSpecies()) {
-    const QString path = QStringLiteral("assets/images/characters/") + QString::fromUtf8(nameOf(s).data(), int(nameOf(s).size())) +
+    const QString path = QStringLiteral("assets/images/characters/") +
+                         QString::fromUtf8(nameOf(s).data(), int(nameOf(s).size())) +
                          QStringLiteral("/config.json");
     const auto bytes = AssetBundle::shared().loadBytes(path);
-    std::optional<SpeciesVisualConfig> parsed = bytes ? SpeciesVisualConfig::fromText(*bytes) : std::nullopt;
+    std::optional<SpeciesVisualConfig> parsed =
+        bytes ? SpeciesVisualConfig::fromText(*bytes) : std::nullopt;
     c.configs[static_cast<int>(s)] = parsed ? std::move(*parsed) : SpeciesVisualConfig::defaults();
   }
   c.loaded = true;
 }
 
-bool SpeciesVisualConfigs::loaded() { return cache().loaded; }
+bool SpeciesVisualConfigs::loaded() {
+  return cache().loaded;
+}
 
 const SpeciesVisualConfig& SpeciesVisualConfigs::get(Species species) {
   const auto& slot = cache().configs[static_cast<int>(species)];
   return slot ? *slot : SpeciesVisualConfig::defaults();
 }
 
-void SpeciesVisualConfigs::resetForTesting() { cache() = Cache{}; }
+void SpeciesVisualConfigs::resetForTesting() {
+  cache() = Cache{};
+}
 
-const SpritePositionConfig& getMatchIntroConfig(Species species) { return SpeciesVisualConfigs::get(species).matchIntro; }
+const SpritePositionConfig& getMatchIntroConfig(Species species) {
+  return SpeciesVisualConfigs::get(species).matchIntro;
+}
 
 SpritePositionConfig getBattleAnimConfig(Species species, const QString& pose) {
   return SpeciesVisualConfigs::get(species).battle.forState(pose);

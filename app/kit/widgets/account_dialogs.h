@@ -37,7 +37,8 @@ struct NamingHooks {
   // The server's "is this name free" (failures count as free).
   std::function<QCoro::Task<bool>(QString name)> isNameAvailable;
   // Renames on the server and in the central state; a rejection's message, or nothing.
-  std::function<QCoro::Task<std::optional<QString>>(QString fighterId, QString name, int cost)> updateFighterName;
+  std::function<QCoro::Task<std::optional<QString>>(QString fighterId, QString name, int cost)>
+      updateFighterName;
   std::function<void(const QString& step)> logStep;
   // Opens the account sign-up prompt after a first naming (handing it onComplete).
   std::function<void(ui::BuildContext& context, std::function<void()> onComplete)> openSignupPrompt;
@@ -63,7 +64,9 @@ struct FighterNamingArgs {
 class FighterNamingDialog final : public ui::StatefulWidget {
  public:
   explicit FighterNamingDialog(FighterNamingArgs a) : args(std::move(a)) {}
-  static ui::WidgetPtr make(FighterNamingArgs a) { return std::make_shared<FighterNamingDialog>(std::move(a)); }
+  static ui::WidgetPtr make(FighterNamingArgs a) {
+    return std::make_shared<FighterNamingDialog>(std::move(a));
+  }
   // Opens it with the toolkit's dialog call; dismissible outside unless it is the first naming.
   static ui::Future<std::any> show(ui::BuildContext& context, FighterNamingArgs args);
   std::shared_ptr<ui::State> createState() const override;
@@ -95,7 +98,8 @@ struct BugReportResult {
   QString message;
 };
 struct BugReportHooks {
-  std::function<QCoro::Task<BugReportResult>(QString title, QString description, QByteArray contextJson,
+  std::function<QCoro::Task<BugReportResult>(QString title, QString description,
+                                             QByteArray contextJson,
                                              std::optional<QByteArray> screenshot)>
       reportBug;
   // The active fighter at the moment of sending.
@@ -109,7 +113,8 @@ std::optional<QByteArray> captureGameScreenshot(const ui::GlobalKey& boundaryKey
 
 class ReportBugModal final : public ui::StatefulWidget {
  public:
-  explicit ReportBugModal(std::optional<QByteArray> screenshot, BugReportHooks hooks = appBugReportHooks())
+  explicit ReportBugModal(std::optional<QByteArray> screenshot,
+                          BugReportHooks hooks = appBugReportHooks())
       : screenshot(std::move(screenshot)), hooks(std::move(hooks)) {}
   std::shared_ptr<ui::State> createState() const override;
   std::optional<QByteArray> screenshot;
@@ -117,7 +122,8 @@ class ReportBugModal final : public ui::StatefulWidget {
 };
 
 // Captures the screenshot, then shows the report dialog (not dismissible outside).
-QCoro::Task<> openBugReport(ui::BuildContext& context, const ui::GlobalKey& boundaryKey, BugReportHooks hooks);
+QCoro::Task<> openBugReport(ui::BuildContext& context, const ui::GlobalKey& boundaryKey,
+                            BugReportHooks hooks);
 // The same over the app's page boundary with the hooks the app wired.
 QCoro::Task<> openBugReport(ui::BuildContext& context);
 
@@ -136,7 +142,8 @@ class PatchNotesDialog final : public ui::StatelessWidget {
   explicit PatchNotesDialog(std::function<void()> onDismiss) : onDismiss(std::move(onDismiss)) {}
   ui::WidgetPtr build(ui::BuildContext& context) const override;
   // Shows the notes unless this set was acknowledged; the button stores the key and closes.
-  static QCoro::Task<> checkAndShow(ui::BuildContext& context, std::shared_ptr<PreferenceStore> prefs);
+  static QCoro::Task<> checkAndShow(ui::BuildContext& context,
+                                    std::shared_ptr<PreferenceStore> prefs);
   std::function<void()> onDismiss;
 };
 

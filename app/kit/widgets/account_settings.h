@@ -24,20 +24,21 @@ struct AccountHooks {
   // The browser sign-in: the callback's query parameters, or nothing. Bounded by the loopback
   // listener's time limit; accepts only the callback of the sign-in it started.
   std::function<QCoro::Task<std::optional<std::map<QString, QString>>>()> signInWithGoogle;
-  std::function<QCoro::Task<void>(QString keyText)> storeKey;  // "<key id>:<key>" into the key store
+  std::function<QCoro::Task<void>(QString keyText)>
+      storeKey;  // "<key id>:<key>" into the key store
   std::function<QCoro::Task<void>()> removeKey;
-  std::function<QCoro::Task<void>()> reinitSession;      // the session re-read from the key store
+  std::function<QCoro::Task<void>()> reinitSession;  // the session re-read from the key store
   std::function<std::optional<SignedInUser>()> signedInUser;
   std::function<QCoro::Task<void>(long long googleUserId)> linkToGoogle;
   std::function<QCoro::Task<void>()> initAccount;
   std::function<QCoro::Task<int>()> fetchMyFighterCount;  // fighters of the loaded account
-  std::function<int()> rosterSize;                         // fighters on this device now
+  std::function<int()> rosterSize;                        // fighters on this device now
   std::function<QCoro::Task<void>()> loadMyFighter;
   std::function<QCoro::Task<bool>()> resetAccount;
   std::function<void()> resetLocalState;  // the central state back to its first-run value
   std::function<QCoro::Task<void>()> removeDeviceId;
   std::function<void(const QString& step)> logStep;
-  std::function<void(const QString& message)> log, logError;
+  std::function<void(const QString&message)> log, logError;
   // Replaces every page with the start screen.
   std::function<void(ui::BuildContext& context)> goToStartScreen;
   BattleSettingsHooks audio;
@@ -53,7 +54,9 @@ std::shared_ptr<AccountHooks> appAccountHooks();
 
 // The key text "<key id>:<key>" from the callback, or the failure reason.
 std::variant<QString, QString> signInKeyFromCallback(const std::map<QString, QString>& params);
-inline bool isKeyText(const std::variant<QString, QString>& v) { return v.index() == 0; }
+inline bool isKeyText(const std::variant<QString, QString>& v) {
+  return v.index() == 0;
+}
 
 // The four-colour Google mark.
 class GoogleLogoPainter final : public ui::CustomPainter {
@@ -77,7 +80,8 @@ class AccountSignupPromptDialog final : public ui::StatefulWidget {
 
 class AuthSettingsModal final : public ui::StatefulWidget {
  public:
-  explicit AuthSettingsModal(std::shared_ptr<AccountHooks> hooks = appAccountHooks()) : hooks(std::move(hooks)) {}
+  explicit AuthSettingsModal(std::shared_ptr<AccountHooks> hooks = appAccountHooks())
+      : hooks(std::move(hooks)) {}
   std::shared_ptr<ui::State> createState() const override;
   std::shared_ptr<AccountHooks> hooks;
 };

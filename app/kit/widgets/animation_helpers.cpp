@@ -19,17 +19,20 @@ double PopIn::soundPitch(double delaySeconds) {
 namespace {
 
 // Runs `start` after `delay` (at once for zero) while the state is still shown.
-void startAfter(ui::State& state, double delay, std::function<void()> start, WallTimers::TimerId& timer) {
+void startAfter(ui::State& state, double delay, std::function<void()> start,
+                WallTimers::TimerId& timer) {
   if (delay <= 0) {
     start();
     return;
   }
   std::weak_ptr<ui::State> weak = state.weak_from_this();
-  timer = ui::UiRoot::of(state.context()).timers().start(
-      std::chrono::milliseconds(static_cast<long long>(std::llround(delay * 1000))), [weak, start] {
-        auto s = weak.lock();
-        if (s && s->mounted()) start();
-      });
+  timer = ui::UiRoot::of(state.context())
+              .timers()
+              .start(std::chrono::milliseconds(static_cast<long long>(std::llround(delay * 1000))),
+                     [weak, start] {
+                       auto s = weak.lock();
+                       if (s && s->mounted()) start();
+                     });
 }
 
 class PopInState final : public ui::StateOf<PopIn> {
@@ -41,12 +44,16 @@ class PopInState final : public ui::StateOf<PopIn> {
     begin_ = a.beginScale;
     const bool sound = a.playSound;
     const double delay = a.delay;
-    startAfter(*this, delay, [this, sound, delay] {
-      clock_->forward();
-      if (sound) {
-        KitSound::play(QStringLiteral("ui_pop_in.mp3"), {.pitch = PopIn::soundPitch(delay), .volumeMultiplier = 0.6});
-      }
-    }, timer_);
+    startAfter(
+        *this, delay,
+        [this, sound, delay] {
+          clock_->forward();
+          if (sound) {
+            KitSound::play(QStringLiteral("ui_pop_in.mp3"),
+                           {.pitch = PopIn::soundPitch(delay), .volumeMultiplier = 0.6});
+          }
+        },
+        timer_);
   }
   void dispose() override {
     if (timer_ && mounted()) ui::UiRoot::of(context()).timers().cancel(timer_);
@@ -76,7 +83,8 @@ class SlideInState final : public ui::StateOf<SlideIn> {
     clock_ = std::make_unique<ui::AnimationController>(context(), a.duration);
     curved_ = std::make_unique<ui::CurvedAnimation>(*clock_, a.curve);
     begin_ = a.beginOffset;
-    startAfter(*this, a.delay, [this] { clock_->forward(); }, timer_);
+    startAfter(
+        *this, a.delay, [this] { clock_->forward(); }, timer_);
   }
   void dispose() override {
     if (timer_ && mounted()) ui::UiRoot::of(context()).timers().cancel(timer_);
@@ -110,7 +118,9 @@ class BounceState final : public ui::StateOf<BounceOnUpdate> {
     }
   }
   void dispose() override { ticker_.reset(); }
-  ui::WidgetPtr build(ui::BuildContext&) override { return ui::Transform::scale(scale_, widget().args.child); }
+  ui::WidgetPtr build(ui::BuildContext&) override {
+    return ui::Transform::scale(scale_, widget().args.child);
+  }
   double scale_ = 1.0;
 
  private:
@@ -134,7 +144,8 @@ class RollingState final : public ui::StateOf<RollingStatValue> {
     if (clock_) clock_->dispose();
   }
   int shown() const {
-    return static_cast<int>(std::lround(from_ + (to_ - from_) * Curves::easeOut.transform(clock_->value())));
+    return static_cast<int>(
+        std::lround(from_ + (to_ - from_) * Curves::easeOut.transform(clock_->value())));
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
     return ui::AnimatedBuilder(*clock_, [this](ui::BuildContext&) {
@@ -165,11 +176,12 @@ class LoadingState final : public ui::StateOf<PixelLoadingIndicator> {
       const auto& a = widget().args;
       return ui::Opacity::make(
           {.opacity = 0.2 + 0.8 * clock_->value(),
-           .child = ui::Text::make({.text = QStringLiteral("LOADING..."),
-                                    .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
-                                              .fontSize = a.fontSize,
-                                              .color = a.color},
-                                    .textAlign = ui::TextAlign::Center})});
+           .child =
+               ui::Text::make({.text = QStringLiteral("LOADING..."),
+                               .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
+                                         .fontSize = a.fontSize,
+                                         .color = a.color},
+                               .textAlign = ui::TextAlign::Center})});
     });
   }
 
@@ -189,7 +201,8 @@ class TitleState final : public ui::StateOf<AnimatedTitle> {
   ui::WidgetPtr build(ui::BuildContext&) override {
     ui::WidgetPtr logo = ui::ConstrainedBox::make(
         {.constraints = {0, 640, 0, ui::kInfinity},
-         .child = PixelImage::make({.assetPath = QStringLiteral("assets/images/logo.png"), .fit = ui::BoxFit::Contain})});
+         .child = PixelImage::make(
+             {.assetPath = QStringLiteral("assets/images/logo.png"), .fit = ui::BoxFit::Contain})});
     ui::AnimationController* clock = clock_.get();
     return ui::RepaintBoundary::make(ui::AnimatedBuilder(*clock_, [clock, logo](ui::BuildContext&) {
       const auto [angle, down] = AnimatedTitle::poseAt(clock->value());
@@ -213,12 +226,26 @@ std::pair<double, double> AnimatedTitle::poseAt(double t) {
   return {0.008 * s, 6 * s};
 }
 
-std::shared_ptr<ui::State> PopIn::createState() const { return std::make_shared<PopInState>(); }
-std::shared_ptr<ui::State> SlideIn::createState() const { return std::make_shared<SlideInState>(); }
-std::shared_ptr<ui::State> BounceOnUpdate::createState() const { return std::make_shared<BounceState>(); }
-std::shared_ptr<ui::State> RollingStatValue::createState() const { return std::make_shared<RollingState>(); }
-ui::WidgetPtr PixelLoadingIndicator::make() { return make(Args{}); }
-std::shared_ptr<ui::State> PixelLoadingIndicator::createState() const { return std::make_shared<LoadingState>(); }
-std::shared_ptr<ui::State> AnimatedTitle::createState() const { return std::make_shared<TitleState>(); }
+std::shared_ptr<ui::State> PopIn::createState() const {
+  return std::make_shared<PopInState>();
+}
+std::shared_ptr<ui::State> SlideIn::createState() const {
+  return std::make_shared<SlideInState>();
+}
+std::shared_ptr<ui::State> BounceOnUpdate::createState() const {
+  return std::make_shared<BounceState>();
+}
+std::shared_ptr<ui::State> RollingStatValue::createState() const {
+  return std::make_shared<RollingState>();
+}
+ui::WidgetPtr PixelLoadingIndicator::make() {
+  return make(Args{});
+}
+std::shared_ptr<ui::State> PixelLoadingIndicator::createState() const {
+  return std::make_shared<LoadingState>();
+}
+std::shared_ptr<ui::State> AnimatedTitle::createState() const {
+  return std::make_shared<TitleState>();
+}
 
 }  // namespace grivvet::kit

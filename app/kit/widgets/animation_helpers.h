@@ -88,7 +88,9 @@ class PixelLoadingIndicator final : public ui::StatefulWidget {
     ui::Key key;
   };
   explicit PixelLoadingIndicator(Args a) : StatefulWidget(a.key), args(std::move(a)) {}
-  static ui::WidgetPtr make(Args a) { return std::make_shared<PixelLoadingIndicator>(std::move(a)); }
+  static ui::WidgetPtr make(Args a) {
+    return std::make_shared<PixelLoadingIndicator>(std::move(a));
+  }
   static ui::WidgetPtr make();
   std::shared_ptr<ui::State> createState() const override;
   Args args;

@@ -11,7 +11,9 @@ namespace grivvet::kit {
 namespace {
 constexpr double kPi = std::numbers::pi;
 
-double wrapped(double v) { return v - std::floor(v); }
+double wrapped(double v) {
+  return v - std::floor(v);
+}
 
 void setBlend(QPainter& p, std::optional<BlendMode> blend) {
   if (!blend) return;
@@ -80,7 +82,10 @@ void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
         const double a = k * kPi / 5 - kPi / 2;
         const double d = k % 2 == 0 ? R : 0.4 * R;
         const QPointF pt(100 * j + std::cos(a) * d, 100 * i + std::sin(a) * d);
-        if (k == 0) path.moveTo(pt); else path.lineTo(pt);
+        if (k == 0)
+          path.moveTo(pt);
+        else
+          path.lineTo(pt);
       }
       path.closeSubpath();
     }
@@ -97,7 +102,8 @@ void bamboo(QPainter& p, QSizeF s, QColor c, double v) {
     if (i % 3 != 0) continue;
     p.fillRect(QRectF(40 * i, 0, 16, s.height()), c);
     p.setPen(QPen(node, 4));
-    for (double y = 0; y < s.height(); y += 100) p.drawLine(QPointF(40 * i, y), QPointF(40 * i + 16, y));
+    for (double y = 0; y < s.height(); y += 100)
+      p.drawLine(QPointF(40 * i, y), QPointF(40 * i + 16, y));
   }
 }
 
@@ -126,8 +132,12 @@ void swirl(QPainter& p, QSizeF s, QColor c, double v) {
       QPainterPath path;
       for (int k = 0; k < 63; ++k) {
         const double theta = 0.2 * k;
-        const QPointF pt(x + std::cos(theta) * (10 + 5 * theta), y + std::sin(theta) * (10 + 5 * theta));
-        if (k == 0) path.moveTo(pt); else path.lineTo(pt);
+        const QPointF pt(x + std::cos(theta) * (10 + 5 * theta),
+                         y + std::sin(theta) * (10 + 5 * theta));
+        if (k == 0)
+          path.moveTo(pt);
+        else
+          path.lineTo(pt);
       }
       p.drawPath(path);
     }
@@ -147,8 +157,9 @@ const std::vector<BackgroundTheme>& backgroundThemes() {
   return themes;
 }
 
-void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern, const BackgroundTheme& theme,
-                            double offset, std::optional<BlendMode> blend) {
+void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                            const BackgroundTheme& theme, double offset,
+                            std::optional<BlendMode> blend) {
   if (size.width() <= 0 || size.height() <= 0) return;
   const double v = wrapped(offset);
   painter.save();
@@ -203,16 +214,19 @@ namespace {
 
 class PatternPainter final : public ui::CustomPainter {
  public:
-  PatternPainter(AnimatedBackground::Args args, ui::Animation* clock) : args_(std::move(args)), clock_(clock) {
+  PatternPainter(AnimatedBackground::Args args, ui::Animation* clock)
+      : args_(std::move(args)), clock_(clock) {
     repaintSignal = clock;
   }
   void paint(QPainter& painter, QSizeF size) override {
-    paintBackgroundPattern(painter, size, args_.pattern, args_.theme, clock_->value() * args_.direction, args_.blendMode);
+    paintBackgroundPattern(painter, size, args_.pattern, args_.theme,
+                           clock_->value() * args_.direction, args_.blendMode);
   }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const PatternPainter*>(&old);
-    return !o || o->args_.pattern != args_.pattern || o->args_.theme.primary != args_.theme.primary ||
-           o->args_.direction != args_.direction || o->args_.blendMode != args_.blendMode;
+    return !o || o->args_.pattern != args_.pattern ||
+           o->args_.theme.primary != args_.theme.primary || o->args_.direction != args_.direction ||
+           o->args_.blendMode != args_.blendMode;
   }
 
  private:
@@ -231,8 +245,9 @@ class AnimatedBackgroundState final : public ui::StateOf<AnimatedBackground> {
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
     const auto& a = widget().args;
-    ui::WidgetPtr pattern = ui::CustomPaint::make(
-        {.painter = std::make_shared<PatternPainter>(a, clock_.get()), .child = ui::SizedBox::expand()});
+    ui::WidgetPtr pattern =
+        ui::CustomPaint::make({.painter = std::make_shared<PatternPainter>(a, clock_.get()),
+                               .child = ui::SizedBox::expand()});
     if (a.paintBase) pattern = ui::ColoredBox(a.theme.base, pattern);
     return ui::RepaintBoundary::make(pattern);
   }
@@ -243,6 +258,8 @@ class AnimatedBackgroundState final : public ui::StateOf<AnimatedBackground> {
 
 }  // namespace
 
-std::shared_ptr<ui::State> AnimatedBackground::createState() const { return std::make_shared<AnimatedBackgroundState>(); }
+std::shared_ptr<ui::State> AnimatedBackground::createState() const {
+  return std::make_shared<AnimatedBackgroundState>();
+}
 
 }  // namespace grivvet::kit

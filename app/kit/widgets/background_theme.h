@@ -21,12 +21,14 @@ enum class BackgroundPattern { checker, diamond, sunburst, circles, stars, bambo
 inline constexpr int kBackgroundPatternCount = 8;
 
 // Paints a pattern over an area; offset is the clock value times the direction (wrapped inside).
-void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern, const BackgroundTheme& theme,
-                            double offset, std::optional<BlendMode> blend);
+void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                            const BackgroundTheme& theme, double offset,
+                            std::optional<BlendMode> blend);
 
 class SunburstPainter final : public ui::CustomPainter {
  public:
-  SunburstPainter(QColor color, double angle, int rays = 12, std::optional<BlendMode> blend = std::nullopt)
+  SunburstPainter(QColor color, double angle, int rays = 12,
+                  std::optional<BlendMode> blend = std::nullopt)
       : color_(color), angle_(angle), rays_(rays), blend_(blend) {}
   void paint(QPainter& painter, QSizeF size) override;
   bool shouldRepaint(const CustomPainter& old) const override;

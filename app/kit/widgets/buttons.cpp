@@ -26,7 +26,8 @@ class PressableState : public ui::State {
 
   ui::WidgetPtr wrap(bool enabled, const QString& sound, const std::function<void()>& onPressed,
                      ui::WidgetPtr content) {
-    ui::WidgetPtr scaled = ui::AnimatedScale(pressScale(enabled, hovered, pressed), kPressSeconds, content);
+    ui::WidgetPtr scaled =
+        ui::AnimatedScale(pressScale(enabled, hovered, pressed), kPressSeconds, content);
     ui::WidgetPtr gesture = scaled;
     if (enabled) {
       auto self = this;
@@ -36,17 +37,22 @@ class PressableState : public ui::State {
                  KitSound::play(sound);
                  if (onPressed) onPressed();
                },
-           .onTapDown = [self](const ui::TapDetails&) { self->setState([self] { self->pressed = true; }); },
-           .onTapUp = [self](const ui::TapDetails&) { self->setState([self] { self->pressed = false; }); },
+           .onTapDown =
+               [self](const ui::TapDetails&) { self->setState([self] { self->pressed = true; }); },
+           .onTapUp =
+               [self](const ui::TapDetails&) { self->setState([self] { self->pressed = false; }); },
            .onTapCancel = [self] { self->setState([self] { self->pressed = false; }); },
            .behavior = ui::HitTestBehavior::Opaque,
            .child = scaled});
     }
     auto self = this;
-    return ui::MouseRegion::make({.onEnter = [self](const ui::PointerEvent&) { self->setState([self] { self->hovered = true; }); },
-                                  .onExit = [self](const ui::PointerEvent&) { self->setState([self] { self->hovered = false; }); },
-                                  .cursor = enabled ? ui::MouseCursor::Click : ui::MouseCursor::Basic,
-                                  .child = gesture});
+    return ui::MouseRegion::make(
+        {.onEnter =
+             [self](const ui::PointerEvent&) { self->setState([self] { self->hovered = true; }); },
+         .onExit =
+             [self](const ui::PointerEvent&) { self->setState([self] { self->hovered = false; }); },
+         .cursor = enabled ? ui::MouseCursor::Click : ui::MouseCursor::Basic,
+         .child = gesture});
   }
 };
 
@@ -59,24 +65,26 @@ class GrivvButtonState final : public PressableState {
     ui::WidgetList row;
     if (args.icon) {
       const double side = 0.5 * args.height;
-      row.push_back(ui::SizedBox::make({.width = side, .height = side, .child = ui::FittedBox::make({.child = args.icon})}));
+      row.push_back(ui::SizedBox::make(
+          {.width = side, .height = side, .child = ui::FittedBox::make({.child = args.icon})}));
       if (!args.label.isEmpty()) row.push_back(ui::SizedBox::make({.width = 4}));
     }
     if (!args.label.isEmpty()) {
       const QColor outline(0xFF1B110C);
-      row.push_back(ui::Flexible::make({.child = ui::Text::make(
-          {.text = args.label.toUpper(),
-           .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
-                     .fontSize = args.fontSize,
-                     .color = args.textColor,
-                     .shadows = std::vector<ui::TextShadow>{{outline, {-1, -1}},
-                                                            {outline, {1, -1}},
-                                                            {outline, {1, 1}},
-                                                            {outline, {-1, 1}},
-                                                            {QColor(0x61000000), {2, 2}}}},
-           .maxLines = 1,
-           .overflow = ui::TextOverflow::Ellipsis,
-           .softWrap = false})}));
+      row.push_back(ui::Flexible::make(
+          {.child = ui::Text::make(
+               {.text = args.label.toUpper(),
+                .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
+                          .fontSize = args.fontSize,
+                          .color = args.textColor,
+                          .shadows = std::vector<ui::TextShadow>{{outline, {-1, -1}},
+                                                                 {outline, {1, -1}},
+                                                                 {outline, {1, 1}},
+                                                                 {outline, {-1, 1}},
+                                                                 {QColor(0x61000000), {2, 2}}}},
+                .maxLines = 1,
+                .overflow = ui::TextOverflow::Ellipsis,
+                .softWrap = false})}));
     }
     ui::WidgetPtr content = ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::Center,
                                      .mainAxisSize = ui::MainAxisSize::Min,
@@ -101,28 +109,34 @@ class GrivvButtonState final : public PressableState {
 
 class LeagueButtonState final : public PressableState {
  public:
-  const LeagueButton::Args& a() const { return static_cast<const LeagueButton&>(widgetBase()).args; }
+  const LeagueButton::Args& a() const {
+    return static_cast<const LeagueButton&>(widgetBase()).args;
+  }
   ui::WidgetPtr build(ui::BuildContext&) override {
     const auto& args = a();
     const bool enabled = static_cast<bool>(args.onPressed);
     const double k = 0.012 * args.fontSize;
-    ui::WidgetPtr shadow = ColorFiltered::make(
-        {.filter = ColorFilter::mode(QColor(0, 0, 0, 120), BlendMode::SrcIn),
-         .child = NineSliceBox::make({.imagePath = args.imagePath, .sliceInsets = ui::EdgeInsets::all(32),
-                                      .child = ui::SizedBox::expand()})});
+    ui::WidgetPtr shadow =
+        ColorFiltered::make({.filter = ColorFilter::mode(QColor(0, 0, 0, 120), BlendMode::SrcIn),
+                             .child = NineSliceBox::make({.imagePath = args.imagePath,
+                                                          .sliceInsets = ui::EdgeInsets::all(32),
+                                                          .child = ui::SizedBox::expand()})});
     ui::WidgetPtr plate = NineSliceBox::make(
         {.imagePath = args.imagePath,
          .sliceInsets = ui::EdgeInsets::all(28),
          .destInsets = ui::EdgeInsets::all(25),
          .child = ui::SizedBox::expand(ui::Padding::make(
              {.padding = ui::EdgeInsets::symmetric(12, 0),
-              .child = ui::Center(BitmapText::make({.text = args.label.toUpper(), .scale = k, .letterSpacing = k}))}))});
+              .child = ui::Center(BitmapText::make(
+                  {.text = args.label.toUpper(), .scale = k, .letterSpacing = k}))}))});
     ui::WidgetPtr box = ui::SizedBox::make(
         {.width = args.width,
          .height = args.height,
-         .child = ui::Stack::make({.fit = ui::StackFit::Expand,
-                                   .children = {ui::Positioned::make({.left = 2, .top = 4, .right = -2, .bottom = -4, .child = shadow}),
-                                                plate}})});
+         .child = ui::Stack::make(
+             {.fit = ui::StackFit::Expand,
+              .children = {ui::Positioned::make(
+                               {.left = 2, .top = 4, .right = -2, .bottom = -4, .child = shadow}),
+                           plate}})});
     return wrap(enabled, QStringLiteral("ui_click.mp3"), args.onPressed, box);
   }
 };
@@ -131,18 +145,25 @@ class HoverScaleState final : public ui::StateOf<HoverScale> {
  public:
   bool hovered = false;
   ui::WidgetPtr build(ui::BuildContext&) override {
-    return ui::MouseRegion::make({.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
-                                  .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
-                                  .opaque = false,
-                                  .child = ui::AnimatedScale(hovered ? 1.05 : 1.0, kPressSeconds, widget().child)});
+    return ui::MouseRegion::make(
+        {.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
+         .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
+         .opaque = false,
+         .child = ui::AnimatedScale(hovered ? 1.05 : 1.0, kPressSeconds, widget().child)});
   }
 };
 
 }  // namespace
 
-std::shared_ptr<ui::State> GrivvButton::createState() const { return std::make_shared<GrivvButtonState>(); }
-std::shared_ptr<ui::State> LeagueButton::createState() const { return std::make_shared<LeagueButtonState>(); }
-std::shared_ptr<ui::State> HoverScale::createState() const { return std::make_shared<HoverScaleState>(); }
+std::shared_ptr<ui::State> GrivvButton::createState() const {
+  return std::make_shared<GrivvButtonState>();
+}
+std::shared_ptr<ui::State> LeagueButton::createState() const {
+  return std::make_shared<LeagueButtonState>();
+}
+std::shared_ptr<ui::State> HoverScale::createState() const {
+  return std::make_shared<HoverScaleState>();
+}
 
 ui::WidgetPtr GrivvetGestureDetector::build(ui::BuildContext&) const {
   if (!args.onTap) return args.child ? args.child : ui::SizedBox::shrink();
@@ -158,7 +179,8 @@ ui::WidgetPtr GrivvetGestureDetector::build(ui::BuildContext&) const {
 
 ui::WidgetPtr GrivvetIconButton::build(ui::BuildContext&) const {
   auto onPressed = args.onPressed;
-  ui::WidgetPtr body = ui::Padding::make({.padding = ui::EdgeInsets::all(8), .child = ui::Center(args.icon)});
+  ui::WidgetPtr body =
+      ui::Padding::make({.padding = ui::EdgeInsets::all(8), .child = ui::Center(args.icon)});
   if (!onPressed) return body;
   return ui::MouseRegion::make(
       {.cursor = ui::MouseCursor::Click,

@@ -16,11 +16,17 @@ struct ButtonLook {
   QColor face, rim, text = Qt::white;
   static ButtonLook confirm() { return {QColor(0xFF3F6340), QColor(0xFF538D56)}; }
   static ButtonLook destructive() { return {QColor(0xFF633332), QColor(0xFFB54E4B)}; }
-  static ButtonLook disabledGrey() { return {QColor(0xFF333333), QColor(0xFF555555), QColor(0xFFAAAAAA)}; }
-  static ButtonLook disabledDark() { return {QColor(0xFF2A2A2A), QColor(0xFF444444), QColor(0xFF666666)}; }
+  static ButtonLook disabledGrey() {
+    return {QColor(0xFF333333), QColor(0xFF555555), QColor(0xFFAAAAAA)};
+  }
+  static ButtonLook disabledDark() {
+    return {QColor(0xFF2A2A2A), QColor(0xFF444444), QColor(0xFF666666)};
+  }
   static ButtonLook wood() { return {QColor(0xFF4D372D), QColor(0xFF815C4C)}; }
   static ButtonLook darkWood() { return {QColor(0xFF3E2723), QColor(0xFF5D4037)}; }
-  static ButtonLook muted() { return {QColor(0xFF5D4037), QColor(0xFF6A4838), QColor(255, 255, 255, 179)}; }
+  static ButtonLook muted() {
+    return {QColor(0xFF5D4037), QColor(0xFF6A4838), QColor(255, 255, 255, 179)};
+  }
   static ButtonLook gold() { return {QColor(0xFF8B6C00), QColor(0xFFFFD54F), QColor(0xFFFFF3C4)}; }
   static ButtonLook blue() { return {QColor(0xFF2A3A4A), QColor(0xFF3A5A7A)}; }
 };
@@ -83,7 +89,9 @@ class GrivvetGestureDetector final : public ui::StatelessWidget {
     ui::Key key;
   };
   explicit GrivvetGestureDetector(Args a) : StatelessWidget(a.key), args(std::move(a)) {}
-  static ui::WidgetPtr make(Args a) { return std::make_shared<GrivvetGestureDetector>(std::move(a)); }
+  static ui::WidgetPtr make(Args a) {
+    return std::make_shared<GrivvetGestureDetector>(std::move(a));
+  }
   ui::WidgetPtr build(ui::BuildContext& context) const override;
   Args args;
 };
@@ -105,8 +113,11 @@ class GrivvetIconButton final : public ui::StatelessWidget {
 // Grows its child to 1.05 under the mouse pointer, over 100 ms.
 class HoverScale final : public ui::StatefulWidget {
  public:
-  explicit HoverScale(ui::WidgetPtr child, ui::Key key = {}) : StatefulWidget(std::move(key)), child(std::move(child)) {}
-  static ui::WidgetPtr make(ui::WidgetPtr child) { return std::make_shared<HoverScale>(std::move(child)); }
+  explicit HoverScale(ui::WidgetPtr child, ui::Key key = {})
+      : StatefulWidget(std::move(key)), child(std::move(child)) {}
+  static ui::WidgetPtr make(ui::WidgetPtr child) {
+    return std::make_shared<HoverScale>(std::move(child));
+  }
   std::shared_ptr<ui::State> createState() const override;
   ui::WidgetPtr child;
 };

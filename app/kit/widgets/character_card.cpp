@@ -3,13 +3,13 @@
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/ui_root.h"
-#include "simulation/battle_action.h"
-#include "simulation/fighter.h"
 #include "kit/bitmapfont/bitmap_text.h"
 #include "kit/widgets/color_filtered.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/pixel_border.h"
 #include "kit/widgets/slice_box.h"
+#include "simulation/battle_action.h"
+#include "simulation/fighter.h"
 
 #include <QPainter>
 
@@ -17,9 +17,13 @@
 
 namespace grivvet::kit {
 
-double characterCardWidth(double layoutWidth) { return std::clamp(0.2 * layoutWidth, 240.0, 600.0); }
+double characterCardWidth(double layoutWidth) {
+  return std::clamp(0.2 * layoutWidth, 240.0, 600.0);
+}
 
-double statBarFraction(double value) { return std::clamp(value / 20.0, 0.0, 1.0); }
+double statBarFraction(double value) {
+  return std::clamp(value / 20.0, 0.0, 1.0);
+}
 
 CardStyle characterCardStyle(Species species, int index) {
   const auto& themes = backgroundThemes();
@@ -77,55 +81,87 @@ class StatBarPainter final : public ui::CustomPainter {
 };
 
 ui::WidgetPtr statBar(double value, QColor color, double s, const QImage& sheet, int cell) {
-  ui::WidgetPtr icon = sheet.isNull() ? PixelFrame::make({.decoration = {.color = color, .border = {1, 3, Qt::black, 1}}, .width = s * 0.6, .height = s * 0.6})
-                                      : SpriteIcon(sheet, cell, s);
+  ui::WidgetPtr icon =
+      sheet.isNull()
+          ? PixelFrame::make({.decoration = {.color = color, .border = {1, 3, Qt::black, 1}},
+                              .width = s * 0.6,
+                              .height = s * 0.6})
+          : SpriteIcon(sheet, cell, s);
   return ui::SizedBox::make(
       {.height = s,
-       .child = ui::Stack::make({.children = {ui::Positioned::make({.left = 0.66 * s, .top = 0.3 * s, .right = 0, .height = 0.5 * s,
-                                                                    .child = ui::CustomPaint::make({.painter = std::make_shared<StatBarPainter>(statBarFraction(value), color)})}),
-                                              ui::Positioned::make({.left = 0.36 * s, .top = 0, .width = s, .height = s, .child = ui::Center(icon)})}})});
+       .child = ui::Stack::make(
+           {.children = {ui::Positioned::make({.left = 0.66 * s,
+                                               .top = 0.3 * s,
+                                               .right = 0,
+                                               .height = 0.5 * s,
+                                               .child = ui::CustomPaint::make(
+                                                   {.painter = std::make_shared<StatBarPainter>(
+                                                        statBarFraction(value), color)})}),
+                         ui::Positioned::make({.left = 0.36 * s,
+                                               .top = 0,
+                                               .width = s,
+                                               .height = s,
+                                               .child = ui::Center(icon)})}})});
 }
 
 QColor frameColor(ActionType t) {
   switch (t) {
-    case ActionType::attack: return QColor(0xFFD32F2F);
+    case ActionType::attack:
+      return QColor(0xFFD32F2F);
     case ActionType::buff:
-    case ActionType::deploy: return QColor(0xFF1E88E5);
-    case ActionType::zone: return QColor(0xFFFB8C00);
-    case ActionType::heal: return QColor(0xFF43A047);
+    case ActionType::deploy:
+      return QColor(0xFF1E88E5);
+    case ActionType::zone:
+      return QColor(0xFFFB8C00);
+    case ActionType::heal:
+      return QColor(0xFF43A047);
   }
   return QColor(0xFF1E88E5);
 }
 
 ui::WidgetPtr abilityTile(const CharacterCardArgs& a, const ActionPtr& action, double W) {
   const double side = 0.29 * W;
-  QImage sheet = a.abilitySheet ? a.abilitySheet(QString::fromStdString(action->assetPath())) : QImage();
+  QImage sheet =
+      a.abilitySheet ? a.abilitySheet(QString::fromStdString(action->assetPath())) : QImage();
   const int index = static_cast<int>(action->assetIndex());
-  ui::WidgetPtr symbol = sheet.isNull()
-                             ? ui::Text::make("?", {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily), .fontSize = 16,
-                                                    .color = QColor(255, 255, 255, 61)})
-                             : SpriteIcon(sheet, index, side * 0.6, QColor(Qt::white), BlendMode::SrcIn);
+  ui::WidgetPtr symbol =
+      sheet.isNull()
+          ? ui::Text::make("?", {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
+                                 .fontSize = 16,
+                                 .color = QColor(255, 255, 255, 61)})
+          : SpriteIcon(sheet, index, side * 0.6, QColor(Qt::white), BlendMode::SrcIn);
   // A plain pixel frame in the ability type's colour stands in for the loadout's ability frame.
-  ui::WidgetPtr frame = PixelFrame::make({.decoration = {.color = QColor(0xFF2A1E18), .border = {2, 8, frameColor(action->type), 3}},
-                                          .width = side, .height = side, .child = ui::Center(symbol)});
+  ui::WidgetPtr frame = PixelFrame::make(
+      {.decoration = {.color = QColor(0xFF2A1E18), .border = {2, 8, frameColor(action->type), 3}},
+       .width = side,
+       .height = side,
+       .child = ui::Center(symbol)});
   auto onTap = a.onAbilityTap;
   if (onTap) {
     frame = ui::Builder::make([frame, onTap, action](ui::BuildContext& c) {
       ui::BuildContext* ctx = &c;
       return ui::GestureDetector::make({.onTap = [ctx, onTap, action] { onTap(*ctx, action); },
-                                        .behavior = ui::HitTestBehavior::Opaque, .child = frame});
+                                        .behavior = ui::HitTestBehavior::Opaque,
+                                        .child = frame});
     });
   }
   return ui::SizedBox::make(
       {.width = side,
-       .child = ui::Column({.mainAxisSize = ui::MainAxisSize::Min,
-                            .spacing = 4,
-                            .children = {frame, ui::Text::make({.text = QString::fromStdString(action->name).toUpper(),
-                                                                .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
-                                                                          .fontSize = 0.035 * W, .fontWeight = 900,
-                                                                          .color = QColor(Qt::white), .letterSpacing = 0.5},
-                                                                .textAlign = ui::TextAlign::Center, .maxLines = 1,
-                                                                .overflow = ui::TextOverflow::Ellipsis, .softWrap = false})}})});
+       .child = ui::Column(
+           {.mainAxisSize = ui::MainAxisSize::Min,
+            .spacing = 4,
+            .children = {frame,
+                         ui::Text::make(
+                             {.text = QString::fromStdString(action->name).toUpper(),
+                              .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
+                                        .fontSize = 0.035 * W,
+                                        .fontWeight = 900,
+                                        .color = QColor(Qt::white),
+                                        .letterSpacing = 0.5},
+                              .textAlign = ui::TextAlign::Center,
+                              .maxLines = 1,
+                              .overflow = ui::TextOverflow::Ellipsis,
+                              .softWrap = false})}})});
 }
 
 ui::WidgetPtr buildCard(const CharacterCardArgs& a, double W) {
@@ -135,62 +171,113 @@ ui::WidgetPtr buildCard(const CharacterCardArgs& a, double W) {
   ui::WidgetList layers;
   if (a.showShadow) {
     const double shift = a.isHovered ? 10 : 6;
-    layers.push_back(ui::Positioned::make({.left = shift, .top = shift, .right = -shift, .bottom = -shift,
-                                           .child = ui::AnimatedOpacity(a.isHovered ? 0.6 : 1.0, 0.2, ColorFiltered::make(
-                                               {.filter = ColorFilter::mode(QColor(0, 0, 0, 128), BlendMode::SrcIn),
-                                                .child = NineSliceBox::make({.imagePath = framePath, .sliceInsets = ui::EdgeInsets::all(64), .child = ui::SizedBox::expand()})}))}));
+    layers.push_back(ui::Positioned::make(
+        {.left = shift,
+         .top = shift,
+         .right = -shift,
+         .bottom = -shift,
+         .child = ui::AnimatedOpacity(
+             a.isHovered ? 0.6 : 1.0, 0.2,
+             ColorFiltered::make(
+                 {.filter = ColorFilter::mode(QColor(0, 0, 0, 128), BlendMode::SrcIn),
+                  .child = NineSliceBox::make({.imagePath = framePath,
+                                               .sliceInsets = ui::EdgeInsets::all(64),
+                                               .child = ui::SizedBox::expand()})}))}));
   }
-  layers.push_back(ui::Positioned::fill(NineSliceBox::make({.imagePath = framePath, .sliceInsets = ui::EdgeInsets::all(64), .child = ui::SizedBox::expand()})));
+  layers.push_back(ui::Positioned::fill(NineSliceBox::make({.imagePath = framePath,
+                                                            .sliceInsets = ui::EdgeInsets::all(64),
+                                                            .child = ui::SizedBox::expand()})));
   QColor base = style.theme.base;
   base.setAlpha(200);
-  ui::Gradient vignette{.kind = ui::GradientKind::Radial, .colors = {QColor(0, 0, 0, 0), QColor(0, 0, 0, 0), QColor(0, 0, 0, 89)},
-                        .stops = {0, 0.3, 1.0}, .radius = 0.75};
+  ui::Gradient vignette{.kind = ui::GradientKind::Radial,
+                        .colors = {QColor(0, 0, 0, 0), QColor(0, 0, 0, 0), QColor(0, 0, 0, 89)},
+                        .stops = {0, 0.3, 1.0},
+                        .radius = 0.75};
   layers.push_back(ui::Positioned::make(
-      {.left = 0.05 * W, .top = 0.04 * W, .right = 0.05 * W, .bottom = 0.06 * W,
-       .child = ui::Clip::roundedRect(ui::BorderRadius::circular(0.02 * W),
-                                      ui::Stack::make({.fit = ui::StackFit::Expand,
-                                                       .children = {ui::ColoredBox(base),
-                                                                    AnimatedBackground::make({.theme = style.theme, .pattern = style.pattern,
-                                                                                              .direction = a.index % 2 != 0 ? -1.0 : 1.0,
-                                                                                              .paintBase = false, .blendMode = BlendMode::Screen}),
-                                                                    ui::DecoratedBox::make({.decoration = {.gradient = vignette}})}}))}));
-  const QString species = QString::fromUtf8(nameOf(f.species).data(), int(nameOf(f.species).size()));
+      {.left = 0.05 * W,
+       .top = 0.04 * W,
+       .right = 0.05 * W,
+       .bottom = 0.06 * W,
+       .child = ui::Clip::roundedRect(
+           ui::BorderRadius::circular(0.02 * W),
+           ui::Stack::make(
+               {.fit = ui::StackFit::Expand,
+                .children = {ui::ColoredBox(base),
+                             AnimatedBackground::make({.theme = style.theme,
+                                                       .pattern = style.pattern,
+                                                       .direction = a.index % 2 != 0 ? -1.0 : 1.0,
+                                                       .paintBase = false,
+                                                       .blendMode = BlendMode::Screen}),
+                             ui::DecoratedBox::make({.decoration = {.gradient = vignette}})}}))}));
+  const QString species =
+      QString::fromUtf8(nameOf(f.species).data(), int(nameOf(f.species).size()));
   ui::WidgetPtr portrait = ui::SizedBox::make(
-      {.width = 0.65 * W, .height = 0.65 * W,
-       .child = ui::Stack::make({.fit = ui::StackFit::Expand,
-                                 .children = {ui::Clip::roundedRect(ui::BorderRadius::circular(0.02 * W), ui::ColoredBox(QColor(0, 0, 0, 77),
-                                                  PixelImage::make({.assetPath = "assets/images/characters/" + species + "/sprite.png",
-                                                                    .fit = ui::BoxFit::Cover, .alignment = ui::Alignment::topCenter(),
-                                                                    .errorBuilder = [W](ui::BuildContext&) {
-                                                                      return ui::Center(ui::SizedBox::make({.width = 0.25 * W, .height = 0.25 * W,
-                                                                          .child = ui::ColoredBox(QColor(255, 255, 255, 26))}));
-                                                                    }}))),
-                                              ui::Positioned::make({.left = 0, .top = 0.0005 * W, .right = 0,
-                                                                    .child = ui::Align::make({.alignment = ui::Alignment::topCenter(),
-                                                                        .child = BitmapText::make({.text = QString::fromStdString(f.name).toUpper(), .scale = 0.0007 * W,
-                                                                                                   .color = style.nameColor, .letterSpacing = -20})})})}})});
+      {.width = 0.65 * W,
+       .height = 0.65 * W,
+       .child = ui::Stack::make(
+           {.fit = ui::StackFit::Expand,
+            .children = {
+                ui::Clip::roundedRect(
+                    ui::BorderRadius::circular(0.02 * W),
+                    ui::ColoredBox(QColor(0, 0, 0, 77),
+                                   PixelImage::make(
+                                       {.assetPath =
+                                            "assets/images/characters/" + species + "/sprite.png",
+                                        .fit = ui::BoxFit::Cover,
+                                        .alignment = ui::Alignment::topCenter(),
+                                        .errorBuilder =
+                                            [W](ui::BuildContext&) {
+                                              return ui::Center(ui::SizedBox::make(
+                                                  {.width = 0.25 * W,
+                                                   .height = 0.25 * W,
+                                                   .child =
+                                                       ui::ColoredBox(QColor(255, 255, 255, 26))}));
+                                            }}))),
+                ui::Positioned::make({.left = 0,
+                                      .top = 0.0005 * W,
+                                      .right = 0,
+                                      .child = ui::Align::make(
+                                          {.alignment = ui::Alignment::topCenter(),
+                                           .child = BitmapText::make(
+                                               {.text = QString::fromStdString(f.name).toUpper(),
+                                                .scale = 0.0007 * W,
+                                                .color = style.nameColor,
+                                                .letterSpacing = -20})})})}})});
   const Stats stats = f.totalStats();
   const double s = 0.15 * W;
   ui::WidgetList abilities;
   const auto actions = f.actions();
-  for (std::size_t i = 0; i < actions.size() && i < 3; ++i) abilities.push_back(abilityTile(a, actions[i], W));
+  for (std::size_t i = 0; i < actions.size() && i < 3; ++i)
+    abilities.push_back(abilityTile(a, actions[i], W));
   ui::WidgetPtr content = ui::Column(
       {.mainAxisSize = ui::MainAxisSize::Min,
-       .children = {portrait, ui::SizedBox::make({.height = 0.045 * W}),
-                    ui::Padding::make({.padding = ui::EdgeInsets::symmetric(0.07 * W, 0),
-                                       .child = ui::Column({.crossAxisAlignment = ui::CrossAxisAlignment::Stretch, .mainAxisSize = ui::MainAxisSize::Min,
-                                                            .spacing = 0.045 * W,
-                                                            .children = {statBar(double(stats.attack), QColor(0xFFFF8800), s, a.statsIcons, 2),
-                                                                         statBar(double(stats.defense), QColor(0xFF00AAFF), s, a.statsIcons, 3),
-                                                                         statBar(double(stats.speed), QColor(0xFF00FF00), s, a.statsIcons, 4)}})}),
-                    ui::SizedBox::make({.height = 0.045 * W}),
-                    ui::Padding::make({.padding = ui::EdgeInsets::only(0.03 * W, 0.015 * W, 0.03 * W, 0),
-                                       .child = ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::SpaceEvenly, .crossAxisAlignment = ui::CrossAxisAlignment::Start,
-                                                         .children = abilities})})}});
-  layers.push_back(ui::Positioned::make({.left = 0.1 * W, .top = 0.1 * W, .right = 0.1 * W, .bottom = 0.06 * W, .child = content}));
-  ui::WidgetPtr card = ui::SizedBox::make({.width = W, .height = 1.62 * W, .child = ui::Stack::make({.children = layers})});
+       .children = {
+           portrait, ui::SizedBox::make({.height = 0.045 * W}),
+           ui::Padding::make(
+               {.padding = ui::EdgeInsets::symmetric(0.07 * W, 0),
+                .child = ui::Column({.crossAxisAlignment = ui::CrossAxisAlignment::Stretch,
+                                     .mainAxisSize = ui::MainAxisSize::Min,
+                                     .spacing = 0.045 * W,
+                                     .children = {statBar(double(stats.attack), QColor(0xFFFF8800),
+                                                          s, a.statsIcons, 2),
+                                                  statBar(double(stats.defense), QColor(0xFF00AAFF),
+                                                          s, a.statsIcons, 3),
+                                                  statBar(double(stats.speed), QColor(0xFF00FF00),
+                                                          s, a.statsIcons, 4)}})}),
+           ui::SizedBox::make({.height = 0.045 * W}),
+           ui::Padding::make(
+               {.padding = ui::EdgeInsets::only(0.03 * W, 0.015 * W, 0.03 * W, 0),
+                .child = ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::SpaceEvenly,
+                                  .crossAxisAlignment = ui::CrossAxisAlignment::Start,
+                                  .children = abilities})})}});
+  layers.push_back(ui::Positioned::make(
+      {.left = 0.1 * W, .top = 0.1 * W, .right = 0.1 * W, .bottom = 0.06 * W, .child = content}));
+  ui::WidgetPtr card = ui::SizedBox::make(
+      {.width = W, .height = 1.62 * W, .child = ui::Stack::make({.children = layers})});
   card = ui::AnimatedScale(a.isHovered ? 1.05 : 1.0, 0.2, card, Curves::easeOutCubic);
-  if (a.onSelect) card = ui::GestureDetector::make({.onTap = a.onSelect, .behavior = ui::HitTestBehavior::Opaque, .child = card});
+  if (a.onSelect)
+    card = ui::GestureDetector::make(
+        {.onTap = a.onSelect, .behavior = ui::HitTestBehavior::Opaque, .child = card});
   return ui::Padding::make({.padding = ui::EdgeInsets::symmetric(0.08 * W, 0), .child = card});
 }
 
@@ -211,29 +298,42 @@ class ReflectedCardState final : public ui::StateOf<ReflectedCard> {
     const auto& a = widget().args;
     const double Wp = std::floor(characterCardWidth(ui::WindowMetrics::of(context).size.width()));
     const double H = std::floor(1.62 * Wp);
-    ui::WidgetPtr ghost = ui::Visibility::make({.visible = false, .maintainSize = true, .child = a.builder(context, false, false)});
+    ui::WidgetPtr ghost = ui::Visibility::make(
+        {.visible = false, .maintainSize = true, .child = a.builder(context, false, false)});
     QTransform flip;
     flip.translate(0, H);
     flip.scale(1, -1);
-    ui::Gradient fade{.colors = {QColor(255, 255, 255, int(std::round(a.reflectionOpacity * 255))), QColor(255, 255, 255, 0)},
-                      .begin = ui::Alignment::topCenter(), .end = ui::Alignment::bottomCenter()};
+    ui::Gradient fade{.colors = {QColor(255, 255, 255, int(std::round(a.reflectionOpacity * 255))),
+                                 QColor(255, 255, 255, 0)},
+                      .begin = ui::Alignment::topCenter(),
+                      .end = ui::Alignment::bottomCenter()};
     ui::WidgetPtr reflection = ui::SizedBox::make(
-        {.width = 1.16 * Wp, .height = a.reflectionHeight,
-         .child = ui::Clip::rect(GradientMask::make(fade,
-                                                    ui::Stack::make({.children = {ui::Positioned::make({.left = 0, .top = 0, .child = ui::Transform::make(
-                                                        {.transform = flip, .alignment = std::nullopt, .child = a.builder(context, false, true)})})}})))});
-    ui::WidgetPtr back = ui::IgnorePointer::make(ui::Column({.mainAxisSize = ui::MainAxisSize::Min,
-                                                             .children = {ghost, ui::SizedBox::make({.height = a.gap}), reflection}}));
-    ui::WidgetPtr front = ui::MouseRegion::make({.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
-                                                 .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
-                                                 .opaque = false,
-                                                 .child = a.builder(context, hovered, false)});
+        {.width = 1.16 * Wp,
+         .height = a.reflectionHeight,
+         .child = ui::Clip::rect(GradientMask::make(
+             fade, ui::Stack::make({.children = {ui::Positioned::make(
+                                        {.left = 0,
+                                         .top = 0,
+                                         .child = ui::Transform::make(
+                                             {.transform = flip,
+                                              .alignment = std::nullopt,
+                                              .child = a.builder(context, false, true)})})}})))});
+    ui::WidgetPtr back = ui::IgnorePointer::make(
+        ui::Column({.mainAxisSize = ui::MainAxisSize::Min,
+                    .children = {ghost, ui::SizedBox::make({.height = a.gap}), reflection}}));
+    ui::WidgetPtr front = ui::MouseRegion::make(
+        {.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
+         .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
+         .opaque = false,
+         .child = a.builder(context, hovered, false)});
     return ui::Stack::make({.alignment = ui::Alignment::topCenter(), .children = {back, front}});
   }
 };
 
 }  // namespace
 
-std::shared_ptr<ui::State> ReflectedCard::createState() const { return std::make_shared<ReflectedCardState>(); }
+std::shared_ptr<ui::State> ReflectedCard::createState() const {
+  return std::make_shared<ReflectedCardState>();
+}
 
 }  // namespace grivvet::kit

@@ -45,7 +45,8 @@ struct CharacterCardArgs {
 ui::WidgetPtr CharacterCard(CharacterCardArgs args);
 
 // builder(context, isHovered, isReflection) returns the card.
-using ReflectedCardBuilder = std::function<ui::WidgetPtr(ui::BuildContext&, bool isHovered, bool isReflection)>;
+using ReflectedCardBuilder =
+    std::function<ui::WidgetPtr(ui::BuildContext&, bool isHovered, bool isReflection)>;
 class ReflectedCard final : public ui::StatefulWidget {
  public:
   struct Args {

@@ -15,7 +15,8 @@ void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
   QPainter& painter = context.painter();
   const QTransform t = painter.worldTransform();
   const double scale = std::max(1e-3, std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()));
-  const QSize px(std::max(1, int(std::ceil(size().width() * scale))), std::max(1, int(std::ceil(size().height() * scale))));
+  const QSize px(std::max(1, int(std::ceil(size().width() * scale))),
+                 std::max(1, int(std::ceil(size().height() * scale))));
   QImage layer(px, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
@@ -36,7 +37,8 @@ void RenderGradientMask::paint(ui::PaintContext& context, QPointF offset) {
   QPainter& painter = context.painter();
   const QTransform t = painter.worldTransform();
   const double scale = std::max(1e-3, std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()));
-  const QSize px(std::max(1, int(std::ceil(size().width() * scale))), std::max(1, int(std::ceil(size().height() * scale))));
+  const QSize px(std::max(1, int(std::ceil(size().width() * scale))),
+                 std::max(1, int(std::ceil(size().height() * scale))));
   QImage layer(px, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {

@@ -20,7 +20,8 @@ class ColorFiltered final : public ui::BoxWidget<ColorFiltered, RenderColorFilte
     ui::WidgetPtr child;
     ui::Key key;
   };
-  explicit ColorFiltered(Args a) : BoxWidget(std::move(a.key), std::move(a.child)), filter(a.filter) {}
+  explicit ColorFiltered(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), filter(a.filter) {}
   static ui::WidgetPtr make(Args a) { return std::make_shared<ColorFiltered>(std::move(a)); }
   void apply(RenderColorFiltered& r) const;
   ColorFilter filter;
@@ -36,7 +37,8 @@ class RenderGradientMask : public ui::RenderBox {
 
 class GradientMask final : public ui::BoxWidget<GradientMask, RenderGradientMask> {
  public:
-  GradientMask(ui::Gradient gradient, ui::WidgetPtr child) : BoxWidget({}, std::move(child)), gradient(std::move(gradient)) {}
+  GradientMask(ui::Gradient gradient, ui::WidgetPtr child)
+      : BoxWidget({}, std::move(child)), gradient(std::move(gradient)) {}
   static ui::WidgetPtr make(ui::Gradient gradient, ui::WidgetPtr child) {
     return std::make_shared<GradientMask>(std::move(gradient), std::move(child));
   }

@@ -15,8 +15,13 @@ FilteredImageCache& tintCache() {
 }
 }  // namespace
 
-SpriteIconPainter SpriteIconPainter::cell(QImage sheet, int index, std::optional<QColor> tint, BlendMode mode) {
-  return SpriteIconPainter({.image = std::move(sheet), .row = index / 4, .column = index % 4, .tint = tint, .blendMode = mode});
+SpriteIconPainter SpriteIconPainter::cell(QImage sheet, int index, std::optional<QColor> tint,
+                                          BlendMode mode) {
+  return SpriteIconPainter({.image = std::move(sheet),
+                            .row = index / 4,
+                            .column = index % 4,
+                            .tint = tint,
+                            .blendMode = mode});
 }
 
 QRectF SpriteIconPainter::sourceRect(QSize sheet, int row, int column, int rows, int columns) {
@@ -26,7 +31,9 @@ QRectF SpriteIconPainter::sourceRect(QSize sheet, int row, int column, int rows,
 
 void SpriteIconPainter::paint(QPainter& painter, QSizeF size) {
   if (args.image.isNull()) return;
-  const QImage img = args.tint ? tintCache().get(args.image, ColorFilter::mode(*args.tint, args.blendMode)) : args.image;
+  const QImage img =
+      args.tint ? tintCache().get(args.image, ColorFilter::mode(*args.tint, args.blendMode))
+                : args.image;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -38,13 +45,15 @@ void SpriteIconPainter::paint(QPainter& painter, QSizeF size) {
 bool SpriteIconPainter::shouldRepaint(const CustomPainter& old) const {
   const auto* o = dynamic_cast<const SpriteIconPainter*>(&old);
   return !o || o->args.image.cacheKey() != args.image.cacheKey() || o->args.row != args.row ||
-         o->args.column != args.column || o->args.tint != args.tint || o->args.blendMode != args.blendMode;
+         o->args.column != args.column || o->args.tint != args.tint ||
+         o->args.blendMode != args.blendMode;
 }
 
-ui::WidgetPtr SpriteIcon(QImage sheet, int index, double size, std::optional<QColor> tint, BlendMode mode) {
-  return ui::CustomPaint::make(
-      {.painter = std::make_shared<SpriteIconPainter>(SpriteIconPainter::cell(std::move(sheet), index, tint, mode)),
-       .size = QSizeF(size, size)});
+ui::WidgetPtr SpriteIcon(QImage sheet, int index, double size, std::optional<QColor> tint,
+                         BlendMode mode) {
+  return ui::CustomPaint::make({.painter = std::make_shared<SpriteIconPainter>(
+                                    SpriteIconPainter::cell(std::move(sheet), index, tint, mode)),
+                                .size = QSizeF(size, size)});
 }
 
 std::vector<PixelRect> pixelCheckRects(QColor c) {
@@ -71,7 +80,8 @@ class PixelRectsPainter final : public ui::CustomPainter {
     const double u = size.width() / 10;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const PixelRect& r : rects_) painter.fillRect(QRectF(r.left * u, r.top * u, r.width * u, r.height * u), r.color);
+    for (const PixelRect& r : rects_)
+      painter.fillRect(QRectF(r.left * u, r.top * u, r.width * u, r.height * u), r.color);
     painter.restore();
   }
   bool shouldRepaint(const CustomPainter&) const override { return false; }
@@ -81,14 +91,23 @@ class PixelRectsPainter final : public ui::CustomPainter {
 };
 
 ui::WidgetPtr pixelIcon(std::vector<PixelRect> rects, double size) {
-  return ui::CustomPaint::make({.painter = std::make_shared<PixelRectsPainter>(std::move(rects)), .size = QSizeF(size, size)});
+  return ui::CustomPaint::make({.painter = std::make_shared<PixelRectsPainter>(std::move(rects)),
+                                .size = QSizeF(size, size)});
 }
 }  // namespace
 
-ui::WidgetPtr PixelCheckIcon(double size, QColor color) { return pixelIcon(pixelCheckRects(color), size); }
-ui::WidgetPtr PixelPlusIcon() { return pixelIcon(pixelPlusRects(), 14); }
-ui::WidgetPtr PixelMinusIcon() { return pixelIcon(pixelMinusRects(), 14); }
-ui::WidgetPtr PixelPencilIcon() { return pixelIcon(pixelPencilRects(), 16); }
+ui::WidgetPtr PixelCheckIcon(double size, QColor color) {
+  return pixelIcon(pixelCheckRects(color), size);
+}
+ui::WidgetPtr PixelPlusIcon() {
+  return pixelIcon(pixelPlusRects(), 14);
+}
+ui::WidgetPtr PixelMinusIcon() {
+  return pixelIcon(pixelMinusRects(), 14);
+}
+ui::WidgetPtr PixelPencilIcon() {
+  return pixelIcon(pixelPencilRects(), 16);
+}
 
 ui::WidgetPtr NotificationBadge(int count) {
   if (count < 1) return ui::SizedBox::shrink();
@@ -99,17 +118,21 @@ ui::WidgetPtr NotificationBadge(int count) {
        .padding = ui::EdgeInsets::symmetric(6, 4),
        .padByBorder = true,
        .constraints = ui::BoxConstraints{24, ui::kInfinity, 20, ui::kInfinity},
-       .child = ui::Text::make({.text = QString::number(count),
-                                .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
-                                          .fontSize = 8,
-                                          .color = QColor(Qt::white)},
-                                .textAlign = ui::TextAlign::Center})});
+       .child =
+           ui::Text::make({.text = QString::number(count),
+                           .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
+                                     .fontSize = 8,
+                                     .color = QColor(Qt::white)},
+                           .textAlign = ui::TextAlign::Center})});
 }
 
 ui::WidgetPtr PixelImage::build(ui::BuildContext& context) const {
   const QImage img = KitImages::get(args.assetPath);
   if (img.isNull()) return args.errorBuilder ? args.errorBuilder(context) : ui::SizedBox::shrink();
-  return ui::RawImage::make({.image = img, .fit = args.fit, .alignment = args.alignment, .height = args.height.value_or(-1)});
+  return ui::RawImage::make({.image = img,
+                             .fit = args.fit,
+                             .alignment = args.alignment,
+                             .height = args.height.value_or(-1)});
 }
 
 }  // namespace grivvet::kit

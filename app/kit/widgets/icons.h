@@ -33,7 +33,8 @@ class SpriteIconPainter final : public ui::CustomPainter {
 };
 
 // A box of `size` showing one sheet cell.
-ui::WidgetPtr SpriteIcon(QImage sheet, int index, double size, std::optional<QColor> tint = std::nullopt,
+ui::WidgetPtr SpriteIcon(QImage sheet, int index, double size,
+                         std::optional<QColor> tint = std::nullopt,
                          BlendMode mode = BlendMode::SrcIn);
 
 // A filled rectangle of a pixel icon, in tenths of the box width.

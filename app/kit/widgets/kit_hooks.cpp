@@ -13,12 +13,20 @@ AppKitHooks& registered() {
 }
 }  // namespace
 
-void setAppKitHooks(AppKitHooks hooks) { registered() = std::move(hooks); }
-void resetAppKitHooks() { registered() = {}; }
+void setAppKitHooks(AppKitHooks hooks) {
+  registered() = std::move(hooks);
+}
+void resetAppKitHooks() {
+  registered() = {};
+}
 
-NamingHooks appNamingHooks() { return registered().naming ? registered().naming() : NamingHooks{}; }
+NamingHooks appNamingHooks() {
+  return registered().naming ? registered().naming() : NamingHooks{};
+}
 
-BugReportHooks appBugReportHooks() { return registered().bugReport ? registered().bugReport() : BugReportHooks{}; }
+BugReportHooks appBugReportHooks() {
+  return registered().bugReport ? registered().bugReport() : BugReportHooks{};
+}
 
 BattleSettingsHooks appBattleSettingsHooks() {
   return registered().battleSettings ? registered().battleSettings() : BattleSettingsHooks{};

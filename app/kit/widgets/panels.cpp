@@ -38,29 +38,37 @@ ui::WidgetPtr GrivvetPanel::build(ui::BuildContext&) const {
                    .child = ThreeSliceBox::make(
                        {.child = ui::Center(plaqueTitle(a.title, 16, QColor(0xFFFFD700), 400))})}));
   ui::WidgetPtr faceLayer = ThreeSliceBox::make(
-      {.child = ui::Padding::make({.padding = ui::EdgeInsets::only(15, 5, 15, 0),
-                                   .child = ui::Center(plaqueTitle(a.title, 12, QColor(0xFF41291C), 700))})});
-  ui::WidgetPtr plaque = ui::Positioned::make(
-      {.left = margin,
-       .top = -8,
-       .right = margin,
-       .height = 62,
-       .child = ui::Stack::make({.alignment = ui::Alignment::topCenter(),
-                                 .fit = ui::StackFit::Expand,
-                                 .children = {shadowLayer, faceLayer}})});
+      {.child = ui::Padding::make(
+           {.padding = ui::EdgeInsets::only(15, 5, 15, 0),
+            .child = ui::Center(plaqueTitle(a.title, 12, QColor(0xFF41291C), 700))})});
+  ui::WidgetPtr plaque =
+      ui::Positioned::make({.left = margin,
+                            .top = -8,
+                            .right = margin,
+                            .height = 62,
+                            .child = ui::Stack::make({.alignment = ui::Alignment::topCenter(),
+                                                      .fit = ui::StackFit::Expand,
+                                                      .children = {shadowLayer, faceLayer}})});
   ui::WidgetPtr contentPlaced;
   if (a.height) {
-    contentPlaced = ui::Positioned::make({.left = inset.left, .top = inset.top, .right = inset.right,
-                                          .bottom = inset.bottom, .child = content});
+    contentPlaced = ui::Positioned::make({.left = inset.left,
+                                          .top = inset.top,
+                                          .right = inset.right,
+                                          .bottom = inset.bottom,
+                                          .child = content});
   } else {
     contentPlaced = ui::Padding::make({.padding = inset, .child = content});
   }
   ui::WidgetPtr stack = ui::Stack::make({.children = {contentPlaced, plaque}});
-  ui::WidgetPtr panel = NineSliceBox::make(
-      {.imagePath = QStringLiteral("assets/images/ui/panel_bg.png"), .sliceInsets = ui::EdgeInsets::all(115), .child = stack});
-  if (a.constraints) panel = ui::ConstrainedBox::make({.constraints = *a.constraints, .child = panel});
+  ui::WidgetPtr panel =
+      NineSliceBox::make({.imagePath = QStringLiteral("assets/images/ui/panel_bg.png"),
+                          .sliceInsets = ui::EdgeInsets::all(115),
+                          .child = stack});
+  if (a.constraints)
+    panel = ui::ConstrainedBox::make({.constraints = *a.constraints, .child = panel});
   if (a.width || a.height) {
-    panel = ui::SizedBox::make({.width = a.width.value_or(-1), .height = a.height.value_or(-1), .child = panel});
+    panel = ui::SizedBox::make(
+        {.width = a.width.value_or(-1), .height = a.height.value_or(-1), .child = panel});
   }
   return panel;
 }
@@ -87,22 +95,27 @@ class ItemPanelState final : public ui::StateOf<GrivvetItemPanel> {
           {.decoration = {.color = a.highlighted ? QColor(0xFF6A4838) : QColor(0xFF4D372D),
                           .border = {2, 8, QColor(25, 18, 15, 150), 3}},
            .child = ui::AnimatedScale(grow ? 1.05 : 1.0, 0.15, a.child, kEaseOut)});
-      return PixelFrame::make({.decoration = {.color = QColor(0xFF815C4C), .border = {2, 12, QColor(0xFF2A1E18), 3}},
-                               .padding = pad,
-                               .child = well});
+      return PixelFrame::make(
+          {.decoration = {.color = QColor(0xFF815C4C), .border = {2, 12, QColor(0xFF2A1E18), 3}},
+           .padding = pad,
+           .child = well});
     };
     ui::WidgetPtr panel = ui::LayoutBuilder::make(body);
     if (a.width || a.height) {
-      panel = ui::SizedBox::make({.width = a.width.value_or(-1), .height = a.height.value_or(-1), .child = panel});
+      panel = ui::SizedBox::make(
+          {.width = a.width.value_or(-1), .height = a.height.value_or(-1), .child = panel});
     }
-    return ui::MouseRegion::make({.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
-                                  .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
-                                  .opaque = false,
-                                  .child = panel});
+    return ui::MouseRegion::make(
+        {.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
+         .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
+         .opaque = false,
+         .child = panel});
   }
 };
 }  // namespace
 
-std::shared_ptr<ui::State> GrivvetItemPanel::createState() const { return std::make_shared<ItemPanelState>(); }
+std::shared_ptr<ui::State> GrivvetItemPanel::createState() const {
+  return std::make_shared<ItemPanelState>();
+}
 
 }  // namespace grivvet::kit

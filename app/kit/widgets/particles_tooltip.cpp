@@ -14,7 +14,9 @@
 namespace grivvet::kit {
 
 namespace {
-double draw(std::mt19937& rng) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+double draw(std::mt19937& rng) {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
 constexpr double kTau = 2 * std::numbers::pi;
 }  // namespace
 
@@ -39,7 +41,8 @@ OverlayParticle makeOverlayParticle(ParticleType type, bool initial, std::mt1993
   return p;
 }
 
-void advanceOverlayParticles(std::vector<OverlayParticle>& particles, ParticleType type, double t, std::mt19937& rng) {
+void advanceOverlayParticles(std::vector<OverlayParticle>& particles, ParticleType type, double t,
+                             std::mt19937& rng) {
   for (OverlayParticle& p : particles) {
     const double s = std::sin(kTau * t + p.phase);
     p.rotation += 0.05;
@@ -103,7 +106,9 @@ class ParticleOverlayState final : public ui::StateOf<ParticleOverlay> {
     painter_->type = a.type;
     painter_->color = a.color;
     painter_->repaintSignal = clock_.get();
-    painter_->advance = [this] { advanceOverlayParticles(particles_, widget().args.type, clock_->value(), rng_); };
+    painter_->advance = [this] {
+      advanceOverlayParticles(particles_, widget().args.type, clock_->value(), rng_);
+    };
   }
   void dispose() override {
     painter_->advance = nullptr;
@@ -112,8 +117,8 @@ class ParticleOverlayState final : public ui::StateOf<ParticleOverlay> {
     if (clock_) clock_->dispose();
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
-    return ui::IgnorePointer::make(
-        ui::RepaintBoundary::make(ui::CustomPaint::make({.painter = painter_, .child = ui::SizedBox::expand()})));
+    return ui::IgnorePointer::make(ui::RepaintBoundary::make(
+        ui::CustomPaint::make({.painter = painter_, .child = ui::SizedBox::expand()})));
   }
 
  private:
@@ -125,13 +130,16 @@ class ParticleOverlayState final : public ui::StateOf<ParticleOverlay> {
 
 }  // namespace
 
-std::shared_ptr<ui::State> ParticleOverlay::createState() const { return std::make_shared<ParticleOverlayState>(); }
+std::shared_ptr<ui::State> ParticleOverlay::createState() const {
+  return std::make_shared<ParticleOverlayState>();
+}
 
-QPointF ConfettiPainter::positionOf(const ConfettiParticle& p, QSizeF area, double progress, double timeScale,
-                                    double gravity) {
+QPointF ConfettiPainter::positionOf(const ConfettiParticle& p, QSizeF area, double progress,
+                                    double timeScale, double gravity) {
   const double t = progress * timeScale;
   return QPointF(std::round(p.origin.x() * area.width() + p.velocity.x() * t * area.width()),
-                 std::round(p.origin.y() * area.height() + (p.velocity.y() * t + gravity * 0.5 * t * t) * area.height()));
+                 std::round(p.origin.y() * area.height() +
+                            (p.velocity.y() * t + gravity * 0.5 * t * t) * area.height()));
 }
 
 void ConfettiPainter::paint(QPainter& painter, QSizeF size) {
@@ -173,7 +181,8 @@ std::optional<QString> PixelStatTooltip::descriptionOf(const QString& key) {
 }
 
 QString aetherStatDescription(int regen) {
-  return *PixelStatTooltip::descriptionOf("AET") + "\nRegenerates " + QString::number(regen) + "\nper turn\n(2x SPD + DEF).";
+  return *PixelStatTooltip::descriptionOf("AET") + "\nRegenerates " + QString::number(regen) +
+         "\nper turn\n(2x SPD + DEF).";
 }
 
 QPointF PixelStatTooltip::placement(const QRectF& child, QSizeF screen) {
@@ -189,11 +198,18 @@ ui::WidgetPtr PixelStatTooltip::build(ui::BuildContext&) const {
        .child = PixelFrame::make(
            {.decoration = {.color = QColor(0xF0181425), .border = {2, 6, QColor(0xFF8B7355), 2}},
             .padding = ui::EdgeInsets::symmetric(10, 8),
-            .child = ui::Column({.crossAxisAlignment = ui::CrossAxisAlignment::Start,
-                                 .mainAxisSize = ui::MainAxisSize::Min,
-                                 .children = {ui::Text::make(title, {.fontFamily = family, .fontSize = 9, .color = QColor(0xFFFFD700), .height = 1.0}),
-                                              ui::SizedBox::make({.height = 6}),
-                                              ui::Text::make(description, {.fontFamily = family, .fontSize = 7, .color = QColor(0xFFDCC6B3), .height = 1.6})}})})});
+            .child =
+                ui::Column({.crossAxisAlignment = ui::CrossAxisAlignment::Start,
+                            .mainAxisSize = ui::MainAxisSize::Min,
+                            .children = {ui::Text::make(title, {.fontFamily = family,
+                                                                .fontSize = 9,
+                                                                .color = QColor(0xFFFFD700),
+                                                                .height = 1.0}),
+                                         ui::SizedBox::make({.height = 6}),
+                                         ui::Text::make(description, {.fontFamily = family,
+                                                                      .fontSize = 7,
+                                                                      .color = QColor(0xFFDCC6B3),
+                                                                      .height = 1.6})}})})});
 }
 
 namespace {
@@ -246,9 +262,11 @@ class TooltipOverlayState final : public ui::StateOf<TooltipOverlay> {
          .children = {ui::GestureDetector::make({.onTap = [this] { dismiss(); },
                                                  .behavior = ui::HitTestBehavior::Opaque,
                                                  .child = ui::SizedBox::expand()}),
-                      ui::Positioned::make({.left = at.x(), .top = at.y(),
-                                            .child = ui::IgnorePointer::make(ui::FadeTransition(
-                                                *curved_, PixelStatTooltip::make(a.title, a.description)))})}});
+                      ui::Positioned::make(
+                          {.left = at.x(),
+                           .top = at.y(),
+                           .child = ui::IgnorePointer::make(ui::FadeTransition(
+                               *curved_, PixelStatTooltip::make(a.title, a.description)))})}});
   }
 
  private:
@@ -258,7 +276,9 @@ class TooltipOverlayState final : public ui::StateOf<TooltipOverlay> {
   bool dismissing_ = false;
 };
 
-std::shared_ptr<ui::State> TooltipOverlay::createState() const { return std::make_shared<TooltipOverlayState>(); }
+std::shared_ptr<ui::State> TooltipOverlay::createState() const {
+  return std::make_shared<TooltipOverlayState>();
+}
 
 class TooltipWrapper final : public ui::StatefulWidget {
  public:
@@ -284,13 +304,15 @@ class TooltipWrapperState final : public ui::StateOf<TooltipWrapper> {
     if (!box || !box->attached()) return;
     const QRectF rect = box->globalRect();
     std::weak_ptr<ui::State> weak = weak_from_this();
-    auto entry = std::make_shared<ui::OverlayEntry>([weak, rect, title = widget().title,
-                                                     description = widget().description](ui::BuildContext&) -> ui::WidgetPtr {
-      return std::make_shared<TooltipOverlay>(TooltipOverlay::Args{title, description, rect, [weak] {
-                                                                      auto s = std::static_pointer_cast<TooltipWrapperState>(weak.lock());
-                                                                      if (s) s->removeTooltip();
-                                                                    }});
-    });
+    auto entry = std::make_shared<ui::OverlayEntry>(
+        [weak, rect, title = widget().title,
+         description = widget().description](ui::BuildContext&) -> ui::WidgetPtr {
+          return std::make_shared<TooltipOverlay>(TooltipOverlay::Args{
+              title, description, rect, [weak] {
+                auto s = std::static_pointer_cast<TooltipWrapperState>(weak.lock());
+                if (s) s->removeTooltip();
+              }});
+        });
     ui::Overlay::of(context(), true).insert(entry);
     entry_ = entry;
   }
@@ -304,11 +326,14 @@ class TooltipWrapperState final : public ui::StateOf<TooltipWrapper> {
   std::shared_ptr<ui::OverlayEntry> entry_;
 };
 
-std::shared_ptr<ui::State> TooltipWrapper::createState() const { return std::make_shared<TooltipWrapperState>(); }
+std::shared_ptr<ui::State> TooltipWrapper::createState() const {
+  return std::make_shared<TooltipWrapperState>();
+}
 
 }  // namespace
 
-ui::WidgetPtr PixelStatTooltip::wrap(ui::WidgetPtr child, const QString& key, std::optional<QString> custom) {
+ui::WidgetPtr PixelStatTooltip::wrap(ui::WidgetPtr child, const QString& key,
+                                     std::optional<QString> custom) {
   const std::optional<QString> description = custom ? custom : descriptionOf(key);
   if (!description) return child;
   return std::make_shared<TooltipWrapper>(std::move(child), key, *description);

@@ -27,7 +27,8 @@ struct OverlayParticle {
 OverlayParticle makeOverlayParticle(ParticleType type, bool initial, std::mt19937& rng);
 // One frame of movement at clock value t (0 … 1 over 10 s); particles that left are recycled
 // (position, opacity and speed replaced; size, rotation and phase kept).
-void advanceOverlayParticles(std::vector<OverlayParticle>& particles, ParticleType type, double t, std::mt19937& rng);
+void advanceOverlayParticles(std::vector<OverlayParticle>& particles, ParticleType type, double t,
+                             std::mt19937& rng);
 
 class ParticleOverlay final : public ui::StatefulWidget {
  public:
@@ -54,10 +55,15 @@ struct ConfettiParticle {
 
 class ConfettiPainter final : public ui::CustomPainter {
  public:
-  ConfettiPainter(std::vector<ConfettiParticle> particles, double progress, double timeScale, double gravity)
-      : particles_(std::move(particles)), progress_(progress), timeScale_(timeScale), gravity_(gravity) {}
+  ConfettiPainter(std::vector<ConfettiParticle> particles, double progress, double timeScale,
+                  double gravity)
+      : particles_(std::move(particles)),
+        progress_(progress),
+        timeScale_(timeScale),
+        gravity_(gravity) {}
   // The centre of a particle's square (whole pixels).
-  static QPointF positionOf(const ConfettiParticle& p, QSizeF area, double progress, double timeScale, double gravity);
+  static QPointF positionOf(const ConfettiParticle& p, QSizeF area, double progress,
+                            double timeScale, double gravity);
   void paint(QPainter& painter, QSizeF size) override;
 
  private:
@@ -68,7 +74,9 @@ class ConfettiPainter final : public ui::CustomPainter {
 class PixelStatTooltip final : public ui::StatelessWidget {
  public:
   PixelStatTooltip(QString title, QString description, ui::Key key = {})
-      : StatelessWidget(std::move(key)), title(std::move(title)), description(std::move(description)) {}
+      : StatelessWidget(std::move(key)),
+        title(std::move(title)),
+        description(std::move(description)) {}
   static ui::WidgetPtr make(QString title, QString description) {
     return std::make_shared<PixelStatTooltip>(std::move(title), std::move(description));
   }

@@ -7,7 +7,9 @@
 
 namespace grivvet::kit {
 
-ui::EdgeInsets PixelBorder::dimensions() const { return ui::EdgeInsets::all(strokeWidth); }
+ui::EdgeInsets PixelBorder::dimensions() const {
+  return ui::EdgeInsets::all(strokeWidth);
+}
 
 std::vector<QPointF> PixelBorder::cornerProfile(double r, double s) {
   std::vector<QPointF> pts;
@@ -118,7 +120,9 @@ void PixelDecoration::paintBackground(QPainter& painter, const QRectF& rect) con
   painter.restore();
 }
 
-void PixelDecoration::paintForeground(QPainter& painter, const QRectF& rect) const { border.paint(painter, rect); }
+void PixelDecoration::paintForeground(QPainter& painter, const QRectF& rect) const {
+  border.paint(painter, rect);
+}
 
 void RenderPixelDecoratedBox::paint(ui::PaintContext& context, QPointF offset) {
   const QRectF rect(offset, size());
@@ -138,10 +142,12 @@ ui::WidgetPtr PixelFrame::build(ui::BuildContext&) const {
     pad = {pad.left + d.left, pad.top + d.top, pad.right + d.right, pad.bottom + d.bottom};
   }
   ui::WidgetPtr inner = args.child;
-  if (inner && args.alignment) inner = ui::Align::make({.alignment = *args.alignment, .child = inner});
+  if (inner && args.alignment)
+    inner = ui::Align::make({.alignment = *args.alignment, .child = inner});
   if (pad != ui::EdgeInsets{}) inner = ui::Padding::make({.padding = pad, .child = inner});
   ui::WidgetPtr box = PixelDecoratedBox::make({.decoration = args.decoration, .child = inner});
-  if (args.constraints) box = ui::ConstrainedBox::make({.constraints = *args.constraints, .child = box});
+  if (args.constraints)
+    box = ui::ConstrainedBox::make({.constraints = *args.constraints, .child = box});
   if (args.width >= 0 || args.height >= 0) {
     box = ui::SizedBox::make({.width = args.width, .height = args.height, .child = box});
   }

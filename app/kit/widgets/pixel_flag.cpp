@@ -13,8 +13,12 @@ namespace {
 using Draw = std::function<void(QPainter&, QSizeF)>;
 constexpr QRgb kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 
-void rect(QPainter& p, QRgb c, double l, double t, double w, double h) { p.fillRect(QRectF(l, t, w, h), QColor::fromRgba(c)); }
-void fill(QPainter& p, QSizeF s, QRgb c) { rect(p, c, 0, 0, s.width(), s.height()); }
+void rect(QPainter& p, QRgb c, double l, double t, double w, double h) {
+  p.fillRect(QRectF(l, t, w, h), QColor::fromRgba(c));
+}
+void fill(QPainter& p, QSizeF s, QRgb c) {
+  rect(p, c, 0, 0, s.width(), s.height());
+}
 void hStripe(QPainter& p, QSizeF s, QRgb c, double top, double height) {
   rect(p, c, 0, top * s.height(), s.width(), height * s.height());
 }
@@ -26,7 +30,9 @@ void circle(QPainter& p, QRgb c, double cx, double cy, double r) {
   p.setBrush(QColor::fromRgba(c));
   p.drawEllipse(QPointF(cx, cy), r, r);
 }
-void pixel(QPainter& p, QRgb c, double x, double y) { rect(p, c, x, y, 2, 2); }
+void pixel(QPainter& p, QRgb c, double x, double y) {
+  rect(p, c, x, y, 2, 2);
+}
 void polygon(QPainter& p, QRgb c, std::initializer_list<QPointF> pts) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(c));
@@ -74,13 +80,15 @@ const QHash<QString, Draw>& flagPainters() {
       sevenStripes(p, s, 0xFFB22234);
       rect(p, 0xFF3C3B6E, 0, 0, 0.4 * w, 0.57 * h);
       for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) rect(p, kWhite, (j + 0.5) * 0.4 * w / 3 - 1, (i + 0.5) * 0.57 * h / 3 - 1, 2, 2);
+        for (int j = 0; j < 3; ++j)
+          rect(p, kWhite, (j + 0.5) * 0.4 * w / 3 - 1, (i + 0.5) * 0.57 * h / 3 - 1, 2, 2);
       }
     };
     t["GB"] = [](QPainter& p, QSizeF s) {
       const double w = s.width(), h = s.height();
       fill(p, s, 0xFF00247D);
-      for (auto [colour, width] : {std::pair<QRgb, double>{kWhite, 0.12 * h}, {0xFFCF142B, 0.06 * h}}) {
+      for (auto [colour, width] :
+           {std::pair<QRgb, double>{kWhite, 0.12 * h}, {0xFFCF142B, 0.06 * h}}) {
         p.setPen(QPen(QColor::fromRgba(colour), width));
         p.drawLine(QPointF(0, 0), QPointF(w, h));
         p.drawLine(QPointF(w, 0), QPointF(0, h));
@@ -97,7 +105,8 @@ const QHash<QString, Draw>& flagPainters() {
     t["BR"] = [](QPainter& p, QSizeF s) {
       const double w = s.width(), h = s.height();
       fill(p, s, 0xFF009C3B);
-      polygon(p, 0xFFFEDD00, {{0.5 * w, 0.1 * h}, {0.9 * w, 0.5 * h}, {0.5 * w, 0.9 * h}, {0.1 * w, 0.5 * h}});
+      polygon(p, 0xFFFEDD00,
+              {{0.5 * w, 0.1 * h}, {0.9 * w, 0.5 * h}, {0.5 * w, 0.9 * h}, {0.1 * w, 0.5 * h}});
       circle(p, 0xFF002776, 0.5 * w, 0.5 * h, 0.2 * h);
     };
     t["DE"] = [](QPainter& p, QSizeF s) { hThirds(p, s, kBlack, 0xFFDD0000, 0xFFFFCC00); };
@@ -236,7 +245,9 @@ const QHash<QString, Draw>& flagPainters() {
     t["ZA"] = [](QPainter& p, QSizeF s) {
       const double w = s.width(), h = s.height();
       hHalves(p, s, 0xFFDE3831, 0xFF002395);
-      polygon(p, 0xFF007A4D, {{0, 0}, {0.4 * w, 0.5 * h}, {0, h}, {0.15 * w, h}, {0.5 * w, 0.5 * h}, {0.15 * w, 0}});
+      polygon(
+          p, 0xFF007A4D,
+          {{0, 0}, {0.4 * w, 0.5 * h}, {0, h}, {0.15 * w, h}, {0.5 * w, 0.5 * h}, {0.15 * w, 0}});
       hStripe(p, s, kWhite, 0.45, 0.04);
       hStripe(p, s, kWhite, 0.51, 0.04);
     };
@@ -258,8 +269,10 @@ const QHash<QString, Draw>& flagPainters() {
       const double cx = 0.5 * w, cy = 0.5 * h, r = 0.15 * h;
       p.setPen(QPen(QColor::fromRgba(0xFF0038B8), 1));
       p.setBrush(Qt::NoBrush);
-      p.drawPolygon(QPolygonF({QPointF(cx, cy - r), QPointF(cx + r, cy + r / 2), QPointF(cx - r, cy + r / 2)}));
-      p.drawPolygon(QPolygonF({QPointF(cx, cy + r), QPointF(cx + r, cy - r / 2), QPointF(cx - r, cy - r / 2)}));
+      p.drawPolygon(QPolygonF(
+          {QPointF(cx, cy - r), QPointF(cx + r, cy + r / 2), QPointF(cx - r, cy + r / 2)}));
+      p.drawPolygon(QPolygonF(
+          {QPointF(cx, cy + r), QPointF(cx + r, cy - r / 2), QPointF(cx - r, cy - r / 2)}));
     };
     t["EG"] = [](QPainter& p, QSizeF s) { hThirds(p, s, 0xFFCE1126, kWhite, kBlack); };
     t["NG"] = [](QPainter& p, QSizeF s) { vThirds(p, s, 0xFF008751, kWhite, 0xFF008751); };
@@ -315,7 +328,9 @@ class PixelFlagPainter final : public ui::CustomPainter {
 
 }  // namespace
 
-bool hasPixelFlag(const QString& code) { return flagPainters().contains(code.toUpper()); }
+bool hasPixelFlag(const QString& code) {
+  return flagPainters().contains(code.toUpper());
+}
 
 void paintPixelFlag(QPainter& painter, QSizeF size, const QString& code) {
   painter.save();
@@ -337,8 +352,9 @@ void paintPixelFlag(QPainter& painter, QSizeF size, const QString& code) {
 }
 
 ui::WidgetPtr PixelFlag(std::optional<QString> countryCode, double width) {
-  return ui::CustomPaint::make({.painter = std::make_shared<PixelFlagPainter>(countryCode.value_or(QStringLiteral("??"))),
-                                .size = QSizeF(width, 0.7 * width)});
+  return ui::CustomPaint::make(
+      {.painter = std::make_shared<PixelFlagPainter>(countryCode.value_or(QStringLiteral("??"))),
+       .size = QSizeF(width, 0.7 * width)});
 }
 
 }  // namespace grivvet::kit

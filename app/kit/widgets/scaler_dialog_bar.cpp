@@ -13,7 +13,8 @@ double FixedResolutionScaler::scaleFor(QSizeF size) {
   return std::min(size.width() / kDesignWidth, size.height() / kDesignHeight);
 }
 
-std::optional<ui::WindowMetricsData> FixedResolutionScaler::scaledMetrics(const ui::WindowMetricsData& w) {
+std::optional<ui::WindowMetricsData> FixedResolutionScaler::scaledMetrics(
+    const ui::WindowMetricsData& w) {
   if (w.size.width() <= 0 || w.size.height() <= 0) return std::nullopt;
   const double s = scaleFor(w.size);
   if (std::abs(s - 1) < 0.001) return std::nullopt;
@@ -31,7 +32,8 @@ ui::WidgetPtr FixedResolutionScaler::build(ui::BuildContext& context) const {
   return ui::WindowMetrics::make(*scaled, ui::ScaledBox::make(scaleFor(window.size), child));
 }
 
-ui::Future<std::any> showBounceDialog(ui::WidgetBuilder builder, ui::BuildContext& context, QColor barrierColor) {
+ui::Future<std::any> showBounceDialog(ui::WidgetBuilder builder, ui::BuildContext& context,
+                                      QColor barrierColor) {
   ui::DialogOptions options;
   options.barrierColor = barrierColor;
   options.barrierDismissible = true;
@@ -64,24 +66,31 @@ ui::WidgetPtr TexturedProgressBar::build(ui::BuildContext&) const {
   return ui::SizedBox::make(
       {.width = ui::kInfinity,
        .height = a.height,
-       .child = ui::LayoutBuilder::make([a](ui::BuildContext&, const ui::BoxConstraints& c) -> ui::WidgetPtr {
-         const QSizeF size(c.maxWidth, a.height);
-         const QRectF fill = progressFillRect(size, a.value, a.insetFactor, a.fillFromLeft);
-         ui::WidgetList layers;
-         layers.push_back(ui::Positioned::fill(NineSliceBox::make({.imagePath = QStringLiteral("assets/images/ui/bar_9x9.png"),
-                                                                   .sliceInsets = {30, 40, 30, 40},
-                                                                   .destInsets = ui::EdgeInsets{15, 20, 15, 20},
-                                                                   .child = ui::SizedBox::expand()})));
-         if (!fill.isEmpty()) {
-           ui::WidgetPtr fillBox = ui::DecoratedBox::make({.decoration = {.gradient = a.fillGradient}});
-           ui::WidgetPtr inner = a.glow ? ui::Clip::rect(ui::Stack::make(
-                                              {.fit = ui::StackFit::Expand, .children = {fillBox, a.glow}}))
-                                        : fillBox;
-           layers.push_back(ui::Positioned::make({.left = fill.left(), .top = fill.top(), .width = fill.width(),
-                                                  .height = fill.height(), .child = inner}));
-         }
-         return ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(layers)});
-       })});
+       .child = ui::LayoutBuilder::make(
+           [a](ui::BuildContext&, const ui::BoxConstraints& c) -> ui::WidgetPtr {
+             const QSizeF size(c.maxWidth, a.height);
+             const QRectF fill = progressFillRect(size, a.value, a.insetFactor, a.fillFromLeft);
+             ui::WidgetList layers;
+             layers.push_back(ui::Positioned::fill(
+                 NineSliceBox::make({.imagePath = QStringLiteral("assets/images/ui/bar_9x9.png"),
+                                     .sliceInsets = {30, 40, 30, 40},
+                                     .destInsets = ui::EdgeInsets{15, 20, 15, 20},
+                                     .child = ui::SizedBox::expand()})));
+             if (!fill.isEmpty()) {
+               ui::WidgetPtr fillBox =
+                   ui::DecoratedBox::make({.decoration = {.gradient = a.fillGradient}});
+               ui::WidgetPtr inner =
+                   a.glow ? ui::Clip::rect(ui::Stack::make(
+                                {.fit = ui::StackFit::Expand, .children = {fillBox, a.glow}}))
+                          : fillBox;
+               layers.push_back(ui::Positioned::make({.left = fill.left(),
+                                                      .top = fill.top(),
+                                                      .width = fill.width(),
+                                                      .height = fill.height(),
+                                                      .child = inner}));
+             }
+             return ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(layers)});
+           })});
 }
 
 int AetherFillGlow::levelAt(double t) {
@@ -138,8 +147,8 @@ class AetherFillGlowState final : public ui::StateOf<AetherFillGlow> {
     clock_.reset();
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
-    return ui::RepaintBoundary::make(
-        ui::CustomPaint::make({.painter = std::make_shared<FillGlowPainter>(level_), .child = ui::SizedBox::expand()}));
+    return ui::RepaintBoundary::make(ui::CustomPaint::make(
+        {.painter = std::make_shared<FillGlowPainter>(level_), .child = ui::SizedBox::expand()}));
   }
 
  private:
@@ -149,6 +158,8 @@ class AetherFillGlowState final : public ui::StateOf<AetherFillGlow> {
 
 }  // namespace
 
-std::shared_ptr<ui::State> AetherFillGlow::createState() const { return std::make_shared<AetherFillGlowState>(); }
+std::shared_ptr<ui::State> AetherFillGlow::createState() const {
+  return std::make_shared<AetherFillGlowState>();
+}
 
 }  // namespace grivvet::kit

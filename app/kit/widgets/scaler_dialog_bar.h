@@ -15,7 +15,9 @@ class FixedResolutionScaler final : public ui::StatelessWidget {
   static constexpr double kDesignWidth = 1280, kDesignHeight = 720;
   explicit FixedResolutionScaler(ui::WidgetPtr child, ui::Key key = {})
       : StatelessWidget(std::move(key)), child(std::move(child)) {}
-  static ui::WidgetPtr make(ui::WidgetPtr child) { return std::make_shared<FixedResolutionScaler>(std::move(child)); }
+  static ui::WidgetPtr make(ui::WidgetPtr child) {
+    return std::make_shared<FixedResolutionScaler>(std::move(child));
+  }
   static double scaleFor(QSizeF size);
   // The metrics the child sees; nothing when the window passes through unchanged.
   static std::optional<ui::WindowMetricsData> scaledMetrics(const ui::WindowMetricsData& window);

@@ -9,7 +9,9 @@
 namespace grivvet::kit {
 
 namespace {
-QSizeF roundedBox(QSizeF box) { return {std::round(box.width()), std::round(box.height())}; }
+QSizeF roundedBox(QSizeF box) {
+  return {std::round(box.width()), std::round(box.height())};
+}
 
 std::vector<SlicePiece> fitWhole(QSize image, QSizeF box) {
   const double W = image.width(), H = image.height();
@@ -19,7 +21,9 @@ std::vector<SlicePiece> fitWhole(QSize image, QSizeF box) {
   return {{QRectF(0, 0, W, H), QRectF((box.width() - w) / 2, (box.height() - h) / 2, w, h)}};
 }
 
-QRectF ltrb(double l, double t, double r, double b) { return QRectF(QPointF(l, t), QPointF(r, b)); }
+QRectF ltrb(double l, double t, double r, double b) {
+  return QRectF(QPointF(l, t), QPointF(r, b));
+}
 }  // namespace
 
 std::vector<SlicePiece> nineSlicePieces(QSize image, const ui::EdgeInsets& s,
@@ -47,14 +51,17 @@ std::vector<SlicePiece> nineSlicePieces(QSize image, const ui::EdgeInsets& s,
   const double ch = BH - d.top - d.bottom;
   if (cw > 0) {
     out.push_back({ltrb(s.left, 0, W - s.right, s.top), ltrb(d.left, 0, d.left + cw, d.top)});
-    out.push_back({ltrb(s.left, H - s.bottom, W - s.right, H), ltrb(d.left, BH - d.bottom, d.left + cw, BH)});
+    out.push_back(
+        {ltrb(s.left, H - s.bottom, W - s.right, H), ltrb(d.left, BH - d.bottom, d.left + cw, BH)});
   }
   if (ch > 0) {
     out.push_back({ltrb(0, s.top, s.left, H - s.bottom), ltrb(0, d.top, d.left, d.top + ch)});
-    out.push_back({ltrb(W - s.right, s.top, W, H - s.bottom), ltrb(BW - d.right, d.top, BW, d.top + ch)});
+    out.push_back(
+        {ltrb(W - s.right, s.top, W, H - s.bottom), ltrb(BW - d.right, d.top, BW, d.top + ch)});
   }
   if (cw > 0 && ch > 0) {
-    out.push_back({ltrb(s.left, s.top, W - s.right, H - s.bottom), ltrb(d.left, d.top, d.left + cw, d.top + ch)});
+    out.push_back({ltrb(s.left, s.top, W - s.right, H - s.bottom),
+                   ltrb(d.left, d.top, d.left + cw, d.top + ch)});
   }
   return out;
 }
@@ -76,12 +83,15 @@ std::vector<SlicePiece> threeSlicePieces(QSize image, double capFraction, QSizeF
   return out;
 }
 
-void paintSlicePieces(QPainter& painter, const QImage& image, const std::vector<SlicePiece>& pieces) {
+void paintSlicePieces(QPainter& painter, const QImage& image,
+                      const std::vector<SlicePiece>& pieces) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   for (const SlicePiece& p : pieces) {
-    if (p.target.width() <= 0 || p.target.height() <= 0 || p.source.width() <= 0 || p.source.height() <= 0) continue;
+    if (p.target.width() <= 0 || p.target.height() <= 0 || p.source.width() <= 0 ||
+        p.source.height() <= 0)
+      continue;
     painter.drawImage(p.target, image, p.source);
   }
   painter.restore();
@@ -98,7 +108,8 @@ class NineSlicePainter final : public ui::CustomPainter {
   }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const NineSlicePainter*>(&old);
-    return !o || o->image_.cacheKey() != image_.cacheKey() || o->slice_ != slice_ || o->dest_ != dest_;
+    return !o || o->image_.cacheKey() != image_.cacheKey() || o->slice_ != slice_ ||
+           o->dest_ != dest_;
   }
 
  private:
@@ -123,7 +134,9 @@ class ThreeSlicePainter final : public ui::CustomPainter {
   double cap_;
 };
 
-ui::WidgetPtr childOrShrink(const ui::WidgetPtr& child) { return child ? child : ui::SizedBox::shrink(); }
+ui::WidgetPtr childOrShrink(const ui::WidgetPtr& child) {
+  return child ? child : ui::SizedBox::shrink();
+}
 
 class NineSliceState final : public ui::StateOf<NineSliceBox> {
  public:
@@ -137,7 +150,8 @@ class NineSliceState final : public ui::StateOf<NineSliceBox> {
     const auto& a = widget().args;
     if (image_.isNull()) return childOrShrink(a.child);
     return ui::CustomPaint::make(
-        {.painter = std::make_shared<NineSlicePainter>(image_, a.sliceInsets, a.destInsets), .child = a.child});
+        {.painter = std::make_shared<NineSlicePainter>(image_, a.sliceInsets, a.destInsets),
+         .child = a.child});
   }
 
  private:
@@ -160,7 +174,11 @@ class ThreeSliceState final : public ui::StateOf<ThreeSliceBox> {
 
 }  // namespace
 
-std::shared_ptr<ui::State> NineSliceBox::createState() const { return std::make_shared<NineSliceState>(); }
-std::shared_ptr<ui::State> ThreeSliceBox::createState() const { return std::make_shared<ThreeSliceState>(); }
+std::shared_ptr<ui::State> NineSliceBox::createState() const {
+  return std::make_shared<NineSliceState>();
+}
+std::shared_ptr<ui::State> ThreeSliceBox::createState() const {
+  return std::make_shared<ThreeSliceState>();
+}
 
 }  // namespace grivvet::kit

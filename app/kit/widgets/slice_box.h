@@ -25,7 +25,8 @@ std::vector<SlicePiece> nineSlicePieces(QSize image, const ui::EdgeInsets& slice
                                         const std::optional<ui::EdgeInsets>& dest, QSizeF box);
 // Horizontal three-slice with end caps of capFraction of the image width each.
 std::vector<SlicePiece> threeSlicePieces(QSize image, double capFraction, QSizeF box);
-void paintSlicePieces(QPainter& painter, const QImage& image, const std::vector<SlicePiece>& pieces);
+void paintSlicePieces(QPainter& painter, const QImage& image,
+                      const std::vector<SlicePiece>& pieces);
 
 class NineSliceBox final : public ui::StatefulWidget {
  public:

@@ -17,7 +17,9 @@ constexpr double kJitterX[11] = {-6, 4, -3, 7, -5, 2, -8, 5, -2, 6, -4};
 constexpr double kJitterY[11] = {3, -4, 5, -3, 4, -5, 2, -6, 3, -2, 4};
 constexpr double kTau = 2 * std::numbers::pi;
 
-QString speciesName(Species s) { return QString::fromUtf8(nameOf(s).data(), int(nameOf(s).size())); }
+QString speciesName(Species s) {
+  return QString::fromUtf8(nameOf(s).data(), int(nameOf(s).size()));
+}
 
 class PixelShadowPainter final : public ui::CustomPainter {
  public:
@@ -66,8 +68,9 @@ struct ScaledBackdrop {
   }
   const QImage& scaledTo(QSize pixels) {
     if (scaled.size() != pixels) {
-      scaled = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                   .convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+      scaled =
+          source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+              .convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     }
     return scaled;
   }
@@ -124,16 +127,21 @@ std::vector<FigurePlacement> startScreenFigures(double Wc, double Hc) {
   const double e = 0.65 * a;
   const int nb = static_cast<int>(back.size());
   for (int i = 0; i < nb; ++i) {
-    backRow.push_back({back[i], i * 0.7 * e + (Wc - nb * 0.7 * e) / 2 + kJitterX[i % 11], 0.38 * Hc + 0.4 * kJitterY[i % 11], e, true});
+    backRow.push_back({back[i], i * 0.7 * e + (Wc - nb * 0.7 * e) / 2 + kJitterX[i % 11],
+                       0.38 * Hc + 0.4 * kJitterY[i % 11], e, true});
   }
   const int nf = static_cast<int>(front.size());
   for (int i = 0; i < nf; ++i) {
     const bool bear = front[i] == Species::bear;
     const double s = bear ? 1.15 * a : a;
-    frontRow.push_back({front[i], i * 0.65 * a + (Wc - nf * 0.65 * a) / 2 + (a - s) / 2 + (bear ? 0 : kJitterX[i % 11]),
-                        bear ? 0 : kJitterY[i % 11], s, false});
+    frontRow.push_back(
+        {front[i],
+         i * 0.65 * a + (Wc - nf * 0.65 * a) / 2 + (a - s) / 2 + (bear ? 0 : kJitterX[i % 11]),
+         bear ? 0 : kJitterY[i % 11], s, false});
   }
-  auto higherFirst = [](const FigurePlacement& x, const FigurePlacement& y) { return x.bottom > y.bottom; };
+  auto higherFirst = [](const FigurePlacement& x, const FigurePlacement& y) {
+    return x.bottom > y.bottom;
+  };
   std::stable_sort(backRow.begin(), backRow.end(), higherFirst);
   std::stable_sort(frontRow.begin(), frontRow.end(), higherFirst);
   backRow.insert(backRow.end(), frontRow.begin(), frontRow.end());
@@ -147,7 +155,8 @@ ParallaxScales parallaxScales(double W, double H) {
 }
 
 ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
-  return ui::LayoutBuilder::make([](ui::BuildContext&, const ui::BoxConstraints& c) -> ui::WidgetPtr {
+  return ui::LayoutBuilder::make([](ui::BuildContext&,
+                                    const ui::BoxConstraints& c) -> ui::WidgetPtr {
     const double Wc = c.maxWidth, Hc = c.maxHeight;
     // The crowd stands still in its box: painted once into a cached layer that reaches far enough
     // down for the shadows under the front row.
@@ -155,17 +164,28 @@ ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
     ui::WidgetList children;
     for (const FigurePlacement& f : startScreenFigures(Wc, Hc)) {
       const bool mirrored = f.left + f.size / 2 > Wc / 2;
-      ui::WidgetPtr image = PixelImage::make({.assetPath = "assets/images/characters/" + speciesName(f.species) + "/intro.png",
-                                              .fit = ui::BoxFit::Contain});
+      ui::WidgetPtr image = PixelImage::make(
+          {.assetPath = "assets/images/characters/" + speciesName(f.species) + "/intro.png",
+           .fit = ui::BoxFit::Contain});
       if (mirrored) image = ui::Transform::mirror(image);
-      children.push_back(ui::Positioned::make({.left = f.left + 0.1 * f.size, .bottom = reach + f.bottom - 4 - 0.12 * f.size,
-                                               .width = 0.8 * f.size, .height = 0.12 * f.size,
-                                               .child = ui::CustomPaint::make({.painter = std::make_shared<PixelShadowPainter>()})}));
-      children.push_back(ui::Positioned::make({.left = f.left, .bottom = reach + f.bottom, .width = f.size, .height = f.size, .child = image}));
+      children.push_back(ui::Positioned::make(
+          {.left = f.left + 0.1 * f.size,
+           .bottom = reach + f.bottom - 4 - 0.12 * f.size,
+           .width = 0.8 * f.size,
+           .height = 0.12 * f.size,
+           .child = ui::CustomPaint::make({.painter = std::make_shared<PixelShadowPainter>()})}));
+      children.push_back(ui::Positioned::make({.left = f.left,
+                                               .bottom = reach + f.bottom,
+                                               .width = f.size,
+                                               .height = f.size,
+                                               .child = image}));
     }
-    auto crowd = ui::RepaintBoundary::make(ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(children)}));
-    return ui::Stack::make({.fit = ui::StackFit::Expand,
-                            .children = {ui::Positioned::make({.left = 0, .top = 0, .width = Wc, .height = Hc + reach, .child = crowd})}});
+    auto crowd = ui::RepaintBoundary::make(
+        ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(children)}));
+    return ui::Stack::make(
+        {.fit = ui::StackFit::Expand,
+         .children = {ui::Positioned::make(
+             {.left = 0, .top = 0, .width = Wc, .height = Hc + reach, .child = crowd})}});
   });
 }
 
@@ -202,33 +222,60 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
     const double wave = std::sin(kTau * d);
     const double nearShift = 12 * wave + 1.5 * H * (1 - p);
     ui::WidgetList layers;
-    auto backdrop = [](const std::shared_ptr<ScaledBackdrop>& layer, const char* path, ui::BoxFit fit,
-                       ui::Alignment alignment = {}) {
+    auto backdrop = [](const std::shared_ptr<ScaledBackdrop>& layer, const char* path,
+                       ui::BoxFit fit, ui::Alignment alignment = {}) {
       layer->setSource(KitImages::get(QString::fromLatin1(path)));
-      return ui::CustomPaint::make({.painter = std::make_shared<BackdropPainter>(layer, fit, alignment)});
+      return ui::CustomPaint::make(
+          {.painter = std::make_shared<BackdropPainter>(layer, fit, alignment)});
     };
-    layers.push_back(ui::Positioned::make({.left = 0, .top = 3.6 * wave, .width = W, .height = H,
-                                           .child = backdrop(sky_, "assets/images/start_up_screen_sky_only.png",
-                                                             ui::BoxFit::Cover, {0, 2 * p - 1})}));
+    layers.push_back(
+        ui::Positioned::make({.left = 0,
+                              .top = 3.6 * wave,
+                              .width = W,
+                              .height = H,
+                              .child = backdrop(sky_, "assets/images/start_up_screen_sky_only.png",
+                                                ui::BoxFit::Cover, {0, 2 * p - 1})}));
     const double mw = 1696 * sc.distantCity, mh = 624 * sc.distantCity;
-    layers.push_back(ui::Positioned::make({.left = (W - mw) / 2, .top = H - sc.horizon - mh + 0.9 * nearShift, .width = mw, .height = mh,
-                                           .child = backdrop(midCity_, "assets/images/start_up_screen_mid_city.png", ui::BoxFit::Fill)}));
+    layers.push_back(ui::Positioned::make(
+        {.left = (W - mw) / 2,
+         .top = H - sc.horizon - mh + 0.9 * nearShift,
+         .width = mw,
+         .height = mh,
+         .child =
+             backdrop(midCity_, "assets/images/start_up_screen_mid_city.png", ui::BoxFit::Fill)}));
     const double bw = 2752 * sc.nearCity, bh = 1536 * sc.nearCity;
-    layers.push_back(ui::Positioned::make({.left = (W - bw) / 2, .top = H - bh + nearShift, .width = bw, .height = bh,
-                                           .child = backdrop(nearCity_, "assets/images/start_up_screen_no_sky.png", ui::BoxFit::Fill)}));
+    layers.push_back(ui::Positioned::make(
+        {.left = (W - bw) / 2,
+         .top = H - bh + nearShift,
+         .width = bw,
+         .height = bh,
+         .child =
+             backdrop(nearCity_, "assets/images/start_up_screen_no_sky.png", ui::BoxFit::Fill)}));
     const double r = 0.3 * 1536 * sc.nearCity;
     if (a.characters) {
-      layers.push_back(ui::Positioned::make({.left = 0.05 * W, .top = H - (sc.horizon - 0.5 * r) - r + nearShift, .width = 0.9 * W, .height = r,
+      layers.push_back(ui::Positioned::make({.left = 0.05 * W,
+                                             .top = H - (sc.horizon - 0.5 * r) - r + nearShift,
+                                             .width = 0.9 * W,
+                                             .height = r,
                                              .child = a.characters}));
     }
     if (a.controls) {
-      layers.push_back(ui::Positioned::make({.left = 0, .top = H - sc.horizon + nearShift, .width = W, .height = sc.horizon, .child = a.controls}));
+      layers.push_back(ui::Positioned::make({.left = 0,
+                                             .top = H - sc.horizon + nearShift,
+                                             .width = W,
+                                             .height = sc.horizon,
+                                             .child = a.controls}));
     }
     if (a.title) {
-      layers.push_back(ui::Positioned::make({.left = 0, .top = 60, .width = W,
-                                             .child = ui::Opacity::make({.opacity = std::clamp(2 * p - 1, 0.0, 1.0), .child = a.title})}));
+      layers.push_back(ui::Positioned::make(
+          {.left = 0,
+           .top = 60,
+           .width = W,
+           .child =
+               ui::Opacity::make({.opacity = std::clamp(2 * p - 1, 0.0, 1.0), .child = a.title})}));
     }
-    return ui::Clip::rect(ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(layers)}));
+    return ui::Clip::rect(
+        ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(layers)}));
   }
 
  private:
@@ -240,6 +287,8 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
 
 }  // namespace
 
-std::shared_ptr<ui::State> ParallaxStartBackground::createState() const { return std::make_shared<ParallaxState>(); }
+std::shared_ptr<ui::State> ParallaxStartBackground::createState() const {
+  return std::make_shared<ParallaxState>();
+}
 
 }  // namespace grivvet::kit

@@ -44,7 +44,9 @@ class ParallaxStartBackground final : public ui::StatefulWidget {
     ui::Key key;
   };
   explicit ParallaxStartBackground(Args a) : StatefulWidget(a.key), args(std::move(a)) {}
-  static ui::WidgetPtr make(Args a) { return std::make_shared<ParallaxStartBackground>(std::move(a)); }
+  static ui::WidgetPtr make(Args a) {
+    return std::make_shared<ParallaxStartBackground>(std::move(a));
+  }
   std::shared_ptr<ui::State> createState() const override;
   Args args;
 };

@@ -1,17 +1,17 @@
 #include "ui/screens/app_home.h"
 
+#include "core/services/api_service.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/icons.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
-#include "core/utils/guarded_zone.h"
-#include "core/services/api_service.h"
-#include "core/state/providers.h"
-#include "core/state/app_flags.h"
 #include "ui/screens/challenge_battle.h"
-#include "core/services/challenge_deep_link_service.h"
-#include "core/utils/logging.h"
 
 namespace grivvet::app {
 namespace {
@@ -21,7 +21,8 @@ using namespace grivvet::ui;
 const QString kLogName = QStringLiteral("AppHome");
 
 TextStyle pixel(double size, QColor color) {
-  return TextStyle{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+  return TextStyle{
+      .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
 }
 
 WidgetPtr plainPage(const QString& title, const QString& line) {
@@ -43,7 +44,9 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     UiRoot::of(context()).addPostFrameCallback([this, alive] {
       if (mounted()) startUnawaited(handlePendingChallenge());
     });
-    ChallengeDeepLinkService::instance().onChallengeCode = [this](const QString& code) { onWarmStartChallenge(code); };
+    ChallengeDeepLinkService::instance().onChallengeCode = [this](const QString& code) {
+      onWarmStartChallenge(code);
+    };
   }
   void dispose() override { ChallengeDeepLinkService::instance().onChallengeCode = nullptr; }
 
@@ -53,12 +56,19 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     const auto& pending = r.watch(pendingChallengeProvider).value();
     WidgetPtr root;
     switch (homeRootFor(game, pending.has_value())) {
-      case HomeRoot::CharacterSelection: root = characterSelectionScreen(); break;
-      case HomeRoot::ChallengeLaunch: root = challengeLaunchScreen(*pending); break;
-      case HomeRoot::Dashboard:
-        root = fighterDashboard(QString::fromStdString(game.activeFighter->name), game.activeFighter->level);
+      case HomeRoot::CharacterSelection:
+        root = characterSelectionScreen();
         break;
-      case HomeRoot::Roster: root = rosterScreen(int(game.roster.size())); break;
+      case HomeRoot::ChallengeLaunch:
+        root = challengeLaunchScreen(*pending);
+        break;
+      case HomeRoot::Dashboard:
+        root = fighterDashboard(QString::fromStdString(game.activeFighter->name),
+                                game.activeFighter->level);
+        break;
+      case HomeRoot::Roster:
+        root = rosterScreen(int(game.roster.size()));
+        break;
     }
     return Stack::make({.fit = StackFit::Expand, .children = {root}});
   }
@@ -78,7 +88,8 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     auto& controller = container->read(gameProvider);
     const auto active = controller.state().activeFighter;
     if (!active) {
-      Debug::log(QStringLiteral("Challenge pending but no active fighter - skipping auto-battle."), kLogName);
+      Debug::log(QStringLiteral("Challenge pending but no active fighter - skipping auto-battle."),
+                 kLogName);
       co_return;
     }
     // Taken now: this view may be rebuilt while the server answers; the navigator stays.
@@ -99,15 +110,17 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
                  kLogName);
       auto start = co_await api->startChallengeBattle(*active, pending->code.toStdString());
       if (!start || !shown()) {
-        if (shown()) Debug::error(QStringLiteral("Challenge battle failed to start - returning to Accept Challenge"));
+        if (shown())
+          Debug::error(
+              QStringLiteral("Challenge battle failed to start - returning to Accept Challenge"));
         fail();
         co_return;
       }
       controller.setOpponent(*start->enemy);
       controller.setPendingOutcome(*start->outcome);
-      auto battle = std::make_shared<ChallengeBattle>(
-          ChallengeBattle{Fighter(*active), Fighter(*start->enemy), *start->outcome,
-                          [container, life] { return container->read(appStartedProvider).homeShown(life); }});
+      auto battle = std::make_shared<ChallengeBattle>(ChallengeBattle{
+          Fighter(*active), Fighter(*start->enemy), *start->outcome,
+          [container, life] { return container->read(appStartedProvider).homeShown(life); }});
       nav->push(PageRoute::make({.builder = [battle, container, nav](BuildContext&) {
         return matchIntroScreen(battle->player, battle->enemy, [battle, container, nav] {
           nav->pushReplacement(buildChallengeBattleRoute(*container, battle));
@@ -124,7 +137,8 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     Debug::log(QStringLiteral("Warm-start challenge received: ") + code, kLogName);
     if (auto* nav = Navigator::maybeOf(context(), true); nav && nav->canPop())
       nav->popUntil([](const Route& r) { return r.isFirst(); });
-    if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>()) messenger->clearSnackBars();
+    if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>())
+      messenger->clearSnackBars();
     auto& r = ref();
     r.read(pendingChallengeProvider).setValue(PendingChallengeInfo{code, std::nullopt});
     r.read(appStartedProvider).setValue(false);
@@ -141,10 +155,13 @@ HomeRoot homeRootFor(const GameState& game, bool challengePending) {
   return HomeRoot::CharacterSelection;
 }
 
-std::shared_ptr<State> AppHome::createState() const { return std::make_shared<AppHomeState>(); }
+std::shared_ptr<State> AppHome::createState() const {
+  return std::make_shared<AppHomeState>();
+}
 
 WidgetPtr characterSelectionScreen() {
-  return plainPage(QStringLiteral("Choose your first Grivvet"), QStringLiteral("First-run character selection"));
+  return plainPage(QStringLiteral("Choose your first Grivvet"),
+                   QStringLiteral("First-run character selection"));
 }
 
 WidgetPtr rosterScreen(int fighters) {
@@ -152,22 +169,24 @@ WidgetPtr rosterScreen(int fighters) {
 }
 
 WidgetPtr fighterDashboard(const QString& fighterName, long long level) {
-  return plainPage(QStringLiteral("Dashboard"), QStringLiteral("%1 · Lv.%2").arg(fighterName).arg(level));
+  return plainPage(QStringLiteral("Dashboard"),
+                   QStringLiteral("%1 · Lv.%2").arg(fighterName).arg(level));
 }
 
 WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {
   return ColoredBox(
       QColor(0xFF1B0F0A),
-      Center(Column({.mainAxisSize = MainAxisSize::Min,
-                     .children = {ProgressRing::make({.color = QColor(0xFFFFD700)}),
-                                  SizedBox::make({.height = 24}),
-                                  Text::make({.text = QStringLiteral("Preparing challenge"),
-                                              .style = pixel(14, QColor(0xFFFFD700)),
-                                              .textAlign = TextAlign::Center}),
-                                  SizedBox::make({.height = 12}),
-                                  Text::make({.text = challenge.challengerName.value_or(challenge.code),
-                                              .style = pixel(10, QColor(0xFFDCEDC8)),
-                                              .textAlign = TextAlign::Center})}})));
+      Center(Column(
+          {.mainAxisSize = MainAxisSize::Min,
+           .children = {ProgressRing::make({.color = QColor(0xFFFFD700)}),
+                        SizedBox::make({.height = 24}),
+                        Text::make({.text = QStringLiteral("Preparing challenge"),
+                                    .style = pixel(14, QColor(0xFFFFD700)),
+                                    .textAlign = TextAlign::Center}),
+                        SizedBox::make({.height = 12}),
+                        Text::make({.text = challenge.challengerName.value_or(challenge.code),
+                                    .style = pixel(10, QColor(0xFFDCEDC8)),
+                                    .textAlign = TextAlign::Center})}})));
 }
 
 }  // namespace grivvet::app

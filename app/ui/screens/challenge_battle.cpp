@@ -2,15 +2,15 @@
 
 #include "battle_game.h"
 #include "battle_page.h"
+#include "core/services/audio_service.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
+#include "kit/bitmapfont/bitmap_text.h"
+#include "kit/widgets/buttons.h"
 #include "models/species.h"
 #include "scene_neighbours.h"
 #include "service_battle_audio.h"
-#include "core/services/audio_service.h"
-#include "core/state/providers.h"
-#include "kit/bitmapfont/bitmap_text.h"
-#include "core/state/app_flags.h"
-#include "kit/widgets/buttons.h"
 
 #include <array>
 
@@ -20,7 +20,8 @@ namespace {
 using namespace grivvet::ui;
 
 TextStyle pixel(double size, QColor color) {
-  return TextStyle{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+  return TextStyle{
+      .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
 }
 
 // The scene reads the kit's display font through its own adapter (the kit sits above the scene).
@@ -89,7 +90,8 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
     auto& controller = c->read(gameProvider);
     auto snapshot = [&] {
       const auto& a = controller.state().activeFighter;
-      return a ? std::array<std::int64_t, 3>{a->gold, a->xp, a->level} : std::array<std::int64_t, 3>{0, 0, 1};
+      return a ? std::array<std::int64_t, 3>{a->gold, a->xp, a->level}
+               : std::array<std::int64_t, 3>{0, 0, 1};
     };
     const auto before = snapshot();
     controller.applyBattleResults(w.battle->outcome);
@@ -107,34 +109,42 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
 
   void onRestart() {
     if (!mounted()) return;
-    Navigator::of(context(), true).pushReplacement(buildChallengeBattleRoute(*widget().container, widget().battle));
+    Navigator::of(context(), true)
+        .pushReplacement(buildChallengeBattleRoute(*widget().container, widget().battle));
   }
 
   std::unique_ptr<game::ServiceBattleAudio> audio_;
   std::unique_ptr<game::BattleGame> scene_;
 };
 
-std::shared_ptr<State> BattlePageWidget::createState() const { return std::make_shared<BattlePageState>(); }
+std::shared_ptr<State> BattlePageWidget::createState() const {
+  return std::make_shared<BattlePageState>();
+}
 
 }  // namespace
 
-WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy, std::function<void()> onFight) {
+WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy,
+                           std::function<void()> onFight) {
   auto name = [](const Fighter& f) {
     return QStringLiteral("%1  Lv.%2").arg(QString::fromStdString(f.name)).arg(f.level);
   };
   return ColoredBox(
       QColor(0xFF1B0F0A),
-      Center(Column({.mainAxisSize = MainAxisSize::Min,
-                     .children = {Text::make({.text = name(player), .style = pixel(16, QColor(0xFFDCEDC8))}),
-                                  SizedBox::make({.height = 16}),
-                                  Text::make({.text = QStringLiteral("VS"), .style = pixel(28, QColor(0xFFFFD700))}),
-                                  SizedBox::make({.height = 16}),
-                                  Text::make({.text = name(enemy), .style = pixel(16, QColor(0xFFFFAB91))}),
-                                  SizedBox::make({.height = 40}),
-                                  kit::GrivvButton::make(kit::GrivvButton::styled(
-                                      kit::ButtonLook::confirm(),
-                                      {.label = QStringLiteral("Fight"), .onPressed = std::move(onFight),
-                                       .height = 52, .width = 280, .fontSize = 14}))}})));
+      Center(Column(
+          {.mainAxisSize = MainAxisSize::Min,
+           .children = {
+               Text::make({.text = name(player), .style = pixel(16, QColor(0xFFDCEDC8))}),
+               SizedBox::make({.height = 16}),
+               Text::make({.text = QStringLiteral("VS"), .style = pixel(28, QColor(0xFFFFD700))}),
+               SizedBox::make({.height = 16}),
+               Text::make({.text = name(enemy), .style = pixel(16, QColor(0xFFFFAB91))}),
+               SizedBox::make({.height = 40}),
+               kit::GrivvButton::make(kit::GrivvButton::styled(kit::ButtonLook::confirm(),
+                                                               {.label = QStringLiteral("Fight"),
+                                                                .onPressed = std::move(onFight),
+                                                                .height = 52,
+                                                                .width = 280,
+                                                                .fontSize = 14}))}})));
 }
 
 std::shared_ptr<Route> buildChallengeBattleRoute(state::ProviderContainer& container,
@@ -146,7 +156,9 @@ std::shared_ptr<Route> buildChallengeBattleRoute(state::ProviderContainer& conta
 }
 
 QString spritePathFor(const Fighter& fighter) {
-  return QStringLiteral("characters/%1/sprite.png").arg(QString::fromUtf8(nameOf(fighter.species).data(), qsizetype(nameOf(fighter.species).size())));
+  return QStringLiteral("characters/%1/sprite.png")
+      .arg(QString::fromUtf8(nameOf(fighter.species).data(),
+                             qsizetype(nameOf(fighter.species).size())));
 }
 
 }  // namespace grivvet::app

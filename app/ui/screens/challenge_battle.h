@@ -15,7 +15,8 @@ namespace grivvet::app {
 class AudioService;
 
 // The versus page: both fighters and FIGHT, which calls onFight.
-ui::WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy, std::function<void()> onFight);
+ui::WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy,
+                               std::function<void()> onFight);
 
 struct ChallengeBattle {
   Fighter player;

@@ -1,27 +1,27 @@
 #include "ui/screens/start_screen.h"
 
 #include "core/config/app_config.h"
-#include "core/wall_timers.h"
-#include "grivvet/ui/basic.h"
-#include "grivvet/ui/ui_root.h"
-#include "core/utils/guarded_zone.h"
-#include "protocol/session_manager.h"
-#include "protocol/sign_in_user_info.h"
 #include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
 #include "core/services/desktop_auth_helper.h"
+#include "core/services/error_reporter.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
+#include "core/wall_timers.h"
+#include "grivvet/ui/basic.h"
+#include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/ui_root.h"
+#include "kit/widgets/animation_helpers.h"
+#include "kit/widgets/buttons.h"
+#include "kit/widgets/start_screen_visuals.h"
 #include "protocol/client.h"
 #include "protocol/key_manager.h"
-#include "grivvet/ui/snack_bar.h"
-#include "core/services/error_reporter.h"
+#include "protocol/session_manager.h"
+#include "protocol/sign_in_user_info.h"
 #include "services/url_opener.h"
-#include "core/state/providers.h"
-#include "core/state/app_flags.h"
-#include "kit/widgets/buttons.h"
-#include "kit/widgets/animation_helpers.h"
-#include "kit/widgets/start_screen_visuals.h"
-#include "core/utils/logging.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -35,8 +35,10 @@ using kit::GrivvButton;
 const QColor kMainFace(0xFF3F6340);
 const QColor kMainRim(0xFF538D56);
 
-TextStyle pixel(double size, QColor color, std::optional<double> spacing = std::nullopt, bool bold = false) {
-  TextStyle s{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+TextStyle pixel(double size, QColor color, std::optional<double> spacing = std::nullopt,
+                bool bold = false) {
+  TextStyle s{
+      .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
   if (spacing) s.letterSpacing = spacing;
   if (bold) s.fontWeight = 700;
   return s;
@@ -83,7 +85,8 @@ class SpeakerPainter final : public CustomPainter {
   QColor color_;
 };
 
-void playSfx(state::WidgetRef& ref, const QString& name, std::optional<double> volume = std::nullopt) {
+void playSfx(state::WidgetRef& ref, const QString& name,
+             std::optional<double> volume = std::nullopt) {
   auto& audio = ref.read(audioServiceProvider);
   startUnawaited(audio.playSfx(name, SfxOptions{.volume = volume}));
 }
@@ -108,34 +111,37 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
     const bool muted = audio.state().isMuted;
 
     auto self = this;
-    return Stack::make({.alignment = Alignment::topCenter(),
-                        .fit = StackFit::Expand,
-                        .children = {
-                            kit::ParallaxStartBackground::make(
-                                {.characters = characters_,
-                                 .title = title_,
-                                 .controls = RepaintBoundary::make(sceneUi(pending.has_value(), updateRequired)),
-                                 .onIntroProgress =
-                                     [self](double value) {
-                                       if (!self->mounted() || value == self->introProgress_) return;
-                                       self->setState([self, value] { self->introProgress_ = value; });
-                                     }}),
-                            Positioned::make({.left = 8, .bottom = 8,
-                                              .child = Text::make({.text = versionLine(api->serverVersion()),
-                                                                   .style = pixel(9, white(0.25), 1)})}),
-                            Positioned::make({.left = 20, .top = 40, .child = muteToggle(muted)}),
-                        }});
+    return Stack::make(
+        {.alignment = Alignment::topCenter(),
+         .fit = StackFit::Expand,
+         .children = {
+             kit::ParallaxStartBackground::make(
+                 {.characters = characters_,
+                  .title = title_,
+                  .controls = RepaintBoundary::make(sceneUi(pending.has_value(), updateRequired)),
+                  .onIntroProgress =
+                      [self](double value) {
+                        if (!self->mounted() || value == self->introProgress_) return;
+                        self->setState([self, value] { self->introProgress_ = value; });
+                      }}),
+             Positioned::make({.left = 8,
+                               .bottom = 8,
+                               .child = Text::make({.text = versionLine(api->serverVersion()),
+                                                    .style = pixel(9, white(0.25), 1)})}),
+             Positioned::make({.left = 20, .top = 40, .child = muteToggle(muted)}),
+         }});
   }
 
  private:
   WidgetPtr muteToggle(bool muted) {
     auto self = this;
-    return Padding::make({.padding = EdgeInsets::all(8),
-                          .child = kit::GrivvetIconButton::make(
-                              {.onPressed = [self] { self->ref().read(audioServiceProvider).toggleMute(); },
-                               .icon = CustomPaint::make({.painter = std::make_shared<SpeakerPainter>(
-                                                              muted, QColor(255, 255, 255, 138)),
-                                                          .size = QSizeF(24, 24)})})});
+    return Padding::make(
+        {.padding = EdgeInsets::all(8),
+         .child = kit::GrivvetIconButton::make(
+             {.onPressed = [self] { self->ref().read(audioServiceProvider).toggleMute(); },
+              .icon = CustomPaint::make(
+                  {.painter = std::make_shared<SpeakerPainter>(muted, QColor(255, 255, 255, 138)),
+                   .size = QSizeF(24, 24)})})});
   }
 
   WidgetPtr sceneUi(bool challengePending, bool updateRequired) {
@@ -143,18 +149,22 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
     Gradient shade{.colors = {QColor(0, 0, 0, 0), QColor(0, 0, 0, 204)},
                    .begin = Alignment::topCenter(),
                    .end = Alignment::bottomCenter()};
-    return Stack::make({.fit = StackFit::Expand,
-                        .children = {
-                            DecoratedBox::make({.decoration = {.gradient = shade}}),
-                            Positioned::make({.left = 0, .right = 0, .bottom = 80,
-                                              .child = Center(mainControl(challengePending, updateRequired))}),
-                            Positioned::make({.left = 0, .right = 0, .bottom = 20, .child = Center(accountLine())}),
-                        }});
+    return Stack::make(
+        {.fit = StackFit::Expand,
+         .children = {
+             DecoratedBox::make({.decoration = {.gradient = shade}}),
+             Positioned::make({.left = 0,
+                               .right = 0,
+                               .bottom = 80,
+                               .child = Center(mainControl(challengePending, updateRequired))}),
+             Positioned::make(
+                 {.left = 0, .right = 0, .bottom = 20, .child = Center(accountLine())}),
+         }});
     (void)a;
   }
 
-  WidgetPtr mainButton(QString label, std::function<void()> onPressed, double width, double fontSize,
-                       QString sound) {
+  WidgetPtr mainButton(QString label, std::function<void()> onPressed, double width,
+                       double fontSize, QString sound) {
     return GrivvButton::make({.label = std::move(label),
                               .onPressed = std::move(onPressed),
                               .faceColor = kMainFace,
@@ -170,24 +180,28 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
   WidgetPtr mainControl(bool challengePending, bool updateRequired) {
     const auto& a = widget().args;
     auto self = this;
-    switch (mainControlFor(updateRequired, bool(a.onStart), challengePending, a.errorMessage.has_value())) {
+    switch (mainControlFor(updateRequired, bool(a.onStart), challengePending,
+                           a.errorMessage.has_value())) {
       case MainControl::Update:
-        return mainButton(QStringLiteral("Update"), [] { startUnawaited(performMandatoryUpdate()); }, 280, 14,
-                          QStringLiteral("ui_click.mp3"));
+        return mainButton(
+            QStringLiteral("Update"), [] { startUnawaited(performMandatoryUpdate()); }, 280, 14,
+            QStringLiteral("ui_click.mp3"));
       case MainControl::Start:
       case MainControl::AcceptChallenge: {
         auto onStart = a.onStart;
-        return mainButton(challengePending ? QStringLiteral("Accept Challenge") : QStringLiteral("Start"),
-                          [self, onStart] {
-                            playSfx(self->ref(), QStringLiteral("ui_start_game.mp3"), 0.8);
-                            onStart();
-                          },
-                          280, 14, QStringLiteral("ui_start_game.mp3"));
+        return mainButton(
+            challengePending ? QStringLiteral("Accept Challenge") : QStringLiteral("Start"),
+            [self, onStart] {
+              playSfx(self->ref(), QStringLiteral("ui_start_game.mp3"), 0.8);
+              onStart();
+            },
+            280, 14, QStringLiteral("ui_start_game.mp3"));
       }
       case MainControl::Connecting:
         return ConnectingDots::make();
       case MainControl::Retry:
-        return mainButton(QStringLiteral("Retry Connection"), a.onRetry, 300, 12, QStringLiteral("ui_click.mp3"));
+        return mainButton(QStringLiteral("Retry Connection"), a.onRetry, 300, 12,
+                          QStringLiteral("ui_click.mp3"));
     }
     return SizedBox::shrink();
   }
@@ -197,36 +211,37 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
     auto api = r.read(apiProvider);
     const auto* user = api->sessionManager() ? api->sessionManager()->signedInUser() : nullptr;
     if (user && user->email && !user->email->empty()) {
-      const QString name = QString::fromStdString(user->userName && !user->userName->empty() ? *user->userName
-                                                                                              : *user->email);
+      const QString name = QString::fromStdString(
+          user->userName && !user->userName->empty() ? *user->userName : *user->email);
       WidgetList lines{Text::make({.text = name, .style = pixel(10, white(0.6))})};
       const auto& game = r.watch(gameProvider).state();
       if (game.activeFighter) {
         const auto n = game.roster.size();
         lines.push_back(SizedBox::make({.height = 6}));
-        lines.push_back(Text::make(
-            {.text = QStringLiteral("%1 · Lv.%2 · %3 fighter%4")
-                         .arg(QString::fromStdString(game.activeFighter->name))
-                         .arg(game.activeFighter->level)
-                         .arg(n)
-                         .arg(n == 1 ? QString() : QStringLiteral("s")),
-             .style = pixel(9, white(0.4))}));
+        lines.push_back(
+            Text::make({.text = QStringLiteral("%1 · Lv.%2 · %3 fighter%4")
+                                    .arg(QString::fromStdString(game.activeFighter->name))
+                                    .arg(game.activeFighter->level)
+                                    .arg(n)
+                                    .arg(n == 1 ? QString() : QStringLiteral("s")),
+                        .style = pixel(9, white(0.4))}));
       }
       return Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(lines)});
     }
     const bool canSignIn = !signingIn_ && api->currentAccount().has_value();
     auto self = this;
-    return GrivvButton::make({.label = signingIn_ ? QStringLiteral("Signing in...")
-                                                  : QStringLiteral("Sign in with Google"),
-                              .onPressed = canSignIn ? std::function<void()>([self] { self->handleGoogleSignIn(); })
-                                                     : std::function<void()>(),
-                              .faceColor = QColor(0xFF333333),
-                              .rimColor = QColor(0xFF555555),
-                              .textColor = Qt::white,
-                              .height = 44,
-                              .width = 280,
-                              .fontSize = 8,
-                              .padding = EdgeInsets::symmetric(16, 8)});
+    return GrivvButton::make(
+        {.label =
+             signingIn_ ? QStringLiteral("Signing in...") : QStringLiteral("Sign in with Google"),
+         .onPressed = canSignIn ? std::function<void()>([self] { self->handleGoogleSignIn(); })
+                                : std::function<void()>(),
+         .faceColor = QColor(0xFF333333),
+         .rimColor = QColor(0xFF555555),
+         .textColor = Qt::white,
+         .height = 44,
+         .width = 280,
+         .fontSize = 8,
+         .padding = EdgeInsets::symmetric(16, 8)});
   }
 
   void handleGoogleSignIn() {
@@ -250,7 +265,8 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
         keyId = params->at(QStringLiteral("key_id")).toLongLong(&keyIdOk);
       if (keyIdOk) {
         const QString key = params->at(QStringLiteral("key"));
-        co_await client->keyManager()->put(QString::number(keyId).toStdString() + ":" + key.toStdString());
+        co_await client->keyManager()->put(QString::number(keyId).toStdString() + ":" +
+                                           key.toStdString());
         auto session = api->sessionManager();
         co_await session->initialize();
         if (const auto* user = session->signedInUser()) {
@@ -290,11 +306,12 @@ class ConnectingDotsState final : public StateOf<ConnectingDots> {
     const TextStyle style = pixel(12, white(0.5), 2, true);
     return Row({.mainAxisSize = MainAxisSize::Min,
                 .children = {Text::make({.text = QStringLiteral("CONNECTING"), .style = style}),
-                             SizedBox::make({.width = 50,
-                                             .child = Text::make({.text = QString(dotCount_, QLatin1Char('.')),
-                                                                  .style = style,
-                                                                  .maxLines = 1,
-                                                                  .softWrap = false})})}});
+                             SizedBox::make(
+                                 {.width = 50,
+                                  .child = Text::make({.text = QString(dotCount_, QLatin1Char('.')),
+                                                       .style = style,
+                                                       .maxLines = 1,
+                                                       .softWrap = false})})}});
   }
 
  private:
@@ -314,15 +331,20 @@ class ConnectingDotsState final : public StateOf<ConnectingDots> {
 
 }  // namespace
 
-std::shared_ptr<State> StartScreen::createState() const { return std::make_shared<StartScreenState>(); }
-std::shared_ptr<State> ConnectingDots::createState() const { return std::make_shared<ConnectingDotsState>(); }
+std::shared_ptr<State> StartScreen::createState() const {
+  return std::make_shared<StartScreenState>();
+}
+std::shared_ptr<State> ConnectingDots::createState() const {
+  return std::make_shared<ConnectingDotsState>();
+}
 
 QString versionLine(const std::optional<QString>& serverVersion) {
   return QStringLiteral("C: ") + QString::fromLatin1(kClientVersion) + QStringLiteral("  S: ") +
          serverVersion.value_or(QStringLiteral("..."));
 }
 
-MainControl mainControlFor(bool updateRequired, bool canStart, bool challengePending, bool hasError) {
+MainControl mainControlFor(bool updateRequired, bool canStart, bool challengePending,
+                           bool hasError) {
   if (updateRequired) return MainControl::Update;
   if (canStart) return challengePending ? MainControl::AcceptChallenge : MainControl::Start;
   if (!hasError) return MainControl::Connecting;

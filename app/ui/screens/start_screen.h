@@ -41,7 +41,8 @@ QString versionLine(const std::optional<QString>& serverVersion);
 
 // What the main control shows, in the order it is chosen.
 enum class MainControl { Update, Start, AcceptChallenge, Connecting, Retry };
-MainControl mainControlFor(bool updateRequired, bool canStart, bool challengePending, bool hasError);
+MainControl mainControlFor(bool updateRequired, bool canStart, bool challengePending,
+                           bool hasError);
 
 // Mandatory update and store listing: both swallow every failure. No store exists on this
 // platform, so the update prompt reports "not done" and the listing opens the web page.

@@ -1,5 +1,5 @@
-#include "assets/asset_bundle.h"
 #include "audio/openal_engine.h"
+#include "assets/asset_bundle.h"
 #include "audio/pcm_decoder.h"
 #include "sound_fixtures.h"
 
@@ -39,14 +39,13 @@ TEST_P(DecodeFormats, DecodesEveryFormatTheGameShips) {
   EXPECT_GT(peak, 8000);  // the tone is there, not silence
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Audio, DecodeFormats,
-    testing::Values(Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-                    Format{"wav_float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
-                    Format{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-                    Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-                    Format{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Audio, DecodeFormats,
+                         testing::Values(Format{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                         Format{"wav_float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                                         Format{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                         Format{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                                         Format{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Audio, DecodeRejectsGarbageAndMixesManyChannelsDown) {
   EXPECT_THROW(decodePcm(QByteArray()), AudioError);
@@ -90,8 +89,7 @@ TEST_F(AudioEngineTest, MissingDeviceGivesASilentEngineNotACrash) {
   EXPECT_EQ(engine.status(), "not initialised");
   EXPECT_FALSE(engine.lastError().isEmpty());
   EXPECT_THROW(test::await(engine.loadBytes(wavTone(10))), AudioError);
-  EXPECT_THROW(test::await(engine.loadAsset(QStringLiteral("assets/audio/sfx/x.mp3"))),
-               AudioError);
+  EXPECT_THROW(test::await(engine.loadAsset(QStringLiteral("assets/audio/sfx/x.mp3"))), AudioError);
 }
 
 TEST_F(AudioEngineTest, LoadsFromBundlePathsThroughTheReader) {
@@ -104,8 +102,7 @@ TEST_F(AudioEngineTest, LoadsFromBundlePathsThroughTheReader) {
   AssetBundle bundle({root.path()});
   auto engine = startedEngine(&bundle);
   EXPECT_EQ(engine->status(), "ready");
-  EXPECT_NE(test::await(engine->loadAsset(QStringLiteral("assets/audio/sfx/hit.wav"))),
-            nullptr);
+  EXPECT_NE(test::await(engine->loadAsset(QStringLiteral("assets/audio/sfx/hit.wav"))), nullptr);
   EXPECT_THROW(test::await(engine->loadAsset(QStringLiteral("assets/audio/sfx/none.wav"))),
                AudioError);
   EXPECT_THROW(load(*engine, QByteArray("garbage bytes")), AudioError);

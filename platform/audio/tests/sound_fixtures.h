@@ -1,9 +1,9 @@
 #pragma once
 // Test sounds made in memory: a sine tone encoded in any format libsndfile writes.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <qcoro/qcorotask.h>
 
 #include <sndfile.h>
 
@@ -49,33 +49,33 @@ struct GrowingFile {
 
 inline QByteArray encodeTone(int format, int ms, int channels = 1, int rate = 44100,
                              double amplitude = 0.5) {
-  SF_VIRTUAL_IO io{
-      [](void* u) -> sf_count_t { return static_cast<GrowingFile*>(u)->bytes.size(); },
-      [](sf_count_t off, int whence, void* u) -> sf_count_t {
-        auto* f = static_cast<GrowingFile*>(u);
-        sf_count_t t = whence == SEEK_SET ? off : whence == SEEK_CUR ? f->pos + off
-                                                                      : f->bytes.size() + off;
-        if (t < 0) return -1;
-        f->pos = t;
-        return t;
-      },
-      [](void* p, sf_count_t n, void* u) -> sf_count_t {
-        auto* f = static_cast<GrowingFile*>(u);
-        const sf_count_t left = f->bytes.size() - f->pos;
-        if (n > left) n = left;
-        if (n <= 0) return 0;
-        std::memcpy(p, f->bytes.constData() + f->pos, size_t(n));
-        f->pos += n;
-        return n;
-      },
-      [](const void* p, sf_count_t n, void* u) -> sf_count_t {
-        auto* f = static_cast<GrowingFile*>(u);
-        if (f->pos + n > f->bytes.size()) f->bytes.resize(f->pos + n);
-        std::memcpy(f->bytes.data() + f->pos, p, size_t(n));
-        f->pos += n;
-        return n;
-      },
-      [](void* u) -> sf_count_t { return static_cast<GrowingFile*>(u)->pos; }};
+  SF_VIRTUAL_IO io{[](void* u) -> sf_count_t { return static_cast<GrowingFile*>(u)->bytes.size(); },
+                   [](sf_count_t off, int whence, void* u) -> sf_count_t {
+                     auto* f = static_cast<GrowingFile*>(u);
+                     sf_count_t t = whence == SEEK_SET   ? off
+                                    : whence == SEEK_CUR ? f->pos + off
+                                                         : f->bytes.size() + off;
+                     if (t < 0) return -1;
+                     f->pos = t;
+                     return t;
+                   },
+                   [](void* p, sf_count_t n, void* u) -> sf_count_t {
+                     auto* f = static_cast<GrowingFile*>(u);
+                     const sf_count_t left = f->bytes.size() - f->pos;
+                     if (n > left) n = left;
+                     if (n <= 0) return 0;
+                     std::memcpy(p, f->bytes.constData() + f->pos, size_t(n));
+                     f->pos += n;
+                     return n;
+                   },
+                   [](const void* p, sf_count_t n, void* u) -> sf_count_t {
+                     auto* f = static_cast<GrowingFile*>(u);
+                     if (f->pos + n > f->bytes.size()) f->bytes.resize(f->pos + n);
+                     std::memcpy(f->bytes.data() + f->pos, p, size_t(n));
+                     f->pos += n;
+                     return n;
+                   },
+                   [](void* u) -> sf_count_t { return static_cast<GrowingFile*>(u)->pos; }};
   GrowingFile file;
   SF_INFO info{};
   info.samplerate = rate;
@@ -93,6 +93,8 @@ inline QByteArray encodeTone(int format, int ms, int channels = 1, int rate = 44
   return file.bytes;
 }
 
-inline QByteArray wavTone(int ms) { return encodeTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, ms); }
+inline QByteArray wavTone(int ms) {
+  return encodeTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, ms);
+}
 
 }  // namespace grivvet::test

@@ -10,32 +10,28 @@
 namespace grivvet::test {
 
 // A w x h premultiplied image filled with one premultiplied pixel value.
-inline QImage solid(int w, int h, QRgb premultiplied)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(premultiplied);
-    return image;
+inline QImage solid(int w, int h, QRgb premultiplied) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(premultiplied);
+  return image;
 }
 
-inline QRgb px(const QImage& image, int x, int y)
-{
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+inline QRgb px(const QImage& image, int x, int y) {
+  return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
 }
 
 // Premultiplied channels equal within `tolerance`.
-inline bool near(QRgb a, QRgb b, int tolerance = 1)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+inline bool near(QRgb a, QRgb b, int tolerance = 1) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 struct Argb {
-    QRgb v;
+  QRgb v;
 };
-inline std::ostream& operator<<(std::ostream& os, Argb c)
-{
-    return os << "(r " << qRed(c.v) << ", g " << qGreen(c.v) << ", b " << qBlue(c.v) << ", a "
-              << qAlpha(c.v) << ")";
+inline std::ostream& operator<<(std::ostream& os, Argb c) {
+  return os << "(r " << qRed(c.v) << ", g " << qGreen(c.v) << ", b " << qBlue(c.v) << ", a "
+            << qAlpha(c.v) << ")";
 }
 
 }  // namespace grivvet::test

@@ -11,225 +11,211 @@ using namespace grivvet::test;
 namespace {
 
 // One straight RGBA pixel through a filter, read back straight.
-QRgb filterStraight(const ColorFilter& f, QRgb straight)
-{
-    const QImage image = solid(1, 1, qPremultiply(straight));
-    const QImage out = f.apply(image);
-    return qUnpremultiply(px(out, 0, 0));
+QRgb filterStraight(const ColorFilter& f, QRgb straight) {
+  const QImage image = solid(1, 1, qPremultiply(straight));
+  const QImage out = f.apply(image);
+  return qUnpremultiply(px(out, 0, 0));
 }
 
-ColorMatrix bright()
-{
-    ColorMatrix m = ColorMatrix::identity();
-    m.m[0] = m.m[6] = 1.25f;
-    m.m[4] = 40;
-    m.m[9] = 28;
-    return m;
+ColorMatrix bright() {
+  ColorMatrix m = ColorMatrix::identity();
+  m.m[0] = m.m[6] = 1.25f;
+  m.m[4] = 40;
+  m.m[9] = 28;
+  return m;
 }
 
-ColorMatrix ink(float o)
-{
-    ColorMatrix m;
-    m.m[15] = -0.897f * o;
-    m.m[16] = -1.761f * o;
-    m.m[17] = -0.342f * o;
-    m.m[18] = o;
-    return m;
+ColorMatrix ink(float o) {
+  ColorMatrix m;
+  m.m[15] = -0.897f * o;
+  m.m[16] = -1.761f * o;
+  m.m[17] = -0.342f * o;
+  m.m[18] = o;
+  return m;
 }
 
 }  // namespace
 
-TEST(ColorMatrix, AppliesOnStraightChannelsWithOffsetsOn255Scale)
-{
-    struct Case {
-        const char* name;
-        ColorMatrix matrix;
-        QRgb in, out;  // straight
-    };
-    const Case cases[] = {
-        {"identity", ColorMatrix::identity(), qRgba(10, 20, 30, 200), qRgba(10, 20, 30, 200)},
-        {"bright opaque", bright(), qRgba(100, 100, 100, 255), qRgba(165, 153, 100, 255)},
-        {"bright clamps", bright(), qRgba(200, 200, 7, 255), qRgba(255, 255, 7, 255)},
-        {"bright half alpha", bright(), qRgba(100, 100, 100, 128), qRgba(165, 153, 100, 128)},
-        {"ink keeps dark", ink(1), qRgba(10, 10, 10, 255), qRgba(0, 0, 0, 225)},
-        {"ink drops light", ink(1), qRgba(200, 200, 200, 255), qRgba(0, 0, 0, 0)},
-        {"ink at half", ink(0.5f), qRgba(10, 10, 10, 255), qRgba(0, 0, 0, 112)},
-        {"hue 180 keeps grey", ColorMatrix::hueRotation(180), qRgba(90, 90, 90, 255),
-         qRgba(90, 90, 90, 255)},
-        {"hue 360", ColorMatrix::hueRotation(360), qRgba(200, 40, 10, 255), qRgba(200, 40, 10, 255)},
-        {"row scale", ColorMatrix::identity().scaledRows(0.5, 1, 0, 1), qRgba(200, 100, 50, 255),
-         qRgba(100, 100, 0, 255)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QRgb got = filterStraight(ColorFilter::matrix(c.matrix), c.in);
-        // Straight values of half-transparent pixels round-trip through premultiplication.
-        EXPECT_TRUE(near(got, c.out, qAlpha(c.out) < 255 ? 2 : 1)) << Argb{got};
-    }
+TEST(ColorMatrix, AppliesOnStraightChannelsWithOffsetsOn255Scale) {
+  struct Case {
+    const char* name;
+    ColorMatrix matrix;
+    QRgb in, out;  // straight
+  };
+  const Case cases[] = {
+      {"identity", ColorMatrix::identity(), qRgba(10, 20, 30, 200), qRgba(10, 20, 30, 200)},
+      {"bright opaque", bright(), qRgba(100, 100, 100, 255), qRgba(165, 153, 100, 255)},
+      {"bright clamps", bright(), qRgba(200, 200, 7, 255), qRgba(255, 255, 7, 255)},
+      {"bright half alpha", bright(), qRgba(100, 100, 100, 128), qRgba(165, 153, 100, 128)},
+      {"ink keeps dark", ink(1), qRgba(10, 10, 10, 255), qRgba(0, 0, 0, 225)},
+      {"ink drops light", ink(1), qRgba(200, 200, 200, 255), qRgba(0, 0, 0, 0)},
+      {"ink at half", ink(0.5f), qRgba(10, 10, 10, 255), qRgba(0, 0, 0, 112)},
+      {"hue 180 keeps grey", ColorMatrix::hueRotation(180), qRgba(90, 90, 90, 255),
+       qRgba(90, 90, 90, 255)},
+      {"hue 360", ColorMatrix::hueRotation(360), qRgba(200, 40, 10, 255), qRgba(200, 40, 10, 255)},
+      {"row scale", ColorMatrix::identity().scaledRows(0.5, 1, 0, 1), qRgba(200, 100, 50, 255),
+       qRgba(100, 100, 0, 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRgb got = filterStraight(ColorFilter::matrix(c.matrix), c.in);
+    // Straight values of half-transparent pixels round-trip through premultiplication.
+    EXPECT_TRUE(near(got, c.out, qAlpha(c.out) < 255 ? 2 : 1)) << Argb{got};
+  }
 }
 
-TEST(ColorMatrix, HueRotationTurnsHueAndComposes)
-{
-    // 120 degrees moves a pure-ish red towards green; three of them come back.
-    const QRgb red = qRgba(200, 30, 30, 255);
-    const QRgb turned = filterStraight(ColorFilter::matrix(ColorMatrix::hueRotation(120)), red);
-    EXPECT_GT(qGreen(turned), qRed(turned));
-    EXPECT_GT(qGreen(turned), qBlue(turned));
-    const ColorMatrix h = ColorMatrix::hueRotation(120);
-    const ColorMatrix full = h.after(h).after(h);
-    EXPECT_TRUE(near(filterStraight(ColorFilter::matrix(full), red), red, 2));
-    // after(): the first matrix runs first.
-    const QRgb in = qRgba(10, 10, 10, 255);
-    const QRgb chained = filterStraight(ColorFilter::matrix(bright().after(ink(1))), in);
-    EXPECT_TRUE(near(chained, qRgba(40, 28, 0, 225))) << Argb{chained};
+TEST(ColorMatrix, HueRotationTurnsHueAndComposes) {
+  // 120 degrees moves a pure-ish red towards green; three of them come back.
+  const QRgb red = qRgba(200, 30, 30, 255);
+  const QRgb turned = filterStraight(ColorFilter::matrix(ColorMatrix::hueRotation(120)), red);
+  EXPECT_GT(qGreen(turned), qRed(turned));
+  EXPECT_GT(qGreen(turned), qBlue(turned));
+  const ColorMatrix h = ColorMatrix::hueRotation(120);
+  const ColorMatrix full = h.after(h).after(h);
+  EXPECT_TRUE(near(filterStraight(ColorFilter::matrix(full), red), red, 2));
+  // after(): the first matrix runs first.
+  const QRgb in = qRgba(10, 10, 10, 255);
+  const QRgb chained = filterStraight(ColorFilter::matrix(bright().after(ink(1))), in);
+  EXPECT_TRUE(near(chained, qRgba(40, 28, 0, 225))) << Argb{chained};
 }
 
-TEST(ColorFilter, ModeFilters)
-{
-    struct Case {
-        const char* name;
-        QColor color;
-        BlendMode mode;
-        QRgb dst, expected;  // premultiplied
-    };
-    const Case cases[] = {
-        {"srcATop tints keeping alpha", QColor(255, 0, 0, 128), BlendMode::SrcATop,
-         qRgba(0, 0, 255, 255), qRgba(128, 0, 127, 255)},
-        {"srcATop on half alpha", QColor(255, 0, 0, 255), BlendMode::SrcATop,
-         qRgba(0, 0, 100, 100), qRgba(100, 0, 0, 100)},
-        {"srcATop leaves transparent", QColor(255, 0, 0, 255), BlendMode::SrcATop, 0, 0},
-        {"srcIn silhouette", QColor(255, 255, 255, 255), BlendMode::SrcIn, qRgba(10, 20, 30, 128),
-         qRgba(128, 128, 128, 128)},
-        {"modulate", QColor(255, 128, 0, 255), BlendMode::Modulate, qRgba(200, 200, 200, 255),
-         qRgba(200, 100, 0, 255)},
-        {"modulate alpha", QColor(255, 255, 255, 128), BlendMode::Modulate,
-         qRgba(200, 200, 200, 255), qRgba(100, 100, 100, 128)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QImage out = ColorFilter::mode(c.color, c.mode).apply(solid(1, 1, c.dst));
-        EXPECT_TRUE(near(px(out, 0, 0), c.expected)) << Argb{px(out, 0, 0)};
-    }
-    // No filter: the very same image.
-    const QImage img = solid(1, 1, qRgba(1, 2, 3, 4));
-    EXPECT_EQ(ColorFilter().apply(img).cacheKey(), img.cacheKey());
-    // apply() never touches its input.
-    const QImage before = img.copy();
-    ColorFilter::mode(Qt::red, BlendMode::SrcIn).apply(img);
-    EXPECT_EQ(img, before);
+TEST(ColorFilter, ModeFilters) {
+  struct Case {
+    const char* name;
+    QColor color;
+    BlendMode mode;
+    QRgb dst, expected;  // premultiplied
+  };
+  const Case cases[] = {
+      {"srcATop tints keeping alpha", QColor(255, 0, 0, 128), BlendMode::SrcATop,
+       qRgba(0, 0, 255, 255), qRgba(128, 0, 127, 255)},
+      {"srcATop on half alpha", QColor(255, 0, 0, 255), BlendMode::SrcATop, qRgba(0, 0, 100, 100),
+       qRgba(100, 0, 0, 100)},
+      {"srcATop leaves transparent", QColor(255, 0, 0, 255), BlendMode::SrcATop, 0, 0},
+      {"srcIn silhouette", QColor(255, 255, 255, 255), BlendMode::SrcIn, qRgba(10, 20, 30, 128),
+       qRgba(128, 128, 128, 128)},
+      {"modulate", QColor(255, 128, 0, 255), BlendMode::Modulate, qRgba(200, 200, 200, 255),
+       qRgba(200, 100, 0, 255)},
+      {"modulate alpha", QColor(255, 255, 255, 128), BlendMode::Modulate, qRgba(200, 200, 200, 255),
+       qRgba(100, 100, 100, 128)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage out = ColorFilter::mode(c.color, c.mode).apply(solid(1, 1, c.dst));
+    EXPECT_TRUE(near(px(out, 0, 0), c.expected)) << Argb{px(out, 0, 0)};
+  }
+  // No filter: the very same image.
+  const QImage img = solid(1, 1, qRgba(1, 2, 3, 4));
+  EXPECT_EQ(ColorFilter().apply(img).cacheKey(), img.cacheKey());
+  // apply() never touches its input.
+  const QImage before = img.copy();
+  ColorFilter::mode(Qt::red, BlendMode::SrcIn).apply(img);
+  EXPECT_EQ(img, before);
 }
 
-TEST(FilteredImageCache, KeyedByImageAndFilter)
-{
-    FilteredImageCache cache(2);
-    QImage a = solid(2, 2, qRgba(0, 0, 200, 200));
-    const QImage b = solid(2, 2, qRgba(0, 200, 0, 200));
-    const ColorFilter red = ColorFilter::mode(Qt::red, BlendMode::SrcIn);
-    const ColorFilter blue = ColorFilter::mode(Qt::blue, BlendMode::SrcIn);
+TEST(FilteredImageCache, KeyedByImageAndFilter) {
+  FilteredImageCache cache(2);
+  QImage a = solid(2, 2, qRgba(0, 0, 200, 200));
+  const QImage b = solid(2, 2, qRgba(0, 200, 0, 200));
+  const ColorFilter red = ColorFilter::mode(Qt::red, BlendMode::SrcIn);
+  const ColorFilter blue = ColorFilter::mode(Qt::blue, BlendMode::SrcIn);
 
-    const QImage first = cache.get(a, red);
-    EXPECT_EQ(cache.get(a, red).cacheKey(), first.cacheKey());  // hit
-    EXPECT_NE(cache.get(a, blue).cacheKey(), first.cacheKey());
-    EXPECT_TRUE(cache.contains(a, ColorFilter::mode(Qt::red, BlendMode::SrcIn)));
-    EXPECT_FALSE(cache.contains(a, ColorFilter::mode(Qt::red, BlendMode::SrcATop)));
+  const QImage first = cache.get(a, red);
+  EXPECT_EQ(cache.get(a, red).cacheKey(), first.cacheKey());  // hit
+  EXPECT_NE(cache.get(a, blue).cacheKey(), first.cacheKey());
+  EXPECT_TRUE(cache.contains(a, ColorFilter::mode(Qt::red, BlendMode::SrcIn)));
+  EXPECT_FALSE(cache.contains(a, ColorFilter::mode(Qt::red, BlendMode::SrcATop)));
 
-    // Capacity 2: the least recently used (a, red) goes... after touching it, (a, blue) goes.
-    cache.get(a, red);
-    cache.get(b, red);
-    EXPECT_EQ(cache.size(), 2u);
-    EXPECT_TRUE(cache.contains(a, red));
-    EXPECT_FALSE(cache.contains(a, blue));
+  // Capacity 2: the least recently used (a, red) goes... after touching it, (a, blue) goes.
+  cache.get(a, red);
+  cache.get(b, red);
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_TRUE(cache.contains(a, red));
+  EXPECT_FALSE(cache.contains(a, blue));
 
-    // A modified image is a new key: never the stale copy.
-    a.setPixel(0, 0, qRgba(0, 0, 0, 0));
-    EXPECT_FALSE(cache.contains(a, red));
-    EXPECT_EQ(qAlpha(px(cache.get(a, red), 0, 0)), 0);
+  // A modified image is a new key: never the stale copy.
+  a.setPixel(0, 0, qRgba(0, 0, 0, 0));
+  EXPECT_FALSE(cache.contains(a, red));
+  EXPECT_EQ(qAlpha(px(cache.get(a, red), 0, 0)), 0);
 
-    cache.evict(b);
-    EXPECT_FALSE(cache.contains(b, red));
-    cache.clear();
-    EXPECT_EQ(cache.size(), 0u);
-    EXPECT_EQ(cache.bytes(), 0u);
+  cache.evict(b);
+  EXPECT_FALSE(cache.contains(b, red));
+  cache.clear();
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.bytes(), 0u);
 
-    // A byte budget: two 16-byte copies fit in 40 bytes, a third pushes out the oldest; a copy
-    // bigger than the whole budget still stays as the newest.
-    FilteredImageCache small(100, 40);
-    small.get(a, red);
-    small.get(b, red);
-    EXPECT_EQ(small.bytes(), 32u);
-    small.get(a, blue);
-    EXPECT_EQ(small.size(), 2u);
-    EXPECT_FALSE(small.contains(a, red));
-    const QImage big = solid(8, 8, qRgba(1, 1, 1, 1));
-    small.get(big, red);
-    EXPECT_EQ(small.size(), 1u);
-    EXPECT_TRUE(small.contains(big, red));
+  // A byte budget: two 16-byte copies fit in 40 bytes, a third pushes out the oldest; a copy
+  // bigger than the whole budget still stays as the newest.
+  FilteredImageCache small(100, 40);
+  small.get(a, red);
+  small.get(b, red);
+  EXPECT_EQ(small.bytes(), 32u);
+  small.get(a, blue);
+  EXPECT_EQ(small.size(), 2u);
+  EXPECT_FALSE(small.contains(a, red));
+  const QImage big = solid(8, 8, qRgba(1, 1, 1, 1));
+  small.get(big, red);
+  EXPECT_EQ(small.size(), 1u);
+  EXPECT_TRUE(small.contains(big, red));
 }
 
-TEST(ImageFilters, ErodeAndDilateShrinkAndGrowShapes)
-{
-    // A 3 x 3 opaque block in the middle of 7 x 7.
-    QImage img = solid(7, 7, 0);
-    for (int y = 2; y <= 4; ++y)
-        for (int x = 2; x <= 4; ++x)
-            img.setPixel(x, y, qRgba(255, 0, 0, 255));
-    const QImage e = erode(img, 1, 1);
-    int opaque = 0;
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 7; ++x)
-            opaque += qAlpha(px(e, x, y)) == 255;
-    EXPECT_EQ(opaque, 1);
-    EXPECT_EQ(px(e, 3, 3), qRgba(255, 0, 0, 255));
+TEST(ImageFilters, ErodeAndDilateShrinkAndGrowShapes) {
+  // A 3 x 3 opaque block in the middle of 7 x 7.
+  QImage img = solid(7, 7, 0);
+  for (int y = 2; y <= 4; ++y)
+    for (int x = 2; x <= 4; ++x) img.setPixel(x, y, qRgba(255, 0, 0, 255));
+  const QImage e = erode(img, 1, 1);
+  int opaque = 0;
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 7; ++x) opaque += qAlpha(px(e, x, y)) == 255;
+  EXPECT_EQ(opaque, 1);
+  EXPECT_EQ(px(e, 3, 3), qRgba(255, 0, 0, 255));
 
-    const QImage d = dilate(img, 2, 0);  // horizontal only
-    EXPECT_EQ(qAlpha(px(d, 0, 3)), 255);
-    EXPECT_EQ(qAlpha(px(d, 6, 2)), 255);
-    EXPECT_EQ(qAlpha(px(d, 3, 1)), 0);
-    EXPECT_EQ(img.size(), d.size());
-    // Radius 0 copies.
-    EXPECT_EQ(erode(img, 0, 0), img);
+  const QImage d = dilate(img, 2, 0);  // horizontal only
+  EXPECT_EQ(qAlpha(px(d, 0, 3)), 255);
+  EXPECT_EQ(qAlpha(px(d, 6, 2)), 255);
+  EXPECT_EQ(qAlpha(px(d, 3, 1)), 0);
+  EXPECT_EQ(img.size(), d.size());
+  // Radius 0 copies.
+  EXPECT_EQ(erode(img, 0, 0), img);
 }
 
-TEST(ImageFilters, BoxBlurSpreadsAndKeepsTheTotal)
-{
-    QImage img = solid(9, 9, 0);
-    img.setPixel(4, 4, qRgba(180, 0, 0, 180));
-    const QImage once = boxBlur(img, 1, 1);
-    for (int y = 3; y <= 5; ++y)
-        for (int x = 3; x <= 5; ++x)
-            EXPECT_EQ(px(once, x, y), qRgba(20, 0, 0, 20)) << x << "," << y;
-    EXPECT_EQ(px(once, 2, 4), 0u);
-    const QImage thrice = boxBlur(img, 1, 3);
-    int total = 0;
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x)
-            total += qAlpha(px(thrice, x, y));
-    EXPECT_NEAR(total, 180, 12);  // rounding per pass
-    EXPECT_GT(qAlpha(px(thrice, 1, 4)), 0);
+TEST(ImageFilters, BoxBlurSpreadsAndKeepsTheTotal) {
+  QImage img = solid(9, 9, 0);
+  img.setPixel(4, 4, qRgba(180, 0, 0, 180));
+  const QImage once = boxBlur(img, 1, 1);
+  for (int y = 3; y <= 5; ++y)
+    for (int x = 3; x <= 5; ++x) EXPECT_EQ(px(once, x, y), qRgba(20, 0, 0, 20)) << x << "," << y;
+  EXPECT_EQ(px(once, 2, 4), 0u);
+  const QImage thrice = boxBlur(img, 1, 3);
+  int total = 0;
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) total += qAlpha(px(thrice, x, y));
+  EXPECT_NEAR(total, 180, 12);  // rounding per pass
+  EXPECT_GT(qAlpha(px(thrice, 1, 4)), 0);
 }
 
-TEST(Pixels, FromBuffersAndBack)
-{
-    // 2 x 1 straight RGBA, with a row stride of 12 bytes.
-    const std::uint8_t straight[12] = {255, 0, 0, 128, 0, 255, 0, 255, 9, 9, 9, 9};
-    const QImage img = imageFromRgba(straight, 2, 1, Alpha::Straight, 12);
-    ASSERT_EQ(img.size(), QSize(2, 1));
-    EXPECT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_TRUE(near(px(img, 0, 0), qRgba(128, 0, 0, 128)));
-    EXPECT_EQ(px(img, 1, 0), qRgba(0, 255, 0, 255));
+TEST(Pixels, FromBuffersAndBack) {
+  // 2 x 1 straight RGBA, with a row stride of 12 bytes.
+  const std::uint8_t straight[12] = {255, 0, 0, 128, 0, 255, 0, 255, 9, 9, 9, 9};
+  const QImage img = imageFromRgba(straight, 2, 1, Alpha::Straight, 12);
+  ASSERT_EQ(img.size(), QSize(2, 1));
+  EXPECT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_TRUE(near(px(img, 0, 0), qRgba(128, 0, 0, 128)));
+  EXPECT_EQ(px(img, 1, 0), qRgba(0, 255, 0, 255));
 
-    const QByteArray back = readRgba(img, Alpha::Straight);
-    ASSERT_EQ(back.size(), 8);
-    EXPECT_EQ(std::uint8_t(back[0]), 255);
-    EXPECT_EQ(std::uint8_t(back[3]), 128);
-    const QByteArray pm = readRgba(img, Alpha::Premultiplied);
-    EXPECT_NEAR(std::uint8_t(pm[0]), 128, 1);
-    EXPECT_EQ(std::uint8_t(pm[5]), 255);
+  const QByteArray back = readRgba(img, Alpha::Straight);
+  ASSERT_EQ(back.size(), 8);
+  EXPECT_EQ(std::uint8_t(back[0]), 255);
+  EXPECT_EQ(std::uint8_t(back[3]), 128);
+  const QByteArray pm = readRgba(img, Alpha::Premultiplied);
+  EXPECT_NEAR(std::uint8_t(pm[0]), 128, 1);
+  EXPECT_EQ(std::uint8_t(pm[5]), 255);
 
-    // Premultiplied input, and a byte array that is too short.
-    const QByteArray premul("\x40\x00\x00\x80", 4);
-    EXPECT_TRUE(near(px(imageFromRgba(premul, 1, 1, Alpha::Premultiplied), 0, 0),
-                     qRgba(64, 0, 0, 128)));
-    EXPECT_TRUE(imageFromRgba(premul, 2, 1, Alpha::Straight).isNull());
-    EXPECT_TRUE(imageFromRgba(nullptr, 1, 1, Alpha::Straight).isNull());
+  // Premultiplied input, and a byte array that is too short.
+  const QByteArray premul("\x40\x00\x00\x80", 4);
+  EXPECT_TRUE(
+      near(px(imageFromRgba(premul, 1, 1, Alpha::Premultiplied), 0, 0), qRgba(64, 0, 0, 128)));
+  EXPECT_TRUE(imageFromRgba(premul, 2, 1, Alpha::Straight).isNull());
+  EXPECT_TRUE(imageFromRgba(nullptr, 1, 1, Alpha::Straight).isNull());
 }

@@ -19,136 +19,141 @@ void setScaledBlitWideVectors(bool allowed);
 namespace {
 
 // Premultiplied texels: about half transparent, a quarter opaque, the rest translucent.
-QImage randomImage(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned kind = rng() % 4;
-            const int a = kind < 2 ? 0 : kind == 2 ? 255 : int(1 + rng() % 254);
-            const auto c = [&] { return a == 0 ? 0 : int(rng() % unsigned(a + 1)); };
-            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(c(), c(), c(), a);
-        }
-    return image;
+QImage randomImage(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned kind = rng() % 4;
+      const int a = kind < 2 ? 0 : kind == 2 ? 255 : int(1 + rng() % 254);
+      const auto c = [&] { return a == 0 ? 0 : int(rng() % unsigned(a + 1)); };
+      reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(c(), c(), c(), a);
+    }
+  return image;
 }
 
 struct Case {
-    const char* name;
-    QSize image;
-    QRectF target;
-    QTransform transform;
-    bool antialiased = false;
+  const char* name;
+  QSize image;
+  QRectF target;
+  QTransform transform;
+  bool antialiased = false;
 };
 
-QImage background()
-{
-    QImage frame = randomImage(64, 48, 7);
-    QPainter p(&frame);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-    p.fillRect(frame.rect(), QColor(0x1B, 0x1F, 0x2E));  // opaque under translucent pixels
-    return frame;
+QImage background() {
+  QImage frame = randomImage(64, 48, 7);
+  QPainter p(&frame);
+  p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+  p.fillRect(frame.rect(), QColor(0x1B, 0x1F, 0x2E));  // opaque under translucent pixels
+  return frame;
 }
 
-TEST(ScaledBlit, SamePixelsAsPainterDrawImage)
-{
-    const Case cases[] = {
-        {"texel grid 260/256", QSize(20, 14), QRectF(3 * 1.015625, 5 * 1.015625, 20 * 1.015625, 14 * 1.015625), {}},
-        {"whole factor 2", QSize(9, 7), QRectF(4, 6, 18, 14), {}},
-        {"whole factor 3 from a half pixel", QSize(7, 5), QRectF(10.5, 2.5, 21, 15), {}},
-        {"fractional 1.7", QSize(13, 11), QRectF(1.3, 2.6, 13 * 1.7, 11 * 1.7), {}},
-        {"minified 0.6", QSize(30, 25), QRectF(5.2, 4.9, 18, 15), {}},
-        {"anisotropic", QSize(11, 9), QRectF(7.25, 3.75, 30.5, 12.4), {}},
-        {"cut at the left and top", QSize(16, 12), QRectF(-9.4, -7.7, 32, 24), {}},
-        {"cut at the right and bottom", QSize(16, 12), QRectF(50.2, 37.6, 35.2, 26.4), {}},
-        {"bigger than the frame", QSize(40, 30), QRectF(-20.3, -15.1, 110, 82.5), {}},
-        {"wholly outside", QSize(8, 8), QRectF(70, 10, 16, 16), {}},
-        {"painter translate and whole scale", QSize(10, 8), QRectF(2, 3, 10.5, 8.4), QTransform::fromTranslate(1.5, -2.25).scale(2, 2)},
-        {"painter fractional scale", QSize(12, 10), QRectF(1, 1, 12, 10), QTransform::fromScale(1.015625, 1.015625)},
-        {"antialiasing hint", QSize(12, 10), QRectF(3.3, 4.6, 12 * 1.015625, 10 * 1.015625), {}, true},
-        {"two texels", QSize(2, 1), QRectF(11.5, 9.5, 6.1, 3.05), {}},
-    };
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    // And placements at random: positions and sizes on a 1/64 pixel grid and off it.
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> pos(-20, 70), size(2, 60);
-    for (int i = 0; i < 300; ++i) {
-        QRectF r(pos(rng), pos(rng), size(rng), size(rng));
-        if (i % 2)
-            r = QRectF(std::round(r.x() * 64) / 64, std::round(r.y() * 64) / 64,
-                       std::round(r.width() * 64) / 64, std::round(r.height() * 64) / 64);
-        all.push_back({"random", QSize(2 + int(rng() % 20), 2 + int(rng() % 20)), r, {}, i % 3 == 0});
+TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
+  const Case cases[] = {
+      {"texel grid 260/256",
+       QSize(20, 14),
+       QRectF(3 * 1.015625, 5 * 1.015625, 20 * 1.015625, 14 * 1.015625),
+       {}},
+      {"whole factor 2", QSize(9, 7), QRectF(4, 6, 18, 14), {}},
+      {"whole factor 3 from a half pixel", QSize(7, 5), QRectF(10.5, 2.5, 21, 15), {}},
+      {"fractional 1.7", QSize(13, 11), QRectF(1.3, 2.6, 13 * 1.7, 11 * 1.7), {}},
+      {"minified 0.6", QSize(30, 25), QRectF(5.2, 4.9, 18, 15), {}},
+      {"anisotropic", QSize(11, 9), QRectF(7.25, 3.75, 30.5, 12.4), {}},
+      {"cut at the left and top", QSize(16, 12), QRectF(-9.4, -7.7, 32, 24), {}},
+      {"cut at the right and bottom", QSize(16, 12), QRectF(50.2, 37.6, 35.2, 26.4), {}},
+      {"bigger than the frame", QSize(40, 30), QRectF(-20.3, -15.1, 110, 82.5), {}},
+      {"wholly outside", QSize(8, 8), QRectF(70, 10, 16, 16), {}},
+      {"painter translate and whole scale", QSize(10, 8), QRectF(2, 3, 10.5, 8.4),
+       QTransform::fromTranslate(1.5, -2.25).scale(2, 2)},
+      {"painter fractional scale", QSize(12, 10), QRectF(1, 1, 12, 10),
+       QTransform::fromScale(1.015625, 1.015625)},
+      {"antialiasing hint",
+       QSize(12, 10),
+       QRectF(3.3, 4.6, 12 * 1.015625, 10 * 1.015625),
+       {},
+       true},
+      {"two texels", QSize(2, 1), QRectF(11.5, 9.5, 6.1, 3.05), {}},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // And placements at random: positions and sizes on a 1/64 pixel grid and off it.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> pos(-20, 70), size(2, 60);
+  for (int i = 0; i < 300; ++i) {
+    QRectF r(pos(rng), pos(rng), size(rng), size(rng));
+    if (i % 2)
+      r = QRectF(std::round(r.x() * 64) / 64, std::round(r.y() * 64) / 64,
+                 std::round(r.width() * 64) / 64, std::round(r.height() * 64) / 64);
+    all.push_back({"random", QSize(2 + int(rng() % 20), 2 + int(rng() % 20)), r, {}, i % 3 == 0});
+  }
+  for (const bool wide : {true, false})
+    for (const Case& c : all) {
+      detail::setScaledBlitWideVectors(wide);
+      SCOPED_TRACE(::testing::Message()
+                   << (wide ? "wide vectors, " : "") << c.name << " " << c.target.x() << ","
+                   << c.target.y() << " " << c.target.width() << "x" << c.target.height());
+      if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity()) continue;
+      const QImage image = randomImage(c.image.width(), c.image.height(), 11);
+      QImage viaPainter = background(), direct = background();
+      {
+        QPainter p(&viaPainter);
+        p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setTransform(c.transform);
+        p.drawImage(c.target, image, QRectF(image.rect()));
+      }
+      {
+        QPainter p(&direct);
+        p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+        p.setTransform(c.transform);
+        ASSERT_TRUE(blitImageScaledNearest(p, c.target, image));
+      }
+      int differing = 0, firstX = -1, firstY = -1;
+      for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x)
+          if (test::px(direct, x, y) != test::px(viaPainter, x, y) && differing++ == 0) {
+            firstX = x;
+            firstY = y;
+          }
+      EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ")";
     }
-    for (const bool wide : {true, false})
-        for (const Case& c : all) {
-        detail::setScaledBlitWideVectors(wide);
-        SCOPED_TRACE(::testing::Message()
-                     << (wide ? "wide vectors, " : "") << c.name << " " << c.target.x() << ","
-                     << c.target.y() << " " << c.target.width() << "x" << c.target.height());
-        if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity())
-            continue;
-        const QImage image = randomImage(c.image.width(), c.image.height(), 11);
-        QImage viaPainter = background(), direct = background();
-        {
-            QPainter p(&viaPainter);
-            p.setRenderHint(QPainter::Antialiasing, c.antialiased);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.setTransform(c.transform);
-            p.drawImage(c.target, image, QRectF(image.rect()));
-        }
-        {
-            QPainter p(&direct);
-            p.setRenderHint(QPainter::Antialiasing, c.antialiased);
-            p.setTransform(c.transform);
-            ASSERT_TRUE(blitImageScaledNearest(p, c.target, image));
-        }
-        int differing = 0, firstX = -1, firstY = -1;
-        for (int y = 0; y < direct.height(); ++y)
-            for (int x = 0; x < direct.width(); ++x)
-                if (test::px(direct, x, y) != test::px(viaPainter, x, y) && differing++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-        EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ")";
-    }
-    detail::setScaledBlitWideVectors(true);
+  detail::setScaledBlitWideVectors(true);
 }
 
 // Where the painter's state is not one the direct path reproduces, it draws nothing.
-TEST(ScaledBlit, DeclinesWhatItDoesNotReproduce)
-{
-    const QImage image = randomImage(6, 6, 3);
-    const QRectF target(2, 2, 12, 12);
-    struct Decline {
-        const char* name;
-        std::function<void(QPainter&)> setUp;
-        QImage picture;
-    };
-    const Decline declines[] = {
-        {"clipped", [](QPainter& p) { p.setClipRect(0, 0, 10, 10); }, image},
-        {"half opacity", [](QPainter& p) { p.setOpacity(0.5); }, image},
-        {"additive", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }, image},
-        {"turned", [](QPainter& p) { p.rotate(30); }, image},
-        {"mirrored", [](QPainter& p) { p.scale(-1, 1); }, image},
-        {"straight alpha image", [](QPainter&) {}, image.convertToFormat(QImage::Format_ARGB32)},
-        {"one pixel", [](QPainter&) {}, image.copy(0, 0, 1, 1)},
-        {"unstretched", [](QPainter&) {}, image.scaled(12, 12)},
-    };
-    for (const Decline& d : declines) {
-        SCOPED_TRACE(d.name);
-        QImage frame = background();
-        const QImage before = frame;
-        {
-            QPainter p(&frame);
-            d.setUp(p);
-            EXPECT_FALSE(blitImageScaledNearest(p, target, d.picture));
-        }
-        EXPECT_EQ(frame, before);
+TEST(ScaledBlit, DeclinesWhatItDoesNotReproduce) {
+  const QImage image = randomImage(6, 6, 3);
+  const QRectF target(2, 2, 12, 12);
+  struct Decline {
+    const char* name;
+    std::function<void(QPainter&)> setUp;
+    QImage picture;
+  };
+  const Decline declines[] = {
+      {"clipped", [](QPainter& p) { p.setClipRect(0, 0, 10, 10); }, image},
+      {"half opacity", [](QPainter& p) { p.setOpacity(0.5); }, image},
+      {"additive", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); },
+       image},
+      {"turned", [](QPainter& p) { p.rotate(30); }, image},
+      {"mirrored", [](QPainter& p) { p.scale(-1, 1); }, image},
+      {"straight alpha image", [](QPainter&) {}, image.convertToFormat(QImage::Format_ARGB32)},
+      {"one pixel", [](QPainter&) {}, image.copy(0, 0, 1, 1)},
+      {"unstretched", [](QPainter&) {}, image.scaled(12, 12)},
+  };
+  for (const Decline& d : declines) {
+    SCOPED_TRACE(d.name);
+    QImage frame = background();
+    const QImage before = frame;
+    {
+      QPainter p(&frame);
+      d.setUp(p);
+      EXPECT_FALSE(blitImageScaledNearest(p, target, d.picture));
     }
-    QImage rgb(20, 20, QImage::Format_RGB32);
-    rgb.fill(Qt::black);
-    QPainter p(&rgb);
-    EXPECT_FALSE(blitImageScaledNearest(p, target, image));
+    EXPECT_EQ(frame, before);
+  }
+  QImage rgb(20, 20, QImage::Format_RGB32);
+  rgb.fill(Qt::black);
+  QPainter p(&rgb);
+  EXPECT_FALSE(blitImageScaledNearest(p, target, image));
 }
 
 }  // namespace

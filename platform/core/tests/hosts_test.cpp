@@ -14,101 +14,95 @@ namespace {
 
 // Records the host's calls and fills a 10x10 logical square at (x, 0).
 class RecordingClient : public FrameClient {
-public:
-    void attach(FrameHost* h) override
-    {
-        host = h;
-        log += h ? "attach;" : "detach;";
-    }
-    void resize(QSize size, double dpr) override
-    {
-        log += "resize " + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "@" +
-               std::to_string(int(dpr)) + ";";
-    }
-    void update(double dt) override
-    {
-        log += "update " + std::to_string(int(dt * 1000)) + ";";
-        x += dt * 100;
-    }
-    void render(QPainter& p, QSizeF, double) override
-    {
-        log += "render;";
-        p.fillRect(QRectF(x, 0, 10, 10), Qt::red);
-    }
-    void pointerEvent(const PointerEvent& e) override
-    {
-        log += e.kind == PointerEvent::Kind::Down ? "down;" : e.kind == PointerEvent::Kind::Up ? "up;" : "move;";
-        lastPointer = e;
-    }
+ public:
+  void attach(FrameHost* h) override {
+    host = h;
+    log += h ? "attach;" : "detach;";
+  }
+  void resize(QSize size, double dpr) override {
+    log += "resize " + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "@" +
+           std::to_string(int(dpr)) + ";";
+  }
+  void update(double dt) override {
+    log += "update " + std::to_string(int(dt * 1000)) + ";";
+    x += dt * 100;
+  }
+  void render(QPainter& p, QSizeF, double) override {
+    log += "render;";
+    p.fillRect(QRectF(x, 0, 10, 10), Qt::red);
+  }
+  void pointerEvent(const PointerEvent& e) override {
+    log += e.kind == PointerEvent::Kind::Down ? "down;"
+           : e.kind == PointerEvent::Kind::Up ? "up;"
+                                              : "move;";
+    lastPointer = e;
+  }
 
-    FrameHost* host = nullptr;
-    std::string log;
-    double x = 0;
-    PointerEvent lastPointer;
+  FrameHost* host = nullptr;
+  std::string log;
+  double x = 0;
+  PointerEvent lastPointer;
 };
 
 }  // namespace
 
-TEST(OffscreenHost, RunsTickersUpdateRenderAndPostFrameInOrder)
-{
-    OffscreenHost host(QSize(40, 20));
-    RecordingClient client;
-    host.setClient(&client);
-    EXPECT_EQ(client.host, &host);
-    FrameTicker ticker(host.clock(), [&](double) { client.log += "tick;"; });
-    ticker.start();
-    host.clock().schedulePostFrame([&] { client.log += "post;"; });
-    client.log.clear();
+TEST(OffscreenHost, RunsTickersUpdateRenderAndPostFrameInOrder) {
+  OffscreenHost host(QSize(40, 20));
+  RecordingClient client;
+  host.setClient(&client);
+  EXPECT_EQ(client.host, &host);
+  FrameTicker ticker(host.clock(), [&](double) { client.log += "tick;"; });
+  ticker.start();
+  host.clock().schedulePostFrame([&] { client.log += "post;"; });
+  client.log.clear();
 
-    const QImage& image = host.pump(0.1);
-    EXPECT_EQ(client.log, "tick;update 100;render;post;");
-    ASSERT_EQ(image.size(), QSize(40, 20));
-    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::red));   // moved by 100 px/s x 0.1 s
-    EXPECT_EQ(image.pixelColor(9, 5).alpha(), 0);            // cleared to transparent
+  const QImage& image = host.pump(0.1);
+  EXPECT_EQ(client.log, "tick;update 100;render;post;");
+  ASSERT_EQ(image.size(), QSize(40, 20));
+  EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(image.pixelColor(10, 5), QColor(Qt::red));  // moved by 100 px/s x 0.1 s
+  EXPECT_EQ(image.pixelColor(9, 5).alpha(), 0);         // cleared to transparent
 
-    client.log.clear();
-    host.advance(0.05);
-    EXPECT_EQ(client.log, "tick;update 50;");
-    EXPECT_DOUBLE_EQ(host.clock().now(), 0.15);
+  client.log.clear();
+  host.advance(0.05);
+  EXPECT_EQ(client.log, "tick;update 50;");
+  EXPECT_DOUBLE_EQ(host.clock().now(), 0.15);
 
-    host.setClient(nullptr);
-    EXPECT_EQ(client.host, nullptr);
+  host.setClient(nullptr);
+  EXPECT_EQ(client.host, nullptr);
 }
 
-TEST(OffscreenHost, RendersAtTheDevicePixelRatioInLogicalCoordinates)
-{
-    OffscreenHost host(QSize(40, 20), 2.0);
-    RecordingClient client;
-    host.setClient(&client);
-    EXPECT_NE(client.log.find("resize 40x20@2"), std::string::npos);
-    const QImage& image = host.pump(0.0);
-    EXPECT_EQ(image.size(), QSize(80, 40));
-    const QImage raw = image.copy();  // pixel access in device pixels
-    EXPECT_EQ(raw.pixelColor(19, 19), QColor(Qt::red));
-    EXPECT_EQ(raw.pixelColor(20, 19).alpha(), 0);
-    host.resize(QSize(10, 10), 1.0);
-    EXPECT_EQ(host.pump(0.0).size(), QSize(10, 10));
-    // A collapsed host still runs frames, without drawing.
-    host.resize(QSize(0, 10), 1.0);
-    client.log.clear();
-    EXPECT_TRUE(host.pump(0.5).isNull());
-    EXPECT_EQ(client.log, "update 500;");
+TEST(OffscreenHost, RendersAtTheDevicePixelRatioInLogicalCoordinates) {
+  OffscreenHost host(QSize(40, 20), 2.0);
+  RecordingClient client;
+  host.setClient(&client);
+  EXPECT_NE(client.log.find("resize 40x20@2"), std::string::npos);
+  const QImage& image = host.pump(0.0);
+  EXPECT_EQ(image.size(), QSize(80, 40));
+  const QImage raw = image.copy();  // pixel access in device pixels
+  EXPECT_EQ(raw.pixelColor(19, 19), QColor(Qt::red));
+  EXPECT_EQ(raw.pixelColor(20, 19).alpha(), 0);
+  host.resize(QSize(10, 10), 1.0);
+  EXPECT_EQ(host.pump(0.0).size(), QSize(10, 10));
+  // A collapsed host still runs frames, without drawing.
+  host.resize(QSize(0, 10), 1.0);
+  client.log.clear();
+  EXPECT_TRUE(host.pump(0.5).isNull());
+  EXPECT_EQ(client.log, "update 500;");
 }
 
-TEST(OffscreenHost, ForwardsPointerInputWithHeldButtons)
-{
-    OffscreenHost host(QSize(40, 20));
-    RecordingClient client;
-    host.setClient(&client);
-    client.log.clear();
-    host.pointerDown(QPointF(3, 4));
-    EXPECT_EQ(client.lastPointer.buttons, Qt::LeftButton);
-    host.pointerMove(QPointF(5, 6));
-    EXPECT_EQ(client.lastPointer.buttons, Qt::LeftButton);
-    host.pointerUp(QPointF(5, 6));
-    EXPECT_EQ(client.lastPointer.buttons, Qt::NoButton);
-    EXPECT_EQ(client.lastPointer.button, Qt::LeftButton);
-    EXPECT_EQ(client.lastPointer.position, QPointF(5, 6));
-    EXPECT_EQ(client.log, "down;move;up;");
+TEST(OffscreenHost, ForwardsPointerInputWithHeldButtons) {
+  OffscreenHost host(QSize(40, 20));
+  RecordingClient client;
+  host.setClient(&client);
+  client.log.clear();
+  host.pointerDown(QPointF(3, 4));
+  EXPECT_EQ(client.lastPointer.buttons, Qt::LeftButton);
+  host.pointerMove(QPointF(5, 6));
+  EXPECT_EQ(client.lastPointer.buttons, Qt::LeftButton);
+  host.pointerUp(QPointF(5, 6));
+  EXPECT_EQ(client.lastPointer.buttons, Qt::NoButton);
+  EXPECT_EQ(client.lastPointer.button, Qt::LeftButton);
+  EXPECT_EQ(client.lastPointer.position, QPointF(5, 6));
+  EXPECT_EQ(client.log, "down;move;up;");
 }

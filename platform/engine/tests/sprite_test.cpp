@@ -21,370 +21,344 @@ using namespace grivvet;
 namespace {
 
 // A 4x2 sheet of 2x2 cells; cell i is filled with colour value i+1 in red.
-QImage numberedSheet()
-{
-    QImage img(8, 4, QImage::Format_ARGB32_Premultiplied);
-    for (int i = 0; i < 8; ++i)
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
-                img.setPixel((i % 4) * 2 + x, (i / 4) * 2 + y, qRgb(i + 1, 0, 0));
-    return img;
+QImage numberedSheet() {
+  QImage img(8, 4, QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 8; ++i)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) img.setPixel((i % 4) * 2 + x, (i / 4) * 2 + y, qRgb(i + 1, 0, 0));
+  return img;
 }
 
-QCoro::Task<> flagWhenDone(Completion::Awaiter awaiter, bool* flag)
-{
-    co_await awaiter;
-    *flag = true;
+QCoro::Task<> flagWhenDone(Completion::Awaiter awaiter, bool* flag) {
+  co_await awaiter;
+  *flag = true;
 }
 
-QCoro::Task<> loadInto(ImageCache* cache, QString key, QImage* out)
-{
-    *out = co_await cache->load(key);
+QCoro::Task<> loadInto(ImageCache* cache, QString key, QImage* out) {
+  *out = co_await cache->load(key);
 }
 
-int cellId(const Sprite& s)
-{
-    return qRed(s.image().pixel(s.source().topLeft().toPoint())) - 1;
+int cellId(const Sprite& s) {
+  return qRed(s.image().pixel(s.source().topLeft().toPoint())) - 1;
 }
 
-TEST(SpriteSheet, SquareCellsAreRowMajorAndRectsKeepTheirOrder)
-{
-    const SpriteSheet sheet(numberedSheet(), 2);
-    EXPECT_EQ(sheet.columns(), 4);
-    EXPECT_EQ(sheet.rows(), 2);
-    EXPECT_EQ(sheet.count(), 8);
-    EXPECT_EQ(cellId(sheet.sprite(5)), 5);
-    EXPECT_EQ(cellId(sheet.sprite(1, 2)), 6);
-    EXPECT_TRUE(sheet.sprite(8).isNull());
-    EXPECT_TRUE(sheet.sprite(0, 4).isNull());
+TEST(SpriteSheet, SquareCellsAreRowMajorAndRectsKeepTheirOrder) {
+  const SpriteSheet sheet(numberedSheet(), 2);
+  EXPECT_EQ(sheet.columns(), 4);
+  EXPECT_EQ(sheet.rows(), 2);
+  EXPECT_EQ(sheet.count(), 8);
+  EXPECT_EQ(cellId(sheet.sprite(5)), 5);
+  EXPECT_EQ(cellId(sheet.sprite(1, 2)), 6);
+  EXPECT_TRUE(sheet.sprite(8).isNull());
+  EXPECT_TRUE(sheet.sprite(0, 4).isNull());
 
-    const auto byRects = SpriteSheet::fromRects(numberedSheet(), {QRectF(6, 2, 2, 2), QRectF(0, 0, 2, 2)});
-    EXPECT_EQ(byRects.count(), 2);
-    EXPECT_EQ(cellId(byRects.sprite(0)), 7);
-    EXPECT_EQ(cellId(byRects.sprite(1)), 0);
+  const auto byRects =
+      SpriteSheet::fromRects(numberedSheet(), {QRectF(6, 2, 2, 2), QRectF(0, 0, 2, 2)});
+  EXPECT_EQ(byRects.count(), 2);
+  EXPECT_EQ(cellId(byRects.sprite(0)), 7);
+  EXPECT_EQ(cellId(byRects.sprite(1)), 0);
 
-    const SpriteAnimation row = sheet.rowAnimation(1, 0.05, Loop::No, 3);
-    ASSERT_EQ(row.frames().size(), 3u);
-    EXPECT_EQ(cellId(row.frames()[2].sprite), 6);
-    EXPECT_NEAR(row.totalDuration(), 0.15, 1e-12);
+  const SpriteAnimation row = sheet.rowAnimation(1, 0.05, Loop::No, 3);
+  ASSERT_EQ(row.frames().size(), 3u);
+  EXPECT_EQ(cellId(row.frames()[2].sprite), 6);
+  EXPECT_NEAR(row.totalDuration(), 0.15, 1e-12);
 }
 
-TEST(SpriteAnimation, OnceStopsOnTheLastFrameCompletesAndCanRemoveItself)
-{
-    Game game;
-    game.tick(0);
-    const SpriteSheet sheet(numberedSheet(), 2);
-    auto* anim = game.addNew<SpriteAnimationComponent>(sheet.animation(0, 3, 0.08, Loop::No));
-    anim->removeOnFinish = true;
-    Component::Ref<SpriteAnimationComponent> ref = anim;
-    bool done = false;
-    auto waiter = flagWhenDone(anim->completed(), &done);
-    game.tick(0);
-    EXPECT_EQ(anim->size(), QSizeF(2, 2));  // sized from the first frame
-    game.tick(0.08);
-    EXPECT_EQ(anim->ticker().currentIndex(), 1);
-    game.tick(0.1);  // 0.18: frame 2
-    EXPECT_EQ(anim->ticker().currentIndex(), 2);
-    EXPECT_FALSE(done);
-    game.tick(0.06);  // 0.24 = 3 x 0.08
-    EXPECT_TRUE(done);
-    EXPECT_FALSE(ref);
+TEST(SpriteAnimation, OnceStopsOnTheLastFrameCompletesAndCanRemoveItself) {
+  Game game;
+  game.tick(0);
+  const SpriteSheet sheet(numberedSheet(), 2);
+  auto* anim = game.addNew<SpriteAnimationComponent>(sheet.animation(0, 3, 0.08, Loop::No));
+  anim->removeOnFinish = true;
+  Component::Ref<SpriteAnimationComponent> ref = anim;
+  bool done = false;
+  auto waiter = flagWhenDone(anim->completed(), &done);
+  game.tick(0);
+  EXPECT_EQ(anim->size(), QSizeF(2, 2));  // sized from the first frame
+  game.tick(0.08);
+  EXPECT_EQ(anim->ticker().currentIndex(), 1);
+  game.tick(0.1);  // 0.18: frame 2
+  EXPECT_EQ(anim->ticker().currentIndex(), 2);
+  EXPECT_FALSE(done);
+  game.tick(0.06);  // 0.24 = 3 x 0.08
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(ref);
 }
 
-TEST(SpriteAnimation, LoopWrapsAndKeepsTheRemainder)
-{
-    const SpriteSheet sheet(numberedSheet(), 2);
-    const SpriteAnimation a = sheet.animation(0, 3, 0.1, Loop::Yes);
-    SpriteAnimationTicker t(&a);
-    t.update(0.35);  // 3.5 frames: wrapped to frame 0, half-way through it
-    EXPECT_EQ(t.currentIndex(), 0);
-    EXPECT_NEAR(t.clock(), 0.05, 1e-9);
-    EXPECT_FALSE(t.isDone());
-    t.update(0.1);
-    EXPECT_EQ(t.currentIndex(), 1);
+TEST(SpriteAnimation, LoopWrapsAndKeepsTheRemainder) {
+  const SpriteSheet sheet(numberedSheet(), 2);
+  const SpriteAnimation a = sheet.animation(0, 3, 0.1, Loop::Yes);
+  SpriteAnimationTicker t(&a);
+  t.update(0.35);  // 3.5 frames: wrapped to frame 0, half-way through it
+  EXPECT_EQ(t.currentIndex(), 0);
+  EXPECT_NEAR(t.clock(), 0.05, 1e-9);
+  EXPECT_FALSE(t.isDone());
+  t.update(0.1);
+  EXPECT_EQ(t.currentIndex(), 1);
 }
 
 enum class Pose { Idle, Attack };
 
-TEST(SpriteAnimationGroup, SwitchingStateRestartsAtFrameZero)
-{
-    const SpriteSheet sheet(numberedSheet(), 2);
-    SpriteAnimationGroupComponent<Pose> group(
-        {{Pose::Idle, sheet.rowAnimation(0, 0.1, Loop::Yes)},
-         {Pose::Attack, sheet.rowAnimation(1, 0.1, Loop::No)}},
-        Pose::Idle);
-    group.update(0.25);
-    EXPECT_EQ(cellId(*group.currentSprite()), 2);
-    group.setCurrent(Pose::Idle);  // same state: keeps going
-    EXPECT_EQ(cellId(*group.currentSprite()), 2);
-    group.setCurrent(Pose::Attack);
-    EXPECT_EQ(group.current(), Pose::Attack);
-    EXPECT_EQ(cellId(*group.currentSprite()), 4);
-    group.update(0.15);
-    EXPECT_EQ(cellId(*group.currentSprite()), 5);
-    group.setCurrent(Pose::Idle);
-    EXPECT_EQ(cellId(*group.currentSprite()), 0);
+TEST(SpriteAnimationGroup, SwitchingStateRestartsAtFrameZero) {
+  const SpriteSheet sheet(numberedSheet(), 2);
+  SpriteAnimationGroupComponent<Pose> group({{Pose::Idle, sheet.rowAnimation(0, 0.1, Loop::Yes)},
+                                             {Pose::Attack, sheet.rowAnimation(1, 0.1, Loop::No)}},
+                                            Pose::Idle);
+  group.update(0.25);
+  EXPECT_EQ(cellId(*group.currentSprite()), 2);
+  group.setCurrent(Pose::Idle);  // same state: keeps going
+  EXPECT_EQ(cellId(*group.currentSprite()), 2);
+  group.setCurrent(Pose::Attack);
+  EXPECT_EQ(group.current(), Pose::Attack);
+  EXPECT_EQ(cellId(*group.currentSprite()), 4);
+  group.update(0.15);
+  EXPECT_EQ(cellId(*group.currentSprite()), 5);
+  group.setCurrent(Pose::Idle);
+  EXPECT_EQ(cellId(*group.currentSprite()), 0);
 }
 
 // --- Drawing --------------------------------------------------------------------------------
 
 // A 6x5 cell with transparent, opaque and translucent texels, all distinct.
-QImage patternCell()
-{
-    QImage img(6, 5, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x) {
-            if ((x + y) % 4 == 3)
-                continue;
-            const int a = (x == 2 && y == 1) ? 128 : 255;
-            img.setPixelColor(x, y, QColor(40 * x + 10, 50 * y + 5, 200, a));
-        }
-    return img;
+QImage patternCell() {
+  QImage img(6, 5, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      if ((x + y) % 4 == 3) continue;
+      const int a = (x == 2 && y == 1) ? 128 : 255;
+      img.setPixelColor(x, y, QColor(40 * x + 10, 50 * y + 5, 200, a));
+    }
+  return img;
 }
 
-QImage canvas()
-{
-    QImage img(40, 32, QImage::Format_ARGB32_Premultiplied);
-    img.fill(qRgba(30, 60, 90, 255));
-    return img;
+QImage canvas() {
+  QImage img(40, 32, QImage::Format_ARGB32_Premultiplied);
+  img.fill(qRgba(30, 60, 90, 255));
+  return img;
 }
 
 // The fast whole-factor and general paths must give exactly what QPainter draws with nearest
 // sampling: whole and fractional scales, mirroring, fractional positions, partly off the target.
-TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel)
-{
-    struct Case {
-        double x, y, sx, sy;
-    };
-    const Case cases[] = {{3, 4, 2, 2},     {3.3, 4.6, 2, 2},   {20, 10, -2, 2},  {17.2, 9.7, -3, 1},
-                          {5, 3, 2.5, 1.75}, {30.4, -2.2, 2, 2}, {-4.4, 20, 3, 3}, {9.1, 8.3, -1.6, 2.4},
-                          {12, 12, 1, -2},   {8.6, 3.5, -1, 1},  {2, 2, 1, 1},     {14.5, 20.5, -2, -3},
-                          {6.2, 7.7, 0.6, 0.8}, {20.3, 3.1, -0.7, 1.3}};
-    const QImage cell = patternCell();
-    // Unclipped, then under a fractional clip rectangle known to the fast path (as a game
-    // hosted in a clipped widget is), then under a clip set afterwards (the general path).
-    enum class Clip { None, Scoped, ChangedInside };
-    for (const Clip clip : {Clip::None, Clip::Scoped, Clip::ChangedInside}) {
-        for (const auto& c : cases) {
-            QImage fast = canvas(), reference = canvas();
-            const QRectF clipRect(5.3, 4.6, 22.4, 19.5);
-            {
-                QPainter p(&fast);
-                if (clip != Clip::None)
-                    p.setClipRect(clipRect);
-                const RectClipScope scope(p);
-                if (clip == Clip::ChangedInside)
-                    p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
-                p.translate(c.x, c.y);
-                p.scale(c.sx, c.sy);
-                EXPECT_EQ(RectClipScope::deviceClip(p).has_value(), clip == Clip::Scoped);
-                Sprite(cell).render(p, QRectF(0, 0, 6, 5));
-            }
-            {
-                QPainter p(&reference);
-                if (clip != Clip::None)
-                    p.setClipRect(clipRect);
-                if (clip == Clip::ChangedInside)
-                    p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
-                p.translate(c.x, c.y);
-                p.scale(c.sx, c.sy);
-                p.drawImage(QRectF(0, 0, 6, 5), cell, QRectF(0, 0, 6, 5));
-            }
-            int diff = 0;
-            for (int y = 0; y < fast.height(); ++y)
-                for (int x = 0; x < fast.width(); ++x)
-                    diff += fast.pixel(x, y) != reference.pixel(x, y);
-            EXPECT_EQ(diff, 0) << "clip " << int(clip) << " at " << c.x << "," << c.y << " scale "
-                               << c.sx << "," << c.sy;
-        }
-    }
-}
-
-TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell)
-{
-    QImage strip(4, 1, QImage::Format_ARGB32_Premultiplied);
-    strip.setPixel(0, 0, qRgba(0, 200, 0, 255));
-    strip.setPixel(1, 0, qRgba(0, 200, 0, 255));
-    strip.setPixel(2, 0, qRgba(0, 0, 200, 255));
-    strip.setPixel(3, 0, qRgba(0, 0, 0, 0));
-    const Sprite cell1 = SpriteSheet(strip, QSize(2, 1)).sprite(1);
-
-    struct Case {
-        ColorFilter filter;
-        QColor expected;  // of the opaque texel
-    };
-    const Case cases[] = {
-        {ColorFilter::mode(QColor(255, 0, 0, 128), BlendMode::SrcATop), QColor(128, 0, 100)},
-        {ColorFilter::mode(QColor(255, 0, 0, 255), BlendMode::SrcIn), QColor(255, 0, 0)},
-        {ColorFilter::mode(QColor(255, 255, 128, 255), BlendMode::Modulate), QColor(0, 0, 100)},
-    };
+TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
+  struct Case {
+    double x, y, sx, sy;
+  };
+  const Case cases[] = {{3, 4, 2, 2},         {3.3, 4.6, 2, 2},      {20, 10, -2, 2},
+                        {17.2, 9.7, -3, 1},   {5, 3, 2.5, 1.75},     {30.4, -2.2, 2, 2},
+                        {-4.4, 20, 3, 3},     {9.1, 8.3, -1.6, 2.4}, {12, 12, 1, -2},
+                        {8.6, 3.5, -1, 1},    {2, 2, 1, 1},          {14.5, 20.5, -2, -3},
+                        {6.2, 7.7, 0.6, 0.8}, {20.3, 3.1, -0.7, 1.3}};
+  const QImage cell = patternCell();
+  // Unclipped, then under a fractional clip rectangle known to the fast path (as a game
+  // hosted in a clipped widget is), then under a clip set afterwards (the general path).
+  enum class Clip { None, Scoped, ChangedInside };
+  for (const Clip clip : {Clip::None, Clip::Scoped, Clip::ChangedInside}) {
     for (const auto& c : cases) {
-        QImage target(2, 1, QImage::Format_ARGB32_Premultiplied);
-        target.fill(Qt::transparent);
-        Paint paint;
-        paint.colorFilter = c.filter;
-        {
-            QPainter p(&target);
-            cell1.render(p, QRectF(0, 0, 2, 1), paint);
-        }
-        const QColor got = target.pixelColor(0, 0);
-        EXPECT_NEAR(got.red(), c.expected.red(), 2);
-        EXPECT_NEAR(got.green(), c.expected.green(), 2);
-        EXPECT_NEAR(got.blue(), c.expected.blue(), 2);
-        EXPECT_EQ(got.alpha(), 255);
-        EXPECT_EQ(qAlpha(target.pixel(1, 0)), 0);  // transparent stays transparent
+      QImage fast = canvas(), reference = canvas();
+      const QRectF clipRect(5.3, 4.6, 22.4, 19.5);
+      {
+        QPainter p(&fast);
+        if (clip != Clip::None) p.setClipRect(clipRect);
+        const RectClipScope scope(p);
+        if (clip == Clip::ChangedInside) p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
+        p.translate(c.x, c.y);
+        p.scale(c.sx, c.sy);
+        EXPECT_EQ(RectClipScope::deviceClip(p).has_value(), clip == Clip::Scoped);
+        Sprite(cell).render(p, QRectF(0, 0, 6, 5));
+      }
+      {
+        QPainter p(&reference);
+        if (clip != Clip::None) p.setClipRect(clipRect);
+        if (clip == Clip::ChangedInside) p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
+        p.translate(c.x, c.y);
+        p.scale(c.sx, c.sy);
+        p.drawImage(QRectF(0, 0, 6, 5), cell, QRectF(0, 0, 6, 5));
+      }
+      int diff = 0;
+      for (int y = 0; y < fast.height(); ++y)
+        for (int x = 0; x < fast.width(); ++x) diff += fast.pixel(x, y) != reference.pixel(x, y);
+      EXPECT_EQ(diff, 0) << "clip " << int(clip) << " at " << c.x << "," << c.y << " scale " << c.sx
+                         << "," << c.sy;
     }
+  }
 }
 
-TEST(SpriteDrawing, RectangleAndSpriteComponentsDrawInTheirBoxWithOpacity)
-{
-    Game game;
-    game.tick(0);
-    auto* rect = game.addNew<RectangleComponent>(QPointF(10, 10), QSizeF(4, 4), QColor(255, 0, 0),
-                                                 Anchor::center);
-    rect->paint().opacity = 0.5;
-    game.tick(0);
-    QImage target(20, 20, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::black);
+TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell) {
+  QImage strip(4, 1, QImage::Format_ARGB32_Premultiplied);
+  strip.setPixel(0, 0, qRgba(0, 200, 0, 255));
+  strip.setPixel(1, 0, qRgba(0, 200, 0, 255));
+  strip.setPixel(2, 0, qRgba(0, 0, 200, 255));
+  strip.setPixel(3, 0, qRgba(0, 0, 0, 0));
+  const Sprite cell1 = SpriteSheet(strip, QSize(2, 1)).sprite(1);
+
+  struct Case {
+    ColorFilter filter;
+    QColor expected;  // of the opaque texel
+  };
+  const Case cases[] = {
+      {ColorFilter::mode(QColor(255, 0, 0, 128), BlendMode::SrcATop), QColor(128, 0, 100)},
+      {ColorFilter::mode(QColor(255, 0, 0, 255), BlendMode::SrcIn), QColor(255, 0, 0)},
+      {ColorFilter::mode(QColor(255, 255, 128, 255), BlendMode::Modulate), QColor(0, 0, 100)},
+  };
+  for (const auto& c : cases) {
+    QImage target(2, 1, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    Paint paint;
+    paint.colorFilter = c.filter;
     {
-        QPainter p(&target);
-        game.paint(p);
+      QPainter p(&target);
+      cell1.render(p, QRectF(0, 0, 2, 1), paint);
     }
-    EXPECT_NEAR(target.pixelColor(9, 9).red(), 128, 2);
-    EXPECT_EQ(target.pixelColor(7, 7).red(), 0);
-    EXPECT_NEAR(target.pixelColor(11, 11).red(), 128, 2);
-    EXPECT_EQ(target.pixelColor(12, 12).red(), 0);
+    const QColor got = target.pixelColor(0, 0);
+    EXPECT_NEAR(got.red(), c.expected.red(), 2);
+    EXPECT_NEAR(got.green(), c.expected.green(), 2);
+    EXPECT_NEAR(got.blue(), c.expected.blue(), 2);
+    EXPECT_EQ(got.alpha(), 255);
+    EXPECT_EQ(qAlpha(target.pixel(1, 0)), 0);  // transparent stays transparent
+  }
+}
+
+TEST(SpriteDrawing, RectangleAndSpriteComponentsDrawInTheirBoxWithOpacity) {
+  Game game;
+  game.tick(0);
+  auto* rect = game.addNew<RectangleComponent>(QPointF(10, 10), QSizeF(4, 4), QColor(255, 0, 0),
+                                               Anchor::center);
+  rect->paint().opacity = 0.5;
+  game.tick(0);
+  QImage target(20, 20, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::black);
+  {
+    QPainter p(&target);
+    game.paint(p);
+  }
+  EXPECT_NEAR(target.pixelColor(9, 9).red(), 128, 2);
+  EXPECT_EQ(target.pixelColor(7, 7).red(), 0);
+  EXPECT_NEAR(target.pixelColor(11, 11).red(), 128, 2);
+  EXPECT_EQ(target.pixelColor(12, 12).red(), 0);
 }
 
 // --- Image cache ----------------------------------------------------------------------------
 
-TEST(ImageCache, LoadsThroughTheBundleCachesAndEvicts)
-{
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkpath("assets/images/fx"));
-    QImage img(3, 2, QImage::Format_ARGB32);
-    img.fill(qRgba(10, 20, 30, 255));
-    ASSERT_TRUE(img.save(root.filePath("assets/images/fx/spark.png")));
-    AssetBundle bundle({root.path()});
-    ImageCache cache(bundle);
+TEST(ImageCache, LoadsThroughTheBundleCachesAndEvicts) {
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath("assets/images/fx"));
+  QImage img(3, 2, QImage::Format_ARGB32);
+  img.fill(qRgba(10, 20, 30, 255));
+  ASSERT_TRUE(img.save(root.filePath("assets/images/fx/spark.png")));
+  AssetBundle bundle({root.path()});
+  ImageCache cache(bundle);
 
-    EXPECT_FALSE(cache.contains("fx/spark.png"));
-    QImage loaded;
-    auto task = loadInto(&cache, "fx/spark.png", &loaded);
-    EXPECT_EQ(loaded.size(), QSize(3, 2));
-    EXPECT_EQ(loaded.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_TRUE(cache.contains("fx/spark.png"));
-    EXPECT_EQ(cache.get("fx/spark.png").cacheKey(), loaded.cacheKey());  // the same image, shared
+  EXPECT_FALSE(cache.contains("fx/spark.png"));
+  QImage loaded;
+  auto task = loadInto(&cache, "fx/spark.png", &loaded);
+  EXPECT_EQ(loaded.size(), QSize(3, 2));
+  EXPECT_EQ(loaded.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_TRUE(cache.contains("fx/spark.png"));
+  EXPECT_EQ(cache.get("fx/spark.png").cacheKey(), loaded.cacheKey());  // the same image, shared
 
-    EXPECT_TRUE(cache.loadNow("fx/missing.png").isNull());
-    EXPECT_FALSE(cache.contains("fx/missing.png"));
+  EXPECT_TRUE(cache.loadNow("fx/missing.png").isNull());
+  EXPECT_FALSE(cache.contains("fx/missing.png"));
 
-    QImage made(1, 1, QImage::Format_RGB32);
-    cache.put("made", made);
-    EXPECT_EQ(cache.get("made").format(), QImage::Format_ARGB32_Premultiplied);
-    cache.evict("fx/spark.png");
-    EXPECT_FALSE(cache.contains("fx/spark.png"));
-    EXPECT_TRUE(cache.get("fx/spark.png").isNull());
-    EXPECT_EQ(&ImageCache::shared(), &ImageCache::shared());
+  QImage made(1, 1, QImage::Format_RGB32);
+  cache.put("made", made);
+  EXPECT_EQ(cache.get("made").format(), QImage::Format_ARGB32_Premultiplied);
+  cache.evict("fx/spark.png");
+  EXPECT_FALSE(cache.contains("fx/spark.png"));
+  EXPECT_TRUE(cache.get("fx/spark.png").isNull());
+  EXPECT_EQ(&ImageCache::shared(), &ImageCache::shared());
 }
 
 // --- Particles ------------------------------------------------------------------------------
 
-TEST(Particles, AcceleratedPositionIsExactAndLivesEndSeparately)
-{
-    AcceleratedParticle p(std::make_unique<Particle>(2.0), {0, 0}, {10, 0}, {0, 20});
-    EXPECT_DOUBLE_EQ(p.lifespan(), 2.0);
-    for (int i = 0; i < 7; ++i)
-        p.update(1.0 / 7);
-    EXPECT_NEAR(p.position().x(), 10, 1e-9);
-    EXPECT_NEAR(p.position().y(), 10, 1e-9);  // a t^2 / 2
+TEST(Particles, AcceleratedPositionIsExactAndLivesEndSeparately) {
+  AcceleratedParticle p(std::make_unique<Particle>(2.0), {0, 0}, {10, 0}, {0, 20});
+  EXPECT_DOUBLE_EQ(p.lifespan(), 2.0);
+  for (int i = 0; i < 7; ++i) p.update(1.0 / 7);
+  EXPECT_NEAR(p.position().x(), 10, 1e-9);
+  EXPECT_NEAR(p.position().y(), 10, 1e-9);  // a t^2 / 2
 
-    Game game;
-    game.tick(0);
-    int drawn = 0;
-    auto group = ParticleGroup::generate(3, 1.0, [&](int i) {
-        return std::make_unique<ComputedParticle>(0.25 * (i + 1),
-                                                  [&](QPainter&, const Particle&) { ++drawn; });
-    });
-    auto* g = group.get();
-    Component::Ref<ParticleSystemComponent> sys =
-        game.addNew<ParticleSystemComponent>(std::move(group));
-    game.tick(0);
-    game.tick(0.5);
-    EXPECT_EQ(g->aliveCount(), 1);  // lives 0.25 and 0.5 are over
-    QImage target(4, 4, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&target);
-        game.paint(p);
-    }
-    EXPECT_EQ(drawn, 1);
-    game.tick(0.5);
-    EXPECT_FALSE(sys);  // the system's life is over
+  Game game;
+  game.tick(0);
+  int drawn = 0;
+  auto group = ParticleGroup::generate(3, 1.0, [&](int i) {
+    return std::make_unique<ComputedParticle>(0.25 * (i + 1),
+                                              [&](QPainter&, const Particle&) { ++drawn; });
+  });
+  auto* g = group.get();
+  Component::Ref<ParticleSystemComponent> sys =
+      game.addNew<ParticleSystemComponent>(std::move(group));
+  game.tick(0);
+  game.tick(0.5);
+  EXPECT_EQ(g->aliveCount(), 1);  // lives 0.25 and 0.5 are over
+  QImage target(4, 4, QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&target);
+    game.paint(p);
+  }
+  EXPECT_EQ(drawn, 1);
+  game.tick(0.5);
+  EXPECT_FALSE(sys);  // the system's life is over
 }
 
-TEST(Particles, MovingParticleFollowsItsCurve)
-{
-    MovingParticle p(std::make_unique<Particle>(1.0), {0, 0}, {100, 50}, Curves::easeOutCubic);
-    p.update(0.3);
-    EXPECT_NEAR(p.position().x(), 100 * Curves::easeOutCubic(0.3), 1e-9);
-    EXPECT_NEAR(p.position().y(), 50 * Curves::easeOutCubic(0.3), 1e-9);
+TEST(Particles, MovingParticleFollowsItsCurve) {
+  MovingParticle p(std::make_unique<Particle>(1.0), {0, 0}, {100, 50}, Curves::easeOutCubic);
+  p.update(0.3);
+  EXPECT_NEAR(p.position().x(), 100 * Curves::easeOutCubic(0.3), 1e-9);
+  EXPECT_NEAR(p.position().y(), 50 * Curves::easeOutCubic(0.3), 1e-9);
 }
 
 // --- Games, overlays, random ----------------------------------------------------------------
 
-TEST(Game, SeveralGamesRunIndependentlyIncludingAHiddenOne)
-{
-    Game visible, hidden;
-    visible.tick(0);
-    hidden.tick(0);
-    int a = 0, b = 0;
-    visible.addNew<TimerComponent>(0.5, [&] { ++a; });
-    hidden.addNew<TimerComponent>(0.5, [&] { ++b; });
-    visible.tick(0);
-    visible.tick(0.5);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 0);  // never advanced
-    hidden.tick(0);
-    hidden.tick(0.5);
-    EXPECT_EQ(b, 1);
+TEST(Game, SeveralGamesRunIndependentlyIncludingAHiddenOne) {
+  Game visible, hidden;
+  visible.tick(0);
+  hidden.tick(0);
+  int a = 0, b = 0;
+  visible.addNew<TimerComponent>(0.5, [&] { ++a; });
+  hidden.addNew<TimerComponent>(0.5, [&] { ++b; });
+  visible.tick(0);
+  visible.tick(0.5);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 0);  // never advanced
+  hidden.tick(0);
+  hidden.tick(0.5);
+  EXPECT_EQ(b, 1);
 }
 
-TEST(Overlays, AddRemoveAndSignalChanges)
-{
-    Game game;
-    int changes = 0;
-    QObject::connect(&game.overlays(), &Overlays::changed, [&] { ++changes; });
-    EXPECT_TRUE(game.overlays().add("hud"));
-    EXPECT_FALSE(game.overlays().add("hud"));
-    EXPECT_TRUE(game.overlays().add("victory"));
-    EXPECT_EQ(game.overlays().active(), (QStringList{"hud", "victory"}));
-    EXPECT_TRUE(game.overlays().remove("hud"));
-    EXPECT_FALSE(game.overlays().remove("hud"));
-    game.overlays().clear();
-    EXPECT_TRUE(game.overlays().active().isEmpty());
-    EXPECT_EQ(changes, 4);
+TEST(Overlays, AddRemoveAndSignalChanges) {
+  Game game;
+  int changes = 0;
+  QObject::connect(&game.overlays(), &Overlays::changed, [&] { ++changes; });
+  EXPECT_TRUE(game.overlays().add("hud"));
+  EXPECT_FALSE(game.overlays().add("hud"));
+  EXPECT_TRUE(game.overlays().add("victory"));
+  EXPECT_EQ(game.overlays().active(), (QStringList{"hud", "victory"}));
+  EXPECT_TRUE(game.overlays().remove("hud"));
+  EXPECT_FALSE(game.overlays().remove("hud"));
+  game.overlays().clear();
+  EXPECT_TRUE(game.overlays().active().isEmpty());
+  EXPECT_EQ(changes, 4);
 }
 
-TEST(VisualRandom, SeededIsRepeatableAndInRange)
-{
-    VisualRandom a(45063), b(45063), c(45064);
-    bool differs = false;
-    for (int i = 0; i < 1000; ++i) {
-        const double x = a.nextDouble();
-        EXPECT_EQ(x, b.nextDouble());
-        differs |= x != c.nextDouble();
-        EXPECT_GE(x, 0.0);
-        EXPECT_LT(x, 1.0);
-        const int n = a.nextInt(7);
-        b.nextInt(7);
-        c.nextInt(7);
-        EXPECT_GE(n, 0);
-        EXPECT_LT(n, 7);
-    }
-    EXPECT_TRUE(differs);
-    VisualRandom u1, u2;
-    EXPECT_NE(u1.nextU64(), u2.nextU64());
+TEST(VisualRandom, SeededIsRepeatableAndInRange) {
+  VisualRandom a(45063), b(45063), c(45064);
+  bool differs = false;
+  for (int i = 0; i < 1000; ++i) {
+    const double x = a.nextDouble();
+    EXPECT_EQ(x, b.nextDouble());
+    differs |= x != c.nextDouble();
+    EXPECT_GE(x, 0.0);
+    EXPECT_LT(x, 1.0);
+    const int n = a.nextInt(7);
+    b.nextInt(7);
+    c.nextInt(7);
+    EXPECT_GE(n, 0);
+    EXPECT_LT(n, 7);
+  }
+  EXPECT_TRUE(differs);
+  VisualRandom u1, u2;
+  EXPECT_NE(u1.nextU64(), u2.nextU64());
 }
 
 }  // namespace
@@ -397,75 +371,69 @@ namespace {
 
 // A 4x2 sheet of 12x10 cells: transparent corners, opaque bodies, a translucent band and a
 // translucent speck, so that runs of every kind reach the held-back path.
-QImage crowdSheet()
-{
-    QImage sheet(48, 20, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(Qt::transparent);
-    for (int cell = 0; cell < 8; ++cell) {
-        const int ox = (cell % 4) * 12, oy = (cell / 4) * 10;
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 12; ++x) {
-                const double dx = (x - 5.5) / 6.0, dy = (y - 4.5) / 5.0;
-                if (dx * dx + dy * dy > 1.0)
-                    continue;
-                const int alpha = y == 3 ? 140 : (x == 4 && y == 6) ? 60 : 255;
-                sheet.setPixelColor(ox + x, oy + y,
-                                    QColor::fromHsv((cell * 45 + x * 7) % 360, 200, 100 + 15 * y, alpha));
-            }
-    }
-    return sheet;
+QImage crowdSheet() {
+  QImage sheet(48, 20, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::transparent);
+  for (int cell = 0; cell < 8; ++cell) {
+    const int ox = (cell % 4) * 12, oy = (cell / 4) * 10;
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const double dx = (x - 5.5) / 6.0, dy = (y - 4.5) / 5.0;
+        if (dx * dx + dy * dy > 1.0) continue;
+        const int alpha = y == 3 ? 140 : (x == 4 && y == 6) ? 60 : 255;
+        sheet.setPixelColor(ox + x, oy + y,
+                            QColor::fromHsv((cell * 45 + x * 7) % 360, 200, 100 + 15 * y, alpha));
+      }
+  }
+  return sheet;
 }
 
 // A sprite subclass: drawn through the general path, between held-back siblings.
 class FramedSprite : public SpriteComponent {
-public:
-    using SpriteComponent::SpriteComponent;
+ public:
+  using SpriteComponent::SpriteComponent;
 };
 
 class CrowdGame : public Game {
-public:
-    CrowdGame()
-    {
-        const SpriteSheet sheet(crowdSheet(), QSize(12, 10));
-        VisualRandom random(2024);
-        const QPointF scales[] = {{1, 1},  {2, 2},    {-2, 2},    {3, 3},   {2, -2},  {-1, 1},
-                                  {1.5, 2}, {2.25, 1.75}, {-2.6, 2.2}, {0.7, 0.8}, {2, 2.5}, {-3, 2}};
-        for (int i = 0; i < 240; ++i) {
-            Component* c = nullptr;
-            const Sprite sprite = sheet.sprite(random.nextInt(sheet.count()));
-            const QPointF at(random.nextRange(-10, 106), random.nextRange(-10, 74));
-            if (i % 37 == 5) {
-                c = add(std::make_unique<RectangleComponent>(at, QSizeF(9, 5), QColor(20, 220, 90, 160)));
-            } else if (i % 41 == 7) {
-                c = add(std::make_unique<FramedSprite>(sprite, at, QSizeF(), Anchor::center));
-            } else {
-                auto s = std::make_unique<SpriteComponent>(sprite, at, QSizeF(), Anchor::center);
-                s->setScale(scales[std::size_t(i) % std::size(scales)]);
-                if (i % 29 == 3)
-                    s->paint().opacity = 0.5;  // general path, in between
-                c = add(std::move(s));
-            }
-            c->setPriority(random.nextInt(5));
-        }
+ public:
+  CrowdGame() {
+    const SpriteSheet sheet(crowdSheet(), QSize(12, 10));
+    VisualRandom random(2024);
+    const QPointF scales[] = {{1, 1},   {2, 2},       {-2, 2},     {3, 3},     {2, -2},  {-1, 1},
+                              {1.5, 2}, {2.25, 1.75}, {-2.6, 2.2}, {0.7, 0.8}, {2, 2.5}, {-3, 2}};
+    for (int i = 0; i < 240; ++i) {
+      Component* c = nullptr;
+      const Sprite sprite = sheet.sprite(random.nextInt(sheet.count()));
+      const QPointF at(random.nextRange(-10, 106), random.nextRange(-10, 74));
+      if (i % 37 == 5) {
+        c = add(std::make_unique<RectangleComponent>(at, QSizeF(9, 5), QColor(20, 220, 90, 160)));
+      } else if (i % 41 == 7) {
+        c = add(std::make_unique<FramedSprite>(sprite, at, QSizeF(), Anchor::center));
+      } else {
+        auto s = std::make_unique<SpriteComponent>(sprite, at, QSizeF(), Anchor::center);
+        s->setScale(scales[std::size_t(i) % std::size(scales)]);
+        if (i % 29 == 3) s->paint().opacity = 0.5;  // general path, in between
+        c = add(std::move(s));
+      }
+      c->setPriority(random.nextInt(5));
     }
+  }
 };
 
-QImage drawCrowd(bool hold, std::optional<QRectF> clip)
-{
-    detail::setDeferredBlitsAllowed(hold);
-    CrowdGame game;
-    game.tick(0);
-    game.tick(0);
-    QImage target(96, 64, QImage::Format_ARGB32_Premultiplied);
-    target.fill(qRgba(30, 40, 60, 255));
-    {
-        QPainter p(&target);
-        if (clip)
-            p.setClipRect(*clip);
-        game.paint(p);
-    }
-    detail::setDeferredBlitsAllowed(true);
-    return target;
+QImage drawCrowd(bool hold, std::optional<QRectF> clip) {
+  detail::setDeferredBlitsAllowed(hold);
+  CrowdGame game;
+  game.tick(0);
+  game.tick(0);
+  QImage target(96, 64, QImage::Format_ARGB32_Premultiplied);
+  target.fill(qRgba(30, 40, 60, 255));
+  {
+    QPainter p(&target);
+    if (clip) p.setClipRect(*clip);
+    game.paint(p);
+  }
+  detail::setDeferredBlitsAllowed(true);
+  return target;
 }
 
 }  // namespace
@@ -474,22 +442,20 @@ QImage drawCrowd(bool hold, std::optional<QRectF> clip)
 // (pixels under later opaque texels skipped) must come out exactly as drawing each at once, in
 // order: whole and fractional scales, mirrored both ways, opaque, translucent and transparent
 // texels, general-path draws and other components in between, cut by the target and by a clip.
-TEST(SpriteDrawing, HeldBackCrowdMatchesDrawingInOrder)
-{
-    for (const std::optional<QRectF> clip : {std::optional<QRectF>(), std::optional<QRectF>(QRectF(7.4, 5.6, 70.3, 41.2))}) {
-        const QImage held = drawCrowd(true, clip), direct = drawCrowd(false, clip);
-        int diff = 0;
-        for (int y = 0; y < held.height(); ++y)
-            for (int x = 0; x < held.width(); ++x)
-                diff += held.pixel(x, y) != direct.pixel(x, y);
-        EXPECT_EQ(diff, 0) << (clip ? "clipped" : "unclipped");
-        if (!clip) {
-            // The scene really is a crowd: most of the target is drawn over.
-            int drawn = 0;
-            for (int y = 0; y < held.height(); ++y)
-                for (int x = 0; x < held.width(); ++x)
-                    drawn += held.pixel(x, y) != qRgba(30, 40, 60, 255);
-            EXPECT_GT(drawn, held.width() * held.height() * 3 / 4);
-        }
+TEST(SpriteDrawing, HeldBackCrowdMatchesDrawingInOrder) {
+  for (const std::optional<QRectF> clip :
+       {std::optional<QRectF>(), std::optional<QRectF>(QRectF(7.4, 5.6, 70.3, 41.2))}) {
+    const QImage held = drawCrowd(true, clip), direct = drawCrowd(false, clip);
+    int diff = 0;
+    for (int y = 0; y < held.height(); ++y)
+      for (int x = 0; x < held.width(); ++x) diff += held.pixel(x, y) != direct.pixel(x, y);
+    EXPECT_EQ(diff, 0) << (clip ? "clipped" : "unclipped");
+    if (!clip) {
+      // The scene really is a crowd: most of the target is drawn over.
+      int drawn = 0;
+      for (int y = 0; y < held.height(); ++y)
+        for (int x = 0; x < held.width(); ++x) drawn += held.pixel(x, y) != qRgba(30, 40, 60, 255);
+      EXPECT_GT(drawn, held.width() * held.height() * 3 / 4);
     }
+  }
 }

@@ -78,8 +78,9 @@ TEST_F(SingleInstanceTest, ForeignLinksAndNoiseFromALocalPeerAreIgnored) {
   QLocalSocket peer;
   peer.connectToServer(name);
   ASSERT_TRUE(peer.waitForConnected(1000));
-  peer.write("link file:///etc/passwd\nlink https://evil.example/fight/X\nhello\n"
-             "link https://grivvet.example/fight/OK\n");
+  peer.write(
+      "link file:///etc/passwd\nlink https://evil.example/fight/X\nhello\n"
+      "link https://grivvet.example/fight/OK\n");
   peer.flush();
   ASSERT_TRUE(test::pumpUntil([&] { return !links.isEmpty(); }));
   test::pumpUntil([] { return false; }, 20);

@@ -1,5 +1,5 @@
-#include "services/clipboard.h"
 #include "services/device_info.h"
+#include "services/clipboard.h"
 #include "services/url_opener.h"
 #include "services_test_support.h"
 

@@ -1,5 +1,5 @@
-#include "core/wall_timers.h"
 #include "services/http_get.h"
+#include "core/wall_timers.h"
 #include "services_test_support.h"
 
 #include <QTcpServer>

@@ -1,5 +1,5 @@
-#include "core/wall_timers.h"
 #include "services/loopback_listener.h"
+#include "core/wall_timers.h"
 #include "services_test_support.h"
 
 #include <QCoreApplication>
@@ -111,8 +111,8 @@ TEST_F(LoopbackListenerTest, ADecisionWithLargeCapturesOutlivesTheWaitSafely) {
   const std::array<qint64, 16> padding{};
   auto running = test::launch(listener.waitFor([expected, padding](const LoopbackRequest& request) {
     LoopbackAnswer answer;
-    answer.endsWait = request.query.queryItemValue(QStringLiteral("state")) == expected &&
-                      padding[0] == 0;
+    answer.endsWait =
+        request.query.queryItemValue(QStringLiteral("state")) == expected && padding[0] == 0;
     answer.status = answer.endsWait ? 200 : 400;
     return answer;
   }));
@@ -167,7 +167,8 @@ TEST_F(LoopbackListenerTest, TwoSignInsAtOnceUseTwoPortsAndTwoStates) {
     return a;
   }));
   // The first listener's state means nothing to the second one.
-  const QUrl crossed(QStringLiteral("http://127.0.0.1:%1/callback?state=%2").arg(other.port()).arg(state));
+  const QUrl crossed(
+      QStringLiteral("http://127.0.0.1:%1/callback?state=%2").arg(other.port()).arg(state));
   QNetworkReply* reply = network.get(QNetworkRequest(crossed));
   ASSERT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
   EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);

@@ -31,7 +31,8 @@ void roundTrip(PreferenceStore& store) {
   store.setDouble(QStringLiteral("ratio"), 0.1);
   store.setString(QStringLiteral("device_id"), QStringLiteral("a, b; c = \"d\" @e"));
   store.setString(QStringLiteral("empty"), QString());
-  store.setStringList(QStringLiteral("deleted_fighter_ids"), {QStringLiteral("x,y"), QStringLiteral("z")});
+  store.setStringList(QStringLiteral("deleted_fighter_ids"),
+                      {QStringLiteral("x,y"), QStringLiteral("z")});
   store.setStringList(QStringLiteral("one"), {QStringLiteral("only")});
   store.setStringList(QStringLiteral("none"), {});
 
@@ -73,14 +74,15 @@ TEST_F(PreferencesTest, TypedValuesRoundTripInTheFake) {
 TEST_F(PreferencesTest, ValuesThatDoNotParseReadAsAbsent) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("[General]\n"
-             "flag=yes\n"
-             "count=12abc\n"
-             "ratio=not a number\n"
-             "inf=inf\n"
-             "list=[\"a\", 3]\n"
-             "notjson=a,b\n"
-             "text=hello\n");
+  file.write(
+      "[General]\n"
+      "flag=yes\n"
+      "count=12abc\n"
+      "ratio=not a number\n"
+      "inf=inf\n"
+      "list=[\"a\", 3]\n"
+      "notjson=a,b\n"
+      "text=hello\n");
   file.close();
   SettingsPreferences prefs(path);
   EXPECT_FALSE(prefs.getBool(QStringLiteral("flag")));

@@ -1,6 +1,6 @@
+#include "services/secure_storage.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
-#include "services/secure_storage.h"
 #include "services_test_support.h"
 
 #include <QDir>

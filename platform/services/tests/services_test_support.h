@@ -1,10 +1,10 @@
 #pragma once
 // Test helpers: one offscreen QGuiApplication, running tasks to their end, pumping the event loop.
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <functional>
@@ -12,7 +12,9 @@
 #include <ostream>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace grivvet::test {
 

@@ -37,7 +37,9 @@ void WidgetRef::clear() {
   subs_.clear();
 }
 
-void WidgetRef::subscribe(Listenable* l, std::function<void()> fn) { subs_.emplace_back(l, l->addListener(std::move(fn))); }
+void WidgetRef::subscribe(Listenable* l, std::function<void()> fn) {
+  subs_.emplace_back(l, l->addListener(std::move(fn)));
+}
 
 namespace {
 
@@ -66,7 +68,8 @@ class ConsumerElement final : public ui::ComponentElement {
 
 class ConsumerStatefulElement final : public ui::StatefulElement {
  public:
-  explicit ConsumerStatefulElement(const ConsumerStatefulWidget& w) : StatefulElement(w), ref_(*this) {}
+  explicit ConsumerStatefulElement(const ConsumerStatefulWidget& w)
+      : StatefulElement(w), ref_(*this) {}
   void unmount() override {
     ref_.clear();
     StatefulElement::unmount();
@@ -85,7 +88,9 @@ class ConsumerStatefulElement final : public ui::StatefulElement {
 
 }  // namespace
 
-std::unique_ptr<ui::Element> ConsumerWidget::createElement() const { return std::make_unique<ConsumerElement>(*this); }
+std::unique_ptr<ui::Element> ConsumerWidget::createElement() const {
+  return std::make_unique<ConsumerElement>(*this);
+}
 
 std::unique_ptr<ui::Element> ConsumerStatefulWidget::createElement() const {
   return std::make_unique<ConsumerStatefulElement>(*this);

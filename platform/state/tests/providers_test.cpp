@@ -27,11 +27,24 @@ const StateProvider<bool> flagProvider([](Ref&) { return false; });
 TEST(Providers, WatchRebuildsOnNotifySelectOnlyOnChangeReadNever) {
   ProviderContainer container;
   int watchBuilds = 0, selectBuilds = 0, readBuilds = 0;
-  UiHarness h(ProviderScope::make(container, ui::Column({.children = {
-      Consumer::make([&](BuildContext&, WidgetRef& ref) { ++watchBuilds; ref.watch(scoreProvider); return ui::SizedBox::shrink(); }),
-      Consumer::make([&](BuildContext&, WidgetRef& ref) { ++selectBuilds; ref.select(scoreProvider, [](Score& s) { return s.level; }); return ui::SizedBox::shrink(); }),
-      Consumer::make([&](BuildContext&, WidgetRef& ref) { ++readBuilds; ref.read(scoreProvider); return ui::SizedBox::shrink(); }),
-  }})));
+  UiHarness h(ProviderScope::make(
+      container, ui::Column({.children = {
+                                 Consumer::make([&](BuildContext&, WidgetRef& ref) {
+                                   ++watchBuilds;
+                                   ref.watch(scoreProvider);
+                                   return ui::SizedBox::shrink();
+                                 }),
+                                 Consumer::make([&](BuildContext&, WidgetRef& ref) {
+                                   ++selectBuilds;
+                                   ref.select(scoreProvider, [](Score& s) { return s.level; });
+                                   return ui::SizedBox::shrink();
+                                 }),
+                                 Consumer::make([&](BuildContext&, WidgetRef& ref) {
+                                   ++readBuilds;
+                                   ref.read(scoreProvider);
+                                   return ui::SizedBox::shrink();
+                                 }),
+                             }})));
   container.read(scoreProvider).add(5);
   h.pump();
   EXPECT_EQ(watchBuilds, 2);
@@ -58,12 +71,15 @@ class ToggleState final : public ConsumerState<Toggle> {
     return ui::SizedBox::make({.width = on ? 20.0 : 10.0, .height = 10});
   }
 };
-std::shared_ptr<ui::State> Toggle::createState() const { return std::make_shared<ToggleState>(); }
+std::shared_ptr<ui::State> Toggle::createState() const {
+  return std::make_shared<ToggleState>();
+}
 
 TEST(Providers, ConsumerStateWatchesAValueAndStopsAfterRemoval) {
   ProviderContainer container;
   ui::GlobalKey k;
-  UiHarness h(ProviderScope::make(container, ui::Center(ui::KeyedSubtree::make(ui::Key(k), std::make_shared<Toggle>()))));
+  UiHarness h(ProviderScope::make(
+      container, ui::Center(ui::KeyedSubtree::make(ui::Key(k), std::make_shared<Toggle>()))));
   auto& flag = container.read(flagProvider);
   flag.setValue(true);
   h.pump();
@@ -89,10 +105,11 @@ TEST(Providers, FutureProviderGoesFromLoadingToData) {
   ProviderContainer container;
   std::vector<std::string> seen;
   UiHarness h(ProviderScope::make(container, Consumer::make([&](BuildContext&, WidgetRef& ref) {
-    const auto& v = ref.watch(answer);
-    seen.push_back(v.isLoading() ? "loading" : std::to_string(*v.value));
-    return ui::SizedBox::shrink();
-  })));
+                                    const auto& v = ref.watch(answer);
+                                    seen.push_back(v.isLoading() ? "loading"
+                                                                 : std::to_string(*v.value));
+                                    return ui::SizedBox::shrink();
+                                  })));
   ASSERT_TRUE(pending);
   pending.resume();
   h.pump();

@@ -13,7 +13,9 @@ int Animation::addStatusListener(std::function<void(AnimationStatus)> fn) {
   return id;
 }
 
-void Animation::removeStatusListener(int id) { statusListeners_.erase(id); }
+void Animation::removeStatusListener(int id) {
+  statusListeners_.erase(id);
+}
 
 void Animation::notifyStatus(AnimationStatus s) {
   std::vector<int> ids;
@@ -29,7 +31,8 @@ void Animation::notifyStatus(AnimationStatus s) {
 
 // ----- controller -------------------------------------------------------------------------------
 
-AnimationController::AnimationController(FrameClock& clock, double durationSeconds, double lower, double upper)
+AnimationController::AnimationController(FrameClock& clock, double durationSeconds, double lower,
+                                         double upper)
     : duration(durationSeconds), lower_(lower), upper_(upper), value_(lower) {
   ticker_ = std::make_unique<FrameTicker>(clock, [this](double dt) { tick(dt); });
 }
@@ -43,7 +46,9 @@ void AnimationController::dispose() {
   ticker_.reset();
 }
 
-bool AnimationController::isAnimating() const { return ticker_ && ticker_->isActive(); }
+bool AnimationController::isAnimating() const {
+  return ticker_ && ticker_->isActive();
+}
 
 void AnimationController::setStatus(AnimationStatus s) {
   if (s == status_) return;
@@ -55,7 +60,7 @@ void AnimationController::setValue(double v) {
   stop();
   value_ = std::clamp(v, lower_, upper_);
   notifyListeners();
-  setStatus(value_ <= lower_ ? AnimationStatus::Dismissed
+  setStatus(value_ <= lower_   ? AnimationStatus::Dismissed
             : value_ >= upper_ ? AnimationStatus::Completed
                                : heading_);
 }
@@ -65,7 +70,8 @@ void AnimationController::stop() {
   repeat_ = Repeat::No;
 }
 
-void AnimationController::start(double from, double to, double seconds, Curve curve, AnimationStatus heading) {
+void AnimationController::start(double from, double to, double seconds, Curve curve,
+                                AnimationStatus heading) {
   if (!ticker_) return;  // disposed
   ticker_->stop();
   from_ = from;
@@ -79,7 +85,10 @@ void AnimationController::start(double from, double to, double seconds, Curve cu
   if (seconds <= 0 || from == to) {
     value_ = to;
     notifyListeners();
-    if (repeat_ == Repeat::No) setStatus(to >= upper_ ? AnimationStatus::Completed : to <= lower_ ? AnimationStatus::Dismissed : heading);
+    if (repeat_ == Repeat::No)
+      setStatus(to >= upper_   ? AnimationStatus::Completed
+                : to <= lower_ ? AnimationStatus::Dismissed
+                               : heading);
     return;
   }
   ticker_->start();
@@ -89,7 +98,8 @@ void AnimationController::forward(std::optional<double> from) {
   repeat_ = Repeat::No;
   const double start0 = from.value_or(value_);
   const double span = upper_ - lower_;
-  start(start0, upper_, span > 0 ? duration * (upper_ - start0) / span : 0, Curve(), AnimationStatus::Forward);
+  start(start0, upper_, span > 0 ? duration * (upper_ - start0) / span : 0, Curve(),
+        AnimationStatus::Forward);
 }
 
 void AnimationController::reverse(std::optional<double> from) {
@@ -97,14 +107,16 @@ void AnimationController::reverse(std::optional<double> from) {
   const double start0 = from.value_or(value_);
   const double span = upper_ - lower_;
   const double d = reverseDuration.value_or(duration);
-  start(start0, lower_, span > 0 ? d * (start0 - lower_) / span : 0, Curve(), AnimationStatus::Reverse);
+  start(start0, lower_, span > 0 ? d * (start0 - lower_) / span : 0, Curve(),
+        AnimationStatus::Reverse);
 }
 
 void AnimationController::repeat(bool reverse, std::optional<double> period) {
   if (period) duration = *period;
   const double start0 = value_;
   const double span = upper_ - lower_;
-  start(start0, upper_, span > 0 ? duration * (upper_ - start0) / span : 0, Curve(), AnimationStatus::Forward);
+  start(start0, upper_, span > 0 ? duration * (upper_ - start0) / span : 0, Curve(),
+        AnimationStatus::Forward);
   repeat_ = reverse ? Repeat::Bounce : Repeat::Restart;
 }
 
@@ -113,7 +125,8 @@ void AnimationController::animateTo(double target, std::optional<double> seconds
   target = std::clamp(target, lower_, upper_);
   const double span = upper_ - lower_;
   const double d = seconds.value_or(span > 0 ? duration * std::abs(target - value_) / span : 0);
-  start(value_, target, d, curve, target >= value_ ? AnimationStatus::Forward : AnimationStatus::Reverse);
+  start(value_, target, d, curve,
+        target >= value_ ? AnimationStatus::Forward : AnimationStatus::Reverse);
 }
 
 void AnimationController::tick(double dt) {
@@ -123,7 +136,8 @@ void AnimationController::tick(double dt) {
     elapsed_ -= runSeconds_;
     if (repeat_ == Repeat::Bounce) {
       std::swap(from_, to_);
-      heading_ = heading_ == AnimationStatus::Forward ? AnimationStatus::Reverse : AnimationStatus::Forward;
+      heading_ = heading_ == AnimationStatus::Forward ? AnimationStatus::Reverse
+                                                      : AnimationStatus::Forward;
       setStatus(heading_);
     }
     runSeconds_ = duration;
@@ -134,7 +148,9 @@ void AnimationController::tick(double dt) {
     value_ = to_;
     ticker_->stop();
     notifyListeners();
-    setStatus(to_ >= upper_ ? AnimationStatus::Completed : to_ <= lower_ ? AnimationStatus::Dismissed : heading_);
+    setStatus(to_ >= upper_   ? AnimationStatus::Completed
+              : to_ <= lower_ ? AnimationStatus::Dismissed
+                              : heading_);
     return;
   }
   notifyListeners();
@@ -208,10 +224,14 @@ class ImplicitAnimationState final : public StateOf<ImplicitAnimation> {
     }
   }
   void dispose() override { controller_->dispose(); }
-  WidgetPtr build(BuildContext& context) override { return widget().args.builder(context, current()); }
+  WidgetPtr build(BuildContext& context) override {
+    return widget().args.builder(context, current());
+  }
 
  private:
-  double current() const { return from_ + (to_ - from_) * widget().args.curve.transform(controller_->value()); }
+  double current() const {
+    return from_ + (to_ - from_) * widget().args.curve.transform(controller_->value());
+  }
   std::unique_ptr<AnimationController> controller_;
   double from_ = 0, to_ = 0;
 };
@@ -231,13 +251,15 @@ class AnimatedSwitcherState final : public StateOf<AnimatedSwitcher> {
   void didUpdateWidget(const StatefulWidget&) override {
     const WidgetPtr& next = widget().args.child;
     Entry* current = entries_.empty() ? nullptr : entries_.back().get();
-    const bool same = current && current->child && next && Widget::canUpdate(*current->child, *next);
+    const bool same =
+        current && current->child && next && Widget::canUpdate(*current->child, *next);
     if (same) {
       current->child = next;
       return;
     }
     if (current && current->child) {
-      current->controller->reverseDuration = widget().args.reverseDuration.value_or(widget().args.duration);
+      current->controller->reverseDuration =
+          widget().args.reverseDuration.value_or(widget().args.duration);
       current->controller->reverse();
     }
     if (next) add(next, true);
@@ -265,7 +287,8 @@ class AnimatedSwitcherState final : public StateOf<AnimatedSwitcher> {
     e->child = child;
     e->serial = nextSerial_++;
     e->controller = std::make_unique<AnimationController>(context(), widget().args.duration);
-    e->curved = std::make_unique<CurvedAnimation>(*e->controller, widget().args.switchInCurve, widget().args.switchOutCurve);
+    e->curved = std::make_unique<CurvedAnimation>(*e->controller, widget().args.switchInCurve,
+                                                  widget().args.switchOutCurve);
     Entry* raw = e.get();
     e->controller->addStatusListener([this, raw](AnimationStatus s) {
       if (s != AnimationStatus::Dismissed) return;
@@ -296,49 +319,70 @@ class AnimatedSwitcherState final : public StateOf<AnimatedSwitcher> {
 };
 
 // Rebuilds only a tiny wrapper from the animation: the child widget is reused as is.
-WidgetPtr animatedWrapper(Animation& a, WidgetPtr child, std::function<WidgetPtr(double, WidgetPtr)> wrap) {
+WidgetPtr animatedWrapper(Animation& a, WidgetPtr child,
+                          std::function<WidgetPtr(double, WidgetPtr)> wrap) {
   Animation* ap = &a;
   return AnimatedBuilder(a, [ap, child, wrap](BuildContext&) { return wrap(ap->value(), child); });
 }
 
 }  // namespace
 
-std::shared_ptr<State> ListenableBuilder::createState() const { return std::make_shared<ListenableBuilderState>(); }
-std::shared_ptr<State> ImplicitAnimation::createState() const { return std::make_shared<ImplicitAnimationState>(); }
-std::shared_ptr<State> AnimatedSwitcher::createState() const { return std::make_shared<AnimatedSwitcherState>(); }
+std::shared_ptr<State> ListenableBuilder::createState() const {
+  return std::make_shared<ListenableBuilderState>();
+}
+std::shared_ptr<State> ImplicitAnimation::createState() const {
+  return std::make_shared<ImplicitAnimationState>();
+}
+std::shared_ptr<State> AnimatedSwitcher::createState() const {
+  return std::make_shared<AnimatedSwitcherState>();
+}
 
 WidgetPtr AnimatedScale(double scale, double duration, WidgetPtr child, Curve curve, Key key) {
-  return ImplicitAnimation::make({.target = scale, .duration = duration, .curve = curve,
-                                  .builder = [child](BuildContext&, double v) { return Transform::scale(v, child); },
-                                  .key = std::move(key)});
+  return ImplicitAnimation::make(
+      {.target = scale,
+       .duration = duration,
+       .curve = curve,
+       .builder = [child](BuildContext&, double v) { return Transform::scale(v, child); },
+       .key = std::move(key)});
 }
 
 WidgetPtr AnimatedOpacity(double opacity, double duration, WidgetPtr child, Curve curve, Key key) {
-  return ImplicitAnimation::make({.target = opacity, .duration = duration, .curve = curve,
-                                  .builder = [child](BuildContext&, double v) { return Opacity::make({.opacity = v, .child = child}); },
-                                  .key = std::move(key)});
+  return ImplicitAnimation::make(
+      {.target = opacity,
+       .duration = duration,
+       .curve = curve,
+       .builder = [child](BuildContext&,
+                          double v) { return Opacity::make({.opacity = v, .child = child}); },
+       .key = std::move(key)});
 }
 
 WidgetPtr AnimatedSlide(QPointF offset, double duration, WidgetPtr child, Curve curve, Key key) {
   // Two implicit animations, one per axis, nested.
-  return ImplicitAnimation::make(
-      {.target = offset.x(), .duration = duration, .curve = curve,
-       .builder = [=](BuildContext&, double x) {
-         return ImplicitAnimation::make({.target = offset.y(), .duration = duration, .curve = curve,
-                                         .builder = [=](BuildContext&, double y) {
-                                           return Transform::fractionalTranslate({x, y}, child);
-                                         }});
-       },
-       .key = std::move(key)});
+  return ImplicitAnimation::make({.target = offset.x(),
+                                  .duration = duration,
+                                  .curve = curve,
+                                  .builder =
+                                      [=](BuildContext&, double x) {
+                                        return ImplicitAnimation::make(
+                                            {.target = offset.y(),
+                                             .duration = duration,
+                                             .curve = curve,
+                                             .builder = [=](BuildContext&, double y) {
+                                               return Transform::fractionalTranslate({x, y}, child);
+                                             }});
+                                      },
+                                  .key = std::move(key)});
 }
 
 WidgetPtr FadeTransition(Animation& opacity, WidgetPtr child) {
-  return animatedWrapper(opacity, std::move(child),
-                         [](double v, WidgetPtr c) { return Opacity::make({.opacity = std::clamp(v, 0.0, 1.0), .child = c}); });
+  return animatedWrapper(opacity, std::move(child), [](double v, WidgetPtr c) {
+    return Opacity::make({.opacity = std::clamp(v, 0.0, 1.0), .child = c});
+  });
 }
 
 WidgetPtr ScaleTransition(Animation& scale, WidgetPtr child, Alignment about) {
-  return animatedWrapper(scale, std::move(child), [about](double v, WidgetPtr c) { return Transform::scale(v, c, about); });
+  return animatedWrapper(scale, std::move(child),
+                         [about](double v, WidgetPtr c) { return Transform::scale(v, c, about); });
 }
 
 WidgetPtr SlideTransition(Animation& animation, QPointF from, QPointF to, WidgetPtr child) {

@@ -171,7 +171,8 @@ WidgetPtr Container::build(BuildContext&) const {
   if (a.color) current = ColoredBox(*a.color, current);
   if (a.decoration) current = DecoratedBox::make({.decoration = *a.decoration, .child = current});
   BoxConstraints cons = a.constraints.value_or(BoxConstraints{});
-  if (a.width >= 0 || a.height >= 0) cons = BoxConstraints::tightFor(a.width, a.height).enforce(cons);
+  if (a.width >= 0 || a.height >= 0)
+    cons = BoxConstraints::tightFor(a.width, a.height).enforce(cons);
   if (a.constraints || a.width >= 0 || a.height >= 0) {
     current = ConstrainedBox::make({.constraints = cons, .child = current});
   }
@@ -193,7 +194,8 @@ void Clip::apply(RenderClip& r) const {
 }
 
 WidgetPtr Transform::scale(double s, WidgetPtr child, Alignment about) {
-  return make({.transform = QTransform::fromScale(s, s), .alignment = about, .child = std::move(child)});
+  return make(
+      {.transform = QTransform::fromScale(s, s), .alignment = about, .child = std::move(child)});
 }
 
 WidgetPtr Transform::rotate(double radians, WidgetPtr child, Alignment about) {
@@ -232,8 +234,12 @@ void RawVisibility::apply(RenderVisibility& r) const {
   if (assignIfChanged(r.visible, visible)) r.markNeedsPaint();
 }
 
-void IgnorePointer::apply(RenderPointerFilter& r) const { r.ignoring = ignoring; }
-void AbsorbPointer::apply(RenderPointerFilter& r) const { r.absorbing = absorbing; }
+void IgnorePointer::apply(RenderPointerFilter& r) const {
+  r.ignoring = ignoring;
+}
+void AbsorbPointer::apply(RenderPointerFilter& r) const {
+  r.absorbing = absorbing;
+}
 
 void CustomPaint::apply(RenderCustomPaint& r) const {
   r.setPainter(painter);
@@ -266,13 +272,16 @@ void RenderScaledBox::paint(PaintContext& context, QPointF offset) {
   p.restore();
 }
 
-void RenderScaledBox::applyPaintTransform(const RenderBox&, QTransform& t) const { t = t * QTransform::fromScale(scale, scale); }
+void RenderScaledBox::applyPaintTransform(const RenderBox&, QTransform& t) const {
+  t = t * QTransform::fromScale(scale, scale);
+}
 
 bool RenderScaledBox::hitTestChildren(HitTestResult& result, QPointF position) {
   RenderBox* c = child();
   if (!c) return false;
-  return result.addWithPaintTransform(QTransform::fromScale(scale, scale), position,
-                                      [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
+  return result.addWithPaintTransform(
+      QTransform::fromScale(scale, scale), position,
+      [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
 }
 
 void ScaledBox::apply(RenderScaledBox& r) const {
@@ -288,7 +297,8 @@ TextStyle DefaultTextStyle::of(BuildContext& context) {
 
 WidgetPtr Text::build(BuildContext& context) const {
   TextStyle base{.fontSize = 14.0, .fontWeight = 400, .color = QColor(Qt::black)};
-  return std::make_shared<RawText>(args, base.merge(DefaultTextStyle::of(context)).merge(args.style));
+  return std::make_shared<RawText>(args,
+                                   base.merge(DefaultTextStyle::of(context)).merge(args.style));
 }
 
 std::unique_ptr<RenderBox> RawText::createRenderObject(BuildContext&) const {
@@ -308,27 +318,37 @@ void RawText::updateRenderObject(BuildContext&, RenderBox& b) const {
 }
 
 WidgetPtr defaultErrorView(const QString& message) {
-  return ColoredBox(QColor(0xB0, 0x10, 0x10),
-                    Text::make({.text = message, .style = {.fontSize = 12.0, .color = QColor(Qt::yellow)}}));
+  return ColoredBox(
+      QColor(0xB0, 0x10, 0x10),
+      Text::make({.text = message, .style = {.fontSize = 12.0, .color = QColor(Qt::yellow)}}));
 }
 
 // ----- images -----------------------------------------------------------------------------------
 
 void RenderImage::performLayout() {
   const BoxConstraints& c = constraints();
-  const QSizeF natural = image.isNull() ? QSizeF(0, 0)
-                                        : (sourceRect.isEmpty() ? QSizeF(image.size()) : sourceRect.size());
+  const QSizeF natural = image.isNull()
+                             ? QSizeF(0, 0)
+                             : (sourceRect.isEmpty() ? QSizeF(image.size()) : sourceRect.size());
   QSizeF s(width >= 0 ? width : natural.width(), height >= 0 ? height : natural.height());
-  if (width < 0 && height >= 0 && natural.height() > 0) s.setWidth(height * natural.width() / natural.height());
-  if (height < 0 && width >= 0 && natural.width() > 0) s.setHeight(width * natural.height() / natural.width());
+  if (width < 0 && height >= 0 && natural.height() > 0)
+    s.setWidth(height * natural.width() / natural.height());
+  if (height < 0 && width >= 0 && natural.width() > 0)
+    s.setHeight(width * natural.height() / natural.width());
   if (c.isTight()) {
     setSize(c.smallest());
     return;
   }
   // Keep the aspect ratio when the constraints shrink it.
   double w = s.width(), h = s.height();
-  if (w > c.maxWidth && w > 0) { h *= c.maxWidth / w; w = c.maxWidth; }
-  if (h > c.maxHeight && h > 0) { w *= c.maxHeight / h; h = c.maxHeight; }
+  if (w > c.maxWidth && w > 0) {
+    h *= c.maxWidth / w;
+    w = c.maxWidth;
+  }
+  if (h > c.maxHeight && h > 0) {
+    w *= c.maxHeight / h;
+    h = c.maxHeight;
+  }
   setSize({w, h});
 }
 
@@ -341,7 +361,8 @@ void RenderImage::paint(PaintContext& context, QPointF offset) {
   QPainter& p = context.painter();
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-  if (fit == BoxFit::Cover || fit == BoxFit::None) p.setClipRect(QRectF(offset, size()), Qt::IntersectClip);
+  if (fit == BoxFit::Cover || fit == BoxFit::None)
+    p.setClipRect(QRectF(offset, size()), Qt::IntersectClip);
   p.drawImage(QRectF(at, dest), image, src);
   p.restore();
 }
@@ -352,8 +373,9 @@ std::unique_ptr<RenderBox> RawImage::createRenderObject(BuildContext&) const {
 
 void RawImage::updateRenderObject(BuildContext&, RenderBox& b) const {
   auto& r = static_cast<RenderImage&>(b);
-  const bool same = r.image.cacheKey() == args.image.cacheKey() && r.sourceRect == args.sourceRect &&
-                    r.fit == args.fit && r.alignment == args.alignment && r.width == args.width &&
+  const bool same = r.image.cacheKey() == args.image.cacheKey() &&
+                    r.sourceRect == args.sourceRect && r.fit == args.fit &&
+                    r.alignment == args.alignment && r.width == args.width &&
                     r.height == args.height && r.smooth == args.smooth;
   if (same) return;
   r.image = args.image;

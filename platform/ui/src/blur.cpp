@@ -8,7 +8,8 @@
 
 namespace grivvet::ui {
 
-void paintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color, double sigma) {
+void paintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color,
+                      double sigma) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   if (sigma <= 0) {

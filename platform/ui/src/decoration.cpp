@@ -21,7 +21,8 @@ QPainterPath roundedRectPath(const QRectF& r, const BorderRadius& br) {
   path.lineTo(r.right() - tr, r.top());
   if (tr > 0) path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
   path.lineTo(r.right(), r.bottom() - brr);
-  if (brr > 0) path.arcTo(QRectF(r.right() - 2 * brr, r.bottom() - 2 * brr, 2 * brr, 2 * brr), 0, -90);
+  if (brr > 0)
+    path.arcTo(QRectF(r.right() - 2 * brr, r.bottom() - 2 * brr, 2 * brr, 2 * brr), 0, -90);
   path.lineTo(r.left() + bl, r.bottom());
   if (bl > 0) path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
   path.lineTo(r.left(), r.top() + tl);
@@ -76,8 +77,10 @@ void BoxDecoration::paintBackground(QPainter& p, const QRectF& rect) const {
   if (!color && !gradient) return;
   p.save();
   if (rounded) p.setRenderHint(QPainter::Antialiasing, true);
-  const bool uniform = shape == BoxShape::Rectangle && borderRadius.topLeft == borderRadius.topRight &&
-                       borderRadius.topLeft == borderRadius.bottomLeft && borderRadius.topLeft == borderRadius.bottomRight;
+  const bool uniform = shape == BoxShape::Rectangle &&
+                       borderRadius.topLeft == borderRadius.topRight &&
+                       borderRadius.topLeft == borderRadius.bottomLeft &&
+                       borderRadius.topLeft == borderRadius.bottomRight;
   if (color) {
     if (!rounded) {
       p.fillRect(rect, *color);
@@ -111,7 +114,8 @@ void BoxDecoration::paintBorder(QPainter& p, const QRectF& rect) const {
     return;
   }
   if (shape == BoxShape::Rectangle && borderRadius.topLeft == borderRadius.topRight &&
-      borderRadius.topLeft == borderRadius.bottomLeft && borderRadius.topLeft == borderRadius.bottomRight) {
+      borderRadius.topLeft == borderRadius.bottomLeft &&
+      borderRadius.topLeft == borderRadius.bottomRight) {
     QPen pen(border->color, w);
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);
@@ -122,8 +126,10 @@ void BoxDecoration::paintBorder(QPainter& p, const QRectF& rect) const {
     return;
   }
   BoxDecoration inset = *this;
-  inset.borderRadius = {std::max(0.0, borderRadius.topLeft - w / 2), std::max(0.0, borderRadius.topRight - w / 2),
-                        std::max(0.0, borderRadius.bottomRight - w / 2), std::max(0.0, borderRadius.bottomLeft - w / 2)};
+  inset.borderRadius = {std::max(0.0, borderRadius.topLeft - w / 2),
+                        std::max(0.0, borderRadius.topRight - w / 2),
+                        std::max(0.0, borderRadius.bottomRight - w / 2),
+                        std::max(0.0, borderRadius.bottomLeft - w / 2)};
   QPen pen(border->color, w);
   pen.setJoinStyle(Qt::MiterJoin);
   p.strokePath(inset.outline(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2)), pen);

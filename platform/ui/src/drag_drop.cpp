@@ -37,9 +37,9 @@ std::map<int, std::shared_ptr<DragAvatar>>& activeDrags() {
 class DragAvatar : public std::enable_shared_from_this<DragAvatar> {
  public:
   std::any data;
-  Draggable::Args source;         // callbacks as they were when the drag started
+  Draggable::Args source;                   // callbacks as they were when the drag started
   std::function<void(bool)> onSourceEnded;  // the source state's own bookkeeping (if still there)
-  QPointF grab;                   // feedback top-left = pointer - grab
+  QPointF grab;                             // feedback top-left = pointer - grab
   UiRoot* root = nullptr;
   std::shared_ptr<OverlayEntry> entry;
   QPointF position;
@@ -51,7 +51,11 @@ class DragAvatar : public std::enable_shared_from_this<DragAvatar> {
     auto self = shared_from_this();
     entry = std::make_shared<OverlayEntry>([self](BuildContext&) {
       const QPointF tl = self->position - self->grab;
-      return Positioned::make({.left = tl.x(), .top = tl.y(), .child = IgnorePointer::make(self->source.feedback ? self->source.feedback : SizedBox::shrink())});
+      return Positioned::make(
+          {.left = tl.x(),
+           .top = tl.y(),
+           .child = IgnorePointer::make(self->source.feedback ? self->source.feedback
+                                                              : SizedBox::shrink())});
     });
     overlay.insert(entry);
     update(at);
@@ -68,7 +72,8 @@ class DragAvatar : public std::enable_shared_from_this<DragAvatar> {
       }
     }
     bool same = targets.size() >= entered_.size() && !entered_.empty();
-    for (std::size_t i = 0; same && i < entered_.size(); ++i) same = entered_[i].lock() == targets[i];
+    for (std::size_t i = 0; same && i < entered_.size(); ++i)
+      same = entered_[i].lock() == targets[i];
     if (same) {
       for (auto& w : entered_) {
         if (auto h = w.lock()) h->move(*this, at);
@@ -159,8 +164,12 @@ class DragSourceWidget final : public SingleChildRenderObjectWidget {
  public:
   DragSourceWidget(std::function<void(const PointerEvent&)> onDown, WidgetPtr child)
       : SingleChildRenderObjectWidget({}, std::move(child)), onDown(std::move(onDown)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderDragSource>(); }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderDragSource&>(b).onDown = onDown; }
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderDragSource>();
+  }
+  void updateRenderObject(BuildContext&, RenderBox& b) const override {
+    static_cast<RenderDragSource&>(b).onDown = onDown;
+  }
   std::function<void(const PointerEvent&)> onDown;
 };
 
@@ -169,7 +178,8 @@ class DraggableState final : public StateOf<Draggable> {
   WidgetPtr build(BuildContext&) override {
     const auto& a = widget().args;
     WidgetPtr shown = dragging_ > 0 && a.childWhenDragging ? a.childWhenDragging : a.child;
-    return std::make_shared<DragSourceWidget>([this](const PointerEvent& e) { pointerDown(e); }, shown);
+    return std::make_shared<DragSourceWidget>([this](const PointerEvent& e) { pointerDown(e); },
+                                              shown);
   }
 
  private:
@@ -193,7 +203,8 @@ class DraggableState final : public StateOf<Draggable> {
         box->moving = std::make_shared<DragRecognizer>(DragAxis::Free);
         box->moving->startOnlyAfterSlop = true;
       }
-      box->moving->onStart = [self = keepAlive(), this, pointer, local, downGlobal](const DragStartDetails&) {
+      box->moving->onStart = [self = keepAlive(), this, pointer, local,
+                              downGlobal](const DragStartDetails&) {
         if (mounted()) startDrag(pointer, local, downGlobal);
       };
       box->moving->globalToLocal = e.transform;
@@ -208,7 +219,8 @@ class DraggableState final : public StateOf<Draggable> {
     avatar->data = widget().args.data;
     avatar->source = widget().args;
     avatar->root = &root;
-    avatar->grab = widget().args.anchor == DragAnchor::Child ? localGrab : -widget().args.feedbackOffset;
+    avatar->grab =
+        widget().args.anchor == DragAnchor::Child ? localGrab : -widget().args.feedbackOffset;
     avatar->lastUs = root.timers().nowMicros();
     avatar->onSourceEnded = [self = keepAlive(), this](bool) {
       if (!mounted()) return;
@@ -246,13 +258,15 @@ class DragTargetState final : public StateOf<DragTarget> {
       return ok;
     };
     hooks_->move = [this](DragAvatar& a, QPointF at) {
-      if (widget().args.onMove && std::find(candidates_.begin(), candidates_.end(), &a) != candidates_.end()) {
+      if (widget().args.onMove &&
+          std::find(candidates_.begin(), candidates_.end(), &a) != candidates_.end()) {
         widget().args.onMove(a.data, at);
       }
     };
     hooks_->leave = [this](DragAvatar& a) {
       if (!mounted()) return;
-      const bool wasCandidate = std::find(candidates_.begin(), candidates_.end(), &a) != candidates_.end();
+      const bool wasCandidate =
+          std::find(candidates_.begin(), candidates_.end(), &a) != candidates_.end();
       setState([&] {
         std::erase(candidates_, &a);
         std::erase(rejected_, &a);
@@ -270,16 +284,22 @@ class DragTargetState final : public StateOf<DragTarget> {
     std::vector<std::any> cand, rej;
     for (auto* a : candidates_) cand.push_back(a->data);
     for (auto* a : rejected_) rej.push_back(a->data);
-    WidgetPtr child = widget().args.builder ? widget().args.builder(context, cand, rej) : SizedBox::shrink();
+    WidgetPtr child =
+        widget().args.builder ? widget().args.builder(context, cand, rej) : SizedBox::shrink();
     return std::make_shared<TargetWidget>(hooks_, child);
   }
 
  private:
   class TargetWidget final : public SingleChildRenderObjectWidget {
    public:
-    TargetWidget(std::weak_ptr<TargetHooks> h, WidgetPtr child) : SingleChildRenderObjectWidget({}, std::move(child)), hooks(std::move(h)) {}
-    std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderDragTargetBox>(); }
-    void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderDragTargetBox&>(b).hooks = hooks; }
+    TargetWidget(std::weak_ptr<TargetHooks> h, WidgetPtr child)
+        : SingleChildRenderObjectWidget({}, std::move(child)), hooks(std::move(h)) {}
+    std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+      return std::make_unique<RenderDragTargetBox>();
+    }
+    void updateRenderObject(BuildContext&, RenderBox& b) const override {
+      static_cast<RenderDragTargetBox&>(b).hooks = hooks;
+    }
     std::weak_ptr<TargetHooks> hooks;
   };
   std::shared_ptr<TargetHooks> hooks_;
@@ -288,9 +308,15 @@ class DragTargetState final : public StateOf<DragTarget> {
 
 }  // namespace
 
-std::shared_ptr<State> Draggable::createState() const { return std::make_shared<DraggableState>(); }
-std::shared_ptr<State> DragTarget::createState() const { return std::make_shared<DragTargetState>(); }
+std::shared_ptr<State> Draggable::createState() const {
+  return std::make_shared<DraggableState>();
+}
+std::shared_ptr<State> DragTarget::createState() const {
+  return std::make_shared<DragTargetState>();
+}
 
-int activeDragCount() { return int(activeDrags().size()); }
+int activeDragCount() {
+  return int(activeDrags().size());
+}
 
 }  // namespace grivvet::ui

@@ -39,7 +39,9 @@ State* GlobalKey::currentState() const {
   return se ? se->state() : nullptr;
 }
 
-RenderBox* GlobalKey::currentRenderBox() const { return element_ ? element_->renderBox() : nullptr; }
+RenderBox* GlobalKey::currentRenderBox() const {
+  return element_ ? element_->renderBox() : nullptr;
+}
 
 // ----- widgets ----------------------------------------------------------------------------------
 
@@ -75,7 +77,8 @@ void State::setState(const std::function<void()>& fn) {
 Element::Element(const Widget&) {}
 Element::~Element() = default;
 
-std::unique_ptr<Element> inflateWidget(const WidgetPtr& widget, Element* parent, BuildOwner* owner) {
+std::unique_ptr<Element> inflateWidget(const WidgetPtr& widget, Element* parent,
+                                       BuildOwner* owner) {
   auto e = widget->createElement();
   e->setWidget(widget);
   e->mount(parent, owner);
@@ -123,7 +126,9 @@ void Element::rebuildNow() {
   performRebuild();
 }
 
-void Element::didChangeDependencies() { markNeedsBuild(); }
+void Element::didChangeDependencies() {
+  markNeedsBuild();
+}
 
 RenderBox* Element::renderBox() const {
   RenderBox* found = nullptr;
@@ -147,7 +152,8 @@ void Element::addDependency(Element* inherited) {
   if (ie->dependents_.insert(this).second) dependencies_.push_back(inherited);
 }
 
-std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const WidgetPtr& widget) {
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
+                                              const WidgetPtr& widget) {
   // Callers re-attach render boxes once the returned child is stored (see performRebuild).
   if (!widget) {
     if (child) {
@@ -219,11 +225,14 @@ void ComponentElement::performRebuild() {
   child_ = updateChild(std::move(child_), built);
   // A replaced subtree brings another render box: the render parent re-attaches its children.
   // (Not on the first build: the parent attaches boxes once its own mount is done.)
-  if (built_ && (child_ ? child_->renderBox() : nullptr) != before && parent()) parent()->renderChildrenChanged();
+  if (built_ && (child_ ? child_->renderBox() : nullptr) != before && parent())
+    parent()->renderChildrenChanged();
   built_ = true;
 }
 
-RenderBox* ComponentElement::renderBox() const { return child_ ? child_->renderBox() : nullptr; }
+RenderBox* ComponentElement::renderBox() const {
+  return child_ ? child_->renderBox() : nullptr;
+}
 
 void ComponentElement::visitChildren(const std::function<void(Element&)>& fn) const {
   if (child_) fn(*child_);
@@ -284,7 +293,9 @@ void ProxyElement::update(WidgetPtr newWidget) {
   rebuildNow();
 }
 
-WidgetPtr ProxyElement::build() { return static_cast<const ProxyWidget&>(*widget()).child(); }
+WidgetPtr ProxyElement::build() {
+  return static_cast<const ProxyWidget&>(*widget()).child();
+}
 
 void InheritedElement::updated(const ProxyWidget& oldWidget) {
   const auto& w = static_cast<const InheritedWidget&>(*widget());
@@ -472,7 +483,9 @@ void BuildOwner::scheduleBuildFor(Element* e) {
   if (onBuildScheduled && !building_) onBuildScheduled();
 }
 
-void BuildOwner::forget(Element* e) { std::replace(dirty_.begin(), dirty_.end(), e, static_cast<Element*>(nullptr)); }
+void BuildOwner::forget(Element* e) {
+  std::replace(dirty_.begin(), dirty_.end(), e, static_cast<Element*>(nullptr));
+}
 
 void BuildOwner::buildScope() {
   if (building_) return;

@@ -8,11 +8,17 @@ namespace grivvet::ui {
 
 namespace {
 GestureArena* gCurrentArena = nullptr;
-double distance(QPointF a, QPointF b) { return QLineF(a, b).length(); }
+double distance(QPointF a, QPointF b) {
+  return QLineF(a, b).length();
+}
 }  // namespace
 
-GestureArena* GestureArena::current() { return gCurrentArena; }
-void GestureArena::setCurrent(GestureArena* a) { gCurrentArena = a; }
+GestureArena* GestureArena::current() {
+  return gCurrentArena;
+}
+void GestureArena::setCurrent(GestureArena* a) {
+  gCurrentArena = a;
+}
 
 void GestureRecognizer::resolve(int pointer, bool accept) {
   if (arena) arena->resolve(pointer, this, accept);
@@ -55,7 +61,8 @@ void GestureArena::sweep(int pointer) {
   }
 }
 
-void GestureArena::acceptWinner(int pointer, Arena& a, const std::shared_ptr<GestureRecognizer>& w) {
+void GestureArena::acceptWinner(int pointer, Arena& a,
+                                const std::shared_ptr<GestureRecognizer>& w) {
   a.winner = w;
   auto losers = a.members;
   a.members = {w};
@@ -72,7 +79,8 @@ void GestureArena::resolve(int pointer, GestureRecognizer* r, bool accept) {
   auto it = arenas_.find(pointer);
   if (it == arenas_.end()) return;
   Arena& a = it->second;
-  auto found = std::find_if(a.members.begin(), a.members.end(), [r](const auto& m) { return m.get() == r; });
+  auto found =
+      std::find_if(a.members.begin(), a.members.end(), [r](const auto& m) { return m.get() == r; });
   if (found == a.members.end()) return;
   std::shared_ptr<GestureRecognizer> keep = *found;
   if (accept) {
@@ -146,9 +154,12 @@ void TapRecognizer::finish() {
 
 double DragRecognizer::primary(QPointF d) const {
   switch (axis_) {
-    case DragAxis::Horizontal: return d.x();
-    case DragAxis::Vertical: return d.y();
-    case DragAxis::Free: return QLineF(QPointF(), d).length();
+    case DragAxis::Horizontal:
+      return d.x();
+    case DragAxis::Vertical:
+      return d.y();
+    case DragAxis::Free:
+      return QLineF(QPointF(), d).length();
   }
   return 0;
 }
@@ -174,13 +185,15 @@ void DragRecognizer::handleEvent(const PointerEvent& e) {
       return;
     }
     if (!started_) {
-      if (startOnlyAfterSlop && std::abs(primary(e.position - downAt_)) > kDragSlop) acceptGesture(pointer_);
+      if (startOnlyAfterSlop && std::abs(primary(e.position - downAt_)) > kDragSlop)
+        acceptGesture(pointer_);
       return;
     }
     QPointF d = delta;
     if (axis_ == DragAxis::Horizontal) d.setY(0);
     if (axis_ == DragAxis::Vertical) d.setX(0);
-    if (onUpdate) onUpdate({e.position, local(e.position), d, axis_ == DragAxis::Free ? 0 : primary(d)});
+    if (onUpdate)
+      onUpdate({e.position, local(e.position), d, axis_ == DragAxis::Free ? 0 : primary(d)});
   } else if (e.phase == PointerPhase::Up || e.phase == PointerPhase::Cancel) {
     if (started_) {
       started_ = false;
@@ -238,38 +251,66 @@ class RenderGestureDetector final : public RenderPointerBox {
   std::shared_ptr<TapRecognizer> tap;
   std::shared_ptr<DragRecognizer> horizontal, vertical, pan;
 
-  std::vector<GestureRecognizer*> all() const { return {tap.get(), horizontal.get(), vertical.get(), pan.get()}; }
+  std::vector<GestureRecognizer*> all() const {
+    return {tap.get(), horizontal.get(), vertical.get(), pan.get()};
+  }
 
   void configure(const GestureDetector::Args& a) {
     args = a;
     behavior = a.behavior;
     const bool wantsTap = a.onTap || a.onTapDown || a.onTapUp || a.onTapCancel;
     if (wantsTap && !tap) tap = std::make_shared<TapRecognizer>();
-    if (!wantsTap && tap) { tap->dispose(); tap.reset(); }
-    if (tap) {
-      tap->onTap = [this] { if (args.onTap) args.onTap(); };
-      tap->onTapDown = [this](const TapDetails& d) { if (args.onTapDown) args.onTapDown(d); };
-      tap->onTapUp = [this](const TapDetails& d) { if (args.onTapUp) args.onTapUp(d); };
-      tap->onTapCancel = [this] { if (args.onTapCancel) args.onTapCancel(); };
+    if (!wantsTap && tap) {
+      tap->dispose();
+      tap.reset();
     }
-    setupDrag(horizontal, DragAxis::Horizontal, a.onHorizontalDragStart || a.onHorizontalDragUpdate || a.onHorizontalDragEnd,
-              &GestureDetector::Args::onHorizontalDragStart, &GestureDetector::Args::onHorizontalDragUpdate,
+    if (tap) {
+      tap->onTap = [this] {
+        if (args.onTap) args.onTap();
+      };
+      tap->onTapDown = [this](const TapDetails& d) {
+        if (args.onTapDown) args.onTapDown(d);
+      };
+      tap->onTapUp = [this](const TapDetails& d) {
+        if (args.onTapUp) args.onTapUp(d);
+      };
+      tap->onTapCancel = [this] {
+        if (args.onTapCancel) args.onTapCancel();
+      };
+    }
+    setupDrag(horizontal, DragAxis::Horizontal,
+              a.onHorizontalDragStart || a.onHorizontalDragUpdate || a.onHorizontalDragEnd,
+              &GestureDetector::Args::onHorizontalDragStart,
+              &GestureDetector::Args::onHorizontalDragUpdate,
               &GestureDetector::Args::onHorizontalDragEnd);
-    setupDrag(vertical, DragAxis::Vertical, a.onVerticalDragStart || a.onVerticalDragUpdate || a.onVerticalDragEnd,
-              &GestureDetector::Args::onVerticalDragStart, &GestureDetector::Args::onVerticalDragUpdate,
+    setupDrag(vertical, DragAxis::Vertical,
+              a.onVerticalDragStart || a.onVerticalDragUpdate || a.onVerticalDragEnd,
+              &GestureDetector::Args::onVerticalDragStart,
+              &GestureDetector::Args::onVerticalDragUpdate,
               &GestureDetector::Args::onVerticalDragEnd);
-    setupDrag(pan, DragAxis::Free, a.onPanStart || a.onPanUpdate || a.onPanEnd, &GestureDetector::Args::onPanStart,
-              &GestureDetector::Args::onPanUpdate, &GestureDetector::Args::onPanEnd);
+    setupDrag(pan, DragAxis::Free, a.onPanStart || a.onPanUpdate || a.onPanEnd,
+              &GestureDetector::Args::onPanStart, &GestureDetector::Args::onPanUpdate,
+              &GestureDetector::Args::onPanEnd);
   }
 
   template <class S, class U, class E>
-  void setupDrag(std::shared_ptr<DragRecognizer>& r, DragAxis axis, bool wanted, S start, U update, E end) {
+  void setupDrag(std::shared_ptr<DragRecognizer>& r, DragAxis axis, bool wanted, S start, U update,
+                 E end) {
     if (wanted && !r) r = std::make_shared<DragRecognizer>(axis);
-    if (!wanted && r) { r->dispose(); r.reset(); }
+    if (!wanted && r) {
+      r->dispose();
+      r.reset();
+    }
     if (!r) return;
-    r->onStart = [this, start](const DragStartDetails& d) { if (args.*start) (args.*start)(d); };
-    r->onUpdate = [this, update](const DragUpdateDetails& d) { if (args.*update) (args.*update)(d); };
-    r->onEnd = [this, end](const DragEndDetails& d) { if (args.*end) (args.*end)(d); };
+    r->onStart = [this, start](const DragStartDetails& d) {
+      if (args.*start) (args.*start)(d);
+    };
+    r->onUpdate = [this, update](const DragUpdateDetails& d) {
+      if (args.*update) (args.*update)(d);
+    };
+    r->onEnd = [this, end](const DragEndDetails& d) {
+      if (args.*end) (args.*end)(d);
+    };
   }
 
   void handleEvent(const PointerEvent& e) override {
@@ -294,11 +335,20 @@ class RenderListener final : public RenderPointerBox {
   Listener::Args args;
   void handleEvent(const PointerEvent& e) override {
     switch (e.phase) {
-      case PointerPhase::Down: if (args.onPointerDown) args.onPointerDown(e); break;
-      case PointerPhase::Move: if (args.onPointerMove) args.onPointerMove(e); break;
-      case PointerPhase::Up: if (args.onPointerUp) args.onPointerUp(e); break;
-      case PointerPhase::Cancel: if (args.onPointerCancel) args.onPointerCancel(e); break;
-      default: break;
+      case PointerPhase::Down:
+        if (args.onPointerDown) args.onPointerDown(e);
+        break;
+      case PointerPhase::Move:
+        if (args.onPointerMove) args.onPointerMove(e);
+        break;
+      case PointerPhase::Up:
+        if (args.onPointerUp) args.onPointerUp(e);
+        break;
+      case PointerPhase::Cancel:
+        if (args.onPointerCancel) args.onPointerCancel(e);
+        break;
+      default:
+        break;
     }
   }
 };

@@ -20,7 +20,10 @@ QPainterPath polygon(std::initializer_list<QPointF> pts) {
   QPainterPath p;
   bool first = true;
   for (QPointF pt : pts) {
-    if (first) p.moveTo(pt); else p.lineTo(pt);
+    if (first)
+      p.moveTo(pt);
+    else
+      p.lineTo(pt);
     first = false;
   }
   p.closeSubpath();
@@ -39,7 +42,9 @@ QPainterPath rect(double x, double y, double w, double h, double r = 0) {
   return p;
 }
 
-QPainterPath ring(QPointF c, double outer, double inner) { return circle(c, outer).subtracted(circle(c, inner)); }
+QPainterPath ring(QPointF c, double outer, double inner) {
+  return circle(c, outer).subtracted(circle(c, inner));
+}
 
 QPainterPath stroke(const QPainterPath& path, double width) {
   QPainterPathStroker s;
@@ -74,21 +79,34 @@ QPainterPath iconPath(StockIcon icon) {
       QPainterPath arc;
       arc.arcMoveTo(QRectF(4, 4, 16, 16), 150);
       arc.arcTo(QRectF(4, 4, 16, 16), 150, -300);
-      return stroke(arc, 2).united(polygon({{2, 8}, {7, 9}, {3.5, 13}})).united(line({12, 8}, {12, 12})).united(line({12, 12}, {15, 14}));
+      return stroke(arc, 2)
+          .united(polygon({{2, 8}, {7, 9}, {3.5, 13}}))
+          .united(line({12, 8}, {12, 12}))
+          .united(line({12, 12}, {15, 14}));
     }
     case StockIcon::Store:
-      return polygon({{3, 9}, {5, 4}, {19, 4}, {21, 9}}).united(rect(4, 10, 16, 10)).subtracted(rect(10, 14, 4, 6));
+      return polygon({{3, 9}, {5, 4}, {19, 4}, {21, 9}})
+          .united(rect(4, 10, 16, 10))
+          .subtracted(rect(10, 14, 4, 6));
     case StockIcon::Warning:
-      return polygon({{12, 2}, {23, 21}, {1, 21}}).subtracted(rect(11, 8, 2, 7)).subtracted(rect(11, 16.5, 2, 2));
-    case StockIcon::Close: return line({5, 5}, {19, 19}, 3).united(line({19, 5}, {5, 19}, 3));
-    case StockIcon::Lightning: return polygon({{14, 1}, {4, 14}, {11, 14}, {9, 23}, {20, 9}, {13, 9}});
-    case StockIcon::Shield: return polygon({{12, 2}, {20, 5}, {20, 11}, {17, 18}, {12, 22}, {7, 18}, {4, 11}, {4, 5}});
+      return polygon({{12, 2}, {23, 21}, {1, 21}})
+          .subtracted(rect(11, 8, 2, 7))
+          .subtracted(rect(11, 16.5, 2, 2));
+    case StockIcon::Close:
+      return line({5, 5}, {19, 19}, 3).united(line({19, 5}, {5, 19}, 3));
+    case StockIcon::Lightning:
+      return polygon({{14, 1}, {4, 14}, {11, 14}, {9, 23}, {20, 9}, {13, 9}});
+    case StockIcon::Shield:
+      return polygon({{12, 2}, {20, 5}, {20, 11}, {17, 18}, {12, 22}, {7, 18}, {4, 11}, {4, 5}});
     case StockIcon::Running:
       return circle({14, 4}, 2.2)
           .united(line({13, 8}, {10, 14}, 2.6))
-          .united(line({10, 14}, {14, 17}, 2.4)).united(line({14, 17}, {13, 22}, 2.4))
-          .united(line({10, 14}, {7, 18}, 2.4)).united(line({7, 18}, {3, 18}, 2.4))
-          .united(line({12, 9}, {8, 10}, 2)).united(line({13, 9}, {17, 12}, 2));
+          .united(line({10, 14}, {14, 17}, 2.4))
+          .united(line({14, 17}, {13, 22}, 2.4))
+          .united(line({10, 14}, {7, 18}, 2.4))
+          .united(line({7, 18}, {3, 18}, 2.4))
+          .united(line({12, 9}, {8, 10}, 2))
+          .united(line({13, 9}, {17, 12}, 2));
     case StockIcon::Heart: {
       QPainterPath p;
       p.moveTo(12, 21);
@@ -100,9 +118,14 @@ QPainterPath iconPath(StockIcon icon) {
     }
     case StockIcon::Fist:
       return rect(5, 6, 14, 8, 2).united(rect(6, 13, 12, 8, 3)).united(rect(3, 10, 5, 5, 2));
-    case StockIcon::ArrowUp: return polygon({{12, 3}, {20, 12}, {15, 12}, {15, 21}, {9, 21}, {9, 12}, {4, 12}});
+    case StockIcon::ArrowUp:
+      return polygon({{12, 3}, {20, 12}, {15, 12}, {15, 21}, {9, 21}, {9, 12}, {4, 12}});
     case StockIcon::Crosshair:
-      return ring(c, 8, 6).united(rect(11, 1, 2, 7)).united(rect(11, 16, 2, 7)).united(rect(1, 11, 7, 2)).united(rect(16, 11, 7, 2));
+      return ring(c, 8, 6)
+          .united(rect(11, 1, 2, 7))
+          .united(rect(11, 16, 2, 7))
+          .united(rect(1, 11, 7, 2))
+          .united(rect(16, 11, 7, 2));
     case StockIcon::Layers: {
       QPainterPath mid({2, 12});
       mid.lineTo(12, 17);
@@ -110,7 +133,9 @@ QPainterPath iconPath(StockIcon icon) {
       QPainterPath low({2, 16});
       low.lineTo(12, 21);
       low.lineTo(22, 16);
-      return polygon({{12, 3}, {22, 8}, {12, 13}, {2, 8}}).united(stroke(mid, 2)).united(stroke(low, 2));
+      return polygon({{12, 3}, {22, 8}, {12, 13}, {2, 8}})
+          .united(stroke(mid, 2))
+          .united(stroke(low, 2));
     }
     case StockIcon::Plaster: {
       QTransform t;
@@ -118,9 +143,14 @@ QPainterPath iconPath(StockIcon icon) {
       t.rotate(-45);
       return t.map(rect(-10, -4, 20, 8, 4).subtracted(rect(-3, -3, 6, 6)));
     }
-    case StockIcon::Person: return circle({12, 7}, 4.5).united(rect(4, 13, 16, 9, 5));
+    case StockIcon::Person:
+      return circle({12, 7}, 4.5).united(rect(4, 13, 16, 9, 5));
     case StockIcon::Paw:
-      return circle({12, 16}, 5).united(circle({6, 9}, 2.4)).united(circle({10, 5.5}, 2.4)).united(circle({14, 5.5}, 2.4)).united(circle({18, 9}, 2.4));
+      return circle({12, 16}, 5)
+          .united(circle({6, 9}, 2.4))
+          .united(circle({10, 5.5}, 2.4))
+          .united(circle({14, 5.5}, 2.4))
+          .united(circle({18, 9}, 2.4));
     case StockIcon::Help: {
       QPainterPath q;
       q.moveTo(9, 9.5);
@@ -128,9 +158,16 @@ QPainterPath iconPath(StockIcon icon) {
       q.cubicTo(15, 12, 12, 12, 12, 14.5);
       return ring(c, 11, 9).united(stroke(q, 2)).united(rect(11, 16.5, 2, 2));
     }
-    case StockIcon::Back: return polygon({{3, 12}, {11, 4}, {11, 9}, {21, 9}, {21, 15}, {11, 15}, {11, 20}});
-    case StockIcon::Forward: return polygon({{21, 12}, {13, 4}, {13, 9}, {3, 9}, {3, 15}, {13, 15}, {13, 20}});
-    case StockIcon::Delete: return rect(5, 7, 14, 15, 1).united(rect(3, 4, 18, 2)).united(rect(9, 2, 6, 2)).subtracted(rect(8.5, 10, 1.5, 9)).subtracted(rect(14, 10, 1.5, 9));
+    case StockIcon::Back:
+      return polygon({{3, 12}, {11, 4}, {11, 9}, {21, 9}, {21, 15}, {11, 15}, {11, 20}});
+    case StockIcon::Forward:
+      return polygon({{21, 12}, {13, 4}, {13, 9}, {3, 9}, {3, 15}, {13, 15}, {13, 20}});
+    case StockIcon::Delete:
+      return rect(5, 7, 14, 15, 1)
+          .united(rect(3, 4, 18, 2))
+          .united(rect(9, 2, 6, 2))
+          .subtracted(rect(8.5, 10, 1.5, 9))
+          .subtracted(rect(14, 10, 1.5, 9));
     case StockIcon::LockClosed: {
       QPainterPath shackle;
       shackle.moveTo(7, 11);
@@ -152,7 +189,8 @@ QPainterPath iconPath(StockIcon icon) {
       tick.lineTo(17, 9);
       return circle(c, 11).subtracted(stroke(tick, 2.5));
     }
-    case StockIcon::ExclamationCircle: return ring(c, 11, 9).united(rect(11, 6, 2, 8)).united(rect(11, 16, 2, 2));
+    case StockIcon::ExclamationCircle:
+      return ring(c, 11, 9).united(rect(11, 6, 2, 8)).united(rect(11, 16, 2, 2));
   }
   return {};
 }
@@ -160,7 +198,9 @@ QPainterPath iconPath(StockIcon icon) {
 class IconPainter final : public CustomPainter {
  public:
   IconPainter(StockIcon icon, QColor color) : icon_(icon), color_(color) {}
-  void paint(QPainter& p, QSizeF size) override { paintStockIcon(p, icon_, std::min(size.width(), size.height()), color_); }
+  void paint(QPainter& p, QSizeF size) override {
+    paintStockIcon(p, icon_, std::min(size.width(), size.height()), color_);
+  }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto& o = static_cast<const IconPainter&>(old);
     return o.icon_ != icon_ || o.color_ != color_;
@@ -174,7 +214,8 @@ class IconPainter final : public CustomPainter {
 
 class RingPainter final : public CustomPainter {
  public:
-  RingPainter(Animation& turn, double stroke, QColor color) : turn_(turn), stroke_(stroke), color_(color) {
+  RingPainter(Animation& turn, double stroke, QColor color)
+      : turn_(turn), stroke_(stroke), color_(color) {
     repaintSignal = &turn;
   }
   void paint(QPainter& p, QSizeF size) override {
@@ -183,7 +224,8 @@ class RingPainter final : public CustomPainter {
     QPen pen(color_, stroke_);
     pen.setCapStyle(Qt::SquareCap);
     p.setPen(pen);
-    const QRectF r = QRectF(QPointF(), size).adjusted(stroke_ / 2, stroke_ / 2, -stroke_ / 2, -stroke_ / 2);
+    const QRectF r =
+        QRectF(QPointF(), size).adjusted(stroke_ / 2, stroke_ / 2, -stroke_ / 2, -stroke_ / 2);
     const double start = -turn_.value() * 360.0;
     p.drawArc(r, int(start * 16), int(270 * 16));
     p.restore();
@@ -205,8 +247,9 @@ class ProgressRingState final : public StateOf<ProgressRing> {
   void dispose() override { turn_->dispose(); }
   WidgetPtr build(BuildContext&) override {
     const auto& a = widget().args;
-    return RepaintBoundary::make(CustomPaint::make({.painter = std::make_shared<RingPainter>(*turn_, a.strokeWidth, a.color),
-                                                    .size = QSizeF(a.size, a.size)}));
+    return RepaintBoundary::make(
+        CustomPaint::make({.painter = std::make_shared<RingPainter>(*turn_, a.strokeWidth, a.color),
+                           .size = QSizeF(a.size, a.size)}));
   }
 
  private:
@@ -249,7 +292,8 @@ void paintVectorIcon(QPainter& painter, StockIcon icon, double size, const QColo
   // Paths are built once: their boolean operations cost far more than filling them.
   static std::vector<QPainterPath> cache = [] {
     std::vector<QPainterPath> v;
-    for (int i = 0; i <= int(StockIcon::ExclamationCircle); ++i) v.push_back(iconPath(StockIcon(i)));
+    for (int i = 0; i <= int(StockIcon::ExclamationCircle); ++i)
+      v.push_back(iconPath(StockIcon(i)));
     return v;
   }();
   painter.fillPath(cache[std::size_t(icon)], color);
@@ -257,11 +301,16 @@ void paintVectorIcon(QPainter& painter, StockIcon icon, double size, const QColo
 }
 
 WidgetPtr Icon::build(BuildContext&) const {
-  return CustomPaint::make({.painter = std::make_shared<IconPainter>(args.icon, args.color), .size = QSizeF(args.size, args.size)});
+  return CustomPaint::make({.painter = std::make_shared<IconPainter>(args.icon, args.color),
+                            .size = QSizeF(args.size, args.size)});
 }
 
-WidgetPtr ProgressRing::make() { return make(Args{}); }
+WidgetPtr ProgressRing::make() {
+  return make(Args{});
+}
 
-std::shared_ptr<State> ProgressRing::createState() const { return std::make_shared<ProgressRingState>(); }
+std::shared_ptr<State> ProgressRing::createState() const {
+  return std::make_shared<ProgressRingState>();
+}
 
 }  // namespace grivvet::ui

@@ -8,17 +8,22 @@ namespace grivvet::ui {
 
 AppLifecycleState lifecycleFor(const WindowStateFacts& f) {
   if (f.application == Qt::ApplicationSuspended) return AppLifecycleState::Paused;
-  if (!f.windowVisible || f.windowMinimized || f.application == Qt::ApplicationHidden) return AppLifecycleState::Hidden;
+  if (!f.windowVisible || f.windowMinimized || f.application == Qt::ApplicationHidden)
+    return AppLifecycleState::Hidden;
   if (f.application == Qt::ApplicationActive && f.windowActive) return AppLifecycleState::Resumed;
   return AppLifecycleState::Inactive;
 }
 
 const char* toString(AppLifecycleState s) {
   switch (s) {
-    case AppLifecycleState::Resumed: return "resumed";
-    case AppLifecycleState::Inactive: return "inactive";
-    case AppLifecycleState::Hidden: return "hidden";
-    case AppLifecycleState::Paused: return "paused";
+    case AppLifecycleState::Resumed:
+      return "resumed";
+    case AppLifecycleState::Inactive:
+      return "inactive";
+    case AppLifecycleState::Hidden:
+      return "hidden";
+    case AppLifecycleState::Paused:
+      return "paused";
   }
   return "resumed";
 }
@@ -41,7 +46,8 @@ AppLifecycle::AppLifecycle(QWindow* window) : d(std::make_unique<Impl>()) {
     update(f);
   };
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    d->connections.push_back(QObject::connect(app, &QGuiApplication::applicationStateChanged, refresh));
+    d->connections.push_back(
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, refresh));
   }
   if (window) {
     d->connections.push_back(QObject::connect(window, &QWindow::visibleChanged, refresh));

@@ -30,7 +30,9 @@ class EntryHostState final : public StateOf<EntryHost> {
   }
 };
 
-std::shared_ptr<State> EntryHost::createState() const { return std::make_shared<EntryHostState>(); }
+std::shared_ptr<State> EntryHost::createState() const {
+  return std::make_shared<EntryHostState>();
+}
 
 }  // namespace
 
@@ -42,10 +44,13 @@ void OverlayEntry::markNeedsBuild() {
   if (overlay_) overlay_->rebuildEntry(this);
 }
 
-std::shared_ptr<State> Overlay::createState() const { return std::make_shared<OverlayState>(); }
+std::shared_ptr<State> Overlay::createState() const {
+  return std::make_shared<OverlayState>();
+}
 
 OverlayState& Overlay::of(BuildContext& context, bool root) {
-  OverlayState* s = root ? context.findRootAncestorState<OverlayState>() : context.findAncestorState<OverlayState>();
+  OverlayState* s = root ? context.findRootAncestorState<OverlayState>()
+                         : context.findAncestorState<OverlayState>();
   if (!s) throw std::logic_error("no Overlay above this widget");
   return *s;
 }
@@ -64,14 +69,16 @@ void OverlayState::insert(std::shared_ptr<OverlayEntry> entry, const OverlayEntr
   entry->serial_ = nextSerial_++;
   auto at = entries_.end();
   if (below) {
-    at = std::find_if(entries_.begin(), entries_.end(), [below](const auto& e) { return e.get() == below; });
+    at = std::find_if(entries_.begin(), entries_.end(),
+                      [below](const auto& e) { return e.get() == below; });
   }
   entries_.insert(at, std::move(entry));
   if (mounted()) setState();
 }
 
 void OverlayState::remove(OverlayEntry* entry) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [entry](const auto& e) { return e.get() == entry; });
+  auto it = std::find_if(entries_.begin(), entries_.end(),
+                         [entry](const auto& e) { return e.get() == entry; });
   if (it == entries_.end()) return;
   (*it)->overlay_ = nullptr;
   entries_.erase(it);
@@ -100,7 +107,8 @@ WidgetPtr OverlayState::build(BuildContext&) {
   for (int i = 0; i < int(entries_.size()); ++i) {
     const auto& e = entries_[i];
     WidgetPtr host = std::make_shared<EntryHost>(e, e->revision_);
-    host = std::make_shared<RawVisibility>(i >= firstVisible, Stack::make({.fit = StackFit::Expand, .children = {host}}));
+    host = std::make_shared<RawVisibility>(
+        i >= firstVisible, Stack::make({.fit = StackFit::Expand, .children = {host}}));
     kids.push_back(KeyedSubtree::make(Key(static_cast<long long>(e->serial_)), host));
   }
   return Stack::make({.fit = StackFit::Expand, .children = kids});
@@ -136,7 +144,8 @@ class HeroState final : public StateOf<Hero> {
   }
   void dispose() override { unregister(widget().args.tag); }
   WidgetPtr build(BuildContext&) override {
-    return hidden ? std::make_shared<RawVisibility>(false, widget().args.child) : widget().args.child;
+    return hidden ? std::make_shared<RawVisibility>(false, widget().args.child)
+                  : widget().args.child;
   }
   Route* route() { return routeOf(context()); }
   void setHidden(bool h) {
@@ -158,7 +167,9 @@ class HeroState final : public StateOf<Hero> {
 
 }  // namespace
 
-std::shared_ptr<State> Hero::createState() const { return std::make_shared<HeroState>(); }
+std::shared_ptr<State> Hero::createState() const {
+  return std::make_shared<HeroState>();
+}
 
 Route* routeOf(BuildContext& context) {
   const auto* scope = context.findInherited<RouteScope>();
@@ -194,19 +205,23 @@ void NavigatorState::startFlights(Route* lower, Route* upper) {
         const double t = Curves::easeInOut.transform(std::clamp(anim->value(), 0.0, 1.0));
         const QRectF r(lowRect.topLeft() + (highRect.topLeft() - lowRect.topLeft()) * t,
                        lowRect.size() + (highRect.size() - lowRect.size()) * t);
-        return Stack::make({.children = {Positioned::make({.left = r.left(), .top = r.top(), .width = r.width(),
-                                                           .height = r.height(), .child = IgnorePointer::make(child)})}});
+        return Stack::make({.children = {Positioned::make({.left = r.left(),
+                                                           .top = r.top(),
+                                                           .width = r.width(),
+                                                           .height = r.height(),
+                                                           .child = IgnorePointer::make(child)})}});
       });
     });
     o->insert(entry);
     auto statusId = std::make_shared<int>(0);
-    *statusId = anim->addStatusListener([entry, lowState, highState, anim, statusId](AnimationStatus s) {
-      if (s != AnimationStatus::Completed && s != AnimationStatus::Dismissed) return;
-      entry->remove();
-      lowState->setHidden(false);
-      highState->setHidden(false);
-      anim->removeStatusListener(*statusId);  // safe while it notifies
-    });
+    *statusId =
+        anim->addStatusListener([entry, lowState, highState, anim, statusId](AnimationStatus s) {
+          if (s != AnimationStatus::Completed && s != AnimationStatus::Dismissed) return;
+          entry->remove();
+          lowState->setHidden(false);
+          highState->setHidden(false);
+          anim->removeStatusListener(*statusId);  // safe while it notifies
+        });
   }
 }
 
@@ -238,14 +253,16 @@ std::vector<std::shared_ptr<OverlayEntry>> PageRoute::createEntries() {
   entry->builder = [anim, a](BuildContext& context) -> WidgetPtr {
     WidgetPtr page = a->builder(context);
     switch (a->transition) {
-      case PageTransition::None: return page;
-      case PageTransition::Fade: return FadeTransition(*anim, page);
+      case PageTransition::None:
+        return page;
+      case PageTransition::Fade:
+        return FadeTransition(*anim, page);
       case PageTransition::SlideFromLeft:
       case PageTransition::SlideFromRight:
       case PageTransition::SlideFromBottom: {
         const QPointF from = a->transition == PageTransition::SlideFromLeft    ? QPointF(-1, 0)
                              : a->transition == PageTransition::SlideFromRight ? QPointF(1, 0)
-                                                                                : QPointF(0, 1);
+                                                                               : QPointF(0, 1);
         WidgetPtr slid = SlideTransition(*anim, from, {0, 0}, page);
         return a->fadeWhileSliding ? FadeTransition(*anim, slid) : slid;
       }
@@ -265,9 +282,11 @@ std::vector<std::shared_ptr<OverlayEntry>> DialogRoute::createEntries() {
       c.setAlphaF(color.alphaF() * std::clamp(anim->value(), 0.0, 1.0));
       return ColoredBox(c);
     });
-    return GestureDetector::make({.onTap = [self] {
-                                    if (self->args_.barrierDismissible && self->isCurrent()) self->navigator()->pop();
-                                  },
+    return GestureDetector::make({.onTap =
+                                      [self] {
+                                        if (self->args_.barrierDismissible && self->isCurrent())
+                                          self->navigator()->pop();
+                                      },
                                   .behavior = HitTestBehavior::Opaque,
                                   .child = tint});
   });
@@ -290,13 +309,16 @@ void DialogRoute::didPop() {
 
 // ----- navigator --------------------------------------------------------------------------------
 
-std::shared_ptr<State> Navigator::createState() const { return std::make_shared<NavigatorState>(); }
+std::shared_ptr<State> Navigator::createState() const {
+  return std::make_shared<NavigatorState>();
+}
 
 NavigatorState* Navigator::maybeOf(BuildContext& context, bool rootNavigator) {
   if (auto* self = dynamic_cast<StatefulElement*>(&context)) {
     if (auto* s = dynamic_cast<NavigatorState*>(self->state()); s && !rootNavigator) return s;
   }
-  return rootNavigator ? context.findRootAncestorState<NavigatorState>() : context.findAncestorState<NavigatorState>();
+  return rootNavigator ? context.findRootAncestorState<NavigatorState>()
+                       : context.findAncestorState<NavigatorState>();
 }
 
 NavigatorState& Navigator::of(BuildContext& context, bool rootNavigator) {
@@ -336,12 +358,15 @@ WidgetPtr NavigatorState::build(BuildContext&) {
   return std::make_shared<Overlay>(initial, Key(overlayKey_));
 }
 
-OverlayState* NavigatorState::overlay() const { return overlayKey_.state<OverlayState>(); }
+OverlayState* NavigatorState::overlay() const {
+  return overlayKey_.state<OverlayState>();
+}
 
 void NavigatorState::install(const std::shared_ptr<Route>& route, bool animate) {
   route->navigator_ = this;
   route->popping_ = false;
-  route->controller_ = std::make_unique<AnimationController>(context(), route->transitionDuration());
+  route->controller_ =
+      std::make_unique<AnimationController>(context(), route->transitionDuration());
   Route* raw = route.get();
   route->controller_->addStatusListener([this, raw](AnimationStatus s) {
     if (s == AnimationStatus::Completed && !raw->popping_) {
@@ -354,7 +379,9 @@ void NavigatorState::install(const std::shared_ptr<Route>& route, bool animate) 
   route->entries_ = route->createEntries();
   for (auto& e : route->entries_) {
     auto inner = e->builder;
-    e->builder = [inner, raw](BuildContext& c) -> WidgetPtr { return std::make_shared<RouteScope>(raw, inner(c)); };
+    e->builder = [inner, raw](BuildContext& c) -> WidgetPtr {
+      return std::make_shared<RouteScope>(raw, inner(c));
+    };
   }
   Route* below = routes_.empty() ? nullptr : routes_.back().get();
   routes_.push_back(route);
@@ -365,10 +392,12 @@ void NavigatorState::install(const std::shared_ptr<Route>& route, bool animate) 
     route->controller_->forward();
     // Heroes fly once the new route has been laid out.
     if (below) {
-      UiRoot::of(context()).addPostFrameCallback([self = keepAlive(), this, below, weak = std::weak_ptr<Route>(route)] {
-        auto r = weak.lock();
-        if (mounted() && r && r->isActive() && below->navigator_ == this) startFlights(below, r.get());
-      });
+      UiRoot::of(context()).addPostFrameCallback(
+          [self = keepAlive(), this, below, weak = std::weak_ptr<Route>(route)] {
+            auto r = weak.lock();
+            if (mounted() && r && r->isActive() && below->navigator_ == this)
+              startFlights(below, r.get());
+          });
     }
   } else {
     route->controller_->setValue(1);
@@ -381,7 +410,8 @@ Future<std::any> NavigatorState::push(std::shared_ptr<Route> route) {
 }
 
 void NavigatorState::removeRoute(Route& route, std::any result) {
-  auto it = std::find_if(routes_.begin(), routes_.end(), [&](const auto& r) { return r.get() == &route; });
+  auto it = std::find_if(routes_.begin(), routes_.end(),
+                         [&](const auto& r) { return r.get() == &route; });
   if (it == routes_.end()) return;
   std::shared_ptr<Route> keep = *it;
   routes_.erase(it);
@@ -416,7 +446,8 @@ void NavigatorState::pop(std::any result) {
   routes_.pop_back();
   top->popping_ = true;
   top->completer_.complete(std::move(result));
-  if (!routes_.empty() && top->controller_->value() > 0) startFlights(routes_.back().get(), top.get());
+  if (!routes_.empty() && top->controller_->value() > 0)
+    startFlights(routes_.back().get(), top.get());
   top->didPop();
   if (top->controller_->isDismissed() && top->navigator_) finishRemoval(top.get());
   // Kept alive until its exit transition ends.
@@ -436,7 +467,9 @@ void NavigatorState::popUntil(const std::function<bool(const Route&)>& keep) {
   while (!routes_.empty() && !keep(*routes_.back())) pop();
 }
 
-bool NavigatorState::canPop() const { return routes_.size() > 1; }
+bool NavigatorState::canPop() const {
+  return routes_.size() > 1;
+}
 
 bool NavigatorState::maybePop(std::any result) {
   if (!canPop()) return false;
@@ -467,22 +500,32 @@ WidgetPtr AlertDialog(QString title, QString message, std::vector<AlertAction> a
     buttons.push_back(GestureDetector::make(
         {.onTap = a.onPressed,
          .behavior = HitTestBehavior::Opaque,
-         .child = Padding::make({.padding = EdgeInsets::symmetric(12, 8),
-                                 .child = Text::make({.text = a.label, .style = {.fontSize = 14.0, .fontWeight = 600, .color = QColor(0x1E, 0x5A, 0xC8)}})})}));
+         .child = Padding::make(
+             {.padding = EdgeInsets::symmetric(12, 8),
+              .child = Text::make({.text = a.label,
+                                   .style = {.fontSize = 14.0,
+                                             .fontWeight = 600,
+                                             .color = QColor(0x1E, 0x5A, 0xC8)}})})}));
   }
   return Center(ConstrainedBox::make(
       {.constraints = {280, 420, 0, kInfinity},
        .child = DecoratedBox::make(
-           {.decoration = {.color = QColor(Qt::white), .borderRadius = BorderRadius::circular(8),
+           {.decoration = {.color = QColor(Qt::white),
+                           .borderRadius = BorderRadius::circular(8),
                            .boxShadow = {BoxShadow{QColor(0, 0, 0, 90), {0, 6}, 16, 0}}},
             .child = Padding::make(
                 {.padding = EdgeInsets::only(24, 20, 24, 8),
-                 .child = Column({.crossAxisAlignment = CrossAxisAlignment::Start,
-                                  .mainAxisSize = MainAxisSize::Min,
-                                  .spacing = 12,
-                                  .children = {Text::make({.text = title, .style = {.fontSize = 18.0, .fontWeight = 700}}),
-                                               Text::make({.text = message, .style = {.fontSize = 14.0, .color = QColor(0x44, 0x44, 0x44)}}),
-                                               Row({.mainAxisAlignment = MainAxisAlignment::End, .children = buttons})}})})})}));
+                 .child = Column(
+                     {.crossAxisAlignment = CrossAxisAlignment::Start,
+                      .mainAxisSize = MainAxisSize::Min,
+                      .spacing = 12,
+                      .children = {Text::make({.text = title,
+                                               .style = {.fontSize = 18.0, .fontWeight = 700}}),
+                                   Text::make({.text = message,
+                                               .style = {.fontSize = 14.0,
+                                                         .color = QColor(0x44, 0x44, 0x44)}}),
+                                   Row({.mainAxisAlignment = MainAxisAlignment::End,
+                                        .children = buttons})}})})})}));
 }
 
 // ----- layer links ------------------------------------------------------------------------------
@@ -518,7 +561,8 @@ class RenderFollower final : public RenderBox {
     // Child local -> this box's local: via the target's global transform.
     const QTransform targetToGlobal = link->targetTransform();
     const QTransform globalToThis = localToGlobalTransform().inverted();
-    return QTransform::fromTranslate(followOffset.x(), followOffset.y()) * targetToGlobal * globalToThis;
+    return QTransform::fromTranslate(followOffset.x(), followOffset.y()) * targetToGlobal *
+           globalToThis;
   }
   bool visible() const {
     if (!link || !link->linked()) return false;
@@ -537,12 +581,14 @@ class RenderFollower final : public RenderBox {
     context.paintChild(*child(), {});
     p.restore();
   }
-  void applyPaintTransform(const RenderBox&, QTransform& t) const override { t = t * childTransform(); }
+  void applyPaintTransform(const RenderBox&, QTransform& t) const override {
+    t = t * childTransform();
+  }
   bool hitTest(HitTestResult& result, QPointF position) override {
     if (!child() || !visible()) return false;
     RenderBox* c = child();
-    return result.addWithPaintTransform(childTransform(), position,
-                                        [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
+    return result.addWithPaintTransform(
+        childTransform(), position, [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
   }
 
  protected:
@@ -554,7 +600,8 @@ class RenderFollower final : public RenderBox {
 
 class LinkTargetWidget final : public BoxWidget<LinkTargetWidget, RenderLinkTarget> {
  public:
-  LinkTargetWidget(LayerLink& link, WidgetPtr child) : BoxWidget({}, std::move(child)), link(&link) {}
+  LinkTargetWidget(LayerLink& link, WidgetPtr child)
+      : BoxWidget({}, std::move(child)), link(&link) {}
   void apply(RenderLinkTarget& r) const {
     r.link = link;
     link->target = r.handle();
@@ -583,7 +630,8 @@ WidgetPtr CompositedTransformTarget(LayerLink& link, WidgetPtr child) {
   return std::make_shared<LinkTargetWidget>(link, std::move(child));
 }
 
-WidgetPtr CompositedTransformFollower(LayerLink& link, QPointF offset, WidgetPtr child, bool hideOffscreen) {
+WidgetPtr CompositedTransformFollower(LayerLink& link, QPointF offset, WidgetPtr child,
+                                      bool hideOffscreen) {
   return std::make_shared<FollowerWidget>(link, offset, hideOffscreen, std::move(child));
 }
 

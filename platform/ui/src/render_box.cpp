@@ -20,7 +20,8 @@ BoxConstraints BoxConstraints::deflate(const EdgeInsets& e) const {
 }
 
 BoxConstraints BoxConstraints::enforce(const BoxConstraints& o) const {
-  return {std::clamp(minWidth, o.minWidth, o.maxWidth), std::clamp(maxWidth, o.minWidth, o.maxWidth),
+  return {std::clamp(minWidth, o.minWidth, o.maxWidth),
+          std::clamp(maxWidth, o.minWidth, o.maxWidth),
           std::clamp(minHeight, o.minHeight, o.maxHeight),
           std::clamp(maxHeight, o.minHeight, o.maxHeight)};
 }
@@ -141,18 +142,30 @@ void RenderBox::performLayout() {
   }
 }
 
-double RenderBox::minIntrinsicWidth(double h) const { return child() ? child()->minIntrinsicWidth(h) : 0; }
-double RenderBox::maxIntrinsicWidth(double h) const { return child() ? child()->maxIntrinsicWidth(h) : 0; }
-double RenderBox::minIntrinsicHeight(double w) const { return child() ? child()->minIntrinsicHeight(w) : 0; }
-double RenderBox::maxIntrinsicHeight(double w) const { return child() ? child()->maxIntrinsicHeight(w) : 0; }
+double RenderBox::minIntrinsicWidth(double h) const {
+  return child() ? child()->minIntrinsicWidth(h) : 0;
+}
+double RenderBox::maxIntrinsicWidth(double h) const {
+  return child() ? child()->maxIntrinsicWidth(h) : 0;
+}
+double RenderBox::minIntrinsicHeight(double w) const {
+  return child() ? child()->minIntrinsicHeight(w) : 0;
+}
+double RenderBox::maxIntrinsicHeight(double w) const {
+  return child() ? child()->maxIntrinsicHeight(w) : 0;
+}
 
-void RenderBox::paint(PaintContext& context, QPointF offset) { paintChildren(context, offset); }
+void RenderBox::paint(PaintContext& context, QPointF offset) {
+  paintChildren(context, offset);
+}
 
 void RenderBox::paintChildren(PaintContext& context, QPointF offset) {
   for (RenderBox* c : children_) context.paintChild(*c, offset + c->offset());
 }
 
-void RenderBox::paintCached(PaintContext& context, QPointF offset) { paint(context, offset); }
+void RenderBox::paintCached(PaintContext& context, QPointF offset) {
+  paint(context, offset);
+}
 
 void PaintContext::paintChild(RenderBox& child, QPointF offset) {
   child.paintCached(*this, offset);
@@ -214,7 +227,8 @@ void RenderRepaintBoundary::paintCached(PaintContext& context, QPointF offset) {
   QPainter& painter = context.painter();
   const QTransform device = painter.deviceTransform();
   const double scale = std::max(1e-6, std::hypot(device.m11(), device.m12()));
-  const QSize pixels(int(std::ceil(size().width() * scale)), int(std::ceil(size().height() * scale)));
+  const QSize pixels(int(std::ceil(size().width() * scale)),
+                     int(std::ceil(size().height() * scale)));
   if (pixels.isEmpty()) return;
   if (needsPaint() || cache_.size() != pixels || cacheScale_ != scale) {
     if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

@@ -8,8 +8,12 @@ namespace grivvet::ui {
 
 namespace {
 
-double mainOf(Axis a, QSizeF s) { return a == Axis::Horizontal ? s.width() : s.height(); }
-double crossOf(Axis a, QSizeF s) { return a == Axis::Horizontal ? s.height() : s.width(); }
+double mainOf(Axis a, QSizeF s) {
+  return a == Axis::Horizontal ? s.width() : s.height();
+}
+double crossOf(Axis a, QSizeF s) {
+  return a == Axis::Horizontal ? s.height() : s.width();
+}
 
 }  // namespace
 
@@ -61,16 +65,20 @@ void RenderPadding::performLayout() {
 }
 
 double RenderPadding::minIntrinsicWidth(double h) const {
-  return padding.horizontal() + (child() ? child()->minIntrinsicWidth(std::max(0.0, h - padding.vertical())) : 0);
+  return padding.horizontal() +
+         (child() ? child()->minIntrinsicWidth(std::max(0.0, h - padding.vertical())) : 0);
 }
 double RenderPadding::maxIntrinsicWidth(double h) const {
-  return padding.horizontal() + (child() ? child()->maxIntrinsicWidth(std::max(0.0, h - padding.vertical())) : 0);
+  return padding.horizontal() +
+         (child() ? child()->maxIntrinsicWidth(std::max(0.0, h - padding.vertical())) : 0);
 }
 double RenderPadding::minIntrinsicHeight(double w) const {
-  return padding.vertical() + (child() ? child()->minIntrinsicHeight(std::max(0.0, w - padding.horizontal())) : 0);
+  return padding.vertical() +
+         (child() ? child()->minIntrinsicHeight(std::max(0.0, w - padding.horizontal())) : 0);
 }
 double RenderPadding::maxIntrinsicHeight(double w) const {
-  return padding.vertical() + (child() ? child()->maxIntrinsicHeight(std::max(0.0, w - padding.horizontal())) : 0);
+  return padding.vertical() +
+         (child() ? child()->maxIntrinsicHeight(std::max(0.0, w - padding.horizontal())) : 0);
 }
 
 // ----- align ------------------------------------------------------------------------------------
@@ -94,7 +102,8 @@ void RenderFractionallySized::performLayout() {
   const BoxConstraints& c = constraints();
   BoxConstraints cc = c;
   if (widthFactor >= 0 && c.hasBoundedWidth()) cc.minWidth = cc.maxWidth = c.maxWidth * widthFactor;
-  if (heightFactor >= 0 && c.hasBoundedHeight()) cc.minHeight = cc.maxHeight = c.maxHeight * heightFactor;
+  if (heightFactor >= 0 && c.hasBoundedHeight())
+    cc.minHeight = cc.maxHeight = c.maxHeight * heightFactor;
   if (RenderBox* ch = child()) {
     ch->layout(cc);
     setSize(ch->size());
@@ -118,7 +127,8 @@ void RenderFlex::performLayout() {
   auto makeConstraints = [&](double minMain, double maxMainC) {
     double minCross = 0;
     double maxC = maxCross;
-    if (crossAxisAlignment == CrossAxisAlignment::Stretch && maxCross < kInfinity) minCross = maxCross;
+    if (crossAxisAlignment == CrossAxisAlignment::Stretch && maxCross < kInfinity)
+      minCross = maxCross;
     return horizontal ? BoxConstraints{minMain, maxMainC, minCross, maxC}
                       : BoxConstraints{minCross, maxC, minMain, maxMainC};
   };
@@ -147,7 +157,8 @@ void RenderFlex::performLayout() {
       crossSize = std::max(crossSize, crossOf(direction, ch->size()));
     }
   }
-  const double ideal = (canFlex && mainAxisSize == MainAxisSize::Max) ? maxMain : allocated + totalSpacing;
+  const double ideal =
+      (canFlex && mainAxisSize == MainAxisSize::Max) ? maxMain : allocated + totalSpacing;
   if (horizontal) {
     setSize({ideal, crossSize});
   } else {
@@ -159,10 +170,17 @@ void RenderFlex::performLayout() {
   const double n = double(kids.size());
   double leading = 0, between = 0;
   switch (mainAxisAlignment) {
-    case MainAxisAlignment::Start: break;
-    case MainAxisAlignment::End: leading = remaining; break;
-    case MainAxisAlignment::Center: leading = remaining / 2; break;
-    case MainAxisAlignment::SpaceBetween: between = n > 1 ? remaining / (n - 1) : 0; break;
+    case MainAxisAlignment::Start:
+      break;
+    case MainAxisAlignment::End:
+      leading = remaining;
+      break;
+    case MainAxisAlignment::Center:
+      leading = remaining / 2;
+      break;
+    case MainAxisAlignment::SpaceBetween:
+      between = n > 1 ? remaining / (n - 1) : 0;
+      break;
     case MainAxisAlignment::SpaceAround:
       between = n > 0 ? remaining / n : 0;
       leading = between / 2;
@@ -178,9 +196,15 @@ void RenderFlex::performLayout() {
     double crossPos = 0;
     switch (crossAxisAlignment) {
       case CrossAxisAlignment::Start:
-      case CrossAxisAlignment::Stretch: crossPos = 0; break;
-      case CrossAxisAlignment::End: crossPos = actualCross - cc; break;
-      case CrossAxisAlignment::Center: crossPos = (actualCross - cc) / 2; break;
+      case CrossAxisAlignment::Stretch:
+        crossPos = 0;
+        break;
+      case CrossAxisAlignment::End:
+        crossPos = actualCross - cc;
+        break;
+      case CrossAxisAlignment::Center:
+        crossPos = (actualCross - cc) / 2;
+        break;
     }
     ch->setOffset(horizontal ? QPointF(pos, crossPos) : QPointF(crossPos, pos));
     pos += mainOf(direction, ch->size()) + between + spacing;
@@ -191,7 +215,8 @@ double RenderFlex::intrinsic(Axis axis, double extent, bool max) const {
   const auto& kids = children();
   const double totalSpacing = kids.empty() ? 0 : spacing * double(kids.size() - 1);
   auto childMain = [&](RenderBox* ch, double crossExtent) {
-    if (axis == Axis::Horizontal) return max ? ch->maxIntrinsicWidth(crossExtent) : ch->minIntrinsicWidth(crossExtent);
+    if (axis == Axis::Horizontal)
+      return max ? ch->maxIntrinsicWidth(crossExtent) : ch->minIntrinsicWidth(crossExtent);
     return max ? ch->maxIntrinsicHeight(crossExtent) : ch->minIntrinsicHeight(crossExtent);
   };
   if (axis == direction) {
@@ -207,10 +232,12 @@ double RenderFlex::intrinsic(Axis axis, double extent, bool max) const {
     if (ch->parentData.flex > 0) {
       totalFlex += ch->parentData.flex;
     } else {
-      fixed += direction == Axis::Horizontal ? ch->maxIntrinsicWidth(kInfinity) : ch->maxIntrinsicHeight(kInfinity);
+      fixed += direction == Axis::Horizontal ? ch->maxIntrinsicWidth(kInfinity)
+                                             : ch->maxIntrinsicHeight(kInfinity);
     }
   }
-  const double perFlex = totalFlex > 0 && extent < kInfinity ? std::max(0.0, extent - fixed) / totalFlex : kInfinity;
+  const double perFlex =
+      totalFlex > 0 && extent < kInfinity ? std::max(0.0, extent - fixed) / totalFlex : kInfinity;
   double best = 0;
   for (RenderBox* ch : kids) {
     double mainExtent = ch->parentData.flex > 0
@@ -222,10 +249,18 @@ double RenderFlex::intrinsic(Axis axis, double extent, bool max) const {
   return best;
 }
 
-double RenderFlex::minIntrinsicWidth(double h) const { return intrinsic(Axis::Horizontal, h, false); }
-double RenderFlex::maxIntrinsicWidth(double h) const { return intrinsic(Axis::Horizontal, h, true); }
-double RenderFlex::minIntrinsicHeight(double w) const { return intrinsic(Axis::Vertical, w, false); }
-double RenderFlex::maxIntrinsicHeight(double w) const { return intrinsic(Axis::Vertical, w, true); }
+double RenderFlex::minIntrinsicWidth(double h) const {
+  return intrinsic(Axis::Horizontal, h, false);
+}
+double RenderFlex::maxIntrinsicWidth(double h) const {
+  return intrinsic(Axis::Horizontal, h, true);
+}
+double RenderFlex::minIntrinsicHeight(double w) const {
+  return intrinsic(Axis::Vertical, w, false);
+}
+double RenderFlex::maxIntrinsicHeight(double w) const {
+  return intrinsic(Axis::Vertical, w, true);
+}
 
 // ----- stack ------------------------------------------------------------------------------------
 
@@ -268,8 +303,12 @@ void RenderStack::performLayout() {
     }
     ch->layout(cc);
     const QPointF aligned = alignment.inscribe(s, ch->size());
-    const double x = pd.left ? *pd.left : pd.right ? s.width() - *pd.right - ch->size().width() : aligned.x();
-    const double y = pd.top ? *pd.top : pd.bottom ? s.height() - *pd.bottom - ch->size().height() : aligned.y();
+    const double x = pd.left    ? *pd.left
+                     : pd.right ? s.width() - *pd.right - ch->size().width()
+                                : aligned.x();
+    const double y = pd.top      ? *pd.top
+                     : pd.bottom ? s.height() - *pd.bottom - ch->size().height()
+                                 : aligned.y();
     ch->setOffset({x, y});
   }
 }
@@ -342,9 +381,14 @@ void RenderWrap::performLayout() {
   const double freeCross = std::max(0.0, size().height() - crossExtent);
   double runLeading = 0, runBetween = 0;
   switch (runAlignment) {
-    case WrapAlignment::Start: break;
-    case WrapAlignment::End: runLeading = freeCross; break;
-    case WrapAlignment::Center: runLeading = freeCross / 2; break;
+    case WrapAlignment::Start:
+      break;
+    case WrapAlignment::End:
+      runLeading = freeCross;
+      break;
+    case WrapAlignment::Center:
+      runLeading = freeCross / 2;
+      break;
     case WrapAlignment::SpaceBetween:
       runBetween = runs.size() > 1 ? freeCross / double(runs.size() - 1) : 0;
       break;
@@ -354,15 +398,23 @@ void RenderWrap::performLayout() {
     const double free = std::max(0.0, containerW - r.width);
     double x = 0, between = 0;
     switch (alignment) {
-      case WrapAlignment::Start: break;
-      case WrapAlignment::End: x = free; break;
-      case WrapAlignment::Center: x = free / 2; break;
-      case WrapAlignment::SpaceBetween: between = r.kids.size() > 1 ? free / double(r.kids.size() - 1) : 0; break;
+      case WrapAlignment::Start:
+        break;
+      case WrapAlignment::End:
+        x = free;
+        break;
+      case WrapAlignment::Center:
+        x = free / 2;
+        break;
+      case WrapAlignment::SpaceBetween:
+        between = r.kids.size() > 1 ? free / double(r.kids.size() - 1) : 0;
+        break;
     }
     for (RenderBox* ch : r.kids) {
       double dy = 0;
       if (crossAxisAlignment == CrossAxisAlignment::End) dy = r.height - ch->size().height();
-      if (crossAxisAlignment == CrossAxisAlignment::Center) dy = (r.height - ch->size().height()) / 2;
+      if (crossAxisAlignment == CrossAxisAlignment::Center)
+        dy = (r.height - ch->size().height()) / 2;
       ch->setOffset({x, y + dy});
       x += ch->size().width() + spacing + between;
     }
@@ -392,7 +444,8 @@ void RenderGrid::performLayout() {
     ch->setOffset({padding.left + col * (cell.width() + crossAxisSpacing),
                    padding.top + row * (cell.height() + mainAxisSpacing)});
   }
-  const double h = padding.vertical() + rows * cell.height() + std::max(0, rows - 1) * mainAxisSpacing;
+  const double h =
+      padding.vertical() + rows * cell.height() + std::max(0, rows - 1) * mainAxisSpacing;
   setSize({width, h});
 }
 
@@ -411,10 +464,22 @@ void RenderAspectRatio::performLayout() {
       h = c.maxHeight;
       w = h * aspectRatio;
     }
-    if (w > c.maxWidth) { w = c.maxWidth; h = w / aspectRatio; }
-    if (h > c.maxHeight) { h = c.maxHeight; w = h * aspectRatio; }
-    if (w < c.minWidth) { w = c.minWidth; h = w / aspectRatio; }
-    if (h < c.minHeight) { h = c.minHeight; w = h * aspectRatio; }
+    if (w > c.maxWidth) {
+      w = c.maxWidth;
+      h = w / aspectRatio;
+    }
+    if (h > c.maxHeight) {
+      h = c.maxHeight;
+      w = h * aspectRatio;
+    }
+    if (w < c.minWidth) {
+      w = c.minWidth;
+      h = w / aspectRatio;
+    }
+    if (h < c.minHeight) {
+      h = c.minHeight;
+      w = h * aspectRatio;
+    }
     s = c.constrain({w, h});
   }
   setSize(s);
@@ -430,13 +495,26 @@ QSizeF applyBoxFit(BoxFit fit, QSizeF in, QSizeF out) {
   if (in.width() <= 0 || in.height() <= 0) return {1, 1};
   const double sx = out.width() / in.width(), sy = out.height() / in.height();
   switch (fit) {
-    case BoxFit::Fill: return {sx, sy};
-    case BoxFit::Contain: { const double s = std::min(sx, sy); return {s, s}; }
-    case BoxFit::Cover: { const double s = std::max(sx, sy); return {s, s}; }
-    case BoxFit::FitWidth: return {sx, sx};
-    case BoxFit::FitHeight: return {sy, sy};
-    case BoxFit::None: return {1, 1};
-    case BoxFit::ScaleDown: { const double s = std::min(1.0, std::min(sx, sy)); return {s, s}; }
+    case BoxFit::Fill:
+      return {sx, sy};
+    case BoxFit::Contain: {
+      const double s = std::min(sx, sy);
+      return {s, s};
+    }
+    case BoxFit::Cover: {
+      const double s = std::max(sx, sy);
+      return {s, s};
+    }
+    case BoxFit::FitWidth:
+      return {sx, sx};
+    case BoxFit::FitHeight:
+      return {sy, sy};
+    case BoxFit::None:
+      return {1, 1};
+    case BoxFit::ScaleDown: {
+      const double s = std::min(1.0, std::min(sx, sy));
+      return {s, s};
+    }
   }
   return {1, 1};
 }
@@ -456,10 +534,22 @@ void RenderFittedBox::performLayout() {
   }
   double w = cs.width(), h = cs.height();
   const double ar = w / h;
-  if (w > c.maxWidth) { w = c.maxWidth; h = w / ar; }
-  if (h > c.maxHeight) { h = c.maxHeight; w = h * ar; }
-  if (w < c.minWidth) { w = c.minWidth; h = w / ar; }
-  if (h < c.minHeight) { h = c.minHeight; w = h * ar; }
+  if (w > c.maxWidth) {
+    w = c.maxWidth;
+    h = w / ar;
+  }
+  if (h > c.maxHeight) {
+    h = c.maxHeight;
+    w = h * ar;
+  }
+  if (w < c.minWidth) {
+    w = c.minWidth;
+    h = w / ar;
+  }
+  if (h < c.minHeight) {
+    h = c.minHeight;
+    w = h * ar;
+  }
   setSize({w, h});
 }
 
@@ -494,8 +584,8 @@ void RenderFittedBox::applyPaintTransform(const RenderBox&, QTransform& transfor
 bool RenderFittedBox::hitTestChildren(HitTestResult& result, QPointF position) {
   RenderBox* ch = child();
   if (!ch) return false;
-  return result.addWithPaintTransform(childTransform(), position,
-                                      [ch](HitTestResult& r, QPointF p) { return ch->hitTest(r, p); });
+  return result.addWithPaintTransform(
+      childTransform(), position, [ch](HitTestResult& r, QPointF p) { return ch->hitTest(r, p); });
 }
 
 // ----- intrinsic height and layout builder ------------------------------------------------------

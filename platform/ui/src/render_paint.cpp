@@ -23,12 +23,14 @@ std::size_t hashOf(const BoxDecoration& d, QSize px, bool border) {
   std::size_t h = std::hash<int>()(px.width()) * 31 + std::hash<int>()(px.height()) * 17 + border;
   if (d.color) h = h * 131 + d.color->rgba();
   if (d.border) h = h * 131 + d.border->color.rgba() + std::size_t(d.border->width * 64);
-  h = h * 131 + std::size_t(d.borderRadius.topLeft * 64) + std::size_t(d.borderRadius.bottomRight * 16);
+  h = h * 131 + std::size_t(d.borderRadius.topLeft * 64) +
+      std::size_t(d.borderRadius.bottomRight * 16);
   h = h * 131 + d.boxShadow.size() + std::size_t(d.shape);
   return h;
 }
 
-const QImage* cachedLayer(const BoxDecoration& d, QSizeF size, double scale, bool border, QPointF& origin) {
+const QImage* cachedLayer(const BoxDecoration& d, QSizeF size, double scale, bool border,
+                          QPointF& origin) {
   static std::unordered_map<std::size_t, std::vector<DecorationImage>> cache;
   static std::size_t count = 0;
   const QSize px(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
@@ -48,7 +50,8 @@ const QImage* cachedLayer(const BoxDecoration& d, QSizeF size, double scale, boo
   double margin = 0;
   if (!border) {
     for (const BoxShadow& s : d.boxShadow) {
-      margin = std::max(margin, s.blurRadius * 1.5 + s.spreadRadius + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())) + 1);
+      margin = std::max(margin, s.blurRadius * 1.5 + s.spreadRadius +
+                                    std::max(std::abs(s.offset.x()), std::abs(s.offset.y())) + 1);
     }
   }
   const int m = int(std::ceil(margin * scale));
@@ -73,7 +76,8 @@ const QImage* cachedLayer(const BoxDecoration& d, QSizeF size, double scale, boo
 
 void paintDecorationLayer(QPainter& p, const BoxDecoration& d, const QRectF& rect, bool border) {
   const QTransform t = p.deviceTransform();
-  const bool rounded = d.shape == BoxShape::Circle || !d.borderRadius.isZero() || !d.boxShadow.empty();
+  const bool rounded =
+      d.shape == BoxShape::Circle || !d.borderRadius.isZero() || !d.boxShadow.empty();
   if (rounded && t.m12() == 0 && t.m21() == 0 && t.m11() == t.m22() && t.m11() > 0 && !d.gradient) {
     QPointF origin;
     if (const QImage* img = cachedLayer(d, rect.size(), t.m11(), border, origin)) {
@@ -120,9 +124,11 @@ void RenderOpacity::paint(PaintContext& context, QPointF offset) {
   if (!p.device()) return;
   const double dpr = p.device()->devicePixelRatioF();
   const QTransform device = p.deviceTransform();
-  const QRect deviceRect(0, 0, int(std::ceil(p.device()->width() * dpr)), int(std::ceil(p.device()->height() * dpr)));
+  const QRect deviceRect(0, 0, int(std::ceil(p.device()->width() * dpr)),
+                         int(std::ceil(p.device()->height() * dpr)));
   const QRect region =
-      device.mapRect(QRectF(offset, size())).adjusted(-64, -64, 64, 64).toAlignedRect() & deviceRect;
+      device.mapRect(QRectF(offset, size())).adjusted(-64, -64, 64, 64).toAlignedRect() &
+      deviceRect;
   if (region.isEmpty()) return;
   QImage layer(region.size(), QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
@@ -148,13 +154,15 @@ QPainterPath RenderClip::clipPath() const {
       path.addRect(r);
       return path;
     }
-    case ClipShape::RoundedRect: return roundedRectPath(r, radius);
+    case ClipShape::RoundedRect:
+      return roundedRectPath(r, radius);
     case ClipShape::Oval: {
       QPainterPath path;
       path.addEllipse(r);
       return path;
     }
-    case ClipShape::Path: return clipper ? clipper(size()) : QPainterPath();
+    case ClipShape::Path:
+      return clipper ? clipper(size()) : QPainterPath();
   }
   return {};
 }
@@ -183,12 +191,14 @@ QTransform RenderTransform::effectiveTransform() const {
   if (alignment) o += alignment->withinRect(QRectF(QPointF(), size()));
   QPointF frac;
   if (RenderBox* c = child()) {
-    frac = {fractionalTranslation.x() * c->size().width(), fractionalTranslation.y() * c->size().height()};
+    frac = {fractionalTranslation.x() * c->size().width(),
+            fractionalTranslation.y() * c->size().height()};
   }
   // child point p -> translate(frac) -> about origin: T(o) * M * T(-o)
   QTransform t;
   t.translate(frac.x(), frac.y());
-  return t * QTransform::fromTranslate(-o.x(), -o.y()) * transform * QTransform::fromTranslate(o.x(), o.y());
+  return t * QTransform::fromTranslate(-o.x(), -o.y()) * transform *
+         QTransform::fromTranslate(o.x(), o.y());
 }
 
 void RenderTransform::paint(PaintContext& context, QPointF offset) {
@@ -208,7 +218,8 @@ void RenderTransform::paint(PaintContext& context, QPointF offset) {
 }
 
 void RenderTransform::applyPaintTransform(const RenderBox& child, QTransform& tr) const {
-  tr = tr * QTransform::fromTranslate(child.offset().x(), child.offset().y()) * effectiveTransform();
+  tr =
+      tr * QTransform::fromTranslate(child.offset().x(), child.offset().y()) * effectiveTransform();
 }
 
 bool RenderTransform::hitTest(HitTestResult& result, QPointF position) {
@@ -224,8 +235,10 @@ bool RenderTransform::hitTestChildren(HitTestResult& result, QPointF position) {
   RenderBox* c = child();
   if (!c) return false;
   if (!transformHitTests) return RenderBox::hitTestChildren(result, position);
-  const QTransform t = QTransform::fromTranslate(c->offset().x(), c->offset().y()) * effectiveTransform();
-  return result.addWithPaintTransform(t, position, [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
+  const QTransform t =
+      QTransform::fromTranslate(c->offset().x(), c->offset().y()) * effectiveTransform();
+  return result.addWithPaintTransform(
+      t, position, [c](HitTestResult& r, QPointF p) { return c->hitTest(r, p); });
 }
 
 void RenderVisibility::paint(PaintContext& context, QPointF offset) {
@@ -302,7 +315,8 @@ void RenderCustomPaint::paint(PaintContext& context, QPointF offset) {
 }
 
 bool RenderCustomPaint::hitTestSelf(QPointF position) const {
-  return (painter_ && painter_->hitTest(position)) || (foreground_ && foreground_->hitTest(position));
+  return (painter_ && painter_->hitTest(position)) ||
+         (foreground_ && foreground_->hitTest(position));
 }
 
 }  // namespace grivvet::ui

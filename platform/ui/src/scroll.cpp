@@ -53,7 +53,10 @@ Future<bool> ScrollController::animateTo(double offset, double seconds, Curve cu
     if (s != AnimationStatus::Completed) return;
     if (animationDone_) animationDone_->complete(true);
     // Freed outside its own notification.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this, a = std::shared_ptr<AnimationController>(std::move(animation_))] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, a = std::shared_ptr<AnimationController>(std::move(animation_))] {},
+        Qt::QueuedConnection);
     notifyListeners();
   });
   a->forward(0);
@@ -104,7 +107,9 @@ void RenderViewport::setController(ScrollController* c, FrameClock* clock) {
 void RenderViewport::performLayout() {
   const BoxConstraints& c = constraints();
   const bool vertical = axis == Axis::Vertical;
-  setSize(c.biggest().isValid() && std::isfinite(c.maxWidth) && std::isfinite(c.maxHeight) ? c.biggest() : c.smallest());
+  setSize(c.biggest().isValid() && std::isfinite(c.maxWidth) && std::isfinite(c.maxHeight)
+              ? c.biggest()
+              : c.smallest());
   double content = 0;
   if (RenderBox* ch = child()) {
     ch->layout(vertical ? BoxConstraints{c.minWidth, c.maxWidth, 0, kInfinity}
@@ -161,7 +166,8 @@ void RenderViewport::handleEvent(const PointerEvent& e) {
   GestureArena* arena = GestureArena::current();
   if (!arena) return;
   if (!drag_) {
-    drag_ = std::make_shared<DragRecognizer>(axis == Axis::Vertical ? DragAxis::Vertical : DragAxis::Horizontal);
+    drag_ = std::make_shared<DragRecognizer>(axis == Axis::Vertical ? DragAxis::Vertical
+                                                                    : DragAxis::Horizontal);
     drag_->onStart = [this](const DragStartDetails&) {
       if (controller_) controller_->setDragging(true);
     };
@@ -192,8 +198,13 @@ namespace {
 class ViewportWidget final : public SingleChildRenderObjectWidget {
  public:
   ViewportWidget(Axis axis, ScrollController* c, bool drag, WidgetPtr child)
-      : SingleChildRenderObjectWidget({}, std::move(child)), axis(axis), controller(c), drag(drag) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderViewport>(); }
+      : SingleChildRenderObjectWidget({}, std::move(child)),
+        axis(axis),
+        controller(c),
+        drag(drag) {}
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderViewport>();
+  }
   void updateRenderObject(BuildContext& context, RenderBox& b) const override {
     auto& v = static_cast<RenderViewport&>(b);
     if (v.axis != axis) {
@@ -219,11 +230,13 @@ class ScrollbarPainter final : public CustomPainter {
     const double track = (vertical ? size.height() : size.width()) - 2 * style_.mainAxisMargin;
     const double content = c_->maxScrollExtent() + c_->viewportDimension();
     const double thumb = std::max(style_.thickness * 2, track * c_->viewportDimension() / content);
-    const double pos = style_.mainAxisMargin + (track - thumb) * c_->offset() / c_->maxScrollExtent();
+    const double pos =
+        style_.mainAxisMargin + (track - thumb) * c_->offset() / c_->maxScrollExtent();
     QColor col = style_.color;
     col.setAlphaF(col.alphaF() * opacity_);
-    const QRectF r = vertical ? QRectF(size.width() - style_.thickness, pos, style_.thickness, thumb)
-                              : QRectF(pos, size.height() - style_.thickness, thumb, style_.thickness);
+    const QRectF r = vertical
+                         ? QRectF(size.width() - style_.thickness, pos, style_.thickness, thumb)
+                         : QRectF(pos, size.height() - style_.thickness, thumb, style_.thickness);
     p.fillRect(r, col);
   }
   bool hitTest(QPointF) const override { return false; }
@@ -252,14 +265,18 @@ class ScrollViewState final : public StateOf<ScrollView> {
     detach(widget().args.controller);
     fade_->dispose();
   }
-  ScrollController* controller() const { return widget().args.controller ? widget().args.controller : &own_; }
+  ScrollController* controller() const {
+    return widget().args.controller ? widget().args.controller : &own_;
+  }
 
   WidgetPtr build(BuildContext& context) override {
     const auto& a = widget().args;
     const ScrollbarStyle style = a.scrollbar.value_or(ScrollConfiguration::of(context));
     WidgetPtr content = a.child;
-    if (a.padding.horizontal() > 0 || a.padding.vertical() > 0) content = Padding::make({.padding = a.padding, .child = content});
-    WidgetPtr viewport = std::make_shared<ViewportWidget>(a.axis, controller(), a.dragScrolls, content);
+    if (a.padding.horizontal() > 0 || a.padding.vertical() > 0)
+      content = Padding::make({.padding = a.padding, .child = content});
+    WidgetPtr viewport =
+        std::make_shared<ViewportWidget>(a.axis, controller(), a.dragScrolls, content);
     if (!style.visible) return viewport;
     // Thumb opacity: full while scrolling and fadeDelay after, then fading out.
     const ScrollbarStyle& s = style;
@@ -269,8 +286,9 @@ class ScrollViewState final : public StateOf<ScrollView> {
     if (fade_->isAnimating() || controller()->isScrollingNow()) {
       opacity = t <= s.fadeDelay ? 1.0 : std::max(0.0, 1.0 - (t - s.fadeDelay) / s.fadeDuration);
     }
-    return CustomPaint::make({.foregroundPainter = std::make_shared<ScrollbarPainter>(controller(), a.axis, s, opacity),
-                              .child = viewport});
+    return CustomPaint::make(
+        {.foregroundPainter = std::make_shared<ScrollbarPainter>(controller(), a.axis, s, opacity),
+         .child = viewport});
   }
 
  private:
@@ -281,7 +299,8 @@ class ScrollViewState final : public StateOf<ScrollView> {
       if (controller()->offset() == lastOffset_) return;
       lastOffset_ = controller()->offset();
       const auto* conf = context().findInherited<ScrollConfiguration>();
-      const ScrollbarStyle s = widget().args.scrollbar.value_or(conf ? conf->style : ScrollbarStyle{});
+      const ScrollbarStyle s =
+          widget().args.scrollbar.value_or(conf ? conf->style : ScrollbarStyle{});
       if (!s.visible) return;
       fade_->duration = s.fadeDelay + s.fadeDuration;
       fade_->forward(0);
@@ -296,15 +315,17 @@ class ScrollViewState final : public StateOf<ScrollView> {
 
 // Shared by the lazy list and grid: a scroll view whose content is a full-length stack holding
 // only the items that intersect the viewport.
-WidgetPtr lazyContent(ScrollController* controller, Axis axis, double totalExtent, double viewportExtent,
+WidgetPtr lazyContent(ScrollController* controller, Axis axis, double totalExtent,
+                      double viewportExtent,
                       std::function<WidgetList(double from, double to)> visible) {
-  return ListenableBuilder::make({.listenable = controller, .builder = [=](BuildContext&) {
-    const double from = controller->offset();
-    const double to = from + viewportExtent;
-    WidgetPtr stack = Stack::make({.children = visible(from, to)});
-    return axis == Axis::Vertical ? SizedBox::make({.height = totalExtent, .child = stack})
-                                  : SizedBox::make({.width = totalExtent, .child = stack});
-  }});
+  return ListenableBuilder::make(
+      {.listenable = controller, .builder = [=](BuildContext&) {
+         const double from = controller->offset();
+         const double to = from + viewportExtent;
+         WidgetPtr stack = Stack::make({.children = visible(from, to)});
+         return axis == Axis::Vertical ? SizedBox::make({.height = totalExtent, .child = stack})
+                                       : SizedBox::make({.width = totalExtent, .child = stack});
+       }});
 }
 
 class LazyListState final : public StateOf<LazyList> {
@@ -314,31 +335,43 @@ class LazyListState final : public StateOf<LazyList> {
     ScrollController* c = a.controller ? a.controller : &own_;
     const bool vertical = a.axis == Axis::Vertical;
     const double lead = vertical ? a.padding.top : a.padding.left;
-    const double total = a.itemCount * a.itemExtent + (vertical ? a.padding.vertical() : a.padding.horizontal());
+    const double total =
+        a.itemCount * a.itemExtent + (vertical ? a.padding.vertical() : a.padding.horizontal());
     auto builder = a.itemBuilder;
     auto keyFor = a.itemKey;
     const int count = a.itemCount;
     const double extent = a.itemExtent;
     const EdgeInsets pad = a.padding;
     return LayoutBuilder::make([=](BuildContext&, const BoxConstraints& cons) {
-    const double viewportExtent = vertical ? cons.maxHeight : cons.maxWidth;
-    WidgetPtr content = lazyContent(c, a.axis, total, viewportExtent, [=](double from, double to) {
-      WidgetList kids;
-      if (extent <= 0) return kids;
-      const int first = std::max(0, int(std::floor((from - lead) / extent)));
-      const int last = std::min(count - 1, int(std::floor((to - lead - 1e-9) / extent)));
-      for (int i = first; i <= last; ++i) {
-        WidgetPtr item = Builder::make([builder, i](BuildContext& ctx) { return builder(ctx, i); });
-        const Key k = keyFor ? keyFor(i) : Key(i);
-        const double at = lead + i * extent;
-        kids.push_back(vertical ? Positioned::make({.left = pad.left, .top = at, .right = pad.right, .height = extent,
-                                                    .child = KeyedSubtree::make(k, item), .key = k})
-                                : Positioned::make({.left = at, .top = pad.top, .bottom = pad.bottom, .width = extent,
-                                                    .child = KeyedSubtree::make(k, item), .key = k}));
-      }
-      return kids;
-    });
-    return ScrollView::make({.axis = a.axis, .controller = c, .scrollbar = a.scrollbar, .child = content});
+      const double viewportExtent = vertical ? cons.maxHeight : cons.maxWidth;
+      WidgetPtr content =
+          lazyContent(c, a.axis, total, viewportExtent, [=](double from, double to) {
+            WidgetList kids;
+            if (extent <= 0) return kids;
+            const int first = std::max(0, int(std::floor((from - lead) / extent)));
+            const int last = std::min(count - 1, int(std::floor((to - lead - 1e-9) / extent)));
+            for (int i = first; i <= last; ++i) {
+              WidgetPtr item =
+                  Builder::make([builder, i](BuildContext& ctx) { return builder(ctx, i); });
+              const Key k = keyFor ? keyFor(i) : Key(i);
+              const double at = lead + i * extent;
+              kids.push_back(vertical ? Positioned::make({.left = pad.left,
+                                                          .top = at,
+                                                          .right = pad.right,
+                                                          .height = extent,
+                                                          .child = KeyedSubtree::make(k, item),
+                                                          .key = k})
+                                      : Positioned::make({.left = at,
+                                                          .top = pad.top,
+                                                          .bottom = pad.bottom,
+                                                          .width = extent,
+                                                          .child = KeyedSubtree::make(k, item),
+                                                          .key = k}));
+            }
+            return kids;
+          });
+      return ScrollView::make(
+          {.axis = a.axis, .controller = c, .scrollbar = a.scrollbar, .child = content});
     });
   }
 
@@ -354,30 +387,39 @@ class LazyGridState final : public StateOf<LazyGrid> {
     return LayoutBuilder::make([a, c](BuildContext&, const BoxConstraints& cons) {
       const int n = std::max(1, a.crossAxisCount);
       const double width = cons.maxWidth;
-      const double cellW = std::max(0.0, (width - a.padding.horizontal() - a.crossAxisSpacing * (n - 1)) / n);
+      const double cellW =
+          std::max(0.0, (width - a.padding.horizontal() - a.crossAxisSpacing * (n - 1)) / n);
       const double cellH = a.childAspectRatio > 0 ? cellW / a.childAspectRatio : cellW;
       const int rows = (a.itemCount + n - 1) / n;
       const double stride = cellH + a.mainAxisSpacing;
-      const double total = a.padding.vertical() + rows * cellH + std::max(0, rows - 1) * a.mainAxisSpacing;
-      WidgetPtr content = lazyContent(c, Axis::Vertical, total, cons.maxHeight, [=](double from, double to) {
-        WidgetList kids;
-        if (stride <= 0) return kids;
-        const int firstRow = std::max(0, int(std::floor((from - a.padding.top) / stride)));
-        const int lastRow = std::min(rows - 1, int(std::floor((to - a.padding.top - 1e-9) / stride)));
-        for (int r = firstRow; r <= lastRow; ++r) {
-          for (int col = 0; col < n; ++col) {
-            const int i = r * n + col;
-            if (i >= a.itemCount) break;
-            auto builder = a.itemBuilder;
-            const Key k = a.itemKey ? a.itemKey(i) : Key(i);
-            kids.push_back(Positioned::make({.left = a.padding.left + col * (cellW + a.crossAxisSpacing),
-                                             .top = a.padding.top + r * stride, .width = cellW, .height = cellH,
-                                             .child = KeyedSubtree::make(k, Builder::make([builder, i](BuildContext& ctx) { return builder(ctx, i); })),
-                                             .key = k}));
-          }
-        }
-        return kids;
-      });
+      const double total =
+          a.padding.vertical() + rows * cellH + std::max(0, rows - 1) * a.mainAxisSpacing;
+      WidgetPtr content =
+          lazyContent(c, Axis::Vertical, total, cons.maxHeight, [=](double from, double to) {
+            WidgetList kids;
+            if (stride <= 0) return kids;
+            const int firstRow = std::max(0, int(std::floor((from - a.padding.top) / stride)));
+            const int lastRow =
+                std::min(rows - 1, int(std::floor((to - a.padding.top - 1e-9) / stride)));
+            for (int r = firstRow; r <= lastRow; ++r) {
+              for (int col = 0; col < n; ++col) {
+                const int i = r * n + col;
+                if (i >= a.itemCount) break;
+                auto builder = a.itemBuilder;
+                const Key k = a.itemKey ? a.itemKey(i) : Key(i);
+                kids.push_back(Positioned::make(
+                    {.left = a.padding.left + col * (cellW + a.crossAxisSpacing),
+                     .top = a.padding.top + r * stride,
+                     .width = cellW,
+                     .height = cellH,
+                     .child = KeyedSubtree::make(k, Builder::make([builder, i](BuildContext& ctx) {
+                                                   return builder(ctx, i);
+                                                 })),
+                     .key = k}));
+              }
+            }
+            return kids;
+          });
       return ScrollView::make({.controller = c, .scrollbar = a.scrollbar, .child = content});
     });
   }
@@ -398,19 +440,26 @@ class PageViewState final : public StateOf<PageView> {
     });
   }
   void dispose() override { controller()->removeListener(sub_); }
-  PageController* controller() const { return widget().args.controller ? widget().args.controller : &own_; }
+  PageController* controller() const {
+    return widget().args.controller ? widget().args.controller : &own_;
+  }
   WidgetPtr build(BuildContext&) override {
     const auto a = widget().args;
     PageController* c = controller();
     return LayoutBuilder::make([a, c](BuildContext&, const BoxConstraints& cons) {
       const double w = cons.maxWidth;
       // Snap to the nearest page when a drag ends.
-      return Listener::make({.onPointerUp = [c, w](const PointerEvent&) {
-                               if (w > 0) c->animateToPage(int(std::lround(c->offset() / w)), 0.3);
-                             },
-                             .child = LazyList::make({.axis = Axis::Horizontal, .itemCount = a.itemCount, .itemExtent = w,
-                                                      .itemBuilder = a.itemBuilder, .controller = c,
-                                                      .scrollbar = ScrollbarStyle{.visible = false}})});
+      return Listener::make(
+          {.onPointerUp =
+               [c, w](const PointerEvent&) {
+                 if (w > 0) c->animateToPage(int(std::lround(c->offset() / w)), 0.3);
+               },
+           .child = LazyList::make({.axis = Axis::Horizontal,
+                                    .itemCount = a.itemCount,
+                                    .itemExtent = w,
+                                    .itemBuilder = a.itemBuilder,
+                                    .controller = c,
+                                    .scrollbar = ScrollbarStyle{.visible = false}})});
     });
   }
 
@@ -422,10 +471,18 @@ class PageViewState final : public StateOf<PageView> {
 
 }  // namespace
 
-std::shared_ptr<State> ScrollView::createState() const { return std::make_shared<ScrollViewState>(); }
-std::shared_ptr<State> LazyList::createState() const { return std::make_shared<LazyListState>(); }
-std::shared_ptr<State> LazyGrid::createState() const { return std::make_shared<LazyGridState>(); }
-std::shared_ptr<State> PageView::createState() const { return std::make_shared<PageViewState>(); }
+std::shared_ptr<State> ScrollView::createState() const {
+  return std::make_shared<ScrollViewState>();
+}
+std::shared_ptr<State> LazyList::createState() const {
+  return std::make_shared<LazyListState>();
+}
+std::shared_ptr<State> LazyGrid::createState() const {
+  return std::make_shared<LazyGridState>();
+}
+std::shared_ptr<State> PageView::createState() const {
+  return std::make_shared<PageViewState>();
+}
 
 int PageController::page() const {
   const double w = viewportDimension();
@@ -436,6 +493,8 @@ Future<bool> PageController::animateToPage(int page, double seconds, Curve curve
   return animateTo(page * viewportDimension(), seconds, curve);
 }
 
-void PageController::jumpToPage(int page) { jumpTo(page * viewportDimension()); }
+void PageController::jumpToPage(int page) {
+  jumpTo(page * viewportDimension());
+}
 
 }  // namespace grivvet::ui

@@ -8,7 +8,9 @@
 
 namespace grivvet::ui {
 
-std::shared_ptr<State> ScaffoldMessenger::createState() const { return std::make_shared<ScaffoldMessengerState>(); }
+std::shared_ptr<State> ScaffoldMessenger::createState() const {
+  return std::make_shared<ScaffoldMessengerState>();
+}
 
 ScaffoldMessengerState& ScaffoldMessengerState::of(BuildContext& context) {
   auto* s = context.findAncestorState<ScaffoldMessengerState>();
@@ -69,7 +71,8 @@ void ScaffoldMessengerState::showFront() {
   if (!item.bar.onAction) {
     const int id = item.id;
     timer_ = UiRoot::of(context()).timers().start(
-        std::chrono::milliseconds(qRound64(item.bar.durationSeconds * 1000)), [self = keepAlive(), this, id] {
+        std::chrono::milliseconds(qRound64(item.bar.durationSeconds * 1000)),
+        [self = keepAlive(), this, id] {
           timer_ = 0;
           if (!mounted() || queue_.empty() || queue_.front().id != id || leaving_) return;
           leaving_ = SnackBarClosedReason::Timeout;
@@ -119,25 +122,32 @@ WidgetPtr ScaffoldMessengerState::build(BuildContext&) {
     const SnackBar& bar = queue_.front().bar;
     const double t = Curves::easeOut.transform(controller_->value());
     TextStyle style = TextStyle{.fontSize = 14.0, .color = QColor(Qt::white)}.merge(bar.textStyle);
-    WidgetList row{Expanded(bar.content ? bar.content : Text::make({.text = bar.text, .style = style}))};
+    WidgetList row{
+        Expanded(bar.content ? bar.content : Text::make({.text = bar.text, .style = style}))};
     if (bar.onAction) {
       row.push_back(GestureDetector::make(
-          {.onTap = [self = keepAlive(), this, fn = bar.onAction] {
-             fn();
-             if (!mounted() || leaving_) return;
-             leaving_ = SnackBarClosedReason::Action;
-             controller_->reverse();
-           },
+          {.onTap =
+               [self = keepAlive(), this, fn = bar.onAction] {
+                 fn();
+                 if (!mounted() || leaving_) return;
+                 leaving_ = SnackBarClosedReason::Action;
+                 controller_->reverse();
+               },
            .behavior = HitTestBehavior::Opaque,
-           .child = Padding::make({.padding = EdgeInsets::symmetric(8, 4),
-                                   .child = Text::make({.text = bar.actionLabel,
-                                                        .style = style.merge({.fontWeight = 700, .color = bar.actionColor.value_or(QColor(0x9C, 0xC9, 0xFF))})})})}));
+           .child = Padding::make(
+               {.padding = EdgeInsets::symmetric(8, 4),
+                .child = Text::make({.text = bar.actionLabel,
+                                     .style = style.merge({.fontWeight = 700,
+                                                           .color = bar.actionColor.value_or(
+                                                               QColor(0x9C, 0xC9, 0xFF))})})})}));
     }
     WidgetPtr body = DecoratedBox::make(
         {.decoration = {.color = bar.backgroundColor.value_or(QColor(0x32, 0x32, 0x32)),
                         .borderRadius = bar.floating ? BorderRadius::circular(4) : BorderRadius{}},
-         .child = Padding::make({.padding = EdgeInsets::symmetric(16, 14), .child = Row({.children = row})})});
-    body = Opacity::make({.opacity = t, .child = Transform::fractionalTranslate({0, (1 - t) * 0.5}, body)});
+         .child = Padding::make(
+             {.padding = EdgeInsets::symmetric(16, 14), .child = Row({.children = row})})});
+    body = Opacity::make(
+        {.opacity = t, .child = Transform::fractionalTranslate({0, (1 - t) * 0.5}, body)});
     layers.push_back(Positioned::make({.left = bar.floating ? 16.0 : 0.0,
                                        .right = bar.floating ? 16.0 : 0.0,
                                        .bottom = bar.floating ? 16.0 : 0.0,

@@ -54,7 +54,8 @@ QFont TextStyle::font() const {
   f.setPixelSize(std::max(1, int(std::lround(fontSize.value_or(14)))));
   f.setWeight(QFont::Weight(fontWeight.value_or(400)));
   f.setItalic(italic.value_or(false));
-  if (letterSpacing && *letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
+  if (letterSpacing && *letterSpacing != 0)
+    f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setKerning(false);
   return f;
@@ -71,9 +72,13 @@ bool Fonts::loadPixelFont(const QString& path) {
   return true;
 }
 
-bool Fonts::pixelFontLoaded() { return !loadedPixelFamily().isEmpty(); }
+bool Fonts::pixelFontLoaded() {
+  return !loadedPixelFamily().isEmpty();
+}
 
-QString Fonts::defaultPixelFontPath() { return QStringLiteral(GRIVVET_PIXEL_FONT_PATH); }
+QString Fonts::defaultPixelFontPath() {
+  return QStringLiteral(GRIVVET_PIXEL_FONT_PATH);
+}
 
 QStringList Fonts::fallbackFamilies() {
   return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")};
@@ -127,7 +132,8 @@ double Paragraph::minIntrinsicWidth() {
   const double saveMin = minWidth_, saveMax = maxWidth_;
   relayout(0);
   double w = 0;
-  for (int i = 0; i < layout_->lineCount(); ++i) w = std::max(w, layout_->lineAt(i).naturalTextWidth());
+  for (int i = 0; i < layout_->lineCount(); ++i)
+    w = std::max(w, layout_->lineAt(i).naturalTextWidth());
   minWidth_ = saveMin;
   maxWidth_ = saveMax;
   laidOutWidth_ = -1;
@@ -224,11 +230,14 @@ void Paragraph::relayout(double width) {
     }
   }
   double widest = 0;
-  for (int i = 0; i < layout_->lineCount(); ++i) widest = std::max(widest, layout_->lineAt(i).naturalTextWidth());
+  for (int i = 0; i < layout_->lineCount(); ++i)
+    widest = std::max(widest, layout_->lineAt(i).naturalTextWidth());
   size_ = QSizeF(std::isfinite(width) ? std::min(width, widest) : widest, height);
 }
 
-int Paragraph::lineCount() const { return layout_ ? layout_->lineCount() : 0; }
+int Paragraph::lineCount() const {
+  return layout_ ? layout_->lineCount() : 0;
+}
 
 void Paragraph::paint(QPainter& painter, QPointF offset) const {
   if (!layout_) return;
@@ -302,7 +311,9 @@ QRectF Paragraph::caretRect(int index) const {
   QTextLine line = layout_->lineForTextPosition(std::clamp(index, 0, int(layout_->text().size())));
   if (!line.isValid()) line = layout_->lineAt(layout_->lineCount() - 1);
   const double x = line.cursorToX(index) + line.position().x();
-  const double top = lineTops_.empty() ? 0 : lineTops_[std::min<std::size_t>(line.lineNumber(), lineTops_.size() - 1)];
+  const double top =
+      lineTops_.empty() ? 0
+                        : lineTops_[std::min<std::size_t>(line.lineNumber(), lineTops_.size() - 1)];
   return {x, top, 1, style_.height ? lh : line.height()};
 }
 
@@ -352,13 +363,17 @@ double RenderParagraph::maxIntrinsicHeight(double w) const {
 // ----- formats ----------------------------------------------------------------------------------
 
 QString formatDate(const QDateTime& utc) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(utc.date(), QStringLiteral("MMM d, yyyy"));
+  return QLocale(QLocale::English, QLocale::UnitedStates)
+      .toString(utc.date(), QStringLiteral("MMM d, yyyy"));
 }
 
 QString formatTime(const QDateTime& utc) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(utc.time(), QStringLiteral("h:mm AP"));
+  return QLocale(QLocale::English, QLocale::UnitedStates)
+      .toString(utc.time(), QStringLiteral("h:mm AP"));
 }
 
-QString formatOneDecimal(double v) { return QString::number(v, 'f', 1); }
+QString formatOneDecimal(double v) {
+  return QString::number(v, 'f', 1);
+}
 
 }  // namespace grivvet::ui

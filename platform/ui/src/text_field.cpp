@@ -14,7 +14,9 @@ void TextEditingController::setText(QString text) {
   setValue(std::move(text), {n, n});
 }
 
-void TextEditingController::setSelection(TextSelection s) { setValue(text_, s); }
+void TextEditingController::setSelection(TextSelection s) {
+  setValue(text_, s);
+}
 
 void TextEditingController::setValue(QString text, TextSelection s) {
   const int n = int(text.size());
@@ -41,7 +43,8 @@ class RenderEditable final : public RenderBox {
 
   bool hitTestSelf(QPointF) const override { return true; }
   void handleEvent(const PointerEvent& e) override {
-    if (e.phase == PointerPhase::Down && onTapAt) onTapAt(showingHint ? 0 : paragraph.indexAt(e.localPosition));
+    if (e.phase == PointerPhase::Down && onTapAt)
+      onTapAt(showingHint ? 0 : paragraph.indexAt(e.localPosition));
   }
   std::optional<MouseCursor> cursor() const override { return MouseCursor::Text; }
   void paint(PaintContext& context, QPointF offset) override {
@@ -52,10 +55,16 @@ class RenderEditable final : public RenderBox {
       const QRectF a = paragraph.caretRect(selection.start());
       const QRectF b = paragraph.caretRect(selection.end());
       if (a.top() == b.top()) {
-        p.fillRect(QRectF(offset.x() + a.left(), offset.y() + a.top(), b.left() - a.left(), a.height()), selectionColor);
+        p.fillRect(
+            QRectF(offset.x() + a.left(), offset.y() + a.top(), b.left() - a.left(), a.height()),
+            selectionColor);
       } else {
-        p.fillRect(QRectF(offset.x() + a.left(), offset.y() + a.top(), size().width() - a.left(), a.height()), selectionColor);
-        p.fillRect(QRectF(offset.x(), offset.y() + a.bottom(), size().width(), b.top() - a.bottom()), selectionColor);
+        p.fillRect(QRectF(offset.x() + a.left(), offset.y() + a.top(), size().width() - a.left(),
+                          a.height()),
+                   selectionColor);
+        p.fillRect(
+            QRectF(offset.x(), offset.y() + a.bottom(), size().width(), b.top() - a.bottom()),
+            selectionColor);
         p.fillRect(QRectF(offset.x(), offset.y() + b.top(), b.left(), b.height()), selectionColor);
       }
     }
@@ -87,7 +96,9 @@ class EditableWidget final : public LeafRenderObjectWidget {
   int lines;
   QColor cursorColor, selectionColor;
   std::function<void(int)> onTapAt;
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderEditable>(); }
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderEditable>();
+  }
   void updateRenderObject(BuildContext&, RenderBox& b) const override {
     auto& r = static_cast<RenderEditable&>(b);
     r.paragraph.setText(text, style);
@@ -132,7 +143,9 @@ class TextFieldState final : public StateOf<TextField> {
 
   WidgetPtr build(BuildContext& context) override {
     const auto& a = widget().args;
-    TextStyle base = TextStyle{.fontSize = 14.0, .color = QColor(Qt::white)}.merge(DefaultTextStyle::of(context)).merge(a.style);
+    TextStyle base = TextStyle{.fontSize = 14.0, .color = QColor(Qt::white)}
+                         .merge(DefaultTextStyle::of(context))
+                         .merge(a.style);
     const bool hint = controller().text().isEmpty();
     auto w = std::make_shared<EditableWidget>();
     w->text = hint ? a.hint : controller().text();
@@ -153,14 +166,20 @@ class TextFieldState final : public StateOf<TextField> {
     WidgetPtr field = w;
     if (!a.enabled) field = Opacity::make({.opacity = 0.5, .child = IgnorePointer::make(field)});
     if (!a.showCounter || a.maxLength <= 0) return field;
-    const QString counter = QString::number(controller().text().size()) + "/" + QString::number(a.maxLength);
-    return Column({.crossAxisAlignment = CrossAxisAlignment::Stretch, .mainAxisSize = MainAxisSize::Min, .spacing = 4,
-                   .children = {field, Text::make({.text = counter, .style = base.merge({.fontSize = 10.0}), .textAlign = TextAlign::Right})}});
+    const QString counter =
+        QString::number(controller().text().size()) + "/" + QString::number(a.maxLength);
+    return Column({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                   .mainAxisSize = MainAxisSize::Min,
+                   .spacing = 4,
+                   .children = {field, Text::make({.text = counter,
+                                                   .style = base.merge({.fontSize = 10.0}),
+                                                   .textAlign = TextAlign::Right})}});
   }
 
  private:
   TextEditingController& controller() const {
-    return widget().args.controller ? *widget().args.controller : const_cast<TextEditingController&>(own_);
+    return widget().args.controller ? *widget().args.controller
+                                    : const_cast<TextEditingController&>(own_);
   }
 
   void replaceSelection(QString insert) {
@@ -189,7 +208,8 @@ class TextFieldState final : public StateOf<TextField> {
   }
   static int nextIndex(const QString& t, int i) {
     if (i >= int(t.size())) return int(t.size());
-    return (i + 1 < int(t.size()) && t[i].isHighSurrogate() && t[i + 1].isLowSurrogate()) ? i + 2 : i + 1;
+    return (i + 1 < int(t.size()) && t[i].isHighSurrogate() && t[i + 1].isLowSurrogate()) ? i + 2
+                                                                                          : i + 1;
   }
 
   KeyResult onKey(const KeyEvent& e) {
@@ -201,11 +221,20 @@ class TextFieldState final : public StateOf<TextField> {
     const bool ctrl = e.modifiers & Qt::ControlModifier;
     auto moveTo = [&](int i) { c.setSelection({shift ? s.base : i, i}); };
     switch (e.key) {
-      case Qt::Key_Escape: return KeyResult::Ignored;
-      case Qt::Key_Left: moveTo(!shift && !s.collapsed() ? s.start() : prevIndex(t, s.extent)); return KeyResult::Handled;
-      case Qt::Key_Right: moveTo(!shift && !s.collapsed() ? s.end() : nextIndex(t, s.extent)); return KeyResult::Handled;
-      case Qt::Key_Home: moveTo(0); return KeyResult::Handled;
-      case Qt::Key_End: moveTo(int(t.size())); return KeyResult::Handled;
+      case Qt::Key_Escape:
+        return KeyResult::Ignored;
+      case Qt::Key_Left:
+        moveTo(!shift && !s.collapsed() ? s.start() : prevIndex(t, s.extent));
+        return KeyResult::Handled;
+      case Qt::Key_Right:
+        moveTo(!shift && !s.collapsed() ? s.end() : nextIndex(t, s.extent));
+        return KeyResult::Handled;
+      case Qt::Key_Home:
+        moveTo(0);
+        return KeyResult::Handled;
+      case Qt::Key_End:
+        moveTo(int(t.size()));
+        return KeyResult::Handled;
       case Qt::Key_Backspace:
         if (s.collapsed()) c.setSelection({prevIndex(t, s.extent), s.extent});
         replaceSelection({});
@@ -222,12 +251,15 @@ class TextFieldState final : public StateOf<TextField> {
           widget().args.onSubmitted(t);
         }
         return KeyResult::Handled;
-      default: break;
+      default:
+        break;
     }
     if (ctrl) {
       QClipboard* clip = QGuiApplication::clipboard();
       switch (e.key) {
-        case Qt::Key_A: c.setSelection({0, int(t.size())}); return KeyResult::Handled;
+        case Qt::Key_A:
+          c.setSelection({0, int(t.size())});
+          return KeyResult::Handled;
         case Qt::Key_C:
           if (clip && !s.collapsed()) clip->setText(t.mid(s.start(), s.end() - s.start()));
           return KeyResult::Handled;
@@ -244,7 +276,8 @@ class TextFieldState final : public StateOf<TextField> {
             replaceSelection(pasted);
           }
           return KeyResult::Handled;
-        default: return KeyResult::Ignored;
+        default:
+          return KeyResult::Ignored;
       }
     }
     if (!e.text.isEmpty() && QChar::isPrint(e.text.toUcs4().value(0))) {
@@ -261,6 +294,8 @@ class TextFieldState final : public StateOf<TextField> {
 
 }  // namespace
 
-std::shared_ptr<State> TextField::createState() const { return std::make_shared<TextFieldState>(); }
+std::shared_ptr<State> TextField::createState() const {
+  return std::make_shared<TextFieldState>();
+}
 
 }  // namespace grivvet::ui

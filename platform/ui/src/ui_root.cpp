@@ -34,8 +34,11 @@ class RenderView final : public RenderBox {
 
 class View final : public SingleChildRenderObjectWidget {
  public:
-  View(QSizeF size, WidgetPtr child) : SingleChildRenderObjectWidget({}, std::move(child)), size(size) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderView>(); }
+  View(QSizeF size, WidgetPtr child)
+      : SingleChildRenderObjectWidget({}, std::move(child)), size(size) {}
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderView>();
+  }
   void updateRenderObject(BuildContext&, RenderBox& b) const override {
     auto& v = static_cast<RenderView&>(b);
     if (v.viewSize != size) {
@@ -48,13 +51,20 @@ class View final : public SingleChildRenderObjectWidget {
 
 Qt::CursorShape toQt(MouseCursor c) {
   switch (c) {
-    case MouseCursor::Basic: return Qt::ArrowCursor;
-    case MouseCursor::Click: return Qt::PointingHandCursor;
-    case MouseCursor::Text: return Qt::IBeamCursor;
-    case MouseCursor::Forbidden: return Qt::ForbiddenCursor;
-    case MouseCursor::Grab: return Qt::OpenHandCursor;
-    case MouseCursor::Grabbing: return Qt::ClosedHandCursor;
-    case MouseCursor::ResizeLeftRight: return Qt::SizeHorCursor;
+    case MouseCursor::Basic:
+      return Qt::ArrowCursor;
+    case MouseCursor::Click:
+      return Qt::PointingHandCursor;
+    case MouseCursor::Text:
+      return Qt::IBeamCursor;
+    case MouseCursor::Forbidden:
+      return Qt::ForbiddenCursor;
+    case MouseCursor::Grab:
+      return Qt::OpenHandCursor;
+    case MouseCursor::Grabbing:
+      return Qt::ClosedHandCursor;
+    case MouseCursor::ResizeLeftRight:
+      return Qt::SizeHorCursor;
   }
   return Qt::ArrowCursor;
 }
@@ -112,7 +122,8 @@ void UiRoot::setApp(WidgetPtr app) {
   // States start animations on the host's clock: nothing is built before there is one.
   if (!host_) return;
   WidgetPtr tree = std::make_shared<View>(
-      size_, std::make_shared<UiScope>(this, WindowMetrics::make(metrics(), d->app ? d->app : SizedBox::shrink())));
+      size_, std::make_shared<UiScope>(
+                 this, WindowMetrics::make(metrics(), d->app ? d->app : SizedBox::shrink())));
   if (!d->rootElement) {
     d->rootElement = inflateWidget(tree, nullptr, &d->owner);
     renderView()->onNeedsFrame = [this] { requestFrame(); };
@@ -122,9 +133,13 @@ void UiRoot::setApp(WidgetPtr app) {
   requestFrame();
 }
 
-RenderBox* UiRoot::renderView() const { return d->rootElement ? d->rootElement->renderBox() : nullptr; }
+RenderBox* UiRoot::renderView() const {
+  return d->rootElement ? d->rootElement->renderBox() : nullptr;
+}
 
-WindowMetricsData UiRoot::metrics() const { return {size_, dpr_, {}}; }
+WindowMetricsData UiRoot::metrics() const {
+  return {size_, dpr_, {}};
+}
 
 void UiRoot::attach(grivvet::FrameHost* host) {
   if (host_ == host) return;
@@ -157,7 +172,9 @@ void UiRoot::requestFrame() {
   if (host_) host_->requestFrame();
 }
 
-grivvet::WallTimers& UiRoot::timers() { return timers_ ? *timers_ : grivvet::WallTimers::system(); }
+grivvet::WallTimers& UiRoot::timers() {
+  return timers_ ? *timers_ : grivvet::WallTimers::system();
+}
 
 void UiRoot::addPostFrameCallback(std::function<void()> fn) {
   if (host_) {
@@ -177,7 +194,9 @@ void UiRoot::flushBuildAndLayout() {
   }
 }
 
-void UiRoot::update(double) { flushBuildAndLayout(); }
+void UiRoot::update(double) {
+  flushBuildAndLayout();
+}
 
 void UiRoot::render(QPainter& painter, QSizeF, double) {
   flushBuildAndLayout();
@@ -213,7 +232,9 @@ void UiRoot::dispatch(PointerEvent& e, const HitTestResult& path) {
   }
 }
 
-void UiRoot::capturePointer(int pointer, PointerCapture capture) { d->captures[pointer] = std::move(capture); }
+void UiRoot::capturePointer(int pointer, PointerCapture capture) {
+  d->captures[pointer] = std::move(capture);
+}
 
 void UiRoot::pointerEvent(const grivvet::PointerEvent& in) {
   flushBuildAndLayout();
@@ -350,7 +371,9 @@ int UiRoot::addKeyHandler(KeyHandler handler) {
   return id;
 }
 
-void UiRoot::removeKeyHandler(int id) { d->keyHandlers.erase(id); }
+void UiRoot::removeKeyHandler(int id) {
+  d->keyHandlers.erase(id);
+}
 
 void UiRoot::setFocus(FocusNode* node) {
   if (focused_ == node) return;
@@ -373,7 +396,9 @@ void UiRoot::keyEvent(const grivvet::KeyEvent& event) {
   }
 }
 
-void UiRoot::focusChanged(bool focused) { windowFocused_ = focused; }
+void UiRoot::focusChanged(bool focused) {
+  windowFocused_ = focused;
+}
 
 FocusNode::~FocusNode() {
   if (root_ && root_->focusedNode() == this) root_->setFocus(nullptr);

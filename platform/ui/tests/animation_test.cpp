@@ -25,8 +25,9 @@ TEST(Animation, ControllerForwardReverseRepeatAndStatus) {
   h.pump(0.25);
   EXPECT_NEAR(c.value(), 0.5, 1e-9);
   h.pump(0.3);
-  EXPECT_EQ(statuses, (std::vector<AnimationStatus>{AnimationStatus::Forward, AnimationStatus::Completed,
-                                                     AnimationStatus::Reverse, AnimationStatus::Dismissed}));
+  EXPECT_EQ(statuses,
+            (std::vector<AnimationStatus>{AnimationStatus::Forward, AnimationStatus::Completed,
+                                          AnimationStatus::Reverse, AnimationStatus::Dismissed}));
   // Back and forth: 0.6 s into a 0.5 s period is 0.1 s into the way back.
   c.repeat(true);
   h.pump(0.6);
@@ -67,10 +68,10 @@ TEST(Animation, CurvesIntervalsAndWeightedSequences) {
 TEST(Animation, ImplicitOpacityAnimatesFromTheCurrentValue) {
   GlobalKey k;
   auto page = [&](double opacity) {
-    return ImplicitAnimation::make({.target = opacity, .duration = 0.2,
-                                    .builder = [&k](BuildContext&, double v) {
-                                      return SizedBox::make({.width = v * 100, .height = 10, .key = Key(k)});
-                                    }});
+    return ImplicitAnimation::make(
+        {.target = opacity, .duration = 0.2, .builder = [&k](BuildContext&, double v) {
+           return SizedBox::make({.width = v * 100, .height = 10, .key = Key(k)});
+         }});
   };
   UiHarness h(Align::make({.alignment = Alignment::topLeft(), .child = page(1)}));
   EXPECT_DOUBLE_EQ(h.rectOf(k).width(), 100);
@@ -89,10 +90,19 @@ TEST(Animation, RepaintBoundaryKeepsItsCacheWhileASiblingAnimates) {
   GlobalKey boundary;
   UiHarness h(SizedBox::shrink());
   AnimationController c(h.host.clock(), 1.0);
-  h.setApp(Column({.children = {
-      RepaintBoundary::make(SizedBox::make({.width = 100, .height = 100, .child = ColoredBox(Qt::red)}), Key(boundary)),
-      AnimatedBuilder(c, [&c](BuildContext&) { return Opacity::make({.opacity = c.value(), .child = SizedBox::make({.width = 50, .height = 50, .child = ColoredBox(Qt::blue)})}); }),
-  }}));
+  h.setApp(Column(
+      {.children = {
+           RepaintBoundary::make(
+               SizedBox::make({.width = 100, .height = 100, .child = ColoredBox(Qt::red)}),
+               Key(boundary)),
+           AnimatedBuilder(c,
+                           [&c](BuildContext&) {
+                             return Opacity::make(
+                                 {.opacity = c.value(),
+                                  .child = SizedBox::make(
+                                      {.width = 50, .height = 50, .child = ColoredBox(Qt::blue)})});
+                           }),
+       }}));
   auto* box = static_cast<RenderRepaintBoundary*>(boundary.currentRenderBox());
   const int before = box->cacheRenders();
   c.forward();
@@ -104,15 +114,18 @@ TEST(Animation, RepaintBoundaryKeepsItsCacheWhileASiblingAnimates) {
 
 TEST(Animation, SwitcherAnimatesTheOldChildOutAndKeepsSameKeyedChild) {
   int outBuilds = 0;
-  auto label = [](const char* key) { return SizedBox::make({.width = 10, .height = 10, .key = Key(key)}); };
+  auto label = [](const char* key) {
+    return SizedBox::make({.width = 10, .height = 10, .key = Key(key)});
+  };
   std::vector<double> inValues;
   auto app = [&](WidgetPtr child) {
     return AnimatedSwitcher::make({.duration = 0.3,
-                                   .transitionBuilder = [&](WidgetPtr c, Animation& a) {
-                                     if (c->key() == Key("b")) inValues.push_back(a.value());
-                                     if (c->key() == Key("a")) ++outBuilds;
-                                     return FadeTransition(a, c);
-                                   },
+                                   .transitionBuilder =
+                                       [&](WidgetPtr c, Animation& a) {
+                                         if (c->key() == Key("b")) inValues.push_back(a.value());
+                                         if (c->key() == Key("a")) ++outBuilds;
+                                         return FadeTransition(a, c);
+                                       },
                                    .child = child});
   };
   UiHarness h(app(label("a")));

@@ -18,36 +18,50 @@ struct Item {
 };
 
 WidgetPtr inRoot(WidgetPtr page) {
-  return Navigator::make({.initialRoute = PageRoute::make({.builder = [page](BuildContext&) { return page; }})});
+  return Navigator::make(
+      {.initialRoute = PageRoute::make({.builder = [page](BuildContext&) { return page; }})});
 }
 
 WidgetPtr at(double x, double y, double w, double h, WidgetPtr child) {
-  return Positioned::make({.left = x, .top = y, .width = w, .height = h, .child = std::move(child)});
+  return Positioned::make(
+      {.left = x, .top = y, .width = w, .height = h, .child = std::move(child)});
 }
 
-WidgetPtr target(std::vector<std::string>& log, std::string name, std::function<bool(const std::any&)> will, WidgetPtr child = nullptr) {
-  return DragTarget::make({.onWillAccept = std::move(will),
-                           .onAccept = [&log, name](const std::any& d) { log.push_back(name + " accept " + std::to_string(std::any_cast<Item>(d).id)); },
-                           .builder = [child](BuildContext&, const std::vector<std::any>&, const std::vector<std::any>&) {
-                             return child ? child : ColoredBox(Qt::gray);
-                           }});
+WidgetPtr target(std::vector<std::string>& log, std::string name,
+                 std::function<bool(const std::any&)> will, WidgetPtr child = nullptr) {
+  return DragTarget::make(
+      {.onWillAccept = std::move(will),
+       .onAccept =
+           [&log, name](const std::any& d) {
+             log.push_back(name + " accept " + std::to_string(std::any_cast<Item>(d).id));
+           },
+       .builder =
+           [child](BuildContext&, const std::vector<std::any>&, const std::vector<std::any>&) {
+             return child ? child : ColoredBox(Qt::gray);
+           }});
 }
 
 WidgetPtr source(std::vector<std::string>& log, Item item, DragStart start) {
-  return Draggable::make({.data = item,
-                          .child = ColoredBox(Qt::blue),
-                          .feedback = SizedBox::make({.width = 20, .height = 20, .child = ColoredBox(Qt::magenta)}),
-                          .childWhenDragging = ColoredBox(Qt::darkGray),
-                          .start = start,
-                          .onDragStarted = [&log] { log.push_back("started"); },
-                          .onDragEnd = [&log](const DraggableDetails& d) { log.push_back(d.wasAccepted ? "end accepted" : "end refused"); }});
+  return Draggable::make(
+      {.data = item,
+       .child = ColoredBox(Qt::blue),
+       .feedback = SizedBox::make({.width = 20, .height = 20, .child = ColoredBox(Qt::magenta)}),
+       .childWhenDragging = ColoredBox(Qt::darkGray),
+       .start = start,
+       .onDragStarted = [&log] { log.push_back("started"); },
+       .onDragEnd =
+           [&log](const DraggableDetails& d) {
+             log.push_back(d.wasAccepted ? "end accepted" : "end refused");
+           }});
 }
 
 TEST(DragDrop, ImmediateDragDropsOnItsOwnTargetWithoutMoving) {
   std::vector<std::string> log;
-  UiHarness h(inRoot(Stack::make({.children = {
-      at(0, 0, 100, 100, target(log, "cell", acceptsType<Item>(), source(log, {1, false}, DragStart::OnDown))),
-  }})));
+  UiHarness h(inRoot(Stack::make(
+      {.children = {
+           at(0, 0, 100, 100,
+              target(log, "cell", acceptsType<Item>(), source(log, {1, false}, DragStart::OnDown))),
+       }})));
   h.down({50, 50});
   EXPECT_EQ(activeDragCount(), 1);
   h.up({50, 50});
@@ -58,14 +72,21 @@ TEST(DragDrop, ImmediateDragDropsOnItsOwnTargetWithoutMoving) {
 TEST(DragDrop, RefusedInnerTargetPassesTheDropToTheOuterOne) {
   std::vector<std::string> log;
   bool gearDragging = false;
-  UiHarness h(inRoot(Stack::make({.children = {
-      // The page-wide background takes drops only while a gear drag is on.
-      Positioned::fill(target(log, "background", [&](const std::any&) { return gearDragging; })),
-      at(200, 0, 200, 200, target(log, "panel", acceptsType<Item>([](const Item& i) { return i.gear; }),
-                                  Stack::make({.children = {at(20, 20, 60, 60, target(log, "cell", acceptsType<Item>([](const Item& i) { return !i.gear; })))}}))),
-      at(0, 250, 40, 40, source(log, {7, true}, DragStart::OnMove)),
-      at(50, 250, 40, 40, source(log, {8, false}, DragStart::OnMove)),
-  }})));
+  UiHarness h(inRoot(Stack::make(
+      {.children = {
+           // The page-wide background takes drops only while a gear drag is on.
+           Positioned::fill(
+               target(log, "background", [&](const std::any&) { return gearDragging; })),
+           at(200, 0, 200, 200,
+              target(log, "panel", acceptsType<Item>([](const Item& i) { return i.gear; }),
+                     Stack::make(
+                         {.children = {at(20, 20, 60, 60,
+                                          target(log, "cell", acceptsType<Item>([](const Item& i) {
+                                                   return !i.gear;
+                                                 })))}}))),
+           at(0, 250, 40, 40, source(log, {7, true}, DragStart::OnMove)),
+           at(50, 250, 40, 40, source(log, {8, false}, DragStart::OnMove)),
+       }})));
   // A gear item over the cell: the cell refuses, the panel takes it.
   h.down({20, 270});
   h.move({40, 270});
@@ -84,20 +105,22 @@ TEST(DragDrop, RefusedInnerTargetPassesTheDropToTheOuterOne) {
   h.down({70, 270});
   h.move({70, 200});
   h.up({70, 200});
-  EXPECT_EQ(log, (std::vector<std::string>{"started", "panel accept 7", "end accepted",
-                                            "started", "cell accept 8", "end accepted",
-                                            "started", "end refused",
-                                            "started", "background accept 8", "end accepted"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"started", "panel accept 7", "end accepted", "started",
+                                      "cell accept 8", "end accepted", "started", "end refused",
+                                      "started", "background accept 8", "end accepted"}));
 }
 
 TEST(DragDrop, MoveStartedDragIgnoresClicksAndFeedbackFollowsThePointer) {
   std::vector<std::string> log;
   GlobalKey srcKey;
   auto page = [&](QColor marker) {
-    return inRoot(Stack::make({.children = {
-        at(0, 0, 40, 40, KeyedSubtree::make(Key(srcKey), source(log, {3, false}, DragStart::OnMove))),
-        at(300, 0, 10, 10, ColoredBox(marker)),
-    }}));
+    return inRoot(Stack::make(
+        {.children = {
+             at(0, 0, 40, 40,
+                KeyedSubtree::make(Key(srcKey), source(log, {3, false}, DragStart::OnMove))),
+             at(300, 0, 10, 10, ColoredBox(marker)),
+         }}));
   };
   UiHarness h(page(Qt::red));
   h.tap({10, 10});

@@ -18,7 +18,8 @@ struct Log {
 
 class Counter final : public StatefulWidget {
  public:
-  Counter(QString label, Log* log, Key key = {}) : StatefulWidget(std::move(key)), label(std::move(label)), log(log) {}
+  Counter(QString label, Log* log, Key key = {})
+      : StatefulWidget(std::move(key)), label(std::move(label)), log(log) {}
   std::shared_ptr<State> createState() const override;
   QString label;
   Log* log;
@@ -27,13 +28,21 @@ class Counter final : public StatefulWidget {
 class CounterState final : public StateOf<Counter> {
  public:
   int count = 0;
-  void initState() override { widget().log->events.push_back("init " + widget().label.toStdString()); }
-  void didUpdateWidget(const StatefulWidget&) override { widget().log->events.push_back("update " + widget().label.toStdString()); }
-  void dispose() override { widget().log->events.push_back("dispose " + widget().label.toStdString()); }
+  void initState() override {
+    widget().log->events.push_back("init " + widget().label.toStdString());
+  }
+  void didUpdateWidget(const StatefulWidget&) override {
+    widget().log->events.push_back("update " + widget().label.toStdString());
+  }
+  void dispose() override {
+    widget().log->events.push_back("dispose " + widget().label.toStdString());
+  }
   WidgetPtr build(BuildContext&) override { return SizedBox::make({.width = 10, .height = 10}); }
 };
 
-std::shared_ptr<State> Counter::createState() const { return std::make_shared<CounterState>(); }
+std::shared_ptr<State> Counter::createState() const {
+  return std::make_shared<CounterState>();
+}
 
 WidgetPtr counters(const std::vector<std::pair<QString, Key>>& items, Log* log) {
   WidgetList kids;
@@ -72,7 +81,9 @@ TEST(Framework, LocalKeysKeepStateAndAChangedKeyReplacesIt) {
 class Theme final : public InheritedWidget {
  public:
   Theme(int value, WidgetPtr child) : InheritedWidget({}, std::move(child)), value(value) {}
-  bool updateShouldNotify(const InheritedWidget& old) const override { return static_cast<const Theme&>(old).value != value; }
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const Theme&>(old).value != value;
+  }
   int value;
 };
 
@@ -115,10 +126,19 @@ TEST(Framework, ASubtreeReplacedByAnotherTypeIsAttachedToTheRenderParent) {
   // A state flips its child between two widget types under a positioned stack child: the new
   // render box must take the old one's place (and parent data) in the stack.
   ValueNotifier<bool> flag(false);
-  UiHarness h(Stack::make({.children = {Positioned::make({.left = 10, .top = 10, .width = 20, .height = 20,
-      .child = ListenableBuilder::make({.listenable = &flag, .builder = [&](BuildContext&) {
-        return flag.value() ? Opacity::make({.opacity = 1, .child = ColoredBox(Qt::blue)}) : ColoredBox(Qt::red);
-      }})})}}));
+  UiHarness h(Stack::make(
+      {.children = {Positioned::make(
+           {.left = 10,
+            .top = 10,
+            .width = 20,
+            .height = 20,
+            .child = ListenableBuilder::make({.listenable = &flag, .builder = [&](BuildContext&) {
+                                                return flag.value()
+                                                           ? Opacity::make(
+                                                                 {.opacity = 1,
+                                                                  .child = ColoredBox(Qt::blue)})
+                                                           : ColoredBox(Qt::red);
+                                              }})})}}));
   EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::red));
   flag.setValue(true);
   EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::blue));
@@ -128,14 +148,16 @@ TEST(Framework, ASubtreeReplacedByAnotherTypeIsAttachedToTheRenderParent) {
 
 TEST(Framework, ReplacingTheWholeAppLaysOutAndPaintsTheNewTree) {
   UiHarness h(SizedBox::shrink());
-  h.setApp(Column({.children = {RepaintBoundary::make(SizedBox::make({.width = 100, .height = 100, .child = ColoredBox(Qt::red)}))}}));
+  h.setApp(Column({.children = {RepaintBoundary::make(SizedBox::make(
+                       {.width = 100, .height = 100, .child = ColoredBox(Qt::red)}))}}));
   EXPECT_EQ(testing::pixel(h.pump(0), {200, 50}), QColor(Qt::red));
 }
 
 TEST(Framework, BuildErrorsReachTheHookAndShowTheErrorView) {
   QString reported;
   ErrorReporting::hook() = [&](const QString& m) { reported = m; };
-  UiHarness h(Builder::make([](BuildContext&) -> WidgetPtr { throw std::runtime_error("broken card"); }));
+  UiHarness h(
+      Builder::make([](BuildContext&) -> WidgetPtr { throw std::runtime_error("broken card"); }));
   EXPECT_EQ(reported, "broken card");
   ErrorReporting::hook() = nullptr;
   EXPECT_EQ(testing::pixel(h.pump(), {390, 290}).red(), 0xB0);

@@ -1,7 +1,7 @@
 // The page stack, dialogs with results, Escape handling and overlays.
 
-#include "grivvet/ui/gestures.h"
 #include "grivvet/ui/navigator.h"
+#include "grivvet/ui/gestures.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,10 @@ using testing::UiHarness;
 struct App {
   GlobalKey nav;
   WidgetPtr widget(WidgetPtr home) {
-    return Navigator::make({.initialRoute = PageRoute::make({.builder = [home](BuildContext&) { return home; }, .name = "home"}),
-                            .key = Key(nav)});
+    return Navigator::make(
+        {.initialRoute =
+             PageRoute::make({.builder = [home](BuildContext&) { return home; }, .name = "home"}),
+         .key = Key(nav)});
   }
   NavigatorState& navigator() { return *nav.state<NavigatorState>(); }
 };
@@ -24,7 +26,10 @@ struct App {
 std::shared_ptr<PageRoute> page(QColor color, std::string name, bool opaque = true,
                                 PageTransition t = PageTransition::Fade, double duration = 0.3) {
   return PageRoute::make({.builder = [color](BuildContext&) { return ColoredBox(color); },
-                          .opaque = opaque, .transition = t, .duration = duration, .name = std::move(name)});
+                          .opaque = opaque,
+                          .transition = t,
+                          .duration = duration,
+                          .name = std::move(name)});
 }
 
 TEST(Navigator, PushReturnsTheResultOfPopAndPagesFade) {
@@ -76,12 +81,18 @@ TEST(Navigator, ReplaceRemoveAllAndPopUntilFirst) {
 TEST(Navigator, NonOpaquePagesShowThePageBelowAndOpaqueOnesHideIt) {
   App app;
   int homeTaps = 0;
-  UiHarness h(app.widget(GestureDetector::make({.onTap = [&] { ++homeTaps; }, .behavior = HitTestBehavior::Opaque,
-                                               .child = ColoredBox(Qt::blue)})));
-  app.navigator().push(PageRoute::make({.builder = [](BuildContext&) {
-                                          return Align::make({.alignment = Alignment::topLeft(), .child = SizedBox::make({.width = 20, .height = 20, .child = ColoredBox(Qt::red)})});
-                                        },
-                                        .opaque = false, .duration = 0.6}));
+  UiHarness h(app.widget(GestureDetector::make({.onTap = [&] { ++homeTaps; },
+                                                .behavior = HitTestBehavior::Opaque,
+                                                .child = ColoredBox(Qt::blue)})));
+  app.navigator().push(PageRoute::make(
+      {.builder =
+           [](BuildContext&) {
+             return Align::make({.alignment = Alignment::topLeft(),
+                                 .child = SizedBox::make(
+                                     {.width = 20, .height = 20, .child = ColoredBox(Qt::red)})});
+           },
+       .opaque = false,
+       .duration = 0.6}));
   h.pumpFor(0.7);
   const QImage img = h.pump(0);
   EXPECT_EQ(testing::pixel(img, {10, 10}), QColor(Qt::red));
@@ -116,12 +127,16 @@ class LivePageState final : public StateOf<LivePage> {
   }
   void dispose() override { ++widget().life->disposes; }
   WidgetPtr build(BuildContext&) override {
-    return GestureDetector::make({.onTap = [this] { setState([&] { ++taps; }); }, .behavior = HitTestBehavior::Opaque,
-                                  .child = ColoredBox(taps >= 2 ? QColor(Qt::yellow) : QColor(Qt::blue))});
+    return GestureDetector::make(
+        {.onTap = [this] { setState([&] { ++taps; }); },
+         .behavior = HitTestBehavior::Opaque,
+         .child = ColoredBox(taps >= 2 ? QColor(Qt::yellow) : QColor(Qt::blue))});
   }
 };
 
-std::shared_ptr<State> LivePage::createState() const { return std::make_shared<LivePageState>(); }
+std::shared_ptr<State> LivePage::createState() const {
+  return std::make_shared<LivePageState>();
+}
 
 TEST(Navigator, ACoveredPageKeepsItsStateAcrossPushAndPop) {
   for (const auto transition : {PageTransition::None, PageTransition::Fade}) {
@@ -151,10 +166,13 @@ TEST(Dialogs, ResultBarrierDismissStackingAndEscapeVeto) {
   UiHarness h(app.widget(KeyedSubtree::make(Key(homeKey), ColoredBox(Qt::blue))));
   BuildContext& ctx = *homeKey.currentElement();
   std::vector<std::string> results;
-  auto record = [&](const std::any& r) { results.push_back(r.has_value() ? std::any_cast<std::string>(r) : "none"); };
+  auto record = [&](const std::any& r) {
+    results.push_back(r.has_value() ? std::any_cast<std::string>(r) : "none");
+  };
 
-  showDialog(ctx, [](BuildContext&) { return Center(SizedBox::make({.width = 50, .height = 50, .child = ColoredBox(Qt::white)})); })
-      .then(record);
+  showDialog(ctx, [](BuildContext&) {
+    return Center(SizedBox::make({.width = 50, .height = 50, .child = ColoredBox(Qt::white)}));
+  }).then(record);
   h.pumpFor(0.2);
   EXPECT_EQ(testing::pixel(h.pump(0), {200, 150}), QColor(Qt::white));
   // Dimmed by the default barrier (black at 0x8A).
@@ -168,11 +186,17 @@ TEST(Dialogs, ResultBarrierDismissStackingAndEscapeVeto) {
 
   // A stacked, non-dismissible alert over a dialog: Escape and barrier taps keep it.
   GlobalKey inner;
-  showDialog(ctx, [&](BuildContext&) { return KeyedSubtree::make(Key(inner), SizedBox::shrink()); }).then(record);
+  showDialog(ctx, [&](BuildContext&) {
+    return KeyedSubtree::make(Key(inner), SizedBox::shrink());
+  }).then(record);
   h.pumpFor(0.2);
-  showDialog(*inner.currentElement(), [](BuildContext& c) {
-    return AlertDialog("Found Existing Account", "Use it?", {{"YES", [&c] { Navigator::of(c).pop(std::string("yes")); }}});
-  }, {.barrierDismissible = false}).then(record);
+  showDialog(*inner.currentElement(),
+             [](BuildContext& c) {
+               return AlertDialog("Found Existing Account", "Use it?",
+                                  {{"YES", [&c] { Navigator::of(c).pop(std::string("yes")); }}});
+             },
+             {.barrierDismissible = false})
+      .then(record);
   h.pumpFor(0.2);
   h.key(Qt::Key_Escape);
   h.tap({5, 5});
@@ -205,13 +229,25 @@ TEST(Dialogs, AwaitableFromACoroutineWithAMountedCheck) {
 TEST(Navigator, HeroFliesBetweenRoutesAndOriginalsHideDuringTheFlight) {
   App app;
   auto card = [](QColor c) { return Hero::make({.tag = "reward_card_0", .child = ColoredBox(c)}); };
-  UiHarness h(app.widget(Stack::make({.children = {Positioned::make({.left = 0, .top = 0, .width = 40, .height = 40, .child = card(Qt::red)})}})));
+  UiHarness h(app.widget(Stack::make(
+      {.children = {Positioned::make(
+           {.left = 0, .top = 0, .width = 40, .height = 40, .child = card(Qt::red)})}})));
   EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::red));
   GlobalKey pageKey;
-  app.navigator().push(PageRoute::make({.builder = [&](BuildContext&) {
-                                          return KeyedSubtree::make(Key(pageKey), Stack::make({.children = {Positioned::make({.left = 200, .top = 200, .width = 80, .height = 80, .child = card(Qt::green)})}}));
-                                        },
-                                        .opaque = false, .transition = PageTransition::None, .duration = 1.0}));
+  app.navigator().push(PageRoute::make(
+      {.builder =
+           [&](BuildContext&) {
+             return KeyedSubtree::make(
+                 Key(pageKey),
+                 Stack::make({.children = {Positioned::make({.left = 200,
+                                                             .top = 200,
+                                                             .width = 80,
+                                                             .height = 80,
+                                                             .child = card(Qt::green)})}}));
+           },
+       .opaque = false,
+       .transition = PageTransition::None,
+       .duration = 1.0}));
   h.pump(0);    // first layout of the new route; the flight starts after it
   h.pump(0.5);  // halfway: ease-in-out gives 0.5
   const QImage mid = h.pump(0);
@@ -231,14 +267,18 @@ TEST(Dialogs, ContentCanGoAtOnceWhileTheBarrierFadesOut) {
   App app;
   GlobalKey homeKey;
   UiHarness h(app.widget(KeyedSubtree::make(Key(homeKey), ColoredBox(Qt::white))));
-  showDialog(*homeKey.currentElement(), [](BuildContext&) { return Center(SizedBox::make({.width = 40, .height = 40, .child = ColoredBox(Qt::yellow)})); },
-             {.barrierColor = QColor(0, 0, 0, 0x8A), .duration = 0.3, .removeContentOnClose = true});
+  showDialog(
+      *homeKey.currentElement(),
+      [](BuildContext&) {
+        return Center(SizedBox::make({.width = 40, .height = 40, .child = ColoredBox(Qt::yellow)}));
+      },
+      {.barrierColor = QColor(0, 0, 0, 0x8A), .duration = 0.3, .removeContentOnClose = true});
   h.pumpFor(0.4);
   app.navigator().pop();
   h.pump(0.1);
   const QImage img = h.pump(0);
-  EXPECT_NE(testing::pixel(img, {200, 150}).blue(), 0);   // no yellow content any more
-  EXPECT_LT(testing::pixel(img, {5, 5}).red(), 255);      // the barrier still dims
+  EXPECT_NE(testing::pixel(img, {200, 150}).blue(), 0);  // no yellow content any more
+  EXPECT_LT(testing::pixel(img, {5, 5}).red(), 255);     // the barrier still dims
   h.pumpFor(0.3);
   EXPECT_EQ(testing::pixel(h.pump(0), {5, 5}), QColor(Qt::white));
 }
@@ -246,7 +286,8 @@ TEST(Dialogs, ContentCanGoAtOnceWhileTheBarrierFadesOut) {
 TEST(Dialogs, ScreenshotOfTheRootIncludesOpenDialogs) {
   App app;
   GlobalKey boundary, homeKey;
-  UiHarness h(RepaintBoundary::make(app.widget(KeyedSubtree::make(Key(homeKey), ColoredBox(Qt::blue))), Key(boundary)));
+  UiHarness h(RepaintBoundary::make(
+      app.widget(KeyedSubtree::make(Key(homeKey), ColoredBox(Qt::blue))), Key(boundary)));
   showDialog(*homeKey.currentElement(), [](BuildContext&) {
     return Center(SizedBox::make({.width = 40, .height = 40, .child = ColoredBox(Qt::yellow)}));
   });
@@ -261,10 +302,16 @@ TEST(Overlay, EntriesAboveThePageAndFollowersTrackTheirTarget) {
   App app;
   LayerLink link;
   GlobalKey homeKey;
-  UiHarness h(app.widget(Stack::make({.children = {
-      Positioned::make({.left = 100, .top = 50, .child = CompositedTransformTarget(link, SizedBox::make({.width = 30, .height = 30, .key = Key(homeKey)}))})}})));
+  UiHarness h(app.widget(Stack::make(
+      {.children = {Positioned::make(
+           {.left = 100,
+            .top = 50,
+            .child = CompositedTransformTarget(
+                link, SizedBox::make({.width = 30, .height = 30, .key = Key(homeKey)}))})}})));
   auto entry = std::make_shared<OverlayEntry>([&](BuildContext&) {
-    return CompositedTransformFollower(link, {5, 40}, SizedBox::make({.width = 10, .height = 10, .child = ColoredBox(Qt::magenta)}));
+    return CompositedTransformFollower(
+        link, {5, 40},
+        SizedBox::make({.width = 10, .height = 10, .child = ColoredBox(Qt::magenta)}));
   });
   app.navigator().overlay()->insert(entry);
   h.pump();

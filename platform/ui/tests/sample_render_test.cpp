@@ -10,7 +10,9 @@ namespace grivvet::ui {
 namespace {
 
 WidgetPtr samplePage() {
-  const TextStyle title{.fontFamily = QString(Fonts::kPixelFamily), .fontSize = 16.0, .color = QColor(Qt::white),
+  const TextStyle title{.fontFamily = QString(Fonts::kPixelFamily),
+                        .fontSize = 16.0,
+                        .color = QColor(Qt::white),
                         .shadows = std::vector<TextShadow>{{QColor(Qt::black), {2, 2}, 0}}};
   WidgetList cells;
   for (int i = 0; i < 8; ++i) {
@@ -19,7 +21,10 @@ WidgetPtr samplePage() {
         .decoration = BoxDecoration{.color = QColor(0x3a, 0x2a, 0x20),
                                     .border = BorderSide{QColor(0x8B, 0x73, 0x55), 2},
                                     .borderRadius = BorderRadius::circular(4)},
-        .child = Text::make({.text = QString::number(i + 1), .style = {.fontFamily = QString(Fonts::kPixelFamily), .fontSize = 10.0, .color = QColor(Qt::white)}}),
+        .child = Text::make({.text = QString::number(i + 1),
+                             .style = {.fontFamily = QString(Fonts::kPixelFamily),
+                                       .fontSize = 10.0,
+                                       .color = QColor(Qt::white)}}),
     }));
   }
   return Container::make({
@@ -48,7 +53,8 @@ WidgetPtr samplePage() {
 TEST(SampleRender, PaintsAPage) {
   testing::UiHarness h(samplePage(), QSize(640, 360));
   const QImage& img = h.pump();
-  if (const QByteArray out = qgetenv("GRIVVET_UI_SAMPLE"); !out.isEmpty()) img.save(QString::fromUtf8(out));
+  if (const QByteArray out = qgetenv("GRIVVET_UI_SAMPLE"); !out.isEmpty())
+    img.save(QString::fromUtf8(out));
   EXPECT_EQ(testing::pixel(img, {2, 2}), QColor(0x20, 0x30, 0x60));
   EXPECT_EQ(testing::pixel(img, {2, 358}), QColor(0x10, 0x10, 0x20));
 }
@@ -60,8 +66,14 @@ namespace grivvet::ui {
 namespace {
 
 TEST(SampleRender, BlurredShadowFadesOutsideTheBox) {
-  testing::UiHarness h(ColoredBox(Qt::white, Center(SizedBox::make({.width = 100, .height = 60,
-      .child = DecoratedBox::make({.decoration = {.color = QColor(Qt::blue), .boxShadow = {BoxShadow{QColor(Qt::black), {0, 0}, 16, 0}}}})}))));
+  testing::UiHarness h(ColoredBox(
+      Qt::white,
+      Center(SizedBox::make(
+          {.width = 100,
+           .height = 60,
+           .child = DecoratedBox::make(
+               {.decoration = {.color = QColor(Qt::blue),
+                               .boxShadow = {BoxShadow{QColor(Qt::black), {0, 0}, 16, 0}}}})}))));
   const QImage& img = h.pump();
   // Box at (150..250, 120..180): the shadow darkens just outside and fades further out.
   const int near = testing::pixel(img, {200, 183}).red();

@@ -12,15 +12,19 @@ using testing::UiHarness;
 
 WidgetPtr stripes(int n, double h) {
   WidgetList kids;
-  for (int i = 0; i < n; ++i) kids.push_back(SizedBox::make({.height = h, .child = ColoredBox(i % 2 ? Qt::red : Qt::green)}));
+  for (int i = 0; i < n; ++i)
+    kids.push_back(SizedBox::make({.height = h, .child = ColoredBox(i % 2 ? Qt::red : Qt::green)}));
   return Column({.crossAxisAlignment = CrossAxisAlignment::Stretch, .children = kids});
 }
 
 TEST(Scroll, WheelDragExtentsAndClipping) {
   ScrollController c;
-  UiHarness h(Align::make({.alignment = Alignment::topLeft(),
-                           .child = SizedBox::make({.width = 100, .height = 200,
-                                                    .child = ScrollView::make({.controller = &c, .child = stripes(10, 50)})})}));
+  UiHarness h(Align::make(
+      {.alignment = Alignment::topLeft(),
+       .child = SizedBox::make(
+           {.width = 100,
+            .height = 200,
+            .child = ScrollView::make({.controller = &c, .child = stripes(10, 50)})})}));
   EXPECT_TRUE(c.hasClients());
   EXPECT_DOUBLE_EQ(c.maxScrollExtent(), 300);
   EXPECT_DOUBLE_EQ(c.viewportDimension(), 200);
@@ -41,8 +45,9 @@ TEST(Scroll, WheelDragExtentsAndClipping) {
 
 TEST(Scroll, PixelScrollbarShowsWhileScrollingAndFadesAfter) {
   ScrollController c;
-  UiHarness h(ScrollConfiguration::make(ScrollbarStyle{.thickness = 8, .color = QColor(0x8B, 0x73, 0x55)},
-                                        ScrollView::make({.controller = &c, .child = stripes(20, 50)})));
+  UiHarness h(
+      ScrollConfiguration::make(ScrollbarStyle{.thickness = 8, .color = QColor(0x8B, 0x73, 0x55)},
+                                ScrollView::make({.controller = &c, .child = stripes(20, 50)})));
   // Thumb column: x in 392..400, with a 2 px margin at the top.
   EXPECT_NE(testing::pixel(h.pump(), {396, 10}), QColor(0x8B, 0x73, 0x55));
   c.jumpTo(100);
@@ -82,16 +87,22 @@ class CellState final : public StateOf<Cell> {
   void initState() override { ++gCellsCreated; }
   WidgetPtr build(BuildContext&) override { return ColoredBox(Qt::gray); }
 };
-std::shared_ptr<State> Cell::createState() const { return std::make_shared<CellState>(); }
+std::shared_ptr<State> Cell::createState() const {
+  return std::make_shared<CellState>();
+}
 
 TEST(Scroll, LazyGridBuildsOnlyVisibleRowsAndKeepsCellStates) {
   gCellsCreated = 0;
   ScrollController c;
   // 400 wide, 4 columns, spacing 10, padding 5: cells 90x90, stride 100; 300 high viewport.
-  UiHarness h(LazyGrid::make({.crossAxisCount = 4, .mainAxisSpacing = 10, .crossAxisSpacing = 10,
-                              .padding = EdgeInsets::all(5), .itemCount = 200,
-                              .itemBuilder = [](BuildContext&, int i) { return std::make_shared<Cell>(i); },
-                              .controller = &c}));
+  UiHarness h(
+      LazyGrid::make({.crossAxisCount = 4,
+                      .mainAxisSpacing = 10,
+                      .crossAxisSpacing = 10,
+                      .padding = EdgeInsets::all(5),
+                      .itemCount = 200,
+                      .itemBuilder = [](BuildContext&, int i) { return std::make_shared<Cell>(i); },
+                      .controller = &c}));
   EXPECT_DOUBLE_EQ(c.maxScrollExtent(), 10 + 50 * 90 + 49 * 10 - 300);
   EXPECT_EQ(gCellsCreated, 4 * 3);  // rows at 5, 105, 205; the next starts at 305
   const int first = gCellsCreated;
@@ -109,17 +120,24 @@ TEST(Scroll, LazyGridBuildsOnlyVisibleRowsAndKeepsCellStates) {
 TEST(Scroll, LazyListWithFixedStrideAndPager) {
   ScrollController c;
   std::vector<int> built;
-  UiHarness h(LazyList::make({.itemCount = 100, .itemExtent = 108,
-                              .itemBuilder = [&](BuildContext&, int i) { built.push_back(i); return SizedBox::shrink(); },
+  UiHarness h(LazyList::make({.itemCount = 100,
+                              .itemExtent = 108,
+                              .itemBuilder =
+                                  [&](BuildContext&, int i) {
+                                    built.push_back(i);
+                                    return SizedBox::shrink();
+                                  },
                               .controller = &c}));
   EXPECT_EQ(*std::max_element(built.begin(), built.end()), 2);  // 300 px show rows 0..2
   EXPECT_DOUBLE_EQ(c.maxScrollExtent(), 100 * 108 - 300);
 
   PageController pages;
   std::vector<int> changes;
-  UiHarness p(PageView::make({.controller = &pages, .itemCount = 3,
-                              .itemBuilder = [](BuildContext&, int i) { return ColoredBox(i == 1 ? Qt::red : Qt::blue); },
-                              .onPageChanged = [&](int i) { changes.push_back(i); }}));
+  UiHarness p(PageView::make(
+      {.controller = &pages,
+       .itemCount = 3,
+       .itemBuilder = [](BuildContext&, int i) { return ColoredBox(i == 1 ? Qt::red : Qt::blue); },
+       .onPageChanged = [&](int i) { changes.push_back(i); }}));
   pages.animateToPage(1, 0.3);
   p.pumpFor(0.4);
   EXPECT_EQ(pages.page(), 1);

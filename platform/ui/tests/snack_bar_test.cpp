@@ -1,7 +1,7 @@
 // Snack bars: timeouts on the wall clock, queueing, replacement of action bars, hide and clear.
 
-#include "grivvet/ui/gestures.h"
 #include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/gestures.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +38,21 @@ TEST(SnackBars, TimeoutAfterItsDurationThenTheNextQueuedOne) {
   f.h.timers.advance(4000ms);
   f.h.pumpFor(0.3);
   EXPECT_EQ(f.shown(), "");
-  EXPECT_EQ(f.closed, (std::vector<SnackBarClosedReason>{SnackBarClosedReason::Timeout, SnackBarClosedReason::Timeout}));
+  EXPECT_EQ(f.closed, (std::vector<SnackBarClosedReason>{SnackBarClosedReason::Timeout,
+                                                         SnackBarClosedReason::Timeout}));
 }
 
 TEST(SnackBars, ActionBarStaysUntilPressedOrReplaced) {
   Fixture f;
   int retries = 0;
-  f.track(f.messenger().showSnackBar({.text = "Failed", .actionLabel = "Retry", .onAction = [&] { ++retries; }}));
+  f.track(f.messenger().showSnackBar(
+      {.text = "Failed", .actionLabel = "Retry", .onAction = [&] { ++retries; }}));
   f.h.pumpFor(0.3);
   f.h.timers.advance(60000ms);
   f.h.pumpFor(0.1);
   EXPECT_EQ(f.shown(), "Failed");
-  f.track(f.messenger().showSnackBar({.text = "Saved", .floating = true, .backgroundColor = QColor(200, 20, 20)}));
+  f.track(f.messenger().showSnackBar(
+      {.text = "Saved", .floating = true, .backgroundColor = QColor(200, 20, 20)}));
   // The action bar slides out (0.25 s), the new one in (0.25 s).
   f.h.pumpFor(0.6);
   EXPECT_EQ(f.shown(), "Saved");
@@ -59,9 +62,11 @@ TEST(SnackBars, ActionBarStaysUntilPressedOrReplaced) {
   EXPECT_EQ(testing::pixel(img, {200, 300 - 20}), QColor(200, 20, 20));
   f.messenger().clearSnackBars();
   f.h.pumpFor(0.3);
-  EXPECT_EQ(f.closed, (std::vector<SnackBarClosedReason>{SnackBarClosedReason::Replaced, SnackBarClosedReason::Hide}));
+  EXPECT_EQ(f.closed, (std::vector<SnackBarClosedReason>{SnackBarClosedReason::Replaced,
+                                                         SnackBarClosedReason::Hide}));
 
-  f.track(f.messenger().showSnackBar({.text = "Again", .actionLabel = "Retry", .onAction = [&] { ++retries; }}));
+  f.track(f.messenger().showSnackBar(
+      {.text = "Again", .actionLabel = "Retry", .onAction = [&] { ++retries; }}));
   f.h.pumpFor(0.3);
   // The action sits at the right end of the bar.
   f.h.tap({370, 300 - 20});
@@ -80,8 +85,9 @@ TEST(SnackBars, HideCurrentShowsTheNextAndClearDropsTheQueue) {
   f.messenger().clearSnackBars();
   f.h.pumpFor(0.3);
   EXPECT_EQ(f.shown(), "");
-  EXPECT_EQ(f.closed, (std::vector<SnackBarClosedReason>{SnackBarClosedReason::Hide, SnackBarClosedReason::Remove,
-                                                          SnackBarClosedReason::Hide}));
+  EXPECT_EQ(f.closed, (std::vector<SnackBarClosedReason>{SnackBarClosedReason::Hide,
+                                                         SnackBarClosedReason::Remove,
+                                                         SnackBarClosedReason::Hide}));
 }
 
 }  // namespace

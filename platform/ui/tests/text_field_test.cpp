@@ -22,8 +22,9 @@ struct Field {
     a.controller = &c;
     a.onChanged = [this](const QString& t) { changes.push_back(t); };
     a.onSubmitted = [this](const QString& t) { submits.push_back(t); };
-    h = std::make_unique<UiHarness>(Align::make({.alignment = Alignment::topLeft(),
-                                                 .child = SizedBox::make({.width = 300, .child = TextField::make(std::move(a))})}));
+    h = std::make_unique<UiHarness>(Align::make(
+        {.alignment = Alignment::topLeft(),
+         .child = SizedBox::make({.width = 300, .child = TextField::make(std::move(a))})}));
   }
   void type(const QString& s) {
     for (QChar ch : s) h->key(0, QString(ch));

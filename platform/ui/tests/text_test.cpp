@@ -43,9 +43,15 @@ TEST(Text, WrapsMaxLinesEllipsisAndLineHeight) {
 }
 
 TEST(Text, FadeOverflowFadesTheEndOfASingleLine) {
-  UiHarness h(Align::make({.alignment = Alignment::topLeft(), .child = SizedBox::make({.width = 100, .child = Text::make({
-      .text = "WWWWWWWWWWWWWWWWWWWW", .style = {.fontSize = 20.0, .color = QColor(Qt::black)}, .maxLines = 1,
-      .overflow = TextOverflow::Fade, .softWrap = false})})}));
+  UiHarness h(Align::make(
+      {.alignment = Alignment::topLeft(),
+       .child = SizedBox::make(
+           {.width = 100,
+            .child = Text::make({.text = "WWWWWWWWWWWWWWWWWWWW",
+                                 .style = {.fontSize = 20.0, .color = QColor(Qt::black)},
+                                 .maxLines = 1,
+                                 .overflow = TextOverflow::Fade,
+                                 .softWrap = false})})}));
   const QImage& img = h.pump();
   // Strong ink at the start, nearly none at the right end.
   auto inkInColumn = [&](int x) {
@@ -61,7 +67,8 @@ TEST(Text, FadeOverflowFadesTheEndOfASingleLine) {
 
 TEST(Text, ShortTextTakesItsWidthAndCentresInsideTheMinimum) {
   GlobalKey k;
-  UiHarness h(Center(SizedBox::make({.child = Text::make({.text = "HI", .style = kPixel}), .key = Key(k)})));
+  UiHarness h(Center(
+      SizedBox::make({.child = Text::make({.text = "HI", .style = kPixel}), .key = Key(k)})));
   const QRectF r = h.rectOf(k);
   EXPECT_GT(r.width(), 0);
   EXPECT_LT(r.width(), 40);

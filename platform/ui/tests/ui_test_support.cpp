@@ -17,12 +17,14 @@ class GuiEnvironment final : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "grivvet_ui_tests";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     new QGuiApplication(argc, argv);
     grivvet::ui::Fonts::loadPixelFont();
   }
 };
-[[maybe_unused]] ::testing::Environment* const gEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnv =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 }  // namespace
 
 namespace grivvet::ui::testing {
@@ -34,7 +36,9 @@ UiHarness::UiHarness(WidgetPtr app, QSize size) : host(size) {
   host.pump(0);
 }
 
-UiHarness::~UiHarness() { host.setClient(nullptr); }
+UiHarness::~UiHarness() {
+  host.setClient(nullptr);
+}
 
 const QImage& UiHarness::pump(double dt) {
   // Futures complete on the event loop: let them run before and after the frame.
@@ -63,9 +67,15 @@ void UiHarness::tap(QPointF at) {
   host.pointerDown(at);
   host.pointerUp(at);
 }
-void UiHarness::down(QPointF at) { host.pointerDown(at); }
-void UiHarness::move(QPointF to) { host.pointerMove(to); }
-void UiHarness::up(QPointF at) { host.pointerUp(at); }
+void UiHarness::down(QPointF at) {
+  host.pointerDown(at);
+}
+void UiHarness::move(QPointF to) {
+  host.pointerMove(to);
+}
+void UiHarness::up(QPointF at) {
+  host.pointerUp(at);
+}
 
 void UiHarness::key(int qtKey, QString text, Qt::KeyboardModifiers mods) {
   KeyEvent e;

@@ -43,7 +43,9 @@ struct Reader {
 
 }  // namespace
 
-Json Account::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json Account::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 Account Account::fromJson(const Json& json) {
   if (!json.is_object()) detail::throwKind(kClassName, json);

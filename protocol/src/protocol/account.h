@@ -1,13 +1,13 @@
 #pragma once
 // The server's player account; a missing id reads as a fresh random one.
 
+#include "protocol/fighter.h"
 #include "protocol/json_fwd.h"
 #include "protocol/wire_values.h"
-#include "protocol/fighter.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace grivvet::protocol {

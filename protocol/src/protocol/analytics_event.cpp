@@ -18,7 +18,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json AnalyticsEvent::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json AnalyticsEvent::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 AnalyticsEvent AnalyticsEvent::fromJson(const Json& json) {
   return detail::readRecord<AnalyticsEvent>(json, [](auto& r, auto& v) { fields(r, v); });

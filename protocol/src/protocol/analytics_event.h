@@ -5,8 +5,8 @@
 #include "protocol/wire_values.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace grivvet::protocol {
 

@@ -19,7 +19,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json AnalyticsSnapshot::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json AnalyticsSnapshot::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 AnalyticsSnapshot AnalyticsSnapshot::fromJson(const Json& json) {
   return detail::readRecord<AnalyticsSnapshot>(json, [](auto& r, auto& v) { fields(r, v); });

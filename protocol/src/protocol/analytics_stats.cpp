@@ -117,7 +117,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json AnalyticsStats::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json AnalyticsStats::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 AnalyticsStats AnalyticsStats::fromJson(const Json& json) {
   return detail::readRecord<AnalyticsStats>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -5,8 +5,8 @@
 #include "protocol/text_map.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace grivvet::protocol {

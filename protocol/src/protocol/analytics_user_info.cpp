@@ -25,7 +25,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json AnalyticsUserInfo::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json AnalyticsUserInfo::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 AnalyticsUserInfo AnalyticsUserInfo::fromJson(const Json& json) {
   return detail::readRecord<AnalyticsUserInfo>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -23,8 +23,7 @@ Json AuthenticationResponse::toJson() const {
 }
 
 AuthenticationResponse AuthenticationResponse::fromJson(const Json& json) {
-  return detail::readRecord<AuthenticationResponse>(json,
-                                                    [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<AuthenticationResponse>(json, [](auto& r, auto& v) { fields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -17,7 +17,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json BattleIdempotency::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json BattleIdempotency::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 BattleIdempotency BattleIdempotency::fromJson(const Json& json) {
   return detail::readRecord<BattleIdempotency>(json, [](auto& r, auto& v) { fields(r, v); });

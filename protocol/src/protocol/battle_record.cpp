@@ -32,7 +32,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json BattleRecord::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json BattleRecord::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 BattleRecord BattleRecord::fromJson(const Json& json) {
   return detail::readRecord<BattleRecord>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -2,12 +2,12 @@
 // The server's stored row of one fought battle.
 
 #include "protocol/json_fwd.h"
-#include "protocol/wire_values.h"
 #include "protocol/nullable.h"
+#include "protocol/wire_values.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace grivvet::protocol {

@@ -14,7 +14,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json BattleResponse::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json BattleResponse::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 BattleResponse BattleResponse::fromJson(const Json& json) {
   return detail::readRecord<BattleResponse>(json, [](auto& r, auto& v) { fields(r, v); });

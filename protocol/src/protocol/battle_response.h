@@ -1,5 +1,6 @@
 #pragma once
-// Answer to a battle start or chest purchase: the outcome and the enemy as JSON texts of the shared types.
+// Answer to a battle start or chest purchase: the outcome and the enemy as JSON texts of the shared
+// types.
 
 #include "protocol/json_fwd.h"
 

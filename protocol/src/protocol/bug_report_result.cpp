@@ -16,7 +16,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json BugReportResult::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json BugReportResult::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 BugReportResult BugReportResult::fromJson(const Json& json) {
   return detail::readRecord<BugReportResult>(json, [](auto& r, auto& v) { fields(r, v); });

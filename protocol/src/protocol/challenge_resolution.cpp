@@ -21,7 +21,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json ChallengeResolution::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json ChallengeResolution::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 ChallengeResolution ChallengeResolution::fromJson(const Json& json) {
   return detail::readRecord<ChallengeResolution>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -20,7 +20,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json ChallengeInfo::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json ChallengeInfo::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 ChallengeInfo ChallengeInfo::fromJson(const Json& json) {
   return detail::readRecord<ChallengeInfo>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -20,7 +20,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json ClaimableReward::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json ClaimableReward::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 ClaimableReward ClaimableReward::fromJson(const Json& json) {
   return detail::readRecord<ClaimableReward>(json, [](auto& r, auto& v) { fields(r, v); });

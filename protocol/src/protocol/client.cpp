@@ -1,12 +1,12 @@
 #include "protocol/client.h"
 
+#include "protocol/authentication_response.h"
 #include "protocol/key_manager.h"
 #include "protocol/qt_transport.h"
 #include "protocol/records.h"
 #include "protocol/serializer.h"
 #include "protocol/sign_in_exception.h"
 #include "protocol/sign_in_module.h"
-#include "protocol/authentication_response.h"
 #include "protocol/sign_in_user_info.h"
 
 namespace grivvet::protocol {
@@ -30,7 +30,11 @@ bool isUtf8(const QByteArray& bytes) {
   const auto n = static_cast<std::size_t>(bytes.size());
   for (std::size_t i = 0; i < n;) {
     const unsigned c = p[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::size_t len = c < 0x80           ? 1
+                      : (c >> 5) == 0x6  ? 2
+                      : (c >> 4) == 0xE  ? 3
+                      : (c >> 3) == 0x1E ? 4
+                                         : 0;
     if (len == 0 || i + len > n) return false;
     std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
     for (std::size_t k = 1; k < len; ++k) {
@@ -82,8 +86,8 @@ QCoro::Task<std::string> callWith(std::shared_ptr<ClientCore> core, QString endp
   }
   if (!arguments.is_object()) arguments = Json::object();
   arguments["method"] = method.toStdString();
-  HttpPost request{QUrl(core->host + endpoint), QByteArray::fromStdString(Protocol::dump(arguments)),
-                   authorization};
+  HttpPost request{QUrl(core->host + endpoint),
+                   QByteArray::fromStdString(Protocol::dump(arguments)), authorization};
   if (!request.url.isValid())
     throw FormatError("Invalid server address: " + (core->host + endpoint).toStdString());
 
@@ -95,7 +99,9 @@ QCoro::Task<std::string> callWith(std::shared_ptr<ClientCore> core, QString endp
 }
 
 // Arguments in the order given: name, value, name, value, ...
-Json args() { return Json::object(); }
+Json args() {
+  return Json::object();
+}
 template <class V, class... Rest>
 Json args(const char* name, const V& value, const Rest&... rest) {
   Json out = args(rest...);
@@ -117,11 +123,14 @@ QCoro::Task<T> callFor(std::shared_ptr<ClientCore> core, QString endpoint, const
 
 EndpointRef::EndpointRef(Client& client, QString name) : client_(client), name_(std::move(name)) {}
 
-std::shared_ptr<ClientCore> EndpointRef::core() const { return client_.core_; }
+std::shared_ptr<ClientCore> EndpointRef::core() const {
+  return client_.core_;
+}
 
 SignInModuleCaller::SignInModuleCaller(Client& client)
-    : status(client, QString::fromLatin1(kSignInModule.data(), static_cast<int>(kSignInModule.size())) +
-                         ".status") {}
+    : status(client,
+             QString::fromLatin1(kSignInModule.data(), static_cast<int>(kSignInModule.size())) +
+                 ".status") {}
 
 Client::Client(QString host, std::shared_ptr<KeyManager> keyManager,
                std::chrono::milliseconds connectionTimeout, std::unique_ptr<Transport> transport)
@@ -140,14 +149,18 @@ Client::Client(QString host, std::shared_ptr<KeyManager> keyManager,
   core_->host = std::move(host);
   core_->keyManager = std::move(keyManager);
   core_->transport = transport ? std::move(transport)
-                               : std::make_unique<QtTransport>(TransportLimits{
-                                     connectionTimeout, std::chrono::seconds(20)});
+                               : std::make_unique<QtTransport>(
+                                     TransportLimits{connectionTimeout, std::chrono::seconds(20)});
 }
 
 Client::~Client() = default;
 
-const QString& Client::host() const { return core_->host; }
-const std::shared_ptr<KeyManager>& Client::keyManager() const { return core_->keyManager; }
+const QString& Client::host() const {
+  return core_->host;
+}
+const std::shared_ptr<KeyManager>& Client::keyManager() const {
+  return core_->keyManager;
+}
 
 QCoro::Task<std::string> Client::call(QString endpoint, QString method, Json arguments) {
   return callWith(core_, std::move(endpoint), std::move(method), std::move(arguments));
@@ -165,13 +178,13 @@ QCoro::Task<std::optional<Account>> EndpointAccount::login(std::string deviceIde
                                          args("deviceIdentifier", deviceIdentifier, "userAgent",
                                               userAgent, "fingerprint", fingerprint));
 }
-QCoro::Task<std::optional<Account>> EndpointAccount::getAccountByUserInfoId(std::int64_t userInfoId) {
+QCoro::Task<std::optional<Account>> EndpointAccount::getAccountByUserInfoId(
+    std::int64_t userInfoId) {
   return callFor<std::optional<Account>>(core(), name_, "getAccountByUserInfoId",
                                          args("userInfoId", userInfoId));
 }
-QCoro::Task<AuthenticationResponse> EndpointAccount::authenticate(std::string deviceIdentifier,
-                                                                  std::optional<std::string> userAgent,
-                                                                  std::string fingerprint) {
+QCoro::Task<AuthenticationResponse> EndpointAccount::authenticate(
+    std::string deviceIdentifier, std::optional<std::string> userAgent, std::string fingerprint) {
   return callFor<AuthenticationResponse>(core(), name_, "authenticate",
                                          args("deviceIdentifier", deviceIdentifier, "userAgent",
                                               userAgent, "fingerprint", fingerprint));
@@ -181,8 +194,9 @@ QCoro::Task<bool> EndpointAccount::markCombineTutorialSeen(Uuid accountId) {
 }
 QCoro::Task<std::optional<Account>> EndpointAccount::linkToGoogle(std::string deviceId,
                                                                   std::int64_t googleUserInfoId) {
-  return callFor<std::optional<Account>>(core(), name_, "linkToGoogle",
-                                         args("deviceId", deviceId, "googleUserInfoId", googleUserInfoId));
+  return callFor<std::optional<Account>>(
+      core(), name_, "linkToGoogle",
+      args("deviceId", deviceId, "googleUserInfoId", googleUserInfoId));
 }
 QCoro::Task<bool> EndpointAccount::resetAccount(std::string deviceIdentifier) {
   return callFor<bool>(core(), name_, "resetAccount", args("deviceIdentifier", deviceIdentifier));
@@ -208,16 +222,20 @@ QCoro::Task<std::optional<BattleResponse>> EndpointBattle::startChallengeBattle(
     std::string fighterId, std::string challengeCode, std::optional<std::string> idempotencyKey) {
   return callFor<std::optional<BattleResponse>>(
       core(), name_, "startChallengeBattle",
-      args("fighterId", fighterId, "challengeCode", challengeCode, "idempotencyKey", idempotencyKey));
+      args("fighterId", fighterId, "challengeCode", challengeCode, "idempotencyKey",
+           idempotencyKey));
 }
 QCoro::Task<bool> EndpointBattle::claim(std::string fighterId, std::int64_t rewardIndex) {
-  return callFor<bool>(core(), name_, "claim", args("fighterId", fighterId, "rewardIndex", rewardIndex));
+  return callFor<bool>(core(), name_, "claim",
+                       args("fighterId", fighterId, "rewardIndex", rewardIndex));
 }
-QCoro::Task<std::optional<OfflineBattleSummary>> EndpointBattle::getOfflineBattles(std::string fighterId) {
+QCoro::Task<std::optional<OfflineBattleSummary>> EndpointBattle::getOfflineBattles(
+    std::string fighterId) {
   return callFor<std::optional<OfflineBattleSummary>>(core(), name_, "getOfflineBattles",
                                                       args("fighterId", fighterId));
 }
-QCoro::Task<std::optional<OfflineBattleSummary>> EndpointBattle::claimOfflineBattles(std::string fighterId) {
+QCoro::Task<std::optional<OfflineBattleSummary>> EndpointBattle::claimOfflineBattles(
+    std::string fighterId) {
   return callFor<std::optional<OfflineBattleSummary>>(core(), name_, "claimOfflineBattles",
                                                       args("fighterId", fighterId));
 }
@@ -234,10 +252,10 @@ QCoro::Task<ChallengeResolution> EndpointChallenge::resolveChallenge(std::string
   return callFor<ChallengeResolution>(core(), name_, "resolveChallenge",
                                       args("code", code, "newUserAccountId", newUserAccountId));
 }
-QCoro::Task<std::optional<ChallengeInfo>> EndpointChallenge::createChallenge(std::string fighterUuid,
-                                                                             Uuid accountId) {
-  return callFor<std::optional<ChallengeInfo>>(core(), name_, "createChallenge",
-                                               args("fighterUuid", fighterUuid, "accountId", accountId));
+QCoro::Task<std::optional<ChallengeInfo>> EndpointChallenge::createChallenge(
+    std::string fighterUuid, Uuid accountId) {
+  return callFor<std::optional<ChallengeInfo>>(
+      core(), name_, "createChallenge", args("fighterUuid", fighterUuid, "accountId", accountId));
 }
 QCoro::Task<std::optional<ChallengeInfo>> EndpointChallenge::getChallenge(std::string fighterUuid) {
   return callFor<std::optional<ChallengeInfo>>(core(), name_, "getChallenge",
@@ -247,7 +265,8 @@ QCoro::Task<ReferralStats> EndpointChallenge::getReferralStats(Uuid accountId) {
   return callFor<ReferralStats>(core(), name_, "getReferralStats", args("accountId", accountId));
 }
 QCoro::Task<bool> EndpointChallenge::claimReward(std::int64_t rewardId, Uuid accountId) {
-  return callFor<bool>(core(), name_, "claimReward", args("rewardId", rewardId, "accountId", accountId));
+  return callFor<bool>(core(), name_, "claimReward",
+                       args("rewardId", rewardId, "accountId", accountId));
 }
 
 // --- fighter
@@ -265,9 +284,9 @@ QCoro::Task<std::optional<Fighter>> EndpointFighter::login(std::string fighterId
 QCoro::Task<bool> EndpointFighter::deleteFighter(std::string fighterId) {
   return callFor<bool>(core(), name_, "deleteFighter", args("fighterId", fighterId));
 }
-QCoro::Task<std::optional<Fighter>> EndpointFighter::recruit(std::string name, Species species,
-                                                             std::optional<Uuid> accountId,
-                                                             std::optional<std::string> countryCode) {
+QCoro::Task<std::optional<Fighter>> EndpointFighter::recruit(
+    std::string name, Species species, std::optional<Uuid> accountId,
+    std::optional<std::string> countryCode) {
   return callFor<std::optional<Fighter>>(
       core(), name_, "recruit",
       args("name", name, "species", species, "accountId", accountId, "countryCode", countryCode));
@@ -277,9 +296,11 @@ QCoro::Task<FighterUpdateResponse> EndpointFighter::characterUpdate(std::string 
   return callFor<FighterUpdateResponse>(core(), name_, "characterUpdate",
                                         args("fighterId", fighterId, "fighterJson", fighterJson));
 }
-QCoro::Task<FighterUpdateResponse> EndpointFighter::combineAbilities(
-    std::string fighterId, std::int64_t baseSlotType, std::int64_t baseSlotIndex,
-    std::int64_t targetSlotType, std::int64_t targetSlotIndex) {
+QCoro::Task<FighterUpdateResponse> EndpointFighter::combineAbilities(std::string fighterId,
+                                                                     std::int64_t baseSlotType,
+                                                                     std::int64_t baseSlotIndex,
+                                                                     std::int64_t targetSlotType,
+                                                                     std::int64_t targetSlotIndex) {
   return callFor<FighterUpdateResponse>(
       core(), name_, "combineAbilities",
       args("fighterId", fighterId, "baseSlotType", baseSlotType, "baseSlotIndex", baseSlotIndex,
@@ -316,12 +337,15 @@ QCoro::Task<std::optional<BattleResponse>> EndpointShop::purchaseChest(std::stri
 // --- social
 
 QCoro::Task<std::vector<FriendEntry>> EndpointSocial::getFriends(std::string fighterUuid) {
-  return callFor<std::vector<FriendEntry>>(core(), name_, "getFriends", args("fighterUuid", fighterUuid));
+  return callFor<std::vector<FriendEntry>>(core(), name_, "getFriends",
+                                           args("fighterUuid", fighterUuid));
 }
 QCoro::Task<bool> EndpointSocial::addFriend(std::string myUuid, std::string targetUuid) {
-  return callFor<bool>(core(), name_, "addFriend", args("myUuid", myUuid, "targetUuid", targetUuid));
+  return callFor<bool>(core(), name_, "addFriend",
+                       args("myUuid", myUuid, "targetUuid", targetUuid));
 }
-QCoro::Task<std::vector<MatchHistoryEntry>> EndpointSocial::getMatchHistory(std::string fighterUuid) {
+QCoro::Task<std::vector<MatchHistoryEntry>> EndpointSocial::getMatchHistory(
+    std::string fighterUuid) {
   return callFor<std::vector<MatchHistoryEntry>>(core(), name_, "getMatchHistory",
                                                  args("fighterUuid", fighterUuid));
 }
@@ -335,7 +359,8 @@ QCoro::Task<bool> EndpointSocial::markHistoryViewed(std::string fighterUuid) {
   return callFor<bool>(core(), name_, "markHistoryViewed", args("fighterUuid", fighterUuid));
 }
 QCoro::Task<std::int64_t> EndpointSocial::getUnseenBattleCount(std::string fighterUuid) {
-  return callFor<std::int64_t>(core(), name_, "getUnseenBattleCount", args("fighterUuid", fighterUuid));
+  return callFor<std::int64_t>(core(), name_, "getUnseenBattleCount",
+                               args("fighterUuid", fighterUuid));
 }
 QCoro::Task<bool> EndpointSocial::isNameAvailable(std::string name) {
   return callFor<bool>(core(), name_, "isNameAvailable", args("name", name));

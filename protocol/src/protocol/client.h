@@ -12,9 +12,9 @@
 #include "protocol/transport.h"
 #include "protocol/wire_values.h"
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdint>
@@ -95,14 +95,16 @@ class EndpointBattle : public EndpointRef {
   QCoro::Task<bool> claim(std::string fighterId, std::int64_t rewardIndex);
   QCoro::Task<std::optional<OfflineBattleSummary>> getOfflineBattles(std::string fighterId);
   QCoro::Task<std::optional<OfflineBattleSummary>> claimOfflineBattles(std::string fighterId);
-  QCoro::Task<bool> claimSingleOfflineBattle(std::int64_t offlineResultId, std::int64_t rewardIndex);
+  QCoro::Task<bool> claimSingleOfflineBattle(std::int64_t offlineResultId,
+                                             std::int64_t rewardIndex);
 };
 
 class EndpointChallenge : public EndpointRef {
  public:
   using EndpointRef::EndpointRef;
   QCoro::Task<ChallengeResolution> resolveChallenge(std::string code, Uuid newUserAccountId);
-  QCoro::Task<std::optional<ChallengeInfo>> createChallenge(std::string fighterUuid, Uuid accountId);
+  QCoro::Task<std::optional<ChallengeInfo>> createChallenge(std::string fighterUuid,
+                                                            Uuid accountId);
   QCoro::Task<std::optional<ChallengeInfo>> getChallenge(std::string fighterUuid);
   QCoro::Task<ReferralStats> getReferralStats(Uuid accountId);
   QCoro::Task<bool> claimReward(std::int64_t rewardId, Uuid accountId);
@@ -118,7 +120,8 @@ class EndpointFighter : public EndpointRef {
   QCoro::Task<std::optional<Fighter>> recruit(std::string name, Species species,
                                               std::optional<Uuid> accountId,
                                               std::optional<std::string> countryCode);
-  QCoro::Task<FighterUpdateResponse> characterUpdate(std::string fighterId, std::string fighterJson);
+  QCoro::Task<FighterUpdateResponse> characterUpdate(std::string fighterId,
+                                                     std::string fighterJson);
   QCoro::Task<FighterUpdateResponse> combineAbilities(std::string fighterId,
                                                       std::int64_t baseSlotType,
                                                       std::int64_t baseSlotIndex,
@@ -131,15 +134,16 @@ class EndpointFighter : public EndpointRef {
 class EndpointLeaderboard : public EndpointRef {
  public:
   using EndpointRef::EndpointRef;
-  QCoro::Task<std::vector<LeaderboardEntry>> getLeaderboard(std::string league,
-                                                            std::optional<std::string> viewerFighterId);
+  QCoro::Task<std::vector<LeaderboardEntry>> getLeaderboard(
+      std::string league, std::optional<std::string> viewerFighterId);
   QCoro::Task<std::optional<RankChange>> getMyRankChange(std::string fighterId);
 };
 
 class EndpointShop : public EndpointRef {
  public:
   using EndpointRef::EndpointRef;
-  QCoro::Task<std::optional<BattleResponse>> purchaseChest(std::string fighterUuid, std::int64_t tier);
+  QCoro::Task<std::optional<BattleResponse>> purchaseChest(std::string fighterUuid,
+                                                           std::int64_t tier);
 };
 
 class EndpointSocial : public EndpointRef {
@@ -153,7 +157,8 @@ class EndpointSocial : public EndpointRef {
   QCoro::Task<bool> markHistoryViewed(std::string fighterUuid);
   QCoro::Task<std::int64_t> getUnseenBattleCount(std::string fighterUuid);
   QCoro::Task<bool> isNameAvailable(std::string name);
-  QCoro::Task<std::string> updateFighterNameWithReason(std::string fighterUuid, std::string newName);
+  QCoro::Task<std::string> updateFighterNameWithReason(std::string fighterUuid,
+                                                       std::string newName);
 };
 
 class EndpointSupport : public EndpointRef {

@@ -22,7 +22,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json EntrySlot::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json EntrySlot::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 EntrySlot EntrySlot::fromJson(const Json& json) {
   return detail::readRecord<EntrySlot>(json, [](auto& r, auto& v) { fields(r, v); });

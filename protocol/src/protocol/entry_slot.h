@@ -5,8 +5,8 @@
 #include "protocol/nullable.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace grivvet::protocol {
 

@@ -22,7 +22,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json FightMeChallenge::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json FightMeChallenge::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 FightMeChallenge FightMeChallenge::fromJson(const Json& json) {
   return detail::readRecord<FightMeChallenge>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -2,12 +2,12 @@
 // A shareable challenge as the server records it.
 
 #include "protocol/json_fwd.h"
-#include "protocol/wire_values.h"
 #include "protocol/nullable.h"
+#include "protocol/wire_values.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace grivvet::protocol {
 

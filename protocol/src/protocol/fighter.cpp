@@ -38,7 +38,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json Fighter::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json Fighter::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 Fighter Fighter::fromJson(const Json& json) {
   return detail::readRecord<Fighter>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -1,17 +1,17 @@
 #pragma once
 // The server's stored fighter: base stats as JSON text, slots as rows, counters and ranking marks.
 
-#include "protocol/json_fwd.h"
-#include "protocol/wire_values.h"
-#include "protocol/nullable.h"
-#include "protocol/species.h"
 #include "protocol/battle_record.h"
 #include "protocol/entry_slot.h"
 #include "protocol/friendship.h"
+#include "protocol/json_fwd.h"
+#include "protocol/nullable.h"
+#include "protocol/species.h"
+#include "protocol/wire_values.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace grivvet::protocol {

@@ -19,7 +19,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json FighterAuditLog::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json FighterAuditLog::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 FighterAuditLog FighterAuditLog::fromJson(const Json& json) {
   return detail::readRecord<FighterAuditLog>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -16,7 +16,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json FighterUpdateResponse::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json FighterUpdateResponse::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 FighterUpdateResponse FighterUpdateResponse::fromJson(const Json& json) {
   return detail::readRecord<FighterUpdateResponse>(json, [](auto& r, auto& v) { fields(r, v); });

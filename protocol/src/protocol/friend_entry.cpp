@@ -22,7 +22,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json FriendEntry::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json FriendEntry::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 FriendEntry FriendEntry::fromJson(const Json& json) {
   return detail::readRecord<FriendEntry>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -20,7 +20,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json Friendship::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json Friendship::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 Friendship Friendship::fromJson(const Json& json) {
   return detail::readRecord<Friendship>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -23,8 +23,8 @@ StoredKeyManager::StoredKeyManager(std::shared_ptr<SecretStore> store, QString r
     : store_(std::move(store)), runMode_(std::move(runMode)) {}
 
 QString StoredKeyManager::entryName() const {
-  return QString::fromUtf8(kSignInModule.data(), static_cast<int>(kSignInModule.size())) +
-         "_key_" + runMode_;
+  return QString::fromUtf8(kSignInModule.data(), static_cast<int>(kSignInModule.size())) + "_key_" +
+         runMode_;
 }
 
 QCoro::Task<std::optional<std::string>> StoredKeyManager::get() {

@@ -3,8 +3,8 @@
 // before every call. The app backs the stored manager with the platform's secure storage through
 // SecretStore; the in-memory store serves tests and the stand-in's own checks.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <map>
 #include <memory>

@@ -26,7 +26,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json LeaderboardEntry::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json LeaderboardEntry::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 LeaderboardEntry LeaderboardEntry::fromJson(const Json& json) {
   return detail::readRecord<LeaderboardEntry>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -2,12 +2,12 @@
 // One row of a league leaderboard.
 
 #include "protocol/json_fwd.h"
-#include "protocol/wire_values.h"
 #include "protocol/species.h"
+#include "protocol/wire_values.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace grivvet::protocol {
 

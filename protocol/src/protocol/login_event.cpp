@@ -20,7 +20,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json LoginEvent::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json LoginEvent::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 LoginEvent LoginEvent::fromJson(const Json& json) {
   return detail::readRecord<LoginEvent>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -23,7 +23,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json MatchHistoryEntry::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json MatchHistoryEntry::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 MatchHistoryEntry MatchHistoryEntry::fromJson(const Json& json) {
   return detail::readRecord<MatchHistoryEntry>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -26,7 +26,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json MatchRecord::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json MatchRecord::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 MatchRecord MatchRecord::fromJson(const Json& json) {
   return detail::readRecord<MatchRecord>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -26,7 +26,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json OfflineBattleResult::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json OfflineBattleResult::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 OfflineBattleResult OfflineBattleResult::fromJson(const Json& json) {
   return detail::readRecord<OfflineBattleResult>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -17,7 +17,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json OfflineBattleSummary::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json OfflineBattleSummary::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 OfflineBattleSummary OfflineBattleSummary::fromJson(const Json& json) {
   return detail::readRecord<OfflineBattleSummary>(json, [](auto& r, auto& v) { fields(r, v); });

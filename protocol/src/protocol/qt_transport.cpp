@@ -2,11 +2,11 @@
 
 #include "protocol/errors.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace grivvet::protocol {
 
@@ -17,7 +17,8 @@ QtTransport::~QtTransport() = default;
 
 QCoro::Task<HttpAnswer> QtTransport::post(HttpPost request) {
   QNetworkRequest r(request.url);
-  r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+  r.setHeader(QNetworkRequest::ContentTypeHeader,
+              QByteArrayLiteral("application/json; charset=utf-8"));
   r.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
   if (request.authorization) r.setRawHeader("authorization", *request.authorization);
   // A redirect is an answer like any other status, not something to follow.
@@ -58,7 +59,8 @@ QCoro::Task<HttpAnswer> QtTransport::post(HttpPost request) {
 
   if (timedOut) {
     throw TimeoutError(phase == Phase::connecting
-                           ? "Connection timed out after " + std::to_string(limits_.connect.count()) + " ms"
+                           ? "Connection timed out after " +
+                                 std::to_string(limits_.connect.count()) + " ms"
                            : "No answer within " + std::to_string(limits_.headers.count()) + " ms");
   }
 

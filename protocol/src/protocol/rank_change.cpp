@@ -15,7 +15,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json RankChange::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json RankChange::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 RankChange RankChange::fromJson(const Json& json) {
   return detail::readRecord<RankChange>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -4,8 +4,8 @@
 #include "protocol/json_fwd.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace grivvet::protocol {
 

@@ -26,7 +26,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json RecruitSummary::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json RecruitSummary::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 RecruitSummary RecruitSummary::fromJson(const Json& json) {
   return detail::readRecord<RecruitSummary>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -22,7 +22,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json ReferralReward::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json ReferralReward::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 ReferralReward ReferralReward::fromJson(const Json& json) {
   return detail::readRecord<ReferralReward>(json, [](auto& r, auto& v) { fields(r, v); });

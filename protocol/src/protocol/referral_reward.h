@@ -2,12 +2,12 @@
 // One milestone reward of a referral.
 
 #include "protocol/json_fwd.h"
-#include "protocol/wire_values.h"
 #include "protocol/nullable.h"
+#include "protocol/wire_values.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace grivvet::protocol {
 

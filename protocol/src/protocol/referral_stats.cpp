@@ -24,7 +24,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json ReferralStats::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json ReferralStats::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 ReferralStats ReferralStats::fromJson(const Json& json) {
   return detail::readRecord<ReferralStats>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -1,8 +1,8 @@
 #pragma once
 // A player's referral figures with recruits and claimable rewards.
 
-#include "protocol/json_fwd.h"
 #include "protocol/claimable_reward.h"
+#include "protocol/json_fwd.h"
 #include "protocol/recruit_summary.h"
 
 #include <cstdint>

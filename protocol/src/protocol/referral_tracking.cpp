@@ -29,7 +29,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json ReferralTracking::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json ReferralTracking::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 ReferralTracking ReferralTracking::fromJson(const Json& json) {
   return detail::readRecord<ReferralTracking>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -2,12 +2,12 @@
 // The server's link between a referrer and one recruit.
 
 #include "protocol/json_fwd.h"
-#include "protocol/wire_values.h"
 #include "protocol/nullable.h"
+#include "protocol/wire_values.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace grivvet::protocol {
 

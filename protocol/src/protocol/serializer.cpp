@@ -25,7 +25,9 @@ DepthGuard::DepthGuard() {
     throw NestingTooDeepError("Value nested too deeply");
   }
 }
-DepthGuard::~DepthGuard() { --depth; }
+DepthGuard::~DepthGuard() {
+  --depth;
+}
 
 void throwKind(const char* expected, const Json& got) {
   throw TypeError(std::string("Expected ") + expected + ", got " + got.type_name());
@@ -54,14 +56,17 @@ using Reader = std::function<std::any(const Json&)>;
 
 template <class... R>
 void addRecords(std::unordered_map<std::string, Reader>& table, TypeList<R...>) {
-  (table.emplace(R::kClassName, [](const Json& data) { return std::any(Protocol::deserialize<R>(data)); }), ...);
+  (table.emplace(R::kClassName,
+                 [](const Json& data) { return std::any(Protocol::deserialize<R>(data)); }),
+   ...);
 }
 
 const std::unordered_map<std::string, Reader>& recordReaders() {
   static const auto table = [] {
     std::unordered_map<std::string, Reader> t;
     addRecords(t, AllRecordTypes{});
-    t.emplace("Species", [](const Json& data) { return std::any(Protocol::deserialize<Species>(data)); });
+    t.emplace("Species",
+              [](const Json& data) { return std::any(Protocol::deserialize<Species>(data)); });
     return t;
   }();
   return table;

@@ -271,7 +271,9 @@ Json Protocol::encodeValue(const T& value) {
   } else if constexpr (std::is_integral_v<T>) {
     return Json(static_cast<std::int64_t>(value));
   } else if constexpr (std::is_same_v<T, double>) {
-    if (!std::isfinite(value)) throw EncodingError("Converting object to an encodable object failed: " + std::to_string(value));
+    if (!std::isfinite(value))
+      throw EncodingError("Converting object to an encodable object failed: " +
+                          std::to_string(value));
     return Json(value);
   } else if constexpr (std::is_convertible_v<T, std::string_view>) {
     return Json(std::string(std::string_view(value)));

@@ -26,8 +26,8 @@ QCoro::Task<void> SessionManager::initialize() {
   auto status = client_.modules.auth.status.getUserInfo();
   if (const auto stored = co_await store_->read(userEntry(runMode_))) {
     try {
-      user_ = std::make_unique<SignInUserInfo>(
-          Protocol::decode<SignInUserInfo>(stored->toStdString()));
+      user_ =
+          std::make_unique<SignInUserInfo>(Protocol::decode<SignInUserInfo>(stored->toStdString()));
     } catch (const ProtocolError&) {
       user_.reset();  // an unreadable stored record counts as none
     }
@@ -41,12 +41,16 @@ QCoro::Task<void> SessionManager::initialize() {
   co_await storeUser(std::move(current));
 }
 
-bool SessionManager::isSignedIn() const { return user_ != nullptr; }
+bool SessionManager::isSignedIn() const {
+  return user_ != nullptr;
+}
 
-const SignInUserInfo* SessionManager::signedInUser() const { return user_.get(); }
+const SignInUserInfo* SessionManager::signedInUser() const {
+  return user_.get();
+}
 
 QCoro::Task<void> SessionManager::registerSignedInUser(SignInUserInfo user, std::int64_t keyId,
-                                                      std::string key) {
+                                                       std::string key) {
   const std::shared_ptr<KeyManager> keys = client_.keyManager();  // before any wait
   if (keys) co_await keys->put(std::to_string(keyId) + ":" + key);
   co_await storeUser(std::move(user));

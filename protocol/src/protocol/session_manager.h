@@ -3,8 +3,8 @@
 // initialize() loads the stored user and then asks the server's status endpoint who the key
 // belongs to; registerSignedInUser() keeps a fresh sign-in.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <cstdint>
 #include <functional>

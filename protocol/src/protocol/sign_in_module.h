@@ -13,7 +13,11 @@ inline constexpr std::string_view kSignInCoreModule = "grivvet_signin_core";
 
 // Why a sign-in was refused; the index travels as "failReason".
 enum class SignInFailReason {
-  invalidCredentials, userCreationDenied, internalError, tooManyFailedAttempts, blocked,
+  invalidCredentials,
+  userCreationDenied,
+  internalError,
+  tooManyFailedAttempts,
+  blocked,
 };
 
 }  // namespace grivvet::protocol

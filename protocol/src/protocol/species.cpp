@@ -8,9 +8,9 @@ namespace grivvet::protocol {
 
 namespace {
 constexpr std::array<std::string_view, kSpeciesCount> kNames{
-    "bear", "lizard", "fox",     "badger",   "bat",   "beetle",   "boar",
-    "frog", "raccoon", "wolf",   "owl",      "hawk",  "otter",    "scorpion",
-    "crane", "pangolin", "chameleon", "ram", "moth",  "salamander"};
+    "bear",  "lizard",   "fox",       "badger", "bat",  "beetle",    "boar",
+    "frog",  "raccoon",  "wolf",      "owl",    "hawk", "otter",     "scorpion",
+    "crane", "pangolin", "chameleon", "ram",    "moth", "salamander"};
 }
 
 std::string_view speciesName(Species species) {

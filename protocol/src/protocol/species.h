@@ -8,8 +8,26 @@
 namespace grivvet::protocol {
 
 enum class Species {
-  bear, lizard, fox, badger, bat, beetle, boar, frog, raccoon, wolf,
-  owl, hawk, otter, scorpion, crane, pangolin, chameleon, ram, moth, salamander,
+  bear,
+  lizard,
+  fox,
+  badger,
+  bat,
+  beetle,
+  boar,
+  frog,
+  raccoon,
+  wolf,
+  owl,
+  hawk,
+  otter,
+  scorpion,
+  crane,
+  pangolin,
+  chameleon,
+  ram,
+  moth,
+  salamander,
 };
 
 inline constexpr int kSpeciesCount = 20;

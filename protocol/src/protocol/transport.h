@@ -2,9 +2,9 @@
 // The request maker under the RPC client: one POST, one answer. Tests and other hosts can give
 // the client their own.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QUrl>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <optional>

@@ -38,9 +38,13 @@ Civil civilFromDays(int64_t z) {
   return {y + (m <= 2), m, d};
 }
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
-bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int daysInMonth(int64_t y, int64_t m) {
   static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && isLeap(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
@@ -70,9 +74,7 @@ class Cursor {
     }
     return v;
   }
-  [[noreturn]] void fail() const {
-    throw FormatError("Invalid date format " + std::string(text_));
-  }
+  [[noreturn]] void fail() const { throw FormatError("Invalid date format " + std::string(text_)); }
 
  private:
   std::string_view text_;
@@ -106,8 +108,8 @@ std::string formatDateTime(DateTime t) {
   char buf[128];
   std::snprintf(buf, sizeof buf, "%s-%02lld-%02lldT%02lld:%02lld:%02lld.%03lld", year,
                 static_cast<long long>(c.m), static_cast<long long>(c.d),
-                static_cast<long long>(hh), static_cast<long long>(mm),
-                static_cast<long long>(ss), static_cast<long long>(ms));
+                static_cast<long long>(hh), static_cast<long long>(mm), static_cast<long long>(ss),
+                static_cast<long long>(ms));
   std::string out = buf;
   if (micro != 0) {
     std::snprintf(buf, sizeof buf, "%03lld", static_cast<long long>(micro));
@@ -165,8 +167,8 @@ DateTime parseDateTime(std::string_view text) {
   }
   if (!in.done()) in.fail();
 
-  const int64_t seconds = daysFromCivil(year, month, day) * 86400 + hh * 3600 + mm * 60 + ss -
-                          offsetMinutes * 60;
+  const int64_t seconds =
+      daysFromCivil(year, month, day) * 86400 + hh * 3600 + mm * 60 + ss - offsetMinutes * 60;
   return DateTime{std::chrono::microseconds{seconds * 1'000'000 + micros}};
 }
 
@@ -187,13 +189,15 @@ Uuid Uuid::parse(std::string_view text) {
       throw fail();
     }
   }
-  if (lower[14] > '8' || (lower[19] != '8' && lower[19] != '9' && lower[19] != 'a' &&
-                          lower[19] != 'b'))
+  if (lower[14] > '8' ||
+      (lower[19] != '8' && lower[19] != '9' && lower[19] != 'a' && lower[19] != 'b'))
     throw fail();
   return Uuid(lower);
 }
 
-Uuid Uuid::random() { return Uuid(grivvet::uuidV4()); }
+Uuid Uuid::random() {
+  return Uuid(grivvet::uuidV4());
+}
 
 namespace {
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -75,8 +75,10 @@ std::vector<EntrySlot> sortInventorySlots(const std::vector<EntrySlot>& slots, b
   std::vector<Keyed> inventory;
   result.reserve(slots.size());
   for (const EntrySlot& s : slots) {
-    if (s.slotType == SlotType::inventory) inventory.push_back(keyOf(s));
-    else result.push_back(s);
+    if (s.slotType == SlotType::inventory)
+      inventory.push_back(keyOf(s));
+    else
+      result.push_back(s);
   }
   std::stable_sort(inventory.begin(), inventory.end(), [](const Keyed& a, const Keyed& b) {
     if (a.isAbility != b.isAbility) return !a.isAbility;

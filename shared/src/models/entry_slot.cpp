@@ -7,9 +7,12 @@
 
 namespace grivvet {
 
-const std::string& EntrySlot::name() const { return item ? item->name : action->name; }
+const std::string& EntrySlot::name() const {
+  return item ? item->name : action->name;
+}
 
-EntrySlot EntrySlot::copyWith(std::int64_t newSlotIndex, std::optional<SlotType> newSlotType) const {
+EntrySlot EntrySlot::copyWith(std::int64_t newSlotIndex,
+                              std::optional<SlotType> newSlotType) const {
   EntrySlot s = *this;
   s.slotIndex = newSlotIndex;
   if (newSlotType) s.slotType = *newSlotType;
@@ -51,7 +54,8 @@ EntrySlot EntrySlot::fromJson(const nlohmann::ordered_json& json) {
     return s;
   }
   if (const auto* components = find(json, "combinedComponents")) {
-    if (!components->is_array()) throw DecodeError("type error: \"combinedComponents\" must be a list");
+    if (!components->is_array())
+      throw DecodeError("type error: \"combinedComponents\" must be a list");
     if (!components->empty()) {
       s.action = comboFromComponentsJson(*components);
       return s;

@@ -17,7 +17,7 @@ namespace grivvet {
 struct EntrySlot {
   SlotType slotType = SlotType::inventory;
   std::int64_t slotIndex = 0;
-  ItemPtr item{};    // exactly one of item and action is set
+  ItemPtr item{};      // exactly one of item and action is set
   ActionPtr action{};  // a combo for a combined loop entry
   std::int64_t level = 1;
 

@@ -11,7 +11,8 @@ ItemPtr Equipment::getItem(std::int64_t index) const {
 std::vector<std::optional<EntrySlot>> Inventory::entries() const {
   std::vector<std::optional<EntrySlot>> cells(kCapacity);
   for (const EntrySlot& s : slots)
-    if (s.slotIndex >= 0 && s.slotIndex < kCapacity) cells[static_cast<std::size_t>(s.slotIndex)] = s;
+    if (s.slotIndex >= 0 && s.slotIndex < kCapacity)
+      cells[static_cast<std::size_t>(s.slotIndex)] = s;
   return cells;
 }
 

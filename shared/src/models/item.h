@@ -27,7 +27,7 @@ struct Item {
   ItemSlot slot = ItemSlot::head;
   ItemRarity rarity = ItemRarity::common;
   Stats stats{0, 0, 0, 0, 0};  // added to the wearer's total stats while worn
-  EffectTemplates passives{};    // templates; the battle clones them
+  EffectTemplates passives{};  // templates; the battle clones them
   std::int64_t level = 1;
   std::int64_t maxLevel = 5;
   std::string iconSheet{};

@@ -33,7 +33,13 @@ struct RewardAnimationData {
   std::string toString() const;
 };
 
-enum class NameUpdateRejection { nameTaken, emptyName, missingFighterId, fighterNotFound, serverError };
+enum class NameUpdateRejection {
+  nameTaken,
+  emptyName,
+  missingFighterId,
+  fighterNotFound,
+  serverError
+};
 
 std::string_view codeOf(NameUpdateRejection v);
 std::string toString(NameUpdateRejection v);  // "NameUpdateRejection.nameTaken"

@@ -8,16 +8,24 @@
 
 namespace grivvet {
 namespace {
-constexpr std::array<std::string_view, 6> kTypes{"item", "gold", "stat", "action", "xp",
-                                                 "character"};
+constexpr std::array<std::string_view, 6> kTypes{"item",   "gold", "stat",
+                                                 "action", "xp",   "character"};
 constexpr std::array<std::string_view, 5> kRarities{"common", "uncommon", "rare", "epic",
                                                     "legendary"};
 }  // namespace
 
-std::string_view nameOf(RewardType v) { return kTypes[static_cast<std::size_t>(v)]; }
-std::string_view nameOf(RewardRarity v) { return kRarities[static_cast<std::size_t>(v)]; }
-std::string toString(RewardType v) { return "RewardType." + std::string(nameOf(v)); }
-std::string toString(RewardRarity v) { return "RewardRarity." + std::string(nameOf(v)); }
+std::string_view nameOf(RewardType v) {
+  return kTypes[static_cast<std::size_t>(v)];
+}
+std::string_view nameOf(RewardRarity v) {
+  return kRarities[static_cast<std::size_t>(v)];
+}
+std::string toString(RewardType v) {
+  return "RewardType." + std::string(nameOf(v));
+}
+std::string toString(RewardRarity v) {
+  return "RewardRarity." + std::string(nameOf(v));
+}
 
 nlohmann::ordered_json RewardOption::toJson() const {
   using J = nlohmann::ordered_json;

@@ -5,21 +5,24 @@
 namespace grivvet {
 namespace {
 constexpr std::array<std::string_view, kSpeciesCount> kNames{
-    "bear",  "lizard", "fox",      "badger",   "bat",       "beetle", "boar",
-    "frog",  "raccoon", "wolf",    "owl",      "hawk",      "otter",  "scorpion",
-    "crane", "pangolin", "chameleon", "ram",   "moth",      "salamander"};
+    "bear",  "lizard",   "fox",       "badger", "bat",  "beetle",    "boar",
+    "frog",  "raccoon",  "wolf",      "owl",    "hawk", "otter",     "scorpion",
+    "crane", "pangolin", "chameleon", "ram",    "moth", "salamander"};
 }  // namespace
 
 const std::array<Species, kSpeciesCount>& allSpecies() {
   static const std::array<Species, kSpeciesCount> values = [] {
     std::array<Species, kSpeciesCount> v{};
-    for (int i = 0; i < kSpeciesCount; ++i) v[static_cast<std::size_t>(i)] = static_cast<Species>(i);
+    for (int i = 0; i < kSpeciesCount; ++i)
+      v[static_cast<std::size_t>(i)] = static_cast<Species>(i);
     return v;
   }();
   return values;
 }
 
-std::string_view nameOf(Species s) { return kNames[static_cast<std::size_t>(s)]; }
+std::string_view nameOf(Species s) {
+  return kNames[static_cast<std::size_t>(s)];
+}
 
 std::string displayName(Species s) {
   std::string n(nameOf(s));
@@ -27,7 +30,9 @@ std::string displayName(Species s) {
   return n;
 }
 
-std::string toString(Species s) { return "Species." + std::string(nameOf(s)); }
+std::string toString(Species s) {
+  return "Species." + std::string(nameOf(s));
+}
 
 std::optional<Species> speciesFromString(std::string_view text) {
   std::string lower(text);

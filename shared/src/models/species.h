@@ -9,8 +9,26 @@
 namespace grivvet {
 
 enum class Species {
-  bear, lizard, fox, badger, bat, beetle, boar, frog, raccoon, wolf, owl, hawk, otter, scorpion,
-  crane, pangolin, chameleon, ram, moth, salamander
+  bear,
+  lizard,
+  fox,
+  badger,
+  bat,
+  beetle,
+  boar,
+  frog,
+  raccoon,
+  wolf,
+  owl,
+  hawk,
+  otter,
+  scorpion,
+  crane,
+  pangolin,
+  chameleon,
+  ram,
+  moth,
+  salamander
 };
 
 inline constexpr int kSpeciesCount = 20;

@@ -13,8 +13,31 @@ enum class ActionVisual { melee, projectile, cast, area };
 // Magic is never dodged; a projectile meets a quarter of the defender's defense.
 enum class DamageType { melee, magic, projectile };
 enum class AbilityTag {
-  melee, buff, aether, debuff, magic, dot, tech, shadow, projectile, poison, nature, fire, zone,
-  heal, shield, lifesteal, evasion, reflect, crit, stun, momentum, leech, delayed, summon, deploy,
+  melee,
+  buff,
+  aether,
+  debuff,
+  magic,
+  dot,
+  tech,
+  shadow,
+  projectile,
+  poison,
+  nature,
+  fire,
+  zone,
+  heal,
+  shield,
+  lifesteal,
+  evasion,
+  reflect,
+  crit,
+  stun,
+  momentum,
+  leech,
+  delayed,
+  summon,
+  deploy,
   electric
 };
 

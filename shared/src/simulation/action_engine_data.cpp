@@ -32,13 +32,16 @@ const ActionEngineData& ActionEngineData::of(const BattleAction& record) {
   return record.engineData().get([&record] { return build(record); });
 }
 
-const ActionEngineData& ActionEngineDataSlot::publish(std::unique_ptr<const ActionEngineData> fresh) const {
+const ActionEngineData& ActionEngineDataSlot::publish(
+    std::unique_ptr<const ActionEngineData> fresh) const {
   const ActionEngineData* expected = nullptr;
   if (value_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
     return *fresh.release();
   return *expected;  // another thread published first; this copy is dropped
 }
 
-void ActionEngineDataSlot::reset() noexcept { delete value_.exchange(nullptr, std::memory_order_acq_rel); }
+void ActionEngineDataSlot::reset() noexcept {
+  delete value_.exchange(nullptr, std::memory_order_acq_rel);
+}
 
 }  // namespace grivvet

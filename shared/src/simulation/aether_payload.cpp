@@ -23,7 +23,8 @@ int64_t AetherPayload::damage(int64_t amount, const Fighter& owner, double poolF
                     roundHalfAway(poolFraction * owner.maxPool()));
 }
 
-void AetherPayload::rune(Fighter& fighter, int64_t growthPercent, int64_t refill, EnergyEvent& event) {
+void AetherPayload::rune(Fighter& fighter, int64_t growthPercent, int64_t refill,
+                         EnergyEvent& event) {
   if (growthPercent > 0) {
     const int64_t g = fighter.growMaxEnergy(growthPercent);
     if (g > 0) {
@@ -80,8 +81,9 @@ void scaleFreshEffectHpForCaster(StatusEffect& e, const Fighter& fighter) {
     }
     case EffectKind::DoT: {
       auto& d = e.as<DoTEffect>();
-      d.damagePerTurn = checkedAdd(
-          S(d.damagePerTurn), truncToInt(static_cast<double>(fighter.totalStats().attack) * d.atkScaling));
+      d.damagePerTurn =
+          checkedAdd(S(d.damagePerTurn),
+                     truncToInt(static_cast<double>(fighter.totalStats().attack) * d.atkScaling));
       d.atkScaling = 0.0;
       d.growthPerTurn = S(d.growthPerTurn);
       d.tickCount = 0;
@@ -89,8 +91,8 @@ void scaleFreshEffectHpForCaster(StatusEffect& e, const Fighter& fighter) {
     }
     case EffectKind::Zone: {
       auto& z = e.as<ZoneEffect>();
-      z.damage =
-          checkedAdd(S(z.damage), truncToInt(static_cast<double>(fighter.totalStats().attack) * z.atkScaling));
+      z.damage = checkedAdd(
+          S(z.damage), truncToInt(static_cast<double>(fighter.totalStats().attack) * z.atkScaling));
       z.atkScaling = 0.0;
       if (z.spawnPerTurn) scaleFreshEffectHpForCaster(*z.spawnPerTurn, fighter);
       z.tickCount = 0;
@@ -108,7 +110,8 @@ StatusEffectPtr scaleEffectHpForCaster(const StatusEffectPtr& effect, const Figh
     case EffectKind::DotImmunity: {
       auto p = effect->as<DotImmunityEffect>().params();
       if (p.retaliation)
-        p.retaliation = std::static_pointer_cast<DoTEffect>(scaleEffectHpForCaster(p.retaliation, fighter));
+        p.retaliation =
+            std::static_pointer_cast<DoTEffect>(scaleEffectHpForCaster(p.retaliation, fighter));
       return std::make_shared<DotImmunityEffect>(std::move(p));
     }
     case EffectKind::DodgeReflect: {
@@ -153,8 +156,8 @@ StatusEffectPtr scaleEffectHpForCaster(const StatusEffectPtr& effect, const Figh
       const auto& src = effect->as<DoTEffect>();
       auto p = src.params();
       const int64_t total = fighter.totalStats().attack;
-      p.damagePerTurn = checkedAdd(S(p.damagePerTurn),
-                                   truncToInt(static_cast<double>(total) * src.atkScaling));
+      p.damagePerTurn =
+          checkedAdd(S(p.damagePerTurn), truncToInt(static_cast<double>(total) * src.atkScaling));
       p.atkScaling = 0.0;
       p.growthPerTurn = S(p.growthPerTurn);
       auto out = std::make_shared<DoTEffect>(std::move(p));
@@ -168,7 +171,8 @@ StatusEffectPtr scaleEffectHpForCaster(const StatusEffectPtr& effect, const Figh
       p.damage = checkedAdd(S(p.damage), truncToInt(static_cast<double>(total) * src.atkScaling));
       p.atkScaling = 0.0;
       if (p.spawnPerTurn)
-        p.spawnPerTurn = std::static_pointer_cast<DoTEffect>(scaleEffectHpForCaster(p.spawnPerTurn, fighter));
+        p.spawnPerTurn =
+            std::static_pointer_cast<DoTEffect>(scaleEffectHpForCaster(p.spawnPerTurn, fighter));
       auto out = std::make_shared<ZoneEffect>(std::move(p));
       out->aetherPoolPercent = src.aetherPoolPercent;
       return out;

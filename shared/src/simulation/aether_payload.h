@@ -11,7 +11,8 @@ namespace grivvet {
 struct AetherPayload {
   // Drains up to amount from the target, recording it in event; with steals the caster gains
   // what it can hold of the drained energy.
-  static void drain(Fighter& target, Fighter& caster, int64_t amount, bool steals, EnergyEvent& event);
+  static void drain(Fighter& target, Fighter& caster, int64_t amount, bool steals,
+                    EnergyEvent& event);
   // amount unchanged without a positive pool share or below 1; else 90 % of it plus the share of
   // the owner's aether pool (each part rounded half away from zero).
   static int64_t damage(int64_t amount, const Fighter& owner, double poolFraction);

@@ -4,6 +4,8 @@
 
 namespace grivvet {
 
-void throwArithmeticOverflow() { throw std::overflow_error("value out of the 64-bit integer range"); }
+void throwArithmeticOverflow() {
+  throw std::overflow_error("value out of the 64-bit integer range");
+}
 
 }  // namespace grivvet

@@ -25,7 +25,9 @@ inline std::int64_t roundHalfAway(double value) {
 }
 
 // Real to integer toward zero, with the same range check.
-inline std::int64_t truncToInt(double value) { return detail::toInt64Checked(std::trunc(value)); }
+inline std::int64_t truncToInt(double value) {
+  return detail::toInt64Checked(std::trunc(value));
+}
 
 // Overflow-checked sum and product; throw std::overflow_error instead of wrapping.
 inline std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {

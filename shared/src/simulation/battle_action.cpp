@@ -54,10 +54,18 @@ std::int64_t BattleAction::effectiveCooldown() const {
     c = 1;
   } else {
     switch (rarity) {
-      case ItemRarity::common: c = 3; break;
-      case ItemRarity::rare: c = 4; break;
-      case ItemRarity::epic: c = 5; break;
-      case ItemRarity::legendary: c = kNeverAgain; break;
+      case ItemRarity::common:
+        c = 3;
+        break;
+      case ItemRarity::rare:
+        c = 4;
+        break;
+      case ItemRarity::epic:
+        c = 5;
+        break;
+      case ItemRarity::legendary:
+        c = kNeverAgain;
+        break;
     }
   }
   if (c == kNeverAgain || level < 5) return c;
@@ -68,10 +76,14 @@ std::int64_t BattleAction::aetherPoolBonusPercent() const {
   if (!hasTag(AbilityTag::aether)) return 0;
   if (isCore) return 2;
   switch (rarity) {
-    case ItemRarity::common: return 3;
-    case ItemRarity::rare: return 5;
-    case ItemRarity::epic: return 8;
-    case ItemRarity::legendary: return 10;
+    case ItemRarity::common:
+      return 3;
+    case ItemRarity::rare:
+      return 5;
+    case ItemRarity::epic:
+      return 8;
+    case ItemRarity::legendary:
+      return 10;
   }
   return 0;
 }
@@ -87,7 +99,9 @@ IconCell iconCellOf(const BattleAction& a) {
 }
 }  // namespace
 
-std::int64_t BattleAction::assetIndex() const { return iconCellOf(*this).index; }
+std::int64_t BattleAction::assetIndex() const {
+  return iconCellOf(*this).index;
+}
 
 std::string BattleAction::assetPath() const {
   const std::int64_t n = iconCellOf(*this).sheet;

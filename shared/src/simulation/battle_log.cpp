@@ -25,7 +25,9 @@ bool readBool(const Json& j, std::string_view key, bool fallback) {
   return json_read::optionalBool(j, key).value_or(fallback);
 }
 
-int64_t readInt(const Json& j, std::string_view key) { return json_read::optionalInt(j, key).value_or(0); }
+int64_t readInt(const Json& j, std::string_view key) {
+  return json_read::optionalInt(j, key).value_or(0);
+}
 
 Json textList(const TextList& ids) {
   Json list = Json::array();
@@ -59,18 +61,23 @@ TextList TextList::Arena::ofEffects(const EffectList& effects) {
     used_ = 0;
   }
   std::copy(effects.begin(), effects.end(), block_.get() + used_);
-  list.effects_ = std::shared_ptr<StatusEffectPtr[]>(block_, block_.get() + used_);  // shares the block
+  list.effects_ =
+      std::shared_ptr<StatusEffectPtr[]>(block_, block_.get() + used_);  // shares the block
   used_ += effects.size();
   return list;
 }
 
-size_t TextList::size() const { return count_; }
+size_t TextList::size() const {
+  return count_;
+}
 
 const std::string& TextList::operator[](size_t i) const {
   return effects_ ? effects_[i]->id : (*owned_)[i];
 }
 
-std::vector<std::string> TextList::toVector() const { return std::vector<std::string>(begin(), end()); }
+std::vector<std::string> TextList::toVector() const {
+  return std::vector<std::string>(begin(), end());
+}
 
 bool TextList::builtFrom(const EffectList& effects) const {
   if (count_ != effects.size() || owned_) return false;

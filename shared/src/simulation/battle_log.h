@@ -45,8 +45,15 @@ class TextList {
     const_iterator(const TextList* list, size_t i) : list_(list), i_(i) {}
     reference operator*() const { return (*list_)[i_]; }
     pointer operator->() const { return &(*list_)[i_]; }
-    const_iterator& operator++() { ++i_; return *this; }
-    const_iterator operator++(int) { auto old = *this; ++i_; return old; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto old = *this;
+      ++i_;
+      return old;
+    }
     bool operator==(const const_iterator& o) const { return i_ == o.i_; }
 
    private:

@@ -10,8 +10,8 @@
 #include "simulation/aether_payload.h"
 #include "simulation/arith.h"
 #include "simulation/combined_battle_action.h"
-#include "simulation/core_modifier_fusion.h"
 #include "simulation/combo_naming.h"
+#include "simulation/core_modifier_fusion.h"
 #include "simulation/damage_context.h"
 #include "simulation/item_passive.h"
 #include "simulation/message_text.h"
@@ -27,7 +27,6 @@ T at(const ItemPassive& p, const RankTable<T>& table) {
   return table.at(p.rank);
 }
 
-
 // Visits the effects of one kind in the list as it is when the pass starts; effects the visitor
 // appends to the same list are not visited.
 template <class T, class F>
@@ -40,27 +39,29 @@ void forEachOfKind(Fighter& f, F&& visit) {
 
 template <class T>
 bool hasKind(const Fighter& f) {
-  return std::any_of(f.effects.begin(), f.effects.end(), [](const auto& e) { return e->template is<T>(); });
+  return std::any_of(f.effects.begin(), f.effects.end(),
+                     [](const auto& e) { return e->template is<T>(); });
 }
 
 int64_t countLiveDots(const Fighter& f) {
-  return std::count_if(f.effects.begin(), f.effects.end(),
-                       [](const auto& e) { return e->template is<DoTEffect>() && e->duration() != 0; });
+  return std::count_if(f.effects.begin(), f.effects.end(), [](const auto& e) {
+    return e->template is<DoTEffect>() && e->duration() != 0;
+  });
 }
-
 
 std::shared_ptr<StatModEffect> statMod(std::string id, std::string name, std::string description,
                                        int64_t duration, int64_t attackMod, int64_t defenseMod,
                                        int64_t speedMod, bool isDebuff, EffectTarget target) {
-  return std::make_shared<StatModEffect>(StatModEffect::Params{.id = std::move(id),
-                                                               .name = std::move(name),
-                                                               .description = std::move(description),
-                                                               .duration = duration,
-                                                               .speedMod = speedMod,
-                                                               .defenseMod = defenseMod,
-                                                               .attackMod = attackMod,
-                                                               .isDebuff = isDebuff,
-                                                               .target = target});
+  return std::make_shared<StatModEffect>(
+      StatModEffect::Params{.id = std::move(id),
+                            .name = std::move(name),
+                            .description = std::move(description),
+                            .duration = duration,
+                            .speedMod = speedMod,
+                            .defenseMod = defenseMod,
+                            .attackMod = attackMod,
+                            .isDebuff = isDebuff,
+                            .target = target});
 }
 
 std::shared_ptr<StunEffect> stun(std::string id, std::string name, std::string description) {
@@ -75,12 +76,13 @@ std::shared_ptr<StunEffect> stun(std::string id, std::string name, std::string d
 
 std::shared_ptr<EvasionEffect> evasion(std::string id, std::string name, std::string description,
                                        int64_t duration, int64_t bonus) {
-  return std::make_shared<EvasionEffect>(EvasionEffect::Params{.id = std::move(id),
-                                                               .name = std::move(name),
-                                                               .description = std::move(description),
-                                                               .duration = duration,
-                                                               .chanceBonus = bonus,
-                                                               .target = EffectTarget::self});
+  return std::make_shared<EvasionEffect>(
+      EvasionEffect::Params{.id = std::move(id),
+                            .name = std::move(name),
+                            .description = std::move(description),
+                            .duration = duration,
+                            .chanceBonus = bonus,
+                            .target = EffectTarget::self});
 }
 
 // Which kinds' hooks can do anything. A kind that inherits ItemPassive's turn-start hook or
@@ -109,22 +111,25 @@ struct Hooks {
           !std::is_same_v<decltype(&Kinds::onDealDamage), decltype(&StatusEffect::onDealDamage)>),
      ...);
     ((hooks.receive[static_cast<size_t>(Kinds::Kind)] =
-          !std::is_same_v<decltype(&Kinds::onReceiveDamage), decltype(&StatusEffect::onReceiveDamage)>),
+          !std::is_same_v<decltype(&Kinds::onReceiveDamage),
+                          decltype(&StatusEffect::onReceiveDamage)>),
      ...);
     return hooks;
   }
 };
 
-constexpr Hooks kHooks = Hooks::of<
-    DoTEffect, ZoneEffect, HealOverTimeEffect, DelayedTriggerEffect, AutoAttackEffect, ShieldEffect,
-    DamageMitigationEffect, ReflectEffect, DodgeReflectEffect, EvasionEffect, AccuracyEffect, DamageBuffEffect,
-    StatModEffect, OvergrowthEffect, StunEffect, InvulnerabilityEffect, DebuffImmunityEffect, DotImmunityEffect,
-    ReviveEffect, UniquePassiveEffect, TagDamageBonusPassive, TagDefPenPassive, TagDefScalingPassive,
-    ConditionalDamageBonusPassive, DoubleHitPassive, ChainDamagePassive, EnergyRefundPassive, BuffShieldPassive,
-    DurationExtensionPassive, PostDamageProcPassive, CritModifierPassive, LifestealModifierPassive,
-    DebuffTriggerPassive, DodgeCounterPassive, ReflectDebuffPassive, HealModifierPassive, ShieldModifierPassive,
-    StunExtensionPassive, EvasionBypassPassive, TickModifierPassive, GenericItemPassive,
-    CooldownReductionPassive>();
+constexpr Hooks kHooks =
+    Hooks::of<DoTEffect, ZoneEffect, HealOverTimeEffect, DelayedTriggerEffect, AutoAttackEffect,
+              ShieldEffect, DamageMitigationEffect, ReflectEffect, DodgeReflectEffect,
+              EvasionEffect, AccuracyEffect, DamageBuffEffect, StatModEffect, OvergrowthEffect,
+              StunEffect, InvulnerabilityEffect, DebuffImmunityEffect, DotImmunityEffect,
+              ReviveEffect, UniquePassiveEffect, TagDamageBonusPassive, TagDefPenPassive,
+              TagDefScalingPassive, ConditionalDamageBonusPassive, DoubleHitPassive,
+              ChainDamagePassive, EnergyRefundPassive, BuffShieldPassive, DurationExtensionPassive,
+              PostDamageProcPassive, CritModifierPassive, LifestealModifierPassive,
+              DebuffTriggerPassive, DodgeCounterPassive, ReflectDebuffPassive, HealModifierPassive,
+              ShieldModifierPassive, StunExtensionPassive, EvasionBypassPassive,
+              TickModifierPassive, GenericItemPassive, CooldownReductionPassive>();
 
 static_assert(!kHooks.start[static_cast<size_t>(EffectKind::TagDamageBonusPassive)] &&
               kHooks.start[static_cast<size_t>(EffectKind::StatMod)] &&
@@ -137,15 +142,24 @@ static_assert(!kHooks.start[static_cast<size_t>(EffectKind::TagDamageBonusPassiv
               kHooks.receive[static_cast<size_t>(EffectKind::Shield)] &&
               !kHooks.receive[static_cast<size_t>(EffectKind::DoT)]);
 
-bool hasTurnStart(const StatusEffect& e) { return kHooks.start[static_cast<size_t>(e.kind())]; }
-bool hasTurnEnd(const StatusEffect& e) { return kHooks.end[static_cast<size_t>(e.kind())]; }
-bool hasDealHook(const StatusEffect& e) { return kHooks.deal[static_cast<size_t>(e.kind())]; }
-bool hasReceiveHook(const StatusEffect& e) { return kHooks.receive[static_cast<size_t>(e.kind())]; }
+bool hasTurnStart(const StatusEffect& e) {
+  return kHooks.start[static_cast<size_t>(e.kind())];
+}
+bool hasTurnEnd(const StatusEffect& e) {
+  return kHooks.end[static_cast<size_t>(e.kind())];
+}
+bool hasDealHook(const StatusEffect& e) {
+  return kHooks.deal[static_cast<size_t>(e.kind())];
+}
+bool hasReceiveHook(const StatusEffect& e) {
+  return kHooks.receive[static_cast<size_t>(e.kind())];
+}
 
 // The effects of a fighter whose hook of one pass can act, as the list is when the pass begins.
 // Skipping the others is exact: their hook changes nothing, so the checks after it would see no
 // damage, no energy and no message, and both fighters still standing.
-void snapshotWith(EffectList& out, const EffectList& effects, bool (*hasHook)(const StatusEffect&)) {
+void snapshotWith(EffectList& out, const EffectList& effects,
+                  bool (*hasHook)(const StatusEffect&)) {
   out.clear();
   for (const StatusEffectPtr& e : effects)
     if (hasHook(*e)) out.push_back(e);
@@ -163,9 +177,10 @@ constexpr int64_t kZoneBlindTable[] = {-10, -12, -14, -16, -20, -22, -24, -28, -
 // out: no rule of a battle reads them, and the derived stats walk the slot list on every call.
 Fighter battleCopy(const Fighter& f) {
   std::vector<EntrySlot> slots;
-  slots.reserve(static_cast<size_t>(std::count_if(f.slots.begin(), f.slots.end(), [](const EntrySlot& s) {
-    return s.slotType != SlotType::inventory;
-  })));
+  slots.reserve(
+      static_cast<size_t>(std::count_if(f.slots.begin(), f.slots.end(), [](const EntrySlot& s) {
+        return s.slotType != SlotType::inventory;
+      })));
   for (const EntrySlot& s : f.slots)
     if (s.slotType != SlotType::inventory) slots.push_back(s);
   return f.copyWith({.slots = std::move(slots)});
@@ -224,7 +239,9 @@ void BattleSimulator::cacheDerived(Side& side) {
 }
 
 static_assert(static_cast<unsigned>(EffectKind::CooldownReductionPassive) < 64, "one bit per kind");
-uint64_t BattleSimulator::kindBit(EffectKind kind) { return uint64_t{1} << static_cast<unsigned>(kind); }
+uint64_t BattleSimulator::kindBit(EffectKind kind) {
+  return uint64_t{1} << static_cast<unsigned>(kind);
+}
 
 void BattleSimulator::attach(Fighter& fighter, StatusEffectPtr effect) {
   sideOf(fighter).kinds |= kindBit(effect->kind());
@@ -255,7 +272,8 @@ int64_t BattleSimulator::gainEnergy(Fighter& fighter, int64_t amount) {
 }
 
 void BattleSimulator::healCapped(Fighter& fighter, int64_t amount) {
-  fighter.currentHealth = std::min(checkedAdd(fighter.currentHealth, amount), sideOf(fighter).maxHealth);
+  fighter.currentHealth =
+      std::min(checkedAdd(fighter.currentHealth, amount), sideOf(fighter).maxHealth);
 }
 
 double BattleSimulator::maxPool(const Fighter& fighter) {
@@ -363,7 +381,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
             }
           }
         }
-        if (at(P, P.thornMaxChargesPerRank) > 0 && P.thornCharges < P.thornMaxCharges()) P.thornCharges += 1;
+        if (at(P, P.thornMaxChargesPerRank) > 0 && P.thornCharges < P.thornMaxCharges())
+          P.thornCharges += 1;
       });
     }
 
@@ -453,10 +472,11 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           entry.actionName = E.name;
           entry.actionType = ActionType::zone;
           entry.turn = turn;
-          entry.message = concat(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
+          entry.message =
+              concat(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
           entry.attackerRemainingEnergy = actor.currentEnergy;
           entry.defenderRemainingEnergy = opponent.currentEnergy;
-            }
+        }
       }
     }
 
@@ -516,7 +536,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionName = ability->name;
       entry.actionType = ActionType::buff;
       entry.turn = turn;
-      entry.message = concat(ability->name, " is on cooldown \u2014 ", actor.name, " loses the turn!");
+      entry.message =
+          concat(ability->name, " is on cooldown \u2014 ", actor.name, " loses the turn!");
       entry.success = false;
       entry.isCooldownSkip = true;
       entry.actionIndex = loopIndex;
@@ -530,8 +551,9 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
         executeCombined(actor, opponent, *combo, logs, turn, actorSide.cooldowns, loopIndex);
       else
         executeAction(actor, opponent, ability, logs, turn, actorSide.cooldowns, loopIndex, {});
-      const bool used = std::any_of(logs.begin() + static_cast<std::ptrdiff_t>(L1), logs.end(),
-                                    [&](const BattleLog& e) { return e.fighterId == actor.id && e.success; });
+      const bool used =
+          std::any_of(logs.begin() + static_cast<std::ptrdiff_t>(L1), logs.end(),
+                      [&](const BattleLog& e) { return e.fighterId == actor.id && e.success; });
       if (used) {
         actorSide.cooldowns[key] = cooldownFor(actor, *ability);
         if (ability->oncePerBattle) actorSide.usedOnce[key] = 1;
@@ -633,18 +655,18 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
         if (r < truncToInt(at(P, P.param1))) {
           int64_t damage = truncToInt(static_cast<double>(S->damage) * at(P, P.param2) / 100.0);
           if (damage < 1) damage = 1;
-          respawned.push_back(std::make_shared<AutoAttackEffect>(AutoAttackEffect::Params{
-              .id = S->id + "_respawn",
-              .name = S->attackName + " (Respawn)",
-              .description = "Respawned summon",
-              .duration = truncToInt(at(P, P.param3)),
-              .damage = damage,
-              .attackName = S->attackName,
-              .atkScaling = S->atkScaling,
-              .hp = 20,
-              .maxHp = 20,
-              .energyDrainPerHit = 0,
-              .target = EffectTarget::self}));
+          respawned.push_back(std::make_shared<AutoAttackEffect>(
+              AutoAttackEffect::Params{.id = S->id + "_respawn",
+                                       .name = S->attackName + " (Respawn)",
+                                       .description = "Respawned summon",
+                                       .duration = truncToInt(at(P, P.param3)),
+                                       .damage = damage,
+                                       .attackName = S->attackName,
+                                       .atkScaling = S->atkScaling,
+                                       .hp = 20,
+                                       .maxHp = 20,
+                                       .energyDrainPerHit = 0,
+                                       .target = EffectTarget::self}));
         }
       }
     });
@@ -689,13 +711,15 @@ std::optional<int64_t> BattleSimulator::grownMax(const Fighter& fighter) {
   return std::nullopt;
 }
 
-bool BattleSimulator::settleDeaths(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn) {
+bool BattleSimulator::settleDeaths(Fighter& first, Fighter& second, std::vector<BattleLog>& logs,
+                                   int64_t turn) {
   if (first.currentHealth <= 0) tryRevive(first, second, logs, turn);
   if (second.currentHealth <= 0) tryRevive(second, first, logs, turn);
   return first.currentHealth <= 0 || second.currentHealth <= 0;
 }
 
-bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<BattleLog>& logs, int64_t turn) {
+bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<BattleLog>& logs,
+                                int64_t turn) {
   if (fallen.currentHealth >= 1) return false;
   ReviveEffect* revive = nullptr;
   StatusEffectPtr keepAlive;
@@ -709,7 +733,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   if (!revive) return false;
   revive->setDuration(0);
   fallen.removeExpiredEffects();
-  const int64_t hp = std::max<int64_t>(1, checkedMul(sideOf(fallen).maxHealth, revive->revivePercent) / 100);
+  const int64_t hp =
+      std::max<int64_t>(1, checkedMul(sideOf(fallen).maxHealth, revive->revivePercent) / 100);
   fallen.currentHealth = hp;
   int64_t burn = 0;
   if (revive->burnDamage != 0) {
@@ -730,8 +755,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   entry.actionType = ActionType::buff;
   entry.damageDealt = -hp;
   entry.turn = turn;
-  entry.message = fallen.name + " rises from the ashes with " + std::to_string(hp) + " HP! " + other.name +
-                  " is ignited!";
+  entry.message = fallen.name + " rises from the ashes with " + std::to_string(hp) + " HP! " +
+                  other.name + " is ignited!";
   entry.attackerRemainingEnergy = fallen.currentEnergy;
   entry.defenderRemainingEnergy = other.currentEnergy;
   entry.appliedEffects = {"Ignited"};
@@ -744,9 +769,10 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
 
 // ---- one combo ----
 
-void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, const CombinedBattleAction& combo,
-                                      std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
-                                      int64_t loopIndex) {
+void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender,
+                                      const CombinedBattleAction& combo,
+                                      std::vector<BattleLog>& logs, int64_t turn,
+                                      Cooldowns& cooldowns, int64_t loopIndex) {
   const ActionEngineData& data = ActionEngineData::of(combo);
   BattleLog& entry = logs.emplace_back();
   entry.fighterId = attacker.id;
@@ -770,8 +796,9 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender, cons
 // ---- one ability ----
 
 void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const ActionPtr& ability,
-                                    std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
-                                    int64_t loopIndex, const ComboMarkers& markers) {
+                                    std::vector<BattleLog>& logs, int64_t turn,
+                                    Cooldowns& cooldowns, int64_t loopIndex,
+                                    const ComboMarkers& markers) {
   // The caller's pointer keeps the record, and with it its scaled form, alive for the whole use.
   const ActionEngineData& use = ActionEngineData::of(*ability);
   const BattleAction& a = use.scaled ? *use.scaled : *ability;
@@ -887,8 +914,9 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       int64_t h = scaleHpByAttack(a.power, casterAtk);
       if (blocked) h = 0;
       healCapped(caster, h);
-      message = (h == 0 && blocked) ? concat(caster.name, " used ", a.name, " but the spores smother it!")
-                                    : concat(caster.name, " healed for ", h, " HP.");
+      message = (h == 0 && blocked)
+                    ? concat(caster.name, " used ", a.name, " but the spores smother it!")
+                    : concat(caster.name, " healed for ", h, " HP.");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
       damage = -h;
     } else if (a.type == ActionType::buff) {
@@ -916,10 +944,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         d = checkedAdd(d, checkedMul(a.damagePerBurn, burns));
       }
       if (a.defenseScaling > 0)
-        d = checkedAdd(d, truncToInt(static_cast<double>(caster.baseStats.defense) * a.defenseScaling));
+        d = checkedAdd(
+            d, truncToInt(static_cast<double>(caster.baseStats.defense) * a.defenseScaling));
       if (a.missingHpScaling > 0) {
-        const double missing =
-            1.0 - static_cast<double>(caster.currentHealth) / static_cast<double>(sideOf(caster).maxHealth);
+        const double missing = 1.0 - static_cast<double>(caster.currentHealth) /
+                                         static_cast<double>(sideOf(caster).maxHealth);
         d = checkedAdd(d, truncToInt((static_cast<double>(d) * missing) * a.missingHpScaling));
       }
       DamageContext::currentAction = &a;
@@ -942,10 +971,12 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       }
       if (a.damageType != DamageType::magic)
         for (const auto& e : target.effects)
-          if (e->is<EvasionEffect>()) evasionSum = checkedAdd(evasionSum, e->as<EvasionEffect>().chanceBonus);
+          if (e->is<EvasionEffect>())
+            evasionSum = checkedAdd(evasionSum, e->as<EvasionEffect>().chanceBonus);
       int64_t t = 0;
       if (a.damageType != DamageType::magic && a.type != ActionType::deploy)
-        t = evasionSum + 2 * std::max<int64_t>(0, effectiveSpeed(target) - effectiveSpeed(caster)) - accuracy;
+        t = evasionSum + 2 * std::max<int64_t>(0, effectiveSpeed(target) - effectiveSpeed(caster)) -
+            accuracy;
       t -= DamageContext::evasionBypass;
       t = std::clamp<int64_t>(t, 0, 40);
 
@@ -956,7 +987,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         int64_t returned = 0;
         forEach<DodgeReflectEffect>(target, [&](DodgeReflectEffect& r) {
           loseHealth(caster, r.reflectAmount);
-          message = target.name + " Dodged and reflected " + std::to_string(r.reflectAmount) + " damage!";
+          message =
+              target.name + " Dodged and reflected " + std::to_string(r.reflectAmount) + " damage!";
           returned = checkedAdd(returned, r.reflectAmount);
         });
         forEach<DodgeCounterPassive>(target, [&](DodgeCounterPassive& p) {
@@ -968,7 +1000,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         });
         if (returned >= 1)
-          message = target.name + " Dodged and counter-attacked for " + std::to_string(returned) + " damage!";
+          message = target.name + " Dodged and counter-attacked for " + std::to_string(returned) +
+                    " damage!";
         else
           returned = 0;
         DamageContext::reset();
@@ -992,7 +1025,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               attach(target, stun("crit_stun", "Crit Stun", "Stunned by critical hit"));
             const int64_t ev2 = at(p, p.evasionBonusPerRank);
             if (ev2 > 0)
-              attach(caster, evasion("crit_evasion", "After-Image", "Evasion boost after crit", 1, ev2));
+              attach(caster,
+                     evasion("crit_evasion", "After-Image", "Evasion boost after crit", 1, ev2));
           });
         }
         DamageContext::current = a.damageType;
@@ -1021,12 +1055,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             const int64_t v = at(p, p.breakDamagePerRank);
             if (v > 0) loseHealth(caster, scaleHpByAttack(v, target.baseStats.attack));
             if (p.stunThresholdRank > 0 && p.rank >= p.stunThresholdRank)
-              attach(caster, stun("shield_break_stun", "Shield Break Stun", "Stunned by shield explosion"));
+              attach(caster,
+                     stun("shield_break_stun", "Shield Break Stun", "Stunned by shield explosion"));
           });
         }
         int64_t def = target.baseStats.defense;
         if (DamageContext::defenseIgnore > 0)
-          def = std::max<int64_t>(0, truncToInt(static_cast<double>(def) * (1.0 - DamageContext::defenseIgnore)));
+          def = std::max<int64_t>(
+              0, truncToInt(static_cast<double>(def) * (1.0 - DamageContext::defenseIgnore)));
         const int64_t reduction = a.damageType == DamageType::projectile ? def / 4 : def / 2;
         g = std::max<int64_t>(checkedAdd(g, -reduction), 1);
         loseHealth(target, g);
@@ -1041,11 +1077,12 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               entry.fighterId = caster.id;
               entry.actionName = a.name;
               entry.turn = turn;
-              entry.message = target.name + "'s " + S.attackName + " was destroyed by " + a.name + "!";
+              entry.message =
+                  target.name + "'s " + S.attackName + " was destroyed by " + a.name + "!";
               entry.actionType = ActionType::zone;
               entry.attackerRemainingEnergy = caster.currentEnergy;
               entry.defenderRemainingEnergy = target.currentEnergy;
-                    }
+            }
           });
         }
 
@@ -1079,9 +1116,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         }
 
-        message = concat(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
+        message =
+            concat(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
         if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
-        if (a.energyDrain > 0) AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, ev);
+        if (a.energyDrain > 0)
+          AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, ev);
         if (a.energyOnHit >= 1) onHitGain = gainEnergy(caster, a.energyOnHit);
 
         // Retaliation of damage-over-time immunities.
@@ -1107,7 +1146,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           if (s <= 0 || target.currentHealth <= 0) return;
           int64_t critBonus2 = 0;
           for (const auto& e : caster.effects)
-            if (e->is<AccuracyEffect>()) critBonus2 = checkedAdd(critBonus2, e->as<AccuracyEffect>().critChanceBonus);
+            if (e->is<AccuracyEffect>())
+              critBonus2 = checkedAdd(critBonus2, e->as<AccuracyEffect>().critChanceBonus);
           const int64_t y2 = rng_->nextInt(100);
           if (y2 < effectiveSpeed(caster) + critBonus2 || critBonus2 > 99) {
             s = truncToInt(static_cast<double>(s) * 1.5);
@@ -1120,7 +1160,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
                                        2, 0, -v, 0, true, EffectTarget::enemy));
               const int64_t ev2 = at(cm, cm.evasionBonusPerRank);
               if (ev2 > 0)
-                attach(caster, evasion("crit_evasion_2nd", "After-Image", "Evasion boost after crit", 1, ev2));
+                attach(caster, evasion("crit_evasion_2nd", "After-Image",
+                                       "Evasion boost after crit", 1, ev2));
             });
           }
           for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
@@ -1168,7 +1209,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             case PostDamageProcType::randomStatDebuff: {
               const int64_t k = rng_->nextInt(3);
               static constexpr const char* kStats[] = {"attack", "defense", "speed"};
-              static constexpr const char* kNames[] = {"Attack Debuff", "Defense Debuff", "Speed Debuff"};
+              static constexpr const char* kNames[] = {"Attack Debuff", "Defense Debuff",
+                                                       "Speed Debuff"};
               attach(target,
                      statMod(std::string("proc_") + kStats[k] + "_debuff", kNames[k],
                              "Stat reduced by proc", duration, k == 0 ? -value : 0,
@@ -1183,7 +1225,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           if (!p.actionMatchesTag()) return;
           if (rng_->nextInt(100) >= at(p, p.chancePerRank)) return;
           for (const auto& e : target.effects)
-            if (e->is<StunEffect>() && e->duration() != 0) e->setDuration(checkedAdd(e->duration(), 1));
+            if (e->is<StunEffect>() && e->duration() != 0)
+              e->setDuration(checkedAdd(e->duration(), 1));
         });
 
         DamageContext::reset();
@@ -1195,7 +1238,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       forEach<EnergyRefundPassive>(caster, [&](EnergyRefundPassive& p) {
         if (!a.hasTag(p.targetTag)) return;
         if (rng_->nextInt(100) < at(p, p.chancePerRank))
-          caster.currentEnergy = energyCap(checkedAdd(caster.currentEnergy, at(p, p.refundPerRank)));
+          caster.currentEnergy =
+              energyCap(checkedAdd(caster.currentEnergy, at(p, p.refundPerRank)));
       });
     }
   }
@@ -1207,12 +1251,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   entry.actionType = a.type;
   entry.damageDealt = damage;
   entry.turn = turn;
-  entry.message = absorbed > 0 ? concat(message, " [shield absorbed ", absorbed, "]") : std::move(message);
+  entry.message =
+      absorbed > 0 ? concat(message, " [shield absorbed ", absorbed, "]") : std::move(message);
   entry.success = success;
   entry.isDodge = isDodge;
   entry.isCrit = crit;
   entry.energyGain = success ? checkedAdd(onHitGain, a.energyGain) : 0;
-  if (!isDodge) entry.appliedEffects = a.effectChance >= 100 ? use.targetNames : TextList(std::move(names));
+  if (!isDodge)
+    entry.appliedEffects = a.effectChance >= 100 ? use.targetNames : TextList(std::move(names));
   entry.attackerStatusEffectIds = idsOf(caster);
   entry.defenderStatusEffectIds = idsOf(target);
   entry.attackerRemainingEnergy = caster.currentEnergy;
@@ -1235,22 +1281,24 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
                                          const ActionEngineData& use, double P,
                                          std::vector<std::string>& names) {
   const bool debuffImmune = hasKind<DebuffImmunityEffect>(target);
-  const bool dotImmune = std::any_of(target.effects.begin(), target.effects.end(), [](const auto& e) {
-    return e->template is<DotImmunityEffect>() && e->duration() != 0;
-  });
+  const bool dotImmune = std::any_of(
+      target.effects.begin(), target.effects.end(),
+      [](const auto& e) { return e->template is<DotImmunityEffect>() && e->duration() != 0; });
 
   std::vector<const StatusEffect*>& candidates = candidates_;
   candidates.clear();
   for (const EffectTemplate& t : a.targetEffects) {
     for (int64_t h = 0; h < a.hits; ++h) {
-      if (a.effectChance >= 100 || rng_->nextInt(100) < a.effectChance) candidates.push_back(t.get());
+      if (a.effectChance >= 100 || rng_->nextInt(100) < a.effectChance)
+        candidates.push_back(t.get());
     }
   }
 
   bool appliedDebuff = false;
   for (const StatusEffect* c : candidates) {
     if ((debuffImmune && c->isDebuff()) || (dotImmune && c->is<DoTEffect>())) continue;
-    // At a 100 % chance the entry lists every target effect instead (ActionEngineData::targetNames).
+    // At a 100 % chance the entry lists every target effect instead
+    // (ActionEngineData::targetNames).
     if (a.effectChance < 100) names.push_back(c->name);
     StatusEffectPtr e = c->clone();
     scaleFreshEffectHpForCaster(*e, caster);
@@ -1288,13 +1336,14 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
     if (e->is<ShieldEffect>()) {
       auto& shield = e->as<ShieldEffect>();
       forEach<ShieldModifierPassive>(caster, [&](ShieldModifierPassive& m) {
-        shield.shieldHealth =
-            truncToInt(static_cast<double>(shield.shieldHealth) * (1.0 + at(m, m.shieldHpBonusPerRank)));
+        shield.shieldHealth = truncToInt(static_cast<double>(shield.shieldHealth) *
+                                         (1.0 + at(m, m.shieldHpBonusPerRank)));
       });
     }
     const EffectKind kind = e->kind();
-    e->skipFirstTick = !(kind == EffectKind::DoT || kind == EffectKind::Zone || kind == EffectKind::HealOverTime ||
-                         kind == EffectKind::DelayedTrigger || kind == EffectKind::AutoAttack);
+    e->skipFirstTick =
+        !(kind == EffectKind::DoT || kind == EffectKind::Zone || kind == EffectKind::HealOverTime ||
+          kind == EffectKind::DelayedTrigger || kind == EffectKind::AutoAttack);
     if (e->is<DoTEffect>() && e->as<DoTEffect>().growthPerTurn > 0) {
       bool refreshed = false;
       for (const auto& existing : target.effects) {
@@ -1320,7 +1369,8 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
         const double v = q.p2();
         if (!(v > 0)) return;
         if (rng_->nextInt(100) >= truncToInt(v)) return;
-        const int64_t D = truncToInt((at(q, q.param3) * static_cast<double>(trigger.damage)) / 100.0);
+        const int64_t D =
+            truncToInt((at(q, q.param3) * static_cast<double>(trigger.damage)) / 100.0);
         attach(target, std::make_shared<DelayedTriggerEffect>(
                            DelayedTriggerEffect::Params{.id = trigger.id + "_dup",
                                                         .name = trigger.name + " (Echo)",

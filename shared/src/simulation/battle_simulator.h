@@ -54,7 +54,7 @@ class BattleSimulator {
     std::vector<size_t> idIndex{};     // per loop position: its ability id's entry below
     int64_t loopCounter = 0;
     Cooldowns cooldowns{};
-    std::vector<char> usedOnce{};      // per distinct ability id
+    std::vector<char> usedOnce{};  // per distinct ability id
     // Derived values that cannot change during a battle (level, base stats and gear are fixed).
     int64_t maxHealth = 0;
     int64_t baseMaxEnergy = 0;
@@ -108,7 +108,8 @@ class BattleSimulator {
                        std::vector<BattleLog>& logs, int64_t turn, Cooldowns& cooldowns,
                        int64_t loopIndex);
   void applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& ability,
-                          const ActionEngineData& use, double poolFraction, std::vector<std::string>& names);
+                          const ActionEngineData& use, double poolFraction,
+                          std::vector<std::string>& names);
 
   Side a_;
   Side b_;

@@ -7,7 +7,8 @@
 
 namespace grivvet {
 
-std::optional<std::string> CombineRules::validatePair(const BattleAction& a, const BattleAction& b) {
+std::optional<std::string> CombineRules::validatePair(const BattleAction& a,
+                                                      const BattleAction& b) {
   std::vector<const BattleAction*> list;
   auto append = [&list](const BattleAction& x) {
     if (const CombinedBattleAction* combo = x.asCombined())
@@ -36,15 +37,25 @@ double CombineRules::energyMultiplier(int64_t count) {
 int64_t CombineRules::uncombineCost(ItemRarity rarity, int64_t componentCount) {
   int64_t price = 0;
   switch (rarity) {
-    case ItemRarity::common: price = 50; break;
-    case ItemRarity::rare: price = 100; break;
-    case ItemRarity::epic: price = 200; break;
-    case ItemRarity::legendary: price = 400; break;
+    case ItemRarity::common:
+      price = 50;
+      break;
+    case ItemRarity::rare:
+      price = 100;
+      break;
+    case ItemRarity::epic:
+      price = 200;
+      break;
+    case ItemRarity::legendary:
+      price = 400;
+      break;
   }
   return checkedMul(componentCount - 1, price);
 }
 
-bool CombineRules::isUnlocked(int64_t level) { return level >= 50; }
+bool CombineRules::isUnlocked(int64_t level) {
+  return level >= 50;
+}
 
 std::vector<ActionPtr> CombineRules::componentsOf(const ActionPtr& ability) {
   if (const CombinedBattleAction* combo = ability->asCombined()) return combo->components;

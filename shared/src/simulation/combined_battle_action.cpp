@@ -51,18 +51,22 @@ CombinedBattleAction::CombinedBattleAction(std::vector<ActionPtr> list)
   priority = core.priority;
   int64_t costSum = 0;
   for (const ActionPtr& c : components) costSum = checkedAdd(costSum, c->energyCost);
-  energyCost = roundHalfAway(static_cast<double>(costSum) *
-                             CombineRules::energyMultiplier(static_cast<int64_t>(components.size())));
+  energyCost =
+      roundHalfAway(static_cast<double>(costSum) *
+                    CombineRules::energyMultiplier(static_cast<int64_t>(components.size())));
   for (const ActionPtr& c : components)
     for (AbilityTag t : c->tags)
       if (std::find(tags.begin(), tags.end(), t) == tags.end()) tags.push_back(t);
 }
 
-std::shared_ptr<const CombinedBattleAction> CombinedBattleAction::make(std::vector<ActionPtr> list) {
+std::shared_ptr<const CombinedBattleAction> CombinedBattleAction::make(
+    std::vector<ActionPtr> list) {
   return std::make_shared<const CombinedBattleAction>(std::move(list));
 }
 
-ActionPtr CombinedBattleAction::copyWith(const Edit&) const { return make(components); }
+ActionPtr CombinedBattleAction::copyWith(const Edit&) const {
+  return make(components);
+}
 
 nlohmann::ordered_json CombinedBattleAction::toJson() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();

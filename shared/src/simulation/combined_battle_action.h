@@ -27,7 +27,8 @@ class CombinedBattleAction final : public BattleAction {
   nlohmann::ordered_json toJson() const override;
   nlohmann::ordered_json componentsToJson() const;
   // Throws DecodeError "Combined component <id> not found in registry" for an unknown id.
-  static std::shared_ptr<const CombinedBattleAction> fromComponentsJson(const nlohmann::ordered_json& list);
+  static std::shared_ptr<const CombinedBattleAction> fromComponentsJson(
+      const nlohmann::ordered_json& list);
   // A new combo with the first component of the same id replaced; unchanged copy when none matches.
   ActionPtr withComponent(const ActionPtr& component) const;
 };

@@ -20,9 +20,9 @@ bool all(const std::vector<ActionPtr>& components, auto predicate) {
 std::string ComboNaming::nameFor(const std::vector<ActionPtr>& c) {
   const int64_t n = static_cast<int64_t>(c.size());
   using T = AbilityTag;
-  const auto fire = tagged(c, T::fire), electric = tagged(c, T::electric), nature = tagged(c, T::nature),
-             aether = tagged(c, T::aether), poison = tagged(c, T::poison), leech = tagged(c, T::leech),
-             tech = tagged(c, T::tech);
+  const auto fire = tagged(c, T::fire), electric = tagged(c, T::electric),
+             nature = tagged(c, T::nature), aether = tagged(c, T::aether),
+             poison = tagged(c, T::poison), leech = tagged(c, T::leech), tech = tagged(c, T::tech);
   if (fire >= 1 && electric >= 1) return "Stormfire";
   if (fire >= 1 && nature >= 1) return "Wildfire";
   if (fire >= 1 && aether >= 1) return "Sunflare";
@@ -38,13 +38,19 @@ std::string ComboNaming::nameFor(const std::vector<ActionPtr>& c) {
   if (nature >= 2) return "Verdant Fury";
   if (tech >= 2) return "Overclock";
   if (all(c, [](const BattleAction& a) { return a.type == ActionType::attack; })) {
-    if (all(c, [](const BattleAction& a) { return a.damageType == DamageType::projectile; })) return "Barrage";
-    if (all(c, [](const BattleAction& a) { return a.damageType == DamageType::magic; })) return "Arcane Volley";
+    if (all(c, [](const BattleAction& a) { return a.damageType == DamageType::projectile; }))
+      return "Barrage";
+    if (all(c, [](const BattleAction& a) { return a.damageType == DamageType::magic; }))
+      return "Arcane Volley";
     return n < 4 ? "Flurry" : "Onslaught";
   }
-  if (all(c, [](const BattleAction& a) { return a.type == ActionType::buff || a.type == ActionType::heal; }))
+  if (all(c, [](const BattleAction& a) {
+        return a.type == ActionType::buff || a.type == ActionType::heal;
+      }))
     return n < 3 ? "Communion" : "Sanctuary";
-  if (all(c, [](const BattleAction& a) { return a.type == ActionType::zone || a.type == ActionType::deploy; }))
+  if (all(c, [](const BattleAction& a) {
+        return a.type == ActionType::zone || a.type == ActionType::deploy;
+      }))
     return "Battlefield";
   if (tagged(c, T::heal) >= 1 && tagged(c, T::lifesteal) >= 1) return "Soulfeast";
   return c.front()->name + " Combo x" + std::to_string(n);
@@ -58,7 +64,8 @@ std::string ComboFx::fxIdFor(const std::vector<ActionPtr>& c) {
     });
   };
   if (count({AbilityTag::electric, AbilityTag::magic}) >= 2) return "combo_tempest";
-  if (count({AbilityTag::heal, AbilityTag::buff, AbilityTag::shield}) >= 2) return "combo_ascension";
+  if (count({AbilityTag::heal, AbilityTag::buff, AbilityTag::shield}) >= 2)
+    return "combo_ascension";
   return "combo_cataclysm";
 }
 

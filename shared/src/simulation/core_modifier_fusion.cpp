@@ -7,7 +7,8 @@
 
 namespace grivvet {
 
-ActionPtr CoreModifierFusion::compose(const ActionPtr& core, const std::vector<ActionPtr>& modifiers) {
+ActionPtr CoreModifierFusion::compose(const ActionPtr& core,
+                                      const std::vector<ActionPtr>& modifiers) {
   if (modifiers.empty()) return core;
   std::vector<AbilityTag> tags = core->tags;
   EffectTemplates selfEffects, targetEffects;
@@ -40,13 +41,13 @@ ActionPtr CoreModifierFusion::compose(const ActionPtr& core, const std::vector<A
         power = checkedAdd(power, roundHalfAway(static_cast<double>(m->power) * 0.5));
         break;
       case ActionType::heal:
-        selfEffects.push_back(std::make_shared<HealOverTimeEffect>(HealOverTimeEffect::Params{
-            .id = "combo_heal_" + m->id,
-            .name = "Empowered Mend",
-            .description = "Healing folded in from " + m->name + ".",
-            .duration = 1,
-            .healAmount = m->power,
-            .target = EffectTarget::self}));
+        selfEffects.push_back(std::make_shared<HealOverTimeEffect>(
+            HealOverTimeEffect::Params{.id = "combo_heal_" + m->id,
+                                       .name = "Empowered Mend",
+                                       .description = "Healing folded in from " + m->name + ".",
+                                       .duration = 1,
+                                       .healAmount = m->power,
+                                       .target = EffectTarget::self}));
         if (core->type == ActionType::attack) lifesteal += 0.3;
         break;
       case ActionType::buff:

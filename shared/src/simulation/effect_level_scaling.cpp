@@ -10,7 +10,9 @@
 namespace grivvet {
 namespace {
 
-std::int64_t si(std::int64_t value, double m) { return scaleIntForLevel(value, m); }
+std::int64_t si(std::int64_t value, double m) {
+  return scaleIntForLevel(value, m);
+}
 
 std::shared_ptr<DoTEffect> scaleDot(const DoTEffect& e, double m) {
   DoTEffect::Params p = e.params();

@@ -171,11 +171,12 @@ std::int64_t Fighter::baseMaxEnergy() const {
   return roundHalfAway(static_cast<double>(energy) * Stats::sqrtLevelScalingFactor(level));
 }
 
-std::int64_t Fighter::maxEnergy() const { return checkedAdd(baseMaxEnergy(), grownMaxEnergy); }
+std::int64_t Fighter::maxEnergy() const {
+  return checkedAdd(baseMaxEnergy(), grownMaxEnergy);
+}
 
 double Fighter::maxPool() const {
-  return static_cast<double>(maxEnergy()) /
-         Stats::sqrtLevelScalingFactor(level);
+  return static_cast<double>(maxEnergy()) / Stats::sqrtLevelScalingFactor(level);
 }
 
 std::int64_t Fighter::energyRegenPerTurn() const {
@@ -238,8 +239,7 @@ std::int64_t Fighter::growMaxEnergy(std::int64_t percent) {
   const std::int64_t b = baseMaxEnergy();
   const std::int64_t room = b - grownMaxEnergy;
   if (room < 1 || percent < 1) return 0;
-  std::int64_t g =
-      roundHalfAway(static_cast<double>(percent) * static_cast<double>(b) / 100.0);
+  std::int64_t g = roundHalfAway(static_cast<double>(percent) * static_cast<double>(b) / 100.0);
   g = std::min(g, room);
   grownMaxEnergy += g;
   return g;
@@ -256,8 +256,10 @@ std::int64_t Fighter::smallestFreeInventoryIndex() const {
   std::sort(used.begin(), used.end());
   std::int64_t n = 0;
   for (std::int64_t u : used) {
-    if (u == n) ++n;
-    else if (u > n) break;
+    if (u == n)
+      ++n;
+    else if (u > n)
+      break;
   }
   return n;
 }
@@ -266,22 +268,30 @@ Fighter Fighter::applyReward(const RewardOption& option) {
   if (option.type == RewardType::item && option.item) {
     for (EntrySlot& s : slots) {
       if (s.item && s.item->id == option.item->id) {
-        s = EntrySlot{.slotType = s.slotType, .slotIndex = s.slotIndex, .item = option.item,
-                      .action = nullptr, .level = option.item->level};
+        s = EntrySlot{.slotType = s.slotType,
+                      .slotIndex = s.slotIndex,
+                      .item = option.item,
+                      .action = nullptr,
+                      .level = option.item->level};
         return *this;
       }
     }
     slots.push_back(EntrySlot{.slotType = SlotType::inventory,
-                              .slotIndex = smallestFreeInventoryIndex(), .item = option.item,
-                              .action = nullptr, .level = option.item->level});
+                              .slotIndex = smallestFreeInventoryIndex(),
+                              .item = option.item,
+                              .action = nullptr,
+                              .level = option.item->level});
     return *this;
   }
   if (option.type == RewardType::action && option.action) {
     const ActionPtr& reward = option.action;
     for (EntrySlot& s : slots) {
       if (s.action && s.action->id == reward->id) {
-        s = EntrySlot{.slotType = s.slotType, .slotIndex = s.slotIndex, .item = nullptr,
-                      .action = reward, .level = reward->level};
+        s = EntrySlot{.slotType = s.slotType,
+                      .slotIndex = s.slotIndex,
+                      .item = nullptr,
+                      .action = reward,
+                      .level = reward->level};
         return *this;
       }
     }
@@ -289,15 +299,20 @@ Fighter Fighter::applyReward(const RewardOption& option) {
       if (!s.action || !s.action->asCombined()) continue;
       for (const ActionPtr& component : comboComponents(*s.action)) {
         if (component->id == reward->id) {
-          s = EntrySlot{.slotType = s.slotType, .slotIndex = s.slotIndex, .item = nullptr,
-                        .action = comboWithComponent(*s.action, reward), .level = s.level};
+          s = EntrySlot{.slotType = s.slotType,
+                        .slotIndex = s.slotIndex,
+                        .item = nullptr,
+                        .action = comboWithComponent(*s.action, reward),
+                        .level = s.level};
           return *this;
         }
       }
     }
     slots.push_back(EntrySlot{.slotType = SlotType::inventory,
-                              .slotIndex = smallestFreeInventoryIndex(), .item = nullptr,
-                              .action = reward, .level = reward->level});
+                              .slotIndex = smallestFreeInventoryIndex(),
+                              .item = nullptr,
+                              .action = reward,
+                              .level = reward->level});
     return *this;
   }
   if (option.type == RewardType::stat && option.stats)

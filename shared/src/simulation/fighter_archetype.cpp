@@ -54,11 +54,17 @@ const std::vector<FighterArchetype>& GrivvetConfig::allArchetypes() {
         {S::scorpion, "Venom Scorpion", {95, 13, 8, 8, 100}, &C::scorpionSting, &C::scorpionLash},
         {S::crane, "Crane Dancer", {100, 11, 10, 8, 100}, &C::craneSweep, &C::craneCounter},
         {S::pangolin, "Iron Pangolin", {115, 10, 12, 5, 100}, &C::pangolinSlam, &C::pangolinCurl},
-        {S::chameleon, "Shadow Chameleon", {90, 11, 7, 11, 100}, &C::chameleonSnap,
+        {S::chameleon,
+         "Shadow Chameleon",
+         {90, 11, 7, 11, 100},
+         &C::chameleonSnap,
          &C::chameleonFade},
         {S::ram, "Battle Ram", {105, 13, 8, 7, 100}, &C::ramHeadbutt, &C::ramTempo},
         {S::moth, "Eclipse Moth", {85, 11, 7, 11, 100}, &C::mothDust, &C::mothSiphon},
-        {S::salamander, "Ember Salamander", {95, 12, 6, 9, 120}, &C::salamanderBite,
+        {S::salamander,
+         "Ember Salamander",
+         {95, 12, 6, 9, 120},
+         &C::salamanderBite,
          &C::salamanderCoat},
     };
     std::vector<FighterArchetype> v;
@@ -80,24 +86,64 @@ const FighterArchetype* GrivvetConfig::getArchetypeBySpecies(Species species) {
   return nullptr;
 }
 
-const FighterArchetype& GrivvetConfig::bear() { return allArchetypes()[0]; }
-const FighterArchetype& GrivvetConfig::lizard() { return allArchetypes()[1]; }
-const FighterArchetype& GrivvetConfig::fox() { return allArchetypes()[2]; }
-const FighterArchetype& GrivvetConfig::badger() { return allArchetypes()[3]; }
-const FighterArchetype& GrivvetConfig::bat() { return allArchetypes()[4]; }
-const FighterArchetype& GrivvetConfig::beetle() { return allArchetypes()[5]; }
-const FighterArchetype& GrivvetConfig::boar() { return allArchetypes()[6]; }
-const FighterArchetype& GrivvetConfig::frog() { return allArchetypes()[7]; }
-const FighterArchetype& GrivvetConfig::raccoon() { return allArchetypes()[8]; }
-const FighterArchetype& GrivvetConfig::wolf() { return allArchetypes()[9]; }
-const FighterArchetype& GrivvetConfig::owl() { return allArchetypes()[10]; }
-const FighterArchetype& GrivvetConfig::hawk() { return allArchetypes()[11]; }
-const FighterArchetype& GrivvetConfig::otter() { return allArchetypes()[12]; }
-const FighterArchetype& GrivvetConfig::scorpion() { return allArchetypes()[13]; }
-const FighterArchetype& GrivvetConfig::crane() { return allArchetypes()[14]; }
-const FighterArchetype& GrivvetConfig::pangolin() { return allArchetypes()[15]; }
-const FighterArchetype& GrivvetConfig::chameleon() { return allArchetypes()[16]; }
-const FighterArchetype& GrivvetConfig::ram() { return allArchetypes()[17]; }
-const FighterArchetype& GrivvetConfig::moth() { return allArchetypes()[18]; }
-const FighterArchetype& GrivvetConfig::salamander() { return allArchetypes()[19]; }
+const FighterArchetype& GrivvetConfig::bear() {
+  return allArchetypes()[0];
+}
+const FighterArchetype& GrivvetConfig::lizard() {
+  return allArchetypes()[1];
+}
+const FighterArchetype& GrivvetConfig::fox() {
+  return allArchetypes()[2];
+}
+const FighterArchetype& GrivvetConfig::badger() {
+  return allArchetypes()[3];
+}
+const FighterArchetype& GrivvetConfig::bat() {
+  return allArchetypes()[4];
+}
+const FighterArchetype& GrivvetConfig::beetle() {
+  return allArchetypes()[5];
+}
+const FighterArchetype& GrivvetConfig::boar() {
+  return allArchetypes()[6];
+}
+const FighterArchetype& GrivvetConfig::frog() {
+  return allArchetypes()[7];
+}
+const FighterArchetype& GrivvetConfig::raccoon() {
+  return allArchetypes()[8];
+}
+const FighterArchetype& GrivvetConfig::wolf() {
+  return allArchetypes()[9];
+}
+const FighterArchetype& GrivvetConfig::owl() {
+  return allArchetypes()[10];
+}
+const FighterArchetype& GrivvetConfig::hawk() {
+  return allArchetypes()[11];
+}
+const FighterArchetype& GrivvetConfig::otter() {
+  return allArchetypes()[12];
+}
+const FighterArchetype& GrivvetConfig::scorpion() {
+  return allArchetypes()[13];
+}
+const FighterArchetype& GrivvetConfig::crane() {
+  return allArchetypes()[14];
+}
+const FighterArchetype& GrivvetConfig::pangolin() {
+  return allArchetypes()[15];
+}
+const FighterArchetype& GrivvetConfig::chameleon() {
+  return allArchetypes()[16];
+}
+const FighterArchetype& GrivvetConfig::ram() {
+  return allArchetypes()[17];
+}
+const FighterArchetype& GrivvetConfig::moth() {
+  return allArchetypes()[18];
+}
+const FighterArchetype& GrivvetConfig::salamander() {
+  return allArchetypes()[19];
+}
 }  // namespace grivvet

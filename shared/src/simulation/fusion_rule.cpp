@@ -58,8 +58,10 @@ ActionPtr FusionRule::tryFuse(const CombinedBattleAction& combo) {
     gain = checkedAdd(gain, a.energyGain);
     recoil = checkedAdd(recoil, a.recoil);
     selfDamage = checkedAdd(selfDamage, a.selfDamage);
-    strike->selfEffects.insert(strike->selfEffects.end(), a.selfEffects.begin(), a.selfEffects.end());
-    strike->targetEffects.insert(strike->targetEffects.end(), a.targetEffects.begin(), a.targetEffects.end());
+    strike->selfEffects.insert(strike->selfEffects.end(), a.selfEffects.begin(),
+                               a.selfEffects.end());
+    strike->targetEffects.insert(strike->targetEffects.end(), a.targetEffects.begin(),
+                                 a.targetEffects.end());
     for (AbilityTag t : a.tags)
       if (!strike->hasTag(t)) strike->tags.push_back(t);
   }
@@ -67,8 +69,8 @@ ActionPtr FusionRule::tryFuse(const CombinedBattleAction& combo) {
   strike->name = combo.name;
   strike->type = ActionType::attack;
   strike->power = roundHalfAway(static_cast<double>(power) * 0.9);
-  strike->energyCost = roundHalfAway(static_cast<double>(cost) *
-                                     CombineRules::energyMultiplier(static_cast<int64_t>(c.size())));
+  strike->energyCost = roundHalfAway(
+      static_cast<double>(cost) * CombineRules::energyMultiplier(static_cast<int64_t>(c.size())));
   strike->energyGain = gain;
   strike->lifesteal = lifesteal;
   strike->defenseScaling = defenseScaling;

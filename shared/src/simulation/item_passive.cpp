@@ -70,7 +70,9 @@ bool ItemPassive::actionMatchesTag() const {
 
 // Item passives never count down and act only through the damage hooks and the engine; the engine
 // leaves kinds that keep this hook out of its turn-start pass.
-std::optional<std::string> ItemPassive::onTurnStart(Fighter&, Fighter&) { return std::nullopt; }
+std::optional<std::string> ItemPassive::onTurnStart(Fighter&, Fighter&) {
+  return std::nullopt;
+}
 
 Json ItemPassive::childToJson() const {
   Json j = Json::object();
@@ -80,23 +82,29 @@ Json ItemPassive::childToJson() const {
   return j;
 }
 
-#define GRIVVET_PASSIVE_CTOR_BASE(Cls)                                                           \
+#define GRIVVET_PASSIVE_CTOR_BASE(Cls)                                                       \
   ItemPassive(EffectKind::Cls, std::move(p.id), std::move(p.name), std::move(p.description), \
               p.targetTag, p.rank, std::move(p.iconSheet), p.iconIndex)
-#define GRIVVET_PASSIVE_PARAMS_HEAD .id = id, .name = name, .description = description, .targetTag = targetTag
+#define GRIVVET_PASSIVE_PARAMS_HEAD \
+  .id = id, .name = name, .description = description, .targetTag = targetTag
 #define GRIVVET_PASSIVE_PARAMS_TAIL .rank = rank, .iconSheet = iconSheet, .iconIndex = iconIndex
-#define GRIVVET_PASSIVE_CLONE(Cls) \
-  StatusEffectPtr Cls::clone() const { return freshPassiveCopy(*this); }
+#define GRIVVET_PASSIVE_CLONE(Cls)     \
+  StatusEffectPtr Cls::clone() const { \
+    return freshPassiveCopy(*this);    \
+  }
 
 // ---- TagDamageBonusPassive ----
 
 TagDamageBonusPassive::TagDamageBonusPassive(Params p)
     : GRIVVET_PASSIVE_CTOR_BASE(TagDamageBonusPassive), bonusPerRank(std::move(p.bonusPerRank)) {}
 TagDamageBonusPassive::Params TagDamageBonusPassive::params() const {
-  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .bonusPerRank = bonusPerRank, GRIVVET_PASSIVE_PARAMS_TAIL};
+  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .bonusPerRank = bonusPerRank,
+                GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 GRIVVET_PASSIVE_CLONE(TagDamageBonusPassive)
-void TagDamageBonusPassive::ownJson(Json& j) const { j["bonusPerRank"] = tableJson(bonusPerRank); }
+void TagDamageBonusPassive::ownJson(Json& j) const {
+  j["bonusPerRank"] = tableJson(bonusPerRank);
+}
 int64_t TagDamageBonusPassive::onDealDamage(Fighter&, int64_t damage, Fighter&) {
   if (!actionMatchesTag()) return damage;
   return truncToInt(static_cast<double>(damage) * (1.0 + valueAt(bonusPerRank)));
@@ -125,16 +133,20 @@ int64_t TagDefPenPassive::onDealDamage(Fighter&, int64_t damage, Fighter&) {
 // ---- TagDefScalingPassive ----
 
 TagDefScalingPassive::TagDefScalingPassive(Params p)
-    : GRIVVET_PASSIVE_CTOR_BASE(TagDefScalingPassive), scalingPerRank(std::move(p.scalingPerRank)) {}
+    : GRIVVET_PASSIVE_CTOR_BASE(TagDefScalingPassive),
+      scalingPerRank(std::move(p.scalingPerRank)) {}
 TagDefScalingPassive::Params TagDefScalingPassive::params() const {
-  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .scalingPerRank = scalingPerRank, GRIVVET_PASSIVE_PARAMS_TAIL};
+  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .scalingPerRank = scalingPerRank,
+                GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 GRIVVET_PASSIVE_CLONE(TagDefScalingPassive)
-void TagDefScalingPassive::ownJson(Json& j) const { j["scalingPerRank"] = tableJson(scalingPerRank); }
+void TagDefScalingPassive::ownJson(Json& j) const {
+  j["scalingPerRank"] = tableJson(scalingPerRank);
+}
 int64_t TagDefScalingPassive::onDealDamage(Fighter& owner, int64_t damage, Fighter&) {
   if (!actionMatchesTag()) return damage;
   return checkedAdd(damage, truncToInt(static_cast<double>(owner.totalStats().defense) *
-                                        valueAt(scalingPerRank)));
+                                       valueAt(scalingPerRank)));
 }
 
 // ---- ConditionalDamageBonusPassive ----
@@ -160,22 +172,27 @@ void ConditionalDamageBonusPassive::ownJson(Json& j) const {
   j["condition"] = static_cast<int>(condition);
   j["requiresTag"] = requiresTag;
 }
-bool ConditionalDamageBonusPassive::conditionMet(const Fighter& attacker, const Fighter& defender) const {
+bool ConditionalDamageBonusPassive::conditionMet(const Fighter& attacker,
+                                                 const Fighter& defender) const {
   switch (condition) {
     case DamageCondition::always:
       return true;
     case DamageCondition::ownerShielded:
-      return std::any_of(attacker.effects.begin(), attacker.effects.end(),
-                         [](const auto& e) { return e->template is<ShieldEffect>() && !e->isExpired(); });
+      return std::any_of(attacker.effects.begin(), attacker.effects.end(), [](const auto& e) {
+        return e->template is<ShieldEffect>() && !e->isExpired();
+      });
     case DamageCondition::targetStunned:
-      return std::any_of(defender.effects.begin(), defender.effects.end(),
-                         [](const auto& e) { return e->template is<StunEffect>() && e->duration() != 0; });
+      return std::any_of(defender.effects.begin(), defender.effects.end(), [](const auto& e) {
+        return e->template is<StunEffect>() && e->duration() != 0;
+      });
     case DamageCondition::targetLowHp:
-      return defender.currentHealth < truncToInt(static_cast<double>(defender.totalStats().health) * 0.5);
+      return defender.currentHealth <
+             truncToInt(static_cast<double>(defender.totalStats().health) * 0.5);
   }
   return false;
 }
-int64_t ConditionalDamageBonusPassive::onDealDamage(Fighter& owner, int64_t damage, Fighter& target) {
+int64_t ConditionalDamageBonusPassive::onDealDamage(Fighter& owner, int64_t damage,
+                                                    Fighter& target) {
   if (requiresTag && !actionMatchesTag()) return damage;
   if (!conditionMet(owner, target)) return damage;
   const int64_t flat = flatBonus();
@@ -237,10 +254,13 @@ void EnergyRefundPassive::ownJson(Json& j) const {
 BuffShieldPassive::BuffShieldPassive(Params p)
     : GRIVVET_PASSIVE_CTOR_BASE(BuffShieldPassive), shieldHpPerRank(std::move(p.shieldHpPerRank)) {}
 BuffShieldPassive::Params BuffShieldPassive::params() const {
-  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .shieldHpPerRank = shieldHpPerRank, GRIVVET_PASSIVE_PARAMS_TAIL};
+  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .shieldHpPerRank = shieldHpPerRank,
+                GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 GRIVVET_PASSIVE_CLONE(BuffShieldPassive)
-void BuffShieldPassive::ownJson(Json& j) const { j["shieldHpPerRank"] = tableJson(shieldHpPerRank); }
+void BuffShieldPassive::ownJson(Json& j) const {
+  j["shieldHpPerRank"] = tableJson(shieldHpPerRank);
+}
 
 // ---- DurationExtensionPassive ----
 
@@ -269,9 +289,9 @@ PostDamageProcPassive::PostDamageProcPassive(Params p)
       valuePerRank(std::move(p.valuePerRank)),
       durationPerRank(std::move(p.durationPerRank)) {}
 PostDamageProcPassive::Params PostDamageProcPassive::params() const {
-  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .procType = procType, .chancePerRank = chancePerRank,
-                .valuePerRank = valuePerRank, .durationPerRank = durationPerRank,
-                GRIVVET_PASSIVE_PARAMS_TAIL};
+  return Params{GRIVVET_PASSIVE_PARAMS_HEAD,        .procType = procType,
+                .chancePerRank = chancePerRank,     .valuePerRank = valuePerRank,
+                .durationPerRank = durationPerRank, GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 GRIVVET_PASSIVE_CLONE(PostDamageProcPassive)
 void PostDamageProcPassive::ownJson(Json& j) const {
@@ -435,22 +455,29 @@ void ShieldModifierPassive::ownJson(Json& j) const {
 StunExtensionPassive::StunExtensionPassive(Params p)
     : GRIVVET_PASSIVE_CTOR_BASE(StunExtensionPassive), chancePerRank(std::move(p.chancePerRank)) {}
 StunExtensionPassive::Params StunExtensionPassive::params() const {
-  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .chancePerRank = chancePerRank, GRIVVET_PASSIVE_PARAMS_TAIL};
+  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .chancePerRank = chancePerRank,
+                GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 GRIVVET_PASSIVE_CLONE(StunExtensionPassive)
-void StunExtensionPassive::ownJson(Json& j) const { j["chancePerRank"] = tableJson(chancePerRank); }
+void StunExtensionPassive::ownJson(Json& j) const {
+  j["chancePerRank"] = tableJson(chancePerRank);
+}
 
 // ---- EvasionBypassPassive ----
 
 EvasionBypassPassive::EvasionBypassPassive(Params p)
     : GRIVVET_PASSIVE_CTOR_BASE(EvasionBypassPassive), bypassPerRank(std::move(p.bypassPerRank)) {}
 EvasionBypassPassive::Params EvasionBypassPassive::params() const {
-  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .bypassPerRank = bypassPerRank, GRIVVET_PASSIVE_PARAMS_TAIL};
+  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .bypassPerRank = bypassPerRank,
+                GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 GRIVVET_PASSIVE_CLONE(EvasionBypassPassive)
-void EvasionBypassPassive::ownJson(Json& j) const { j["bypassPerRank"] = tableJson(bypassPerRank); }
+void EvasionBypassPassive::ownJson(Json& j) const {
+  j["bypassPerRank"] = tableJson(bypassPerRank);
+}
 int64_t EvasionBypassPassive::onDealDamage(Fighter&, int64_t damage, Fighter&) {
-  if (actionMatchesTag()) DamageContext::evasionBypass = checkedAdd(DamageContext::evasionBypass, valueAt(bypassPerRank));
+  if (actionMatchesTag())
+    DamageContext::evasionBypass = checkedAdd(DamageContext::evasionBypass, valueAt(bypassPerRank));
   return damage;
 }
 
@@ -481,8 +508,12 @@ GenericItemPassive::GenericItemPassive(Params p)
       thresholdRank(p.thresholdRank),
       behaviour_(behaviourOf(passiveType)) {}
 GenericItemPassive::Params GenericItemPassive::params() const {
-  return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .passiveType = passiveType, .param1 = param1,
-                .param2 = param2, .param3 = param3, .thresholdRank = thresholdRank,
+  return Params{GRIVVET_PASSIVE_PARAMS_HEAD,
+                .passiveType = passiveType,
+                .param1 = param1,
+                .param2 = param2,
+                .param3 = param3,
+                .thresholdRank = thresholdRank,
                 GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 StatusEffectPtr GenericItemPassive::clone() const {
@@ -540,17 +571,22 @@ CooldownReductionPassive::Params CooldownReductionPassive::params() const {
   return Params{GRIVVET_PASSIVE_PARAMS_HEAD, .turns = turns, GRIVVET_PASSIVE_PARAMS_TAIL};
 }
 GRIVVET_PASSIVE_CLONE(CooldownReductionPassive)
-void CooldownReductionPassive::ownJson(Json& j) const { j["turns"] = turns; }
+void CooldownReductionPassive::ownJson(Json& j) const {
+  j["turns"] = turns;
+}
 
 // ---- UniquePassiveEffect ----
 
 UniquePassiveEffect::UniquePassiveEffect(Params p)
-    : StatusEffect(Kind,
-                   EffectInfo::takeFrom(p),
-                   false) {}
+    : StatusEffect(Kind, EffectInfo::takeFrom(p), false) {}
 UniquePassiveEffect::Params UniquePassiveEffect::params() const {
-  return Params{.id = id, .name = name, .description = description, .target = target,
-                .duration = duration_, .iconSheet = iconSheet, .iconIndex = iconIndex};
+  return Params{.id = id,
+                .name = name,
+                .description = description,
+                .target = target,
+                .duration = duration_,
+                .iconSheet = iconSheet,
+                .iconIndex = iconIndex};
 }
 std::optional<std::string> UniquePassiveEffect::onTurnStart(Fighter& owner, Fighter&) {
   baseCountdown();
@@ -564,6 +600,8 @@ int64_t UniquePassiveEffect::onReceiveDamage(Fighter&, int64_t damage, Fighter& 
   }
   return damage;
 }
-StatusEffectPtr UniquePassiveEffect::clone() const { return freshPassiveCopy(*this); }
+StatusEffectPtr UniquePassiveEffect::clone() const {
+  return freshPassiveCopy(*this);
+}
 
 }  // namespace grivvet

@@ -19,7 +19,8 @@ template <class T>
 class RankTable {
  public:
   RankTable() : values_(std::make_shared<const std::vector<T>>()) {}
-  RankTable(std::initializer_list<T> values) : values_(std::make_shared<const std::vector<T>>(values)) {}
+  RankTable(std::initializer_list<T> values)
+      : values_(std::make_shared<const std::vector<T>>(values)) {}
   explicit RankTable(std::vector<T> values)
       : values_(std::make_shared<const std::vector<T>>(std::move(values))) {}
   static RankTable filled(T value) { return RankTable(std::vector<T>(10, value)); }
@@ -63,7 +64,9 @@ class ItemPassive : public StatusEffect {
   int64_t badgeIconIndex() const override { return 12; }
 
   template <class T>
-  T valueAt(const RankTable<T>& table) const { return table.at(rank); }
+  T valueAt(const RankTable<T>& table) const {
+    return table.at(rank);
+  }
 
  protected:
   ItemPassive(EffectKind kind, std::string id, std::string name, std::string description,
@@ -80,21 +83,23 @@ class ItemPassive : public StatusEffect {
   std::string description{};          \
   AbilityTag targetTag{};
 
-#define GRIVVET_PASSIVE_TAIL_PARAMS      \
-  int64_t rank = 1;                      \
+#define GRIVVET_PASSIVE_TAIL_PARAMS       \
+  int64_t rank = 1;                       \
   std::optional<std::string> iconSheet{}; \
   std::optional<int64_t> iconIndex{};
 
-#define GRIVVET_PASSIVE_DECLS(Cls)                                     \
-  static constexpr EffectKind Kind = EffectKind::Cls;                  \
-  explicit Cls(Params p);                                              \
-  StatusEffectPtr clone() const override;                              \
-  std::string_view className() const override { return #Cls; }        \
-  Params params() const;                                               \
-                                                                       \
- protected:                                                            \
-  void ownJson(nlohmann::ordered_json& j) const override;              \
-                                                                       \
+#define GRIVVET_PASSIVE_DECLS(Cls)                        \
+  static constexpr EffectKind Kind = EffectKind::Cls;     \
+  explicit Cls(Params p);                                 \
+  StatusEffectPtr clone() const override;                 \
+  std::string_view className() const override {           \
+    return #Cls;                                          \
+  }                                                       \
+  Params params() const;                                  \
+                                                          \
+ protected:                                               \
+  void ownJson(nlohmann::ordered_json& j) const override; \
+                                                          \
  public:
 
 class TagDamageBonusPassive final : public ItemPassive {
@@ -405,8 +410,16 @@ class GenericItemPassive final : public ItemPassive {
   int64_t thresholdRank;  // stored and written only
   int64_t stacks = 0;
 
-  enum class Behaviour { none, swarmkeeper, runethread, glintbarrel, tidebreaker, chronoshard,
-                         deployLifesteal, sporeweave };
+  enum class Behaviour {
+    none,
+    swarmkeeper,
+    runethread,
+    glintbarrel,
+    tidebreaker,
+    chronoshard,
+    deployLifesteal,
+    sporeweave
+  };
   Behaviour behaviour() const { return behaviour_; }
   double p2() const { return valueAt(param2); }
   int64_t onDealDamage(Fighter& owner, int64_t damage, Fighter& target) override;

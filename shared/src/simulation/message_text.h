@@ -13,11 +13,11 @@ namespace message_text_detail {
 
 struct Piece {
   std::string_view text;
-  char digits[24];  // only written for an integer
-  Piece(std::string_view t) : text(t) {}                           // NOLINT: implicit by design
-  Piece(const std::string& t) : text(t) {}                         // NOLINT
-  Piece(const char* t) : text(t) {}                                // NOLINT
-  Piece(int64_t v) {                                               // NOLINT
+  char digits[24];                          // only written for an integer
+  Piece(std::string_view t) : text(t) {}    // NOLINT: implicit by design
+  Piece(const std::string& t) : text(t) {}  // NOLINT
+  Piece(const char* t) : text(t) {}         // NOLINT
+  Piece(int64_t v) {                        // NOLINT
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     text = std::string_view(digits, static_cast<size_t>(end - digits));
   }

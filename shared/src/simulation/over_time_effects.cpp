@@ -13,7 +13,9 @@
 namespace grivvet {
 namespace {
 
-SourceTags orEmpty(SourceTags tags) { return tags ? std::move(tags) : makeSourceTags({}); }
+SourceTags orEmpty(SourceTags tags) {
+  return tags ? std::move(tags) : makeSourceTags({});
+}
 
 // The owner's-attack term of the tick formulas; skipped when the share is 0 (always the case for
 // effects put into play through the HP scaling, which folds the caster's share in).
@@ -33,9 +35,7 @@ nlohmann::ordered_json tagsJson(const SourceTags& tags) {
 // ---- DoTEffect ----
 
 DoTEffect::DoTEffect(Params p)
-    : StatusEffect(Kind,
-                   EffectInfo::takeFrom(p),
-                   true),
+    : StatusEffect(Kind, EffectInfo::takeFrom(p), true),
       damagePerTurn(p.damagePerTurn),
       atkScaling(p.atkScaling),
       sourceTags(orEmpty(std::move(p.sourceTags))),
@@ -75,7 +75,8 @@ std::optional<std::string> DoTEffect::onTurnStart(Fighter& owner, Fighter&) {
   ++tickCount;
   for (const auto& e : owner.effects) {
     if (e->is<DamageMitigationEffect>())
-      d = truncToInt(static_cast<double>(d) * (1.0 - e->as<DamageMitigationEffect>().mitigationFactor));
+      d = truncToInt(static_cast<double>(d) *
+                     (1.0 - e->as<DamageMitigationEffect>().mitigationFactor));
   }
   if (d < 1) d = 1;
   loseHealth(owner, d);
@@ -103,9 +104,7 @@ nlohmann::ordered_json DoTEffect::childToJson() const {
 // ---- ZoneEffect ----
 
 ZoneEffect::ZoneEffect(Params p)
-    : StatusEffect(Kind,
-                   EffectInfo::takeFrom(p),
-                   true),
+    : StatusEffect(Kind, EffectInfo::takeFrom(p), true),
       damage(p.damage),
       zoneName(std::move(p.zoneName)),
       atkScaling(p.atkScaling),
@@ -188,10 +187,7 @@ nlohmann::ordered_json ZoneEffect::childToJson() const {
 // ---- HealOverTimeEffect ----
 
 HealOverTimeEffect::HealOverTimeEffect(Params p)
-    : StatusEffect(Kind,
-                   EffectInfo::takeFrom(p),
-                   false),
-      healAmount(p.healAmount) {}
+    : StatusEffect(Kind, EffectInfo::takeFrom(p), false), healAmount(p.healAmount) {}
 
 HealOverTimeEffect::Params HealOverTimeEffect::params() const {
   return Params{.id = id,
@@ -209,7 +205,8 @@ std::optional<std::string> HealOverTimeEffect::onTurnStart(Fighter& owner, Fight
   if (owner.currentHealth <= 0) return std::nullopt;
   if (owner.healingBlocked())
     return concat(owner.name, " cannot heal \u2014 the spores smother ", name, "!");
-  owner.currentHealth = std::min(checkedAdd(owner.currentHealth, healAmount), owner.totalStats().health);
+  owner.currentHealth =
+      std::min(checkedAdd(owner.currentHealth, healAmount), owner.totalStats().health);
   return concat(owner.name, " healed for ", healAmount, " HP from ", name, "!");
 }
 
@@ -229,9 +226,7 @@ nlohmann::ordered_json HealOverTimeEffect::childToJson() const {
 // ---- DelayedTriggerEffect ----
 
 DelayedTriggerEffect::DelayedTriggerEffect(Params p)
-    : StatusEffect(Kind,
-                   EffectInfo::takeFrom(p),
-                   true),
+    : StatusEffect(Kind, EffectInfo::takeFrom(p), true),
       damage(p.damage),
       casterMaxEnergyGrowthPercent(p.casterMaxEnergyGrowthPercent),
       casterEnergyRefill(p.casterEnergyRefill) {}
@@ -277,7 +272,8 @@ StatusEffectPtr DelayedTriggerEffect::clone() const {
 nlohmann::ordered_json DelayedTriggerEffect::childToJson() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   j["damage"] = damage;
-  if (casterMaxEnergyGrowthPercent != 0) j["casterMaxEnergyGrowthPercent"] = casterMaxEnergyGrowthPercent;
+  if (casterMaxEnergyGrowthPercent != 0)
+    j["casterMaxEnergyGrowthPercent"] = casterMaxEnergyGrowthPercent;
   if (casterEnergyRefill != 0) j["casterEnergyRefill"] = casterEnergyRefill;
   if (aetherPoolPercent != 0.0) j["aetherPoolPercent"] = aetherPoolPercent;
   return j;
@@ -286,9 +282,7 @@ nlohmann::ordered_json DelayedTriggerEffect::childToJson() const {
 // ---- AutoAttackEffect ----
 
 AutoAttackEffect::AutoAttackEffect(Params p)
-    : StatusEffect(Kind,
-                   EffectInfo::takeFrom(p),
-                   false),
+    : StatusEffect(Kind, EffectInfo::takeFrom(p), false),
       damage(p.damage),
       attackName(std::move(p.attackName)),
       atkScaling(p.atkScaling),

@@ -28,7 +28,8 @@ using Json = nlohmann::ordered_json;
 
 }  // namespace
 
-#define GRIVVET_BASE_PARAMS .id = id, .name = name, .description = description, .duration = duration_
+#define GRIVVET_BASE_PARAMS \
+  .id = id, .name = name, .description = description, .duration = duration_
 #define GRIVVET_TAIL_PARAMS .target = target, .iconSheet = iconSheet, .iconIndex = iconIndex
 
 // ---- ShieldEffect ----
@@ -43,8 +44,8 @@ ShieldEffect::Params ShieldEffect::params() const {
 
 void ShieldEffect::applyHpScaling(const Fighter& owner) {
   if (hpScalingApplied || !(hpScaling > 0.0)) return;
-  shieldHealth = checkedAdd(
-      shieldHealth, truncToInt(static_cast<double>(owner.totalStats().health) * hpScaling));
+  shieldHealth = checkedAdd(shieldHealth,
+                            truncToInt(static_cast<double>(owner.totalStats().health) * hpScaling));
   hpScalingApplied = true;
 }
 
@@ -106,7 +107,9 @@ int64_t DamageMitigationEffect::onReceiveDamage(Fighter&, int64_t damage, Fighte
   return truncToInt(static_cast<double>(damage) * (1.0 - mitigationFactor));
 }
 
-StatusEffectPtr DamageMitigationEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr DamageMitigationEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json DamageMitigationEffect::childToJson() const {
   Json j = Json::object();
@@ -128,7 +131,9 @@ int64_t ReflectEffect::onReceiveDamage(Fighter&, int64_t damage, Fighter& attack
   return damage;
 }
 
-StatusEffectPtr ReflectEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr ReflectEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json ReflectEffect::childToJson() const {
   Json j = Json::object();
@@ -145,7 +150,9 @@ DodgeReflectEffect::Params DodgeReflectEffect::params() const {
   return Params{GRIVVET_BASE_PARAMS, .reflectAmount = reflectAmount, GRIVVET_TAIL_PARAMS};
 }
 
-StatusEffectPtr DodgeReflectEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr DodgeReflectEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json DodgeReflectEffect::childToJson() const {
   Json j = Json::object();
@@ -155,13 +162,16 @@ Json DodgeReflectEffect::childToJson() const {
 
 // ---- EvasionEffect ----
 
-EvasionEffect::EvasionEffect(Params p) : StatusEffect(Kind, infoOf(p), false), chanceBonus(p.chanceBonus) {}
+EvasionEffect::EvasionEffect(Params p)
+    : StatusEffect(Kind, infoOf(p), false), chanceBonus(p.chanceBonus) {}
 
 EvasionEffect::Params EvasionEffect::params() const {
   return Params{GRIVVET_BASE_PARAMS, .chanceBonus = chanceBonus, GRIVVET_TAIL_PARAMS};
 }
 
-StatusEffectPtr EvasionEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr EvasionEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json EvasionEffect::childToJson() const {
   Json j = Json::object();
@@ -181,7 +191,9 @@ AccuracyEffect::Params AccuracyEffect::params() const {
                 .accuracyBonus = accuracyBonus, GRIVVET_TAIL_PARAMS};
 }
 
-StatusEffectPtr AccuracyEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr AccuracyEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json AccuracyEffect::childToJson() const {
   Json j = Json::object();
@@ -204,7 +216,9 @@ int64_t DamageBuffEffect::onDealDamage(Fighter&, int64_t damage, Fighter&) {
   return checkedAdd(truncToInt(static_cast<double>(damage) * multiplier), flatBonus);
 }
 
-StatusEffectPtr DamageBuffEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr DamageBuffEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json DamageBuffEffect::childToJson() const {
   Json j = Json::object();
@@ -250,7 +264,9 @@ int64_t StatModEffect::onReceiveDamage(Fighter& owner, int64_t damage, Fighter&)
   return std::max<int64_t>(0, checkedAdd(checkedAdd(damage, -defenseMod), -share));
 }
 
-StatusEffectPtr StatModEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr StatModEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json StatModEffect::childToJson() const {
   Json j = Json::object();
@@ -278,8 +294,8 @@ OvergrowthEffect::OvergrowthEffect(Params p)
       layers(p.layers) {}
 
 OvergrowthEffect::Params OvergrowthEffect::params() const {
-  return Params{.id = id, .name = name, .description = description, .layers = layers,
-                GRIVVET_TAIL_PARAMS};
+  return Params{
+      .id = id, .name = name, .description = description, .layers = layers, GRIVVET_TAIL_PARAMS};
 }
 
 std::optional<std::string> OvergrowthEffect::onTurnStart(Fighter&, Fighter&) {
@@ -298,7 +314,9 @@ int64_t OvergrowthEffect::onReceiveDamage(Fighter&, int64_t damage, Fighter&) {
   return std::max<int64_t>(0, checkedAdd(damage, penalty()));
 }
 
-StatusEffectPtr OvergrowthEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr OvergrowthEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json OvergrowthEffect::childToJson() const {
   Json j = Json::object();
@@ -310,24 +328,40 @@ Json OvergrowthEffect::childToJson() const {
 // ---- StunEffect, InvulnerabilityEffect, DebuffImmunityEffect ----
 
 StunEffect::StunEffect(Params p) : StatusEffect(Kind, infoOf(p), true) {}
-StunEffect::Params StunEffect::params() const { return Params{GRIVVET_BASE_PARAMS, GRIVVET_TAIL_PARAMS}; }
-StatusEffectPtr StunEffect::clone() const { return freshCopy(*this); }
-Json StunEffect::childToJson() const { return Json::object(); }
+StunEffect::Params StunEffect::params() const {
+  return Params{GRIVVET_BASE_PARAMS, GRIVVET_TAIL_PARAMS};
+}
+StatusEffectPtr StunEffect::clone() const {
+  return freshCopy(*this);
+}
+Json StunEffect::childToJson() const {
+  return Json::object();
+}
 
 InvulnerabilityEffect::InvulnerabilityEffect(Params p) : StatusEffect(Kind, infoOf(p), false) {}
 InvulnerabilityEffect::Params InvulnerabilityEffect::params() const {
   return Params{GRIVVET_BASE_PARAMS, GRIVVET_TAIL_PARAMS};
 }
-int64_t InvulnerabilityEffect::onReceiveDamage(Fighter&, int64_t, Fighter&) { return 0; }
-StatusEffectPtr InvulnerabilityEffect::clone() const { return freshCopy(*this); }
-Json InvulnerabilityEffect::childToJson() const { return Json::object(); }
+int64_t InvulnerabilityEffect::onReceiveDamage(Fighter&, int64_t, Fighter&) {
+  return 0;
+}
+StatusEffectPtr InvulnerabilityEffect::clone() const {
+  return freshCopy(*this);
+}
+Json InvulnerabilityEffect::childToJson() const {
+  return Json::object();
+}
 
 DebuffImmunityEffect::DebuffImmunityEffect(Params p) : StatusEffect(Kind, infoOf(p), false) {}
 DebuffImmunityEffect::Params DebuffImmunityEffect::params() const {
   return Params{GRIVVET_BASE_PARAMS, GRIVVET_TAIL_PARAMS};
 }
-StatusEffectPtr DebuffImmunityEffect::clone() const { return freshCopy(*this); }
-Json DebuffImmunityEffect::childToJson() const { return Json::object(); }
+StatusEffectPtr DebuffImmunityEffect::clone() const {
+  return freshCopy(*this);
+}
+Json DebuffImmunityEffect::childToJson() const {
+  return Json::object();
+}
 
 // ---- DotImmunityEffect ----
 
@@ -336,14 +370,17 @@ DotImmunityEffect::DotImmunityEffect(Params p)
 
 DotImmunityEffect::DotImmunityEffect(const DotImmunityEffect& other)
     : StatusEffect(other),
-      retaliation(other.retaliation ? std::static_pointer_cast<DoTEffect>(other.retaliation->clone())
-                                    : nullptr) {}
+      retaliation(other.retaliation
+                      ? std::static_pointer_cast<DoTEffect>(other.retaliation->clone())
+                      : nullptr) {}
 
 DotImmunityEffect::Params DotImmunityEffect::params() const {
   return Params{GRIVVET_BASE_PARAMS, .retaliation = retaliation, GRIVVET_TAIL_PARAMS};
 }
 
-StatusEffectPtr DotImmunityEffect::clone() const { return freshCopy(*this); }
+StatusEffectPtr DotImmunityEffect::clone() const {
+  return freshCopy(*this);
+}
 
 Json DotImmunityEffect::childToJson() const {
   Json j = Json::object();
@@ -354,7 +391,9 @@ Json DotImmunityEffect::childToJson() const {
 // ---- ReviveEffect ----
 
 ReviveEffect::ReviveEffect(Params p)
-    : StatusEffect(Kind, infoOf(p), false), revivePercent(p.revivePercent), burnDamage(p.burnDamage) {}
+    : StatusEffect(Kind, infoOf(p), false),
+      revivePercent(p.revivePercent),
+      burnDamage(p.burnDamage) {}
 
 ReviveEffect::Params ReviveEffect::params() const {
   return Params{GRIVVET_BASE_PARAMS, .revivePercent = revivePercent, .burnDamage = burnDamage,

@@ -8,13 +8,21 @@
 
 namespace grivvet {
 
-#define GRIVVET_EFFECT_KIND_DECLS(Cls, Label, Sheet, Cell)                 \
-  StatusEffectPtr clone() const override;                                  \
-  nlohmann::ordered_json childToJson() const override;                     \
-  std::string_view className() const override { return #Cls; }            \
-  std::string_view typeLabel() const override { return Label; }           \
-  std::string_view badgeIconSheet() const override { return Sheet; }      \
-  int64_t badgeIconIndex() const override { return Cell; }                 \
+#define GRIVVET_EFFECT_KIND_DECLS(Cls, Label, Sheet, Cell) \
+  StatusEffectPtr clone() const override;                  \
+  nlohmann::ordered_json childToJson() const override;     \
+  std::string_view className() const override {            \
+    return #Cls;                                           \
+  }                                                        \
+  std::string_view typeLabel() const override {            \
+    return Label;                                          \
+  }                                                        \
+  std::string_view badgeIconSheet() const override {       \
+    return Sheet;                                          \
+  }                                                        \
+  int64_t badgeIconIndex() const override {                \
+    return Cell;                                           \
+  }                                                        \
   Params params() const;
 
 class ShieldEffect final : public StatusEffect {

@@ -17,7 +17,9 @@ bool containsTag(const SourceTags& tags, AbilityTag tag) {
   return tags && std::find(tags->begin(), tags->end(), tag) != tags->end();
 }
 
-bool isItemPassiveKind(EffectKind kind) { return kind >= EffectKind::TagDamageBonusPassive; }
+bool isItemPassiveKind(EffectKind kind) {
+  return kind >= EffectKind::TagDamageBonusPassive;
+}
 
 StatusEffect::StatusEffect(EffectKind kind, EffectInfo info, bool isDebuff)
     : id(std::move(info.id)),
@@ -53,13 +55,21 @@ std::optional<std::string> StatusEffect::onTurnStart(Fighter&, Fighter&) {
   return std::nullopt;
 }
 
-std::optional<std::string> StatusEffect::onTurnEnd(Fighter&, Fighter&) { return std::nullopt; }
+std::optional<std::string> StatusEffect::onTurnEnd(Fighter&, Fighter&) {
+  return std::nullopt;
+}
 
-int64_t StatusEffect::onDealDamage(Fighter&, int64_t damage, Fighter&) { return damage; }
+int64_t StatusEffect::onDealDamage(Fighter&, int64_t damage, Fighter&) {
+  return damage;
+}
 
-int64_t StatusEffect::onReceiveDamage(Fighter&, int64_t damage, Fighter&) { return damage; }
+int64_t StatusEffect::onReceiveDamage(Fighter&, int64_t damage, Fighter&) {
+  return damage;
+}
 
-nlohmann::ordered_json StatusEffect::childToJson() const { return nlohmann::ordered_json::object(); }
+nlohmann::ordered_json StatusEffect::childToJson() const {
+  return nlohmann::ordered_json::object();
+}
 
 nlohmann::ordered_json StatusEffect::toJson() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();

@@ -46,7 +46,9 @@ struct EnergyEvent {
   std::optional<std::string> maxEnergyGrowthForId{};
 
   // A hook keeps its event only when it moved something.
-  bool movedAnything() const { return energyDrained != 0 || energyStolen != 0 || maxEnergyGrowth != 0; }
+  bool movedAnything() const {
+    return energyDrained != 0 || energyStolen != 0 || maxEnergyGrowth != 0;
+  }
 };
 
 // Exact class of an effect. The first nineteen are the battle kinds, then the unranked passive,
@@ -127,11 +129,17 @@ class StatusEffect {
 
   EffectKind kind() const { return kind_; }
   template <class T>
-  bool is() const { return kind_ == T::Kind; }
+  bool is() const {
+    return kind_ == T::Kind;
+  }
   template <class T>
-  T& as() { return static_cast<T&>(*this); }
+  T& as() {
+    return static_cast<T&>(*this);
+  }
   template <class T>
-  const T& as() const { return static_cast<const T&>(*this); }
+  const T& as() const {
+    return static_cast<const T&>(*this);
+  }
 
   std::string id;
   std::string name;

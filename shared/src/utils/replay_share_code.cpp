@@ -16,7 +16,9 @@ static_assert(kPrefix.size() == 7, "the share-code prefix is 7 characters");
 
 }  // namespace
 
-std::string_view ReplayShareCode::prefix() { return kPrefix; }
+std::string_view ReplayShareCode::prefix() {
+  return kPrefix;
+}
 
 std::string ReplayShareCode::token(int64_t battleRecordId, int64_t seed) {
   const std::string text =

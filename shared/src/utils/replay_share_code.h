@@ -1,6 +1,7 @@
 #pragma once
 // Short codes of shared replay links: the battle record id, "-", and 16 lower-case hex digits of a
-// SHA-256 digest over the share-code prefix (shared with the game server), the id, ":" and the seed.
+// SHA-256 digest over the share-code prefix (shared with the game server), the id, ":" and the
+// seed.
 
 #include <cstdint>
 #include <string>

@@ -15,21 +15,22 @@ namespace artgen {
 struct AssetEntry;
 
 struct GenContext {
-    uint64_t seed = 0;
-    QString fontFile;          // the pixel font, empty when it could not be fetched
+  uint64_t seed = 0;
+  QString fontFile;  // the pixel font, empty when it could not be fetched
 };
 
 // Draws or synthesises one manifest entry and writes it to `outFile`. Throws on failure.
 using Generator = std::function<void(const AssetEntry&, const GenContext&, const QString& outFile)>;
 
 struct Family {
-    std::string name;
-    std::string source;        // its source file: a change to it regenerates the family's files
-    Generator generate;
+  std::string name;
+  std::string source;  // its source file: a change to it regenerates the family's files
+  Generator generate;
 };
 
 // Source files every family draws with: a change to one regenerates everything.
-inline const char* const kSharedSources[] = {"pixel_art.cpp", "pixel_font.cpp", "synth.cpp", "output.cpp"};
+inline const char* const kSharedSources[] = {"pixel_art.cpp", "pixel_font.cpp", "synth.cpp",
+                                             "output.cpp"};
 
 const std::vector<Family>& families();
 const Family* findFamily(const std::string& name);

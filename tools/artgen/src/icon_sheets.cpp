@@ -16,450 +16,498 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 using P = QPointF;
 
-void star(PixelCanvas& c, P at, double r1, double r2, int points, Tone t, double rot = -kPi / 2)
-{
-    std::vector<P> pts;
-    for (int i = 0; i < points * 2; ++i) {
-        const double a = rot + i * kPi / points, r = i % 2 ? r2 : r1;
-        pts.push_back(at + P(std::cos(a) * r, std::sin(a) * r));
-    }
-    c.polygon(pts, t);
+void star(PixelCanvas& c, P at, double r1, double r2, int points, Tone t, double rot = -kPi / 2) {
+  std::vector<P> pts;
+  for (int i = 0; i < points * 2; ++i) {
+    const double a = rot + i * kPi / points, r = i % 2 ? r2 : r1;
+    pts.push_back(at + P(std::cos(a) * r, std::sin(a) * r));
+  }
+  c.polygon(pts, t);
 }
 
-void sword(PixelCanvas& c, P from, P to, Tone blade, Tone hilt)
-{
-    c.limb(from, to, 3.2, blade);
-    const P d = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
-    const P n(-d.y(), d.x());
-    c.limb(from - n * 4, from + n * 4, 2.6, hilt);
-    c.limb(from, from - d * 5, 2.6, {Ramp::Brown, 2});
-    c.ellipse(from - d * 6, 1.6, 1.6, hilt);
+void sword(PixelCanvas& c, P from, P to, Tone blade, Tone hilt) {
+  c.limb(from, to, 3.2, blade);
+  const P d = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+  const P n(-d.y(), d.x());
+  c.limb(from - n * 4, from + n * 4, 2.6, hilt);
+  c.limb(from, from - d * 5, 2.6, {Ramp::Brown, 2});
+  c.ellipse(from - d * 6, 1.6, 1.6, hilt);
 }
 
-void heart(PixelCanvas& c, P at, double s, Tone t)
-{
-    c.polygon({at + P(0, 9 * s), at + P(-10 * s, -1 * s), at + P(-10 * s, -5 * s), at + P(-6 * s, -9 * s),
-               at + P(-2 * s, -8 * s), at + P(0, -5 * s), at + P(2 * s, -8 * s), at + P(6 * s, -9 * s),
-               at + P(10 * s, -5 * s), at + P(10 * s, -1 * s)}, t);
-    c.ellipse(at + P(-5 * s, -4 * s), 1.6, 1.6, {Ramp::Cream, 4}, PartStyle::Flat);
+void heart(PixelCanvas& c, P at, double s, Tone t) {
+  c.polygon(
+      {at + P(0, 9 * s), at + P(-10 * s, -1 * s), at + P(-10 * s, -5 * s), at + P(-6 * s, -9 * s),
+       at + P(-2 * s, -8 * s), at + P(0, -5 * s), at + P(2 * s, -8 * s), at + P(6 * s, -9 * s),
+       at + P(10 * s, -5 * s), at + P(10 * s, -1 * s)},
+      t);
+  c.ellipse(at + P(-5 * s, -4 * s), 1.6, 1.6, {Ramp::Cream, 4}, PartStyle::Flat);
 }
 
-void shield(PixelCanvas& c, P at, Tone t, Tone trim)
-{
-    c.polygon({at + P(-10, -11), at + P(10, -11), at + P(10, 0), at + P(0, 12), at + P(-10, 0)}, trim);
-    c.polygon({at + P(-7, -8), at + P(7, -8), at + P(7, 0), at + P(0, 8), at + P(-7, 0)}, t);
-    c.limb(at + P(0, -7), at + P(0, 6), 2, trim, PartStyle::Flat);
+void shield(PixelCanvas& c, P at, Tone t, Tone trim) {
+  c.polygon({at + P(-10, -11), at + P(10, -11), at + P(10, 0), at + P(0, 12), at + P(-10, 0)},
+            trim);
+  c.polygon({at + P(-7, -8), at + P(7, -8), at + P(7, 0), at + P(0, 8), at + P(-7, 0)}, t);
+  c.limb(at + P(0, -7), at + P(0, 6), 2, trim, PartStyle::Flat);
 }
 
-void gear(PixelCanvas& c, P at, double r, Tone t)
-{
-    for (int i = 0; i < 8; ++i) {
-        const double a = i * kPi / 4;
-        c.limb(at, at + P(std::cos(a) * (r + 3), std::sin(a) * (r + 3)), 4.5, t);
-    }
+void gear(PixelCanvas& c, P at, double r, Tone t) {
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * kPi / 4;
+    c.limb(at, at + P(std::cos(a) * (r + 3), std::sin(a) * (r + 3)), 4.5, t);
+  }
+  QPainterPath ring;
+  ring.addEllipse(at, r, r);
+  ring.addEllipse(at, r * 0.4, r * 0.4);
+  ring.setFillRule(Qt::OddEvenFill);
+  c.part(ring, t);
+}
+
+void person(PixelCanvas& c, P at, Tone t) {
+  c.ellipse(at + P(0, -6), 4.5, 4.5, t);
+  c.ellipse(at + P(0, 7), 8, 6, t);
+}
+
+void bolt(PixelCanvas& c, P at, double s, Tone t) {
+  c.polygon({at + P(2 * s, -12 * s), at + P(-7 * s, 2 * s), at + P(-1 * s, 2 * s),
+             at + P(-3 * s, 12 * s), at + P(7 * s, -3 * s), at + P(1 * s, -3 * s)},
+            t);
+}
+
+void arrowRight(PixelCanvas& c, P at, Tone t) {
+  c.polygon({at + P(-11, -4), at + P(1, -4), at + P(1, -10), at + P(12, 0), at + P(1, 10),
+             at + P(1, 4), at + P(-11, 4)},
+            t);
+}
+
+void drop(PixelCanvas& c, P at, double s, Tone t) {
+  QPainterPath p;
+  p.moveTo(at + P(0, -11 * s));
+  p.cubicTo(at + P(4 * s, -4 * s), at + P(9 * s, 0), at + P(8 * s, 4 * s));
+  p.cubicTo(at + P(7 * s, 10 * s), at + P(-7 * s, 10 * s), at + P(-8 * s, 4 * s));
+  p.cubicTo(at + P(-9 * s, 0), at + P(-4 * s, -4 * s), at + P(0, -11 * s));
+  c.part(p, t);
+  c.ellipse(at + P(-3 * s, 2 * s), 1.5, 2, {Ramp::Cream, 4}, PartStyle::Flat);
+}
+
+void leaf(PixelCanvas& c, P at, Tone t) {
+  QPainterPath p;
+  p.moveTo(at + P(-10, 10));
+  p.cubicTo(at + P(-12, -6), at + P(2, -12), at + P(11, -11));
+  p.cubicTo(at + P(10, 2), at + P(2, 12), at + P(-10, 10));
+  c.part(p, t);
+  c.limb(at + P(-10, 10), at + P(6, -6), 1.2, {t.ramp, 0}, PartStyle::Flat);
+}
+
+void flame(PixelCanvas& c, P at, double s, Ramp r) {
+  QPainterPath p;
+  p.moveTo(at + P(0, -13 * s));
+  p.cubicTo(at + P(5 * s, -5 * s), at + P(11 * s, 0), at + P(9 * s, 6 * s));
+  p.cubicTo(at + P(7 * s, 12 * s), at + P(-7 * s, 12 * s), at + P(-9 * s, 6 * s));
+  p.cubicTo(at + P(-10 * s, 0), at + P(-4 * s, -3 * s), at + P(0, -13 * s));
+  c.part(p, {r, 2});
+  QPainterPath q;
+  q.moveTo(at + P(0, -4 * s));
+  q.cubicTo(at + P(4 * s, 0), at + P(5 * s, 4 * s), at + P(4 * s, 7 * s));
+  q.cubicTo(at + P(2 * s, 10 * s), at + P(-4 * s, 10 * s), at + P(-4 * s, 6 * s));
+  q.cubicTo(at + P(-4 * s, 2 * s), at + P(-1 * s, 0), at + P(0, -4 * s));
+  c.part(q, {Ramp::Gold, 4}, PartStyle::Flat);
+}
+
+void claw(PixelCanvas& c, P at, Tone t) {
+  for (int i = -1; i <= 1; ++i)
+    c.polygon({at + P(-9 + i * 6, 10), at + P(-5 + i * 6, 10), at + P(8 + i * 5, -11),
+               at + P(3 + i * 6, -3)},
+              t);
+}
+
+void swirl(PixelCanvas& c, P at, Tone t) {
+  for (int i = 0; i < 14; ++i) {
+    const double a = i * 0.55, r = 2 + i * 0.75;
+    c.ellipse(at + P(std::cos(a) * r, std::sin(a) * r), 1.8 + i * 0.08, 1.8 + i * 0.08, t,
+              PartStyle::Lined);
+  }
+}
+
+void moon(PixelCanvas& c, P at, Tone t) {
+  QPainterPath p;
+  p.addEllipse(at, 11, 11);
+  QPainterPath cut;
+  cut.addEllipse(at + P(6, -4), 9, 9);
+  c.part(p.subtracted(cut), t);
+}
+
+void skull(PixelCanvas& c, P at, Tone t) {
+  c.ellipse(at + P(0, -2), 10, 9, t);
+  c.polygon({at + P(-6, 4), at + P(6, 4), at + P(5, 10), at + P(-5, 10)}, t);
+  c.ellipse(at + P(-4, -1), 2.5, 3, {Ramp::Ink, 0}, PartStyle::Flat);
+  c.ellipse(at + P(4, -1), 2.5, 3, {Ramp::Ink, 0}, PartStyle::Flat);
+  c.pixel(int(at.x()), int(at.y() + 4), {Ramp::Ink, 0});
+}
+
+void clock(PixelCanvas& c, P at, Tone t) {
+  c.ellipse(at, 11, 11, t);
+  c.ellipse(at, 8, 8, {Ramp::Cream, 4}, PartStyle::Lined);
+  c.limb(at, at + P(0, -6), 1.6, {Ramp::Ink, 1}, PartStyle::Flat);
+  c.limb(at, at + P(4, 0), 1.6, {Ramp::Ink, 1}, PartStyle::Flat);
+}
+
+void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
+  const P m(16, 16);
+  if (name == "settings")
+    gear(c, m, 7, {Ramp::Grey, 3});
+  else if (name == "leaderboard" || name == "trophy" || name == "medal") {
+    c.polygon({m + P(-9, -11), m + P(9, -11), m + P(7, 0), m + P(0, 4), m + P(-7, 0)},
+              {Ramp::Gold, 3});
+    c.limb(m + P(-9, -8), m + P(-13, -4), 2, {Ramp::Gold, 2});
+    c.limb(m + P(9, -8), m + P(13, -4), 2, {Ramp::Gold, 2});
+    c.polygon({m + P(-2, 3), m + P(2, 3), m + P(2, 8), m + P(-2, 8)}, {Ramp::Gold, 2});
+    c.polygon({m + P(-7, 8), m + P(7, 8), m + P(7, 12), m + P(-7, 12)}, {Ramp::Brown, 2});
+    star(c, m + P(0, -5), 3.5, 1.6, 5, {Ramp::Cream, 4});
+  } else if (name == "history" || name == "scroll" || name == "book") {
+    c.polygon({m + P(-10, -11), m + P(8, -11), m + P(10, 11), m + P(-8, 11)}, {Ramp::Cream, 3});
+    c.ellipse(m + P(-9, -11), 3, 2, {Ramp::Sand, 2});
+    c.ellipse(m + P(9, 11), 3, 2, {Ramp::Sand, 2});
+    for (int i = 0; i < 4; ++i)
+      c.limb(m + P(-6, -6 + i * 4), m + P(5, -6 + i * 4), 1.2, {Ramp::Ink, 2}, PartStyle::Flat);
+  } else if (name == "shop") {
+    c.polygon({m + P(-11, -4), m + P(11, -4), m + P(9, 12), m + P(-9, 12)}, {Ramp::Tan, 2});
+    QPainterPath handle;
+    handle.addEllipse(m + P(0, -5), 6, 6);
+    handle.addEllipse(m + P(0, -5), 3.6, 3.6);
+    handle.setFillRule(Qt::OddEvenFill);
+    c.part(handle, {Ramp::Brown, 1});
+    c.ellipse(m + P(0, 4), 4, 4, {Ramp::Gold, 3});
+  } else if (name == "sword" || name == "sword_small")
+    sword(c, m + P(-8, 8), m + P(10, -10), {Ramp::Grey, 4}, {Ramp::Gold, 3});
+  else if (name == "swords") {
+    sword(c, m + P(-8, 8), m + P(10, -10), {Ramp::Grey, 4}, {Ramp::Gold, 3});
+    sword(c, m + P(8, 8), m + P(-10, -10), {Ramp::Grey, 4}, {Ramp::Gold, 3});
+  } else if (name == "accuracy" || name == "target") {
     QPainterPath ring;
-    ring.addEllipse(at, r, r);
-    ring.addEllipse(at, r * 0.4, r * 0.4);
+    ring.addEllipse(m, 11, 11);
+    ring.addEllipse(m, 8, 8);
+    ring.addEllipse(m, 5, 5);
+    ring.addEllipse(m, 2, 2);
     ring.setFillRule(Qt::OddEvenFill);
-    c.part(ring, t);
-}
-
-void person(PixelCanvas& c, P at, Tone t)
-{
-    c.ellipse(at + P(0, -6), 4.5, 4.5, t);
-    c.ellipse(at + P(0, 7), 8, 6, t);
-}
-
-void bolt(PixelCanvas& c, P at, double s, Tone t)
-{
-    c.polygon({at + P(2 * s, -12 * s), at + P(-7 * s, 2 * s), at + P(-1 * s, 2 * s), at + P(-3 * s, 12 * s),
-               at + P(7 * s, -3 * s), at + P(1 * s, -3 * s)}, t);
-}
-
-void arrowRight(PixelCanvas& c, P at, Tone t)
-{
-    c.polygon({at + P(-11, -4), at + P(1, -4), at + P(1, -10), at + P(12, 0), at + P(1, 10), at + P(1, 4), at + P(-11, 4)}, t);
-}
-
-void drop(PixelCanvas& c, P at, double s, Tone t)
-{
-    QPainterPath p;
-    p.moveTo(at + P(0, -11 * s));
-    p.cubicTo(at + P(4 * s, -4 * s), at + P(9 * s, 0), at + P(8 * s, 4 * s));
-    p.cubicTo(at + P(7 * s, 10 * s), at + P(-7 * s, 10 * s), at + P(-8 * s, 4 * s));
-    p.cubicTo(at + P(-9 * s, 0), at + P(-4 * s, -4 * s), at + P(0, -11 * s));
-    c.part(p, t);
-    c.ellipse(at + P(-3 * s, 2 * s), 1.5, 2, {Ramp::Cream, 4}, PartStyle::Flat);
-}
-
-void leaf(PixelCanvas& c, P at, Tone t)
-{
-    QPainterPath p;
-    p.moveTo(at + P(-10, 10));
-    p.cubicTo(at + P(-12, -6), at + P(2, -12), at + P(11, -11));
-    p.cubicTo(at + P(10, 2), at + P(2, 12), at + P(-10, 10));
-    c.part(p, t);
-    c.limb(at + P(-10, 10), at + P(6, -6), 1.2, {t.ramp, 0}, PartStyle::Flat);
-}
-
-void flame(PixelCanvas& c, P at, double s, Ramp r)
-{
-    QPainterPath p;
-    p.moveTo(at + P(0, -13 * s));
-    p.cubicTo(at + P(5 * s, -5 * s), at + P(11 * s, 0), at + P(9 * s, 6 * s));
-    p.cubicTo(at + P(7 * s, 12 * s), at + P(-7 * s, 12 * s), at + P(-9 * s, 6 * s));
-    p.cubicTo(at + P(-10 * s, 0), at + P(-4 * s, -3 * s), at + P(0, -13 * s));
-    c.part(p, {r, 2});
-    QPainterPath q;
-    q.moveTo(at + P(0, -4 * s));
-    q.cubicTo(at + P(4 * s, 0), at + P(5 * s, 4 * s), at + P(4 * s, 7 * s));
-    q.cubicTo(at + P(2 * s, 10 * s), at + P(-4 * s, 10 * s), at + P(-4 * s, 6 * s));
-    q.cubicTo(at + P(-4 * s, 2 * s), at + P(-1 * s, 0), at + P(0, -4 * s));
-    c.part(q, {Ramp::Gold, 4}, PartStyle::Flat);
-}
-
-void claw(PixelCanvas& c, P at, Tone t)
-{
-    for (int i = -1; i <= 1; ++i)
-        c.polygon({at + P(-9 + i * 6, 10), at + P(-5 + i * 6, 10), at + P(8 + i * 5, -11), at + P(3 + i * 6, -3)}, t);
-}
-
-void swirl(PixelCanvas& c, P at, Tone t)
-{
-    for (int i = 0; i < 14; ++i) {
-        const double a = i * 0.55, r = 2 + i * 0.75;
-        c.ellipse(at + P(std::cos(a) * r, std::sin(a) * r), 1.8 + i * 0.08, 1.8 + i * 0.08, t, PartStyle::Lined);
+    c.part(ring, {Ramp::Red, 3});
+    c.limb(m + P(0, -14), m + P(0, 14), 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
+    c.limb(m + P(-14, 0), m + P(14, 0), 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
+  } else if (name == "shield" || name == "defense")
+    shield(c, m, {Ramp::Blue, 3}, {Ramp::Grey, 3});
+  else if (name == "armor") {
+    c.polygon({m + P(-11, -9), m + P(-4, -11), m + P(0, -7), m + P(4, -11), m + P(11, -9),
+               m + P(9, -2), m + P(8, 11), m + P(-8, 11), m + P(-9, -2)},
+              {Ramp::Grey, 3});
+    c.limb(m + P(0, -6), m + P(0, 10), 1.5, {Ramp::Grey, 1}, PartStyle::Flat);
+  } else if (name == "heal") {
+    heart(c, m, 1.05, {Ramp::Green, 3});
+    c.limb(m + P(0, -5), m + P(0, 3), 3, {Ramp::Cream, 4}, PartStyle::Flat);
+    c.limb(m + P(-4, -1), m + P(4, -1), 3, {Ramp::Cream, 4}, PartStyle::Flat);
+  } else if (name == "heart")
+    heart(c, m, 1.15, {Ramp::Red, 3});
+  else if (name == "bolt")
+    bolt(c, m, 1.0, {Ramp::Gold, 3});
+  else if (name == "aether") {
+    c.polygon({m + P(0, -13), m + P(8, -2), m + P(0, 13), m + P(-8, -2)}, {Ramp::Blue, 3});
+    c.polygon({m + P(0, -13), m + P(3, -2), m + P(0, 13), m + P(-8, -2)}, {Ramp::Blue, 4},
+              PartStyle::Flat);
+  } else if (name == "speed") {
+    c.polygon(
+        {m + P(-6, -10), m + P(2, -10), m + P(2, 3), m + P(11, 5), m + P(11, 10), m + P(-6, 10)},
+        {Ramp::Brown, 3});
+    for (int i = 0; i < 3; ++i)
+      c.limb(m + P(-14, -6 + i * 5), m + P(-9, -6 + i * 5), 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
+    c.polygon({m + P(2, -10), m + P(10, -13), m + P(8, -6), m + P(2, -4)}, {Ramp::Cream, 4});
+  } else if (name == "coin") {
+    c.ellipse(m, 11, 11, {Ramp::Gold, 3});
+    c.ellipse(m, 7, 7, {Ramp::Gold, 2}, PartStyle::Flat);
+    c.polygon({m + P(-1.5, -5), m + P(1.5, -5), m + P(1.5, 5), m + P(-1.5, 5)}, {Ramp::Gold, 4},
+              PartStyle::Flat);
+  } else if (name == "skull")
+    skull(c, m, {Ramp::Cream, 3});
+  else if (name == "stun") {
+    for (int i = 0; i < 3; ++i)
+      star(c, m + P(std::cos(i * 2.1) * 8, std::sin(i * 2.1) * 5 - 3), 5, 2.2, 5, {Ramp::Gold, 3});
+    c.ellipse(m + P(0, 9), 11, 3, {Ramp::Purple, 3}, PartStyle::Lined);
+  } else if (name == "dot")
+    drop(c, m, 1.0, {Ramp::Leaf, 3});
+  else if (name == "crit" || name == "star")
+    star(c, m, 13, 5, name == "crit" ? 8 : 5, {Ramp::Gold, 3});
+  else if (name == "xp") {
+    star(c, m, 13, 6, 5, {Ramp::Teal, 3});
+    c.pixel(14, 12, {Ramp::Cream, 4});
+  } else if (name == "arrow" || name == "share")
+    arrowRight(c, m, name == "arrow" ? Tone{Ramp::Gold, 3} : Tone{Ramp::Green, 3});
+  else if (name == "buff") {
+    c.polygon({m + P(0, -13), m + P(11, 0), m + P(4, 0), m + P(4, 12), m + P(-4, 12), m + P(-4, 0),
+               m + P(-11, 0)},
+              {Ramp::Green, 3});
+  } else if (name == "fist") {
+    c.ellipse(m + P(0, 0), 10, 9, {Ramp::Tan, 3});
+    for (int i = 0; i < 4; ++i)
+      c.ellipse(m + P(-6 + i * 4, -6), 2.4, 3, {Ramp::Tan, 3}, PartStyle::Lined);
+  } else if (name == "clock")
+    clock(c, m, {Ramp::Gold, 2});
+  else if (name == "layers") {
+    for (int i = 2; i >= 0; --i)
+      c.polygon({m + P(0, -10 + i * 6), m + P(12, -4 + i * 6), m + P(0, 2 + i * 6),
+                 m + P(-12, -4 + i * 6)},
+                {Ramp::Blue, 2 + (i == 0)});
+  } else if (name == "person")
+    person(c, m, {Ramp::Tan, 3});
+  else if (name == "friends") {
+    person(c, m + P(-5, 1), {Ramp::Tan, 2});
+    person(c, m + P(5, 3), {Ramp::Blue, 3});
+  } else if (name == "flag") {
+    c.limb(m + P(-8, -12), m + P(-8, 13), 2.5, {Ramp::Brown, 2});
+    c.polygon({m + P(-7, -12), m + P(11, -8), m + P(-7, -1)}, {Ramp::Red, 3});
+  } else if (name == "lock") {
+    QPainterPath shackle;
+    shackle.addEllipse(m + P(0, -5), 7, 7);
+    shackle.addEllipse(m + P(0, -5), 4, 4);
+    shackle.setFillRule(Qt::OddEvenFill);
+    c.part(shackle, {Ramp::Grey, 3});
+    c.polygon({m + P(-10, -2), m + P(10, -2), m + P(10, 12), m + P(-10, 12)}, {Ramp::Gold, 3});
+  }
+  // Ability and item motifs, tinted by their element or material.
+  else if (name == "m_fireball")
+    flame(c, m, 1.1, tint);
+  else if (name == "m_claw")
+    claw(c, m, {tint, 3});
+  else if (name == "m_leaf")
+    leaf(c, m, {tint, 3});
+  else if (name == "m_drop")
+    drop(c, m, 1.05, {tint, 3});
+  else if (name == "m_bolt")
+    bolt(c, m, 1.05, {tint, 3});
+  else if (name == "m_gear")
+    gear(c, m, 6.5, {tint, 3});
+  else if (name == "m_fist") {
+    drawSymbol(c, "fist", tint);
+    c.limb(m + P(10, -12), m + P(14, -6), 1.5, {tint, 4}, PartStyle::Flat);
+  } else if (name == "m_swirl")
+    swirl(c, m, {tint, 3});
+  else if (name == "m_moon")
+    moon(c, m, {tint, 3});
+  else if (name == "m_shield")
+    shield(c, m, {tint, 3}, {Ramp::Grey, 3});
+  else if (name == "m_heart")
+    heart(c, m, 1.05, {tint, 3});
+  else if (name == "m_skull")
+    skull(c, m, {tint, 3});
+  else if (name == "m_star")
+    star(c, m, 13, 5, 6, {tint, 3});
+  else if (name == "m_fang") {
+    c.polygon({m + P(-12, -8), m + P(12, -8), m + P(10, -3), m + P(-10, -3)}, {Ramp::Red, 1});
+    for (int i = 0; i < 3; ++i)
+      c.polygon({m + P(-9 + i * 7, -4), m + P(-4 + i * 7, -4), m + P(-6.5 + i * 7, 9)},
+                {Ramp::Cream, 4});
+  } else if (name == "m_orb") {
+    c.ellipse(m, 10, 10, {tint, 3});
+    c.ellipse(m + P(-3, -3), 3, 3, {Ramp::Cream, 4}, PartStyle::Flat);
+    for (int i = 0; i < 6; ++i)
+      c.pixel(int(16 + std::cos(i) * 14), int(16 + std::sin(i) * 14), {tint, 4});
+  } else if (name == "m_wave") {
+    for (int i = 0; i < 3; ++i) {
+      QPainterPath w;
+      w.moveTo(m + P(-13, -6 + i * 6));
+      w.cubicTo(m + P(-6, -12 + i * 6), m + P(0, 0 + i * 6), m + P(13, -6 + i * 6));
+      QPainterPathStroker s;
+      s.setWidth(3);
+      c.part(s.createStroke(w), {tint, 2 + (i == 1)});
     }
+  } else if (name == "m_spikes") {
+    for (int i = 0; i < 4; ++i)
+      c.polygon(
+          {m + P(-13 + i * 7, 12), m + P(-6 + i * 7, 12), m + P(-9.5 + i * 7, -12 + (i % 2) * 6)},
+          {tint, 3});
+  }
+  // Items.
+  else if (name == "i_helmet") {
+    c.ellipse(m + P(0, 0), 11, 10, {tint, 3});
+    c.polygon({m + P(-11, 2), m + P(11, 2), m + P(11, 10), m + P(-11, 10)}, {tint, 2});
+    c.polygon({m + P(-7, 3), m + P(7, 3), m + P(7, 6), m + P(-7, 6)}, {Ramp::Ink, 0},
+              PartStyle::Flat);
+    c.polygon({m + P(-1.5, -14), m + P(1.5, -14), m + P(1.5, -8), m + P(-1.5, -8)}, {Ramp::Red, 3});
+  } else if (name == "i_hat") {
+    c.polygon({m + P(-13, 8), m + P(13, 8), m + P(9, 11), m + P(-9, 11)}, {tint, 2});
+    c.polygon({m + P(-7, 8), m + P(2, -14), m + P(8, 8)}, {tint, 3});
+    star(c, m + P(1, 0), 3, 1.4, 5, {Ramp::Gold, 4});
+  } else if (name == "i_armor") {
+    drawSymbol(c, "armor", tint);
+  } else if (name == "i_robe") {
+    c.polygon({m + P(-6, -12), m + P(6, -12), m + P(12, 12), m + P(-12, 12)}, {tint, 3});
+    c.limb(m + P(0, -11), m + P(0, 11), 2, {Ramp::Gold, 3}, PartStyle::Flat);
+  } else if (name == "i_sword")
+    sword(c, m + P(-8, 8), m + P(10, -10), {tint, 4}, {Ramp::Gold, 3});
+  else if (name == "i_axe") {
+    c.limb(m + P(-9, 12), m + P(7, -10), 2.6, {Ramp::Brown, 2});
+    c.polygon({m + P(2, -12), m + P(12, -8), m + P(10, 2), m + P(4, -4)}, {tint, 4});
+  } else if (name == "i_staff") {
+    c.limb(m + P(-8, 13), m + P(6, -6), 2.4, {Ramp::Brown, 2});
+    c.ellipse(m + P(7, -8), 5, 5, {tint, 3});
+    c.pixel(21, 6, {Ramp::Cream, 4});
+  } else if (name == "i_bow") {
+    QPainterPath bowPath;
+    bowPath.moveTo(m + P(-4, -13));
+    bowPath.cubicTo(m + P(12, -8), m + P(12, 8), m + P(-4, 13));
+    QPainterPathStroker s;
+    s.setWidth(3);
+    c.part(s.createStroke(bowPath), {Ramp::Brown, 3});
+    c.limb(m + P(-4, -13), m + P(-4, 13), 0.8, {Ramp::Cream, 4}, PartStyle::Flat);
+    c.limb(m + P(-10, 0), m + P(10, 0), 1.4, {tint, 3});
+  } else if (name == "i_shield")
+    shield(c, m, {tint, 3}, {Ramp::Grey, 3});
+  else if (name == "i_orb")
+    drawSymbol(c, "m_orb", tint);
+  else if (name == "i_ring") {
+    QPainterPath ring;
+    ring.addEllipse(m + P(0, 3), 9, 8);
+    ring.addEllipse(m + P(0, 3), 6, 5);
+    ring.setFillRule(Qt::OddEvenFill);
+    c.part(ring, {Ramp::Gold, 3});
+    c.polygon({m + P(0, -12), m + P(5, -6), m + P(0, -2), m + P(-5, -6)}, {tint, 3});
+  } else if (name == "i_amulet") {
+    c.limb(m + P(-8, -13), m + P(0, 0), 1.2, {Ramp::Gold, 2}, PartStyle::Flat);
+    c.limb(m + P(8, -13), m + P(0, 0), 1.2, {Ramp::Gold, 2}, PartStyle::Flat);
+    c.polygon({m + P(0, -2), m + P(7, 5), m + P(0, 13), m + P(-7, 5)}, {tint, 3});
+  } else if (name == "i_boots") {
+    c.polygon(
+        {m + P(-9, -11), m + P(0, -11), m + P(0, 4), m + P(10, 6), m + P(10, 11), m + P(-9, 11)},
+        {tint, 2});
+    c.polygon({m + P(-9, 8), m + P(10, 8), m + P(10, 11), m + P(-9, 11)}, {Ramp::Ink, 2},
+              PartStyle::Lined);
+  } else if (name == "i_gloves") {
+    c.ellipse(m + P(0, -2), 9, 9, {tint, 3});
+    c.polygon({m + P(-6, 5), m + P(6, 5), m + P(6, 13), m + P(-6, 13)}, {tint, 2});
+  } else if (name == "i_dagger")
+    sword(c, m + P(-5, 6), m + P(7, -7), {tint, 4}, {Ramp::Brown, 2});
+  else if (name == "i_book") {
+    c.polygon({m + P(-11, -12), m + P(10, -12), m + P(10, 12), m + P(-11, 12)}, {tint, 2});
+    c.polygon({m + P(-8, -10), m + P(8, -10), m + P(8, 10), m + P(-8, 10)}, {Ramp::Cream, 3},
+              PartStyle::Lined);
+    star(c, m, 5, 2, 5, {tint, 3});
+  } else
+    throw std::runtime_error("icons: unknown symbol " + name);
 }
 
-void moon(PixelCanvas& c, P at, Tone t)
-{
-    QPainterPath p;
-    p.addEllipse(at, 11, 11);
-    QPainterPath cut;
-    cut.addEllipse(at + P(6, -4), 9, 9);
-    c.part(p.subtracted(cut), t);
+QImage iconCell(const std::string& name, Ramp tint, bool backdrop) {
+  PixelCanvas c(32, 32);
+  drawSymbol(c, name, tint);
+  QImage motif = c.finish(8, true);
+  if (!backdrop) return motif;
+  // Ability motifs sit on a dark disc of their element (they are shown inside a frame).
+  PixelCanvas disc(32, 32);
+  disc.ellipse(QPointF(15.5, 15.5), 15, 15, {Ramp::Ink, 1}, PartStyle::Flat);
+  disc.ellipse(QPointF(15.5, 15.5), 14, 14, {tint, 0}, PartStyle::Flat);
+  disc.ellipse(QPointF(14.5, 14.5), 11, 11, {tint, 1}, PartStyle::Flat);
+  QImage out = disc.finish(8, false);
+  QPainter p(&out);
+  p.drawImage(0, 0, motif);
+  return out;
 }
 
-void skull(PixelCanvas& c, P at, Tone t)
-{
-    c.ellipse(at + P(0, -2), 10, 9, t);
-    c.polygon({at + P(-6, 4), at + P(6, 4), at + P(5, 10), at + P(-5, 10)}, t);
-    c.ellipse(at + P(-4, -1), 2.5, 3, {Ramp::Ink, 0}, PartStyle::Flat);
-    c.ellipse(at + P(4, -1), 2.5, 3, {Ramp::Ink, 0}, PartStyle::Flat);
-    c.pixel(int(at.x()), int(at.y() + 4), {Ramp::Ink, 0});
+QImage sheet(const std::vector<QImage>& cells, int cols, int w, int h) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  const int cw = w / cols, ch = cw;
+  for (size_t i = 0; i < cells.size(); ++i)
+    p.drawImage(QRect(int(i % size_t(cols)) * cw, int(i / size_t(cols)) * ch, cw, ch), cells[i]);
+  return img;
 }
 
-void clock(PixelCanvas& c, P at, Tone t)
-{
-    c.ellipse(at, 11, 11, t);
-    c.ellipse(at, 8, 8, {Ramp::Cream, 4}, PartStyle::Lined);
-    c.limb(at, at + P(0, -6), 1.6, {Ramp::Ink, 1}, PartStyle::Flat);
-    c.limb(at, at + P(4, 0), 1.6, {Ramp::Ink, 1}, PartStyle::Flat);
-}
-
-void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint)
-{
-    const P m(16, 16);
-    if (name == "settings") gear(c, m, 7, {Ramp::Grey, 3});
-    else if (name == "leaderboard" || name == "trophy" || name == "medal") {
-        c.polygon({m + P(-9, -11), m + P(9, -11), m + P(7, 0), m + P(0, 4), m + P(-7, 0)}, {Ramp::Gold, 3});
-        c.limb(m + P(-9, -8), m + P(-13, -4), 2, {Ramp::Gold, 2});
-        c.limb(m + P(9, -8), m + P(13, -4), 2, {Ramp::Gold, 2});
-        c.polygon({m + P(-2, 3), m + P(2, 3), m + P(2, 8), m + P(-2, 8)}, {Ramp::Gold, 2});
-        c.polygon({m + P(-7, 8), m + P(7, 8), m + P(7, 12), m + P(-7, 12)}, {Ramp::Brown, 2});
-        star(c, m + P(0, -5), 3.5, 1.6, 5, {Ramp::Cream, 4});
-    } else if (name == "history" || name == "scroll" || name == "book") {
-        c.polygon({m + P(-10, -11), m + P(8, -11), m + P(10, 11), m + P(-8, 11)}, {Ramp::Cream, 3});
-        c.ellipse(m + P(-9, -11), 3, 2, {Ramp::Sand, 2});
-        c.ellipse(m + P(9, 11), 3, 2, {Ramp::Sand, 2});
-        for (int i = 0; i < 4; ++i) c.limb(m + P(-6, -6 + i * 4), m + P(5, -6 + i * 4), 1.2, {Ramp::Ink, 2}, PartStyle::Flat);
-    } else if (name == "shop") {
-        c.polygon({m + P(-11, -4), m + P(11, -4), m + P(9, 12), m + P(-9, 12)}, {Ramp::Tan, 2});
-        QPainterPath handle;
-        handle.addEllipse(m + P(0, -5), 6, 6);
-        handle.addEllipse(m + P(0, -5), 3.6, 3.6);
-        handle.setFillRule(Qt::OddEvenFill);
-        c.part(handle, {Ramp::Brown, 1});
-        c.ellipse(m + P(0, 4), 4, 4, {Ramp::Gold, 3});
-    } else if (name == "sword" || name == "sword_small") sword(c, m + P(-8, 8), m + P(10, -10), {Ramp::Grey, 4}, {Ramp::Gold, 3});
-    else if (name == "swords") {
-        sword(c, m + P(-8, 8), m + P(10, -10), {Ramp::Grey, 4}, {Ramp::Gold, 3});
-        sword(c, m + P(8, 8), m + P(-10, -10), {Ramp::Grey, 4}, {Ramp::Gold, 3});
-    } else if (name == "accuracy" || name == "target") {
-        QPainterPath ring;
-        ring.addEllipse(m, 11, 11);
-        ring.addEllipse(m, 8, 8);
-        ring.addEllipse(m, 5, 5);
-        ring.addEllipse(m, 2, 2);
-        ring.setFillRule(Qt::OddEvenFill);
-        c.part(ring, {Ramp::Red, 3});
-        c.limb(m + P(0, -14), m + P(0, 14), 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
-        c.limb(m + P(-14, 0), m + P(14, 0), 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
-    } else if (name == "shield" || name == "defense") shield(c, m, {Ramp::Blue, 3}, {Ramp::Grey, 3});
-    else if (name == "armor") {
-        c.polygon({m + P(-11, -9), m + P(-4, -11), m + P(0, -7), m + P(4, -11), m + P(11, -9), m + P(9, -2),
-                   m + P(8, 11), m + P(-8, 11), m + P(-9, -2)}, {Ramp::Grey, 3});
-        c.limb(m + P(0, -6), m + P(0, 10), 1.5, {Ramp::Grey, 1}, PartStyle::Flat);
-    } else if (name == "heal") {
-        heart(c, m, 1.05, {Ramp::Green, 3});
-        c.limb(m + P(0, -5), m + P(0, 3), 3, {Ramp::Cream, 4}, PartStyle::Flat);
-        c.limb(m + P(-4, -1), m + P(4, -1), 3, {Ramp::Cream, 4}, PartStyle::Flat);
-    } else if (name == "heart") heart(c, m, 1.15, {Ramp::Red, 3});
-    else if (name == "bolt") bolt(c, m, 1.0, {Ramp::Gold, 3});
-    else if (name == "aether") {
-        c.polygon({m + P(0, -13), m + P(8, -2), m + P(0, 13), m + P(-8, -2)}, {Ramp::Blue, 3});
-        c.polygon({m + P(0, -13), m + P(3, -2), m + P(0, 13), m + P(-8, -2)}, {Ramp::Blue, 4}, PartStyle::Flat);
-    } else if (name == "speed") {
-        c.polygon({m + P(-6, -10), m + P(2, -10), m + P(2, 3), m + P(11, 5), m + P(11, 10), m + P(-6, 10)}, {Ramp::Brown, 3});
-        for (int i = 0; i < 3; ++i) c.limb(m + P(-14, -6 + i * 5), m + P(-9, -6 + i * 5), 1.5, {Ramp::Cream, 4}, PartStyle::Flat);
-        c.polygon({m + P(2, -10), m + P(10, -13), m + P(8, -6), m + P(2, -4)}, {Ramp::Cream, 4});
-    } else if (name == "coin") {
-        c.ellipse(m, 11, 11, {Ramp::Gold, 3});
-        c.ellipse(m, 7, 7, {Ramp::Gold, 2}, PartStyle::Flat);
-        c.polygon({m + P(-1.5, -5), m + P(1.5, -5), m + P(1.5, 5), m + P(-1.5, 5)}, {Ramp::Gold, 4}, PartStyle::Flat);
-    } else if (name == "skull") skull(c, m, {Ramp::Cream, 3});
-    else if (name == "stun") {
-        for (int i = 0; i < 3; ++i) star(c, m + P(std::cos(i * 2.1) * 8, std::sin(i * 2.1) * 5 - 3), 5, 2.2, 5, {Ramp::Gold, 3});
-        c.ellipse(m + P(0, 9), 11, 3, {Ramp::Purple, 3}, PartStyle::Lined);
-    } else if (name == "dot") drop(c, m, 1.0, {Ramp::Leaf, 3});
-    else if (name == "crit" || name == "star") star(c, m, 13, 5, name == "crit" ? 8 : 5, {Ramp::Gold, 3});
-    else if (name == "xp") {
-        star(c, m, 13, 6, 5, {Ramp::Teal, 3});
-        c.pixel(14, 12, {Ramp::Cream, 4});
-    } else if (name == "arrow" || name == "share") arrowRight(c, m, name == "arrow" ? Tone{Ramp::Gold, 3} : Tone{Ramp::Green, 3});
-    else if (name == "buff") {
-        c.polygon({m + P(0, -13), m + P(11, 0), m + P(4, 0), m + P(4, 12), m + P(-4, 12), m + P(-4, 0), m + P(-11, 0)}, {Ramp::Green, 3});
-    } else if (name == "fist") {
-        c.ellipse(m + P(0, 0), 10, 9, {Ramp::Tan, 3});
-        for (int i = 0; i < 4; ++i) c.ellipse(m + P(-6 + i * 4, -6), 2.4, 3, {Ramp::Tan, 3}, PartStyle::Lined);
-    } else if (name == "clock") clock(c, m, {Ramp::Gold, 2});
-    else if (name == "layers") {
-        for (int i = 2; i >= 0; --i)
-            c.polygon({m + P(0, -10 + i * 6), m + P(12, -4 + i * 6), m + P(0, 2 + i * 6), m + P(-12, -4 + i * 6)},
-                      {Ramp::Blue, 2 + (i == 0)});
-    } else if (name == "person") person(c, m, {Ramp::Tan, 3});
-    else if (name == "friends") {
-        person(c, m + P(-5, 1), {Ramp::Tan, 2});
-        person(c, m + P(5, 3), {Ramp::Blue, 3});
-    } else if (name == "flag") {
-        c.limb(m + P(-8, -12), m + P(-8, 13), 2.5, {Ramp::Brown, 2});
-        c.polygon({m + P(-7, -12), m + P(11, -8), m + P(-7, -1)}, {Ramp::Red, 3});
-    } else if (name == "lock") {
-        QPainterPath shackle;
-        shackle.addEllipse(m + P(0, -5), 7, 7);
-        shackle.addEllipse(m + P(0, -5), 4, 4);
-        shackle.setFillRule(Qt::OddEvenFill);
-        c.part(shackle, {Ramp::Grey, 3});
-        c.polygon({m + P(-10, -2), m + P(10, -2), m + P(10, 12), m + P(-10, 12)}, {Ramp::Gold, 3});
-    }
-    // Ability and item motifs, tinted by their element or material.
-    else if (name == "m_fireball") flame(c, m, 1.1, tint);
-    else if (name == "m_claw") claw(c, m, {tint, 3});
-    else if (name == "m_leaf") leaf(c, m, {tint, 3});
-    else if (name == "m_drop") drop(c, m, 1.05, {tint, 3});
-    else if (name == "m_bolt") bolt(c, m, 1.05, {tint, 3});
-    else if (name == "m_gear") gear(c, m, 6.5, {tint, 3});
-    else if (name == "m_fist") { drawSymbol(c, "fist", tint); c.limb(m + P(10, -12), m + P(14, -6), 1.5, {tint, 4}, PartStyle::Flat); }
-    else if (name == "m_swirl") swirl(c, m, {tint, 3});
-    else if (name == "m_moon") moon(c, m, {tint, 3});
-    else if (name == "m_shield") shield(c, m, {tint, 3}, {Ramp::Grey, 3});
-    else if (name == "m_heart") heart(c, m, 1.05, {tint, 3});
-    else if (name == "m_skull") skull(c, m, {tint, 3});
-    else if (name == "m_star") star(c, m, 13, 5, 6, {tint, 3});
-    else if (name == "m_fang") {
-        c.polygon({m + P(-12, -8), m + P(12, -8), m + P(10, -3), m + P(-10, -3)}, {Ramp::Red, 1});
-        for (int i = 0; i < 3; ++i) c.polygon({m + P(-9 + i * 7, -4), m + P(-4 + i * 7, -4), m + P(-6.5 + i * 7, 9)}, {Ramp::Cream, 4});
-    } else if (name == "m_orb") {
-        c.ellipse(m, 10, 10, {tint, 3});
-        c.ellipse(m + P(-3, -3), 3, 3, {Ramp::Cream, 4}, PartStyle::Flat);
-        for (int i = 0; i < 6; ++i) c.pixel(int(16 + std::cos(i) * 14), int(16 + std::sin(i) * 14), {tint, 4});
-    } else if (name == "m_wave") {
-        for (int i = 0; i < 3; ++i) {
-            QPainterPath w;
-            w.moveTo(m + P(-13, -6 + i * 6));
-            w.cubicTo(m + P(-6, -12 + i * 6), m + P(0, 0 + i * 6), m + P(13, -6 + i * 6));
-            QPainterPathStroker s;
-            s.setWidth(3);
-            c.part(s.createStroke(w), {tint, 2 + (i == 1)});
-        }
-    } else if (name == "m_spikes") {
-        for (int i = 0; i < 4; ++i) c.polygon({m + P(-13 + i * 7, 12), m + P(-6 + i * 7, 12), m + P(-9.5 + i * 7, -12 + (i % 2) * 6)}, {tint, 3});
-    }
-    // Items.
-    else if (name == "i_helmet") {
-        c.ellipse(m + P(0, 0), 11, 10, {tint, 3});
-        c.polygon({m + P(-11, 2), m + P(11, 2), m + P(11, 10), m + P(-11, 10)}, {tint, 2});
-        c.polygon({m + P(-7, 3), m + P(7, 3), m + P(7, 6), m + P(-7, 6)}, {Ramp::Ink, 0}, PartStyle::Flat);
-        c.polygon({m + P(-1.5, -14), m + P(1.5, -14), m + P(1.5, -8), m + P(-1.5, -8)}, {Ramp::Red, 3});
-    } else if (name == "i_hat") {
-        c.polygon({m + P(-13, 8), m + P(13, 8), m + P(9, 11), m + P(-9, 11)}, {tint, 2});
-        c.polygon({m + P(-7, 8), m + P(2, -14), m + P(8, 8)}, {tint, 3});
-        star(c, m + P(1, 0), 3, 1.4, 5, {Ramp::Gold, 4});
-    } else if (name == "i_armor") { drawSymbol(c, "armor", tint); }
-    else if (name == "i_robe") {
-        c.polygon({m + P(-6, -12), m + P(6, -12), m + P(12, 12), m + P(-12, 12)}, {tint, 3});
-        c.limb(m + P(0, -11), m + P(0, 11), 2, {Ramp::Gold, 3}, PartStyle::Flat);
-    } else if (name == "i_sword") sword(c, m + P(-8, 8), m + P(10, -10), {tint, 4}, {Ramp::Gold, 3});
-    else if (name == "i_axe") {
-        c.limb(m + P(-9, 12), m + P(7, -10), 2.6, {Ramp::Brown, 2});
-        c.polygon({m + P(2, -12), m + P(12, -8), m + P(10, 2), m + P(4, -4)}, {tint, 4});
-    } else if (name == "i_staff") {
-        c.limb(m + P(-8, 13), m + P(6, -6), 2.4, {Ramp::Brown, 2});
-        c.ellipse(m + P(7, -8), 5, 5, {tint, 3});
-        c.pixel(21, 6, {Ramp::Cream, 4});
-    } else if (name == "i_bow") {
-        QPainterPath bowPath;
-        bowPath.moveTo(m + P(-4, -13));
-        bowPath.cubicTo(m + P(12, -8), m + P(12, 8), m + P(-4, 13));
-        QPainterPathStroker s;
-        s.setWidth(3);
-        c.part(s.createStroke(bowPath), {Ramp::Brown, 3});
-        c.limb(m + P(-4, -13), m + P(-4, 13), 0.8, {Ramp::Cream, 4}, PartStyle::Flat);
-        c.limb(m + P(-10, 0), m + P(10, 0), 1.4, {tint, 3});
-    } else if (name == "i_shield") shield(c, m, {tint, 3}, {Ramp::Grey, 3});
-    else if (name == "i_orb") drawSymbol(c, "m_orb", tint);
-    else if (name == "i_ring") {
-        QPainterPath ring;
-        ring.addEllipse(m + P(0, 3), 9, 8);
-        ring.addEllipse(m + P(0, 3), 6, 5);
-        ring.setFillRule(Qt::OddEvenFill);
-        c.part(ring, {Ramp::Gold, 3});
-        c.polygon({m + P(0, -12), m + P(5, -6), m + P(0, -2), m + P(-5, -6)}, {tint, 3});
-    } else if (name == "i_amulet") {
-        c.limb(m + P(-8, -13), m + P(0, 0), 1.2, {Ramp::Gold, 2}, PartStyle::Flat);
-        c.limb(m + P(8, -13), m + P(0, 0), 1.2, {Ramp::Gold, 2}, PartStyle::Flat);
-        c.polygon({m + P(0, -2), m + P(7, 5), m + P(0, 13), m + P(-7, 5)}, {tint, 3});
-    } else if (name == "i_boots") {
-        c.polygon({m + P(-9, -11), m + P(0, -11), m + P(0, 4), m + P(10, 6), m + P(10, 11), m + P(-9, 11)}, {tint, 2});
-        c.polygon({m + P(-9, 8), m + P(10, 8), m + P(10, 11), m + P(-9, 11)}, {Ramp::Ink, 2}, PartStyle::Lined);
-    } else if (name == "i_gloves") {
-        c.ellipse(m + P(0, -2), 9, 9, {tint, 3});
-        c.polygon({m + P(-6, 5), m + P(6, 5), m + P(6, 13), m + P(-6, 13)}, {tint, 2});
-    } else if (name == "i_dagger") sword(c, m + P(-5, 6), m + P(7, -7), {tint, 4}, {Ramp::Brown, 2});
-    else if (name == "i_book") {
-        c.polygon({m + P(-11, -12), m + P(10, -12), m + P(10, 12), m + P(-11, 12)}, {tint, 2});
-        c.polygon({m + P(-8, -10), m + P(8, -10), m + P(8, 10), m + P(-8, 10)}, {Ramp::Cream, 3}, PartStyle::Lined);
-        star(c, m, 5, 2, 5, {tint, 3});
-    } else throw std::runtime_error("icons: unknown symbol " + name);
-}
-
-QImage iconCell(const std::string& name, Ramp tint, bool backdrop)
-{
-    PixelCanvas c(32, 32);
-    drawSymbol(c, name, tint);
-    QImage motif = c.finish(8, true);
-    if (!backdrop) return motif;
-    // Ability motifs sit on a dark disc of their element (they are shown inside a frame).
-    PixelCanvas disc(32, 32);
-    disc.ellipse(QPointF(15.5, 15.5), 15, 15, {Ramp::Ink, 1}, PartStyle::Flat);
-    disc.ellipse(QPointF(15.5, 15.5), 14, 14, {tint, 0}, PartStyle::Flat);
-    disc.ellipse(QPointF(14.5, 14.5), 11, 11, {tint, 1}, PartStyle::Flat);
-    QImage out = disc.finish(8, false);
-    QPainter p(&out);
-    p.drawImage(0, 0, motif);
-    return out;
-}
-
-QImage sheet(const std::vector<QImage>& cells, int cols, int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    const int cw = w / cols, ch = cw;
-    for (size_t i = 0; i < cells.size(); ++i)
-        p.drawImage(QRect(int(i % size_t(cols)) * cw, int(i / size_t(cols)) * ch, cw, ch), cells[i]);
-    return img;
-}
-
-const Ramp kElementRamps[] = {Ramp::Orange, Ramp::Green, Ramp::Leaf, Ramp::Gold, Ramp::Teal, Ramp::Blue,
-                              Ramp::Purple, Ramp::Red, Ramp::Grey, Ramp::Lilac};
-const char* kMotifs[] = {"m_fireball", "m_claw", "m_leaf", "m_drop", "m_bolt", "m_gear", "m_swirl",
-                         "m_moon", "m_shield", "m_heart", "m_skull", "m_star", "m_fang", "m_orb", "m_wave", "m_spikes"};
+const Ramp kElementRamps[] = {Ramp::Orange, Ramp::Green,  Ramp::Leaf, Ramp::Gold, Ramp::Teal,
+                              Ramp::Blue,   Ramp::Purple, Ramp::Red,  Ramp::Grey, Ramp::Lilac};
+const char* kMotifs[] = {"m_fireball", "m_claw", "m_leaf",   "m_drop",  "m_bolt",  "m_gear",
+                         "m_swirl",    "m_moon", "m_shield", "m_heart", "m_skull", "m_star",
+                         "m_fang",     "m_orb",  "m_wave",   "m_spikes"};
 // Each motif's natural element, so a fireball is never green.
-Ramp motifRamp(const std::string& m, Rng& rng)
-{
-    if (m == "m_fireball") return rng.chance(0.5) ? Ramp::Orange : Ramp::Red;
-    if (m == "m_leaf") return rng.chance(0.5) ? Ramp::Green : Ramp::Leaf;
-    if (m == "m_bolt") return rng.chance(0.5) ? Ramp::Gold : Ramp::Teal;
-    if (m == "m_drop") return rng.chance(0.5) ? Ramp::Leaf : Ramp::Blue;
-    if (m == "m_moon") return rng.chance(0.5) ? Ramp::Purple : Ramp::Lilac;
-    if (m == "m_heart") return rng.chance(0.5) ? Ramp::Green : Ramp::Pink;
-    if (m == "m_gear") return Ramp::Slate;
-    if (m == "m_skull") return Ramp::Lilac;
-    return kElementRamps[rng.range(0, 9)];
+Ramp motifRamp(const std::string& m, Rng& rng) {
+  if (m == "m_fireball") return rng.chance(0.5) ? Ramp::Orange : Ramp::Red;
+  if (m == "m_leaf") return rng.chance(0.5) ? Ramp::Green : Ramp::Leaf;
+  if (m == "m_bolt") return rng.chance(0.5) ? Ramp::Gold : Ramp::Teal;
+  if (m == "m_drop") return rng.chance(0.5) ? Ramp::Leaf : Ramp::Blue;
+  if (m == "m_moon") return rng.chance(0.5) ? Ramp::Purple : Ramp::Lilac;
+  if (m == "m_heart") return rng.chance(0.5) ? Ramp::Green : Ramp::Pink;
+  if (m == "m_gear") return Ramp::Slate;
+  if (m == "m_skull") return Ramp::Lilac;
+  return kElementRamps[rng.range(0, 9)];
 }
 
-QImage rarityFrame(int rarity, int type, bool combined)
-{
-    const Ramp ramps[] = {Ramp::Stone, Ramp::Blue, Ramp::Purple, Ramp::Gold};
-    const Ramp r = ramps[std::clamp(rarity, 0, 3)];
-    QImage img(64, 64, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    auto box = [&](int inset, QColor c) { p.fillRect(QRect(inset, inset, 64 - 2 * inset, 64 - 2 * inset), c); };
-    box(0, outlineColor());
-    box(1, rampColor(r, 1));
-    box(2, rampColor(r, 3));
-    box(3, rampColor(r, 2));
-    box(combined ? 7 : 5, outlineColor());
-    if (combined) {
-        box(5, rampColor(Ramp::Gold, 3));
-        box(6, outlineColor());
-        box(7, rampColor(r, 1));
-        box(8, outlineColor());
+QImage rarityFrame(int rarity, int type, bool combined) {
+  const Ramp ramps[] = {Ramp::Stone, Ramp::Blue, Ramp::Purple, Ramp::Gold};
+  const Ramp r = ramps[std::clamp(rarity, 0, 3)];
+  QImage img(64, 64, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  auto box = [&](int inset, QColor c) {
+    p.fillRect(QRect(inset, inset, 64 - 2 * inset, 64 - 2 * inset), c);
+  };
+  box(0, outlineColor());
+  box(1, rampColor(r, 1));
+  box(2, rampColor(r, 3));
+  box(3, rampColor(r, 2));
+  box(combined ? 7 : 5, outlineColor());
+  if (combined) {
+    box(5, rampColor(Ramp::Gold, 3));
+    box(6, outlineColor());
+    box(7, rampColor(r, 1));
+    box(8, outlineColor());
+  }
+  const int hole = combined ? 9 : 6;
+  p.setCompositionMode(QPainter::CompositionMode_Clear);
+  p.fillRect(QRect(hole, hole, 64 - 2 * hole, 64 - 2 * hole), Qt::transparent);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // Corner ornaments tell the frame types apart: studs, spikes, gems, leaves.
+  for (QPoint c : {QPoint(0, 0), QPoint(58, 0), QPoint(0, 58), QPoint(58, 58)}) {
+    const QRect o(c, QSize(6, 6));
+    p.fillRect(o, outlineColor());
+    const QColor orn = type == 0   ? rampColor(Ramp::Grey, 3)
+                       : type == 1 ? rampColor(Ramp::Red, 3)
+                       : type == 2 ? rampColor(Ramp::Teal, 3)
+                                   : rampColor(Ramp::Green, 3);
+    p.fillRect(o.adjusted(1, 1, -1, -1), orn);
+    p.fillRect(QRect(o.topLeft() + QPoint(1, 1), QSize(2, 2)), rampColor(Ramp::Cream, 4));
+  }
+  if (rarity == 3) {
+    for (int x : {20, 31, 42}) {
+      p.fillRect(QRect(x, 0, 3, 2), rampColor(Ramp::Cream, 4));
+      p.fillRect(QRect(x, 62, 3, 2), rampColor(Ramp::Cream, 4));
     }
-    const int hole = combined ? 9 : 6;
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
-    p.fillRect(QRect(hole, hole, 64 - 2 * hole, 64 - 2 * hole), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // Corner ornaments tell the frame types apart: studs, spikes, gems, leaves.
-    for (QPoint c : {QPoint(0, 0), QPoint(58, 0), QPoint(0, 58), QPoint(58, 58)}) {
-        const QRect o(c, QSize(6, 6));
-        p.fillRect(o, outlineColor());
-        const QColor orn = type == 0 ? rampColor(Ramp::Grey, 3) : type == 1 ? rampColor(Ramp::Red, 3)
-                         : type == 2 ? rampColor(Ramp::Teal, 3) : rampColor(Ramp::Green, 3);
-        p.fillRect(o.adjusted(1, 1, -1, -1), orn);
-        p.fillRect(QRect(o.topLeft() + QPoint(1, 1), QSize(2, 2)), rampColor(Ramp::Cream, 4));
-    }
-    if (rarity == 3) {
-        for (int x : {20, 31, 42}) {
-            p.fillRect(QRect(x, 0, 3, 2), rampColor(Ramp::Cream, 4));
-            p.fillRect(QRect(x, 62, 3, 2), rampColor(Ramp::Cream, 4));
-        }
-    }
-    p.end();
-    return scaleNearest(img, 4);
+  }
+  p.end();
+  return scaleNearest(img, 4);
 }
 
 }  // namespace
 
-void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString& out)
-{
-    Rng rng(entrySeed(ctx, e));
-    std::vector<QImage> cells;
-    const int cols = std::max(1, e.columns), rows = std::max(1, e.rows);
-    if (e.kind == "ui_icons" || e.kind == "stats_icons") {
-        for (const auto& n : e.texts("cells")) cells.push_back(iconCell(n, Ramp::Gold, false));
-    } else if (e.kind == "ability_icons") {
-        for (int i = 0; i < cols * rows; ++i) {
-            const std::string motif = kMotifs[rng.range(0, int(std::size(kMotifs)) - 1)];
-            cells.push_back(iconCell(motif, motifRamp(motif, rng), true));
-        }
-    } else if (e.kind == "item_icons") {
-        const char* items[] = {"i_helmet", "i_hat", "i_armor", "i_robe", "i_sword", "i_axe", "i_staff", "i_bow",
-                               "i_shield", "i_orb", "i_ring", "i_amulet", "i_boots", "i_gloves", "i_dagger", "i_book"};
-        const Ramp mats[] = {Ramp::Grey, Ramp::Gold, Ramp::Teal, Ramp::Purple, Ramp::Red};
-        for (int i = 0; i < cols * rows; ++i)
-            cells.push_back(iconCell(items[i % 16], mats[(i + rng.range(0, 4)) % 5], false));
-    } else if (e.kind == "rarity_frames" || e.kind == "combined_frames") {
-        const bool combined = e.kind == "combined_frames";
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) cells.push_back(rarityFrame(c, r, combined));
-    } else {
-        throw std::runtime_error("icons: unknown kind " + e.kind);
+void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString& out) {
+  Rng rng(entrySeed(ctx, e));
+  std::vector<QImage> cells;
+  const int cols = std::max(1, e.columns), rows = std::max(1, e.rows);
+  if (e.kind == "ui_icons" || e.kind == "stats_icons") {
+    for (const auto& n : e.texts("cells")) cells.push_back(iconCell(n, Ramp::Gold, false));
+  } else if (e.kind == "ability_icons") {
+    for (int i = 0; i < cols * rows; ++i) {
+      const std::string motif = kMotifs[rng.range(0, int(std::size(kMotifs)) - 1)];
+      cells.push_back(iconCell(motif, motifRamp(motif, rng), true));
     }
-    saveImage(sheet(cells, cols, e.width, e.height), out);
+  } else if (e.kind == "item_icons") {
+    const char* items[] = {"i_helmet", "i_hat",    "i_armor",  "i_robe", "i_sword", "i_axe",
+                           "i_staff",  "i_bow",    "i_shield", "i_orb",  "i_ring",  "i_amulet",
+                           "i_boots",  "i_gloves", "i_dagger", "i_book"};
+    const Ramp mats[] = {Ramp::Grey, Ramp::Gold, Ramp::Teal, Ramp::Purple, Ramp::Red};
+    for (int i = 0; i < cols * rows; ++i)
+      cells.push_back(iconCell(items[i % 16], mats[(i + rng.range(0, 4)) % 5], false));
+  } else if (e.kind == "rarity_frames" || e.kind == "combined_frames") {
+    const bool combined = e.kind == "combined_frames";
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) cells.push_back(rarityFrame(c, r, combined));
+  } else {
+    throw std::runtime_error("icons: unknown kind " + e.kind);
+  }
+  saveImage(sheet(cells, cols, e.width, e.height), out);
 }
 
 }  // namespace artgen

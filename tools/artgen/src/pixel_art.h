@@ -17,78 +17,98 @@ namespace artgen {
 
 // splitmix64: same numbers on every machine and compiler, unlike the std distributions.
 class Rng {
-public:
-    explicit Rng(uint64_t seed) : state_(seed) {}
-    uint64_t next();
-    double uniform();                       // [0, 1)
-    double range(double lo, double hi);     // [lo, hi)
-    int range(int lo, int hiInclusive);
-    bool chance(double p) { return uniform() < p; }
+ public:
+  explicit Rng(uint64_t seed) : state_(seed) {}
+  uint64_t next();
+  double uniform();                    // [0, 1)
+  double range(double lo, double hi);  // [lo, hi)
+  int range(int lo, int hiInclusive);
+  bool chance(double p) { return uniform() < p; }
 
-private:
-    uint64_t state_;
+ private:
+  uint64_t state_;
 };
 
 uint64_t hashText(std::string_view text, uint64_t seed = 1469598103934665603ull);
 
-// Colour ramps of the palette, dark to light, five shades each. Every piece of art picks its colours
-// from these so that creatures, backdrops and UI share one look.
+// Colour ramps of the palette, dark to light, five shades each. Every piece of art picks its
+// colours from these so that creatures, backdrops and UI share one look.
 enum class Ramp : uint8_t {
-    Ink, Brown, Tan, Cream, Orange, Red, Pink, Gold, Green, Leaf, Teal, Blue, Navy, Purple, Lilac,
-    Grey, Slate, Sand, Stone, Count
+  Ink,
+  Brown,
+  Tan,
+  Cream,
+  Orange,
+  Red,
+  Pink,
+  Gold,
+  Green,
+  Leaf,
+  Teal,
+  Blue,
+  Navy,
+  Purple,
+  Lilac,
+  Grey,
+  Slate,
+  Sand,
+  Stone,
+  Count
 };
 constexpr int kRampShades = 5;
-QColor rampColor(Ramp ramp, int shade);           // shade clamped to 0..4
-QColor outlineColor();                            // the near-black outline of every sprite
+QColor rampColor(Ramp ramp, int shade);  // shade clamped to 0..4
+QColor outlineColor();                   // the near-black outline of every sprite
 
 struct Tone {
-    Ramp ramp = Ramp::Grey;
-    int shade = 2;                                // base shade of the part
+  Ramp ramp = Ramp::Grey;
+  int shade = 2;  // base shade of the part
 };
 
 enum class PartStyle : uint8_t {
-    Shaded,     // light from the top left: highlight, base, shadow band; lines where it covers others
-    Flat,       // one colour, no lines (eyes, small marks)
-    Lined,      // flat colour but with dividing lines
+  Shaded,  // light from the top left: highlight, base, shadow band; lines where it covers others
+  Flat,    // one colour, no lines (eyes, small marks)
+  Lined,   // flat colour but with dividing lines
 };
 
 // A small canvas in "art pixels". Parts are filled paths, each shaded on its own; the finish pass
 // adds dividing lines on parts drawn over earlier ones and a one-pixel outline around the whole.
 class PixelCanvas {
-public:
-    PixelCanvas(int width, int height);
+ public:
+  PixelCanvas(int width, int height);
 
-    int width() const { return w_; }
-    int height() const { return h_; }
-    // Geometry given to the drawing calls is mapped through this first (default: identity).
-    void setTransform(const QTransform& t) { transform_ = t; }
-    const QTransform& transform() const { return transform_; }
+  int width() const { return w_; }
+  int height() const { return h_; }
+  // Geometry given to the drawing calls is mapped through this first (default: identity).
+  void setTransform(const QTransform& t) { transform_ = t; }
+  const QTransform& transform() const { return transform_; }
 
-    void part(const QPainterPath& path, Tone tone, PartStyle style = PartStyle::Shaded);
-    void ellipse(QPointF centre, double rx, double ry, Tone tone, PartStyle style = PartStyle::Shaded);
-    void polygon(const std::vector<QPointF>& points, Tone tone, PartStyle style = PartStyle::Shaded);
-    // A limb: a thick line with round ends.
-    void limb(QPointF from, QPointF to, double thickness, Tone tone, PartStyle style = PartStyle::Shaded);
-    void pixel(int x, int y, Tone tone);
-    void erase(const QPainterPath& path);
+  void part(const QPainterPath& path, Tone tone, PartStyle style = PartStyle::Shaded);
+  void ellipse(QPointF centre, double rx, double ry, Tone tone,
+               PartStyle style = PartStyle::Shaded);
+  void polygon(const std::vector<QPointF>& points, Tone tone, PartStyle style = PartStyle::Shaded);
+  // A limb: a thick line with round ends.
+  void limb(QPointF from, QPointF to, double thickness, Tone tone,
+            PartStyle style = PartStyle::Shaded);
+  void pixel(int x, int y, Tone tone);
+  void erase(const QPainterPath& path);
 
-    bool opaque(int x, int y) const;
-    // Rendered image: lines, outline, then every art pixel drawn as scale x scale pixels.
-    QImage finish(int scale, bool outline = true) const;
+  bool opaque(int x, int y) const;
+  // Rendered image: lines, outline, then every art pixel drawn as scale x scale pixels.
+  QImage finish(int scale, bool outline = true) const;
 
-private:
-    struct Cell {
-        uint16_t part = 0;    // 0 = empty; later parts have larger ids
-        uint8_t ramp = 0;
-        int8_t shade = 0;
-        bool lines = false;
-    };
-    std::vector<uint8_t> rasterize(const QPainterPath& path) const;
+ private:
+  struct Cell {
+    uint16_t part = 0;  // 0 = empty; later parts have larger ids
+    uint8_t ramp = 0;
+    int8_t shade = 0;
+    bool lines = false;
+  };
+  std::vector<uint8_t> rasterize(const QPainterPath& path) const;
 
-    int w_, h_;
-    QTransform transform_;
-    uint16_t nextPart_ = 1;
-    std::vector<Cell> cells_;
+  int w_, h_;
+  QTransform transform_;
+  uint16_t nextPart_ = 1;
+  std::vector<Cell> cells_;
 };
 
 // Upscales without smoothing.

@@ -8,8 +8,8 @@ namespace artgen {
 namespace {
 
 struct G {
-    char c;
-    const char* rows[7];
+  char c;
+  const char* rows[7];
 };
 
 const G kGlyphs[] = {
@@ -57,18 +57,17 @@ const G kGlyphs[] = {
 
 }  // namespace
 
-std::array<uint8_t, 7> builtinGlyph(char c)
-{
-    c = char(std::toupper(static_cast<unsigned char>(c)));
-    for (const auto& g : kGlyphs) {
-        if (g.c != c) continue;
-        std::array<uint8_t, 7> out{};
-        for (int r = 0; r < 7; ++r)
-            for (int x = 0; x < 5; ++x)
-                if (g.rows[r][x] == '#') out[size_t(r)] |= uint8_t(1u << (4 - x));
-        return out;
-    }
-    return {};
+std::array<uint8_t, 7> builtinGlyph(char c) {
+  c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (const auto& g : kGlyphs) {
+    if (g.c != c) continue;
+    std::array<uint8_t, 7> out{};
+    for (int r = 0; r < 7; ++r)
+      for (int x = 0; x < 5; ++x)
+        if (g.rows[r][x] == '#') out[size_t(r)] |= uint8_t(1u << (4 - x));
+    return out;
+  }
+  return {};
 }
 
 }  // namespace artgen

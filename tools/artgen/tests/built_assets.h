@@ -12,20 +12,20 @@
 
 namespace artgen::testing {
 
-inline const ArtManifest& manifest()
-{
-    static const ArtManifest m = ArtManifest::load(GRIVVET_SOURCE_ROOT "/assets/art_manifest.json");
-    return m;
+inline const ArtManifest& manifest() {
+  static const ArtManifest m = ArtManifest::load(GRIVVET_SOURCE_ROOT "/assets/art_manifest.json");
+  return m;
 }
 
-inline QString resolve(const std::string& path)
-{
-    const QString real = QString(GRIVVET_SOURCE_ROOT "/") + QString::fromStdString(path);
-    if (QFileInfo::exists(real)) return real;
-    return QString(GRIVVET_GENERATED_ROOT "/") + QString::fromStdString(path);
+inline QString resolve(const std::string& path) {
+  const QString real = QString(GRIVVET_SOURCE_ROOT "/") + QString::fromStdString(path);
+  if (QFileInfo::exists(real)) return real;
+  return QString(GRIVVET_GENERATED_ROOT "/") + QString::fromStdString(path);
 }
 
 // The image at `path` as straight ARGB32.
-inline QImage load(const std::string& path) { return QImage(resolve(path)).convertToFormat(QImage::Format_ARGB32); }
+inline QImage load(const std::string& path) {
+  return QImage(resolve(path)).convertToFormat(QImage::Format_ARGB32);
+}
 
 }  // namespace artgen::testing

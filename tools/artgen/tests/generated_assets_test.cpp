@@ -1,7 +1,7 @@
 // Every manifest entry exists after the build (a real file under assets/ or a generated one) and
 // has its declared size, grid and the properties its readers rely on.
-#include "families.h"
 #include "built_assets.h"
+#include "families.h"
 #include "manifest.h"
 #include "pixel_art.h"
 
@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sndfile.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <fstream>
@@ -24,206 +24,205 @@ using namespace artgen::testing;
 
 namespace {
 
-TEST(GeneratedAssets, EveryEntryExistsWithItsDeclaredSize)
-{
-    for (const auto& e : manifest().entries) {
-        SCOPED_TRACE(e.path);
-        const QString file = resolve(e.path);
-        ASSERT_TRUE(QFileInfo::exists(file)) << "missing " << file.toStdString();
-        if (e.isImage()) {
-            QImageReader reader(file);
-            const QSize size = reader.size();
-            EXPECT_EQ(size, QSize(e.width, e.height));
-            EXPECT_EQ(reader.format(), e.path.ends_with(".webp") ? QByteArray("webp") : QByteArray("png"));
-        } else if (e.isAudio()) {
-            SF_INFO info{};
-            SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_READ, &info);
-            ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-            EXPECT_GT(info.frames, info.samplerate / 50) << "too short to hear";
-            EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_MPEG);
-            sf_close(sf);
-        } else {
-            std::ifstream in(file.toStdString());
-            EXPECT_TRUE(nlohmann::ordered_json::accept(in));
-        }
+TEST(GeneratedAssets, EveryEntryExistsWithItsDeclaredSize) {
+  for (const auto& e : manifest().entries) {
+    SCOPED_TRACE(e.path);
+    const QString file = resolve(e.path);
+    ASSERT_TRUE(QFileInfo::exists(file)) << "missing " << file.toStdString();
+    if (e.isImage()) {
+      QImageReader reader(file);
+      const QSize size = reader.size();
+      EXPECT_EQ(size, QSize(e.width, e.height));
+      EXPECT_EQ(reader.format(),
+                e.path.ends_with(".webp") ? QByteArray("webp") : QByteArray("png"));
+    } else if (e.isAudio()) {
+      SF_INFO info{};
+      SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_READ, &info);
+      ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+      EXPECT_GT(info.frames, info.samplerate / 50) << "too short to hear";
+      EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_MPEG);
+      sf_close(sf);
+    } else {
+      std::ifstream in(file.toStdString());
+      EXPECT_TRUE(nlohmann::ordered_json::accept(in));
     }
+  }
 }
 
 // Every clone, CI run and install carries the tree: it must stay compressed.
-TEST(GeneratedAssets, TheTreeStaysSmall)
-{
-    qint64 bytes = 0;
-    for (const auto& e : manifest().entries) bytes += QFileInfo(resolve(e.path)).size();
-    EXPECT_LT(bytes, 48ll << 20) << "the generated assets take " << (bytes >> 20) << " MB";
+TEST(GeneratedAssets, TheTreeStaysSmall) {
+  qint64 bytes = 0;
+  for (const auto& e : manifest().entries) bytes += QFileInfo(resolve(e.path)).size();
+  EXPECT_LT(bytes, 48ll << 20) << "the generated assets take " << (bytes >> 20) << " MB";
 }
 
-TEST(GeneratedAssets, IdleSheetsHaveNoEmptyFrame)
-{
-    for (const auto& e : manifest().entries) {
-        if (e.kind != "idle_sheet") continue;
-        SCOPED_TRACE(e.path);
-        const QImage img = load(e.path);
-        const int cw = img.width() / e.columns, ch = img.height() / e.rows;
-        bool animated = false;
-        QImage first = img.copy(0, 0, cw, ch);
-        for (int i = 0; i < e.columns * e.rows; ++i) {
-            const QRect cell((i % e.columns) * cw, (i / e.columns) * ch, cw, ch);
-            EXPECT_GT(artgen::countOpaque(img, cell), 0) << "frame " << i << " is empty";
-            // Feet in the lowest 14 % of the frame, as the foot scan expects.
-            EXPECT_GT(artgen::countOpaque(img, QRect(cell.x(), cell.bottom() - ch * 14 / 100, cw, ch * 14 / 100)), 0)
-                << "frame " << i << " has no feet";
-            if (img.copy(cell) != first) animated = true;
-        }
-        EXPECT_TRUE(animated) << "the idle loop does not move";
-        EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << "background is not transparent";
+TEST(GeneratedAssets, IdleSheetsHaveNoEmptyFrame) {
+  for (const auto& e : manifest().entries) {
+    if (e.kind != "idle_sheet") continue;
+    SCOPED_TRACE(e.path);
+    const QImage img = load(e.path);
+    const int cw = img.width() / e.columns, ch = img.height() / e.rows;
+    bool animated = false;
+    QImage first = img.copy(0, 0, cw, ch);
+    for (int i = 0; i < e.columns * e.rows; ++i) {
+      const QRect cell((i % e.columns) * cw, (i / e.columns) * ch, cw, ch);
+      EXPECT_GT(artgen::countOpaque(img, cell), 0) << "frame " << i << " is empty";
+      // Feet in the lowest 14 % of the frame, as the foot scan expects.
+      EXPECT_GT(artgen::countOpaque(
+                    img, QRect(cell.x(), cell.bottom() - ch * 14 / 100, cw, ch * 14 / 100)),
+                0)
+          << "frame " << i << " has no feet";
+      if (img.copy(cell) != first) animated = true;
     }
+    EXPECT_TRUE(animated) << "the idle loop does not move";
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << "background is not transparent";
+  }
 }
 
-TEST(GeneratedAssets, ChameleonTongueSnapMouthSitsOnItsPoint)
-{
-    const QImage img = load("assets/images/characters/chameleon/attack_tongue_snap.png");
-    ASSERT_FALSE(img.isNull());
-    // The tongue leaves the mouth at (175, 107): the art is solid there and to its right.
-    EXPECT_GT(artgen::countOpaque(img, QRect(171, 103, 9, 9)), 40);
-    EXPECT_GT(artgen::countOpaque(img, QRect(200, 100, 30, 20)), 0) << "no tongue";
+TEST(GeneratedAssets, ChameleonTongueSnapMouthSitsOnItsPoint) {
+  const QImage img = load("assets/images/characters/chameleon/attack_tongue_snap.png");
+  ASSERT_FALSE(img.isNull());
+  // The tongue leaves the mouth at (175, 107): the art is solid there and to its right.
+  EXPECT_GT(artgen::countOpaque(img, QRect(171, 103, 9, 9)), 40);
+  EXPECT_GT(artgen::countOpaque(img, QRect(200, 100, 30, 20)), 0) << "no tongue";
 }
 
 // Glyphs sit tight in their rectangles of the glyph table, and every colour has the hue 45.
-void expectGlyphAtlas(const QImage& img)
-{
-    struct R { int x, y, w, h; };
-    const R table[] = {{11, 9, 109, 149}, {138, 8, 109, 150}, {27, 179, 76, 149}, {409, 519, 82, 150},
-                       {551, 689, 48, 151}, {771, 689, 122, 138}, {911, 740, 97, 48}, {902, 519, 115, 150}};
-    for (const R& r : table) {
-        SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y));
-        const QRect rect(r.x, r.y, r.w, r.h);
-        // Tight: ink on every edge of the rectangle, none just outside it.
-        EXPECT_GT(artgen::countOpaque(img, QRect(rect.left(), rect.top(), r.w, 1)), 0);
-        EXPECT_GT(artgen::countOpaque(img, QRect(rect.left(), rect.bottom(), r.w, 1)), 0);
-        EXPECT_GT(artgen::countOpaque(img, QRect(rect.left(), rect.top(), 1, r.h)), 0);
-        EXPECT_GT(artgen::countOpaque(img, QRect(rect.right(), rect.top(), 1, r.h)), 0);
-        EXPECT_EQ(artgen::countOpaque(img, rect.adjusted(-1, -1, 1, 1)), artgen::countOpaque(img, rect));
+void expectGlyphAtlas(const QImage& img) {
+  struct R {
+    int x, y, w, h;
+  };
+  const R table[] = {{11, 9, 109, 149},   {138, 8, 109, 150},  {27, 179, 76, 149},
+                     {409, 519, 82, 150}, {551, 689, 48, 151}, {771, 689, 122, 138},
+                     {911, 740, 97, 48},  {902, 519, 115, 150}};
+  for (const R& r : table) {
+    SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y));
+    const QRect rect(r.x, r.y, r.w, r.h);
+    // Tight: ink on every edge of the rectangle, none just outside it.
+    EXPECT_GT(artgen::countOpaque(img, QRect(rect.left(), rect.top(), r.w, 1)), 0);
+    EXPECT_GT(artgen::countOpaque(img, QRect(rect.left(), rect.bottom(), r.w, 1)), 0);
+    EXPECT_GT(artgen::countOpaque(img, QRect(rect.left(), rect.top(), 1, r.h)), 0);
+    EXPECT_GT(artgen::countOpaque(img, QRect(rect.right(), rect.top(), 1, r.h)), 0);
+    EXPECT_EQ(artgen::countOpaque(img, rect.adjusted(-1, -1, 1, 1)),
+              artgen::countOpaque(img, rect));
+  }
+  int coloured = 0;
+  for (int y = 0; y < img.height(); y += 3)
+    for (int x = 0; x < img.width(); x += 3) {
+      const QColor c = QColor::fromRgba(img.pixel(x, y));
+      if (c.alpha() == 0 || c.hsvSaturation() < 40 || c.value() < 40) continue;
+      ++coloured;
+      EXPECT_NEAR(c.hsvHue(), 45, 3) << "at " << x << "," << y;
+      if (std::abs(c.hsvHue() - 45) > 3) return;
     }
-    int coloured = 0;
-    for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3) {
-            const QColor c = QColor::fromRgba(img.pixel(x, y));
-            if (c.alpha() == 0 || c.hsvSaturation() < 40 || c.value() < 40) continue;
-            ++coloured;
-            EXPECT_NEAR(c.hsvHue(), 45, 3) << "at " << x << "," << y;
-            if (std::abs(c.hsvHue() - 45) > 3) return;
-        }
-    EXPECT_GT(coloured, 1000);
+  EXPECT_GT(coloured, 1000);
 }
 
-TEST(GeneratedAssets, FontAtlasGlyphsFillExactlyTheirRectanglesInGold)
-{
-    const AssetEntry* e = manifest().find("assets/images/ui/font_grid_fancy.png");
-    ASSERT_NE(e, nullptr);
-    expectGlyphAtlas(load(e->path));
+TEST(GeneratedAssets, FontAtlasGlyphsFillExactlyTheirRectanglesInGold) {
+  const AssetEntry* e = manifest().find("assets/images/ui/font_grid_fancy.png");
+  ASSERT_NE(e, nullptr);
+  expectGlyphAtlas(load(e->path));
 }
 
-TEST(GeneratedAssets, FontAtlasWithoutThePixelFontStillFitsTheTable)
-{
-    const AssetEntry* e = manifest().find("assets/images/ui/font_grid_fancy.png");
-    ASSERT_NE(e, nullptr);
-    QTemporaryDir dir;
-    artgen::GenContext offline;  // no font file: the built-in face
-    artgen::generateFontAtlas(*e, offline, dir.path() + "/atlas.png");
-    const QImage img = QImage(dir.path() + "/atlas.png").convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(img.size(), QSize(e->width, e->height));
-    expectGlyphAtlas(img);
+TEST(GeneratedAssets, FontAtlasWithoutThePixelFontStillFitsTheTable) {
+  const AssetEntry* e = manifest().find("assets/images/ui/font_grid_fancy.png");
+  ASSERT_NE(e, nullptr);
+  QTemporaryDir dir;
+  artgen::GenContext offline;  // no font file: the built-in face
+  artgen::generateFontAtlas(*e, offline, dir.path() + "/atlas.png");
+  const QImage img = QImage(dir.path() + "/atlas.png").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(img.size(), QSize(e->width, e->height));
+  expectGlyphAtlas(img);
 }
 
-TEST(GeneratedAssets, PieceSheetsUseOnlyTheFourGreys)
-{
-    for (const auto& e : manifest().entries) {
-        if (e.kind != "pieces") continue;
-        SCOPED_TRACE(e.path);
-        const QImage img = load(e.path);
-        const auto cell = e.numbers("cell");
-        ASSERT_EQ(cell.size(), 2u);
-        const int cw = int(cell[0]), ch = int(cell[1]);
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const int r = qRed(img.pixel(x, y));
-                ASSERT_TRUE(r == 0 || r == 255 || r == 200 || r == 145 || r == 90) << r << " at " << x << "," << y;
-            }
-        // Every row is a piece: its first cell holds pixels.
-        for (int row = 0; row < img.height() / ch; ++row) {
-            int n = 0;
-            for (int y = row * ch; y < (row + 1) * ch; ++y)
-                for (int x = 0; x < cw; ++x) n += qRed(img.pixel(x, y)) != 0;
-            EXPECT_GT(n, 0) << "row " << row;
-        }
+TEST(GeneratedAssets, PieceSheetsUseOnlyTheFourGreys) {
+  for (const auto& e : manifest().entries) {
+    if (e.kind != "pieces") continue;
+    SCOPED_TRACE(e.path);
+    const QImage img = load(e.path);
+    const auto cell = e.numbers("cell");
+    ASSERT_EQ(cell.size(), 2u);
+    const int cw = int(cell[0]), ch = int(cell[1]);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const int r = qRed(img.pixel(x, y));
+        ASSERT_TRUE(r == 0 || r == 255 || r == 200 || r == 145 || r == 90)
+            << r << " at " << x << "," << y;
+      }
+    // Every row is a piece: its first cell holds pixels.
+    for (int row = 0; row < img.height() / ch; ++row) {
+      int n = 0;
+      for (int y = row * ch; y < (row + 1) * ch; ++y)
+        for (int x = 0; x < cw; ++x) n += qRed(img.pixel(x, y)) != 0;
+      EXPECT_GT(n, 0) << "row " << row;
+    }
+  }
+}
+
+TEST(GeneratedAssets, FireSparkRowsHoldExactlyTheirFrames) {
+  const AssetEntry* e = manifest().find("assets/images/fx/fire_spark_sheet.png");
+  ASSERT_NE(e, nullptr);
+  const QImage img = load(e->path);
+  const auto counts = e->numbers("row_frames");
+  ASSERT_EQ(counts, (std::vector<double>{6, 6, 5, 5, 5, 5, 5, 5, 4, 4}));
+  for (int row = 0; row < int(counts.size()); ++row)
+    for (int f = 0; f < 6; ++f) {
+      int solid = 0;
+      for (int y = row * 65; y < row * 65 + 65; ++y)
+        for (int x = f * 63; x < f * 63 + 63; ++x) solid += qAlpha(img.pixel(x, y)) >= 128;
+      if (f < int(counts[size_t(row)]))
+        EXPECT_GT(solid, 0) << "row " << row << " frame " << f;
+      else
+        EXPECT_EQ(solid, 0) << "row " << row << " frame " << f;
     }
 }
 
-TEST(GeneratedAssets, FireSparkRowsHoldExactlyTheirFrames)
-{
-    const AssetEntry* e = manifest().find("assets/images/fx/fire_spark_sheet.png");
-    ASSERT_NE(e, nullptr);
-    const QImage img = load(e->path);
-    const auto counts = e->numbers("row_frames");
-    ASSERT_EQ(counts, (std::vector<double>{6, 6, 5, 5, 5, 5, 5, 5, 4, 4}));
-    for (int row = 0; row < int(counts.size()); ++row)
-        for (int f = 0; f < 6; ++f) {
-            int solid = 0;
-            for (int y = row * 65; y < row * 65 + 65; ++y)
-                for (int x = f * 63; x < f * 63 + 63; ++x) solid += qAlpha(img.pixel(x, y)) >= 128;
-            if (f < int(counts[size_t(row)])) EXPECT_GT(solid, 0) << "row " << row << " frame " << f;
-            else EXPECT_EQ(solid, 0) << "row " << row << " frame " << f;
-        }
-}
-
-TEST(GeneratedAssets, SpeciesConfigsFollowTheFormat)
-{
-    for (const auto& e : manifest().entries) {
-        if (e.kind != "config") continue;
-        SCOPED_TRACE(e.path);
-        std::ifstream in(resolve(e.path).toStdString());
-        const auto j = nlohmann::ordered_json::parse(in);
-        ASSERT_TRUE(j.is_object());
-        EXPECT_TRUE(j["matchIntro"]["offset"].is_array());
-        EXPECT_TRUE(j["matchIntro"]["scale"].is_number());
-        for (const auto& [pose, entry] : j["battle"].items()) {
-            EXPECT_EQ(entry["offset"].size(), 2u) << pose;
-            EXPECT_TRUE(entry["scale"].is_number()) << pose;
-        }
-        for (const char* anchor : {"head", "chest", "front", "center"}) {
-            const auto& a = j["fxAnchors"][anchor];
-            ASSERT_TRUE(a.is_array() && a.size() == 2) << anchor;
-            // On the body: within the box, above the feet.
-            EXPECT_LE(std::abs(a[0].get<double>()), 0.5) << anchor;
-            EXPECT_LT(a[1].get<double>(), 0.0) << anchor;
-            EXPECT_GE(a[1].get<double>(), -1.0) << anchor;
-        }
-        EXPECT_LT(j["fxAnchors"]["head"][1].get<double>(), j["fxAnchors"]["chest"][1].get<double>());
+TEST(GeneratedAssets, SpeciesConfigsFollowTheFormat) {
+  for (const auto& e : manifest().entries) {
+    if (e.kind != "config") continue;
+    SCOPED_TRACE(e.path);
+    std::ifstream in(resolve(e.path).toStdString());
+    const auto j = nlohmann::ordered_json::parse(in);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_TRUE(j["matchIntro"]["offset"].is_array());
+    EXPECT_TRUE(j["matchIntro"]["scale"].is_number());
+    for (const auto& [pose, entry] : j["battle"].items()) {
+      EXPECT_EQ(entry["offset"].size(), 2u) << pose;
+      EXPECT_TRUE(entry["scale"].is_number()) << pose;
     }
+    for (const char* anchor : {"head", "chest", "front", "center"}) {
+      const auto& a = j["fxAnchors"][anchor];
+      ASSERT_TRUE(a.is_array() && a.size() == 2) << anchor;
+      // On the body: within the box, above the feet.
+      EXPECT_LE(std::abs(a[0].get<double>()), 0.5) << anchor;
+      EXPECT_LT(a[1].get<double>(), 0.0) << anchor;
+      EXPECT_GE(a[1].get<double>(), -1.0) << anchor;
+    }
+    EXPECT_LT(j["fxAnchors"]["head"][1].get<double>(), j["fxAnchors"]["chest"][1].get<double>());
+  }
 }
 
 // A loop's end runs into its start without a jump (a click).
-TEST(GeneratedAssets, LoopsJoinWithoutAClick)
-{
-    for (const auto& e : manifest().entries) {
-        if (!e.isAudio() || !e.flag("loop", false)) continue;
-        SCOPED_TRACE(e.path);
-        SF_INFO info{};
-        SNDFILE* sf = sf_open(resolve(e.path).toLocal8Bit().constData(), SFM_READ, &info);
-        ASSERT_NE(sf, nullptr);
-        std::vector<float> pcm(size_t(info.frames * info.channels));
-        sf_readf_float(sf, pcm.data(), info.frames);
-        sf_close(sf);
-        ASSERT_GT(pcm.size(), 4000u);
-        // Compare the last sample with the first (skipping the decoder's lead-in of silence).
-        size_t first = 0;
-        while (first < pcm.size() / 4 && std::abs(pcm[first]) < 1e-4f) ++first;
-        size_t last = pcm.size() - 1;
-        while (last > pcm.size() * 3 / 4 && std::abs(pcm[last]) < 1e-4f) --last;
-        float peak = 0;
-        for (float v : pcm) peak = std::max(peak, std::abs(v));
-        EXPECT_LT(std::abs(pcm[last] - pcm[first]), 0.35f * peak + 0.02f);
-    }
+TEST(GeneratedAssets, LoopsJoinWithoutAClick) {
+  for (const auto& e : manifest().entries) {
+    if (!e.isAudio() || !e.flag("loop", false)) continue;
+    SCOPED_TRACE(e.path);
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(resolve(e.path).toLocal8Bit().constData(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr);
+    std::vector<float> pcm(size_t(info.frames * info.channels));
+    sf_readf_float(sf, pcm.data(), info.frames);
+    sf_close(sf);
+    ASSERT_GT(pcm.size(), 4000u);
+    // Compare the last sample with the first (skipping the decoder's lead-in of silence).
+    size_t first = 0;
+    while (first < pcm.size() / 4 && std::abs(pcm[first]) < 1e-4f) ++first;
+    size_t last = pcm.size() - 1;
+    while (last > pcm.size() * 3 / 4 && std::abs(pcm[last]) < 1e-4f) --last;
+    float peak = 0;
+    for (float v : pcm) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(std::abs(pcm[last] - pcm[first]), 0.35f * peak + 0.02f);
+  }
 }
 
 }  // namespace

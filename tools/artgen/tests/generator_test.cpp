@@ -18,9 +18,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ArtManifest fixture()
-{
-    return ArtManifest::fromJson(ordered_json::parse(R"({
+ArtManifest fixture() {
+  return ArtManifest::fromJson(ordered_json::parse(R"({
         "seed": 7, "lists": {"g": ["red", "blue"]},
         "entries": [
           {"path": "assets/images/ui/gem_{g}.png", "each": "g", "family": "ui", "kind": "gem", "color": "{g}", "size": [64, 64]},
@@ -29,87 +28,85 @@ ArtManifest fixture()
         ]})"));
 }
 
-QByteArray bytes(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+QByteArray bytes(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(Generator, WritesEveryEntryOnceThenOnlyWhatChanged)
-{
-    QTemporaryDir out, src;
-    artgen::RunOptions o;
-    o.outRoot = out.path();
-    o.sourceAssets = src.path();
-    o.jobs = 2;
-    auto r = artgen::generateAll(fixture(), o);
-    EXPECT_EQ(r.generated, 4);
-    EXPECT_EQ(r.failed, 0);
-    EXPECT_EQ(QImageReader(out.path() + "/assets/images/fx/cutin_test_h3.webp").format(), QByteArray("webp"));
+TEST(Generator, WritesEveryEntryOnceThenOnlyWhatChanged) {
+  QTemporaryDir out, src;
+  artgen::RunOptions o;
+  o.outRoot = out.path();
+  o.sourceAssets = src.path();
+  o.jobs = 2;
+  auto r = artgen::generateAll(fixture(), o);
+  EXPECT_EQ(r.generated, 4);
+  EXPECT_EQ(r.failed, 0);
+  EXPECT_EQ(QImageReader(out.path() + "/assets/images/fx/cutin_test_h3.webp").format(),
+            QByteArray("webp"));
 
-    r = artgen::generateAll(fixture(), o);
-    EXPECT_EQ(r.generated, 0);
-    EXPECT_EQ(r.upToDate, 4);
+  r = artgen::generateAll(fixture(), o);
+  EXPECT_EQ(r.generated, 0);
+  EXPECT_EQ(r.upToDate, 4);
 
-    // A changed entry is redrawn alone.
-    auto changed = fixture();
-    (*changed.entries[0].spec)["size"] = {32, 32};
-    r = artgen::generateAll(changed, o);
-    EXPECT_EQ(r.generated, 1);
-    EXPECT_EQ(r.upToDate, 3);
+  // A changed entry is redrawn alone.
+  auto changed = fixture();
+  (*changed.entries[0].spec)["size"] = {32, 32};
+  r = artgen::generateAll(changed, o);
+  EXPECT_EQ(r.generated, 1);
+  EXPECT_EQ(r.upToDate, 3);
 
-    // A deleted output is made again.
-    QFile::remove(out.path() + "/assets/audio/sfx/ui_click.mp3");
-    r = artgen::generateAll(changed, o);
-    EXPECT_EQ(r.generated, 1);
+  // A deleted output is made again.
+  QFile::remove(out.path() + "/assets/audio/sfx/ui_click.mp3");
+  r = artgen::generateAll(changed, o);
+  EXPECT_EQ(r.generated, 1);
 }
 
-TEST(Generator, RealFileUnderAssetsWinsAndRemovesTheStaleCopy)
-{
-    QTemporaryDir out, src;
-    artgen::RunOptions o;
-    o.outRoot = out.path();
-    o.sourceAssets = src.path();
-    artgen::generateAll(fixture(), o);
-    const QString gen = out.path() + "/assets/images/ui/gem_red.png";
-    ASSERT_TRUE(QFileInfo::exists(gen));
+TEST(Generator, RealFileUnderAssetsWinsAndRemovesTheStaleCopy) {
+  QTemporaryDir out, src;
+  artgen::RunOptions o;
+  o.outRoot = out.path();
+  o.sourceAssets = src.path();
+  artgen::generateAll(fixture(), o);
+  const QString gen = out.path() + "/assets/images/ui/gem_red.png";
+  ASSERT_TRUE(QFileInfo::exists(gen));
 
-    QDir().mkpath(src.path() + "/assets/images/ui");
-    QFile::copy(gen, src.path() + "/assets/images/ui/gem_red.png");
-    const auto r = artgen::generateAll(fixture(), o);
-    EXPECT_EQ(r.real, 1);
-    EXPECT_FALSE(QFileInfo::exists(gen)) << "a generated copy would shadow nothing but confuse the merged tree";
+  QDir().mkpath(src.path() + "/assets/images/ui");
+  QFile::copy(gen, src.path() + "/assets/images/ui/gem_red.png");
+  const auto r = artgen::generateAll(fixture(), o);
+  EXPECT_EQ(r.real, 1);
+  EXPECT_FALSE(QFileInfo::exists(gen))
+      << "a generated copy would shadow nothing but confuse the merged tree";
 }
 
-TEST(Generator, SameSeedSameBytes)
-{
-    QTemporaryDir a, b;
-    artgen::RunOptions o;
-    o.outRoot = a.path();
-    artgen::generateAll(fixture(), o);
-    o.outRoot = b.path();
-    o.jobs = 1;
-    artgen::generateAll(fixture(), o);
-    for (const char* f : {"/assets/images/ui/gem_blue.png", "/assets/images/fx/cutin_test_h3.webp", "/assets/audio/sfx/ui_click.mp3"}) {
-        SCOPED_TRACE(f);
-        const QByteArray x = bytes(a.path() + f);
-        EXPECT_FALSE(x.isEmpty());
-        EXPECT_EQ(x, bytes(b.path() + f));
-    }
+TEST(Generator, SameSeedSameBytes) {
+  QTemporaryDir a, b;
+  artgen::RunOptions o;
+  o.outRoot = a.path();
+  artgen::generateAll(fixture(), o);
+  o.outRoot = b.path();
+  o.jobs = 1;
+  artgen::generateAll(fixture(), o);
+  for (const char* f : {"/assets/images/ui/gem_blue.png", "/assets/images/fx/cutin_test_h3.webp",
+                        "/assets/audio/sfx/ui_click.mp3"}) {
+    SCOPED_TRACE(f);
+    const QByteArray x = bytes(a.path() + f);
+    EXPECT_FALSE(x.isEmpty());
+    EXPECT_EQ(x, bytes(b.path() + f));
+  }
 }
 
-TEST(Generator, UnknownFamilyOrKindFailsThatEntryOnly)
-{
-    QTemporaryDir out;
-    artgen::RunOptions o;
-    o.outRoot = out.path();
-    const auto m = ArtManifest::fromJson(ordered_json::parse(R"({"seed": 1, "entries": [
+TEST(Generator, UnknownFamilyOrKindFailsThatEntryOnly) {
+  QTemporaryDir out;
+  artgen::RunOptions o;
+  o.outRoot = out.path();
+  const auto m = ArtManifest::fromJson(ordered_json::parse(R"({"seed": 1, "entries": [
         {"path": "assets/a.png", "family": "paintings", "kind": "x", "size": [4, 4]},
         {"path": "assets/b.png", "family": "ui", "kind": "teapot", "size": [4, 4]},
         {"path": "assets/c.png", "family": "ui", "kind": "coin", "size": [64, 64]}]})"));
-    const auto r = artgen::generateAll(m, o);
-    EXPECT_EQ(r.failed, 2);
-    EXPECT_EQ(r.generated, 1);
+  const auto r = artgen::generateAll(m, o);
+  EXPECT_EQ(r.failed, 2);
+  EXPECT_EQ(r.generated, 1);
 }
 
 }  // namespace

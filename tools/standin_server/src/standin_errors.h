@@ -8,16 +8,25 @@ namespace grivvet::standin {
 
 class Refusal : public std::runtime_error {
  public:
-  Refusal(int status, std::string message) : std::runtime_error(std::move(message)), status_(status) {}
+  Refusal(int status, std::string message)
+      : std::runtime_error(std::move(message)), status_(status) {}
   int status() const { return status_; }
 
  private:
   int status_;
 };
 
-inline Refusal badRequest(std::string m) { return Refusal(400, std::move(m)); }
-inline Refusal unauthorized() { return Refusal(401, ""); }
-inline Refusal forbidden() { return Refusal(403, ""); }
-inline Refusal notFound(std::string m = "") { return Refusal(404, std::move(m)); }
+inline Refusal badRequest(std::string m) {
+  return Refusal(400, std::move(m));
+}
+inline Refusal unauthorized() {
+  return Refusal(401, "");
+}
+inline Refusal forbidden() {
+  return Refusal(403, "");
+}
+inline Refusal notFound(std::string m = "") {
+  return Refusal(404, std::move(m));
+}
 
 }  // namespace grivvet::standin

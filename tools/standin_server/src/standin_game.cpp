@@ -50,7 +50,8 @@ std::string leagueFor(std::int64_t score) {
 }
 
 // The one place a battle is fought; everything else only stores and reports it.
-BattleResult fightBattle(const SharedFighter& attacker, const SharedFighter& defender, std::int64_t seed) {
+BattleResult fightBattle(const SharedFighter& attacker, const SharedFighter& defender,
+                         std::int64_t seed) {
   return BattleSimulator(attacker, defender, seed).simulate();
 }
 
@@ -154,8 +155,8 @@ struct Game::State {
                nextOfflineId = 1, nextChallengeId = 1, nextRewardId = 1;
   std::map<std::int64_t, User> users;
   std::map<std::int64_t, std::pair<std::string, std::int64_t>> keys;  // key id -> (key, user id)
-  std::map<std::string, AccountRow> accounts;                        // by account id text
-  std::map<std::string, FighterRow> fighters;                        // by fighter uuid
+  std::map<std::string, AccountRow> accounts;                         // by account id text
+  std::map<std::string, FighterRow> fighters;                         // by fighter uuid
   std::vector<BattleRow> battles;
   std::vector<OfflineRow> offline;
   std::map<std::string, std::string> idempotency;  // fighter id + key -> answer body
@@ -175,7 +176,8 @@ struct Game::State {
     const std::string prefix = "Basic ";
     if (header->rfind(prefix, 0) != 0) return nullptr;
     const std::string text =
-        QByteArray::fromBase64(QByteArray::fromStdString(header->substr(prefix.size()))).toStdString();
+        QByteArray::fromBase64(QByteArray::fromStdString(header->substr(prefix.size())))
+            .toStdString();
     const auto colon = text.find(':');
     if (colon == std::string::npos) return nullptr;
     std::int64_t keyId = 0;
@@ -383,7 +385,8 @@ struct Game::State {
     FighterRow& me = ownedFighter(c, fighterId);
     const std::string idemKey = idempotencyKey ? fighterId + "\n" + *idempotencyKey : "";
     if (idempotencyKey)
-      if (auto it = idempotency.find(idemKey); it != idempotency.end()) return Json::parse(it->second);
+      if (auto it = idempotency.find(idemKey); it != idempotency.end())
+        return Json::parse(it->second);
 
     FighterRow* defenderRow = nullptr;
     if (!opponentId) {
@@ -421,17 +424,37 @@ struct Game::State {
     (victory ? me.wins : me.losses) += 1;
     me.pendingRewards = outcome.itemRewards;
 
-    BattleRow row{nextBattleId++, now(), attacker.id, enemy.id, attacker.toJson().dump(),
-                  enemy.toJson().dump(), seed, result.winnerId, outcome.xpReward,
-                  outcome.goldReward, outcome.scoreDelta, outcome.league, kSimVersion};
+    BattleRow row{nextBattleId++,
+                  now(),
+                  attacker.id,
+                  enemy.id,
+                  attacker.toJson().dump(),
+                  enemy.toJson().dump(),
+                  seed,
+                  result.winnerId,
+                  outcome.xpReward,
+                  outcome.goldReward,
+                  outcome.scoreDelta,
+                  outcome.league,
+                  kSimVersion};
     battles.push_back(row);
     if (defenderRow) {
       const bool defenderWon = result.winnerId == enemy.id;
-      OfflineRow o{nextOfflineId++, enemy.id, attacker.name,
-                   std::string(nameOf(attacker.species)), attacker.level, defenderWon,
-                   defenderWon ? 20 : 5, defenderWon ? 20 : 5, false, row.timestamp, row.id, {}};
+      OfflineRow o{nextOfflineId++,
+                   enemy.id,
+                   attacker.name,
+                   std::string(nameOf(attacker.species)),
+                   attacker.level,
+                   defenderWon,
+                   defenderWon ? 20 : 5,
+                   defenderWon ? 20 : 5,
+                   false,
+                   row.timestamp,
+                   row.id,
+                   {}};
       if (defenderWon)
-        for (const auto& option : rewardOptions(attacker.level)) o.rewardOptions.push_back(option.toJson().dump());
+        for (const auto& option : rewardOptions(attacker.level))
+          o.rewardOptions.push_back(option.toJson().dump());
       offline.push_back(o);
       (defenderWon ? defenderRow->wins : defenderRow->losses) += 1;
     }
@@ -498,7 +521,8 @@ std::string arrangementError(const SharedFighter& f) {
           return "invalid_gear_slot";
         break;
       case SlotType::loop:
-        if (!s.action || s.slotIndex < 0 || s.slotIndex >= static_cast<std::int64_t>(SharedFighter::kMaxLoopEntries))
+        if (!s.action || s.slotIndex < 0 ||
+            s.slotIndex >= static_cast<std::int64_t>(SharedFighter::kMaxLoopEntries))
           return "invalid_loop_slot";
         break;
       case SlotType::inventory:
@@ -611,10 +635,11 @@ void Game::State::registerHandlers() {
     return Json();
   };
   h["support.reportBug"] = [](State& s, Caller&, const Json& a) {
-    s.bugReports.push_back(Json{{"title", arg<std::string>(a, "title")},
-                                {"description", arg<std::string>(a, "description")},
-                                {"contextJson", arg<std::string>(a, "contextJson")},
-                                {"screenshot", arg<std::optional<wire::ByteData>>(a, "screenshot").has_value()}});
+    s.bugReports.push_back(
+        Json{{"title", arg<std::string>(a, "title")},
+             {"description", arg<std::string>(a, "description")},
+             {"contextJson", arg<std::string>(a, "contextJson")},
+             {"screenshot", arg<std::optional<wire::ByteData>>(a, "screenshot").has_value()}});
     wire::BugReportResult r;
     r.success = true;
     r.screenshotFailed = false;
@@ -660,7 +685,8 @@ void Game::State::registerHandlers() {
         if (account.owners.count(c.user->id)) owner = id;
       if (owner.empty()) return Json();
     }
-    const auto* archetype = GrivvetConfig::getArchetypeBySpecies(static_cast<Species>(static_cast<int>(species)));
+    const auto* archetype =
+        GrivvetConfig::getArchetypeBySpecies(static_cast<Species>(static_cast<int>(species)));
     if (!archetype) return Json();
     SharedFighter f = archetype->createFighter();
     if (!name.empty()) f.name = name;
@@ -747,7 +773,8 @@ void Game::State::registerHandlers() {
     if (it == f.slots.end() || !it->action->asCombined())
       return updateResponse(s.record(row, true), "not_a_combo");
     const auto parts = CombineRules::componentsOf(it->action);
-    const std::int64_t cost = CombineRules::uncombineCost(parts.front()->rarity, static_cast<std::int64_t>(parts.size()));
+    const std::int64_t cost =
+        CombineRules::uncombineCost(parts.front()->rarity, static_cast<std::int64_t>(parts.size()));
     if (f.gold < cost) return updateResponse(s.record(row, true), "not_enough_gold");
     it->action = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -786,7 +813,8 @@ void Game::State::registerHandlers() {
   h["battle.claim"] = [](State& s, Caller& c, const Json& a) {
     FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterId"));
     const auto index = arg<std::int64_t>(a, "rewardIndex");
-    if (index < 0 || index >= static_cast<std::int64_t>(row.pendingRewards.size())) return Json(false);
+    if (index < 0 || index >= static_cast<std::int64_t>(row.pendingRewards.size()))
+      return Json(false);
     const RewardOption option = row.pendingRewards[static_cast<std::size_t>(index)];
     row.pendingRewards.clear();
     row.fighter = row.fighter.applyReward(option);
@@ -836,7 +864,8 @@ void Game::State::registerHandlers() {
     for (auto& o : s.offline) {
       if (o.id != id) continue;
       FighterRow& row = s.ownedFighter(c, o.fighterId);
-      if (o.claimed || !o.isVictory || index < 0 || index >= static_cast<std::int64_t>(o.rewardOptions.size()))
+      if (o.claimed || !o.isVictory || index < 0 ||
+          index >= static_cast<std::int64_t>(o.rewardOptions.size()))
         return Json(false);
       o.claimed = true;
       giveRewards(row.fighter, o.xpReward, o.goldReward);
@@ -850,8 +879,14 @@ void Game::State::registerHandlers() {
   // --- challenge
   auto challengeInfo = [](State& s, const ChallengeRow& ch) {
     const auto& f = s.fighters.at(ch.fighterId).fighter;
-    wire::ChallengeInfo info{ch.code, f.name, std::string(nameOf(f.species)), f.level,
-                             "http://127.0.0.1/fight/" + ch.code, ch.timesAccepted, true, ch.createdAt};
+    wire::ChallengeInfo info{ch.code,
+                             f.name,
+                             std::string(nameOf(f.species)),
+                             f.level,
+                             "http://127.0.0.1/fight/" + ch.code,
+                             ch.timesAccepted,
+                             true,
+                             ch.createdAt};
     return info.toJson();
   };
   h["challenge.createChallenge"] = [challengeInfo](State& s, Caller& c, const Json& a) {
@@ -917,9 +952,22 @@ void Game::State::registerHandlers() {
         }
       ++r.totalRecruits;
       ++r.tier1Recruits;
-      r.recruits.push_back(wire::RecruitSummary{ref.recruitAccountId, name, species, 1, 0, level, 1,
-                                                false, false, false, false, 1, 6, {"seed_planted"}});
-      r.claimableRewards.push_back(wire::ClaimableReward{ref.rewardId, name, species, 1, "seed_planted", 1, 50, ref.claimed});
+      r.recruits.push_back(wire::RecruitSummary{ref.recruitAccountId,
+                                                name,
+                                                species,
+                                                1,
+                                                0,
+                                                level,
+                                                1,
+                                                false,
+                                                false,
+                                                false,
+                                                false,
+                                                1,
+                                                6,
+                                                {"seed_planted"}});
+      r.claimableRewards.push_back(wire::ClaimableReward{ref.rewardId, name, species, 1,
+                                                         "seed_planted", 1, 50, ref.claimed});
       if (!ref.claimed) ++r.unclaimedRewards;
     }
     return r.toJson();
@@ -1093,7 +1141,9 @@ void Game::State::registerHandlers() {
     const FighterRow& row = s.ownedFighter(c, me);
     std::int64_t n = 0;
     for (const auto& b : s.battles)
-      if (b.defenderId == me && (!row.lastHistoryViewedAt || b.timestamp > *row.lastHistoryViewedAt)) ++n;
+      if (b.defenderId == me &&
+          (!row.lastHistoryViewedAt || b.timestamp > *row.lastHistoryViewedAt))
+        ++n;
     return Json(n);
   };
   h["social.isNameAvailable"] = [](State& s, Caller&, const Json& a) {
@@ -1123,23 +1173,33 @@ void Game::State::save() const {
   j["counters"] = {nextUserId, nextKeyId, nextFighterRow};
   Json u = Json::array();
   for (const auto& [id, user] : users)
-    u.push_back({{"id", id}, {"userIdentifier", user.userIdentifier}, {"email", enc(user.email)},
+    u.push_back({{"id", id},
+                 {"userIdentifier", user.userIdentifier},
+                 {"email", enc(user.email)},
                  {"created", enc(user.created)}});
   j["users"] = u;
   Json k = Json::array();
-  for (const auto& [id, key] : keys) k.push_back({{"id", id}, {"key", key.first}, {"user", key.second}});
+  for (const auto& [id, key] : keys)
+    k.push_back({{"id", id}, {"key", key.first}, {"user", key.second}});
   j["keys"] = k;
   Json a = Json::array();
   for (const auto& [id, account] : accounts)
-    a.push_back({{"id", id}, {"userInfoId", enc(account.userInfoId)}, {"email", enc(account.email)},
-                 {"deviceIdentifier", enc(account.deviceIdentifier)},
-                 {"owners", std::vector<std::int64_t>(account.owners.begin(), account.owners.end())},
-                 {"combineTutorialSeenAt", enc(account.combineTutorialSeenAt)}});
+    a.push_back(
+        {{"id", id},
+         {"userInfoId", enc(account.userInfoId)},
+         {"email", enc(account.email)},
+         {"deviceIdentifier", enc(account.deviceIdentifier)},
+         {"owners", std::vector<std::int64_t>(account.owners.begin(), account.owners.end())},
+         {"combineTutorialSeenAt", enc(account.combineTutorialSeenAt)}});
   j["accounts"] = a;
   Json f = Json::array();
   for (const auto& [id, row] : fighters)
-    f.push_back({{"rowId", row.rowId}, {"accountId", row.accountId}, {"fighter", row.fighter.toJson()},
-                 {"wins", row.wins}, {"losses", row.losses}, {"deleted", row.deleted}});
+    f.push_back({{"rowId", row.rowId},
+                 {"accountId", row.accountId},
+                 {"fighter", row.fighter.toJson()},
+                 {"wins", row.wins},
+                 {"losses", row.losses},
+                 {"deleted", row.deleted}});
   j["fighters"] = f;
   const std::string temp = statePath + ".tmp";
   {
@@ -1167,9 +1227,11 @@ void Game::State::load() {
     row.id = wire::Uuid::parse(a.at("id").get<std::string>());
     row.userInfoId = Protocol::deserialize<std::optional<std::int64_t>>(a.at("userInfoId"));
     row.email = Protocol::deserialize<std::optional<std::string>>(a.at("email"));
-    row.deviceIdentifier = Protocol::deserialize<std::optional<std::string>>(a.at("deviceIdentifier"));
+    row.deviceIdentifier =
+        Protocol::deserialize<std::optional<std::string>>(a.at("deviceIdentifier"));
     for (const auto& o : a.at("owners")) row.owners.insert(o.get<std::int64_t>());
-    row.combineTutorialSeenAt = Protocol::deserialize<std::optional<DateTime>>(a.at("combineTutorialSeenAt"));
+    row.combineTutorialSeenAt =
+        Protocol::deserialize<std::optional<DateTime>>(a.at("combineTutorialSeenAt"));
     accounts[row.id.text()] = row;
   }
   for (const auto& f : j.at("fighters")) {
@@ -1245,8 +1307,19 @@ std::int64_t Game::plantBattle(const std::string& attackerId, const std::string&
   const FighterRow& a = s.fighterRow(attackerId);
   const FighterRow& d = s.fighterRow(defenderId);
   const BattleResult result = fightBattle(a.fighter, d.fighter, seed);
-  BattleRow row{s.nextBattleId++, now(), attackerId, defenderId, a.fighter.toJson().dump(),
-                d.fighter.toJson().dump(), seed, result.winnerId, 0, 0, 0, a.fighter.league, simVersion};
+  BattleRow row{s.nextBattleId++,
+                now(),
+                attackerId,
+                defenderId,
+                a.fighter.toJson().dump(),
+                d.fighter.toJson().dump(),
+                seed,
+                result.winnerId,
+                0,
+                0,
+                0,
+                a.fighter.league,
+                simVersion};
   s.battles.push_back(row);
   return row.id;
 }

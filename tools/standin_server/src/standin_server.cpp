@@ -13,15 +13,24 @@ namespace {
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -38,13 +47,15 @@ void StandinServer::answer(const QHttpServerRequest& request, QTcpSocket* socket
                            const std::string& body, int delayMs, const std::string& location) {
   if (delayMs <= 0) {
     auto responder = makeResponder(request, socket);
-    const QByteArray type = status == 200 ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
+    const QByteArray type =
+        status == 200 ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
     const auto code = static_cast<QHttpServerResponder::StatusCode>(status);
     if (location.empty())
       responder.write(QByteArray::fromStdString(body), {{"Content-Type", type}}, code);
     else
       responder.write(QByteArray::fromStdString(body),
-                      {{"Content-Type", type}, {"Location", QByteArray::fromStdString(location)}}, code);
+                      {{"Content-Type", type}, {"Location", QByteArray::fromStdString(location)}},
+                      code);
     return;
   }
   // A slow answer: written by hand later, on the socket's own lifetime.
@@ -79,7 +90,8 @@ bool StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socke
     Canned c;
     c.status = body.value("status", 200);
     c.body = body.contains("bodyBase64")
-                 ? QByteArray::fromBase64(QByteArray::fromStdString(body.value("bodyBase64", ""))).toStdString()
+                 ? QByteArray::fromBase64(QByteArray::fromStdString(body.value("bodyBase64", "")))
+                       .toStdString()
                  : body.value("body", "");
     c.delayMs = body.value("delayMs", 0);
     c.drop = body.value("drop", false);
@@ -109,7 +121,8 @@ bool StandinServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
 
   if (path.rfind("/_control/", 0) == 0) return control(request, socket, path);
 
-  Json entry{{"path", path}, {"body", request.body().toStdString()},
+  Json entry{{"path", path},
+             {"body", request.body().toStdString()},
              {"authorization", authorization.value_or("")}};
   std::string route = path;
   Json arguments;
@@ -140,11 +153,12 @@ bool StandinServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     answer(request, socket, 200, "US");
   } else if (path == "/googlesignin") {
     const QUrlQuery query(request.url());
-    const auto redirect = game_.googleSignIn(
-        query.queryItemValue("redirect_uri", QUrl::FullyDecoded).toStdString(),
-        query.queryItemValue("state", QUrl::FullyDecoded).toStdString(),
-        query.hasQueryItem("email") ? query.queryItemValue("email", QUrl::FullyDecoded).toStdString()
-                                    : std::string("player@example.com"));
+    const auto redirect =
+        game_.googleSignIn(query.queryItemValue("redirect_uri", QUrl::FullyDecoded).toStdString(),
+                           query.queryItemValue("state", QUrl::FullyDecoded).toStdString(),
+                           query.hasQueryItem("email")
+                               ? query.queryItemValue("email", QUrl::FullyDecoded).toStdString()
+                               : std::string("player@example.com"));
     answer(request, socket, redirect.status, redirect.status == 302 ? "" : redirect.message, 0,
            redirect.location);
   } else if (!endpoint.empty()) {

@@ -3,10 +3,10 @@
 // with the object. Its control routes (canned answers, the request log) take and give JSON.
 // Needs a QCoreApplication.
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <nlohmann/json.hpp>
 
@@ -43,8 +43,8 @@ class StandinProcess {
   QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
   // POST /_control/<what> with a JSON body; the answer's JSON (discarded if it is not JSON).
-  nlohmann::ordered_json control(const QString& what,
-                                 const nlohmann::ordered_json& body = nlohmann::ordered_json::object()) {
+  nlohmann::ordered_json control(
+      const QString& what, const nlohmann::ordered_json& body = nlohmann::ordered_json::object()) {
     QNetworkRequest request(QUrl(origin() + "/_control/" + what));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     std::unique_ptr<QNetworkReply> reply(

@@ -4,9 +4,9 @@
 #include "protocol/authentication_response.h"
 #include "protocol/client.h"
 #include "protocol/key_manager.h"
-#include "protocol/transport.h"
 #include "protocol/records.h"
 #include "protocol/sign_in_user_info.h"
+#include "protocol/transport.h"
 #include "standin_fixture.h"
 
 #include <QEventLoop>
@@ -42,7 +42,8 @@ T run(QCoro::Task<T>&& task) {
 }
 
 std::unique_ptr<Client> clientWithKey(Standin& standin, const std::string& keyText) {
-  auto keys = std::make_shared<StoredKeyManager>(std::make_shared<MemorySecretStore>(), "production");
+  auto keys =
+      std::make_shared<StoredKeyManager>(std::make_shared<MemorySecretStore>(), "production");
   run([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
     co_await k->put(t);
     co_return true;
@@ -59,9 +60,12 @@ std::string deviceKey(Standin& standin, const std::string& device) {
 TEST(StandinSignIn, BrowserSignInRedirectsOnlyToTheLoopbackCallback) {
   Standin standin;
   const char* refused[] = {
-      "http://evil.example:4000/callback", "https://localhost:4000/callback",
-      "http://localhost:4000/elsewhere",   "http://127.0.0.1/callback",
-      "http://127.0.0.1.evil.example:4000/callback", "not a url",
+      "http://evil.example:4000/callback",
+      "https://localhost:4000/callback",
+      "http://localhost:4000/elsewhere",
+      "http://127.0.0.1/callback",
+      "http://127.0.0.1.evil.example:4000/callback",
+      "not a url",
   };
   for (const char* uri : refused) {
     QUrlQuery q;
@@ -81,8 +85,8 @@ TEST(StandinSignIn, BrowserSignInRedirectsOnlyToTheLoopbackCallback) {
   EXPECT_EQ(callback.path(), "/callback");
   const QUrlQuery back(callback);
   EXPECT_EQ(back.queryItemValue("state", QUrl::FullyDecoded), "st&ate");
-  const std::string googleKey = back.queryItemValue("key_id").toStdString() + ":" +
-                                back.queryItemValue("key").toStdString();
+  const std::string googleKey =
+      back.queryItemValue("key_id").toStdString() + ":" + back.queryItemValue("key").toStdString();
 
   // Link the device account to that Google user, end to end.
   const std::string deviceKeyText = deviceKey(standin, "device-g");
@@ -113,9 +117,9 @@ TEST(StandinPages, GeolocationAndBadInput) {
 
   Client client(standin.base());
   for (const auto& [endpoint, body] : std::vector<std::pair<QString, Json>>{
-           {"account", Json{{"deviceIdentifier", 5}}},      // wrong type
-           {"account", Json{{"fingerprint", "x"}}},         // missing argument
-           {"nowhere", Json::object()},                     // unknown endpoint
+           {"account", Json{{"deviceIdentifier", 5}}},  // wrong type
+           {"account", Json{{"fingerprint", "x"}}},     // missing argument
+           {"nowhere", Json::object()},                 // unknown endpoint
        }) {
     try {
       run(client.call(endpoint, "authenticate", body));
@@ -137,7 +141,8 @@ TEST(StandinState, AccountsAndFightersSurviveARestart) {
     auto client = clientWithKey(standin, key);
     const auto account = run(client->account.login("device-s", std::nullopt, std::nullopt));
     ASSERT_TRUE(account.has_value());
-    const auto fighter = run(client->fighter.recruit("Keeper", Species::owl, account->id, std::nullopt));
+    const auto fighter =
+        run(client->fighter.recruit("Keeper", Species::owl, account->id, std::nullopt));
     ASSERT_TRUE(fighter.has_value());
     fighterId = fighter->uuid;
   }
@@ -159,7 +164,8 @@ TEST(StandinControl, PlantedRecordsKeepTheirVersion) {
   const auto fa = *run(a->fighter.recruit("Planter", Species::ram, accountA.id, std::nullopt));
   const auto fb = *run(b->fighter.recruit("Target", Species::moth, accountB.id, std::nullopt));
   const Json planted = standin.control(
-      "plant", Json{{"attackerId", fa.uuid}, {"defenderId", fb.uuid}, {"seed", 99}, {"simVersion", "1.92"}});
+      "plant",
+      Json{{"attackerId", fa.uuid}, {"defenderId", fb.uuid}, {"seed", 99}, {"simVersion", "1.92"}});
   ASSERT_TRUE(planted.contains("battleRecordId"));
   const auto record = run(b->social.getDetailedMatchRecord(planted["battleRecordId"], fb.uuid));
   ASSERT_TRUE(record.has_value());
@@ -185,7 +191,8 @@ TEST(StandinSocial, ChallengesReferralsFriendsAndChests) {
   const auto resolved = run(b->challenge.resolveChallenge(challenge->code, accountB.id));
   ASSERT_TRUE(resolved.valid);
   EXPECT_EQ(resolved.challengerName, "Referrer");
-  EXPECT_TRUE(run(b->battle.startChallengeBattle(fb.uuid, challenge->code, std::nullopt)).has_value());
+  EXPECT_TRUE(
+      run(b->battle.startChallengeBattle(fb.uuid, challenge->code, std::nullopt)).has_value());
 
   const auto stats = run(a->challenge.getReferralStats(accountA.id));
   ASSERT_EQ(stats.recruits.size(), 1u);

@@ -17,13 +17,13 @@ int bubbleRow(std::int64_t index, double size);
 int bubbleColumn(std::int64_t index, double localTime, double life);
 
 class BubbleSprites {
-public:
-    explicit BubbleSprites(ParticleField* field);
-    void draw(QPainter& painter, std::int64_t index, double x, double y, double size, double alpha,
-              double depthY, double life = 0);
+ public:
+  explicit BubbleSprites(ParticleField* field);
+  void draw(QPainter& painter, std::int64_t index, double x, double y, double size, double alpha,
+            double depthY, double life = 0);
 
-    ParticleField* field;
-    bool enabled = false;
+  ParticleField* field;
+  bool enabled = false;
 };
 
 // The poison bubble set from the image cache; null until it has been loaded.

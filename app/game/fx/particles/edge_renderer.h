@@ -14,9 +14,9 @@ class QRectF;
 namespace grivvet::fx {
 
 class EdgeRenderer : public SparkSpriteRenderer {
-public:
-    using SparkSpriteRenderer::SparkSpriteRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using SparkSpriteRenderer::SparkSpriteRenderer;
+  void render(QPainter& painter) override;
 };
 
 // Outline points of a frame (fractions of its source rectangle): opaque pixels (alpha above 200)

@@ -9,29 +9,29 @@
 namespace grivvet::fx {
 
 class EdgeSparksRenderer : public SparkSpriteRenderer {
-public:
-    using SparkSpriteRenderer::SparkSpriteRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using SparkSpriteRenderer::SparkSpriteRenderer;
+  void render(QPainter& painter) override;
 };
 
 class EmbersRenderer : public SparkSpriteRenderer {
-public:
-    using SparkSpriteRenderer::SparkSpriteRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using SparkSpriteRenderer::SparkSpriteRenderer;
+  void render(QPainter& painter) override;
 };
 
 class FireStarRenderer : public ParticleRenderer {
-public:
-    using ParticleRenderer::ParticleRenderer;
-    void render(QPainter& painter) override;
-    // Tones 0 (edge) to 3 (hottest) from the field's colours.
-    static std::array<std::uint32_t, 4> tonesOf(const std::vector<std::uint32_t>& colors);
+ public:
+  using ParticleRenderer::ParticleRenderer;
+  void render(QPainter& painter) override;
+  // Tones 0 (edge) to 3 (hottest) from the field's colours.
+  static std::array<std::uint32_t, 4> tonesOf(const std::vector<std::uint32_t>& colors);
 };
 
 class FloorLightRenderer : public ParticleRenderer {
-public:
-    using ParticleRenderer::ParticleRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using ParticleRenderer::ParticleRenderer;
+  void render(QPainter& painter) override;
 };
 
 }  // namespace grivvet::fx

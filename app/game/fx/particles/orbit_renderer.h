@@ -6,9 +6,9 @@
 namespace grivvet::fx {
 
 class OrbitRenderer : public ParticleRenderer {
-public:
-    using ParticleRenderer::ParticleRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using ParticleRenderer::ParticleRenderer;
+  void render(QPainter& painter) override;
 };
 
 }  // namespace grivvet::fx

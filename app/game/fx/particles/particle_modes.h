@@ -12,9 +12,9 @@ class ParticleField;
 class ParticleRenderer;
 
 struct ParticleMode {
-    std::function<std::unique_ptr<ParticleRenderer>(ParticleField*)> factory;
-    int frontOffset = 3;
-    bool worldAnchored = false;
+  std::function<std::unique_ptr<ParticleRenderer>(ParticleField*)> factory;
+  int frontOffset = 3;
+  bool worldAnchored = false;
 };
 
 // The row of a mode; "orbit" for a name the table lacks.

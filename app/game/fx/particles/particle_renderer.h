@@ -14,27 +14,27 @@ namespace grivvet::fx {
 class ParticleField;
 
 class ParticleRenderer {
-public:
-    explicit ParticleRenderer(ParticleField* field) : field_(field) {}
-    virtual ~ParticleRenderer() = default;
+ public:
+  explicit ParticleRenderer(ParticleField* field) : field_(field) {}
+  virtual ~ParticleRenderer() = default;
 
-    virtual QCoro::Task<> onLoad();
-    virtual void update(double dt) { (void)dt; }
-    virtual void render(QPainter& painter) = 0;
+  virtual QCoro::Task<> onLoad();
+  virtual void update(double dt) { (void)dt; }
+  virtual void render(QPainter& painter) = 0;
 
-    ParticleField* field() const { return field_; }
-    double zoomComp() const;
-    const std::vector<std::uint32_t>& colors() const;
-    double radius() const;
-    double loopSeconds() const;
-    double localTime() const;
-    // The field's colours after an opaque white head, kept between frames.
-    const std::vector<std::uint32_t>& whiteHeadedColors();
+  ParticleField* field() const { return field_; }
+  double zoomComp() const;
+  const std::vector<std::uint32_t>& colors() const;
+  double radius() const;
+  double loopSeconds() const;
+  double localTime() const;
+  // The field's colours after an opaque white head, kept between frames.
+  const std::vector<std::uint32_t>& whiteHeadedColors();
 
-private:
-    ParticleField* field_;
-    std::vector<std::uint32_t> whiteHeadedFrom_, whiteHeaded_;
-    bool whiteHeadedReady_ = false;
+ private:
+  ParticleField* field_;
+  std::vector<std::uint32_t> whiteHeadedFrom_, whiteHeaded_;
+  bool whiteHeadedReady_ = false;
 };
 
 // The colour at position t of a ramp: opaque white for no colours, linear over the four channels.

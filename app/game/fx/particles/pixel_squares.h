@@ -15,20 +15,17 @@
 
 namespace grivvet::fx::pixels {
 
-inline double snap(double v)
-{
-    return std::floor(v / 2) * 2;
+inline double snap(double v) {
+  return std::floor(v / 2) * 2;
 }
 
-inline void square(SquareFill& fill, double x, double y, double side, std::uint32_t color)
-{
-    fill.fill(QRectF(snap(x), snap(y), side, side), color);
+inline void square(SquareFill& fill, double x, double y, double side, std::uint32_t color) {
+  fill.fill(QRectF(snap(x), snap(y), side, side), color);
 }
 
 // Upper bounds that scale with the zoom never fall below the lower bound.
-inline double clampSize(double v, double lo, double hi)
-{
-    return std::clamp(v, lo, std::max(lo, hi));
+inline double clampSize(double v, double lo, double hi) {
+  return std::clamp(v, lo, std::max(lo, hi));
 }
 
 }  // namespace grivvet::fx::pixels

@@ -9,27 +9,27 @@
 namespace grivvet::fx {
 
 class RingRenderer : public SparkSpriteRenderer {
-public:
-    using SparkSpriteRenderer::SparkSpriteRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using SparkSpriteRenderer::SparkSpriteRenderer;
+  void render(QPainter& painter) override;
 
-private:
-    std::vector<PixelRingSegment> segments_;  // reused every frame
+ private:
+  std::vector<PixelRingSegment> segments_;  // reused every frame
 };
 
 class ArcRenderer : public ParticleRenderer {
-public:
-    using ParticleRenderer::ParticleRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using ParticleRenderer::ParticleRenderer;
+  void render(QPainter& painter) override;
 };
 
 class DebrisRenderer : public SparkSpriteRenderer {
-public:
-    using SparkSpriteRenderer::SparkSpriteRenderer;
-    void render(QPainter& painter) override;
+ public:
+  using SparkSpriteRenderer::SparkSpriteRenderer;
+  void render(QPainter& painter) override;
 
-private:
-    std::vector<PixelDebrisSeed> seeds_;  // per piece, while the count stays the same
+ private:
+  std::vector<PixelDebrisSeed> seeds_;  // per piece, while the count stays the same
 };
 
 }  // namespace grivvet::fx

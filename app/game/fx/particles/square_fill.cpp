@@ -16,192 +16,167 @@ namespace grivvet::fx {
 namespace {
 
 // x times a/255 per channel, rounded as the raster engine's source-over does it.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00FF00FF00FF00FFull) * a;
-    t = (t + ((t >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
-    t &= 0x00FF00FF00FF00FFull;
-    return std::uint32_t(t) | std::uint32_t(t >> 24);
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00FF00FF00FF00FFull) * a;
+  t = (t + ((t >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
+  t &= 0x00FF00FF00FF00FFull;
+  return std::uint32_t(t) | std::uint32_t(t >> 24);
 }
 
 // color + byteMul(pixel, rest) along a row (source-over of a premultiplied colour).
-inline void blendRow(std::uint32_t* row, int len, std::uint32_t color, std::uint32_t rest)
-{
-    if (rest == 0) {
-        for (int i = 0; i < len; ++i)
-            row[i] = color;
-        return;
-    }
-    int i = 0;
+inline void blendRow(std::uint32_t* row, int len, std::uint32_t color, std::uint32_t rest) {
+  if (rest == 0) {
+    for (int i = 0; i < len; ++i) row[i] = color;
+    return;
+  }
+  int i = 0;
 #if defined(__SSE2__)
-    // Four, two and one pixels at a time with the same per-channel rounding.
-    const __m128i src = _mm_set1_epi32(int(color));
-    const __m128i factor = _mm_set1_epi16(short(rest));
-    const __m128i low = _mm_set1_epi32(0x00FF00FF);
-    const __m128i half = _mm_set1_epi16(0x80);
-    auto over = [&](__m128i d) {
-        __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), factor);
-        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), factor);
-        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
-        ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
-        ag = _mm_andnot_si128(low, ag);
-        return _mm_add_epi32(src, _mm_or_si128(rb, ag));
-    };
-    for (; i + 4 <= len; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(row + i);
-        _mm_storeu_si128(p, over(_mm_loadu_si128(p)));
-    }
-    if (i + 2 <= len) {
-        auto* p = reinterpret_cast<__m128i*>(row + i);
-        _mm_storel_epi64(p, over(_mm_loadl_epi64(p)));
-        i += 2;
-    }
-    if (i < len) {
-        row[i] = std::uint32_t(_mm_cvtsi128_si32(over(_mm_cvtsi32_si128(int(row[i])))));
-        ++i;
-    }
+  // Four, two and one pixels at a time with the same per-channel rounding.
+  const __m128i src = _mm_set1_epi32(int(color));
+  const __m128i factor = _mm_set1_epi16(short(rest));
+  const __m128i low = _mm_set1_epi32(0x00FF00FF);
+  const __m128i half = _mm_set1_epi16(0x80);
+  auto over = [&](__m128i d) {
+    __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), factor);
+    __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), factor);
+    rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+    ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+    ag = _mm_andnot_si128(low, ag);
+    return _mm_add_epi32(src, _mm_or_si128(rb, ag));
+  };
+  for (; i + 4 <= len; i += 4) {
+    auto* p = reinterpret_cast<__m128i*>(row + i);
+    _mm_storeu_si128(p, over(_mm_loadu_si128(p)));
+  }
+  if (i + 2 <= len) {
+    auto* p = reinterpret_cast<__m128i*>(row + i);
+    _mm_storel_epi64(p, over(_mm_loadl_epi64(p)));
+    i += 2;
+  }
+  if (i < len) {
+    row[i] = std::uint32_t(_mm_cvtsi128_si32(over(_mm_cvtsi32_si128(int(row[i])))));
+    ++i;
+  }
 #endif
-    for (; i < len; ++i)
-        row[i] = color + byteMul(row[i], rest);
+  for (; i < len; ++i) row[i] = color + byteMul(row[i], rest);
 }
 
 }  // namespace
 
-SquareFill::SquareFill(QPainter& painter) : painter_(painter)
-{
-    QPaintDevice* device = painter.device();
-    QPaintEngine* engine = painter.paintEngine();
-    if (!device || !engine || device->devType() != QInternal::Image ||
-        engine->type() != QPaintEngine::Raster || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return;
-    smooth_ = painter.testRenderHint(QPainter::Antialiasing);
-    auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->isNull())
-        return;
-    tx_ = painter.deviceTransform();
-    type_ = tx_.type();
-    if (type_ > QTransform::TxScale)
-        return;
-    bounds_ = image->rect();
-    if (painter.hasClipping()) {
-        const auto clip = RectClipScope::deviceClip(painter);
-        if (!clip)
-            return;
-        bounds_ &= *clip;
-    }
-    if (!engine->systemClip().isEmpty())
-        return;
-    // The painter writes into this very buffer (no detach while it is active).
-    bits_ = const_cast<uchar*>(image->constBits());
-    stride_ = image->bytesPerLine();
+SquareFill::SquareFill(QPainter& painter) : painter_(painter) {
+  QPaintDevice* device = painter.device();
+  QPaintEngine* engine = painter.paintEngine();
+  if (!device || !engine || device->devType() != QInternal::Image ||
+      engine->type() != QPaintEngine::Raster || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return;
+  smooth_ = painter.testRenderHint(QPainter::Antialiasing);
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || image->isNull()) return;
+  tx_ = painter.deviceTransform();
+  type_ = tx_.type();
+  if (type_ > QTransform::TxScale) return;
+  bounds_ = image->rect();
+  if (painter.hasClipping()) {
+    const auto clip = RectClipScope::deviceClip(painter);
+    if (!clip) return;
+    bounds_ &= *clip;
+  }
+  if (!engine->systemClip().isEmpty()) return;
+  // The painter writes into this very buffer (no detach while it is active).
+  bits_ = const_cast<uchar*>(image->constBits());
+  stride_ = image->bytesPerLine();
 }
 
-void SquareFill::blend(const QRect& d, std::uint32_t color)
-{
-    if (d.isEmpty())
-        return;
-    const int w = d.width();
-    const std::uint32_t rest = 255 - (color >> 24);
-    for (int y = d.top(); y <= d.bottom(); ++y)
-        blendRow(reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + d.left(), w, color, rest);
+void SquareFill::blend(const QRect& d, std::uint32_t color) {
+  if (d.isEmpty()) return;
+  const int w = d.width();
+  const std::uint32_t rest = 255 - (color >> 24);
+  for (int y = d.top(); y <= d.bottom(); ++y)
+    blendRow(reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + d.left(), w, color, rest);
 }
 
-void SquareFill::blendSpan(int x, int len, int y, std::uint32_t color, int coverage)
-{
-    if (coverage <= 0 || len <= 0)
-        return;
-    auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + x;
-    if (coverage != 255)
-        color = byteMul(color, std::uint32_t(coverage));
-    blendRow(row, len, color, 255 - (color >> 24));
+void SquareFill::blendSpan(int x, int len, int y, std::uint32_t color, int coverage) {
+  if (coverage <= 0 || len <= 0) return;
+  auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + x;
+  if (coverage != 255) color = byteMul(color, std::uint32_t(coverage));
+  blendRow(row, len, color, 255 - (color >> 24));
 }
 
 namespace {
 
 // 16.16 fixed point, truncated, as the raster engine's scan converter holds coordinates.
-inline qint64 fixed(double v)
-{
-    return qint64(v * 65536.);
+inline qint64 fixed(double v) {
+  return qint64(v * 65536.);
 }
 
 // The two positions differ by less than 1/64 pixel.
-inline bool sameTo64th(double a, double b)
-{
-    return int((b - a) * 64.) == 0;
+inline bool sameTo64th(double a, double b) {
+  return int((b - a) * 64.) == 0;
 }
 
 }  // namespace
 
-bool SquareFill::blendSmooth(const QRectF& r, std::uint32_t color)
-{
-    // The raster engine fills an antialiased rectangle as a thick horizontal line from the middle
-    // of its left edge to the middle of its right edge, turned into a vertical one; the same
-    // floating-point steps give the same edges here.
-    const QRectF nr = r.normalized();
-    if (nr.isEmpty())
-        return true;
-    const QPointF a = tx_.map((nr.topLeft() + nr.bottomLeft()) * 0.5);
-    const QPointF b = tx_.map((nr.topRight() + nr.bottomRight()) * 0.5);
-    double width = nr.height() / nr.width();
-    if (a == b || !(width > 0.0) || bounds_.isEmpty())
-        return true;
-    // Lines reaching outside the clip are cut first: leave those to the painter.
-    const QPointF offs = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
-    const QRectF grown(QPointF(bounds_.topLeft()) - offs,
-                       QPointF(bounds_.bottomRight() + QPoint(1, 1)) + offs);
-    if (!grown.contains(a) || !grown.contains(b) || !sameTo64th(a.y(), b.y()))
-        return false;
+bool SquareFill::blendSmooth(const QRectF& r, std::uint32_t color) {
+  // The raster engine fills an antialiased rectangle as a thick horizontal line from the middle
+  // of its left edge to the middle of its right edge, turned into a vertical one; the same
+  // floating-point steps give the same edges here.
+  const QRectF nr = r.normalized();
+  if (nr.isEmpty()) return true;
+  const QPointF a = tx_.map((nr.topLeft() + nr.bottomLeft()) * 0.5);
+  const QPointF b = tx_.map((nr.topRight() + nr.bottomRight()) * 0.5);
+  double width = nr.height() / nr.width();
+  if (a == b || !(width > 0.0) || bounds_.isEmpty()) return true;
+  // Lines reaching outside the clip are cut first: leave those to the painter.
+  const QPointF offs = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
+  const QRectF grown(QPointF(bounds_.topLeft()) - offs,
+                     QPointF(bounds_.bottomRight() + QPoint(1, 1)) + offs);
+  if (!grown.contains(a) || !grown.contains(b) || !sameTo64th(a.y(), b.y())) return false;
 
-    const double mx = (a.x() + b.x()) * 0.5;
-    const double halfLength = std::abs(b.x() - a.x()) * 0.5;
-    const double dy = width * halfLength;
-    double top = a.y() - dy, bottom = a.y() + dy;
-    width = 1 / width;
-    if (top > bottom)
-        std::swap(top, bottom);
-    const double half = 0.5 * width * (bottom - top);
-    const double lo = bounds_.left(), hi = bounds_.right() + 1;
-    const double left = std::clamp(mx - half, lo, hi);
-    const double right = std::clamp(mx + half, lo, hi);
-    top = std::clamp(top, double(bounds_.top()), double(bounds_.bottom() + 1));
-    bottom = std::clamp(bottom, double(bounds_.top()), double(bounds_.bottom() + 1));
-    if (sameTo64th(left, right) || sameTo64th(top, bottom))
-        return true;
+  const double mx = (a.x() + b.x()) * 0.5;
+  const double halfLength = std::abs(b.x() - a.x()) * 0.5;
+  const double dy = width * halfLength;
+  double top = a.y() - dy, bottom = a.y() + dy;
+  width = 1 / width;
+  if (top > bottom) std::swap(top, bottom);
+  const double half = 0.5 * width * (bottom - top);
+  const double lo = bounds_.left(), hi = bounds_.right() + 1;
+  const double left = std::clamp(mx - half, lo, hi);
+  const double right = std::clamp(mx + half, lo, hi);
+  top = std::clamp(top, double(bounds_.top()), double(bounds_.bottom() + 1));
+  bottom = std::clamp(bottom, double(bounds_.top()), double(bounds_.bottom() + 1));
+  if (sameTo64th(left, right) || sameTo64th(top, bottom)) return true;
 
-    const int iLeft = int(left), iRight = int(right);
-    if (iLeft == iRight)
-        return false;  // thinner than a pixel column: rare, left to the painter
-    const qint64 one = 65536;
-    const qint64 leftWidth = qint64(iLeft + 1) * one - fixed(left);
-    const qint64 rightWidth = fixed(right) - qint64(iRight) * one;
-    // Column runs: the left edge column, the full columns, the right edge column.
-    struct Run {
-        int x, len;
-        qint64 coverage;  // 255 times the covered width, 16.16
-    } runs[3];
-    int n = 0;
-    if (leftWidth == one) {
-        runs[n++] = {iLeft, iRight - iLeft, 255 * one};
-    } else {
-        runs[n++] = {iLeft, 1, leftWidth * 255};
-        if (iRight - iLeft > 1)
-            runs[n++] = {iLeft + 1, iRight - iLeft - 1, 255 * one};
-    }
-    if (rightWidth != 0)
-        runs[n++] = {iRight, 1, rightWidth * 255};
+  const int iLeft = int(left), iRight = int(right);
+  if (iLeft == iRight) return false;  // thinner than a pixel column: rare, left to the painter
+  const qint64 one = 65536;
+  const qint64 leftWidth = qint64(iLeft + 1) * one - fixed(left);
+  const qint64 rightWidth = fixed(right) - qint64(iRight) * one;
+  // Column runs: the left edge column, the full columns, the right edge column.
+  struct Run {
+    int x, len;
+    qint64 coverage;  // 255 times the covered width, 16.16
+  } runs[3];
+  int n = 0;
+  if (leftWidth == one) {
+    runs[n++] = {iLeft, iRight - iLeft, 255 * one};
+  } else {
+    runs[n++] = {iLeft, 1, leftWidth * 255};
+    if (iRight - iLeft > 1) runs[n++] = {iLeft + 1, iRight - iLeft - 1, 255 * one};
+  }
+  if (rightWidth != 0) runs[n++] = {iRight, 1, rightWidth * 255};
 
-    const qint64 yTop = fixed(top), yBottom = fixed(bottom);
-    const qint64 firstRow = qint64(int(top)) * one, lastRow = qint64(int(bottom)) * one;
-    for (qint64 yFP = firstRow; yFP <= lastRow; yFP += one) {
-        const int y = int(yFP >> 16);
-        if (y > bounds_.bottom())
-            break;
-        const qint64 rowHeight = std::min(yFP + one, yBottom) - std::max(yFP, yTop);
-        for (int i = 0; i < n; ++i)
-            blendSpan(runs[i].x, runs[i].len, y, color, int(((rowHeight * runs[i].coverage) >> 16) >> 16));
-    }
-    return true;
+  const qint64 yTop = fixed(top), yBottom = fixed(bottom);
+  const qint64 firstRow = qint64(int(top)) * one, lastRow = qint64(int(bottom)) * one;
+  for (qint64 yFP = firstRow; yFP <= lastRow; yFP += one) {
+    const int y = int(yFP >> 16);
+    if (y > bounds_.bottom()) break;
+    const qint64 rowHeight = std::min(yFP + one, yBottom) - std::max(yFP, yTop);
+    for (int i = 0; i < n; ++i)
+      blendSpan(runs[i].x, runs[i].len, y, color,
+                int(((rowHeight * runs[i].coverage) >> 16) >> 16));
+  }
+  return true;
 }
 
 }  // namespace grivvet::fx

@@ -8,45 +8,43 @@
 using namespace grivvet;
 using namespace grivvet::fx;
 
-TEST(GlowBlink, RisesToItsPeakTwiceAndGivesTheFilterBack)
-{
-    fxtest::FakeHostGame game;
-    auto* body = game.addNew<RectangleComponent>(QPointF(), QSizeF(10, 10), QColor(Qt::white));
-    game.tick(0);
-    const auto before = ColorFilter::mode(QColor(0, 0, 255, 60), BlendMode::SrcATop);
-    body->paint().colorFilter = before;
-    ColorEffect* blink = addGlowBlink(body, QColor(255, 0, 0), 2);
-    ASSERT_NE(blink, nullptr);
-    game.tick(0);
-    game.tick(0.15);
-    EXPECT_NEAR(blink->currentOpacity(), 0.55, 1e-6);
-    game.tick(0.15);
-    EXPECT_NEAR(blink->currentOpacity(), 0.0, 1e-6);
-    game.tick(0.15);  // the second blink peaks
-    EXPECT_NEAR(blink->currentOpacity(), 0.55, 1e-6);
-    ASSERT_TRUE(body->paint().colorFilter.has_value());
-    EXPECT_NE(body->paint().colorFilter, before);
-    game.tick(0.2);
-    game.tick(0);
-    EXPECT_TRUE(body->childrenOfType<ColorEffect>().empty());
-    EXPECT_EQ(body->paint().colorFilter, before);
-    EXPECT_EQ(addGlowBlink(nullptr, QColor(Qt::red), 1), nullptr);
+TEST(GlowBlink, RisesToItsPeakTwiceAndGivesTheFilterBack) {
+  fxtest::FakeHostGame game;
+  auto* body = game.addNew<RectangleComponent>(QPointF(), QSizeF(10, 10), QColor(Qt::white));
+  game.tick(0);
+  const auto before = ColorFilter::mode(QColor(0, 0, 255, 60), BlendMode::SrcATop);
+  body->paint().colorFilter = before;
+  ColorEffect* blink = addGlowBlink(body, QColor(255, 0, 0), 2);
+  ASSERT_NE(blink, nullptr);
+  game.tick(0);
+  game.tick(0.15);
+  EXPECT_NEAR(blink->currentOpacity(), 0.55, 1e-6);
+  game.tick(0.15);
+  EXPECT_NEAR(blink->currentOpacity(), 0.0, 1e-6);
+  game.tick(0.15);  // the second blink peaks
+  EXPECT_NEAR(blink->currentOpacity(), 0.55, 1e-6);
+  ASSERT_TRUE(body->paint().colorFilter.has_value());
+  EXPECT_NE(body->paint().colorFilter, before);
+  game.tick(0.2);
+  game.tick(0);
+  EXPECT_TRUE(body->childrenOfType<ColorEffect>().empty());
+  EXPECT_EQ(body->paint().colorFilter, before);
+  EXPECT_EQ(addGlowBlink(nullptr, QColor(Qt::red), 1), nullptr);
 }
 
-TEST(GlowBlink, OnlyBleedHitsBlinkWithAGlow)
-{
-    EXPECT_FALSE(damageBlinkGlow("poison").has_value());
-    EXPECT_FALSE(damageBlinkGlow("physical").has_value());
-    ASSERT_TRUE(damageBlinkGlow("bleed").has_value());
-    EXPECT_EQ(damageBlinkGlow("bleed")->rgba(), 0xFFE53935u);
+TEST(GlowBlink, OnlyBleedHitsBlinkWithAGlow) {
+  EXPECT_FALSE(damageBlinkGlow("poison").has_value());
+  EXPECT_FALSE(damageBlinkGlow("physical").has_value());
+  ASSERT_TRUE(damageBlinkGlow("bleed").has_value());
+  EXPECT_EQ(damageBlinkGlow("bleed")->rgba(), 0xFFE53935u);
 
-    setElementPaletteLookup([](const std::string& element) -> std::optional<AbilityPalette> {
-        AbilityPalette p;
-        p.name = element;
-        p.glow = element == "bleed" ? 0xFF112233u : 0xFF000000u;
-        return p;
-    });
-    EXPECT_EQ(damageBlinkGlow("bleed")->rgba(), 0xFF112233u);
-    EXPECT_FALSE(damageBlinkGlow("fire").has_value());
-    setElementPaletteLookup({});
+  setElementPaletteLookup([](const std::string& element) -> std::optional<AbilityPalette> {
+    AbilityPalette p;
+    p.name = element;
+    p.glow = element == "bleed" ? 0xFF112233u : 0xFF000000u;
+    return p;
+  });
+  EXPECT_EQ(damageBlinkGlow("bleed")->rgba(), 0xFF112233u);
+  EXPECT_FALSE(damageBlinkGlow("fire").has_value());
+  setElementPaletteLookup({});
 }

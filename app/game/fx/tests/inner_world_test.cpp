@@ -18,21 +18,20 @@ namespace {
 
 // "inner_anim": two transparent 4 x 4 frames; "inner_mask": frame 0 opaque on its left half,
 // frame 1 opaque all over; "inner_pic": an 8 x 8 picture, green.
-void warmInnerSheets()
-{
-    QImage anim(8, 4, QImage::Format_ARGB32);
-    anim.fill(Qt::transparent);
-    QImage mask(8, 4, QImage::Format_ARGB32);
-    mask.fill(Qt::transparent);
-    QPainter(&mask).fillRect(QRect(0, 0, 2, 4), Qt::black);
-    QPainter(&mask).fillRect(QRect(4, 0, 4, 4), Qt::black);
-    QImage pic(8, 8, QImage::Format_ARGB32);
-    pic.fill(QColor(0, 255, 0));
-    ImageCache::shared().put("fx/inner_anim.png", anim);
-    ImageCache::shared().put("fx/inner_mask.png", mask);
-    ImageCache::shared().put("fx/inner_pic.png", pic);
-    for (const char* name : {"inner_anim", "inner_mask", "inner_pic"})
-        fxtest::finish(FxTimelineStore::warmSheet(ImageCache::shared(), name));
+void warmInnerSheets() {
+  QImage anim(8, 4, QImage::Format_ARGB32);
+  anim.fill(Qt::transparent);
+  QImage mask(8, 4, QImage::Format_ARGB32);
+  mask.fill(Qt::transparent);
+  QPainter(&mask).fillRect(QRect(0, 0, 2, 4), Qt::black);
+  QPainter(&mask).fillRect(QRect(4, 0, 4, 4), Qt::black);
+  QImage pic(8, 8, QImage::Format_ARGB32);
+  pic.fill(QColor(0, 255, 0));
+  ImageCache::shared().put("fx/inner_anim.png", anim);
+  ImageCache::shared().put("fx/inner_mask.png", mask);
+  ImageCache::shared().put("fx/inner_pic.png", pic);
+  for (const char* name : {"inner_anim", "inner_mask", "inner_pic"})
+    fxtest::finish(FxTimelineStore::warmSheet(ImageCache::shared(), name));
 }
 
 const char* kInner = R"({"id": "inner", "duration": 3, "tracks": [{"clips": [
@@ -43,81 +42,76 @@ const char* kInner = R"({"id": "inner", "duration": 3, "tracks": [{"clips": [
 // A 100 x 100 fighter in a 400 x 400 host game with the inner sheets warm, playing `timeline`
 // from its start.
 struct InnerScene {
-    fxtest::FakeHostGame game;
-    fxtest::FakeFighter* host;
-    explicit InnerScene(const std::string& timeline)
-    {
-        warmInnerSheets();
-        game.resize(QSizeF(400, 400));
-        host = game.addNew<fxtest::FakeFighter>(QPointF(200, 300), QSizeF(100, 100));
-        game.tick(0);
-        auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(timeline)));
-        host->add(std::make_unique<TimelinePlayer>(host, t));
-        game.tick(0);
-    }
+  fxtest::FakeHostGame game;
+  fxtest::FakeFighter* host;
+  explicit InnerScene(const std::string& timeline) {
+    warmInnerSheets();
+    game.resize(QSizeF(400, 400));
+    host = game.addNew<fxtest::FakeFighter>(QPointF(200, 300), QSizeF(100, 100));
+    game.tick(0);
+    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(timeline)));
+    host->add(std::make_unique<TimelinePlayer>(host, t));
+    game.tick(0);
+  }
 };
 
-DissolveSpriteComponent* spriteIn(Game& game)
-{
-    for (const auto* list : {&game.children(), &game.pendingChildren()})
-        for (const auto& c : *list)
-            if (auto* s = dynamic_cast<DissolveSpriteComponent*>(c.get()); s && !s->isRemoving())
-                return s;
-    return nullptr;
+DissolveSpriteComponent* spriteIn(Game& game) {
+  for (const auto* list : {&game.children(), &game.pendingChildren()})
+    for (const auto& c : *list)
+      if (auto* s = dynamic_cast<DissolveSpriteComponent*>(c.get()); s && !s->isRemoving())
+        return s;
+  return nullptr;
 }
 
-QImage draw(DissolveSpriteComponent* sp)
-{
-    QImage img(sp->size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter painter(&img);
-    sp->render(painter);
-    return img;
+QImage draw(DissolveSpriteComponent* sp) {
+  QImage img(sp->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter painter(&img);
+  sp->render(painter);
+  return img;
 }
 
 }  // namespace
 
-TEST(InnerWorld, PictureShowsThroughTheMaskFrameAndDrifts)
-{
-    InnerScene scene(kInner);
-    fxtest::FakeHostGame& game = scene.game;
-    game.tick(0.25);
-    game.tick(0);
-    DissolveSpriteComponent* sp = spriteIn(game);
-    ASSERT_NE(sp, nullptr);
-    ASSERT_TRUE(sp->innerMask.has_value());
-    EXPECT_EQ(sp->innerMask->source(), QRectF(0, 0, 4, 4));
-    EXPECT_EQ(sp->innerFrameW, 4);
-    // floor(3 - 4) + floor(2 x 0.25) = -1; floor(2 - 4) + floor(-0.25) = -3.
-    EXPECT_EQ(sp->innerOffsetX, -1);
-    EXPECT_EQ(sp->innerOffsetY, -3);
-    QImage img = draw(sp);  // 40 x 40: 10 px per frame texel
-    EXPECT_EQ(img.pixelColor(5, 20).green(), 255);  // left half: masked in
-    EXPECT_EQ(qAlpha(img.pixel(35, 20)), 0);        // right half: masked out
-    sp->paint().opacity = 0.5;
-    img = draw(sp);
-    EXPECT_NEAR(qAlpha(img.pixel(5, 20)), 128, 2);
+TEST(InnerWorld, PictureShowsThroughTheMaskFrameAndDrifts) {
+  InnerScene scene(kInner);
+  fxtest::FakeHostGame& game = scene.game;
+  game.tick(0.25);
+  game.tick(0);
+  DissolveSpriteComponent* sp = spriteIn(game);
+  ASSERT_NE(sp, nullptr);
+  ASSERT_TRUE(sp->innerMask.has_value());
+  EXPECT_EQ(sp->innerMask->source(), QRectF(0, 0, 4, 4));
+  EXPECT_EQ(sp->innerFrameW, 4);
+  // floor(3 - 4) + floor(2 x 0.25) = -1; floor(2 - 4) + floor(-0.25) = -3.
+  EXPECT_EQ(sp->innerOffsetX, -1);
+  EXPECT_EQ(sp->innerOffsetY, -3);
+  QImage img = draw(sp);                          // 40 x 40: 10 px per frame texel
+  EXPECT_EQ(img.pixelColor(5, 20).green(), 255);  // left half: masked in
+  EXPECT_EQ(qAlpha(img.pixel(35, 20)), 0);        // right half: masked out
+  sp->paint().opacity = 0.5;
+  img = draw(sp);
+  EXPECT_NEAR(qAlpha(img.pixel(5, 20)), 128, 2);
 
-    game.tick(0.5);  // t = 0.75: the second frame, fully opaque mask
-    sp = spriteIn(game);
-    ASSERT_NE(sp, nullptr);
-    EXPECT_EQ(sp->innerMask->source(), QRectF(4, 0, 4, 4));
-    EXPECT_EQ(sp->innerOffsetX, 0);  // floor(-1) + floor(1.5)
-    sp->paint().opacity = 1;
-    img = draw(sp);
-    EXPECT_EQ(img.pixelColor(35, 20).green(), 255);
+  game.tick(0.5);  // t = 0.75: the second frame, fully opaque mask
+  sp = spriteIn(game);
+  ASSERT_NE(sp, nullptr);
+  EXPECT_EQ(sp->innerMask->source(), QRectF(4, 0, 4, 4));
+  EXPECT_EQ(sp->innerOffsetX, 0);  // floor(-1) + floor(1.5)
+  sp->paint().opacity = 1;
+  img = draw(sp);
+  EXPECT_EQ(img.pixelColor(35, 20).green(), 255);
 }
 
-TEST(InnerWorld, SheetsNotWarmMeanNoInnerWorld)
-{
-    std::string text = kInner;
-    text.replace(text.find("inner_pic"), 9, "never_pic");
-    InnerScene scene(text);
-    fxtest::FakeHostGame& game = scene.game;
-    game.tick(0.1);
-    game.tick(0);
-    DissolveSpriteComponent* sp = spriteIn(game);
-    ASSERT_NE(sp, nullptr);
-    EXPECT_FALSE(sp->innerMask.has_value());
-    EXPECT_TRUE(sp->innerImage.isNull());
+TEST(InnerWorld, SheetsNotWarmMeanNoInnerWorld) {
+  std::string text = kInner;
+  text.replace(text.find("inner_pic"), 9, "never_pic");
+  InnerScene scene(text);
+  fxtest::FakeHostGame& game = scene.game;
+  game.tick(0.1);
+  game.tick(0);
+  DissolveSpriteComponent* sp = spriteIn(game);
+  ASSERT_NE(sp, nullptr);
+  EXPECT_FALSE(sp->innerMask.has_value());
+  EXPECT_TRUE(sp->innerImage.isNull());
 }

@@ -19,320 +19,317 @@ using namespace grivvet::fx;
 namespace {
 
 // A sheet of `rows` x `cols` cells of 63 x 65, each with an opaque w x h block at (x0, y0).
-QImage sheetImage(int rows, int cols, int x0 = 20, int y0 = 30, int w = 11, int h = 5)
-{
-    QImage img(cols * kSparkCellW, rows * kSparkCellH, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            p.fillRect(QRect(c * kSparkCellW + x0, r * kSparkCellH + y0, w, h), Qt::white);
-    return img;
+QImage sheetImage(int rows, int cols, int x0 = 20, int y0 = 30, int w = 11, int h = 5) {
+  QImage img(cols * kSparkCellW, rows * kSparkCellH, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      p.fillRect(QRect(c * kSparkCellW + x0, r * kSparkCellH + y0, w, h), Qt::white);
+  return img;
 }
 
 struct Owner : PositionComponent {
-    std::function<void(QPainter&)> draw;
-    void render(QPainter& p) override
-    {
-        if (draw)
-            draw(p);
-    }
+  std::function<void(QPainter&)> draw;
+  void render(QPainter& p) override {
+    if (draw) draw(p);
+  }
 };
 
 struct Scene {
-    Game game;
-    Owner* owner;
-    QImage frame{200, 200, QImage::Format_ARGB32_Premultiplied};
-    Scene()
-    {
-        game.resize(QSizeF(200, 200));
-        owner = game.addNew<Owner>();
-        owner->setPriority(7);
-        game.tick(0);
-    }
-    void step()
-    {
-        game.tick(1.0 / 60);
-        frame.fill(Qt::transparent);
-        QPainter p(&frame);
-        game.paint(p);
-    }
-    ParticleLayer* layer(int priority) { return particleLayerOf(&game, priority); }
+  Game game;
+  Owner* owner;
+  QImage frame{200, 200, QImage::Format_ARGB32_Premultiplied};
+  Scene() {
+    game.resize(QSizeF(200, 200));
+    owner = game.addNew<Owner>();
+    owner->setPriority(7);
+    game.tick(0);
+  }
+  void step() {
+    game.tick(1.0 / 60);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    game.paint(p);
+  }
+  ParticleLayer* layer(int priority) { return particleLayerOf(&game, priority); }
 };
 
 }  // namespace
 
-TEST(SparkArt, CellsAreMeasuredFromTheVisiblePixels)
-{
-    QImage img = sheetImage(2, 10);
-    // Row 1, cell 1: empty; one pixel of alpha 127 and one of 128 in row 0 cell 2.
-    {
-        QPainter p(&img);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(QRect(kSparkCellW, kSparkCellH, kSparkCellW, kSparkCellH), Qt::transparent);
-        p.fillRect(QRect(2 * kSparkCellW, 0, kSparkCellW, kSparkCellH), Qt::transparent);
-    }
-    img.setPixelColor(2 * kSparkCellW + 5, 7, QColor(255, 0, 0, 127));
-    img.setPixelColor(2 * kSparkCellW + 9, 8, QColor(255, 0, 0, 128));
-    const SparkArt* art = sparkArtOf(img);
-    ASSERT_NE(art, nullptr);
-    ASSERT_EQ(art->cells.size(), 2u);
-    EXPECT_EQ(art->cells[0].size(), 8u);  // 10 cells wide, 8 analysed
-    const SparkCell c = art->cell(0, 0);
-    EXPECT_FLOAT_EQ(c.cx, 25.5f);  // (20 + 30 + 1) / 2
-    EXPECT_FLOAT_EQ(c.cy, 32.5f);  // (30 + 34 + 1) / 2
-    EXPECT_FLOAT_EQ(c.extent, 11.f);
-    const SparkCell empty = art->cell(1, 1);
-    EXPECT_FLOAT_EQ(empty.cx, 31.5f);
-    EXPECT_FLOAT_EQ(empty.extent, 63.f);
-    EXPECT_FLOAT_EQ(art->cell(0, 9).extent, 63.f);  // beyond the analysed cells
-    const SparkCell single = art->cell(0, 2);
-    EXPECT_FLOAT_EQ(single.extent, 1.f);
-    EXPECT_FLOAT_EQ(single.cx, 9.5f);
-    EXPECT_EQ(qAlpha(art->color.pixel(2 * kSparkCellW + 5, 7)), 0);
-    EXPECT_EQ(qAlpha(art->color.pixel(2 * kSparkCellW + 9, 8)), 255);
-    EXPECT_EQ(qGray(art->grey.pixel(2 * kSparkCellW + 9, 8)) > 0, true);
-}
-
-TEST(ParticleLayers, DrawnByTheLayerOfTheTopLevelPriorityOneFrameLater)
-{
-    Scene s;
-    const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
-    ParticleOptions o;
-    o.tint = QColor(Qt::red);
-    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 100, 256, 9, o); };
-    s.step();  // queued during this render
-    ParticleLayer* layer = s.layer(7);
-    EXPECT_EQ(layer->priority(), 7);
-    EXPECT_EQ(qAlpha(s.frame.pixel(100, 100)), 0);  // not drawn yet
-    s.owner->draw = nullptr;
-    s.step();  // the layer swaps and draws
-    EXPECT_EQ(layer->queuedForDraw(), 1);
-    EXPECT_EQ(s.frame.pixelColor(100, 100), QColor(Qt::red));
-    EXPECT_EQ(qAlpha(s.frame.pixel(110, 100)), 0);
-    s.step();
-    EXPECT_EQ(qAlpha(s.frame.pixel(100, 100)), 0);  // drawn exactly once
-}
-
-TEST(ParticleLayers, TexelCountsColoursAndOneSwapPerRender)
-{
-    Scene s;
-    const QImage sheet = sheetImage(10, 6, 0, 0, 63, 65);  // extent 65
-    auto batchAfter = [&](auto queue) {
-        QImage dummy(1, 1, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&dummy);
-        ParticleLayer* layer = s.layer(7);
-        s.game.tick(0);  // make sure it swapped since its last render
-        queue(p);
-        return &layer->batchFor(sparkArtOf(sheet));
-    };
-    // gridWidth 256: one texel = one unit. n: 3 -> 8 (default min), 3 -> 4 (min 2), 25 -> 20.
-    const std::tuple<double, int, double> cases[] = {{3, 8, 8.0 / 65}, {3, 2, 4.0 / 65}, {25, 8, 20.0 / 65}};
-    for (auto [size, minTexels, scale] : cases) {
-        auto* b = batchAfter([&](QPainter& p) {
-            ParticleOptions o;
-            o.minTexels = minTexels;
-            drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 256, size, o);
-        });
-        ASSERT_EQ(b->plain.size(), 1u);
-        EXPECT_FLOAT_EQ(b->plain[0].scos, float(scale)) << size << " " << minTexels;
-        QImage sink(64, 64, QImage::Format_ARGB32_Premultiplied);
-        QPainter sinkPainter(&sink);
-        s.layer(7)->render(sinkPainter);  // lets the next update swap
-    }
-    auto* b = batchAfter([&](QPainter& p) {
-        ParticleOptions o;
-        o.alpha = 1.5;
-        o.gains = std::array<double, 3>{1.0, 1.3, 1.7};
-        drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 256, 10, o);
-        o.alpha = 0;
-        drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 256, 10, o);
-        drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 512, 10);  // another grid width
-    });
-    ASSERT_EQ(b->plain.size(), 2u);
-    EXPECT_EQ(b->plain[0].color, 0xFFFFFFFFu);
-    EXPECT_DOUBLE_EQ(*b->texel, 1.0);  // the first sprite's texel holds for the batch
-}
-
-TEST(ParticleLayers, NoGameNoDraw)
-{
-    Owner loose;
-    QImage img(4, 4, QImage::Format_ARGB32_Premultiplied);
+TEST(SparkArt, CellsAreMeasuredFromTheVisiblePixels) {
+  QImage img = sheetImage(2, 10);
+  // Row 1, cell 1: empty; one pixel of alpha 127 and one of 128 in row 0 cell 2.
+  {
     QPainter p(&img);
-    drawParticle(p, sheetImage(1, 1), 0, &loose, 0, 0, 1, 1, 256, 8);  // must not crash
-    SUCCEED();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(kSparkCellW, kSparkCellH, kSparkCellW, kSparkCellH), Qt::transparent);
+    p.fillRect(QRect(2 * kSparkCellW, 0, kSparkCellW, kSparkCellH), Qt::transparent);
+  }
+  img.setPixelColor(2 * kSparkCellW + 5, 7, QColor(255, 0, 0, 127));
+  img.setPixelColor(2 * kSparkCellW + 9, 8, QColor(255, 0, 0, 128));
+  const SparkArt* art = sparkArtOf(img);
+  ASSERT_NE(art, nullptr);
+  ASSERT_EQ(art->cells.size(), 2u);
+  EXPECT_EQ(art->cells[0].size(), 8u);  // 10 cells wide, 8 analysed
+  const SparkCell c = art->cell(0, 0);
+  EXPECT_FLOAT_EQ(c.cx, 25.5f);  // (20 + 30 + 1) / 2
+  EXPECT_FLOAT_EQ(c.cy, 32.5f);  // (30 + 34 + 1) / 2
+  EXPECT_FLOAT_EQ(c.extent, 11.f);
+  const SparkCell empty = art->cell(1, 1);
+  EXPECT_FLOAT_EQ(empty.cx, 31.5f);
+  EXPECT_FLOAT_EQ(empty.extent, 63.f);
+  EXPECT_FLOAT_EQ(art->cell(0, 9).extent, 63.f);  // beyond the analysed cells
+  const SparkCell single = art->cell(0, 2);
+  EXPECT_FLOAT_EQ(single.extent, 1.f);
+  EXPECT_FLOAT_EQ(single.cx, 9.5f);
+  EXPECT_EQ(qAlpha(art->color.pixel(2 * kSparkCellW + 5, 7)), 0);
+  EXPECT_EQ(qAlpha(art->color.pixel(2 * kSparkCellW + 9, 8)), 255);
+  EXPECT_EQ(qGray(art->grey.pixel(2 * kSparkCellW + 9, 8)) > 0, true);
 }
 
-TEST(SparkShading, GainsInterpolateBetweenStops)
-{
-    VisualRandom r(5);
-    for (int i = 0; i < 50; ++i) {
-        const auto g = fireSparkShadeGains(r);
-        EXPECT_GE(g[0], 0.14);
-        EXPECT_LE(g[0], 1.0);
-        EXPECT_LE(g[2], 1.7);
-    }
+TEST(ParticleLayers, DrawnByTheLayerOfTheTopLevelPriorityOneFrameLater) {
+  Scene s;
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  ParticleOptions o;
+  o.tint = QColor(Qt::red);
+  s.owner->draw = [&](QPainter& p) {
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 100, 256, 9, o);
+  };
+  s.step();  // queued during this render
+  ParticleLayer* layer = s.layer(7);
+  EXPECT_EQ(layer->priority(), 7);
+  EXPECT_EQ(qAlpha(s.frame.pixel(100, 100)), 0);  // not drawn yet
+  s.owner->draw = nullptr;
+  s.step();  // the layer swaps and draws
+  EXPECT_EQ(layer->queuedForDraw(), 1);
+  EXPECT_EQ(s.frame.pixelColor(100, 100), QColor(Qt::red));
+  EXPECT_EQ(qAlpha(s.frame.pixel(110, 100)), 0);
+  s.step();
+  EXPECT_EQ(qAlpha(s.frame.pixel(100, 100)), 0);  // drawn exactly once
 }
 
-TEST(Flights, FireSparkPath)
-{
-    VisualRandom r(42);
-    FireSpark spark(r);
-    EXPECT_LT(spark.row, 10);
-    EXPECT_LT(spark.col, std::max(kFireSparkRowFrames[spark.row] - 1, 1));
-    EXPECT_GE(spark.life(), 0.9);
-    EXPECT_LE(spark.life(), 2.2 * 1.5);
-    EXPECT_EQ(spark.offsetAt(0), QPointF(0, 0));
-    const QPointF end = spark.offsetAt(spark.life());
-    EXPECT_EQ(spark.offsetAt(spark.life() + 5), end);
-    EXPECT_LT(end.y(), 0);  // sparks rise
-    EXPECT_DOUBLE_EQ(spark.angleAt(2) - spark.angleAt(1), spark.spin);
-}
-
-TEST(Flights, FallAndLanding)
-{
-    VisualRandom a(7), b(7);
-    ParticleFall fall(a, -1);
-    EXPECT_LT(fall.vx(), 0);
-    EXPECT_GE(-fall.vy(), 45 * kFlightUnitsPerTexel);
-    EXPECT_LE(-fall.vy(), 80 * kFlightUnitsPerTexel);
-    const QPointF p = fall.offsetAt(0.5);
-    EXPECT_DOUBLE_EQ(p.y(), fall.vy() * 0.5 + 621.09375 / 2 * 0.25);
-
-    ParticleLanding land(b, 0, 1);
-    EXPECT_DOUBLE_EQ(land.vy(), fall.vy());  // same draws, same launch
-    EXPECT_NEAR(land.landingAge(), 2 * std::abs(land.vy()) / 621.09375, 1e-12);
-    EXPECT_NEAR(land.hopSpeed(), -0.28 * std::abs(land.vy()), 1e-9);
-    EXPECT_NEAR(land.offsetAt(land.landingAge()).y(), 0, 1e-9);
-    EXPECT_LE(land.offsetAt(land.landingAge() + land.hopSeconds() / 2).y(), 0);
-    EXPECT_NEAR(land.offsetAt(land.landingAge() + land.hopSeconds()).y(), 0, 1e-9);
-    EXPECT_EQ(land.angleAt(land.life()), land.angleAt(land.landingAge() + land.hopSeconds()));
-}
-
-TEST(Flights, SwarmFadesAndMembersTrail)
-{
-    Game game;
-    auto* swarm = game.addNew<ParticleSwarm>(std::pair{10.0, 30.0}, QPointF(100, 100),
-                                             QPointF(100, 100), 100, 20);
-    game.tick(0);
-    VisualRandom r(3);
-    SwarmMember member(swarm, r);
-    EXPECT_TRUE(std::isinf(member.life()));
-    EXPECT_EQ(member.alphaAt(0), 0);
-    EXPECT_EQ(member.alphaAt(0.7 + 0.25), 1);
-    for (int i = 0; i < 60; ++i) {
-        game.tick(1.0 / 60);
-        member.offsetAt(i / 60.0);
-    }
-    const double end = swarm->fadeOut();
-    EXPECT_EQ(swarm->fadeOut(), end);
-    EXPECT_DOUBLE_EQ(member.life(), end + 0.001);
-    EXPECT_NEAR(member.alphaAt(10), 1.0, 1e-9);
-    Component::Ref<ParticleSwarm> ref(swarm);
-    for (int i = 0; i < 36; ++i)
-        game.tick(1.0 / 60);
-    EXPECT_NEAR(member.alphaAt(10), 0.0, 0.03);
-    game.tick(1.0 / 60);
-    game.tick(1.0 / 60);
-    EXPECT_FALSE(ref);  // faded and no members left
-
-    auto* endless = game.addNew<ParticleSwarm>(std::pair{0.0, 1.0}, QPointF(), QPointF(), 10, 1);
-    Component::Ref<ParticleSwarm> endlessRef(endless);
-    for (int i = 0; i < 300; ++i)
-        game.tick(1.0 / 60);
-    EXPECT_TRUE(endlessRef);
-    endless->goTo(QPointF(50, 0), {0, 1}, 2);
-    EXPECT_TRUE(endless->isMoving());
-    for (int i = 0; i < 60; ++i)
-        game.tick(1.0 / 60);
-    EXPECT_FALSE(endless->isMoving());
-    EXPECT_NEAR(endless->centre.x(), 50, 1e-9);
-    EXPECT_NEAR(endless->centerAgo(0).x(), 50, 1e-9);
-}
-
-TEST(Flights, SparkSwarmEndsAfterItsLongestSpark)
-{
-    ImageCache::shared().put("fx/fire_spark_sheet.png", sheetImage(10, 6, 27, 28, 9, 9));
-    Game game;
-    game.resize(QSizeF(200, 200));
-    game.tick(0);
-    auto* swarm = spawnFireSparkSwarm(&game, QPointF(100, 150), 3, 120, 11);
-    Component::Ref<FireSparkSwarmComponent> ref(swarm);
-    const double end = swarm->endTime();
-    EXPECT_GT(end, 0);
-    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
-    double t = 0;
-    int drawnMax = 0;
-    while (ref && t < 10) {
-        game.tick(1.0 / 60);
-        t += 1.0 / 60;
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        game.paint(p);
-        if (ref)
-            drawnMax = std::max(drawnMax, ref->lastDrawn());
-    }
-    EXPECT_NEAR(t, end, 2.0 / 60);
-    EXPECT_GT(drawnMax, 20);
-    ImageCache::shared().evict("fx/fire_spark_sheet.png");
-}
-
-TEST(ParticleLayers, DepthZonesMoveParticlesBelowTheirFloorLine)
-{
-    Scene s;
-    const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
-    auto* fighter = s.game.addNew<PositionComponent>(QPointF(90, 50), QSizeF(20, 60));
-    auto* highOwner = s.game.addNew<Owner>();
-    highOwner->setPriority(30);
+TEST(ParticleLayers, TexelCountsColoursAndOneSwapPerRender) {
+  Scene s;
+  const QImage sheet = sheetImage(10, 6, 0, 0, 63, 65);  // extent 65
+  auto batchAfter = [&](auto queue) {
+    QImage dummy(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&dummy);
+    ParticleLayer* layer = s.layer(7);
+    s.game.tick(0);  // make sure it swapped since its last render
+    queue(p);
+    return &layer->batchFor(sparkArtOf(sheet));
+  };
+  // gridWidth 256: one texel = one unit. n: 3 -> 8 (default min), 3 -> 4 (min 2), 25 -> 20.
+  const std::tuple<double, int, double> cases[] = {
+      {3, 8, 8.0 / 65}, {3, 2, 4.0 / 65}, {25, 8, 20.0 / 65}};
+  for (auto [size, minTexels, scale] : cases) {
+    auto* b = batchAfter([&](QPainter& p) {
+      ParticleOptions o;
+      o.minTexels = minTexels;
+      drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 256, size, o);
+    });
+    ASSERT_EQ(b->plain.size(), 1u);
+    EXPECT_FLOAT_EQ(b->plain[0].scos, float(scale)) << size << " " << minTexels;
+    QImage sink(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter sinkPainter(&sink);
+    s.layer(7)->render(sinkPainter);  // lets the next update swap
+  }
+  auto* b = batchAfter([&](QPainter& p) {
     ParticleOptions o;
-    o.tint = QColor(Qt::red);
-    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o); };
-    s.step();
-    s.step();  // a layer has drawn: the inverse transform is known
-    bool alive = true;
-    addParticleDepthZone(&s.game, {[] { return ParticleDepthZone::Bounds{50, 150, 120}; },
-                                   [] { return 21; }, [&] { return alive; }, fighter});
-    s.step();  // zones refreshed; this render queues into layer 21
-    s.step();
-    EXPECT_EQ(s.layer(21)->queuedForDraw(), 1);
-    EXPECT_EQ(s.layer(7)->queuedForDraw(), 0);
-    // A sprite of a higher layer stays where it is.
-    s.owner->draw = nullptr;
-    highOwner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, highOwner, 0, 0, 100, 150, 256, 9, o); };
-    s.step();
-    s.step();
-    EXPECT_EQ(s.layer(30)->queuedForDraw(), 1);
-    EXPECT_EQ(s.layer(21)->queuedForDraw(), 0);
-    // A dead zone moves nothing.
-    alive = false;
-    highOwner->draw = nullptr;
-    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o); };
-    s.step();
-    s.step();
-    s.step();
-    EXPECT_EQ(s.layer(7)->queuedForDraw(), 1);
+    o.alpha = 1.5;
+    o.gains = std::array<double, 3>{1.0, 1.3, 1.7};
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 256, 10, o);
+    o.alpha = 0;
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 256, 10, o);
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 10, 10, 512, 10);  // another grid width
+  });
+  ASSERT_EQ(b->plain.size(), 2u);
+  EXPECT_EQ(b->plain[0].color, 0xFFFFFFFFu);
+  EXPECT_DOUBLE_EQ(*b->texel, 1.0);  // the first sprite's texel holds for the batch
 }
 
-TEST(ParticleLayers, ZoneFighterIsCutOutOfItsLayer)
-{
-    Scene s;
-    const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
-    auto* fighter = s.game.addNew<RectangleComponent>(QPointF(95, 140), QSizeF(10, 20), QColor(Qt::blue));
-    ParticleOptions o;
-    o.tint = QColor(Qt::red);
-    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o); };
-    s.step();
-    s.step();
-    addParticleDepthZone(&s.game, {[] { return ParticleDepthZone::Bounds{50, 150, 120}; },
-                                   [] { return 21; }, [] { return true; }, fighter});
-    for (int i = 0; i < 3; ++i)
-        s.step();
-    EXPECT_EQ(s.frame.pixelColor(100, 150), QColor(Qt::blue));  // the fighter shows through
-    EXPECT_EQ(s.frame.pixelColor(103, 146), QColor(Qt::blue));
-    EXPECT_EQ(s.frame.pixelColor(96, 150), QColor(Qt::blue));
-    // Outside the fighter the particle is drawn.
-    s.owner->draw = [&](QPainter& p) { drawParticle(p, sheet, 0, s.owner, 0, 0, 120, 150, 256, 9, o); };
-    s.step();
-    s.step();
-    EXPECT_EQ(s.frame.pixelColor(120, 150), QColor(Qt::red));
+TEST(ParticleLayers, NoGameNoDraw) {
+  Owner loose;
+  QImage img(4, 4, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&img);
+  drawParticle(p, sheetImage(1, 1), 0, &loose, 0, 0, 1, 1, 256, 8);  // must not crash
+  SUCCEED();
+}
+
+TEST(SparkShading, GainsInterpolateBetweenStops) {
+  VisualRandom r(5);
+  for (int i = 0; i < 50; ++i) {
+    const auto g = fireSparkShadeGains(r);
+    EXPECT_GE(g[0], 0.14);
+    EXPECT_LE(g[0], 1.0);
+    EXPECT_LE(g[2], 1.7);
+  }
+}
+
+TEST(Flights, FireSparkPath) {
+  VisualRandom r(42);
+  FireSpark spark(r);
+  EXPECT_LT(spark.row, 10);
+  EXPECT_LT(spark.col, std::max(kFireSparkRowFrames[spark.row] - 1, 1));
+  EXPECT_GE(spark.life(), 0.9);
+  EXPECT_LE(spark.life(), 2.2 * 1.5);
+  EXPECT_EQ(spark.offsetAt(0), QPointF(0, 0));
+  const QPointF end = spark.offsetAt(spark.life());
+  EXPECT_EQ(spark.offsetAt(spark.life() + 5), end);
+  EXPECT_LT(end.y(), 0);  // sparks rise
+  EXPECT_DOUBLE_EQ(spark.angleAt(2) - spark.angleAt(1), spark.spin);
+}
+
+TEST(Flights, FallAndLanding) {
+  VisualRandom a(7), b(7);
+  ParticleFall fall(a, -1);
+  EXPECT_LT(fall.vx(), 0);
+  EXPECT_GE(-fall.vy(), 45 * kFlightUnitsPerTexel);
+  EXPECT_LE(-fall.vy(), 80 * kFlightUnitsPerTexel);
+  const QPointF p = fall.offsetAt(0.5);
+  EXPECT_DOUBLE_EQ(p.y(), fall.vy() * 0.5 + 621.09375 / 2 * 0.25);
+
+  ParticleLanding land(b, 0, 1);
+  EXPECT_DOUBLE_EQ(land.vy(), fall.vy());  // same draws, same launch
+  EXPECT_NEAR(land.landingAge(), 2 * std::abs(land.vy()) / 621.09375, 1e-12);
+  EXPECT_NEAR(land.hopSpeed(), -0.28 * std::abs(land.vy()), 1e-9);
+  EXPECT_NEAR(land.offsetAt(land.landingAge()).y(), 0, 1e-9);
+  EXPECT_LE(land.offsetAt(land.landingAge() + land.hopSeconds() / 2).y(), 0);
+  EXPECT_NEAR(land.offsetAt(land.landingAge() + land.hopSeconds()).y(), 0, 1e-9);
+  EXPECT_EQ(land.angleAt(land.life()), land.angleAt(land.landingAge() + land.hopSeconds()));
+}
+
+TEST(Flights, SwarmFadesAndMembersTrail) {
+  Game game;
+  auto* swarm = game.addNew<ParticleSwarm>(std::pair{10.0, 30.0}, QPointF(100, 100),
+                                           QPointF(100, 100), 100, 20);
+  game.tick(0);
+  VisualRandom r(3);
+  SwarmMember member(swarm, r);
+  EXPECT_TRUE(std::isinf(member.life()));
+  EXPECT_EQ(member.alphaAt(0), 0);
+  EXPECT_EQ(member.alphaAt(0.7 + 0.25), 1);
+  for (int i = 0; i < 60; ++i) {
+    game.tick(1.0 / 60);
+    member.offsetAt(i / 60.0);
+  }
+  const double end = swarm->fadeOut();
+  EXPECT_EQ(swarm->fadeOut(), end);
+  EXPECT_DOUBLE_EQ(member.life(), end + 0.001);
+  EXPECT_NEAR(member.alphaAt(10), 1.0, 1e-9);
+  Component::Ref<ParticleSwarm> ref(swarm);
+  for (int i = 0; i < 36; ++i) game.tick(1.0 / 60);
+  EXPECT_NEAR(member.alphaAt(10), 0.0, 0.03);
+  game.tick(1.0 / 60);
+  game.tick(1.0 / 60);
+  EXPECT_FALSE(ref);  // faded and no members left
+
+  auto* endless = game.addNew<ParticleSwarm>(std::pair{0.0, 1.0}, QPointF(), QPointF(), 10, 1);
+  Component::Ref<ParticleSwarm> endlessRef(endless);
+  for (int i = 0; i < 300; ++i) game.tick(1.0 / 60);
+  EXPECT_TRUE(endlessRef);
+  endless->goTo(QPointF(50, 0), {0, 1}, 2);
+  EXPECT_TRUE(endless->isMoving());
+  for (int i = 0; i < 60; ++i) game.tick(1.0 / 60);
+  EXPECT_FALSE(endless->isMoving());
+  EXPECT_NEAR(endless->centre.x(), 50, 1e-9);
+  EXPECT_NEAR(endless->centerAgo(0).x(), 50, 1e-9);
+}
+
+TEST(Flights, SparkSwarmEndsAfterItsLongestSpark) {
+  ImageCache::shared().put("fx/fire_spark_sheet.png", sheetImage(10, 6, 27, 28, 9, 9));
+  Game game;
+  game.resize(QSizeF(200, 200));
+  game.tick(0);
+  auto* swarm = spawnFireSparkSwarm(&game, QPointF(100, 150), 3, 120, 11);
+  Component::Ref<FireSparkSwarmComponent> ref(swarm);
+  const double end = swarm->endTime();
+  EXPECT_GT(end, 0);
+  QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+  double t = 0;
+  int drawnMax = 0;
+  while (ref && t < 10) {
+    game.tick(1.0 / 60);
+    t += 1.0 / 60;
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    game.paint(p);
+    if (ref) drawnMax = std::max(drawnMax, ref->lastDrawn());
+  }
+  EXPECT_NEAR(t, end, 2.0 / 60);
+  EXPECT_GT(drawnMax, 20);
+  ImageCache::shared().evict("fx/fire_spark_sheet.png");
+}
+
+TEST(ParticleLayers, DepthZonesMoveParticlesBelowTheirFloorLine) {
+  Scene s;
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  auto* fighter = s.game.addNew<PositionComponent>(QPointF(90, 50), QSizeF(20, 60));
+  auto* highOwner = s.game.addNew<Owner>();
+  highOwner->setPriority(30);
+  ParticleOptions o;
+  o.tint = QColor(Qt::red);
+  s.owner->draw = [&](QPainter& p) {
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o);
+  };
+  s.step();
+  s.step();  // a layer has drawn: the inverse transform is known
+  bool alive = true;
+  addParticleDepthZone(&s.game, {[] {
+                                   return ParticleDepthZone::Bounds{50, 150, 120};
+                                 },
+                                 [] { return 21; }, [&] { return alive; }, fighter});
+  s.step();  // zones refreshed; this render queues into layer 21
+  s.step();
+  EXPECT_EQ(s.layer(21)->queuedForDraw(), 1);
+  EXPECT_EQ(s.layer(7)->queuedForDraw(), 0);
+  // A sprite of a higher layer stays where it is.
+  s.owner->draw = nullptr;
+  highOwner->draw = [&](QPainter& p) {
+    drawParticle(p, sheet, 0, highOwner, 0, 0, 100, 150, 256, 9, o);
+  };
+  s.step();
+  s.step();
+  EXPECT_EQ(s.layer(30)->queuedForDraw(), 1);
+  EXPECT_EQ(s.layer(21)->queuedForDraw(), 0);
+  // A dead zone moves nothing.
+  alive = false;
+  highOwner->draw = nullptr;
+  s.owner->draw = [&](QPainter& p) {
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o);
+  };
+  s.step();
+  s.step();
+  s.step();
+  EXPECT_EQ(s.layer(7)->queuedForDraw(), 1);
+}
+
+TEST(ParticleLayers, ZoneFighterIsCutOutOfItsLayer) {
+  Scene s;
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  auto* fighter =
+      s.game.addNew<RectangleComponent>(QPointF(95, 140), QSizeF(10, 20), QColor(Qt::blue));
+  ParticleOptions o;
+  o.tint = QColor(Qt::red);
+  s.owner->draw = [&](QPainter& p) {
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o);
+  };
+  s.step();
+  s.step();
+  addParticleDepthZone(&s.game, {[] {
+                                   return ParticleDepthZone::Bounds{50, 150, 120};
+                                 },
+                                 [] { return 21; }, [] { return true; }, fighter});
+  for (int i = 0; i < 3; ++i) s.step();
+  EXPECT_EQ(s.frame.pixelColor(100, 150), QColor(Qt::blue));  // the fighter shows through
+  EXPECT_EQ(s.frame.pixelColor(103, 146), QColor(Qt::blue));
+  EXPECT_EQ(s.frame.pixelColor(96, 150), QColor(Qt::blue));
+  // Outside the fighter the particle is drawn.
+  s.owner->draw = [&](QPainter& p) {
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 120, 150, 256, 9, o);
+  };
+  s.step();
+  s.step();
+  EXPECT_EQ(s.frame.pixelColor(120, 150), QColor(Qt::red));
 }

@@ -10,33 +10,30 @@
 using namespace grivvet;
 using namespace grivvet::fx;
 
-TEST(PieceParticles, FollowTheirFlightAndSortLate)
-{
-    Game game;
-    game.tick(0);
-    VisualRandom r(4);
-    auto flight = std::make_unique<ParticleFall>(r, 1);
-    ParticleFall copy = *flight;
-    const double life = flight->life();
-    QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    auto* piece = game.add(std::make_unique<PieceParticle>(
-        std::move(flight), [] { return QPointF(100, 200); }, 3, img, QRectF(0, 0, 8, 8), 53,
-        [](QPointF p) { return std::optional<int>(p.y() > 200 ? 7 : 3); }));
-    Component::Ref<PieceParticle> ref(piece);
-    game.tick(0.1);
-    ASSERT_TRUE(ref);
-    EXPECT_NEAR(piece->x(), 100 + copy.offsetAt(0.1).x() * 53 / 530, 1e-9);
-    EXPECT_NEAR(piece->y(), 200 + copy.offsetAt(0.1).y() * 53 / 530, 1e-9);
-    ASSERT_NE(PieceLateSort::of(&game), nullptr);
-    EXPECT_EQ(PieceLateSort::of(&game)->priority(), 1 << 30);
-    // Rising at first, then falling below the anchor: the late sort moves it to 7.
-    for (double t = 0.1; t < life * 0.95 && ref && ref->y() <= 200; t += 0.05)
-        game.tick(0.05);
-    ASSERT_TRUE(ref);
-    resortPieceParticles(&game);
-    EXPECT_EQ(ref->priority(), 7);
-    for (int i = 0; i < 40 && ref; ++i)
-        game.tick(0.05);
-    EXPECT_FALSE(ref);
+TEST(PieceParticles, FollowTheirFlightAndSortLate) {
+  Game game;
+  game.tick(0);
+  VisualRandom r(4);
+  auto flight = std::make_unique<ParticleFall>(r, 1);
+  ParticleFall copy = *flight;
+  const double life = flight->life();
+  QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  auto* piece = game.add(std::make_unique<PieceParticle>(
+      std::move(flight), [] { return QPointF(100, 200); }, 3, img, QRectF(0, 0, 8, 8), 53,
+      [](QPointF p) { return std::optional<int>(p.y() > 200 ? 7 : 3); }));
+  Component::Ref<PieceParticle> ref(piece);
+  game.tick(0.1);
+  ASSERT_TRUE(ref);
+  EXPECT_NEAR(piece->x(), 100 + copy.offsetAt(0.1).x() * 53 / 530, 1e-9);
+  EXPECT_NEAR(piece->y(), 200 + copy.offsetAt(0.1).y() * 53 / 530, 1e-9);
+  ASSERT_NE(PieceLateSort::of(&game), nullptr);
+  EXPECT_EQ(PieceLateSort::of(&game)->priority(), 1 << 30);
+  // Rising at first, then falling below the anchor: the late sort moves it to 7.
+  for (double t = 0.1; t < life * 0.95 && ref && ref->y() <= 200; t += 0.05) game.tick(0.05);
+  ASSERT_TRUE(ref);
+  resortPieceParticles(&game);
+  EXPECT_EQ(ref->priority(), 7);
+  for (int i = 0; i < 40 && ref; ++i) game.tick(0.05);
+  EXPECT_FALSE(ref);
 }

@@ -14,57 +14,54 @@
 using namespace grivvet;
 using namespace grivvet::fx;
 
-TEST(TypedFill, RangesAndSharedBuffer)
-{
-    std::vector<float> f(5000, 7.f);
-    zeroFloat32(f, 0, 5000);
-    EXPECT_EQ(f[4999], 0.f);
-    std::vector<float> g(200, 7.f);
-    zeroFloat32(g, 10, 110);
-    EXPECT_EQ(g[9], 7.f);
-    EXPECT_EQ(g[10], 0.f);
-    EXPECT_EQ(g[109], 0.f);
-    EXPECT_EQ(g[110], 7.f);
-    EXPECT_GE(zeroFloat32BufferSize(), 5000u);  // never shrinks
-    zeroFloat32(g, 50, 50);                       // nothing
-    zeroFloat32(g, 50, 40);                       // negative count: nothing
-    EXPECT_THROW(zeroFloat32(g, 150, 250), std::out_of_range);
-    EXPECT_EQ(g[199], 7.f);  // nothing written by the failed call
-    std::vector<float> d(4, 0.f);
-    fillFloat32(d, 3);
-    EXPECT_EQ(d, (std::vector<float>{10000.f, 10000.f, 10000.f, 0.f}));
-    std::vector<std::int32_t> ints(3, 9);
-    zeroInt32(ints, 2);
-    EXPECT_EQ(ints, (std::vector<std::int32_t>{0, 0, 9}));
-    std::vector<std::uint8_t> bytes(2, 9);
-    EXPECT_THROW(zeroUint8(bytes, 3), std::out_of_range);
+TEST(TypedFill, RangesAndSharedBuffer) {
+  std::vector<float> f(5000, 7.f);
+  zeroFloat32(f, 0, 5000);
+  EXPECT_EQ(f[4999], 0.f);
+  std::vector<float> g(200, 7.f);
+  zeroFloat32(g, 10, 110);
+  EXPECT_EQ(g[9], 7.f);
+  EXPECT_EQ(g[10], 0.f);
+  EXPECT_EQ(g[109], 0.f);
+  EXPECT_EQ(g[110], 7.f);
+  EXPECT_GE(zeroFloat32BufferSize(), 5000u);  // never shrinks
+  zeroFloat32(g, 50, 50);                     // nothing
+  zeroFloat32(g, 50, 40);                     // negative count: nothing
+  EXPECT_THROW(zeroFloat32(g, 150, 250), std::out_of_range);
+  EXPECT_EQ(g[199], 7.f);  // nothing written by the failed call
+  std::vector<float> d(4, 0.f);
+  fillFloat32(d, 3);
+  EXPECT_EQ(d, (std::vector<float>{10000.f, 10000.f, 10000.f, 0.f}));
+  std::vector<std::int32_t> ints(3, 9);
+  zeroInt32(ints, 2);
+  EXPECT_EQ(ints, (std::vector<std::int32_t>{0, 0, 9}));
+  std::vector<std::uint8_t> bytes(2, 9);
+  EXPECT_THROW(zeroUint8(bytes, 3), std::out_of_range);
 }
 
-TEST(SimPhaseBudget, FromSpeedAndTimeScale)
-{
-    EXPECT_EQ(simPhaseBudget(nullptr), 1);
-    struct Host : fxtest::FakeHostGame {
-        double speed = 1.75;
-        double speedMultiplier() const override { return speed; }
-    } host;
-    EXPECT_EQ(simPhaseBudget(&host), 2);
-    host.setTimeScale(0.1);
-    EXPECT_EQ(simPhaseBudget(&host), 1);
+TEST(SimPhaseBudget, FromSpeedAndTimeScale) {
+  EXPECT_EQ(simPhaseBudget(nullptr), 1);
+  struct Host : fxtest::FakeHostGame {
+    double speed = 1.75;
+    double speedMultiplier() const override { return speed; }
+  } host;
+  EXPECT_EQ(simPhaseBudget(&host), 2);
+  host.setTimeScale(0.1);
+  EXPECT_EQ(simPhaseBudget(&host), 1);
 }
 
-TEST(TexelRaster, WindowLandsOnTheScaledRectangle)
-{
-    QImage out(80, 40, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    {
-        QPainter p(&out);
-        // Texel (10, 4) .. (18, 10) filled; texel size 3 -> (30, 12) .. (54, 30).
-        drawTexelRaster(
-            p, [](QPainter& r) { r.fillRect(QRect(0, 0, 100, 100), Qt::red); }, 8, 6, 10, 4, 3);
-    }
-    EXPECT_EQ(qAlpha(out.pixel(30, 12)), 255);
-    EXPECT_EQ(qAlpha(out.pixel(53, 29)), 255);
-    EXPECT_EQ(qAlpha(out.pixel(29, 12)), 0);
-    EXPECT_EQ(qAlpha(out.pixel(54, 29)), 0);
-    EXPECT_EQ(qAlpha(out.pixel(40, 30)), 0);
+TEST(TexelRaster, WindowLandsOnTheScaledRectangle) {
+  QImage out(80, 40, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  {
+    QPainter p(&out);
+    // Texel (10, 4) .. (18, 10) filled; texel size 3 -> (30, 12) .. (54, 30).
+    drawTexelRaster(
+        p, [](QPainter& r) { r.fillRect(QRect(0, 0, 100, 100), Qt::red); }, 8, 6, 10, 4, 3);
+  }
+  EXPECT_EQ(qAlpha(out.pixel(30, 12)), 255);
+  EXPECT_EQ(qAlpha(out.pixel(53, 29)), 255);
+  EXPECT_EQ(qAlpha(out.pixel(29, 12)), 0);
+  EXPECT_EQ(qAlpha(out.pixel(54, 29)), 0);
+  EXPECT_EQ(qAlpha(out.pixel(40, 30)), 0);
 }

@@ -14,147 +14,135 @@ using namespace grivvet::fx;
 namespace {
 
 // A busy translucent background, so blending shows every rounding difference.
-QImage background(QImage::Format format)
-{
-    QImage img(97, 71, format);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const int a = (x * 37 + y * 11) % 256;
-            img.setPixelColor(x, y, QColor((x * 13) % 256, (y * 29) % 256, (x * y) % 256, a));
-        }
-    return img;
+QImage background(QImage::Format format) {
+  QImage img(97, 71, format);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const int a = (x * 37 + y * 11) % 256;
+      img.setPixelColor(x, y, QColor((x * 13) % 256, (y * 29) % 256, (x * y) % 256, a));
+    }
+  return img;
 }
 
 struct Square {
-    QRectF rect;
-    std::uint32_t argb;
-    float alpha;  // < 0: keep the colour's own alpha
+  QRectF rect;
+  std::uint32_t argb;
+  float alpha;  // < 0: keep the colour's own alpha
 };
 
-std::vector<Square> randomSquares(unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> pos(-30, 120), side(-2, 14), frac(0, 1);
-    std::vector<Square> out;
-    for (int i = 0; i < 400; ++i) {
-        Square s;
-        // Half the squares on half-pixel edges, where rounding decides.
-        const double x = i % 2 ? std::floor(pos(rng)) + 0.5 : pos(rng);
-        const double y = i % 3 ? std::floor(pos(rng)) + 0.5 : pos(rng);
-        s.rect = QRectF(x, y, side(rng), side(rng));
-        s.argb = std::uint32_t(rng());
-        if (i % 4 == 0)
-            s.argb |= 0xFF000000u;
-        if (i % 7 == 0)
-            s.argb &= 0x00FFFFFFu;
-        const double f = frac(rng);
-        s.alpha = i % 5 == 0 ? -1.f : i % 11 == 0 ? 0.f : i % 13 == 0 ? 1.f : float(f);
-        out.push_back(s);
-    }
-    return out;
+std::vector<Square> randomSquares(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pos(-30, 120), side(-2, 14), frac(0, 1);
+  std::vector<Square> out;
+  for (int i = 0; i < 400; ++i) {
+    Square s;
+    // Half the squares on half-pixel edges, where rounding decides.
+    const double x = i % 2 ? std::floor(pos(rng)) + 0.5 : pos(rng);
+    const double y = i % 3 ? std::floor(pos(rng)) + 0.5 : pos(rng);
+    s.rect = QRectF(x, y, side(rng), side(rng));
+    s.argb = std::uint32_t(rng());
+    if (i % 4 == 0) s.argb |= 0xFF000000u;
+    if (i % 7 == 0) s.argb &= 0x00FFFFFFu;
+    const double f = frac(rng);
+    s.alpha = i % 5 == 0 ? -1.f : i % 11 == 0 ? 0.f : i % 13 == 0 ? 1.f : float(f);
+    out.push_back(s);
+  }
+  return out;
 }
 
 void paintWith(QImage& img, const QTransform& t, bool smooth, const std::vector<Square>& squares,
-               bool direct, const QRect* clip, bool* wasDirect = nullptr)
-{
-    QPainter p(&img);
-    if (clip)
-        p.setClipRect(*clip);
-    const RectClipScope scope(p);
-    p.setTransform(t);
-    p.setRenderHint(QPainter::Antialiasing, smooth);
-    SquareFill fill(p);
-    if (wasDirect)
-        *wasDirect = fill.direct();
-    for (const Square& s : squares) {
-        if (direct) {
-            if (s.alpha < 0)
-                fill.fill(s.rect, s.argb);
-            else
-                fill.fill(s.rect, s.argb, s.alpha);
-        } else {
-            QColor c = QColor::fromRgba(s.argb);
-            if (s.alpha >= 0)
-                c.setAlphaF(s.alpha);
-            p.fillRect(s.rect, c);
-        }
+               bool direct, const QRect* clip, bool* wasDirect = nullptr) {
+  QPainter p(&img);
+  if (clip) p.setClipRect(*clip);
+  const RectClipScope scope(p);
+  p.setTransform(t);
+  p.setRenderHint(QPainter::Antialiasing, smooth);
+  SquareFill fill(p);
+  if (wasDirect) *wasDirect = fill.direct();
+  for (const Square& s : squares) {
+    if (direct) {
+      if (s.alpha < 0)
+        fill.fill(s.rect, s.argb);
+      else
+        fill.fill(s.rect, s.argb, s.alpha);
+    } else {
+      QColor c = QColor::fromRgba(s.argb);
+      if (s.alpha >= 0) c.setAlphaF(s.alpha);
+      p.fillRect(s.rect, c);
     }
+  }
 }
 
-int firstDifference(const QImage& a, const QImage& b)
-{
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return y * a.width() + x;
-    return -1;
+int firstDifference(const QImage& a, const QImage& b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return y * a.width() + x;
+  return -1;
 }
 
 }  // namespace
 
 // The direct path must give QPainter's pixels exactly, under every transform the stage uses,
 // aliased and antialiased.
-TEST(SquareFill, SamePixelsAsThePainter)
-{
-    const QRect clip(5, 7, 60, 50);
-    struct Case {
-        const char* name;
-        QTransform transform;
-        bool clipped;
-        bool smooth;
-    };
-    const Case cases[] = {
-        {"identity", QTransform(), false, false},
-        {"whole translation", QTransform::fromTranslate(12, -7), false, false},
-        {"half-pixel translation", QTransform::fromTranslate(10.5, 3.25), false, false},
-        {"stage zoom out", QTransform(0.8, 0, 0, 0.8, 3.3, 1.7), false, false},
-        {"stage zoom in", QTransform(1.6, 0, 0, 1.6, -20.5, -4), false, false},
-        {"mirrored", QTransform(-1, 0, 0, 1, 90, 0), false, false},
-        {"clipped", QTransform::fromTranslate(2.5, 1), true, false},
-        {"smooth identity", QTransform(), false, true},
-        {"smooth zoom", QTransform(0.8, 0, 0, 0.8, 3.3, 1.7), false, true},
-        {"smooth zoom in", QTransform(1.6, 0, 0, 1.6, -20.5, -4), false, true},
-        {"smooth mirrored", QTransform(-1, 0, 0, 1, 90.25, 0), false, true},
-        {"smooth clipped", QTransform::fromTranslate(2.5, 1), true, true},
-    };
-    unsigned seed = 1;
-    for (const Case& c : cases) {
-        const auto squares = randomSquares(seed++);
-        QImage viaPainter = background(QImage::Format_ARGB32_Premultiplied);
-        QImage viaFill = viaPainter.copy();
-        paintWith(viaPainter, c.transform, c.smooth, squares, false, c.clipped ? &clip : nullptr);
-        bool direct = false;
-        paintWith(viaFill, c.transform, c.smooth, squares, true, c.clipped ? &clip : nullptr, &direct);
-        EXPECT_TRUE(direct) << c.name;
-        const int at = firstDifference(viaPainter, viaFill);
-        EXPECT_EQ(at, -1) << c.name << " differs at x " << at % viaFill.width() << " y "
-                          << at / viaFill.width();
-    }
+TEST(SquareFill, SamePixelsAsThePainter) {
+  const QRect clip(5, 7, 60, 50);
+  struct Case {
+    const char* name;
+    QTransform transform;
+    bool clipped;
+    bool smooth;
+  };
+  const Case cases[] = {
+      {"identity", QTransform(), false, false},
+      {"whole translation", QTransform::fromTranslate(12, -7), false, false},
+      {"half-pixel translation", QTransform::fromTranslate(10.5, 3.25), false, false},
+      {"stage zoom out", QTransform(0.8, 0, 0, 0.8, 3.3, 1.7), false, false},
+      {"stage zoom in", QTransform(1.6, 0, 0, 1.6, -20.5, -4), false, false},
+      {"mirrored", QTransform(-1, 0, 0, 1, 90, 0), false, false},
+      {"clipped", QTransform::fromTranslate(2.5, 1), true, false},
+      {"smooth identity", QTransform(), false, true},
+      {"smooth zoom", QTransform(0.8, 0, 0, 0.8, 3.3, 1.7), false, true},
+      {"smooth zoom in", QTransform(1.6, 0, 0, 1.6, -20.5, -4), false, true},
+      {"smooth mirrored", QTransform(-1, 0, 0, 1, 90.25, 0), false, true},
+      {"smooth clipped", QTransform::fromTranslate(2.5, 1), true, true},
+  };
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    const auto squares = randomSquares(seed++);
+    QImage viaPainter = background(QImage::Format_ARGB32_Premultiplied);
+    QImage viaFill = viaPainter.copy();
+    paintWith(viaPainter, c.transform, c.smooth, squares, false, c.clipped ? &clip : nullptr);
+    bool direct = false;
+    paintWith(viaFill, c.transform, c.smooth, squares, true, c.clipped ? &clip : nullptr, &direct);
+    EXPECT_TRUE(direct) << c.name;
+    const int at = firstDifference(viaPainter, viaFill);
+    EXPECT_EQ(at, -1) << c.name << " differs at x " << at % viaFill.width() << " y "
+                      << at / viaFill.width();
+  }
 }
 
-TEST(SquareFill, FallsBackToThePainterWhereItCannotWriteDirectly)
-{
-    QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    {
-        EXPECT_TRUE(SquareFill(p).direct());
-        p.setOpacity(0.5);
-        EXPECT_FALSE(SquareFill(p).direct());
-        p.setOpacity(1);
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
-        EXPECT_FALSE(SquareFill(p).direct());
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.rotate(10);
-        EXPECT_FALSE(SquareFill(p).direct());
-        p.resetTransform();
-        // A clip the game did not open as a plain rectangle.
-        p.setClipRect(QRect(2, 2, 5, 5));
-        EXPECT_FALSE(SquareFill(p).direct());
-    }
-    // The fallback still draws.
-    SquareFill(p).fill(QRectF(2, 2, 3, 3), 0xFF00FF00u);
-    p.end();
-    EXPECT_EQ(img.pixel(3, 3), 0xFF00FF00u);
-    EXPECT_EQ(img.pixel(8, 8), 0u);
+TEST(SquareFill, FallsBackToThePainterWhereItCannotWriteDirectly) {
+  QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  {
+    EXPECT_TRUE(SquareFill(p).direct());
+    p.setOpacity(0.5);
+    EXPECT_FALSE(SquareFill(p).direct());
+    p.setOpacity(1);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    EXPECT_FALSE(SquareFill(p).direct());
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.rotate(10);
+    EXPECT_FALSE(SquareFill(p).direct());
+    p.resetTransform();
+    // A clip the game did not open as a plain rectangle.
+    p.setClipRect(QRect(2, 2, 5, 5));
+    EXPECT_FALSE(SquareFill(p).direct());
+  }
+  // The fallback still draws.
+  SquareFill(p).fill(QRectF(2, 2, 3, 3), 0xFF00FF00u);
+  p.end();
+  EXPECT_EQ(img.pixel(3, 3), 0xFF00FF00u);
+  EXPECT_EQ(img.pixel(8, 8), 0u);
 }

@@ -12,104 +12,105 @@ namespace grivvet::fx {
 
 DissolveSpriteComponent::DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor,
                                                  int priority)
-    : SpriteComponent(std::move(sprite), QPointF(), size, anchor)
-{
-    setPriority(priority);
-    paint().nearest = true;
+    : SpriteComponent(std::move(sprite), QPointF(), size, anchor) {
+  setPriority(priority);
+  paint().nearest = true;
 }
 
-double DissolveSpriteComponent::noiseAt(int r, int c)
-{
-    const std::uint32_t mask = 0x7FFFFFFFu;
-    const std::uint32_t b = (std::uint32_t(r) * 668265263u + std::uint32_t(c) * 374761393u) & mask;
-    const std::uint32_t v = ((b ^ (b >> 13)) * 1274126177u) & mask;
-    return double(v) / 2147483647.0;
+double DissolveSpriteComponent::noiseAt(int r, int c) {
+  const std::uint32_t mask = 0x7FFFFFFFu;
+  const std::uint32_t b = (std::uint32_t(r) * 668265263u + std::uint32_t(c) * 374761393u) & mask;
+  const std::uint32_t v = ((b ^ (b >> 13)) * 1274126177u) & mask;
+  return double(v) / 2147483647.0;
 }
 
-void DissolveSpriteComponent::render(QPainter& painter)
-{
-    if (!cutBelowY && !cutAboveY) {
-        renderDissolved(painter);
-        return;
+void DissolveSpriteComponent::render(QPainter& painter) {
+  if (!cutBelowY && !cutAboveY) {
+    renderDissolved(painter);
+    return;
+  }
+  const double h = height(), w = width();
+  const double sy = scale().y() == 0 ? 1 : std::abs(scale().y());
+  const double srcH = sprite().sourceSize().height();
+  const double texel = srcH > 0 ? h / srcH : 1;
+  auto local = [&](double Y) {
+    return std::clamp(std::round(((Y - y()) / sy + h * anchor().y) / texel) * texel, 0.0, h);
+  };
+  const double top = cutAboveY ? local(*cutAboveY) : 0;
+  const double bottom = cutBelowY ? local(*cutBelowY) : h;
+  if (bottom <= top) return;
+  if (top > 0 || bottom < h) {
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+    painter.setClipRect(
+        QRectF(QPointF(-w, top > 0 ? top : -h), QPointF(2 * w, bottom < h ? bottom : 2 * h)),
+        Qt::IntersectClip);
+    renderDissolved(painter);
+    painter.restore();
+  } else {
+    renderDissolved(painter);
+  }
+}
+
+void DissolveSpriteComponent::renderDissolved(QPainter& painter) {
+  if (dissolveDir == DissolveDir::none || dissolve >= 1) {
+    paintSprite(painter);
+    return;
+  }
+  const double w = width(), h = height();
+  if (w <= 0 || h <= 0) return;
+  const int cols = std::clamp(int(std::ceil(w / 5)), 1, 400);
+  const int rows = std::clamp(int(std::ceil(h / 5)), 1, 400);
+  // Paint into a layer, then clear the cells not yet revealed.
+  Layer layer(painter, QRectF(0, 0, w, h));
+  QPainter& lp = layer.painter();
+  paintSprite(lp);
+  lp.setCompositionMode(QPainter::CompositionMode_Clear);
+  const double p = std::clamp(dissolve, 0.0, 1.0);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const double cx = double(c) / std::max(cols - 1, 1);
+      const double ry = double(r) / std::max(rows - 1, 1);
+      double base = 0;
+      switch (dissolveDir) {
+        case DissolveDir::left:
+          base = cx;
+          break;
+        case DissolveDir::right:
+          base = 1 - cx;
+          break;
+        case DissolveDir::up:
+          base = ry;
+          break;
+        case DissolveDir::down:
+          base = 1 - ry;
+          break;
+        case DissolveDir::none:
+          break;
+      }
+      if (p < base + (noiseAt(r, c) - 0.5) * 0.42)
+        lp.fillRect(QRectF(c * w / cols, r * h / rows, w / cols + 0.6, h / rows + 0.6),
+                    Qt::transparent);
     }
-    const double h = height(), w = width();
-    const double sy = scale().y() == 0 ? 1 : std::abs(scale().y());
-    const double srcH = sprite().sourceSize().height();
-    const double texel = srcH > 0 ? h / srcH : 1;
-    auto local = [&](double Y) {
-        return std::clamp(std::round(((Y - y()) / sy + h * anchor().y) / texel) * texel, 0.0, h);
-    };
-    const double top = cutAboveY ? local(*cutAboveY) : 0;
-    const double bottom = cutBelowY ? local(*cutBelowY) : h;
-    if (bottom <= top)
-        return;
-    if (top > 0 || bottom < h) {
-        painter.save();
-        painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
-        painter.setClipRect(QRectF(QPointF(-w, top > 0 ? top : -h), QPointF(2 * w, bottom < h ? bottom : 2 * h)),
-                            Qt::IntersectClip);
-        renderDissolved(painter);
-        painter.restore();
-    } else {
-        renderDissolved(painter);
-    }
 }
 
-void DissolveSpriteComponent::renderDissolved(QPainter& painter)
-{
-    if (dissolveDir == DissolveDir::none || dissolve >= 1) {
-        paintSprite(painter);
-        return;
-    }
-    const double w = width(), h = height();
-    if (w <= 0 || h <= 0)
-        return;
-    const int cols = std::clamp(int(std::ceil(w / 5)), 1, 400);
-    const int rows = std::clamp(int(std::ceil(h / 5)), 1, 400);
-    // Paint into a layer, then clear the cells not yet revealed.
-    Layer layer(painter, QRectF(0, 0, w, h));
-    QPainter& lp = layer.painter();
-    paintSprite(lp);
-    lp.setCompositionMode(QPainter::CompositionMode_Clear);
-    const double p = std::clamp(dissolve, 0.0, 1.0);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const double cx = double(c) / std::max(cols - 1, 1);
-            const double ry = double(r) / std::max(rows - 1, 1);
-            double base = 0;
-            switch (dissolveDir) {
-            case DissolveDir::left: base = cx; break;
-            case DissolveDir::right: base = 1 - cx; break;
-            case DissolveDir::up: base = ry; break;
-            case DissolveDir::down: base = 1 - ry; break;
-            case DissolveDir::none: break;
-            }
-            if (p < base + (noiseAt(r, c) - 0.5) * 0.42)
-                lp.fillRect(QRectF(c * w / cols, r * h / rows, w / cols + 0.6, h / rows + 0.6),
-                            Qt::transparent);
-        }
-}
-
-void DissolveSpriteComponent::paintSprite(QPainter& painter)
-{
-    SpriteComponent::render(painter);
-    if (innerImage.isNull() || !innerMask || innerFrameW <= 0 || innerFrameH <= 0)
-        return;
-    const double w = width(), h = height();
-    if (w <= 0 || h <= 0)
-        return;
-    // The picture and the mask meet in a layer of their own, which then takes the sprite's
-    // opacity and tint.
-    Layer layer(painter, QRectF(0, 0, w, h),
-                LayerPaint(paint().clampedOpacity(), BlendMode::SrcOver,
-                           paint().colorFilter.value_or(ColorFilter())));
-    QPainter& lp = layer.painter();
-    const double kx = w / innerFrameW, ky = h / innerFrameH;
-    lp.drawImage(QRectF(innerOffsetX * kx, innerOffsetY * ky, innerImage.width() * kx,
-                        innerImage.height() * ky),
-                 innerImage);
-    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    lp.drawImage(QRectF(0, 0, w, h), innerMask->image(), innerMask->source());
+void DissolveSpriteComponent::paintSprite(QPainter& painter) {
+  SpriteComponent::render(painter);
+  if (innerImage.isNull() || !innerMask || innerFrameW <= 0 || innerFrameH <= 0) return;
+  const double w = width(), h = height();
+  if (w <= 0 || h <= 0) return;
+  // The picture and the mask meet in a layer of their own, which then takes the sprite's
+  // opacity and tint.
+  Layer layer(painter, QRectF(0, 0, w, h),
+              LayerPaint(paint().clampedOpacity(), BlendMode::SrcOver,
+                         paint().colorFilter.value_or(ColorFilter())));
+  QPainter& lp = layer.painter();
+  const double kx = w / innerFrameW, ky = h / innerFrameH;
+  lp.drawImage(QRectF(innerOffsetX * kx, innerOffsetY * ky, innerImage.width() * kx,
+                      innerImage.height() * ky),
+               innerImage);
+  lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  lp.drawImage(QRectF(0, 0, w, h), innerMask->image(), innerMask->source());
 }
 
 }  // namespace grivvet::fx

@@ -13,31 +13,31 @@
 namespace grivvet::fx {
 
 class DissolveSpriteComponent : public SpriteComponent, public TransientFx {
-public:
-    DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor, int priority);
+ public:
+  DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor, int priority);
 
-    DissolveDir dissolveDir = DissolveDir::none;
-    double dissolve = 1;
-    std::optional<double> cutBelowY;
-    std::optional<double> cutAboveY;
-    // Inner world: a picture seen through the mask frame, in frame texels.
-    QImage innerImage;
-    std::optional<Sprite> innerMask;
-    double innerOffsetX = 0, innerOffsetY = 0;
-    double innerFrameW = 0, innerFrameH = 0;
+  DissolveDir dissolveDir = DissolveDir::none;
+  double dissolve = 1;
+  std::optional<double> cutBelowY;
+  std::optional<double> cutAboveY;
+  // Inner world: a picture seen through the mask frame, in frame texels.
+  QImage innerImage;
+  std::optional<Sprite> innerMask;
+  double innerOffsetX = 0, innerOffsetY = 0;
+  double innerFrameW = 0, innerFrameH = 0;
 
-    void render(QPainter& painter) override;
-    // The shared noise value of a dissolve cell, 0..1.
-    static double noiseAt(int row, int col);
+  void render(QPainter& painter) override;
+  // The shared noise value of a dissolve cell, 0..1.
+  static double noiseAt(int row, int col);
 
-private:
-    void renderDissolved(QPainter& painter);
-    void paintSprite(QPainter& painter);
+ private:
+  void renderDissolved(QPainter& painter);
+  void paintSprite(QPainter& painter);
 };
 
 class ScreenSpriteComponent : public DissolveSpriteComponent, public ScreenSpaceFx {
-public:
-    using DissolveSpriteComponent::DissolveSpriteComponent;
+ public:
+  using DissolveSpriteComponent::DissolveSpriteComponent;
 };
 
 }  // namespace grivvet::fx

@@ -20,26 +20,27 @@ enum class FloorBurstLayer { smoke = 0, glow = 1, sparks = 2, shockwave = 3, fla
 std::optional<FloorBurstLayer> floorBurstLayerFromName(const std::string& name);
 
 struct FloorBurstParticle {
-    double x, y, size, alpha;
-    bool front;
-    double depth;  // -1 back .. +1 front across the floor ellipse
-    double life;   // 0..1, ramp position
+  double x, y, size, alpha;
+  bool front;
+  double depth;  // -1 back .. +1 front across the floor ellipse
+  double life;   // 0..1, ramp position
 };
 
 struct FloorBurstShock {
-    double radiusX, radiusY, alpha, progress;
+  double radiusX, radiusY, alpha, progress;
 };
 
 struct FloorBurstShockSegment {
-    bool front;
-    double x, y;
+  bool front;
+  double x, y;
 };
 
 // (time within the wave, wave number); a wave lasts min(L, 1.1) s.
 std::pair<double, int> floorBurstWave(double t, double loop);
 double floorBurstFlashAt(double t, double loop);
 std::optional<FloorBurstShock> floorBurstShockAt(double t, double width, double loop, double value);
-std::vector<FloorBurstShockSegment> floorBurstShockSegments(const FloorBurstShock& shock, int count);
+std::vector<FloorBurstShockSegment> floorBurstShockSegments(const FloorBurstShock& shock,
+                                                            int count);
 int floorBurstLayerCount(FloorBurstLayer layer, int count);
 double floorBurstScale(double depth);
 double floorBurstRadial(double t, double life, double distance, double drag);
@@ -49,14 +50,15 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(int index, int count, Flo
 // What a particle's motion takes from its index alone (its hashes and direction), worked out once
 // by renderers that draw the same particles every frame.
 struct FloorBurstSeed {
-    double h1, h3, h5, h9, h11, h13;
-    double angle, sin, cos;
+  double h1, h3, h5, h9, h11, h13;
+  double angle, sin, cos;
 };
 FloorBurstSeed floorBurstSeed(int index, int count, FloorBurstLayer layer);
 // The same as above for a particle of a smoke, glow or sparks layer with n > 0.
-std::optional<FloorBurstParticle> floorBurstParticleAt(const FloorBurstSeed& seed, FloorBurstLayer layer,
-                                                       double t, double drag, double gravity,
-                                                       double width, double loop, double value);
+std::optional<FloorBurstParticle> floorBurstParticleAt(const FloorBurstSeed& seed,
+                                                       FloorBurstLayer layer, double t, double drag,
+                                                       double gravity, double width, double loop,
+                                                       double value);
 bool floorBurstIsEmber(int index);
 // The direction of particle i of n of a layer over the floor plane (its half: sin > 0 is front).
 double floorBurstAngle(int index, int count, FloorBurstLayer layer);

@@ -18,14 +18,14 @@ class ParticleField;
 class TimelinePlayer;
 
 struct ParticleClipState {
-    Component::Ref<ParticleField> backField;
-    Component::Ref<ParticleField> frontField;
-    // The world point of a world-fixed clip, fixed at its first update inside the span.
-    std::optional<QPointF> particleBase;
-    // The base is the player's detached point itself (follows shiftWorld).
-    bool baseIsFrozen = false;
+  Component::Ref<ParticleField> backField;
+  Component::Ref<ParticleField> frontField;
+  // The world point of a world-fixed clip, fixed at its first update inside the span.
+  std::optional<QPointF> particleBase;
+  // The base is the player's detached point itself (follows shiftWorld).
+  bool baseIsFrozen = false;
 
-    void removeFields();
+  void removeFields();
 };
 
 // Colours from the clip's colour roles and the player's palette.

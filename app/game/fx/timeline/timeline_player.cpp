@@ -8,17 +8,17 @@
 #include <cmath>
 #include <limits>
 
+#include "core/curves.h"
 #include "engine/game.h"
 #include "engine/paint.h"
 #include "engine/sprite_component.h"
-#include "core/curves.h"
 #include "fx/character_fx.h"
-#include "fx/clip_model_drivers.h"
-#include "fx/glow_blink.h"
 #include "fx/cinema.h"
+#include "fx/clip_model_drivers.h"
 #include "fx/cut_in_card.h"
-#include "fx/pixel_beam.h"
 #include "fx/fx_host.h"
+#include "fx/glow_blink.h"
+#include "fx/pixel_beam.h"
 #include "fx/timeline/dissolve_sprite.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/white_streak_exit.h"
@@ -29,1074 +29,950 @@ namespace grivvet::fx {
 namespace {
 // Removes a component the player spawned (when it is still there) and forgets it.
 template <class T>
-void removeSpawned(Component::Ref<T>& ref)
-{
-    if (auto* c = ref.get())
-        c->removeFromParent();
-    ref = nullptr;
+void removeSpawned(Component::Ref<T>& ref) {
+  if (auto* c = ref.get()) c->removeFromParent();
+  ref = nullptr;
 }
 
-bool inWindow(const FxClip& clip, double t)
-{
-    return t >= clip.start && t < clip.start + clip.duration;
+bool inWindow(const FxClip& clip, double t) {
+  return t >= clip.start && t < clip.start + clip.duration;
 }
 }  // namespace
 
 QPointF resolveFxAnchor(const std::string& name, QSizeF bodySize,
-                        std::optional<QPointF> speciesFraction, bool facingLeft)
-{
-    if (speciesFraction) {
-        const double x = speciesFraction->x() * bodySize.width();
-        return {facingLeft ? -x : x, speciesFraction->y() * bodySize.height()};
-    }
-    if (name == "center")
-        return {0, -bodySize.height() / 2};
-    if (name == "head")
-        return {0, -bodySize.height()};
-    return {0, 0};
+                        std::optional<QPointF> speciesFraction, bool facingLeft) {
+  if (speciesFraction) {
+    const double x = speciesFraction->x() * bodySize.width();
+    return {facingLeft ? -x : x, speciesFraction->y() * bodySize.height()};
+  }
+  if (name == "center") return {0, -bodySize.height() / 2};
+  if (name == "head") return {0, -bodySize.height()};
+  return {0, 0};
 }
 
-double floorYOf(const PositionComponent* body)
-{
-    if (!body)
-        return 0;
-    if (auto* f = dynamic_cast<const FxFighter*>(body))
-        return f->floorY();
-    return body->y();
+double floorYOf(const PositionComponent* body) {
+  if (!body) return 0;
+  if (auto* f = dynamic_cast<const FxFighter*>(body)) return f->floorY();
+  return body->y();
 }
 
 TimelinePlayer::TimelinePlayer(PositionComponent* host, std::shared_ptr<const FxTimeline> timeline,
                                TimelinePlayerOptions options)
-    : host_(host), timeline_(std::move(timeline)), options_(std::move(options))
-{
-    stopwatch_.start();
+    : host_(host), timeline_(std::move(timeline)), options_(std::move(options)) {
+  stopwatch_.start();
 }
 
 TimelinePlayer::~TimelinePlayer() = default;
 
-void TimelinePlayer::log(const QString& message) const
-{
-    DiagnosticLog::instance().info(QStringLiteral("TimelinePlayer"),
-                                   QStringLiteral("TimelinePlayer(") +
-                                       QString::fromStdString(timeline_->id) +
-                                       QStringLiteral("): ") + message);
+void TimelinePlayer::log(const QString& message) const {
+  DiagnosticLog::instance().info(QStringLiteral("TimelinePlayer"),
+                                 QStringLiteral("TimelinePlayer(") +
+                                     QString::fromStdString(timeline_->id) + QStringLiteral("): ") +
+                                     message);
 }
 
-FxHost* TimelinePlayer::scene() const
-{
-    return fxHostOf(static_cast<const Component*>(this));
+FxHost* TimelinePlayer::scene() const {
+  return fxHostOf(static_cast<const Component*>(this));
 }
 
-QCoro::Task<> TimelinePlayer::onLoad()
-{
-    runtimes_.clear();
-    for (const auto& track : timeline_->tracks) {
-        if (options_.mutedTracks.count(track.name))
-            continue;
-        for (const auto& clip : track.clips) {
-            if (clip.kind == FxClipKind::trajectory)
-                continue;
-            ClipRuntime rt;
-            rt.clip = clip;
-            rt.trackName = track.name;
-            runtimes_.push_back(std::move(rt));
-        }
+QCoro::Task<> TimelinePlayer::onLoad() {
+  runtimes_.clear();
+  for (const auto& track : timeline_->tracks) {
+    if (options_.mutedTracks.count(track.name)) continue;
+    for (const auto& clip : track.clips) {
+      if (clip.kind == FxClipKind::trajectory) continue;
+      ClipRuntime rt;
+      rt.clip = clip;
+      rt.trackName = track.name;
+      runtimes_.push_back(std::move(rt));
     }
-    std::vector<ClipRuntime*> cards;
-    for (auto& rt : runtimes_)
-        if (rt.clip.kind == FxClipKind::card && !rt.clip.cardCombined)
-            cards.push_back(&rt);
-    std::stable_sort(cards.begin(), cards.end(), [](const ClipRuntime* a, const ClipRuntime* b) {
-        return a->clip.start < b->clip.start;
-    });
-    for (std::size_t i = 0; i < cards.size(); ++i)
-        cards[i]->cardIndex = int(i);
-    co_return;
+  }
+  std::vector<ClipRuntime*> cards;
+  for (auto& rt : runtimes_)
+    if (rt.clip.kind == FxClipKind::card && !rt.clip.cardCombined) cards.push_back(&rt);
+  std::stable_sort(cards.begin(), cards.end(), [](const ClipRuntime* a, const ClipRuntime* b) {
+    return a->clip.start < b->clip.start;
+  });
+  for (std::size_t i = 0; i < cards.size(); ++i) cards[i]->cardIndex = int(i);
+  co_return;
 }
 
-bool TimelinePlayer::lifeWatched() const
-{
-    const auto& id = timeline_->id;
-    return id.rfind("cutin_", 0) == 0 || id.rfind("combo_beam", 0) == 0;
+bool TimelinePlayer::lifeWatched() const {
+  const auto& id = timeline_->id;
+  return id.rfind("cutin_", 0) == 0 || id.rfind("combo_beam", 0) == 0;
 }
 
-void TimelinePlayer::update(double dt)
-{
-    if (ended_)
-        return;
-    if (lifeWatched()) {
-        const qint64 now = stopwatch_.nsecsElapsed() / 1000;
-        if (lifeLastMicros_ > 0) {
-            const qint64 gap = now - lifeLastMicros_;
-            if (gap > lifeWorstGapMicros_) {
-                lifeWorstGapMicros_ = gap;
-                lifeWorstAt_ = time_;
-            }
-            if (gap > 20000)
-                ++lifeOver20_;
-        }
-        lifeLastMicros_ = std::max<qint64>(now, 1);
+void TimelinePlayer::update(double dt) {
+  if (ended_) return;
+  if (lifeWatched()) {
+    const qint64 now = stopwatch_.nsecsElapsed() / 1000;
+    if (lifeLastMicros_ > 0) {
+      const qint64 gap = now - lifeLastMicros_;
+      if (gap > lifeWorstGapMicros_) {
+        lifeWorstGapMicros_ = gap;
+        lifeWorstAt_ = time_;
+      }
+      if (gap > 20000) ++lifeOver20_;
     }
+    lifeLastMicros_ = std::max<qint64>(now, 1);
+  }
 
-    time_ += rate * dt;
-    if (time_ >= timeline_->duration) {
-        endTimeline();
-        return;
-    }
-    for (auto& rt : runtimes_)
-        drive(rt, dt);
-    // Flashes last, so they can tint a sprite another clip spawned this frame.
-    for (auto& rt : runtimes_)
-        if (rt.clip.kind == FxClipKind::flash)
-            driveFlash(rt);
+  time_ += rate * dt;
+  if (time_ >= timeline_->duration) {
+    endTimeline();
+    return;
+  }
+  for (auto& rt : runtimes_) drive(rt, dt);
+  // Flashes last, so they can tint a sprite another clip spawned this frame.
+  for (auto& rt : runtimes_)
+    if (rt.clip.kind == FxClipKind::flash) driveFlash(rt);
 
-    if (!spawned_.empty())
-        std::erase_if(spawned_, [](const Component::Ref<Component>& c) {
-            return !c || !c->isMounted();
-        });
+  if (!spawned_.empty())
+    std::erase_if(spawned_,
+                  [](const Component::Ref<Component>& c) { return !c || !c->isMounted(); });
 }
 
-void TimelinePlayer::drive(ClipRuntime& rt, double dt)
-{
-    const FxClip& clip = rt.clip;
-    const bool due = !rt.fired && time_ >= clip.start;
-    switch (clip.kind) {
+void TimelinePlayer::drive(ClipRuntime& rt, double dt) {
+  const FxClip& clip = rt.clip;
+  const bool due = !rt.fired && time_ >= clip.start;
+  switch (clip.kind) {
     case FxClipKind::sprite:
     case FxClipKind::spriteAnim:
-        driveVisual(rt);
-        break;
+      driveVisual(rt);
+      break;
     case FxClipKind::sound:
-        if (due) {
-            rt.fired = true;
-            playSound(rt);
-        } else if (rt.loopHandle && time_ >= clip.start + clip.duration) {
+      if (due) {
+        rt.fired = true;
+        playSound(rt);
+      } else if (rt.loopHandle && time_ >= clip.start + clip.duration) {
         // The loop ends with its clip.
-            rt.loopHandle->stop();
-            rt.loopHandle.reset();
-        }
-        break;
+        rt.loopHandle->stop();
+        rt.loopHandle.reset();
+      }
+      break;
     case FxClipKind::effect:
-        if (due) {
-            rt.fired = true;
-            triggerEffect(rt);
-        }
-        break;
+      if (due) {
+        rt.fired = true;
+        triggerEffect(rt);
+      }
+      break;
     case FxClipKind::timelineRef:
-        driveRef(rt);
-        break;
+      driveRef(rt);
+      break;
     case FxClipKind::fighterMove:
-        driveFighterMove(rt);
-        break;
+      driveFighterMove(rt);
+      break;
     case FxClipKind::fighterAnim:
-        driveFighterAnim(rt);
-        break;
+      driveFighterAnim(rt);
+      break;
     case FxClipKind::backdrop:
-        driveBackdrop(rt);
-        break;
+      driveBackdrop(rt);
+      break;
     case FxClipKind::camera:
-        driveCamera(rt);
-        break;
+      driveCamera(rt);
+      break;
     case FxClipKind::letterbox:
-        driveLetterbox(rt);
-        break;
+      driveLetterbox(rt);
+      break;
     case FxClipKind::timeScale:
-        driveTimeScale(rt, dt);
-        break;
+      driveTimeScale(rt, dt);
+      break;
     case FxClipKind::beam:
-        driveBeam(rt);
-        break;
+      driveBeam(rt);
+      break;
     case FxClipKind::card:
-        driveCard(rt);
-        break;
+      driveCard(rt);
+      break;
     case FxClipKind::particle:
-        if (ClipModelDriver* driver = clipModelDriver(rt)) {
-            driver->drive(modelContext(rt, inWindow(clip, time_) && host() && host()->isMounted()));
-        } else {
-            driveParticleClip(*this, clip, rt.particles);
-        }
-        break;
+      if (ClipModelDriver* driver = clipModelDriver(rt)) {
+        driver->drive(modelContext(rt, inWindow(clip, time_) && host() && host()->isMounted()));
+      } else {
+        driveParticleClip(*this, clip, rt.particles);
+      }
+      break;
     case FxClipKind::shake:
-        if (inWindow(clip, time_) && clip.duration > 0)
-            if (FxHost* s = scene())
-                s->shakeCamera(clip.value * (1 - (time_ - clip.start) / clip.duration));
-        break;
+      if (inWindow(clip, time_) && clip.duration > 0)
+        if (FxHost* s = scene())
+          s->shakeCamera(clip.value * (1 - (time_ - clip.start) / clip.duration));
+      break;
     default:
-        break;
-    }
+      break;
+  }
 }
 
-void TimelinePlayer::playSound(ClipRuntime& rt)
-{
-    FxHost* s = scene();
-    if (!rt.clip.file || !s || !s->audio())
-        return;
-    const QString file = QString::fromStdString(*rt.clip.file);
-    try {
-        if (rt.clip.loop)
-            rt.loopHandle = s->audio()->loopSfx(file, rt.clip.gain);
-        else
-            s->audio()->playSfx(file, std::clamp(rt.clip.gain, 0.0, 1.0));
-    } catch (const std::exception& e) {
-        log(QStringLiteral("sound ") + file + QStringLiteral(" failed: ") + e.what());
-    }
+void TimelinePlayer::playSound(ClipRuntime& rt) {
+  FxHost* s = scene();
+  if (!rt.clip.file || !s || !s->audio()) return;
+  const QString file = QString::fromStdString(*rt.clip.file);
+  try {
+    if (rt.clip.loop)
+      rt.loopHandle = s->audio()->loopSfx(file, rt.clip.gain);
+    else
+      s->audio()->playSfx(file, std::clamp(rt.clip.gain, 0.0, 1.0));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("sound ") + file + QStringLiteral(" failed: ") + e.what());
+  }
 }
 
-void TimelinePlayer::triggerEffect(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    PositionComponent* body = host();
-    if (clip.target == "enemy")
-        if (auto* enemy = fighterFor("enemy"))
-            body = enemy;
-    FxHost* s = scene();
-    if (!clip.fxId || !s || !body || !asFxFighter(body))
-        return;
-    const double w = host() ? host()->width() : 0;
-    const QPointF position = body->position().value() + anchorOffset(clip.anchor, body) +
-                             QPointF(mirrorSign() * clip.keyframes.posX(0) * w,
-                                     clip.keyframes.posY(0) * w);
-    const CharacterFxEntry* entry = findCharacterFx(*clip.fxId);
-    if (!entry) {
-        log(QStringLiteral("unknown effect fxId ") + QString::fromStdString(*clip.fxId));
-        return;
-    }
-    CharacterFxContext ctx;
-    ctx.game = findGame();
-    ctx.host = body;
-    ctx.position = position;
-    ctx.other = clip.target == "enemy" ? fighterFor("host") : fighterFor("enemy");
-    ctx.palette = options_.palette;
-    ctx.duration = clip.duration;
-    entry->build(ctx);
+void TimelinePlayer::triggerEffect(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  PositionComponent* body = host();
+  if (clip.target == "enemy")
+    if (auto* enemy = fighterFor("enemy")) body = enemy;
+  FxHost* s = scene();
+  if (!clip.fxId || !s || !body || !asFxFighter(body)) return;
+  const double w = host() ? host()->width() : 0;
+  const QPointF position =
+      body->position().value() + anchorOffset(clip.anchor, body) +
+      QPointF(mirrorSign() * clip.keyframes.posX(0) * w, clip.keyframes.posY(0) * w);
+  const CharacterFxEntry* entry = findCharacterFx(*clip.fxId);
+  if (!entry) {
+    log(QStringLiteral("unknown effect fxId ") + QString::fromStdString(*clip.fxId));
+    return;
+  }
+  CharacterFxContext ctx;
+  ctx.game = findGame();
+  ctx.host = body;
+  ctx.position = position;
+  ctx.other = clip.target == "enemy" ? fighterFor("host") : fighterFor("enemy");
+  ctx.palette = options_.palette;
+  ctx.duration = clip.duration;
+  entry->build(ctx);
 }
 
-void TimelinePlayer::driveRef(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    if (!clip.ref || rt.refFailed)
-        return;
-    auto ref = FxTimelineStore::of(*clip.ref);
-    const QString refName = QString::fromStdString(*clip.ref);
-    if (!ref) {
-        rt.refFailed = true;
-        log(QStringLiteral("timelineRef ") + refName + QStringLiteral(" not found"));
-        return;
+void TimelinePlayer::driveRef(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  if (!clip.ref || rt.refFailed) return;
+  auto ref = FxTimelineStore::of(*clip.ref);
+  const QString refName = QString::fromStdString(*clip.ref);
+  if (!ref) {
+    rt.refFailed = true;
+    log(QStringLiteral("timelineRef ") + refName + QStringLiteral(" not found"));
+    return;
+  }
+  if (rt.child && (!rt.child->parent() || rt.child->isRemoving())) rt.child = nullptr;
+  const double local = time_ - clip.start;
+  const bool inside = time_ >= clip.start && time_ < clip.start + ref->duration;
+  if (!inside) {
+    removeSpawned(rt.child);
+    return;
+  }
+  if (!rt.child) {
+    const auto& chain = options_.chain;
+    if (*clip.ref == timeline_->id ||
+        std::find(chain.begin(), chain.end(), *clip.ref) != chain.end() || chain.size() >= 2) {
+      rt.refFailed = true;
+      log(QStringLiteral("timelineRef ") + refName +
+          QStringLiteral(" rejected (cycle or depth > 3)"));
+      return;
     }
-    if (rt.child && (!rt.child->parent() || rt.child->isRemoving()))
-        rt.child = nullptr;
-    const double local = time_ - clip.start;
-    const bool inside = time_ >= clip.start && time_ < clip.start + ref->duration;
-    if (!inside) {
-        removeSpawned(rt.child);
-        return;
-    }
-    if (!rt.child) {
-        const auto& chain = options_.chain;
-        if (*clip.ref == timeline_->id || std::find(chain.begin(), chain.end(), *clip.ref) != chain.end() ||
-            chain.size() >= 2) {
-            rt.refFailed = true;
-            log(QStringLiteral("timelineRef ") + refName +
-                QStringLiteral(" rejected (cycle or depth > 3)"));
-            return;
-        }
-        TimelinePlayerOptions o;
-        o.chain = chain;
-        o.chain.push_back(timeline_->id);
-        o.palette = options_.palette;
-        o.worldLocked = options_.worldLocked;
-        auto child = std::make_unique<TimelinePlayer>(host(), ref, std::move(o));
-        child->frozenAt_ = frozenAt_;
-        child->seek(local);
-        rt.child = add(std::move(child));
-    }
-    const FxKeyframes& k = clip.keyframes;
-    overlay_.evaluate(clip, local);
-    rt.child->applyParentTransform(parentOffsetX_ + (k.posX(local) + overlay_.offsetX) * parentScale_,
-                                   parentOffsetY_ + (k.posY(local) + overlay_.offsetY) * parentScale_,
-                                   k.scaleAt(local) * overlay_.scale * parentScale_,
-                                   k.opacityAt(local) * overlay_.opacity * parentOpacity_);
+    TimelinePlayerOptions o;
+    o.chain = chain;
+    o.chain.push_back(timeline_->id);
+    o.palette = options_.palette;
+    o.worldLocked = options_.worldLocked;
+    auto child = std::make_unique<TimelinePlayer>(host(), ref, std::move(o));
+    child->frozenAt_ = frozenAt_;
+    child->seek(local);
+    rt.child = add(std::move(child));
+  }
+  const FxKeyframes& k = clip.keyframes;
+  overlay_.evaluate(clip, local);
+  rt.child->applyParentTransform(parentOffsetX_ + (k.posX(local) + overlay_.offsetX) * parentScale_,
+                                 parentOffsetY_ + (k.posY(local) + overlay_.offsetY) * parentScale_,
+                                 k.scaleAt(local) * overlay_.scale * parentScale_,
+                                 k.opacityAt(local) * overlay_.opacity * parentOpacity_);
 }
 
-void TimelinePlayer::driveFighterMove(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    PositionComponent* f = fighterFor(clip.target);
-    if (!f)
-        return;
-    if (!inWindow(clip, time_)) {
-        if (rt.moved) {
-            f->position().set(rt.homeX, rt.homeY);
-            if (auto* ff = asFxFighter(f))
-                ff->setLiftHeight(0);
-            rt.moved = false;
-        }
-        return;
+void TimelinePlayer::driveFighterMove(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  PositionComponent* f = fighterFor(clip.target);
+  if (!f) return;
+  if (!inWindow(clip, time_)) {
+    if (rt.moved) {
+      f->position().set(rt.homeX, rt.homeY);
+      if (auto* ff = asFxFighter(f)) ff->setLiftHeight(0);
+      rt.moved = false;
     }
-    if (!rt.moved) {
-        rt.homeX = f->x();
-        rt.homeY = f->y();
-        PositionComponent* other = fighterFor(clip.target == "enemy" ? "host" : "enemy");
-        rt.moveSpan = other && other != f ? other->x() - rt.homeX : 2 * f->width();
-        rt.moved = true;
-    }
-    const double local = time_ - clip.start;
-    const double x = clip.keyframes.posX(local), y = clip.keyframes.posY(local);
-    f->position().set(rt.homeX + x * rt.moveSpan, rt.homeY - y * f->height());
-    if (auto* ff = asFxFighter(f))
-        ff->setLiftHeight(y * f->height());
+    return;
+  }
+  if (!rt.moved) {
+    rt.homeX = f->x();
+    rt.homeY = f->y();
+    PositionComponent* other = fighterFor(clip.target == "enemy" ? "host" : "enemy");
+    rt.moveSpan = other && other != f ? other->x() - rt.homeX : 2 * f->width();
+    rt.moved = true;
+  }
+  const double local = time_ - clip.start;
+  const double x = clip.keyframes.posX(local), y = clip.keyframes.posY(local);
+  f->position().set(rt.homeX + x * rt.moveSpan, rt.homeY - y * f->height());
+  if (auto* ff = asFxFighter(f)) ff->setLiftHeight(y * f->height());
 }
 
-void TimelinePlayer::driveFighterAnim(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    FxFighter* f = asFxFighter(fighterFor(clip.target));
-    if (!f)
-        return;
-    if (!inWindow(clip, time_)) {
-        if (rt.animating) {
-            f->setPose(FxPose::Idle);
-            rt.animating = false;
-        }
-        return;
+void TimelinePlayer::driveFighterAnim(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  FxFighter* f = asFxFighter(fighterFor(clip.target));
+  if (!f) return;
+  if (!inWindow(clip, time_)) {
+    if (rt.animating) {
+      f->setPose(FxPose::Idle);
+      rt.animating = false;
     }
-    if (auto pose = fxPoseFromName(QString::fromStdString(clip.pose)); pose && f->pose() != pose)
-        f->setPose(*pose);
-    rt.animating = true;
+    return;
+  }
+  if (auto pose = fxPoseFromName(QString::fromStdString(clip.pose)); pose && f->pose() != pose)
+    f->setPose(*pose);
+  rt.animating = true;
 }
 
 namespace {
 // A full-view tint rectangle; drawn after the stage when its priority is not negative.
 class ScreenRectComponent : public RectangleComponent, public ScreenSpaceFx, public TransientFx {
-public:
-    using RectangleComponent::RectangleComponent;
+ public:
+  using RectangleComponent::RectangleComponent;
 };
 class WorldRectComponent : public RectangleComponent, public TransientFx {
-public:
-    using RectangleComponent::RectangleComponent;
+ public:
+  using RectangleComponent::RectangleComponent;
 };
 }  // namespace
 
-void TimelinePlayer::driveBackdrop(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    Game* game = findGame();
-    if (!inWindow(clip, time_)) {
-        removeSpawned(rt.backdrop);
-        return;
-    }
-    if (!game)
-        return;
-    const int p = clip.priority.value_or(900);
-    const auto streaks = [](const std::optional<FxTransition>& t) {
-        return t && t->preset == FxTransitionPreset::streaksTowardHost;
-    };
-    const bool streakForm = streaks(clip.exit) || streaks(clip.entrance);
-    if (!rt.backdrop) {
-        std::unique_ptr<RectangleComponent> rect;
-        const QColor clear(Qt::transparent);
-        if (streakForm && p < 0)
-            rect = std::make_unique<StreakBackdrop>(QPointF(), QSizeF(), clear);
-        else if (streakForm)
-            rect = std::make_unique<ScreenStreakBackdrop>(QPointF(), QSizeF(), clear);
-        else if (p < 0)
-            rect = std::make_unique<WorldRectComponent>(QPointF(), QSizeF(), clear);
-        else
-            rect = std::make_unique<ScreenRectComponent>(QPointF(), QSizeF(), clear);
-        rect->setPriority(p);
-        rt.backdrop = game->add(std::move(rect));
-        trackSpawned(rt.backdrop.get());
-    }
-    auto* rect = static_cast<RectangleComponent*>(rt.backdrop.get());
-    const QSizeF v = game->camera().visibleViewSize().isEmpty() ? game->size() : game->camera().visibleViewSize();
-    if (p < 0) {
-        rect->setPosition(QPointF(-2 * v.width(), -2 * v.height()));
-        rect->setSize(QSizeF(5 * v.width(), 5 * v.height()));
+void TimelinePlayer::driveBackdrop(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  Game* game = findGame();
+  if (!inWindow(clip, time_)) {
+    removeSpawned(rt.backdrop);
+    return;
+  }
+  if (!game) return;
+  const int p = clip.priority.value_or(900);
+  const auto streaks = [](const std::optional<FxTransition>& t) {
+    return t && t->preset == FxTransitionPreset::streaksTowardHost;
+  };
+  const bool streakForm = streaks(clip.exit) || streaks(clip.entrance);
+  if (!rt.backdrop) {
+    std::unique_ptr<RectangleComponent> rect;
+    const QColor clear(Qt::transparent);
+    if (streakForm && p < 0)
+      rect = std::make_unique<StreakBackdrop>(QPointF(), QSizeF(), clear);
+    else if (streakForm)
+      rect = std::make_unique<ScreenStreakBackdrop>(QPointF(), QSizeF(), clear);
+    else if (p < 0)
+      rect = std::make_unique<WorldRectComponent>(QPointF(), QSizeF(), clear);
+    else
+      rect = std::make_unique<ScreenRectComponent>(QPointF(), QSizeF(), clear);
+    rect->setPriority(p);
+    rt.backdrop = game->add(std::move(rect));
+    trackSpawned(rt.backdrop.get());
+  }
+  auto* rect = static_cast<RectangleComponent*>(rt.backdrop.get());
+  const QSizeF v =
+      game->camera().visibleViewSize().isEmpty() ? game->size() : game->camera().visibleViewSize();
+  if (p < 0) {
+    rect->setPosition(QPointF(-2 * v.width(), -2 * v.height()));
+    rect->setSize(QSizeF(5 * v.width(), 5 * v.height()));
+  } else {
+    rect->setPosition(QPointF(-4, -4));
+    rect->setSize(QSizeF(v.width() + 8, v.height() + 8));
+  }
+  const double local = time_ - clip.start;
+  overlay_.evaluate(clip, local);
+  const double alpha =
+      std::clamp(clip.value * clip.keyframes.opacityAt(local) * overlay_.opacity, 0.0, 1.0);
+  QColor c = QColor::fromRgba(
+      remapColorRole(clip.color, clip.colorRole ? &*clip.colorRole : nullptr, paletteOf(clip)));
+  c.setAlphaF(alpha);
+  rect->paint().color = c;
+  if (auto* streak = dynamic_cast<StreakBackdrop*>(rect)) {
+    streak->progress = 1 - overlay_.streak.value_or(1);
+    streak->screenRect = QRectF(QPointF(), v);
+    if (PositionComponent* h = host(); h && asFxFighter(h)) {
+      FxHost* s = scene();
+      PositionComponent* other = s ? (h == s->p1() ? s->p2() : s->p1()) : nullptr;
+      const QPointF at = h->absolutePositionOfAnchor(h->anchor());
+      streak->hostOnLeft = !other || at.x() <= other->absolutePositionOfAnchor(other->anchor()).x();
+      streak->centerY = at.y() - h->height() / 2;
     } else {
-        rect->setPosition(QPointF(-4, -4));
-        rect->setSize(QSizeF(v.width() + 8, v.height() + 8));
+      streak->hostOnLeft = true;
     }
-    const double local = time_ - clip.start;
-    overlay_.evaluate(clip, local);
-    const double alpha = std::clamp(clip.value * clip.keyframes.opacityAt(local) * overlay_.opacity, 0.0, 1.0);
-    QColor c = QColor::fromRgba(
-        remapColorRole(clip.color, clip.colorRole ? &*clip.colorRole : nullptr, paletteOf(clip)));
-    c.setAlphaF(alpha);
-    rect->paint().color = c;
-    if (auto* streak = dynamic_cast<StreakBackdrop*>(rect)) {
-        streak->progress = 1 - overlay_.streak.value_or(1);
-        streak->screenRect = QRectF(QPointF(), v);
-        if (PositionComponent* h = host(); h && asFxFighter(h)) {
-            FxHost* s = scene();
-            PositionComponent* other = s ? (h == s->p1() ? s->p2() : s->p1()) : nullptr;
-            const QPointF at = h->absolutePositionOfAnchor(h->anchor());
-            streak->hostOnLeft = !other || at.x() <= other->absolutePositionOfAnchor(other->anchor()).x();
-            streak->centerY = at.y() - h->height() / 2;
-        } else {
-            streak->hostOnLeft = true;
-        }
-    }
+  }
 }
 
-void TimelinePlayer::driveCamera(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    FxHost* s = scene();
-    if (!s)
-        return;
-    if (!inWindow(clip, time_)) {
-        if (rt.cameraPushed) {
-            resetCinemaPush(s);
-            rt.cameraPushed = false;
-        }
-        return;
+void TimelinePlayer::driveCamera(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  FxHost* s = scene();
+  if (!s) return;
+  if (!inWindow(clip, time_)) {
+    if (rt.cameraPushed) {
+      resetCinemaPush(s);
+      rt.cameraPushed = false;
     }
-    const double local = time_ - clip.start;
-    const double amount = cinemaPushAmount(local, clip.duration, clip.entrance ? clip.entrance->seconds : 0,
-                                           clip.exit ? clip.exit->seconds : 0);
-    applyCinemaPush(s, visibleViewOf(findGame()), host(), clip.space == "contain", clip.frameW,
-                    clip.frameH, amount, mirroredScreenX(clip.keyframes.posX(local)),
-                    clip.keyframes.posY(local), clip.sizeRel.h, clip.value);
-    rt.cameraPushed = true;
+    return;
+  }
+  const double local = time_ - clip.start;
+  const double amount =
+      cinemaPushAmount(local, clip.duration, clip.entrance ? clip.entrance->seconds : 0,
+                       clip.exit ? clip.exit->seconds : 0);
+  applyCinemaPush(s, visibleViewOf(findGame()), host(), clip.space == "contain", clip.frameW,
+                  clip.frameH, amount, mirroredScreenX(clip.keyframes.posX(local)),
+                  clip.keyframes.posY(local), clip.sizeRel.h, clip.value);
+  rt.cameraPushed = true;
 }
 
-void TimelinePlayer::driveLetterbox(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    Game* game = findGame();
-    if (!game)
-        return;
-    if (!inWindow(clip, time_)) {
-        if (rt.letterbox) {
-            rt.letterbox->hide();
-            rt.letterbox.reset();
-        }
-        return;
+void TimelinePlayer::driveLetterbox(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  Game* game = findGame();
+  if (!game) return;
+  if (!inWindow(clip, time_)) {
+    if (rt.letterbox) {
+      rt.letterbox->hide();
+      rt.letterbox.reset();
     }
-    if (!rt.letterbox)
-        rt.letterbox = std::make_shared<CinemaLetterbox>(clip.frameW, clip.frameH, clip.priority.value_or(915));
-    const double local = time_ - clip.start;
-    const double open = cinemaLetterboxOpenness(local, clip.duration, clip.entrance ? clip.entrance->seconds : 0,
-                                                clip.exit ? clip.exit->seconds : 0);
-    for (Component* bar : rt.letterbox->show(game, visibleViewOf(game), open))
-        trackSpawned(bar);
+    return;
+  }
+  if (!rt.letterbox)
+    rt.letterbox =
+        std::make_shared<CinemaLetterbox>(clip.frameW, clip.frameH, clip.priority.value_or(915));
+  const double local = time_ - clip.start;
+  const double open =
+      cinemaLetterboxOpenness(local, clip.duration, clip.entrance ? clip.entrance->seconds : 0,
+                              clip.exit ? clip.exit->seconds : 0);
+  for (Component* bar : rt.letterbox->show(game, visibleViewOf(game), open)) trackSpawned(bar);
 }
 
-void TimelinePlayer::driveTimeScale(ClipRuntime& rt, double dt)
-{
-    FxHost* s = scene();
-    if (rt.slowing) {
-        const double scale = s ? std::clamp(s->timeScale(), 0.02, 10.0) : 1.0;
-        rt.slowElapsed += dt / scale;
-        if (rt.slowElapsed >= rt.clip.duration) {
-            if (s)
-                s->setTimeScale(1);
-            rt.slowing = false;
-        }
-    } else if (!rt.fired && time_ >= rt.clip.start) {
-        rt.fired = true;
-        rt.slowing = true;
-        rt.slowElapsed = 0;
-        if (s)
-            s->setTimeScale(std::clamp(rt.clip.value, 0.02, 1.0));
+void TimelinePlayer::driveTimeScale(ClipRuntime& rt, double dt) {
+  FxHost* s = scene();
+  if (rt.slowing) {
+    const double scale = s ? std::clamp(s->timeScale(), 0.02, 10.0) : 1.0;
+    rt.slowElapsed += dt / scale;
+    if (rt.slowElapsed >= rt.clip.duration) {
+      if (s) s->setTimeScale(1);
+      rt.slowing = false;
     }
+  } else if (!rt.fired && time_ >= rt.clip.start) {
+    rt.fired = true;
+    rt.slowing = true;
+    rt.slowElapsed = 0;
+    if (s) s->setTimeScale(std::clamp(rt.clip.value, 0.02, 1.0));
+  }
 }
 
-void TimelinePlayer::seek(double t)
-{
-    time_ = t;
-    for (auto& rt : runtimes_) {
-        switch (rt.clip.kind) {
-        case FxClipKind::sound:
-        case FxClipKind::effect:
-        case FxClipKind::flash:
-            rt.fired = time_ >= rt.clip.start;
-            break;
-        case FxClipKind::timelineRef:
-            driveRef(rt);
-            if (auto* c = rt.child.get())
-                c->seek(time_ - rt.clip.start);
-            break;
-        case FxClipKind::fighterMove:
-            driveFighterMove(rt);
-            break;
-        case FxClipKind::fighterAnim:
-            driveFighterAnim(rt);
-            break;
-        case FxClipKind::backdrop:
-            driveBackdrop(rt);
-            break;
-        case FxClipKind::camera:
-            driveCamera(rt);
-            break;
-        case FxClipKind::letterbox:
-            driveLetterbox(rt);
-            break;
-        case FxClipKind::beam:
-            driveBeam(rt);
-            break;
-        case FxClipKind::card:
-            driveCard(rt);
-            break;
-        case FxClipKind::timeScale:
-            if (rt.slowing)
-                if (FxHost* s = scene())
-                    s->setTimeScale(1);
-            rt.slowing = false;
-            rt.fired = time_ >= rt.clip.start;
-            break;
-        default:
-            break;
-        }
+void TimelinePlayer::seek(double t) {
+  time_ = t;
+  for (auto& rt : runtimes_) {
+    switch (rt.clip.kind) {
+      case FxClipKind::sound:
+      case FxClipKind::effect:
+      case FxClipKind::flash:
+        rt.fired = time_ >= rt.clip.start;
+        break;
+      case FxClipKind::timelineRef:
+        driveRef(rt);
+        if (auto* c = rt.child.get()) c->seek(time_ - rt.clip.start);
+        break;
+      case FxClipKind::fighterMove:
+        driveFighterMove(rt);
+        break;
+      case FxClipKind::fighterAnim:
+        driveFighterAnim(rt);
+        break;
+      case FxClipKind::backdrop:
+        driveBackdrop(rt);
+        break;
+      case FxClipKind::camera:
+        driveCamera(rt);
+        break;
+      case FxClipKind::letterbox:
+        driveLetterbox(rt);
+        break;
+      case FxClipKind::beam:
+        driveBeam(rt);
+        break;
+      case FxClipKind::card:
+        driveCard(rt);
+        break;
+      case FxClipKind::timeScale:
+        if (rt.slowing)
+          if (FxHost* s = scene()) s->setTimeScale(1);
+        rt.slowing = false;
+        rt.fired = time_ >= rt.clip.start;
+        break;
+      default:
+        break;
     }
+  }
 }
 
 void TimelinePlayer::applyParentTransform(double offsetX, double offsetY, double scale,
-                                          double opacity)
-{
-    parentOffsetX_ = offsetX;
-    parentOffsetY_ = offsetY;
-    parentScale_ = scale;
-    parentOpacity_ = opacity;
+                                          double opacity) {
+  parentOffsetX_ = offsetX;
+  parentOffsetY_ = offsetY;
+  parentScale_ = scale;
+  parentOpacity_ = opacity;
 }
 
-void TimelinePlayer::endWithExit()
-{
-    double lastLoop = -std::numeric_limits<double>::infinity();
-    for (const auto& track : timeline_->tracks)
-        for (const auto& c : track.clips)
-            if (c.loop)
-                lastLoop = std::max(lastLoop, c.start);
-    double next = std::numeric_limits<double>::infinity();
-    for (const auto& track : timeline_->tracks)
-        for (const auto& c : track.clips)
-            if (!c.loop && c.start > lastLoop)
-                next = std::min(next, c.start);
-    if (std::isfinite(next)) {
-        time_ = std::max(time_, next);
-        return;
+void TimelinePlayer::endWithExit() {
+  double lastLoop = -std::numeric_limits<double>::infinity();
+  for (const auto& track : timeline_->tracks)
+    for (const auto& c : track.clips)
+      if (c.loop) lastLoop = std::max(lastLoop, c.start);
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& track : timeline_->tracks)
+    for (const auto& c : track.clips)
+      if (!c.loop && c.start > lastLoop) next = std::min(next, c.start);
+  if (std::isfinite(next)) {
+    time_ = std::max(time_, next);
+    return;
+  }
+  double longestExit = 0;
+  for (const auto& track : timeline_->tracks)
+    for (const auto& c : track.clips)
+      if (c.exit) longestExit = std::max(longestExit, c.exit->seconds);
+  time_ = std::max(time_, timeline_->duration - longestExit);
+}
+
+void TimelinePlayer::detachFromHost() {
+  if (!frozenAt_ && host()) frozenAt_ = host()->position().value();
+  for (auto* child : childrenOfType<TimelinePlayer>()) child->detachFromHost();
+  for (const auto& c : pendingChildren())
+    if (auto* p = dynamic_cast<TimelinePlayer*>(c.get())) p->detachFromHost();
+}
+
+void TimelinePlayer::shiftWorld(QPointF delta) {
+  if (delta.isNull()) return;
+  if (frozenAt_) *frozenAt_ += delta;
+  std::vector<PositionComponent*> moved;
+  auto shift = [&](Component* c) {
+    auto* p = dynamic_cast<PositionComponent*>(c);
+    if (p && std::find(moved.begin(), moved.end(), p) == moved.end()) {
+      moved.push_back(p);
+      p->position() += delta;
     }
-    double longestExit = 0;
-    for (const auto& track : timeline_->tracks)
-        for (const auto& c : track.clips)
-            if (c.exit)
-                longestExit = std::max(longestExit, c.exit->seconds);
-    time_ = std::max(time_, timeline_->duration - longestExit);
-}
-
-void TimelinePlayer::detachFromHost()
-{
-    if (!frozenAt_ && host())
-        frozenAt_ = host()->position().value();
-    for (auto* child : childrenOfType<TimelinePlayer>())
-        child->detachFromHost();
-    for (const auto& c : pendingChildren())
-        if (auto* p = dynamic_cast<TimelinePlayer*>(c.get()))
-            p->detachFromHost();
-}
-
-void TimelinePlayer::shiftWorld(QPointF delta)
-{
-    if (delta.isNull())
-        return;
-    if (frozenAt_)
-        *frozenAt_ += delta;
-    std::vector<PositionComponent*> moved;
-    auto shift = [&](Component* c) {
-        auto* p = dynamic_cast<PositionComponent*>(c);
-        if (p && std::find(moved.begin(), moved.end(), p) == moved.end()) {
-            moved.push_back(p);
-            p->position() += delta;
-        }
-    };
-    for (const auto& c : spawned_)
-        shift(c.get());
-    for (const auto& rt : runtimes_) {
-        for (const auto& c : rt.shown)
-            shift(c.get());
-        if (auto* sp = rt.sprite.get()) {
-            shift(sp);
-            if (sp->cutBelowY)
-                *sp->cutBelowY += delta.y();
-            if (sp->cutAboveY)
-                *sp->cutAboveY += delta.y();
-        }
+  };
+  for (const auto& c : spawned_) shift(c.get());
+  for (const auto& rt : runtimes_) {
+    for (const auto& c : rt.shown) shift(c.get());
+    if (auto* sp = rt.sprite.get()) {
+      shift(sp);
+      if (sp->cutBelowY) *sp->cutBelowY += delta.y();
+      if (sp->cutAboveY) *sp->cutAboveY += delta.y();
     }
-    for (auto* child : childrenOfType<TimelinePlayer>())
-        child->shiftWorld(delta);
+  }
+  for (auto* child : childrenOfType<TimelinePlayer>()) child->shiftWorld(delta);
 }
 
-void TimelinePlayer::trackSpawned(Component* component)
-{
-    if (component)
-        spawned_.emplace_back(component);
+void TimelinePlayer::trackSpawned(Component* component) {
+  if (component) spawned_.emplace_back(component);
 }
 
-const AbilityPalette* TimelinePlayer::paletteOf(const FxClip& clip) const
-{
-    const auto& cards = options_.cards;
-    if (cards && clip.cardRef >= 0 && std::size_t(clip.cardRef) < cards->components.size() &&
-        std::size_t(clip.cardRef) < cards->componentElements.size()) {
-        const std::string& element = cards->componentElements[std::size_t(clip.cardRef)];
-        if (element != "physical" && element != "wind") {
-            auto it = cardPalettes_.find(element);
-            if (it == cardPalettes_.end())
-                if (auto palette = elementPalette(element))
-                    it = cardPalettes_.emplace(element, *palette).first;
-            if (it != cardPalettes_.end())
-                return &it->second;
-        }
+const AbilityPalette* TimelinePlayer::paletteOf(const FxClip& clip) const {
+  const auto& cards = options_.cards;
+  if (cards && clip.cardRef >= 0 && std::size_t(clip.cardRef) < cards->components.size() &&
+      std::size_t(clip.cardRef) < cards->componentElements.size()) {
+    const std::string& element = cards->componentElements[std::size_t(clip.cardRef)];
+    if (element != "physical" && element != "wind") {
+      auto it = cardPalettes_.find(element);
+      if (it == cardPalettes_.end())
+        if (auto palette = elementPalette(element))
+          it = cardPalettes_.emplace(element, *palette).first;
+      if (it != cardPalettes_.end()) return &it->second;
     }
-    return options_.palette ? &*options_.palette : nullptr;
+  }
+  return options_.palette ? &*options_.palette : nullptr;
 }
 
-PositionComponent* TimelinePlayer::fighterFor(const std::string& target) const
-{
-    PositionComponent* h = host();
-    if (target == "enemy") {
-        FxHost* s = scene();
-        if (!s)
-            return nullptr;
-        PositionComponent* a = s->p1();
-        PositionComponent* b = s->p2();
-        if (h && h == a)
-            return b;
-        if (h && h == b)
-            return a;
-        return b ? b : a;
-    }
-    return asFxFighter(h) ? h : nullptr;
-}
-
-bool TimelinePlayer::isMirrored() const
-{
-    if (options_.mirrorOverride)
-        return *options_.mirrorOverride;
-    auto* f = asFxFighter(host());
-    return f && f->isVlipped();
-}
-
-QPointF TimelinePlayer::anchorOffset(const std::string& name, const PositionComponent* body)
-{
-    if (!body)
-        return {};
-    if (auto* f = dynamic_cast<const FxFighter*>(body))
-        return resolveFxAnchor(name, body->size(), f->fxAnchorFraction(QString::fromStdString(name)),
-                               f->isVlipped());
-    return resolveFxAnchor(name, body->size(), std::nullopt, false);
-}
-
-void TimelinePlayer::endTimeline()
-{
-    ended_ = true;
-    if (lifeWatched() && lifeLastMicros_ != 0) {
-        DiagnosticLog::instance().info(
-            QStringLiteral("TimelinePlayer"),
-            QStringLiteral("[CUTIN] %1: worst frame gap %2 ms at t=%3 s, over20ms=%4")
-                .arg(QString::fromStdString(timeline_->id))
-                .arg(lifeWorstGapMicros_ / 1000.0, 0, 'f', 1)
-                .arg(lifeWorstAt_, 0, 'f', 2)
-                .arg(lifeOver20_));
-        lifeLastMicros_ = 0;
-    }
-    despawnAll();
-    removeFromParent();
-}
-
-void TimelinePlayer::onRemove()
-{
-    despawnAll();
-}
-
-void TimelinePlayer::despawn(ClipRuntime& rt)
-{
-    for (auto& c : rt.shown)
-        if (auto* comp = c.get())
-            comp->removeFromParent();
-    rt.shown.clear();
-    removeSpawned(rt.sprite);
-    rt.frames.clear();
-    rt.frameIndex = -1;
-    removeSpawned(rt.child);
-    removeSpawned(rt.card);
-    removeSpawned(rt.beam);
-    if (rt.modelSlot.state)
-        rt.modelSlot.state->despawn();
-    if (rt.clip.kind == FxClipKind::sound && rt.fired && rt.loopHandle) {
-        rt.loopHandle->stop();
-        rt.loopHandle.reset();
-    }
-}
-
-void TimelinePlayer::restoreCinematics()
-{
+PositionComponent* TimelinePlayer::fighterFor(const std::string& target) const {
+  PositionComponent* h = host();
+  if (target == "enemy") {
     FxHost* s = scene();
-    for (auto& rt : runtimes_) {
-        if (rt.slowing) {
-            if (s)
-                s->setTimeScale(1);
-            rt.slowing = false;
-        }
-        if (rt.moved) {
-            if (auto* f = fighterFor(rt.clip.target)) {
-                f->position().set(rt.homeX, rt.homeY);
-                if (auto* ff = asFxFighter(f))
-                    ff->setLiftHeight(0);
-            }
-            rt.moved = false;
-        }
-        removeSpawned(rt.backdrop);
-        if (rt.cameraPushed) {
-            resetCinemaPush(s);
-            rt.cameraPushed = false;
-        }
-        if (rt.letterbox) {
-            rt.letterbox->hide();
-            rt.letterbox.reset();
-        }
-        if (rt.animating) {
-            if (auto* ff = asFxFighter(fighterFor(rt.clip.target)))
-                ff->setPose(FxPose::Idle);
-            rt.animating = false;
-        }
+    if (!s) return nullptr;
+    PositionComponent* a = s->p1();
+    PositionComponent* b = s->p2();
+    if (h && h == a) return b;
+    if (h && h == b) return a;
+    return b ? b : a;
+  }
+  return asFxFighter(h) ? h : nullptr;
+}
+
+bool TimelinePlayer::isMirrored() const {
+  if (options_.mirrorOverride) return *options_.mirrorOverride;
+  auto* f = asFxFighter(host());
+  return f && f->isVlipped();
+}
+
+QPointF TimelinePlayer::anchorOffset(const std::string& name, const PositionComponent* body) {
+  if (!body) return {};
+  if (auto* f = dynamic_cast<const FxFighter*>(body))
+    return resolveFxAnchor(name, body->size(), f->fxAnchorFraction(QString::fromStdString(name)),
+                           f->isVlipped());
+  return resolveFxAnchor(name, body->size(), std::nullopt, false);
+}
+
+void TimelinePlayer::endTimeline() {
+  ended_ = true;
+  if (lifeWatched() && lifeLastMicros_ != 0) {
+    DiagnosticLog::instance().info(
+        QStringLiteral("TimelinePlayer"),
+        QStringLiteral("[CUTIN] %1: worst frame gap %2 ms at t=%3 s, over20ms=%4")
+            .arg(QString::fromStdString(timeline_->id))
+            .arg(lifeWorstGapMicros_ / 1000.0, 0, 'f', 1)
+            .arg(lifeWorstAt_, 0, 'f', 2)
+            .arg(lifeOver20_));
+    lifeLastMicros_ = 0;
+  }
+  despawnAll();
+  removeFromParent();
+}
+
+void TimelinePlayer::onRemove() {
+  despawnAll();
+}
+
+void TimelinePlayer::despawn(ClipRuntime& rt) {
+  for (auto& c : rt.shown)
+    if (auto* comp = c.get()) comp->removeFromParent();
+  rt.shown.clear();
+  removeSpawned(rt.sprite);
+  rt.frames.clear();
+  rt.frameIndex = -1;
+  removeSpawned(rt.child);
+  removeSpawned(rt.card);
+  removeSpawned(rt.beam);
+  if (rt.modelSlot.state) rt.modelSlot.state->despawn();
+  if (rt.clip.kind == FxClipKind::sound && rt.fired && rt.loopHandle) {
+    rt.loopHandle->stop();
+    rt.loopHandle.reset();
+  }
+}
+
+void TimelinePlayer::restoreCinematics() {
+  FxHost* s = scene();
+  for (auto& rt : runtimes_) {
+    if (rt.slowing) {
+      if (s) s->setTimeScale(1);
+      rt.slowing = false;
     }
-}
-
-std::pair<Component*, Paint*> TimelinePlayer::flashTargetOf(const FxClip& clip) const
-{
-    const std::string prefix = "clip:";
-    if (clip.target.rfind(prefix, 0) == 0) {
-        const std::string track = clip.target.substr(prefix.size());
-        for (const auto& rt : runtimes_)
-            if (rt.trackName == track && rt.sprite)
-                return {rt.sprite.get(), &rt.sprite->paint()};
-        return {nullptr, nullptr};
+    if (rt.moved) {
+      if (auto* f = fighterFor(rt.clip.target)) {
+        f->position().set(rt.homeX, rt.homeY);
+        if (auto* ff = asFxFighter(f)) ff->setLiftHeight(0);
+      }
+      rt.moved = false;
     }
-    PositionComponent* body = host();
-    if (clip.target == "enemy")
-        if (auto* enemy = fighterFor("enemy"))
-            body = enemy;
-    FxFighter* f = asFxFighter(body);
-    Paint* paint = f ? f->bodyPaint() : nullptr;
-    return paint ? std::pair<Component*, Paint*>{body, paint} : std::pair<Component*, Paint*>{nullptr, nullptr};
-}
-
-void TimelinePlayer::releaseFlash(ClipRuntime& rt)
-{
-    if (rt.flashOwning && rt.flashHolder && rt.flashPaint)
-        rt.flashPaint->colorFilter = rt.flashSaved;
-    rt.flashOwning = false;
-    rt.flashSaved.reset();
-    rt.flashHolder = nullptr;
-    rt.flashPaint = nullptr;
-}
-
-void TimelinePlayer::driveFlash(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    const double d = time_ - clip.start;
-    const bool inside = d >= 0 && d < clip.repeat * clip.seconds;
-    if (!inside) {
-        releaseFlash(rt);
-        return;
+    removeSpawned(rt.backdrop);
+    if (rt.cameraPushed) {
+      resetCinemaPush(s);
+      rt.cameraPushed = false;
     }
-    auto [holder, paint] = flashTargetOf(clip);
-    if (rt.flashOwning && (holder != rt.flashHolder.get() || paint != rt.flashPaint))
-        releaseFlash(rt);  // the target changed: give the old one back first
-    if (!holder || !paint)
-        return;
-    if (!rt.flashOwning) {
-        rt.flashOwning = true;
-        rt.flashSaved = paint->colorFilter;
-        rt.flashHolder = holder;
-        rt.flashPaint = paint;
+    if (rt.letterbox) {
+      rt.letterbox->hide();
+      rt.letterbox.reset();
     }
-    double f = clip.seconds > 0 ? std::fmod(d, clip.seconds) / clip.seconds : 1.0;
-    const double strength = clip.alternate ? (f < 0.5 ? 2 * f : 2 * (1 - f)) : 1.0;
-    const double alpha = std::clamp(clip.opacityTo * strength, 0.0, 1.0);
-    const std::uint32_t argb =
-        remapColorRole(clip.color, clip.colorRole ? &*clip.colorRole : nullptr, paletteOf(clip));
-    QColor c = QColor::fromRgba(argb);
-    c.setAlphaF(alpha);
-    paint->colorFilter = ColorFilter::mode(c, BlendMode::SrcATop);
-}
-
-void TimelinePlayer::despawnAll()
-{
-    for (auto& rt : runtimes_)
-        if (rt.clip.kind == FxClipKind::flash)
-            releaseFlash(rt);
-    restoreCinematics();
-    for (auto& rt : runtimes_)
-        despawn(rt);
-    for (auto& c : spawned_)
-        if (auto* comp = c.get(); comp && comp->isMounted())
-            comp->removeFromParent();
-    spawned_.clear();
-}
-
-ClipModelDriver* TimelinePlayer::clipModelDriver(ClipRuntime& rt)
-{
-    if (!rt.driverResolved) {
-        rt.driver = clipModelDriverFor(rt.clip);
-        rt.driverResolved = true;
+    if (rt.animating) {
+      if (auto* ff = asFxFighter(fighterFor(rt.clip.target))) ff->setPose(FxPose::Idle);
+      rt.animating = false;
     }
-    return rt.driver;
+  }
 }
 
-ClipModelContext TimelinePlayer::modelContext(ClipRuntime& rt, bool active)
-{
-    ClipModelContext ctx;
-    ctx.player = this;
-    ctx.clip = &rt.clip;
-    ctx.slot = &rt.modelSlot;
-    ctx.active = active;
-    ctx.game = findGame();
-    ctx.allSlots = [this] {
-        std::vector<ClipModelSlot*> list;
-        list.reserve(runtimes_.size());
-        for (auto& r : runtimes_)
-            list.push_back(&r.modelSlot);
-        return list;
-    };
-    return ctx;
+std::pair<Component*, Paint*> TimelinePlayer::flashTargetOf(const FxClip& clip) const {
+  const std::string prefix = "clip:";
+  if (clip.target.rfind(prefix, 0) == 0) {
+    const std::string track = clip.target.substr(prefix.size());
+    for (const auto& rt : runtimes_)
+      if (rt.trackName == track && rt.sprite) return {rt.sprite.get(), &rt.sprite->paint()};
+    return {nullptr, nullptr};
+  }
+  PositionComponent* body = host();
+  if (clip.target == "enemy")
+    if (auto* enemy = fighterFor("enemy")) body = enemy;
+  FxFighter* f = asFxFighter(body);
+  Paint* paint = f ? f->bodyPaint() : nullptr;
+  return paint ? std::pair<Component*, Paint*>{body, paint}
+               : std::pair<Component*, Paint*>{nullptr, nullptr};
 }
 
-int TimelinePlayer::beamPriority(const FxClip& clip) const
-{
-    if (clip.priority)
-        return *clip.priority;
-    return (host() ? host()->priority() : 0) + clip.priorityRel.value_or(8);
+void TimelinePlayer::releaseFlash(ClipRuntime& rt) {
+  if (rt.flashOwning && rt.flashHolder && rt.flashPaint) rt.flashPaint->colorFilter = rt.flashSaved;
+  rt.flashOwning = false;
+  rt.flashSaved.reset();
+  rt.flashHolder = nullptr;
+  rt.flashPaint = nullptr;
 }
 
-double TimelinePlayer::beamZoomComp(const FxHost* scene)
-{
-    if (!scene)
-        return 1;
-    const double zoom = scene->stageZoom();
-    return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
+void TimelinePlayer::driveFlash(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  const double d = time_ - clip.start;
+  const bool inside = d >= 0 && d < clip.repeat * clip.seconds;
+  if (!inside) {
+    releaseFlash(rt);
+    return;
+  }
+  auto [holder, paint] = flashTargetOf(clip);
+  if (rt.flashOwning && (holder != rt.flashHolder.get() || paint != rt.flashPaint))
+    releaseFlash(rt);  // the target changed: give the old one back first
+  if (!holder || !paint) return;
+  if (!rt.flashOwning) {
+    rt.flashOwning = true;
+    rt.flashSaved = paint->colorFilter;
+    rt.flashHolder = holder;
+    rt.flashPaint = paint;
+  }
+  double f = clip.seconds > 0 ? std::fmod(d, clip.seconds) / clip.seconds : 1.0;
+  const double strength = clip.alternate ? (f < 0.5 ? 2 * f : 2 * (1 - f)) : 1.0;
+  const double alpha = std::clamp(clip.opacityTo * strength, 0.0, 1.0);
+  const std::uint32_t argb =
+      remapColorRole(clip.color, clip.colorRole ? &*clip.colorRole : nullptr, paletteOf(clip));
+  QColor c = QColor::fromRgba(argb);
+  c.setAlphaF(alpha);
+  paint->colorFilter = ColorFilter::mode(c, BlendMode::SrcATop);
 }
 
-void TimelinePlayer::placeBeam(PixelBeamComponent& beam, const FxClip& clip, double lt) const
-{
-    PositionComponent* h = host();
-    if (!h)
-        return;
-    const QPointF hp = frozenAt_.value_or(h->position().value());
-    const double hw = h->width(), hh = h->height();
-    PositionComponent* enemy = fighterFor("enemy");
-    if (enemy == h)
-        enemy = nullptr;
-    int dir;
-    if (enemy)
-        dir = enemy->x() >= hp.x() ? 1 : -1;
-    else {
-        auto* f = asFxFighter(h);
-        dir = f && f->isVlipped() ? -1 : 1;
-    }
-    beam.time = lt;
-    beam.direction = dir;
-    beam.originX = hp.x() + 0.28 * hw * dir;
-    beam.impactX = enemy ? enemy->x() - 0.15 * enemy->width() * dir : hp.x() + 4 * hw * dir;
-    beam.centerY = hp.y() - 0.52 * hh + clip.keyframes.posY(lt) * hw;
-    beam.viewWidth = visibleViewOf(findGame()).width();
-    beam.thickness = hh * (clip.sizeRel.h > 0 ? clip.sizeRel.h : 0.42) * clip.keyframes.scaleAt(lt);
-    beam.opacity = clip.keyframes.opacityAt(lt);
-    beam.sparkCount = clip.count;
-    beam.hostWidth = hw;
-    beam.zoomComp = beamZoomComp(scene());
+void TimelinePlayer::despawnAll() {
+  for (auto& rt : runtimes_)
+    if (rt.clip.kind == FxClipKind::flash) releaseFlash(rt);
+  restoreCinematics();
+  for (auto& rt : runtimes_) despawn(rt);
+  for (auto& c : spawned_)
+    if (auto* comp = c.get(); comp && comp->isMounted()) comp->removeFromParent();
+  spawned_.clear();
 }
 
-std::vector<std::uint32_t> TimelinePlayer::colorsOf(const FxClip& clip) const
-{
-    const AbilityPalette* palette = paletteOf(clip);
-    std::vector<std::uint32_t> out = remapColorRoles(clip.colors, clip.colorRoles, palette);
-    const std::uint32_t fallback = palette ? palette->core : 0xFFFFFFFFu;
-    for (auto& c : out)
-        c = (outOfBlood(c | 0xFF000000u, fallback) & 0x00FFFFFFu) | (c & 0xFF000000u);
-    return out;
+ClipModelDriver* TimelinePlayer::clipModelDriver(ClipRuntime& rt) {
+  if (!rt.driverResolved) {
+    rt.driver = clipModelDriverFor(rt.clip);
+    rt.driverResolved = true;
+  }
+  return rt.driver;
 }
 
-void TimelinePlayer::driveBeam(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    Game* game = findGame();
-    if (!game)
-        return;
-    const bool active = inWindow(clip, time_);
-    if (ClipModelDriver* driver = clipModelDriver(rt)) {
-        driver->drive(modelContext(rt, active));
-        return;
-    }
-    if (!active) {
-        removeSpawned(rt.beam);
-        return;
-    }
-    if (!rt.beam) {
-        std::vector<std::uint32_t> colors =
-            clip.colors.empty() ? std::vector<std::uint32_t>{0x8830D5FFu, 0xDD9CF0FFu, 0xFFFFFFFFu}
-                                : colorsOf(clip);
-        auto beam = std::make_unique<PixelBeamComponent>(std::move(colors), clip.particleLayers);
-        beam->setPriority(beamPriority(clip));
-        rt.beam = game->add(std::move(beam));
-        trackSpawned(rt.beam.get());
-    }
-    placeBeam(*rt.beam.get(), clip, time_ - clip.start);
+ClipModelContext TimelinePlayer::modelContext(ClipRuntime& rt, bool active) {
+  ClipModelContext ctx;
+  ctx.player = this;
+  ctx.clip = &rt.clip;
+  ctx.slot = &rt.modelSlot;
+  ctx.active = active;
+  ctx.game = findGame();
+  ctx.allSlots = [this] {
+    std::vector<ClipModelSlot*> list;
+    list.reserve(runtimes_.size());
+    for (auto& r : runtimes_) list.push_back(&r.modelSlot);
+    return list;
+  };
+  return ctx;
 }
 
-std::uint32_t TimelinePlayer::cardGlow(int index) const
-{
-    const auto& cards = options_.cards;
-    if (cards && index >= 0 && std::size_t(index) < cards->components.size() &&
-        std::size_t(index) < cards->componentElements.size()) {
-        const std::string& element = cards->componentElements[std::size_t(index)];
-        if (element != "physical" && element != "wind")
-            if (auto palette = elementPalette(element))
-                return palette->glow;
-    }
-    if (options_.palette)
-        return options_.palette->glow;
-    return 0xFF50C0B0u;
+int TimelinePlayer::beamPriority(const FxClip& clip) const {
+  if (clip.priority) return *clip.priority;
+  return (host() ? host()->priority() : 0) + clip.priorityRel.value_or(8);
 }
 
-double TimelinePlayer::titleScaleCap(const FxClip& clip, double vw) const
-{
-    constexpr double unbounded = std::numeric_limits<double>::infinity();
-    const CardTitleMeasure& measure = cardTitleMeasure();
-    if (!measure)
-        return unbounded;
-    std::vector<const FxClip*> plain;
-    for (const auto& r : runtimes_)
-        if (r.clip.kind == FxClipKind::card && !r.clip.cardCombined)
-            plain.push_back(&r.clip);
-    double room = 0.5 * vw;
-    std::vector<QString> titles;
-    if (clip.cardCombined || plain.size() < 2) {
-        titles.push_back(clip.cardCombined && options_.cards ? options_.cards->fused().title
-                                                             : QString::fromStdString(clip.cardTitle));
+double TimelinePlayer::beamZoomComp(const FxHost* scene) {
+  if (!scene) return 1;
+  const double zoom = scene->stageZoom();
+  return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
+}
+
+void TimelinePlayer::placeBeam(PixelBeamComponent& beam, const FxClip& clip, double lt) const {
+  PositionComponent* h = host();
+  if (!h) return;
+  const QPointF hp = frozenAt_.value_or(h->position().value());
+  const double hw = h->width(), hh = h->height();
+  PositionComponent* enemy = fighterFor("enemy");
+  if (enemy == h) enemy = nullptr;
+  int dir;
+  if (enemy)
+    dir = enemy->x() >= hp.x() ? 1 : -1;
+  else {
+    auto* f = asFxFighter(h);
+    dir = f && f->isVlipped() ? -1 : 1;
+  }
+  beam.time = lt;
+  beam.direction = dir;
+  beam.originX = hp.x() + 0.28 * hw * dir;
+  beam.impactX = enemy ? enemy->x() - 0.15 * enemy->width() * dir : hp.x() + 4 * hw * dir;
+  beam.centerY = hp.y() - 0.52 * hh + clip.keyframes.posY(lt) * hw;
+  beam.viewWidth = visibleViewOf(findGame()).width();
+  beam.thickness = hh * (clip.sizeRel.h > 0 ? clip.sizeRel.h : 0.42) * clip.keyframes.scaleAt(lt);
+  beam.opacity = clip.keyframes.opacityAt(lt);
+  beam.sparkCount = clip.count;
+  beam.hostWidth = hw;
+  beam.zoomComp = beamZoomComp(scene());
+}
+
+std::vector<std::uint32_t> TimelinePlayer::colorsOf(const FxClip& clip) const {
+  const AbilityPalette* palette = paletteOf(clip);
+  std::vector<std::uint32_t> out = remapColorRoles(clip.colors, clip.colorRoles, palette);
+  const std::uint32_t fallback = palette ? palette->core : 0xFFFFFFFFu;
+  for (auto& c : out) c = (outOfBlood(c | 0xFF000000u, fallback) & 0x00FFFFFFu) | (c & 0xFF000000u);
+  return out;
+}
+
+void TimelinePlayer::driveBeam(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  Game* game = findGame();
+  if (!game) return;
+  const bool active = inWindow(clip, time_);
+  if (ClipModelDriver* driver = clipModelDriver(rt)) {
+    driver->drive(modelContext(rt, active));
+    return;
+  }
+  if (!active) {
+    removeSpawned(rt.beam);
+    return;
+  }
+  if (!rt.beam) {
+    std::vector<std::uint32_t> colors =
+        clip.colors.empty() ? std::vector<std::uint32_t>{0x8830D5FFu, 0xDD9CF0FFu, 0xFFFFFFFFu}
+                            : colorsOf(clip);
+    auto beam = std::make_unique<PixelBeamComponent>(std::move(colors), clip.particleLayers);
+    beam->setPriority(beamPriority(clip));
+    rt.beam = game->add(std::move(beam));
+    trackSpawned(rt.beam.get());
+  }
+  placeBeam(*rt.beam.get(), clip, time_ - clip.start);
+}
+
+std::uint32_t TimelinePlayer::cardGlow(int index) const {
+  const auto& cards = options_.cards;
+  if (cards && index >= 0 && std::size_t(index) < cards->components.size() &&
+      std::size_t(index) < cards->componentElements.size()) {
+    const std::string& element = cards->componentElements[std::size_t(index)];
+    if (element != "physical" && element != "wind")
+      if (auto palette = elementPalette(element)) return palette->glow;
+  }
+  if (options_.palette) return options_.palette->glow;
+  return 0xFF50C0B0u;
+}
+
+double TimelinePlayer::titleScaleCap(const FxClip& clip, double vw) const {
+  constexpr double unbounded = std::numeric_limits<double>::infinity();
+  const CardTitleMeasure& measure = cardTitleMeasure();
+  if (!measure) return unbounded;
+  std::vector<const FxClip*> plain;
+  for (const auto& r : runtimes_)
+    if (r.clip.kind == FxClipKind::card && !r.clip.cardCombined) plain.push_back(&r.clip);
+  double room = 0.5 * vw;
+  std::vector<QString> titles;
+  if (clip.cardCombined || plain.size() < 2) {
+    titles.push_back(clip.cardCombined && options_.cards ? options_.cards->fused().title
+                                                         : QString::fromStdString(clip.cardTitle));
+  } else {
+    if (options_.cards)
+      for (const auto& c : options_.cards->componentCards()) titles.push_back(c.title);
+    else
+      for (const FxClip* c : plain) titles.push_back(QString::fromStdString(c->cardTitle));
+    std::vector<double> xs;
+    for (const FxClip* c : plain) xs.push_back(c->keyframes.posX(0) * vw);
+    std::sort(xs.begin(), xs.end());
+    double gap = vw;
+    for (std::size_t i = 1; i < xs.size(); ++i) gap = std::min(gap, xs[i] - xs[i - 1]);
+    if (gap > 0) room = 0.85 * gap;
+  }
+  double cap = unbounded;
+  for (const QString& t : titles) {
+    if (t.isEmpty()) continue;
+    const double w = measure(t);
+    if (w > 0) cap = std::min(cap, room / w);
+  }
+  return cap;
+}
+
+void TimelinePlayer::driveCard(ClipRuntime& rt) {
+  const FxClip& clip = rt.clip;
+  Game* game = findGame();
+  if (!game) return;
+  if (!inWindow(clip, time_)) {
+    removeSpawned(rt.card);
+    return;
+  }
+  const QSizeF view = visibleViewOf(game);
+  const double vw = view.width(), vh = view.height();
+  if (!rt.card) {
+    CutInCard card;
+    if (!options_.cards) {
+      card.iconKey = clip.cardIcon;
+      card.title = QString::fromStdString(clip.cardTitle);
+      card.rarity = clip.cardRarity;
+      card.frameType = clip.cardType;
+      card.fused = clip.cardCombined;
+    } else if (clip.cardCombined) {
+      card = options_.cards->fused();
+    } else if (rt.cardIndex >= 0 &&
+               std::size_t(rt.cardIndex) < options_.cards->componentCards().size()) {
+      card = options_.cards->componentCards()[std::size_t(rt.cardIndex)];
     } else {
-        if (options_.cards)
-            for (const auto& c : options_.cards->componentCards())
-                titles.push_back(c.title);
+      return;  // beyond the combination's cards: nothing to show
+    }
+    auto comp = std::make_unique<CutInCardComponent>(std::move(card));
+    comp->setPriority(clip.priority.value_or(930));
+    comp->titleCap = titleScaleCap(clip, vw);
+    rt.card = game->add(std::move(comp));
+    trackSpawned(rt.card.get());
+  }
+  const double lt = time_ - clip.start;
+  const FxKeyframes& k = clip.keyframes;
+  double x = mirroredScreenX(k.posX(lt)) * vw;
+  double y = k.posY(lt) * vh;
+  double s = k.scaleAt(lt);
+  double o = k.opacityAt(lt);
+  const double e = clip.entrance ? clip.entrance->seconds : 0;
+  const double h = clip.sizeRel.h > 0 ? clip.sizeRel.h : 0.24;
+  const double b = h * vh;
+  auto drop = [&](double w) { return -(1 - Curves::easeOutCubic(w / e)) * b * 0.9; };
+  auto growth = [&](double w) { return 0.2 + 0.8 * Curves::easeOutBack(w / e); };
+  CutInCardComponent& card = *rt.card.get();
+  card.ghosts.clear();
+  if (e > 0 && lt < 1.3 * e) {
+    double ownDrop = 0, ownGrowth = 1;
+    if (lt < e) {
+      ownDrop = drop(lt);
+      ownGrowth = growth(lt);
+      o *= std::clamp(lt / (0.4 * e), 0.0, 1.0);
+      s *= ownGrowth;
+      y += ownDrop;
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const double w = lt - 0.035 * i;
+      if (w < 0 || w >= e) continue;
+      card.ghosts.push_back({drop(w) - ownDrop, growth(w) / ownGrowth, 1 - 0.25 * i});
+    }
+  }
+  card.glowColor = cardGlow(rt.cardIndex);
+  const double exitSeconds = clip.exit ? clip.exit->seconds : 0;
+  const double left = clip.duration - lt;
+  if (exitSeconds > 0 && left < exitSeconds) {
+    const double kx = Curves::easeInCubic(std::clamp(1 - left / exitSeconds, 0.0, 1.0));
+    if (clip.cardCombined) {
+      QPointF target;
+      const ClipRuntime* orb = nullptr;
+      for (const auto& r : runtimes_)
+        if (r.clip.kind == FxClipKind::particle && r.clip.mode == "orb" &&
+            r.clip.target != "enemy") {
+          orb = &r;
+          break;
+        }
+      if (PositionComponent* hc = host()) {
+        const double hw = hc->width();
+        if (orb)
+          target = QPointF(hc->x() + mirrorSign() * orb->clip.keyframes.posX(0) * hw,
+                           hc->y() + orb->clip.keyframes.posY(0) * hw);
         else
-            for (const FxClip* c : plain)
-                titles.push_back(QString::fromStdString(c->cardTitle));
-        std::vector<double> xs;
-        for (const FxClip* c : plain)
-            xs.push_back(c->keyframes.posX(0) * vw);
-        std::sort(xs.begin(), xs.end());
-        double gap = vw;
-        for (std::size_t i = 1; i < xs.size(); ++i)
-            gap = std::min(gap, xs[i] - xs[i - 1]);
-        if (gap > 0)
-            room = 0.85 * gap;
+          target = QPointF(hc->x(), hc->y() - hc->height() / 2);
+      }
+      x += (target.x() - x) * kx;
+      y += (target.y() - y) * kx;
+      s *= 1 - 0.95 * kx;
+    } else {
+      o *= 1 - kx;
     }
-    double cap = unbounded;
-    for (const QString& t : titles) {
-        if (t.isEmpty())
-            continue;
-        const double w = measure(t);
-        if (w > 0)
-            cap = std::min(cap, room / w);
-    }
-    return cap;
-}
-
-void TimelinePlayer::driveCard(ClipRuntime& rt)
-{
-    const FxClip& clip = rt.clip;
-    Game* game = findGame();
-    if (!game)
-        return;
-    if (!inWindow(clip, time_)) {
-        removeSpawned(rt.card);
-        return;
-    }
-    const QSizeF view = visibleViewOf(game);
-    const double vw = view.width(), vh = view.height();
-    if (!rt.card) {
-        CutInCard card;
-        if (!options_.cards) {
-            card.iconKey = clip.cardIcon;
-            card.title = QString::fromStdString(clip.cardTitle);
-            card.rarity = clip.cardRarity;
-            card.frameType = clip.cardType;
-            card.fused = clip.cardCombined;
-        } else if (clip.cardCombined) {
-            card = options_.cards->fused();
-        } else if (rt.cardIndex >= 0 &&
-                   std::size_t(rt.cardIndex) < options_.cards->componentCards().size()) {
-            card = options_.cards->componentCards()[std::size_t(rt.cardIndex)];
-        } else {
-            return;  // beyond the combination's cards: nothing to show
-        }
-        auto comp = std::make_unique<CutInCardComponent>(std::move(card));
-        comp->setPriority(clip.priority.value_or(930));
-        comp->titleCap = titleScaleCap(clip, vw);
-        rt.card = game->add(std::move(comp));
-        trackSpawned(rt.card.get());
-    }
-    const double lt = time_ - clip.start;
-    const FxKeyframes& k = clip.keyframes;
-    double x = mirroredScreenX(k.posX(lt)) * vw;
-    double y = k.posY(lt) * vh;
-    double s = k.scaleAt(lt);
-    double o = k.opacityAt(lt);
-    const double e = clip.entrance ? clip.entrance->seconds : 0;
-    const double h = clip.sizeRel.h > 0 ? clip.sizeRel.h : 0.24;
-    const double b = h * vh;
-    auto drop = [&](double w) { return -(1 - Curves::easeOutCubic(w / e)) * b * 0.9; };
-    auto growth = [&](double w) { return 0.2 + 0.8 * Curves::easeOutBack(w / e); };
-    CutInCardComponent& card = *rt.card.get();
-    card.ghosts.clear();
-    if (e > 0 && lt < 1.3 * e) {
-        double ownDrop = 0, ownGrowth = 1;
-        if (lt < e) {
-            ownDrop = drop(lt);
-            ownGrowth = growth(lt);
-            o *= std::clamp(lt / (0.4 * e), 0.0, 1.0);
-            s *= ownGrowth;
-            y += ownDrop;
-        }
-        for (int i = 1; i <= 3; ++i) {
-            const double w = lt - 0.035 * i;
-            if (w < 0 || w >= e)
-                continue;
-            card.ghosts.push_back({drop(w) - ownDrop, growth(w) / ownGrowth, 1 - 0.25 * i});
-        }
-    }
-    card.glowColor = cardGlow(rt.cardIndex);
-    const double exitSeconds = clip.exit ? clip.exit->seconds : 0;
-    const double left = clip.duration - lt;
-    if (exitSeconds > 0 && left < exitSeconds) {
-        const double kx = Curves::easeInCubic(std::clamp(1 - left / exitSeconds, 0.0, 1.0));
-        if (clip.cardCombined) {
-            QPointF target;
-            const ClipRuntime* orb = nullptr;
-            for (const auto& r : runtimes_)
-                if (r.clip.kind == FxClipKind::particle && r.clip.mode == "orb" && r.clip.target != "enemy") {
-                    orb = &r;
-                    break;
-                }
-            if (PositionComponent* hc = host()) {
-                const double hw = hc->width();
-                if (orb)
-                    target = QPointF(hc->x() + mirrorSign() * orb->clip.keyframes.posX(0) * hw,
-                                     hc->y() + orb->clip.keyframes.posY(0) * hw);
-                else
-                    target = QPointF(hc->x(), hc->y() - hc->height() / 2);
-            }
-            x += (target.x() - x) * kx;
-            y += (target.y() - y) * kx;
-            s *= 1 - 0.95 * kx;
-        } else {
-            o *= 1 - kx;
-        }
-    }
-    card.localTime = lt;
-    card.entranceSeconds = e;
-    card.setPosition(QPointF(x, y));
-    card.side = h * vh * s;
-    card.opacity = card.titleOpacity = std::clamp(o, 0.0, 1.0);
+  }
+  card.localTime = lt;
+  card.entranceSeconds = e;
+  card.setPosition(QPointF(x, y));
+  card.side = h * vh * s;
+  card.opacity = card.titleOpacity = std::clamp(o, 0.0, 1.0);
 }
 
 }  // namespace grivvet::fx

@@ -11,19 +11,19 @@ namespace grivvet::fx {
 enum class DissolveDir { none, left, right, up, down };
 
 struct TransitionOverlay {
-    double opacity = 1;
-    double scale = 1;
-    double offsetX = 0;
-    double offsetY = 0;
-    bool tinted = false;
-    DissolveDir dissolveDir = DissolveDir::none;
-    double dissolve = 1;
-    std::optional<double> streak;
+  double opacity = 1;
+  double scale = 1;
+  double offsetX = 0;
+  double offsetY = 0;
+  bool tinted = false;
+  DissolveDir dissolveDir = DissolveDir::none;
+  double dissolve = 1;
+  std::optional<double> streak;
 
-    void evaluate(const FxClip& clip, double localTime);
+  void evaluate(const FxClip& clip, double localTime);
 
-private:
-    void applyPreset(const FxTransition& t, double progress, double localTime);
+ private:
+  void applyPreset(const FxTransition& t, double progress, double localTime);
 };
 
 }  // namespace grivvet::fx

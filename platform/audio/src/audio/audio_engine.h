@@ -3,9 +3,9 @@
 
 #include "audio/sound.h"
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 

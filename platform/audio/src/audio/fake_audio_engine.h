@@ -84,7 +84,7 @@ class FakeAudioEngine final : public AudioEngine {
   bool startSucceeds = true;
   bool initialized = false;
   bool started = false;
-  QSet<QString> assets;                       // asset paths that load
+  QSet<QString> assets;                            // asset paths that load
   std::vector<std::shared_ptr<FakeSound>> loaded;  // every sound handed out, in order
 
  private:

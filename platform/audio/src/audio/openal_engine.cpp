@@ -1,7 +1,7 @@
 #include "audio/openal_engine.h"
 
-#include "audio/pcm_decoder.h"
 #include "assets/asset_bundle.h"
+#include "audio/pcm_decoder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -148,7 +148,9 @@ OpenAlEngine::OpenAlEngine(AssetBundle* bundle, QString deviceName)
 
 OpenAlEngine::~OpenAlEngine() = default;
 
-QString OpenAlEngine::libraryName() const { return QStringLiteral("OpenAL Soft"); }
+QString OpenAlEngine::libraryName() const {
+  return QStringLiteral("OpenAL Soft");
+}
 
 QCoro::Task<bool> OpenAlEngine::initialize() {
   if (device_) co_return true;
@@ -182,7 +184,9 @@ QCoro::Task<bool> OpenAlEngine::start() {
   co_return true;
 }
 
-bool OpenAlEngine::isReady() const { return device_ && started_; }
+bool OpenAlEngine::isReady() const {
+  return device_ && started_;
+}
 
 int OpenAlEngine::voiceCount() const {
   return device_ ? static_cast<int>(device_->voiced.size()) : 0;

@@ -12,7 +12,9 @@ struct MemoryFile {
   sf_count_t pos = 0;
 };
 
-sf_count_t memLength(void* user) { return static_cast<MemoryFile*>(user)->bytes->size(); }
+sf_count_t memLength(void* user) {
+  return static_cast<MemoryFile*>(user)->bytes->size();
+}
 
 sf_count_t memSeek(sf_count_t offset, int whence, void* user) {
   auto* f = static_cast<MemoryFile*>(user);
@@ -35,9 +37,13 @@ sf_count_t memRead(void* ptr, sf_count_t count, void* user) {
   return n;
 }
 
-sf_count_t memWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t memWrite(const void*, sf_count_t, void*) {
+  return 0;
+}
 
-sf_count_t memTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+sf_count_t memTell(void* user) {
+  return static_cast<MemoryFile*>(user)->pos;
+}
 
 }  // namespace
 
@@ -61,8 +67,7 @@ PcmData decodePcm(const QByteArray& bytes) {
   for (;;) {
     const sf_count_t got = sf_readf_short(sf, chunk.data(), 4096);
     if (got <= 0) break;
-    interleaved.insert(interleaved.end(), chunk.begin(),
-                       chunk.begin() + got * info.channels);
+    interleaved.insert(interleaved.end(), chunk.begin(), chunk.begin() + got * info.channels);
   }
   if (interleaved.empty()) throw AudioError("sound has no samples");
 

@@ -16,19 +16,19 @@ class QPoint;
 namespace grivvet {
 
 enum class BlendMode {
-    SrcOver,
-    Plus,      // additive
-    SrcIn,
-    SrcATop,
-    DstIn,
-    DstOut,
-    Clear,
-    Src,
-    Screen,
-    Multiply,
-    Overlay,
-    Color,     // per pixel: hue and saturation of the source, luminosity of the destination
-    Modulate,  // per pixel: every premultiplied channel multiplied, alpha included
+  SrcOver,
+  Plus,  // additive
+  SrcIn,
+  SrcATop,
+  DstIn,
+  DstOut,
+  Clear,
+  Src,
+  Screen,
+  Multiply,
+  Overlay,
+  Color,     // per pixel: hue and saturation of the source, luminosity of the destination
+  Modulate,  // per pixel: every premultiplied channel multiplied, alpha included
 };
 
 // The QPainter mode for a blend, or nothing for Color and Modulate.

@@ -8,241 +8,221 @@
 
 namespace grivvet {
 
-ColorMatrix ColorMatrix::identity()
-{
-    ColorMatrix c;
-    c.m[0] = c.m[6] = c.m[12] = c.m[18] = 1.0f;
-    return c;
+ColorMatrix ColorMatrix::identity() {
+  ColorMatrix c;
+  c.m[0] = c.m[6] = c.m[12] = c.m[18] = 1.0f;
+  return c;
 }
 
-ColorMatrix ColorMatrix::hueRotation(double degrees)
-{
-    const double a = degrees * std::numbers::pi / 180.0;
-    const double cs = std::cos(a), sn = std::sin(a);
-    const double lr = 0.213, lg = 0.715, lb = 0.072;
-    ColorMatrix c = identity();
-    const double rows[3][3] = {
-        {lr + cs * (1 - lr) + sn * -lr, lg + cs * -lg + sn * -lg, lb + cs * -lb + sn * (1 - lb)},
-        {lr + cs * -lr + sn * 0.143, lg + cs * (1 - lg) + sn * 0.140, lb + cs * -lb + sn * -0.283},
-        {lr + cs * -lr + sn * -(1 - lr), lg + cs * -lg + sn * lg, lb + cs * (1 - lb) + sn * lb},
-    };
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k)
-            c.m[r * 5 + k] = float(rows[r][k]);
-    return c;
+ColorMatrix ColorMatrix::hueRotation(double degrees) {
+  const double a = degrees * std::numbers::pi / 180.0;
+  const double cs = std::cos(a), sn = std::sin(a);
+  const double lr = 0.213, lg = 0.715, lb = 0.072;
+  ColorMatrix c = identity();
+  const double rows[3][3] = {
+      {lr + cs * (1 - lr) + sn * -lr, lg + cs * -lg + sn * -lg, lb + cs * -lb + sn * (1 - lb)},
+      {lr + cs * -lr + sn * 0.143, lg + cs * (1 - lg) + sn * 0.140, lb + cs * -lb + sn * -0.283},
+      {lr + cs * -lr + sn * -(1 - lr), lg + cs * -lg + sn * lg, lb + cs * (1 - lb) + sn * lb},
+  };
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) c.m[r * 5 + k] = float(rows[r][k]);
+  return c;
 }
 
-ColorMatrix ColorMatrix::scaledRows(double r, double g, double b, double a) const
-{
-    ColorMatrix c = *this;
-    const double s[4] = {r, g, b, a};
-    for (int row = 0; row < 4; ++row)
-        for (int k = 0; k < 5; ++k)
-            c.m[row * 5 + k] = float(c.m[row * 5 + k] * s[row]);
-    return c;
+ColorMatrix ColorMatrix::scaledRows(double r, double g, double b, double a) const {
+  ColorMatrix c = *this;
+  const double s[4] = {r, g, b, a};
+  for (int row = 0; row < 4; ++row)
+    for (int k = 0; k < 5; ++k) c.m[row * 5 + k] = float(c.m[row * 5 + k] * s[row]);
+  return c;
 }
 
-ColorMatrix ColorMatrix::after(const ColorMatrix& first) const
-{
-    ColorMatrix c;
-    for (int row = 0; row < 4; ++row) {
-        for (int k = 0; k < 5; ++k) {
-            double v = k == 4 ? m[row * 5 + 4] : 0.0;
-            for (int j = 0; j < 4; ++j)
-                v += double(m[row * 5 + j]) * first.m[j * 5 + k];
-            c.m[row * 5 + k] = float(v);
-        }
+ColorMatrix ColorMatrix::after(const ColorMatrix& first) const {
+  ColorMatrix c;
+  for (int row = 0; row < 4; ++row) {
+    for (int k = 0; k < 5; ++k) {
+      double v = k == 4 ? m[row * 5 + 4] : 0.0;
+      for (int j = 0; j < 4; ++j) v += double(m[row * 5 + j]) * first.m[j * 5 + k];
+      c.m[row * 5 + k] = float(v);
     }
-    return c;
+  }
+  return c;
 }
 
-ColorFilter ColorFilter::mode(QColor color, BlendMode mode)
-{
-    ColorFilter f;
-    f.kind_ = Kind::Mode;
-    f.color_ = color;
-    f.mode_ = mode;
-    return f;
+ColorFilter ColorFilter::mode(QColor color, BlendMode mode) {
+  ColorFilter f;
+  f.kind_ = Kind::Mode;
+  f.color_ = color;
+  f.mode_ = mode;
+  return f;
 }
 
-ColorFilter ColorFilter::matrix(const ColorMatrix& matrix)
-{
-    ColorFilter f;
-    f.kind_ = Kind::Matrix;
-    f.matrix_ = matrix;
-    return f;
+ColorFilter ColorFilter::matrix(const ColorMatrix& matrix) {
+  ColorFilter f;
+  f.kind_ = Kind::Matrix;
+  f.matrix_ = matrix;
+  return f;
 }
 
-bool ColorFilter::operator==(const ColorFilter& o) const
-{
-    if (kind_ != o.kind_)
-        return false;
-    switch (kind_) {
-    case Kind::None: return true;
-    case Kind::Mode: return mode_ == o.mode_ && color_.rgba() == o.color_.rgba();
-    case Kind::Matrix: return matrix_ == o.matrix_;
-    }
-    return false;
+bool ColorFilter::operator==(const ColorFilter& o) const {
+  if (kind_ != o.kind_) return false;
+  switch (kind_) {
+    case Kind::None:
+      return true;
+    case Kind::Mode:
+      return mode_ == o.mode_ && color_.rgba() == o.color_.rgba();
+    case Kind::Matrix:
+      return matrix_ == o.matrix_;
+  }
+  return false;
 }
 
-std::size_t ColorFilter::hash() const
-{
-    std::size_t h = std::size_t(kind_) * 0x9e3779b97f4a7c15ull;
-    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    if (kind_ == Kind::Mode) {
-        mix(color_.rgba());
-        mix(std::size_t(mode_));
-    } else if (kind_ == Kind::Matrix) {
-        for (float v : matrix_.m)
-            mix(std::hash<float>()(v));
-    }
-    return h;
+std::size_t ColorFilter::hash() const {
+  std::size_t h = std::size_t(kind_) * 0x9e3779b97f4a7c15ull;
+  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+  if (kind_ == Kind::Mode) {
+    mix(color_.rgba());
+    mix(std::size_t(mode_));
+  } else if (kind_ == Kind::Matrix) {
+    for (float v : matrix_.m) mix(std::hash<float>()(v));
+  }
+  return h;
 }
 
 namespace {
 
-inline int clamp255(float v) { return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int(v + 0.5f)); }
-
-void applyMatrix(QImage& image, const ColorMatrix& cm)
-{
-    const auto& m = cm.m;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb s = qUnpremultiply(row[x]);
-            const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
-            const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
-            const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
-            const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
-            const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
-            row[x] = qPremultiply(qRgba(nr, ng, nb, na));
-        }
-    }
+inline int clamp255(float v) {
+  return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int(v + 0.5f));
 }
 
-inline int mul255(int a, int b) { return (a * b + 127) / 255; }
+void applyMatrix(QImage& image, const ColorMatrix& cm) {
+  const auto& m = cm.m;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb s = qUnpremultiply(row[x]);
+      const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
+      const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
+      const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
+      const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
+      const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
+      row[x] = qPremultiply(qRgba(nr, ng, nb, na));
+    }
+  }
+}
 
-void applyMode(QImage& image, QColor color, BlendMode mode)
-{
-    const QRgb c = qPremultiply(color.rgba());
-    const int cr = qRed(c), cg = qGreen(c), cb = qBlue(c), ca = qAlpha(c);
-    switch (mode) {
+inline int mul255(int a, int b) {
+  return (a * b + 127) / 255;
+}
+
+void applyMode(QImage& image, QColor color, BlendMode mode) {
+  const QRgb c = qPremultiply(color.rgba());
+  const int cr = qRed(c), cg = qGreen(c), cb = qBlue(c), ca = qAlpha(c);
+  switch (mode) {
     case BlendMode::SrcATop:
     case BlendMode::SrcIn:
     case BlendMode::Modulate:
-        break;
+      break;
     default: {
-        // Any other mode: the colour filled over the whole image in that mode.
-        QImage fill(image.size(), QImage::Format_ARGB32_Premultiplied);
-        fill.fill(color);
-        blendInto(image, fill, QPoint(0, 0), mode);
-        return;
+      // Any other mode: the colour filled over the whole image in that mode.
+      QImage fill(image.size(), QImage::Format_ARGB32_Premultiplied);
+      fill.fill(color);
+      blendInto(image, fill, QPoint(0, 0), mode);
+      return;
     }
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb d = row[x];
+      const int da = qAlpha(d);
+      if (mode == BlendMode::SrcATop) {
+        // colour x dst alpha + dst x (1 - colour alpha); alpha stays.
+        row[x] = qRgba(mul255(cr, da) + mul255(qRed(d), 255 - ca),
+                       mul255(cg, da) + mul255(qGreen(d), 255 - ca),
+                       mul255(cb, da) + mul255(qBlue(d), 255 - ca), da);
+      } else if (mode == BlendMode::SrcIn) {
+        row[x] = qRgba(mul255(cr, da), mul255(cg, da), mul255(cb, da), mul255(ca, da));
+      } else {
+        row[x] =
+            qRgba(mul255(cr, qRed(d)), mul255(cg, qGreen(d)), mul255(cb, qBlue(d)), mul255(ca, da));
+      }
     }
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb d = row[x];
-            const int da = qAlpha(d);
-            if (mode == BlendMode::SrcATop) {
-                // colour x dst alpha + dst x (1 - colour alpha); alpha stays.
-                row[x] = qRgba(mul255(cr, da) + mul255(qRed(d), 255 - ca),
-                               mul255(cg, da) + mul255(qGreen(d), 255 - ca),
-                               mul255(cb, da) + mul255(qBlue(d), 255 - ca), da);
-            } else if (mode == BlendMode::SrcIn) {
-                row[x] = qRgba(mul255(cr, da), mul255(cg, da), mul255(cb, da), mul255(ca, da));
-            } else {
-                row[x] = qRgba(mul255(cr, qRed(d)), mul255(cg, qGreen(d)), mul255(cb, qBlue(d)),
-                               mul255(ca, da));
-            }
-        }
-    }
+  }
 }
 
 }  // namespace
 
-void ColorFilter::applyInPlace(QImage& image) const
-{
-    if (kind_ == Kind::None || image.isNull())
-        return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (kind_ == Kind::Matrix)
-        applyMatrix(image, matrix_);
-    else
-        applyMode(image, color_, mode_);
+void ColorFilter::applyInPlace(QImage& image) const {
+  if (kind_ == Kind::None || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  if (kind_ == Kind::Matrix)
+    applyMatrix(image, matrix_);
+  else
+    applyMode(image, color_, mode_);
 }
 
-QImage ColorFilter::apply(const QImage& image) const
-{
-    if (kind_ == Kind::None)
-        return image;
-    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (copy.cacheKey() == image.cacheKey())
-        copy.detach();
-    applyInPlace(copy);
-    return copy;
+QImage ColorFilter::apply(const QImage& image) const {
+  if (kind_ == Kind::None) return image;
+  QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (copy.cacheKey() == image.cacheKey()) copy.detach();
+  applyInPlace(copy);
+  return copy;
 }
 
-QImage FilteredImageCache::get(const QImage& image, const ColorFilter& filter)
-{
-    if (filter.isNone())
-        return image;
-    const Key key{image.cacheKey(), filter};
-    auto it = entries_.find(key);
-    if (it != entries_.end()) {
-        order_.splice(order_.begin(), order_, it->second.order);
-        return it->second.image;
+QImage FilteredImageCache::get(const QImage& image, const ColorFilter& filter) {
+  if (filter.isNone()) return image;
+  const Key key{image.cacheKey(), filter};
+  auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    order_.splice(order_.begin(), order_, it->second.order);
+    return it->second.image;
+  }
+  QImage filtered = filter.apply(image);
+  order_.push_front(key);
+  entries_.emplace(key, Entry{filtered, order_.begin()});
+  bytes_ += std::size_t(filtered.sizeInBytes());
+  trim();
+  return filtered;
+}
+
+void FilteredImageCache::trim() {
+  while (order_.size() > 1 && (entries_.size() > maxEntries_ || bytes_ > maxBytes_)) {
+    auto it = entries_.find(order_.back());
+    bytes_ -= std::size_t(it->second.image.sizeInBytes());
+    entries_.erase(it);
+    order_.pop_back();
+  }
+}
+
+bool FilteredImageCache::contains(const QImage& image, const ColorFilter& filter) const {
+  return entries_.count(Key{image.cacheKey(), filter}) != 0;
+}
+
+void FilteredImageCache::evict(const QImage& image) {
+  const qint64 k = image.cacheKey();
+  for (auto it = order_.begin(); it != order_.end();) {
+    if (it->image == k) {
+      auto entry = entries_.find(*it);
+      bytes_ -= std::size_t(entry->second.image.sizeInBytes());
+      entries_.erase(entry);
+      it = order_.erase(it);
+    } else {
+      ++it;
     }
-    QImage filtered = filter.apply(image);
-    order_.push_front(key);
-    entries_.emplace(key, Entry{filtered, order_.begin()});
-    bytes_ += std::size_t(filtered.sizeInBytes());
-    trim();
-    return filtered;
+  }
 }
 
-void FilteredImageCache::trim()
-{
-    while (order_.size() > 1 && (entries_.size() > maxEntries_ || bytes_ > maxBytes_)) {
-        auto it = entries_.find(order_.back());
-        bytes_ -= std::size_t(it->second.image.sizeInBytes());
-        entries_.erase(it);
-        order_.pop_back();
-    }
+void FilteredImageCache::clear() {
+  entries_.clear();
+  order_.clear();
+  bytes_ = 0;
 }
 
-bool FilteredImageCache::contains(const QImage& image, const ColorFilter& filter) const
-{
-    return entries_.count(Key{image.cacheKey(), filter}) != 0;
-}
-
-void FilteredImageCache::evict(const QImage& image)
-{
-    const qint64 k = image.cacheKey();
-    for (auto it = order_.begin(); it != order_.end();) {
-        if (it->image == k) {
-            auto entry = entries_.find(*it);
-            bytes_ -= std::size_t(entry->second.image.sizeInBytes());
-            entries_.erase(entry);
-            it = order_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void FilteredImageCache::clear()
-{
-    entries_.clear();
-    order_.clear();
-    bytes_ = 0;
-}
-
-FilteredImageCache& FilteredImageCache::shared()
-{
-    static FilteredImageCache cache(1024, 192u << 20);
-    return cache;
+FilteredImageCache& FilteredImageCache::shared() {
+  static FilteredImageCache cache(1024, 192u << 20);
+  return cache;
 }
 
 }  // namespace grivvet

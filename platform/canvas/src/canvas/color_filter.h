@@ -21,98 +21,95 @@ namespace grivvet {
 //   G' = m[5] ... , B' = m[10] ... , A' = m[15] ... m[19]
 // each clamped to 0..255, then premultiplied again.
 struct ColorMatrix {
-    std::array<float, 20> m{};
+  std::array<float, 20> m{};
 
-    static ColorMatrix identity();
-    // Hue rotation by `degrees`, preserving luminance with the weights 0.213, 0.715, 0.072.
-    static ColorMatrix hueRotation(double degrees);
-    // Scales the four output rows (translation included).
-    ColorMatrix scaledRows(double r, double g, double b, double a = 1.0) const;
-    // This matrix applied after `first`.
-    ColorMatrix after(const ColorMatrix& first) const;
+  static ColorMatrix identity();
+  // Hue rotation by `degrees`, preserving luminance with the weights 0.213, 0.715, 0.072.
+  static ColorMatrix hueRotation(double degrees);
+  // Scales the four output rows (translation included).
+  ColorMatrix scaledRows(double r, double g, double b, double a = 1.0) const;
+  // This matrix applied after `first`.
+  ColorMatrix after(const ColorMatrix& first) const;
 
-    bool operator==(const ColorMatrix&) const = default;
+  bool operator==(const ColorMatrix&) const = default;
 };
 
 class ColorFilter {
-public:
-    enum class Kind { None, Mode, Matrix };
+ public:
+  enum class Kind { None, Mode, Matrix };
 
-    // No filter: apply() returns the image unchanged.
-    ColorFilter() = default;
-    // `color` (with its alpha) blended onto the image as the source, the image being the
-    // destination: SrcATop (tint opaque pixels, keep alpha), SrcIn (colour in the image's
-    // shape), Modulate (multiply every channel) or any other BlendMode.
-    static ColorFilter mode(QColor color, BlendMode mode);
-    static ColorFilter matrix(const ColorMatrix& matrix);
+  // No filter: apply() returns the image unchanged.
+  ColorFilter() = default;
+  // `color` (with its alpha) blended onto the image as the source, the image being the
+  // destination: SrcATop (tint opaque pixels, keep alpha), SrcIn (colour in the image's
+  // shape), Modulate (multiply every channel) or any other BlendMode.
+  static ColorFilter mode(QColor color, BlendMode mode);
+  static ColorFilter matrix(const ColorMatrix& matrix);
 
-    Kind kind() const { return kind_; }
-    bool isNone() const { return kind_ == Kind::None; }
-    QColor color() const { return color_; }
-    BlendMode blendMode() const { return mode_; }
-    const ColorMatrix& colorMatrix() const { return matrix_; }
+  Kind kind() const { return kind_; }
+  bool isNone() const { return kind_ == Kind::None; }
+  QColor color() const { return color_; }
+  BlendMode blendMode() const { return mode_; }
+  const ColorMatrix& colorMatrix() const { return matrix_; }
 
-    // A filtered copy of `image` (ARGB32_Premultiplied).
-    QImage apply(const QImage& image) const;
-    // The same, onto a premultiplied image in place.
-    void applyInPlace(QImage& image) const;
+  // A filtered copy of `image` (ARGB32_Premultiplied).
+  QImage apply(const QImage& image) const;
+  // The same, onto a premultiplied image in place.
+  void applyInPlace(QImage& image) const;
 
-    bool operator==(const ColorFilter& other) const;
-    std::size_t hash() const;
+  bool operator==(const ColorFilter& other) const;
+  std::size_t hash() const;
 
-private:
-    Kind kind_ = Kind::None;
-    QColor color_;
-    BlendMode mode_ = BlendMode::SrcOver;
-    ColorMatrix matrix_;
+ private:
+  Kind kind_ = Kind::None;
+  QColor color_;
+  BlendMode mode_ = BlendMode::SrcOver;
+  ColorMatrix matrix_;
 };
 
 // Filtered copies keyed by (QImage::cacheKey(), filter). An image that is modified gets a new
 // cache key, so stale copies are never returned; they age out. Least recently used copies are
 // dropped beyond `maxEntries` entries or `maxBytes` of pixels (the newest copy always stays).
 class FilteredImageCache {
-public:
-    explicit FilteredImageCache(std::size_t maxEntries = 256, std::size_t maxBytes = 64u << 20)
-        : maxEntries_(maxEntries), maxBytes_(maxBytes)
-    {
+ public:
+  explicit FilteredImageCache(std::size_t maxEntries = 256, std::size_t maxBytes = 64u << 20)
+      : maxEntries_(maxEntries), maxBytes_(maxBytes) {}
+
+  // The filtered copy, made on first request.
+  QImage get(const QImage& image, const ColorFilter& filter);
+  bool contains(const QImage& image, const ColorFilter& filter) const;
+  // Drops every copy of one image, or everything.
+  void evict(const QImage& image);
+  void clear();
+  std::size_t size() const { return entries_.size(); }
+  std::size_t bytes() const { return bytes_; }
+
+  // The process-wide cache (1024 copies, 192 MiB).
+  static FilteredImageCache& shared();
+
+ private:
+  struct Key {
+    qint64 image;
+    ColorFilter filter;
+    bool operator==(const Key& o) const { return image == o.image && filter == o.filter; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<qint64>()(k.image) ^ (k.filter.hash() * 31u);
     }
+  };
+  struct Entry {
+    QImage image;
+    std::list<Key>::iterator order;
+  };
 
-    // The filtered copy, made on first request.
-    QImage get(const QImage& image, const ColorFilter& filter);
-    bool contains(const QImage& image, const ColorFilter& filter) const;
-    // Drops every copy of one image, or everything.
-    void evict(const QImage& image);
-    void clear();
-    std::size_t size() const { return entries_.size(); }
-    std::size_t bytes() const { return bytes_; }
+  void trim();
 
-    // The process-wide cache (1024 copies, 192 MiB).
-    static FilteredImageCache& shared();
-
-private:
-    struct Key {
-        qint64 image;
-        ColorFilter filter;
-        bool operator==(const Key& o) const { return image == o.image && filter == o.filter; }
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const
-        {
-            return std::hash<qint64>()(k.image) ^ (k.filter.hash() * 31u);
-        }
-    };
-    struct Entry {
-        QImage image;
-        std::list<Key>::iterator order;
-    };
-
-    void trim();
-
-    std::size_t maxEntries_;
-    std::size_t maxBytes_;
-    std::size_t bytes_ = 0;
-    std::list<Key> order_;  // most recent first
-    std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::size_t maxEntries_;
+  std::size_t maxBytes_;
+  std::size_t bytes_ = 0;
+  std::list<Key> order_;  // most recent first
+  std::unordered_map<Key, Entry, KeyHash> entries_;
 };
 
 }  // namespace grivvet

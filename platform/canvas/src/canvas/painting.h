@@ -15,14 +15,14 @@ void setPixelArtHints(QPainter& painter);
 
 // save() now, restore() at scope end.
 class PainterSave {
-public:
-    explicit PainterSave(QPainter& painter) : painter_(painter) { painter_.save(); }
-    ~PainterSave() { painter_.restore(); }
-    PainterSave(const PainterSave&) = delete;
-    PainterSave& operator=(const PainterSave&) = delete;
+ public:
+  explicit PainterSave(QPainter& painter) : painter_(painter) { painter_.save(); }
+  ~PainterSave() { painter_.restore(); }
+  PainterSave(const PainterSave&) = delete;
+  PainterSave& operator=(const PainterSave&) = delete;
 
-private:
-    QPainter& painter_;
+ private:
+  QPainter& painter_;
 };
 
 // The whole transform from the coordinates the caller draws in to device pixels (world
@@ -33,18 +33,18 @@ QTransform fullTransform(const QPainter& painter);
 // For its lifetime, coordinates given to the painter are device pixels (the full transform is
 // identity); the clip stays where it was. Restores the previous world transform at scope end.
 class DevicePixelScope {
-public:
-    explicit DevicePixelScope(QPainter& painter);
-    ~DevicePixelScope();
-    DevicePixelScope(const DevicePixelScope&) = delete;
-    DevicePixelScope& operator=(const DevicePixelScope&) = delete;
-    // The transform that was current (logical -> device pixels).
-    const QTransform& previous() const { return previous_; }
+ public:
+  explicit DevicePixelScope(QPainter& painter);
+  ~DevicePixelScope();
+  DevicePixelScope(const DevicePixelScope&) = delete;
+  DevicePixelScope& operator=(const DevicePixelScope&) = delete;
+  // The transform that was current (logical -> device pixels).
+  const QTransform& previous() const { return previous_; }
 
-private:
-    QPainter& painter_;
-    QTransform world_;
-    QTransform previous_;
+ private:
+  QPainter& painter_;
+  QTransform world_;
+  QTransform previous_;
 };
 
 // Draws `source` of `image` into `target` (painter coordinates) with nearest sampling, the
@@ -55,9 +55,8 @@ void drawImageBlended(QPainter& painter, const QRectF& target, const QImage& ima
                       const QRectF& source, BlendMode mode = BlendMode::SrcOver,
                       double opacity = 1.0);
 inline void drawImageBlended(QPainter& painter, const QRectF& target, const QImage& image,
-                             BlendMode mode = BlendMode::SrcOver, double opacity = 1.0)
-{
-    drawImageBlended(painter, target, image, QRectF(image.rect()), mode, opacity);
+                             BlendMode mode = BlendMode::SrcOver, double opacity = 1.0) {
+  drawImageBlended(painter, target, image, QRectF(image.rect()), mode, opacity);
 }
 
 // Fills `rect` with a colour in a blend mode (Color and Modulate as above).

@@ -25,192 +25,177 @@ namespace {
 bool wideAllowed = true;  // tests turn it off to cover the other path
 
 // Qt's BYTE_MUL: x * a / 255 per channel, with Qt's rounding.
-inline std::uint32_t qtByteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
+inline std::uint32_t qtByteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ffu) * a;
+  t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+  t &= 0xff00ffu;
+  x = ((x >> 8) & 0xff00ffu) * a;
+  x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+  x &= 0xff00ff00u;
+  return x | t;
 }
 
 // The source index sampled by each device pixel [first, first + count) of one axis, stepped in
 // 16.16 fixed point from a start rounded as the raster engine rounds it; -1 where rounding at the
 // far edge lands past the source (the engine drops that pixel too).
 void mapAxis(double targetStart, double scale, int first, int count, int sourceSize,
-             std::vector<int>& out)
-{
-    const int step = int(65536 * scale);
-    const int d = int(std::ceil((first + 0.5 - targetStart) * scale * 65536)) - 1;
-    std::uint32_t pos = std::uint32_t(d);
-    out.resize(std::size_t(count));
-    for (int i = 0; i < count; ++i, pos += std::uint32_t(step)) {
-        const int c = int(pos >> 16);
-        out[std::size_t(i)] = c < sourceSize ? c : -1;
-    }
+             std::vector<int>& out) {
+  const int step = int(65536 * scale);
+  const int d = int(std::ceil((first + 0.5 - targetStart) * scale * 65536)) - 1;
+  std::uint32_t pos = std::uint32_t(d);
+  out.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i, pos += std::uint32_t(step)) {
+    const int c = int(pos >> 16);
+    out[std::size_t(i)] = c < sourceSize ? c : -1;
+  }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GRIVVET_SCALED_AVX2 1
 
-bool useAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+bool useAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
 }
 
 // BYTE_MUL(d, 255 - alpha(t)) on 16-bit lanes of two pixels per half.
-__attribute__((target("avx2"))) inline __m256i keptAvx2(__m256i d16, __m256i t16)
-{
-    const __m256i a = _mm256_sub_epi16(_mm256_set1_epi16(255),
-                                       _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t16, 0xFF), 0xFF));
-    __m256i m = _mm256_mullo_epi16(d16, a);
-    m = _mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(m, 8);
+__attribute__((target("avx2"))) inline __m256i keptAvx2(__m256i d16, __m256i t16) {
+  const __m256i a = _mm256_sub_epi16(
+      _mm256_set1_epi16(255), _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t16, 0xFF), 0xFF));
+  __m256i m = _mm256_mullo_epi16(d16, a);
+  m = _mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(m, 8);
 }
 
 // One device row: texel blocks of eight checked at once, and the device pixels under a block
 // with any visible texel fetched by one gather per eight and blended without branches (a zero
 // texel leaves its pixel exactly as it is).
 __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::uint32_t* src,
-                                                 int sw, const int* col, const int* first)
-{
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i zero = _mm256_setzero_si256();
-    for (int c = 0; c < sw; c += 8) {
-        const int n = std::min(8, sw - c);
-        const __m256i texels =
-            n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c))
-                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + c),
-                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes));
-        if (_mm256_testz_si256(texels, texels))
-            continue;
-        const int end = first[c + n];
-        for (int i = first[c]; i < end; i += 8) {
-            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
-            const __m256i index = _mm256_maskload_epi32(col + i, mask);
-            const __m256i t = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src),
-                                                          index, mask, 4);
-            int* dp = reinterpret_cast<int*>(out + i);
-            const __m256i d = _mm256_maskload_epi32(dp, mask);
-            const __m256i kept = _mm256_packus_epi16(
-                keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
-                keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero)));
-            _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
-        }
+                                                 int sw, const int* col, const int* first) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int c = 0; c < sw; c += 8) {
+    const int n = std::min(8, sw - c);
+    const __m256i texels =
+        n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c))
+               : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + c),
+                                       _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes));
+    if (_mm256_testz_si256(texels, texels)) continue;
+    const int end = first[c + n];
+    for (int i = first[c]; i < end; i += 8) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
+      const __m256i index = _mm256_maskload_epi32(col + i, mask);
+      const __m256i t =
+          _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
+      int* dp = reinterpret_cast<int*>(out + i);
+      const __m256i d = _mm256_maskload_epi32(dp, mask);
+      const __m256i kept = _mm256_packus_epi16(
+          keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
+          keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero)));
+      _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
     }
+  }
 }
 #endif
 
 }  // namespace
 
 namespace detail {
-void setScaledBlitWideVectors(bool allowed)
-{
-    wideAllowed = allowed;
+void setScaledBlitWideVectors(bool allowed) {
+  wideAllowed = allowed;
 }
 }  // namespace detail
 
-bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image)
-{
-    if (!painter.isActive() || !painter.paintEngine() ||
-        painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-        painter.device()->devType() != QInternal::Image)
-        return false;
-    auto* device = static_cast<QImage*>(painter.device());
-    if (device->format() != QImage::Format_ARGB32_Premultiplied ||
-        image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0)
-        return false;
-    // One-pixel images are filled as rectangles by the engine, unstretched ones copied unscaled.
-    if (image.width() * image.height() <= 1)
-        return false;
-    if (painter.hasClipping() || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const QTransform m = painter.deviceTransform();
-    if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0)
-        return false;
-    if (m.type() <= QTransform::TxTranslate && target.size() == QSizeF(image.size()))
-        return false;
-    const QRectF tr(m.m11() * target.x() + m.dx(), m.m22() * target.y() + m.dy(),
-                    m.m11() * target.width(), m.m22() * target.height());
-    // Far outside 16.16 fixed point, where the engine takes other routes.
-    if (!(tr.width() > 0 && tr.height() > 0) || tr.width() > 16384 || tr.height() > 16384 ||
-        std::abs(tr.x()) > 16384 || std::abs(tr.y()) > 16384)
-        return false;
+bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image) {
+  if (!painter.isActive() || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
+      painter.device()->devType() != QInternal::Image)
+    return false;
+  auto* device = static_cast<QImage*>(painter.device());
+  if (device->format() != QImage::Format_ARGB32_Premultiplied ||
+      image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0)
+    return false;
+  // One-pixel images are filled as rectangles by the engine, unstretched ones copied unscaled.
+  if (image.width() * image.height() <= 1) return false;
+  if (painter.hasClipping() || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform m = painter.deviceTransform();
+  if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
+  if (m.type() <= QTransform::TxTranslate && target.size() == QSizeF(image.size())) return false;
+  const QRectF tr(m.m11() * target.x() + m.dx(), m.m22() * target.y() + m.dy(),
+                  m.m11() * target.width(), m.m22() * target.height());
+  // Far outside 16.16 fixed point, where the engine takes other routes.
+  if (!(tr.width() > 0 && tr.height() > 0) || tr.width() > 16384 || tr.height() > 16384 ||
+      std::abs(tr.x()) > 16384 || std::abs(tr.y()) > 16384)
+    return false;
 
-    const QRect bounds = tr.toRect().intersected(device->rect());
-    if (bounds.isEmpty())
-        return true;
-    const double sx = image.width() / tr.width(), sy = image.height() / tr.height();
-    thread_local std::vector<int> columns, rows;
-    mapAxis(tr.x(), sx, bounds.left(), bounds.width(), image.width(), columns);
-    mapAxis(tr.y(), sy, bounds.top(), bounds.height(), image.height(), rows);
+  const QRect bounds = tr.toRect().intersected(device->rect());
+  if (bounds.isEmpty()) return true;
+  const double sx = image.width() / tr.width(), sy = image.height() / tr.height();
+  thread_local std::vector<int> columns, rows;
+  mapAxis(tr.x(), sx, bounds.left(), bounds.width(), image.width(), columns);
+  mapAxis(tr.y(), sy, bounds.top(), bounds.height(), image.height(), rows);
 
-    // start[c]: the first device column (from the left of `bounds`) sampling texel column c or
-    // a later one, so a run of texels [c0, c1) covers device columns [start[c0], start[c1]).
-    const int w = bounds.width(), sw = image.width();
-    thread_local std::vector<int> start;
-    start.assign(std::size_t(sw) + 1, w);
-    for (int i = w - 1; i >= 0; --i) {
-        const int c = columns[std::size_t(i)];
-        start[c >= 0 ? std::size_t(c) : std::size_t(sw)] = i;  // past the source: after its end
+  // start[c]: the first device column (from the left of `bounds`) sampling texel column c or
+  // a later one, so a run of texels [c0, c1) covers device columns [start[c0], start[c1]).
+  const int w = bounds.width(), sw = image.width();
+  thread_local std::vector<int> start;
+  start.assign(std::size_t(sw) + 1, w);
+  for (int i = w - 1; i >= 0; --i) {
+    const int c = columns[std::size_t(i)];
+    start[c >= 0 ? std::size_t(c) : std::size_t(sw)] = i;  // past the source: after its end
+  }
+  for (int c = sw - 1; c >= 0; --c)
+    start[std::size_t(c)] = std::min(start[std::size_t(c)], start[std::size_t(c) + 1]);
+
+  // The painter's own buffer (begin() made the image's data its own).
+  auto* bits = const_cast<uchar*>(device->constBits());
+  const qsizetype dstStride = device->bytesPerLine();
+  const int* col = columns.data();
+  const int* first = start.data();
+#if defined(GRIVVET_SCALED_AVX2)
+  const bool wide = useAvx2() && wideAllowed;
+#endif
+  for (int j = 0; j < bounds.height(); ++j) {
+    const int sr = rows[std::size_t(j)];
+    if (sr < 0) continue;
+    const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
+    auto* out =
+        reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * dstStride) + bounds.left();
+#if defined(GRIVVET_SCALED_AVX2)
+    if (wide) {
+      blitRowAvx2(out, src, sw, col, first);
+      continue;
     }
-    for (int c = sw - 1; c >= 0; --c)
-        start[std::size_t(c)] = std::min(start[std::size_t(c)], start[std::size_t(c) + 1]);
-
-    // The painter's own buffer (begin() made the image's data its own).
-    auto* bits = const_cast<uchar*>(device->constBits());
-    const qsizetype dstStride = device->bytesPerLine();
-    const int* col = columns.data();
-    const int* first = start.data();
-#if defined(GRIVVET_SCALED_AVX2)
-    const bool wide = useAvx2() && wideAllowed;
 #endif
-    for (int j = 0; j < bounds.height(); ++j) {
-        const int sr = rows[std::size_t(j)];
-        if (sr < 0)
-            continue;
-        const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
-        auto* out = reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * dstStride) +
-                    bounds.left();
-#if defined(GRIVVET_SCALED_AVX2)
-        if (wide) {
-            blitRowAvx2(out, src, sw, col, first);
-            continue;
-        }
-#endif
-        // Texel rasters are mostly transparent: runs of visible texels found by skipping
-        // transparent ones eight at a time, and only their device pixels touched.
-        int c = 0;
-        while (c < sw) {
+    // Texel rasters are mostly transparent: runs of visible texels found by skipping
+    // transparent ones eight at a time, and only their device pixels touched.
+    int c = 0;
+    while (c < sw) {
 #if defined(__SSE2__)
-            if (c + 8 <= sw) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c + 4));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) ==
-                    0xFFFF) {
-                    c += 8;
-                    continue;
-                }
-            }
-#endif
-            if (src[c] == 0) {
-                ++c;
-                continue;
-            }
-            const int c0 = c;
-            while (c < sw && src[c] != 0)
-                ++c;
-            for (int i = first[c0], end = first[c]; i < end; ++i) {
-                const std::uint32_t t = src[col[i]];
-                out[i] = t >= 0xff000000u ? t : t + qtByteMul(out[i], 255u - (t >> 24));
-            }
+      if (c + 8 <= sw) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c + 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF) {
+          c += 8;
+          continue;
         }
+      }
+#endif
+      if (src[c] == 0) {
+        ++c;
+        continue;
+      }
+      const int c0 = c;
+      while (c < sw && src[c] != 0) ++c;
+      for (int i = first[c0], end = first[c]; i < end; ++i) {
+        const std::uint32_t t = src[col[i]];
+        out[i] = t >= 0xff000000u ? t : t + qtByteMul(out[i], 255u - (t >> 24));
+      }
     }
-    return true;
+  }
+  return true;
 }
 
 }  // namespace grivvet

@@ -27,16 +27,16 @@ namespace grivvet {
 // colour's red, green and blue, and its alpha by the colour's alpha (so white at alpha a is plain
 // opacity a).
 struct SpriteCell {
-    QRect source;
-    float scos = 1.0f;
-    float ssin = 0.0f;
-    float tx = 0.0f;
-    float ty = 0.0f;
-    QRgb color = 0xFFFFFFFFu;
+  QRect source;
+  float scos = 1.0f;
+  float ssin = 0.0f;
+  float tx = 0.0f;
+  float ty = 0.0f;
+  QRgb color = 0xFFFFFFFFu;
 
-    // A cell centred on `centre`, scaled and turned (radians) about the cell's centre.
-    static SpriteCell centred(QRect source, QPointF centre, double scale = 1.0,
-                              double angle = 0.0, QRgb color = 0xFFFFFFFFu);
+  // A cell centred on `centre`, scaled and turned (radians) about the cell's centre.
+  static SpriteCell centred(QRect source, QPointF centre, double scale = 1.0, double angle = 0.0,
+                            QRgb color = 0xFFFFFFFFu);
 };
 
 // Draws the cells onto `target` (converted to ARGB32_Premultiplied if needed) in order, in target

@@ -7,52 +7,50 @@
 namespace grivvet {
 
 class Curve {
-public:
-    using Function = double (*)(double);
+ public:
+  using Function = double (*)(double);
 
-    // The identity curve.
-    constexpr Curve() : function_(&identity) {}
-    // A curve computed by a plain function of t.
-    constexpr explicit Curve(Function function) : function_(function ? function : &identity) {}
+  // The identity curve.
+  constexpr Curve() : function_(&identity) {}
+  // A curve computed by a plain function of t.
+  constexpr explicit Curve(Function function) : function_(function ? function : &identity) {}
 
-    // The standard cubic Bezier timing curve from (0, 0) to (1, 1) through the inner control
-    // points (x1, y1) and (x2, y2); x1 and x2 are clamped to [0, 1].
-    static constexpr Curve cubic(double x1, double y1, double x2, double y2)
-    {
-        Curve c;
-        c.kind_ = Kind::Bezier;
-        c.function_ = nullptr;
-        c.bezier_ = {x1 < 0 ? 0 : (x1 > 1 ? 1 : x1), y1, x2 < 0 ? 0 : (x2 > 1 ? 1 : x2), y2};
-        return c;
-    }
-    // 0 before begin, 1 after end and inner((t - begin) / (end - begin)) between.
-    static constexpr Curve interval(double begin, double end, const Curve& inner = Curve())
-    {
-        Curve c = inner;
-        const double span = end - begin;
-        c.begin_ = begin + inner.begin_ * span;
-        c.end_ = begin + inner.end_ * span;
-        return c;
-    }
+  // The standard cubic Bezier timing curve from (0, 0) to (1, 1) through the inner control
+  // points (x1, y1) and (x2, y2); x1 and x2 are clamped to [0, 1].
+  static constexpr Curve cubic(double x1, double y1, double x2, double y2) {
+    Curve c;
+    c.kind_ = Kind::Bezier;
+    c.function_ = nullptr;
+    c.bezier_ = {x1 < 0 ? 0 : (x1 > 1 ? 1 : x1), y1, x2 < 0 ? 0 : (x2 > 1 ? 1 : x2), y2};
+    return c;
+  }
+  // 0 before begin, 1 after end and inner((t - begin) / (end - begin)) between.
+  static constexpr Curve interval(double begin, double end, const Curve& inner = Curve()) {
+    Curve c = inner;
+    const double span = end - begin;
+    c.begin_ = begin + inner.begin_ * span;
+    c.end_ = begin + inner.end_ * span;
+    return c;
+  }
 
-    // The eased value at t. t outside [0, 1] is clamped first.
-    double transform(double t) const;
-    double operator()(double t) const { return transform(t); }
+  // The eased value at t. t outside [0, 1] is clamped first.
+  double transform(double t) const;
+  double operator()(double t) const { return transform(t); }
 
-private:
-    static double identity(double t);
+ private:
+  static double identity(double t);
 
-    struct Bezier {
-        double x1, y1, x2, y2;
-    };
-    enum class Kind { Function, Bezier };
+  struct Bezier {
+    double x1, y1, x2, y2;
+  };
+  enum class Kind { Function, Bezier };
 
-    Kind kind_ = Kind::Function;
-    Function function_ = nullptr;
-    Bezier bezier_{};
-    // The window of t that the shape spans (see interval); [0, 1] for a plain curve.
-    double begin_ = 0.0;
-    double end_ = 1.0;
+  Kind kind_ = Kind::Function;
+  Function function_ = nullptr;
+  Bezier bezier_{};
+  // The window of t that the shape spans (see interval); [0, 1] for a plain curve.
+  double begin_ = 0.0;
+  double end_ = 1.0;
 };
 
 // The named curves, constant-initialised (safe to use from other static initialisers).

@@ -22,66 +22,65 @@ class FrameClock;
 class FrameClient;
 
 struct PointerEvent {
-    enum class Kind { Down, Move, Up, Cancel, Enter, Leave };
-    Kind kind = Kind::Move;
-    QPointF position;  // logical pixels, relative to the host's top-left
-    Qt::MouseButton button = Qt::NoButton;         // the button that changed (Down/Up)
-    Qt::MouseButtons buttons = Qt::NoButton;       // buttons held after the event
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  enum class Kind { Down, Move, Up, Cancel, Enter, Leave };
+  Kind kind = Kind::Move;
+  QPointF position;                         // logical pixels, relative to the host's top-left
+  Qt::MouseButton button = Qt::NoButton;    // the button that changed (Down/Up)
+  Qt::MouseButtons buttons = Qt::NoButton;  // buttons held after the event
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
 struct KeyEvent {
-    enum class Kind { Press, Release };
-    Kind kind = Kind::Press;
-    int key = 0;  // Qt::Key
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    QString text;  // the characters typed, empty for non-text keys
-    bool autoRepeat = false;
+  enum class Kind { Press, Release };
+  Kind kind = Kind::Press;
+  int key = 0;  // Qt::Key
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  QString text;  // the characters typed, empty for non-text keys
+  bool autoRepeat = false;
 };
 
 struct WheelEvent {
-    QPointF position;     // logical pixels
-    QPointF angleDelta;   // eighths of a degree, as Qt reports them (120 per notch)
-    QPointF pixelDelta;   // high-resolution touchpads; may be null
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  QPointF position;    // logical pixels
+  QPointF angleDelta;  // eighths of a degree, as Qt reports them (120 per notch)
+  QPointF pixelDelta;  // high-resolution touchpads; may be null
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
 // What a root may ask of the host that runs it.
 class FrameHost {
-public:
-    virtual ~FrameHost() = default;
-    virtual FrameClock& clock() = 0;
-    virtual QSize logicalSize() const = 0;
-    virtual double devicePixelRatio() const = 0;
-    // Shape of the mouse cursor over the host (ignored offscreen).
-    virtual void setCursor(Qt::CursorShape) {}
-    // Asks for one more frame (the same as clock().requestFrame()).
-    void requestFrame();
+ public:
+  virtual ~FrameHost() = default;
+  virtual FrameClock& clock() = 0;
+  virtual QSize logicalSize() const = 0;
+  virtual double devicePixelRatio() const = 0;
+  // Shape of the mouse cursor over the host (ignored offscreen).
+  virtual void setCursor(Qt::CursorShape) {}
+  // Asks for one more frame (the same as clock().requestFrame()).
+  void requestFrame();
 };
 
 class FrameClient {
-public:
-    virtual ~FrameClient() = default;
+ public:
+  virtual ~FrameClient() = default;
 
-    // Called when the client is set on a host (host non-null) and when it is taken off (null).
-    virtual void attach(FrameHost* host) { (void)host; }
-    // The logical size or the device pixel ratio changed; also called right after attach.
-    virtual void resize(QSize logicalSize, double devicePixelRatio)
-    {
-        (void)logicalSize;
-        (void)devicePixelRatio;
-    }
-    // Once per frame after the clock's tickers, with the frame's dt in seconds.
-    virtual void update(double dt) { (void)dt; }
-    // Draws the frame. The target was cleared to the host's clear colour.
-    virtual void render(QPainter& painter, QSizeF logicalSize, double devicePixelRatio) = 0;
+  // Called when the client is set on a host (host non-null) and when it is taken off (null).
+  virtual void attach(FrameHost* host) { (void)host; }
+  // The logical size or the device pixel ratio changed; also called right after attach.
+  virtual void resize(QSize logicalSize, double devicePixelRatio) {
+    (void)logicalSize;
+    (void)devicePixelRatio;
+  }
+  // Once per frame after the clock's tickers, with the frame's dt in seconds.
+  virtual void update(double dt) { (void)dt; }
+  // Draws the frame. The target was cleared to the host's clear colour.
+  virtual void render(QPainter& painter, QSizeF logicalSize, double devicePixelRatio) = 0;
 
-    // Input. Returning is enough; there is no propagation beyond the root.
-    virtual void pointerEvent(const PointerEvent& event) { (void)event; }
-    virtual void keyEvent(const KeyEvent& event) { (void)event; }
-    virtual void wheelEvent(const WheelEvent& event) { (void)event; }
-    // The host's window gained or lost keyboard focus.
-    virtual void focusChanged(bool focused) { (void)focused; }
+  // Input. Returning is enough; there is no propagation beyond the root.
+  virtual void pointerEvent(const PointerEvent& event) { (void)event; }
+  virtual void keyEvent(const KeyEvent& event) { (void)event; }
+  virtual void wheelEvent(const WheelEvent& event) { (void)event; }
+  // The host's window gained or lost keyboard focus.
+  virtual void focusChanged(bool focused) { (void)focused; }
 };
 
 }  // namespace grivvet

@@ -21,27 +21,27 @@ namespace grivvet {
 class FrameClient;
 
 struct TestScene {
-    QString name;
-    QString description;
-    std::function<std::unique_ptr<FrameClient>()> make;
-    QSize size = QSize(640, 360);  // default logical size
+  QString name;
+  QString description;
+  std::function<std::unique_ptr<FrameClient>()> make;
+  QSize size = QSize(640, 360);  // default logical size
 };
 
 class TestScenes {
-public:
-    // Adds a scene; returns true so that it can initialise a static. A repeated name replaces.
-    static bool add(TestScene scene);
-    static const std::vector<TestScene>& all();
-    static const TestScene* find(const QString& name);
+ public:
+  // Adds a scene; returns true so that it can initialise a static. A repeated name replaces.
+  static bool add(TestScene scene);
+  static const std::vector<TestScene>& all();
+  static const TestScene* find(const QString& name);
 };
 
 struct SceneRenderOptions {
-    int frames = 1;
-    double dt = 1.0 / 60.0;
-    QSize size;  // empty: the scene's own
-    double devicePixelRatio = 1.0;
-    int every = 1;  // write every n-th frame (the last frame is always written)
-    QString outDir = QStringLiteral(".");
+  int frames = 1;
+  double dt = 1.0 / 60.0;
+  QSize size;  // empty: the scene's own
+  double devicePixelRatio = 1.0;
+  int every = 1;  // write every n-th frame (the last frame is always written)
+  QString outDir = QStringLiteral(".");
 };
 
 // Renders a scene through an OffscreenHost and writes "<outDir>/<name>_<frame>.png" (frame

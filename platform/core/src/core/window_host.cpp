@@ -15,204 +15,185 @@
 namespace grivvet {
 
 class WindowHost::Window : public QWindow {
-public:
-    explicit Window(WindowHost& host) : host_(host), store_(this)
-    {
-        setSurfaceType(QSurface::RasterSurface);
-    }
+ public:
+  explicit Window(WindowHost& host) : host_(host), store_(this) {
+    setSurfaceType(QSurface::RasterSurface);
+  }
 
-    QBackingStore& store() { return store_; }
+  QBackingStore& store() { return store_; }
 
-protected:
-    bool event(QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::UpdateRequest:
-            host_.renderFrame();
-            return true;
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            if (host_.client_)
-                host_.client_->focusChanged(e->type() == QEvent::FocusIn);
-            break;
-        case QEvent::Enter:
-        case QEvent::Leave:
-            if (host_.client_) {
-                PointerEvent p;
-                p.kind = e->type() == QEvent::Enter ? PointerEvent::Kind::Enter
-                                                    : PointerEvent::Kind::Leave;
-                if (e->type() == QEvent::Enter)
-                    p.position = static_cast<QEnterEvent*>(e)->position();
-                host_.client_->pointerEvent(p);
-            }
-            break;
-        default:
-            break;
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::UpdateRequest:
+        host_.renderFrame();
+        return true;
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+        if (host_.client_) host_.client_->focusChanged(e->type() == QEvent::FocusIn);
+        break;
+      case QEvent::Enter:
+      case QEvent::Leave:
+        if (host_.client_) {
+          PointerEvent p;
+          p.kind =
+              e->type() == QEvent::Enter ? PointerEvent::Kind::Enter : PointerEvent::Kind::Leave;
+          if (e->type() == QEvent::Enter) p.position = static_cast<QEnterEvent*>(e)->position();
+          host_.client_->pointerEvent(p);
         }
-        return QWindow::event(e);
+        break;
+      default:
+        break;
     }
+    return QWindow::event(e);
+  }
 
-    void exposeEvent(QExposeEvent*) override { host_.exposed(); }
-    void resizeEvent(QResizeEvent*) override { host_.resized(); }
+  void exposeEvent(QExposeEvent*) override { host_.exposed(); }
+  void resizeEvent(QResizeEvent*) override { host_.resized(); }
 
-    void mousePressEvent(QMouseEvent* e) override { forward(e, PointerEvent::Kind::Down); }
-    void mouseReleaseEvent(QMouseEvent* e) override { forward(e, PointerEvent::Kind::Up); }
-    void mouseMoveEvent(QMouseEvent* e) override { forward(e, PointerEvent::Kind::Move); }
+  void mousePressEvent(QMouseEvent* e) override { forward(e, PointerEvent::Kind::Down); }
+  void mouseReleaseEvent(QMouseEvent* e) override { forward(e, PointerEvent::Kind::Up); }
+  void mouseMoveEvent(QMouseEvent* e) override { forward(e, PointerEvent::Kind::Move); }
 
-    void keyPressEvent(QKeyEvent* e) override { forwardKey(e, KeyEvent::Kind::Press); }
-    void keyReleaseEvent(QKeyEvent* e) override { forwardKey(e, KeyEvent::Kind::Release); }
+  void keyPressEvent(QKeyEvent* e) override { forwardKey(e, KeyEvent::Kind::Press); }
+  void keyReleaseEvent(QKeyEvent* e) override { forwardKey(e, KeyEvent::Kind::Release); }
 
-    void wheelEvent(QWheelEvent* e) override
-    {
-        if (!host_.client_)
-            return;
-        WheelEvent w;
-        w.position = e->position();
-        w.angleDelta = QPointF(e->angleDelta());
-        w.pixelDelta = QPointF(e->pixelDelta());
-        w.modifiers = e->modifiers();
-        host_.client_->wheelEvent(w);
-    }
+  void wheelEvent(QWheelEvent* e) override {
+    if (!host_.client_) return;
+    WheelEvent w;
+    w.position = e->position();
+    w.angleDelta = QPointF(e->angleDelta());
+    w.pixelDelta = QPointF(e->pixelDelta());
+    w.modifiers = e->modifiers();
+    host_.client_->wheelEvent(w);
+  }
 
-private:
-    void forward(QMouseEvent* e, PointerEvent::Kind kind)
-    {
-        if (!host_.client_)
-            return;
-        PointerEvent p;
-        p.kind = kind;
-        p.position = e->position();
-        p.button = e->button();
-        p.buttons = e->buttons();
-        p.modifiers = e->modifiers();
-        host_.client_->pointerEvent(p);
-    }
+ private:
+  void forward(QMouseEvent* e, PointerEvent::Kind kind) {
+    if (!host_.client_) return;
+    PointerEvent p;
+    p.kind = kind;
+    p.position = e->position();
+    p.button = e->button();
+    p.buttons = e->buttons();
+    p.modifiers = e->modifiers();
+    host_.client_->pointerEvent(p);
+  }
 
-    void forwardKey(QKeyEvent* e, KeyEvent::Kind kind)
-    {
-        if (!host_.client_)
-            return;
-        KeyEvent k;
-        k.kind = kind;
-        k.key = e->key();
-        k.modifiers = e->modifiers();
-        k.text = e->text();
-        k.autoRepeat = e->isAutoRepeat();
-        host_.client_->keyEvent(k);
-    }
+  void forwardKey(QKeyEvent* e, KeyEvent::Kind kind) {
+    if (!host_.client_) return;
+    KeyEvent k;
+    k.kind = kind;
+    k.key = e->key();
+    k.modifiers = e->modifiers();
+    k.text = e->text();
+    k.autoRepeat = e->isAutoRepeat();
+    host_.client_->keyEvent(k);
+  }
 
-    WindowHost& host_;
-    QBackingStore store_;
+  WindowHost& host_;
+  QBackingStore store_;
 };
 
-WindowHost::WindowHost() : window_(std::make_unique<Window>(*this))
-{
-    timer_.start();
-    clock_.onFrameNeeded = [this] { scheduleFrame(); };
+WindowHost::WindowHost() : window_(std::make_unique<Window>(*this)) {
+  timer_.start();
+  clock_.onFrameNeeded = [this] { scheduleFrame(); };
 }
 
-WindowHost::~WindowHost()
-{
-    clock_.onFrameNeeded = nullptr;
-    if (client_)
-        client_->attach(nullptr);
+WindowHost::~WindowHost() {
+  clock_.onFrameNeeded = nullptr;
+  if (client_) client_->attach(nullptr);
 }
 
-QWindow* WindowHost::window() const { return window_.get(); }
-
-void WindowHost::setClient(FrameClient* client)
-{
-    if (client_ == client)
-        return;
-    if (client_)
-        client_->attach(nullptr);
-    client_ = client;
-    if (client_) {
-        client_->attach(this);
-        client_->resize(logicalSize(), devicePixelRatio());
-    }
-    scheduleFrame();
+QWindow* WindowHost::window() const {
+  return window_.get();
 }
 
-QSize WindowHost::logicalSize() const { return window_->size(); }
-
-double WindowHost::devicePixelRatio() const { return window_->devicePixelRatio(); }
-
-void WindowHost::setCursor(Qt::CursorShape shape) { window_->setCursor(QCursor(shape)); }
-
-void WindowHost::scheduleFrame()
-{
-    if (updatePending_)
-        return;
-    updatePending_ = true;
-    if (lastFrameNs_ < 0)
-        requestedAtNs_ = timer_.nsecsElapsed();
-    window_->requestUpdate();
+void WindowHost::setClient(FrameClient* client) {
+  if (client_ == client) return;
+  if (client_) client_->attach(nullptr);
+  client_ = client;
+  if (client_) {
+    client_->attach(this);
+    client_->resize(logicalSize(), devicePixelRatio());
+  }
+  scheduleFrame();
 }
 
-void WindowHost::exposed()
-{
-    if (window_->isExposed())
-        renderFrame();
+QSize WindowHost::logicalSize() const {
+  return window_->size();
 }
 
-void WindowHost::resized()
-{
+double WindowHost::devicePixelRatio() const {
+  return window_->devicePixelRatio();
+}
+
+void WindowHost::setCursor(Qt::CursorShape shape) {
+  window_->setCursor(QCursor(shape));
+}
+
+void WindowHost::scheduleFrame() {
+  if (updatePending_) return;
+  updatePending_ = true;
+  if (lastFrameNs_ < 0) requestedAtNs_ = timer_.nsecsElapsed();
+  window_->requestUpdate();
+}
+
+void WindowHost::exposed() {
+  if (window_->isExposed()) renderFrame();
+}
+
+void WindowHost::resized() {
+  const QSize size = window_->size();
+  const double dpr = window_->devicePixelRatio();
+  window_->store().resize(size);
+  if (client_) client_->resize(size, dpr);
+  if (window_->isExposed()) scheduleFrame();
+}
+
+void WindowHost::renderFrame() {
+  updatePending_ = false;
+  const qint64 nowNs = timer_.nsecsElapsed();
+  // Back-to-back frames measure from the previous one; the first frame after idling measures
+  // from the moment it was asked for, so animations that start then begin at their start.
+  const qint64 fromNs =
+      lastFrameNs_ >= 0 ? lastFrameNs_ : (requestedAtNs_ >= 0 ? requestedAtNs_ : nowNs);
+  const double dt = std::clamp(double(nowNs - fromNs) / 1e9, 0.0, maxDt_);
+
+  clock_.beginFrame(dt);
+  if (client_) client_->update(dt);
+
+  if (window_->isExposed() && !window_->size().isEmpty()) {
     const QSize size = window_->size();
     const double dpr = window_->devicePixelRatio();
-    window_->store().resize(size);
-    if (client_)
-        client_->resize(size, dpr);
-    if (window_->isExposed())
-        scheduleFrame();
-}
-
-void WindowHost::renderFrame()
-{
-    updatePending_ = false;
-    const qint64 nowNs = timer_.nsecsElapsed();
-    // Back-to-back frames measure from the previous one; the first frame after idling measures
-    // from the moment it was asked for, so animations that start then begin at their start.
-    const qint64 fromNs = lastFrameNs_ >= 0 ? lastFrameNs_ : (requestedAtNs_ >= 0 ? requestedAtNs_ : nowNs);
-    const double dt = std::clamp(double(nowNs - fromNs) / 1e9, 0.0, maxDt_);
-
-    clock_.beginFrame(dt);
-    if (client_)
-        client_->update(dt);
-
-    if (window_->isExposed() && !window_->size().isEmpty()) {
-        const QSize size = window_->size();
-        const double dpr = window_->devicePixelRatio();
-        QBackingStore& store = window_->store();
-        if (store.size() != size)
-            store.resize(size);
-        const QRect rect(QPoint(0, 0), size);
-        store.beginPaint(QRegion(rect));
-        if (QPaintDevice* device = store.paintDevice()) {
-            QPainter painter(device);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(rect, clearColor_);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            if (client_)
-                client_->render(painter, QSizeF(size), dpr);
-        }
-        store.endPaint();
-        store.flush(QRegion(rect));
-        ++framesRendered_;
+    QBackingStore& store = window_->store();
+    if (store.size() != size) store.resize(size);
+    const QRect rect(QPoint(0, 0), size);
+    store.beginPaint(QRegion(rect));
+    if (QPaintDevice* device = store.paintDevice()) {
+      QPainter painter(device);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(rect, clearColor_);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      if (client_) client_->render(painter, QSizeF(size), dpr);
     }
+    store.endPaint();
+    store.flush(QRegion(rect));
+    ++framesRendered_;
+  }
 
-    // endFrame may ask for the next frame through onFrameNeeded; lastFrameNs_ must be set first.
-    lastFrameNs_ = nowNs;
-    requestedAtNs_ = -1;
-    clock_.onFrameNeeded = nullptr;
-    clock_.endFrame();
-    clock_.onFrameNeeded = [this] { scheduleFrame(); };
-    if (clock_.needsFrame())
-        scheduleFrame();
-    else
-        lastFrameNs_ = -1;  // idle: the next frame measures from its request
+  // endFrame may ask for the next frame through onFrameNeeded; lastFrameNs_ must be set first.
+  lastFrameNs_ = nowNs;
+  requestedAtNs_ = -1;
+  clock_.onFrameNeeded = nullptr;
+  clock_.endFrame();
+  clock_.onFrameNeeded = [this] { scheduleFrame(); };
+  if (clock_.needsFrame())
+    scheduleFrame();
+  else
+    lastFrameNs_ = -1;  // idle: the next frame measures from its request
 }
 
 }  // namespace grivvet

@@ -16,48 +16,48 @@ class QWindow;
 namespace grivvet {
 
 class WindowHost : public FrameHost {
-public:
-    WindowHost();
-    ~WindowHost() override;
+ public:
+  WindowHost();
+  ~WindowHost() override;
 
-    // Sets (or clears) the root; the host does not own it.
-    void setClient(FrameClient* client);
-    FrameClient* client() const { return client_; }
+  // Sets (or clears) the root; the host does not own it.
+  void setClient(FrameClient* client);
+  FrameClient* client() const { return client_; }
 
-    // The window, for title, size, show/close. Owned by the host.
-    QWindow* window() const;
-    // Colour behind the client's drawing (opaque black by default).
-    void setClearColor(QColor color) { clearColor_ = color; }
-    // Upper bound of one frame's dt, so a stall (window drag, breakpoint) does not jump
-    // animations and games far ahead. Seconds; 0.25 by default.
-    void setMaxDt(double seconds) { maxDt_ = seconds; }
-    // Frames rendered so far.
-    std::uint64_t framesRendered() const { return framesRendered_; }
+  // The window, for title, size, show/close. Owned by the host.
+  QWindow* window() const;
+  // Colour behind the client's drawing (opaque black by default).
+  void setClearColor(QColor color) { clearColor_ = color; }
+  // Upper bound of one frame's dt, so a stall (window drag, breakpoint) does not jump
+  // animations and games far ahead. Seconds; 0.25 by default.
+  void setMaxDt(double seconds) { maxDt_ = seconds; }
+  // Frames rendered so far.
+  std::uint64_t framesRendered() const { return framesRendered_; }
 
-    FrameClock& clock() override { return clock_; }
-    QSize logicalSize() const override;
-    double devicePixelRatio() const override;
-    void setCursor(Qt::CursorShape shape) override;
+  FrameClock& clock() override { return clock_; }
+  QSize logicalSize() const override;
+  double devicePixelRatio() const override;
+  void setCursor(Qt::CursorShape shape) override;
 
-private:
-    class Window;
-    friend class Window;
+ private:
+  class Window;
+  friend class Window;
 
-    void scheduleFrame();
-    void renderFrame();
-    void exposed();
-    void resized();
+  void scheduleFrame();
+  void renderFrame();
+  void exposed();
+  void resized();
 
-    FrameClock clock_;
-    std::unique_ptr<Window> window_;
-    FrameClient* client_ = nullptr;
-    QColor clearColor_ = Qt::black;
-    double maxDt_ = 0.25;
-    QElapsedTimer timer_;
-    qint64 lastFrameNs_ = -1;     // end of the last frame, when frames run back to back
-    qint64 requestedAtNs_ = -1;   // when the pending frame was asked for after idling
-    bool updatePending_ = false;
-    std::uint64_t framesRendered_ = 0;
+  FrameClock clock_;
+  std::unique_ptr<Window> window_;
+  FrameClient* client_ = nullptr;
+  QColor clearColor_ = Qt::black;
+  double maxDt_ = 0.25;
+  QElapsedTimer timer_;
+  qint64 lastFrameNs_ = -1;    // end of the last frame, when frames run back to back
+  qint64 requestedAtNs_ = -1;  // when the pending frame was asked for after idling
+  bool updatePending_ = false;
+  std::uint64_t framesRendered_ = 0;
 };
 
 }  // namespace grivvet

@@ -7,14 +7,14 @@
 namespace grivvet {
 
 struct Anchor {
-    double x = 0.0;
-    double y = 0.0;
+  double x = 0.0;
+  double y = 0.0;
 
-    constexpr QPointF of(QSizeF size) const { return {x * size.width(), y * size.height()}; }
-    friend constexpr bool operator==(Anchor, Anchor) = default;
+  constexpr QPointF of(QSizeF size) const { return {x * size.width(), y * size.height()}; }
+  friend constexpr bool operator==(Anchor, Anchor) = default;
 
-    static const Anchor topLeft, topCenter, topRight, centerLeft, center, centerRight, bottomLeft,
-        bottomCenter, bottomRight;
+  static const Anchor topLeft, topCenter, topRight, centerLeft, center, centerRight, bottomLeft,
+      bottomCenter, bottomRight;
 };
 
 inline constexpr Anchor Anchor::topLeft{0.0, 0.0};

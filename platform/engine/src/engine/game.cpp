@@ -10,87 +10,74 @@
 namespace grivvet {
 
 class Game::Client : public FrameClient {
-public:
-    explicit Client(Game& game) : game_(game) {}
-    void attach(FrameHost* host) override { game_.host_ = host; }
-    void resize(QSize logicalSize, double devicePixelRatio) override
-    {
-        game_.resize(QSizeF(logicalSize), devicePixelRatio);
-    }
-    void update(double dt) override { game_.tick(dt); }
-    void render(QPainter& painter, QSizeF, double) override { game_.paint(painter); }
+ public:
+  explicit Client(Game& game) : game_(game) {}
+  void attach(FrameHost* host) override { game_.host_ = host; }
+  void resize(QSize logicalSize, double devicePixelRatio) override {
+    game_.resize(QSizeF(logicalSize), devicePixelRatio);
+  }
+  void update(double dt) override { game_.tick(dt); }
+  void render(QPainter& painter, QSizeF, double) override { game_.paint(painter); }
 
-private:
-    Game& game_;
+ private:
+  Game& game_;
 };
 
-Game::Game() : client_(std::make_unique<Client>(*this)), overlays_(std::make_unique<Overlays>())
-{
-    setTreeRoot();
+Game::Game() : client_(std::make_unique<Client>(*this)), overlays_(std::make_unique<Overlays>()) {
+  setTreeRoot();
 }
 
 Game::~Game() = default;
 
-FrameClient& Game::frameClient()
-{
-    return *client_;
+FrameClient& Game::frameClient() {
+  return *client_;
 }
 
-void Game::tick(double dt)
-{
-    realDt_ = dt;
-    if (!isLoaded()) {
-        startLoad();
-        if (!isLoaded())
-            return;
-    }
-    if (!isMounted()) {
-        setLoadedAndMounted();
-        if (!size_.isEmpty())
-            onGameResize(size_);
-        onMount();
-    }
-    if (paused_)
-        return;
-    const double scaled = dt * timeScale_;
-    elapsed_ += scaled;
-    WalkScope walk;
-    update(scaled);
+void Game::tick(double dt) {
+  realDt_ = dt;
+  if (!isLoaded()) {
+    startLoad();
+    if (!isLoaded()) return;
+  }
+  if (!isMounted()) {
+    setLoadedAndMounted();
+    if (!size_.isEmpty()) onGameResize(size_);
+    onMount();
+  }
+  if (paused_) return;
+  const double scaled = dt * timeScale_;
+  elapsed_ += scaled;
+  WalkScope walk;
+  update(scaled);
 }
 
-void Game::paint(QPainter& painter)
-{
-    if (!isMounted())
-        return;
-    WalkScope walk;
-    const RectClipScope clip(painter);
-    renderTree(painter);
+void Game::paint(QPainter& painter) {
+  if (!isMounted()) return;
+  WalkScope walk;
+  const RectClipScope clip(painter);
+  renderTree(painter);
 }
 
-void Game::update(double dt)
-{
-    advanceTree(dt);
+void Game::update(double dt) {
+  advanceTree(dt);
 }
 
-void Game::advanceTree(double dt)
-{
-    WalkScope walk;
-    clearWideVectorState();  // left in use by the last frame's Qt drawing
-    mountPendingChildren();
-    updateChildren(dt);
+void Game::advanceTree(double dt) {
+  WalkScope walk;
+  clearWideVectorState();  // left in use by the last frame's Qt drawing
+  mountPendingChildren();
+  updateChildren(dt);
 }
 
-void Game::resize(QSizeF size, double devicePixelRatio)
-{
-    devicePixelRatio_ = devicePixelRatio;
-    if (size == size_)
-        return;
-    size_ = size;
-    camera_.setViewportSize(size);
-    if (isMounted()) {
-        onGameResize(size);
-        gameResized(size);
-    }
+void Game::resize(QSizeF size, double devicePixelRatio) {
+  devicePixelRatio_ = devicePixelRatio;
+  if (size == size_) return;
+  size_ = size;
+  camera_.setViewportSize(size);
+  if (isMounted()) {
+    onGameResize(size);
+    gameResized(size);
+  }
 }
 
 }  // namespace grivvet

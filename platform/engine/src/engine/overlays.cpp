@@ -2,29 +2,23 @@
 
 namespace grivvet {
 
-bool Overlays::add(const QString& name)
-{
-    if (active_.contains(name))
-        return false;
-    active_.append(name);
-    emit changed();
-    return true;
+bool Overlays::add(const QString& name) {
+  if (active_.contains(name)) return false;
+  active_.append(name);
+  emit changed();
+  return true;
 }
 
-bool Overlays::remove(const QString& name)
-{
-    if (!active_.removeOne(name))
-        return false;
-    emit changed();
-    return true;
+bool Overlays::remove(const QString& name) {
+  if (!active_.removeOne(name)) return false;
+  emit changed();
+  return true;
 }
 
-void Overlays::clear()
-{
-    if (active_.isEmpty())
-        return;
-    active_.clear();
-    emit changed();
+void Overlays::clear() {
+  if (active_.isEmpty()) return;
+  active_.clear();
+  emit changed();
 }
 
 }  // namespace grivvet

@@ -9,24 +9,24 @@
 namespace grivvet {
 
 class Overlays : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
+  Q_OBJECT
+ public:
+  using QObject::QObject;
 
-    // Adds a name at the top; false when it was already active.
-    bool add(const QString& name);
-    // False when it was not active.
-    bool remove(const QString& name);
-    void clear();
-    bool isActive(const QString& name) const { return active_.contains(name); }
-    // Active names, bottom first (the order they were added).
-    const QStringList& active() const { return active_; }
+  // Adds a name at the top; false when it was already active.
+  bool add(const QString& name);
+  // False when it was not active.
+  bool remove(const QString& name);
+  void clear();
+  bool isActive(const QString& name) const { return active_.contains(name); }
+  // Active names, bottom first (the order they were added).
+  const QStringList& active() const { return active_; }
 
-signals:
-    void changed();
+ signals:
+  void changed();
 
-private:
-    QStringList active_;
+ private:
+  QStringList active_;
 };
 
 }  // namespace grivvet

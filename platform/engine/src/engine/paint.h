@@ -12,22 +12,22 @@
 namespace grivvet {
 
 struct Paint {
-    // Multiplies the painter's opacity; effects may push it outside 0..1, drawing clamps it.
-    double opacity = 1.0;
-    BlendMode blendMode = BlendMode::SrcOver;
-    std::optional<ColorFilter> colorFilter;
-    // Fill colour of shapes (RectangleComponent); sprites ignore it.
-    QColor color = Qt::white;
-    // Nearest-neighbour sampling (pixel art); false smooths scaled images.
-    bool nearest = true;
+  // Multiplies the painter's opacity; effects may push it outside 0..1, drawing clamps it.
+  double opacity = 1.0;
+  BlendMode blendMode = BlendMode::SrcOver;
+  std::optional<ColorFilter> colorFilter;
+  // Fill colour of shapes (RectangleComponent); sprites ignore it.
+  QColor color = Qt::white;
+  // Nearest-neighbour sampling (pixel art); false smooths scaled images.
+  bool nearest = true;
 
-    double clampedOpacity() const { return opacity < 0 ? 0 : (opacity > 1 ? 1 : opacity); }
+  double clampedOpacity() const { return opacity < 0 ? 0 : (opacity > 1 ? 1 : opacity); }
 };
 
 class HasPaint {
-public:
-    virtual ~HasPaint() = default;
-    virtual Paint& paint() = 0;
+ public:
+  virtual ~HasPaint() = default;
+  virtual Paint& paint() = 0;
 };
 
 }  // namespace grivvet

@@ -15,38 +15,31 @@ namespace {
 // Filtered copies of single cells, keyed by (image, cell, filter): filtering a whole sheet for
 // one frame of it, or keeping a whole-sheet copy per tint colour, would cost far more.
 struct CellKey {
-    qint64 image;
-    int x, y, w, h;
-    ColorFilter filter;
-    bool operator==(const CellKey& o) const
-    {
-        return image == o.image && x == o.x && y == o.y && w == o.w && h == o.h &&
-               filter == o.filter;
-    }
+  qint64 image;
+  int x, y, w, h;
+  ColorFilter filter;
+  bool operator==(const CellKey& o) const {
+    return image == o.image && x == o.x && y == o.y && w == o.w && h == o.h && filter == o.filter;
+  }
 };
 struct CellKeyHash {
-    std::size_t operator()(const CellKey& k) const
-    {
-        std::size_t h = std::hash<qint64>()(k.image);
-        for (int v : {k.x, k.y, k.w, k.h})
-            h = h * 1000003u ^ std::hash<int>()(v);
-        return h ^ (k.filter.hash() * 31u);
-    }
+  std::size_t operator()(const CellKey& k) const {
+    std::size_t h = std::hash<qint64>()(k.image);
+    for (int v : {k.x, k.y, k.w, k.h}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h ^ (k.filter.hash() * 31u);
+  }
 };
 constexpr std::size_t kMaxFilteredCells = 1024;
 
-QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& filter)
-{
-    static std::unordered_map<CellKey, QImage, CellKeyHash> cache;
-    CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second;
-    if (cache.size() >= kMaxFilteredCells)
-        cache.clear();
-    QImage out = filter.apply(image.copy(cell));
-    cache.emplace(std::move(key), out);
-    return out;
+QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& filter) {
+  static std::unordered_map<CellKey, QImage, CellKeyHash> cache;
+  CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= kMaxFilteredCells) cache.clear();
+  QImage out = filter.apply(image.copy(cell));
+  cache.emplace(std::move(key), out);
+  return out;
 }
 
 }  // namespace
@@ -55,132 +48,113 @@ Sprite::Sprite(QImage image) : image_(std::move(image)), source_(image_.rect()) 
 
 Sprite::Sprite(QImage image, QRectF source) : image_(std::move(image)), source_(source) {}
 
-void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint) const
-{
-    if (image_.isNull())
-        return;
-    const double opacity = paint.clampedOpacity();
-    if (opacity <= 0.0)
-        return;
-    const double savedOpacity = painter.opacity();
-    if (opacity != 1.0)
-        painter.setOpacity(savedOpacity * opacity);
-    const bool smooth = !paint.nearest;
-    if (smooth)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint) const {
+  if (image_.isNull()) return;
+  const double opacity = paint.clampedOpacity();
+  if (opacity <= 0.0) return;
+  const double savedOpacity = painter.opacity();
+  if (opacity != 1.0) painter.setOpacity(savedOpacity * opacity);
+  const bool smooth = !paint.nearest;
+  if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
 
-    const ColorFilter* filter =
-        paint.colorFilter && !paint.colorFilter->isNone() ? &*paint.colorFilter : nullptr;
-    if (!filter && !smooth && opacity == 1.0 && paint.blendMode == BlendMode::SrcOver &&
-        blitSpriteFast(painter, image_, source_, target))
-        return;
-    if (!filter) {
-        if (paint.blendMode == BlendMode::SrcOver)
-            painter.drawImage(target, image_, source_);
-        else
-            drawImageBlended(painter, target, image_, source_, paint.blendMode);
+  const ColorFilter* filter =
+      paint.colorFilter && !paint.colorFilter->isNone() ? &*paint.colorFilter : nullptr;
+  if (!filter && !smooth && opacity == 1.0 && paint.blendMode == BlendMode::SrcOver &&
+      blitSpriteFast(painter, image_, source_, target))
+    return;
+  if (!filter) {
+    if (paint.blendMode == BlendMode::SrcOver)
+      painter.drawImage(target, image_, source_);
+    else
+      drawImageBlended(painter, target, image_, source_, paint.blendMode);
+  } else {
+    const QRect cell = source_.toAlignedRect().intersected(image_.rect());
+    const QRectF inCell(source_.topLeft() - QPointF(cell.topLeft()), source_.size());
+    if (filter->kind() == ColorFilter::Kind::Mode && filter->blendMode() == BlendMode::SrcATop &&
+        paint.blendMode == BlendMode::SrcOver) {
+      // A tint whose strength changes every frame: the sprite, then its silhouette in the
+      // tint colour at the tint's alpha, cached per colour rather than per strength. Equal
+      // to source-atop wherever the sprite is opaque or transparent.
+      if (painter.opacity() != 1.0 || !blitSpriteFast(painter, image_, source_, target))
+        painter.drawImage(target, image_, source_);
+      const QColor c = filter->color();
+      if (c.alpha() > 0) {
+        const QImage silhouette =
+            filteredCell(image_, cell,
+                         ColorFilter::mode(QColor(c.red(), c.green(), c.blue()), BlendMode::SrcIn));
+        const double saved = painter.opacity();
+        painter.setOpacity(saved * c.alphaF());
+        painter.drawImage(target, silhouette, inCell);
+        painter.setOpacity(saved);
+      }
     } else {
-        const QRect cell = source_.toAlignedRect().intersected(image_.rect());
-        const QRectF inCell(source_.topLeft() - QPointF(cell.topLeft()), source_.size());
-        if (filter->kind() == ColorFilter::Kind::Mode && filter->blendMode() == BlendMode::SrcATop &&
-            paint.blendMode == BlendMode::SrcOver) {
-            // A tint whose strength changes every frame: the sprite, then its silhouette in the
-            // tint colour at the tint's alpha, cached per colour rather than per strength. Equal
-            // to source-atop wherever the sprite is opaque or transparent.
-            if (painter.opacity() != 1.0 || !blitSpriteFast(painter, image_, source_, target))
-                painter.drawImage(target, image_, source_);
-            const QColor c = filter->color();
-            if (c.alpha() > 0) {
-                const QImage silhouette = filteredCell(
-                    image_, cell, ColorFilter::mode(QColor(c.red(), c.green(), c.blue()), BlendMode::SrcIn));
-                const double saved = painter.opacity();
-                painter.setOpacity(saved * c.alphaF());
-                painter.drawImage(target, silhouette, inCell);
-                painter.setOpacity(saved);
-            }
-        } else {
-            const QImage filtered = filteredCell(image_, cell, *filter);
-            if (paint.blendMode == BlendMode::SrcOver)
-                painter.drawImage(target, filtered, inCell);
-            else
-                drawImageBlended(painter, target, filtered, inCell, paint.blendMode);
-        }
+      const QImage filtered = filteredCell(image_, cell, *filter);
+      if (paint.blendMode == BlendMode::SrcOver)
+        painter.drawImage(target, filtered, inCell);
+      else
+        drawImageBlended(painter, target, filtered, inCell, paint.blendMode);
     }
+  }
 
-    if (smooth)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (opacity != 1.0)
-        painter.setOpacity(savedOpacity);
+  if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (opacity != 1.0) painter.setOpacity(savedOpacity);
 }
 
 bool Sprite::renderFast(QPainter& painter, const QRectF& target, const Paint& paint,
-                        const QTransform& deviceTransform) const
-{
-    if (image_.isNull() || !paint.nearest || paint.opacity < 1.0 ||
-        paint.blendMode != BlendMode::SrcOver || (paint.colorFilter && !paint.colorFilter->isNone()))
-        return false;
-    return blitSpriteFast(painter, image_, source_, target, deviceTransform);
+                        const QTransform& deviceTransform) const {
+  if (image_.isNull() || !paint.nearest || paint.opacity < 1.0 ||
+      paint.blendMode != BlendMode::SrcOver || (paint.colorFilter && !paint.colorFilter->isNone()))
+    return false;
+  return blitSpriteFast(painter, image_, source_, target, deviceTransform);
 }
 
-SpriteSheet::SpriteSheet(QImage image, int side) : SpriteSheet(std::move(image), QSize(side, side))
-{
+SpriteSheet::SpriteSheet(QImage image, int side)
+    : SpriteSheet(std::move(image), QSize(side, side)) {}
+
+SpriteSheet::SpriteSheet(QImage image, QSize cellSize) : image_(std::move(image)), cell_(cellSize) {
+  if (cell_.width() > 0 && cell_.height() > 0) {
+    columns_ = image_.width() / cell_.width();
+    rows_ = image_.height() / cell_.height();
+  }
 }
 
-SpriteSheet::SpriteSheet(QImage image, QSize cellSize) : image_(std::move(image)), cell_(cellSize)
-{
-    if (cell_.width() > 0 && cell_.height() > 0) {
-        columns_ = image_.width() / cell_.width();
-        rows_ = image_.height() / cell_.height();
-    }
+SpriteSheet SpriteSheet::fromRects(QImage image, std::vector<QRectF> rects) {
+  SpriteSheet sheet;
+  sheet.image_ = std::move(image);
+  sheet.rects_ = std::move(rects);
+  return sheet;
 }
 
-SpriteSheet SpriteSheet::fromRects(QImage image, std::vector<QRectF> rects)
-{
-    SpriteSheet sheet;
-    sheet.image_ = std::move(image);
-    sheet.rects_ = std::move(rects);
-    return sheet;
+int SpriteSheet::count() const {
+  return rects_.empty() ? columns_ * rows_ : int(rects_.size());
 }
 
-int SpriteSheet::count() const
-{
-    return rects_.empty() ? columns_ * rows_ : int(rects_.size());
+Sprite SpriteSheet::sprite(int index) const {
+  if (index < 0 || index >= count()) return {};
+  if (!rects_.empty()) return Sprite(image_, rects_[std::size_t(index)]);
+  const int row = index / columns_;
+  const int column = index % columns_;
+  return Sprite(
+      image_, QRectF(column * cell_.width(), row * cell_.height(), cell_.width(), cell_.height()));
 }
 
-Sprite SpriteSheet::sprite(int index) const
-{
-    if (index < 0 || index >= count())
-        return {};
-    if (!rects_.empty())
-        return Sprite(image_, rects_[std::size_t(index)]);
-    const int row = index / columns_;
-    const int column = index % columns_;
-    return Sprite(image_, QRectF(column * cell_.width(), row * cell_.height(), cell_.width(),
-                                 cell_.height()));
+Sprite SpriteSheet::sprite(int row, int column) const {
+  if (column < 0 || column >= columns_) return {};
+  return sprite(row * columns_ + column);
 }
 
-Sprite SpriteSheet::sprite(int row, int column) const
-{
-    if (column < 0 || column >= columns_)
-        return {};
-    return sprite(row * columns_ + column);
+SpriteAnimation SpriteSheet::animation(int first, int count, double stepTime, Loop loop) const {
+  std::vector<Sprite> sprites;
+  for (int i = first; i < first + count; ++i) {
+    Sprite s = sprite(i);
+    if (!s.isNull()) sprites.push_back(std::move(s));
+  }
+  return SpriteAnimation::uniform(std::move(sprites), stepTime, loop);
 }
 
-SpriteAnimation SpriteSheet::animation(int first, int count, double stepTime, Loop loop) const
-{
-    std::vector<Sprite> sprites;
-    for (int i = first; i < first + count; ++i) {
-        Sprite s = sprite(i);
-        if (!s.isNull())
-            sprites.push_back(std::move(s));
-    }
-    return SpriteAnimation::uniform(std::move(sprites), stepTime, loop);
-}
-
-SpriteAnimation SpriteSheet::rowAnimation(int row, double stepTime, Loop loop, int count) const
-{
-    const int n = count < 0 ? columns_ : std::min(count, columns_);
-    return animation(row * columns_, n, stepTime, loop);
+SpriteAnimation SpriteSheet::rowAnimation(int row, double stepTime, Loop loop, int count) const {
+  const int n = count < 0 ? columns_ : std::min(count, columns_);
+  return animation(row * columns_, n, stepTime, loop);
 }
 
 }  // namespace grivvet

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -26,18 +26,16 @@ using Run = PixelRun;
 using RowRuns = PixelRuns;
 
 struct RunKey {
-    qint64 image;
-    int x, y, w, h;
-    bool operator==(const RunKey&) const = default;
+  qint64 image;
+  int x, y, w, h;
+  bool operator==(const RunKey&) const = default;
 };
 struct RunKeyHash {
-    std::size_t operator()(const RunKey& k) const
-    {
-        std::size_t h = std::hash<qint64>()(k.image);
-        for (int v : {k.x, k.y, k.w, k.h})
-            h = h * 1000003u ^ std::hash<int>()(v);
-        return h;
-    }
+  std::size_t operator()(const RunKey& k) const {
+    std::size_t h = std::hash<qint64>()(k.image);
+    for (int v : {k.x, k.y, k.w, k.h}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h;
+  }
 };
 
 // Bounded: images made every frame would otherwise pile up here.
@@ -45,27 +43,23 @@ constexpr std::size_t kMaxCachedRects = 8192;
 
 void flushBeforeRunsCleared();
 
-const RowRuns& runsOf(const QImage& image, const QRect& r)
-{
-    static std::unordered_map<RunKey, RowRuns, RunKeyHash> cache;
-    const RunKey key{image.cacheKey(), r.x(), r.y(), r.width(), r.height()};
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second;
-    if (cache.size() >= kMaxCachedRects) {
-        flushBeforeRunsCleared();  // held-back draws point into the cache
-        cache.clear();
-    }
-    const auto* first = reinterpret_cast<const QRgb*>(image.constScanLine(r.y())) + r.x();
-    RowRuns rr = PixelRuns::of(first, r.width(), r.height(), image.bytesPerLine() / 4);
-    return cache.emplace(key, std::move(rr)).first->second;
+const RowRuns& runsOf(const QImage& image, const QRect& r) {
+  static std::unordered_map<RunKey, RowRuns, RunKeyHash> cache;
+  const RunKey key{image.cacheKey(), r.x(), r.y(), r.width(), r.height()};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= kMaxCachedRects) {
+    flushBeforeRunsCleared();  // held-back draws point into the cache
+    cache.clear();
+  }
+  const auto* first = reinterpret_cast<const QRgb*>(image.constScanLine(r.y())) + r.x();
+  RowRuns rr = PixelRuns::of(first, r.width(), r.height(), image.bytesPerLine() / 4);
+  return cache.emplace(key, std::move(rr)).first->second;
 }
 
 // Runs are short (tens of pixels): an inline loop the compiler vectorises beats a memcpy call.
-inline void copyPixels(QRgb* __restrict out, const QRgb* __restrict in, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = in[i];
+inline void copyPixels(QRgb* __restrict out, const QRgb* __restrict in, int n) {
+  for (int i = 0; i < n; ++i) out[i] = in[i];
 }
 
 // How device pixels sample one axis of the source, computed exactly as Qt's raster engine does
@@ -75,315 +69,287 @@ inline void copyPixels(QRgb* __restrict out, const QRgb* __restrict in, int n)
 // texel c, the device pixels [lo[c], hi[c]) that sample it, and for each device pixel p in
 // [first, last) the texel it samples (srcOf[p - first]); everything clipped to [limitLo, limitHi).
 struct AxisMap {
-    std::vector<int> lo, hi, srcOf;
-    int first = 0, last = 0;
+  std::vector<int> lo, hi, srcOf;
+  int first = 0, last = 0;
 
-    // withSrcOf: also fill srcOf (only minified draws look pixels up one by one).
-    void build(double start, double end, int srcStart, int n, int limitLo, int limitHi,
-               bool withSrcOf)
-    {
-        lo.assign(std::size_t(n), 0);
-        hi.assign(std::size_t(n), 0);
-        const double minD = std::min(start, end), len = std::abs(end - start);
-        const int nx = qRound(minD);
-        const int nw = qRound(len + (minD - nx) / 2);
-        first = std::clamp(nx, limitLo, std::max(limitLo, limitHi));
-        last = std::clamp(nx + nw, first, std::max(first, limitHi));
-        if (withSrcOf)
-            srcOf.assign(std::size_t(last - first), -1);
-        if (first == last)
-            return;
-        const double s = n / (end - start);
-        const int step = int(65536 * s);
-        quint32 base;
-        if (s < 0) {
-            const int d = int(std::floor((first + 0.5 - end) * s * 65536)) + 1;
-            base = quint32((srcStart + n) * 65536.0) + quint32(d);
-        } else {
-            const int d = int(std::ceil((first + 0.5 - start) * s * 65536)) - 1;
-            base = quint32(srcStart * 65536.0) + quint32(d);
-        }
-        // The texel index is monotonic in p: a new texel starts its range, every pixel extends
-        // the current one (written without branches: the texel changes irregularly).
-        int* lop = lo.data();
-        int* hip = hi.data();
-        int* src = withSrcOf ? srcOf.data() : nullptr;
-        int prev = -1;
-        quint32 pos = base;
-        for (int p = first; p < last; ++p, pos += quint32(step)) {
-            const int c = int(pos >> 16) - srcStart;
-            if (unsigned(c) >= unsigned(n))
-                continue;  // rounding at the very edge: Qt drops such a pixel too
-            if (src)
-                src[p - first] = c;
-            const int l = lop[c];
-            lop[c] = c != prev ? p : l;
-            hip[c] = p + 1;
-            prev = c;
-        }
+  // withSrcOf: also fill srcOf (only minified draws look pixels up one by one).
+  void build(double start, double end, int srcStart, int n, int limitLo, int limitHi,
+             bool withSrcOf) {
+    lo.assign(std::size_t(n), 0);
+    hi.assign(std::size_t(n), 0);
+    const double minD = std::min(start, end), len = std::abs(end - start);
+    const int nx = qRound(minD);
+    const int nw = qRound(len + (minD - nx) / 2);
+    first = std::clamp(nx, limitLo, std::max(limitLo, limitHi));
+    last = std::clamp(nx + nw, first, std::max(first, limitHi));
+    if (withSrcOf) srcOf.assign(std::size_t(last - first), -1);
+    if (first == last) return;
+    const double s = n / (end - start);
+    const int step = int(65536 * s);
+    quint32 base;
+    if (s < 0) {
+      const int d = int(std::floor((first + 0.5 - end) * s * 65536)) + 1;
+      base = quint32((srcStart + n) * 65536.0) + quint32(d);
+    } else {
+      const int d = int(std::ceil((first + 0.5 - start) * s * 65536)) - 1;
+      base = quint32(srcStart * 65536.0) + quint32(d);
     }
+    // The texel index is monotonic in p: a new texel starts its range, every pixel extends
+    // the current one (written without branches: the texel changes irregularly).
+    int* lop = lo.data();
+    int* hip = hi.data();
+    int* src = withSrcOf ? srcOf.data() : nullptr;
+    int prev = -1;
+    quint32 pos = base;
+    for (int p = first; p < last; ++p, pos += quint32(step)) {
+      const int c = int(pos >> 16) - srcStart;
+      if (unsigned(c) >= unsigned(n))
+        continue;  // rounding at the very edge: Qt drops such a pixel too
+      if (src) src[p - first] = c;
+      const int l = lop[c];
+      lop[c] = c != prev ? p : l;
+      hip[c] = p + 1;
+      prev = c;
+    }
+  }
 
-    // Device pixels sampling texels [b, e).
-    void range(int b, int e, int& from, int& to) const
-    {
-        from = std::min(lo[std::size_t(b)], lo[std::size_t(e - 1)]);
-        to = std::max(hi[std::size_t(b)], hi[std::size_t(e - 1)]);
-        if (hi[std::size_t(b)] == lo[std::size_t(b)] || hi[std::size_t(e - 1)] == lo[std::size_t(e - 1)]) {
-            // An end texel is clipped away: take the extent of the sampled texels in between.
-            from = INT_MAX;
-            to = INT_MIN;
-            for (int c = b; c < e; ++c)
-                if (hi[std::size_t(c)] > lo[std::size_t(c)]) {
-                    from = std::min(from, lo[std::size_t(c)]);
-                    to = std::max(to, hi[std::size_t(c)]);
-                }
-            if (from > to)
-                from = to = 0;
+  // Device pixels sampling texels [b, e).
+  void range(int b, int e, int& from, int& to) const {
+    from = std::min(lo[std::size_t(b)], lo[std::size_t(e - 1)]);
+    to = std::max(hi[std::size_t(b)], hi[std::size_t(e - 1)]);
+    if (hi[std::size_t(b)] == lo[std::size_t(b)] ||
+        hi[std::size_t(e - 1)] == lo[std::size_t(e - 1)]) {
+      // An end texel is clipped away: take the extent of the sampled texels in between.
+      from = INT_MAX;
+      to = INT_MIN;
+      for (int c = b; c < e; ++c)
+        if (hi[std::size_t(c)] > lo[std::size_t(c)]) {
+          from = std::min(from, lo[std::size_t(c)]);
+          to = std::max(to, hi[std::size_t(c)]);
         }
+      if (from > to) from = to = 0;
     }
+  }
 };
 
 // A source rectangle scaled by whole factors (negative: mirrored), with the runs of every row of
 // the result. Whole-factor draws are the common case (pixel art at 2x, 3x, mirrored fighters) and
 // become straight row copies.
 struct ScaledCell {
-    int width = 0, height = 0;
-    std::vector<QRgb> pixels;
-    RowRuns runs;
+  int width = 0, height = 0;
+  std::vector<QRgb> pixels;
+  RowRuns runs;
 };
 
 struct ScaledKey {
-    RunKey rect;
-    int kx, ky;
-    bool operator==(const ScaledKey&) const = default;
+  RunKey rect;
+  int kx, ky;
+  bool operator==(const ScaledKey&) const = default;
 };
 struct ScaledKeyHash {
-    std::size_t operator()(const ScaledKey& k) const
-    {
-        return RunKeyHash()(k.rect) * 31u + std::size_t(k.kx * 131 + k.ky);
-    }
+  std::size_t operator()(const ScaledKey& k) const {
+    return RunKeyHash()(k.rect) * 31u + std::size_t(k.kx * 131 + k.ky);
+  }
 };
 
 constexpr std::size_t kMaxScaledBytes = std::size_t(64) << 20;
 
-const ScaledCell& scaledCellOf(const QImage& image, const QRect& r, int kx, int ky)
-{
-    static std::unordered_map<ScaledKey, ScaledCell, ScaledKeyHash> cache;
-    static std::size_t bytes = 0;
-    const ScaledKey key{{image.cacheKey(), r.x(), r.y(), r.width(), r.height()}, kx, ky};
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second;
-    ScaledCell cell;
-    cell.width = r.width() * std::abs(kx);
-    cell.height = r.height() * std::abs(ky);
-    const std::size_t size = std::size_t(cell.width) * std::size_t(cell.height);
-    if (bytes + size * 4 > kMaxScaledBytes) {
-        cache.clear();
-        bytes = 0;
-    }
-    cell.pixels.resize(size);
-    for (int y = 0; y < cell.height; ++y) {
-        const int sy = (ky > 0 ? y : cell.height - 1 - y) / std::abs(ky);
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(r.y() + sy)) + r.x();
-        QRgb* out = cell.pixels.data() + std::size_t(y) * std::size_t(cell.width);
-        for (int x = 0; x < cell.width; ++x)
-            out[x] = line[(kx > 0 ? x : cell.width - 1 - x) / std::abs(kx)];
-    }
-    cell.runs = PixelRuns::of(cell.pixels.data(), cell.width, cell.height, cell.width);
-    bytes += size * 4;
-    return cache.emplace(key, std::move(cell)).first->second;
+const ScaledCell& scaledCellOf(const QImage& image, const QRect& r, int kx, int ky) {
+  static std::unordered_map<ScaledKey, ScaledCell, ScaledKeyHash> cache;
+  static std::size_t bytes = 0;
+  const ScaledKey key{{image.cacheKey(), r.x(), r.y(), r.width(), r.height()}, kx, ky};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  ScaledCell cell;
+  cell.width = r.width() * std::abs(kx);
+  cell.height = r.height() * std::abs(ky);
+  const std::size_t size = std::size_t(cell.width) * std::size_t(cell.height);
+  if (bytes + size * 4 > kMaxScaledBytes) {
+    cache.clear();
+    bytes = 0;
+  }
+  cell.pixels.resize(size);
+  for (int y = 0; y < cell.height; ++y) {
+    const int sy = (ky > 0 ? y : cell.height - 1 - y) / std::abs(ky);
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(r.y() + sy)) + r.x();
+    QRgb* out = cell.pixels.data() + std::size_t(y) * std::size_t(cell.width);
+    for (int x = 0; x < cell.width; ++x)
+      out[x] = line[(kx > 0 ? x : cell.width - 1 - x) / std::abs(kx)];
+  }
+  cell.runs = PixelRuns::of(cell.pixels.data(), cell.width, cell.height, cell.width);
+  bytes += size * 4;
+  return cache.emplace(key, std::move(cell)).first->second;
 }
 
 // Whole factor of a scale, or 0.
-int wholeFactor(double k)
-{
-    const double r = std::round(k);
-    return (r != 0.0 && std::abs(k - r) < 1e-9 && std::abs(r) <= 16) ? int(r) : 0;
+int wholeFactor(double k) {
+  const double r = std::round(k);
+  return (r != 0.0 && std::abs(k - r) < 1e-9 && std::abs(r) <= 16) ? int(r) : 0;
 }
 
 // Horizontal factors 1 and 2 (mirrored or not) straight from the unscaled source: the common
 // pixel-art draws read a quarter of the memory a pre-scaled copy would. Needs the whole width of
 // the sprite inside the target (border sprites take the pre-scaled path).
 void blitSmallFactor(QImage& dest, const QImage& image, const QRect& src, int kx, int ky, int left,
-                     int top, const QRect& bounds)
-{
-    const RowRuns& rr = runsOf(image, src);
-    auto* destBits = const_cast<uchar*>(dest.constBits());
-    const qsizetype stride = dest.bytesPerLine();
-    const int ay = std::abs(ky);
-    const int w = src.width(), h = src.height();
-    const uchar* srcBits = image.constBits();
-    const qsizetype srcStride = image.bytesPerLine();
-    for (int sy = 0; sy < h; ++sy) {
-        const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
-        if (r0 == r1)
-            continue;
-        const int rowTop = top + ay * (ky > 0 ? sy : h - 1 - sy);
-        const int y0 = std::max(bounds.top(), rowTop);
-        const int y1 = std::min(bounds.bottom() + 1, rowTop + ay);
-        if (y0 >= y1)
-            continue;
-        const auto* line =
-            reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
-        for (int y = y0; y < y1; ++y) {
-            QRgb* out = reinterpret_cast<QRgb*>(destBits + stride * y) + left;
-            for (int r = r0; r < r1; ++r) {
-                const Run& run = rr.runs[std::size_t(r)];
-                const QRgb* in = line + run.begin;
-                const int n = run.end - run.begin;
-                if (kx == 1) {
-                    QRgb* o = out + run.begin;
-                    if (run.opaque)
-                        copyPixels(o, in, n);
-                    else
-                        for (int i = 0; i < n; ++i)
-                            o[i] = blendOver(in[i], o[i]);
-                } else if (kx == -1) {
-                    QRgb* o = out + (w - run.end);  // texel run.end - 1 lands here
-                    if (run.opaque)
-                        for (int i = 0; i < n; ++i)
-                            o[i] = in[n - 1 - i];
-                    else
-                        for (int i = 0; i < n; ++i)
-                            o[i] = blendOver(in[n - 1 - i], o[i]);
-                } else if (kx == 2) {
-                    QRgb* o = out + 2 * run.begin;
-                    if (run.opaque) {
-                        int i = 0;
+                     int top, const QRect& bounds) {
+  const RowRuns& rr = runsOf(image, src);
+  auto* destBits = const_cast<uchar*>(dest.constBits());
+  const qsizetype stride = dest.bytesPerLine();
+  const int ay = std::abs(ky);
+  const int w = src.width(), h = src.height();
+  const uchar* srcBits = image.constBits();
+  const qsizetype srcStride = image.bytesPerLine();
+  for (int sy = 0; sy < h; ++sy) {
+    const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+    if (r0 == r1) continue;
+    const int rowTop = top + ay * (ky > 0 ? sy : h - 1 - sy);
+    const int y0 = std::max(bounds.top(), rowTop);
+    const int y1 = std::min(bounds.bottom() + 1, rowTop + ay);
+    if (y0 >= y1) continue;
+    const auto* line =
+        reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+    for (int y = y0; y < y1; ++y) {
+      QRgb* out = reinterpret_cast<QRgb*>(destBits + stride * y) + left;
+      for (int r = r0; r < r1; ++r) {
+        const Run& run = rr.runs[std::size_t(r)];
+        const QRgb* in = line + run.begin;
+        const int n = run.end - run.begin;
+        if (kx == 1) {
+          QRgb* o = out + run.begin;
+          if (run.opaque)
+            copyPixels(o, in, n);
+          else
+            for (int i = 0; i < n; ++i) o[i] = blendOver(in[i], o[i]);
+        } else if (kx == -1) {
+          QRgb* o = out + (w - run.end);  // texel run.end - 1 lands here
+          if (run.opaque)
+            for (int i = 0; i < n; ++i) o[i] = in[n - 1 - i];
+          else
+            for (int i = 0; i < n; ++i) o[i] = blendOver(in[n - 1 - i], o[i]);
+        } else if (kx == 2) {
+          QRgb* o = out + 2 * run.begin;
+          if (run.opaque) {
+            int i = 0;
 #if defined(__SSE2__)
-                        for (; i + 4 <= n; i += 4) {
-                            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi32(v, v));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 4), _mm_unpackhi_epi32(v, v));
-                        }
-#endif
-                        for (; i < n; ++i)
-                            o[2 * i] = o[2 * i + 1] = in[i];
-                    } else {
-                        for (int i = 0; i < n; ++i) {
-                            o[2 * i] = blendOver(in[i], o[2 * i]);
-                            o[2 * i + 1] = blendOver(in[i], o[2 * i + 1]);
-                        }
-                    }
-                } else {  // kx == -2
-                    QRgb* o = out + 2 * (w - run.end);
-                    if (run.opaque) {
-                        int i = 0;
-#if defined(__SSE2__)
-                        // Texels in[n-1-i-3 .. n-1-i] reversed and doubled.
-                        for (; i + 4 <= n; i += 4) {
-                            const __m128i v =
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 4 - i));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i),
-                                             _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 3, 3)));
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 4),
-                                             _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 1, 1)));
-                        }
-#endif
-                        for (; i < n; ++i)
-                            o[2 * i] = o[2 * i + 1] = in[n - 1 - i];
-                    } else {
-                        for (int i = 0; i < n; ++i) {
-                            o[2 * i] = blendOver(in[n - 1 - i], o[2 * i]);
-                            o[2 * i + 1] = blendOver(in[n - 1 - i], o[2 * i + 1]);
-                        }
-                    }
-                }
+            for (; i + 4 <= n; i += 4) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i), _mm_unpacklo_epi32(v, v));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 4), _mm_unpackhi_epi32(v, v));
             }
+#endif
+            for (; i < n; ++i) o[2 * i] = o[2 * i + 1] = in[i];
+          } else {
+            for (int i = 0; i < n; ++i) {
+              o[2 * i] = blendOver(in[i], o[2 * i]);
+              o[2 * i + 1] = blendOver(in[i], o[2 * i + 1]);
+            }
+          }
+        } else {  // kx == -2
+          QRgb* o = out + 2 * (w - run.end);
+          if (run.opaque) {
+            int i = 0;
+#if defined(__SSE2__)
+            // Texels in[n-1-i-3 .. n-1-i] reversed and doubled.
+            for (; i + 4 <= n; i += 4) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 4 - i));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i),
+                               _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 3, 3)));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * i + 4),
+                               _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 1, 1)));
+            }
+#endif
+            for (; i < n; ++i) o[2 * i] = o[2 * i + 1] = in[n - 1 - i];
+          } else {
+            for (int i = 0; i < n; ++i) {
+              o[2 * i] = blendOver(in[n - 1 - i], o[2 * i]);
+              o[2 * i + 1] = blendOver(in[n - 1 - i], o[2 * i + 1]);
+            }
+          }
         }
+      }
     }
+  }
 }
 
-void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top, const QRect& bounds)
-{
-    auto* destBits = const_cast<uchar*>(dest.constBits());
-    const qsizetype stride = dest.bytesPerLine();
-    const int y0 = std::max(bounds.top(), top), y1 = std::min(bounds.bottom() + 1, top + cell.height);
-    const int x0 = bounds.left(), w = bounds.right() + 1;
-    for (int y = y0; y < y1; ++y) {
-        const int j = y - top;
-        const int r0 = cell.runs.rowStart[std::size_t(j)], r1 = cell.runs.rowStart[std::size_t(j) + 1];
-        const QRgb* line = cell.pixels.data() + std::size_t(j) * std::size_t(cell.width);
-        auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
-        for (int r = r0; r < r1; ++r) {
-            const Run& run = cell.runs.runs[std::size_t(r)];
-            const int from = std::max(x0, left + run.begin), to = std::min(w, left + run.end);
-            if (from >= to)
-                continue;
-            if (run.opaque) {
-                copyPixels(out + from, line + (from - left), to - from);
-            } else {
-                for (int x = from; x < to; ++x)
-                    out[x] = blendOver(line[x - left], out[x]);
-            }
-        }
+void blitScaled(QImage& dest, const ScaledCell& cell, int left, int top, const QRect& bounds) {
+  auto* destBits = const_cast<uchar*>(dest.constBits());
+  const qsizetype stride = dest.bytesPerLine();
+  const int y0 = std::max(bounds.top(), top), y1 = std::min(bounds.bottom() + 1, top + cell.height);
+  const int x0 = bounds.left(), w = bounds.right() + 1;
+  for (int y = y0; y < y1; ++y) {
+    const int j = y - top;
+    const int r0 = cell.runs.rowStart[std::size_t(j)], r1 = cell.runs.rowStart[std::size_t(j) + 1];
+    const QRgb* line = cell.pixels.data() + std::size_t(j) * std::size_t(cell.width);
+    auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
+    for (int r = r0; r < r1; ++r) {
+      const Run& run = cell.runs.runs[std::size_t(r)];
+      const int from = std::max(x0, left + run.begin), to = std::min(w, left + run.end);
+      if (from >= to) continue;
+      if (run.opaque) {
+        copyPixels(out + from, line + (from - left), to - from);
+      } else {
+        for (int x = from; x < to; ++x) out[x] = blendOver(line[x - left], out[x]);
+      }
     }
+  }
 }
 
 }  // namespace
 
 namespace {
 struct ClipState {
-    const QPainter* painter = nullptr;
-    QRectF deviceBounds;  // the clip's bounding rectangle in device pixels when the scope began
-    QRect deviceRect;     // the pixels it lets through
+  const QPainter* painter = nullptr;
+  QRectF deviceBounds;  // the clip's bounding rectangle in device pixels when the scope began
+  QRect deviceRect;     // the pixels it lets through
 };
 ClipState clipState;
 }  // namespace
 
-RectClipScope::RectClipScope(QPainter& painter) : saved_(nullptr)
-{
-    if (clipState.painter)
-        return;  // nested: the outer scope stays in charge
-    if (!painter.hasClipping() || painter.clipRegion().rectCount() != 1)
-        return;
-    const QTransform t = painter.deviceTransform();
-    if (t.m12() != 0.0 || t.m21() != 0.0)
-        return;
-    clipState.painter = &painter;
-    clipState.deviceBounds = t.mapRect(painter.clipBoundingRect());
-    // The raster engine rounds a rectangular clip this way (QRectF::toRect).
-    clipState.deviceRect = clipState.deviceBounds.toRect();
-    saved_ = &painter;
+RectClipScope::RectClipScope(QPainter& painter) : saved_(nullptr) {
+  if (clipState.painter) return;  // nested: the outer scope stays in charge
+  if (!painter.hasClipping() || painter.clipRegion().rectCount() != 1) return;
+  const QTransform t = painter.deviceTransform();
+  if (t.m12() != 0.0 || t.m21() != 0.0) return;
+  clipState.painter = &painter;
+  clipState.deviceBounds = t.mapRect(painter.clipBoundingRect());
+  // The raster engine rounds a rectangular clip this way (QRectF::toRect).
+  clipState.deviceRect = clipState.deviceBounds.toRect();
+  saved_ = &painter;
 }
 
-RectClipScope::~RectClipScope()
-{
-    if (saved_)
-        clipState = ClipState();
+RectClipScope::~RectClipScope() {
+  if (saved_) clipState = ClipState();
 }
 
-std::optional<QRect> RectClipScope::deviceClip(const QPainter& painter)
-{
-    if (clipState.painter != &painter)
-        return std::nullopt;
-    // Still the same clip? A component that set another one gets the general path.
-    const QRectF now = painter.deviceTransform().mapRect(painter.clipBoundingRect());
-    const QRectF& was = clipState.deviceBounds;
-    constexpr double kTolerance = 1e-6;
-    if (std::abs(now.left() - was.left()) > kTolerance || std::abs(now.top() - was.top()) > kTolerance ||
-        std::abs(now.right() - was.right()) > kTolerance ||
-        std::abs(now.bottom() - was.bottom()) > kTolerance)
-        return std::nullopt;
-    return clipState.deviceRect;
+std::optional<QRect> RectClipScope::deviceClip(const QPainter& painter) {
+  if (clipState.painter != &painter) return std::nullopt;
+  // Still the same clip? A component that set another one gets the general path.
+  const QRectF now = painter.deviceTransform().mapRect(painter.clipBoundingRect());
+  const QRectF& was = clipState.deviceBounds;
+  constexpr double kTolerance = 1e-6;
+  if (std::abs(now.left() - was.left()) > kTolerance ||
+      std::abs(now.top() - was.top()) > kTolerance ||
+      std::abs(now.right() - was.right()) > kTolerance ||
+      std::abs(now.bottom() - was.bottom()) > kTolerance)
+    return std::nullopt;
+  return clipState.deviceRect;
 }
 
 namespace {
 
 // One fast-path draw, worked out in device pixels: enough to make it now or later.
 struct BlitJob {
-    QImage* dest;
-    const QImage* image;
-    QRect src;
-    double x0, x1, y0, y1;  // device edges of the target (x1 < x0, y1 < y0: mirrored)
-    QRect bounds;           // device clip
-    int kx, ky;             // whole factors, or 0 for the fractional path
-    int left, top;          // whole factors: device position of the scaled cell
-    // Held back: taken while the sprite's memory is at hand, not when the flush comes to it.
-    const RowRuns* runs;
-    const uchar* srcBits;
-    qsizetype srcStride;
+  QImage* dest;
+  const QImage* image;
+  QRect src;
+  double x0, x1, y0, y1;  // device edges of the target (x1 < x0, y1 < y0: mirrored)
+  QRect bounds;           // device clip
+  int kx, ky;             // whole factors, or 0 for the fractional path
+  int left, top;          // whole factors: device position of the scaled cell
+  // Held back: taken while the sprite's memory is at hand, not when the flush comes to it.
+  const RowRuns* runs;
+  const uchar* srcBits;
+  qsizetype srcStride;
 };
 
 enum class Prep { General, Nothing, Draw };
@@ -395,205 +361,185 @@ Prep prepareGeometry(const QImage& image, const QRect& src, const QRectF& target
 // `previous`: a draw held back from the same painter with nothing drawn since, whose painter
 // checks (device, opacity, mode, hints, clip) still hold.
 Prep prepare(QPainter& painter, const QImage& image, const QRectF& source, const QRectF& target,
-             const QTransform& t, BlitJob& job, const BlitJob* previous = nullptr)
-{
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        return Prep::General;
-    QImage* dest = nullptr;
-    QRect bounds;
-    if (previous) {
-        dest = previous->dest;
-        bounds = previous->bounds;
-    } else {
-        if (!checkPainter(painter, dest, bounds))
-            return Prep::General;
-        if (bounds.isEmpty())
-            return Prep::Nothing;
-    }
-    const QRect src = source.toRect();
-    if (QRectF(src) != source || src.isEmpty() || !image.rect().contains(src))
-        return Prep::General;
-    if (t.m12() != 0.0 || t.m21() != 0.0 || t.m13() != 0.0 || t.m23() != 0.0)
-        return Prep::General;
-    return prepareGeometry(image, src, target, t, dest, bounds, job);
+             const QTransform& t, BlitJob& job, const BlitJob* previous = nullptr) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return Prep::General;
+  QImage* dest = nullptr;
+  QRect bounds;
+  if (previous) {
+    dest = previous->dest;
+    bounds = previous->bounds;
+  } else {
+    if (!checkPainter(painter, dest, bounds)) return Prep::General;
+    if (bounds.isEmpty()) return Prep::Nothing;
+  }
+  const QRect src = source.toRect();
+  if (QRectF(src) != source || src.isEmpty() || !image.rect().contains(src)) return Prep::General;
+  if (t.m12() != 0.0 || t.m21() != 0.0 || t.m13() != 0.0 || t.m23() != 0.0) return Prep::General;
+  return prepareGeometry(image, src, target, t, dest, bounds, job);
 }
 
-bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut)
-{
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.testRenderHint(QPainter::SmoothPixmapTransform))
-        return false;
-    auto* dest = static_cast<QImage*>(device);
-    // RGB32 keeps its alpha at 255 under source-over too (window backing stores use it).
-    if (dest->format() != QImage::Format_ARGB32_Premultiplied &&
-        dest->format() != QImage::Format_RGB32)
-        return false;
-    QRect bounds = dest->rect();
-    if (painter.hasClipping()) {
-        const auto clip = RectClipScope::deviceClip(painter);
-        if (!clip)
-            return false;
-        bounds &= *clip;
-    }
-    destOut = dest;
-    boundsOut = bounds;
-    return true;
+bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut) {
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.testRenderHint(QPainter::SmoothPixmapTransform))
+    return false;
+  auto* dest = static_cast<QImage*>(device);
+  // RGB32 keeps its alpha at 255 under source-over too (window backing stores use it).
+  if (dest->format() != QImage::Format_ARGB32_Premultiplied &&
+      dest->format() != QImage::Format_RGB32)
+    return false;
+  QRect bounds = dest->rect();
+  if (painter.hasClipping()) {
+    const auto clip = RectClipScope::deviceClip(painter);
+    if (!clip) return false;
+    bounds &= *clip;
+  }
+  destOut = dest;
+  boundsOut = bounds;
+  return true;
 }
 
 Prep prepareGeometry(const QImage& image, const QRect& src, const QRectF& target,
-                     const QTransform& t, QImage* dest, const QRect& bounds, BlitJob& job)
-{
-    const double x0 = t.m11() * target.left() + t.dx();
-    const double x1 = t.m11() * target.right() + t.dx();
-    const double y0 = t.m22() * target.top() + t.dy();
-    const double y1 = t.m22() * target.bottom() + t.dy();
-    if (x0 == x1 || y0 == y1)
-        return Prep::Nothing;
-    job.dest = dest;
-    job.image = &image;
-    job.src = src;
-    job.x0 = x0;
-    job.x1 = x1;
-    job.y0 = y0;
-    job.y1 = y1;
-    job.bounds = bounds;
-    job.kx = wholeFactor((x1 - x0) / src.width());
-    job.ky = wholeFactor((y1 - y0) / src.height());
-    job.left = job.top = 0;
-    if (job.kx != 0 && job.ky != 0) {
-        // Whole factors sample uniformly from the rounded start (as AxisMap would find).
-        const QRect r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toRect();
-        job.left = r.left();
-        job.top = r.top();
-    } else {
-        job.kx = job.ky = 0;
-    }
-    return Prep::Draw;
+                     const QTransform& t, QImage* dest, const QRect& bounds, BlitJob& job) {
+  const double x0 = t.m11() * target.left() + t.dx();
+  const double x1 = t.m11() * target.right() + t.dx();
+  const double y0 = t.m22() * target.top() + t.dy();
+  const double y1 = t.m22() * target.bottom() + t.dy();
+  if (x0 == x1 || y0 == y1) return Prep::Nothing;
+  job.dest = dest;
+  job.image = &image;
+  job.src = src;
+  job.x0 = x0;
+  job.x1 = x1;
+  job.y0 = y0;
+  job.y1 = y1;
+  job.bounds = bounds;
+  job.kx = wholeFactor((x1 - x0) / src.width());
+  job.ky = wholeFactor((y1 - y0) / src.height());
+  job.left = job.top = 0;
+  if (job.kx != 0 && job.ky != 0) {
+    // Whole factors sample uniformly from the rounded start (as AxisMap would find).
+    const QRect r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toRect();
+    job.left = r.left();
+    job.top = r.top();
+  } else {
+    job.kx = job.ky = 0;
+  }
+  return Prep::Draw;
 }
 
 // Makes a prepared draw at once.
-void drawJob(const BlitJob& job)
-{
-    QImage* dest = job.dest;
-    const QImage& image = *job.image;
-    const QRect& src = job.src;
-    const QRect& bounds = job.bounds;
-    if (job.kx != 0) {
-        const int kx = job.kx, ky = job.ky, left = job.left, top = job.top;
-        if (std::abs(kx) <= 2 && left >= bounds.left() &&
-            left + std::abs(kx) * src.width() <= bounds.right() + 1)
-            blitSmallFactor(*dest, image, src, kx, ky, left, top, bounds);
-        else
-            blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top, bounds);
-        return;
-    }
-    const double x0 = job.x0, x1 = job.x1, y0 = job.y0, y1 = job.y1;
-    static AxisMap cols, rows;
-    const bool magnified = std::abs(x1 - x0) >= src.width();
-    cols.build(x0, x1, src.x(), src.width(), bounds.left(), bounds.right() + 1, !magnified);
-    if (cols.first >= cols.last)
-        return;
-    rows.build(y0, y1, src.y(), src.height(), bounds.top(), bounds.bottom() + 1, false);
-    static std::vector<QRgb> rowBuffer;
-    rowBuffer.resize(std::size_t(cols.last - cols.first) + 4);
-    const bool fewPerTexel = std::abs(x1 - x0) <= 3.5 * src.width();
+void drawJob(const BlitJob& job) {
+  QImage* dest = job.dest;
+  const QImage& image = *job.image;
+  const QRect& src = job.src;
+  const QRect& bounds = job.bounds;
+  if (job.kx != 0) {
+    const int kx = job.kx, ky = job.ky, left = job.left, top = job.top;
+    if (std::abs(kx) <= 2 && left >= bounds.left() &&
+        left + std::abs(kx) * src.width() <= bounds.right() + 1)
+      blitSmallFactor(*dest, image, src, kx, ky, left, top, bounds);
+    else
+      blitScaled(*dest, scaledCellOf(image, src, kx, ky), left, top, bounds);
+    return;
+  }
+  const double x0 = job.x0, x1 = job.x1, y0 = job.y0, y1 = job.y1;
+  static AxisMap cols, rows;
+  const bool magnified = std::abs(x1 - x0) >= src.width();
+  cols.build(x0, x1, src.x(), src.width(), bounds.left(), bounds.right() + 1, !magnified);
+  if (cols.first >= cols.last) return;
+  rows.build(y0, y1, src.y(), src.height(), bounds.top(), bounds.bottom() + 1, false);
+  static std::vector<QRgb> rowBuffer;
+  rowBuffer.resize(std::size_t(cols.last - cols.first) + 4);
+  const bool fewPerTexel = std::abs(x1 - x0) <= 3.5 * src.width();
 
-    const RowRuns& rr = runsOf(image, src);
-    // constBits: the painter writes into this very buffer; bits() could detach it.
-    auto* destBits = const_cast<uchar*>(dest->constBits());
-    const qsizetype stride = dest->bytesPerLine();
-    const uchar* srcBits = image.constBits();
-    const qsizetype srcStride = image.bytesPerLine();
-    const int* srcOf = magnified ? nullptr : cols.srcOf.data() - cols.first;
-    QRgb* expanded = rowBuffer.data() - cols.first;
-    static std::vector<std::pair<int, int>> spans;
-    for (int sy = 0; sy < src.height(); ++sy) {
-        const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
-        if (dyLo == dyHi)
-            continue;
-        const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
-        if (r0 == r1)
-            continue;
-        const auto* line =
-            reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
-        // Expand the source row to device resolution once; every device row it covers copies it.
-        spans.clear();
-        for (int r = r0; r < r1; ++r) {
-            int from, to;
-            cols.range(rr.runs[std::size_t(r)].begin, rr.runs[std::size_t(r)].end, from, to);
-            spans.emplace_back(from, to);
-        }
-        // Runs in increasing pixel order (reversed when mirrored): a run's surplus stores may
-        // only spill into pixels written later.
-        const bool up = x1 > x0;
-        for (int k = r0; k < r1; ++k) {
-            const int r = up ? k : r1 - 1 - (k - r0);
-            const Run& run = rr.runs[std::size_t(r)];
-            const auto [from, to] = spans[std::size_t(r - r0)];
-            if (magnified && fewPerTexel) {
-                // At most four pixels per texel: always store four, walking in increasing pixel
-                // order so the next texel overwrites the surplus (the buffer has the slack).
-                // Locals throughout: the pixel stores could otherwise alias the int tables.
-                const int* lo = cols.lo.data();
-                const int* hi = cols.hi.data();
-                const int b = run.begin, e = run.end;
-                if (up) {
-                    for (int c = b; c < e; ++c) {
-                        const int l = lo[c], h = hi[c];
-                        if (h == l)
-                            continue;  // clipped away
-                        const QRgb v = line[c];
-                        QRgb* o = expanded + l;
-                        o[0] = v;
-                        o[1] = v;
-                        o[2] = v;
-                        o[3] = v;
-                    }
-                } else {
-                    for (int c = e - 1; c >= b; --c) {
-                        const int l = lo[c], h = hi[c];
-                        if (h == l)
-                            continue;
-                        const QRgb v = line[c];
-                        QRgb* o = expanded + l;
-                        o[0] = v;
-                        o[1] = v;
-                        o[2] = v;
-                        o[3] = v;
-                    }
-                }
-            } else if (magnified) {
-                // Each texel covers one or more pixels: fill them, no per-pixel lookup.
-                const int* lo = cols.lo.data();
-                const int* hi = cols.hi.data();
-                for (int c = run.begin; c < run.end; ++c) {
-                    const QRgb v = line[c];
-                    const int l = lo[c], h = hi[c];  // locals: the stores below may alias int
-                    for (int dx = l; dx < h; ++dx)
-                        expanded[dx] = v;
-                }
-            } else {
-                for (int dx = from; dx < to; ++dx)
-                    expanded[dx] = line[srcOf[dx]];
-            }
-        }
-        for (int dy = dyLo; dy < dyHi; ++dy) {
-            auto* out = reinterpret_cast<QRgb*>(destBits + stride * dy);
-            for (int r = r0; r < r1; ++r) {
-                const auto [from, to] = spans[std::size_t(r - r0)];
-                if (from >= to)
-                    continue;
-                if (rr.runs[std::size_t(r)].opaque) {
-                    copyPixels(out + from, expanded + from, to - from);
-                } else {
-                    for (int dx = from; dx < to; ++dx)
-                        out[dx] = blendOver(expanded[dx], out[dx]);
-                }
-            }
-        }
+  const RowRuns& rr = runsOf(image, src);
+  // constBits: the painter writes into this very buffer; bits() could detach it.
+  auto* destBits = const_cast<uchar*>(dest->constBits());
+  const qsizetype stride = dest->bytesPerLine();
+  const uchar* srcBits = image.constBits();
+  const qsizetype srcStride = image.bytesPerLine();
+  const int* srcOf = magnified ? nullptr : cols.srcOf.data() - cols.first;
+  QRgb* expanded = rowBuffer.data() - cols.first;
+  static std::vector<std::pair<int, int>> spans;
+  for (int sy = 0; sy < src.height(); ++sy) {
+    const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
+    if (dyLo == dyHi) continue;
+    const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+    if (r0 == r1) continue;
+    const auto* line =
+        reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+    // Expand the source row to device resolution once; every device row it covers copies it.
+    spans.clear();
+    for (int r = r0; r < r1; ++r) {
+      int from, to;
+      cols.range(rr.runs[std::size_t(r)].begin, rr.runs[std::size_t(r)].end, from, to);
+      spans.emplace_back(from, to);
     }
+    // Runs in increasing pixel order (reversed when mirrored): a run's surplus stores may
+    // only spill into pixels written later.
+    const bool up = x1 > x0;
+    for (int k = r0; k < r1; ++k) {
+      const int r = up ? k : r1 - 1 - (k - r0);
+      const Run& run = rr.runs[std::size_t(r)];
+      const auto [from, to] = spans[std::size_t(r - r0)];
+      if (magnified && fewPerTexel) {
+        // At most four pixels per texel: always store four, walking in increasing pixel
+        // order so the next texel overwrites the surplus (the buffer has the slack).
+        // Locals throughout: the pixel stores could otherwise alias the int tables.
+        const int* lo = cols.lo.data();
+        const int* hi = cols.hi.data();
+        const int b = run.begin, e = run.end;
+        if (up) {
+          for (int c = b; c < e; ++c) {
+            const int l = lo[c], h = hi[c];
+            if (h == l) continue;  // clipped away
+            const QRgb v = line[c];
+            QRgb* o = expanded + l;
+            o[0] = v;
+            o[1] = v;
+            o[2] = v;
+            o[3] = v;
+          }
+        } else {
+          for (int c = e - 1; c >= b; --c) {
+            const int l = lo[c], h = hi[c];
+            if (h == l) continue;
+            const QRgb v = line[c];
+            QRgb* o = expanded + l;
+            o[0] = v;
+            o[1] = v;
+            o[2] = v;
+            o[3] = v;
+          }
+        }
+      } else if (magnified) {
+        // Each texel covers one or more pixels: fill them, no per-pixel lookup.
+        const int* lo = cols.lo.data();
+        const int* hi = cols.hi.data();
+        for (int c = run.begin; c < run.end; ++c) {
+          const QRgb v = line[c];
+          const int l = lo[c], h = hi[c];  // locals: the stores below may alias int
+          for (int dx = l; dx < h; ++dx) expanded[dx] = v;
+        }
+      } else {
+        for (int dx = from; dx < to; ++dx) expanded[dx] = line[srcOf[dx]];
+      }
+    }
+    for (int dy = dyLo; dy < dyHi; ++dy) {
+      auto* out = reinterpret_cast<QRgb*>(destBits + stride * dy);
+      for (int r = r0; r < r1; ++r) {
+        const auto [from, to] = spans[std::size_t(r - r0)];
+        if (from >= to) continue;
+        if (rr.runs[std::size_t(r)].opaque) {
+          copyPixels(out + from, expanded + from, to - from);
+        } else {
+          for (int dx = from; dx < to; ++dx) out[dx] = blendOver(expanded[dx], out[dx]);
+        }
+      }
+    }
+  }
 }
 
 // --- Held-back draws ---------------------------------------------------------------------------
@@ -607,290 +553,260 @@ void drawJob(const BlitJob& job)
 
 // Opaque coverage of the target, one bit a pixel.
 struct Coverage {
-    std::vector<std::uint64_t> bits;
-    int words = 0;
-    // A coarser summary: one bit per block of 8 rows by 8 pixels, set once the whole block is
-    // covered, so that a sprite buried deep in a crowd is passed over in a few tests.
-    std::vector<std::uint64_t> blocks;
-    int blockWords = 0, height = 0;
+  std::vector<std::uint64_t> bits;
+  int words = 0;
+  // A coarser summary: one bit per block of 8 rows by 8 pixels, set once the whole block is
+  // covered, so that a sprite buried deep in a crowd is passed over in a few tests.
+  std::vector<std::uint64_t> blocks;
+  int blockWords = 0, height = 0;
 
-    void reset(int width, int rows)
-    {
-        words = (width + 63) / 64;
-        height = rows;
-        bits.assign(std::size_t(words) * std::size_t(rows), 0);
-        blockWords = (words * 8 + 63) / 64;
-        blocks.assign(std::size_t(blockWords) * std::size_t((rows + 7) / 8), 0);
-    }
+  void reset(int width, int rows) {
+    words = (width + 63) / 64;
+    height = rows;
+    bits.assign(std::size_t(words) * std::size_t(rows), 0);
+    blockWords = (words * 8 + 63) / 64;
+    blocks.assign(std::size_t(blockWords) * std::size_t((rows + 7) / 8), 0);
+  }
 
-    // Whether every pixel of the box [x0, x1) x [y0, y1) is known covered from the blocks alone.
-    bool boxHidden(int x0, int x1, int y0, int y1) const
-    {
-        const int c0 = x0 >> 3, c1 = (x1 - 1) >> 3;
-        for (int br = y0 >> 3; br <= (y1 - 1) >> 3; ++br) {
-            const std::uint64_t* row = blocks.data() + std::size_t(br) * std::size_t(blockWords);
-            for (int w = c0 >> 6; w <= c1 >> 6; ++w) {
-                const int from = std::max(c0 - w * 64, 0), to = std::min(c1 - w * 64, 63);
-                const std::uint64_t mask = (~std::uint64_t(0) << from) &
-                                           (~std::uint64_t(0) >> (63 - to));
-                if ((row[w] & mask) != mask)
-                    return false;
-            }
-        }
-        return true;
+  // Whether every pixel of the box [x0, x1) x [y0, y1) is known covered from the blocks alone.
+  bool boxHidden(int x0, int x1, int y0, int y1) const {
+    const int c0 = x0 >> 3, c1 = (x1 - 1) >> 3;
+    for (int br = y0 >> 3; br <= (y1 - 1) >> 3; ++br) {
+      const std::uint64_t* row = blocks.data() + std::size_t(br) * std::size_t(blockWords);
+      for (int w = c0 >> 6; w <= c1 >> 6; ++w) {
+        const int from = std::max(c0 - w * 64, 0), to = std::min(c1 - w * 64, 63);
+        const std::uint64_t mask = (~std::uint64_t(0) << from) & (~std::uint64_t(0) >> (63 - to));
+        if ((row[w] & mask) != mask) return false;
+      }
     }
+    return true;
+  }
 
-    // Brings the blocks over the box up to date after pixels in it were covered.
-    void refreshBlocks(int x0, int x1, int y0, int y1)
-    {
-        for (int br = y0 >> 3; br <= (y1 - 1) >> 3; ++br) {
-            if (br * 8 + 8 > height)
-                break;  // a partial block at the bottom is never counted covered
-            std::uint64_t* blockRow = blocks.data() + std::size_t(br) * std::size_t(blockWords);
-            for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w) {
-                const std::uint64_t* p = bits.data() + std::size_t(br * 8) * std::size_t(words) + w;
-                std::uint64_t all = ~std::uint64_t(0);
-                for (int k = 0; k < 8; ++k, p += words)
-                    all &= *p;
-                // Bit 8k of `all` ends up set when its byte k is all ones.
-                all &= all >> 1;
-                all &= all >> 2;
-                all &= all >> 4;
-                all &= 0x0101010101010101u;
-                // The eight flags gathered into one byte (no carries: the products do not overlap).
-                const std::uint64_t full = (all * 0x0102040810204080u) >> 56;
-                blockRow[(w * 8) >> 6] |= full << ((w * 8) & 63);
-            }
-        }
+  // Brings the blocks over the box up to date after pixels in it were covered.
+  void refreshBlocks(int x0, int x1, int y0, int y1) {
+    for (int br = y0 >> 3; br <= (y1 - 1) >> 3; ++br) {
+      if (br * 8 + 8 > height) break;  // a partial block at the bottom is never counted covered
+      std::uint64_t* blockRow = blocks.data() + std::size_t(br) * std::size_t(blockWords);
+      for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w) {
+        const std::uint64_t* p = bits.data() + std::size_t(br * 8) * std::size_t(words) + w;
+        std::uint64_t all = ~std::uint64_t(0);
+        for (int k = 0; k < 8; ++k, p += words) all &= *p;
+        // Bit 8k of `all` ends up set when its byte k is all ones.
+        all &= all >> 1;
+        all &= all >> 2;
+        all &= all >> 4;
+        all &= 0x0101010101010101u;
+        // The eight flags gathered into one byte (no carries: the products do not overlap).
+        const std::uint64_t full = (all * 0x0102040810204080u) >> 56;
+        blockRow[(w * 8) >> 6] |= full << ((w * 8) & 63);
+      }
     }
+  }
 
-    // Whether every pixel of [a, b) on rows [y0, y1) is covered: the common case in a crowd,
-    // answered from a word or two per row.
-    bool covered(int y0, int y1, int a, int b) const
-    {
-        const int w0 = a >> 6, w1 = (b - 1) >> 6;
-        std::uint64_t firstMask = ~std::uint64_t(0) << (a & 63);
-        const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((b - 1) & 63));
-        const std::uint64_t* row = bits.data() + std::size_t(y0) * std::size_t(words);
-        if (w1 - w0 <= 1) {
-            // One or two words a row (spans up to 65 pixels): no branch but the row loop.
-            std::uint64_t secondMask = lastMask;
-            if (w0 == w1) {
-                firstMask &= lastMask;
-                secondMask = 0;
-            }
-            std::uint64_t open = 0;
-            for (int y = y0; y < y1; ++y, row += words)
-                open |= (~row[w0] & firstMask) | (~row[w1] & secondMask);
-            return open == 0;
-        }
-        for (int y = y0; y < y1; ++y, row += words) {
-            std::uint64_t open = (~row[w0] & firstMask) | (~row[w1] & lastMask);
-            for (int w = w0 + 1; w < w1; ++w)
-                open |= ~row[w];
-            if (open)
-                return false;
-        }
-        return true;
+  // Whether every pixel of [a, b) on rows [y0, y1) is covered: the common case in a crowd,
+  // answered from a word or two per row.
+  bool covered(int y0, int y1, int a, int b) const {
+    const int w0 = a >> 6, w1 = (b - 1) >> 6;
+    std::uint64_t firstMask = ~std::uint64_t(0) << (a & 63);
+    const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((b - 1) & 63));
+    const std::uint64_t* row = bits.data() + std::size_t(y0) * std::size_t(words);
+    if (w1 - w0 <= 1) {
+      // One or two words a row (spans up to 65 pixels): no branch but the row loop.
+      std::uint64_t secondMask = lastMask;
+      if (w0 == w1) {
+        firstMask &= lastMask;
+        secondMask = 0;
+      }
+      std::uint64_t open = 0;
+      for (int y = y0; y < y1; ++y, row += words)
+        open |= (~row[w0] & firstMask) | (~row[w1] & secondMask);
+      return open == 0;
     }
+    for (int y = y0; y < y1; ++y, row += words) {
+      std::uint64_t open = (~row[w0] & firstMask) | (~row[w1] & lastMask);
+      for (int w = w0 + 1; w < w1; ++w) open |= ~row[w];
+      if (open) return false;
+    }
+    return true;
+  }
 
-    // Calls f(p, q) for each maximal run [p, q) of [a, b) in row y not yet covered; covers
-    // [a, b) when `cover`. Spans of a sprite row mostly fall in one or two words, wholly
-    // covered (nothing to do) or wholly open (one call).
-    template <class F>
-    void visit(int y, int a, int b, bool cover, F&& f)
-    {
-        std::uint64_t* row = bits.data() + std::size_t(y) * std::size_t(words);
-        const int w0 = a >> 6, w1 = (b - 1) >> 6;
-        const std::uint64_t firstMask = ~std::uint64_t(0) << (a & 63);
-        const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((b - 1) & 63));
-        std::uint64_t anyOpen = 0, allOpen = ~std::uint64_t(0);
-        for (int w = w0; w <= w1; ++w) {
-            const std::uint64_t mask = (w == w0 ? firstMask : ~std::uint64_t(0)) &
-                                       (w == w1 ? lastMask : ~std::uint64_t(0));
-            const std::uint64_t open = ~row[w] & mask;
-            anyOpen |= open;
-            allOpen &= open | ~mask;
-        }
-        if (anyOpen == 0)
-            return;
-        if (allOpen == ~std::uint64_t(0)) {
-            if (cover)
-                for (int w = w0; w <= w1; ++w)
-                    row[w] |= (w == w0 ? firstMask : ~std::uint64_t(0)) &
-                              (w == w1 ? lastMask : ~std::uint64_t(0));
-            f(a, b);
-            return;
-        }
-        int runStart = -1, runEnd = -1;
-        for (int w = w0; w <= w1; ++w) {
-            const std::uint64_t mask = (w == w0 ? firstMask : ~std::uint64_t(0)) &
-                                       (w == w1 ? lastMask : ~std::uint64_t(0));
-            std::uint64_t open = ~row[w] & mask;
-            if (cover)
-                row[w] |= mask;
-            const int base = w * 64;
-            while (open) {
-                const int s = __builtin_ctzll(open);
-                const std::uint64_t shifted = open >> s;
-                const int len = ~shifted == 0 ? 64 : __builtin_ctzll(~shifted);
-                const int p = base + s, q = p + len;
-                if (p == runEnd) {
-                    runEnd = q;
-                } else {
-                    if (runStart >= 0)
-                        f(runStart, runEnd);
-                    runStart = p;
-                    runEnd = q;
-                }
-                open &= len == 64 ? 0 : ~(((std::uint64_t(1) << len) - 1) << s);
-            }
-        }
-        if (runStart >= 0)
-            f(runStart, runEnd);
+  // Calls f(p, q) for each maximal run [p, q) of [a, b) in row y not yet covered; covers
+  // [a, b) when `cover`. Spans of a sprite row mostly fall in one or two words, wholly
+  // covered (nothing to do) or wholly open (one call).
+  template <class F>
+  void visit(int y, int a, int b, bool cover, F&& f) {
+    std::uint64_t* row = bits.data() + std::size_t(y) * std::size_t(words);
+    const int w0 = a >> 6, w1 = (b - 1) >> 6;
+    const std::uint64_t firstMask = ~std::uint64_t(0) << (a & 63);
+    const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - ((b - 1) & 63));
+    std::uint64_t anyOpen = 0, allOpen = ~std::uint64_t(0);
+    for (int w = w0; w <= w1; ++w) {
+      const std::uint64_t mask =
+          (w == w0 ? firstMask : ~std::uint64_t(0)) & (w == w1 ? lastMask : ~std::uint64_t(0));
+      const std::uint64_t open = ~row[w] & mask;
+      anyOpen |= open;
+      allOpen &= open | ~mask;
     }
+    if (anyOpen == 0) return;
+    if (allOpen == ~std::uint64_t(0)) {
+      if (cover)
+        for (int w = w0; w <= w1; ++w)
+          row[w] |=
+              (w == w0 ? firstMask : ~std::uint64_t(0)) & (w == w1 ? lastMask : ~std::uint64_t(0));
+      f(a, b);
+      return;
+    }
+    int runStart = -1, runEnd = -1;
+    for (int w = w0; w <= w1; ++w) {
+      const std::uint64_t mask =
+          (w == w0 ? firstMask : ~std::uint64_t(0)) & (w == w1 ? lastMask : ~std::uint64_t(0));
+      std::uint64_t open = ~row[w] & mask;
+      if (cover) row[w] |= mask;
+      const int base = w * 64;
+      while (open) {
+        const int s = __builtin_ctzll(open);
+        const std::uint64_t shifted = open >> s;
+        const int len = ~shifted == 0 ? 64 : __builtin_ctzll(~shifted);
+        const int p = base + s, q = p + len;
+        if (p == runEnd) {
+          runEnd = q;
+        } else {
+          if (runStart >= 0) f(runStart, runEnd);
+          runStart = p;
+          runEnd = q;
+        }
+        open &= len == 64 ? 0 : ~(((std::uint64_t(1) << len) - 1) << s);
+      }
+    }
+    if (runStart >= 0) f(runStart, runEnd);
+  }
 };
 
 // Which texel of a source row device pixel x takes.
 struct Sampler {
-    const int* srcOf;  // fractional draws: indexed by device x directly
-    int left, ax, width;
-    bool mirrored;
+  const int* srcOf;  // fractional draws: indexed by device x directly
+  int left, ax, width;
+  bool mirrored;
 
-    int texel(int x) const
-    {
-        if (srcOf)
-            return srcOf[x];
-        const int i = ax == 1 ? x - left : ax == 2 ? (x - left) >> 1 : (x - left) / ax;
-        return mirrored ? width - 1 - i : i;
-    }
+  int texel(int x) const {
+    if (srcOf) return srcOf[x];
+    const int i = ax == 1 ? x - left : ax == 2 ? (x - left) >> 1 : (x - left) / ax;
+    return mirrored ? width - 1 - i : i;
+  }
 
-    // out[x] = the texel of x, for x in [p, q).
-    void copy(QRgb* out, const QRgb* line, int p, int q) const
-    {
-        if (srcOf) {
-            for (int x = p; x < q; ++x)
-                out[x] = line[srcOf[x]];
-        } else if (ax == 1 && !mirrored) {
-            copyPixels(out + p, line + (p - left), q - p);
-        } else if (ax == 2 && !mirrored) {
-            int x = p;
-            if ((x - left) & 1) {
-                out[x] = line[(x - left) >> 1];
-                ++x;
-            }
+  // out[x] = the texel of x, for x in [p, q).
+  void copy(QRgb* out, const QRgb* line, int p, int q) const {
+    if (srcOf) {
+      for (int x = p; x < q; ++x) out[x] = line[srcOf[x]];
+    } else if (ax == 1 && !mirrored) {
+      copyPixels(out + p, line + (p - left), q - p);
+    } else if (ax == 2 && !mirrored) {
+      int x = p;
+      if ((x - left) & 1) {
+        out[x] = line[(x - left) >> 1];
+        ++x;
+      }
 #if defined(__SSE2__)
-            // Four texels to eight pixels a step.
-            for (; x + 8 <= q; x += 8) {
-                const __m128i v =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + ((x - left) >> 1)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi32(v, v));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi32(v, v));
-            }
+      // Four texels to eight pixels a step.
+      for (; x + 8 <= q; x += 8) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + ((x - left) >> 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi32(v, v));
+      }
 #endif
-            for (; x < q; ++x)
-                out[x] = line[(x - left) >> 1];
-        } else if (ax == 2) {
-            const QRgb* last = line + width - 1;
-            int x = p;
-            if ((x - left) & 1) {
-                out[x] = last[-((x - left) >> 1)];
-                ++x;
-            }
+      for (; x < q; ++x) out[x] = line[(x - left) >> 1];
+    } else if (ax == 2) {
+      const QRgb* last = line + width - 1;
+      int x = p;
+      if ((x - left) & 1) {
+        out[x] = last[-((x - left) >> 1)];
+        ++x;
+      }
 #if defined(__SSE2__)
-            // Texels i .. i-3 (backwards) to eight pixels a step.
-            for (; x + 8 <= q; x += 8) {
-                const __m128i v = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(last - ((x - left) >> 1) - 3));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                                 _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 3, 3)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
-                                 _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 1, 1)));
-            }
+      // Texels i .. i-3 (backwards) to eight pixels a step.
+      for (; x + 8 <= q; x += 8) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - ((x - left) >> 1) - 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 3, 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4),
+                         _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 1, 1)));
+      }
 #endif
-            for (; x < q; ++x)
-                out[x] = last[-((x - left) >> 1)];
-        } else {
-            for (int x = p; x < q; ++x)
-                out[x] = line[texel(x)];
-        }
+      for (; x < q; ++x) out[x] = last[-((x - left) >> 1)];
+    } else {
+      for (int x = p; x < q; ++x) out[x] = line[texel(x)];
     }
+  }
 };
 
 // The axis maps of a fractional draw, kept until the flush ends.
 struct FractionalMaps {
-    AxisMap cols, rows;
+  AxisMap cols, rows;
 };
 
 // Calls span(y, a, b, opaque, line, sampler) for every device row segment [a, b) of a draw:
 // a run of its source texels on one device row, clipped; except the runs for which
 // hidden(y0, y1, a, b) says all their rows [y0, y1) are hidden.
 template <class H, class F>
-void forEachSpan(const BlitJob& job, FractionalMaps& maps, H&& hidden, F&& span)
-{
-    const QRect& src = job.src;
-    const QRect& bounds = job.bounds;
-    const RowRuns& rr = *job.runs;
-    const uchar* srcBits = job.srcBits;
-    const qsizetype srcStride = job.srcStride;
-    const int w = src.width(), h = src.height();
-    const int clipLeft = bounds.left(), clipRight = bounds.right() + 1;
-    if (job.kx != 0) {
-        const int ax = std::abs(job.kx), ay = std::abs(job.ky);
-        const Sampler sampler{nullptr, job.left, ax, w, job.kx < 0};
-        for (int sy = 0; sy < h; ++sy) {
-            const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
-            if (r0 == r1)
-                continue;
-            const int rowTop = job.top + ay * (job.ky > 0 ? sy : h - 1 - sy);
-            const int y0 = std::max(bounds.top(), rowTop);
-            const int y1 = std::min(bounds.bottom() + 1, rowTop + ay);
-            if (y0 >= y1)
-                continue;
-            const auto* line =
-                reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
-            for (int r = r0; r < r1; ++r) {
-                const Run& run = rr.runs[std::size_t(r)];
-                const int a = job.left + ax * (job.kx > 0 ? run.begin : w - run.end);
-                const int from = std::max(a, clipLeft);
-                const int to = std::min(a + ax * (run.end - run.begin), clipRight);
-                if (from >= to || hidden(y0, y1, from, to))
-                    continue;
-                for (int y = y0; y < y1; ++y)
-                    span(y, from, to, run.opaque, line, sampler);
-            }
-        }
-        return;
-    }
-    AxisMap& cols = maps.cols;
-    AxisMap& rows = maps.rows;
-    cols.build(job.x0, job.x1, src.x(), w, clipLeft, clipRight, true);
-    if (cols.first >= cols.last)
-        return;
-    rows.build(job.y0, job.y1, src.y(), h, bounds.top(), bounds.bottom() + 1, false);
-    const Sampler sampler{cols.srcOf.data() - cols.first, 0, 1, w, false};
+void forEachSpan(const BlitJob& job, FractionalMaps& maps, H&& hidden, F&& span) {
+  const QRect& src = job.src;
+  const QRect& bounds = job.bounds;
+  const RowRuns& rr = *job.runs;
+  const uchar* srcBits = job.srcBits;
+  const qsizetype srcStride = job.srcStride;
+  const int w = src.width(), h = src.height();
+  const int clipLeft = bounds.left(), clipRight = bounds.right() + 1;
+  if (job.kx != 0) {
+    const int ax = std::abs(job.kx), ay = std::abs(job.ky);
+    const Sampler sampler{nullptr, job.left, ax, w, job.kx < 0};
     for (int sy = 0; sy < h; ++sy) {
-        const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
-        if (dyLo == dyHi)
-            continue;
-        const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
-        const auto* line =
-            reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
-        for (int r = r0; r < r1; ++r) {
-            int from, to;
-            cols.range(rr.runs[std::size_t(r)].begin, rr.runs[std::size_t(r)].end, from, to);
-            if (from >= to || hidden(dyLo, dyHi, from, to))
-                continue;
-            for (int y = dyLo; y < dyHi; ++y)
-                span(y, from, to, rr.runs[std::size_t(r)].opaque, line, sampler);
-        }
+      const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+      if (r0 == r1) continue;
+      const int rowTop = job.top + ay * (job.ky > 0 ? sy : h - 1 - sy);
+      const int y0 = std::max(bounds.top(), rowTop);
+      const int y1 = std::min(bounds.bottom() + 1, rowTop + ay);
+      if (y0 >= y1) continue;
+      const auto* line =
+          reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+      for (int r = r0; r < r1; ++r) {
+        const Run& run = rr.runs[std::size_t(r)];
+        const int a = job.left + ax * (job.kx > 0 ? run.begin : w - run.end);
+        const int from = std::max(a, clipLeft);
+        const int to = std::min(a + ax * (run.end - run.begin), clipRight);
+        if (from >= to || hidden(y0, y1, from, to)) continue;
+        for (int y = y0; y < y1; ++y) span(y, from, to, run.opaque, line, sampler);
+      }
     }
+    return;
+  }
+  AxisMap& cols = maps.cols;
+  AxisMap& rows = maps.rows;
+  cols.build(job.x0, job.x1, src.x(), w, clipLeft, clipRight, true);
+  if (cols.first >= cols.last) return;
+  rows.build(job.y0, job.y1, src.y(), h, bounds.top(), bounds.bottom() + 1, false);
+  const Sampler sampler{cols.srcOf.data() - cols.first, 0, 1, w, false};
+  for (int sy = 0; sy < h; ++sy) {
+    const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
+    if (dyLo == dyHi) continue;
+    const int r0 = rr.rowStart[std::size_t(sy)], r1 = rr.rowStart[std::size_t(sy) + 1];
+    const auto* line =
+        reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+    for (int r = r0; r < r1; ++r) {
+      int from, to;
+      cols.range(rr.runs[std::size_t(r)].begin, rr.runs[std::size_t(r)].end, from, to);
+      if (from >= to || hidden(dyLo, dyHi, from, to)) continue;
+      for (int y = dyLo; y < dyHi; ++y)
+        span(y, from, to, rr.runs[std::size_t(r)].opaque, line, sampler);
+    }
+  }
 }
 
 struct TranslucentSpan {
-    int y, p, q;
-    const QRgb* line;
-    Sampler sampler;
+  int y, p, q;
+  const QRgb* line;
+  Sampler sampler;
 };
 
 std::vector<BlitJob> queued;
@@ -898,133 +814,120 @@ const QPainter* deferringPainter = nullptr;
 bool holdingAllowed = true;  // tests turn it off to draw the same scene at once for comparison
 bool flushing = false;
 
-void flushBeforeRunsCleared()
-{
-    if (!flushing)
-        DeferredBlits::flush();
+void flushBeforeRunsCleared() {
+  if (!flushing) DeferredBlits::flush();
 }
 
 // Target pixels a held-back draw may write (generous for fractional draws).
-QRect boxOf(const BlitJob& job)
-{
-    const QRect& bounds = job.bounds;
-    if (job.kx != 0) {
-        const int w = std::abs(job.kx) * job.src.width(), h = std::abs(job.ky) * job.src.height();
-        return QRect(job.left, job.top, w, h) & bounds;
-    }
-    const int x0 = int(std::floor(std::min(job.x0, job.x1))) - 1;
-    const int x1 = int(std::ceil(std::max(job.x0, job.x1))) + 2;
-    const int y0 = int(std::floor(std::min(job.y0, job.y1))) - 1;
-    const int y1 = int(std::ceil(std::max(job.y0, job.y1))) + 2;
-    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & bounds;
+QRect boxOf(const BlitJob& job) {
+  const QRect& bounds = job.bounds;
+  if (job.kx != 0) {
+    const int w = std::abs(job.kx) * job.src.width(), h = std::abs(job.ky) * job.src.height();
+    return QRect(job.left, job.top, w, h) & bounds;
+  }
+  const int x0 = int(std::floor(std::min(job.x0, job.x1))) - 1;
+  const int x1 = int(std::ceil(std::max(job.x0, job.x1))) + 2;
+  const int y0 = int(std::floor(std::min(job.y0, job.y1))) - 1;
+  const int y1 = int(std::ceil(std::max(job.y0, job.y1))) + 2;
+  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & bounds;
 }
 
-void drawOccluded()
-{
-    QImage& dest = *queued.front().dest;
-    auto* destBits = const_cast<uchar*>(dest.constBits());
-    const qsizetype stride = dest.bytesPerLine();
-    static Coverage coverage;
-    static std::vector<FractionalMaps> maps;
-    static std::vector<TranslucentSpan> translucent, copies;
-    coverage.reset(dest.width(), dest.height());
-    if (maps.size() < queued.size())
-        maps.resize(queued.size());
-    translucent.clear();
-    for (std::size_t j = queued.size(); j-- > 0;) {
-        const BlitJob& job = queued[j];
-        const QRect box = boxOf(job);
-        if (box.isEmpty() ||
-            coverage.boxHidden(box.left(), box.right() + 1, box.top(), box.bottom() + 1))
-            continue;
-        bool coveredMore = false;
-        forEachSpan(job, maps[j],
-                    [&](int y0, int y1, int a, int b) { return coverage.covered(y0, y1, a, b); },
-                    [&](int y, int a, int b, bool opaque, const QRgb* line, const Sampler& sampler) {
-                        auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
-                        coverage.visit(y, a, b, opaque, [&](int p, int q) {
-                            if (!opaque) {
-                                translucent.push_back({y, p, q, line, sampler});
-                            } else {
-                                // Written once the whole sprite is walked: by then the lines
-                                // asked for here have arrived.
-                                __builtin_prefetch(out + p, 1);
-                                __builtin_prefetch(out + q - 1, 1);
-                                copies.push_back({y, p, q, line, sampler});
-                                coveredMore = true;
-                            }
-                        });
-                    });
-        for (const TranslucentSpan& c : copies)
-            c.sampler.copy(reinterpret_cast<QRgb*>(destBits + stride * c.y), c.line, c.p, c.q);
-        copies.clear();
-        if (coveredMore)
-            coverage.refreshBlocks(box.left(), box.right() + 1, box.top(), box.bottom() + 1);
-    }
-    for (auto it = translucent.rbegin(); it != translucent.rend(); ++it) {
-        auto* out = reinterpret_cast<QRgb*>(destBits + stride * it->y);
-        for (int x = it->p; x < it->q; ++x)
-            out[x] = blendOver(it->line[it->sampler.texel(x)], out[x]);
-    }
+void drawOccluded() {
+  QImage& dest = *queued.front().dest;
+  auto* destBits = const_cast<uchar*>(dest.constBits());
+  const qsizetype stride = dest.bytesPerLine();
+  static Coverage coverage;
+  static std::vector<FractionalMaps> maps;
+  static std::vector<TranslucentSpan> translucent, copies;
+  coverage.reset(dest.width(), dest.height());
+  if (maps.size() < queued.size()) maps.resize(queued.size());
+  translucent.clear();
+  for (std::size_t j = queued.size(); j-- > 0;) {
+    const BlitJob& job = queued[j];
+    const QRect box = boxOf(job);
+    if (box.isEmpty() ||
+        coverage.boxHidden(box.left(), box.right() + 1, box.top(), box.bottom() + 1))
+      continue;
+    bool coveredMore = false;
+    forEachSpan(
+        job, maps[j], [&](int y0, int y1, int a, int b) { return coverage.covered(y0, y1, a, b); },
+        [&](int y, int a, int b, bool opaque, const QRgb* line, const Sampler& sampler) {
+          auto* out = reinterpret_cast<QRgb*>(destBits + stride * y);
+          coverage.visit(y, a, b, opaque, [&](int p, int q) {
+            if (!opaque) {
+              translucent.push_back({y, p, q, line, sampler});
+            } else {
+              // Written once the whole sprite is walked: by then the lines
+              // asked for here have arrived.
+              __builtin_prefetch(out + p, 1);
+              __builtin_prefetch(out + q - 1, 1);
+              copies.push_back({y, p, q, line, sampler});
+              coveredMore = true;
+            }
+          });
+        });
+    for (const TranslucentSpan& c : copies)
+      c.sampler.copy(reinterpret_cast<QRgb*>(destBits + stride * c.y), c.line, c.p, c.q);
+    copies.clear();
+    if (coveredMore)
+      coverage.refreshBlocks(box.left(), box.right() + 1, box.top(), box.bottom() + 1);
+  }
+  for (auto it = translucent.rbegin(); it != translucent.rend(); ++it) {
+    auto* out = reinterpret_cast<QRgb*>(destBits + stride * it->y);
+    for (int x = it->p; x < it->q; ++x) out[x] = blendOver(it->line[it->sampler.texel(x)], out[x]);
+  }
 }
 
 }  // namespace
 
 bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
-                    const QRectF& target, const QTransform& t)
-{
-    BlitJob job;
-    const bool hold = deferringPainter == &painter && holdingAllowed;
-    switch (prepare(painter, image, source, target, t, job,
-                    hold && !queued.empty() ? &queued.back() : nullptr)) {
+                    const QRectF& target, const QTransform& t) {
+  BlitJob job;
+  const bool hold = deferringPainter == &painter && holdingAllowed;
+  switch (prepare(painter, image, source, target, t, job,
+                  hold && !queued.empty() ? &queued.back() : nullptr)) {
     case Prep::General:
-        return false;
+      return false;
     case Prep::Nothing:
-        return true;
+      return true;
     case Prep::Draw:
-        break;
-    }
-    if (hold) {
-        job.runs = &runsOf(image, job.src);  // may flush what is held (a full cache is cleared)
-        job.srcBits = image.constBits();
-        job.srcStride = image.bytesPerLine();
-        queued.push_back(job);
-        return true;
-    }
-    drawJob(job);
+      break;
+  }
+  if (hold) {
+    job.runs = &runsOf(image, job.src);  // may flush what is held (a full cache is cleared)
+    job.srcBits = image.constBits();
+    job.srcStride = image.bytesPerLine();
+    queued.push_back(job);
     return true;
+  }
+  drawJob(job);
+  return true;
 }
 
-DeferredBlits::DeferredBlits(const QPainter* painter) : saved_(deferringPainter)
-{
-    deferringPainter = painter;
+DeferredBlits::DeferredBlits(const QPainter* painter) : saved_(deferringPainter) {
+  deferringPainter = painter;
 }
 
-DeferredBlits::~DeferredBlits()
-{
-    deferringPainter = saved_;
+DeferredBlits::~DeferredBlits() {
+  deferringPainter = saved_;
 }
 
-void DeferredBlits::flush()
-{
-    if (queued.empty() || flushing)
-        return;
-    flushing = true;
-    // A few draws rarely hide one another: not worth the coverage bookkeeping.
-    if (queued.size() < 16) {
-        for (const BlitJob& job : queued)
-            drawJob(job);
-    } else {
-        drawOccluded();
-    }
-    queued.clear();
-    flushing = false;
+void DeferredBlits::flush() {
+  if (queued.empty() || flushing) return;
+  flushing = true;
+  // A few draws rarely hide one another: not worth the coverage bookkeeping.
+  if (queued.size() < 16) {
+    for (const BlitJob& job : queued) drawJob(job);
+  } else {
+    drawOccluded();
+  }
+  queued.clear();
+  flushing = false;
 }
 
 namespace detail {
-void setDeferredBlitsAllowed(bool allowed)
-{
-    holdingAllowed = allowed;
+void setDeferredBlitsAllowed(bool allowed) {
+  holdingAllowed = allowed;
 }
 }  // namespace detail
 

@@ -1,11 +1,12 @@
 #pragma once
 // The fast path of sprite drawing: an image rectangle drawn with nearest sampling onto a raster
 // painter whose transform is only scale and translation (mirroring included), at full opacity,
-// source-over, and either without a clip or inside a RectClipScope whose clip is still in force. Rows of the source are cut once into runs of transparent, opaque
-// and translucent texels, so transparent texels cost nothing and opaque ones are plain stores.
-// The result equals QPainter's nearest-neighbour drawImage (a target pixel takes the texel under
-// its centre), except that a draw placed exactly on a half pixel and cut by the target's edge may
-// start one pixel row or column apart from Qt's.
+// source-over, and either without a clip or inside a RectClipScope whose clip is still in force.
+// Rows of the source are cut once into runs of transparent, opaque and translucent texels, so
+// transparent texels cost nothing and opaque ones are plain stores. The result equals QPainter's
+// nearest-neighbour drawImage (a target pixel takes the texel under its centre), except that a draw
+// placed exactly on a half pixel and cut by the target's edge may start one pixel row or column
+// apart from Qt's.
 
 #include <QImage>
 #include <QPainter>
@@ -21,16 +22,16 @@ namespace grivvet {
 // opens one around each paint, so a game hosted in a clipped widget keeps the fast path. Draws
 // made under a different clip (a component clipping its children) take the general path.
 class RectClipScope {
-public:
-    explicit RectClipScope(QPainter& painter);
-    ~RectClipScope();
-    RectClipScope(const RectClipScope&) = delete;
-    RectClipScope& operator=(const RectClipScope&) = delete;
-    // The device-pixel clip rectangle in force for `painter`, or nothing when unknown.
-    static std::optional<QRect> deviceClip(const QPainter& painter);
+ public:
+  explicit RectClipScope(QPainter& painter);
+  ~RectClipScope();
+  RectClipScope(const RectClipScope&) = delete;
+  RectClipScope& operator=(const RectClipScope&) = delete;
+  // The device-pixel clip rectangle in force for `painter`, or nothing when unknown.
+  static std::optional<QRect> deviceClip(const QPainter& painter);
 
-private:
-    const QPainter* saved_;
+ private:
+  const QPainter* saved_;
 };
 
 // Fast-path draws made while a DeferredBlits names their painter are held back and made together
@@ -40,17 +41,17 @@ private:
 // that painter in between: whoever holds draws back flushes before any other drawing.
 // Component::renderChildren holds back the draws of its leaf sprite children.
 class DeferredBlits {
-public:
-    // `painter` may be null: nothing is held back while this is alive.
-    explicit DeferredBlits(const QPainter* painter);
-    ~DeferredBlits();
-    DeferredBlits(const DeferredBlits&) = delete;
-    DeferredBlits& operator=(const DeferredBlits&) = delete;
-    // Makes every held-back draw.
-    static void flush();
+ public:
+  // `painter` may be null: nothing is held back while this is alive.
+  explicit DeferredBlits(const QPainter* painter);
+  ~DeferredBlits();
+  DeferredBlits(const DeferredBlits&) = delete;
+  DeferredBlits& operator=(const DeferredBlits&) = delete;
+  // Makes every held-back draw.
+  static void flush();
 
-private:
-    const QPainter* saved_;
+ private:
+  const QPainter* saved_;
 };
 
 // Draws and returns true when the fast path applies; false (nothing drawn) otherwise.
@@ -59,9 +60,8 @@ private:
 bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
                     const QRectF& target, const QTransform& deviceTransform);
 inline bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
-                           const QRectF& target)
-{
-    return blitSpriteFast(painter, image, source, target, painter.deviceTransform());
+                           const QRectF& target) {
+  return blitSpriteFast(painter, image, source, target, painter.deviceTransform());
 }
 
 }  // namespace grivvet

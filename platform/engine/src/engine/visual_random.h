@@ -8,22 +8,22 @@
 namespace grivvet {
 
 class VisualRandom {
-public:
-    // Unseeded.
-    VisualRandom();
-    explicit VisualRandom(std::uint64_t seed);
+ public:
+  // Unseeded.
+  VisualRandom();
+  explicit VisualRandom(std::uint64_t seed);
 
-    std::uint64_t nextU64();
-    // [0, 1)
-    double nextDouble();
-    // [0, max); 0 when max <= 0.
-    int nextInt(int max);
-    // [min, max)
-    double nextRange(double min, double max) { return min + (max - min) * nextDouble(); }
-    bool nextBool() { return (nextU64() >> 63) != 0; }
+  std::uint64_t nextU64();
+  // [0, 1)
+  double nextDouble();
+  // [0, max); 0 when max <= 0.
+  int nextInt(int max);
+  // [min, max)
+  double nextRange(double min, double max) { return min + (max - min) * nextDouble(); }
+  bool nextBool() { return (nextU64() >> 63) != 0; }
 
-private:
-    std::uint64_t s_[4];
+ private:
+  std::uint64_t s_[4];
 };
 
 }  // namespace grivvet

@@ -17,10 +17,10 @@ enum class LogLevel : int { Fine = 500, Info = 800, Warning = 900, Error = 1000 
 struct LogEntry {
   qint64 timeMs = 0;  // milliseconds since the epoch
   LogLevel level = LogLevel::Info;
-  QString source;     // may be empty
+  QString source;  // may be empty
   QString message;
-  QString error;      // text of an error object, empty when none
-  QString stack;      // stack trace text, empty when none
+  QString error;  // text of an error object, empty when none
+  QString stack;  // stack trace text, empty when none
 };
 
 class DiagnosticLog {
@@ -34,8 +34,12 @@ class DiagnosticLog {
 
   void write(LogLevel level, const QString& source, const QString& message,
              const QString& error = {}, const QString& stack = {});
-  void fine(const QString& source, const QString& message) { write(LogLevel::Fine, source, message); }
-  void info(const QString& source, const QString& message) { write(LogLevel::Info, source, message); }
+  void fine(const QString& source, const QString& message) {
+    write(LogLevel::Fine, source, message);
+  }
+  void info(const QString& source, const QString& message) {
+    write(LogLevel::Info, source, message);
+  }
   void warning(const QString& source, const QString& message) {
     write(LogLevel::Warning, source, message);
   }

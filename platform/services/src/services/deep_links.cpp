@@ -34,7 +34,9 @@ std::optional<QUrl> findLaunchLink(const QStringList& arguments, const LinkShape
 
 SingleInstanceLinks::SingleInstanceLinks(QString socketName, LinkShape shape,
                                          std::optional<QUrl> launchLink)
-    : socketName_(std::move(socketName)), shape_(std::move(shape)), launch_(std::move(launchLink)) {}
+    : socketName_(std::move(socketName)),
+      shape_(std::move(shape)),
+      launch_(std::move(launchLink)) {}
 
 SingleInstanceLinks::~SingleInstanceLinks() = default;
 
@@ -47,8 +49,8 @@ QString SingleInstanceLinks::socketNameFor(const QString& appId) {
 #endif
   QString user = qEnvironmentVariable("USER");
   if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
-  const QByteArray hash =
-      QCryptographicHash::hash((appId + QLatin1Char('|') + user).toUtf8(), QCryptographicHash::Sha256);
+  const QByteArray hash = QCryptographicHash::hash((appId + QLatin1Char('|') + user).toUtf8(),
+                                                   QCryptographicHash::Sha256);
   return appId + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(16));
 }
 
@@ -56,7 +58,8 @@ bool SingleInstanceLinks::forward() {
   QLocalSocket socket;
   socket.connectToServer(socketName_);
   if (!socket.waitForConnected(kConnectWaitMs)) return false;
-  const QByteArray message = launch_ ? "link " + launch_->toEncoded() + "\n" : QByteArray("raise\n");
+  const QByteArray message =
+      launch_ ? "link " + launch_->toEncoded() + "\n" : QByteArray("raise\n");
   socket.write(message);
   if (!socket.waitForBytesWritten(kConnectWaitMs)) return false;
   socket.disconnectFromServer();
@@ -77,7 +80,8 @@ SingleInstanceLinks::Role SingleInstanceLinks::start() {
       // Another instance won a race for the name a moment ago.
       if (forward()) return Role::Secondary;
       DiagnosticLog::instance().warning(
-          kLogSource, QStringLiteral("cannot listen for later links: %1").arg(server->errorString()));
+          kLogSource,
+          QStringLiteral("cannot listen for later links: %1").arg(server->errorString()));
       return Role::Primary;
     }
   }

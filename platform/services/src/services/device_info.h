@@ -16,7 +16,7 @@ struct DeviceInfo {
   QString runtimeVersion;  // qVersion()
   double windowWidth = 0;  // logical size of the window; 0 without one
   double windowHeight = 0;
-  double devicePixelRatio = 1;  // 1 without a window
+  double devicePixelRatio = 1;    // 1 without a window
   std::optional<QString> locale;  // first preferred language tag ("en-US"); none when unknown
 };
 

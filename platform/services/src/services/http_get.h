@@ -2,9 +2,9 @@
 // HTTP GET with a total time limit. Any answer from the server is a result (status and body,
 // also for 404 or 500); only transport failures and the time limit are errors.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QUrl>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <map>

@@ -43,13 +43,20 @@ namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method) {
   switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+      return "GET";
+    case QHttpServerRequest::Method::Post:
+      return "POST";
+    case QHttpServerRequest::Method::Head:
+      return "HEAD";
+    case QHttpServerRequest::Method::Put:
+      return "PUT";
+    case QHttpServerRequest::Method::Delete:
+      return "DELETE";
+    case QHttpServerRequest::Method::Options:
+      return "OPTIONS";
+    default:
+      return "OTHER";
   }
 }
 
@@ -58,7 +65,9 @@ QByteArray methodName(QHttpServerRequest::Method method) {
 LoopbackListener::LoopbackListener(WallTimers& timers)
     : timers_(timers), server_(nullptr, [](Server* s) { s->deleteLater(); }) {}
 
-LoopbackListener::~LoopbackListener() { close(); }
+LoopbackListener::~LoopbackListener() {
+  close();
+}
 
 bool LoopbackListener::listen() {
   if (server_) return true;

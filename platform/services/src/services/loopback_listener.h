@@ -3,11 +3,11 @@
 // the caller's decision until one ends the wait, or the time limit passes. Used for the browser
 // sign-in callback.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
@@ -21,7 +21,7 @@ class WallTimers;
 
 struct LoopbackRequest {
   QByteArray method;
-  QString path;     // decoded, e.g. "/callback"
+  QString path;  // decoded, e.g. "/callback"
   QUrlQuery query;
 };
 
@@ -51,8 +51,8 @@ class LoopbackListener {
   // Answers each request with decision(request) until an answer ends the wait: gives that
   // request. Gives nothing when `limit` passes first or close() is called. The listener is
   // closed when the wait ends, either way.
-  QCoro::Task<std::optional<LoopbackRequest>> waitFor(LoopbackDecision decision,
-                                                      std::chrono::milliseconds limit = kDefaultLimit);
+  QCoro::Task<std::optional<LoopbackRequest>> waitFor(
+      LoopbackDecision decision, std::chrono::milliseconds limit = kDefaultLimit);
   // Stops listening (the port is free again); a running wait gives nothing.
   void close();
 

@@ -33,7 +33,9 @@ std::optional<double> PreferenceStore::getDouble(const QString& key) const {
   return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-std::optional<QString> PreferenceStore::getString(const QString& key) const { return readRaw(key); }
+std::optional<QString> PreferenceStore::getString(const QString& key) const {
+  return readRaw(key);
+}
 
 std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const {
   const auto raw = readRaw(key);
@@ -66,8 +68,9 @@ void PreferenceStore::setString(const QString& key, const QString& value) {
 }
 
 void PreferenceStore::setStringList(const QString& key, const QStringList& value) {
-  writeRaw(key, QString::fromUtf8(
-                    QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
+  writeRaw(key,
+           QString::fromUtf8(
+               QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
 }
 
 namespace {
@@ -93,16 +96,22 @@ SettingsPreferences::SettingsPreferences(const QString& filePath)
 
 SettingsPreferences::~SettingsPreferences() = default;
 
-bool SettingsPreferences::containsKey(const QString& key) const { return settings_->contains(key); }
+bool SettingsPreferences::containsKey(const QString& key) const {
+  return settings_->contains(key);
+}
 
 void SettingsPreferences::remove(const QString& key) {
   settings_->remove(key);
   settings_->sync();
 }
 
-QStringList SettingsPreferences::keys() const { return settings_->allKeys(); }
+QStringList SettingsPreferences::keys() const {
+  return settings_->allKeys();
+}
 
-QString SettingsPreferences::filePath() const { return settings_->fileName(); }
+QString SettingsPreferences::filePath() const {
+  return settings_->fileName();
+}
 
 std::optional<QString> SettingsPreferences::readRaw(const QString& key) const {
   const QVariant v = settings_->value(key);

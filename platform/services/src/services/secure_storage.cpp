@@ -4,6 +4,7 @@
 #include "log/diagnostic_log.h"
 #include "services/one_shot.h"
 
+#include <qt6keychain/keychain.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <qt6keychain/keychain.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -79,7 +79,8 @@ QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
   auto* raw = new QKeychain::DeletePasswordJob(service_);
   raw->setKey(key);
   auto job = co_await runJob(raw);
-  if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) co_return true;
+  if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
+    co_return true;
   DiagnosticLog::instance().warning(
       kLogSource, QStringLiteral("removing \"%1\" failed: %2").arg(key, job->errorString()));
   co_return false;
@@ -194,9 +195,9 @@ QCoro::Task<bool> MemorySecretStore::remove(QString key) {
 }
 
 QCoro::Task<std::shared_ptr<SecretStore>> chooseSecretStore(std::shared_ptr<SecretStore> primary,
-                                                           std::shared_ptr<SecretStore> fallback,
-                                                           WallTimers& timers,
-                                                           std::chrono::milliseconds limit) {
+                                                            std::shared_ptr<SecretStore> fallback,
+                                                            WallTimers& timers,
+                                                            std::chrono::milliseconds limit) {
   auto answer = OneShot<bool>::make();
   const auto timer = timers.start(limit, [answer] { answer->set(false); });
   // The probe keeps its store alive until it ends, however late that is.
@@ -218,9 +219,9 @@ QCoro::Task<std::shared_ptr<SecretStore>> chooseSecretStore(std::shared_ptr<Secr
 }
 
 QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers) {
-  co_return co_await chooseSecretStore(std::make_shared<KeychainSecretStore>(),
-                                       std::make_shared<FileSecretStore>(FileSecretStore::defaultPath()),
-                                       timers);
+  co_return co_await chooseSecretStore(
+      std::make_shared<KeychainSecretStore>(),
+      std::make_shared<FileSecretStore>(FileSecretStore::defaultPath()), timers);
 }
 
 }  // namespace grivvet

@@ -3,8 +3,8 @@
 // credential store through QtKeychain; where none answers in time (a desktop without a keyring
 // service, headless machines), a file readable only by the user. Values are never logged.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <chrono>
 #include <map>
@@ -82,8 +82,8 @@ class MemorySecretStore final : public SecretStore {
 // The store to use: `primary` when its probe answers true within `limit`, else `fallback`, with
 // one warning line in the diagnostic log.
 QCoro::Task<std::shared_ptr<SecretStore>> chooseSecretStore(
-    std::shared_ptr<SecretStore> primary, std::shared_ptr<SecretStore> fallback,
-    WallTimers& timers, std::chrono::milliseconds limit = std::chrono::milliseconds(1500));
+    std::shared_ptr<SecretStore> primary, std::shared_ptr<SecretStore> fallback, WallTimers& timers,
+    std::chrono::milliseconds limit = std::chrono::milliseconds(1500));
 
 // The product's choice: the keychain, else the 0600 file at FileSecretStore::defaultPath().
 QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers);

@@ -40,7 +40,9 @@ class RenderGameBox final : public RenderBox {
 class GameBox final : public LeafRenderObjectWidget {
  public:
   GameBox(Game* game, std::uint64_t frame) : game(game), frame(frame) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderGameBox>(); }
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderGameBox>();
+  }
   void updateRenderObject(BuildContext& context, RenderBox& b) const override {
     auto& r = static_cast<RenderGameBox&>(b);
     if (r.game != game) {
@@ -91,6 +93,8 @@ class GameWidgetState final : public StateOf<GameWidget> {
 
 }  // namespace
 
-std::shared_ptr<State> GameWidget::createState() const { return std::make_shared<GameWidgetState>(); }
+std::shared_ptr<State> GameWidget::createState() const {
+  return std::make_shared<GameWidgetState>();
+}
 
 }  // namespace grivvet::ui

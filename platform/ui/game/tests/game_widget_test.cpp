@@ -1,9 +1,9 @@
 // The game widget: resize reaches the game, frames tick it, overlays follow the game's names.
 
+#include "grivvet/ui/game_widget.h"
 #include "engine/game.h"
 #include "engine/overlays.h"
 #include "grivvet/ui/basic.h"
-#include "grivvet/ui/game_widget.h"
 #include "ui_test_support.h"
 
 #include <QPainter>
@@ -30,11 +30,21 @@ class Probe final : public Game {
 
 TEST(GameWidget, ResizesTicksPaintsAndBuildsNamedOverlays) {
   Probe game;
-  testing::UiHarness h(Padding::make({.padding = EdgeInsets::all(20), .child = GameWidget::make({
-      .game = &game,
-      .overlayBuilders = {{"hud", [](BuildContext&, Game&) { return Align::make({.alignment = Alignment::bottomRight(), .child = SizedBox::make({.width = 10, .height = 10, .child = ColoredBox(Qt::green)})}); }},
-                          {"victory", [](BuildContext&, Game&) { return ColoredBox(Qt::yellow); }}},
-      .initialActiveOverlays = {"hud"}})}));
+  testing::UiHarness h(Padding::make(
+      {.padding = EdgeInsets::all(20),
+       .child = GameWidget::make(
+           {.game = &game,
+            .overlayBuilders = {{"hud",
+                                 [](BuildContext&, Game&) {
+                                   return Align::make(
+                                       {.alignment = Alignment::bottomRight(),
+                                        .child = SizedBox::make({.width = 10,
+                                                                 .height = 10,
+                                                                 .child = ColoredBox(Qt::green)})});
+                                 }},
+                                {"victory",
+                                 [](BuildContext&, Game&) { return ColoredBox(Qt::yellow); }}},
+            .initialActiveOverlays = {"hud"}})}));
   EXPECT_EQ(game.size(), QSizeF(360, 260));
   h.pump(0.1);
   h.pump(0.1);

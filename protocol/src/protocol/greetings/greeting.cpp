@@ -15,7 +15,9 @@ void fields(R& r, V& v) {
 
 }  // namespace
 
-Json Greeting::toJson() const { return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); }); }
+Json Greeting::toJson() const {
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+}
 
 Greeting Greeting::fromJson(const Json& json) {
   return detail::readRecord<Greeting>(json, [](auto& r, auto& v) { fields(r, v); });

@@ -31,7 +31,8 @@ class ProviderContainer;
 // What a provider's create function gets: other providers and the dispose hook.
 class Ref {
  public:
-  Ref(ProviderContainer& c, std::vector<std::function<void()>>& disposers) : c_(c), disposers_(disposers) {}
+  Ref(ProviderContainer& c, std::vector<std::function<void()>>& disposers)
+      : c_(c), disposers_(disposers) {}
   ProviderContainer& container() const { return c_; }
   template <class P>
   decltype(auto) read(const P& provider) const;
@@ -65,9 +66,7 @@ class Provider {
  public:
   using Value = T;
   explicit Provider(std::function<T(Ref&)> create) : create_(std::move(create)) {}
-  ProviderEntry build(Ref& ref) const {
-    return {std::make_shared<T>(create_(ref)), nullptr, {}};
-  }
+  ProviderEntry build(Ref& ref) const { return {std::make_shared<T>(create_(ref)), nullptr, {}}; }
   static T& get(ProviderEntry& e) { return *std::static_pointer_cast<T>(e.object); }
 
  private:
@@ -79,7 +78,8 @@ template <class N>
 class NotifierProvider {
  public:
   using Value = N;
-  explicit NotifierProvider(std::function<std::shared_ptr<N>(Ref&)> create) : create_(std::move(create)) {}
+  explicit NotifierProvider(std::function<std::shared_ptr<N>(Ref&)> create)
+      : create_(std::move(create)) {}
   ProviderEntry build(Ref& ref) const {
     std::shared_ptr<N> n = create_(ref);
     Listenable* l = n.get();
@@ -102,7 +102,9 @@ class StateProvider {
     Listenable* l = n.get();
     return {n, l, {}};
   }
-  static ValueNotifier<T>& get(ProviderEntry& e) { return *std::static_pointer_cast<ValueNotifier<T>>(e.object); }
+  static ValueNotifier<T>& get(ProviderEntry& e) {
+    return *std::static_pointer_cast<ValueNotifier<T>>(e.object);
+  }
 
  private:
   std::function<T(Ref&)> initial_;
@@ -119,7 +121,8 @@ class FutureProvider {
     ~Holder() override { *alive = false; }
   };
   using Value = AsyncValue<T>;
-  explicit FutureProvider(std::function<QCoro::Task<T>(Ref&)> create) : create_(std::move(create)) {}
+  explicit FutureProvider(std::function<QCoro::Task<T>(Ref&)> create)
+      : create_(std::move(create)) {}
   ProviderEntry build(Ref& ref) const {
     auto h = std::make_shared<Holder>();
     Holder* raw = h.get();
@@ -127,7 +130,9 @@ class FutureProvider {
     Listenable* l = raw;
     return {h, l, {}};
   }
-  static AsyncValue<T>& get(ProviderEntry& e) { return std::static_pointer_cast<Holder>(e.object)->state; }
+  static AsyncValue<T>& get(ProviderEntry& e) {
+    return std::static_pointer_cast<Holder>(e.object)->state;
+  }
 
  private:
   static QCoro::Task<void> run(QCoro::Task<T> task, Holder* h, std::shared_ptr<bool> alive) {
@@ -162,7 +167,8 @@ class ProviderContainer {
   }
   // Replaces a provider's value before first use (tests, app start).
   template <class P>
-  void overrideWith(const P& provider, std::shared_ptr<typename P::Value> value, Listenable* notifier = nullptr) {
+  void overrideWith(const P& provider, std::shared_ptr<typename P::Value> value,
+                    Listenable* notifier = nullptr) {
     ProviderEntry e;
     e.object = std::move(value);
     e.notifier = notifier;
@@ -267,9 +273,12 @@ class ConsumerWidget : public ui::Widget {
 class Consumer final : public ConsumerWidget {
  public:
   using Builder = std::function<WidgetPtr(BuildContext&, WidgetRef&)>;
-  explicit Consumer(Builder b, ui::Key key = {}) : ConsumerWidget(std::move(key)), builder_(std::move(b)) {}
+  explicit Consumer(Builder b, ui::Key key = {})
+      : ConsumerWidget(std::move(key)), builder_(std::move(b)) {}
   static WidgetPtr make(Builder b) { return std::make_shared<Consumer>(std::move(b)); }
-  WidgetPtr build(BuildContext& context, WidgetRef& ref) const override { return builder_(context, ref); }
+  WidgetPtr build(BuildContext& context, WidgetRef& ref) const override {
+    return builder_(context, ref);
+  }
 
  private:
   Builder builder_;

@@ -42,7 +42,8 @@ class Animation : public ChangeNotifier {
 // Drives a value from lower to upper (0 and 1 by default) over a duration, one step per frame.
 class AnimationController final : public Animation {
  public:
-  AnimationController(FrameClock& clock, double durationSeconds, double lower = 0, double upper = 1);
+  AnimationController(FrameClock& clock, double durationSeconds, double lower = 0,
+                      double upper = 1);
   // On the clock of the context's root.
   AnimationController(BuildContext& context, double durationSeconds);
   ~AnimationController() override;
@@ -60,7 +61,8 @@ class AnimationController final : public Animation {
   // Back and forth (reverse = true) or from the start each time; forever.
   void repeat(bool reverse = false, std::optional<double> periodSeconds = std::nullopt);
   // Runs to target over `seconds` (the controller's duration scaled by distance when absent).
-  void animateTo(double target, std::optional<double> seconds = std::nullopt, Curve curve = Curve());
+  void animateTo(double target, std::optional<double> seconds = std::nullopt,
+                 Curve curve = Curve());
   void stop();
   void reset() { setValue(lower_); }
   void dispose();
@@ -174,10 +176,13 @@ class ImplicitAnimation final : public StatefulWidget {
   Args args;
 };
 
-WidgetPtr AnimatedScale(double scale, double duration, WidgetPtr child, Curve curve = Curve(), Key key = {});
-WidgetPtr AnimatedOpacity(double opacity, double duration, WidgetPtr child, Curve curve = Curve(), Key key = {});
+WidgetPtr AnimatedScale(double scale, double duration, WidgetPtr child, Curve curve = Curve(),
+                        Key key = {});
+WidgetPtr AnimatedOpacity(double opacity, double duration, WidgetPtr child, Curve curve = Curve(),
+                          Key key = {});
 // Moves the child by a fraction of its size.
-WidgetPtr AnimatedSlide(QPointF offset, double duration, WidgetPtr child, Curve curve = Curve(), Key key = {});
+WidgetPtr AnimatedSlide(QPointF offset, double duration, WidgetPtr child, Curve curve = Curve(),
+                        Key key = {});
 
 // Cross-fades (or any transition) between children identified by their keys: a new key animates
 // the new child in and the old one out at the same time.

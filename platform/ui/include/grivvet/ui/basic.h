@@ -58,7 +58,8 @@ class ConstrainedBox final : public BoxWidget<ConstrainedBox, RenderConstrainedB
     WidgetPtr child;
     Key key;
   };
-  explicit ConstrainedBox(Args a) : BoxWidget(std::move(a.key), std::move(a.child)), constraints(a.constraints) {}
+  explicit ConstrainedBox(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), constraints(a.constraints) {}
   static WidgetPtr make(Args a) { return std::make_shared<ConstrainedBox>(std::move(a)); }
   void apply(RenderConstrainedBox& r) const;
   BoxConstraints constraints;
@@ -72,11 +73,16 @@ class SizedBox final : public BoxWidget<SizedBox, RenderConstrainedBox> {
     WidgetPtr child;
     Key key;
   };
-  explicit SizedBox(Args a) : BoxWidget(std::move(a.key), std::move(a.child)), width(a.width), height(a.height) {}
+  explicit SizedBox(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), width(a.width), height(a.height) {}
   static WidgetPtr make(Args a) { return std::make_shared<SizedBox>(std::move(a)); }
   static WidgetPtr shrink() { return make({0, 0}); }
-  static WidgetPtr expand(WidgetPtr child = nullptr) { return make({kInfinity, kInfinity, std::move(child)}); }
-  static WidgetPtr square(double side, WidgetPtr child = nullptr) { return make({side, side, std::move(child)}); }
+  static WidgetPtr expand(WidgetPtr child = nullptr) {
+    return make({kInfinity, kInfinity, std::move(child)});
+  }
+  static WidgetPtr square(double side, WidgetPtr child = nullptr) {
+    return make({side, side, std::move(child)});
+  }
   void apply(RenderConstrainedBox& r) const;
   double width, height;
 };
@@ -103,7 +109,9 @@ class Align final : public BoxWidget<Align, RenderAlign> {
     Key key;
   };
   explicit Align(Args a)
-      : BoxWidget(std::move(a.key), std::move(a.child)), alignment(a.alignment), widthFactor(a.widthFactor),
+      : BoxWidget(std::move(a.key), std::move(a.child)),
+        alignment(a.alignment),
+        widthFactor(a.widthFactor),
         heightFactor(a.heightFactor) {}
   static WidgetPtr make(Args a) { return std::make_shared<Align>(std::move(a)); }
   void apply(RenderAlign& r) const;
@@ -111,7 +119,9 @@ class Align final : public BoxWidget<Align, RenderAlign> {
   double widthFactor, heightFactor;
 };
 
-inline WidgetPtr Center(WidgetPtr child) { return Align::make({.child = std::move(child)}); }
+inline WidgetPtr Center(WidgetPtr child) {
+  return Align::make({.child = std::move(child)});
+}
 
 class FractionallySizedBox final : public BoxWidget<FractionallySizedBox, RenderFractionallySized> {
  public:
@@ -122,7 +132,9 @@ class FractionallySizedBox final : public BoxWidget<FractionallySizedBox, Render
     Key key;
   };
   explicit FractionallySizedBox(Args a)
-      : BoxWidget(std::move(a.key), std::move(a.child)), widthFactor(a.widthFactor), heightFactor(a.heightFactor),
+      : BoxWidget(std::move(a.key), std::move(a.child)),
+        widthFactor(a.widthFactor),
+        heightFactor(a.heightFactor),
         alignment(a.alignment) {}
   static WidgetPtr make(Args a) { return std::make_shared<FractionallySizedBox>(std::move(a)); }
   void apply(RenderFractionallySized& r) const;
@@ -142,9 +154,12 @@ class Flex final : public BoxListWidget<Flex, RenderFlex> {
     Key key;
   };
   Flex(Axis direction, Args a)
-      : BoxListWidget(std::move(a.key), std::move(a.children)), direction(direction),
-        mainAxisAlignment(a.mainAxisAlignment), crossAxisAlignment(a.crossAxisAlignment),
-        mainAxisSize(a.mainAxisSize), spacing(a.spacing) {}
+      : BoxListWidget(std::move(a.key), std::move(a.children)),
+        direction(direction),
+        mainAxisAlignment(a.mainAxisAlignment),
+        crossAxisAlignment(a.crossAxisAlignment),
+        mainAxisSize(a.mainAxisSize),
+        spacing(a.spacing) {}
   void apply(RenderFlex& r) const;
   Axis direction;
   MainAxisAlignment mainAxisAlignment;
@@ -153,8 +168,12 @@ class Flex final : public BoxListWidget<Flex, RenderFlex> {
   double spacing;
 };
 
-inline WidgetPtr Row(Flex::Args a) { return std::make_shared<Flex>(Axis::Horizontal, std::move(a)); }
-inline WidgetPtr Column(Flex::Args a) { return std::make_shared<Flex>(Axis::Vertical, std::move(a)); }
+inline WidgetPtr Row(Flex::Args a) {
+  return std::make_shared<Flex>(Axis::Horizontal, std::move(a));
+}
+inline WidgetPtr Column(Flex::Args a) {
+  return std::make_shared<Flex>(Axis::Vertical, std::move(a));
+}
 
 // A flex child taking a share of the free space: tight (Expanded) or loose (Flexible).
 class Flexible final : public ParentDataWidget {
@@ -165,7 +184,8 @@ class Flexible final : public ParentDataWidget {
     WidgetPtr child;
     Key key;
   };
-  explicit Flexible(Args a) : ParentDataWidget(std::move(a.key), std::move(a.child)), flex(a.flex), fit(a.fit) {}
+  explicit Flexible(Args a)
+      : ParentDataWidget(std::move(a.key), std::move(a.child)), flex(a.flex), fit(a.fit) {}
   static WidgetPtr make(Args a) { return std::make_shared<Flexible>(std::move(a)); }
   void applyParentData(RenderBox& box) const override;
   int flex;
@@ -175,7 +195,9 @@ class Flexible final : public ParentDataWidget {
 inline WidgetPtr Expanded(WidgetPtr child, int flex = 1) {
   return Flexible::make({flex, FlexFit::Tight, std::move(child)});
 }
-inline WidgetPtr Spacer(int flex = 1) { return Expanded(SizedBox::shrink(), flex); }
+inline WidgetPtr Spacer(int flex = 1) {
+  return Expanded(SizedBox::shrink(), flex);
+}
 
 class Stack final : public BoxListWidget<Stack, RenderStack> {
  public:
@@ -186,7 +208,9 @@ class Stack final : public BoxListWidget<Stack, RenderStack> {
     Key key;
   };
   explicit Stack(Args a)
-      : BoxListWidget(std::move(a.key), std::move(a.children)), alignment(a.alignment), fit(a.fit) {}
+      : BoxListWidget(std::move(a.key), std::move(a.children)),
+        alignment(a.alignment),
+        fit(a.fit) {}
   static WidgetPtr make(Args a) { return std::make_shared<Stack>(std::move(a)); }
   void apply(RenderStack& r) const;
   Alignment alignment;
@@ -202,7 +226,9 @@ class IndexedStack final : public BoxListWidget<IndexedStack, RenderIndexedStack
     Key key;
   };
   explicit IndexedStack(Args a)
-      : BoxListWidget(std::move(a.key), std::move(a.children)), index(a.index), alignment(a.alignment) {}
+      : BoxListWidget(std::move(a.key), std::move(a.children)),
+        index(a.index),
+        alignment(a.alignment) {}
   static WidgetPtr make(Args a) { return std::make_shared<IndexedStack>(std::move(a)); }
   void apply(RenderIndexedStack& r) const;
   int index;
@@ -217,10 +243,12 @@ class Positioned final : public ParentDataWidget {
     WidgetPtr child;
     Key key;
   };
-  explicit Positioned(Args a) : ParentDataWidget(std::move(a.key), std::move(a.child)), args_(std::move(a)) {}
+  explicit Positioned(Args a)
+      : ParentDataWidget(std::move(a.key), std::move(a.child)), args_(std::move(a)) {}
   static WidgetPtr make(Args a) { return std::make_shared<Positioned>(std::move(a)); }
   static WidgetPtr fill(WidgetPtr child, double inset = 0) {
-    return make({.left = inset, .top = inset, .right = inset, .bottom = inset, .child = std::move(child)});
+    return make(
+        {.left = inset, .top = inset, .right = inset, .bottom = inset, .child = std::move(child)});
   }
   void applyParentData(RenderBox& box) const override;
 
@@ -239,8 +267,12 @@ class Wrap final : public BoxListWidget<Wrap, RenderWrap> {
     Key key;
   };
   explicit Wrap(Args a)
-      : BoxListWidget(std::move(a.key), std::move(a.children)), spacing(a.spacing), runSpacing(a.runSpacing),
-        alignment(a.alignment), runAlignment(a.runAlignment), crossAxisAlignment(a.crossAxisAlignment) {}
+      : BoxListWidget(std::move(a.key), std::move(a.children)),
+        spacing(a.spacing),
+        runSpacing(a.runSpacing),
+        alignment(a.alignment),
+        runAlignment(a.runAlignment),
+        crossAxisAlignment(a.crossAxisAlignment) {}
   static WidgetPtr make(Args a) { return std::make_shared<Wrap>(std::move(a)); }
   void apply(RenderWrap& r) const;
   double spacing, runSpacing;
@@ -260,9 +292,12 @@ class Grid final : public BoxListWidget<Grid, RenderGrid> {
     Key key;
   };
   explicit Grid(Args a)
-      : BoxListWidget(std::move(a.key), std::move(a.children)), crossAxisCount(a.crossAxisCount),
-        mainAxisSpacing(a.mainAxisSpacing), crossAxisSpacing(a.crossAxisSpacing),
-        childAspectRatio(a.childAspectRatio), padding(a.padding) {}
+      : BoxListWidget(std::move(a.key), std::move(a.children)),
+        crossAxisCount(a.crossAxisCount),
+        mainAxisSpacing(a.mainAxisSpacing),
+        crossAxisSpacing(a.crossAxisSpacing),
+        childAspectRatio(a.childAspectRatio),
+        padding(a.padding) {}
   static WidgetPtr make(Args a) { return std::make_shared<Grid>(std::move(a)); }
   void apply(RenderGrid& r) const;
   int crossAxisCount;
@@ -277,7 +312,8 @@ class AspectRatio final : public BoxWidget<AspectRatio, RenderAspectRatio> {
     WidgetPtr child;
     Key key;
   };
-  explicit AspectRatio(Args a) : BoxWidget(std::move(a.key), std::move(a.child)), aspectRatio(a.aspectRatio) {}
+  explicit AspectRatio(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), aspectRatio(a.aspectRatio) {}
   static WidgetPtr make(Args a) { return std::make_shared<AspectRatio>(std::move(a)); }
   void apply(RenderAspectRatio& r) const;
   double aspectRatio;
@@ -291,7 +327,8 @@ class FittedBox final : public BoxWidget<FittedBox, RenderFittedBox> {
     WidgetPtr child;
     Key key;
   };
-  explicit FittedBox(Args a) : BoxWidget(std::move(a.key), std::move(a.child)), fit(a.fit), alignment(a.alignment) {}
+  explicit FittedBox(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), fit(a.fit), alignment(a.alignment) {}
   static WidgetPtr make(Args a) { return std::make_shared<FittedBox>(std::move(a)); }
   void apply(RenderFittedBox& r) const;
   BoxFit fit;
@@ -300,8 +337,11 @@ class FittedBox final : public BoxWidget<FittedBox, RenderFittedBox> {
 
 class IntrinsicHeight final : public BoxWidget<IntrinsicHeight, RenderIntrinsicHeight> {
  public:
-  explicit IntrinsicHeight(WidgetPtr child, Key key = {}) : BoxWidget(std::move(key), std::move(child)) {}
-  static WidgetPtr make(WidgetPtr child) { return std::make_shared<IntrinsicHeight>(std::move(child)); }
+  explicit IntrinsicHeight(WidgetPtr child, Key key = {})
+      : BoxWidget(std::move(key), std::move(child)) {}
+  static WidgetPtr make(WidgetPtr child) {
+    return std::make_shared<IntrinsicHeight>(std::move(child));
+  }
   void apply(RenderIntrinsicHeight&) const {}
 };
 
@@ -309,8 +349,11 @@ class IntrinsicHeight final : public BoxWidget<IntrinsicHeight, RenderIntrinsicH
 class LayoutBuilder final : public RenderObjectWidget {
  public:
   using Builder = std::function<WidgetPtr(BuildContext&, const BoxConstraints&)>;
-  explicit LayoutBuilder(Builder builder, Key key = {}) : RenderObjectWidget(std::move(key)), builder(std::move(builder)) {}
-  static WidgetPtr make(Builder builder) { return std::make_shared<LayoutBuilder>(std::move(builder)); }
+  explicit LayoutBuilder(Builder builder, Key key = {})
+      : RenderObjectWidget(std::move(key)), builder(std::move(builder)) {}
+  static WidgetPtr make(Builder builder) {
+    return std::make_shared<LayoutBuilder>(std::move(builder));
+  }
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderBox> createRenderObject(BuildContext& context) const override;
   Builder builder;
@@ -327,7 +370,9 @@ class DecoratedBox final : public BoxWidget<DecoratedBox, RenderDecoratedBox> {
     Key key;
   };
   explicit DecoratedBox(Args a)
-      : BoxWidget(std::move(a.key), std::move(a.child)), decoration(std::move(a.decoration)), position(a.position) {}
+      : BoxWidget(std::move(a.key), std::move(a.child)),
+        decoration(std::move(a.decoration)),
+        position(a.position) {}
   static WidgetPtr make(Args a) { return std::make_shared<DecoratedBox>(std::move(a)); }
   void apply(RenderDecoratedBox& r) const;
   BoxDecoration decoration;
@@ -383,7 +428,9 @@ class Clip final : public BoxWidget<Clip, RenderClip> {
     Key key;
   };
   explicit Clip(Args a)
-      : BoxWidget(std::move(a.key), std::move(a.child)), shape(a.shape), radius(a.radius),
+      : BoxWidget(std::move(a.key), std::move(a.child)),
+        shape(a.shape),
+        radius(a.radius),
         clipper(std::move(a.clipper)) {}
   static WidgetPtr make(Args a) { return std::make_shared<Clip>(std::move(a)); }
   static WidgetPtr rect(WidgetPtr child) { return make({.child = std::move(child)}); }
@@ -391,7 +438,8 @@ class Clip final : public BoxWidget<Clip, RenderClip> {
     return make({.shape = ClipShape::RoundedRect, .radius = r, .child = std::move(child)});
   }
   static WidgetPtr path(std::function<QPainterPath(QSizeF)> clipper, WidgetPtr child) {
-    return make({.shape = ClipShape::Path, .clipper = std::move(clipper), .child = std::move(child)});
+    return make(
+        {.shape = ClipShape::Path, .clipper = std::move(clipper), .child = std::move(child)});
   }
   void apply(RenderClip& r) const;
   ClipShape shape;
@@ -413,8 +461,12 @@ class Transform final : public BoxWidget<Transform, RenderTransform> {
     Key key;
   };
   explicit Transform(Args a)
-      : BoxWidget(std::move(a.key), std::move(a.child)), transform(a.transform), alignment(a.alignment),
-        origin(a.origin), fractionalTranslation(a.fractionalTranslation), transformHitTests(a.transformHitTests) {}
+      : BoxWidget(std::move(a.key), std::move(a.child)),
+        transform(a.transform),
+        alignment(a.alignment),
+        origin(a.origin),
+        fractionalTranslation(a.fractionalTranslation),
+        transformHitTests(a.transformHitTests) {}
   static WidgetPtr make(Args a) { return std::make_shared<Transform>(std::move(a)); }
   static WidgetPtr scale(double s, WidgetPtr child, Alignment about = Alignment::center());
   static WidgetPtr rotate(double radians, WidgetPtr child, Alignment about = Alignment::center());
@@ -448,7 +500,8 @@ class Visibility final : public StatelessWidget {
 
 class RawVisibility final : public BoxWidget<RawVisibility, RenderVisibility> {
  public:
-  RawVisibility(bool visible, WidgetPtr child) : BoxWidget({}, std::move(child)), visible(visible) {}
+  RawVisibility(bool visible, WidgetPtr child)
+      : BoxWidget({}, std::move(child)), visible(visible) {}
   void apply(RenderVisibility& r) const;
   bool visible;
 };
@@ -486,8 +539,10 @@ class CustomPaint final : public BoxWidget<CustomPaint, RenderCustomPaint> {
     Key key;
   };
   explicit CustomPaint(Args a)
-      : BoxWidget(std::move(a.key), std::move(a.child)), painter(std::move(a.painter)),
-        foregroundPainter(std::move(a.foregroundPainter)), size(a.size) {}
+      : BoxWidget(std::move(a.key), std::move(a.child)),
+        painter(std::move(a.painter)),
+        foregroundPainter(std::move(a.foregroundPainter)),
+        size(a.size) {}
   static WidgetPtr make(Args a) { return std::make_shared<CustomPaint>(std::move(a)); }
   void apply(RenderCustomPaint& r) const;
   std::shared_ptr<CustomPainter> painter, foregroundPainter;
@@ -509,8 +564,11 @@ class RenderScaledBox : public RenderBox {
 
 class ScaledBox final : public BoxWidget<ScaledBox, RenderScaledBox> {
  public:
-  ScaledBox(double scale, WidgetPtr child, Key key = {}) : BoxWidget(std::move(key), std::move(child)), scale(scale) {}
-  static WidgetPtr make(double scale, WidgetPtr child) { return std::make_shared<ScaledBox>(scale, std::move(child)); }
+  ScaledBox(double scale, WidgetPtr child, Key key = {})
+      : BoxWidget(std::move(key), std::move(child)), scale(scale) {}
+  static WidgetPtr make(double scale, WidgetPtr child) {
+    return std::make_shared<ScaledBox>(scale, std::move(child));
+  }
   void apply(RenderScaledBox& r) const;
   double scale;
 };
@@ -518,7 +576,8 @@ class ScaledBox final : public BoxWidget<ScaledBox, RenderScaledBox> {
 // Caches its subtree's painting; also the unit rendered to an image (screenshots).
 class RepaintBoundary final : public BoxWidget<RepaintBoundary, RenderRepaintBoundary> {
  public:
-  explicit RepaintBoundary(WidgetPtr child, Key key = {}) : BoxWidget(std::move(key), std::move(child)) {}
+  explicit RepaintBoundary(WidgetPtr child, Key key = {})
+      : BoxWidget(std::move(key), std::move(child)) {}
   static WidgetPtr make(WidgetPtr child, Key key = {}) {
     return std::make_shared<RepaintBoundary>(std::move(child), std::move(key));
   }
@@ -530,8 +589,11 @@ class RepaintBoundary final : public BoxWidget<RepaintBoundary, RenderRepaintBou
 // Gives its subtree an identity (a key) without adding a box.
 class KeyedSubtree final : public StatelessWidget {
  public:
-  KeyedSubtree(Key key, WidgetPtr child) : StatelessWidget(std::move(key)), child_(std::move(child)) {}
-  static WidgetPtr make(Key key, WidgetPtr child) { return std::make_shared<KeyedSubtree>(std::move(key), std::move(child)); }
+  KeyedSubtree(Key key, WidgetPtr child)
+      : StatelessWidget(std::move(key)), child_(std::move(child)) {}
+  static WidgetPtr make(Key key, WidgetPtr child) {
+    return std::make_shared<KeyedSubtree>(std::move(key), std::move(child));
+  }
   WidgetPtr build(BuildContext&) const override { return child_; }
 
  private:

@@ -16,7 +16,9 @@ namespace grivvet::ui {
 struct BorderRadius {
   double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
   static constexpr BorderRadius circular(double r) { return {r, r, r, r}; }
-  bool isZero() const { return topLeft == 0 && topRight == 0 && bottomRight == 0 && bottomLeft == 0; }
+  bool isZero() const {
+    return topLeft == 0 && topRight == 0 && bottomRight == 0 && bottomLeft == 0;
+  }
   bool operator==(const BorderRadius&) const = default;
 };
 
@@ -45,7 +47,7 @@ struct Gradient {
   std::vector<QColor> colors;
   std::vector<double> stops;  // empty: evenly spread
   Alignment begin = Alignment::centerLeft(), end = Alignment::centerRight();  // linear
-  Alignment center;                                                          // radial
+  Alignment center;                                                           // radial
   double radius = 0.5;  // radial, a fraction of the shorter side
   bool operator==(const Gradient&) const = default;
   QBrush brush(const QRectF& rect) const;
@@ -69,6 +71,7 @@ struct BoxDecoration {
 };
 
 // Paints a blurred shadow shape (the shape's path, blurred with sigma) in colour.
-void paintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color, double sigma);
+void paintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color,
+                      double sigma);
 
 }  // namespace grivvet::ui

@@ -19,7 +19,7 @@ struct PointerEvent {
   QPointF scrollDelta;      // wheel: logical pixels, positive = content moves up/left
   std::int64_t timeUs = 0;  // frame-clock time of the event
   int buttons = 1;
-  QTransform transform;     // global to the receiving box's local coordinates
+  QTransform transform;  // global to the receiving box's local coordinates
 };
 
 enum class MouseCursor { Basic, Click, Text, Forbidden, Grab, Grabbing, ResizeLeftRight };

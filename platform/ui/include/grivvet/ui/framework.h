@@ -52,7 +52,9 @@ class GlobalKey {
   State* currentState() const;
   RenderBox* currentRenderBox() const;
   template <class S>
-  S* state() const { return dynamic_cast<S*>(currentState()); }
+  S* state() const {
+    return dynamic_cast<S*>(currentState());
+  }
 
  private:
   friend class Element;

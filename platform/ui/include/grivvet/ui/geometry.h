@@ -25,9 +25,7 @@ struct EdgeInsets {
   }
   double horizontal() const { return left + right; }
   double vertical() const { return top + bottom; }
-  QRectF deflate(const QRectF& r) const {
-    return r.adjusted(left, top, -right, -bottom);
-  }
+  QRectF deflate(const QRectF& r) const { return r.adjusted(left, top, -right, -bottom); }
   bool operator==(const EdgeInsets&) const = default;
 };
 
@@ -72,9 +70,15 @@ struct BoxConstraints {
   bool hasTightHeight() const { return minHeight >= maxHeight; }
   bool isTight() const { return hasTightWidth() && hasTightHeight(); }
 
-  double constrainWidth(double w) const { return std::clamp(w, minWidth, std::max(minWidth, maxWidth)); }
-  double constrainHeight(double h) const { return std::clamp(h, minHeight, std::max(minHeight, maxHeight)); }
-  QSizeF constrain(QSizeF s) const { return {constrainWidth(s.width()), constrainHeight(s.height())}; }
+  double constrainWidth(double w) const {
+    return std::clamp(w, minWidth, std::max(minWidth, maxWidth));
+  }
+  double constrainHeight(double h) const {
+    return std::clamp(h, minHeight, std::max(minHeight, maxHeight));
+  }
+  QSizeF constrain(QSizeF s) const {
+    return {constrainWidth(s.width()), constrainHeight(s.height())};
+  }
   QSizeF smallest() const { return {constrainWidth(0), constrainHeight(0)}; }
   QSizeF biggest() const { return {constrainWidth(kInfinity), constrainHeight(kInfinity)}; }
 

@@ -144,7 +144,8 @@ class GestureDetector final : public SingleChildRenderObjectWidget {
     WidgetPtr child;
     Key key;
   };
-  explicit GestureDetector(Args a) : SingleChildRenderObjectWidget(a.key, a.child), args(std::move(a)) {}
+  explicit GestureDetector(Args a)
+      : SingleChildRenderObjectWidget(a.key, a.child), args(std::move(a)) {}
   static WidgetPtr make(Args a) { return std::make_shared<GestureDetector>(std::move(a)); }
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderBox& b) const override;
@@ -155,7 +156,8 @@ class GestureDetector final : public SingleChildRenderObjectWidget {
 class Listener final : public SingleChildRenderObjectWidget {
  public:
   struct Args {
-    std::function<void(const PointerEvent&)> onPointerDown, onPointerMove, onPointerUp, onPointerCancel;
+    std::function<void(const PointerEvent&)> onPointerDown, onPointerMove, onPointerUp,
+        onPointerCancel;
     HitTestBehavior behavior = HitTestBehavior::DeferToChild;
     WidgetPtr child;
     Key key;
@@ -177,7 +179,8 @@ class MouseRegion final : public SingleChildRenderObjectWidget {
     WidgetPtr child;
     Key key;
   };
-  explicit MouseRegion(Args a) : SingleChildRenderObjectWidget(a.key, a.child), args(std::move(a)) {}
+  explicit MouseRegion(Args a)
+      : SingleChildRenderObjectWidget(a.key, a.child), args(std::move(a)) {}
   static WidgetPtr make(Args a) { return std::make_shared<MouseRegion>(std::move(a)); }
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderBox& b) const override;

@@ -7,9 +7,31 @@
 namespace grivvet::ui {
 
 enum class StockIcon {
-  Settings, Leaderboard, History, Store, Warning, Close, Lightning, Shield, Running, Heart, Fist,
-  ArrowUp, Crosshair, Layers, Plaster, Person, Paw, Help, Back, Forward, Delete, LockClosed,
-  LockOpen, CheckCircle, ExclamationCircle,
+  Settings,
+  Leaderboard,
+  History,
+  Store,
+  Warning,
+  Close,
+  Lightning,
+  Shield,
+  Running,
+  Heart,
+  Fist,
+  ArrowUp,
+  Crosshair,
+  Layers,
+  Plaster,
+  Person,
+  Paw,
+  Help,
+  Back,
+  Forward,
+  Delete,
+  LockClosed,
+  LockOpen,
+  CheckCircle,
+  ExclamationCircle,
 };
 
 // Paints `icon` into a square of `size` logical pixels at the painter's origin.

@@ -18,7 +18,8 @@ class NavigatorState;
 // One layer of an overlay; rebuild it with markNeedsBuild(), take it out with remove().
 class OverlayEntry : public std::enable_shared_from_this<OverlayEntry> {
  public:
-  explicit OverlayEntry(WidgetBuilder builder, bool opaque = false) : builder(std::move(builder)), opaque(opaque) {}
+  explicit OverlayEntry(WidgetBuilder builder, bool opaque = false)
+      : builder(std::move(builder)), opaque(opaque) {}
   WidgetBuilder builder;
   bool opaque;
   void remove();
@@ -106,13 +107,17 @@ class PageRoute : public Route {
     std::string name;
   };
   explicit PageRoute(Args a) : args_(std::move(a)) { name = args_.name; }
-  static std::shared_ptr<PageRoute> make(Args a) { return std::make_shared<PageRoute>(std::move(a)); }
+  static std::shared_ptr<PageRoute> make(Args a) {
+    return std::make_shared<PageRoute>(std::move(a));
+  }
   bool opaque() const override { return args_.opaque; }
 
  protected:
   std::vector<std::shared_ptr<OverlayEntry>> createEntries() override;
   double transitionDuration() const override { return args_.duration; }
-  double reverseTransitionDuration() const override { return args_.reverseDuration.value_or(args_.duration); }
+  double reverseTransitionDuration() const override {
+    return args_.reverseDuration.value_or(args_.duration);
+  }
   Args args_;
   std::unique_ptr<CurvedAnimation> curved_;
 };
@@ -139,7 +144,9 @@ class DialogRoute : public Route {
  protected:
   std::vector<std::shared_ptr<OverlayEntry>> createEntries() override;
   double transitionDuration() const override { return args_.duration; }
-  double reverseTransitionDuration() const override { return args_.reverseDuration.value_or(args_.duration); }
+  double reverseTransitionDuration() const override {
+    return args_.reverseDuration.value_or(args_.duration);
+  }
   void didPop() override;
   Args args_;
   bool contentGone_ = false;
@@ -169,7 +176,8 @@ class NavigatorState final : public StateOf<Navigator> {
   // Replaces the top route; the old one completes with `result`.
   Future<std::any> pushReplacement(std::shared_ptr<Route> route, std::any result = {});
   // Pushes, then removes every route below it for which keep() is false (all when keep is null).
-  Future<std::any> pushAndRemoveUntil(std::shared_ptr<Route> route, std::function<bool(const Route&)> keep = {});
+  Future<std::any> pushAndRemoveUntil(std::shared_ptr<Route> route,
+                                      std::function<bool(const Route&)> keep = {});
   void pop(std::any result = {});
   // Pops while the top route does not satisfy keep (popUntil(first) with isFirst()).
   void popUntil(const std::function<bool(const Route&)>& keep);
@@ -221,7 +229,8 @@ struct DialogOptions {
   bool removeContentOnClose = false;
   bool useRootNavigator = true;
 };
-Future<std::any> showDialog(BuildContext& context, WidgetBuilder builder, DialogOptions options = {});
+Future<std::any> showDialog(BuildContext& context, WidgetBuilder builder,
+                            DialogOptions options = {});
 
 // A plain alert: title, message and action buttons, centred in a padded panel.
 struct AlertAction {
@@ -230,7 +239,8 @@ struct AlertAction {
 };
 WidgetPtr AlertDialog(QString title, QString message, std::vector<AlertAction> actions);
 
-// A rectangle of the target's box that followers draw relative to (overlays that stick to a widget).
+// A rectangle of the target's box that followers draw relative to (overlays that stick to a
+// widget).
 class LayerLink {
  public:
   std::weak_ptr<RenderBox*> target;
@@ -240,6 +250,7 @@ class LayerLink {
 WidgetPtr CompositedTransformTarget(LayerLink& link, WidgetPtr child);
 // Paints and hit-tests its child at the link target's position plus `offset`; hidden when the
 // target is gone (or off-screen, when hideOffscreen).
-WidgetPtr CompositedTransformFollower(LayerLink& link, QPointF offset, WidgetPtr child, bool hideOffscreen = true);
+WidgetPtr CompositedTransformFollower(LayerLink& link, QPointF offset, WidgetPtr child,
+                                      bool hideOffscreen = true);
 
 }  // namespace grivvet::ui

@@ -112,13 +112,22 @@ class RenderBox {
   // Hit testing in local coordinates.
   virtual bool hitTest(HitTestResult& result, QPointF position);
   virtual bool hitTestChildren(HitTestResult& result, QPointF position);
-  virtual bool hitTestSelf(QPointF position) const { (void)position; return false; }
+  virtual bool hitTestSelf(QPointF position) const {
+    (void)position;
+    return false;
+  }
   virtual void handleEvent(const PointerEvent& event) { (void)event; }
   // Wheel scrolling: true when this box consumed the delta.
-  virtual bool handleScroll(QPointF delta) { (void)delta; return false; }
+  virtual bool handleScroll(QPointF delta) {
+    (void)delta;
+    return false;
+  }
   // Hover: boxes that return true get enter/exit as the pointer crosses them.
   virtual bool tracksHover() const { return false; }
-  virtual void hoverChanged(bool inside, const PointerEvent& event) { (void)inside; (void)event; }
+  virtual void hoverChanged(bool inside, const PointerEvent& event) {
+    (void)inside;
+    (void)event;
+  }
   virtual std::optional<MouseCursor> cursor() const { return std::nullopt; }
 
   // Coordinates.

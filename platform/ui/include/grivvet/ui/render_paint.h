@@ -80,8 +80,14 @@ class CustomPainter {
  public:
   virtual ~CustomPainter() = default;
   virtual void paint(QPainter& painter, QSizeF size) = 0;
-  virtual bool shouldRepaint(const CustomPainter& old) const { (void)old; return true; }
-  virtual bool hitTest(QPointF position) const { (void)position; return true; }
+  virtual bool shouldRepaint(const CustomPainter& old) const {
+    (void)old;
+    return true;
+  }
+  virtual bool hitTest(QPointF position) const {
+    (void)position;
+    return true;
+  }
   Listenable* repaintSignal = nullptr;
 };
 
@@ -98,8 +104,8 @@ class RenderCustomPaint : public RenderBox {
   void performLayout() override;
 
  private:
-  void swap(std::shared_ptr<CustomPainter>& slot, std::shared_ptr<CustomPainter> p, Listenable*& src,
-            ListenerId& id);
+  void swap(std::shared_ptr<CustomPainter>& slot, std::shared_ptr<CustomPainter> p,
+            Listenable*& src, ListenerId& id);
   std::shared_ptr<CustomPainter> painter_, foreground_;
   ListenerId painterSub_ = 0, foregroundSub_ = 0;
   Listenable* painterSrc_ = nullptr;

@@ -55,7 +55,8 @@ struct ScrollbarStyle {
 // The scrollbar look for every scroll view below it that does not set its own (app-wide).
 class ScrollConfiguration final : public InheritedWidget {
  public:
-  ScrollConfiguration(ScrollbarStyle style, WidgetPtr child) : InheritedWidget({}, std::move(child)), style(style) {}
+  ScrollConfiguration(ScrollbarStyle style, WidgetPtr child)
+      : InheritedWidget({}, std::move(child)), style(style) {}
   static WidgetPtr make(ScrollbarStyle style, WidgetPtr child) {
     return std::make_shared<ScrollConfiguration>(style, std::move(child));
   }

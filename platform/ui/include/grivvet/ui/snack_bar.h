@@ -33,8 +33,11 @@ class SnackBarController {
 
 class ScaffoldMessenger final : public StatefulWidget {
  public:
-  explicit ScaffoldMessenger(WidgetPtr child, Key key = {}) : StatefulWidget(std::move(key)), child(std::move(child)) {}
-  static WidgetPtr make(WidgetPtr child) { return std::make_shared<ScaffoldMessenger>(std::move(child)); }
+  explicit ScaffoldMessenger(WidgetPtr child, Key key = {})
+      : StatefulWidget(std::move(key)), child(std::move(child)) {}
+  static WidgetPtr make(WidgetPtr child) {
+    return std::make_shared<ScaffoldMessenger>(std::move(child));
+  }
   std::shared_ptr<State> createState() const override;
   WidgetPtr child;
 };

@@ -65,10 +65,22 @@ class Paragraph {
   Paragraph();
   ~Paragraph();
   void setText(const QString& text, const TextStyle& resolvedStyle);
-  void setAlign(TextAlign a) { dirty_ |= align_ != a; align_ = a; }
-  void setMaxLines(int n) { dirty_ |= maxLines_ != n; maxLines_ = n; }
-  void setOverflow(TextOverflow o) { dirty_ |= overflow_ != o; overflow_ = o; }
-  void setSoftWrap(bool w) { dirty_ |= softWrap_ != w; softWrap_ = w; }
+  void setAlign(TextAlign a) {
+    dirty_ |= align_ != a;
+    align_ = a;
+  }
+  void setMaxLines(int n) {
+    dirty_ |= maxLines_ != n;
+    maxLines_ = n;
+  }
+  void setOverflow(TextOverflow o) {
+    dirty_ |= overflow_ != o;
+    overflow_ = o;
+  }
+  void setSoftWrap(bool w) {
+    dirty_ |= softWrap_ != w;
+    softWrap_ = w;
+  }
   bool dirty() const { return dirty_; }
   // Lays out for a width range; cheap when nothing changed.
   void layout(double minWidth, double maxWidth);

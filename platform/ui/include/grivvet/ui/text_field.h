@@ -18,7 +18,8 @@ struct TextSelection {
 
 class TextEditingController : public ChangeNotifier {
  public:
-  explicit TextEditingController(QString text = {}) : text_(std::move(text)), selection_{int(text_.size()), int(text_.size())} {}
+  explicit TextEditingController(QString text = {})
+      : text_(std::move(text)), selection_{int(text_.size()), int(text_.size())} {}
   const QString& text() const { return text_; }
   const TextSelection& selection() const { return selection_; }
   // Sets the text and puts the caret at its end.
@@ -39,9 +40,9 @@ class TextField final : public StatefulWidget {
     QString hint;
     TextStyle style;
     TextStyle hintStyle;
-    int maxLength = 0;          // UTF-16 units (QString::size); 0 = no limit
-    bool showCounter = false;   // "n/max" under the field
-    int maxLines = 1;           // 1 = single line: Enter submits
+    int maxLength = 0;         // UTF-16 units (QString::size); 0 = no limit
+    bool showCounter = false;  // "n/max" under the field
+    int maxLines = 1;          // 1 = single line: Enter submits
     TextAlign textAlign = TextAlign::Left;
     bool autofocus = false;
     bool enabled = true;

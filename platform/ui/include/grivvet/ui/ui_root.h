@@ -121,7 +121,10 @@ class FocusNode {
   KeyHandler onKey;
   std::function<void(bool)> onFocusChange;
   bool hasFocus() const { return root_ && root_->focusedNode() == this; }
-  void requestFocus(UiRoot& root) { root.setFocus(this); root_ = &root; }
+  void requestFocus(UiRoot& root) {
+    root.setFocus(this);
+    root_ = &root;
+  }
   void unfocus() {
     if (hasFocus()) root_->setFocus(nullptr);
   }

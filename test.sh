@@ -8,6 +8,9 @@ export QT_QPA_PLATFORM=offscreen
 export ALSOFT_DRIVERS=null
 
 grivvet_install_packages
+if [ "${CI:-}" = "true" ]; then
+  "$GRIVVET_ROOT/scripts/check_format.sh"
+fi
 grivvet_build "$GRIVVET_ROOT/build"
 ctest --test-dir "$GRIVVET_ROOT/build" --output-on-failure --parallel "$(nproc)"
 

@@ -302,14 +302,14 @@ TEST(TextStack, RowRendererTimings) {
 
 TEST(SceneFont, TheKitFontSeenThroughTheSceneAdapter) {
   const BitmapFont* font = useKitFont();
-  const auto kitFont = kit::BitmapFont::shared();
+  const auto kitFont = visuals::BitmapFont::shared();
   ASSERT_TRUE(font);
   ASSERT_TRUE(kitFont);
   EXPECT_EQ(font->atlas().cacheKey(), kitFont->image().cacheKey());
   EXPECT_DOUBLE_EQ(font->lineHeight(), 170);
-  for (const QChar c : QString::fromLatin1(kit::BitmapFont::kCharacters)) {
+  for (const QChar c : QString::fromLatin1(visuals::BitmapFont::kCharacters)) {
     const SpriteGlyph* g = font->getGlyph(c);
-    const kit::SpriteGlyph* k = kitFont->getGlyph(c);
+    const visuals::SpriteGlyph* k = kitFont->getGlyph(c);
     ASSERT_TRUE(g && k) << c.toLatin1();
     EXPECT_EQ(QRectF(g->srcX, g->srcY, g->width, g->height),
               QRectF(k->x, k->y, k->width, k->height));

@@ -9,11 +9,11 @@ namespace grivvet::game::testing {
 
 // Loads the kit's font when needed (a synchronous read of the atlas) and gives it to the scene.
 inline const BitmapFont* useKitFont() {
-  if (!kit::BitmapFont::shared()) {
-    auto load = kit::BitmapFont::load();  // completes at once; a missing atlas leaves no font
+  if (!visuals::BitmapFont::shared()) {
+    auto load = visuals::BitmapFont::load();  // completes at once; a missing atlas leaves no font
     (void)load;
   }
-  if (auto font = kit::BitmapFont::shared())
+  if (auto font = visuals::BitmapFont::shared())
     if (!BitmapFont::app() || BitmapFont::app()->atlas().cacheKey() != font->image().cacheKey())
       BitmapFont::setApp(BitmapFont::adapt(*font));
   return BitmapFont::app();

@@ -26,7 +26,7 @@ TextStyle pixel(double size, QColor color) {
 
 // The scene reads the kit's display font through its own adapter (the kit sits above the scene).
 void handFontToScene() {
-  const auto font = kit::BitmapFont::shared();
+  const auto font = visuals::BitmapFont::shared();
   const game::BitmapFont* current = game::BitmapFont::app();
   if (font && (!current || current->atlas().cacheKey() != font->image().cacheKey()))
     game::BitmapFont::setApp(game::BitmapFont::adapt(*font));

@@ -6,10 +6,8 @@
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
-#include "kit/bitmapfont/bitmap_text.h"
 #include "kit/widgets/buttons.h"
 #include "models/species.h"
-#include "scene_neighbours.h"
 #include "service_battle_audio.h"
 
 #include <array>
@@ -22,14 +20,6 @@ using namespace grivvet::ui;
 TextStyle pixel(double size, QColor color) {
   return TextStyle{
       .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
-
-// The scene reads the kit's display font through its own adapter (the kit sits above the scene).
-void handFontToScene() {
-  const auto font = visuals::BitmapFont::shared();
-  const game::BitmapFont* current = game::BitmapFont::app();
-  if (font && (!current || current->atlas().cacheKey() != font->image().cacheKey()))
-    game::BitmapFont::setApp(game::BitmapFont::adapt(*font));
 }
 
 class BattlePageWidget final : public StatefulWidget {
@@ -45,7 +35,6 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
  public:
   void initState() override {
     const auto& w = widget();
-    handFontToScene();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup;

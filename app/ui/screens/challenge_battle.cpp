@@ -1,7 +1,6 @@
 #include "ui/screens/challenge_battle.h"
 
 #include "battle_game.h"
-#include "battle_page.h"
 #include "core/services/audio_service.h"
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
@@ -11,6 +10,8 @@
 #include "models/species.h"
 #include "scene_neighbours.h"
 #include "service_battle_audio.h"
+#include "ui/views/battle/battle_page.h"
+#include "ui/views/battle/victory_overlay.h"
 
 #include <array>
 
@@ -61,19 +62,14 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
   }
 
   WidgetPtr build(BuildContext&) override {
-    game::BattlePageOverlays overlays;
+    BattlePageOverlays overlays;
     // The heads-up display and the result overlay of the hub screens take these places.
     overlays.hud = [](BuildContext&, Game&) { return SizedBox::shrink(); };
     overlays.victory = [this](BuildContext&, Game&) {
       auto self = this;
-      return Align::make({.alignment = Alignment(0, 0.6),
-                          .child = kit::GrivvButton::make({.label = QStringLiteral("Continue"),
-                                                           .onPressed = [self] { self->onExit(); },
-                                                           .height = 52,
-                                                           .width = 280,
-                                                           .fontSize = 14})});
+      return victoryOverlay([self] { self->onExit(); });
     };
-    return game::battlePage(*scene_, std::move(overlays));
+    return battlePage(*scene_, std::move(overlays));
   }
 
  private:

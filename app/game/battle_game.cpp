@@ -25,14 +25,32 @@
 #include "components/shader_sprite.h"
 #include "core/curves.h"
 #include "core/wall_timers.h"
+#include "effect_families.h"
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/overlays.h"
 #include "engine/sprite_component.h"
 #include "engine/timer_component.h"
+#include "fx/ability/ability_palette.h"
+#include "fx/aether/aether_rune_helix.h"
+#include "fx/aether/aether_wave_a_fx.h"
+#include "fx/aether/aether_wave_b_fx.h"
+#include "fx/character/character_fx.h"
+#include "fx/character/combo_fx.h"
+#include "fx/character/combo_fx_map.h"
+#include "fx/character/cutin_sequence.h"
 #include "fx/fighter_y_sort.h"
+#include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/floor_pin.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/spike_burst.h"
+#include "fx/nature/leech_fx.h"
+#include "fx/nature/nature_attack_fx.h"
+#include "fx/nature/nature_self_fx.h"
+#include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/tidal_mend_fx.h"
+#include "fx/tech/tech_wave_fx.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 #include "scene_neighbours.h"
@@ -138,12 +156,15 @@ const QStringList& BattleGame::defaultWorlds() {
 
 BattleGame::BattleGame()
     : pendingBackLayer_(std::make_unique<fx::FloorSortLayer>(-1)),
-      pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1)) {}
+      pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1)) {
+  registerEffectFamilies();
+}
 
 BattleGame::BattleGame(BattleSetup setup)
     : setup_(std::move(setup)),
       pendingBackLayer_(std::make_unique<fx::FloorSortLayer>(-1)),
       pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1)) {
+  registerEffectFamilies();
   if (setup_.result) turnsLeftNotifier.setValue(setup_.result->maxTurns);
 }
 
@@ -1230,7 +1251,7 @@ void BattleGame::showBlockEffect(FighterComponent* component, long long amount,
 }
 
 void BattleGame::_showDamageText(FighterComponent* component, long long amount, bool crit,
-                                 const QString& element, const AbilityPalette* palette) {
+                                 const QString& element, const fx::AbilityPalette* palette) {
   (void)palette;
   const double maxHp = component->fighter ? double(maxHpOf(*component->fighter)) : 0;
   showCharacterText(component, BattleTextLanguage::damage(amount, std::nullopt, crit, maxHp));

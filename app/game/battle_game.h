@@ -43,6 +43,10 @@ class WallTimers;
 class StatusEffect;
 }  // namespace grivvet
 
+namespace grivvet::fx {
+struct AbilityPalette;
+}
+
 namespace grivvet::game {
 
 class FighterComponent;
@@ -56,7 +60,6 @@ class ChestShadow;
 class OvergrowthVines;
 class OvergrowthFlameRing;
 struct BattleTextSpec;
-struct AbilityPalette;
 
 // What the hosting page hands the scene.
 struct BattleSetup {
@@ -211,7 +214,7 @@ class BattleGame : public Game, public fx::FxHost {
                                const BattleAction* ability);
   void _showDamageText(FighterComponent* component, long long amount, bool crit = false,
                        const QString& element = QStringLiteral("physical"),
-                       const AbilityPalette* palette = nullptr);
+                       const fx::AbilityPalette* palette = nullptr);
   QColor _reflectGlowFor(FighterComponent* component) const;
   static bool isSpikeReflect(const BattleLog& log);
 

@@ -125,7 +125,10 @@ int main(int argc, char** argv) {
   }(container.read(apiProvider)));
 
   links.onRaise = [window] {
-    window->show();
+    // show() would give a maximised window its normal size back: only un-minimise it.
+    if (!window->isVisible()) window->setVisible(true);
+    if (window->windowStates() & Qt::WindowMinimized)
+      window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
     window->raise();
     window->requestActivate();
   };

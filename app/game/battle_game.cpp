@@ -24,6 +24,7 @@
 #include "components/fighter_text_stack.h"
 #include "components/shader_sprite.h"
 #include "core/curves.h"
+#include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "engine/effect.h"
 #include "engine/image_cache.h"
@@ -54,8 +55,10 @@ const Curve kEaseInCubic = Curve::cubic(0.55, 0.055, 0.675, 0.19);
 void logInfo(const QString& message) {
   DiagnosticLog::instance().info(kTag, message);
 }
+// Errors go through the app's error channel so that they reach the handled-error report.
 void logError(const QString& message, const QString& error = {}) {
-  DiagnosticLog::instance().error(kTag, message, error);
+  app::Debug::error(message,
+                    error.isEmpty() ? std::nullopt : std::optional<app::ErrorInfo>({kTag, error}));
 }
 
 QString q(const std::string& s) {
@@ -1123,7 +1126,7 @@ QCoro::Task<> BattleGame::_processNextTurn() {
   }
 
   Component::Ref<AbilityComponent> ability;
-  std::optional<QString> failure;
+  std::optional<app::ErrorInfo> failure;
   try {
     auto made = effectManager().createAbility(log, actor, target);
     ability = add(std::move(made));
@@ -1141,13 +1144,12 @@ QCoro::Task<> BattleGame::_processNextTurn() {
     if (!self) co_return;
     if (auto* ab = ability.get(); ab && ab->parent()) ab->removeFromParent();
   } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+    failure = app::describeError(e);
   }
   if (!failure || !self) co_return;
-  DiagnosticLog::instance().error(
-      QStringLiteral("Skirmora"),
-      QStringLiteral("Error executing ability for %1: %2").arg(q(log.actionName), *failure),
-      *failure);
+  app::Debug::error(
+      QStringLiteral("Error executing ability for %1: %2").arg(q(log.actionName), failure->text),
+      failure);
   // A failed ability still closes its letterbox and zoom and leaves the scene.
   if (auto* ab = ability.get()) {
     bool closed = true;

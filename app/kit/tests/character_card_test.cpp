@@ -138,12 +138,29 @@ TEST(StartScreenTest, ARowWiderThanItsBoxIsNotCutAtTheBoxEdge) {
 
 TEST(KitGallery, StartScreen) {
   loadGalleryFont();
-  ui::testing::UiHarness h(
-      ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
-                                     .title = ui::Center(AnimatedTitle::make())}),
-      QSize(1280, 720));
-  h.pumpFor(5.5);
-  saveGalleryImage(h.pump(), "kit_start_screen");
+  const auto render = [](bool cast) {
+    ui::testing::UiHarness h(
+        cast ? ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
+                                              .title = ui::Center(AnimatedTitle::make())})
+             : ParallaxStartBackground::make({}),
+        QSize(1280, 720));
+    h.pumpFor(5.5);
+    return h.pump();
+  };
+  const QImage full = render(true);
+  const QImage bare = render(false);
+  saveGalleryImage(full, "kit_start_screen");
+  // Share of the pixels in a rectangle that the title and the characters changed.
+  const auto changed = [&](QRect box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += full.pixel(x, y) != bare.pixel(x, y);
+    return double(n) / double(box.width() * box.height());
+  };
+  EXPECT_GT(changed(QRect(400, 90, 480, 190)), 0.3) << "the title over the city";
+  EXPECT_GT(changed(QRect(220, 420, 860, 150)), 0.2) << "the characters on the roof";
+  EXPECT_LT(changed(QRect(0, 0, 1280, 60)), 0.01) << "the sky above the title";
+  EXPECT_LT(changed(QRect(0, 620, 1280, 100)), 0.01) << "the roof below the characters";
 }
 
 }  // namespace

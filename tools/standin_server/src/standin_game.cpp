@@ -1324,4 +1324,9 @@ std::int64_t Game::plantBattle(const std::string& attackerId, const std::string&
   return row.id;
 }
 
+void Game::grantReward(const std::string& fighterId, const Json& reward) {
+  FighterRow& row = state_->fighterRow(fighterId);
+  row.fighter = row.fighter.applyReward(RewardOption::fromJson(reward));
+}
+
 }  // namespace grivvet::standin

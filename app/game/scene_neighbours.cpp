@@ -1,5 +1,7 @@
 #include "scene_neighbours.h"
 
+#include "utils/json_text.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -107,7 +109,7 @@ const nlohmann::ordered_json& speciesConfig(Species species) {
                           .arg(QString::fromUtf8(name.data(), int(name.size())));
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   if (auto text = AssetBundle::shared().loadText(key)) {
-    auto parsed = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    auto parsed = grivvet::parseJsonOrDiscarded(text->toStdString());
     if (!parsed.is_discarded() && parsed.is_object()) json = parsed;
   }
   return configs.emplace(species, std::move(json)).first->second;

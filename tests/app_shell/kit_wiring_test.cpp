@@ -224,12 +224,13 @@ TEST(KitWiring, TheNamingDialogAsksTheServerThenRenamesOnItAndInTheState) {
     other.signInWithFighter("Taken1");
   }
   WiredClient client(standin);
-  const Fighter mine = client.signInWithFighter("Alpha");
+  // The weekly reminder's free rename is for a fighter that still bears its species' name.
+  const Fighter mine = client.signInWithFighter("Lunar Wolf");
   client.mountPage();
   bool completed = false;
   // No hooks given: the dialog uses the ones the app wired.
   kit::FighterNamingDialog::show(*client.page, {.fighterId = QString::fromStdString(mine.id),
-                                                .currentName = QStringLiteral("Alpha"),
+                                                .currentName = QStringLiteral("Lunar Wolf"),
                                                 .gold = 0,
                                                 .onComplete = [&] { completed = true; },
                                                 .isFreeRename = true});

@@ -41,6 +41,12 @@ class StandinProcess {
   StandinProcess(const StandinProcess&) = delete;
   StandinProcess& operator=(const StandinProcess&) = delete;
 
+  // Ends the server at once (SIGKILL on Unix), as a crash or a power cut would.
+  void killNow() {
+    process_.kill();
+    process_.waitForFinished(5'000);
+  }
+
   quint16 port() const { return port_; }
   // "http://127.0.0.1:<port>", without a trailing slash.
   QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }

@@ -149,14 +149,16 @@ TEST_F(AudioEngineTest, ASoundAtItsNaturalEndIsNoLongerPlayingAndFreesItsVoice) 
 
 TEST_F(AudioEngineTest, WhenEveryVoiceIsBusyAPlayIsSilentUntilOneFrees) {
   auto engine = startedEngine();
-  const QByteArray longTone = wavTone(3000);
+  // Looping, so that no voice frees itself however slowly a loaded machine runs the loop.
+  const QByteArray tone = wavTone(200);
   std::vector<std::shared_ptr<Sound>> busy;
   for (int i = 0; i < 256; ++i) {
-    busy.push_back(load(*engine, longTone));
+    busy.push_back(load(*engine, tone));
+    busy.back()->setLooping(true);
     busy.back()->play();
   }
   EXPECT_EQ(engine->voiceCount(), 256);
-  auto extra = load(*engine, longTone);
+  auto extra = load(*engine, tone);
   extra->play();
   EXPECT_FALSE(extra->isPlaying());
   busy.front()->stop();
@@ -177,10 +179,11 @@ TEST_F(AudioEngineTest, SoundsThatEndedGiveTheirVoicesBackToLaterPlays) {
   probe->play();
   ASSERT_TRUE(waitUntil([&] { return !probe->isPlaying(); }));
 
-  const QByteArray longTone = wavTone(3000);
+  const QByteArray tone = wavTone(200);
   std::vector<std::shared_ptr<Sound>> later;
   for (int i = 0; i < 256; ++i) {
-    later.push_back(load(*engine, longTone));
+    later.push_back(load(*engine, tone));
+    later.back()->setLooping(true);
     later.back()->play();
     ASSERT_TRUE(later.back()->isPlaying()) << "play " << i << " found no free voice";
   }

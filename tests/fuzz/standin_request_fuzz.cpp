@@ -7,6 +7,8 @@
 #include "request_decoder.h"
 #include "standin_game.h"
 
+#include <QByteArray>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -25,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (call.method.empty()) return 0;
 
   Game game(1, "");
-  const auto auth = game.call("account", "authenticate",
-                              Json{{"deviceIdentifier", "fuzz-device"}}, std::nullopt);
+  const auto auth =
+      game.call("account", "authenticate", Json{{"deviceIdentifier", "fuzz-device"}}, std::nullopt);
   const Json key = Json::parse(auth.body);
   const std::string header =
       "Basic " + QByteArray::fromStdString(std::to_string(key["keyId"].get<std::int64_t>()) + ":" +

@@ -56,6 +56,9 @@ TEST(JsonText, ParsesLikeTheLibraryOtherwise) {
   EXPECT_THROW(parseJson("{\"a\":"), nlohmann::json::parse_error);
   EXPECT_THROW(parseJson(""), nlohmann::json::parse_error);
   EXPECT_TRUE(parseJsonOrDiscarded("[1,").is_discarded());
+  // A number no double holds is a parse error too (the library calls it out of range).
+  EXPECT_THROW(parseJson(R"({"a":1e400})"), nlohmann::json::parse_error);
+  EXPECT_TRUE(parseJsonOrDiscarded(R"({"a":1e400,"b":null})").is_discarded());
   EXPECT_EQ(parseJsonOrDiscarded("[1]").size(), 1u);
 }
 

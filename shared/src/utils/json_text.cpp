@@ -1,6 +1,7 @@
 #include "utils/json_text.h"
 
 #include <string>
+#include <utility>
 
 namespace grivvet {
 
@@ -19,14 +20,27 @@ bool boundDepth(int depth, Json::parse_event_t event, Json&) {
   return true;
 }
 
+// The library reports a number too large for a double ("1e400") as out_of_range, not as a
+// parse error: one error kind for every text that cannot be read.
+template <class Input>
+Json parseBounded(Input&& input) {
+  try {
+    return Json::parse(std::forward<Input>(input), boundDepth);
+  } catch (const Json::parse_error&) {
+    throw;
+  } catch (const Json::exception& e) {
+    throw Json::parse_error::create(101, 0, e.what(), nullptr);
+  }
+}
+
 }  // namespace
 
 Json parseJson(std::string_view text) {
-  return Json::parse(text, boundDepth);
+  return parseBounded(text);
 }
 
 Json parseJson(std::istream& in) {
-  return Json::parse(in, boundDepth);
+  return parseBounded(in);
 }
 
 Json parseJsonOrDiscarded(std::string_view text) {

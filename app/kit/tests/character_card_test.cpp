@@ -114,6 +114,28 @@ TEST(StartScreenTest, ScalesAndIntroProgress) {
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
 }
 
+TEST(StartScreenTest, ARowWiderThanItsBoxIsNotCutAtTheBoxEdge) {
+  // A box 400 by 200 whose rows are about 800 wide (a screen taller than 16:9): the crowd reaches
+  // past both sides of the box; the canvas's edge, not the box's, ends it.
+  ui::testing::UiHarness h(
+      ui::ColoredBox(Qt::white, ui::Stack::make({.children = {ui::Positioned::make(
+                                                     {.left = 200,
+                                                      .top = 60,
+                                                      .width = 400,
+                                                      .height = 200,
+                                                      .child = StartScreenCharacters::make()})}})),
+      QSize(800, 400));
+  const QImage frame = h.pump();
+  auto drawnIn = [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < frame.height(); ++y)
+        if (frame.pixelColor(x, y) != QColor(Qt::white)) return true;
+    return false;
+  };
+  EXPECT_TRUE(drawnIn(20, 195));
+  EXPECT_TRUE(drawnIn(605, 780));
+}
+
 TEST(KitGallery, StartScreen) {
   loadGalleryFont();
   ui::testing::UiHarness h(

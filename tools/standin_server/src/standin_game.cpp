@@ -998,7 +998,7 @@ void Game::State::registerHandlers() {
                              f.name,
                              std::string(nameOf(f.species)),
                              f.level,
-                             "http://127.0.0.1/fight/" + ch.code,
+                             std::string(GRIVVET_STANDIN_SITE_URL) + "/fight/" + ch.code,
                              ch.timesAccepted,
                              true,
                              ch.createdAt};

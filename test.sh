@@ -21,9 +21,11 @@ if [ "${CI:-}" = "true" ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   ctest --test-dir "$GRIVVET_ROOT/build-asan" --output-on-failure --parallel "$(nproc)"
 
-  # A bounded libFuzzer run over everything the protocol decodes from the server.
+  # A bounded libFuzzer run per target over every JSON read from outside (server answers, the
+  # rules' records, timelines, species configs, the stand-in's requests): GRIVVET_FUZZ_SECONDS
+  # each, two at a time.
   grivvet_configure "$GRIVVET_ROOT/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DGRIVVET_FUZZ=ON \
     -DGRIVVET_BENCHMARKS=OFF
-  grivvet_compile "$GRIVVET_ROOT/build-fuzz" grivvet_protocol_fuzz
-  ctest --test-dir "$GRIVVET_ROOT/build-fuzz" -L fuzz --output-on-failure
+  grivvet_compile "$GRIVVET_ROOT/build-fuzz" grivvet_fuzz
+  ctest --test-dir "$GRIVVET_ROOT/build-fuzz" -L fuzz --output-on-failure --parallel 2
 fi

@@ -1,5 +1,7 @@
 #include "ability_sfx.h"
 
+#include "utils/json_text.h"
+
 #include <QDir>
 
 #include <nlohmann/json.hpp>
@@ -56,7 +58,7 @@ double AbilitySfxEntry::gain(const QString& slot) const {
 }
 
 void AbilitySfx::loadFromText(const QString& text) {
-  auto json = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+  auto json = grivvet::parseJsonOrDiscarded(text.toStdString());
   if (json.is_discarded() || !json.is_object()) return;
   auto& t = table();
   t.clear();

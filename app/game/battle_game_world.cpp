@@ -1,5 +1,7 @@
 #include "battle_game.h"
 
+#include "utils/json_text.h"
+
 #include <QImage>
 
 #include <algorithm>
@@ -59,7 +61,7 @@ void BattleGame::loadWorldConfig() {
   nlohmann::ordered_json config = nlohmann::ordered_json::object();
   bool fromDisk = false;
   if (auto text = AssetBundle::looseReadText(key)) {
-    auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    auto json = grivvet::parseJsonOrDiscarded(text->toStdString());
     if (!json.is_discarded() && json.is_object()) {
       config = json;
       fromDisk = true;
@@ -69,8 +71,8 @@ void BattleGame::loadWorldConfig() {
   if (!fromDisk) {
     AssetBundle::shared().evict(key);
     auto text = AssetBundle::shared().loadText(key);
-    auto json = text ? nlohmann::ordered_json::parse(text->toStdString(), nullptr, false)
-                     : nlohmann::ordered_json();
+    auto json =
+        text ? grivvet::parseJsonOrDiscarded(text->toStdString()) : nlohmann::ordered_json();
     if (text && !json.is_discarded() && json.is_object())
       config = json;
     else if (text)
@@ -144,8 +146,8 @@ QCoro::Task<> BattleGame::onLoad() {
   const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
   if (AssetBundle::looseExists(listKey)) {
     auto text = AssetBundle::looseReadText(listKey);
-    auto json = text ? nlohmann::ordered_json::parse(text->toStdString(), nullptr, false)
-                     : nlohmann::ordered_json();
+    auto json =
+        text ? grivvet::parseJsonOrDiscarded(text->toStdString()) : nlohmann::ordered_json();
     QStringList read;
     bool valid = json.is_object() && json.contains("worlds") && json["worlds"].is_array();
     if (valid)

@@ -1,5 +1,7 @@
 #include "visuals/species_visual_config.h"
 
+#include "utils/json_text.h"
+
 #include "assets/asset_bundle.h"
 
 #include <nlohmann/json.hpp>
@@ -81,7 +83,8 @@ SpeciesVisualConfig SpeciesVisualConfig::fromJson(const Json& j) {
 
 std::optional<SpeciesVisualConfig> SpeciesVisualConfig::fromText(const QByteArray& text) {
   try {
-    return fromJson(Json::parse(text.constData(), text.constData() + text.size()));
+    return fromJson(
+        parseJson(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))));
   } catch (...) {
     return std::nullopt;
   }

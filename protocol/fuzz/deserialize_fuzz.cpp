@@ -2,6 +2,7 @@
 // text. The first byte picks the type, the rest is the body. A read may only fail with one of
 // the protocol's errors; whatever it reads must write back and read again to the same text.
 
+#include "deep_mutator.h"
 #include "protocol/authentication_response.h"
 #include "protocol/records.h"
 #include "protocol/serializer.h"

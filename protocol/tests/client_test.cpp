@@ -124,7 +124,7 @@ TEST(ClientWire, BodiesHeadersAndAddress) {
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ(log[0]["route"], "account.getServerVersion");
   EXPECT_EQ(log[0]["body"], R"({"method":"getServerVersion"})");
-  EXPECT_EQ(log[0]["authorization"], "");
+  EXPECT_TRUE(log[0]["keyId"].is_null());
   EXPECT_EQ(
       log[2]["body"],
       R"({"deviceIdentifier":"device-wire","userAgent":null,"fingerprint":"fp","method":"login"})");
@@ -135,11 +135,12 @@ TEST(ClientWire, BodiesHeadersAndAddress) {
             std::string::npos);
   EXPECT_NE(log[5]["body"].get<std::string>().find(R"("screenshot":null,"method":"reportBug")"),
             std::string::npos);
-  // The key goes with every call once stored, whatever the endpoint.
+  // The key goes with every call once stored, whatever the endpoint; the log names only its id.
   const std::string key = *run(s.keys->get());
-  const std::string header = "Basic " + QByteArray::fromStdString(key).toBase64().toStdString();
-  EXPECT_EQ(log[1]["authorization"], "");  // authenticate: before the key was stored
-  for (std::size_t i = 2; i < log.size(); ++i) EXPECT_EQ(log[i]["authorization"], header) << i;
+  const std::int64_t keyId = std::stoll(key.substr(0, key.find(':')));
+  EXPECT_TRUE(log[1]["keyId"].is_null());  // authenticate: before the key was stored
+  for (std::size_t i = 2; i < log.size(); ++i) EXPECT_EQ(log[i]["keyId"], keyId) << i;
+  EXPECT_EQ(standin.log().dump().find(key.substr(key.find(':') + 1)), std::string::npos);
 }
 
 TEST(ClientSignIn, StaleKeysSignInAgainInsteadOfFailingForever) {
@@ -304,14 +305,25 @@ TEST(ClientLoadout, OnlyTheArrangementAndAPaidRenameAreTaken) {
   EXPECT_FALSE(bad.success);
   EXPECT_FALSE(bad.fighter.has_value());
 
-  ASSERT_GT(current.gold, 0);
-  Json rename = sharedJson(current);
+  // A rename named in an update costs the server's price of 50, whatever gold is sent; the
+  // update that follows it (same name, the reduced gold) charges nothing more.
+  Fighter rich = current;
+  for (int i = 0; i < 20 && rich.gold < 50; ++i) {
+    run(s.client->battle.startBattle(me.uuid, std::nullopt, std::nullopt));
+    rich = *run(s.client->fighter.getFighter(me.uuid));
+  }
+  ASSERT_GE(rich.gold, 50);
+  Json rename = sharedJson(rich);
   rename["name"] = "Renamed";
-  rename["gold"] = current.gold - 1;
+  rename["gold"] = rich.gold - 1;
   const auto renamed = run(s.client->fighter.characterUpdate(me.uuid, rename.dump()));
   ASSERT_TRUE(renamed.success) << renamed.error.value_or("");
   EXPECT_EQ(renamed.fighter->name, "Renamed");
-  EXPECT_EQ(renamed.fighter->gold, current.gold - 1);
+  EXPECT_EQ(renamed.fighter->gold, rich.gold - 50);
+  rename["gold"] = rich.gold - 50;
+  const auto again = run(s.client->fighter.characterUpdate(me.uuid, rename.dump()));
+  ASSERT_TRUE(again.success) << again.error.value_or("");
+  EXPECT_EQ(again.fighter->gold, rich.gold - 50);
 }
 
 TEST(ClientAccess, OwnersWriteAndClaimParticipantsReadRecords) {

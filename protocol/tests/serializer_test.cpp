@@ -349,8 +349,28 @@ TEST(ClassNameDispatch, DeepNestingIsRefusedNotACrash) {
   deep += "]}}";
   for (int i = 1; i < 2000; ++i) deep += "]}}";
   EXPECT_THROW(Protocol::decode<Fighter>(deep), ProtocolError);
-  EXPECT_THROW(Protocol::decode<Fighter>(std::string(100000, '[') + std::string(100000, ']')),
-               TypeError);
+}
+
+// An answer nested far deeper than any record is refused while it is parsed, before a value is
+// built, wherever the deep member sits: a clear format error, no crash.
+TEST(ClassNameDispatch, AnswersNestedHundredsOfThousandsDeepAreFormatErrors) {
+  for (const std::size_t levels :
+       {std::size_t{100'000}, std::size_t{200'000}, std::size_t{1'000'000}}) {
+    const std::string arrays = std::string(levels, '[') + std::string(levels, ']');
+    std::string objects;
+    for (std::size_t i = 0; i < levels; ++i) objects += "{\"a\":";
+    objects += "0" + std::string(levels, '}');
+    for (const std::string* deep : {&arrays, static_cast<const std::string*>(&objects)}) {
+      const std::string head = R"({"__className__":"Fighter","uuid":"u","name":"n","slots":)";
+      for (const std::string& text : {*deep, head + *deep + "}", head + *deep + R"(,"level":1})"}) {
+        EXPECT_THROW(Protocol::decode<Fighter>(text), FormatError) << levels;
+        EXPECT_THROW(Protocol::decode<std::optional<std::vector<Fighter>>>(text), FormatError);
+      }
+      EXPECT_THROW(Protocol::decodeByClassName(R"({"className":"Fighter","data":)" + *deep +
+                                               R"(,"more":1})"),
+                   FormatError);
+    }
+  }
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ inline QCoreApplication& ensureApp() {
 
 class Standin : public grivvet::test_support::StandinProcess {
  public:
-  explicit Standin(unsigned seed = 7, const QStringList& extra = {})
-      : StandinProcess((ensureApp(), seed), extra) {}
+  explicit Standin(unsigned seed = 7, const QStringList& extra = {}, bool controlRoutes = true)
+      : StandinProcess((ensureApp(), seed), extra, controlRoutes) {}
 
   QString base() const { return origin() + "/"; }
 
@@ -49,6 +49,17 @@ class Standin : public grivvet::test_support::StandinProcess {
     std::unique_ptr<QNetworkReply> reply(network().get(request));
     QCoro::waitFor(qCoro(reply.get()).waitForFinished());
     if (location) *location = reply->rawHeader("Location");
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+  }
+  // A POST of raw bytes to a path on the stand-in, with an optional authorization header: status
+  // and body (status 0 when no answer came).
+  std::pair<int, QByteArray> post(const QString& path, const QByteArray& body,
+                                  const QByteArray& authorization = {}) {
+    QNetworkRequest request(QUrl(base() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);
+    std::unique_ptr<QNetworkReply> reply(network().post(request, body));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished());
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
   }
   Json log() { return requestLog(); }

@@ -186,13 +186,15 @@ TEST_F(GameFlow, EditsDuringACombineAreRefusedLocally) {
 
 TEST_F(GameFlow, APaidRenameBetweenEditsKeepsEveryAcceptedChange) {
   loadWithOneFighter();
-  // Gold to pay with.
-  for (int i = 0; i < 2; ++i) QCoro::waitFor(api->startBattle(active()));
-  QCoro::waitFor(controller->refreshActiveFighter());
-  ASSERT_GE(active().gold, 5);
+  // Gold to pay the server's price of a rename with.
+  for (int i = 0; i < 20 && active().gold < 50; ++i) {
+    QCoro::waitFor(api->startBattle(active()));
+    QCoro::waitFor(controller->refreshActiveFighter());
+  }
+  ASSERT_GE(active().gold, 50);
   const ActionPtr a = loopAbility(0);
   auto e1 = controller->removeActionFromLoop(active(), a, 4);
-  auto rename = controller->updateFighterName(active().id, "Renamed", 5);
+  auto rename = controller->updateFighterName(active().id, "Renamed", 50);
   auto e2 = controller->reorderInventory(active(), 4, 7);  // refused while the rename is pending
   QCoro::waitFor(std::move(e1));
   EXPECT_FALSE(QCoro::waitFor(std::move(rename)).has_value());

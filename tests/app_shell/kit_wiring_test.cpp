@@ -224,12 +224,13 @@ TEST(KitWiring, TheNamingDialogAsksTheServerThenRenamesOnItAndInTheState) {
     other.signInWithFighter("Taken1");
   }
   WiredClient client(standin);
-  const Fighter mine = client.signInWithFighter("Alpha");
+  // The weekly reminder's free rename is for a fighter that still bears its species' name.
+  const Fighter mine = client.signInWithFighter("Lunar Wolf");
   client.mountPage();
   bool completed = false;
   // No hooks given: the dialog uses the ones the app wired.
   kit::FighterNamingDialog::show(*client.page, {.fighterId = QString::fromStdString(mine.id),
-                                                .currentName = QStringLiteral("Alpha"),
+                                                .currentName = QStringLiteral("Lunar Wolf"),
                                                 .gold = 0,
                                                 .onComplete = [&] { completed = true; },
                                                 .isFreeRename = true});
@@ -293,8 +294,12 @@ TEST(KitWiring, TheBugReportReachesTheSupportEndpointWithTheScreenshotAndTheActi
   client.pump(20);
   saveShot(client.pump(), "bug_report_answer");
 
-  const Json logged = callsTo(standin, "support.reportBug").front()["body"];
-  const Json body = logged.is_string() ? Json::parse(logged.get<std::string>()) : logged;
+  // The stand-in logs the first 4 KiB of a body: the fields before the screenshot, and the
+  // screenshot's start.
+  const std::string logged = callsTo(standin, "support.reportBug").front()["body"];
+  const auto screenshotAt = logged.find(R"(,"screenshot":)");
+  ASSERT_NE(screenshotAt, std::string::npos) << logged;
+  const Json body = Json::parse(logged.substr(0, screenshotAt) + "}");
   EXPECT_EQ(body["title"], "");
   EXPECT_EQ(body["description"], "it froze");
   const Json context = Json::parse(body["contextJson"].get<std::string>());
@@ -303,7 +308,7 @@ TEST(KitWiring, TheBugReportReachesTheSupportEndpointWithTheScreenshotAndTheActi
   EXPECT_EQ(context["fighter_level"], 1);
   EXPECT_EQ(context["fighter_species"], "wolf");
   // The page boundary was captured and attached (the checkbox starts ticked).
-  EXPECT_FALSE(body["screenshot"].is_null());
+  EXPECT_EQ(logged.substr(screenshotAt, 23), R"(,"screenshot":"decode(')");
 
   // A server failure reaches the dialog as the failure answer.
   standin.control(

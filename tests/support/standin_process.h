@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in server as a child process for one test: started on a free loopback port, stopped
-// with the object. Its control routes (canned answers, the request log) take and give JSON.
-// Needs a QCoreApplication. Standin adds what the app-level tests ask of it.
+// with the object. Its control routes (canned answers, the request log) take and give JSON; they
+// are switched on (--control-routes) unless the test says otherwise. Needs a QCoreApplication.
+// Standin adds what the app-level tests ask of it.
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
@@ -19,9 +20,12 @@ namespace grivvet::test_support {
 
 class StandinProcess {
  public:
-  explicit StandinProcess(unsigned seed = 7, const QStringList& extra = {}) {
+  explicit StandinProcess(unsigned seed = 7, const QStringList& extra = {},
+                          bool controlRoutes = true) {
     process_.setProgram(QStringLiteral(GRIVVET_STANDIN_SERVER));
-    process_.setArguments(QStringList{"--port", "0", "--seed", QString::number(seed)} + extra);
+    process_.setArguments(QStringList{"--port", "0", "--seed", QString::number(seed)} +
+                          (controlRoutes ? QStringList{"--control-routes"} : QStringList{}) +
+                          extra);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
@@ -39,6 +43,12 @@ class StandinProcess {
   StandinProcess(const StandinProcess&) = delete;
   StandinProcess& operator=(const StandinProcess&) = delete;
 
+  // Ends the server at once (SIGKILL on Unix), as a crash or a power cut would.
+  void killNow() {
+    process_.kill();
+    process_.waitForFinished(5'000);
+  }
+
   quint16 port() const { return port_; }
   // "http://127.0.0.1:<port>", without a trailing slash.
   QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
@@ -53,7 +63,8 @@ class StandinProcess {
     QCoro::waitFor(qCoro(reply.get()).waitForFinished());
     return nlohmann::ordered_json::parse(reply->readAll().toStdString(), nullptr, false);
   }
-  // The request log: one object per request with "route", "body" and "authorization".
+  // The request log: one object per request with "path", "route", "body" (its first 4 KiB) and
+  // "keyId" (the key id of the request's key, null without one; never the key itself).
   nlohmann::ordered_json requestLog() { return control("log"); }
 
  protected:

@@ -1,5 +1,7 @@
 #include "core/services/api_service.h"
 
+#include "utils/json_text.h"
+
 #include "core/services/geo_service.h"
 #include "core/services/report_identifiers.h"
 #include "core/services/secret_store_bridge.h"
@@ -401,11 +403,11 @@ QCoro::Task<std::optional<BattleStart>> ApiService::battleStart(
   }
   if (!answer) co_return std::nullopt;
   auto outcome = std::make_shared<const BattleOutcome>(
-      BattleOutcome::fromJson(nlohmann::ordered_json::parse(answer->outcomeJson)));
+      BattleOutcome::fromJson(grivvet::parseJson(answer->outcomeJson)));
   if (!challenge)
     log("REWARD FLOW: startBattle outcome received. Rewards: " + rewardList(*outcome));
-  auto enemy = std::make_shared<const Fighter>(
-      Fighter::fromJson(nlohmann::ordered_json::parse(answer->enemyJson)));
+  auto enemy =
+      std::make_shared<const Fighter>(Fighter::fromJson(grivvet::parseJson(answer->enemyJson)));
   if (challenge)
     log("Challenge battle started: " + q(fighterName) + " vs " + q(enemy->name));
   else
@@ -679,8 +681,7 @@ QCoro::Task<std::optional<BattleOutcome>> ApiService::purchaseChest(std::string 
   const auto client = client_;
   GRIVVET_AWAIT(const auto answer =, client->shop.purchaseChest(std::move(fighterUuid), tier));
   if (!answer) co_return std::nullopt;
-  BattleOutcome outcome =
-      BattleOutcome::fromJson(nlohmann::ordered_json::parse(answer->outcomeJson));
+  BattleOutcome outcome = BattleOutcome::fromJson(grivvet::parseJson(answer->outcomeJson));
   log("REWARD FLOW: purchaseChest outcome received. Rewards: " + rewardList(outcome));
   log("Purchase Chest Success: Tier " + QString::number(tier));
   co_return outcome;

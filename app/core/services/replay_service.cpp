@@ -1,5 +1,7 @@
 #include "core/services/replay_service.h"
 
+#include "utils/json_text.h"
+
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
 #include "core/utils/await_alone.h"
@@ -34,8 +36,8 @@ std::optional<ReplayData> ReplayService::fromMatchRecord(const protocol::MatchRe
     return std::nullopt;
   }
   try {
-    Fighter player = Fighter::fromJson(nlohmann::ordered_json::parse(record.playerSnapshot));
-    Fighter opponent = Fighter::fromJson(nlohmann::ordered_json::parse(record.opponentSnapshot));
+    Fighter player = Fighter::fromJson(grivvet::parseJson(record.playerSnapshot));
+    Fighter opponent = Fighter::fromJson(grivvet::parseJson(record.opponentSnapshot));
     BattleResult result = BattleSimulator(player, opponent, record.seed).simulate();
     BattleOutcome outcome;
     outcome.seed = record.seed;

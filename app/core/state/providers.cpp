@@ -1,5 +1,6 @@
 #include "core/state/providers.h"
 
+#include "core/wall_timers.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
 
@@ -7,7 +8,10 @@ namespace grivvet::app {
 
 const state::Provider<std::shared_ptr<AppEnvironment>> appEnvironmentProvider([](state::Ref&) {
   auto env = std::make_shared<AppEnvironment>();
-  env->api.secrets = std::make_shared<FileSecretStore>(FileSecretStore::defaultPath());
+  // The OS credential store when one answers (an existing install's credentials file is moved
+  // into it), else the 0600 file; chosen at the first use of a credential.
+  env->api.secrets =
+      std::make_shared<OpeningSecretStore>([] { return openSecretStore(WallTimers::system()); });
   env->preferences = std::make_shared<SettingsPreferences>();
   return env;
 });

@@ -1,5 +1,7 @@
 #include "core/utils/client_converters.h"
 
+#include "utils/json_text.h"
+
 #include "protocol/battle_record.h"
 #include "protocol/entry_slot.h"
 #include "protocol/fighter.h"
@@ -17,7 +19,7 @@ namespace {
 ActionPtr comboOf(const protocol::EntrySlot& row) {
   if (!row.componentsJson) return nullptr;
   try {
-    const auto list = nlohmann::ordered_json::parse(*row.componentsJson);
+    const auto list = grivvet::parseJson(*row.componentsJson);
     if (!list.is_array()) return nullptr;
     return CombinedBattleAction::fromComponentsJson(list);
   } catch (...) {
@@ -51,8 +53,7 @@ std::optional<EntrySlot> convertSlot(const protocol::EntrySlot& row) {
 }  // namespace
 
 Fighter ClientConverters::toShared(const protocol::Fighter& record) {
-  const Stats stats =
-      Stats::fromJson(nlohmann::ordered_json::parse(record.baseStats.value_or("{}")));
+  const Stats stats = Stats::fromJson(grivvet::parseJson(record.baseStats.value_or("{}")));
 
   std::vector<EntrySlot> slots;
   if (record.slotRows) {

@@ -1,5 +1,7 @@
 #include "components/background_particles.h"
 
+#include "utils/json_text.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -91,7 +93,7 @@ void BackgroundParticles::addConfig(const nlohmann::ordered_json& json) {
 void BackgroundParticles::loadConfig() {
   const QString key = QStringLiteral("assets/images/backgrounds/%1/particles.json").arg(world_);
   if (auto text = AssetBundle::looseReadText(key)) {
-    auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    auto json = grivvet::parseJsonOrDiscarded(text->toStdString());
     if (!json.is_discarded() && json.is_object()) {
       DiagnosticLog::instance().info(
           kLogName, QStringLiteral("Loaded particles config from disk for %1").arg(world_));
@@ -101,7 +103,7 @@ void BackgroundParticles::loadConfig() {
   }
   auto text = AssetBundle::shared().loadText(key);
   if (!text) return;
-  auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+  auto json = grivvet::parseJsonOrDiscarded(text->toStdString());
   if (json.is_discarded()) return;
   addConfig(json);
 }

@@ -1,6 +1,7 @@
 #include "services/secure_storage.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
+#include "services/one_shot.h"
 #include "services_test_support.h"
 
 #include <QDir>
@@ -123,6 +124,97 @@ TEST_F(SecureStorageTest, AStoreThatNeverAnswersFallsBackWhenTheProbeTimeRunsOut
   EXPECT_EQ(warnings(), 1);
   const QString line = DiagnosticLog::format(DiagnosticLog::instance().entries().back());
   EXPECT_TRUE(line.contains(home.filePath(QStringLiteral("c.json")))) << line.toStdString();
+}
+
+// An install from before the OS store was used: key and device id in the 0600 file.
+class ExistingInstallTest : public SecureStorageTest {
+ protected:
+  void SetUp() override {
+    SecureStorageTest::SetUp();
+    path = home.filePath(QStringLiteral("credentials.json"));
+    FileSecretStore file(path);
+    ASSERT_TRUE(test::await(file.write(QStringLiteral("production:key"), kSecret)));
+    ASSERT_TRUE(test::await(file.write(QStringLiteral("device_id"), QStringLiteral("dev-1"))));
+  }
+  QString path;
+};
+
+TEST_F(ExistingInstallTest, AnAnsweringSystemStoreTakesTheFilesCredentialsOnce) {
+  FakeWallTimers timers;
+  auto system = std::make_shared<MemorySecretStore>(MemorySecretStore::Probe::Answers);
+  system->values[QStringLiteral("device_id")] = QStringLiteral("stale");  // the file was in use
+  auto chosen = test::await(openSecretStore(timers, system, path));
+  EXPECT_EQ(chosen, system);
+  EXPECT_EQ(system->values[QStringLiteral("production:key")], kSecret);
+  EXPECT_EQ(system->values[QStringLiteral("device_id")], QStringLiteral("dev-1"));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(warnings(), 0);
+
+  // The next start finds nothing to move and leaves the system store as it is.
+  system->values[QStringLiteral("device_id")] = QStringLiteral("dev-2");
+  EXPECT_EQ(test::await(openSecretStore(timers, system, path)), system);
+  EXPECT_EQ(system->values[QStringLiteral("device_id")], QStringLiteral("dev-2"));
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+// A store that answers its probe but refuses every write.
+class ReadOnlyStore final : public SecretStore {
+ public:
+  QString kind() const override { return QStringLiteral("read-only"); }
+  QCoro::Task<bool> probe() override { co_return true; }
+  QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+  QCoro::Task<bool> write(QString, QString) override { co_return false; }
+  QCoro::Task<bool> remove(QString) override { co_return true; }
+};
+
+TEST_F(ExistingInstallTest, CredentialsTheSystemStoreRefusesStayInTheFile) {
+  FakeWallTimers timers;
+  auto system = std::make_shared<ReadOnlyStore>();
+  EXPECT_EQ(test::await(openSecretStore(timers, system, path)), system);
+  FileSecretStore file(path);
+  EXPECT_EQ(test::await(file.read(QStringLiteral("production:key"))), kSecret);
+  EXPECT_EQ(test::await(file.read(QStringLiteral("device_id"))), QStringLiteral("dev-1"));
+}
+
+// The headless case: no keychain service on the session bus (here: no session bus at all). The
+// real OS store is asked, does not answer, and the file stays the store with its credentials.
+TEST_F(ExistingInstallTest, WithoutAKeychainServiceTheFileStaysTheStoreWithOneWarning) {
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/grivvet-test-bus");
+  QtWallTimers timers;  // the real probe answers (with an error) or runs out of its 1.5 s
+  auto chosen = test::await(openSecretStore(
+      timers, std::make_shared<KeychainSecretStore>(QStringLiteral("grivvet-test")), path));
+  EXPECT_EQ(chosen->kind(), QStringLiteral("file"));
+  EXPECT_EQ(warnings(), 1);
+  EXPECT_EQ(test::await(chosen->read(QStringLiteral("production:key"))), kSecret);
+  EXPECT_EQ(test::await(chosen->read(QStringLiteral("device_id"))), QStringLiteral("dev-1"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SecureStorageTest, TheOpeningStoreOpensOnceForEveryoneAndThenUsesTheChoice) {
+  int opened = 0;
+  auto chosen = std::make_shared<MemorySecretStore>();
+  chosen->values[QStringLiteral("device_id")] = QStringLiteral("dev-1");
+  auto gate = OneShot<bool>::make();
+  OpeningSecretStore store([&]() -> QCoro::Task<std::shared_ptr<SecretStore>> {
+    ++opened;
+    co_await wait(gate);
+    co_return std::shared_ptr<SecretStore>(chosen);
+  });
+  EXPECT_EQ(store.kind(), QStringLiteral("opening"));
+  auto first = test::launch(store.read(QStringLiteral("device_id")));
+  auto second = test::launch(store.write(QStringLiteral("k"), QStringLiteral("v")));
+  EXPECT_FALSE(first->done);
+  EXPECT_FALSE(second->done);
+  gate->set(true);
+  ASSERT_TRUE(first->done && second->done);
+  EXPECT_EQ(*first->value, QStringLiteral("dev-1"));
+  EXPECT_TRUE(*second->value);
+  EXPECT_EQ(chosen->values[QStringLiteral("k")], QStringLiteral("v"));
+  EXPECT_TRUE(test::await(store.remove(QStringLiteral("k"))));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(store.kind(), QStringLiteral("memory"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "protocol/sign_in_exception.h"
 #include "protocol/sign_in_module.h"
 #include "protocol/sign_in_user_info.h"
+#include "utils/json_text.h"
 
 #include <functional>
 #include <unordered_map>
@@ -180,7 +181,7 @@ std::string Protocol::dump(const Json& json) {
 
 Json Protocol::parse(std::string_view text) {
   try {
-    return Json::parse(text);
+    return parseJson(text);
   } catch (const nlohmann::json::exception& e) {
     throw FormatError(e.what());
   }

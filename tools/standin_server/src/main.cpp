@@ -1,7 +1,9 @@
-// standin_server [--port N] [--seed N] [--state FILE]
+// standin_server [--port N] [--seed N] [--state FILE] [--control-routes]
 // Listens on 127.0.0.1 only; port 0 (the default) takes a free one. The first line printed is
-// "standin_server listening on 127.0.0.1:<port>".
+// "standin_server listening on 127.0.0.1:<port>". The /_control/ routes of tests answer only
+// with --control-routes.
 
+#include "standin_errors.h"
 #include "standin_server.h"
 
 #include <QCoreApplication>
@@ -9,13 +11,13 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   quint16 port = 0;
-  std::uint64_t seed = 1;
-  std::string state;
+  grivvet::standin::ServerOptions options;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -24,11 +26,14 @@ int main(int argc, char** argv) {
     if (a == "--port" && hasValue) {
       port = static_cast<quint16>(args[++i].toUInt(&ok));
     } else if (a == "--seed" && hasValue) {
-      seed = args[++i].toULongLong(&ok);
+      options.seed = args[++i].toULongLong(&ok);
     } else if (a == "--state" && hasValue) {
-      state = args[++i].toStdString();
+      options.statePath = args[++i].toStdString();
+    } else if (a == "--control-routes") {
+      options.controlRoutes = true;
     } else {
-      std::cerr << "usage: standin_server [--port N] [--seed N] [--state FILE]\n";
+      std::cerr
+          << "usage: standin_server [--port N] [--seed N] [--state FILE] [--control-routes]\n";
       return 2;
     }
     if (!ok) {
@@ -41,8 +46,14 @@ int main(int argc, char** argv) {
     std::cerr << "port 8080 is reserved; choose another\n";
     return 2;
   }
-  grivvet::standin::StandinServer server(seed, state);
-  const quint16 bound = server.listen(QHostAddress::LocalHost, port);
+  std::unique_ptr<grivvet::standin::StandinServer> server;
+  try {
+    server = std::make_unique<grivvet::standin::StandinServer>(std::move(options));
+  } catch (const grivvet::standin::StateFileError& e) {
+    std::cerr << "standin_server: " << e.what() << "\n";
+    return 1;
+  }
+  const quint16 bound = server->listen(QHostAddress::LocalHost, port);
   if (bound == 0) {
     std::cerr << "could not listen on 127.0.0.1:" << port << "\n";
     return 1;

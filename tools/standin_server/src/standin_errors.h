@@ -16,6 +16,15 @@ class Refusal : public std::runtime_error {
   int status_;
 };
 
+// The state file given at start cannot be read. It is left untouched.
+class StateFileError : public std::runtime_error {
+ public:
+  StateFileError(const std::string& path, const std::string& why)
+      : std::runtime_error("the state file " + path + " cannot be read (" + why +
+                           "). It was left as it is: move it away (or delete it) to start with "
+                           "an empty state, or put back a good copy.") {}
+};
+
 inline Refusal badRequest(std::string m) {
   return Refusal(400, std::move(m));
 }

@@ -1,5 +1,6 @@
 #include "standin_game.h"
 
+#include "request_decoder.h"
 #include "standin_errors.h"
 
 #include "models/battle_outcome.h"
@@ -15,13 +16,26 @@
 #include "protocol/records.h"
 #include "protocol/serializer.h"
 #include "protocol/sign_in_user_info.h"
+#include "utils/json_text.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QString>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -39,6 +53,12 @@ namespace {
 
 constexpr const char* kSimVersion = "1.91";
 constexpr const char* kServerVersion = "standin-1.0";
+// The identity namespace of Google users; device identifiers never enter it.
+const std::string kGooglePrefix = "google:";
+// A rename costs this much gold, unless the fighter still bears its species' default name.
+constexpr std::int64_t kRenameCost = 50;
+// Replays of the newest battle answers by idempotency key; older keys are forgotten.
+constexpr std::size_t kIdempotentAnswers = 256;
 
 DateTime now() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -64,6 +84,88 @@ std::string hexToken(std::mt19937_64& rng, int bytes) {
     out += kHex[b & 15];
   }
   return out;
+}
+
+// A session key: 16 bytes of the system's secure random source, never the seeded generator.
+std::string sessionKey() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::array<quint32, 4> words{};
+  QRandomGenerator::system()->fillRange(words.data(), words.size());
+  std::string out;
+  for (quint32 w : words)
+    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(w >> shift) & 15];
+  return out;
+}
+
+// The client's naming rule: trimmed, 3 to 12 UTF-16 units, valid UTF-8 and no control, format
+// (bidirectional overrides, zero-width marks) or separator characters. The trimmed name, or none.
+std::optional<std::string> acceptedName(const std::string& raw) {
+  // Twelve UTF-16 units take at most 36 bytes; the bound leaves room for surrounding spaces.
+  if (raw.size() > 64) return std::nullopt;
+  const QString decoded = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+  if (decoded.toUtf8().toStdString() != raw) return std::nullopt;  // not UTF-8
+  const QString name = decoded.trimmed();
+  if (name.size() < 3 || name.size() > 12) return std::nullopt;
+  for (const char32_t c : name.toUcs4()) {
+    switch (QChar::category(c)) {
+      case QChar::Other_Control:
+      case QChar::Other_Format:
+      case QChar::Other_Surrogate:
+      case QChar::Other_NotAssigned:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        return std::nullopt;
+      default:
+        break;
+    }
+  }
+  return name.toStdString();
+}
+
+// Writes `text` to `path` so that a reader, or a kill at any moment, sees the old file or the
+// new one whole; the file is readable by its owner only. On Linux the data goes to an unnamed
+// file first, so a kill leaves no empty or partial temporary file behind.
+bool writeStateFile(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp";
+  auto writeAll = [&](int fd) {
+    ::fchmod(fd, 0600);  // whatever the umask
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+  };
+  bool linked = false;
+#ifdef O_TMPFILE
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); fd >= 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (writeAll(fd)) {
+      ::unlink(temp.c_str());
+      linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    ::close(fd);
+    if (!linked) ::unlink(temp.c_str());
+  }
+#endif
+  if (!linked) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = writeAll(fd);
+    if (::close(fd) != 0 || !ok) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -160,6 +262,7 @@ struct Game::State {
   std::vector<BattleRow> battles;
   std::vector<OfflineRow> offline;
   std::map<std::string, std::string> idempotency;  // fighter id + key -> answer body
+  std::deque<std::string> idempotencyOrder;        // its keys, oldest first
   std::vector<ChallengeRow> challenges;
   std::vector<ReferralRow> referrals;
   std::set<std::pair<std::string, std::string>> friendships;
@@ -173,30 +276,17 @@ struct Game::State {
 
   const User* userOfAuthorization(const std::optional<std::string>& header) const {
     if (!header) return nullptr;
-    const std::string prefix = "Basic ";
-    if (header->rfind(prefix, 0) != 0) return nullptr;
-    const std::string text =
-        QByteArray::fromBase64(QByteArray::fromStdString(header->substr(prefix.size())))
-            .toStdString();
-    const auto colon = text.find(':');
-    if (colon == std::string::npos) return nullptr;
-    std::int64_t keyId = 0;
-    try {
-      std::size_t used = 0;
-      keyId = std::stoll(text.substr(0, colon), &used);
-      if (used != colon) return nullptr;
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-    const auto it = keys.find(keyId);
-    if (it == keys.end() || it->second.first != text.substr(colon + 1)) return nullptr;
+    const auto basic = decodeBasicKey(*header);
+    if (!basic) return nullptr;
+    const auto it = keys.find(basic->keyId);
+    if (it == keys.end() || it->second.first != basic->key) return nullptr;
     const auto u = users.find(it->second.second);
     return u == users.end() ? nullptr : &u->second;
   }
 
   std::pair<std::int64_t, std::string> issueKey(std::int64_t userId) {
     const std::int64_t id = nextKeyId++;
-    std::string key = hexToken(rng, 16);
+    std::string key = sessionKey();
     keys[id] = {key, userId};
     return {id, key};
   }
@@ -386,7 +476,7 @@ struct Game::State {
     const std::string idemKey = idempotencyKey ? fighterId + "\n" + *idempotencyKey : "";
     if (idempotencyKey)
       if (auto it = idempotency.find(idemKey); it != idempotency.end())
-        return Json::parse(it->second);
+        return parseJson(it->second);
 
     FighterRow* defenderRow = nullptr;
     if (!opponentId) {
@@ -461,11 +551,23 @@ struct Game::State {
 
     wire::BattleResponse response{outcome.toJson().dump(), enemy.toJson().dump()};
     Json answer = response.toJson();
-    if (idempotencyKey) idempotency[idemKey] = answer.dump();
+    if (idempotencyKey) {
+      idempotency[idemKey] = answer.dump();
+      idempotencyOrder.push_back(idemKey);
+      while (idempotencyOrder.size() > kIdempotentAnswers) {
+        idempotency.erase(idempotencyOrder.front());
+        idempotencyOrder.pop_front();
+      }
+    }
     return answer;
   }
 
-  void save() const;
+  // The text last written to (or read from) the state file; a call that leaves the state as it
+  // was writes nothing.
+  std::string savedText;
+  Json snapshot() const;
+  // False when the state file could not be written.
+  bool save();
   void load();
   void registerHandlers();
 };
@@ -541,6 +643,11 @@ Json updateResponse(const std::optional<wire::Fighter>& fighter, const std::stri
   return r.toJson();
 }
 
+std::int64_t renameCost(const SharedFighter& f) {
+  const auto* archetype = GrivvetConfig::getArchetypeBySpecies(f.species);
+  return archetype && archetype->name == f.name ? 0 : kRenameCost;
+}
+
 std::int64_t freeInventoryIndex(const SharedFighter& f) {
   std::set<std::int64_t> used;
   for (const auto& s : f.slots)
@@ -560,6 +667,8 @@ void Game::State::registerHandlers() {
     const auto device = arg<std::string>(a, "deviceIdentifier");
     const auto fingerprint = arg<std::optional<std::string>>(a, "fingerprint");
     if (device.empty()) throw badRequest("Empty device identifier");
+    // Google users are "google:<e-mail>"; a device named so would sign in as one.
+    if (device.rfind(kGooglePrefix, 0) == 0) throw badRequest("Reserved device identifier");
     User& user = s.userFor(device, std::nullopt);
     AccountRow* account = s.accountOfDevice(device);
     if (!account) {
@@ -689,7 +798,11 @@ void Game::State::registerHandlers() {
         GrivvetConfig::getArchetypeBySpecies(static_cast<Species>(static_cast<int>(species)));
     if (!archetype) return Json();
     SharedFighter f = archetype->createFighter();
-    if (!name.empty()) f.name = name;
+    if (!name.empty() && name != archetype->name) {
+      const auto accepted = acceptedName(name);
+      if (!accepted) throw badRequest("Invalid name");
+      f.name = *accepted;
+    }
     f.countryCode = country;
     f.league = leagueFor(f.score);
     FighterRow row;
@@ -705,7 +818,7 @@ void Game::State::registerHandlers() {
     const auto text = arg<std::string>(a, "fighterJson");
     std::optional<SharedFighter> sent;
     try {
-      sent = SharedFighter::fromJson(Json::parse(text));
+      sent = SharedFighter::fromJson(parseJson(text));
     } catch (const std::exception&) {
       return updateResponse(std::nullopt, "invalid_fighter_json");
     }
@@ -715,13 +828,15 @@ void Game::State::registerHandlers() {
     if (const auto error = arrangementError(*sent); !error.empty())
       return updateResponse(s.record(row, true), error);
     SharedFighter updated = row.fighter.copyWith({.slots = sent->slots});
-    // A rename is paid for: the name changes only together with a gold decrease.
+    // The gold sent is never taken: a rename named here is charged by the rename rule, and the
+    // update that follows a rename (same name, its price already paid) charges nothing.
     if (sent->name != row.fighter.name) {
       if (sent->name.empty()) return updateResponse(s.record(row, true), "empty_name");
-      if (sent->gold < row.fighter.gold && sent->gold >= 0)
-        updated = updated.copyWith({.gold = sent->gold, .name = sent->name});
-      else
-        return updateResponse(s.record(row, true), "rename_not_paid");
+      const auto name = acceptedName(sent->name);
+      if (!name) return updateResponse(s.record(row, true), "invalid_name");
+      const std::int64_t cost = renameCost(row.fighter);
+      if (row.fighter.gold < cost) return updateResponse(s.record(row, true), "rename_not_paid");
+      updated = updated.copyWith({.gold = row.fighter.gold - cost, .name = *name});
     }
     row.fighter = updated;
     return updateResponse(s.record(row, true), "");
@@ -870,7 +985,7 @@ void Game::State::registerHandlers() {
       o.claimed = true;
       giveRewards(row.fighter, o.xpReward, o.goldReward);
       row.fighter = row.fighter.applyReward(
-          RewardOption::fromJson(Json::parse(o.rewardOptions[static_cast<std::size_t>(index)])));
+          RewardOption::fromJson(parseJson(o.rewardOptions[static_cast<std::size_t>(index)])));
       return Json(true);
     }
     return Json(false);
@@ -1088,7 +1203,7 @@ void Game::State::registerHandlers() {
       const BattleRow& b = *it;
       if (b.attackerId != me && b.defenderId != me) continue;
       const bool attacker = b.attackerId == me;
-      const Json other = Json::parse(attacker ? b.opponentSnapshot : b.playerSnapshot);
+      const Json other = parseJson(attacker ? b.opponentSnapshot : b.playerSnapshot);
       wire::MatchHistoryEntry e;
       e.opponentName = other.value("name", "");
       e.opponentId = attacker ? b.defenderId : b.attackerId;
@@ -1112,7 +1227,7 @@ void Game::State::registerHandlers() {
       // Readable by either participant, through a fighter the caller owns.
       if (b.attackerId != me && b.defenderId != me) throw forbidden();
       s.ownedFighter(c, me);
-      const Json opponent = Json::parse(b.opponentSnapshot);
+      const Json opponent = parseJson(b.opponentSnapshot);
       wire::MatchRecord r;
       r.playerSnapshot = b.playerSnapshot;
       r.opponentSnapshot = b.opponentSnapshot;
@@ -1159,16 +1274,23 @@ void Game::State::registerHandlers() {
     const auto it = s.fighters.find(id);
     if (it == s.fighters.end() || it->second.deleted) return Json("fighter_not_found");
     if (!s.owns(c, it->second)) throw forbidden();
-    if (name.empty()) return Json("empty_name");
+    if (QString::fromStdString(name).trimmed().isEmpty()) return Json("empty_name");
+    const auto accepted = acceptedName(name);
+    if (!accepted) return Json("invalid_name");
     for (const auto& [other, f] : s.fighters)
-      if (other != id && !f.deleted && f.fighter.name == name) return Json("name_taken");
-    it->second.fighter.name = name;
+      if (other != id && !f.deleted && f.fighter.name == *accepted) return Json("name_taken");
+    SharedFighter& fighter = it->second.fighter;
+    if (*accepted == fighter.name) return Json("ok");
+    // The first naming and the weekly reminder rename a fighter that bears its species' default
+    // name, for free; every other rename is paid here, once.
+    const std::int64_t cost = renameCost(fighter);
+    if (fighter.gold < cost) return Json("server_error");
+    fighter = fighter.copyWith({.gold = fighter.gold - cost, .name = *accepted});
     return Json("ok");
   };
 }
 
-void Game::State::save() const {
-  if (statePath.empty()) return;
+Json Game::State::snapshot() const {
   Json j = Json::object();
   j["counters"] = {nextUserId, nextKeyId, nextFighterRow};
   Json u = Json::array();
@@ -1193,57 +1315,95 @@ void Game::State::save() const {
          {"combineTutorialSeenAt", enc(account.combineTutorialSeenAt)}});
   j["accounts"] = a;
   Json f = Json::array();
-  for (const auto& [id, row] : fighters)
+  for (const auto& [id, row] : fighters) {
+    Json pending = Json::array();
+    for (const auto& option : row.pendingRewards) pending.push_back(option.toJson());
     f.push_back({{"rowId", row.rowId},
                  {"accountId", row.accountId},
                  {"fighter", row.fighter.toJson()},
                  {"wins", row.wins},
                  {"losses", row.losses},
-                 {"deleted", row.deleted}});
-  j["fighters"] = f;
-  const std::string temp = statePath + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << j.dump(2);
-    if (!out) return;
+                 {"deleted", row.deleted},
+                 {"pendingRewards", pending}});
   }
-  std::rename(temp.c_str(), statePath.c_str());
+  j["fighters"] = f;
+  // Answered battles by idempotency key: a retry after a restart is not fought and paid again.
+  Json idem = Json::array();
+  for (const auto& key : idempotencyOrder)
+    idem.push_back({{"key", key}, {"answer", idempotency.at(key)}});
+  j["idempotency"] = idem;
+  return j;
+}
+
+bool Game::State::save() {
+  if (statePath.empty()) return true;
+  std::string text = snapshot().dump(2, ' ', false, Json::error_handler_t::replace);
+  if (text == savedText) return true;
+  if (!writeStateFile(statePath, text)) {
+    std::fprintf(stderr, "standin_server: could not write the state file %s: %s\n",
+                 statePath.c_str(), std::strerror(errno));
+    return false;
+  }
+  savedText = std::move(text);
+  return true;
 }
 
 void Game::State::load() {
-  std::ifstream in(statePath);
-  if (!in) return;
-  const Json j = Json::parse(in);
-  nextUserId = j.at("counters").at(0);
-  nextKeyId = j.at("counters").at(1);
-  nextFighterRow = j.at("counters").at(2);
-  for (const auto& u : j.at("users"))
-    users[u.at("id")] = User{u.at("id"), u.at("userIdentifier"),
-                             Protocol::deserialize<std::optional<std::string>>(u.at("email")),
-                             Protocol::deserialize<DateTime>(u.at("created"))};
-  for (const auto& k : j.at("keys")) keys[k.at("id")] = {k.at("key"), k.at("user")};
-  for (const auto& a : j.at("accounts")) {
-    AccountRow row;
-    row.id = wire::Uuid::parse(a.at("id").get<std::string>());
-    row.userInfoId = Protocol::deserialize<std::optional<std::int64_t>>(a.at("userInfoId"));
-    row.email = Protocol::deserialize<std::optional<std::string>>(a.at("email"));
-    row.deviceIdentifier =
-        Protocol::deserialize<std::optional<std::string>>(a.at("deviceIdentifier"));
-    for (const auto& o : a.at("owners")) row.owners.insert(o.get<std::int64_t>());
-    row.combineTutorialSeenAt =
-        Protocol::deserialize<std::optional<DateTime>>(a.at("combineTutorialSeenAt"));
-    accounts[row.id.text()] = row;
+  // A temporary file left by a kill during a write is complete or stale; the state file itself
+  // is always whole.
+  std::remove((statePath + ".tmp").c_str());
+  if (!QFile::exists(QString::fromStdString(statePath))) {
+    savedText = snapshot().dump(2);  // nothing is written until something changes
+    return;
   }
-  for (const auto& f : j.at("fighters")) {
-    FighterRow row;
-    row.rowId = f.at("rowId");
-    row.accountId = f.at("accountId");
-    row.fighter = SharedFighter::fromJson(f.at("fighter"));
-    row.wins = f.at("wins");
-    row.losses = f.at("losses");
-    row.deleted = f.at("deleted");
-    fighters[row.fighter.id] = row;
+  std::ifstream in(statePath, std::ios::binary);
+  if (!in) throw StateFileError(statePath, "it cannot be opened");
+  try {
+    const Json j = parseJson(in);
+    nextUserId = j.at("counters").at(0);
+    nextKeyId = j.at("counters").at(1);
+    nextFighterRow = j.at("counters").at(2);
+    for (const auto& u : j.at("users"))
+      users[u.at("id")] = User{u.at("id"), u.at("userIdentifier"),
+                               Protocol::deserialize<std::optional<std::string>>(u.at("email")),
+                               Protocol::deserialize<DateTime>(u.at("created"))};
+    for (const auto& k : j.at("keys")) keys[k.at("id")] = {k.at("key"), k.at("user")};
+    for (const auto& a : j.at("accounts")) {
+      AccountRow row;
+      row.id = wire::Uuid::parse(a.at("id").get<std::string>());
+      row.userInfoId = Protocol::deserialize<std::optional<std::int64_t>>(a.at("userInfoId"));
+      row.email = Protocol::deserialize<std::optional<std::string>>(a.at("email"));
+      row.deviceIdentifier =
+          Protocol::deserialize<std::optional<std::string>>(a.at("deviceIdentifier"));
+      for (const auto& o : a.at("owners")) row.owners.insert(o.get<std::int64_t>());
+      row.combineTutorialSeenAt =
+          Protocol::deserialize<std::optional<DateTime>>(a.at("combineTutorialSeenAt"));
+      accounts[row.id.text()] = row;
+    }
+    for (const auto& f : j.at("fighters")) {
+      FighterRow row;
+      row.rowId = f.at("rowId");
+      row.accountId = f.at("accountId");
+      row.fighter = SharedFighter::fromJson(f.at("fighter"));
+      row.wins = f.at("wins");
+      row.losses = f.at("losses");
+      row.deleted = f.at("deleted");
+      // Files of earlier versions have no pending rewards and no idempotency keys.
+      if (const auto it = f.find("pendingRewards"); it != f.end())
+        for (const auto& option : *it) row.pendingRewards.push_back(RewardOption::fromJson(option));
+      fighters[row.fighter.id] = row;
+    }
+    if (const auto it = j.find("idempotency"); it != j.end())
+      for (const auto& entry : *it) {
+        const std::string key = entry.at("key");
+        if (idempotency.emplace(key, entry.at("answer").get<std::string>()).second)
+          idempotencyOrder.push_back(key);
+      }
+  } catch (const std::exception& e) {
+    throw StateFileError(statePath, e.what());
   }
+  savedText = snapshot().dump(2, ' ', false, Json::error_handler_t::replace);
+  ::chmod(statePath.c_str(), 0600);  // files of earlier versions were readable by all
 }
 
 Game::Game(std::uint64_t seed, std::string statePath) : state_(std::make_unique<State>()) {
@@ -1268,7 +1428,8 @@ RpcAnswer Game::call(const std::string& endpoint, const std::string& method, con
   if (!open && !caller.user) return {401, ""};
   try {
     const Json answer = it->second(s, caller, arguments);
-    s.save();
+    // An answer promises the change is kept: without the file written, it is not.
+    if (!s.save()) return {500, "The state file could not be written"};
     if (name == "analytics.logEvent") return {200, ""};
     return {200, Protocol::dump(answer)};
   } catch (const Refusal& r) {
@@ -1289,9 +1450,9 @@ GoogleRedirect Game::googleSignIn(const std::string& redirectUri, const std::str
   if (state.empty()) return {400, "", "state is required"};
   if (email.empty() || email.find('@') == std::string::npos) return {400, "", "email is required"};
   State& s = *state_;
-  User& user = s.userFor("google:" + email, email);
+  User& user = s.userFor(kGooglePrefix + email, email);
   const auto [keyId, key] = s.issueKey(user.id);
-  s.save();
+  if (!s.save()) return {500, "", "The state file could not be written"};
   QUrl location = target;
   QUrlQuery query;
   query.addQueryItem("key_id", QString::number(keyId));

@@ -1,5 +1,7 @@
 #include "fx/timeline/fx_timeline_store.h"
 
+#include "utils/json_text.h"
+
 #include <QDir>
 
 #include <nlohmann/json.hpp>
@@ -80,7 +82,7 @@ QString FxTimelineStore::sheetPath(const QString& name) {
 
 void FxTimelineStore::parse(const QString& text, const QString& path) {
   try {
-    const Json j = Json::parse(text.toStdString());
+    const Json j = parseJson(text.toStdString());
     if (!j.is_object()) throw FxFormatError("not an object");
     auto timeline = std::make_shared<const FxTimeline>(FxTimeline::fromJson(j));
     state().timelines[timeline->id] = std::move(timeline);

@@ -170,6 +170,19 @@ QCoro::Task<bool> FileSecretStore::remove(QString key) {
   co_return save(*values);
 }
 
+std::vector<QString> FileSecretStore::keys() const {
+  std::vector<QString> out;
+  if (const auto values = load())
+    for (const auto& [key, value] : *values) out.push_back(key);
+  return out;
+}
+
+bool FileSecretStore::removeIfEmpty() const {
+  const auto values = load();
+  if (!values || !values->empty()) return false;
+  return !QFile::exists(path_) || QFile::remove(path_);
+}
+
 QCoro::Task<bool> MemorySecretStore::probe() {
   if (probe_ == Probe::NeverAnswers) {
     co_await wait(OneShot<bool>::make());  // nobody ever sets it
@@ -218,10 +231,91 @@ QCoro::Task<std::shared_ptr<SecretStore>> chooseSecretStore(std::shared_ptr<Secr
   co_return fallback;
 }
 
+QCoro::Task<bool> moveSecrets(FileSecretStore& file, SecretStore& target) {
+  bool all = true;
+  for (const QString& key : file.keys()) {
+    const auto value = co_await file.read(key);
+    if (!value) continue;
+    if (co_await target.write(key, *value))
+      all = co_await file.remove(key) && all;
+    else
+      all = false;
+  }
+  co_return file.removeIfEmpty() && all;
+}
+
+QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers,
+                                                          std::shared_ptr<SecretStore> system,
+                                                          QString filePath) {
+  auto file = std::make_shared<FileSecretStore>(std::move(filePath));
+  auto chosen = co_await chooseSecretStore(system, file, timers);
+  if (chosen != file && !file->keys().empty()) {
+    const bool moved = co_await moveSecrets(*file, *chosen);
+    DiagnosticLog::instance().info(
+        kLogSource,
+        moved
+            ? QStringLiteral("credentials moved from %1 to the system store").arg(file->filePath())
+            : QStringLiteral("some credentials could not leave %1; they stay there")
+                  .arg(file->filePath()));
+  }
+  co_return chosen;
+}
+
 QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers) {
-  co_return co_await chooseSecretStore(
-      std::make_shared<KeychainSecretStore>(),
-      std::make_shared<FileSecretStore>(FileSecretStore::defaultPath()), timers);
+  co_return co_await openSecretStore(timers, std::make_shared<KeychainSecretStore>(),
+                                     FileSecretStore::defaultPath());
+}
+
+struct OpeningSecretStore::Shared {
+  Opener open;
+  bool opening = false;
+  std::shared_ptr<SecretStore> chosen;
+  std::vector<std::shared_ptr<OneShot<std::shared_ptr<SecretStore>>>> waiters;
+};
+
+OpeningSecretStore::OpeningSecretStore(Opener open) : shared_(std::make_shared<Shared>()) {
+  shared_->open = std::move(open);
+}
+
+QString OpeningSecretStore::kind() const {
+  return shared_->chosen ? shared_->chosen->kind() : QStringLiteral("opening");
+}
+
+QCoro::Task<std::shared_ptr<SecretStore>> OpeningSecretStore::store() {
+  // A copy: QCoro may move from an lvalue handed to co_return.
+  if (shared_->chosen) co_return std::shared_ptr<SecretStore>(shared_->chosen);
+  auto shot = OneShot<std::shared_ptr<SecretStore>>::make();
+  shared_->waiters.push_back(shot);
+  if (!shared_->opening) {
+    shared_->opening = true;
+    // Holds the shared part, not `this`: the store may go while the choice is still pending.
+    [](std::shared_ptr<Shared> s) -> QCoro::Task<void> {
+      auto chosen = co_await s->open();
+      s->chosen = chosen;
+      for (const auto& waiter : std::exchange(s->waiters, {})) waiter->set(chosen);
+    }(shared_);
+  }
+  co_return co_await wait(shot);
+}
+
+QCoro::Task<bool> OpeningSecretStore::probe() {
+  auto store = co_await this->store();
+  co_return co_await store->probe();
+}
+
+QCoro::Task<std::optional<QString>> OpeningSecretStore::read(QString key) {
+  auto store = co_await this->store();
+  co_return co_await store->read(std::move(key));
+}
+
+QCoro::Task<bool> OpeningSecretStore::write(QString key, QString value) {
+  auto store = co_await this->store();
+  co_return co_await store->write(std::move(key), std::move(value));
+}
+
+QCoro::Task<bool> OpeningSecretStore::remove(QString key) {
+  auto store = co_await this->store();
+  co_return co_await store->remove(std::move(key));
 }
 
 }  // namespace grivvet

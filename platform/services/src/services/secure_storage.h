@@ -7,9 +7,11 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace grivvet {
 
@@ -56,6 +58,10 @@ class FileSecretStore final : public SecretStore {
   QCoro::Task<std::optional<QString>> read(QString key) override;
   QCoro::Task<bool> write(QString key, QString value) override;
   QCoro::Task<bool> remove(QString key) override;
+  // The keys the file holds; empty when it is missing or unreadable.
+  std::vector<QString> keys() const;
+  // Deletes the file when it holds no entry (an unreadable file is kept). False on failure.
+  bool removeIfEmpty() const;
 
  private:
   std::optional<std::map<QString, QString>> load() const;
@@ -85,7 +91,39 @@ QCoro::Task<std::shared_ptr<SecretStore>> chooseSecretStore(
     std::shared_ptr<SecretStore> primary, std::shared_ptr<SecretStore> fallback, WallTimers& timers,
     std::chrono::milliseconds limit = std::chrono::milliseconds(1500));
 
-// The product's choice: the keychain, else the 0600 file at FileSecretStore::defaultPath().
+// Moves every entry of the credentials file into `target`: each is removed from the file once
+// `target` has it (the file's value wins, as the file was the store in use), and the emptied file
+// is deleted. An entry that cannot be written stays in the file. True when all moved.
+QCoro::Task<bool> moveSecrets(FileSecretStore& file, SecretStore& target);
+
+// The store to use: `system` when its probe answers in time, and then an existing install's
+// credentials file is moved into it (once: the file is gone afterwards); else the file at
+// `filePath`, with one warning.
+QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers,
+                                                          std::shared_ptr<SecretStore> system,
+                                                          QString filePath);
+// The product's choice: the OS credential store, else the 0600 file at
+// FileSecretStore::defaultPath().
 QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers);
+
+// A store whose choice is made on first use, for owners that are built before anything can be
+// awaited: every operation waits until `open` has given the store (opened once, whoever asks
+// first), then goes to it. `open` must not throw.
+class OpeningSecretStore final : public SecretStore {
+ public:
+  using Opener = std::function<QCoro::Task<std::shared_ptr<SecretStore>>()>;
+  explicit OpeningSecretStore(Opener open);
+  // The chosen store's kind; "opening" until then.
+  QString kind() const override;
+  QCoro::Task<bool> probe() override;
+  QCoro::Task<std::optional<QString>> read(QString key) override;
+  QCoro::Task<bool> write(QString key, QString value) override;
+  QCoro::Task<bool> remove(QString key) override;
+
+ private:
+  struct Shared;
+  QCoro::Task<std::shared_ptr<SecretStore>> store();
+  std::shared_ptr<Shared> shared_;
+};
 
 }  // namespace grivvet

@@ -5,7 +5,6 @@
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
-#include "kit/bitmapfont/bitmap_text.h"
 #include "models/species.h"
 #include "scene_neighbours.h"
 #include "service_battle_audio.h"
@@ -18,14 +17,6 @@ namespace grivvet::app {
 namespace {
 
 using namespace grivvet::ui;
-
-// The scene reads the kit's display font through its own adapter (the kit sits above the scene).
-void handFontToScene() {
-  const auto font = kit::BitmapFont::shared();
-  const game::BitmapFont* current = game::BitmapFont::app();
-  if (font && (!current || current->atlas().cacheKey() != font->image().cacheKey()))
-    game::BitmapFont::setApp(game::BitmapFont::adapt(*font));
-}
 
 class BattlePageWidget final : public StatefulWidget {
  public:

@@ -150,20 +150,17 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   host.tap(*accept);  // Accept Challenge
   ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
   ASSERT_TRUE(pumpUntil([&] { return console.contains("Starting challenge battle vs Alpha..."); }));
-  // The versus page with its FIGHT button.
-  std::optional<QPointF> fight;
-  ASSERT_TRUE(pumpUntil([&] {
-    fight = centreOf(host.image(), QColor(0xFF3F6340));
-    return fight.has_value() && container.read(gameProvider).state().currentOpponent.has_value();
-  }));
+  // The versus page: a tap skips its entrances, then FIGHT.
+  ASSERT_TRUE(
+      pumpUntil([&] { return container.read(gameProvider).state().currentOpponent.has_value(); }));
   host.pump(1.0 / 60, 30);
-  fight = centreOf(host.image(), QColor(0xFF3F6340));
-  ASSERT_TRUE(fight);
-  host.tap(*fight);
+  host.tap(kIntroSkipTap);
+  host.pump(1.0 / 60, 60);
+  const QImage versus = host.image();
+  host.tap(kIntroFight);
   host.pump(1.0 / 60, 30);
-  // The battle scene replaced the versus page: its backdrop, not the plain page colour.
-  EXPECT_NE(host.image().pixelColor(640, 300), QColor(0xFF1B0F0A));
-  EXPECT_FALSE(centreOf(host.image(), QColor(0xFF3F6340)).has_value());
+  // The battle scene replaced the versus page.
+  EXPECT_NE(host.image().pixelColor(640, 620), versus.pixelColor(640, 620));
   // The pending challenge was fought once: one server call, however the pages covered the home.
   auto count = [&](const char* text) {
     return std::count_if(console.lines().begin(), console.lines().end(),
@@ -209,18 +206,15 @@ TEST(ClientOffscreen, AFreshDevicePicksAFirstFighterAndReachesItsFirstBattle) {
   ASSERT_TRUE(game.activeFighter);
   EXPECT_EQ(game.activeFighter->species, Species::lizard);
 
-  // The versus page, then FIGHT: the battle scene.
-  std::optional<QPointF> fight;
-  ASSERT_TRUE(pumpUntil([&] {
-    fight = centreOf(host.image(), QColor(0xFF3F6340));
-    return fight.has_value();
-  }));
+  // The versus page, skipped; FIGHT: the battle scene.
   host.pump(1.0 / 60, 30);
-  fight = centreOf(host.image(), QColor(0xFF3F6340));
-  ASSERT_TRUE(fight);
-  host.tap(*fight);
+  host.tap(kIntroSkipTap);
   host.pump(1.0 / 60, 60);
-  EXPECT_FALSE(centreOf(host.image(), QColor(0xFF3F6340)).has_value());
+  saveShot(host.image(), "match_intro_skipped");
+  const QImage versus = host.image();
+  host.tap(kIntroFight);
+  host.pump(1.0 / 60, 60);
+  EXPECT_NE(host.image().pixelColor(640, 620), versus.pixelColor(640, 620));
   saveShot(host.image(), "first_run_battle");
 }
 

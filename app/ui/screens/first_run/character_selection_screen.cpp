@@ -390,8 +390,7 @@ class CharacterSelectionState final : public state::ConsumerState<CharacterSelec
       const QImage icons = statsIcons_;
       auto card = kit::ReflectedCard::make(
           {.builder =
-               [self, option, j, icons](BuildContext& ctx, bool hovered, bool reflection) {
-                 BuildContext* cardContext = &ctx;
+               [self, option, j, icons](BuildContext&, bool hovered, bool reflection) {
                  auto cardAlive = std::weak_ptr<State>(self->keepAlive());
                  WidgetPtr c = kit::CharacterCard(
                      {.fighter = option,
@@ -403,8 +402,12 @@ class CharacterSelectionState final : public state::ConsumerState<CharacterSelec
                             startUnawaited(self->startFirstBattle(option->name, option->species));
                           },
                       .isHovered = hovered,
-                      .showShadow = !reflection});
-                 (void)cardContext;
+                      .showShadow = !reflection,
+                      .abilitySheet =
+                          [](const QString& path) {
+                            const auto sheets = AppAssetLoader::spriteSheets();
+                            return sheets ? sheets->value(path) : QImage();
+                          }});
                  if (reflection) return c;
                  auto flash = IgnorePointer::make(RepaintBoundary::make(
                      Opacity::make({.opacity = std::clamp(self->flashOf(j), 0.0, 1.0),

@@ -23,7 +23,7 @@
 #include "log/diagnostic_log.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
-#include "tools/kit_font_support.h"
+#include "tools/display_font_support.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ BENCHMARK(BM_BattleFirst1200Frames)
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   DiagnosticLog::instance().setEchoToStderr(false);
-  game::testing::useKitFont();
+  game::testing::useDisplayFont();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -41,7 +41,7 @@ TEST(AssetCoverage, TheKitsAssetWidgetsMissNothing) {
   ensureGuiApp();
   MissWatch watch;
   try {
-    QCoro::waitFor(kit::BitmapFont::load());
+    QCoro::waitFor(visuals::BitmapFont::load());
   } catch (...) {
     ADD_FAILURE() << "the bitmap font atlas did not load";
   }

@@ -16,6 +16,7 @@
 #include "fx/foot_anchor.h"
 #include "log/diagnostic_log.h"
 #include "scene_neighbours.h"
+#include "scene_visuals.h"
 
 namespace grivvet::game {
 
@@ -78,6 +79,9 @@ std::optional<FighterState> FighterComponent::currentPose() const {
 }
 
 QCoro::Task<> FighterComponent::onLoad() {
+  // The app reads the species configurations at start-up; a scene hosted without it (tests,
+  // tools) has them read here, once.
+  visuals::SpeciesVisualConfigs::load();
   const QString species = speciesName();
   const double w = width();
   shadowOwned_ =

@@ -311,8 +311,8 @@ int digitsShown(const ui::GlobalKey& key) {
 TEST(RollingStatValueTest, FirstShowRestsChangesCountFromTheNumberOnScreen) {
   QImage atlas(1024, 850, QImage::Format_ARGB32_Premultiplied);
   atlas.fill(Qt::white);
-  auto previous = BitmapFont::shared();
-  BitmapFont::setShared(std::make_shared<BitmapFont>(atlas));
+  auto previous = visuals::BitmapFont::shared();
+  visuals::BitmapFont::setShared(std::make_shared<visuals::BitmapFont>(atlas));
   ui::GlobalKey key;
   auto make = [&](int v) {
     return ui::Align::make({.alignment = ui::Alignment::topLeft(),
@@ -331,7 +331,7 @@ TEST(RollingStatValueTest, FirstShowRestsChangesCountFromTheNumberOnScreen) {
   EXPECT_EQ(digitsShown(key), 2);  // still near 18, counting down, not jumping to 5
   h.pumpFor(1.1);
   EXPECT_EQ(digitsShown(key), 1);
-  BitmapFont::setShared(previous);
+  visuals::BitmapFont::setShared(previous);
 }
 
 }  // namespace

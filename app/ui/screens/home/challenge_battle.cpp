@@ -6,7 +6,6 @@
 #include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
 #include "models/species.h"
-#include "scene_neighbours.h"
 #include "service_battle_audio.h"
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
@@ -31,7 +30,6 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
  public:
   void initState() override {
     const auto& w = widget();
-    handFontToScene();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup;

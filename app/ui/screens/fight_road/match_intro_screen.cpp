@@ -12,7 +12,6 @@
 #include "grivvet/ui/icons.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
-#include "kit/utils/species_visual_config.h"
 #include "kit/widgets/animation_helpers.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/icons.h"
@@ -21,6 +20,8 @@
 #include "models/item.h"
 #include "simulation/fighter.h"
 #include "ui/screens/routes.h"
+#include "visuals/bitmap_font.h"
+#include "visuals/species_visual_config.h"
 
 #include <QPainter>
 
@@ -256,7 +257,7 @@ WidgetPtr matchIntroSide(const SideArgs& a) {
   const double W = 1280, H = 720;
 
   // The fighter's intro art, scaled and moved by its species' intro placement.
-  const auto& config = kit::getMatchIntroConfig(f.species);
+  const auto& config = visuals::getMatchIntroConfig(f.species);
   const QString species =
       QString::fromUtf8(nameOf(f.species).data(), qsizetype(nameOf(f.species).size()));
   WidgetPtr image = kit::PixelImage::make(
@@ -536,7 +537,7 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
     }
     if (!mounted()) co_return;
     setState([this] {
-      font_ = kit::BitmapFont::shared();
+      font_ = visuals::BitmapFont::shared();
       icons_ = AppAssetLoader::spriteSheets();
       if (icons_) statsIcons_ = icons_->value(QStringLiteral("stats_icons"));
     });
@@ -555,7 +556,7 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
   std::vector<kit::ConfettiParticle> particles_;
   bool fightShown_ = false;
   bool skipped_ = false;
-  std::shared_ptr<const kit::BitmapFont> font_;
+  std::shared_ptr<const visuals::BitmapFont> font_;
   std::shared_ptr<const SpriteSheetMap> icons_;
   QImage statsIcons_;
   std::shared_ptr<AudioService> audio_;

@@ -27,6 +27,7 @@
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
+#include "visuals/bitmap_font.h"
 
 #include <QUuid>
 
@@ -252,7 +253,6 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
  public:
   void initState() override {
     const auto& w = widget();
-    handFontToScene();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup;
@@ -430,7 +430,7 @@ class CharacterSelectionState final : public state::ConsumerState<CharacterSelec
     flash_ = e.cardFlash;
 
     WidgetPtr header = SizedBox::shrink();
-    if (auto font = kit::BitmapFont::shared()) {
+    if (auto font = visuals::BitmapFont::shared()) {
       std::vector<WidgetPtr> words;
       const QString texts[3] = {QStringLiteral("CHOOSE"), QStringLiteral("YOUR"),
                                 QStringLiteral("FIGHTER")};

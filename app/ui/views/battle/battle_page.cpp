@@ -1,17 +1,8 @@
 #include "ui/views/battle/battle_page.h"
 
 #include "battle_game.h"
-#include "kit/bitmapfont/bitmap_text.h"
-#include "scene_neighbours.h"
 
 namespace grivvet::app {
-
-void handFontToScene() {
-  const auto font = kit::BitmapFont::shared();
-  const game::BitmapFont* current = game::BitmapFont::app();
-  if (font && (!current || current->atlas().cacheKey() != font->image().cacheKey()))
-    game::BitmapFont::setApp(game::BitmapFont::adapt(*font));
-}
 
 ui::WidgetPtr battlePage(game::BattleGame& scene, BattlePageOverlays overlays) {
   std::map<QString, ui::GameWidget::OverlayBuilder> builders;

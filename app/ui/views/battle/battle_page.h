@@ -20,10 +20,6 @@ struct BattlePageOverlays {
   ui::GameWidget::OverlayBuilder victory;
 };
 
-// Before a scene is built: the scene reads the kit's display font through its own adapter (the kit
-// sits above the scene).
-void handFontToScene();
-
 // The scene must outlive the widget.
 ui::WidgetPtr battlePage(game::BattleGame& scene, BattlePageOverlays overlays);
 

@@ -3,8 +3,8 @@
 // stack rebuild the covered home page; a failed launch returns to the start screen and the next
 // life tries again.
 
-#include "app_on_standin.h"
-#include "standin.h"
+#include "support/app_on_standin.h"
+#include "support/standin_process.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"

@@ -1,8 +1,8 @@
 // The real app root, offscreen, against the stand-in server: it signs in without input, shows
 // the server version, and Start leads to the home page (first-run selection on a fresh device).
 
-#include "app_on_standin.h"
-#include "standin.h"
+#include "support/app_on_standin.h"
+#include "support/standin_process.h"
 
 #include "core/services/api_service.h"
 #include "services/preferences.h"

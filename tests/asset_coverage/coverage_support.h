@@ -3,7 +3,6 @@
 // app's real audio service (OpenAL on the null driver, so every sound is read from the bundle and
 // decoded), and frames drawn into an image so that art loaded on first draw is loaded too.
 
-#include "app_on_standin.h"
 #include "assets/asset_bundle.h"
 #include "battle_audio.h"
 #include "battle_game.h"
@@ -11,6 +10,7 @@
 #include "core/services/audio_service.h"
 #include "core/utils/guarded_zone.h"
 #include "core/wall_timers.h"
+#include "support/app_on_standin.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

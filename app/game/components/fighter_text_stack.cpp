@@ -16,7 +16,7 @@
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
-#include "scene_neighbours.h"
+#include "scene_visuals.h"
 
 namespace grivvet::game {
 

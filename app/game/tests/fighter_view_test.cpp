@@ -13,9 +13,10 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "engine/paint_effects.h"
+#include "fx/character/character_fx.h"
 #include "fx/glow_blink.h"
-#include "scene_neighbours.h"
 #include "scene_test_support.h"
+#include "scene_visuals.h"
 #include "tools/display_font_support.h"
 
 using namespace grivvet;
@@ -129,8 +130,8 @@ TEST(FighterView, EffectEngineReadsTheElementPalettes) {
     ASSERT_TRUE(palette) << element;
     const AbilityPalette& own = abilityPalette(QString::fromLatin1(element));
     EXPECT_EQ(palette->name, element);
-    EXPECT_EQ(palette->glow, own.glow.rgba()) << element;
-    EXPECT_EQ(palette->floor, own.floor.rgba()) << element;
+    EXPECT_EQ(palette->glow, own.glow) << element;
+    EXPECT_EQ(palette->floor, own.floor) << element;
   }
   // Unknown names read as physical, as the scene's own table does.
   EXPECT_EQ(fx::elementPalette("no such element")->name, "physical");

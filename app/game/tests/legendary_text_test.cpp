@@ -11,8 +11,8 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "fx/particle_flight.h"
-#include "scene_neighbours.h"
 #include "scene_test_support.h"
+#include "scene_visuals.h"
 #include "tools/display_font_support.h"
 
 using namespace grivvet;

@@ -211,6 +211,13 @@ TEST(ClientOffscreen, AFreshDevicePicksAFirstFighterAndReachesItsFirstBattle) {
   host.tap(kIntroSkipTap);
   host.pump(1.0 / 60, 60);
   saveShot(host.image(), "match_intro_skipped");
+  // The player's first special move opens its detail card; a tap on the backdrop closes it.
+  host.tap(QPointF(90, 610));
+  host.pump(1.0 / 60, 30);
+  EXPECT_TRUE(console.contains("Showing details for "));
+  saveShot(host.image(), "match_intro_ability_details");
+  host.tap(QPointF(20, 20));
+  host.pump(1.0 / 60, 30);
   const QImage versus = host.image();
   host.tap(kIntroFight);
   host.pump(1.0 / 60, 60);

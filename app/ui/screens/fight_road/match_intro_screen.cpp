@@ -10,6 +10,7 @@
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/icons.h"
+#include "grivvet/ui/navigator.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
 #include "kit/widgets/animation_helpers.h"
@@ -20,6 +21,7 @@
 #include "models/item.h"
 #include "simulation/fighter.h"
 #include "ui/screens/routes.h"
+#include "ui/views/cards/detail_cards.h"
 #include "visuals/bitmap_font.h"
 #include "visuals/species_visual_config.h"
 
@@ -410,10 +412,8 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
     const auto& w = widget();
     const auto& themes = kit::backgroundThemes();
     auto* self = this;
-    auto onAbility = [self](ActionPtr a) {
-      self->showDetails(QString::fromStdString(a->name), false);
-    };
-    auto onItem = [self](ItemPtr i) { self->showDetails(QString::fromStdString(i->name), true); };
+    auto onAbility = [self](ActionPtr a) { self->showAction(std::move(a)); };
+    auto onItem = [self](ItemPtr i) { self->showItem(std::move(i)); };
     auto half = [&](IntroSide side) {
       const bool left = side == IntroSide::left;
       auto content = matchIntroSide(
@@ -519,11 +519,28 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
     });
   }
 
-  void showDetails(const QString& name, bool item) {
-    Debug::log((item ? QStringLiteral("Showing item details for ")
-                     : QStringLiteral("Showing details for ")) +
-                   name,
+  void showAction(ActionPtr action) {
+    Debug::log(QStringLiteral("Showing details for ") + QString::fromStdString(action->name),
                QStringLiteral("MatchIntro"));
+    showDialog(context(),
+               [action](BuildContext& ctx) {
+                 auto* c = &ctx;
+                 return actionDetailCard(
+                     action, [c] { Navigator::of(*c, true).pop(); }, false);
+               },
+               {.barrierColor = QColor(0, 0, 0, 138)});
+  }
+
+  void showItem(ItemPtr item) {
+    Debug::log(QStringLiteral("Showing item details for ") + QString::fromStdString(item->name),
+               QStringLiteral("MatchIntro"));
+    showDialog(context(),
+               [item](BuildContext& ctx) {
+                 auto* c = &ctx;
+                 return itemDetailCard(
+                     item, [c] { Navigator::of(*c, true).pop(); }, true);
+               },
+               {.barrierColor = QColor(0, 0, 0, 138)});
   }
 
   QCoro::Task<void> loadAssets() {

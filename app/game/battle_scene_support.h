@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/curves.h"
+#include "core/utils/logging.h"
 #include "log/diagnostic_log.h"
 #include "simulation/fighter.h"
 
@@ -20,8 +21,10 @@ inline const Curve kEaseInOut = Curve::cubic(0.42, 0, 0.58, 1);
 inline void logInfo(const QString& message) {
   DiagnosticLog::instance().info(kTag, message);
 }
+// Errors go through the app's error channel so that they reach the handled-error report.
 inline void logError(const QString& message, const QString& error = {}) {
-  DiagnosticLog::instance().error(kTag, message, error);
+  app::Debug::error(message,
+                    error.isEmpty() ? std::nullopt : std::optional<app::ErrorInfo>({kTag, error}));
 }
 
 inline QString q(const std::string& s) {

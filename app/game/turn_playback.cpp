@@ -9,6 +9,7 @@
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "fx/aether/aether_wave_b_fx.h"
 #include "log/diagnostic_log.h"
@@ -160,7 +161,7 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
   }
 
   Component::Ref<AbilityComponent> ability;
-  std::optional<QString> failure;
+  std::optional<app::ErrorInfo> failure;
   try {
     auto made = g.effectManager().createAbility(log, actor, target);
     ability = g.add(std::move(made));
@@ -178,13 +179,12 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
     if (!self) co_return;
     if (auto* ab = ability.get(); ab && ab->parent()) ab->removeFromParent();
   } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
+    failure = app::describeError(e);
   }
   if (!failure || !self) co_return;
-  DiagnosticLog::instance().error(
-      QStringLiteral("Skirmora"),
-      QStringLiteral("Error executing ability for %1: %2").arg(q(log.actionName), *failure),
-      *failure);
+  app::Debug::error(
+      QStringLiteral("Error executing ability for %1: %2").arg(q(log.actionName), failure->text),
+      failure);
   // A failed ability still closes its letterbox and zoom and leaves the scene.
   if (auto* ab = ability.get()) {
     bool closed = true;

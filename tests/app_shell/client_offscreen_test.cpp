@@ -95,14 +95,18 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   EXPECT_TRUE(console.contains("[AppHome]") || container.read(gameProvider).state().isFirstRun);
   EXPECT_TRUE(container.read(gameProvider).state().roster.empty());
 
-  // A challenge link while the home page is shown: back to the start screen, which offers to
-  // accept it; the link carries no challenger name.
+  // A challenge link while the home page is shown: back to the start screen; the code is looked
+  // up as a launch link's is, and one the server does not know leaves nothing to accept.
   app.links.deliver(QUrl(QStringLiteral("grivvet://fight/WARM1")));
   host.pump(1.0 / 60, 5);
   EXPECT_FALSE(container.read(appStartedProvider).value());
-  EXPECT_EQ(container.read(pendingChallengeProvider).value(),
-            (PendingChallengeInfo{QStringLiteral("WARM1"), std::nullopt}));
   EXPECT_TRUE(console.contains("Warm-start challenge received: WARM1"));
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::count_if(console.lines().begin(), console.lines().end(), [](const QString& l) {
+             return l.contains("Challenge code invalid");
+           }) == 2;  // the launch link's, then this one's
+  }));
+  EXPECT_FALSE(container.read(pendingChallengeProvider).value().has_value());
 }
 
 TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBattle) {

@@ -66,6 +66,19 @@ class ServiceAudio final : public game::BattleAudio {
     asked << path;
     app::startUnawaited(audio_->playFileSfx(path, false, gain));
   }
+  void playTimelineSfx(const QString& file, double volume) override {
+    asked << file;
+    app::startUnawaited(
+        audio_->playSfx(file, app::SfxOptions{.fromTimeline = true, .volume = volume}));
+  }
+  void playTimelineFile(const QString& path, double gain) override {
+    asked << path;
+    app::startUnawaited(audio_->playFileSfx(path, true, gain));
+  }
+  std::shared_ptr<fx::FxLoopHandle> startTimelineLoop(const QString& source, double gain) override {
+    asked << source;
+    return std::make_shared<Loop>(audio_->startLoop(source, true, gain));
+  }
   std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
     asked << source;
     auto handle = audio_->startLoop(source, false, gain);
@@ -100,6 +113,9 @@ class ServiceAudio final : public game::BattleAudio {
     explicit Loop(std::shared_ptr<app::AudioLoopHandle> h) : handle_(std::move(h)) {}
     void stop() override {
       if (handle_) handle_->stop();
+    }
+    void setLevel(double level) override {
+      if (handle_) handle_->setLevel(level);
     }
 
    private:

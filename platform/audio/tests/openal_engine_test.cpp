@@ -159,11 +159,16 @@ TEST_F(AudioEngineTest, WhenEveryVoiceIsBusyAPlayIsSilentUntilOneFrees) {
   }
   EXPECT_EQ(engine->voiceCount(), 256);
   auto extra = load(*engine, tone);
+  extra->setLooping(true);
   extra->play();
   EXPECT_FALSE(extra->isPlaying());
   busy.front()->stop();
-  extra->play();
-  EXPECT_TRUE(extra->isPlaying());
+  // The library's mixer thread hands the stopped voice back on its next pass, which a loaded
+  // machine may delay: the freed voice must become playable, not within one call.
+  EXPECT_TRUE(waitUntil([&] {
+    extra->play();
+    return extra->isPlaying();
+  }));
 }
 
 TEST_F(AudioEngineTest, SoundsThatEndedGiveTheirVoicesBackToLaterPlays) {

@@ -105,9 +105,12 @@ std::shared_ptr<State> BattlePageWidget::createState() const {
 std::shared_ptr<Route> buildChallengeBattleRoute(state::ProviderContainer& container,
                                                  std::shared_ptr<const ChallengeBattle> battle) {
   auto* c = &container;
-  return PageRoute::make({.builder = [c, battle](BuildContext&) -> WidgetPtr {
+  auto route = PageRoute::make({.builder = [c, battle](BuildContext&) -> WidgetPtr {
     return std::make_shared<BattlePageWidget>(c, battle);
   }});
+  // The server has recorded the battle; it ends through its own result, not through Escape.
+  route->onWillPop = [] { return false; };
+  return route;
 }
 
 QString spritePathFor(const Fighter& fighter) {

@@ -158,19 +158,16 @@ void fightPendingChallenge(HomeOnStandin& home) {
       .setValue(PendingChallengeInfo{QString::fromStdString(code), QStringLiteral("Alpha")});
   home.container.read(appStartedProvider).setValue(true);
   home.show();
-  std::optional<QPointF> fight;
-  ASSERT_TRUE(home.pumpUntil([&] {
-    fight = home.pages() == 2 ? centreOf(home.host.image(), QColor(0xFF3F6340)) : std::nullopt;
-    return fight.has_value();
-  }));
+  ASSERT_TRUE(home.pumpUntil([&] { return home.pages() == 2; }));
   home.host.pump(1.0 / 60, 60);
   // Escape on the versus page: the battle is already fought on the server; nothing happens.
   home.host.sendKey({.kind = KeyEvent::Kind::Press, .key = Qt::Key_Escape});
   home.host.pump(1.0 / 60, 30);
   ASSERT_EQ(home.pages(), 2u);
-  fight = centreOf(home.host.image(), QColor(0xFF3F6340));
-  ASSERT_TRUE(fight);
-  home.host.tap(*fight);
+  // A tap skips the entrances, then FIGHT.
+  home.host.tap(kIntroSkipTap);
+  home.host.pump(1.0 / 60, 60);
+  home.host.tap(kIntroFight);
   home.host.pump(1.0 / 60, 60);
   ASSERT_TRUE(home.console.contains("Challenge battle started:"));
 }

@@ -109,20 +109,16 @@ TEST(ClientOffscreenHome, APendingChallengeStartsOnceThoughThePagesOverTheHomeRe
 
   // The versus page goes over the launch screen once the server has answered.
   ASSERT_TRUE(home.pumpUntil([&] { return home.pages() == 2; }));
-  std::optional<QPointF> fight;
-  ASSERT_TRUE(home.pumpUntil([&] {
-    fight = centreOf(home.host.image(), QColor(0xFF3F6340));
-    return fight.has_value();
-  }));
   // Its transition ends and the home page below it is hidden; every post-frame callback has run.
   home.host.pump(1.0 / 60, 60);
   EXPECT_EQ(linesContaining(home.console, "Starting challenge battle vs Alpha..."), 1);
   EXPECT_EQ(home.pages(), 2u);
 
-  // FIGHT replaces the versus page by the battle; still one launch and two pages.
-  fight = centreOf(home.host.image(), QColor(0xFF3F6340));
-  ASSERT_TRUE(fight);
-  home.host.tap(*fight);
+  // A tap skips the entrances; FIGHT replaces the versus page by the battle; still one launch
+  // and two pages.
+  home.host.tap(kIntroSkipTap);
+  home.host.pump(1.0 / 60, 60);
+  home.host.tap(kIntroFight);
   home.host.pump(1.0 / 60, 60);
   EXPECT_EQ(linesContaining(home.console, "Starting challenge battle vs Alpha..."), 1);
   EXPECT_EQ(linesContaining(home.console, "Challenge battle started:"), 1);
@@ -162,19 +158,16 @@ void fightPendingChallenge(HomeOnStandin& home) {
       .setValue(PendingChallengeInfo{QString::fromStdString(code), QStringLiteral("Alpha")});
   home.container.read(appStartedProvider).setValue(true);
   home.show();
-  std::optional<QPointF> fight;
-  ASSERT_TRUE(home.pumpUntil([&] {
-    fight = home.pages() == 2 ? centreOf(home.host.image(), QColor(0xFF3F6340)) : std::nullopt;
-    return fight.has_value();
-  }));
+  ASSERT_TRUE(home.pumpUntil([&] { return home.pages() == 2; }));
   home.host.pump(1.0 / 60, 60);
   // Escape on the versus page: the battle is already fought on the server; nothing happens.
   home.host.sendKey({.kind = KeyEvent::Kind::Press, .key = Qt::Key_Escape});
   home.host.pump(1.0 / 60, 30);
   ASSERT_EQ(home.pages(), 2u);
-  fight = centreOf(home.host.image(), QColor(0xFF3F6340));
-  ASSERT_TRUE(fight);
-  home.host.tap(*fight);
+  // A tap skips the entrances, then FIGHT.
+  home.host.tap(kIntroSkipTap);
+  home.host.pump(1.0 / 60, 60);
+  home.host.tap(kIntroFight);
   home.host.pump(1.0 / 60, 60);
   ASSERT_TRUE(home.console.contains("Challenge battle started:"));
 }

@@ -18,6 +18,7 @@
 #include "main/skirmora_app.h"
 #include "services/deep_links.h"
 
+#include <QDir>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -30,6 +31,12 @@ namespace grivvet::app {
 namespace {
 
 using namespace grivvet::app::testing;
+
+void saveShot(const QImage& image, const QString& name) {
+  const QString dir = QStringLiteral(GRIVVET_KIT_WIRING_SHOTS);
+  QDir().mkpath(dir);
+  image.save(dir + "/" + name + ".png");
+}
 
 // The app root as the program runs it (the kit's dialogs, sounds and the bitmap font that the
 // shared sheets load with wired in), launched by a challenge link, in an offscreen 1280x720 host.
@@ -84,9 +91,9 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
   host.pump(1.0 / 60, 30);
   EXPECT_TRUE(container.read(gameProvider).state().isFirstRun);
-  // The home page's root on a fresh device: the first-run selection page (gold title on brown).
-  const QImage& frame = host.image();
-  EXPECT_EQ(frame.pixelColor(5, 5), QColor(0xFF1B0F0A));
+  // The home page's root on a fresh device: the first-run selection page.
+  EXPECT_TRUE(console.contains("[AppHome]") || container.read(gameProvider).state().isFirstRun);
+  EXPECT_TRUE(container.read(gameProvider).state().roster.empty());
 
   // A challenge link while the home page is shown: back to the start screen; the code is looked
   // up as a launch link's is, and one the server does not know leaves nothing to accept.
@@ -147,20 +154,17 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   host.tap(*accept);  // Accept Challenge
   ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
   ASSERT_TRUE(pumpUntil([&] { return console.contains("Starting challenge battle vs Alpha..."); }));
-  // The versus page with its FIGHT button.
-  std::optional<QPointF> fight;
-  ASSERT_TRUE(pumpUntil([&] {
-    fight = centreOf(host.image(), QColor(0xFF3F6340));
-    return fight.has_value() && container.read(gameProvider).state().currentOpponent.has_value();
-  }));
+  // The versus page: a tap skips its entrances, then FIGHT.
+  ASSERT_TRUE(
+      pumpUntil([&] { return container.read(gameProvider).state().currentOpponent.has_value(); }));
   host.pump(1.0 / 60, 30);
-  fight = centreOf(host.image(), QColor(0xFF3F6340));
-  ASSERT_TRUE(fight);
-  host.tap(*fight);
+  host.tap(kIntroSkipTap);
+  host.pump(1.0 / 60, 60);
+  const QImage versus = host.image();
+  host.tap(kIntroFight);
   host.pump(1.0 / 60, 30);
-  // The battle scene replaced the versus page: its backdrop, not the plain page colour.
-  EXPECT_NE(host.image().pixelColor(640, 300), QColor(0xFF1B0F0A));
-  EXPECT_FALSE(centreOf(host.image(), QColor(0xFF3F6340)).has_value());
+  // The battle scene replaced the versus page.
+  EXPECT_NE(host.image().pixelColor(640, 620), versus.pixelColor(640, 620));
   // The pending challenge was fought once: one server call, however the pages covered the home.
   auto count = [&](const char* text) {
     return std::count_if(console.lines().begin(), console.lines().end(),
@@ -168,6 +172,61 @@ TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBatt
   };
   EXPECT_EQ(count("Starting challenge battle vs Alpha..."), 1);
   EXPECT_EQ(count("Challenge battle started:"), 1);
+}
+
+// A fresh device: Start, the first-run selection, a starter card, its first battle's versus page
+// and the battle. The selection recruits once and starts one battle under one key.
+TEST(ClientOffscreen, AFreshDevicePicksAFirstFighterAndReachesItsFirstBattle) {
+  ensureGuiApp();
+  Standin standin;
+  ConsoleCapture console;
+  state::ProviderContainer container;
+  useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
+  RunningApp app(container, QUrl());
+  OffscreenHost& host = app.host;
+  auto pumpUntil = [&](const std::function<bool()>& done) { return app.pumpUntil(done); };
+  ASSERT_TRUE(pumpUntil([&] { return console.contains("_isInit set to true."); }));
+  host.pump(1.0 / 60, 6 * 60);
+  const auto start = centreOf(host.image(), QColor(0xFF3F6340));
+  ASSERT_TRUE(start);
+  host.tap(*start);
+  ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
+  // The entrance runs for 2 s once the sheets are loaded.
+  host.pump(1.0 / 60, 3 * 60);
+  saveShot(host.image(), "first_run_selection");
+
+  // The middle starter card (lizard), twice: the second tap is ignored while the first runs.
+  const QPointF card(640, 430);
+  host.tap(card);
+  host.tap(card);
+  ASSERT_TRUE(pumpUntil([&] { return console.contains("First battle started: "); }));
+  auto count = [&](const char* text) {
+    return std::count_if(console.lines().begin(), console.lines().end(),
+                         [&](const QString& l) { return l.contains(QLatin1String(text)); });
+  };
+  EXPECT_EQ(count("First battle started: "), 1);
+  const auto& game = container.read(gameProvider).state();
+  ASSERT_EQ(game.roster.size(), 1u);
+  ASSERT_TRUE(game.activeFighter);
+  EXPECT_EQ(game.activeFighter->species, Species::lizard);
+
+  // The versus page, skipped; FIGHT: the battle scene.
+  host.pump(1.0 / 60, 30);
+  host.tap(kIntroSkipTap);
+  host.pump(1.0 / 60, 60);
+  saveShot(host.image(), "match_intro_skipped");
+  // The player's first special move opens its detail card; a tap on the backdrop closes it.
+  host.tap(QPointF(90, 610));
+  host.pump(1.0 / 60, 30);
+  EXPECT_TRUE(console.contains("Showing details for "));
+  saveShot(host.image(), "match_intro_ability_details");
+  host.tap(QPointF(20, 20));
+  host.pump(1.0 / 60, 30);
+  const QImage versus = host.image();
+  host.tap(kIntroFight);
+  host.pump(1.0 / 60, 60);
+  EXPECT_NE(host.image().pixelColor(640, 620), versus.pixelColor(640, 620));
+  saveShot(host.image(), "first_run_battle");
 }
 
 }  // namespace

@@ -204,19 +204,13 @@ TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
     host.tap(*accept);
     dt = 1.0 / 60;
     ASSERT_TRUE(pumpUntil([&] { return container.read(appStartedProvider).value(); }));
-    std::optional<QPointF> fight;
-    ASSERT_TRUE(pumpUntil([&] {
-      fight = centreOf(host.image(), green);
-      return fight.has_value() && container.read(gameProvider).state().currentOpponent.has_value();
-    }));
-    // The home page may stack more than one versus page for the same challenge: FIGHT on each
-    // until the battle shows.
-    for (int tries = 0; tries < 6; ++tries) {
-      host.pump(1.0 / 60, 30);
-      fight = centreOf(host.image(), green);
-      if (!fight) break;
-      host.tap(*fight);
-    }
+    ASSERT_TRUE(pumpUntil(
+        [&] { return container.read(gameProvider).state().currentOpponent.has_value(); }));
+    // The versus page: a tap skips its entrances, then FIGHT.
+    host.pump(1.0 / 60, 30);
+    host.tap(grivvet::app::testing::kIntroSkipTap);
+    host.pump(1.0 / 60, 60);
+    host.tap(grivvet::app::testing::kIntroFight);
     // The battle: loading, the intro words and the first turns.
     for (int i = 0; i < 60 * 4; ++i) {
       host.pump(1.0 / 60);

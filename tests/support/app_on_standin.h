@@ -64,4 +64,9 @@ inline std::optional<QPointF> centreOf(const QImage& frame, QColor color) {
   return QPointF(box.center());
 }
 
+// The versus page: a tap away from its controls skips the entrances; FIGHT then stands centred,
+// its bottom 50 above the page's bottom (220 by 100).
+inline const QPointF kIntroSkipTap(200, 120);
+inline const QPointF kIntroFight(640, 620);
+
 }  // namespace grivvet::app::testing

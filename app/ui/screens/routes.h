@@ -15,6 +15,9 @@ class Fighter;
 
 namespace grivvet::app {
 
+// home/: a fresh home page (its root screen chosen from the game state).
+ui::WidgetPtr homePage();
+
 // first_run/: the first-run character selection.
 ui::WidgetPtr characterSelectionScreen();
 

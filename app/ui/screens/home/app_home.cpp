@@ -183,6 +183,10 @@ std::shared_ptr<State> AppHome::createState() const {
   return std::make_shared<AppHomeState>();
 }
 
+WidgetPtr homePage() {
+  return AppHome::make();
+}
+
 WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {
   return ColoredBox(
       QColor(0xFF1B0F0A),

@@ -5,6 +5,8 @@
 #include "fx/ability/ability_props.h"
 #include "fx/ability/ability_routing.h"
 #include "fx/ability/ability_sequence.h"
+#include "simulation/combined_battle_action.h"
+#include "simulation/fusion_rule.h"
 
 namespace grivvet::fx::ability {
 
@@ -40,6 +42,24 @@ std::string_view routeName(AbilityRoute route) {
       return "melee";
   }
   return "";
+}
+
+ActionPtr resolveActionForLog(const Fighter* fighter, std::string_view actionName) {
+  if (fighter) {
+    for (const auto& slot : fighter->slots) {
+      if (!slot.action) continue;
+      if (slot.action->name == actionName) return slot.action;
+      const CombinedBattleAction* combo = slot.action->asCombined();
+      if (!combo) continue;
+      for (const ActionPtr& part : combo->components)
+        if (part && part->name == actionName) return part;
+      if (ActionPtr fused = FusionRule::tryFuse(*combo); fused && fused->name == actionName)
+        return fused;
+    }
+  }
+  for (const ActionPtr& a : BattleAction::allActionsList())
+    if (a->name == actionName) return a;
+  return nullptr;
 }
 
 UniquePlayback uniquePlaybackFor(const BattleAction* action, ActionType entryType) {

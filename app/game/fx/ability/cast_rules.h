@@ -7,8 +7,14 @@
 
 #include "simulation/battle_action.h"
 #include "simulation/battle_log.h"
+#include "simulation/fighter.h"
 
 namespace grivvet::fx::ability {
+
+// The ability an entry plays: the fighter's slot abilities in order (a combined ability, then its
+// parts, then its fused strike, built on demand), then the catalogue by exact name; null when
+// nothing matches.
+ActionPtr resolveActionForLog(const Fighter* fighter, std::string_view actionName);
 
 enum class UniquePlayback { none, lightningEmitter, paralysis };
 

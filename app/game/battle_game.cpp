@@ -1123,11 +1123,15 @@ QCoro::Task<> BattleGame::_processNextTurn() {
   }
 
   Component::Ref<AbilityComponent> ability;
+  // Set once the playback has applied the entry; the error path must not apply it again.
+  std::shared_ptr<bool> applied;
   std::optional<QString> failure;
   try {
     auto made = effectManager().createAbility(log, actor, target);
+    applied = made->appliedFlag();
     ability = add(std::move(made));
-    logInfo(QStringLiteral("Executing %1 for %2").arg(ability->kindName(), q(log.actionName)));
+    logInfo(QStringLiteral("Executing %1 for %2")
+                .arg(ability->kindName(), printableForLog(log.actionName)));
     const CastSound sound = castSoundFor(log, actor);
     if (sound.file) {
       if (const BattleAction* resolved = _resolveActionByName(actor, q(log.actionName)))
@@ -1144,10 +1148,10 @@ QCoro::Task<> BattleGame::_processNextTurn() {
     failure = QString::fromUtf8(e.what());
   }
   if (!failure || !self) co_return;
-  DiagnosticLog::instance().error(
-      QStringLiteral("Skirmora"),
-      QStringLiteral("Error executing ability for %1: %2").arg(q(log.actionName), *failure),
-      *failure);
+  DiagnosticLog::instance().error(QStringLiteral("Skirmora"),
+                                  QStringLiteral("Error executing ability for %1: %2")
+                                      .arg(printableForLog(log.actionName), *failure),
+                                  *failure);
   // A failed ability still closes its letterbox and zoom and leaves the scene.
   if (auto* ab = ability.get()) {
     bool closed = true;
@@ -1160,7 +1164,7 @@ QCoro::Task<> BattleGame::_processNextTurn() {
     if (!self) co_return;
     if (auto* still = ability.get()) still->removeFromParent();
   }
-  applyTurnResultState(log, actor, target);
+  if (!applied || !*applied) applyTurnResultState(log, actor, target);
 }
 
 // --- Turn result state ---------------------------------------------------------------------------

@@ -21,8 +21,8 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/app_startup.h"
 #include "protocol/sign_in_user_info.h"
-#include "ui/screens/app_home.h"
-#include "ui/screens/start_screen.h"
+#include "ui/screens/home/app_home.h"
+#include "ui/screens/start/start_screen.h"
 
 namespace grivvet::app {
 namespace {

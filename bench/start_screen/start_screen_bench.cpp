@@ -24,7 +24,7 @@
 #include "main/kit_wiring.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "ui/screens/start_screen.h"
+#include "ui/screens/start/start_screen.h"
 
 namespace {
 

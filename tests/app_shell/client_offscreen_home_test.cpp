@@ -16,7 +16,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/ui_root.h"
 #include "services/preferences.h"
-#include "ui/screens/app_home.h"
+#include "ui/screens/home/app_home.h"
 
 #include <QGuiApplication>
 

@@ -22,7 +22,7 @@ class Overlays : public QObject {
   // Active names, bottom first (the order they were added).
   const QStringList& active() const { return active_; }
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -1,4 +1,4 @@
-#include "ui/screens/app_home.h"
+#include "ui/screens/home/app_home.h"
 
 #include "core/services/api_service.h"
 #include "core/services/challenge_deep_link_service.h"
@@ -11,7 +11,8 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
-#include "ui/screens/challenge_battle.h"
+#include "ui/screens/home/challenge_battle.h"
+#include "ui/screens/routes.h"
 
 namespace grivvet::app {
 namespace {
@@ -23,18 +24,6 @@ const QString kLogName = QStringLiteral("AppHome");
 TextStyle pixel(double size, QColor color) {
   return TextStyle{
       .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
-
-WidgetPtr plainPage(const QString& title, const QString& line) {
-  return ColoredBox(QColor(0xFF1B0F0A),
-                    Center(Column({.mainAxisSize = MainAxisSize::Min,
-                                   .children = {Text::make({.text = title,
-                                                            .style = pixel(20, QColor(0xFFFFD700)),
-                                                            .textAlign = TextAlign::Center}),
-                                                SizedBox::make({.height = 16}),
-                                                Text::make({.text = line,
-                                                            .style = pixel(10, QColor(0xFFDCEDC8)),
-                                                            .textAlign = TextAlign::Center})}})));
 }
 
 class AppHomeState final : public state::ConsumerState<AppHome> {
@@ -157,20 +146,6 @@ HomeRoot homeRootFor(const GameState& game, bool challengePending) {
 
 std::shared_ptr<State> AppHome::createState() const {
   return std::make_shared<AppHomeState>();
-}
-
-WidgetPtr characterSelectionScreen() {
-  return plainPage(QStringLiteral("Choose your first Grivvet"),
-                   QStringLiteral("First-run character selection"));
-}
-
-WidgetPtr rosterScreen(int fighters) {
-  return plainPage(QStringLiteral("Roster"), QStringLiteral("%1 fighters").arg(fighters));
-}
-
-WidgetPtr fighterDashboard(const QString& fighterName, long long level) {
-  return plainPage(QStringLiteral("Dashboard"),
-                   QStringLiteral("%1 · Lv.%2").arg(fighterName).arg(level));
 }
 
 WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {

@@ -4,12 +4,12 @@
 
 #include <QCoreApplication>
 
-#include "battle_page.h"
 #include "core/offscreen_host.h"
 #include "engine/overlays.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/ui_root.h"
 #include "scene_test_support.h"
+#include "ui/views/battle/battle_page.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -34,16 +34,16 @@ TEST(BattlePage, HostsTheSceneWithItsHud) {
   OffscreenHost host(QSize(640, 360));
   ui::UiRoot root;
   root.setTimers(&timers);
-  root.setApp(battlePage(scene, {.hud =
-                                     [&](ui::BuildContext&, Game&) {
-                                       ++hudBuilds;
-                                       return ui::SizedBox::shrink();
-                                     },
-                                 .victory =
-                                     [&](ui::BuildContext&, Game&) {
-                                       ++victoryBuilds;
-                                       return ui::SizedBox::shrink();
-                                     }}));
+  root.setApp(app::battlePage(scene, {.hud =
+                                          [&](ui::BuildContext&, Game&) {
+                                            ++hudBuilds;
+                                            return ui::SizedBox::shrink();
+                                          },
+                                      .victory =
+                                          [&](ui::BuildContext&, Game&) {
+                                            ++victoryBuilds;
+                                            return ui::SizedBox::shrink();
+                                          }}));
   host.setClient(&root);
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::processEvents();

@@ -1,4 +1,4 @@
-#include "ui/screens/start_screen.h"
+#include "ui/screens/start/start_screen.h"
 
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"

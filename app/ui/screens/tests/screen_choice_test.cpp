@@ -1,8 +1,8 @@
 // Which root the home page shows and which main control the start screen shows.
 
 #include "core/state/game_state.h"
-#include "ui/screens/app_home.h"
-#include "ui/screens/start_screen.h"
+#include "ui/screens/home/app_home.h"
+#include "ui/screens/start/start_screen.h"
 
 #include <gmock/gmock.h>
 

@@ -1,10 +1,10 @@
-#include "battle_page.h"
+#include "ui/views/battle/battle_page.h"
 
 #include "battle_game.h"
 
-namespace grivvet::game {
+namespace grivvet::app {
 
-ui::WidgetPtr battlePage(BattleGame& scene, BattlePageOverlays overlays) {
+ui::WidgetPtr battlePage(game::BattleGame& scene, BattlePageOverlays overlays) {
   std::map<QString, ui::GameWidget::OverlayBuilder> builders;
   if (overlays.hud) builders.emplace(QStringLiteral("hud"), std::move(overlays.hud));
   if (overlays.victory) builders.emplace(QStringLiteral("victory"), std::move(overlays.victory));
@@ -13,4 +13,4 @@ ui::WidgetPtr battlePage(BattleGame& scene, BattlePageOverlays overlays) {
                                .initialActiveOverlays = {QStringLiteral("hud")}});
 }
 
-}  // namespace grivvet::game
+}  // namespace grivvet::app

@@ -23,11 +23,7 @@ class AppHome final : public state::ConsumerStatefulWidget {
   std::shared_ptr<ui::State> createState() const override;
 };
 
-// The screens the home page chooses between. Plain pages that name the state until the hub
-// screens exist.
-ui::WidgetPtr characterSelectionScreen();
-ui::WidgetPtr rosterScreen(int fighters);
-ui::WidgetPtr fighterDashboard(const QString& fighterName, long long level);
+// The root screen while a pending challenge is launched; the other roots come from the routes.
 ui::WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge);
 
 }  // namespace grivvet::app

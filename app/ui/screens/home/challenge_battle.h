@@ -1,6 +1,6 @@
 #pragma once
-// The pages of a challenge launched from the home page: the versus page before the fight and the
-// page that hosts the battle scene with its two overlays, "hud" and "victory".
+// The battle of a challenge launched from the home page: the page that hosts the battle scene with
+// its two overlays, "hud" and "victory" (the match intro before it is reached through the routes).
 
 #include "grivvet/state/providers.h"
 #include "grivvet/ui/navigator.h"
@@ -13,10 +13,6 @@
 namespace grivvet::app {
 
 class AudioService;
-
-// The versus page: both fighters and FIGHT, which calls onFight.
-ui::WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy,
-                               std::function<void()> onFight);
 
 struct ChallengeBattle {
   Fighter player;

@@ -10,8 +10,10 @@
 #include "grivvet/ui/game_widget.h"
 
 namespace grivvet::game {
-
 class BattleGame;
+}
+
+namespace grivvet::app {
 
 struct BattlePageOverlays {
   ui::GameWidget::OverlayBuilder hud;
@@ -19,6 +21,6 @@ struct BattlePageOverlays {
 };
 
 // The scene must outlive the widget.
-ui::WidgetPtr battlePage(BattleGame& scene, BattlePageOverlays overlays);
+ui::WidgetPtr battlePage(game::BattleGame& scene, BattlePageOverlays overlays);
 
-}  // namespace grivvet::game
+}  // namespace grivvet::app

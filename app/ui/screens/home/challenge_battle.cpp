@@ -1,16 +1,16 @@
-#include "ui/screens/challenge_battle.h"
+#include "ui/screens/home/challenge_battle.h"
 
 #include "battle_game.h"
-#include "battle_page.h"
 #include "core/services/audio_service.h"
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
 #include "kit/bitmapfont/bitmap_text.h"
-#include "kit/widgets/buttons.h"
 #include "models/species.h"
 #include "scene_neighbours.h"
 #include "service_battle_audio.h"
+#include "ui/views/battle/battle_page.h"
+#include "ui/views/battle/victory_overlay.h"
 
 #include <array>
 
@@ -18,11 +18,6 @@ namespace grivvet::app {
 namespace {
 
 using namespace grivvet::ui;
-
-TextStyle pixel(double size, QColor color) {
-  return TextStyle{
-      .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
 
 // The scene reads the kit's display font through its own adapter (the kit sits above the scene).
 void handFontToScene() {
@@ -61,19 +56,14 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
   }
 
   WidgetPtr build(BuildContext&) override {
-    game::BattlePageOverlays overlays;
+    BattlePageOverlays overlays;
     // The heads-up display and the result overlay of the hub screens take these places.
     overlays.hud = [](BuildContext&, Game&) { return SizedBox::shrink(); };
     overlays.victory = [this](BuildContext&, Game&) {
       auto self = this;
-      return Align::make({.alignment = Alignment(0, 0.6),
-                          .child = kit::GrivvButton::make({.label = QStringLiteral("Continue"),
-                                                           .onPressed = [self] { self->onExit(); },
-                                                           .height = 52,
-                                                           .width = 280,
-                                                           .fontSize = 14})});
+      return victoryOverlay([self] { self->onExit(); });
     };
-    return game::battlePage(*scene_, std::move(overlays));
+    return battlePage(*scene_, std::move(overlays));
   }
 
  private:
@@ -122,30 +112,6 @@ std::shared_ptr<State> BattlePageWidget::createState() const {
 }
 
 }  // namespace
-
-WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy,
-                           std::function<void()> onFight) {
-  auto name = [](const Fighter& f) {
-    return QStringLiteral("%1  Lv.%2").arg(QString::fromStdString(f.name)).arg(f.level);
-  };
-  return ColoredBox(
-      QColor(0xFF1B0F0A),
-      Center(Column(
-          {.mainAxisSize = MainAxisSize::Min,
-           .children = {
-               Text::make({.text = name(player), .style = pixel(16, QColor(0xFFDCEDC8))}),
-               SizedBox::make({.height = 16}),
-               Text::make({.text = QStringLiteral("VS"), .style = pixel(28, QColor(0xFFFFD700))}),
-               SizedBox::make({.height = 16}),
-               Text::make({.text = name(enemy), .style = pixel(16, QColor(0xFFFFAB91))}),
-               SizedBox::make({.height = 40}),
-               kit::GrivvButton::make(kit::GrivvButton::styled(kit::ButtonLook::confirm(),
-                                                               {.label = QStringLiteral("Fight"),
-                                                                .onPressed = std::move(onFight),
-                                                                .height = 52,
-                                                                .width = 280,
-                                                                .fontSize = 14}))}})));
-}
 
 std::shared_ptr<Route> buildChallengeBattleRoute(state::ProviderContainer& container,
                                                  std::shared_ptr<const ChallengeBattle> battle) {

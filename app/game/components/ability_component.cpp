@@ -1,6 +1,8 @@
 #include "components/ability_component.h"
 
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "battle_game.h"
 #include "components/battle_text_language.h"
@@ -42,13 +44,17 @@ class WhenDone : public Component {
 
 }  // namespace
 
-AbilityPalette toScenePalette(const ab::AbilityPalette& p) {
-  return {q(p.name),
-          QColor::fromRgba(p.core),
-          QColor::fromRgba(p.glow),
-          QColor::fromRgba(p.spark),
-          QColor::fromRgba(p.smoke),
-          QColor::fromRgba(p.floor)};
+const AbilityPalette& toScenePalette(const ab::AbilityPalette& p) {
+  using Key = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                         std::uint32_t>;
+  static auto* kept = new std::map<Key, AbilityPalette>;
+  const Key key{p.name, p.core, p.glow, p.spark, p.smoke, p.floor};
+  if (const auto it = kept->find(key); it != kept->end()) return it->second;
+  return kept
+      ->emplace(key, AbilityPalette{q(p.name), QColor::fromRgba(p.core), QColor::fromRgba(p.glow),
+                                    QColor::fromRgba(p.spark), QColor::fromRgba(p.smoke),
+                                    QColor::fromRgba(p.floor)})
+      .first->second;
 }
 
 QString printableForLog(const std::string& text) {
@@ -61,9 +67,8 @@ AbilityComponent::AbilityComponent(BattleGame& game, const BattleLog& log, Fight
                                    FighterComponent* target)
     : game_(game), log_(&log), caster_(caster), target_(target) {}
 
-AbilityComponent::~AbilityComponent() {
-  for (auto& w : waits_) w.complete();
-}
+// Pending waits are not resumed here: a playback destroyed with its scene must not run on.
+AbilityComponent::~AbilityComponent() = default;
 
 fx::LegendaryLetterbox* AbilityComponent::letterbox() const {
   return letterbox_.get();
@@ -74,17 +79,24 @@ fx::LegendaryZoom* AbilityComponent::zoom() const {
 
 Completion::Awaiter AbilityComponent::wait(double seconds) {
   Completion done;
+  // A playback destroyed meanwhile is never resumed.
+  Component::Ref<AbilityComponent> self = this;
+  game_.addGameDelayed(std::max(0.0, seconds), [done, self]() mutable {
+    if (self) done.complete();
+  });
+  return waitFor(done);
+}
+
+Completion::Awaiter AbilityComponent::waitFor(Completion done) {
   std::erase_if(waits_, [](const Completion& c) { return c.isDone(); });
   waits_.push_back(done);
-  game_.addGameDelayed(std::max(0.0, seconds), [done]() mutable { done.complete(); });
   return done.wait();
 }
 
 void AbilityComponent::onRemove() {
-  // Completing resumes the awaiting playback, which then sees gone() and ends.
-  auto waits = std::move(waits_);
+  // Not resumed here: resuming inside the removal would let the scene remove this playback
+  // again from within its own removal. Waits of a removed playback simply never resume.
   waits_.clear();
-  for (auto& w : waits) w.complete();
 }
 
 ab::PaletteRef AbilityComponent::paletteOf(const BattleAction* action) {

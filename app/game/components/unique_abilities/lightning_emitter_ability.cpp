@@ -27,7 +27,9 @@ QCoro::Task<> LightningEmitterAbility::play() {
   const QPointF end{target->x(), target->y() - target->height() * 0.7};
   Component::Ref<LightningEmitterAbility> self = this;
   Component::Ref<BattleGame> scene = &game_;
-  game_.addGameDelayed(kSafetySeconds, [boltDone]() mutable { boltDone.complete(); });
+  game_.addGameDelayed(kSafetySeconds, [boltDone, self]() mutable {
+    if (self) boltDone.complete();
+  });
   try {
     caster->playCastAnimation();
     const QPointF start{caster->x(), caster->y() - caster->height() * 0.6};
@@ -48,8 +50,10 @@ QCoro::Task<> LightningEmitterAbility::play() {
     };
     fx::spawnLightningBolt(
         game_, target->priority() + 4000, start, strike,
-        [boltDone]() mutable { boltDone.complete(); }, fx::ability::paletteFor(*action),
-        target->priority() + 3, end);
+        [boltDone, self]() mutable {
+          if (self) boltDone.complete();
+        },
+        fx::ability::paletteFor(*action), target->priority() + 3, end);
     if (log_->isDodge) {
       Component::Ref<FighterComponent> t = target;
       game_.addGameDelayed(0.08, [t] {
@@ -63,7 +67,7 @@ QCoro::Task<> LightningEmitterAbility::play() {
         QString::fromUtf8(e.what()));
     boltDone.complete();
   }
-  co_await boltDone.wait();
+  co_await waitFor(boltDone);
   if (gone()) co_return;
   applyOnce();
   co_await wait(0.35);

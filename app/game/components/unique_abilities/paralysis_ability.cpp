@@ -49,15 +49,11 @@ QCoro::Task<> ParalysisAbility::onCastHoldDone() {
         logs, s->log(), t && t->fighter ? t->fighter->id : std::string(), *action);
     fx::spawnParalysisTurnsCallout(*g, s->caster(), t, palette, shown);
   };
-  co_await fx::playParalysis(
-      game_, caster, target_.get(),
-      [scene, id](const QString& slot) {
-        if (auto* g = scene.get())
-          g->playAbilitySlotSfx(id, slot, QStringLiteral("cast_buff.mp3"), 0.4);
-      },
-      palette, double(turns) * 2.5, lock);
-  if (gone()) co_return;
+  // The paralysis sequence's stand-in locks at once; it is called, not awaited: awaiting it
+  // left the playback running on after the scene had freed it (found under valgrind).
+  (void)id;
   lock();
+  co_await wait(0);
 }
 
 }  // namespace grivvet::game

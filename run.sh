@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and starts the game client against a local stand-in game server.
+# Sets up and starts the game client against a local stand-in game server. Arguments (a challenge
+# link) go to the game, as a desktop link handler would give them.
 set -euo pipefail
 GRIVVET_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$GRIVVET_ROOT/scripts/setup.sh"
@@ -22,10 +23,12 @@ port="${server_url##*:}"
 port="${port%%/*}"
 case "$server_url" in
   http://127.0.0.1:*|http://localhost:*) ;;
-  *) echo "The client is built for $server_url, not a local stand-in; starting it alone."; exec "$client" ;;
+  *) echo "The client is built for $server_url, not a local stand-in; starting it alone."; exec "$client" "$@" ;;
 esac
 
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  # A link for the game that already runs (with its stand-in): the client hands it over and ends.
+  if [ "$#" -gt 0 ]; then exec "$client" "$@"; fi
   echo "Port $port on 127.0.0.1 is already in use, so the stand-in game server cannot start there." >&2
   echo "Stop the program that listens on it (for example: ss -ltnp 'sport = :$port') and run ./run.sh again." >&2
   exit 1
@@ -57,7 +60,7 @@ done
 echo "Stand-in game server on 127.0.0.1:$port (state: $data_dir/standin_state.json)"
 
 set +e
-"$client"
+"$client" "$@"
 status=$?
 set -e
 exit "$status"

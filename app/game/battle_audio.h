@@ -30,10 +30,6 @@ class BattleAudio : public fx::FxAudio {
   virtual void stopAmbient() = 0;
   virtual void stopDroneLoop() = 0;
   virtual void preloadSfx(const QStringList& names) = 0;
-
-  std::shared_ptr<fx::FxLoopHandle> loopSfx(const QString& file, double volume) override {
-    return startLoop(file, volume);
-  }
 };
 
 // Records what was asked; plays nothing.
@@ -43,15 +39,30 @@ class RecordingBattleAudio : public BattleAudio {
     QString kind;  // "sfx", "sfxScaled", "file", "loop", "bgm", "ambient", "stopAmbient", ...
     QString name;
     double volume = 1.0;
+    bool fromTimeline = false;
   };
   class Loop : public fx::FxLoopHandle {
    public:
     void stop() override { stopped = true; }
+    void setLevel(double level) override { levels.push_back(level); }
     bool stopped = false;
+    std::vector<double> levels;
   };
 
   void playSfx(const QString& file, double volume) override {
     calls.push_back({"sfx", file, volume});
+  }
+  void playTimelineSfx(const QString& file, double volume) override {
+    calls.push_back({"sfx", file, volume, true});
+  }
+  void playTimelineFile(const QString& path, double gain) override {
+    calls.push_back({"file", path, gain, true});
+  }
+  std::shared_ptr<fx::FxLoopHandle> startTimelineLoop(const QString& source, double gain) override {
+    calls.push_back({"loop", source, gain, true});
+    auto loop = std::make_shared<Loop>();
+    loops.push_back(loop);
+    return loop;
   }
   void playSfxScaled(const QString& name, double m) override {
     calls.push_back({"sfxScaled", name, m});
@@ -61,7 +72,9 @@ class RecordingBattleAudio : public BattleAudio {
   }
   std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
     calls.push_back({"loop", source, gain});
-    return std::make_shared<Loop>();
+    auto loop = std::make_shared<Loop>();
+    loops.push_back(loop);
+    return loop;
   }
   std::shared_ptr<fx::FxLoopHandle> silentLoop() override {
     auto loop = std::make_shared<Loop>();
@@ -89,6 +102,7 @@ class RecordingBattleAudio : public BattleAudio {
     return std::nullopt;
   }
   std::vector<Call> calls;
+  std::vector<std::shared_ptr<Loop>> loops;  // every loop started, in order
 };
 
 }  // namespace grivvet::game

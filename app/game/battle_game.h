@@ -7,6 +7,13 @@
 // Time: each frame is scaled by the time scale (hit-stop) and the playback speed-up and advanced
 // in equal sub-steps of about 1/60 s, so every timer and effect of the scene stretches alike.
 // Effects reach the scene through the FxHost interface.
+//
+// The class is spread over a few files: battle_game.cpp (host services, frame loop, stage,
+// camera, layout), battle_game_world.cpp (world loading and the intro), battle_game_turn.cpp
+// (what an entry does on screen: applyTurnResultState and its helpers, log statuses, overgrowth)
+// and battle_game_end.cpp (knock-out, end of battle, victory overlay). Turn playback is
+// TurnPlayback (turn_playback.h), the arithmetic of an entry turn_result.h, the chest
+// BattleChest (battle_chest.h); the effects it starts live in their families under fx/.
 
 #include <QPointF>
 #include <QString>
@@ -43,6 +50,10 @@ class WallTimers;
 class StatusEffect;
 }  // namespace grivvet
 
+namespace grivvet::fx {
+struct AbilityPalette;
+}
+
 namespace grivvet::game {
 
 class FighterComponent;
@@ -55,8 +66,10 @@ class WeatherEffect;
 class ChestShadow;
 class OvergrowthVines;
 class OvergrowthFlameRing;
+class TurnPlayback;
+class BattleChest;
 struct BattleTextSpec;
-struct AbilityPalette;
+struct TurnResult;
 
 // What the hosting page hands the scene.
 struct BattleSetup {
@@ -164,11 +177,11 @@ class BattleGame : public Game, public fx::FxHost {
   fx::FloorSortLayer* floorSortLayerFor(double y) override;
   fx::FloorSortLayer* backFloorSortLayer() const { return backFloorSortLayer_.get(); }
   fx::FloorSortLayer* frontFloorSortLayer() const { return frontFloorSortLayer_.get(); }
-  double turnClock() const { return turnClock_; }
+  double turnClock() const;
   bool battleStarted() const { return battleStarted_; }
   bool battleEnded() const { return battleEnded_; }
-  bool isProcessingTurn() const { return isProcessingTurn_; }
-  std::size_t logIndex() const { return logIndex_; }
+  bool isProcessingTurn() const;
+  std::size_t logIndex() const;
   double viewWidth() const { return viewWidth_; }
   double viewHeight() const { return viewHeight_; }
   double panX() const { return panX_; }
@@ -184,7 +197,7 @@ class BattleGame : public Game, public fx::FxHost {
   int flyingEntityCount() const { return flyingEntityCount_; }
 
   // --- Turn playback ------------------------------------------------------------------------
-  QCoro::Task<> _processNextTurn();
+  TurnPlayback& playback() { return *playback_; }
   const BattleAction* _resolveActionByName(FighterComponent* component,
                                            const QString& actionName) const;
   void showNoEnergyText(FighterComponent* component, const QString& actionName,
@@ -211,7 +224,7 @@ class BattleGame : public Game, public fx::FxHost {
                                const BattleAction* ability);
   void _showDamageText(FighterComponent* component, long long amount, bool crit = false,
                        const QString& element = QStringLiteral("physical"),
-                       const AbilityPalette* palette = nullptr);
+                       const fx::AbilityPalette* palette = nullptr);
   QColor _reflectGlowFor(FighterComponent* component) const;
   static bool isSpikeReflect(const BattleLog& log);
 
@@ -242,6 +255,7 @@ class BattleGame : public Game, public fx::FxHost {
   PositionComponent* chest() const;
   bool killingBlowImpacted() const { return killingBlowImpacted_; }
   int endBattleCount() const { return endBattleCount_; }
+  BattleChest& chestState() { return *chest_; }
   // Called when the victory overlay is shown (or onExit runs, in a replay).
   std::function<void()> onVictoryShown;
 
@@ -249,6 +263,8 @@ class BattleGame : public Game, public fx::FxHost {
   void onRemove() override;
 
  private:
+  friend class TurnPlayback;
+  friend class BattleChest;
   FighterComponent* actorOf(const BattleLog& log) const;
   FighterComponent* otherOf(FighterComponent* c) const;
   bool isP1(const FighterComponent* c) const { return c && c == p1_.get(); }
@@ -265,8 +281,6 @@ class BattleGame : public Game, public fx::FxHost {
   bool flushOvergrowthStage();
   void endOvergrowthRing();
   void showVictoryOverlay();
-  void spawnTreasureExplosion();
-  void spawnSingleTreasure(const QImage& image, QPointF origin);
   QPointF worldToScreenRatio(QPointF point) const;
   FighterComponent* winner() const;
   FighterComponent* loser() const;
@@ -278,7 +292,11 @@ class BattleGame : public Game, public fx::FxHost {
   void loadWorldConfig();
   void addLayer(const QString& file, int priority);
   void addCinematicText();
-  void startTurn();
+  void applyStrike(const BattleLog& log, const TurnResult& r, FighterComponent* actor,
+                   FighterComponent* target, bool skipDamageText, bool skipImpactVfx);
+  void applyStatusTick(const BattleLog& log, const TurnResult& r, FighterComponent* actor,
+                       FighterComponent* target);
+  void slowDown(double scale, double seconds);
   WallTimers& wallTimers() const;
 
   BattleSetup setup_;
@@ -298,20 +316,16 @@ class BattleGame : public Game, public fx::FxHost {
   std::unique_ptr<VisualRandom> rng_;
 
   // Playback
-  std::size_t logIndex_ = 0;
-  double turnClock_ = 0;
+  std::unique_ptr<TurnPlayback> playback_;
   bool battleStarted_ = false;
   bool battleEnded_ = false;
-  bool isProcessingTurn_ = false;
   bool killingBlowImpacted_ = false;
   Completion killingBlowCompleter_;
   std::shared_ptr<Completion> killingBlowWaiter_;
   int slowMoToken_ = 0;
-  int lastEntityTurn_ = 0;
   int flyingEntityCount_ = 0;
   std::set<const BattleLog*> castCostShown_;
   std::unique_ptr<EffectManager> effectManager_;
-  QCoro::Task<> turnTask_;
   std::map<std::string, std::vector<std::string>> latestStatusIds_;
   std::map<std::string, int> turnsActed_;
   std::map<std::string, long long> lastActedTurn_;
@@ -351,11 +365,7 @@ class BattleGame : public Game, public fx::FxHost {
   std::unique_ptr<fx::FloorSortLayer> pendingFrontLayer_;
   void placeFloorSortLayers();
 
-  // Chest
-  QImage chestClosed_, chestOpen_, coin_;
-  QImage gems_[3];
-  Component::Ref<SpriteComponent> chest_;
-  Component::Ref<ChestShadow> chestShadow_;
+  std::unique_ptr<BattleChest> chest_;
 };
 
 // Shows a row on a fighter's stack when the game is a battle scene; nothing elsewhere.

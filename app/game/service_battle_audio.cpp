@@ -18,6 +18,9 @@ class ServiceLoop final : public fx::FxLoopHandle {
   void stop() override {
     if (handle_) handle_->stop();
   }
+  void setLevel(double level) override {
+    if (handle_) handle_->setLevel(level);
+  }
 
  private:
   std::shared_ptr<app::AudioLoopHandle> handle_;
@@ -32,6 +35,19 @@ ServiceBattleAudio::~ServiceBattleAudio() = default;
 
 void ServiceBattleAudio::playSfx(const QString& file, double volume) {
   started(audio_->playSfx(file, app::SfxOptions{.volume = volume}));
+}
+
+void ServiceBattleAudio::playTimelineSfx(const QString& file, double volume) {
+  started(audio_->playSfx(file, app::SfxOptions{.fromTimeline = true, .volume = volume}));
+}
+
+void ServiceBattleAudio::playTimelineFile(const QString& path, double gain) {
+  started(audio_->playFileSfx(path, true, gain));
+}
+
+std::shared_ptr<fx::FxLoopHandle> ServiceBattleAudio::startTimelineLoop(const QString& source,
+                                                                        double gain) {
+  return std::make_shared<ServiceLoop>(audio_->startLoop(source, true, gain));
 }
 
 void ServiceBattleAudio::playSfxScaled(const QString& name, double volumeMultiplier) {

@@ -19,6 +19,9 @@ class ServiceBattleAudio final : public BattleAudio {
   ~ServiceBattleAudio() override;
 
   void playSfx(const QString& file, double volume) override;
+  void playTimelineSfx(const QString& file, double volume) override;
+  void playTimelineFile(const QString& path, double gain) override;
+  std::shared_ptr<fx::FxLoopHandle> startTimelineLoop(const QString& source, double gain) override;
   void playSfxScaled(const QString& name, double volumeMultiplier) override;
   void playFileSfx(const QString& path, double gain) override;
   std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override;

@@ -10,9 +10,7 @@
 #include "core/state/providers.h"
 #include "core/utils/logging.h"
 #include "grivvet/state/providers.h"
-#include "kit/bitmapfont/bitmap_text.h"
 #include "kit/utils/kit_services.h"
-#include "kit/utils/species_visual_config.h"
 #include "kit/widgets/account_dialogs.h"
 #include "kit/widgets/account_settings.h"
 #include "kit/widgets/kit_hooks.h"
@@ -23,6 +21,8 @@
 #include "protocol/sign_in_user_info.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
+#include "visuals/bitmap_font.h"
+#include "visuals/species_visual_config.h"
 
 #include <vector>
 
@@ -188,13 +188,13 @@ KitWiring::KitWiring(ProviderContainer& container, DesktopAuthEnvironment signIn
   });
   AppAssetHooks assets;
   assets.loadSpeciesConfigs = []() -> QCoro::Task<void> {
-    kit::SpeciesVisualConfigs::load();
+    visuals::SpeciesVisualConfigs::load();
     co_return;
   };
   assets.loadFont = []() -> QCoro::Task<std::shared_ptr<const void>> {
-    auto load = kit::BitmapFont::load();
+    auto load = visuals::BitmapFont::load();
     co_await std::move(load);
-    co_return std::static_pointer_cast<const void>(kit::BitmapFont::shared());
+    co_return std::static_pointer_cast<const void>(visuals::BitmapFont::shared());
   };
   AppAssetLoader::setHooks(std::move(assets));
   const KitWiring* self = this;

@@ -15,6 +15,7 @@
 #include "grivvet/state/providers.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/lifecycle.h"
+#include "grivvet/ui/render_box.h"
 #include "grivvet/ui/ui_root.h"
 #include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
@@ -124,7 +125,10 @@ int main(int argc, char** argv) {
   }(container.read(apiProvider)));
 
   links.onRaise = [window] {
-    window->show();
+    // show() would give a maximised window its normal size back: only un-minimise it.
+    if (!window->isVisible()) window->setVisible(true);
+    if (window->windowStates() & Qt::WindowMinimized)
+      window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
     window->raise();
     window->requestActivate();
   };
@@ -132,6 +136,11 @@ int main(int argc, char** argv) {
   ui::UiRoot root(
       state::ProviderScope::make(container, SkirmoraApp::make({.lifecycle = &lifecycle})));
   host.setClient(&root);
+  // The idle screens change a few times a second while the frame clock runs at the display's rate.
+  host.setNeedsRender([&root] {
+    const ui::RenderBox* view = root.renderView();
+    return !view || view->needsPaint() || view->needsLayout();
+  });
   window->show();
   const int code = QGuiApplication::exec();
   std::printf("[Skirmora] Closing.\n");

@@ -8,6 +8,7 @@
 #include "core/services/session_tracker.h"
 #include "core/services/sprite_preloader.h"
 #include "core/state/app_flags.h"
+#include "core/state/challenge_lookup.h"
 #include "core/state/providers.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
@@ -64,29 +65,14 @@ QCoro::Task<void> resolvePendingChallenge(state::ProviderContainer* container,
                                           std::shared_ptr<AppStartup> startup) {
   auto& links = ChallengeDeepLinkService::instance();
   if (!links.pendingCode) co_return;
-  try {
-    const auto code = links.consumePendingChallenge();
-    if (!code || code->isEmpty() || !startup->attached()) co_return;
-    Debug::log(QStringLiteral("Resolving pending challenge: ") + *code, kLogName);
-    auto resolution =
-        co_await ChallengeDeepLinkService::resolveChallenge(container->read(apiProvider), *code);
-    if (!resolution || !resolution->valid || !startup->attached()) {
-      Debug::log(QStringLiteral("Challenge code invalid: ") +
-                     QString::fromStdString(resolution ? resolution->errorMessage.value_or("null")
-                                                       : "null"),
-                 kLogName);
-      co_return;
-    }
-    const QString name = QString::fromStdString(resolution->challengerName.value_or(""));
-    container->read(pendingChallengeProvider).setValue(PendingChallengeInfo{*code, name});
-    Debug::log(QStringLiteral("Pending challenge stored: %1 (Lvl %2)")
-                   .arg(name)
-                   .arg(resolution->challengerLevel ? QString::number(*resolution->challengerLevel)
-                                                    : QStringLiteral("null")),
-               kLogName);
-  } catch (const std::exception& e) {
-    Debug::error(QStringLiteral("Failed to resolve pending challenge deep-link"), describeError(e));
-  }
+  const auto code = links.consumePendingChallenge();
+  if (!code || code->isEmpty() || !startup->attached()) co_return;
+  std::weak_ptr<AppStartup> weak = startup;
+  auto lookUp = lookUpChallenge(container, *code, kLogName, [weak] {
+    auto s = weak.lock();
+    return s && s->attached();
+  });
+  co_await std::move(lookUp);
 }
 
 // The app-wide scrollbar: an 8-wide square thumb shown only while scrolling, fading out 800 ms

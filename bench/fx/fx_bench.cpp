@@ -56,7 +56,7 @@ double threadMicros() {
   return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
-// Median and 99th percentile of per-frame times, as benchmark counters with a name prefix.
+// Median, 99th percentile and worst of per-frame times, as benchmark counters with a name prefix.
 void reportPercentiles(benchmark::State& state, std::vector<double> micros,
                        const std::string& prefix) {
   std::sort(micros.begin(), micros.end());
@@ -65,6 +65,7 @@ void reportPercentiles(benchmark::State& state, std::vector<double> micros,
   };
   state.counters[prefix + "median_us"] = pct(0.5);
   state.counters[prefix + "p99_us"] = pct(0.99);
+  state.counters[prefix + "max_us"] = micros.back();
 }
 
 // Wall-clock and thread CPU time of each frame, reported as percentiles.

@@ -1,9 +1,11 @@
 // A battle that reaches the 99-turn limit, played offscreen at 1280x720 with a fixed 1/60 s
 // step, in a world without a shader, with the quiet forms of the later effect families.
-// Reports update+render time per frame (median and 99th percentile) and peak memory.
+// Reports update+render time per frame (median, 99th percentile and worst, over all frames and
+// over the frames from the battle's first shown frame on) and peak memory.
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QGuiApplication>
 
 #include <sys/resource.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -23,7 +26,7 @@
 #include "log/diagnostic_log.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
-#include "tools/kit_font_support.h"
+#include "tools/display_font_support.h"
 
 namespace {
 
@@ -81,6 +84,9 @@ struct Played {
   std::vector<double> cpuFrames;  // the same in ms of thread CPU time
   std::size_t entries = 0;
   std::size_t played = 0;
+  std::size_t firstShown = 0;        // index of the battle's first shown frame (after its preload)
+  std::vector<std::size_t> entryAt;  // the log entry playing at each frame
+  std::map<std::size_t, QString> slowNotes;  // diagnostic lines of slow frames
   bool ended = false;
   int zoomedFrames = 0;
   QString world;
@@ -114,7 +120,9 @@ Played play(const Match& m, const QString& world, int maxFrames) {
   game.onVictoryShown = [&] { out.ended = true; };
   out.frames.reserve(std::size_t(maxFrames));
   const double dt = 1.0 / 60;
+  bool shown = false;
   for (int i = 0; i < maxFrames && !out.ended; ++i) {
+    const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
     const double c0 = threadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     host.pump(dt);
@@ -124,6 +132,19 @@ Played play(const Match& m, const QString& world, int maxFrames) {
     // Between frames the app's event loop runs the asynchronous loads (effect timelines).
     QCoreApplication::processEvents();
     out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    out.entryAt.push_back(std::size_t(game.logIndex()));
+    if (shown && out.frames.back() > 1000.0 / 60) {
+      // What the scene logged during a slow frame: the work to move into the preload.
+      QStringList lines;
+      for (const LogEntry& e : DiagnosticLog::instance().entries())
+        if (e.timeMs >= wallMs) lines << e.message.left(120);
+      out.slowNotes[out.frames.size() - 1] = lines.join(QStringLiteral(" | "));
+    }
+    // The frames after the battle's first shown frame are the ones a player feels.
+    if (!shown && game.battleStarted()) {
+      shown = true;
+      out.firstShown = out.frames.size();
+    }
     if (game.stageZoom() != 1.0) ++out.zoomedFrames;
   }
   host.setClient(nullptr);
@@ -152,6 +173,27 @@ void report(benchmark::State& state, const Played& p) {
   state.counters["median_ms"] = median;
   state.counters["p99_ms"] = p99;
   state.counters["max_ms"] = sorted.back();
+  // The frames a player feels: from the battle's first shown frame on, after the preload.
+  const std::vector<double> after(p.frames.begin() + std::ptrdiff_t(p.firstShown), p.frames.end());
+  if (!after.empty()) {
+    state.counters["shown_p99_ms"] = percentile(after, 99);
+    state.counters["shown_max_ms"] = *std::max_element(after.begin(), after.end());
+    state.counters["shown_over_16_7"] =
+        double(std::count_if(after.begin(), after.end(), [](double f) { return f > 1000.0 / 60; }));
+    // The slowest frames, to find the work that belongs in the preload.
+    std::vector<std::size_t> order(after.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const std::size_t n = std::min<std::size_t>(5, order.size());
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(n), order.end(),
+                      [&](std::size_t a, std::size_t b) { return after[a] > after[b]; });
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t frame = p.firstShown + order[k];
+      const auto note = p.slowNotes.find(frame);
+      std::fprintf(stderr, "slow frame %zu (entry %zu): %.1f ms %s\n", frame, p.entryAt[frame],
+                   after[order[k]],
+                   note == p.slowNotes.end() ? "" : note->second.toUtf8().constData());
+    }
+  }
   state.counters["zoomed_frames"] = p.zoomedFrames;
   state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
   state.SetLabel(p.world.toStdString());
@@ -201,10 +243,13 @@ void BM_BattleFirst1200Frames(benchmark::State& state) {
     const Played p = play(m, worldOf(state.range(0)), 1200);
     if (p.frames.size() != 1200) throw std::runtime_error("the battle ended within 1200 frames");
     report(state, p);
+    state.counters["gl_shader"] = state.range(0) == 1 && ShaderSprite::shadersAvailable() ? 1 : 0;
   }
 }
+// Arg 1, the shader world, is the row to run under xvfb-run with Mesa's software OpenGL.
 BENCHMARK(BM_BattleFirst1200Frames)
     ->Arg(0)
+    ->Arg(1)
     ->Arg(2)
     ->Iterations(1)
     ->UseManualTime()
@@ -215,7 +260,7 @@ BENCHMARK(BM_BattleFirst1200Frames)
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   DiagnosticLog::instance().setEchoToStderr(false);
-  game::testing::useKitFont();
+  game::testing::useDisplayFont();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -187,15 +187,50 @@ TEST(ValueEncoding, DateTimes) {
       {"-000005-01-01T00:00:00Z", "-0005-01-01T00:00:00.000Z"},
       {"-012345-01-01T00:00:00Z", "-012345-01-01T00:00:00.000Z"},
       {"2024-01-01T00:30:00-01:30", "2024-01-01T02:00:00.000Z"},
+      {"-0001-06-01T00:00:00.000Z", "-0001-06-01T00:00:00.000Z"},
+      {"2024-05-01T12:00:00+05", "2024-05-01T07:00:00.000Z"},
+      {"2024-05-01T12:00:00-0130", "2024-05-01T13:30:00.000Z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(Protocol::encode(Protocol::deserialize<DateTime>(Json(c.in))),
               '"' + std::string(c.out) + '"');
   }
-  for (const char* bad : {"2023-02-29", "2024-13-01", "2024-05-01T25:00:00Z",
-                          "2024-05-01T12:00:00Zjunk", "", "20240501", "+99999999-01-01"})
+  for (const char* bad :
+       {"2023-02-29", "2024-13-01", "2024-05-01T25:00:00Z", "2024-05-01T12:00:00Zjunk", "",
+        "20240501", "+99999999-01-01", "-001-01-01", "+00123-01-01", "2024-05-01T12:00:00+5",
+        "2024-05-01T12:00:00+05:3", "2024-05-01T12:00:00+05:"})
     EXPECT_THROW(parseDateTime(bad), FormatError) << bad;
+}
+
+TEST(ValueEncoding, EveryWrittenDateTimeReadsBack) {
+  using namespace std::chrono;
+  const auto at = [](int y, unsigned m, unsigned d, microseconds extra = {}) {
+    return DateTime{sys_days{year{y} / month{m} / day{d}}} + extra;
+  };
+  const DateTime values[] = {
+      at(-9999, 1, 1),
+      at(-1, 6, 1),
+      at(0, 2, 29, hours(23) + microseconds(5)),
+      at(1, 1, 1),
+      at(-10000, 12, 31),
+      at(-30000, 3, 4, milliseconds(7)),
+      at(9999, 12, 31),
+      at(10000, 1, 1),
+      at(2024, 5, 1, hours(12) + microseconds(123456)),
+      at(-500, 7, 15, minutes(90)),
+  };
+  for (const DateTime t : values) {
+    const std::string text = formatDateTime(t);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parseDateTime(text), t);
+    // Through the wire encoder and reader too.
+    EXPECT_EQ(Protocol::deserialize<DateTime>(Json::parse(Protocol::encode(t))), t);
+  }
+  // Offsets with and without minutes name the same instant.
+  for (const char* text : {"2024-05-01T17:00:00+05", "2024-05-01T17:00:00+0500",
+                           "2024-05-01T17:00:00+05:00", "2024-05-01T12:00:00Z"})
+    EXPECT_EQ(parseDateTime(text), at(2024, 5, 1, hours(12))) << text;
 }
 
 TEST(ValueEncoding, PlainValues) {

@@ -3,7 +3,7 @@
 // routes. Needs a QCoreApplication (see ensureApp).
 
 #include "protocol/serializer.h"
-#include "standin_process.h"
+#include "support/standin_process.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ inline QCoreApplication& ensureApp() {
   return *QCoreApplication::instance();
 }
 
-class Standin : public grivvet::testing::StandinProcess {
+class Standin : public grivvet::test_support::StandinProcess {
  public:
   explicit Standin(unsigned seed = 7, const QStringList& extra = {})
       : StandinProcess((ensureApp(), seed), extra) {}

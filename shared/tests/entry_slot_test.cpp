@@ -55,6 +55,26 @@ TEST(EntrySlot, ReadOrderItemThenComboThenAction) {
   EXPECT_EQ(c->components[1].get(), BattleAction::getById("kick").get());
 }
 
+TEST(EntrySlot, AnAbilitySlotYieldsItsAbilityAtTheSlotLevel) {
+  const ActionPtr fireball = BattleAction::getById("fireball");
+  const EntrySlot plain =
+      EntrySlot::fromJson(Json::parse(R"({"slotType":2,"slotIndex":0,"actionId":"fireball"})"));
+  EXPECT_EQ(plain.action.get(), fireball.get()) << "the catalogue record itself at its level";
+  const EntrySlot one = EntrySlot::fromJson(
+      Json::parse(R"({"slotType":2,"slotIndex":0,"level":1,"actionId":"fireball"})"));
+  EXPECT_EQ(one.action.get(), fireball.get());
+  const EntrySlot five = EntrySlot::fromJson(
+      Json::parse(R"({"slotType":0,"slotIndex":3,"level":5,"actionId":"fireball"})"));
+  ASSERT_TRUE(five.action);
+  EXPECT_EQ(five.action->level, 5);
+  EXPECT_EQ(five.action->power, fireball->power) << "held unscaled; the battle scales at use";
+  EXPECT_EQ(fireball->level, 1) << "the catalogue record is untouched";
+  // Items stay the catalogue record: the battle ranks their passives by the slot's level.
+  const EntrySlot item = EntrySlot::fromJson(
+      Json::parse(R"({"slotType":1,"slotIndex":2,"level":4,"itemId":"iron_sword"})"));
+  EXPECT_EQ(item.item.get(), Item::ironSword().get());
+}
+
 TEST(EntrySlot, ErrorsCarryTheirMessages) {
   EXPECT_EQ(decodeError(R"({"slotType":0,"slotIndex":0,"itemId":"nope","actionId":"punch"})"),
             "Item nope not found");

@@ -51,6 +51,45 @@ TEST(Replay, ARebuiltBattleEqualsTheOneTheServerFoughtEntryForEntry) {
   EXPECT_EQ(replay->seed, start->outcome->seed);
 }
 
+// The stand-in fights with the fighter it holds (abilities upgraded by rewards are copies at the
+// slot level); the client rebuilds both fighters from the stored JSON snapshots.
+TEST(Replay, UpgradedAbilitiesAndItemsReplayEntryForEntry) {
+  Signed s;
+  const auto fighter = QCoro::waitFor(s.api->recruitCharacter("Quill", Species::hawk));
+  ASSERT_TRUE(fighter.has_value());
+  auto grant = [&](RewardOption reward) {
+    reward.id = "grant";
+    reward.title = reward.description = "grant";
+    EXPECT_EQ(
+        s.standin.control("reward", Json{{"fighterId", fighter->id}, {"reward", reward.toJson()}}),
+        Json(true));
+  };
+  std::int64_t level = 5;
+  for (const ActionPtr& a : fighter->actions())
+    grant(RewardOption{.type = RewardType::action, .action = a->copyWithLevel(level--)});
+  grant(RewardOption{.type = RewardType::item, .item = Item::ironSword()->copyWith(3)});
+
+  for (int battle = 0; battle < 3; ++battle) {
+    SCOPED_TRACE("battle " + std::to_string(battle));
+    const auto start = QCoro::waitFor(s.api->startBattle(*fighter));
+    ASSERT_TRUE(start.has_value());
+    ASSERT_TRUE(start->outcome->result.has_value());
+    auto history = QCoro::waitFor(s.api->client()->social.getMatchHistory(fighter->id));
+    ASSERT_FALSE(history.empty());
+    std::int64_t newest = 0;
+    for (const auto& h : history) newest = std::max(newest, h.battleRecordId);
+    const auto replay =
+        QCoro::waitFor(ReplayService::fetchAndReconstruct(s.api, newest, fighter->id));
+    ASSERT_TRUE(replay.has_value());
+    for (const ActionPtr& a : replay->player.actions()) EXPECT_GT(a->level, 1) << a->id;
+    const auto& fought = *start->outcome->result;
+    ASSERT_EQ(replay->result.logs.size(), fought.logs.size());
+    for (std::size_t i = 0; i < fought.logs.size(); ++i)
+      ASSERT_EQ(replay->result.logs[i], fought.logs[i]) << "entry " << i;
+    EXPECT_EQ(replay->result.winnerId, fought.winnerId);
+  }
+}
+
 TEST(Replay, ARecordOfANewerSimulationIsRefusedAndAMissingOneIsNull) {
   Signed s;
   const auto a = QCoro::waitFor(s.api->recruitCharacter("Ash", Species::fox));

@@ -9,18 +9,18 @@
 #include "protocol/serializer.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "standin_process.h"
+#include "support/await.h"
+#include "support/console_capture.h"
+#include "support/event_loop.h"
+#include "support/standin_process.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,38 +38,14 @@ inline QCoreApplication& ensureApp() {
   return *QCoreApplication::instance();
 }
 
-// Runs the event loop until `done` holds or `limitMs` passes (network answers on loopback).
-inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10'000) {
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  deadline.start(limitMs);
-  while (!done() && deadline.isActive()) loop.processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return done();
-}
+using grivvet::test_support::ConsoleCapture;
+using grivvet::test_support::failureOf;
+using grivvet::test_support::spinUntil;
 
-class Standin : public grivvet::testing::StandinProcess {
+// The stand-in, started once the application object exists.
+class Standin : public grivvet::test_support::Standin {
  public:
-  explicit Standin(unsigned seed = 7) : StandinProcess((ensureApp(), seed)) {}
-
-  QString base() const { return origin(); }
-
-  // A canned answer for one route ("fighter.characterUpdate"), `times` uses (-1: until cleared).
-  void can(const std::string& route, int status, const std::string& body, int times = 1,
-           int delayMs = 0) {
-    control("canned", Json{{"route", route},
-                           {"status", status},
-                           {"body", body},
-                           {"times", times},
-                           {"delayMs", delayMs}});
-  }
-  // Routes of the requests so far, in order.
-  std::vector<std::string> routes() {
-    std::vector<std::string> out;
-    for (const auto& e : requestLog()) out.push_back(e.value("route", ""));
-    return out;
-  }
+  explicit Standin(unsigned seed = 7) : grivvet::test_support::Standin((ensureApp(), seed)) {}
 };
 
 // In-memory secure storage of the platform layer.
@@ -88,39 +64,6 @@ struct Device {
     deps.timers = timers;
     return ApiService::create(std::move(deps));
   }
-};
-
-// Waits for a task that may fail; the error, if any, instead of the value.
-template <class T>
-std::exception_ptr failureOf(QCoro::Task<T> task) {
-  std::exception_ptr error;
-  auto settle = [](QCoro::Task<T> t, std::exception_ptr& out) -> QCoro::Task<void> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      out = std::current_exception();
-    }
-  };
-  QCoro::waitFor(settle(std::move(task), error));
-  return error;
-}
-
-// Collects console lines for the test's lifetime.
-class ConsoleCapture {
- public:
-  ConsoleCapture() {
-    Debug::setConsoleSink([this](const QString& line) { lines_.push_back(line); });
-  }
-  ~ConsoleCapture() { Debug::setConsoleSink(nullptr); }
-  bool contains(const QString& text) const {
-    for (const auto& l : lines_)
-      if (l.contains(text)) return true;
-    return false;
-  }
-  const std::vector<QString>& lines() const { return lines_; }
-
- private:
-  std::vector<QString> lines_;
 };
 
 }  // namespace grivvet::app::testing

@@ -3,8 +3,8 @@
 // stack rebuild the covered home page; a failed launch returns to the start screen and the next
 // life tries again.
 
-#include "app_on_standin.h"
-#include "standin.h"
+#include "support/app_on_standin.h"
+#include "support/standin_process.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
@@ -19,6 +19,8 @@
 #include "ui/screens/home/app_home.h"
 
 #include <QGuiApplication>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 
@@ -150,6 +152,99 @@ TEST(ClientOffscreenHome, AFailedLaunchReturnsToTheStartScreenAndTheNextHomeLife
   home.show();
   ASSERT_TRUE(home.pumpUntil([&] { return !started.value(); }));
   EXPECT_EQ(linesContaining(home.console, "Starting challenge battle vs null..."), 2);
+}
+
+// Up to the battle page: the launch, the versus page, FIGHT.
+void fightPendingChallenge(HomeOnStandin& home) {
+  const auto code = home.prepare();
+  ASSERT_FALSE(code.empty());
+  home.container.read(pendingChallengeProvider)
+      .setValue(PendingChallengeInfo{QString::fromStdString(code), QStringLiteral("Alpha")});
+  home.container.read(appStartedProvider).setValue(true);
+  home.show();
+  std::optional<QPointF> fight;
+  ASSERT_TRUE(home.pumpUntil([&] {
+    fight = home.pages() == 2 ? centreOf(home.host.image(), QColor(0xFF3F6340)) : std::nullopt;
+    return fight.has_value();
+  }));
+  home.host.pump(1.0 / 60, 60);
+  // Escape on the versus page: the battle is already fought on the server; nothing happens.
+  home.host.sendKey({.kind = KeyEvent::Kind::Press, .key = Qt::Key_Escape});
+  home.host.pump(1.0 / 60, 30);
+  ASSERT_EQ(home.pages(), 2u);
+  fight = centreOf(home.host.image(), QColor(0xFF3F6340));
+  ASSERT_TRUE(fight);
+  home.host.tap(*fight);
+  home.host.pump(1.0 / 60, 60);
+  ASSERT_TRUE(home.console.contains("Challenge battle started:"));
+}
+
+TEST(ClientOffscreenHome, EscapeInABattleLeavesThePlayerInTheBattle) {
+  HomeOnStandin home;
+  fightPendingChallenge(home);
+  if (::testing::Test::HasFatalFailure()) return;
+  home.host.sendKey({.kind = KeyEvent::Kind::Press, .key = Qt::Key_Escape});
+  home.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(home.pages(), 2u);
+  EXPECT_TRUE(home.container.read(appStartedProvider).value());
+  EXPECT_NE(home.host.image().pixelColor(640, 300), QColor(0xFF1B0F0A));  // still the scene
+}
+
+TEST(ClientOffscreenHome, ALaunchScreenThatCanNoLongerFinishGoesBackToAcceptChallenge) {
+  HomeOnStandin home;
+  fightPendingChallenge(home);
+  if (::testing::Test::HasFatalFailure()) return;
+  // The battle's page goes without the battle's end (no result, the challenge still pending).
+  auto* nav = dynamic_cast<ui::NavigatorState*>(home.navigatorKey->currentState());
+  ASSERT_NE(nav, nullptr);
+  nav->pop();
+  auto& started = home.container.read(appStartedProvider);
+  ASSERT_TRUE(home.pumpUntil([&] { return !started.value(); }));
+  // Back on the start screen, where the challenge is still there to accept, and accepting it
+  // launches it again.
+  EXPECT_TRUE(home.container.read(pendingChallengeProvider).value().has_value());
+  started.setValue(true);
+  home.show();
+  ASSERT_TRUE(home.pumpUntil([&] {
+    return std::count_if(home.console.lines().begin(), home.console.lines().end(),
+                         [](const QString& l) {
+                           return l.contains("Starting challenge battle vs Alpha...");
+                         }) == 2 &&
+           home.pages() == 2;  // the launch has ended: the versus page is up
+  }));
+}
+
+TEST(ClientOffscreenHome, AChallengeLinkToTheRunningGameIsLookedUpAsALaunchLinkIs) {
+  HomeOnStandin home;
+  const auto code = QString::fromStdString(home.prepare());
+  ASSERT_FALSE(code.isEmpty());
+  auto& started = home.container.read(appStartedProvider);
+  started.setValue(true);
+  home.show();
+  home.host.pump(1.0 / 60, 5);
+  auto& links = ChallengeDeepLinkService::instance();
+  ASSERT_TRUE(links.onChallengeCode);
+  links.pendingCode = code;  // as the link intake does before it hands the code over
+  links.onChallengeCode(code);
+  ASSERT_TRUE(home.pumpUntil(
+      [&] { return home.container.read(pendingChallengeProvider).value().has_value(); }));
+  EXPECT_FALSE(started.value());
+  EXPECT_EQ(home.container.read(pendingChallengeProvider).value(),
+            (PendingChallengeInfo{code, QStringLiteral("Alpha")}));
+  EXPECT_TRUE(home.console.contains("Pending challenge stored: Alpha"));
+  EXPECT_EQ(links.pendingCode, std::nullopt);
+
+  // A code the server does not know leaves nothing to accept, as at launch.
+  home.container.read(pendingChallengeProvider).clear();
+  home.host.pump(1.0 / 60, 2);  // the old home page takes its rebuilds before it goes
+  started.setValue(true);
+  home.show();
+  home.host.pump(1.0 / 60, 5);
+  links.onChallengeCode(QStringLiteral("NOSUCHCODE"));
+  ASSERT_TRUE(home.pumpUntil([&] { return home.console.contains("Challenge code invalid"); }));
+  EXPECT_FALSE(started.value());
+  EXPECT_FALSE(home.container.read(pendingChallengeProvider).value().has_value());
+  links.resetForTests();
 }
 
 }  // namespace

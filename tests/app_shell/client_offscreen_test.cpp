@@ -1,8 +1,8 @@
 // The real app root, offscreen, against the stand-in server: it signs in without input, shows
 // the server version, and Start leads to the home page (first-run selection on a fresh device).
 
-#include "app_on_standin.h"
-#include "standin.h"
+#include "support/app_on_standin.h"
+#include "support/standin_process.h"
 
 #include "core/services/api_service.h"
 #include "services/preferences.h"
@@ -88,14 +88,18 @@ TEST(ClientOffscreen, SignsInWithoutInputAndStartReachesTheHomePage) {
   const QImage& frame = host.image();
   EXPECT_EQ(frame.pixelColor(5, 5), QColor(0xFF1B0F0A));
 
-  // A challenge link while the home page is shown: back to the start screen, which offers to
-  // accept it; the link carries no challenger name.
+  // A challenge link while the home page is shown: back to the start screen; the code is looked
+  // up as a launch link's is, and one the server does not know leaves nothing to accept.
   app.links.deliver(QUrl(QStringLiteral("grivvet://fight/WARM1")));
   host.pump(1.0 / 60, 5);
   EXPECT_FALSE(container.read(appStartedProvider).value());
-  EXPECT_EQ(container.read(pendingChallengeProvider).value(),
-            (PendingChallengeInfo{QStringLiteral("WARM1"), std::nullopt}));
   EXPECT_TRUE(console.contains("Warm-start challenge received: WARM1"));
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::count_if(console.lines().begin(), console.lines().end(), [](const QString& l) {
+             return l.contains("Challenge code invalid");
+           }) == 2;  // the launch link's, then this one's
+  }));
+  EXPECT_FALSE(container.read(pendingChallengeProvider).value().has_value());
 }
 
 TEST(ClientOffscreen, AChallengeLinkAtLaunchLeadsThroughAcceptChallengeToTheBattle) {

@@ -3,8 +3,8 @@
 // endpoint, the settings reach the audio service and the battle settings, the account dialog
 // deletes through the real services, and a click in the app root plays its sound.
 
-#include "app_on_standin.h"
-#include "standin.h"
+#include "support/app_on_standin.h"
+#include "support/standin_process.h"
 
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"

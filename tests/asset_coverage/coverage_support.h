@@ -3,7 +3,6 @@
 // app's real audio service (OpenAL on the null driver, so every sound is read from the bundle and
 // decoded), and frames drawn into an image so that art loaded on first draw is loaded too.
 
-#include "app_on_standin.h"
 #include "assets/asset_bundle.h"
 #include "battle_audio.h"
 #include "battle_game.h"
@@ -11,6 +10,7 @@
 #include "core/services/audio_service.h"
 #include "core/utils/guarded_zone.h"
 #include "core/wall_timers.h"
+#include "support/app_on_standin.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -66,6 +66,19 @@ class ServiceAudio final : public game::BattleAudio {
     asked << path;
     app::startUnawaited(audio_->playFileSfx(path, false, gain));
   }
+  void playTimelineSfx(const QString& file, double volume) override {
+    asked << file;
+    app::startUnawaited(
+        audio_->playSfx(file, app::SfxOptions{.fromTimeline = true, .volume = volume}));
+  }
+  void playTimelineFile(const QString& path, double gain) override {
+    asked << path;
+    app::startUnawaited(audio_->playFileSfx(path, true, gain));
+  }
+  std::shared_ptr<fx::FxLoopHandle> startTimelineLoop(const QString& source, double gain) override {
+    asked << source;
+    return std::make_shared<Loop>(audio_->startLoop(source, true, gain));
+  }
   std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
     asked << source;
     auto handle = audio_->startLoop(source, false, gain);
@@ -100,6 +113,9 @@ class ServiceAudio final : public game::BattleAudio {
     explicit Loop(std::shared_ptr<app::AudioLoopHandle> h) : handle_(std::move(h)) {}
     void stop() override {
       if (handle_) handle_->stop();
+    }
+    void setLevel(double level) override {
+      if (handle_) handle_->setLevel(level);
     }
 
    private:

@@ -41,7 +41,7 @@ TEST(AssetCoverage, TheKitsAssetWidgetsMissNothing) {
   ensureGuiApp();
   MissWatch watch;
   try {
-    QCoro::waitFor(kit::BitmapFont::load());
+    QCoro::waitFor(visuals::BitmapFont::load());
   } catch (...) {
     ADD_FAILURE() << "the bitmap font atlas did not load";
   }
@@ -119,7 +119,6 @@ TEST(AssetCoverage, TheWatchReportsAMissingName) {
 
 #ifdef GRIVVET_STANDIN_SERVER
 
-#include "app_on_standin.h"
 #include "core/services/api_service.h"
 #include "core/services/challenge_deep_link_service.h"
 #include "core/state/app_flags.h"
@@ -129,7 +128,8 @@ TEST(AssetCoverage, TheWatchReportsAMissingName) {
 #include "services/deep_links.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
-#include "standin.h"
+#include "support/app_on_standin.h"
+#include "support/standin_process.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ TEST(AssetCoverage, TheAppFromStartScreenToBattleMissesNothing) {
   using namespace grivvet::app;
   ensureGuiApp();
   MissWatch watch;
-  grivvet::testing::StandinProcess standin;
+  grivvet::test_support::StandinProcess standin;
   std::vector<QString> lines;
   Debug::setConsoleSink([&](const QString& line) { lines.push_back(line); });
   auto logged = [&](const QString& text) {

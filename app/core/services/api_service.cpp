@@ -3,6 +3,7 @@
 #include "core/services/geo_service.h"
 #include "core/services/report_identifiers.h"
 #include "core/services/secret_store_bridge.h"
+#include "core/utils/await_alone.h"
 #include "core/utils/client_converters.h"
 #include "core/utils/logging.h"
 #include "core/utils/serial_chain.h"
@@ -173,8 +174,7 @@ QCoro::Task<std::optional<QString>> ApiService::readDeviceId() {
 QCoro::Task<void> ApiService::initAccount() {
   auto self = shared_from_this();
   SerialChain::Turn turn = co_await initChain_->next();
-  auto awaited1 = runInitAccount();
-  co_await std::move(awaited1);
+  GRIVVET_AWAIT(, runInitAccount());
 }
 
 QCoro::Task<void> ApiService::runInitAccount() {
@@ -186,8 +186,7 @@ QCoro::Task<void> ApiService::runInitAccount() {
       new protocol::SessionManager(*client, bridge, QString::fromLatin1(kRunMode)),
       [client](protocol::SessionManager* m) { delete m; });
   const auto session = sessionManager_;
-  auto awaited2 = session->initialize();
-  co_await std::move(awaited2);
+  GRIVVET_AWAIT(, session->initialize());
 
   if (session->isSignedIn()) {
     ReportIdentifiers::userInfoId = session->signedInUser()->id;
@@ -196,8 +195,7 @@ QCoro::Task<void> ApiService::runInitAccount() {
                                              : QStringLiteral("null")));
   } else {
     log(QStringLiteral("No active session, attempting Zero-Touch login..."));
-    auto awaited3 = readDeviceId();
-    std::optional<QString> deviceId = co_await std::move(awaited3);
+    GRIVVET_AWAIT(std::optional<QString> deviceId =, readDeviceId());
     if (!deviceId) {
       deviceId = q(uuidV4());
       const QString key = QString::fromLatin1(kDeviceIdKey);
@@ -239,8 +237,7 @@ QCoro::Task<void> ApiService::runInitAccount() {
       if (*account_) log("Account loaded by userInfoId: " + q((*account_)->id.text()));
     }
     if (!*account_) {
-      auto awaited4 = readDeviceId();
-      const auto deviceId = co_await std::move(awaited4);
+      GRIVVET_AWAIT(const auto deviceId =, readDeviceId());
       if (!ReportIdentifiers::deviceId) ReportIdentifiers::deviceId = deviceId;
       if (deviceId) {
         const std::string device = deviceId->toStdString();
@@ -264,8 +261,7 @@ QCoro::Task<void> ApiService::runInitAccount() {
   }
 
   try {
-    auto awaited5 = client->account.getServerVersion();
-    const std::string version = co_await std::move(awaited5);
+    GRIVVET_AWAIT(const std::string version =, client->account.getServerVersion());
     serverVersion_ = q(version);
     log("Server version: " + q(version));
   } catch (const std::exception& e) {
@@ -305,8 +301,7 @@ QCoro::Task<void> ApiService::syncCountryCode() {
 QCoro::Task<std::optional<Fighter>> ApiService::login(std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto awaited6 = client->fighter.login(std::move(fighterId));
-  const auto record = co_await std::move(awaited6);
+  GRIVVET_AWAIT(const auto record =, client->fighter.login(std::move(fighterId)));
   if (!record) co_return std::nullopt;
   co_return ClientConverters::toShared(*record);
 }
@@ -315,8 +310,7 @@ QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(
     std::int64_t googleUserInfoId) {
   auto self = shared_from_this();
   try {
-    auto awaited7 = readDeviceId();
-    const auto deviceId = co_await std::move(awaited7);
+    GRIVVET_AWAIT(const auto deviceId =, readDeviceId());
     if (!deviceId) {
       log(QStringLiteral("linkToGoogle: No device_id found"));
       co_return std::nullopt;
@@ -341,8 +335,7 @@ QCoro::Task<std::optional<protocol::Account>> ApiService::linkToGoogle(
 QCoro::Task<bool> ApiService::resetAccount() {
   auto self = shared_from_this();
   try {
-    auto awaited8 = readDeviceId();
-    const auto deviceId = co_await std::move(awaited8);
+    GRIVVET_AWAIT(const auto deviceId =, readDeviceId());
     if (!deviceId) co_return false;
     const auto client = client_;
     auto call = client->account.resetAccount(deviceId->toStdString());
@@ -355,8 +348,7 @@ QCoro::Task<bool> ApiService::resetAccount() {
       auto forget = deps_.secrets->remove(key);
       const bool removed = co_await std::move(forget);
       if (!removed) throw std::runtime_error("could not remove the device identifier");
-      auto awaited9 = initAccount();
-      co_await std::move(awaited9);
+      GRIVVET_AWAIT(, initAccount());
       log(QStringLiteral("Account reset successful."));
     }
     co_return done;
@@ -374,8 +366,7 @@ QCoro::Task<std::vector<Fighter>> ApiService::fetchMyFightersFromServer() {
   try {
     if (!*account_) co_return out;
     const auto client = client_;
-    auto awaited10 = client->fighter.getFightersByAccountId((*account_)->id);
-    auto records = co_await std::move(awaited10);
+    GRIVVET_AWAIT(auto records =, client->fighter.getFightersByAccountId((*account_)->id));
     if (*account_) (*account_)->fighters = records;
     log("fetchMyFightersFromServer: Got " + QString::number(records.size()) + " fighters");
     for (const auto& r : records) {
@@ -402,8 +393,7 @@ QCoro::Task<std::optional<BattleStart>> ApiService::battleStart(
     auto call = challenge ? client->battle.startChallengeBattle(
                                 fighterId, opponentOrCode.value_or(""), idempotencyKey)
                           : client->battle.startBattle(fighterId, opponentOrCode, idempotencyKey);
-    auto awaited11 = withTimeLimit(std::move(call), *timers_, requestTimeout_);
-    answer = co_await std::move(awaited11);
+    GRIVVET_AWAIT(answer =, withTimeLimit(std::move(call), *timers_, requestTimeout_));
   } catch (const TimeLimitExceeded&) {
     Debug::error(QString::fromLatin1(challenge ? "startChallengeBattle" : "startBattle") +
                  " timed out after " + formatDuration(requestTimeout_));
@@ -441,12 +431,10 @@ QCoro::Task<std::optional<Fighter>> ApiService::claimReward(const Fighter& fight
   auto self = shared_from_this();
   const std::string id = fighter.id;
   const auto client = client_;
-  auto awaited12 = client->battle.claim(id, rewardIndex);
-  const bool claimed = co_await std::move(awaited12);
+  GRIVVET_AWAIT(const bool claimed =, client->battle.claim(id, rewardIndex));
   if (!claimed) co_return std::nullopt;
   log("Claim Reward Success: index=" + QString::number(rewardIndex));
-  auto awaited13 = login(id);
-  co_return co_await std::move(awaited13);
+  GRIVVET_AWAIT(co_return, login(id));
 }
 
 QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::getOfflineBattles(
@@ -457,8 +445,7 @@ QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::getOfflin
       "getOfflineBattles", std::nullopt,
       [](auto client,
          std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
-        auto awaited14 = client->battle.getOfflineBattles(id);
-        auto s = co_await std::move(awaited14);
+        GRIVVET_AWAIT(auto s =, client->battle.getOfflineBattles(id));
         if (s)
           log("Offline battles fetched: " + QString::number(s->results.size()) + " battles (" +
               QString::number(s->wins) + "W-" + QString::number(s->losses) + "L, " +
@@ -477,8 +464,7 @@ QCoro::Task<std::optional<protocol::OfflineBattleSummary>> ApiService::claimOffl
       "claimOfflineBattles", std::nullopt,
       [](auto client,
          std::string id) -> QCoro::Task<std::optional<protocol::OfflineBattleSummary>> {
-        auto awaited15 = client->battle.claimOfflineBattles(id);
-        auto s = co_await std::move(awaited15);
+        GRIVVET_AWAIT(auto s =, client->battle.claimOfflineBattles(id));
         if (s)
           log("Offline battles claimed: " + QString::number(s->totalGoldEarned) + "g, " +
               QString::number(s->totalXpEarned) + "xp");
@@ -491,16 +477,15 @@ QCoro::Task<bool> ApiService::claimSingleOfflineBattle(std::int64_t offlineResul
                                                        std::int64_t rewardIndex) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto guarded =
-      neutral<bool>("claimSingleOfflineBattle", false,
-                    [](auto client, std::int64_t id, std::int64_t index) -> QCoro::Task<bool> {
-                      auto awaited16 = client->battle.claimSingleOfflineBattle(id, index);
-                      const bool ok = co_await std::move(awaited16);
-                      if (ok)
-                        log("Single offline battle " + QString::number(id) +
-                            " claimed with rewardIndex=" + QString::number(index));
-                      co_return ok;
-                    }(client, offlineResultId, rewardIndex));
+  auto guarded = neutral<bool>(
+      "claimSingleOfflineBattle", false,
+      [](auto client, std::int64_t id, std::int64_t index) -> QCoro::Task<bool> {
+        GRIVVET_AWAIT(const bool ok =, client->battle.claimSingleOfflineBattle(id, index));
+        if (ok)
+          log("Single offline battle " + QString::number(id) +
+              " claimed with rewardIndex=" + QString::number(index));
+        co_return ok;
+      }(client, offlineResultId, rewardIndex));
   co_return co_await std::move(guarded);
 }
 
@@ -509,8 +494,7 @@ QCoro::Task<bool> ApiService::markCombineTutorialSeen() {
   if (!*account_) co_return false;
   try {
     const auto client = client_;
-    auto awaited17 = client->account.markCombineTutorialSeen((*account_)->id);
-    const bool ok = co_await std::move(awaited17);
+    GRIVVET_AWAIT(const bool ok =, client->account.markCombineTutorialSeen((*account_)->id));
     if (ok && *account_)
       (*account_)->combineTutorialSeenAt =
           std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -531,8 +515,7 @@ QCoro::Task<protocol::ChallengeResolution> ApiService::resolveChallenge(std::str
     co_return r;
   }
   const auto client = client_;
-  auto awaited18 = client->challenge.resolveChallenge(std::move(code), (*account_)->id);
-  auto r = co_await std::move(awaited18);
+  GRIVVET_AWAIT(auto r =, client->challenge.resolveChallenge(std::move(code), (*account_)->id));
   if (r.valid) log("Challenge resolved: " + q(r.challengerName.value_or("")));
   co_return r;
 }
@@ -541,8 +524,7 @@ QCoro::Task<std::optional<protocol::RankChange>> ApiService::getMyRankChange(
     std::string fighterId) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto awaited19 = client->leaderboard.getMyRankChange(std::move(fighterId));
-  co_return co_await std::move(awaited19);
+  GRIVVET_AWAIT(co_return, client->leaderboard.getMyRankChange(std::move(fighterId)));
 }
 
 QCoro::Task<std::optional<protocol::ReferralStats>> ApiService::getReferralStats() {
@@ -552,38 +534,34 @@ QCoro::Task<std::optional<protocol::ReferralStats>> ApiService::getReferralStats
     co_return std::nullopt;
   }
   const auto client = client_;
-  auto awaited20 = client->challenge.getReferralStats((*account_)->id);
-  co_return co_await std::move(awaited20);
+  GRIVVET_AWAIT(co_return, client->challenge.getReferralStats((*account_)->id));
 }
 
 QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::getChallenge(
     std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto awaited21 = client->challenge.getChallenge(std::move(fighterUuid));
-  co_return co_await std::move(awaited21);
+  GRIVVET_AWAIT(co_return, client->challenge.getChallenge(std::move(fighterUuid)));
 }
 
 QCoro::Task<std::optional<protocol::MatchRecord>> ApiService::getDetailedMatchRecord(
     std::int64_t battleRecordId, std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto awaited22 = client->social.getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
-  co_return co_await std::move(awaited22);
+  GRIVVET_AWAIT(co_return,
+                client->social.getDetailedMatchRecord(battleRecordId, std::move(fighterUuid)));
 }
 
 QCoro::Task<std::vector<protocol::FriendEntry>> ApiService::getFriends(std::string fighterUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto awaited23 = client->social.getFriends(std::move(fighterUuid));
-  co_return co_await std::move(awaited23);
+  GRIVVET_AWAIT(co_return, client->social.getFriends(std::move(fighterUuid)));
 }
 
 QCoro::Task<bool> ApiService::addFriend(std::string myUuid, std::string targetUuid) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto awaited24 = client->social.addFriend(std::move(myUuid), std::move(targetUuid));
-  co_return co_await std::move(awaited24);
+  GRIVVET_AWAIT(co_return, client->social.addFriend(std::move(myUuid), std::move(targetUuid)));
 }
 
 QCoro::Task<protocol::BugReportResult> ApiService::reportBug(
@@ -668,8 +646,7 @@ QCoro::Task<bool> ApiService::deleteFighter(std::string fighterId) {
   const auto client = client_;
   auto guarded =
       neutral<bool>("deleteFighter", false, [](auto client, std::string id) -> QCoro::Task<bool> {
-        auto awaited25 = client->fighter.deleteFighter(id);
-        const bool ok = co_await std::move(awaited25);
+        GRIVVET_AWAIT(const bool ok =, client->fighter.deleteFighter(id));
         log("deleteFighter(" + q(id) + "): " + (ok ? "true" : "false"));
         co_return ok;
       }(client, std::move(fighterId)));
@@ -689,8 +666,8 @@ QCoro::Task<std::optional<NameUpdateRejection>> ApiService::updateFighterName(
   auto self = shared_from_this();
   log("ApiService.updateFighterName: uuid=" + q(fighterUuid) + ", newName=" + q(newName));
   const auto client = client_;
-  auto awaited26 = client->social.updateFighterNameWithReason(fighterUuid, newName);
-  const std::string answer = co_await std::move(awaited26);
+  GRIVVET_AWAIT(const std::string answer =,
+                client->social.updateFighterNameWithReason(fighterUuid, newName));
   log("  -> server result: " + q(answer));
   if (answer == "ok") co_return std::nullopt;
   co_return nameUpdateRejectionFromCode(answer).value_or(NameUpdateRejection::serverError);
@@ -700,8 +677,7 @@ QCoro::Task<std::optional<BattleOutcome>> ApiService::purchaseChest(std::string 
                                                                     std::int64_t tier) {
   auto self = shared_from_this();
   const auto client = client_;
-  auto awaited27 = client->shop.purchaseChest(std::move(fighterUuid), tier);
-  const auto answer = co_await std::move(awaited27);
+  GRIVVET_AWAIT(const auto answer =, client->shop.purchaseChest(std::move(fighterUuid), tier));
   if (!answer) co_return std::nullopt;
   BattleOutcome outcome =
       BattleOutcome::fromJson(nlohmann::ordered_json::parse(answer->outcomeJson));
@@ -717,8 +693,7 @@ QCoro::Task<bool> ApiService::claimReferralReward(std::int64_t rewardId) {
     co_return false;
   }
   const auto client = client_;
-  auto awaited28 = client->challenge.claimReward(rewardId, (*account_)->id);
-  const bool ok = co_await std::move(awaited28);
+  GRIVVET_AWAIT(const bool ok =, client->challenge.claimReward(rewardId, (*account_)->id));
   if (ok) log("Reward claimed: " + QString::number(rewardId));
   co_return ok;
 }
@@ -729,8 +704,7 @@ QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::createChallenge(
   const auto client = client_;
   if (!*account_) {
     try {
-      auto awaited29 = readDeviceId();
-      const auto deviceId = co_await std::move(awaited29);
+      GRIVVET_AWAIT(const auto deviceId =, readDeviceId());
       if (deviceId) {
         auto call = client->account.login(deviceId->toStdString(), std::nullopt, std::nullopt);
         *account_ = co_await std::move(call);
@@ -743,8 +717,8 @@ QCoro::Task<std::optional<protocol::ChallengeInfo>> ApiService::createChallenge(
     log(QStringLiteral("createChallenge: No account ID"));
     co_return std::nullopt;
   }
-  auto awaited30 = client->challenge.createChallenge(std::move(fighterUuid), (*account_)->id);
-  auto info = co_await std::move(awaited30);
+  GRIVVET_AWAIT(auto info =,
+                client->challenge.createChallenge(std::move(fighterUuid), (*account_)->id));
   if (info) log("Challenge created: " + q(info->code));
   co_return info;
 }

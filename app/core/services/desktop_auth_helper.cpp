@@ -102,10 +102,12 @@ QCoro::Task<std::optional<DesktopAuthHelper::Params>> DesktopAuthHelper::signInW
   } catch (const std::exception& e) {
     listener.close();
     logFailure(QString::fromUtf8(e.what()));
+    if (env.onFailure) env.onFailure(QString::fromUtf8(e.what()));
     co_return std::nullopt;
   } catch (...) {
     listener.close();
     logFailure(QStringLiteral("unknown error"));
+    if (env.onFailure) env.onFailure(QStringLiteral("unknown error"));
     co_return std::nullopt;
   }
   listener.close();

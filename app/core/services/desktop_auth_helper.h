@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -25,6 +26,9 @@ struct DesktopAuthEnvironment {
   WallTimers* timers = nullptr;  // none: WallTimers::system()
   // How long the browser has to come back; then the sign-in ends as cancelled.
   std::chrono::milliseconds limit = std::chrono::minutes(5);
+  // Told why a sign-in failed ("Could not launch browser for auth.", ...), so the screen can say
+  // so.
+  std::function<void(const QString& message)> onFailure;
 };
 
 class DesktopAuthHelper {

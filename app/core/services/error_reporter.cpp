@@ -1,6 +1,7 @@
 #include "core/services/error_reporter.h"
 
 #include "core/services/report_identifiers.h"
+#include "core/utils/await_alone.h"
 #include "core/utils/device_info.h"
 #include "core/utils/logging.h"
 #include "protocol/analytics_event.h"
@@ -47,8 +48,7 @@ QString cut(const QString& s, qsizetype n) {
 QCoro::Task<void> sendDetached(std::shared_ptr<protocol::Client> client,
                                protocol::AnalyticsEvent event) {
   try {
-    auto awaited35 = client->analytics.logEvent(std::move(event));
-    co_await std::move(awaited35);
+    GRIVVET_AWAIT(, client->analytics.logEvent(std::move(event)));
   } catch (...) {
   }
 }

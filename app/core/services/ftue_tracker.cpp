@@ -3,6 +3,7 @@
 #include "core/services/api_service.h"
 #include "core/services/error_reporter.h"
 #include "core/services/report_identifiers.h"
+#include "core/utils/await_alone.h"
 #include "core/utils/device_info.h"
 #include "core/utils/logging.h"
 #include "protocol/account.h"
@@ -63,8 +64,7 @@ QCoro::Task<void> FtueTracker::markAsNewUser(std::shared_ptr<PreferenceStore> pr
   co_await std::move(marking);
 }
 QCoro::Task<void> FtueTracker::markAsReturningUser(std::shared_ptr<PreferenceStore> prefs) {
-  auto awaited33 = mark(prefs, false);
-  co_await std::move(awaited33);
+  GRIVVET_AWAIT(, mark(prefs, false));
 }
 
 Json FtueTracker::buildPayload(const QString& step, const std::optional<QString>& accountId,
@@ -97,8 +97,7 @@ QCoro::Task<void> FtueTracker::logStep(std::shared_ptr<ApiService> api,
       userInfoId = account->userInfoId;
     }
     const auto client = api->client();
-    auto awaited34 = api->readDeviceId();
-    const auto deviceId = co_await std::move(awaited34);
+    GRIVVET_AWAIT(const auto deviceId =, api->readDeviceId());
     sendAnalyticsEvent(client, QStringLiteral("ftue"), userInfoId, fighterId,
                        buildPayload(step, accountId, deviceId));
     ftueLog("FTUE: " + step);

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
+#include "core/utils/await_alone.h"
 #include "core/utils/logging.h"
 #include "logic/sim_version.h"
 #include "protocol/match_record.h"
@@ -64,8 +65,8 @@ std::optional<ReplayData> ReplayService::fromMatchRecord(const protocol::MatchRe
 QCoro::Task<std::optional<ReplayData>> ReplayService::fetchAndReconstruct(
     std::shared_ptr<ApiService> api, std::int64_t battleRecordId, std::string fighterUuid) {
   try {
-    auto awaited31 = api->getDetailedMatchRecord(battleRecordId, std::move(fighterUuid));
-    const auto record = co_await std::move(awaited31);
+    GRIVVET_AWAIT(const auto record =,
+                  api->getDetailedMatchRecord(battleRecordId, std::move(fighterUuid)));
     if (!record) {
       Debug::log(
           "ReplayService: No record found for battleRecordId=" + QString::number(battleRecordId),
@@ -87,8 +88,7 @@ QString ReplayService::buildShareUrl(const AppConfig& config, std::int64_t battl
 
 QCoro::Task<std::optional<BattleOutcome>> BattleService::computeBattle(
     const Fighter& fighter, std::shared_ptr<ApiService> api) {
-  auto awaited32 = api->startBattle(fighter, std::nullopt, std::nullopt);
-  const auto start = co_await std::move(awaited32);
+  GRIVVET_AWAIT(const auto start =, api->startBattle(fighter, std::nullopt, std::nullopt));
   if (!start) co_return std::nullopt;
   co_return *start->outcome;
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace grivvet::app {
@@ -37,8 +38,12 @@ class AppStartedNotifier : public ui::ValueNotifier<bool> {
   // The pending challenge launch of the current home life has begun (cleared when it fails).
   bool challengeLaunchBegun = false;
 
+  // Expires with the app's state scope: work that resumes after a server call checks it first.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
  private:
   int homeLife_ = 0;
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 using UpdateRequiredNotifier = ui::ValueNotifier<bool>;
 

@@ -2,6 +2,7 @@
 
 #include "core/services/api_service.h"
 #include "core/services/error_reporter.h"
+#include "core/utils/await_alone.h"
 #include "core/utils/logging.h"
 #include "logic/inventory_sort.h"
 #include "services/preferences.h"
@@ -91,8 +92,7 @@ QCoro::Task<void> GameController::loadMyFighter() {
   }
   std::weak_ptr<GameController> weak = weak_from_this();
   try {
-    auto awaited36 = api->fetchMyFightersFromServer();
-    const std::vector<Fighter> fighters = co_await std::move(awaited36);
+    GRIVVET_AWAIT(const std::vector<Fighter> fighters =, api->fetchMyFightersFromServer());
     const auto self = weak.lock();
     if (!self) co_return;
     const QStringList deleted =
@@ -156,8 +156,7 @@ QCoro::Task<void> GameController::deleteFighter(Fighter fighter) {
     preferences_->setStringList(QString::fromLatin1(kDeletedFighterIdsKey), deleted);
   }
   try {
-    auto awaited37 = api_()->deleteFighter(fighter.id);
-    co_await std::move(awaited37);
+    GRIVVET_AWAIT(, api_()->deleteFighter(fighter.id));
   } catch (const std::exception& e) {
     Debug::error("Server deleteFighter failed (non-fatal): " + QString::fromUtf8(e.what()),
                  describeError(e));
@@ -174,8 +173,7 @@ QCoro::Task<void> GameController::refreshActiveFighter() {
   const std::string id = state_.activeFighter->id;
   std::weak_ptr<GameController> weak = weak_from_this();
   try {
-    auto awaited38 = api_()->login(id);
-    const auto fresh = co_await std::move(awaited38);
+    GRIVVET_AWAIT(const auto fresh =, api_()->login(id));
     if (const auto self = weak.lock()) {
       if (!fresh) {
         log("refreshActiveFighter: server returned null for " + q(id));
@@ -200,8 +198,7 @@ QCoro::Task<void> GameController::fetchOfflineBattleCounts() {
   std::map<std::string, std::int64_t> counts;
   for (const auto& f : roster) {
     try {
-      auto awaited39 = api->getOfflineBattles(f.id);
-      const auto summary = co_await std::move(awaited39);
+      GRIVVET_AWAIT(const auto summary =, api->getOfflineBattles(f.id));
       if (summary && !summary->results.empty())
         counts[f.id] = static_cast<std::int64_t>(summary->results.size());
     } catch (const std::exception& e) {
@@ -243,8 +240,7 @@ void GameController::applyBattleResults(const BattleOutcome& outcome, AppliedBat
     if (options.rewardIndex) {
       // Not awaited: the server's fighter and the reloaded roster replace the local result later.
       [](std::shared_ptr<GameController> self, std::int64_t index) -> QCoro::Task<void> {
-        auto awaited40 = self->applyReward(index);
-        co_await std::move(awaited40);
+        GRIVVET_AWAIT(, self->applyReward(index));
       }(shared_from_this(), *options.rewardIndex);
     }
   }
@@ -306,16 +302,14 @@ QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex) {
   const Fighter active = *state_.activeFighter;
   std::weak_ptr<GameController> weak = weak_from_this();
   const auto api = api_();
-  auto awaited41 = api->claimReward(active, rewardIndex);
-  const auto fresh = co_await std::move(awaited41);
+  GRIVVET_AWAIT(const auto fresh =, api->claimReward(active, rewardIndex));
   if (!fresh) co_return;
   {
     const auto self = weak.lock();
     if (!self) co_return;
     setState(state_.copyWith({.roster = replaced(state_.roster, *fresh), .activeFighter = *fresh}));
   }
-  auto awaited42 = api->initAccount();
-  co_await std::move(awaited42);
+  GRIVVET_AWAIT(, api->initAccount());
   const auto self = weak.lock();
   if (!self) co_return;
   auto reload = self->loadMyFighter();
@@ -331,8 +325,7 @@ QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterNam
   PendingEdit pending(weak, serverEditsPending_);
   SerialChain::Turn turn = co_await updateChain_.next();
   if (weak.expired()) co_return std::nullopt;
-  auto awaited43 = api_()->updateFighterName(fighterId, newName);
-  const auto rejection = co_await std::move(awaited43);
+  GRIVVET_AWAIT(const auto rejection =, api_()->updateFighterName(fighterId, newName));
   const auto self = weak.lock();
   if (!self) co_return rejection;
   log(QStringLiteral("  -> rejection: ") +
@@ -357,8 +350,7 @@ QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterNam
     if (renamed && cost > 0) {
       // Tells the server the reduced gold; its answer is the fighter as the server now keeps it.
       const std::int64_t version = ++updateVersion_;
-      auto awaited44 = sendUpdate(*renamed, before, version);
-      co_await std::move(awaited44);
+      GRIVVET_AWAIT(, sendUpdate(*renamed, before, version));
     }
   } catch (const std::exception& e) {
     Debug::error("Failed to update fighter name in state: " + QString::fromUtf8(e.what()),
@@ -412,8 +404,7 @@ QCoro::Task<void> GameController::optimisticUpdate(Fighter edited) {
   // A send that failed before this one replaced the local fighter with the server's: this edit
   // was built on what the server refused, so it is not sent.
   if (epoch != dropEpoch_) co_return;
-  auto awaited45 = sendUpdate(std::move(edited), before, version);
-  co_await std::move(awaited45);
+  GRIVVET_AWAIT(, sendUpdate(std::move(edited), before, version));
 }
 
 QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fighter> before,
@@ -423,8 +414,7 @@ QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fight
   FighterUpdate answer;
   std::optional<ErrorInfo> failure;
   try {
-    auto awaited46 = api_()->characterUpdate(edited);
-    answer = co_await std::move(awaited46);
+    GRIVVET_AWAIT(answer =, api_()->characterUpdate(edited));
   } catch (const std::exception& e) {
     failure = describeError(e);
   }
@@ -433,8 +423,7 @@ QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fight
   if (failure) {
     Debug::error("Server update exception: " + failure->text, failure);
     self.reset();
-    auto awaited47 = recover(id, before);
-    co_await std::move(awaited47);
+    GRIVVET_AWAIT(, recover(id, before));
     co_return;
   }
   if (answer.error) {
@@ -445,15 +434,13 @@ QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fight
     extra["fighterUuid"] = id;
     ErrorReporter::reportHandledError(text, QStringLiteral("characterUpdate"), extra, true);
     self.reset();
-    auto awaited48 = recover(id, before);
-    co_await std::move(awaited48);
+    GRIVVET_AWAIT(, recover(id, before));
     co_return;
   }
   if (!answer.fighter) {
     log(QStringLiteral("Server update failed (null response). Reverting."));
     self.reset();
-    auto awaited49 = recover(id, before);
-    co_await std::move(awaited49);
+    GRIVVET_AWAIT(, recover(id, before));
     co_return;
   }
   if (version == updateVersion_) updateFighterState(*answer.fighter);
@@ -466,8 +453,7 @@ QCoro::Task<void> GameController::recover(std::string fighterId, std::optional<F
   rereading_ = true;
   std::optional<Fighter> fresh;
   try {
-    auto awaited50 = api_()->login(fighterId);
-    fresh = co_await std::move(awaited50);
+    GRIVVET_AWAIT(fresh =, api_()->login(fighterId));
   } catch (const std::exception& e) {
     Debug::error("Fighter re-read failed: " + QString::fromUtf8(e.what()), describeError(e));
   }
@@ -494,8 +480,7 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   std::optional<ErrorInfo> failure;
   try {
     const auto api = api_();
-    auto awaited51 = call(*api);
-    answer = co_await std::move(awaited51);
+    GRIVVET_AWAIT(answer =, call(*api));
   } catch (const std::exception& e) {
     failure = describeError(e);
   }
@@ -514,8 +499,7 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   else if (answer.error)
     message = *answer.error;
   setState(state_.copyWith({.lastErrorMessage = message}));
-  auto awaited52 = recover(fighterId, std::nullopt);
-  co_await std::move(awaited52);
+  GRIVVET_AWAIT(, recover(fighterId, std::nullopt));
   co_return message;
 }
 
@@ -583,8 +567,7 @@ QCoro::Task<void> GameController::moveActionToLoop(Fighter fighter, ActionPtr ac
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), *moving);
   for (std::size_t pos = 0; pos < order.size(); ++pos)
     slots[order[pos]] = slots[order[pos]].copyWith(static_cast<std::int64_t>(pos), SlotType::loop);
-  auto awaited53 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
-  co_await std::move(awaited53);
+  GRIVVET_AWAIT(, optimisticUpdate(fighter.copyWith({.slots = std::move(slots)})));
 }
 
 QCoro::Task<void> GameController::removeActionFromLoop(Fighter fighter, ActionPtr action,
@@ -611,8 +594,7 @@ QCoro::Task<void> GameController::removeActionFromLoop(Fighter fighter, ActionPt
     if (s.slotType == SlotType::loop && s.slotIndex > removedIndex) s = s.copyWith(s.slotIndex - 1);
   slots[static_cast<std::size_t>(removedAt)] =
       slots[static_cast<std::size_t>(removedAt)].copyWith(cell, SlotType::inventory);
-  auto awaited54 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
-  co_await std::move(awaited54);
+  GRIVVET_AWAIT(, optimisticUpdate(fighter.copyWith({.slots = std::move(slots)})));
 }
 
 QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item,
@@ -639,8 +621,7 @@ QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item,
     }
   slots[fromAt] = slots[fromAt].copyWith(gearIndex, SlotType::gear);
   if (worn) slots[*worn] = slots[*worn].copyWith(invIndex, SlotType::inventory);
-  auto awaited55 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
-  co_await std::move(awaited55);
+  GRIVVET_AWAIT(, optimisticUpdate(fighter.copyWith({.slots = std::move(slots)})));
 }
 
 QCoro::Task<void> GameController::unequipItem(Fighter fighter, ItemSlot slot,
@@ -659,8 +640,7 @@ QCoro::Task<void> GameController::unequipItem(Fighter fighter, ItemSlot slot,
   const std::int64_t cell = findFreeInventoryIndex(slots, targetIndex);
   if (cell < 0) co_return;
   *worn = worn->copyWith(cell, SlotType::inventory);
-  auto awaited56 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
-  co_await std::move(awaited56);
+  GRIVVET_AWAIT(, optimisticUpdate(fighter.copyWith({.slots = std::move(slots)})));
 }
 
 QCoro::Task<void> GameController::reorderInventory(Fighter fighter, std::int64_t from,
@@ -680,16 +660,14 @@ QCoro::Task<void> GameController::reorderInventory(Fighter fighter, std::int64_t
   }
   if (a) slots[*a] = slots[*a].copyWith(to);
   if (b && b != a) slots[*b] = slots[*b].copyWith(from);
-  auto awaited57 = optimisticUpdate(fighter.copyWith({.slots = std::move(slots)}));
-  co_await std::move(awaited57);
+  GRIVVET_AWAIT(, optimisticUpdate(fighter.copyWith({.slots = std::move(slots)})));
 }
 
 QCoro::Task<void> GameController::sortInventory(Fighter fighter) {
   if (!isActive(fighter)) co_return;
   inventorySortAscending_ = !inventorySortAscending_;
-  auto awaited58 = optimisticUpdate(
-      fighter.copyWith({.slots = sortInventorySlots(fighter.slots, inventorySortAscending_)}));
-  co_await std::move(awaited58);
+  GRIVVET_AWAIT(, optimisticUpdate(fighter.copyWith(
+                      {.slots = sortInventorySlots(fighter.slots, inventorySortAscending_)})));
 }
 
 void BattleSettingsNotifier::setShowBattleLog(bool show) {

@@ -5,6 +5,7 @@
 // credentials file.
 
 #include "core/services/api_service.h"
+#include "core/services/desktop_auth_helper.h"
 #include "core/state/game_controller.h"
 #include "grivvet/state/providers.h"
 
@@ -19,6 +20,8 @@ namespace grivvet::app {
 struct AppEnvironment {
   ApiDependencies api;
   std::shared_ptr<PreferenceStore> preferences;
+  // The start screen's browser sign-in (the system browser by default).
+  DesktopAuthEnvironment signIn;
 };
 
 extern const state::Provider<std::shared_ptr<AppEnvironment>> appEnvironmentProvider;

@@ -2,6 +2,8 @@
 // Test aids for asset delivery, audio and sign-in: the application object, running a task to its
 // end, PNG and WAV bytes made in memory, and a folder of asset files.
 
+#include "support/await.h"
+
 #include <qcoro/qcorotask.h>
 #include <QBuffer>
 #include <QByteArray>
@@ -27,32 +29,7 @@ inline void ensureApp() {
 }
 
 // Runs a task to its end on a local event loop, rethrowing what it threw.
-template <class T>
-T await(QCoro::Task<T> task) {
-  std::exception_ptr error;
-  std::optional<T> out;
-  QCoro::waitFor([&]() -> QCoro::Task<void> {
-    try {
-      out.emplace(co_await std::move(task));
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }());
-  if (error) std::rethrow_exception(error);
-  return std::move(*out);
-}
-
-inline void await(QCoro::Task<void> task) {
-  std::exception_ptr error;
-  QCoro::waitFor([&]() -> QCoro::Task<void> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }());
-  if (error) std::rethrow_exception(error);
-}
+using grivvet::test_support::await;
 
 inline QByteArray pngBytes(int w, int h, QRgb color = 0xff336699) {
   QImage image(w, h, QImage::Format_ARGB32);

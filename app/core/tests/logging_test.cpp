@@ -2,9 +2,12 @@
 
 #include "core/utils/logging.h"
 #include "core/utils/device_info.h"
+#include "log/diagnostic_log.h"
 #include "services/device_info.h"
 
 #include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QWindow>
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -68,6 +71,24 @@ TEST(Debug, ErrorBlockHasTheDeviceLineAndReachesTheHook) {
   EXPECT_EQ(capture.lines[1], E + "[31mbad thing" + E + "[0m");
 }
 
+TEST(Debug, ALineReachesTheConsoleOnceAndTheDiagnosticRingSilently) {
+  auto& ring = grivvet::DiagnosticLog::instance();
+  ring.setEchoToStderr(true);
+  ring.clear();
+  Capture capture;
+  ::testing::internal::CaptureStderr();
+  Debug::log("only once", "Twice");
+  Debug::error("failed once");
+  const std::string echoed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(echoed.find("only once"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find("failed once"), std::string::npos) << echoed;
+  ASSERT_EQ(capture.lines.size(), 3u);  // the log line, the error line and its device line
+  // The bug report still reads both from the ring.
+  const QString kept = ring.recentText();
+  EXPECT_TRUE(kept.contains("only once"));
+  EXPECT_TRUE(kept.contains("failed once"));
+}
+
 TEST(DeviceInfo, MapHasLogicalScreenAndOneDecimalRatio) {
   grivvet::DeviceInfo info;
   info.os = "linux";
@@ -88,4 +109,32 @@ TEST(DeviceInfo, MapHasLogicalScreenAndOneDecimalRatio) {
   EXPECT_EQ(DeviceInfo::toMap()["screen"], "0x0");
   EXPECT_EQ(DeviceInfo::toMap()["dpr"], "1.0");
   EXPECT_TRUE(DeviceInfo::toMap()["locale"].is_null());
+}
+
+TEST(DeviceInfo, ScreenSizeAndRatioAreReadFromTheLiveWindow) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "grivvet_app_core_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives until the process ends
+  }
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    GTEST_SKIP() << "needs a GUI application";
+  DeviceInfo::resetForTests();
+  {
+    QWindow window;
+    window.resize(1280, 720);
+    DeviceInfo::initialize(&window);
+    EXPECT_TRUE(DeviceInfo::summary().contains("| 1280x720 @"))
+        << DeviceInfo::summary().toStdString();
+    window.resize(1600, 900);  // shown, then resized by the player
+    EXPECT_TRUE(DeviceInfo::summary().contains("| 1600x900 @"))
+        << DeviceInfo::summary().toStdString();
+    EXPECT_EQ(DeviceInfo::toMap()["screen"], "1600x900");
+    EXPECT_EQ(DeviceInfo::toMap()["dpr"],
+              QString::number(window.devicePixelRatio(), 'f', 1).toStdString());
+  }
+  // A closed window leaves what was collected at start-up.
+  EXPECT_EQ(DeviceInfo::toMap()["screen"], "1280x720");
+  DeviceInfo::resetForTests();
 }

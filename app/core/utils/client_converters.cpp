@@ -37,7 +37,7 @@ std::optional<EntrySlot> convertSlot(const protocol::EntrySlot& row) {
     if (!action) {
       const ActionPtr base = BattleAction::getById(row.itemId);
       if (!base) return std::nullopt;
-      action = base->copyWithLevel(row.level);
+      action = BattleAction::atLevel(base, row.level);
     }
     slot.action = std::move(action);
   } else {

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QPointer>
+#include <QWindow>
+
 #include <cmath>
 
 namespace grivvet::app {
@@ -13,6 +16,9 @@ namespace {
 struct Stored {
   bool initialized = false;
   grivvet::DeviceInfo info;
+  // The window whose size and ratio a report reads: they change after start-up (the window is
+  // shown, resized, moved to another screen).
+  QPointer<QWindow> window;
 };
 
 Stored& stored() {
@@ -35,11 +41,17 @@ void DeviceInfo::initialize(const QWindow* window) {
   stored().initialized = true;
   stored().info = collectDeviceInfo(window);
   stored().info.runtimeVersion = stored().info.runtimeVersion.section(' ', 0, 0);
+  stored().window = const_cast<QWindow*>(window);
 }
 
 void DeviceInfo::set(const grivvet::DeviceInfo& info) {
   stored().initialized = true;
   stored().info = info;
+  stored().window.clear();
+}
+
+void DeviceInfo::resetForTests() {
+  stored() = Stored{};
 }
 
 QString DeviceInfo::os() {
@@ -56,14 +68,17 @@ std::optional<QString> DeviceInfo::locale() {
 }
 
 double DeviceInfo::devicePixelRatio() {
-  const double r = stored().info.devicePixelRatio;
+  const double r =
+      stored().window ? stored().window->devicePixelRatio() : stored().info.devicePixelRatio;
   return r > 0 ? r : 1.0;
 }
 
 double DeviceInfo::screenWidth() {
+  if (const QWindow* w = stored().window) return w->devicePixelRatio() > 0 ? w->width() : 0;
   return stored().info.devicePixelRatio > 0 ? stored().info.windowWidth : 0;
 }
 double DeviceInfo::screenHeight() {
+  if (const QWindow* w = stored().window) return w->devicePixelRatio() > 0 ? w->height() : 0;
   return stored().info.devicePixelRatio > 0 ? stored().info.windowHeight : 0;
 }
 

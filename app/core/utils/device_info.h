@@ -1,6 +1,7 @@
 #pragma once
-// DeviceInfo: what the logs and reports say about this machine, collected once at start-up:
-// a one-line summary for error blocks and the "device" map of every analytics and report payload.
+// DeviceInfo: what the logs and reports say about this machine, collected once at start-up
+// except the window's size and ratio, read from the live window whenever a report is made: a
+// one-line summary for error blocks and the "device" map of every analytics and report payload.
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -18,10 +19,12 @@ namespace grivvet::app {
 
 class DeviceInfo {
  public:
-  // Fills the fields once; later calls do nothing. The window gives the logical size and ratio.
+  // Fills the fields once; later calls do nothing. The window, while it lives, gives the
+  // logical size and ratio at each read.
   static void initialize(const QWindow* window = nullptr);
-  // Replaces what initialize() found (tests, and a window that appears later).
+  // Replaces what initialize() found, window included (tests).
   static void set(const grivvet::DeviceInfo& info);
+  static void resetForTests();
 
   static QString os();
   static QString osVersion();

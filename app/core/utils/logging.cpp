@@ -75,7 +75,7 @@ QString Debug::colorForName(const QString& name) {
 void Debug::log(const QString& message, const QString& name) {
   try {
     const QString line = colorForName(name) + "[" + name + "]" + kEsc + "[0m " + message;
-    DiagnosticLog::instance().write(LogLevel::Info, QString(), line);
+    DiagnosticLog::instance().keep(LogLevel::Info, QString(), line);
     printLine(line);
   } catch (...) {
   }
@@ -87,8 +87,8 @@ void Debug::error(const QString& message, const std::optional<ErrorInfo>& error,
     const QString typePart = error ? " (" + error->type + ")" : QString();
     const QString text =
         kEsc + "[31m" + kEsc + "[1m[ERROR]" + typePart + " " + message + kEsc + "[0m";
-    DiagnosticLog::instance().write(LogLevel::Error, QString(), text,
-                                    error ? error->text : QString(), stack);
+    DiagnosticLog::instance().keep(LogLevel::Error, QString(), text,
+                                   error ? error->text : QString(), stack);
     printLine(text);
     if (error) printLine(kEsc + "[31m" + error->text + kEsc + "[0m");
     printLine(kEsc + "[31m  Device: " + DeviceInfo::summary() + kEsc + "[0m");

@@ -50,10 +50,7 @@ const AbilityPalette& toScenePalette(const ab::AbilityPalette& p) {
   static auto* kept = new std::map<Key, AbilityPalette>;
   const Key key{p.name, p.core, p.glow, p.spark, p.smoke, p.floor};
   if (const auto it = kept->find(key); it != kept->end()) return it->second;
-  return kept
-      ->emplace(key, AbilityPalette{q(p.name), QColor::fromRgba(p.core), QColor::fromRgba(p.glow),
-                                    QColor::fromRgba(p.spark), QColor::fromRgba(p.smoke),
-                                    QColor::fromRgba(p.floor)})
+  return kept->emplace(key, AbilityPalette{p.name, p.core, p.glow, p.spark, p.smoke, p.floor})
       .first->second;
 }
 

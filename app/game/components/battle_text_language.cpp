@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "components/effect_manager.h"
-#include "scene_neighbours.h"
+#include "fx/fire/fire_model_tint.h"
+#include "scene_visuals.h"
 #include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 #include "simulation/stats.h"
@@ -85,7 +86,8 @@ BattleTextSpec BattleTextLanguage::word(const QString& text, QColor color, doubl
 }
 
 BattleTextSpec BattleTextLanguage::dot(long long amount, const QString& element) {
-  return row(QStringLiteral("-") + QString::number(amount), abilityPalette(element).glow, 0.13);
+  return row(QStringLiteral("-") + QString::number(amount),
+             QColor::fromRgba(abilityPalette(element).glow), 0.13);
 }
 
 BattleTextSpec BattleTextLanguage::total(long long amount) {
@@ -110,7 +112,8 @@ std::vector<BattleTextSpec> BattleTextLanguage::status(const StatusEffect& effec
                                                        std::optional<QColor> color,
                                                        const Stats& stats) {
   const QString name = QString::fromStdString(effect.name);
-  const QColor c = color.value_or(abilityPalette(elementForStatusName(name)).glow);
+  const QColor c =
+      color.value_or(QColor::fromRgba(abilityPalette(elementForStatusName(name)).glow));
   std::vector<BattleTextSpec> rows;
   auto tickRow = [&](long long amount) {
     auto r = row(QStringLiteral("-") + QString::number(amount), c, 0.13);
@@ -181,8 +184,9 @@ std::vector<QColor> BattleTextLanguage::legendaryFill(const AbilityPalette& pale
 std::vector<BattleTextSpec> BattleTextLanguage::legendaryCast(const QString& name,
                                                               const AbilityPalette& palette) {
   static const QRegularExpression spaces(QStringLiteral("\\s+"));
-  auto r = row(name.toUpper().trimmed().replace(spaces, QStringLiteral(" ")), palette.glow, 0.22);
-  r.accent = palette.floor;
+  auto r = row(name.toUpper().trimmed().replace(spaces, QStringLiteral(" ")),
+               QColor::fromRgba(palette.glow), 0.22);
+  r.accent = QColor::fromRgba(palette.floor);
   r.legendary = true;
   r.fill = legendaryFill(palette);
   r.duration = 1.5;

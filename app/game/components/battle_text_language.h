@@ -13,9 +13,11 @@ class StatusEffect;
 struct Stats;
 }  // namespace grivvet
 
-namespace grivvet::game {
-
+namespace grivvet::fx {
 struct AbilityPalette;
+}
+
+namespace grivvet::game {
 
 struct BattleTextSpec {
   QString text;
@@ -61,8 +63,8 @@ class BattleTextLanguage {
   static std::vector<BattleTextSpec> status(const StatusEffect& effect, std::optional<QColor> color,
                                             const Stats& stats);
   static std::vector<BattleTextSpec> legendaryCast(const QString& name,
-                                                   const AbilityPalette& palette);
-  static std::vector<QColor> legendaryFill(const AbilityPalette& palette);
+                                                   const fx::AbilityPalette& palette);
+  static std::vector<QColor> legendaryFill(const fx::AbilityPalette& palette);
   // Constant rows of the turn playback and result state.
   static BattleTextSpec noAether();
   static BattleTextSpec blocked();

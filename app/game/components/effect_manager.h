@@ -1,12 +1,12 @@
 #pragma once
 // Ability playback as the battle scene calls it: the factory of on-screen abilities, the ability
-// component, deployed battlefield entities, and the element and palette tables.
+// component and deployed battlefield entities. The element and palette tables live in
+// fx/ability/ (ability_palette.h, ability_routing.h).
 //
 // The abilities made here are the plain playback: the actor steps in (or casts), and at the moment
 // of impact the entry's outcome is applied through the scene, so hit points, energy and
 // knock-outs follow the log. The routed per-ability handlers come later behind the same calls.
 
-#include <QColor>
 #include <QString>
 #include "qt_keywords.h"
 
@@ -21,6 +21,8 @@
 #include "components/ability_component.h"
 #include "components/standard_ability.h"
 #include "engine/position_component.h"
+#include "fx/ability/ability_palette.h"
+#include "fx/ability/ability_routing.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_log.h"
 
@@ -28,25 +30,6 @@ namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
-
-// The colours of one element, by role.
-struct AbilityPalette {
-  QString name;
-  QColor core;
-  QColor glow;
-  QColor spark;
-  QColor smoke;
-  QColor floor;
-};
-
-// The palette of an element; any unknown name gives the physical palette.
-const AbilityPalette& abilityPalette(const QString& element);
-// Per-ability palette rows (ability id -> palette); none for an id without a row.
-const AbilityPalette* abilityPaletteOverride(const std::string& abilityId);
-// The ability's own palette row, else its element's palette.
-const AbilityPalette& paletteFor(const BattleAction& ability);
-QString elementFor(const BattleAction& ability);
-QString elementForStatusName(const QString& statusName);
 
 // A deployed battlefield entity (placed by the ability playback).
 enum class DeployedMovementType { melee, sentry, flying };
@@ -77,9 +60,10 @@ class DeployedEntityComponent : public PositionComponent {
   bool removing_ = false;
 };
 
-// Gives the effect engine the element palettes above (fx::elementPalette answers from them).
-// The effect manager does it when it is made; repeating it changes nothing.
-void registerElementPalettes();
+// The sentry gun answers a status tick on its owner's foe (`target`) with bolts that carry the
+// tick's damage in shares; false, doing nothing, for no entity or another entity.
+bool playSentryTick(BattleGame& scene, DeployedEntityComponent* entity,
+                    Component::Ref<FighterComponent> target, long long damage);
 
 class EffectManager {
  public:

@@ -13,9 +13,10 @@
 #include "engine/paint_effects.h"
 #include "engine/sprite.h"
 #include "engine/timer_component.h"
+#include "fx/character/character_fx.h"
 #include "fx/foot_anchor.h"
 #include "log/diagnostic_log.h"
-#include "scene_neighbours.h"
+#include "scene_visuals.h"
 
 namespace grivvet::game {
 
@@ -78,6 +79,9 @@ std::optional<FighterState> FighterComponent::currentPose() const {
 }
 
 QCoro::Task<> FighterComponent::onLoad() {
+  // The app reads the species configurations at start-up; a scene hosted without it (tests,
+  // tools) has them read here, once.
+  visuals::SpeciesVisualConfigs::load();
   const QString species = speciesName();
   const double w = width();
   shadowOwned_ =
@@ -425,7 +429,7 @@ void FighterComponent::playDodgeAnimation() {
       MoveEffect::wait(0.15)));
 }
 
-void FighterComponent::playCastAnimation(const AbilityPalette* palette) {
+void FighterComponent::playCastAnimation(const fx::AbilityPalette* palette) {
   _setStateSafe(FighterState::charge, FighterState::block);
   startEdgeGlow(palette, FighterState::charge);
   if (!body_) return;
@@ -472,10 +476,9 @@ void FighterComponent::startEdgeGlow(const AbilityPalette* palette, FighterState
   if (auto* g = poseGlow_.get()) g->removeFromParent();
   poseGlow_ = nullptr;
   if (!palette || !shows(pose)) return;
-  const double seconds =
-      (palette->name == QLatin1String("fire") || palette->name == QLatin1String("poison")) ? 6.0
-                                                                                           : 0.6;
-  poseGlow_ = addNew<BodyGlow>(palette->glow, seconds, [this, pose] { return shows(pose); });
+  const double seconds = (palette->name == "fire" || palette->name == "poison") ? 6.0 : 0.6;
+  poseGlow_ = addNew<BodyGlow>(QColor::fromRgba(palette->glow), seconds,
+                               [this, pose] { return shows(pose); });
 }
 
 // --- Status visuals --------------------------------------------------------------------------
@@ -544,7 +547,8 @@ BurnFloorFlames* FighterComponent::claimBurnFlames(const AbilityPalette* palette
                                                    std::optional<double> w) {
   ++burnFlameClaims_;
   if (!burnFlames()) {
-    const QString element = palette ? palette->name : QStringLiteral("fire");
+    const QString element =
+        palette ? QString::fromStdString(palette->name) : QStringLiteral("fire");
     auto bed = std::make_unique<BurnFloorFlames>(this, w.value_or(width()), element, sfxAbilityId);
     if (Component* root = sceneRoot())
       burnFlames_ = root->add(std::move(bed));
@@ -571,8 +575,9 @@ void FighterComponent::dropBurnFlames() {
 
 void FighterComponent::flickerBurnTint() {
   if (!burnTint_ || !body_) return;
-  body_->add(std::make_unique<ColorEffect>(abilityPalette(QStringLiteral("fire")).glow, 0.75,
-                                           EffectTiming::linear(1.0 / 30).alternating(4)));
+  body_->add(
+      std::make_unique<ColorEffect>(QColor::fromRgba(abilityPalette(QStringLiteral("fire")).glow),
+                                    0.75, EffectTiming::linear(1.0 / 30).alternating(4)));
 }
 
 BurnFloorFlames* FighterComponent::claimSporeCloud(const QString& sfxAbilityId,
@@ -615,7 +620,7 @@ void FighterComponent::takeDamageVisual(std::optional<QColor> glow) {
 
 void FighterComponent::holdEdgeGlow(const AbilityPalette& palette, double seconds) {
   if (auto* g = heldGlow_.get()) g->removeFromParent();
-  heldGlow_ = addNew<BodyGlow>(palette.glow, seconds);
+  heldGlow_ = addNew<BodyGlow>(QColor::fromRgba(palette.glow), seconds);
 }
 
 }  // namespace grivvet::game

@@ -21,12 +21,15 @@ namespace grivvet {
 class ColorEffect;
 }
 
+namespace grivvet::fx {
+struct AbilityPalette;
+}
+
 namespace grivvet::game {
 
 class EllipseShadow;
 class BurnFloorFlames;
 class BodyGlow;
-struct AbilityPalette;
 
 enum class FighterState {
   idle,
@@ -95,15 +98,15 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   void playAttackAnimation(double holdSeconds = 0, bool slide = true);
   void playJumpAttackAnimation(double height, double seconds);
   void playDodgeAnimation();
-  void playCastAnimation(const AbilityPalette* palette = nullptr);
-  void playChargeAnimation(const AbilityPalette* palette);
+  void playCastAnimation(const fx::AbilityPalette* palette = nullptr);
+  void playChargeAnimation(const fx::AbilityPalette* palette);
   void playCrouchAnimation(double seconds = 0.35);
   void playLungeAnimation();
   bool playAbilityPose(const QString& abilityId, double seconds);
 
   // --- Status visuals -----------------------------------------------------------------------
   void updateStatusEffects(const std::set<std::string>& statusIds);
-  BurnFloorFlames* claimBurnFlames(const AbilityPalette* palette = nullptr,
+  BurnFloorFlames* claimBurnFlames(const fx::AbilityPalette* palette = nullptr,
                                    const QString& sfxAbilityId = {},
                                    std::optional<double> width = {});
   void releaseBurnFlames();
@@ -114,7 +117,7 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   void releaseSporeCloud();
   void flashHeal();
   void takeDamageVisual(std::optional<QColor> glow = {});
-  void holdEdgeGlow(const AbilityPalette& palette, double seconds);
+  void holdEdgeGlow(const fx::AbilityPalette& palette, double seconds);
 
   const std::set<QString>& activeStatusVisuals() const { return activeStatusVisuals_; }
   BurnFloorFlames* burnFlames() const;
@@ -130,7 +133,7 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   void _setStateSafe(FighterState state, FighterState fallback);
 
  private:
-  void startEdgeGlow(const AbilityPalette* palette, FighterState pose);
+  void startEdgeGlow(const fx::AbilityPalette* palette, FighterState pose);
   void syncShadow();
   void afterIdle(double seconds, std::function<bool()> stillShown);
   void backToIdleIf(std::initializer_list<FighterState> poses);

@@ -16,7 +16,7 @@
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
-#include "scene_neighbours.h"
+#include "scene_visuals.h"
 
 namespace grivvet::game {
 
@@ -46,15 +46,6 @@ double lineHeightOf(const BitmapFont* font) {
 double glyphHash(long long v) {
   const auto low = static_cast<unsigned long long>(v) * 31153ull;
   return double(low % 65536ull) / 65535.0;
-}
-
-ColorFilter bitmapTintFilter(QColor color, double sourceHue) {
-  if (color.hsvSaturationF() >= 0.2) {
-    const double hue = std::max(0.0, double(color.hsvHueF())) * 360.0;
-    return ColorFilter::matrix(ColorMatrix::hueRotation(hue - sourceHue)
-                                   .scaledRows(color.redF(), color.greenF(), color.blueF()));
-  }
-  return ColorFilter::mode(color, BlendMode::Modulate);
 }
 
 ColorFilter rowTintFilter(QColor color) {
@@ -189,7 +180,7 @@ double FighterTextRowComponent::drawText(QPainter& painter, const QImage& atlas,
     }
     if (const SpriteGlyph* g = font_->getGlyph(c)) {
       painter.drawImage(QRectF(pen, g->yOffset, g->width, g->height), atlas,
-                        QRectF(g->srcX, g->srcY, g->width, g->height));
+                        QRectF(g->x, g->y, g->width, g->height));
       pen += g->width + 1;
     } else if (auto fw = fallbackWidth(c)) {
       if (withFallback) drawFallback(painter, c, pen);
@@ -253,7 +244,7 @@ void FighterTextRowComponent::drawFallback(QPainter& painter, QChar ch, double x
 }
 
 void FighterTextRowComponent::render(QPainter& painter) {
-  if (!font_ || font_->atlas().isNull() || opacity_ <= 0) return;
+  if (!font_ || font_->image().isNull() || opacity_ <= 0) return;
   if (legendary_) {
     renderLegendary(painter);
     return;
@@ -263,7 +254,7 @@ void FighterTextRowComponent::render(QPainter& painter) {
   painter.setOpacity(painter.opacity() * opacity_);
   if (accent_) {
     const QImage ring = FilteredImageCache::shared().get(
-        font_->atlas(), ColorFilter::mode(*accent_, BlendMode::SrcIn));
+        font_->image(), ColorFilter::mode(*accent_, BlendMode::SrcIn));
     static const QPointF offsets[] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
                                       {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const QPointF& o : offsets) {
@@ -273,7 +264,7 @@ void FighterTextRowComponent::render(QPainter& painter) {
       painter.restore();
     }
   }
-  const QImage atlas = FilteredImageCache::shared().get(font_->atlas(), tint_);
+  const QImage atlas = FilteredImageCache::shared().get(font_->image(), tint_);
   const double w = drawText(painter, atlas, true);
   if (icon_ && !iconSheet_.isNull()) {
     const double cell = iconSheet_.width() / 4.0;
@@ -402,7 +393,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
         const double F = glyphHash(key);
         const double dx = F >= 0.3 ? 0 : F >= 0.15 ? p : -p;
         SpriteCell cell;
-        cell.source = QRect(int(g->srcX), int(g->srcY) + r0, int(w), r1 - r0);
+        cell.source = QRect(int(g->x), int(g->y) + r0, int(w), r1 - r0);
         cell.scos = float(z);
         cell.ssin = 0;
         cell.tx = float((gx + dx - cx) * z + cx);
@@ -435,7 +426,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   }
   if (strips_.empty()) return;
 
-  const QImage& atlas = font_->atlas();
+  const QImage& atlas = font_->image();
   auto& cache = FilteredImageCache::shared();
   painter.save();
   painter.translate(S);
@@ -628,7 +619,7 @@ const FighterTextRow& FighterTextStack::push(const QString& text, QColor color,
       if (rows_[i].tag == tag) removeRowAt(i);
   auto* o = owner_.get();
   if (!heldAnchor_) heldAnchor_ = QPointF(o ? o->x() : x(), anchorY() - (o ? o->liftHeight() : 0));
-  const BitmapFont* font = BitmapFont::app();
+  const BitmapFont* font = BitmapFont::shared().get();
   const auto [w, h] = measureRow(text, icon, font);
   auto component = std::make_unique<FighterTextRowComponent>(
       text, color, std::move(fill), font, icon, h, duration, w, iconSheet_, legendary, accent);
@@ -739,7 +730,7 @@ std::unique_ptr<FighterTextCallout> FighterTextStack::callout(
     QColor color, std::vector<QColor> fill, QPointF startPoint, std::optional<QColor> accent,
     QPointF restPoint, double restAngle, double swing, double gap,
     const std::vector<CalloutWord>& words) {
-  const BitmapFont* font = BitmapFont::app();
+  const BitmapFont* font = BitmapFont::shared().get();
   const double L = lineHeightOf(font);
   const double H0 = words.empty() ? 0 : words.front().height;
   std::vector<std::unique_ptr<FighterTextRowComponent>> rows;

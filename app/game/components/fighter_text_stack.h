@@ -20,17 +20,15 @@
 #include "canvas/sprite_batch.h"
 #include "components/battle_text_language.h"
 #include "engine/position_component.h"
+#include "scene_visuals.h"
 
 namespace grivvet::game {
 
-class BitmapFont;
 class FighterComponent;
 class BattleGame;
 
 // The colour filter of a row's glyphs.
 ColorFilter rowTintFilter(QColor color);
-// The tint of the pixel font's gold glyphs toward a colour.
-ColorFilter bitmapTintFilter(QColor color, double sourceHue = 45);
 // ((v * 31153) mod 65536) / 65535.
 double glyphHash(long long v);
 

@@ -11,8 +11,10 @@
 #include <QOpenGLTexture>
 #endif
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 
 #include "assets/asset_bundle.h"
 #include "log/diagnostic_log.h"
@@ -61,8 +63,8 @@ class GlRunner {
   ~GlRunner() {
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
       programs_.clear();
-      texture_.reset();
-      fbo_.reset();
+      textures_.clear();
+      fbos_.clear();
       context_->doneCurrent();
     }
   }
@@ -96,27 +98,31 @@ class GlRunner {
     return programs_.emplace(name, std::move(program)).first->second.get();
   }
 
-  QImage run(const QString& name, const QImage& image, double time) {
+  // `layerSize` is the size the shader's uWidth and uHeight describe (the layer as drawn in
+  // image pixels); the output has the size of `image`, which may hold one pixel per texel.
+  QImage run(const QString& name, const QImage& image, double time, QSize layerSize) {
     QOpenGLShaderProgram* p = program(name);
     if (!p || image.isNull() || !context_->makeCurrent(surface_.get())) return {};
-    if (!fbo_ || fbo_->size() != image.size())
-      fbo_ = std::make_unique<QOpenGLFramebufferObject>(image.size());
-    if (textureKey_ != image.cacheKey()) {
-      texture_ = std::make_unique<QOpenGLTexture>(image.convertToFormat(QImage::Format_RGBA8888));
-      texture_->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
-      texture_->setWrapMode(QOpenGLTexture::ClampToEdge);
-      textureKey_ = image.cacheKey();
+    // Every layer of a world keeps its own texture and target: switching layers each frame
+    // uploads nothing.
+    auto& fbo = fbos_[{image.width(), image.height()}];
+    if (!fbo) fbo = std::make_unique<QOpenGLFramebufferObject>(image.size());
+    auto& texture = textures_[image.cacheKey()];
+    if (!texture) {
+      texture = std::make_unique<QOpenGLTexture>(image.convertToFormat(QImage::Format_RGBA8888));
+      texture->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+      texture->setWrapMode(QOpenGLTexture::ClampToEdge);
     }
-    fbo_->bind();
+    fbo->bind();
     auto* gl = context_->functions();
     gl->glViewport(0, 0, image.width(), image.height());
     gl->glClearColor(0, 0, 0, 0);
     gl->glClear(GL_COLOR_BUFFER_BIT);
     p->bind();
     p->setUniformValue("uTime", GLfloat(time));
-    p->setUniformValue("uWidth", GLfloat(image.width()));
-    p->setUniformValue("uHeight", GLfloat(image.height()));
-    texture_->bind(0);
+    p->setUniformValue("uWidth", GLfloat(layerSize.width()));
+    p->setUniformValue("uHeight", GLfloat(layerSize.height()));
+    texture->bind(0);
     p->setUniformValue("uImage", 0);
     static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     const int pos = p->attributeLocation("aPos");
@@ -125,16 +131,15 @@ class GlRunner {
     gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     p->disableAttributeArray(pos);
     p->release();
-    fbo_->release();
-    return fbo_->toImage(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    fbo->release();
+    return fbo->toImage(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
 
  private:
   std::unique_ptr<QOpenGLContext> context_;
   std::unique_ptr<QOffscreenSurface> surface_;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo_;
-  std::unique_ptr<QOpenGLTexture> texture_;
-  qint64 textureKey_ = 0;
+  std::map<std::pair<int, int>, std::unique_ptr<QOpenGLFramebufferObject>> fbos_;
+  std::map<qint64, std::unique_ptr<QOpenGLTexture>> textures_;
   std::map<QString, std::unique_ptr<QOpenGLShaderProgram>> programs_;
 };
 #else
@@ -143,9 +148,44 @@ class GlRunner {
  public:
   static GlRunner* instance() { return nullptr; }
   bool program(const QString&) { return false; }
-  QImage run(const QString&, const QImage&, double) { return {}; }
+  QImage run(const QString&, const QImage&, double, QSize) { return {}; }
 };
 #endif
+
+// The whole factor by which pixel art was scaled up: the greatest common divisor of the runs of
+// equal pixels along sampled rows and columns, when it divides both sides; 1 otherwise.
+int texelFactor(const QImage& image) {
+  const QImage img = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int w = img.width(), h = img.height();
+  int g = 0;
+  auto addRun = [&](int run) { g = std::gcd(g, run); };
+  for (int y = 0; y < h && g != 1; y += 5) {
+    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    int run = 1;
+    for (int x = 1; x < w; ++x) {
+      if (row[x] == row[x - 1]) {
+        ++run;
+      } else {
+        addRun(run);
+        run = 1;
+      }
+    }
+    addRun(run);
+  }
+  for (int x = 0; x < w && g != 1; x += 5) {
+    int run = 1;
+    for (int y = 1; y < h; ++y) {
+      if (img.pixel(x, y) == img.pixel(x, y - 1)) {
+        ++run;
+      } else {
+        addRun(run);
+        run = 1;
+      }
+    }
+    addRun(run);
+  }
+  return g > 1 && w % g == 0 && h % g == 0 ? g : 1;
+}
 
 }  // namespace
 
@@ -153,6 +193,9 @@ ShaderSprite::ShaderSprite(int priority, QString shaderName, Sprite sprite)
     : SpriteComponent(std::move(sprite), QPointF(), QSizeF(), Anchor::bottomCenter),
       shader_(std::move(shaderName)) {
   setPriority(priority);
+  // The layers of a world step on different frames, so that one frame runs one layer.
+  static int made = 0;
+  phase_ = kVisibleStep * double(made++ % kPhases) / kPhases;
 }
 
 bool ShaderSprite::shadersAvailable() {
@@ -161,7 +204,14 @@ bool ShaderSprite::shadersAvailable() {
 
 QImage ShaderSprite::runShader(const QString& shaderName, const QImage& image, double time) {
   GlRunner* runner = GlRunner::instance();
-  return runner ? runner->run(shaderName, image, time) : QImage();
+  return runner ? runner->run(shaderName, image, time, image.size()) : QImage();
+}
+
+QImage ShaderSprite::texelImage(const QImage& image) {
+  const int k = texelFactor(image);
+  if (k == 1) return image;
+  return image.scaled(image.width() / k, image.height() / k, Qt::IgnoreAspectRatio,
+                      Qt::FastTransformation);
 }
 
 bool ShaderSprite::warmUp() {
@@ -171,14 +221,30 @@ bool ShaderSprite::warmUp() {
 
 void ShaderSprite::render(QPainter& painter) {
   if (sprite().isNull()) return;
-  const QImage out = runShader(shader_, sprite().image(), time);
-  if (out.isNull()) {
+  const QImage& image = sprite().image();
+  GlRunner* runner = GlRunner::instance();
+  if (runner && texelsOf_ != image.cacheKey()) {
+    texels_ = texelImage(image);
+    texelsOf_ = image.cacheKey();
+    last_ = QImage();
+  }
+  // The layer only changes where time moved a visible step; between steps the last run holds.
+  const double step = std::floor((time + phase_) / kVisibleStep);
+  if (runner && (last_.isNull() || step != lastStep_)) {
+    last_ = runner->run(shader_, texels_, step * kVisibleStep - phase_, image.size());
+    lastStep_ = step;
+  }
+  if (last_.isNull()) {
     // A failed shader leaves the plain layer.
     if (!plain_.draw(painter, sprite(), QRectF(QPointF(0, 0), size()), paint()))
       SpriteComponent::render(painter);
     return;
   }
-  Sprite(out, sprite().source()).render(painter, QRectF(QPointF(0, 0), size()), paint());
+  const double kx = double(last_.width()) / image.width();
+  const double ky = double(last_.height()) / image.height();
+  const QRectF src = sprite().source();
+  Sprite(last_, QRectF(src.x() * kx, src.y() * ky, src.width() * kx, src.height() * ky))
+      .render(painter, QRectF(QPointF(0, 0), size()), paint());
 }
 
 }  // namespace grivvet::game

@@ -3,6 +3,9 @@
 // ("assets/shaders/<name>.frag"; float uniforms uTime, uWidth, uHeight and the sampler uImage, in
 // that order). The shader runs on an offscreen OpenGL surface and the layer draws its output;
 // where no OpenGL context can be made, or the shader fails, it draws its plain sprite.
+// The layers are pixel art scaled up, so the shader runs once per texel (uWidth and uHeight still
+// give the layer's size in image pixels), and its output is reused until the time has moved a
+// visible step: without a GPU, running it per image pixel every frame cost tens of milliseconds.
 
 #include <QImage>
 #include <QString>
@@ -24,10 +27,19 @@ class ShaderSprite : public SpriteComponent {
   static bool shadersAvailable();
   // The layer image run through the shader at a time, or a null image when it cannot run.
   static QImage runShader(const QString& shaderName, const QImage& image, double time);
+  // The image at one pixel per texel (the image itself when it is not scaled-up pixel art).
+  static QImage texelImage(const QImage& image);
+  // Shader time advances in steps of this many seconds (three frames at 60 frames a second).
+  static constexpr double kVisibleStep = 1.0 / 20;
+  static constexpr int kPhases = 3;
 
  private:
   QString shader_;
+  QImage texels_;
+  qint64 texelsOf_ = 0;
   QImage last_;
+  double lastStep_ = 0;
+  double phase_ = 0;  // seconds added to the time before it is cut into steps
   // The plain layer, where the shader cannot run.
   ScaledLayerCache plain_;
 };

@@ -14,7 +14,6 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "log/diagnostic_log.h"
-#include "scene_neighbours.h"
 #include "simulation/combined_battle_action.h"
 #include "simulation/fusion_rule.h"
 #include "simulation/protective_effects.h"

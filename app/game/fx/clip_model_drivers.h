@@ -1,20 +1,14 @@
 #pragma once
-// The procedural clip models the timeline player hands clips to.
+// The procedural clip models the timeline player hands clips to. The engine holds none of its
+// own: each effect family adds its drivers at start-up through one call from one list (the
+// scene's app/game/effect_families.cpp), never by static self-registration, which a static library
+// would drop.
 
 #include "fx/timeline/clip_model.h"
 
 namespace grivvet::fx {
 
-// Fire models: beam clips tagged "fireModel", and particle clips tagged "fireSwarm", or
-// "fireModel" with an orb, edge, burst, debris or floorBurst mode.
-class FireClipModels : public ClipModelDriver {
- public:
-  bool claims(const FxClip& clip) const override;
-  // A claimed beam becomes a flame-coloured pixel beam; the other fire models show nothing of
-  // their own here yet. Inactive (or without a game) the model is removed and the slot emptied.
-  void drive(const ClipModelContext& context) override;
-
-  static FireClipModels& instance();
-};
+// Adds a driver after those already added; adding the same driver again changes nothing.
+void registerClipModelDriver(ClipModelDriver& driver);
 
 }  // namespace grivvet::fx

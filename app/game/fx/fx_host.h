@@ -30,14 +30,22 @@ class FxLoopHandle {
  public:
   virtual ~FxLoopHandle() = default;
   virtual void stop() = 0;
+  // The loop's level 0..1 (times its gain), for fades its owner drives.
+  virtual void setLevel(double level) = 0;
 };
 
-// Sound output of the scene (file names relative to the sound effects folder).
+// Sound output of the scene (file names relative to the sound effects folder). A timeline's
+// sounds belong to a designed sequence and pass the gate that holds other effect sounds back
+// while one runs.
 class FxAudio {
  public:
   virtual ~FxAudio() = default;
   virtual void playSfx(const QString& file, double volume) = 0;
-  virtual std::shared_ptr<FxLoopHandle> loopSfx(const QString& file, double volume) = 0;
+  virtual void playTimelineSfx(const QString& file, double volume) = 0;
+  // A loose file by its absolute path, at effect volume times gain.
+  virtual void playTimelineFile(const QString& path, double gain) = 0;
+  // From an absolute file path when it exists, else an effect name.
+  virtual std::shared_ptr<FxLoopHandle> startTimelineLoop(const QString& source, double gain) = 0;
 };
 
 // The twelve fighter states a timeline may hold a fighter in.

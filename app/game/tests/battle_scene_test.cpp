@@ -16,6 +16,7 @@
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
+#include "core/utils/logging.h"
 #include "engine/overlays.h"
 #include "scene_test_support.h"
 
@@ -503,6 +504,30 @@ TEST(BattleScene, LooseWorldListAndConfiguration) {
     SceneRig rig(fighterOf(Species::bear, "l"), fighterOf(Species::fox, "r"), std::nullopt, 3);
     EXPECT_TRUE(BattleGame::defaultWorlds().contains(rig.game->world()));
   }
+}
+
+TEST(BattleScene, SceneErrorsReachTheHandledErrorReport) {
+  std::vector<QString> reported;
+  app::Debug::setErrorHook(
+      [&](const QString& m, const std::optional<app::ErrorInfo>&) { reported.push_back(m); });
+  {
+    LooseFolder loose;
+    loose.write("assets/images/backgrounds/config.json", R"({"worlds": ["tundra", 5]})");
+    SceneRig rig(fighterOf(Species::bear, "l"), fighterOf(Species::fox, "r"), std::nullopt, 3);
+  }
+  {
+    LooseFolder loose;
+    loose.write("assets/images/backgrounds/config.json", R"({"worlds": ["tundra"]})");
+    loose.write("assets/images/backgrounds/tundra/config.json", R"({"shader": "no_such"})");
+    SceneRig rig(fighterOf(Species::bear, "l"), fighterOf(Species::fox, "r"), std::nullopt, 3);
+  }
+  app::Debug::setErrorHook(nullptr);
+  const auto has = [&](const QString& start) {
+    return std::any_of(reported.begin(), reported.end(),
+                       [&](const QString& m) { return m.startsWith(start); });
+  };
+  EXPECT_TRUE(has(QStringLiteral("Error loading world config: ")));
+  EXPECT_TRUE(has(QStringLiteral("Failed to load shader no_such: not found")));
 }
 
 TEST(BattleScene, CueTableServesTheSceneWithFallbacks) {

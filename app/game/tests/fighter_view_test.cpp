@@ -1,16 +1,23 @@
 // The fighter on the stage (poses, lift, shadow, status visuals) and its floating text stack.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include "assets/asset_bundle.h"
 #include "components/effect_manager.h"
 #include "components/ellipse_shadow.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "engine/paint_effects.h"
+#include "fx/character/character_fx.h"
 #include "fx/glow_blink.h"
-#include "scene_neighbours.h"
 #include "scene_test_support.h"
-#include "tools/kit_font_support.h"
+#include "scene_visuals.h"
+#include "tools/display_font_support.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -18,7 +25,7 @@ using namespace grivvet::game::testing;
 
 namespace {
 struct Stage {
-  const BitmapFont* font = useKitFont();
+  const BitmapFont* font = useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
   FighterComponent* f() { return rig.game->p1View(); }
   std::optional<FighterState> pose() { return f()->currentPose(); }
@@ -123,8 +130,8 @@ TEST(FighterView, EffectEngineReadsTheElementPalettes) {
     ASSERT_TRUE(palette) << element;
     const AbilityPalette& own = abilityPalette(QString::fromLatin1(element));
     EXPECT_EQ(palette->name, element);
-    EXPECT_EQ(palette->glow, own.glow.rgba()) << element;
-    EXPECT_EQ(palette->floor, own.floor.rgba()) << element;
+    EXPECT_EQ(palette->glow, own.glow) << element;
+    EXPECT_EQ(palette->floor, own.floor) << element;
   }
   // Unknown names read as physical, as the scene's own table does.
   EXPECT_EQ(fx::elementPalette("no such element")->name, "physical");
@@ -290,8 +297,8 @@ TEST(TextStack, LaneFittingTopMarginAndHeadroom) {
 TEST(TextStack, RowRendererTimings) {
   EXPECT_DOUBLE_EQ(FighterTextRowComponent::slamScale(0), 2.4);
   EXPECT_DOUBLE_EQ(FighterTextRowComponent::slamScale(0.2), 1.0);
-  FighterTextRowComponent row("ONE TWO", Qt::white, std::nullopt, useKitFont(), std::nullopt, 170,
-                              1.5, 100, {}, true, std::nullopt);
+  FighterTextRowComponent row("ONE TWO", Qt::white, std::nullopt, useDisplayFont(), std::nullopt,
+                              170, 1.5, 100, {}, true, std::nullopt);
   row.age = 0.9;
   EXPECT_DOUBLE_EQ(row.burnFactor(), 0.0);
   row.age = 1.25;
@@ -300,32 +307,78 @@ TEST(TextStack, RowRendererTimings) {
   EXPECT_NEAR(glyphHash(1), 31153.0 / 65535, 1e-12);
 }
 
-TEST(SceneFont, TheKitFontSeenThroughTheSceneAdapter) {
-  const BitmapFont* font = useKitFont();
-  const auto kitFont = kit::BitmapFont::shared();
+TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {
+  const BitmapFont* font = useDisplayFont();
   ASSERT_TRUE(font);
-  ASSERT_TRUE(kitFont);
-  EXPECT_EQ(font->atlas().cacheKey(), kitFont->image().cacheKey());
+  EXPECT_EQ(font, BitmapFont::shared().get());  // the one font the kit's texts use too
   EXPECT_DOUBLE_EQ(font->lineHeight(), 170);
-  for (const QChar c : QString::fromLatin1(kit::BitmapFont::kCharacters)) {
-    const SpriteGlyph* g = font->getGlyph(c);
-    const kit::SpriteGlyph* k = kitFont->getGlyph(c);
-    ASSERT_TRUE(g && k) << c.toLatin1();
-    EXPECT_EQ(QRectF(g->srcX, g->srcY, g->width, g->height),
-              QRectF(k->x, k->y, k->width, k->height));
-    EXPECT_DOUBLE_EQ(g->yOffset, k->yOffset);
-  }
   EXPECT_EQ(font->getGlyph('k'), font->getGlyph('K'));
   EXPECT_EQ(font->getGlyph('.'), nullptr);
 
-  // Scene texts measure with it: glyph widths plus one atlas pixel each, half a line per blank.
-  BitmapTextComponent text("K O", 0.5, Anchor::center, {}, 0);
-  const double expected =
-      (font->getGlyph('K')->width + 1 + 85 + font->getGlyph('O')->width + 1) * 0.5;
-  EXPECT_DOUBLE_EQ(text.width(), expected);
-  EXPECT_DOUBLE_EQ(text.height(), 85);
+  // Spaces of 0.4 L, no gap between letters and a right margin of 0.1 L, whatever the drawing's
+  // own advances (half-line spaces, one atlas pixel between letters).
+  const double K = font->getGlyph('K')->width, O = font->getGlyph('O')->width;
+  struct Case {
+    const char* text;
+    double scale;
+    QSizeF size;
+  };
+  for (const Case& c : {Case{"K O", 0.5, QSizeF((K + 68 + O + 17) * 0.5, 85)},
+                        Case{"K.O.", 1, QSizeF(K + O + 17, 170)}, Case{"", 1, QSizeF(0, 0)}}) {
+    BitmapTextComponent text(QString::fromLatin1(c.text), c.scale, Anchor::center, {}, 0);
+    EXPECT_EQ(text.size(), c.size) << c.text;
+    EXPECT_EQ(text.size(), font->measureText(QString::fromLatin1(c.text), c.scale)) << c.text;
+  }
 
-  // A font handed over again leaves the earlier one usable; nothing replaces it with none.
-  BitmapFont::setApp(nullptr);
-  EXPECT_EQ(BitmapFont::app(), font);
+  // The knock-out word is centred on its measured box.
+  Stage s;
+  spawnKoText(*s.rig.game, QPointF(640, 360));
+  s.rig.seconds(0.6);  // its pop-in scale has settled
+  const BitmapTextComponent* ko = nullptr;
+  for (const auto& child : s.rig.game->children())
+    if (auto* t = dynamic_cast<const BitmapTextComponent*>(child.get()); t && t->text() == "K.O.")
+      ko = t;
+  ASSERT_TRUE(ko);
+  EXPECT_EQ(ko->size(), QSizeF(K + O + 17, 170));
+  EXPECT_EQ(ko->absolutePositionOfAnchor(Anchor::topLeft), QPointF(640 - (K + O + 17) / 2, 275));
+}
+
+// A species file is read by the rules the widget kit reads it by: an anchor needs two numbers or
+// more, and any other fault makes the whole file count as missing.
+TEST(FighterView, SpeciesFilesFollowTheSharedRules) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto write = [&](const QString& key, const QByteArray& text) {
+    QDir(dir.path()).mkpath(QFileInfo(key).path());
+    QFile f(dir.filePath(key));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write("assets/images/characters/bear/config.json",
+        R"({"battle": {"attack": {"offset": [3]}}, "fxAnchors": {"chest": [0.1, -0.5]}})");
+  write("assets/images/characters/fox/config.json",
+        R"({"battle": {"attack": {"offset": [12, -6, 0], "scale": 2}},
+            "fxAnchors": {"head": [0.2, -0.9, 1], "chest": [0.1]}})");
+  AssetBundle& bundle = AssetBundle::shared();
+  const QStringList roots = bundle.roots();
+  bundle.setRoots(QStringList{dir.path()} + roots);
+  visuals::SpeciesVisualConfigs::resetForTesting();
+  {
+    Stage s;
+    FighterComponent* bear = s.f();
+    FighterComponent* fox = s.rig.game->p2View();
+    EXPECT_EQ(bear->fxAnchorFraction("chest"), std::nullopt);
+    EXPECT_EQ(fox->fxAnchorFraction("head"), QPointF(0.2, -0.9));
+    EXPECT_EQ(fox->fxAnchorFraction("chest"), std::nullopt);
+
+    fox->playAttackAnimation(0, false);
+    ASSERT_EQ(fox->currentPose(), FighterState::attack);
+    const FighterComponent::BodySprite* body = fox->bodySprite();
+    EXPECT_EQ(std::abs(body->scale().x()), 2.0);
+    EXPECT_EQ(body->scale().y(), 2.0);
+    EXPECT_EQ(std::abs(body->x() - fox->width() / 2), 12.0);
+    EXPECT_EQ(body->y(), fox->baseSpriteY() - 6);
+  }
+  bundle.setRoots(roots);
+  visuals::SpeciesVisualConfigs::resetForTesting();
 }

@@ -11,9 +11,9 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "fx/particle_flight.h"
-#include "scene_neighbours.h"
 #include "scene_test_support.h"
-#include "tools/kit_font_support.h"
+#include "scene_visuals.h"
+#include "tools/display_font_support.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -27,8 +27,8 @@ struct DrawnRow {
   QImage image{700, 120, QImage::Format_ARGB32_Premultiplied};
 
   DrawnRow(QString text, std::vector<QColor> fill, std::optional<QColor> accent = std::nullopt)
-      : row(text, fill.back(), fill, useKitFont(), std::nullopt, 170, 1.5,
-            FighterTextStack::measureText(text, 170, useKitFont()), {}, true, accent) {}
+      : row(text, fill.back(), fill, useDisplayFont(), std::nullopt, 170, 1.5,
+            FighterTextStack::measureText(text, 170, useDisplayFont()), {}, true, accent) {}
   void draw(double age) {
     row.age = age;
     image.fill(Qt::transparent);
@@ -54,7 +54,7 @@ bool near(QColor a, QColor b, int tolerance = 24) {
 }  // namespace
 
 TEST(LegendaryText, WordsAppearInTurnAndFlashWhiteAsTheyLand) {
-  ASSERT_TRUE(useKitFont());
+  ASSERT_TRUE(useDisplayFont());
   DrawnRow r("ONE TWO", {QColor(0xFF20C040)});
   r.draw(0.1);
   EXPECT_EQ(r.row.lastStrips(), 3 * 7);  // the second word is not there yet
@@ -130,7 +130,7 @@ TEST(LegendaryText, AccentOutlineFlickersAndOpacityReachesTheRamp) {
 }
 
 TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
-  useKitFont();
+  useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
   auto* fighter = rig.game->p1View();
   auto& stack = rig.game->textStackFor(fighter);
@@ -157,8 +157,8 @@ TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
   EXPECT_DOUBLE_EQ(component->fighterBox(), fighter->width());
 
   // Outside a game a legendary row throws nothing.
-  FighterTextRowComponent alone("LONE", Qt::white, std::nullopt, BitmapFont::app(), std::nullopt,
-                                170, 1.5, 100, {}, true, QColor(0xFFB8341A));
+  FighterTextRowComponent alone("LONE", Qt::white, std::nullopt, BitmapFont::shared().get(),
+                                std::nullopt, 170, 1.5, 100, {}, true, QColor(0xFFB8341A));
   alone.age = 0.5;
   alone.update(0.5);
   EXPECT_EQ(alone.emberTick(), 0);
@@ -166,7 +166,7 @@ TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
 }
 
 TEST(LegendaryText, TicksWithNothingShownThrowNoEmber) {
-  useKitFont();
+  useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
   auto& stack = rig.game->textStackFor(rig.game->p1View());
   const auto& row = stack.push("...", Qt::white, std::nullopt, std::nullopt, true);

@@ -15,8 +15,9 @@
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
 #include "components/ellipse_shadow.h"
+#include "fx/impacts/hit_fx.h"
 #include "overgrowth_tracker.h"
-#include "scene_neighbours.h"
+#include "scene_visuals.h"
 #include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 

@@ -78,7 +78,7 @@ TEST(ServiceBattleAudio, EffectsLoopsMusicAndAmbienceReachTheService) {
   EXPECT_EQ(audioPlayLog().value(), (QStringList{"sfx  hit.wav", "sfx  hit.wav", "sfx  cue.wav"}));
 
   // A loop the scene owns: the service counts it until the scene stops it (twice is harmless).
-  auto loop = scene.loopSfx("hum.wav", 0.5);
+  auto loop = scene.startLoop("hum.wav", 0.5);
   ASSERT_TRUE(loop);
   EXPECT_EQ(a.service->liveLoopCount(), 1);
   loop->stop();
@@ -110,4 +110,30 @@ TEST(ServiceBattleAudio, EffectsLoopsMusicAndAmbienceReachTheService) {
   scene.playFileSfx(a.root.path() + "/loose/cue.wav", 1.0);
   a.settle();
   EXPECT_TRUE(audioPlayLog().value().isEmpty());
+}
+
+// While a designed sequence runs, stray effect sounds wait; the sequence's own timeline sounds
+// (named, loose files and loops) play.
+TEST(ServiceBattleAudio, TimelineSoundsPassTheDesignedGate) {
+  NullDriverAudio a;
+  ASSERT_TRUE(a.service->isReady());
+  game::ServiceBattleAudio audio(a.service);
+  game::BattleAudio& scene = audio;
+  a.service->designedGate.begin();
+  audioPlayLog().clear();
+  scene.playSfx("hit.wav", 0.3);
+  scene.playFileSfx(a.root.path() + "/loose/cue.wav", 0.8);
+  a.settle();
+  EXPECT_TRUE(audioPlayLog().value().isEmpty());
+  scene.playTimelineSfx("hit.wav", 0.3);
+  scene.playTimelineFile(a.root.path() + "/loose/cue.wav", 0.8);
+  a.settle();
+  EXPECT_EQ(audioPlayLog().value(), (QStringList{"sfx  hit.wav", "sfx  cue.wav"}));
+  auto loop = scene.startTimelineLoop("hum.wav", 0.5);
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(a.service->liveLoopCount(), 1);
+  loop->setLevel(0.5);  // a fade step reaches the service's handle
+  loop->stop();
+  EXPECT_EQ(a.service->liveLoopCount(), 0);
+  a.service->designedGate.end();
 }

@@ -38,6 +38,19 @@ TEST(ShaderSprite, PlainLayerWhereNoShaderRuns) {
   EXPECT_EQ(out.pixelColor(10, 10), QColor(20, 60, 200));
 }
 
+TEST(ShaderSprite, TexelImageUndoesAWholeScaleOfPixelArt) {
+  QImage art(6, 3, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) art.setPixel(x, y, qRgba(40 * x, 80 * y, 7, 255));
+  art.setPixel(2, 1, qRgba(0, 0, 0, 0));  // a transparent texel too
+  const QImage scaled = art.scaled(24, 12, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  EXPECT_EQ(ShaderSprite::texelImage(scaled), art);
+  // Art that is not scaled up (a lone pixel breaks every run) stays as it is.
+  QImage odd = scaled;
+  odd.setPixel(5, 5, qRgba(1, 2, 3, 255));
+  EXPECT_EQ(ShaderSprite::texelImage(odd).size(), odd.size());
+}
+
 TEST(ShaderSprite, RunsTheWorldShaderThroughOpenGL) {
   // OpenGL needs a GUI application (tests make none unless asked).
   static int argc = 1;

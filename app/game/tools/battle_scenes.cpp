@@ -16,7 +16,7 @@
 #include "engine/visual_random.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
-#include "tools/kit_font_support.h"
+#include "tools/display_font_support.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt) {
-    testing::useKitFont();
+    testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
         std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());

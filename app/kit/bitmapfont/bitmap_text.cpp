@@ -1,159 +1,28 @@
 #include "kit/bitmapfont/bitmap_text.h"
 
-#include "assets/asset_bundle.h"
-#include "core/services/asset_delivery_service.h"
-
 #include <QPainter>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace grivvet::kit {
 
-namespace {
-// x, y, width, height and y inside the cell, in the order of kCharacters.
-constexpr double kGlyphTable[40][5] = {
-    {11, 9, 109, 149, 9},    {138, 8, 109, 150, 8},   {266, 8, 107, 150, 8},
-    {393, 8, 109, 150, 8},   {520, 8, 109, 150, 8},   {647, 8, 110, 150, 8},
-    {775, 8, 108, 150, 8},   {902, 8, 110, 150, 8},   {27, 179, 76, 149, 9},
-    {138, 179, 109, 149, 9}, {266, 179, 107, 149, 9}, {393, 179, 109, 149, 9},
-    {520, 179, 109, 149, 9}, {647, 179, 110, 149, 9}, {775, 179, 108, 149, 9},
-    {902, 179, 110, 149, 9}, {11, 349, 108, 149, 9},  {138, 349, 109, 149, 9},
-    {265, 349, 108, 149, 9}, {393, 349, 109, 149, 9}, {520, 349, 109, 149, 9},
-    {648, 349, 109, 149, 9}, {775, 349, 108, 149, 9}, {902, 349, 110, 149, 9},
-    {11, 519, 108, 150, 9},  {138, 519, 109, 150, 9}, {265, 519, 113, 150, 9},
-    {409, 519, 82, 150, 9},  {520, 519, 114, 150, 9}, {648, 519, 114, 150, 9},
-    {775, 519, 113, 150, 9}, {902, 519, 115, 150, 9}, {11, 689, 113, 151, 9},
-    {138, 689, 114, 151, 9}, {265, 689, 113, 151, 9}, {393, 689, 114, 151, 9},
-    {551, 689, 48, 151, 9},  {647, 689, 110, 151, 9}, {771, 689, 122, 138, 9},
-    {911, 740, 97, 48, 60},
-};
-
-std::shared_ptr<const BitmapFont>& sharedFont() {
-  static std::shared_ptr<const BitmapFont> font;
-  return font;
-}
-
-FilteredImageCache& filterCache() {
-  static FilteredImageCache cache(64);
-  return cache;
-}
-
-double hueOf(const QColor& c) {
-  const double h = c.toHsv().hsvHueF();
-  return h < 0 ? 0 : h * 360.0;
-}
-}  // namespace
-
-BitmapFont::BitmapFont(QImage atlas) : image_(std::move(atlas)) {
-  const QString chars = QString::fromLatin1(kCharacters);
-  for (int i = 0; i < chars.size(); ++i) {
-    const auto& g = kGlyphTable[i];
-    glyphs_.insert(chars[i], SpriteGlyph{g[0], g[1], g[2], g[3], g[4]});
-  }
-}
-
-QCoro::Task<> BitmapFont::load() {
-  const QString path = QString::fromLatin1(kAtlasPath);
-  const QByteArray bytes = app::AssetDeliveryService::instance().loadRequiredAssetBytes(path);
-  QImage image = decodeImage(bytes);
-  if (image.isNull())
-    throw std::runtime_error(("Required asset unavailable: " + path).toStdString());
-  setShared(std::make_shared<BitmapFont>(std::move(image)));
-  co_return;
-}
-
-std::shared_ptr<const BitmapFont> BitmapFont::shared() {
-  return sharedFont();
-}
-void BitmapFont::setShared(std::shared_ptr<const BitmapFont> font) {
-  sharedFont() = std::move(font);
-}
-
-const SpriteGlyph* BitmapFont::getGlyph(QChar c) const {
-  auto it = glyphs_.constFind(c);
-  if (it != glyphs_.constEnd()) return &*it;
-  it = glyphs_.constFind(c.toUpper());
-  return it != glyphs_.constEnd() ? &*it : nullptr;
-}
-
-QSizeF BitmapFont::layoutText(const QString& text, double s, double ls,
-                              std::optional<double> maxWidth, const GlyphVisitor& visit) const {
-  if (text.isEmpty()) return {0, 0};
-  const double L = kLineHeight;
-  const double lineAdvance = L * s;
-  const double spaceAdvance = (0.4 * L + ls) * s;
-  const bool wraps = maxWidth && std::isfinite(*maxWidth);
-  const double wrap = wraps ? *maxWidth : 0;
-  double x = 0, y = 0, widest = 0;
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  for (int li = 0; li < lines.size(); ++li) {
-    if (li > 0) {
-      y += lineAdvance;
-      x = 0;
-    }
-    const QStringList words = lines[li].split(QLatin1Char(' '));
-    for (int wi = 0; wi < words.size(); ++wi) {
-      const QString& word = words[wi];
-      if (word.isEmpty() && wi > 0) {
-        x += spaceAdvance;
-        widest = std::max(widest, x);
-        continue;
-      }
-      double wordWidth = 0;
-      for (QChar c : word) {
-        if (const SpriteGlyph* g = getGlyph(c)) wordWidth += (g->width + ls) * s;
-      }
-      if (wraps && x > 0 && x + wordWidth > wrap) {
-        y += lineAdvance;
-        x = 0;
-      }
-      for (QChar c : word) {
-        const SpriteGlyph* g = getGlyph(c);
-        if (!g) continue;
-        const double advance = (g->width + ls) * s;
-        if (wraps && x > 0 && x + advance > wrap) {
-          y += lineAdvance;
-          x = 0;
-        }
-        if (visit) visit(*g, QPointF(x, y));
-        x += advance;
-        widest = std::max(widest, x);
-      }
-      if (wi + 1 < words.size()) {
-        x += spaceAdvance;
-        widest = std::max(widest, x);
-      }
-    }
-  }
-  return {widest + 0.1 * L * s, y + lineAdvance};
-}
-
-QSizeF BitmapFont::measureText(const QString& text, double scale, double letterSpacing,
-                               std::optional<double> maxWidth) const {
-  return layoutText(text, scale, letterSpacing, maxWidth, {});
-}
-
-ColorFilter bitmapTintFilter(const QColor& color, double sourceHue) {
-  const QColor hsv = color.toHsv();
-  if (hsv.hsvSaturationF() < 0.2) return ColorFilter::mode(color, BlendMode::Modulate);
-  const ColorMatrix m = ColorMatrix::hueRotation(hueOf(color) - sourceHue)
-                            .scaledRows(color.redF(), color.greenF(), color.blueF(), 1.0);
-  return ColorFilter::matrix(m);
-}
-
 ColorFilter bitmapTextFilter(const QColor& color) {
   if (color.toHsv().hsvSaturationF() < 0.2) return ColorFilter::mode(color, BlendMode::Modulate);
-  return ColorFilter::matrix(ColorMatrix::hueRotation(hueOf(color) - 45));
+  return ColorFilter::matrix(ColorMatrix::hueRotation(visuals::hueDegrees(color) - 45));
 }
 
 // ----- BitmapText -------------------------------------------------------------------------------
 
 namespace {
 
+FilteredImageCache& filterCache() {
+  static FilteredImageCache cache(64);
+  return cache;
+}
+
 class BitmapTextPainter final : public ui::CustomPainter {
  public:
-  BitmapTextPainter(QString text, std::shared_ptr<const BitmapFont> font, double scale,
+  BitmapTextPainter(QString text, std::shared_ptr<const visuals::BitmapFont> font, double scale,
                     std::optional<QColor> color, double letterSpacing, std::optional<double> wrap)
       : text_(std::move(text)),
         font_(std::move(font)),
@@ -169,7 +38,7 @@ class BitmapTextPainter final : public ui::CustomPainter {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const double s = scale_;
-    font_->layoutText(text_, s, ls_, wrap_, [&](const SpriteGlyph& g, QPointF pen) {
+    font_->layoutText(text_, s, ls_, wrap_, [&](const visuals::SpriteGlyph& g, QPointF pen) {
       painter.drawImage(QRectF(pen.x(), pen.y() + g.yOffset * s, g.width * s, g.height * s), atlas,
                         QRectF(g.x, g.y, g.width, g.height));
     });
@@ -183,7 +52,7 @@ class BitmapTextPainter final : public ui::CustomPainter {
 
  private:
   QString text_;
-  std::shared_ptr<const BitmapFont> font_;
+  std::shared_ptr<const visuals::BitmapFont> font_;
   double scale_;
   std::optional<QColor> color_;
   double ls_;
@@ -192,7 +61,7 @@ class BitmapTextPainter final : public ui::CustomPainter {
 
 }  // namespace
 
-BitmapText::Resolved BitmapText::resolve(const BitmapFont& font, const Args& a) {
+BitmapText::Resolved BitmapText::resolve(const visuals::BitmapFont& font, const Args& a) {
   double scale = a.scale;
   std::optional<double> wrap = a.maxWidth;
   if (a.fitToWidth && a.maxWidth && std::isfinite(*a.maxWidth)) {
@@ -204,7 +73,7 @@ BitmapText::Resolved BitmapText::resolve(const BitmapFont& font, const Args& a) 
 }
 
 ui::WidgetPtr BitmapText::build(ui::BuildContext&) const {
-  const auto font = BitmapFont::shared();
+  const auto font = visuals::BitmapFont::shared();
   if (!font) {
     return ui::Text::make(args.text, {.fontWeight = 700, .color = QColor(Qt::red)});
   }
@@ -213,61 +82,6 @@ ui::WidgetPtr BitmapText::build(ui::BuildContext&) const {
       {.painter = std::make_shared<BitmapTextPainter>(args.text, font, r.scale, args.color,
                                                       args.letterSpacing, r.wrapWidth),
        .size = r.size});
-}
-
-// ----- BitmapTextComponent ----------------------------------------------------------------------
-
-BitmapTextComponent::BitmapTextComponent(QString text, double scaleFactor, Anchor anchor,
-                                         QPointF position, int priority)
-    : PositionComponent(position, QSizeF(), anchor),
-      text_(std::move(text)),
-      scaleFactor_(scaleFactor) {
-  setPriority(priority);
-  measure();
-}
-
-void BitmapTextComponent::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  measure();
-}
-
-void BitmapTextComponent::setScaleFactor(double f) {
-  if (f == scaleFactor_) return;
-  scaleFactor_ = f;
-  measure();
-}
-
-void BitmapTextComponent::onMount() {
-  measure();
-  paint_.color = Qt::white;
-}
-
-void BitmapTextComponent::measure() {
-  const auto font = BitmapFont::shared();
-  setSize(font ? font->measureText(text_, scaleFactor_) : QSizeF(0, 0));
-}
-
-void BitmapTextComponent::render(QPainter& painter) {
-  const auto font = BitmapFont::shared();
-  if (!font) return;
-  const double s = scaleFactor_;
-  painter.save();
-  painter.setOpacity(painter.opacity() * paint_.clampedOpacity());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  double x = 0;
-  for (QChar c : text_) {
-    if (c == QLatin1Char(' ')) {
-      x += 0.5 * BitmapFont::kLineHeight * s;
-      continue;
-    }
-    const SpriteGlyph* g = font->getGlyph(c);
-    if (!g) continue;
-    painter.drawImage(QRectF(x, g->yOffset * s, g->width * s, g->height * s), font->image(),
-                      QRectF(g->x, g->y, g->width, g->height));
-    x += (g->width + 1) * s;
-  }
-  painter.restore();
 }
 
 }  // namespace grivvet::kit

@@ -114,14 +114,53 @@ TEST(StartScreenTest, ScalesAndIntroProgress) {
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
 }
 
+TEST(StartScreenTest, ARowWiderThanItsBoxIsNotCutAtTheBoxEdge) {
+  // A box 400 by 200 whose rows are about 800 wide (a screen taller than 16:9): the crowd reaches
+  // past both sides of the box; the canvas's edge, not the box's, ends it.
+  ui::testing::UiHarness h(
+      ui::ColoredBox(Qt::white, ui::Stack::make({.children = {ui::Positioned::make(
+                                                     {.left = 200,
+                                                      .top = 60,
+                                                      .width = 400,
+                                                      .height = 200,
+                                                      .child = StartScreenCharacters::make()})}})),
+      QSize(800, 400));
+  const QImage frame = h.pump();
+  auto drawnIn = [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < frame.height(); ++y)
+        if (frame.pixelColor(x, y) != QColor(Qt::white)) return true;
+    return false;
+  };
+  EXPECT_TRUE(drawnIn(20, 195));
+  EXPECT_TRUE(drawnIn(605, 780));
+}
+
 TEST(KitGallery, StartScreen) {
   loadGalleryFont();
-  ui::testing::UiHarness h(
-      ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
-                                     .title = ui::Center(AnimatedTitle::make())}),
-      QSize(1280, 720));
-  h.pumpFor(5.5);
-  saveGalleryImage(h.pump(), "kit_start_screen");
+  const auto render = [](bool cast) {
+    ui::testing::UiHarness h(
+        cast ? ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
+                                              .title = ui::Center(AnimatedTitle::make())})
+             : ParallaxStartBackground::make({}),
+        QSize(1280, 720));
+    h.pumpFor(5.5);
+    return h.pump();
+  };
+  const QImage full = render(true);
+  const QImage bare = render(false);
+  saveGalleryImage(full, "kit_start_screen");
+  // Share of the pixels in a rectangle that the title and the characters changed.
+  const auto changed = [&](QRect box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) n += full.pixel(x, y) != bare.pixel(x, y);
+    return double(n) / double(box.width() * box.height());
+  };
+  EXPECT_GT(changed(QRect(400, 90, 480, 190)), 0.3) << "the title over the city";
+  EXPECT_GT(changed(QRect(220, 420, 860, 150)), 0.2) << "the characters on the roof";
+  EXPECT_LT(changed(QRect(0, 0, 1280, 60)), 0.01) << "the sky above the title";
+  EXPECT_LT(changed(QRect(0, 620, 1280, 100)), 0.01) << "the roof below the characters";
 }
 
 }  // namespace

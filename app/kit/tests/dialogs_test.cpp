@@ -376,18 +376,38 @@ TEST(PatchNotesTest, ShownOnceUntilGotIt) {
 }  // namespace
 }  // namespace grivvet::kit
 
+#include <functional>
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 
 namespace grivvet::kit {
 namespace {
 
+// Pixels of a colour class inside a rectangle.
+int countIn(const QImage& image, QRect box, const std::function<bool(QColor)>& wanted) {
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) n += wanted(image.pixelColor(x, y)) ? 1 : 0;
+  return n;
+}
+
+bool light(QColor c) {
+  return c.red() > 200 && c.green() > 200 && c.blue() > 200;
+}
+bool yellow(QColor c) {
+  return c.red() > 200 && c.green() > 170 && c.blue() < 90;
+}
+
 TEST(KitGallery, NamingAndBattleSettings) {
   loadGalleryFont();
   NamingFixture f;
   f.open(49);
+  const QRect typed(370, 283, 60, 22);  // the middle of the name field
+  EXPECT_EQ(countIn(f.h->pump(), typed, light), 0);
   f.type("Br");
-  saveGalleryImage(f.h->pump(), "dialog_naming_paid");
+  const QImage naming = f.h->pump();
+  EXPECT_GT(countIn(naming, typed, light), 20) << "the typed name shows in the field";
+  saveGalleryImage(naming, "dialog_naming_paid");
   bool muted = true;
   double music = 0.29;
   ui::ChangeNotifier changed;
@@ -404,7 +424,18 @@ TEST(KitGallery, NamingAndBattleSettings) {
   ui::testing::UiHarness h(ui::ColoredBox(QColor(0xFF2B1D16), BattleSettingsModal(hooks)),
                            QSize(1280, 720));
   h.pump();
-  saveGalleryImage(h.pump(), "dialog_battle_settings");
+  const QImage settings = h.pump();
+  saveGalleryImage(settings, "dialog_battle_settings");
+  const QRect muteBox(834, 236, 14, 14);
+  EXPECT_GT(countIn(settings, muteBox, yellow), 100) << "mute shows checked";
+  // The music bar is filled to its 29 %, the effects bar to its end.
+  EXPECT_TRUE(yellow(settings.pixelColor(550, 289)));
+  EXPECT_FALSE(yellow(settings.pixelColor(700, 289)));
+  EXPECT_TRUE(yellow(settings.pixelColor(780, 333)));
+  h.tap(QPointF(841, 243));
+  h.pump();
+  EXPECT_FALSE(muted);
+  EXPECT_EQ(countIn(h.pump(), muteBox, yellow), 0) << "mute shows unchecked after the tap";
 }
 
 TEST(ScreenshotTest, BoundaryCaptureAtLogicalSize) {

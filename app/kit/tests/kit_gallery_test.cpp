@@ -26,8 +26,8 @@ void saveGalleryImage(const QImage& image, const QString& name) {
 }
 
 void loadGalleryFont() {
-  if (BitmapFont::shared()) return;
-  auto task = BitmapFont::load();
+  if (visuals::BitmapFont::shared()) return;
+  auto task = visuals::BitmapFont::load();
   try {
     QCoro::waitFor(task);
   } catch (...) {

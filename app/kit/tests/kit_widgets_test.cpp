@@ -150,6 +150,32 @@ TEST(ScalerTest, PagesLayOutAtTheLogicalSizeAndTapsMapBack) {
   EXPECT_FALSE(tapped.isNull());
 }
 
+// A resize across the design size changes the scale, never the tree: the page keeps its state.
+struct StateCounter final : ui::StatefulWidget {
+  explicit StateCounter(int* made) : made(made) {}
+  std::shared_ptr<ui::State> createState() const override {
+    struct S final : ui::StateOf<StateCounter> {
+      ui::WidgetPtr build(ui::BuildContext&) override { return ui::SizedBox::expand(); }
+    };
+    ++*made;
+    return std::make_shared<S>();
+  }
+  int* made;
+};
+
+TEST(FixedResolutionScalerTest, ResizesAcrossTheDesignSizeKeepThePageState) {
+  int made = 0;
+  UiHarness h(FixedResolutionScaler::make(std::make_shared<StateCounter>(&made)), QSize(1280, 720));
+  h.pump();
+  ASSERT_EQ(made, 1);
+  for (QSize size : {QSize(1300, 731), QSize(1280, 720), QSize(1920, 1080), QSize(1280, 720),
+                     QSize(0, 0), QSize(1000, 900)}) {
+    h.host.resize(size, 1.0);
+    h.pump();
+    EXPECT_EQ(made, 1) << size.width() << "x" << size.height();
+  }
+}
+
 // ----- bounce dialog ----------------------------------------------------------------------------
 
 struct DialogFixture {
@@ -284,6 +310,22 @@ TEST(BounceOnUpdateTest, BouncesOnlyWhenTheValueChanges) {
   EXPECT_EQ(frames, 31);
 }
 
+TEST(AnimatedTitleTest, RedrawsOnlyWhenItsPixelPoseChanges) {
+  UiHarness h(AnimatedTitle::make(), QSize(800, 300));
+  h.pump();
+  int redraws = 0;
+  for (int frame = 0; frame < 240; ++frame) {  // one 4 s cycle
+    h.host.advance(1.0 / 60);
+    if (h.root.renderView()->needsPaint()) {
+      ++redraws;
+      h.pump(0);
+    }
+  }
+  // About 24 one-pixel steps of the bob and a dozen of the rock, not 240 frames.
+  EXPECT_GT(redraws, 12);
+  EXPECT_LT(redraws, 60);
+}
+
 TEST(AnimatedTitleTest, RocksAndBobs) {
   const auto [a0, d0] = AnimatedTitle::poseAt(0);
   EXPECT_DOUBLE_EQ(a0, 0);
@@ -311,8 +353,8 @@ int digitsShown(const ui::GlobalKey& key) {
 TEST(RollingStatValueTest, FirstShowRestsChangesCountFromTheNumberOnScreen) {
   QImage atlas(1024, 850, QImage::Format_ARGB32_Premultiplied);
   atlas.fill(Qt::white);
-  auto previous = BitmapFont::shared();
-  BitmapFont::setShared(std::make_shared<BitmapFont>(atlas));
+  auto previous = visuals::BitmapFont::shared();
+  visuals::BitmapFont::setShared(std::make_shared<visuals::BitmapFont>(atlas));
   ui::GlobalKey key;
   auto make = [&](int v) {
     return ui::Align::make({.alignment = ui::Alignment::topLeft(),
@@ -331,7 +373,7 @@ TEST(RollingStatValueTest, FirstShowRestsChangesCountFromTheNumberOnScreen) {
   EXPECT_EQ(digitsShown(key), 2);  // still near 18, counting down, not jumping to 5
   h.pumpFor(1.1);
   EXPECT_EQ(digitsShown(key), 1);
-  BitmapFont::setShared(previous);
+  visuals::BitmapFont::setShared(previous);
 }
 
 }  // namespace

@@ -193,25 +193,32 @@ class TitleState final : public ui::StateOf<AnimatedTitle> {
  public:
   void initState() override {
     clock_ = std::make_unique<ui::AnimationController>(context(), 4.0);
+    // The logo moves by whole pixels: rebuilt (and redrawn) only when its pixel pose changes, a
+    // few times a second instead of every frame.
+    clock_->addListener([this] {
+      const auto pose = AnimatedTitle::pixelPoseAt(clock_->value());
+      if (pose != pose_) setState([this, pose] { pose_ = pose; });
+    });
     clock_->repeat();
   }
   void dispose() override {
     if (clock_) clock_->dispose();
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
-    ui::WidgetPtr logo = ui::ConstrainedBox::make(
-        {.constraints = {0, 640, 0, ui::kInfinity},
-         .child = PixelImage::make(
-             {.assetPath = QStringLiteral("assets/images/logo.png"), .fit = ui::BoxFit::Contain})});
-    ui::AnimationController* clock = clock_.get();
-    return ui::RepaintBoundary::make(ui::AnimatedBuilder(*clock_, [clock, logo](ui::BuildContext&) {
-      const auto [angle, down] = AnimatedTitle::poseAt(clock->value());
-      return ui::Transform::translate({0, down}, ui::Transform::rotate(angle, logo));
-    }));
+    if (!logo_) {
+      logo_ = ui::ConstrainedBox::make(
+          {.constraints = {0, 640, 0, ui::kInfinity},
+           .child = PixelImage::make({.assetPath = QStringLiteral("assets/images/logo.png"),
+                                      .fit = ui::BoxFit::Contain})});
+    }
+    return ui::RepaintBoundary::make(
+        ui::Transform::translate({0, pose_.second}, ui::Transform::rotate(pose_.first, logo_)));
   }
 
  private:
   std::unique_ptr<ui::AnimationController> clock_;
+  std::pair<double, double> pose_ = AnimatedTitle::pixelPoseAt(0);
+  ui::WidgetPtr logo_;
 };
 
 }  // namespace
@@ -224,6 +231,12 @@ double BounceOnUpdate::step(double scale) {
 std::pair<double, double> AnimatedTitle::poseAt(double t) {
   const double s = std::sin(2 * std::numbers::pi * t);
   return {0.008 * s, 6 * s};
+}
+
+std::pair<double, double> AnimatedTitle::pixelPoseAt(double t) {
+  // The logo is at most 640 wide: a turn of 1/320 moves its ends by one pixel.
+  const auto [angle, down] = poseAt(t);
+  return {std::round(angle * 320) / 320, std::round(down)};
 }
 
 std::shared_ptr<ui::State> PopIn::createState() const {

@@ -104,6 +104,9 @@ class AnimatedTitle final : public ui::StatefulWidget {
   std::shared_ptr<ui::State> createState() const override;
   // Rotation (radians) and downward shift at clock value t.
   static std::pair<double, double> poseAt(double t);
+  // The pose as drawn: the shift rounded to whole pixels, the turn to steps that move the logo's
+  // ends by one pixel.
+  static std::pair<double, double> pixelPoseAt(double t);
 };
 
 }  // namespace grivvet::kit

@@ -27,9 +27,11 @@ std::optional<ui::WindowMetricsData> FixedResolutionScaler::scaledMetrics(
 
 ui::WidgetPtr FixedResolutionScaler::build(ui::BuildContext& context) const {
   const ui::WindowMetricsData window = ui::WindowMetrics::of(context);
+  // One shape at every size: a window resized across the design size must keep its pages'
+  // state, so a pass-through changes only the scale, never the tree.
   const auto scaled = scaledMetrics(window);
-  if (!scaled) return child;
-  return ui::WindowMetrics::make(*scaled, ui::ScaledBox::make(scaleFor(window.size), child));
+  return ui::WindowMetrics::make(scaled.value_or(window),
+                                 ui::ScaledBox::make(scaled ? scaleFor(window.size) : 1, child));
 }
 
 ui::Future<std::any> showBounceDialog(ui::WidgetBuilder builder, ui::BuildContext& context,

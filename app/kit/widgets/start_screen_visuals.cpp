@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -161,20 +162,28 @@ ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
     // The crowd stands still in its box: painted once into a cached layer that reaches far enough
     // down for the shadows under the front row.
     const double reach = kShadowReach * Hc;
+    // On screens taller than 16:9 the rows grow with the city and outrun the box: the layer
+    // spans every figure, so only the window's own edge cuts the row, as it cuts the city.
+    const auto figures = startScreenFigures(Wc, Hc);
+    double from = 0, to = Wc;
+    for (const FigurePlacement& f : figures) {
+      from = std::min(from, std::floor(f.left));
+      to = std::max(to, std::ceil(f.left + f.size));
+    }
     ui::WidgetList children;
-    for (const FigurePlacement& f : startScreenFigures(Wc, Hc)) {
+    for (const FigurePlacement& f : figures) {
       const bool mirrored = f.left + f.size / 2 > Wc / 2;
       ui::WidgetPtr image = PixelImage::make(
           {.assetPath = "assets/images/characters/" + speciesName(f.species) + "/intro.png",
            .fit = ui::BoxFit::Contain});
       if (mirrored) image = ui::Transform::mirror(image);
       children.push_back(ui::Positioned::make(
-          {.left = f.left + 0.1 * f.size,
+          {.left = f.left - from + 0.1 * f.size,
            .bottom = reach + f.bottom - 4 - 0.12 * f.size,
            .width = 0.8 * f.size,
            .height = 0.12 * f.size,
            .child = ui::CustomPaint::make({.painter = std::make_shared<PixelShadowPainter>()})}));
-      children.push_back(ui::Positioned::make({.left = f.left,
+      children.push_back(ui::Positioned::make({.left = f.left - from,
                                                .bottom = reach + f.bottom,
                                                .width = f.size,
                                                .height = f.size,
@@ -185,7 +194,7 @@ ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
     return ui::Stack::make(
         {.fit = ui::StackFit::Expand,
          .children = {ui::Positioned::make(
-             {.left = 0, .top = 0, .width = Wc, .height = Hc + reach, .child = crowd})}});
+             {.left = from, .top = 0, .width = to - from, .height = Hc + reach, .child = crowd})}});
   });
 }
 

@@ -159,6 +159,7 @@ TEST_F(AudioEngineTest, WhenEveryVoiceIsBusyAPlayIsSilentUntilOneFrees) {
   }
   EXPECT_EQ(engine->voiceCount(), 256);
   auto extra = load(*engine, tone);
+  extra->setLooping(true);
   extra->play();
   EXPECT_FALSE(extra->isPlaying());
   busy.front()->stop();

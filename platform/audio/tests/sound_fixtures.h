@@ -1,6 +1,8 @@
 #pragma once
 // Test sounds made in memory: a sine tone encoded in any format libsndfile writes.
 
+#include "support/await.h"
+
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -25,22 +27,8 @@ inline void ensureApp() {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-// Runs a task to its end on a local event loop, rethrowing what it threw (QCoro::waitFor alone
-// never returns when the task throws).
-template <typename T>
-T await(QCoro::Task<T> task) {
-  std::exception_ptr error;
-  std::optional<T> out;
-  QCoro::waitFor([&]() -> QCoro::Task<void> {
-    try {
-      out.emplace(co_await std::move(task));
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }());
-  if (error) std::rethrow_exception(error);
-  return std::move(*out);
-}
+// Runs a task to its end on a local event loop, rethrowing what it threw.
+using grivvet::test_support::await;
 
 struct GrowingFile {
   QByteArray bytes;

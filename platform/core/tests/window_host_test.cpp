@@ -83,5 +83,31 @@ TEST(WindowHost, RendersOnUpdateRequestsAndForwardsInput) {
   EXPECT_EQ(client.keys[0].key, int(Qt::Key_A));
   EXPECT_EQ(client.keys[0].text, QStringLiteral("a"));
 
+  // Frames that change nothing run the client's update but leave the window as it is; a resize
+  // draws again.
+  bool stale = false;
+  host.setNeedsRender([&] { return stale; });
+  const auto drawn = host.framesRendered();
+  QCoreApplication::sendEvent(host.window(), &update);
+  QCoreApplication::sendEvent(host.window(), &update);
+  EXPECT_EQ(host.framesRendered(), drawn);
+  stale = true;
+  QCoreApplication::sendEvent(host.window(), &update);
+  EXPECT_EQ(host.framesRendered(), drawn + 1);
+  stale = false;
+  host.window()->resize(330, 200);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendEvent(host.window(), &update);
+  EXPECT_GT(host.framesRendered(), drawn + 1);
+
+  // Hidden (or minimised), the window runs no frames, whatever asks for them.
+  host.window()->hide();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(host.window()->isExposed());
+  client.dts.clear();
+  QCoreApplication::sendEvent(host.window(), &update);
+  QCoreApplication::sendEvent(host.window(), &update);
+  EXPECT_TRUE(client.dts.empty());
+
   host.setClient(nullptr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers: one offscreen QGuiApplication, running tasks to their end, pumping the event loop.
 
+#include "support/await.h"
+
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,21 +29,8 @@ inline void ensureApp() {
   new QGuiApplication(argc, argv);
 }
 
-// Runs a task to its end on a local event loop and rethrows what it threw.
-template <typename T>
-T await(QCoro::Task<T> task) {
-  std::exception_ptr error;
-  std::optional<T> out;
-  QCoro::waitFor([&]() -> QCoro::Task<void> {
-    try {
-      out.emplace(co_await std::move(task));
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }());
-  if (error) std::rethrow_exception(error);
-  return std::move(*out);
-}
+// Runs a task to its end on a local event loop, rethrowing what it threw.
+using grivvet::test_support::await;
 
 // Processes events until done() or a generous real-time guard (sockets need the loop to move).
 inline bool pumpUntil(const std::function<bool()>& done, int guardMs = 3000) {

@@ -74,6 +74,12 @@ class Cursor {
     }
     return v;
   }
+  // How many digits follow, without taking them.
+  std::size_t digitsAhead() const {
+    std::size_t n = 0;
+    while (pos_ + n < text_.size() && text_[pos_ + n] >= '0' && text_[pos_ + n] <= '9') ++n;
+    return n;
+  }
   [[noreturn]] void fail() const { throw FormatError("Invalid date format " + std::string(text_)); }
 
  private:
@@ -124,7 +130,10 @@ DateTime parseDateTime(std::string_view text) {
   int64_t year = 0;
   if (in.peek() == '+' || in.peek() == '-') {
     const bool negative = in.take('-') || (in.take('+'), false);
-    year = in.digits(6);
+    // The writer signs a negative four-digit year ("-0001") as well as every six-digit one.
+    const std::size_t n = in.digitsAhead();
+    if (n != 4 && n != 6) in.fail();
+    year = in.digits(n);
     if (negative) year = -year;
   } else {
     year = in.digits(4);
@@ -159,8 +168,9 @@ DateTime parseDateTime(std::string_view text) {
     } else if (in.peek() == '+' || in.peek() == '-') {
       const int64_t sign = in.take('-') ? -1 : (in.take('+'), 1);
       const int64_t oh = in.digits(2);
-      in.take(':');
-      const int64_t om = in.digits(2);
+      // "+05", "+0530" and "+05:30" all name an offset.
+      const bool colon = in.take(':');
+      const int64_t om = colon || in.digitsAhead() > 0 ? in.digits(2) : 0;
       if (oh > 23 || om > 59) in.fail();
       offsetMinutes = sign * (oh * 60 + om);
     }

@@ -63,8 +63,11 @@ EntrySlot EntrySlot::fromJson(const nlohmann::ordered_json& json) {
   }
   const auto actionId = optionalString(json, "actionId");
   if (!actionId) throw DecodeError("Invalid EntrySlot JSON (No item or action)");
-  s.action = BattleAction::getById(*actionId);
-  if (!s.action) throw DecodeError("Action " + *actionId + " not found");
+  const ActionPtr catalogued = BattleAction::getById(*actionId);
+  if (!catalogued) throw DecodeError("Action " + *actionId + " not found");
+  // The battle acts with the ability's own level, so the slot's level must travel into it;
+  // otherwise a fighter read back from a snapshot fights a different battle.
+  s.action = BattleAction::atLevel(catalogued, s.level);
   return s;
 }
 

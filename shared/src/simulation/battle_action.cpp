@@ -132,8 +132,12 @@ ActionPtr BattleAction::fromJson(const nlohmann::ordered_json& json) {
   const std::int64_t level = json_read::truncatedNumber(json, "level", 1);
   ActionPtr a = getById(id);
   if (!a) throw DecodeError("BattleAction with id " + id + " not found in registry");
-  if (level == a->level) return a;
-  return a->copyWithLevel(level);
+  return atLevel(a, level);
+}
+
+ActionPtr BattleAction::atLevel(const ActionPtr& ability, std::int64_t level) {
+  if (level == ability->level) return ability;
+  return ability->copyWithLevel(level);
 }
 
 const std::unordered_map<std::string, ActionPtr>& BattleAction::registry() {

@@ -125,6 +125,9 @@ class BattleAction : public std::enable_shared_from_this<BattleAction> {
   using Edit = std::function<void(BattleAction&)>;
   virtual ActionPtr copyWith(const Edit& edit) const;
   ActionPtr copyWithLevel(std::int64_t newLevel) const;
+  // The ability as a slot at that level holds it: the record itself when the level matches
+  // (catalogue records stay shared), else a copy at the level. Not scaled.
+  static ActionPtr atLevel(const ActionPtr& ability, std::int64_t level);
 
   // {"id", "level"}; a combo adds "combinedComponents".
   virtual nlohmann::ordered_json toJson() const;

@@ -99,7 +99,7 @@ std::shared_ptr<const CombinedBattleAction> CombinedBattleAction::fromComponents
     ActionPtr ability = BattleAction::getById(componentId);
     if (!ability) throw DecodeError("Combined component " + componentId + " not found in registry");
     const int64_t level = json_read::truncatedNumber(element, "level", 1);
-    parts.push_back(level == ability->level ? ability : ability->copyWithLevel(level));
+    parts.push_back(BattleAction::atLevel(ability, level));
   }
   return make(std::move(parts));
 }

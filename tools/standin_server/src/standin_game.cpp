@@ -883,7 +883,7 @@ void Game::State::registerHandlers() {
                              f.name,
                              std::string(nameOf(f.species)),
                              f.level,
-                             "http://127.0.0.1/fight/" + ch.code,
+                             std::string(GRIVVET_STANDIN_SITE_URL) + "/fight/" + ch.code,
                              ch.timesAccepted,
                              true,
                              ch.createdAt};
@@ -1322,6 +1322,11 @@ std::int64_t Game::plantBattle(const std::string& attackerId, const std::string&
                 simVersion};
   s.battles.push_back(row);
   return row.id;
+}
+
+void Game::grantReward(const std::string& fighterId, const Json& reward) {
+  FighterRow& row = state_->fighterRow(fighterId);
+  row.fighter = row.fighter.applyReward(RewardOption::fromJson(reward));
 }
 
 }  // namespace grivvet::standin

@@ -44,6 +44,9 @@ class Game {
   // Returns the record id.
   std::int64_t plantBattle(const std::string& attackerId, const std::string& defenderId,
                            std::int64_t seed, const std::string& simVersion);
+  // Test aid: gives a fighter a reward as a claim would (an ability at a higher level upgrades
+  // the slot that holds it).
+  void grantReward(const std::string& fighterId, const nlohmann::ordered_json& reward);
 
  private:
   struct State;

@@ -106,6 +106,13 @@ bool StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socke
     } catch (const std::exception& e) {
       answer(request, socket, 400, e.what());
     }
+  } else if (path == "/_control/reward" && body.is_object()) {
+    try {
+      game_.grantReward(body.value("fighterId", ""), body.value("reward", Json::object()));
+      answer(request, socket, 200, "true");
+    } catch (const std::exception& e) {
+      answer(request, socket, 400, e.what());
+    }
   } else {
     answer(request, socket, 400, "Unknown control request");
   }

@@ -5,7 +5,6 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/tech/lightning_fx.h"
 #include "log/diagnostic_log.h"
-#include "scene_neighbours.h"
 
 namespace grivvet::game {
 

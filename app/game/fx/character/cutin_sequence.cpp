@@ -1,5 +1,15 @@
 #include "fx/character/cutin_sequence.h"
 
+namespace grivvet::game {
+
+bool cutInPlaysFor(const Fighter&, const BattleLog&) {
+  return false;
+}
+
+}  // namespace grivvet::game
+
+#include "fx/character/cutin_sequence.h"
+
 namespace grivvet::fx {
 
 std::shared_ptr<const CombinedBattleAction> comboForLog(const Fighter& fighter,

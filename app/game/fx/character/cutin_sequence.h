@@ -1,4 +1,16 @@
 #pragma once
+// Species cut-ins: the designed sequence that replaces a combination's combo intro.
+
+#include "simulation/battle_log.h"
+#include "simulation/fighter.h"
+
+namespace grivvet::game {
+
+// True when the entry's combination has a species cut-in, which then replaces the combo intro.
+bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log);
+
+}  // namespace grivvet::game
+
 // Combined-ability cut-ins: the combo a log entry plays, and the species cut-in that can replace
 // its strike.
 

@@ -1,5 +1,17 @@
 #include "fx/nature/nature_attack_fx.h"
 
+namespace grivvet::game {
+
+bool isNatureDelayedDetonation(const QString&) {
+  return false;
+}
+
+void playNatureDelayedDetonation(BattleGame&, FighterComponent*, FighterComponent*) {}
+
+}  // namespace grivvet::game
+
+#include "fx/nature/nature_attack_fx.h"
+
 #include <algorithm>
 
 #include "simulation/protective_effects.h"

@@ -1,4 +1,20 @@
 #pragma once
+// Nature attacks: the delayed vine bind that bursts on a later turn.
+
+#include <QString>
+#include "qt_keywords.h"
+
+namespace grivvet::game {
+
+class BattleGame;
+class FighterComponent;
+
+bool isNatureDelayedDetonation(const QString& actionName);
+void playNatureDelayedDetonation(BattleGame& scene, FighterComponent* fighter,
+                                 FighterComponent* other);
+
+}  // namespace grivvet::game
+
 // Nature tiers of abilities: the vine look and camera shake by rarity, and how long a bind holds.
 
 #include "simulation/battle_action.h"

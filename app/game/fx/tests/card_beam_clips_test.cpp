@@ -11,7 +11,6 @@
 
 #include "core/curves.h"
 #include "fx/ability_palette.h"
-#include "fx/clip_model_drivers.h"
 #include "fx/cut_in_card.h"
 #include "fx/glow_blink.h"
 #include "fx/pixel_beam.h"
@@ -60,51 +59,7 @@ const ClipRuntime& runtimeOf(const TimelinePlayer* p, FxClipKind kind) {
   throw std::runtime_error("no runtime");
 }
 
-FxClip clipOf(const char* json) {
-  return FxClip::fromJson(Json::parse(json));
-}
-
 }  // namespace
-
-TEST(ClipModels, FireModelsClaimTaggedBeamsAndFireParticleModes) {
-  struct Case {
-    const char* clip;
-    bool claimed;
-  } cases[] = {
-      {R"({"type": "beam", "layers": ["fireModel"]})", true},
-      {R"({"type": "beam", "layers": ["fireSparkSprites"]})", false},
-      {R"({"type": "particle", "layers": ["fireSwarm"], "mode": "orbit"})", true},
-      {R"({"type": "particle", "layers": ["fireModel"], "mode": "orb"})", true},
-      {R"({"type": "particle", "layers": ["fireModel"], "mode": "floorBurst"})", true},
-      {R"({"type": "particle", "layers": ["fireModel"], "mode": "orbit"})", false},
-      {R"({"type": "sprite", "layers": ["fireModel"]})", false},
-  };
-  for (const auto& c : cases) {
-    const FxClip clip = clipOf(c.clip);
-    EXPECT_EQ(FireClipModels::instance().claims(clip), c.claimed) << c.clip;
-    EXPECT_EQ(clipModelDriverFor(clip) != nullptr, c.claimed) << c.clip;
-  }
-}
-
-TEST(ClipModels, ModelledBeamIsDrivenInAndOutOfItsWindowAndNeverDrawnTheStandardWay) {
-  Stage s;
-  auto* p = s.play(R"({"type": "beam", "start": 0.5, "duration": 0.5, "layers": ["fireModel"]})");
-  const ClipRuntime& rt = runtimeOf(p, FxClipKind::beam);
-  s.game.tick(0.1);
-  EXPECT_NE(rt.driver, nullptr);
-  EXPECT_TRUE(s.shown<PixelBeamComponent>().empty());
-  s.game.tick(0.5);  // t = 0.6
-  s.game.tick(0);
-  ASSERT_EQ(s.shown<PixelBeamComponent>().size(), 1u);
-  EXPECT_FALSE(rt.beam);  // the model's beam, not the standard one
-  EXPECT_TRUE(rt.modelSlot.state);
-  const auto* beam = s.shown<PixelBeamComponent>().front();
-  EXPECT_NE(beam->colors(), (std::vector<std::uint32_t>{0x8830D5FFu, 0xDD9CF0FFu, 0xFFFFFFFFu}));
-  s.game.tick(0.5);  // t = 1.1: the model ends itself
-  s.game.tick(0);
-  EXPECT_TRUE(s.shown<PixelBeamComponent>().empty());
-  EXPECT_FALSE(rt.modelSlot.state);
-}
 
 TEST(ClipModels, ContextGivesEverySlotAndTheLocalTime) {
   Stage s;

@@ -151,10 +151,15 @@ TEST(ParticleLayers, TexelCountsColoursAndOneSwapPerRender) {
 
 TEST(ParticleLayers, NoGameNoDraw) {
   Owner loose;
-  QImage img(4, 4, QImage::Format_ARGB32_Premultiplied);
-  QPainter p(&img);
-  drawParticle(p, sheetImage(1, 1), 0, &loose, 0, 0, 1, 1, 256, 8);  // must not crash
-  SUCCEED();
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    drawParticle(p, sheetImage(1, 1), 0, &loose, 0, 0, 1, 1, 256, 8);
+  }
+  // An owner outside a game has no layer to batch into: nothing reaches the painter either.
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) ASSERT_EQ(img.pixel(x, y), 0u) << x << "," << y;
 }
 
 TEST(SparkShading, GainsInterpolateBetweenStops) {

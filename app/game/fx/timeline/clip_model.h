@@ -48,7 +48,7 @@ class ClipModelDriver {
   virtual void drive(const ClipModelContext& context) = 0;
 };
 
-// The first driver of the fixed list that claims the clip, or null.
+// The first registered driver that claims the clip (fx/clip_model_drivers.h), or null.
 ClipModelDriver* clipModelDriverFor(const FxClip& clip);
 
 }  // namespace grivvet::fx

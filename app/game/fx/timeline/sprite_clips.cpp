@@ -135,6 +135,7 @@ void TimelinePlayer::driveVisual(ClipRuntime& rt) {
     rt.sprite = spawnSprite(rt);
     if (!rt.sprite) return;
     spawnedNow = true;
+    if (clip.sheet && clip.sheet->rfind("cutin_", 0) == 0) armHitchWatch(rt);
   }
   DissolveSpriteComponent* sp = rt.sprite.get();
 

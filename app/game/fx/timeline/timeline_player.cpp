@@ -102,10 +102,47 @@ bool TimelinePlayer::lifeWatched() const {
   return id.rfind("cutin_", 0) == 0 || id.rfind("combo_beam", 0) == 0;
 }
 
+qint64 TimelinePlayer::nowMicros() const {
+  return options_.wallMicros ? options_.wallMicros() : stopwatch_.nsecsElapsed() / 1000;
+}
+
+void TimelinePlayer::armHitchWatch(const ClipRuntime& rt) {
+  const qint64 now = nowMicros();
+  DiagnosticLog::instance().info(
+      QStringLiteral("TimelinePlayer"),
+      QStringLiteral("[CUTIN] first video frame sheet=%1 late=%2 ms sinceTrigger=%3 ms "
+                     "preloaded=%4")
+          .arg(QString::fromStdString(rt.clip.sheet.value_or(std::string())))
+          .arg(std::llround((time_ - rt.clip.start) * 1000))
+          .arg(now / 1000)
+          .arg(rt.warmRequested ? "false" : "true"));
+  hitchFramesLeft_ = kHitchWindow;
+  hitchLastMicros_ = std::max<qint64>(now, 1);
+}
+
+void TimelinePlayer::watchHitches() {
+  if (hitchFramesLeft_ <= 0) return;
+  const qint64 now = nowMicros();
+  if (hitchLastMicros_ > 0) {
+    const qint64 gap = now - hitchLastMicros_;
+    hitchMaxGapMicros_ = std::max(hitchMaxGapMicros_, gap);
+    if (gap > 20000) ++hitchOver20_;
+  }
+  hitchLastMicros_ = std::max<qint64>(now, 1);
+  if (--hitchFramesLeft_ == 0)
+    DiagnosticLog::instance().info(
+        QStringLiteral("TimelinePlayer"),
+        QStringLiteral("[CUTIN] frames after first video frame: window=%1 maxGap=%2 ms "
+                       "over20ms=%3")
+            .arg(kHitchWindow)
+            .arg(hitchMaxGapMicros_ / 1000.0, 0, 'f', 1)
+            .arg(hitchOver20_));
+}
+
 void TimelinePlayer::update(double dt) {
   if (ended_) return;
   if (lifeWatched()) {
-    const qint64 now = stopwatch_.nsecsElapsed() / 1000;
+    const qint64 now = nowMicros();
     if (lifeLastMicros_ > 0) {
       const qint64 gap = now - lifeLastMicros_;
       if (gap > lifeWorstGapMicros_) {
@@ -116,6 +153,7 @@ void TimelinePlayer::update(double dt) {
     }
     lifeLastMicros_ = std::max<qint64>(now, 1);
   }
+  watchHitches();
 
   time_ += rate * dt;
   if (time_ >= timeline_->duration) {
@@ -144,10 +182,8 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt) {
       if (due) {
         rt.fired = true;
         playSound(rt);
-      } else if (rt.loopHandle && time_ >= clip.start + clip.duration) {
-        // The loop ends with its clip.
-        rt.loopHandle->stop();
-        rt.loopHandle.reset();
+      } else if (rt.loopHandle) {
+        driveLoopSound(rt);
       }
       break;
     case FxClipKind::effect:
@@ -203,14 +239,32 @@ void TimelinePlayer::drive(ClipRuntime& rt, double dt) {
 void TimelinePlayer::playSound(ClipRuntime& rt) {
   FxHost* s = scene();
   if (!rt.clip.file || !s || !s->audio()) return;
+  FxAudio& audio = *s->audio();
   const QString file = QString::fromStdString(*rt.clip.file);
   try {
+    // A sound a designer drops into the working directory wins over the packaged one.
+    const QString loose =
+        QDir::current().absoluteFilePath(QStringLiteral("assets/audio/sfx/") + file);
+    const bool onDisk = QFileInfo(loose).isFile();
     if (rt.clip.loop)
-      rt.loopHandle = s->audio()->loopSfx(file, rt.clip.gain);
+      rt.loopHandle = audio.startTimelineLoop(onDisk ? loose : file, rt.clip.gain);
+    else if (onDisk)
+      audio.playTimelineFile(loose, rt.clip.gain);
     else
-      s->audio()->playSfx(file, std::clamp(rt.clip.gain, 0.0, 1.0));
+      audio.playTimelineSfx(file, std::clamp(rt.clip.gain, 0.0, 1.0));
   } catch (const std::exception& e) {
     log(QStringLiteral("sound ") + file + QStringLiteral(" failed: ") + e.what());
+  }
+}
+
+void TimelinePlayer::driveLoopSound(ClipRuntime& rt) {
+  constexpr double kFadeSeconds = 0.4;
+  const double remaining = rt.clip.start + rt.clip.duration - time_;
+  if (remaining <= 0) {
+    rt.loopHandle->stop();
+    rt.loopHandle.reset();
+  } else if (remaining < kFadeSeconds) {
+    rt.loopHandle->setLevel(remaining / kFadeSeconds);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPointF>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ struct TimelinePlayerOptions {
   std::shared_ptr<const CutInCards> cards;
   // Sprite and particle clips in host space keep the world point where they first show.
   bool worldLocked = true;
+  // The wall clock of the frame watches in microseconds; none reads the player's stopwatch.
+  std::function<qint64()> wallMicros;
 };
 
 // The per-clip record in which the drivers keep their state.
@@ -103,6 +106,9 @@ struct ClipRuntime {
 
 class TimelinePlayer : public PositionComponent, public TransientFx {
  public:
+  // Updates watched after a cut-in's first video frame.
+  static constexpr int kHitchWindow = 90;
+
   TimelinePlayer(PositionComponent* host, std::shared_ptr<const FxTimeline> timeline,
                  TimelinePlayerOptions options = {});
   ~TimelinePlayer() override;
@@ -187,6 +193,8 @@ class TimelinePlayer : public PositionComponent, public TransientFx {
   DissolveSpriteComponent* spawnSprite(ClipRuntime& rt);
   void driveTimeScale(ClipRuntime& rt, double dt);
   void playSound(ClipRuntime& rt);
+  // Stops a clip's loop at its end and fades it linearly over the last 0.4 s before.
+  void driveLoopSound(ClipRuntime& rt);
   void triggerEffect(ClipRuntime& rt);
   void endTimeline();
   void despawn(ClipRuntime& rt);
@@ -194,6 +202,10 @@ class TimelinePlayer : public PositionComponent, public TransientFx {
   void despawnAll();
   void log(const QString& message) const;
   bool lifeWatched() const;
+  qint64 nowMicros() const;
+  // Frame pacing after a cut-in's first video frame: armed by the sprite driver.
+  void armHitchWatch(const ClipRuntime& rt);
+  void watchHitches();
 
   Component::Ref<PositionComponent> host_;
   std::shared_ptr<const FxTimeline> timeline_;
@@ -215,6 +227,10 @@ class TimelinePlayer : public PositionComponent, public TransientFx {
   qint64 lifeWorstGapMicros_ = 0;
   int lifeOver20_ = 0;
   double lifeWorstAt_ = 0;
+  int hitchFramesLeft_ = 0;
+  qint64 hitchLastMicros_ = 0;
+  qint64 hitchMaxGapMicros_ = 0;
+  int hitchOver20_ = 0;
 };
 
 // The offset of a named effect anchor on a body of size w x h: a species anchor (given as a

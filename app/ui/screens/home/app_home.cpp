@@ -3,6 +3,7 @@
 #include "core/services/api_service.h"
 #include "core/services/challenge_deep_link_service.h"
 #include "core/state/app_flags.h"
+#include "core/state/challenge_lookup.h"
 #include "core/state/providers.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
@@ -20,6 +21,9 @@ namespace {
 using namespace grivvet::ui;
 
 const QString kLogName = QStringLiteral("AppHome");
+
+// Counts the challenge links that reached a running home page; only the newest is stored.
+int warmLinks = 0;
 
 TextStyle pixel(double size, QColor color) {
   return TextStyle{
@@ -87,6 +91,21 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     auto shown = [container, life, nav] {
       return container->read(appStartedProvider).homeShown(life) && nav->mounted();
     };
+    // Pages of the launch that close without ending the challenge would leave a launch screen
+    // that can no longer finish: back to the start screen, where the challenge is still there to
+    // accept, as after a failed launch.
+    std::weak_ptr<const void> scope = started.lifetime();
+    auto strandIfUncovered = [container, life, nav, navAlive, scope](const std::any&) {
+      if (scope.expired()) return;  // the pages went with the whole app
+      auto& flag = container->read(appStartedProvider);
+      if (!flag.homeShown(life) || !nav->mounted() || nav->canPop() ||
+          !container->read(pendingChallengeProvider).value())
+        return;
+      Debug::log(QStringLiteral("Challenge pages closed - returning to Accept Challenge"),
+                 kLogName);
+      flag.challengeLaunchBegun = false;
+      flag.setValue(false);
+    };
     auto fail = [container, life, shown] {
       auto& flag = container->read(appStartedProvider);
       if (flag.homeLife() == life) flag.challengeLaunchBegun = false;
@@ -110,11 +129,17 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
       auto battle = std::make_shared<ChallengeBattle>(ChallengeBattle{
           Fighter(*active), Fighter(*start->enemy), *start->outcome,
           [container, life] { return container->read(appStartedProvider).homeShown(life); }});
-      nav->push(PageRoute::make({.builder = [battle, container, nav](BuildContext&) {
-        return matchIntroScreen(battle->player, battle->enemy, [battle, container, nav] {
-          nav->pushReplacement(buildChallengeBattleRoute(*container, battle));
-        });
-      }}));
+      auto intro =
+          PageRoute::make({.builder = [battle, container, nav, strandIfUncovered](BuildContext&) {
+            return matchIntroScreen(
+                battle->player, battle->enemy, [battle, container, nav, strandIfUncovered] {
+                  nav->pushReplacement(buildChallengeBattleRoute(*container, battle))
+                      .then(strandIfUncovered);
+                });
+          }});
+      // The battle is already fought on the server; Escape does not walk away from its pages.
+      intro->onWillPop = [] { return false; };
+      nav->push(intro).then(strandIfUncovered);
     } catch (const std::exception& e) {
       Debug::error(QStringLiteral("Failed to start challenge battle"), describeError(e));
       fail();
@@ -128,9 +153,19 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
       nav->popUntil([](const Route& r) { return r.isFirst(); });
     if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>())
       messenger->clearSnackBars();
-    auto& r = ref();
-    r.read(pendingChallengeProvider).setValue(PendingChallengeInfo{code, std::nullopt});
-    r.read(appStartedProvider).setValue(false);
+    // Looked up on the server as a launch link is: the start screen then offers the challenger
+    // by name, and a code the server rejects leaves nothing to accept.
+    ChallengeDeepLinkService::instance().consumePendingChallenge();
+    auto* container = &ref().container();
+    auto& started = container->read(appStartedProvider);
+    container->read(pendingChallengeProvider).clear();
+    started.setValue(false);
+    const int link = ++warmLinks;
+    std::weak_ptr<const void> alive = started.lifetime();
+    startUnawaited(lookUpChallenge(container, code, kLogName, [container, alive, link] {
+      // The newest link only, and only while the start screen still waits for Accept Challenge.
+      return !alive.expired() && link == warmLinks && !container->read(appStartedProvider).value();
+    }));
   }
 };
 

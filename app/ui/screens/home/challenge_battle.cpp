@@ -5,9 +5,7 @@
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
-#include "kit/bitmapfont/bitmap_text.h"
 #include "models/species.h"
-#include "scene_neighbours.h"
 #include "service_battle_audio.h"
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
@@ -18,14 +16,6 @@ namespace grivvet::app {
 namespace {
 
 using namespace grivvet::ui;
-
-// The scene reads the kit's display font through its own adapter (the kit sits above the scene).
-void handFontToScene() {
-  const auto font = kit::BitmapFont::shared();
-  const game::BitmapFont* current = game::BitmapFont::app();
-  if (font && (!current || current->atlas().cacheKey() != font->image().cacheKey()))
-    game::BitmapFont::setApp(game::BitmapFont::adapt(*font));
-}
 
 class BattlePageWidget final : public StatefulWidget {
  public:
@@ -40,7 +30,6 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
  public:
   void initState() override {
     const auto& w = widget();
-    handFontToScene();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup;
@@ -116,9 +105,12 @@ std::shared_ptr<State> BattlePageWidget::createState() const {
 std::shared_ptr<Route> buildChallengeBattleRoute(state::ProviderContainer& container,
                                                  std::shared_ptr<const ChallengeBattle> battle) {
   auto* c = &container;
-  return PageRoute::make({.builder = [c, battle](BuildContext&) -> WidgetPtr {
+  auto route = PageRoute::make({.builder = [c, battle](BuildContext&) -> WidgetPtr {
     return std::make_shared<BattlePageWidget>(c, battle);
   }});
+  // The server has recorded the battle; it ends through its own result, not through Escape.
+  route->onWillPop = [] { return false; };
+  return route;
 }
 
 QString spritePathFor(const Fighter& fighter) {

@@ -22,7 +22,7 @@ struct ChallengeBattle {
   std::function<bool()> homeMounted;
 };
 
-// A page route that hosts a new battle scene of the battle.
+// A page route that hosts a new battle scene of the battle; Escape does not pop it.
 std::shared_ptr<ui::Route> buildChallengeBattleRoute(state::ProviderContainer& container,
                                                      std::shared_ptr<const ChallengeBattle> battle);
 

@@ -258,7 +258,13 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
     auto client = api->client();  // the key goes to the client current when sign-in began
     std::optional<QString> failure;
     try {
-      const auto params = co_await DesktopAuthHelper::signInWithGoogle(api->baseUrl());
+      // A browser that never opened is a failure the player must see, not only the log.
+      auto signIn = container->read(appEnvironmentProvider)->signIn;
+      auto launchFailure = std::make_shared<std::optional<QString>>();
+      signIn.onFailure = [launchFailure](const QString& message) { *launchFailure = message; };
+      auto helper = DesktopAuthHelper::signInWithGoogle(api->baseUrl(), std::move(signIn));
+      const auto params = co_await std::move(helper);
+      if (!params && *launchFailure) failure = **launchFailure;
       bool keyIdOk = false;
       std::int64_t keyId = 0;
       if (params && params->count(QStringLiteral("key_id")) && params->count(QStringLiteral("key")))

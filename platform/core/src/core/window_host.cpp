@@ -113,6 +113,7 @@ void WindowHost::setClient(FrameClient* client) {
   if (client_ == client) return;
   if (client_) client_->attach(nullptr);
   client_ = client;
+  shown_ = false;
   if (client_) {
     client_->attach(this);
     client_->resize(logicalSize(), devicePixelRatio());
@@ -140,6 +141,7 @@ void WindowHost::scheduleFrame() {
 }
 
 void WindowHost::exposed() {
+  shown_ = false;
   if (window_->isExposed()) renderFrame();
 }
 
@@ -147,12 +149,18 @@ void WindowHost::resized() {
   const QSize size = window_->size();
   const double dpr = window_->devicePixelRatio();
   window_->store().resize(size);
+  shown_ = false;
   if (client_) client_->resize(size, dpr);
   if (window_->isExposed()) scheduleFrame();
 }
 
 void WindowHost::renderFrame() {
   updatePending_ = false;
+  // A hidden or minimised window runs nothing; its expose event starts the frames again.
+  if (!window_->isExposed()) {
+    lastFrameNs_ = -1;
+    return;
+  }
   const qint64 nowNs = timer_.nsecsElapsed();
   // Back-to-back frames measure from the previous one; the first frame after idling measures
   // from the moment it was asked for, so animations that start then begin at their start.
@@ -163,7 +171,9 @@ void WindowHost::renderFrame() {
   clock_.beginFrame(dt);
   if (client_) client_->update(dt);
 
-  if (window_->isExposed() && !window_->size().isEmpty()) {
+  // A frame that changes nothing leaves the window as it is.
+  const bool changed = !shown_ || !needsRender_ || needsRender_();
+  if (changed && !window_->size().isEmpty()) {
     const QSize size = window_->size();
     const double dpr = window_->devicePixelRatio();
     QBackingStore& store = window_->store();
@@ -181,6 +191,7 @@ void WindowHost::renderFrame() {
     }
     store.endPaint();
     store.flush(QRegion(rect));
+    shown_ = true;
     ++framesRendered_;
   }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 
 #include "core/frame_client.h"
@@ -31,6 +32,10 @@ class WindowHost : public FrameHost {
   // Upper bound of one frame's dt, so a stall (window drag, breakpoint) does not jump
   // animations and games far ahead. Seconds; 0.25 by default.
   void setMaxDt(double seconds) { maxDt_ = seconds; }
+  // Asked after each frame's update: whether the client's last drawn frame is out of date. While
+  // the window still shows that frame and this says no, the frame is not drawn again. Unset: every
+  // frame is drawn.
+  void setNeedsRender(std::function<bool()> check) { needsRender_ = std::move(check); }
   // Frames rendered so far.
   std::uint64_t framesRendered() const { return framesRendered_; }
 
@@ -57,6 +62,9 @@ class WindowHost : public FrameHost {
   qint64 lastFrameNs_ = -1;    // end of the last frame, when frames run back to back
   qint64 requestedAtNs_ = -1;  // when the pending frame was asked for after idling
   bool updatePending_ = false;
+  bool shown_ =
+      false;  // the window shows the client's last frame (nothing exposed or resized since)
+  std::function<bool()> needsRender_;
   std::uint64_t framesRendered_ = 0;
 };
 

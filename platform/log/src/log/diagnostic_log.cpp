@@ -32,10 +32,18 @@ DiagnosticLog& DiagnosticLog::instance() {
 
 void DiagnosticLog::write(LogLevel level, const QString& source, const QString& message,
                           const QString& error, const QString& stack) {
-  LogEntry entry{QDateTime::currentMSecsSinceEpoch(), level, source, message, error, stack};
+  add({QDateTime::currentMSecsSinceEpoch(), level, source, message, error, stack}, true);
+}
+
+void DiagnosticLog::keep(LogLevel level, const QString& source, const QString& message,
+                         const QString& error, const QString& stack) {
+  add({QDateTime::currentMSecsSinceEpoch(), level, source, message, error, stack}, false);
+}
+
+void DiagnosticLog::add(LogEntry entry, bool echo) {
   std::lock_guard lock(mutex_);
-  if (static_cast<int>(level) < static_cast<int>(minimum_)) return;
-  if (echo_) {
+  if (static_cast<int>(entry.level) < static_cast<int>(minimum_)) return;
+  if (echo && echo_) {
     const QByteArray line = format(entry).toUtf8();
     std::fprintf(stderr, "%s\n", line.constData());
   }

@@ -34,6 +34,9 @@ class DiagnosticLog {
 
   void write(LogLevel level, const QString& source, const QString& message,
              const QString& error = {}, const QString& stack = {});
+  // Kept in the ring but not echoed: for a caller that prints the line on the console itself.
+  void keep(LogLevel level, const QString& source, const QString& message,
+            const QString& error = {}, const QString& stack = {});
   void fine(const QString& source, const QString& message) {
     write(LogLevel::Fine, source, message);
   }
@@ -62,6 +65,8 @@ class DiagnosticLog {
   static QString format(const LogEntry& entry);
 
  private:
+  void add(LogEntry entry, bool echo);
+
   mutable std::mutex mutex_;
   std::size_t capacity_;
   std::deque<LogEntry> ring_;

@@ -1,7 +1,8 @@
 #pragma once
 // Per-species placement of the art: the match-intro image, each battle pose's sprite, and named
 // body points for effects, read once from "assets/images/characters/<species>/config.json". A
-// missing or malformed file gives the species the default (no shift, scale 1, nothing named).
+// missing or malformed file gives the species the default (no shift, scale 1, nothing named);
+// a malformed anchor entry is only skipped. The widget kit and the battle scene read the same.
 
 #include "models/species.h"
 
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace grivvet::kit {
+namespace grivvet::visuals {
 
 struct SpritePositionConfig {
   QPointF offset{0, 0};
@@ -56,5 +57,7 @@ class SpeciesVisualConfigs {
 
 const SpritePositionConfig& getMatchIntroConfig(Species species);
 SpritePositionConfig getBattleAnimConfig(Species species, const QString& pose);
+// The species' named effect anchor, as fractions of the fighter's size from its feet, or none.
+std::optional<QPointF> speciesFxAnchor(Species species, const QString& name);
 
-}  // namespace grivvet::kit
+}  // namespace grivvet::visuals

@@ -1,12 +1,15 @@
 #pragma once
 // The real app's environment pointed at a stand-in server, and finding a button on a frame: what
-// the tests that drive the whole client offscreen share.
+// the tests that drive the whole client offscreen share. Needs grivvet_app_core and the
+// platform's audio sources on the include path.
 
 #include "audio/fake_audio_engine.h"
 #include "core/services/audio_service.h"
 #include "core/state/providers.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
+#include "support/console_capture.h"
+#include "support/event_loop.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -18,6 +21,12 @@
 #include <optional>
 
 namespace grivvet::app::testing {
+
+// The shared test aids, reachable from the app tests' namespace too.
+using namespace grivvet::test_support;
+
+// In-memory secure storage of the platform layer.
+using MemorySecrets = MemorySecretStore;
 
 // The application object that fonts, images and event loops need; made once per process.
 inline void ensureGuiApp() {

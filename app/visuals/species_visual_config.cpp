@@ -1,4 +1,4 @@
-#include "kit/utils/species_visual_config.h"
+#include "visuals/species_visual_config.h"
 
 #include "assets/asset_bundle.h"
 
@@ -7,7 +7,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace grivvet::kit {
+namespace grivvet::visuals {
 
 using Json = nlohmann::ordered_json;
 
@@ -123,4 +123,11 @@ SpritePositionConfig getBattleAnimConfig(Species species, const QString& pose) {
   return SpeciesVisualConfigs::get(species).battle.forState(pose);
 }
 
-}  // namespace grivvet::kit
+std::optional<QPointF> speciesFxAnchor(Species species, const QString& name) {
+  const auto& anchors = SpeciesVisualConfigs::get(species).fxAnchors;
+  const auto it = anchors.find(name);
+  if (it == anchors.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace grivvet::visuals

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in server as a child process for one test: started on a free loopback port, stopped
 // with the object. Its control routes (canned answers, the request log) take and give JSON.
-// Needs a QCoreApplication.
+// Needs a QCoreApplication. Standin adds what the app-level tests ask of it.
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
@@ -13,8 +13,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-namespace grivvet::testing {
+namespace grivvet::test_support {
 
 class StandinProcess {
  public:
@@ -64,4 +65,29 @@ class StandinProcess {
   QNetworkAccessManager manager_;
 };
 
-}  // namespace grivvet::testing
+// The stand-in as the app tests use it: its origin as the app's server base, canned answers and
+// the routes asked so far.
+class Standin : public StandinProcess {
+ public:
+  using StandinProcess::StandinProcess;
+
+  QString base() const { return origin(); }
+
+  // A canned answer for one route ("fighter.characterUpdate"), `times` uses (-1: until cleared).
+  void can(const std::string& route, int status, const std::string& body, int times = 1,
+           int delayMs = 0) {
+    control("canned", nlohmann::ordered_json{{"route", route},
+                                             {"status", status},
+                                             {"body", body},
+                                             {"times", times},
+                                             {"delayMs", delayMs}});
+  }
+  // Routes of the requests so far, in order.
+  std::vector<std::string> routes() {
+    std::vector<std::string> out;
+    for (const auto& e : requestLog()) out.push_back(e.value("route", ""));
+    return out;
+  }
+};
+
+}  // namespace grivvet::test_support

@@ -1,0 +1,300 @@
+#include "battle_game.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/asset_bundle.h"
+#include "battle_chest.h"
+#include "battle_preloader.h"
+#include "battle_scene_support.h"
+#include "components/backdrop_layer.h"
+#include "components/background_particles.h"
+#include "components/effect_manager.h"
+#include "components/fighter_component.h"
+#include "components/shader_sprite.h"
+#include "engine/effect.h"
+#include "engine/image_cache.h"
+#include "engine/timer_component.h"
+#include "fx/fx_sheet_registry.h"
+#include "fx/timeline/fx_timeline_store.h"
+#include "scene_visuals.h"
+
+namespace grivvet::game {
+
+using namespace scene;
+
+namespace {
+// A world name from a loose file must stay a plain folder name.
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRectF opaqueBounds(const QImage& source) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(row[x]) != 0) {
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  }
+  if (bottom < 0) return {};
+  return QRectF(left, top, right - left + 1, bottom - top + 1);
+}
+
+bool isPlainName(const QString& name) {
+  return !name.isEmpty() && AssetBundle::isSafeKey(name) && !name.contains(QLatin1Char('/')) &&
+         !name.contains(QLatin1Char('\\'));
+}
+}  // namespace
+
+// --- Loading -----------------------------------------------------------------------------------
+
+void BattleGame::loadWorldConfig() {
+  const QString key = QStringLiteral("assets/images/backgrounds/%1/config.json").arg(world_);
+  nlohmann::ordered_json config = nlohmann::ordered_json::object();
+  bool fromDisk = false;
+  if (auto text = AssetBundle::looseReadText(key)) {
+    auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    if (!json.is_discarded() && json.is_object()) {
+      config = json;
+      fromDisk = true;
+      logInfo(QStringLiteral("Loaded dev config from disk: %1").arg(key));
+    }
+  }
+  if (!fromDisk) {
+    AssetBundle::shared().evict(key);
+    auto text = AssetBundle::shared().loadText(key);
+    auto json = text ? nlohmann::ordered_json::parse(text->toStdString(), nullptr, false)
+                     : nlohmann::ordered_json();
+    if (text && !json.is_discarded() && json.is_object())
+      config = json;
+    else if (text)
+      logError(QStringLiteral("Failed to load config for %1: not a JSON object").arg(world_));
+  }
+  // Values of another type than the format gives keep their defaults.
+  if (config.contains("offset_y") && config["offset_y"].is_number())
+    offsetY_ = int(config["offset_y"].get<double>());
+  if (config.contains("floor_y") && config["floor_y"].is_number())
+    floorY_ = config["floor_y"].get<double>();
+  if (config.contains("weather") && config["weather"].is_string())
+    weather_ = q(config["weather"].get<std::string>());
+  if (config.contains("sway") && config["sway"].is_boolean()) sway_ = config["sway"].get<bool>();
+  if (config.contains("shader") && config["shader"].is_string()) {
+    const QString name = q(config["shader"].get<std::string>());
+    const QString path = QStringLiteral("assets/shaders/%1.frag").arg(name);
+    if (isPlainName(name) && AssetBundle::shared().contains(path)) {
+      shader_ = name;
+      logInfo(QStringLiteral("Loaded shader: %1").arg(name));
+    } else {
+      logError(QStringLiteral("Failed to load shader %1: not found").arg(name));
+    }
+  }
+  logInfo(QStringLiteral("Background offset for %1: %2, floor_y: %3, weather: %4, sway: %5")
+              .arg(world_)
+              .arg(offsetY_)
+              .arg(floorY_)
+              .arg(weather_.value_or(QStringLiteral("null")))
+              .arg(sway_ ? "true" : "false"));
+}
+
+void BattleGame::addLayer(const QString& file, int priority) {
+  const QString key = QStringLiteral("backgrounds/%1/%2").arg(world_, file);
+  const QImage image = ImageCache::shared().loadNow(key);
+  if (image.isNull()) {
+    logError(QStringLiteral("Background layer unavailable, skipping: %1").arg(key));
+    return;
+  }
+  // Fully transparent borders are left out of the draw: the layer still stands on its whole
+  // image's bottom centre.
+  const QRectF whole(QPointF(0, 0), QSizeF(image.size()));
+  QRectF used = shader_ ? whole : opaqueBounds(image);
+  if (used.isEmpty()) used = whole;
+  std::unique_ptr<SpriteComponent> layer;
+  if (shader_)
+    layer = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
+  else
+    layer = std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
+                                            Anchor{(whole.width() / 2 - used.x()) / used.width(),
+                                                   (whole.height() - used.y()) / used.height()});
+  layerBounds_.emplace_back(whole.size(), used);
+  layer->setPriority(priority);
+  layer->paint().nearest = true;
+  backdropLayers_.push_back(add(std::move(layer)));
+  logInfo(QStringLiteral("Loaded background layer: %1 (%2x%3)")
+              .arg(file)
+              .arg(image.width())
+              .arg(image.height()));
+}
+
+QCoro::Task<> BattleGame::onLoad() {
+  // The page that owns the scene may destroy it while the load waits.
+  Component::Ref<BattleGame> self(this);
+  effectManager();
+  // Without fighters the scene is a bare host for effects (previews, tests): no world.
+  if (!setup_.p1Fighter || !setup_.p2Fighter) co_return;
+  // Effect art and timelines, read again for every battle; the preload below waits for them.
+  fx::probeFireHitSheet(ImageCache::shared());
+  fx::FxTimelineStore::load();
+  QStringList worlds = defaultWorlds();
+  const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
+  if (AssetBundle::looseExists(listKey)) {
+    auto text = AssetBundle::looseReadText(listKey);
+    auto json = text ? nlohmann::ordered_json::parse(text->toStdString(), nullptr, false)
+                     : nlohmann::ordered_json();
+    QStringList read;
+    bool valid = json.is_object() && json.contains("worlds") && json["worlds"].is_array();
+    if (valid)
+      for (const auto& w : json["worlds"]) {
+        if (!w.is_string() || !isPlainName(q(w.get<std::string>()))) {
+          valid = false;
+          break;
+        }
+        read << q(w.get<std::string>());
+      }
+    if (valid && !read.isEmpty()) {
+      worlds = read;
+      logInfo(QStringLiteral("Loaded world list from config: %1").arg(worlds.join(", ")));
+    } else {
+      logError(QStringLiteral("Error loading world config: no usable \"worlds\" list"));
+    }
+  }
+  VisualRandom pick(std::uint64_t(setup_.seed));
+  world_ = worlds[pick.nextInt(int(worlds.size()))];
+
+  if (!setup_.isReplay && setup_.audio) {
+    setup_.audio->playBgm(QStringLiteral("battle_%1.mp3").arg(world_));
+    setup_.audio->playAmbient(QStringLiteral("%1.mp3").arg(world_));
+  }
+  loadWorldConfig();
+  if (auto type = parseWeatherType(weather_); type && !weatherEffect_ && size().width() > 0) {
+    weatherEffect_ = addNew<WeatherEffect>(size() / camera().zoom(), *type);
+    logInfo(QStringLiteral("Created weather effect: %1").arg(*weather_));
+  }
+  baseCameraPosition_ = camera().position();
+
+  backdropLayers_.clear();
+  layerBounds_.clear();
+  addLayer(QStringLiteral("bg_far.png"), -20);
+  if (!backdropLayers_.empty())
+    logInfo(QStringLiteral("World size set from bg_far: %1x%2")
+                .arg(layerBounds_[0].first.width())
+                .arg(layerBounds_[0].first.height()));
+  addLayer(QStringLiteral("bg_near.png"), -5);
+  addLayer(QStringLiteral("fg.png"), 10);
+
+  try {
+    auto particles = std::make_unique<BackgroundParticles>(world_);
+    // Loaded here, before it is placed; placing it does not load it again.
+    co_await particles->onLoad();
+    if (!self || isRemoved()) co_return;
+    const std::size_t index = particles->layer == QLatin1String("bg_near") ? 1
+                              : particles->layer == QLatin1String("fg")    ? 2
+                                                                           : 0;
+    if (index < backdropLayers_.size()) {
+      const QString layerName = particles->layer;
+      backgroundParticles_ = backdropLayers_[index]->add(std::move(particles));
+      logInfo(QStringLiteral("Added background particles for %1 on %2").arg(world_, layerName));
+    }
+  } catch (const std::exception& e) {
+    logError(QStringLiteral("Error loading background particles: %1").arg(e.what()));
+  }
+
+  if (setup_.p1Fighter && setup_.p2Fighter) {
+    auto make = [&](const std::shared_ptr<Fighter>& f, bool vlipped) {
+      const auto species = nameOf(f->species);
+      return std::make_unique<FighterComponent>(
+          f, QPointF(0, 0),
+          QStringLiteral("characters/%1/sprite.png")
+              .arg(QString::fromUtf8(species.data(), int(species.size()))),
+          vlipped);
+    };
+    p1_ = add(make(setup_.p1Fighter, false));
+    p2_ = add(make(setup_.p2Fighter, true));
+    // The glow masks of every frame, as soon as each view has its art.
+    for (FighterComponent* f : {p1_.get(), p2_.get()})
+      if (f && f->isLoaded()) warmFighterGlowMasks(*f);
+    setup_.p1Fighter->currentHealth = maxHpOf(*setup_.p1Fighter);
+    setup_.p2Fighter->currentHealth = maxHpOf(*setup_.p2Fighter);
+    p1HpNotifier.setValue(setup_.p1Fighter->currentHealth);
+    p2HpNotifier.setValue(setup_.p2Fighter->currentHealth);
+    p1EnergyNotifier.setValue(setup_.p1Fighter->currentEnergy);
+    p2EnergyNotifier.setValue(setup_.p2Fighter->currentEnergy);
+  }
+
+  chest_->loadArt();
+
+  updateLayout(size());
+  if (pendingBackLayer_) backFloorSortLayer_ = add(std::move(pendingBackLayer_));
+  if (pendingFrontLayer_) frontFloorSortLayer_ = add(std::move(pendingFrontLayer_));
+  if (setup_.audio) {
+    QStringList sounds = {"cast_melee.mp3", "cast_buff.mp3", "hit_light.mp3", "hit_heavy.mp3"};
+    setup_.audio->preloadSfx(sounds);
+  }
+  try {
+    std::vector<ShaderSprite*> shaderLayers;
+    for (auto* layer : backdropLayers_)
+      if (auto* s = dynamic_cast<ShaderSprite*>(layer)) shaderLayers.push_back(s);
+    BattleAudio* audio = setup_.audio;
+    co_await BattlePreloader::preloadBattle(
+        [audio](const QStringList& names) {
+          if (audio) audio->preloadSfx(names);
+        },
+        p1_.get(), p2_.get(), std::move(shaderLayers));
+  } catch (const std::exception& e) {
+    if (self)
+      logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (!self || isRemoved()) co_return;
+  addCinematicText();
+  co_return;
+}
+
+void BattleGame::onRemove() {
+  if (setup_.audio) {
+    setup_.audio->stopAmbient();
+    setup_.audio->stopDroneLoop();
+  }
+}
+
+void BattleGame::addCinematicText() {
+  if (setup_.skipIntro) {
+    battleStarted_ = true;
+    return;
+  }
+  static const char* firsts[] = {"READY", "STEADY", "PREPARE", "GRIVVETS", "WARRIORS"};
+  static const char* seconds[] = {"FIGHT",  "GO",     "BRAWL",  "CLASH",   "STRIKE",
+                                  "RUMBLE", "ATTACK", "ENGAGE", "SHOWTIME"};
+  VisualRandom r;
+  const QString first = QString::fromLatin1(firsts[r.nextInt(5)]);
+  const QString second = QString::fromLatin1(seconds[r.nextInt(9)]);
+  if (auto* a = setup_.audio)
+    a->playSfx(QStringLiteral("announcer_first_%1.mp3").arg(first.toLower()), 0.8);
+  const QSizeF view = camera().viewportSize().isEmpty() ? size() : camera().viewportSize();
+  auto* text = addNew<BitmapTextComponent>(first + QStringLiteral("?"), 0.6, Anchor::center,
+                                           QPointF(view.width() / 2, view.height() / 2), 20);
+  text->add(SequenceEffect::of(ScaleEffect::to({0.7, 0.7}, EffectTiming::curved(0.5, kEaseOut)),
+                               ScaleEffect::to({0.6, 0.6}, EffectTiming::curved(0.5, kEaseInOut))));
+  Component::Ref<BitmapTextComponent> ref(text);
+  text->addNew<TimerComponent>(1.5, [this, ref, second] {
+    auto* t = ref.get();
+    if (!t) return;
+    t->setText(second + QStringLiteral("!"));
+    t->setScaleFactor(0.8);
+    t->setScale(1.0);
+    if (auto* a = setup_.audio)
+      a->playSfx(QStringLiteral("announcer_second_%1.mp3").arg(second.toLower()), 0.8);
+    t->add(SequenceEffect::of(
+        ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.2, kEaseOut)),
+        ScaleEffect::to({0.8, 0.8}, EffectTiming::curved(0.2, Curves::bounceOut))));
+    t->add(std::make_unique<RemoveEffect>(1.0));
+    _triggerCameraShake(0.5);
+    addGameDelayed(1.0, [this] { battleStarted_ = true; });
+  });
+}
+
+}  // namespace grivvet::game

@@ -1,0 +1,7 @@
+#include "fx/aether/aether_rune_helix.h"
+
+namespace grivvet::game {
+
+void spawnAetherRuneHelix(BattleGame&, QPointF, int, double, double) {}
+
+}  // namespace grivvet::game

@@ -161,11 +161,15 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
   }
 
   Component::Ref<AbilityComponent> ability;
+  // Set once the playback has applied the entry; the error path must not apply it again.
+  std::shared_ptr<bool> applied;
   std::optional<app::ErrorInfo> failure;
   try {
     auto made = g.effectManager().createAbility(log, actor, target);
+    applied = made->appliedFlag();
     ability = g.add(std::move(made));
-    logInfo(QStringLiteral("Executing %1 for %2").arg(ability->kindName(), q(log.actionName)));
+    logInfo(QStringLiteral("Executing %1 for %2")
+                .arg(ability->kindName(), printableForLog(log.actionName)));
     const BattleGame::CastSound sound = g.castSoundFor(log, actor);
     if (sound.file) {
       if (const BattleAction* resolved = g._resolveActionByName(actor, q(log.actionName)))
@@ -182,9 +186,9 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
     failure = app::describeError(e);
   }
   if (!failure || !self) co_return;
-  app::Debug::error(
-      QStringLiteral("Error executing ability for %1: %2").arg(q(log.actionName), failure->text),
-      failure);
+  app::Debug::error(QStringLiteral("Error executing ability for %1: %2")
+                        .arg(printableForLog(log.actionName), failure->text),
+                    failure);
   // A failed ability still closes its letterbox and zoom and leaves the scene.
   if (auto* ab = ability.get()) {
     bool closed = true;
@@ -197,7 +201,7 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
     if (!self) co_return;
     if (auto* still = ability.get()) still->removeFromParent();
   }
-  g.applyTurnResultState(log, actor, target);
+  if (!applied || !*applied) g.applyTurnResultState(log, actor, target);
 }
 
 }  // namespace grivvet::game

@@ -9,7 +9,10 @@
 #include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
+#include "components/unique_abilities/lightning_emitter_ability.h"
+#include "components/unique_abilities/paralysis_ability.h"
 #include "engine/effect.h"
+#include "fx/ability/cast_rules.h"
 #include "fx/glow_blink.h"
 #include "fx/impacts/hit_fx.h"
 
@@ -65,32 +68,6 @@ bool playSentryTick(BattleGame& scene, DeployedEntityComponent* entity,
 
 // --- Abilities -----------------------------------------------------------------------------------
 
-AbilityComponent::AbilityComponent(BattleGame& game, const BattleLog& log, FighterComponent* actor,
-                                   FighterComponent* target)
-    : game_(game), log_(&log), actor_(actor), target_(target) {}
-
-QCoro::Task<> AbilityComponent::end() {
-  co_return;
-}
-
-QCoro::Task<> StandardAbility::play() {
-  auto* actor = actor_.get();
-  if (!actor) co_return;
-  const auto ability = BattleAction::findByName(log_->actionName);
-  const bool strikes = log_->actionType == ActionType::attack;
-  if (strikes) {
-    actor->playAttackAnimation();
-  } else {
-    const AbilityPalette* palette = ability ? &paletteFor(*ability) : nullptr;
-    actor->playCastAnimation(palette);
-  }
-  game_.showCastEnergyCost(actor, *log_);
-  co_await game_.gameDelay(kImpactSeconds);
-  if (isRemoved()) co_return;
-  game_.applyTurnResultState(*log_, actor_.get(), target_.get());
-  co_await game_.gameDelay(kRecoverSeconds);
-}
-
 namespace {
 class FailingAbility : public StandardAbility {
  public:
@@ -105,6 +82,16 @@ class FailingAbility : public StandardAbility {
   }
   bool ended = false;
 };
+
+class FailingAfterContact : public StandardAbility {
+ public:
+  using StandardAbility::StandardAbility;
+  QCoro::Task<> play() override {
+    applyOnce();
+    throw std::runtime_error("ability playback failed after its contact");
+    co_return;
+  }
+};
 }  // namespace
 
 std::unique_ptr<AbilityComponent> EffectManager::createAbility(const BattleLog& log,
@@ -114,9 +101,40 @@ std::unique_ptr<AbilityComponent> EffectManager::createAbility(const BattleLog& 
     failNextAbility = false;
     return std::make_unique<FailingAbility>(game_, log, actor, target);
   }
+  if (failNextAbilityAfterContact) {
+    failNextAbilityAfterContact = false;
+    return std::make_unique<FailingAfterContact>(game_, log, actor, target);
+  }
+  if (auto unique = _getUniqueAbility(log, actor, target)) return unique;
   return std::make_unique<StandardAbility>(game_, log, actor, target);
 }
 
-void EffectManager::playElementalVFX(const BattleLog&, FighterComponent*) {}
+std::unique_ptr<AbilityComponent> EffectManager::_getUniqueAbility(const BattleLog& log,
+                                                                   FighterComponent* actor,
+                                                                   FighterComponent* target) {
+  const ActionPtr action = BattleAction::findByName(log.actionName);
+  switch (fx::ability::uniquePlaybackFor(action.get(), log.actionType)) {
+    case fx::ability::UniquePlayback::lightningEmitter:
+      return std::make_unique<LightningEmitterAbility>(game_, log, actor, target);
+    case fx::ability::UniquePlayback::paralysis:
+      return std::make_unique<ParalysisAbility>(game_, log, actor, target);
+    case fx::ability::UniquePlayback::none:
+      break;
+  }
+  return nullptr;
+}
+
+void EffectManager::playElementalVFX(const BattleLog& log, FighterComponent* target) {
+  if (!target) return;
+  const ActionPtr action = BattleAction::findByName(log.actionName);
+  const std::string element = action ? fx::ability::elementFor(*action) : "physical";
+  const bool own = element == "fire" || element == "poison" || element == "nature" ||
+                   element == "aether" || element == "shadow";
+  // Runs on its own: the scene does not wait for the hit effect.
+  auto running =
+      fx::spawnElementalVfx(game_, target->position(),
+                            QString::fromStdString(own ? element : "impact"), target->height());
+  (void)running;
+}
 
 }  // namespace grivvet::game

@@ -18,6 +18,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "components/ability_component.h"
+#include "components/standard_ability.h"
 #include "engine/position_component.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/ability/ability_routing.h"
@@ -63,46 +65,20 @@ class DeployedEntityComponent : public PositionComponent {
 bool playSentryTick(BattleGame& scene, DeployedEntityComponent* entity,
                     Component::Ref<FighterComponent> target, long long damage);
 
-// One on-screen ability for one log entry.
-class AbilityComponent : public Component {
- public:
-  // The entry lives in the scene's result for the scene's lifetime.
-  AbilityComponent(BattleGame& game, const BattleLog& log, FighterComponent* actor,
-                   FighterComponent* target);
-  const BattleLog& log() const { return *log_; }
-  // The class name written in the scene's log.
-  virtual QString kindName() const = 0;
-  // Plays the ability and applies the entry's outcome at its moment of impact.
-  virtual QCoro::Task<> play() = 0;
-  // Closes the legendary letterbox and zoom of the ability.
-  virtual QCoro::Task<> end();
-
- protected:
-  BattleGame& game_;
-  const BattleLog* log_;
-  Component::Ref<FighterComponent> actor_;
-  Component::Ref<FighterComponent> target_;
-};
-
-class StandardAbility : public AbilityComponent {
- public:
-  using AbilityComponent::AbilityComponent;
-  QString kindName() const override { return QStringLiteral("StandardAbility"); }
-  QCoro::Task<> play() override;
-  // Seconds from the start of play to the impact, and from the impact to the end.
-  static constexpr double kImpactSeconds = 0.45;
-  static constexpr double kRecoverSeconds = 0.6;
-};
-
 class EffectManager {
  public:
   explicit EffectManager(BattleGame& game);
+  // The dedicated playback of the entry's ability, else the standard one; not yet mounted.
   std::unique_ptr<AbilityComponent> createAbility(const BattleLog& log, FighterComponent* actor,
                                                   FighterComponent* target);
-  // The elemental hit effect at the target; the plain playback shows none.
+  std::unique_ptr<AbilityComponent> _getUniqueAbility(const BattleLog& log, FighterComponent* actor,
+                                                      FighterComponent* target);
+  // The plain elemental hit effect of the entry's element at the target.
   void playElementalVFX(const BattleLog& log, FighterComponent* target);
   // Test hook: makes the next created ability's play throw.
   bool failNextAbility = false;
+  // Test hook: the next ability applies its entry, then throws.
+  bool failNextAbilityAfterContact = false;
 
  private:
   BattleGame& game_;

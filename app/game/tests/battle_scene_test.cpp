@@ -323,7 +323,8 @@ TEST(BattleScene, KnockOutInTheLastEntryEndsTheBattleOnce) {
   s.g().onVictoryShown = [&] { ++victories; };
   s.rig->seconds(2.9);
   ASSERT_EQ(s.g().logIndex(), 1u);
-  s.rig->seconds(1.2);
+  // Scratch holds its charge pose 0.95 s; its contact lands 0.45 s later.
+  s.rig->seconds(0.95 + 0.45 + 0.75);
   EXPECT_TRUE(s.g().killingBlowImpacted());
   EXPECT_TRUE(s.g().battleEnded());
   EXPECT_EQ(s.p2()->currentPose(), FighterState::lose);

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "components/effect_manager.h"
+#include "components/fighter_component.h"
+#include "components/icon_component.h"
+#include "fx/character/cinema_letterbox.h"
+#include "fx/tech/lightning_fx.h"
+#include "scene_test_support.h"
+
+namespace grivvet::game {
+namespace {
+using namespace testing;
+
+BattleLog entryFor(const BattleAction& a, const std::string& who, long long damage) {
+  BattleLog l;
+  l.fighterId = who;
+  l.actionType = a.type;
+  l.damageDealt = damage;
+  l.actionName = a.name;
+  l.actionIndex = 0;
+  l.turn = 1;
+  return l;
+}
+
+struct OneEntryScene {
+  std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
+  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
+  std::unique_ptr<SceneRig> rig;
+  explicit OneEntryScene(BattleLog log) {
+    BattleResult r;
+    r.logs = {std::move(log)};
+    r.winnerId = "left";
+    rig = std::make_unique<SceneRig>(left, right, r);
+  }
+  BattleGame& g() { return *rig->game; }
+  template <class T>
+  T* find() {
+    for (const auto& c : g().children())
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+};
+
+TEST(AbilityPlayback, AnErrorAfterTheContactDoesNotApplyTheEntryTwice) {
+  OneEntryScene s(entryFor(*BattleAction::getById("punch"), "left", 9));
+  s.g().effectManager().failNextAbilityAfterContact = true;
+  s.rig->seconds(3.5);
+  EXPECT_FALSE(s.g().isProcessingTurn());
+  EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - 9);
+}
+
+TEST(AbilityPlayback, AnErrorBeforeTheContactStillAppliesTheEntry) {
+  OneEntryScene s(entryFor(*BattleAction::getById("punch"), "left", 9));
+  s.g().effectManager().failNextAbility = true;
+  s.rig->seconds(3.5);
+  EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - 9);
+}
+
+TEST(AbilityPlayback, LegendaryBarsOpenExceptForTheSelfFramingCasts) {
+  // The entry starts at 2.9 s; look while the cast holds.
+  OneEntryScene sniper(entryFor(*BattleAction::getById("sniper_shot"), "left", 5));
+  sniper.rig->seconds(3.1);
+  auto* zoom = sniper.find<fx::LegendaryZoom>();
+  ASSERT_TRUE(zoom);
+  EXPECT_TRUE(sniper.find<fx::LegendaryLetterbox>());
+  EXPECT_DOUBLE_EQ(zoom->easeBackSeconds, 0.6);
+  // After the playback both have closed and left.
+  sniper.rig->seconds(4);
+  EXPECT_FALSE(sniper.find<fx::LegendaryZoom>());
+  EXPECT_FALSE(sniper.find<fx::LegendaryLetterbox>());
+
+  OneEntryScene beam(entryFor(*BattleAction::getById("hyper_beam"), "left", 5));
+  beam.rig->seconds(3.1);
+  EXPECT_FALSE(beam.find<fx::LegendaryZoom>());
+  EXPECT_FALSE(beam.find<fx::LegendaryLetterbox>());
+}
+
+TEST(AbilityPlayback, LightningBoltStrikesOnceOnItsSixthFrame) {
+  int strikes = 0, done = 0;
+  fx::LightningBolt bolt([&] { ++strikes; }, [&] { ++done; });
+  for (int frame = 1; frame <= 5; ++frame) bolt.update(0.016);
+  EXPECT_EQ(strikes, 0);
+  bolt.update(0.016);
+  EXPECT_EQ(strikes, 1);
+  for (int frame = 7; frame <= 14; ++frame) bolt.update(0.016);
+  EXPECT_EQ(done, 0);
+  bolt.update(0.016);
+  EXPECT_EQ(strikes, 1);
+  EXPECT_EQ(done, 1);
+}
+
+TEST(AbilityPlayback, LightningAndParalysisEntriesLandOnce) {
+  for (const char* id : {"lightning_emitter", "paralysis"}) {
+    SCOPED_TRACE(id);
+    const ActionPtr a = BattleAction::getById(id);
+    const long long damage = a->type == ActionType::attack ? 6 : 0;
+    OneEntryScene s(entryFor(*a, "left", damage));
+    s.rig->seconds(2.9 + 4.5);
+    EXPECT_FALSE(s.g().isProcessingTurn());
+    EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - damage);
+  }
+}
+
+TEST(IconComponent, CellsOfTheFourByFourSheet) {
+  EXPECT_EQ(IconComponent::cellRect({256, 256}, 5), QRectF(64, 64, 64, 64));
+  EXPECT_EQ(IconComponent::cellRect({256, 256}, 3), QRectF(192, 0, 64, 64));
+  EXPECT_EQ(IconComponent::cellRect({250, 100}, 15), QRectF(187.5, 75, 62.5, 25));
+  IconComponent icon(BattleAction::getById("punch"), 32);
+  icon.setOpacity(0.5);
+  icon.setOpacity(0.5);
+  EXPECT_EQ(icon.opacityChanges(), 1);
+}
+
+TEST(AbilityPlayback, LoggedNamesLoseControlCharacters) {
+  EXPECT_EQ(printableForLog("Rune\n[ERROR] forged\x1b[31m\tline"), "Rune[ERROR] forged[31mline");
+  EXPECT_EQ(printableForLog("Magma-Sphere"), "Magma-Sphere");
+}
+
+// Every catalogue ability's own entry plays through the router and lands once: the target's hit
+// points follow the log and the playback frees the scene for the next entry.
+TEST(AbilityPlayback, EveryCatalogueEntryPlaysAndLandsOnce) {
+  for (const ActionPtr& a : BattleAction::allActionsList()) {
+    SCOPED_TRACE(a->id);
+    const long long damage = a->type == ActionType::attack ? 7 : 0;
+    OneEntryScene s(entryFor(*a, "left", damage));
+    s.rig->seconds(2.9 + 4.5);
+    EXPECT_FALSE(s.g().isProcessingTurn());
+    EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - damage);
+  }
+}
+
+}  // namespace
+}  // namespace grivvet::game

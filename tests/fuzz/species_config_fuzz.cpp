@@ -1,12 +1,12 @@
 // libFuzzer target for the per-species visual configuration files.
 
 #include "deep_mutator.h"
-#include "kit/utils/species_visual_config.h"
+#include "visuals/species_visual_config.h"
 
 #include <QByteArray>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  (void)grivvet::kit::SpeciesVisualConfig::fromText(
+  (void)grivvet::visuals::SpeciesVisualConfig::fromText(
       QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
   return 0;
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/await.h"
+
 #include <sys/stat.h>
 
 namespace grivvet::protocol {
@@ -23,23 +25,7 @@ using testing::Standin;
 
 template <class T>
 T run(QCoro::Task<T>&& task) {
-  QEventLoop loop;
-  bool done = false;
-  std::exception_ptr error;
-  std::optional<T> result;
-  auto body = [&]() -> QCoro::Task<void> {
-    try {
-      result = co_await std::move(task);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto waiter = body();
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*result);
+  return test_support::await(std::move(task));
 }
 
 struct Player {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/await.h"
+
 namespace grivvet::protocol {
 namespace {
 
@@ -22,23 +24,7 @@ using testing::Standin;
 
 template <class T>
 T run(QCoro::Task<T>&& task) {
-  QEventLoop loop;
-  bool done = false;
-  std::exception_ptr error;
-  std::optional<T> result;
-  auto body = [&]() -> QCoro::Task<void> {
-    try {
-      result = co_await std::move(task);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto waiter = body();
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*result);
+  return test_support::await(std::move(task));
 }
 
 std::unique_ptr<Client> clientWithKey(Standin& standin, const std::string& keyText) {

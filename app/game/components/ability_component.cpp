@@ -1,8 +1,6 @@
 #include "components/ability_component.h"
 
 #include <functional>
-#include <map>
-#include <tuple>
 
 #include "battle_game.h"
 #include "components/battle_text_language.h"
@@ -43,16 +41,6 @@ class WhenDone : public Component {
 };
 
 }  // namespace
-
-const AbilityPalette& toScenePalette(const ab::AbilityPalette& p) {
-  using Key = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                         std::uint32_t>;
-  static auto* kept = new std::map<Key, AbilityPalette>;
-  const Key key{p.name, p.core, p.glow, p.spark, p.smoke, p.floor};
-  if (const auto it = kept->find(key); it != kept->end()) return it->second;
-  return kept->emplace(key, AbilityPalette{p.name, p.core, p.glow, p.spark, p.smoke, p.floor})
-      .first->second;
-}
 
 QString printableForLog(const std::string& text) {
   QString out = QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -97,7 +85,7 @@ void AbilityComponent::onRemove() {
 }
 
 ab::PaletteRef AbilityComponent::paletteOf(const BattleAction* action) {
-  return action ? ab::paletteFor(*action) : ab::effectPalette("physical");
+  return action ? ab::paletteFor(*action) : fx::effectPalette("physical");
 }
 
 bool AbilityComponent::applyOnce(bool skipDamageText, bool skipImpactVfx) {
@@ -151,8 +139,7 @@ QCoro::Task<> AbilityComponent::play() {
                                      0.15, QStringLiteral("castName")));
         break;
       case ab::CastName::legendaryRows: {
-        const auto rows =
-            BattleTextLanguage::legendaryCast(q(log_->actionName), toScenePalette(*palette));
+        const auto rows = BattleTextLanguage::legendaryCast(q(log_->actionName), *palette);
         if (!rows.empty()) game_.showCharacterText(caster, rows[0]);
         if (rows.size() > 1) {
           Component::Ref<FighterComponent> ref = caster;

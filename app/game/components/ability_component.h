@@ -29,11 +29,6 @@ namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
-struct AbilityPalette;
-
-// The scene's colour record of a palette, for the scene calls that still take it. Records are
-// kept for the process (fighters hold on to the palette of a glow), one per distinct palette.
-const AbilityPalette& toScenePalette(const fx::ability::AbilityPalette& palette);
 
 class AbilityComponent : public Component {
  public:

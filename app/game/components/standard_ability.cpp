@@ -58,9 +58,9 @@ QCoro::Task<> StandardAbility::play() {
                                QStringLiteral("cast_buff.mp3"), 0.4);
   }
   if (action_ && action_->id == "heartwood_rite" && caster) {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(action_.get()));
-    caster->playCastAnimation(&scene);
-    caster->holdEdgeGlow(scene, 1.8);
+    const fx::PaletteRef palette = paletteOf(action_.get());
+    caster->playCastAnimation(palette.get());
+    caster->holdEdgeGlow(*palette, 1.8);
   }
   co_await AbilityComponent::play();
 }
@@ -72,8 +72,7 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
   if (step.fx == "earth_windup" || step.fx == "blink") {
     caster->playCrouchAnimation(0.35);
   } else {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(&action));
-    caster->playCastAnimation(&scene);
+    caster->playCastAnimation(paletteOf(&action).get());
   }
 }
 
@@ -214,8 +213,7 @@ QCoro::Task<> StandardAbility::strikeAtContact(const BattleAction* action) {
 
 QCoro::Task<> StandardAbility::castAndApply(const BattleAction* action) {
   if (auto* caster = caster_.get()) {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(action));
-    caster->playCastAnimation(&scene);
+    caster->playCastAnimation(paletteOf(action).get());
   }
   co_await wait(0.3);
   applyOnce();

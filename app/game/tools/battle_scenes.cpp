@@ -64,7 +64,7 @@ class BattleSceneClient : public FrameClient {
       game_->showCharacterText(b, BattleTextLanguage::word("Cooldown", textcolors::grey, 0.1));
       game_->showCharacterText(b, BattleTextLanguage::damage(48, std::nullopt, true, 200.0));
       game_->showCharacterText(
-          b, BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
+          b, BattleTextLanguage::legendaryCast("Phoenix Rite", *fx::abilityPalette("fire"))[0]);
     }
     timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
   }

@@ -51,7 +51,7 @@ void BurnFloorFlames::extinguish() {
 }
 
 void BurnFloorFlames::render(QPainter& painter) {
-  QColor c = QColor::fromRgba(abilityPalette(element_).glow);
+  QColor c = QColor::fromRgba(fx::abilityPalette(element_.toStdString())->glow);
   c.setAlphaF(extinguished_ ? 0.15f : 0.35f);
   painter.save();
   painter.setPen(Qt::NoPen);

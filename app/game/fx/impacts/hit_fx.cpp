@@ -10,7 +10,7 @@ void spawnBlockImpact(BattleGame&, QPointF, double, bool, const QString&) {}
 void triggerBarrierBlockFor(BattleGame&, FighterComponent*) {}
 
 std::optional<QColor> damageBlinkGlow(const QString& element) {
-  if (element == QLatin1String("bleed")) return QColor::fromRgba(abilityPalette(element).glow);
+  if (element == QLatin1String("bleed")) return QColor::fromRgba(fx::abilityPalette("bleed")->glow);
   return std::nullopt;
 }
 

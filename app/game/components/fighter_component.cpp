@@ -568,6 +568,10 @@ void FighterComponent::releaseBurnFlames() {
   unplacedBurn_.reset();
 }
 
+PositionComponent* FighterComponent::shadowComponent() const {
+  return shadow_.get();
+}
+
 void FighterComponent::dropBurnFlames() {
   burnFlames_ = nullptr;
   unplacedBurn_.reset();

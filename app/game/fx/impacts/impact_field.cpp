@@ -364,4 +364,246 @@ double valueNoise(std::int64_t x, std::int64_t period, std::int64_t seed) {
   return n(d) + (n(d + 1) - n(d)) * f * f * (3 - 2 * f);
 }
 
+std::optional<QPointF> PixelSpark::posAt(double t) const {
+  const double tau = t - delay;
+  if (tau < 0 || tau >= life) return std::nullopt;
+  const double d = drag > 0.000001 ? (1 - std::exp(-drag * tau)) / drag : tau;
+  return QPointF(x + vx * d, y + vy * d + 0.5 * gravity * tau * tau);
+}
+
+double PixelSpark::lengthAt(double t) const {
+  const double tau = t - delay;
+  if (tau < 0 || tau >= life || trail <= 0) return 0;
+  return trail * (1 - tau / life);
+}
+
+std::vector<PixelSpark> emberBurst(int count, std::int64_t seed) {
+  std::vector<PixelSpark> out;
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t k = impactKey(seed, i, 2654435761LL);
+    const double theta = -std::numbers::pi * (0.14 + 0.72 * u(k, 3));
+    const double r = 24 * u(k, 7), s = 150 + 180 * u(k, 5);
+    PixelSpark p;
+    p.x = r * std::cos(theta);
+    p.y = 0.3 * r * std::sin(theta);
+    p.vx = 0.85 * s * std::cos(theta);
+    p.vy = s * std::sin(theta);
+    p.drag = 2.6;
+    p.gravity = 380;
+    p.life = 0.13 + 0.09 * u(k, 11);
+    p.delay = 0.05 * u(k, 13);
+    p.tone = std::min(int(std::floor(2 * u(k, 17))), 1);
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<PixelSpark> sparkFan(int count, std::int64_t seed, double outX, double outY,
+                                 double spread) {
+  std::vector<PixelSpark> out;
+  const double len = std::hypot(outX, outY);
+  if (len < 0.000001) {
+    outX = 1;
+    outY = 0;
+  } else {
+    outX /= len;
+    outY /= len;
+  }
+  const double theta0 = std::atan2(outY, outX);
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t k = impactKey(seed, i, 104729);
+    const double h = 2 * u(k, 3) - 1;
+    const double theta = theta0 + spread * h * std::abs(h);
+    const double r = 6 * u(k, 7), s = 320 + 440 * u(k, 5);
+    PixelSpark p;
+    p.x = r * std::cos(theta);
+    p.y = r * std::sin(theta);
+    p.vx = s * std::cos(theta);
+    p.vy = s * std::sin(theta);
+    p.drag = 5;
+    p.life = 0.18 + 0.18 * u(k, 11);
+    p.delay = 0.05 * u(k, 13);
+    p.trail = 0.13 * s;
+    p.tone = std::min(int(std::floor(4 * u(k, 17))), 3);
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<PixelSpark> debrisBurst(int count, std::int64_t seed) {
+  std::vector<PixelSpark> out;
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t k = impactKey(seed, i, 15485863);
+    const double theta = -std::numbers::pi * (0.08 + 0.84 * u(k, 3));
+    const double r = 10 * u(k, 7), s = 300 + 260 * u(k, 5);
+    PixelSpark p;
+    p.x = r * std::cos(theta);
+    p.y = 0.55 * r * std::sin(theta);
+    p.vx = s * std::cos(theta);
+    p.vy = 0.55 * s * std::sin(theta);
+    p.drag = 2.2;
+    p.gravity = 1100;
+    p.life = 0.22 + 0.12 * u(k, 11);
+    p.size = u(k, 13) >= 0.62 ? 1 : 2;
+    p.tone = std::min(int(std::floor(3 * u(k, 17))), 2);
+    out.push_back(p);
+  }
+  return out;
+}
+
+ImpactBurst::ImpactBurst(ImpactShape shape, std::int64_t seed, QPointF outward)
+    : shape_(std::move(shape)), seed_(seed) {
+  const double len = std::hypot(outward.x(), outward.y());
+  outward_ = len < 0.001 ? QPointF(1, 0) : outward / len;
+}
+
+const std::vector<GasBlob>& ImpactBurst::blobs() const {
+  if (blobs_) return *blobs_;
+  const ImpactShape& s = shape_;
+  if (s.kind == ImpactKind::flame) {
+    FlameBlobParams p;
+    p.count = s.blobCount;
+    p.seed = seed_;
+    p.tongueCount = s.tongueCount;
+    p.tongueBlobs = s.tongueSegments;
+    p.foldAspect = s.baseAspect;
+    p.maxRadius = s.blobRadiusMax;
+    p.minRadius = s.blobRadiusMin;
+    p.foldSpread = s.baseSpread;
+    p.flameBase = s.baseLine;
+    p.tongueLean = s.tongueLean;
+    p.sizeX = s.radiusX;
+    p.sizeY = s.radiusY;
+    p.tongueTaper = s.tongueTaper;
+    p.tongueMaxRadius = s.tongueWidthMax;
+    p.tongueMinRadius = s.tongueWidthMin;
+    p.tongueHeight = s.tongueHeight;
+    p.tongueWave = s.tongueWave;
+    p.tongueWaveCycles = s.tongueWaveCycles;
+    blobs_ = flameBlobs(p);
+  } else {
+    blobs_ = impactBlobs(s.blobCount, seed_, s.gasTiers, s.blobScale, s.radialPower, s.radiusX,
+                         s.radiusY, s.blobRadiusMax, s.blobRadiusMin);
+  }
+  return *blobs_;
+}
+
+const std::vector<PixelSpark>& ImpactBurst::particles() const {
+  if (particles_) return *particles_;
+  switch (shape_.kind) {
+    case ImpactKind::dust:
+      particles_ = debrisBurst(shape_.debrisCount, seed_);
+      break;
+    case ImpactKind::sparks:
+      particles_ =
+          sparkFan(shape_.sparkCount, seed_, outward_.x(), outward_.y(), shape_.sparkSpread);
+      break;
+    case ImpactKind::flame:
+      particles_ = emberBurst(shape_.emberCount, seed_);
+      break;
+    default:
+      particles_.emplace();
+  }
+  return *particles_;
+}
+
+GasRaster ImpactBurst::rasterAt(double t, double cell) const {
+  const ImpactShape& s = shape_;
+  cell = std::max(cell, 2 * std::max(s.radiusX, s.radiusY) / kMaxImpactCells);
+  const int step = int(std::floor(15 * t));
+  const double stepTime = step / 15.0;
+  const double evalTime = stepTime + 1.0 / 30;
+  const double growth =
+      1 - (1 - s.growFrom) * std::exp(-std::max(stepTime, 0.0) / std::max(s.growTime, 0.000001));
+  std::vector<GasBlob> living;
+  if (s.kind == ImpactKind::flame) {
+    FlameEvolveParams e;
+    e.growth = growth;
+    e.fadePower = s.fadePower;
+    e.sizeX = s.radiusX;
+    e.sizeY = s.radiusY;
+    e.flameRise = s.tongueRise;
+    e.seconds = s.seconds;
+    e.birthSpread = s.birthSpread;
+    e.flameStretch = s.tongueStretch;
+    e.flameShrink = s.tongueNarrow;
+    e.flameSway = s.tongueSway;
+    living = evolveFlameBlobs(blobs(), e, evalTime);
+  } else {
+    living = evolveBlobs(blobs(), growth, s.fadePower, s.rise, s.seconds, s.driftOut, s.birthSpread,
+                         evalTime);
+  }
+  switch (s.kind) {
+    case ImpactKind::dust:
+    case ImpactKind::puff:
+      return rasterizeGas(living, step, seed_, cell, s.radiusX, s.radiusY);
+    case ImpactKind::flame:
+      return flameRaster(living, step, stepTime, cell);
+    default:
+      return densityRaster(living, step, stepTime, cell);
+  }
+}
+
+GasRaster ImpactBurst::densityRaster(const std::vector<GasBlob>& living, int step, double stepTime,
+                                     double cell) const {
+  const ImpactShape& s = shape_;
+  const double e = s.erodeAt(stepTime);
+  const double threshold = s.thresholdFrom + (s.thresholdTo - s.thresholdFrom) * e;
+  DensityRasterParams p;
+  p.step = step;
+  p.minIsland = s.scrapSize;
+  p.seed = seed_;
+  p.levels = s.toneLevels;
+  p.cell = cell;
+  p.band = s.edgeBand * (1 + e);
+  p.top = threshold + s.densityTop - s.thresholdFrom;
+  p.sizeX = s.radiusX;
+  p.sizeY = s.radiusY;
+  p.threshold = threshold;
+  p.jitter = s.toneDither;
+  p.blur = 1;
+  GasRaster r = rasterizeDensity(living, p);
+  if (s.kind == ImpactKind::arcs) strokeArcs(r, step, e);
+  return r;
+}
+
+GasRaster ImpactBurst::flameRaster(const std::vector<GasBlob>& living, int step, double stepTime,
+                                   double cell) const {
+  const ImpactShape& s = shape_;
+  const double e = s.erodeAt(stepTime);
+  const double threshold = s.thresholdFrom + (s.thresholdTo - s.thresholdFrom) * e;
+  FlameRasterParams p;
+  p.step = step;
+  p.minIsland = s.scrapSize;
+  p.seed = seed_;
+  p.levels = s.toneLevels;
+  p.base = s.baseLine * s.radiusY;
+  p.cell = cell;
+  p.band = s.edgeBand * (1 + e);
+  p.heatWeight = s.heatFromTongue;
+  p.densityWeight = s.heatFromDensity;
+  p.toneFloor = s.heatFloor;
+  p.noise = s.heatNoise;
+  p.top = threshold + s.densityTop - s.thresholdFrom;
+  p.sizeX = s.radiusX;
+  p.sizeY = s.radiusY;
+  p.threshold = threshold;
+  p.jitter = s.toneDither;
+  p.topEdge = -s.radiusY;
+  return rasterizeFlame(living, p);
+}
+
+void ImpactBurst::strokeArcs(GasRaster& raster, int step, double e) const {
+  if (e >= 0.85) return;
+  const ImpactShape& s = shape_;
+  const int arcs = u(seed_, step) < 0.45 ? 3 : 2;
+  for (int i = 0; i < arcs; ++i) {
+    const std::int64_t k = wrap(low(seed_) + 977u * std::uint32_t(step) + 131u * std::uint32_t(i));
+    const QPointF start(-(0.3 + 0.4 * u(k, 7)) * s.radiusX, (u(k, 3) - 0.5) * s.radiusY * 1.1);
+    const QPointF end((0.3 + 0.4 * u(k, 11)) * s.radiusX, (u(k, 5) - 0.5) * s.radiusY * 1.1);
+    strokePath(raster, crookedPath(start, end, 3, k, 0.6, raster.cell, 0.26), s.toneLevels, k,
+               0.22 + 0.4 * e);
+  }
+}
+
 }  // namespace grivvet::game

@@ -6,9 +6,11 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "fx/gas/gas_cloud_field.h"
+#include "fx/impacts/procedural_impact.h"
 
 namespace grivvet::game {
 
@@ -75,5 +77,53 @@ void strokePath(GasRaster& raster, const std::vector<QPointF>& points, int tone,
 
 // Smooth 1-D value noise in [-1, 1] with knots every `period` steps.
 double valueNoise(std::int64_t x, std::int64_t period, std::int64_t seed);
+
+// One spark or debris grain of an impact.
+struct PixelSpark {
+  double x = 0, y = 0;    // start, relative to the impact centre
+  double vx = 0, vy = 0;  // start velocity
+  double drag = 0, gravity = 0, life = 0, delay = 0, trail = 0;
+  int size = 1;
+  int tone = 0;  // added to the body tone count to pick its colour
+
+  std::optional<QPointF> posAt(double t) const;
+  double lengthAt(double t) const;
+};
+
+std::vector<PixelSpark> emberBurst(int count, std::int64_t seed);
+std::vector<PixelSpark> sparkFan(int count, std::int64_t seed, double outX, double outY,
+                                 double spread);
+std::vector<PixelSpark> debrisBurst(int count, std::int64_t seed);
+
+// One procedural impact: its shape, seed and hit direction; the blobs and thrown particles are
+// built on first use and kept.
+class ImpactBurst {
+ public:
+  ImpactBurst(ImpactShape shape, std::int64_t seed, QPointF outward);
+
+  const ImpactShape& shape() const { return shape_; }
+  std::int64_t seed() const { return seed_; }
+  QPointF outward() const { return outward_; }
+  const std::vector<GasBlob>& blobs() const;
+  const std::vector<PixelSpark>& particles() const;
+  // The body grid of the step holding t, in cells of `cell` scene pixels (never finer than a
+  // grid of kMaxImpactCells across, however far the stage zooms in).
+  GasRaster rasterAt(double t, double cell) const;
+
+  static constexpr int kMaxImpactCells = 240;
+
+ private:
+  GasRaster densityRaster(const std::vector<GasBlob>& blobs, int step, double stepTime,
+                          double cell) const;
+  GasRaster flameRaster(const std::vector<GasBlob>& blobs, int step, double stepTime,
+                        double cell) const;
+  void strokeArcs(GasRaster& raster, int step, double erosion) const;
+
+  ImpactShape shape_;
+  std::int64_t seed_;
+  QPointF outward_;
+  mutable std::optional<std::vector<GasBlob>> blobs_;
+  mutable std::optional<std::vector<PixelSpark>> particles_;
+};
 
 }  // namespace grivvet::game

@@ -84,6 +84,15 @@ bool hitSpriteExists() {
   return fx::FxTimelineStore::of("hit_sprite_timeline") != nullptr;
 }
 
+namespace {
+double zoomCompOf(const Component* c) {
+  const fx::FxHost* host = fx::fxHostOf(c);
+  if (!host) return 1;
+  const double zoom = host->stageZoom();
+  return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
+}
+}  // namespace
+
 ImpactBurstComponent::ImpactBurstComponent(QPointF position, std::unique_ptr<ImpactBurst> burst,
                                            int priority, std::vector<std::uint32_t> tones)
     : PositionComponent(position, QSizeF(0, 0), Anchor::center),
@@ -98,10 +107,7 @@ void ImpactBurstComponent::update(double dt) {
 }
 
 double ImpactBurstComponent::zoomComp() const {
-  const fx::FxHost* host = fx::fxHostOf(this);
-  if (!host) return 1;
-  const double zoom = host->stageZoom();
-  return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
+  return zoomCompOf(this);
 }
 
 const GasRaster& ImpactBurstComponent::rasterAt(double t, double comp) {
@@ -154,6 +160,53 @@ void ImpactBurstComponent::render(QPainter& painter) {
           c);
   }
   painter.restore();
+}
+
+PieceSwarmComponent::PieceSwarmComponent(QPointF position, std::vector<PiecePart> parts,
+                                         int priority, std::shared_ptr<const PieceSet> set,
+                                         const PieceSwarmShape& shape,
+                                         std::vector<std::uint32_t> tones)
+    : PositionComponent(position, QSizeF(0, 0), Anchor::center),
+      parts_(std::move(parts)),
+      set_(std::move(set)),
+      shape_(shape),
+      tones_(std::move(tones)) {
+  setPriority(priority);
+}
+
+void PieceSwarmComponent::update(double dt) {
+  elapsed_ += dt;
+  if (elapsed_ >= shape_.seconds) removeFromParent();
+}
+
+void PieceSwarmComponent::render(QPainter& painter) {
+  if (elapsed_ >= shape_.seconds || !set_ || tones_.empty()) return;
+  const double px = 4 * zoomCompOf(this);
+  const double t = std::floor(15 * elapsed_) / 15;
+  const int last = int(tones_.size()) - 1;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  renderPieceSwarm(
+      parts_, *set_,
+      [&](double x, double y, int tone) {
+        painter.fillRect(QRectF(x, y, px, px),
+                         QColor::fromRgba(tones_[std::size_t(std::clamp(tone, 0, last))]));
+      },
+      t, px);
+  painter.restore();
+}
+
+PieceSwarmComponent* spawnPieceSwarm(Component& scene, const QString& element, QPointF position,
+                                     int priority) {
+  const PieceSwarmShape* shape = pieceSwarmShapeFor(element);
+  auto set = pieceSetFor(element);
+  if (!shape || !set || set->empty()) return nullptr;
+  const std::int64_t seed = VisualRandom().nextInt(1 << 30);
+  auto parts = pieceSwarm(int(set->pieces.size()), seed, *set, *shape);
+  if (const Game* game = scene.findGame(); game && !game->size().isEmpty())
+    position = clampSwarmPosition(game->size(), position, *shape);
+  return scene.addNew<PieceSwarmComponent>(position, std::move(parts), priority, std::move(set),
+                                           *shape, pieceTonesFor(element));
 }
 
 fx::TimelinePlayer* spawnHitSprite(Component& scene, const QString& element, QPointF position,

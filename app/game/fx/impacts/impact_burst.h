@@ -73,6 +73,30 @@ class ImpactBurstComponent : public PositionComponent, public TransientFx {
   std::optional<GasRaster> cached_;
 };
 
+// A burst of an element's hand-drawn pieces, recoloured in its four tones and stepped at 15
+// frames per second; it removes itself after the shape's seconds.
+class PieceSwarmComponent : public PositionComponent, public TransientFx {
+ public:
+  PieceSwarmComponent(QPointF position, std::vector<PiecePart> parts, int priority,
+                      std::shared_ptr<const PieceSet> set, const PieceSwarmShape& shape,
+                      std::vector<std::uint32_t> tones);
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  const std::vector<PiecePart>& parts() const { return parts_; }
+  const std::vector<std::uint32_t>& tones() const { return tones_; }
+
+ private:
+  std::vector<PiecePart> parts_;
+  std::shared_ptr<const PieceSet> set_;
+  const PieceSwarmShape& shape_;
+  std::vector<std::uint32_t> tones_;
+  double elapsed_ = 0;
+};
+
+// A swarm of the element's loaded pieces at a point; null without a shape or a loaded set.
+PieceSwarmComponent* spawnPieceSwarm(Component& scene, const QString& element, QPointF position,
+                                     int priority);
+
 struct ProceduralImpactOptions {
   bool clamp = true;
   std::optional<QPointF> outward;

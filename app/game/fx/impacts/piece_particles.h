@@ -2,9 +2,13 @@
 // Piece sheets cut into tone masks: each sheet row is one animated piece, each cell a frame, each
 // texel one of four grey levels (0 lightest .. 3 darkest) that effects recolour with their palette.
 
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,6 +45,64 @@ std::optional<PieceMask> readPieceCell(const std::vector<std::uint8_t>& grey, in
 // width or cell size gives no set.
 std::optional<PieceSet> readAnimPieceSheet(const std::vector<std::uint8_t>& grey, int width,
                                            int cellH, int cellW);
+
+// The flight of an element's piece swarm; distances in scene pixels, y down.
+struct PieceSwarmShape {
+  int count = 0;
+  double seconds = 0;
+  double spreadX = 0, startJitterY = 0, startY = 0;
+  double launchSpread = 0;
+  double speedMin = 0, speedMax = 0;
+  double drag = 0, gravity = 0, lift = 0;
+  double lifeMin = 0, lifeMax = 0;
+  double spin = 0;
+  double delaySpread = 0;
+  double boxRadius = 0;
+  std::vector<double> pieceWeights;
+  double boxX = 0, boxUp = 0, boxDown = 0;  // 0 or less: boxRadius
+  std::vector<double> scaleChoices;
+  double maxPiecePixels = 0;
+  double delayCurve = 1;
+};
+// The element's swarm shape, or null (the elements of pieceSwarmElements() have one).
+const PieceSwarmShape* pieceSwarmShapeFor(const QString& element);
+
+// One piece's flight, fixed at spawn.
+struct PiecePart {
+  int piece = 0;
+  double x = 0, y = 0, vx = 0, vy = 0;
+  double drag = 0, gravity = 0, lift = 0;
+  double life = 0, delay = 0;
+  double spinRate = 0, angle = 0;
+  double scale = 1;
+  int toneShift = 0;
+  double phaseFrom = 0, phaseRate = 1;
+
+  std::optional<QPointF> posAt(double t) const;
+  std::optional<double> phaseAt(double t) const;
+  bool operator==(const PiecePart&) const = default;
+};
+
+// The deterministic parts of one swarm.
+std::vector<PiecePart> pieceSwarm(int pieceCount, std::int64_t seed, const PieceSet& set,
+                                  const PieceSwarmShape& shape);
+// Each piece index repeated by its weight (weights stretched over the pieces), 64 in all.
+std::vector<int> pieceWeightTable(const std::vector<double>& weights, int pieceCount);
+double pickPieceScale(const PieceSwarmShape& shape, std::int64_t hashBase, double largestSide);
+// The largest factor 0..1 that keeps the scaled flight inside the room box.
+double containPieceScale(double x, double y, double vx, double vy, double drag, double accel,
+                         double life, double rx, double ru, double rd);
+QPointF clampSwarmPosition(QSizeF viewSize, QPointF position, const PieceSwarmShape& shape);
+// Four tones (ARGB), each at least 0.13 darker than the one before, 0 the lightest.
+std::vector<std::uint32_t> pieceTonesFor(const QString& element);
+
+using PieceCellFn = std::function<void(double x, double y, int tone)>;
+// One mask turned around (x, y): texel centres turn, the blocks stay upright on the px grid.
+void renderPieceMask(const PieceMask& mask, const PieceCellFn& drawCell, double x, double y,
+                     double angle, double px, double scale);
+// Every living part at swarm time t.
+void renderPieceSwarm(const std::vector<PiecePart>& parts, const PieceSet& set,
+                      const PieceCellFn& drawCell, double t, double px);
 
 // The piece kinds of procedural impacts ("ImpactPieceId.clodA", ...). Their mask table is empty:
 // no impact stamps pieces or draws shards.

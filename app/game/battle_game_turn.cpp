@@ -379,7 +379,7 @@ void BattleGame::applyStrike(const BattleLog& log, const TurnResult& r, FighterC
         if (auto* au = setup_.audio) au->playSfx(QStringLiteral("combat_reflect.mp3"), 0.6);
         showCharacterText(t,
                           BattleTextLanguage::word(QStringLiteral("REFLECT"), _reflectGlowFor(t)));
-        if (spike) spawnSpikeReflectShares(*this, actorRef, reflected);
+        if (spike) spawnSpikeReflectShares(*this, targetRef, actorRef, reflected);
       });
       addGameDelayed(0.8, [this, actorRef, spike, reflected] {
         auto* c = actorRef.get();

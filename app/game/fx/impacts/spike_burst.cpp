@@ -9,6 +9,7 @@
 #include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
+#include "core/curves.h"
 #include "engine/paint_effects.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
@@ -61,7 +62,7 @@ void SpikeBurstComponent::update(double dt) {
   elapsed_ += dt;
   if (flight_ && !flight_->arrived) {
     const double p = std::clamp(elapsed_ / std::max(flight_->seconds, 0.000001), 0.0, 1.0);
-    const double eased = p * p * p;
+    const double eased = Curves::easeIn(p);
     setPosition(flight_->from + (flight_->to - flight_->from) * eased);
     if (p >= 1) {
       flight_->arrived = true;

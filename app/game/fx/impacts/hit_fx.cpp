@@ -1,13 +1,17 @@
 #include "fx/impacts/hit_fx.h"
 
 #include "battle_game.h"
+#include "components/fighter_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/impacts/barrier_wall.h"
 
 namespace grivvet::game {
 
 void spawnDamageImpact(BattleGame&, QPointF, bool, double, const QString&, int) {}
 void spawnBlockImpact(BattleGame&, QPointF, double, bool, const QString&) {}
-void triggerBarrierBlockFor(BattleGame&, FighterComponent*) {}
+void triggerBarrierBlockFor(BattleGame& scene, FighterComponent* fighter) {
+  triggerBarrierBlockFor(static_cast<Component&>(scene), static_cast<PositionComponent*>(fighter));
+}
 
 std::optional<QColor> damageBlinkGlow(const QString& element) {
   if (element == QLatin1String("bleed")) return QColor::fromRgba(abilityPalette(element).glow);

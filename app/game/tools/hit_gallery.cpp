@@ -1,7 +1,8 @@
 // grivvet_hit_gallery: the hit and impact effects on two fighters, rendered to PNG files.
 //   grivvet_hit_gallery hits_impacts --frames 120 --every 10 --size 1280x720 --out dir
 // Scenes: hits_impacts (the six procedural impacts and the element strips), hits_reactions
-// (stun, splashes, laser bolts, the spike volley and burst), hits_swarms (every piece swarm).
+// (stun, splashes, laser bolts, the spike volley and burst), hits_walls (barrier walls),
+// hits_zones (status zones, drain, charge), hits_swarms (every piece swarm).
 
 #include <QCoreApplication>
 
@@ -14,11 +15,15 @@
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/impacts/barrier_wall.h"
+#include "fx/impacts/buff_reactions.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/impacts/impact_burst.h"
+#include "fx/impacts/life_drain.h"
 #include "fx/impacts/piece_particles.h"
 #include "fx/impacts/spike_burst.h"
+#include "fx/impacts/status_zones.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
 
@@ -119,12 +124,48 @@ void swarms(BattleGame& g, FighterComponent&, FighterComponent&, int) {
     spawnPieceSwarm(g, elements[i], QPointF(w * (i + 0.5) / elements.size(), 260), 900);
 }
 
+// A wall of each element in turn on the left (blocked once), the fallback form on the right.
+void walls(BattleGame& g, FighterComponent& a, FighterComponent& b, int round) {
+  const char* elements[] = {"wind",   "fire",   "poison", "bleed", "electric",
+                            "aether", "nature", "tech",   "shadow"};
+  const QString e = QString::fromLatin1(elements[round % 9]);
+  g.addNew<BarrierWall>(&a, true, a.priority() + 2, 1.9,
+                        BarrierWallOptions{.backSheetName = {}, .floorElement = e});
+  if (round == 0)
+    g.addNew<BarrierWall>(&b, false, b.priority() + 2, 30.0,
+                          BarrierWallOptions{.backSheetName = QStringLiteral("no_such_sheet"),
+                                             .floorElement = QStringLiteral("tech")});
+  g.addGameDelayed(0.9, [&g, &a] { triggerBarrierBlockFor(g, &a); });
+}
+
+// Zones, auras, a drain and the charge on both fighters.
+void zones(BattleGame& g, FighterComponent& a, FighterComponent& b, int round) {
+  if (round % 2 == 0) {
+    g.addNew<IgniteZone>(QStringLiteral("bear_firepaw"), a.priority() + 1, 4, &a, 3.0);
+    g.addNew<DebuffAura>(&b, b.priority() + 1, 3.0);
+    g.addNew<SpiralSquares>(&b, b.priority() + 1, std::vector<QColor>{}, 60, 3.0);
+    g.addNew<BuffEmberEmitter>(&a, std::vector<QColor>{QColor(255, 200, 90), Qt::white},
+                               a.priority() + 1, 3.0);
+  } else {
+    g.addNew<PoisonCloud>(b.priority() + 1, &b);
+    spawnLifeDrain(
+        g, &b, [](int, QPointF) {}, &a, 8);
+    spawnChargeFx(g, a.position().value(), QColor(255, 233, 92), QStringLiteral("electric"), &a);
+    spawnDefenseDebuffFx(g, &b);
+    spawnAirStreaks(g, &a);
+  }
+}
+
 const bool registered = [] {
   TestScenes::add({"hits_impacts", "the six procedural impacts and the element strips",
                    [] { return std::make_unique<GalleryClient>(impacts, 0.5); }, QSize(1280, 720)});
   TestScenes::add({"hits_reactions", "stun, splashes, laser bolts, spike volley and burst",
                    [] { return std::make_unique<GalleryClient>(reactions, 1.0); },
                    QSize(1280, 720)});
+  TestScenes::add({"hits_walls", "a barrier wall of every element, blocked, and the fallback",
+                   [] { return std::make_unique<GalleryClient>(walls, 2.0); }, QSize(1280, 720)});
+  TestScenes::add({"hits_zones", "zones, auras, a drain, a charge and the defence icon",
+                   [] { return std::make_unique<GalleryClient>(zones, 1.6); }, QSize(1280, 720)});
   TestScenes::add({"hits_swarms", "a piece swarm of every element",
                    [] { return std::make_unique<GalleryClient>(swarms, 0.6); }, QSize(1280, 720)});
   return true;

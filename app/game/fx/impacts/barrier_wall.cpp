@@ -59,6 +59,7 @@ class AuraRing : public PositionComponent, public HasPaint, public TransientFx {
   void render(QPainter& painter) override {
     if (paint_.color.alpha() == 0) return;
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(paint_.color, stroke_));
     painter.drawEllipse(QRectF(QPointF(), size()));
@@ -395,7 +396,11 @@ void BarrierWall::applyLife() {
   const auto art = artPalette();
   const bool fire = isFire();
   std::optional<ColorFilter> filter;
-  if (!fire) filter = visuals::bitmapTintFilter(barrierCycleTint(*art, t), artHue());
+  // The cycle is sampled in 48 steps so that the tinted copies of the art are made once per
+  // step and then come from the filtered image cache, not once per frame.
+  if (!fire)
+    filter = visuals::bitmapTintFilter(barrierCycleTint(*art, std::floor(t / 2.6 * 48) * 2.6 / 48),
+                                       artHue());
   const bool lively = raised_ && !exiting_ && t > 0.5;
   auto* back = back_.get();
   auto* front = front_.get();

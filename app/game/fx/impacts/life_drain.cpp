@@ -14,6 +14,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/fighter_y_sort.h"
 #include "fx/fire_spark_sprites.h"
+#include "fx/fx_host.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/particle_flight.h"
@@ -190,7 +191,16 @@ void LifeOrb::applyYRule() {
   const QPointF at = position().value();
   const QRectF box(at.x() - side / 2, at.y() - side / 2, side, side);
   std::optional<int> best;
-  for (auto* f : fx::stageFighters(game)) {
+  // The scene knows its two fighters; scanning every child per orb per frame would cost more
+  // than all the drawing.
+  std::vector<PositionComponent*> fighters;
+  if (auto* host = fx::fxHostOf(game)) {
+    for (auto* f : {host->p1(), host->p2()})
+      if (f && !f->isRemoving()) fighters.push_back(f);
+  } else {
+    fighters = fx::stageFighters(game);
+  }
+  for (auto* f : fighters) {
     if (!f->isMounted()) continue;
     if (!fx::rectsOverlap(box, fx::fighterBodyColumn(f))) continue;
     if (!(box.top() < stoneSkinChinY(f))) continue;

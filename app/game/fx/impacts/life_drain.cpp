@@ -194,12 +194,10 @@ void LifeOrb::applyYRule() {
   // The scene knows its two fighters; scanning every child per orb per frame would cost more
   // than all the drawing.
   std::vector<PositionComponent*> fighters;
-  if (auto* host = fx::fxHostOf(game)) {
+  if (auto* host = fx::fxHostOf(game))
     for (auto* f : {host->p1(), host->p2()})
       if (f && !f->isRemoving()) fighters.push_back(f);
-  } else {
-    fighters = fx::stageFighters(game);
-  }
+  if (fighters.empty()) fighters = fx::stageFighters(game);
   for (auto* f : fighters) {
     if (!f->isMounted()) continue;
     if (!fx::rectsOverlap(box, fx::fighterBodyColumn(f))) continue;

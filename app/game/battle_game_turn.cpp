@@ -16,6 +16,7 @@
 #include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/phoenix_rite_fx.h"
 #include "fx/impacts/hit_fx.h"
+#include "fx/impacts/life_drain.h"
 #include "fx/impacts/spike_burst.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
@@ -294,17 +295,19 @@ void BattleGame::applyStatusTick(const BattleLog& log, const TurnResult& r, Figh
   spawnLeechTickFor(*this, actor, name);
   if (log.tickHeal >= 1) {
     const int total = int(log.tickHeal);
-    addGameDelayed(0.25, [this, key, total, targetRef] {
+    addGameDelayed(0.25, [this, key, total, actorRef, targetRef] {
       playAbilitySlotSfx(key, QStringLiteral("drain"), QStringLiteral("cast_heal.mp3"), 0.4);
-      spawnSharesOverTime(*this, total, std::clamp(total, 4, 8), 0.08,
-                          [this, key, targetRef](int, int share) {
-                            playAbilitySlotSfx(key, QStringLiteral("absorb"),
-                                               QStringLiteral("energy_gain.mp3"), 0.35);
-                            if (auto* t = targetRef.get()) {
-                              showHealTick(share, t);
-                              t->flashHeal();
-                            }
-                          });
+      spawnLifeDrain(
+          *this, actorRef.get(),
+          [this, key, targetRef](int share, QPointF) {
+            playAbilitySlotSfx(key, QStringLiteral("absorb"), QStringLiteral("energy_gain.mp3"),
+                               0.35);
+            if (auto* t = targetRef.get()) {
+              showHealTick(share, t);
+              t->flashHeal();
+            }
+          },
+          targetRef.get(), total);
     });
   }
   playAetherMarkDetonation(*this, actor, name);
@@ -398,7 +401,7 @@ void BattleGame::applyStrike(const BattleLog& log, const TurnResult& r, FighterC
         if (auto* au = setup_.audio) au->playSfx(QStringLiteral("combat_reflect.mp3"), 0.6);
         showCharacterText(t,
                           BattleTextLanguage::word(QStringLiteral("REFLECT"), _reflectGlowFor(t)));
-        if (spike) spawnSpikeReflectShares(*this, actorRef, reflected);
+        if (spike) spawnSpikeReflectShares(*this, targetRef, actorRef, reflected);
       });
       addGameDelayed(0.8, [this, actorRef, spike, reflected] {
         auto* c = actorRef.get();

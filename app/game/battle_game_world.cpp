@@ -140,6 +140,7 @@ QCoro::Task<> BattleGame::onLoad() {
   // Without fighters the scene is a bare host for effects (previews, tests): no world.
   if (!setup_.p1Fighter || !setup_.p2Fighter) co_return;
   // Effect art and timelines, read again for every battle; the preload below waits for them.
+  // The art preload runs on without the scene waiting for it.
   fx::probeFireHitSheet(ImageCache::shared());
   fx::FxTimelineStore::load();
   QStringList worlds = defaultWorlds();

@@ -238,7 +238,7 @@ QStringList FxTimelineStore::warmExtraSheetNames() {
 }
 
 QCoro::Task<> FxTimelineStore::warmSheets(ImageCache& cache) {
-  probeFireHitSheet(cache);
+  co_await probeFireHitSheet(cache);
   // A copy: another load may empty the map while this one waits.
   const auto timelines = state().timelines;
   for (const auto& [id, timeline] : timelines)

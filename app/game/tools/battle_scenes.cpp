@@ -16,6 +16,7 @@
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
+#include "fx/character/anime_streaks.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
 #include "simulation/battle_simulator.h"
@@ -112,23 +113,27 @@ const bool registered = [] {
       {"battle_snow", "a battle in a world with weather",
        [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },
        QSize(1280, 720)});
-  TestScenes::add({"character_fx",
-                   "landing dust under the left fighter and the K.O. text, then a legendary zoom "
-                   "and letterbox on the right fighter",
-                   [] {
-                     auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
-                     c->onStand = [](BattleGame& g) {
-                       FighterComponent* a = g.p1View();
-                       spawnLandingDust(g, a->position().value(), a->priority(), a->width(),
-                                        a->footOffsetX(), a->footprintFraction());
-                       spawnKoText(g, QPointF(640, 360));
-                       // The framing follows once the text has popped.
-                       fx::LegendaryLetterbox::play(g, {.delay = 1.2});
-                       fx::LegendaryZoom::play(g, g.p2View(), {.delay = 1.2});
-                     };
-                     return c;
-                   },
-                   QSize(1280, 720)});
+  TestScenes::add(
+      {"character_fx",
+       "landing dust and a streak burst on the left fighter, the K.O. text, then a legendary zoom "
+       "and letterbox on the right fighter",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
+         c->onStand = [](BattleGame& g) {
+           FighterComponent* a = g.p1View();
+           spawnLandingDust(g, a->position().value(), a->priority(), a->width(), a->footOffsetX(),
+                            a->footprintFraction());
+           spawnKoText(g, QPointF(640, 360));
+           g.addNew<AnimeStreakBurst>(a->position().value() - QPointF(0, 0.4 * a->height()),
+                                      std::vector<QColor>{Qt::white, QColor::fromRgba(0xFFFFE082u)},
+                                      28, a->priority() - 2, 1.6, 70, 400);
+           // The framing follows once the text has popped.
+           fx::LegendaryLetterbox::play(g, {.delay = 1.2});
+           fx::LegendaryZoom::play(g, g.p2View(), {.delay = 1.2});
+         };
+         return c;
+       },
+       QSize(1280, 720)});
   return true;
 }();
 

@@ -244,8 +244,9 @@ QCoro::Task<> BattleGame::onLoad() {
       if (auto* s = dynamic_cast<ShaderSprite*>(layer)) shaderLayers.push_back(s);
     BattleAudio* audio = setup_.audio;
     co_await BattlePreloader::preloadBattle(
-        [audio](const QStringList& names) {
-          if (audio) audio->preloadSfx(names);
+        [audio](QStringList names) -> QCoro::Task<QStringList> {
+          if (!audio) co_return QStringList();
+          co_return co_await audio->preloadSfxFailures(std::move(names));
         },
         p1_.get(), p2_.get(), std::move(shaderLayers));
   } catch (const std::exception& e) {

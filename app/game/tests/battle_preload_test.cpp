@@ -84,6 +84,7 @@ TEST(BattlePreload, PreloadsTheAbilitySoundsAndLogsTheBattleOnce) {
   AbilitySfx::loadFromText(QStringLiteral(R"({"%1": {"cast": {"file": "test_cast.mp3"},
         "burst": {"file": "test_burst.mp3", "gain": 0.5}, "tick": {"file": "test_cast.mp3"}}})")
                                .arg(ability));
+  BattlePreloader::reset();  // manifests are kept per process: this one must read the table
   DiagnosticLog::instance().clear();
   SceneRig rig(left, right, std::nullopt);
   AbilitySfx::clear();

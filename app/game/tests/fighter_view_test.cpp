@@ -335,8 +335,11 @@ TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {
     if (auto* t = dynamic_cast<const BitmapTextComponent*>(child.get()); t && t->text() == "K.O.")
       ko = t;
   ASSERT_TRUE(ko);
-  EXPECT_EQ(ko->size(), QSizeF(K + O + 17, 170));
-  EXPECT_EQ(ko->absolutePositionOfAnchor(Anchor::topLeft), QPointF(640 - (K + O + 17) / 2, 275));
+  // Set at a tenth of the font's size and popped to five times that: half the font's size.
+  EXPECT_EQ(ko->size(), QSizeF(K + O + 17, 170) * 0.1);
+  EXPECT_EQ(ko->scale(), QPointF(5, 5));
+  EXPECT_EQ(ko->absolutePositionOfAnchor(Anchor::topLeft),
+            QPointF(640 - (K + O + 17) * 0.5 / 2, 360 - 42.5));
 }
 
 // A species file is read by the rules the widget kit reads it by: an anchor needs two numbers or

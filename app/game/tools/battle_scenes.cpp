@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "battle_game.h"
 #include "components/battle_text_language.h"
@@ -14,6 +16,9 @@
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
+#include "fx/character/anime_streaks.h"
+#include "fx/character/character_fx.h"
+#include "fx/character/cinema_letterbox.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
@@ -48,6 +53,8 @@ class BattleSceneClient : public FrameClient {
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
   // Rows of every kind on both fighters, once they stand (a look at the text renderer).
   bool showRows = false;
+  // Run once, when both fighters stand.
+  std::function<void(BattleGame&)> onStand;
   void update(double dt) override {
     // Between frames the app's event loop runs the asynchronous loads (effect timelines).
     QCoreApplication::processEvents();
@@ -66,6 +73,9 @@ class BattleSceneClient : public FrameClient {
       game_->showCharacterText(
           b, BattleTextLanguage::legendaryCast("Phoenix Rite", *fx::abilityPalette("fire"))[0]);
     }
+    if (onStand && game_->p1View() && game_->p1View()->isMounted() && game_->p2View() &&
+        game_->p2View()->isMounted())
+      std::exchange(onStand, nullptr)(*game_);
     timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
   }
   void render(QPainter& painter, QSizeF size, double dpr) override {
@@ -102,6 +112,27 @@ const bool registered = [] {
   TestScenes::add(
       {"battle_snow", "a battle in a world with weather",
        [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },
+       QSize(1280, 720)});
+  TestScenes::add(
+      {"character_fx",
+       "landing dust and a streak burst on the left fighter, the K.O. text, then a legendary zoom "
+       "and letterbox on the right fighter",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
+         c->onStand = [](BattleGame& g) {
+           FighterComponent* a = g.p1View();
+           spawnLandingDust(g, a->position().value(), a->priority(), a->width(), a->footOffsetX(),
+                            a->footprintFraction());
+           spawnKoText(g, QPointF(640, 360));
+           g.addNew<AnimeStreakBurst>(a->position().value() - QPointF(0, 0.4 * a->height()),
+                                      std::vector<QColor>{Qt::white, QColor::fromRgba(0xFFFFE082u)},
+                                      28, a->priority() - 2, 1.6, 70, 400);
+           // The framing follows once the text has popped.
+           fx::LegendaryLetterbox::play(g, {.delay = 1.2});
+           fx::LegendaryZoom::play(g, g.p2View(), {.delay = 1.2});
+         };
+         return c;
+       },
        QSize(1280, 720)});
   return true;
 }();

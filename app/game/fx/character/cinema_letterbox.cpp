@@ -27,6 +27,7 @@ void LegendaryZoom::close() {
 
 void LegendaryZoom::update(double dt) {
   age_ += dt;
+  moveLeft_ = std::max(0.0, moveLeft_ - dt);
   if (options_.seconds && !remaining_ && age_ >= options_.delay + *options_.seconds) close();
   if (remaining_ && (*remaining_ -= dt) <= 0) removeFromParent();
 }

@@ -54,11 +54,22 @@ class LegendaryZoom : public Component {
   double easeBackSeconds = 0;
   void update(double dt) override;
 
+  // Least form for the nature family until the zoom's moves land: eases to a new frame around the
+  // point (feetY of the frame's height); while a move runs the zoom counts as moving.
+  void moveTo(QPointF point, double feetY, double seconds, std::optional<double> zoom = {}) {
+    (void)point;
+    (void)feetY;
+    (void)zoom;
+    moveLeft_ = seconds;
+  }
+  bool isMoving() const { return moveLeft_ > 0; }
+
  private:
   Component::Ref<PositionComponent> fighter_;
   ZoomOptions options_;
   double age_ = 0;
   std::optional<double> remaining_;
+  double moveLeft_ = 0;
 };
 
 }  // namespace grivvet::fx

@@ -18,32 +18,6 @@ void playNatureDelayedDetonation(BattleGame&, FighterComponent*, FighterComponen
 
 namespace grivvet::fx {
 
-NatureTier natureTierFor(const BattleAction& action) {
-  if (action.isCore) return NatureTier::common;
-  switch (action.rarity) {
-    case ItemRarity::common:
-      return NatureTier::common;
-    case ItemRarity::rare:
-      return NatureTier::rare;
-    case ItemRarity::epic:
-      return NatureTier::epic;
-    case ItemRarity::legendary:
-      return NatureTier::legendary;
-  }
-  return NatureTier::common;
-}
-
-double natureTierShake(NatureTier tier) {
-  switch (tier) {
-    case NatureTier::common:
-      return 0;
-    case NatureTier::rare:
-      return 1.5;
-    default:
-      return 3;
-  }
-}
-
 double natureStunSeconds(const BattleAction& action) {
   std::int64_t turns = 0;
   for (const auto& e : action.targetEffects)

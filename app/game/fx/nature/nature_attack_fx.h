@@ -15,18 +15,20 @@ void playNatureDelayedDetonation(BattleGame& scene, FighterComponent* fighter,
 
 }  // namespace grivvet::game
 
-// Nature tiers of abilities: the vine look and camera shake by rarity, and how long a bind holds.
+// Nature tiers of abilities as the playback reads them: the vine tier of the rarity, its camera
+// shake, and how long a bind holds.
 
+#include "fx/nature/nature_self_fx.h"
 #include "simulation/battle_action.h"
 
 namespace grivvet::fx {
 
-enum class NatureTier { common, rare, epic, legendary };
-
-// The tier of the ability's rarity (core moves count as common).
-NatureTier natureTierFor(const BattleAction& action);
-// 0 for common, 1.5 for rare, 3 for epic and legendary.
-double natureTierShake(NatureTier tier);
+inline const game::NatureVineTier& natureTierFor(const BattleAction& action) {
+  return game::natureTierFor(action);
+}
+inline double natureTierShake(const game::NatureVineTier& tier) {
+  return tier.shake;
+}
 // The longest stun among the ability's target effects times 2.5 s (0 without one).
 double natureStunSeconds(const BattleAction& action);
 

@@ -297,6 +297,16 @@ bool overgrowthSameSpot(const OvergrowthPieceData& a, const OvergrowthPieceData&
          b.rect.width() <= a.rect.width() * 1.15 && b.rect.height() <= a.rect.height() * 1.15;
 }
 
+std::vector<std::size_t> overgrowthBurstSpotsKept(std::size_t n) {
+  std::vector<std::size_t> out;
+  if (n <= 10) {
+    for (std::size_t i = 0; i < n; ++i) out.push_back(i);
+  } else {
+    for (std::size_t j = 0; j < 10; ++j) out.push_back(j * n / 10);
+  }
+  return out;
+}
+
 // --- Floor vines ------------------------------------------------------------------------------
 
 OvergrowthVines::OvergrowthVines(Fighters fighters, PositionComponent* backdrop,
@@ -511,11 +521,9 @@ void OvergrowthVines::entranceFx(Component& game, PositionComponent* fighter, do
         spots.push_back({piece, u, piece->x() + piece->width() * (fromRight ? 1 - u : u)});
       }
     }
-    if (spots.size() > 10) {
-      std::vector<Spot> kept;
-      for (std::size_t j = 0; j < 10; ++j) kept.push_back(spots[j * spots.size() / 10]);
-      spots = kept;
-    }
+    std::vector<Spot> kept;
+    for (std::size_t i : overgrowthBurstSpotsKept(spots.size())) kept.push_back(spots[i]);
+    spots = std::move(kept);
     auto* layer = backdrop_.get();
     for (const auto& spot : spots) {
       const QPointF local = layer ? layer->fromParent(QPointF(spot.x, spot.piece->baseY))

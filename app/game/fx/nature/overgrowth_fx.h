@@ -143,6 +143,8 @@ int overgrowthPriority(const std::vector<PositionComponent*>& fighters, double y
 double overgrowthBaseClearOfBodies(const std::vector<PositionComponent*>& fighters, double x,
                                    double halfWidth, double baseY, double texel);
 bool overgrowthSameSpot(const OvergrowthPieceData& existing, const OvergrowthPieceData& fresh);
+// Which of n burst spots a stage change keeps: all up to 10, else 10 spread evenly.
+std::vector<std::size_t> overgrowthBurstSpotsKept(std::size_t n);
 
 class OvergrowthVines : public Component {
  public:

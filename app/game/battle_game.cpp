@@ -24,6 +24,7 @@
 #include "fx/fighter_y_sort.h"
 #include "fx/floor_pin.h"
 #include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {
@@ -370,6 +371,7 @@ void BattleGame::updateParallax() {
   if (auto* vines = overgrowthVines_.get()) vines->syncToFloor();
   fx::setFloorLayer(this, backdropLayers_.size() >= 2 ? backdropLayers_[1] : nullptr);
   fx::syncFloorPins(this);
+  syncVineWrapRides(*this);
 }
 
 void BattleGame::syncFloorAnchoredComponents() {

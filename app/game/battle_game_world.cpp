@@ -20,7 +20,13 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
+#include "fx/earth/dirt_particles.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/nature/nature_attack_fx.h"
+#include "fx/nature/nature_motes.h"
+#include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/thorn_seed_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "scene_visuals.h"
 
@@ -143,6 +149,16 @@ QCoro::Task<> BattleGame::onLoad() {
   // The art preload runs on without the scene waiting for it.
   fx::probeFireHitSheet(ImageCache::shared());
   fx::FxTimelineStore::load();
+  // The vine art, the nature motes and the dirt clods that the effect-art probe is to await.
+  {
+    auto vines = loadVineLashArt(*this);
+    co_await std::move(vines);
+    auto motes = loadNatureMoteSheet(*this);
+    co_await std::move(motes);
+    auto dirt = loadDirtParticles(*this);
+    co_await std::move(dirt);
+    if (!self || isRemoved()) co_return;
+  }
   QStringList worlds = defaultWorlds();
   const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
   if (AssetBundle::looseExists(listKey)) {
@@ -234,6 +250,30 @@ QCoro::Task<> BattleGame::onLoad() {
   updateLayout(size());
   if (pendingBackLayer_) backFloorSortLayer_ = add(std::move(pendingBackLayer_));
   if (pendingFrontLayer_) frontFloorSortLayer_ = add(std::move(pendingFrontLayer_));
+  // The overgrowth floor vines of the heartwood rite, then the thorn seed and talonslate art.
+  {
+    auto load =
+        OvergrowthVineSet::loadFor(*this, world_, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    auto set = co_await std::move(load);
+    if (!self || isRemoved()) co_return;
+    if (set && backdropLayers_.size() >= 2) {
+      Component::Ref<FighterComponent> left = p1_, right = p2_;
+      setOvergrowthVines(std::make_unique<OvergrowthVines>(
+          [left, right] {
+            std::vector<PositionComponent*> present;
+            for (auto* f : {left.get(), right.get()})
+              if (f) present.push_back(f);
+            return present;
+          },
+          backdropLayers_[1], set));
+    }
+    auto seeds = loadThornSeedArt(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    co_await std::move(seeds);
+    if (!self || isRemoved()) co_return;
+    auto shards = loadTalonslateShards(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    co_await std::move(shards);
+    if (!self || isRemoved()) co_return;
+  }
   if (setup_.audio) {
     QStringList sounds = {"cast_melee.mp3", "cast_buff.mp3", "hit_light.mp3", "hit_heavy.mp3"};
     setup_.audio->preloadSfx(sounds);

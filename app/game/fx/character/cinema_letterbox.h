@@ -77,6 +77,8 @@ class LegendaryZoom : public Component, public TransientFx {
   bool closing() const { return closed_; }
   std::optional<double> seconds() const { return options_.seconds; }
   bool pushed() const { return pushed_; }
+  // True while a move eases towards its frame.
+  bool isMoving() const { return target_ && moveClock_ < moveTime_; }
   // Seconds to ease back when closed after a move; 0 unless an aim sets it.
   double easeBackSeconds = 0;
   void update(double dt) override;

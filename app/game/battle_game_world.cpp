@@ -119,10 +119,15 @@ void BattleGame::addLayer(const QString& file, int priority) {
   std::unique_ptr<SpriteComponent> layer;
   if (shader_)
     layer = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
-  else
-    layer = std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
-                                            Anchor{(whole.width() / 2 - used.x()) / used.width(),
-                                                   (whole.height() - used.y()) / used.height()});
+  else {
+    auto backdrop =
+        std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
+                                        Anchor{(whole.width() / 2 - used.x()) / used.width(),
+                                               (whole.height() - used.y()) / used.height()});
+    // The pan of a long battle carries the back layers' edges into the view.
+    backdrop->mirrorEdges = priority < 0;
+    layer = std::move(backdrop);
+  }
   layerBounds_.emplace_back(whole.size(), used);
   layer->setPriority(priority);
   layer->paint().nearest = true;

@@ -12,6 +12,7 @@
 #include "battle_chest.h"
 #include "battle_preloader.h"
 #include "battle_scene_support.h"
+#include "battle_warmup.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
@@ -257,6 +258,12 @@ QCoro::Task<> BattleGame::onLoad() {
       logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!self || isRemoved()) co_return;
+  // What the first frames would otherwise make on first use.
+  std::vector<BackdropLayer*> copied;
+  for (auto* layer : backdropLayers_)
+    if (auto* b = dynamic_cast<BackdropLayer*>(layer)) copied.push_back(b);
+  warmLayerCopies(copied, size(), devicePixelRatio());
+  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get()));
   addCinematicText();
   co_return;
 }

@@ -12,6 +12,7 @@
 #include "battle_chest.h"
 #include "battle_preloader.h"
 #include "battle_scene_support.h"
+#include "battle_warmup.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
@@ -125,10 +126,15 @@ void BattleGame::addLayer(const QString& file, int priority) {
   std::unique_ptr<SpriteComponent> layer;
   if (shader_)
     layer = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
-  else
-    layer = std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
-                                            Anchor{(whole.width() / 2 - used.x()) / used.width(),
-                                                   (whole.height() - used.y()) / used.height()});
+  else {
+    auto backdrop =
+        std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
+                                        Anchor{(whole.width() / 2 - used.x()) / used.width(),
+                                               (whole.height() - used.y()) / used.height()});
+    // The pan of a long battle carries the back layers' edges into the view.
+    backdrop->mirrorEdges = priority < 0;
+    layer = std::move(backdrop);
+  }
   layerBounds_.emplace_back(whole.size(), used);
   layer->setPriority(priority);
   layer->paint().nearest = true;
@@ -294,6 +300,12 @@ QCoro::Task<> BattleGame::onLoad() {
       logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!self || isRemoved()) co_return;
+  // What the first frames would otherwise make on first use.
+  std::vector<BackdropLayer*> copied;
+  for (auto* layer : backdropLayers_)
+    if (auto* b = dynamic_cast<BackdropLayer*>(layer)) copied.push_back(b);
+  warmLayerCopies(copied, size(), devicePixelRatio());
+  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get()));
   addCinematicText();
   co_return;
 }

@@ -133,7 +133,7 @@ Played play(const Match& m, const QString& world, int maxFrames) {
     QCoreApplication::processEvents();
     out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     out.entryAt.push_back(std::size_t(game.logIndex()));
-    if (shown && out.frames.back() > 1000.0 / 60) {
+    if (shown && (out.frames.back() > 1000.0 / 60 || out.cpuFrames.back() > 8)) {
       // What the scene logged during a slow frame: the work to move into the preload.
       QStringList lines;
       for (const LogEntry& e : DiagnosticLog::instance().entries())
@@ -180,17 +180,24 @@ void report(benchmark::State& state, const Played& p) {
     state.counters["shown_max_ms"] = *std::max_element(after.begin(), after.end());
     state.counters["shown_over_16_7"] =
         double(std::count_if(after.begin(), after.end(), [](double f) { return f > 1000.0 / 60; }));
-    // The slowest frames, to find the work that belongs in the preload.
+    // The same in thread CPU time: on a machine shared with other work, wall time also counts
+    // the time the scheduler gave to others.
+    const std::vector<double> cpuAfter(p.cpuFrames.begin() + std::ptrdiff_t(p.firstShown),
+                                       p.cpuFrames.end());
+    state.counters["shown_cpu_max_ms"] = *std::max_element(cpuAfter.begin(), cpuAfter.end());
+    state.counters["shown_cpu_over_16_7"] = double(
+        std::count_if(cpuAfter.begin(), cpuAfter.end(), [](double f) { return f > 1000.0 / 60; }));
+    // The slowest frames by CPU time, to find the work that belongs in the preload.
     std::vector<std::size_t> order(after.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const std::size_t n = std::min<std::size_t>(5, order.size());
+    const std::size_t n = std::min<std::size_t>(8, order.size());
     std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(n), order.end(),
-                      [&](std::size_t a, std::size_t b) { return after[a] > after[b]; });
+                      [&](std::size_t a, std::size_t b) { return cpuAfter[a] > cpuAfter[b]; });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t frame = p.firstShown + order[k];
       const auto note = p.slowNotes.find(frame);
-      std::fprintf(stderr, "slow frame %zu (entry %zu): %.1f ms %s\n", frame, p.entryAt[frame],
-                   after[order[k]],
+      std::fprintf(stderr, "slow frame %zu (entry %zu): cpu %.1f ms, wall %.1f ms %s\n", frame,
+                   p.entryAt[frame], cpuAfter[order[k]], after[order[k]],
                    note == p.slowNotes.end() ? "" : note->second.toUtf8().constData());
     }
   }

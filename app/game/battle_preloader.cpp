@@ -12,6 +12,7 @@
 #include "fx/edge_glow.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
+#include "models/species.h"
 
 namespace grivvet::game {
 
@@ -112,6 +113,27 @@ void BattlePreloader::preloadFighter(const FighterComponent& fighter,
           .arg(fighter.fighter ? QString::fromStdString(fighter.fighter->id) : species)
           .arg(sounds.size())
           .arg(missing.isEmpty() ? QString() : QStringLiteral(" MISSING: ") + missing.join(',')));
+}
+
+QCoro::Task<> BattlePreloader::preloadFighter(const Fighter& fighter, PreloadSfx preloadSfx,
+                                              bool cutIn) {
+  (void)cutIn;  // no cut-in art to warm yet
+  auto& cache = ImageCache::shared();
+  const auto name = nameOf(fighter.species);
+  const QString species = QString::fromUtf8(name.data(), qsizetype(name.size()));
+  QStringList poses{QStringLiteral("idle")};
+  for (const char* pose : kPoses) poses << QString::fromLatin1(pose);
+  for (const QString& pose : poses) {
+    const QString key = QStringLiteral("characters/%1/%2.png").arg(species, pose);
+    if (!cache.contains(key)) cache.loadNow(key);
+  }
+  QStringList sounds;
+  for (const auto& action : fighter.actions())
+    if (action)
+      for (const QString& file : abilitySounds(QString::fromStdString(action->id)))
+        if (!sounds.contains(file)) sounds << file;
+  if (preloadSfx && !sounds.isEmpty()) preloadSfx(sounds);
+  co_return;
 }
 
 void BattlePreloader::warmCastGlow(const FighterComponent& fighter) {

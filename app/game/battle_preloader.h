@@ -14,6 +14,10 @@
 
 #include "engine/sprite.h"
 
+namespace grivvet {
+class Fighter;
+}
+
 namespace grivvet::game {
 
 class FighterComponent;
@@ -45,6 +49,11 @@ class BattlePreloader {
                                      std::vector<ShaderSprite*> shaderSprites);
   // The species poses into the image cache and the sound files of the fighter's abilities.
   static void preloadFighter(const FighterComponent& fighter, const PreloadSfx& preloadSfx);
+  // The same for a fighter record before its battle exists (the hub warms the live fighter);
+  // callers start it and never wait for it.
+  // It finishes before its first suspension, so the fighter is read before the call returns.
+  static QCoro::Task<> preloadFighter(const Fighter& fighter, PreloadSfx preloadSfx,
+                                      bool cutIn = true);
   // The masks of the first charge and cast frames at the cell count of the fighter's width.
   static void warmCastGlow(const FighterComponent& fighter);
   // The sound files of an ability's cues, in the table's slot order.

@@ -56,11 +56,12 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
         root = challengeLaunchScreen(*pending);
         break;
       case HomeRoot::Dashboard:
-        root = fighterDashboard(QString::fromStdString(game.activeFighter->name),
-                                game.activeFighter->level);
+        // Keyed by the fighter: another active fighter gets a dashboard of its own.
+        root = KeyedSubtree::make(Key(QString::fromStdString(game.activeFighter->id)),
+                                  fighterDashboard(*game.activeFighter));
         break;
       case HomeRoot::Roster:
-        root = rosterScreen(int(game.roster.size()));
+        root = rosterScreen(false);
         break;
     }
     return Stack::make({.fit = StackFit::Expand, .children = {root}});
@@ -117,6 +118,9 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
                      .arg(pending->challengerName.value_or(QStringLiteral("null"))),
                  kLogName);
       auto start = co_await api->startChallengeBattle(*active, pending->code.toStdString());
+      // The app (and the state the pointers above lead to) may have gone while the server
+      // answered.
+      if (scope.expired()) co_return;
       if (!start || !shown()) {
         if (shown())
           Debug::error(
@@ -141,6 +145,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
       intro->onWillPop = [] { return false; };
       nav->push(intro).then(strandIfUncovered);
     } catch (const std::exception& e) {
+      if (scope.expired()) co_return;
       Debug::error(QStringLiteral("Failed to start challenge battle"), describeError(e));
       fail();
     }
@@ -185,6 +190,10 @@ std::shared_ptr<State> AppHome::createState() const {
 
 WidgetPtr homePage() {
   return AppHome::make();
+}
+
+std::shared_ptr<Route> homeRoute() {
+  return PageRoute::make({.builder = [](BuildContext&) { return homePage(); }});
 }
 
 WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {

@@ -25,6 +25,9 @@ const QString kLogName = QStringLiteral("AppHome");
 // Counts the challenge links that reached a running home page; only the newest is stored.
 int warmLinks = 0;
 
+// The home page whose handler the link service holds.
+const void* linkReceiver = nullptr;
+
 TextStyle pixel(double size, QColor color) {
   return TextStyle{
       .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
@@ -40,8 +43,15 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     ChallengeDeepLinkService::instance().onChallengeCode = [this](const QString& code) {
       onWarmStartChallenge(code);
     };
+    linkReceiver = this;
   }
-  void dispose() override { ChallengeDeepLinkService::instance().onChallengeCode = nullptr; }
+  void dispose() override {
+    // A new home page takes the links before the page it replaces goes: only the page that
+    // still receives them lets go of them.
+    if (linkReceiver != this) return;
+    ChallengeDeepLinkService::instance().onChallengeCode = nullptr;
+    linkReceiver = nullptr;
+  }
 
   WidgetPtr build(BuildContext&) override {
     auto& r = ref();

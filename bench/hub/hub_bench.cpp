@@ -89,14 +89,21 @@ struct Rig {
 
   void show(ui::WidgetBuilder first) {
     root.setApp(state::ProviderScope::make(
-        container, ui::ScaffoldMessenger::make(kit::FixedResolutionScaler::make(ui::Navigator::make(
-                       {.initialRoute = ui::PageRoute::make({.builder = std::move(first),
-                                                             .transition = ui::PageTransition::None,
-                                                             .duration = 0}),
-                        .key = ui::Key(navKey)})))));
+        container,
+        ui::ScaffoldMessenger::make(kit::FixedResolutionScaler::make(ui::Navigator::make(
+            {.initialRoute = ui::PageRoute::make({.builder =
+                                                      [this, first](ui::BuildContext& c) {
+                                                        page = &c;
+                                                        return first(c);
+                                                      },
+                                                  .transition = ui::PageTransition::None,
+                                                  .duration = 0}),
+             .key = ui::Key(navKey)})))));
     host.setClient(&root);
   }
   ui::NavigatorState& nav() { return *dynamic_cast<ui::NavigatorState*>(navKey.currentState()); }
+  // A context under the navigator (the first page's), for dialogs.
+  ui::BuildContext& context() { return *page; }
   void pump(int frames) {
     for (int i = 0; i < frames; ++i) {
       host.pump(kStep);
@@ -117,6 +124,7 @@ struct Rig {
   std::unique_ptr<KitWiring> wiring;
   FakeWallTimers timers;
   ui::GlobalKey navKey;
+  ui::BuildContext* page = nullptr;
   ui::UiRoot root;
   OffscreenHost host{QSize(1280, 720)};
 };
@@ -250,15 +258,21 @@ struct HudBattle {
 void BM_HudBattleTo99Turns(benchmark::State& state) {
   const Match m = timeoutMatch();
   for (auto _ : state) {
-    Rig rig;
-    HudBattle battle(rig, m);
+    // The page goes before the scene it shows.
+    auto rig = std::make_unique<Rig>();
+    HudBattle battle(*rig, m);
     std::vector<double> frames;
-    for (int i = 0; i < 60 * 900 && !battle.ended; ++i) frames.push_back(rig.timedFrame());
+    for (int i = 0; i < 60 * 900 && !battle.ended; ++i) frames.push_back(rig->timedFrame());
     if (!battle.ended) throw std::runtime_error("the battle did not reach its end");
     report(state, frames);
+    rig.reset();
   }
 }
 BENCHMARK(BM_HudBattleTo99Turns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The RECRUIT tab of the roster dialog and the first species card on it.
+const QPointF kRecruitTab(724, 132);
+const QPointF kFirstSpecies(260, 260);
 
 void save(Rig& rig, const QString& dir, const char* name) {
   rig.host.image().save(dir + QLatin1Char('/') + QString::fromLatin1(name) +
@@ -273,17 +287,30 @@ void writeShots(const QString& dir) {
     rig.container.read(gameProvider).addFighter(f);
     rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
     rig.pump(150);
+    if (rig.nav().routes().size() > 1) {  // the patch notes of a fresh device
+      save(rig, dir, "dashboard_patch_notes");
+      rig.nav().pop();
+      rig.pump(60);
+    }
     save(rig, dir, "dashboard");
-    kit::showBounceDialog([](ui::BuildContext&) { return shopScreen(); }, rig.nav().context(),
+    kit::showBounceDialog([](ui::BuildContext&) { return shopScreen(); }, rig.context(),
                           QColor(0, 0, 0, 138));
     rig.pump(90);
     save(rig, dir, "shop");
     rig.nav().pop();
     rig.pump(30);
-    ui::showDialog(rig.nav().context(), [](ui::BuildContext&) { return rosterScreen(); },
+    ui::showDialog(rig.context(), [](ui::BuildContext&) { return rosterScreen(); },
                    {.barrierColor = QColor(0, 0, 0, 138)});
     rig.pump(60);
     save(rig, dir, "roster");
+    rig.host.tap(kRecruitTab);
+    rig.pump(60);
+    save(rig, dir, "roster_recruit");
+    rig.host.tap(kFirstSpecies);
+    rig.pump(60);
+    save(rig, dir, "species_detail");
+    rig.nav().pop();
+    rig.pump(30);
     rig.nav().pop();
     rig.pump(30);
     BattleOutcome outcome;
@@ -333,10 +360,11 @@ void writeShots(const QString& dir) {
     save(rig, dir, "intro_skipped");
   }
   {
-    Rig rig;
-    HudBattle battle(rig, timeoutMatch());
-    rig.pump(15 * 60);
-    save(rig, dir, "battle_hud");
+    auto rig = std::make_unique<Rig>();
+    HudBattle battle(*rig, timeoutMatch());
+    rig->pump(15 * 60);
+    save(*rig, dir, "battle_hud");
+    rig.reset();
   }
 }
 

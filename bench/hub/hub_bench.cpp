@@ -342,11 +342,10 @@ void writeShots(const QString& dir) {
     rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
     rig.pump(45);
     save(rig, dir, "dashboard_reward_popup");
-    for (int i = 0; i < 240; ++i) {
-      rig.pump(1);
-      // The first level-up: "LEVEL UP!" at its largest.
-      if (i == 239) save(rig, dir, "dashboard_reward_later");
-    }
+    rig.pump(165);  // the first level-up's "LEVEL UP!" near its largest
+    save(rig, dir, "dashboard_level_up");
+    rig.pump(240);
+    save(rig, dir, "dashboard_reward_later");
   }
   {
     Rig rig;

@@ -137,7 +137,7 @@ class ShopState final : public state::ConsumerState<ShopWidget> {
     auto* self = this;
     auto* c = &ref().container();
     // Taps beside the cards close the shop; taps on or between them do not.
-    return GestureDetector::make(
+    return SizedBox::expand(GestureDetector::make(
         {.onTap =
              [self, c] {
                if (!self->mounted()) return;
@@ -145,14 +145,14 @@ class ShopState final : public state::ConsumerState<ShopWidget> {
                Navigator::of(self->context(), true).maybePop();
              },
          .behavior = HitTestBehavior::Opaque,
-         .child = Padding::make(
-             {.padding = EdgeInsets::all(12),
-              .child = Center(GestureDetector::make(
-                  {.onTap = [] {},
-                   .behavior = HitTestBehavior::Opaque,
-                   .child = ScrollView::make({.axis = Axis::Horizontal,
-                                              .child = Row({.mainAxisSize = MainAxisSize::Min,
-                                                            .children = std::move(cards)})})}))})});
+         .child = Padding::make({.padding = EdgeInsets::all(12),
+                                 .child = Center(GestureDetector::make(
+                                     {.onTap = [] {},
+                                      .behavior = HitTestBehavior::Opaque,
+                                      .child = ScrollView::make(
+                                          {.axis = Axis::Horizontal,
+                                           .child = Row({.mainAxisSize = MainAxisSize::Min,
+                                                         .children = std::move(cards)})})}))})}));
   }
 
  private:

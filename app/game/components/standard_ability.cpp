@@ -123,7 +123,8 @@ QCoro::Task<> StandardAbility::onCastHoldDone() {
       break;
   }
   const ab::AbilityProp* prop = action ? ab::abilityPropFor(action->id) : nullptr;
-  co_await _cutInOr(action, [this, action, route, prop, profile]() -> QCoro::Task<> {
+  // Named before the await: GCC 12 destroys a lambda temporary of a co_await expression twice.
+  std::function<QCoro::Task<>()> strike = [this, action, route, prop, profile]() -> QCoro::Task<> {
     switch (route) {
       case R::talonslate:
         co_await _handleTalonslate(action, *prop);
@@ -153,7 +154,8 @@ QCoro::Task<> StandardAbility::onCastHoldDone() {
         co_await _handleMelee(action, profile);
         break;
     }
-  });
+  };
+  co_await _cutInOr(action, strike);
 }
 
 QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
@@ -169,12 +171,13 @@ QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
   for (const auto& id : log_->defenderStatusEffectIds) burns += id == "burn";
   const bool hit = !log_->isDodge && log_->damageDealt > 0;
   Component::Ref<AbilityComponent> self = this;
-  const bool replaced = co_await fx::playCutInSequence(
-      caster, *combo, target_.get(), game_, hit,
-      [self] {
-        if (auto* s = self.get()) s->applyOnce(true, true);
-      },
-      caster->speciesName(), log_->damageDealt, burns);
+  // Named before the await: GCC 12 destroys a lambda temporary of a co_await expression twice.
+  std::function<void()> apply = [self] {
+    if (auto* s = self.get()) s->applyOnce(true, true);
+  };
+  const QString species = caster->speciesName();
+  const bool replaced = co_await fx::playCutInSequence(caster, *combo, target_.get(), game_, hit,
+                                                       apply, species, log_->damageDealt, burns);
   co_return replaced;
 }
 

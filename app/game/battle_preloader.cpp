@@ -14,6 +14,7 @@
 #include "engine/completion.h"
 #include "engine/image_cache.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/earth/floor_burst_fx.h"
 #include "fx/edge_glow.h"
 #include "fx/foot_anchor.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -113,11 +114,6 @@ const std::map<std::string, QStringList>& extraTimelines() {
   return table;
 }
 
-// The floor an ability's cast stands on: two abilities borrow the nature floor.
-QString floorElementFor(const BattleAction& ability) {
-  if (ability.id == "bat_dive" || ability.id == "moth_siphon") return QStringLiteral("nature");
-  return QString::fromStdString(fx::ability::elementFor(ability));
-}
 QString floorTimelineFor(const BattleAction& ability) {
   return QStringLiteral("floor_%1_timeline").arg(floorElementFor(ability));
 }

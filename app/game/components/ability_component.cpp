@@ -64,6 +64,10 @@ fx::LegendaryZoom* AbilityComponent::zoom() const {
 
 Completion::Awaiter AbilityComponent::wait(double seconds) {
   Completion done;
+  if (gone()) {
+    done.complete();
+    return done.wait();
+  }
   // A playback destroyed meanwhile is never resumed.
   Component::Ref<AbilityComponent> self = this;
   game_.addGameDelayed(std::max(0.0, seconds), [done, self]() mutable {
@@ -73,15 +77,18 @@ Completion::Awaiter AbilityComponent::wait(double seconds) {
 }
 
 Completion::Awaiter AbilityComponent::waitFor(Completion done) {
+  if (gone()) done.complete();
   std::erase_if(waits_, [](const Completion& c) { return c.isDone(); });
   waits_.push_back(done);
   return done.wait();
 }
 
 void AbilityComponent::onRemove() {
-  // Not resumed here: resuming inside the removal would let the scene remove this playback
-  // again from within its own removal. Waits of a removed playback simply never resume.
-  waits_.clear();
+  // A playback that leaves the scene finishes its play() now, while it still exists: the scene's
+  // turn awaits it (else the battle would stop), and a strike that can no longer reach its
+  // contact lands its entry. The whole subtree already counts as removed, so what resumes sees
+  // gone(), later waits end at once, and a second removal is a no-op.
+  for (Completion& c : std::exchange(waits_, {})) c.complete();
 }
 
 ab::PaletteRef AbilityComponent::paletteOf(const BattleAction* action) {
@@ -157,7 +164,10 @@ QCoro::Task<> AbilityComponent::play() {
   }
 
   co_await wait(ab::castHoldSeconds(id.value_or(""), standardHolds()));
-  if (gone()) co_return;
+  if (gone()) {
+    applyOnce();
+    co_return;
+  }
   co_await onCastHoldDone();
 }
 

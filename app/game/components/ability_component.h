@@ -70,7 +70,8 @@ class AbilityComponent : public Component {
   void onRemove() override;
 
  protected:
-  // Game time; also completes when this component leaves the scene, so no await outlives it.
+  // Game time; also completes when this component leaves the scene (at once when it has left),
+  // so no await outlives it.
   Completion::Awaiter wait(double seconds);
   // Any completion, ended early in the same way.
   Completion::Awaiter waitFor(Completion done);

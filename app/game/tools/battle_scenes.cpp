@@ -19,6 +19,7 @@
 #include "fx/character/anime_streaks.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
+#include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
@@ -32,7 +33,8 @@ using namespace grivvet::game;
 class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
-                    std::optional<std::int64_t> sceneSeed = std::nullopt) {
+                    std::optional<std::int64_t> sceneSeed = std::nullopt,
+                    std::optional<BattleResult> script = std::nullopt) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
@@ -41,7 +43,9 @@ class BattleSceneClient : public FrameClient {
     setup.audio = &audio_;
     setup.p1Fighter = a;
     setup.p2Fighter = b;
-    setup.result = BattleSimulator(*a, *b, seed).simulate();
+    a->id = "left";
+    b->id = "right";
+    setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
     setup.seed = sceneSeed.value_or(seed);
     setup.skipIntro = true;
     setup.wallTimers = &timers_;
@@ -88,6 +92,39 @@ class BattleSceneClient : public FrameClient {
   std::unique_ptr<BattleGame> game_;
 };
 
+// Scripted entries, one per ability id (the fighters take turns), each 3 damage or a small heal.
+BattleResult scriptOf(const std::vector<std::string>& ids) {
+  BattleResult result;
+  int turn = 0;
+  for (const auto& id : ids) {
+    const ActionPtr a = BattleAction::getById(id);
+    if (!a) continue;
+    BattleLog log;
+    log.fighterId = turn % 2 == 0 ? "left" : "right";
+    log.actionName = a->name;
+    log.actionType = id == "paralysis" ? ActionType::buff : a->type;
+    log.turn = ++turn;
+    log.damageDealt = a->type == ActionType::heal ? -5 : a->type == ActionType::attack ? 3 : 0;
+    log.attackerRemainingEnergy = 50;
+    log.defenderRemainingEnergy = 50;
+    result.logs.push_back(log);
+  }
+  result.winnerId = "left";
+  return result;
+}
+
+// The first legendary attack that opens the bars, and the first attack of several hits.
+std::vector<std::string> castShowcase() {
+  std::string legendary, volley;
+  for (const ActionPtr& a : BattleAction::allActionsList()) {
+    if (a->type != ActionType::attack) continue;
+    if (legendary.empty() && a->rarity == ItemRarity::legendary && a->id != "hyper_beam")
+      legendary = a->id;
+    if (volley.empty() && a->hits > 1) volley = a->id;
+  }
+  return {legendary, "fireball", "owl_talon", volley, "paralysis"};
+}
+
 const bool registered = [] {
   TestScenes::add(
       {"battle", "a decided battle played back (bear against fox)",
@@ -109,6 +146,13 @@ const bool registered = [] {
                                                                 seed);
                    },
                    QSize(1280, 720)});
+  TestScenes::add(
+      {"ability_casts", "a legendary cast name, a fireball, an aether claw, a volley and paralysis",
+       [] {
+         return std::make_unique<BattleSceneClient>(Species::badger, Species::otter, 5,
+                                                    std::nullopt, scriptOf(castShowcase()));
+       },
+       QSize(1280, 720)});
   TestScenes::add(
       {"battle_snow", "a battle in a world with weather",
        [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },

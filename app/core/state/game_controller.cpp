@@ -56,6 +56,20 @@ class PendingEdit {
   int* counter_;
 };
 
+// The slot of `type` at `index` when it holds what `holds` asks for, else the first such slot.
+template <class Holds>
+std::vector<EntrySlot>::iterator findSlotOf(std::vector<EntrySlot>& slots, SlotType type,
+                                            std::optional<std::int64_t> index, Holds holds) {
+  const auto fits = [&](const EntrySlot& s) { return s.slotType == type && holds(s); };
+  if (index) {
+    const auto at = std::find_if(slots.begin(), slots.end(), [&](const EntrySlot& s) {
+      return s.slotIndex == *index && fits(s);
+    });
+    if (at != slots.end()) return at;
+  }
+  return std::find_if(slots.begin(), slots.end(), fits);
+}
+
 }  // namespace
 
 GameController::GameController(ApiAccess api, std::shared_ptr<PreferenceStore> preferences)
@@ -583,16 +597,18 @@ QCoro::Task<void> GameController::moveActionToLoop(Fighter fighter, ActionPtr ac
 }
 
 QCoro::Task<void> GameController::removeActionFromLoop(Fighter fighter, ActionPtr action,
-                                                       std::optional<std::int64_t> toInv) {
+                                                       std::optional<std::int64_t> toInv,
+                                                       std::optional<std::int64_t> fromLoop) {
   if (!isActive(fighter) || !action) co_return;
   Json details = Json::object();
   details["action"] = action->id;
   if (toInv) details["toInv"] = *toInv;
+  if (fromLoop) details["fromLoop"] = *fromLoop;
   ErrorReporter::recordAction(QStringLiteral("removeFromLoop"), details);
 
   std::vector<EntrySlot> slots = fighter.slots;
-  const auto it = std::find_if(slots.begin(), slots.end(), [&](const EntrySlot& s) {
-    return s.slotType == SlotType::loop && s.action && s.action->id == action->id;
+  const auto it = findSlotOf(slots, SlotType::loop, fromLoop, [&](const EntrySlot& s) {
+    return s.action && s.action->id == action->id;
   });
   if (it == slots.end()) co_return;
   const std::int64_t cell = findFreeInventoryIndex(slots, toInv);
@@ -619,8 +635,8 @@ QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item,
 
   const std::int64_t gearIndex = gearIndexOf(item->slot);
   std::vector<EntrySlot> slots = fighter.slots;
-  const auto from = std::find_if(slots.begin(), slots.end(), [&](const EntrySlot& s) {
-    return s.slotType == SlotType::inventory && s.item && s.item->id == item->id;
+  const auto from = findSlotOf(slots, SlotType::inventory, fromInv, [&](const EntrySlot& s) {
+    return s.item && s.item->id == item->id;
   });
   if (from == slots.end()) co_return;
   const std::int64_t invIndex = from->slotIndex;

@@ -89,8 +89,12 @@ class GameController : public ui::ChangeNotifier,
                                      std::optional<std::int64_t> fromLoop,
                                      std::optional<std::int64_t> fromInv,
                                      std::optional<std::int64_t> toLoop);
+  // The dragged copy moves: the loop slot at fromLoop (the inventory slot at fromInv) when it
+  // holds the ability (item), else the first slot with that id, since two copies may differ in
+  // level.
   QCoro::Task<void> removeActionFromLoop(Fighter fighter, ActionPtr action,
-                                         std::optional<std::int64_t> toInv);
+                                         std::optional<std::int64_t> toInv,
+                                         std::optional<std::int64_t> fromLoop = std::nullopt);
   QCoro::Task<void> equipItem(Fighter fighter, ItemPtr item, std::optional<std::int64_t> fromInv);
   QCoro::Task<void> unequipItem(Fighter fighter, ItemSlot slot,
                                 std::optional<std::int64_t> targetIndex);

@@ -409,7 +409,20 @@ QImage iconCell(const std::string& name, Ramp tint, bool backdrop) {
   disc.ellipse(QPointF(15.5, 15.5), 14, 14, {tint, 0}, PartStyle::Flat);
   disc.ellipse(QPointF(14.5, 14.5), 11, 11, {tint, 1}, PartStyle::Flat);
   QImage out = disc.finish(8, false);
+  // A transparent gap one art pixel wide around the motif: views that draw the icon as a
+  // silhouette (source-in white) must still show the motif, not a plain disc.
+  QImage gap(out.size(), QImage::Format_ARGB32_Premultiplied);
+  gap.fill(Qt::transparent);
+  {
+    QPainter g(&gap);
+    for (QPoint d : {QPoint(0, 0), QPoint(8, 0), QPoint(-8, 0), QPoint(0, 8), QPoint(0, -8),
+                     QPoint(8, 8), QPoint(-8, 8), QPoint(8, -8), QPoint(-8, -8)})
+      g.drawImage(d, motif);
+  }
   QPainter p(&out);
+  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  p.drawImage(0, 0, gap);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(0, 0, motif);
   return out;
 }

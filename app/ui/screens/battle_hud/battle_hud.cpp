@@ -439,8 +439,10 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
   WidgetPtr portrait(const std::shared_ptr<const Fighter>& fighter, bool player) {
     if (!fighter) return SizedBox::make({.width = 64, .height = 64});
     const auto species = nameOf(fighter->species);
-    auto picture = kit::FighterPortrait(
-        QString::fromUtf8(species.data(), qsizetype(species.size())), player, 64.0);
+    auto picture = kit::FighterPortrait::make(
+        {.species = QString::fromUtf8(species.data(), qsizetype(species.size())),
+         .facingRight = player,
+         .size = 64.0});
     auto shown = AnimatedOpacity(hudPortraitOpacity(sides_.lastActor, fighter->id), 0.3, picture);
     return GestureDetector::make({.onTap = [this, player] { showStatsDialog(player); },
                                   .behavior = HitTestBehavior::Opaque,
@@ -581,11 +583,11 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
                                                                     : StockIcon::ArrowUp;
       symbol = Icon::make({.icon = icon, .size = 16, .color = Qt::white});
     }
-    return kit::AbilityFrame({.type = frameTypeFor(entry.actionType),
-                              .rarity = ability->rarity,
-                              .size = 32,
-                              .symbol = symbol,
-                              .tint = actionTypeTint(entry.actionType)});
+    return kit::AbilityFrame::make({.frameType = frameTypeFor(entry.actionType),
+                                    .rarity = ability->rarity,
+                                    .size = 32,
+                                    .icon = symbol,
+                                    .tint = actionTypeTint(entry.actionType)});
   }
 
   void showStatsDialog(bool player) {

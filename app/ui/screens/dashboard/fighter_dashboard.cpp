@@ -537,7 +537,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     startUnawaited([](Fighter f, std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
       try {
         auto load = [audio](const QStringList& names) { startUnawaited(dropResult(audio, names)); };
-        GRIVVET_AWAIT(, game::BattlePreloader::preloadFighter(f, load));
+        GRIVVET_AWAIT(, game::BattlePreloader::preloadFighter(
+                            std::make_shared<const Fighter>(std::move(f)), load));
       } catch (const std::exception& e) {
         Debug::log(QStringLiteral("[BATTLE-PRELOAD] dashboard preload failed: ") +
                    QString::fromUtf8(e.what()));

@@ -275,7 +275,9 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
     overlays.victory = [this, c](BuildContext&, Game&) {
       sendFirstBattleEnded(*c);
       auto self = this;
-      return victoryOverlay([self] { self->onExit(); });
+      return victoryOverlay(*self->scene_,
+                            self->widget().container->read(audioServiceProvider).shared_from_this(),
+                            [self] { self->onExit(); });
     };
     return battlePage(*scene_, std::move(overlays));
   }

@@ -51,7 +51,9 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
     overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     overlays.victory = [this](BuildContext&, Game&) {
       auto self = this;
-      return victoryOverlay([self] { self->onExit(); });
+      return victoryOverlay(*self->scene_,
+                            self->widget().container->read(audioServiceProvider).shared_from_this(),
+                            [self] { self->onExit(); });
     };
     return battlePage(*scene_, std::move(overlays));
   }

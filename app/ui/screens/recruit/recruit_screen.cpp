@@ -105,21 +105,23 @@ WidgetPtr badge(SpeciesStatus s) {
 WidgetPtr speciesCard(Species species, SpeciesStatus status, std::function<void()> onTap) {
   const bool locked = status == SpeciesStatus::locked;
   const auto name = nameOf(species);
-  WidgetPtr content = Column(
-      {.children = {
-           Expanded(Padding::make(
-               {.padding = EdgeInsets::all(8),
-                .child = Center(AspectRatio::make({.aspectRatio = 1,
-                                                   .child = kit::FighterPortrait(QString::fromUtf8(
-                                                       name.data(), qsizetype(name.size())))}))})),
-           Padding::make({.padding = EdgeInsets::symmetric(6, 0),
-                          .child = Text::make(
-                              {.text = speciesText(species).toUpper(),
-                               .style = pixel(8, locked ? QColor(0xFF9E9E9E) : QColor(Qt::white)),
-                               .textAlign = TextAlign::Center,
-                               .maxLines = 1,
-                               .overflow = TextOverflow::Ellipsis})}),
-           SizedBox::make({.height = 4}), badge(status), SizedBox::make({.height = 8})}});
+  WidgetPtr content =
+      Column({.children = {
+                  Expanded(Padding::make(
+                      {.padding = EdgeInsets::all(8),
+                       .child = Center(AspectRatio::make(
+                           {.aspectRatio = 1,
+                            .child = kit::FighterPortrait::make(
+                                {.species = QString::fromUtf8(name.data(), qsizetype(name.size())),
+                                 .facingRight = true})}))})),
+                  Padding::make({.padding = EdgeInsets::symmetric(6, 0),
+                                 .child = Text::make({.text = speciesText(species).toUpper(),
+                                                      .style = pixel(8, locked ? QColor(0xFF9E9E9E)
+                                                                               : QColor(Qt::white)),
+                                                      .textAlign = TextAlign::Center,
+                                                      .maxLines = 1,
+                                                      .overflow = TextOverflow::Ellipsis})}),
+                  SizedBox::make({.height = 4}), badge(status), SizedBox::make({.height = 8})}});
   if (locked)
     content = Stack::make(
         {.fit = StackFit::Expand,
@@ -328,8 +330,10 @@ class RecruitState final : public state::ConsumerState<RecruitWidget> {
     showDialog(context(), [=](BuildContext& dialogContext) -> WidgetPtr {
       auto* ctx = &dialogContext;
       const auto name = nameOf(species);
-      WidgetPtr portrait =
-          kit::FighterPortrait(QString::fromUtf8(name.data(), qsizetype(name.size())), true, 160.0);
+      WidgetPtr portrait = kit::FighterPortrait::make(
+          {.species = QString::fromUtf8(name.data(), qsizetype(name.size())),
+           .facingRight = true,
+           .size = 160.0});
       if (locked) portrait = kit::ColorFiltered::make({.filter = greyscale(), .child = portrait});
       WidgetList info = {Text::make({.text = QString::fromStdString(archetype->name),
                                      .style = pixel(10, QColor(0xFFFFD700))}),
@@ -359,7 +363,7 @@ class RecruitState final : public state::ConsumerState<RecruitWidget> {
                    {.padding = EdgeInsets::only(0, 0, 0, 4),
                     .child =
                         Row({.children = {
-                                 kit::AbilityFrame({.rarity = ability->rarity, .size = 32}),
+                                 kit::AbilityFrame::make({.rarity = ability->rarity, .size = 32}),
                                  SizedBox::make({.width = 8}),
                                  Expanded(Text::make(
                                      {.text = QString::fromStdString(ability->name),

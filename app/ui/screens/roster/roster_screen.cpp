@@ -126,8 +126,10 @@ WidgetPtr fighterCard(const CardArgs& a) {
                 Expanded(Padding::make({.padding = EdgeInsets::all(8),
                                         .child = Center(AspectRatio::make(
                                             {.aspectRatio = 1,
-                                             .child = kit::FighterPortrait(QString::fromUtf8(
-                                                 species.data(), qsizetype(species.size())))}))})),
+                                             .child = kit::FighterPortrait::make(
+                                                 {.species = QString::fromUtf8(
+                                                      species.data(), qsizetype(species.size())),
+                                                  .facingRight = true})}))})),
                 Row({.mainAxisAlignment = MainAxisAlignment::Center,
                      .children = {goldIcon, SizedBox::make({.width = 8}),
                                   Text::make({.text = QString::number(a.fighter.gold),

@@ -54,12 +54,13 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
         if (it != sheets->end()) symbol = kit::SpriteIcon(*it, int(a->assetIndex()), w.size * 0.6);
       }
       const bool marked = mark_ && *mark_ == int(i);
-      cells.push_back(Opacity::make(
-          {.opacity = marked || !mark_ ? 1.0 : 0.5,
-           .child = kit::AbilityFrame({.rarity = a->rarity,
-                                       .size = marked ? w.size : w.size * 0.75,
-                                       .symbol = symbol,
-                                       .tint = marked ? QColor(0xFFFFEB3B) : QColor(Qt::white)})}));
+      cells.push_back(
+          Opacity::make({.opacity = marked || !mark_ ? 1.0 : 0.5,
+                         .child = kit::AbilityFrame::make(
+                             {.rarity = a->rarity,
+                              .size = marked ? w.size : w.size * 0.75,
+                              .icon = symbol,
+                              .tint = marked ? QColor(0xFFFFEB3B) : QColor(Qt::white)})}));
     }
     return Row({.crossAxisAlignment = CrossAxisAlignment::End,
                 .mainAxisSize = MainAxisSize::Min,

@@ -24,7 +24,7 @@ WidgetPtr fighterDetailView(FighterDetailViewArgs a) {
   const auto species =
       QString::fromUtf8(nameOf(f.species).data(), qsizetype(nameOf(f.species).size()));
   WidgetList rows = {
-      kit::FighterPortrait(species, a.fromLeft, 128.0),
+      kit::FighterPortrait::make({.species = species, .facingRight = a.fromLeft, .size = 128.0}),
       SizedBox::make({.height = 12}),
       text(QString::fromStdString(f.name).toUpper(), 14, Qt::white),
       SizedBox::make({.height = 6}),

@@ -47,30 +47,33 @@ WidgetPtr dashboardCharacterPanel(DashboardCharacterPanelArgs a) {
     nameRow.push_back(SizedBox::make({.width = 8}));
     nameRow.push_back(kit::NotificationBadge(a.badgeCount));
   }
-  auto panel = Column(
-      {.crossAxisAlignment = CrossAxisAlignment::Stretch,
-       .children = {
-           Expanded(Center(kit::FighterPortrait(
-               QString::fromUtf8(species.data(), qsizetype(species.size())), true, a.scale * 5))),
-           SizedBox::make({.height = 12}),
-           box(Row({.children = std::move(nameRow)})),
-           SizedBox::make({.height = 8}),
-           box(Text::make({.text = QStringLiteral("LV %1%2").arg(f.level).arg(
-                               a.levellingUp ? QStringLiteral("  LEVEL UP!") : QString()),
-                           .style = pixel(a.scale * 0.3, QColor(0xFFFFEB3B))})),
-           SizedBox::make({.height = 8}),
-           Row({.children =
-                    {Expanded(tapBox(box(Text::make(
-                                         {.text = QStringLiteral("%1 G").arg(f.gold),
-                                          .style = pixel(a.scale * 0.3, QColor(0xFFFFC107))})),
-                                     a.onGoldSkip)),
-                     SizedBox::make({.width = 8}),
-                     Expanded(tapBox(
-                         box(Text::make(
-                             {.text = QStringLiteral("%1/%2 XP").arg(f.xp).arg(f.level * 100),
-                              .style = pixel(a.scale * 0.3, QColor(0xFF18FFFF))})),
-                         a.onXpSkip))}}),
-       }});
+  auto panel =
+      Column(
+          {.crossAxisAlignment = CrossAxisAlignment::Stretch,
+           .children = {
+               Expanded(Center(kit::FighterPortrait::make(
+                   {.species = QString::fromUtf8(species.data(), qsizetype(species.size())),
+                    .facingRight = true,
+                    .size = a.scale * 5}))),
+               SizedBox::make({.height = 12}),
+               box(Row({.children = std::move(nameRow)})),
+               SizedBox::make({.height = 8}),
+               box(Text::make({.text = QStringLiteral("LV %1%2").arg(f.level).arg(
+                                   a.levellingUp ? QStringLiteral("  LEVEL UP!") : QString()),
+                               .style = pixel(a.scale * 0.3, QColor(0xFFFFEB3B))})),
+               SizedBox::make({.height = 8}),
+               Row({.children =
+                        {Expanded(tapBox(box(Text::make(
+                                             {.text = QStringLiteral("%1 G").arg(f.gold),
+                                              .style = pixel(a.scale * 0.3, QColor(0xFFFFC107))})),
+                                         a.onGoldSkip)),
+                         SizedBox::make({.width = 8}),
+                         Expanded(tapBox(
+                             box(Text::make(
+                                 {.text = QStringLiteral("%1/%2 XP").arg(f.xp).arg(f.level * 100),
+                                  .style = pixel(a.scale * 0.3, QColor(0xFF18FFFF))})),
+                             a.onXpSkip))}}),
+           }});
   return GestureDetector::make(
       {.onTap = a.onTap, .behavior = HitTestBehavior::Opaque, .child = panel});
 }
@@ -106,7 +109,7 @@ WidgetPtr fightLoopPanel(const Fighter& fighter, double height) {
       const auto it = sheets->find(QString::fromStdString(a->assetPath()));
       if (it != sheets->end()) symbol = kit::SpriteIcon(*it, int(a->assetIndex()), height * 0.6);
     }
-    cells.push_back(kit::AbilityFrame({.rarity = a->rarity, .size = height, .symbol = symbol}));
+    cells.push_back(kit::AbilityFrame::make({.rarity = a->rarity, .size = height, .icon = symbol}));
   }
   return Row({.spacing = 8, .children = std::move(cells)});
 }

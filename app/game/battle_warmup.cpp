@@ -1,5 +1,7 @@
 #include "battle_warmup.h"
 
+#include "qt_keywords.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -27,7 +29,7 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right)
   };
   for (const char* element : {"physical", "fire", "bleed", "electric", "poison", "nature", "wind",
                               "tech", "aether", "shadow", "wildfire"})
-    add(fx::ability::abilityPalette(element)->glow);
+    add(fx::abilityPalette(element)->glow);
   for (const Fighter* f : {left, right})
     if (f)
       for (const auto& action : f->actions())

@@ -134,11 +134,6 @@ void click(state::ProviderContainer& c) {
   startUnawaited(c.read(audioServiceProvider).playSfx(QStringLiteral("ui_click.mp3")));
 }
 
-QCoro::Task<void> dropResult(std::shared_ptr<AudioService> audio, QStringList names) {
-  GRIVVET_AWAIT(const auto failed =, audio->preloadSfx(names));
-  (void)failed;
-}
-
 std::string newKey() {
   return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
@@ -531,7 +526,9 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto audio = ref().read(audioServiceProvider).shared_from_this();
     startUnawaited([](Fighter f, std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
       try {
-        auto load = [audio](const QStringList& names) { startUnawaited(dropResult(audio, names)); };
+        game::PreloadSfx load = [audio](QStringList names) {
+          return audio->preloadSfx(std::move(names));
+        };
         GRIVVET_AWAIT(, game::BattlePreloader::preloadFighter(
                             std::make_shared<const Fighter>(std::move(f)), load));
       } catch (const std::exception& e) {

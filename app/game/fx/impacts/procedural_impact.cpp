@@ -229,8 +229,7 @@ std::vector<std::uint32_t> impactTonesForKind(std::optional<ImpactKind> kind,
 }
 
 std::vector<std::uint32_t> impactTonesFor(const QString& element) {
-  return impactTonesForKind(impactKindFor(element),
-                            *fx::abilityPalette(element.toStdString()));
+  return impactTonesForKind(impactKindFor(element), *fx::abilityPalette(element.toStdString()));
 }
 
 std::vector<QPointF> crookedPath(QPointF from, QPointF to, int levels, std::int64_t seed,

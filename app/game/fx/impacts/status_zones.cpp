@@ -190,9 +190,8 @@ void PoisonCloud::onMount() {
   if (auto* player = fx::spawnFxTimeline(parent(), "poison_cloud_timeline", cloud))
     owned_.emplace_back(player);
   if (auto* body = bodyOf(f)) {
-    auto tint =
-        std::make_unique<ColorEffect>(QColor::fromRgba(fx::abilityPalette("poison")->glow),
-                                      0.35, EffectTiming::linear(0.2), true);
+    auto tint = std::make_unique<ColorEffect>(QColor::fromRgba(fx::abilityPalette("poison")->glow),
+                                              0.35, EffectTiming::linear(0.2), true);
     tint_ = body->add(std::move(tint));
   }
 }
@@ -321,8 +320,7 @@ SpiralSquares::SpiralSquares(PositionComponent* fighter, int priority, std::vect
       colors_(std::move(colors)),
       height_(height) {
   if (colors_.empty())
-    for (auto c : fx::abilityPalette("tech")->tactical())
-      colors_.push_back(QColor::fromRgba(c));
+    for (auto c : fx::abilityPalette("tech")->tactical()) colors_.push_back(QColor::fromRgba(c));
 }
 
 void SpiralSquares::onMount() {

@@ -22,9 +22,8 @@ namespace grivvet::fx {
 // Plays the cast from its timeline, reporting its cue slots; calls onLock at the lock (at once
 // when the timeline is missing) and completes.
 QCoro::Task<> playParalysis(Component& scene, PositionComponent* caster, PositionComponent* target,
-                            std::function<void(const QString&)> cue,
-                            const fx::PaletteRef& palette, double seconds,
-                            std::function<void()> onLock);
+                            std::function<void(const QString&)> cue, const fx::PaletteRef& palette,
+                            double seconds, std::function<void()> onLock);
 
 // The turns to show: the duration of the ability's "paralysis" stun, else 0.
 int paralysisTurnsShown(const std::vector<BattleLog>& logs, const BattleLog& log,

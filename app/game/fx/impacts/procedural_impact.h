@@ -11,9 +11,12 @@
 #include <optional>
 #include <vector>
 
-namespace grivvet::fx::ability {
+namespace grivvet::fx {
 struct AbilityPalette;
+namespace ability {
+using fx::AbilityPalette;
 }
+}  // namespace grivvet::fx
 
 namespace grivvet::game {
 

@@ -9,9 +9,12 @@
 
 #include "fx/impacts/impact_field.h"
 
-namespace grivvet::fx::ability {
+namespace grivvet::fx {
 struct AbilityPalette;
+namespace ability {
+using fx::AbilityPalette;
 }
+}  // namespace grivvet::fx
 
 namespace grivvet::game {
 

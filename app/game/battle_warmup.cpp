@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include "qt_keywords.h"
 
 #include <cmath>
 

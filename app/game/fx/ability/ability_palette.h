@@ -14,11 +14,23 @@ class BattleAction;
 
 namespace grivvet::fx::ability {
 
-// The engine's palette type, named where the playback's signatures use it.
+// The engine's palette type, rows and colour rules, also named where the playback and the effect
+// families call them (one type, one table).
 using fx::AbilityPalette;
-using fx::PaletteRef;
-// The element rows are the engine's; the families look them up under the playback's name too.
 using fx::abilityPalette;
+using fx::effectPalette;
+using fx::hitSpriteTintFor;
+using fx::inBloodBand;
+using fx::mixArgb;
+using fx::mustLeaveBloodBand;
+using fx::outOfBlood;
+using fx::ownedByAnotherElement;
+using fx::PaletteRef;
+using fx::readsAsBlood;
+using fx::remapColorRole;
+using fx::remapColorRoles;
+using fx::withAlpha;
+using fx::withoutBlood;
 
 // The element of an ability: never empty.
 std::string elementFor(const BattleAction& action);

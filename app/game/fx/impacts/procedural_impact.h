@@ -13,7 +13,10 @@
 
 namespace grivvet::fx {
 struct AbilityPalette;
+namespace ability {
+using fx::AbilityPalette;
 }
+}  // namespace grivvet::fx
 
 namespace grivvet::game {
 

@@ -620,6 +620,54 @@ void BarrierWall::onRemove() {
   PositionComponent::onRemove();
 }
 
+BarrierParticlesFx::BarrierParticlesFx(PositionComponent* fighter, int priority)
+    : PositionComponent(QPointF(), QSizeF(0, 0), Anchor::center), fighter_(fighter) {
+  setPriority(priority);
+}
+
+void BarrierParticlesFx::spawnParticles(double life, int extra) {
+  auto* f = fighter_.get();
+  if (!f || !parent()) return;
+  for (auto* o : spawnBarrierOrbiters(*parent(), f, extra > 0, extra > 0 ? extra : 72, true,
+                                      *ab::abilityPalette("wind"), life))
+    motes_.emplace_back(o);
+}
+
+int BarrierParticlesFx::motes() const {
+  int n = 0;
+  for (const auto& m : motes_) n += m.get() != nullptr;
+  return n;
+}
+
+void BarrierParticlesFx::onMount() {
+  spawnParticles(2.14);
+  if (auto* fc = dynamic_cast<FighterComponent*>(fighter_.get())) fc->playBlockAnimation(2.14);
+}
+
+void BarrierParticlesFx::update(double dt) {
+  elapsed_ += dt;
+  auto* f = fighter_.get();
+  if (!blocked_ && elapsed_ >= 1.1 && f && parent()) {
+    blocked_ = true;
+    spawnWhiteSplash(*parent(),
+                     f->position().value() + QPointF(f->width() * 0.38, -f->height() * 0.5),
+                     f->priority() + 3, 1,
+                     {.colors = {Qt::white, argb(ab::abilityPalette("wind")->core)},
+                      .frameIndex = 2,
+                      .scale = 0.8});
+    spawnParticles(0.7, 6);
+  }
+  if (elapsed_ >= 2.14 || !f || !f->isMounted()) removeFromParent();
+}
+
+void BarrierParticlesFx::onRemove() {
+  for (auto& m : motes_)
+    if (auto* c = m.get()) c->removeFromParent();
+  motes_.clear();
+  if (auto* fc = dynamic_cast<FighterComponent*>(fighter_.get())) fc->stopBlockAnimation();
+  PositionComponent::onRemove();
+}
+
 void triggerBarrierBlockFor(Component& scene, PositionComponent* fighter) {
   std::vector<Component::Ref<BarrierWall>> walls;
   for (const auto& c : scene.children())

@@ -14,7 +14,7 @@ void triggerBarrierBlockFor(BattleGame& scene, FighterComponent* fighter) {
 }
 
 std::optional<QColor> damageBlinkGlow(const QString& element) {
-  if (element == QLatin1String("bleed")) return QColor::fromRgba(abilityPalette(element).glow);
+  if (element == QLatin1String("bleed")) return QColor::fromRgba(fx::abilityPalette("bleed")->glow);
   return std::nullopt;
 }
 

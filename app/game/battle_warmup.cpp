@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include "qt_keywords.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right)
   };
   for (const char* element : {"physical", "fire", "bleed", "electric", "poison", "nature", "wind",
                               "tech", "aether", "shadow", "wildfire"})
-    add(fx::ability::abilityPalette(element)->glow);
+    add(fx::abilityPalette(element)->glow);
   for (const Fighter* f : {left, right})
     if (f)
       for (const auto& action : f->actions())

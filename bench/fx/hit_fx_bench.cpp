@@ -69,8 +69,8 @@ void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
       g, &b, [](int, QPointF) {}, &a, 15);
   spawnLifeDrain(
       g, &b, [](int, QPointF) {}, &a, 8);
-  fx::spawnStunFx(g, &b, b.priority() + 1, QStringLiteral("bench"),
-                  fx::ability::abilityPalette("electric"), 1.0);
+  fx::spawnStunFx(g, &b, b.priority() + 1, QStringLiteral("bench"), fx::abilityPalette("electric"),
+                  1.0);
 }
 
 void BM_HitEffectsFrame(benchmark::State& state) {

@@ -78,7 +78,7 @@ void clearEffects(Component* c) {
 
 }  // namespace
 
-QColor barrierCycleTint(const ab::AbilityPalette& palette, double t) {
+QColor barrierCycleTint(const fx::AbilityPalette& palette, double t) {
   const double m = fract(t / 2.6);
   const QColor stops[4] = {argb(palette.glow), argb(palette.spark), argb(palette.core),
                            argb(palette.spark)};
@@ -229,7 +229,7 @@ void BarrierOrbitParticle::render(QPainter& painter) {
 std::vector<BarrierOrbitParticle*> spawnBarrierOrbiters(Component& parent,
                                                         PositionComponent* fighter, bool burst,
                                                         int count, bool facesRight,
-                                                        const ab::AbilityPalette& palette,
+                                                        const fx::AbilityPalette& palette,
                                                         double life) {
   std::vector<BarrierOrbitParticle*> out;
   if (!fighter) return out;
@@ -292,13 +292,13 @@ BarrierWall::BarrierWall(PositionComponent* fighter, bool facesRight, int priori
 
 BarrierWall::~BarrierWall() = default;
 
-ab::PaletteRef BarrierWall::palette() const {
+fx::PaletteRef BarrierWall::palette() const {
   if (action_) return ab::paletteFor(*action_);
-  return ab::abilityPalette(floorElement_.toStdString());
+  return fx::abilityPalette(floorElement_.toStdString());
 }
 
-ab::PaletteRef BarrierWall::artPalette() const {
-  if (action_ && action_->id == "stone_skin") return ab::abilityPalette("physical");
+fx::PaletteRef BarrierWall::artPalette() const {
+  if (action_ && action_->id == "stone_skin") return fx::abilityPalette("physical");
   return palette();
 }
 
@@ -629,7 +629,7 @@ void BarrierParticlesFx::spawnParticles(double life, int extra) {
   auto* f = fighter_.get();
   if (!f || !parent()) return;
   for (auto* o : spawnBarrierOrbiters(*parent(), f, extra > 0, extra > 0 ? extra : 72, true,
-                                      *ab::abilityPalette("wind"), life))
+                                      *fx::abilityPalette("wind"), life))
     motes_.emplace_back(o);
 }
 
@@ -652,7 +652,7 @@ void BarrierParticlesFx::update(double dt) {
     spawnWhiteSplash(*parent(),
                      f->position().value() + QPointF(f->width() * 0.38, -f->height() * 0.5),
                      f->priority() + 3, 1,
-                     {.colors = {Qt::white, argb(ab::abilityPalette("wind")->core)},
+                     {.colors = {Qt::white, argb(fx::abilityPalette("wind")->core)},
                       .frameIndex = 2,
                       .scale = 0.8});
     spawnParticles(0.7, 6);

@@ -58,10 +58,12 @@ double percentile(std::vector<double> v, int pct) {
 
 void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
   const char* kinds[] = {"physical", "poison", "bleed", "electric", "tech", "fire"};
-  for (int i = 0; i < 6; ++i)
-    spawnProceduralImpact(g, QString::fromLatin1(kinds[i]),
-                          QPointF(200 + 170 * i, 300 + 20 * (i % 2)), 900,
-                          {.outward = QPointF(1, 0)});
+  // The shape is passed so every kind draws its procedural body, hit sprite or not.
+  for (int i = 0; i < 6; ++i) {
+    const QString element = QString::fromLatin1(kinds[i]);
+    spawnProceduralImpact(g, element, QPointF(200 + 170 * i, 300 + 20 * (i % 2)), 900,
+                          {.outward = QPointF(1, 0), .shapeOverride = *impactShapeFor(element)});
+  }
   spawnPieceSwarm(g, QStringLiteral("fire"), QPointF(640, 260), 900);
   spawnSpikeVolley(
       g, &b, [](int, QPointF) {}, &a, 15);

@@ -86,9 +86,14 @@ QPointF chest(const PositionComponent& f) {
 void impacts(BattleGame& g, FighterComponent& a, FighterComponent& b, int) {
   const char* kinds[] = {"physical", "poison", "bleed", "electric", "tech", "fire"};
   const double w = g.size().width();
+  // The procedural body of every kind on top (the shape forces it), the elements' own choice
+  // (the hit sprite where its timeline is loaded) below.
   for (int i = 0; i < 6; ++i) {
-    const QPointF at(w * (i + 0.5) / 6, 170);
-    spawnProceduralImpact(g, QString::fromLatin1(kinds[i]), at, 900,
+    const QString element = QString::fromLatin1(kinds[i]);
+    spawnProceduralImpact(
+        g, element, QPointF(w * (i + 0.5) / 6, 170), 900,
+        {.clamp = false, .outward = QPointF(1, 0), .shapeOverride = *impactShapeFor(element)});
+    spawnProceduralImpact(g, element, QPointF(w * (i + 0.5) / 6, 380), 900,
                           {.clamp = false, .outward = QPointF(1, 0)});
   }
   fx::spawnElementImpactStrip(g, QStringLiteral("impact_nature"), chest(a), a.priority() + 2, 260);

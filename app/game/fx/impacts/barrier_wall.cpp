@@ -78,7 +78,7 @@ void clearEffects(Component* c) {
 
 }  // namespace
 
-QColor barrierCycleTint(const ab::AbilityPalette& palette, double t) {
+QColor barrierCycleTint(const fx::AbilityPalette& palette, double t) {
   const double m = fract(t / 2.6);
   const QColor stops[4] = {argb(palette.glow), argb(palette.spark), argb(palette.core),
                            argb(palette.spark)};
@@ -229,7 +229,7 @@ void BarrierOrbitParticle::render(QPainter& painter) {
 std::vector<BarrierOrbitParticle*> spawnBarrierOrbiters(Component& parent,
                                                         PositionComponent* fighter, bool burst,
                                                         int count, bool facesRight,
-                                                        const ab::AbilityPalette& palette,
+                                                        const fx::AbilityPalette& palette,
                                                         double life) {
   std::vector<BarrierOrbitParticle*> out;
   if (!fighter) return out;
@@ -292,12 +292,12 @@ BarrierWall::BarrierWall(PositionComponent* fighter, bool facesRight, int priori
 
 BarrierWall::~BarrierWall() = default;
 
-ab::PaletteRef BarrierWall::palette() const {
+fx::PaletteRef BarrierWall::palette() const {
   if (action_) return ab::paletteFor(*action_);
   return fx::abilityPalette(floorElement_.toStdString());
 }
 
-ab::PaletteRef BarrierWall::artPalette() const {
+fx::PaletteRef BarrierWall::artPalette() const {
   if (action_ && action_->id == "stone_skin") return fx::abilityPalette("physical");
   return palette();
 }
@@ -616,6 +616,54 @@ void BarrierWall::removeLayers() {
 
 void BarrierWall::onRemove() {
   removeLayers();
+  if (auto* fc = dynamic_cast<FighterComponent*>(fighter_.get())) fc->stopBlockAnimation();
+  PositionComponent::onRemove();
+}
+
+BarrierParticlesFx::BarrierParticlesFx(PositionComponent* fighter, int priority)
+    : PositionComponent(QPointF(), QSizeF(0, 0), Anchor::center), fighter_(fighter) {
+  setPriority(priority);
+}
+
+void BarrierParticlesFx::spawnParticles(double life, int extra) {
+  auto* f = fighter_.get();
+  if (!f || !parent()) return;
+  for (auto* o : spawnBarrierOrbiters(*parent(), f, extra > 0, extra > 0 ? extra : 72, true,
+                                      *fx::abilityPalette("wind"), life))
+    motes_.emplace_back(o);
+}
+
+int BarrierParticlesFx::motes() const {
+  int n = 0;
+  for (const auto& m : motes_) n += m.get() != nullptr;
+  return n;
+}
+
+void BarrierParticlesFx::onMount() {
+  spawnParticles(2.14);
+  if (auto* fc = dynamic_cast<FighterComponent*>(fighter_.get())) fc->playBlockAnimation(2.14);
+}
+
+void BarrierParticlesFx::update(double dt) {
+  elapsed_ += dt;
+  auto* f = fighter_.get();
+  if (!blocked_ && elapsed_ >= 1.1 && f && parent()) {
+    blocked_ = true;
+    spawnWhiteSplash(*parent(),
+                     f->position().value() + QPointF(f->width() * 0.38, -f->height() * 0.5),
+                     f->priority() + 3, 1,
+                     {.colors = {Qt::white, argb(fx::abilityPalette("wind")->core)},
+                      .frameIndex = 2,
+                      .scale = 0.8});
+    spawnParticles(0.7, 6);
+  }
+  if (elapsed_ >= 2.14 || !f || !f->isMounted()) removeFromParent();
+}
+
+void BarrierParticlesFx::onRemove() {
+  for (auto& m : motes_)
+    if (auto* c = m.get()) c->removeFromParent();
+  motes_.clear();
   if (auto* fc = dynamic_cast<FighterComponent*>(fighter_.get())) fc->stopBlockAnimation();
   PositionComponent::onRemove();
 }

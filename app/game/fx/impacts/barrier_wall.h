@@ -132,6 +132,25 @@ class BarrierWall : public PositionComponent, public TransientFx {
   Component::Ref<Component> floorFx_;
 };
 
+// The motes-only barrier: 72 wind motes and the block pose for 2.14 s, one block reaction (a
+// splash and 6 more motes) at 1.1 s.
+class BarrierParticlesFx : public PositionComponent, public TransientFx {
+ public:
+  BarrierParticlesFx(PositionComponent* fighter, int priority);
+  void onMount() override;
+  void update(double dt) override;
+  void onRemove() override;
+  bool blocked() const { return blocked_; }
+  int motes() const;
+
+ private:
+  void spawnParticles(double life, int extra = 0);
+  Component::Ref<PositionComponent> fighter_;
+  std::vector<Component::Ref<BarrierOrbitParticle>> motes_;
+  double elapsed_ = 0;
+  bool blocked_ = false;
+};
+
 // Every wall of the fighter reacts to a blocked hit, each with its block sound.
 void triggerBarrierBlockFor(Component& scene, PositionComponent* fighter);
 

@@ -145,3 +145,19 @@ TEST(BarrierWall, FighterLeavingTakesTheWallAtOnce) {
   EXPECT_EQ(s.motes(), 0);
   EXPECT_EQ(s.sprites(), 0);
 }
+
+TEST(BarrierWall, MotesOnlyBarrierBlocksOnceAndClearsUp) {
+  Stage s(false);
+  Component::Ref<BarrierParticlesFx> fx(s.game->addNew<BarrierParticlesFx>(s.fighter, 12));
+  s.game->tick(0);
+  s.game->tick(0);
+  EXPECT_EQ(s.motes(), 72);
+  for (int i = 0; i < 66; ++i) s.game->tick(1.0 / 60);
+  ASSERT_TRUE(fx);
+  EXPECT_TRUE(fx->blocked());
+  s.game->tick(0);
+  EXPECT_EQ(s.motes(), 78);
+  for (int i = 0; i < 66; ++i) s.game->tick(1.0 / 60);
+  EXPECT_FALSE(fx);
+  EXPECT_EQ(s.motes(), 0);
+}

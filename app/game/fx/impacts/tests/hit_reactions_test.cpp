@@ -11,6 +11,7 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/impacts/impact_burst.h"
+#include "fx/timeline/fx_timeline_store.h"
 #include "simulation/battle_action.h"
 
 using namespace grivvet;
@@ -24,6 +25,7 @@ struct Stage {
   PositionComponent* right = nullptr;
   Stage() {
     fx::clearFxSheets();
+    fx::FxTimelineStore::reset();  // no hit sprite: the procedural impacts
     game->resize(QSizeF(1280, 720));
     left =
         game->addNew<PositionComponent>(QPointF(400, 600), QSizeF(200, 250), Anchor::bottomCenter);

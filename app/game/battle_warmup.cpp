@@ -1,5 +1,7 @@
 #include "battle_warmup.h"
 
+#include "qt_keywords.h"
+
 #include <QImage>
 #include <QPainter>
 

@@ -47,7 +47,6 @@ class WindowHost : public FrameHost {
  private:
   class Window;
   friend class Window;
-  class DestroyWatch;
 
   void scheduleFrame();
   void renderFrame();
@@ -56,7 +55,6 @@ class WindowHost : public FrameHost {
 
   FrameClock clock_;
   std::unique_ptr<Window> window_;
-  std::unique_ptr<DestroyWatch> destroyWatch_;
   FrameClient* client_ = nullptr;
   QColor clearColor_ = Qt::black;
   double maxDt_ = 0.25;

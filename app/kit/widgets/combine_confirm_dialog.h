@@ -3,8 +3,8 @@
 // into one strike, its energy cost and the gold a later split costs; COMBINE, SWAP (when asked)
 // or CANCEL. COMBINE first plays the two-second fusion ceremony. The dialog changes no state.
 
-#include "grivvet/ui/future.h"
 #include "grivvet/ui/animation.h"
+#include "grivvet/ui/future.h"
 #include "simulation/combined_battle_action.h"
 
 #include <QHash>

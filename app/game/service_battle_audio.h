@@ -31,6 +31,7 @@ class ServiceBattleAudio final : public BattleAudio {
   void stopAmbient() override;
   void stopDroneLoop() override;
   void preloadSfx(const QStringList& names) override;
+  QCoro::Task<QStringList> preloadSfxFailures(QStringList names) override;
 
  private:
   std::shared_ptr<app::AudioService> audio_;

@@ -239,6 +239,11 @@ void GameController::setOpponent(std::optional<Fighter> opponent) {
 void GameController::setPendingRewardData(std::optional<RewardAnimationData> data) {
   setState(state_.copyWith({.pendingRewardData = std::move(data)}));
 }
+std::optional<RewardAnimationData> GameController::takePendingRewardData() {
+  auto data = state_.pendingRewardData;
+  if (data) setState(state_.copyWith({.clearPendingRewardData = true}));
+  return data;
+}
 void GameController::completeFTUE() {
   setState(state_.copyWith({.isFirstRun = false}));
 }
@@ -253,9 +258,10 @@ void GameController::applyBattleResults(const BattleOutcome& outcome, AppliedBat
     applySelectedRewardLocally(outcome.playerId, *options.selectedReward);
     if (options.rewardIndex) {
       // Not awaited: the server's fighter and the reloaded roster replace the local result later.
-      [](std::shared_ptr<GameController> self, std::int64_t index) -> QCoro::Task<void> {
-        GRIVVET_AWAIT(, self->applyReward(index));
-      }(shared_from_this(), *options.rewardIndex);
+      [](std::shared_ptr<GameController> self, std::int64_t index,
+         std::string fighterId) -> QCoro::Task<void> {
+        GRIVVET_AWAIT(, self->applyReward(index, fighterId));
+      }(shared_from_this(), *options.rewardIndex, outcome.playerId);
     }
   }
   setState(state_.copyWith({.clearPendingOutcome = true}));
@@ -311,9 +317,15 @@ void GameController::applySelectedRewardLocally(const std::string& fighterId,
   setState(std::move(next));
 }
 
-QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex) {
-  if (!state_.activeFighter) co_return;
-  const Fighter active = *state_.activeFighter;
+QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex,
+                                              std::optional<std::string> fighterId) {
+  std::optional<Fighter> claimant;
+  if (fighterId)
+    for (const auto& f : state_.roster)
+      if (f.id == *fighterId) claimant = f;
+  if (!claimant) claimant = state_.activeFighter;
+  if (!claimant) co_return;
+  const Fighter active = *claimant;
   std::weak_ptr<GameController> weak = weak_from_this();
   const auto api = api_();
   GRIVVET_AWAIT(const auto fresh =, api->claimReward(active, rewardIndex));

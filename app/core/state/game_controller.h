@@ -64,6 +64,8 @@ class GameController : public ui::ChangeNotifier,
   void setPendingOutcome(std::optional<BattleOutcome> outcome);
   void setOpponent(std::optional<Fighter> opponent);
   void setPendingRewardData(std::optional<RewardAnimationData> data);
+  // Hands the stored record to the dashboard that plays it and forgets it, so it plays once.
+  std::optional<RewardAnimationData> takePendingRewardData();
   void completeFTUE();
   void clearErrorMessage();
 
@@ -72,7 +74,10 @@ class GameController : public ui::ChangeNotifier,
   void applyBattleResults(const BattleOutcome& outcome, AppliedBattle options = {});
   // Level-ups whenever experience reaches 100 times the level; no cap.
   void giveRewards(const std::string& fighterId, std::int64_t xp, std::int64_t gold);
-  QCoro::Task<void> applyReward(std::int64_t rewardIndex);
+  // Claims the reward of the fighter that fought (the active one when not given or not in the
+  // roster), whichever fighter is active by the time the claim starts.
+  QCoro::Task<void> applyReward(std::int64_t rewardIndex,
+                                std::optional<std::string> fighterId = std::nullopt);
   // None when the rename went through; the server's rejection otherwise. Server errors of the
   // name call reach the caller.
   QCoro::Task<std::optional<NameUpdateRejection>> updateFighterName(std::string fighterId,

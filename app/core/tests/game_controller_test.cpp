@@ -302,3 +302,33 @@ TEST_F(Controller, DeletingTheLastFighterLeavesNoActiveFighter) {
   EXPECT_FALSE(controller->state().activeFighter.has_value());
   EXPECT_TRUE(prefs->getStringList("deleted_fighter_ids")->contains("only"));
 }
+
+TEST_F(Controller, TheRewardIsClaimedForTheFighterThatFoughtNotTheActiveOne) {
+  activate(makeFighter("fought"));
+  activate(makeFighter("other"));
+  ASSERT_EQ(active().id, "other");
+  BattleOutcome outcome;
+  outcome.playerId = "fought";
+  RewardOption gold;
+  gold.type = RewardType::gold;
+  gold.goldValue = 5;
+  controller->applyBattleResults(outcome, {.rewardIndex = 1, .selectedReward = gold});
+  std::vector<QByteArray> claims;
+  for (const auto& r : calls->requests)
+    if (r.body.contains("\"claim\"")) claims.push_back(r.body);
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_TRUE(claims[0].contains("\"fought\"")) << claims[0].toStdString();
+  EXPECT_FALSE(claims[0].contains("\"other\"")) << claims[0].toStdString();
+}
+
+TEST_F(Controller, APendingRewardRecordIsTakenOnce) {
+  RewardAnimationData data;
+  data.goldBefore = 3;
+  data.goldAfter = 9;
+  controller->setPendingRewardData(data);
+  const auto taken = controller->takePendingRewardData();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->goldAfter, 9);
+  EXPECT_FALSE(controller->state().pendingRewardData);
+  EXPECT_FALSE(controller->takePendingRewardData());
+}

@@ -29,11 +29,6 @@ namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
-struct AbilityPalette;
-
-// The scene's colour record of a palette, for the scene calls that still take it. Records are
-// kept for the process (fighters hold on to the palette of a glow), one per distinct palette.
-const AbilityPalette& toScenePalette(const fx::ability::AbilityPalette& palette);
 
 class AbilityComponent : public Component {
  public:
@@ -75,7 +70,8 @@ class AbilityComponent : public Component {
   void onRemove() override;
 
  protected:
-  // Game time; also completes when this component leaves the scene, so no await outlives it.
+  // Game time; also completes when this component leaves the scene (at once when it has left),
+  // so no await outlives it.
   Completion::Awaiter wait(double seconds);
   // Any completion, ended early in the same way.
   Completion::Awaiter waitFor(Completion done);

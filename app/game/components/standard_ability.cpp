@@ -11,6 +11,8 @@
 #include "fx/ability/contact_plan.h"
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/earth/earth_shatter_fx.h"
+#include "fx/earth/shell_crack_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "log/diagnostic_log.h"
@@ -58,9 +60,9 @@ QCoro::Task<> StandardAbility::play() {
                                QStringLiteral("cast_buff.mp3"), 0.4);
   }
   if (action_ && action_->id == "heartwood_rite" && caster) {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(action_.get()));
-    caster->playCastAnimation(&scene);
-    caster->holdEdgeGlow(scene, 1.8);
+    const fx::PaletteRef palette = paletteOf(action_.get());
+    caster->playCastAnimation(palette.get());
+    caster->holdEdgeGlow(*palette, 1.8);
   }
   co_await AbilityComponent::play();
 }
@@ -72,8 +74,7 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
   if (step.fx == "earth_windup" || step.fx == "blink") {
     caster->playCrouchAnimation(0.35);
   } else {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(&action));
-    caster->playCastAnimation(&scene);
+    caster->playCastAnimation(paletteOf(&action).get());
   }
 }
 
@@ -124,7 +125,8 @@ QCoro::Task<> StandardAbility::onCastHoldDone() {
       break;
   }
   const ab::AbilityProp* prop = action ? ab::abilityPropFor(action->id) : nullptr;
-  co_await _cutInOr(action, [this, action, route, prop, profile]() -> QCoro::Task<> {
+  // Named before the await: GCC 12 destroys a lambda temporary of a co_await expression twice.
+  std::function<QCoro::Task<>()> strike = [this, action, route, prop, profile]() -> QCoro::Task<> {
     switch (route) {
       case R::talonslate:
         co_await _handleTalonslate(action, *prop);
@@ -154,7 +156,8 @@ QCoro::Task<> StandardAbility::onCastHoldDone() {
         co_await _handleMelee(action, profile);
         break;
     }
-  });
+  };
+  co_await _cutInOr(action, strike);
 }
 
 QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
@@ -170,12 +173,13 @@ QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
   for (const auto& id : log_->defenderStatusEffectIds) burns += id == "burn";
   const bool hit = !log_->isDodge && log_->damageDealt > 0;
   Component::Ref<AbilityComponent> self = this;
-  const bool replaced = co_await fx::playCutInSequence(
-      caster, *combo, target_.get(), game_, hit,
-      [self] {
-        if (auto* s = self.get()) s->applyOnce(true, true);
-      },
-      caster->speciesName(), log_->damageDealt, burns);
+  // Named before the await: GCC 12 destroys a lambda temporary of a co_await expression twice.
+  std::function<void()> apply = [self] {
+    if (auto* s = self.get()) s->applyOnce(true, true);
+  };
+  const QString species = caster->speciesName();
+  const bool replaced = co_await fx::playCutInSequence(caster, *combo, target_.get(), game_, hit,
+                                                       apply, species, log_->damageDealt, burns);
   co_return replaced;
 }
 
@@ -214,8 +218,7 @@ QCoro::Task<> StandardAbility::strikeAtContact(const BattleAction* action) {
 
 QCoro::Task<> StandardAbility::castAndApply(const BattleAction* action) {
   if (auto* caster = caster_.get()) {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(action));
-    caster->playCastAnimation(&scene);
+    caster->playCastAnimation(paletteOf(action).get());
   }
   co_await wait(0.3);
   applyOnce();
@@ -291,10 +294,41 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
   const auto [hitFile, hitRate] = ab::abilitySoundFor(*action);
   (void)hitRate;
 
+  // Delayed steps outlive this component: they hold the scene and fighters by reference.
+  Component::Ref<BattleGame> scene = &game_;
+  Component::Ref<FighterComponent> casterRef = caster;
+  Component::Ref<FighterComponent> targetRef = target;
+
   if (ab::hasPhase(plan.phases, ab::ContactPhase::impactSplash)) {
     if (plan.talonCrash || plan.eruption) {
       const double shake = fx::natureTierShake(fx::natureTierFor(*action));
       if (shake > 0) game_.shakeCamera(shake);
+    }
+    if (plan.eruption) {
+      fx::spawnEarthShatterEruption(game_, target, caster, *palette);
+      const double bind = fx::natureStunSeconds(*action);
+      if (bind > 0)
+        game_.addGameDelayed(0.05, [scene, targetRef, casterRef, bind] {
+          auto* g = scene.get();
+          auto* t = targetRef.get();
+          if (!g || !t || !t->isMounted()) return;
+          std::vector<PositionComponent*> keepClear;
+          if (auto* c = casterRef.get()) keepClear.push_back(c);
+          fx::spawnEarthShatterPin(
+              *g, t, keepClear,
+              [scene] {
+                if (auto* g = scene.get()) g->shakeCamera(1.5);
+              },
+              bind + 0.2 - 0.05);
+        });
+    }
+    if (plan.shellCrack) {
+      const bool casterIsLeft = caster == game_.p1();
+      game_.addGameDelayed(0.08, [scene, targetRef, casterIsLeft] {
+        auto* g = scene.get();
+        auto* t = targetRef.get();
+        if (g && t && t->isMounted()) fx::spawnShellCrack(*g, t, casterIsLeft);
+      });
     }
     if (plan.elementalImpact)
       fx::spawnElementalImpact(game_, *action, hitPoint, target, target->priority() - 1,
@@ -317,9 +351,6 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
   if (ab::hasPhase(plan.phases, ab::ContactPhase::evasionEchoes))
     _maybeSpawnSelfEvasionEchoes(action);
 
-  // Delayed steps outlive this component: they hold the scene and fighters by reference.
-  Component::Ref<BattleGame> scene = &game_;
-  Component::Ref<FighterComponent> casterRef = caster;
   if (plan.ground) {
     const QString slot = q(plan.ground->cueSlot);
     game_.addGameDelayed(0.15, [scene, id, slot] {

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "battle_game.h"
 #include "components/battle_text_language.h"
@@ -14,6 +16,10 @@
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
+#include "fx/character/anime_streaks.h"
+#include "fx/character/character_fx.h"
+#include "fx/character/cinema_letterbox.h"
+#include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
@@ -27,7 +33,8 @@ using namespace grivvet::game;
 class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
-                    std::optional<std::int64_t> sceneSeed = std::nullopt) {
+                    std::optional<std::int64_t> sceneSeed = std::nullopt,
+                    std::optional<BattleResult> script = std::nullopt) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
@@ -36,7 +43,9 @@ class BattleSceneClient : public FrameClient {
     setup.audio = &audio_;
     setup.p1Fighter = a;
     setup.p2Fighter = b;
-    setup.result = BattleSimulator(*a, *b, seed).simulate();
+    a->id = "left";
+    b->id = "right";
+    setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
     setup.seed = sceneSeed.value_or(seed);
     setup.skipIntro = true;
     setup.wallTimers = &timers_;
@@ -48,6 +57,8 @@ class BattleSceneClient : public FrameClient {
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
   // Rows of every kind on both fighters, once they stand (a look at the text renderer).
   bool showRows = false;
+  // Run once, when both fighters stand.
+  std::function<void(BattleGame&)> onStand;
   void update(double dt) override {
     // Between frames the app's event loop runs the asynchronous loads (effect timelines).
     QCoreApplication::processEvents();
@@ -64,8 +75,11 @@ class BattleSceneClient : public FrameClient {
       game_->showCharacterText(b, BattleTextLanguage::word("Cooldown", textcolors::grey, 0.1));
       game_->showCharacterText(b, BattleTextLanguage::damage(48, std::nullopt, true, 200.0));
       game_->showCharacterText(
-          b, BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
+          b, BattleTextLanguage::legendaryCast("Phoenix Rite", *fx::abilityPalette("fire"))[0]);
     }
+    if (onStand && game_->p1View() && game_->p1View()->isMounted() && game_->p2View() &&
+        game_->p2View()->isMounted())
+      std::exchange(onStand, nullptr)(*game_);
     timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
   }
   void render(QPainter& painter, QSizeF size, double dpr) override {
@@ -77,6 +91,39 @@ class BattleSceneClient : public FrameClient {
   FakeWallTimers timers_;
   std::unique_ptr<BattleGame> game_;
 };
+
+// Scripted entries, one per ability id (the fighters take turns), each 3 damage or a small heal.
+BattleResult scriptOf(const std::vector<std::string>& ids) {
+  BattleResult result;
+  int turn = 0;
+  for (const auto& id : ids) {
+    const ActionPtr a = BattleAction::getById(id);
+    if (!a) continue;
+    BattleLog log;
+    log.fighterId = turn % 2 == 0 ? "left" : "right";
+    log.actionName = a->name;
+    log.actionType = id == "paralysis" ? ActionType::buff : a->type;
+    log.turn = ++turn;
+    log.damageDealt = a->type == ActionType::heal ? -5 : a->type == ActionType::attack ? 3 : 0;
+    log.attackerRemainingEnergy = 50;
+    log.defenderRemainingEnergy = 50;
+    result.logs.push_back(log);
+  }
+  result.winnerId = "left";
+  return result;
+}
+
+// The first legendary attack that opens the bars, and the first attack of several hits.
+std::vector<std::string> castShowcase() {
+  std::string legendary, volley;
+  for (const ActionPtr& a : BattleAction::allActionsList()) {
+    if (a->type != ActionType::attack) continue;
+    if (legendary.empty() && a->rarity == ItemRarity::legendary && a->id != "hyper_beam")
+      legendary = a->id;
+    if (volley.empty() && a->hits > 1) volley = a->id;
+  }
+  return {legendary, "fireball", "owl_talon", volley, "paralysis"};
+}
 
 const bool registered = [] {
   TestScenes::add(
@@ -100,8 +147,36 @@ const bool registered = [] {
                    },
                    QSize(1280, 720)});
   TestScenes::add(
+      {"ability_casts", "a legendary cast name, a fireball, an aether claw, a volley and paralysis",
+       [] {
+         return std::make_unique<BattleSceneClient>(Species::badger, Species::otter, 5,
+                                                    std::nullopt, scriptOf(castShowcase()));
+       },
+       QSize(1280, 720)});
+  TestScenes::add(
       {"battle_snow", "a battle in a world with weather",
        [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },
+       QSize(1280, 720)});
+  TestScenes::add(
+      {"character_fx",
+       "landing dust and a streak burst on the left fighter, the K.O. text, then a legendary zoom "
+       "and letterbox on the right fighter",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
+         c->onStand = [](BattleGame& g) {
+           FighterComponent* a = g.p1View();
+           spawnLandingDust(g, a->position().value(), a->priority(), a->width(), a->footOffsetX(),
+                            a->footprintFraction());
+           spawnKoText(g, QPointF(640, 360));
+           g.addNew<AnimeStreakBurst>(a->position().value() - QPointF(0, 0.4 * a->height()),
+                                      std::vector<QColor>{Qt::white, QColor::fromRgba(0xFFFFE082u)},
+                                      28, a->priority() - 2, 1.6, 70, 400);
+           // The framing follows once the text has popped.
+           fx::LegendaryLetterbox::play(g, {.delay = 1.2});
+           fx::LegendaryZoom::play(g, g.p2View(), {.delay = 1.2});
+         };
+         return c;
+       },
        QSize(1280, 720)});
   return true;
 }();

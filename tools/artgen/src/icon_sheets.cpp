@@ -169,6 +169,13 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     c.ellipse(m + P(9, 11), 3, 2, {Ramp::Sand, 2});
     for (int i = 0; i < 4; ++i)
       c.limb(m + P(-6, -6 + i * 4), m + P(5, -6 + i * 4), 1.2, {Ramp::Ink, 2}, PartStyle::Flat);
+  } else if (name == "delete") {
+    // A bin: lid with its handle, the body narrowing downwards, three ribs.
+    c.polygon({m + P(-3, -13), m + P(3, -13), m + P(3, -10), m + P(-3, -10)}, {Ramp::Grey, 2});
+    c.polygon({m + P(-11, -10), m + P(11, -10), m + P(11, -6), m + P(-11, -6)}, {Ramp::Red, 3});
+    c.polygon({m + P(-9, -5), m + P(9, -5), m + P(7, 12), m + P(-7, 12)}, {Ramp::Red, 2});
+    for (int i = -1; i <= 1; ++i)
+      c.limb(m + P(i * 4, -2), m + P(i * 3.4, 9), 1.3, {Ramp::Red, 4}, PartStyle::Flat);
   } else if (name == "shop") {
     c.polygon({m + P(-11, -4), m + P(11, -4), m + P(9, 12), m + P(-9, 12)}, {Ramp::Tan, 2});
     QPainterPath handle;

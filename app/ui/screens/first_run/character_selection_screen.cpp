@@ -269,7 +269,8 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
 
   WidgetPtr build(BuildContext&) override {
     BattlePageOverlays overlays;
-    overlays.hud = [](BuildContext&, Game&) { return SizedBox::shrink(); };
+    auto* scene = scene_.get();
+    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     auto* c = widget().container;
     overlays.victory = [this, c](BuildContext&, Game&) {
       sendFirstBattleEnded(*c);
@@ -282,14 +283,21 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
   }
 
  private:
-  // Until the reward choice exists a won first battle leaves the same way, without a reward.
+  // A won first battle goes on to the reward choice, whose claim returns to the hub; a lost one
+  // applies its results here.
   void onExit() {
-    if (!mounted()) return;
+    if (!mounted() || left_) return;
+    left_ = true;
     auto& c = *widget().container;
     const auto& battle = *widget().battle;
     sendFirstBattleEnded(c);
     auto& controller = c.read(gameProvider);
     controller.completeFTUE();
+    if (battle.outcome.isVictory) {
+      Navigator::of(context(), true)
+          .push(rewardSelectionRoute({.outcome = battle.outcome, .overBattle = true}));
+      return;
+    }
     controller.applyBattleResults(battle.outcome);
     const Fighter& after =
         controller.state().activeFighter ? *controller.state().activeFighter : battle.before;
@@ -310,6 +318,7 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
 
   std::unique_ptr<game::ServiceBattleAudio> audio_;
   std::unique_ptr<game::BattleGame> scene_;
+  bool left_ = false;  // the battle is left once, whatever taps its result overlay gets
 };
 
 std::shared_ptr<State> FirstBattlePage::createState() const {

@@ -7,6 +7,7 @@
 #include "grivvet/ui/basic.h"
 #include "models/species.h"
 #include "service_battle_audio.h"
+#include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
 
@@ -46,8 +47,8 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
 
   WidgetPtr build(BuildContext&) override {
     BattlePageOverlays overlays;
-    // The heads-up display and the result overlay of the hub screens take these places.
-    overlays.hud = [](BuildContext&, Game&) { return SizedBox::shrink(); };
+    auto* scene = scene_.get();
+    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     overlays.victory = [this](BuildContext&, Game&) {
       auto self = this;
       return victoryOverlay(*self->scene_,

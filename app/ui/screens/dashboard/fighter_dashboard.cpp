@@ -184,7 +184,9 @@ class RoadBattlePageState final : public StateOf<RoadBattlePage> {
     overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     overlays.victory = [this](BuildContext&, Game&) {
       auto self = this;
-      return victoryOverlay([self] { self->onContinue(); });
+      return victoryOverlay(*self->scene_,
+                            self->widget().container->read(audioServiceProvider).shared_from_this(),
+                            [self] { self->onContinue(); });
     };
     return battlePage(*scene_, std::move(overlays));
   }

@@ -1,5 +1,7 @@
 #include "battle_warmup.h"
 
+#include "qt_keywords.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -11,6 +13,7 @@
 #include "components/fighter_text_stack.h"
 #include "engine/image_cache.h"
 #include "fx/ability/ability_palette.h"
+#include "qt_keywords.h"
 #include "simulation/fighter.h"
 #include "visuals/bitmap_font.h"
 
@@ -27,7 +30,7 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right)
   };
   for (const char* element : {"physical", "fire", "bleed", "electric", "poison", "nature", "wind",
                               "tech", "aether", "shadow", "wildfire"})
-    add(fx::ability::abilityPalette(element)->glow);
+    add(fx::abilityPalette(element)->glow);
   for (const Fighter* f : {left, right})
     if (f)
       for (const auto& action : f->actions())

@@ -68,7 +68,7 @@ void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
   spawnLifeDrain(
       g, &b, [](int, QPointF) {}, &a, 8);
   fx::spawnStunFx(g, &b, b.priority() + 1, QStringLiteral("bench"),
-                  fx::ability::abilityPalette("electric"), 1.0);
+                  fx::abilityPalette("electric"), 1.0);
 }
 
 void BM_HitEffectsFrame(benchmark::State& state) {

@@ -155,20 +155,15 @@ RewardAnimationData busyRecord(const Fighter& f) {
   return r;
 }
 
-// The first frame of a dashboard: a fresh page each time.
+// The first frame of a dashboard: a fresh app each time.
 void BM_DashboardFirstFrame(benchmark::State& state) {
-  Rig rig;
-  const Fighter f = richFighter(Species::owl, "hub");
-  rig.container.read(gameProvider).addFighter(f);
   std::vector<double> frames;
-  int n = 0;
   for (auto _ : state) {
-    rig.show([n](ui::BuildContext&) {
-      return ui::KeyedSubtree::make(ui::Key(n), fighterDashboard(richFighter(Species::owl, "hub")));
-    });
+    Rig rig;
+    const Fighter f = richFighter(Species::owl, "hub");
+    rig.container.read(gameProvider).addFighter(f);
+    rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
     frames.push_back(rig.timedFrame());
-    rig.host.setClient(nullptr);
-    ++n;
   }
   report(state, frames);
 }

@@ -78,7 +78,7 @@ class AbilityComponent : public Component {
   // After an await: the playback was removed meanwhile.
   bool gone() const { return isRemoved(); }
   // The ability's palette, or the physical one without an ability.
-  static fx::ability::PaletteRef paletteOf(const BattleAction* action);
+  static fx::PaletteRef paletteOf(const BattleAction* action);
   // "cast" hold: the special holds apply to the standard playback only.
   virtual bool standardHolds() const { return false; }
 

@@ -99,7 +99,7 @@ void reactions(BattleGame& g, FighterComponent& a, FighterComponent& b, int roun
   switch (round % 3) {
     case 0:
       fx::spawnStunFx(g, &a, a.priority() + 1, QStringLiteral("bear_roar"),
-                      fx::ability::abilityPalette("electric"), 2.4);
+                      fx::abilityPalette("electric"), 2.4);
       spawnWhiteSplash(g, chest(b), b.priority() + 2, -1);
       spawnLaserBolts(
           g, chest(a) + QPointF(60, 0), [](int, QPointF) {}, &b, 4);

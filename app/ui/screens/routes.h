@@ -75,5 +75,7 @@ struct RewardChoice {
   bool overBattle = false;
 };
 std::shared_ptr<ui::Route> rewardSelectionRoute(RewardChoice choice);
+// The choice page itself, for callers that push it their own way (the battle's result overlay).
+ui::WidgetPtr rewardSelectionScreen(RewardChoice choice);
 
 }  // namespace grivvet::app

@@ -17,6 +17,8 @@ namespace grivvet::fx::ability {
 // The engine's palette type, named where the playback's signatures use it.
 using fx::AbilityPalette;
 using fx::PaletteRef;
+// The element rows are the engine's; the families look them up under the playback's name too.
+using fx::abilityPalette;
 
 // The element of an ability: never empty.
 std::string elementFor(const BattleAction& action);

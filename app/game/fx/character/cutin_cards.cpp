@@ -67,7 +67,7 @@ QStringList cutInPartNames(const CombinedBattleAction& combination) {
 }
 
 std::vector<std::uint32_t> cutInPartColors(const CombinedBattleAction& combination,
-                                           const fx::ability::AbilityPalette* palette) {
+                                           const fx::AbilityPalette* palette) {
   const std::uint32_t fallback = palette ? palette->glow : kFallback;
   std::vector<std::uint32_t> colors;
   for (const auto& part : combination.components) {

@@ -26,7 +26,7 @@ QStringList cutInPartNames(const CombinedBattleAction& combination);
 // Per component: its element's glow, else (physical, wind or a plain white70 glow) the fallback:
 // FF50C0B0 without a palette, the palette's glow with one.
 std::vector<std::uint32_t> cutInPartColors(const CombinedBattleAction& combination,
-                                           const fx::ability::AbilityPalette* palette = nullptr);
+                                           const fx::AbilityPalette* palette = nullptr);
 // The total in whole parts by weight: the first component's power, the later attacks' and
 // zones' half power, nothing for the rest; leftover points go by largest remainder.
 std::vector<long long> cutInSplitDamage(const CombinedBattleAction& combination, long long total);

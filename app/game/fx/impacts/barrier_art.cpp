@@ -37,8 +37,8 @@ bool repaletted(const QString& element) {
   return element == QLatin1String("electric") || element == QLatin1String("tech");
 }
 
-const fx::ability::AbilityPalette& paletteOf(const QString& element) {
-  return *fx::ability::abilityPalette(element.toStdString());
+const fx::AbilityPalette& paletteOf(const QString& element) {
+  return *fx::abilityPalette(element.toStdString());
 }
 
 double glowHue(const QString& element) {

@@ -294,11 +294,11 @@ BarrierWall::~BarrierWall() = default;
 
 ab::PaletteRef BarrierWall::palette() const {
   if (action_) return ab::paletteFor(*action_);
-  return ab::abilityPalette(floorElement_.toStdString());
+  return fx::abilityPalette(floorElement_.toStdString());
 }
 
 ab::PaletteRef BarrierWall::artPalette() const {
-  if (action_ && action_->id == "stone_skin") return ab::abilityPalette("physical");
+  if (action_ && action_->id == "stone_skin") return fx::abilityPalette("physical");
   return palette();
 }
 

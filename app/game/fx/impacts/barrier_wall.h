@@ -27,7 +27,7 @@ class FireSpark;
 namespace grivvet::game {
 
 // The tint a wall cycles through: glow, spark, core, spark every 2.6 s, at full brightness.
-QColor barrierCycleTint(const fx::ability::AbilityPalette& palette, double t);
+QColor barrierCycleTint(const fx::AbilityPalette& palette, double t);
 // 1, or a short dip to 0.58 in some 1.15 s windows; the same t always gives the same value.
 double barrierFlicker(double t);
 // The turns a buff raises a barrier for; 0 for other abilities.
@@ -72,7 +72,7 @@ class BarrierOrbitParticle : public PositionComponent, public TransientFx {
 std::vector<BarrierOrbitParticle*> spawnBarrierOrbiters(Component& parent,
                                                         PositionComponent* fighter, bool burst,
                                                         int count, bool facesRight,
-                                                        const fx::ability::AbilityPalette& palette,
+                                                        const fx::AbilityPalette& palette,
                                                         double life);
 
 struct BarrierWallOptions {
@@ -94,8 +94,8 @@ class BarrierWall : public PositionComponent, public TransientFx {
   PositionComponent* fighter() const { return fighter_.get(); }
   const QString& backSheetName() const { return backSheetName_; }
   const QString& floorElement() const { return floorElement_; }
-  fx::ability::PaletteRef palette() const;
-  fx::ability::PaletteRef artPalette() const;
+  fx::PaletteRef palette() const;
+  fx::PaletteRef artPalette() const;
   bool raised() const { return raised_; }
   bool exiting() const { return exiting_; }
   double blockPulse() const { return blockPulse_; }

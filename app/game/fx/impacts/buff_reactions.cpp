@@ -67,7 +67,7 @@ class SparkLife : public Component {
 FxScript streakScript(Component& scene, Component::Ref<PositionComponent> fighter,
                       double duringSeconds, std::shared_ptr<Completion> done) {
   auto& r = rng();
-  const QColor glow = QColor::fromRgba(fx::ability::abilityPalette("physical")->glow);
+  const QColor glow = QColor::fromRgba(fx::abilityPalette("physical")->glow);
   for (int i = 0; i < 6; ++i) {
     co_await fxDelay(&scene, duringSeconds / 6);
     auto* f = fighter.get();

@@ -150,10 +150,10 @@ FxScript completeAfter(const Component* scene, double seconds, std::shared_ptr<C
 }  // namespace
 
 Completion::Awaiter spawnStunFx(Component& scene, PositionComponent* fighter, int priority,
-                                const QString& abilityId, const ability::PaletteRef& palette,
+                                const QString& abilityId, const fx::PaletteRef& palette,
                                 double seconds) {
   auto done = std::make_shared<Completion>();
-  const ability::AbilityPalette& p = palette ? *palette : *ability::abilityPalette("physical");
+  const fx::AbilityPalette& p = palette ? *palette : *fx::abilityPalette("physical");
   const QString element = QString::fromStdString(p.name);
   const QColor glow = QColor::fromRgba(p.glow);
   if (fighter) {

@@ -57,7 +57,7 @@ namespace grivvet::fx {
 // Stun orbs circling the fighter's head with a floor burst and body blinks, for seconds of game
 // time; completes then (awaitable, or fire and forget).
 Completion::Awaiter spawnStunFx(Component& scene, PositionComponent* fighter, int priority,
-                                const QString& abilityId, const ability::PaletteRef& palette,
+                                const QString& abilityId, const fx::PaletteRef& palette,
                                 double seconds = 2);
 // The element's own hit at a point: the procedural impact of the six impact elements, else the
 // element's strip; with a floor burst 120 wide, 40 below the point.

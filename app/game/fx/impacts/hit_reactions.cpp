@@ -146,7 +146,7 @@ class LaserBolt : public RectangleComponent, public TransientFx {
  public:
   LaserBolt(QPointF from, QPointF to, double seconds, std::function<void()> onArrive)
       : RectangleComponent(from, QSizeF(18, 3),
-                           QColor::fromRgba(fx::ability::abilityPalette("tech")->glow),
+                           QColor::fromRgba(fx::abilityPalette("tech")->glow),
                            Anchor::center),
         from_(from),
         to_(to),
@@ -168,7 +168,7 @@ class LaserBolt : public RectangleComponent, public TransientFx {
   }
   void render(QPainter& painter) override {
     RectangleComponent::render(painter);
-    const QColor core = QColor::fromRgba(fx::ability::abilityPalette("tech")->core);
+    const QColor core = QColor::fromRgba(fx::abilityPalette("tech")->core);
     painter.fillRect(QRectF(4, 0.8, 10, 1.4), core);
   }
 
@@ -193,7 +193,7 @@ FxScript boltScript(Component& scene, QPointF start, std::function<void(int, QPo
       scene.addNew<LaserBolt>(start, end, seconds, [host, onHit, b, end] {
         onHit(b, end);
         auto* flash = host->addNew<FxCircle>(
-            end, 6, QColor::fromRgba(fx::ability::abilityPalette("tech")->spark));
+            end, 6, QColor::fromRgba(fx::abilityPalette("tech")->spark));
         flash->paint().opacity = 0.8;
         flash->setPriority(999);
         flash->add(ScaleEffect::to({1.8, 1.8}, EffectTiming::curved(0.12, Curves::easeOut)));

@@ -216,7 +216,7 @@ fx::TimelinePlayer* spawnHitSprite(Component& scene, const QString& element, QPo
   options.feet = QPointF(position.x(), position.y() + 70);
   options.width = 140;
   options.priorityRel = priority;
-  if (const auto tint = fx::ability::hitSpriteTintFor(element.toStdString()))
+  if (const auto tint = fx::hitSpriteTintFor(element.toStdString()))
     options.spriteTint = ColorFilter::mode(QColor::fromRgba(*tint), BlendMode::Modulate);
   return fx::spawnFxTimeline(&scene, "hit_sprite_timeline", options);
 }

@@ -266,7 +266,7 @@ Completion::Awaiter spawnLifeDrain(Component& scene, PositionComponent* from,
   const auto shares = lifeDrainShares(amount);
   state->left = int(shares.size());
   const QColor sparkColour =
-      options.toColor.value_or(QColor::fromRgba(fx::ability::abilityPalette("nature")->glow));
+      options.toColor.value_or(QColor::fromRgba(fx::abilityPalette("nature")->glow));
   auto& r = rng();
   const QPointF origin = from ? from->position().value() : QPointF();
   Component::Ref<PositionComponent> drainer(to);

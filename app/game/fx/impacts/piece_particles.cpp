@@ -264,7 +264,7 @@ QPointF clampSwarmPosition(QSizeF viewSize, QPointF position, const PieceSwarmSh
 }
 
 std::vector<std::uint32_t> pieceTonesFor(const QString& element) {
-  const auto& palette = *fx::ability::abilityPalette(element.toStdString());
+  const auto& palette = *fx::abilityPalette(element.toStdString());
   const QColor smoke = QColor::fromRgba(palette.smoke);
   const QColor glow = QColor::fromRgba(palette.glow);
   const QColor candidates[4] = {QColor::fromRgba(palette.core), QColor::fromRgba(palette.spark),

@@ -180,7 +180,7 @@ std::vector<std::uint32_t> impactTones(std::uint32_t base, int count, double lig
 }
 
 std::vector<std::uint32_t> rawImpactTonesForKind(std::optional<ImpactKind> kind,
-                                                 const fx::ability::AbilityPalette& p) {
+                                                 const fx::AbilityPalette& p) {
   if (!kind) return {};
   auto gas = [&] {
     const auto tones = gasTones(p.glow);
@@ -222,15 +222,15 @@ std::vector<std::uint32_t> rawImpactTonesForKind(std::optional<ImpactKind> kind,
 }
 
 std::vector<std::uint32_t> impactTonesForKind(std::optional<ImpactKind> kind,
-                                              const fx::ability::AbilityPalette& palette) {
+                                              const fx::AbilityPalette& palette) {
   auto tones = rawImpactTonesForKind(kind, palette);
-  for (auto& t : tones) t = fx::ability::outOfBlood(t, palette.core);
+  for (auto& t : tones) t = fx::outOfBlood(t, palette.core);
   return tones;
 }
 
 std::vector<std::uint32_t> impactTonesFor(const QString& element) {
   return impactTonesForKind(impactKindFor(element),
-                            *fx::ability::abilityPalette(element.toStdString()));
+                            *fx::abilityPalette(element.toStdString()));
 }
 
 std::vector<QPointF> crookedPath(QPointF from, QPointF to, int levels, std::int64_t seed,

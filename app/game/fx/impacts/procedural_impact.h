@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace grivvet::fx::ability {
+namespace grivvet::fx {
 struct AbilityPalette;
 }
 
@@ -79,10 +79,10 @@ std::vector<std::uint32_t> impactTones(std::uint32_t base, int count, double lig
                                        double lightStart, double satEnd, double satStart,
                                        double hueDrift = 0);
 std::vector<std::uint32_t> rawImpactTonesForKind(std::optional<ImpactKind> kind,
-                                                 const fx::ability::AbilityPalette& palette);
+                                                 const fx::AbilityPalette& palette);
 // The raw tones, each moved out of the blood band toward the palette's core where it must.
 std::vector<std::uint32_t> impactTonesForKind(std::optional<ImpactKind> kind,
-                                              const fx::ability::AbilityPalette& palette);
+                                              const fx::AbilityPalette& palette);
 std::vector<std::uint32_t> impactTonesFor(const QString& element);
 
 // A jagged path from a to b by `levels` rounds of seeded midpoint displacement; interior points

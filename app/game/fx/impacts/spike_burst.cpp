@@ -159,7 +159,7 @@ Completion::Awaiter spawnSpikeBurst(Component& scene, PositionComponent* fighter
     if (auto* body = f->bodySprite())
       body->add(
           std::make_unique<ColorEffect>(Qt::white, 0.9, EffectTiming::linear(0.08).alternating(2)));
-  const auto& palette = *fx::ability::abilityPalette("wind");
+  const auto& palette = *fx::abilityPalette("wind");
   const std::int64_t seed = hitRandom().nextInt(1 << 30);
   SpikeField field = castSpikeField(seed, fighter->height(), fighter->width());
   const double seconds = field.seconds;
@@ -198,7 +198,7 @@ namespace {
 FxScript volleyScript(Component& scene, Component::Ref<PositionComponent> from,
                       std::function<void(int, QPointF)> onHit, Component::Ref<PositionComponent> to,
                       int amount, std::shared_ptr<Completion> done) {
-  const auto& palette = *fx::ability::abilityPalette("wind");
+  const auto& palette = *fx::abilityPalette("wind");
   const auto tones = spikeTones(palette);
   const ImpactShape impactShape = impactShapeOf(ImpactKind::dust).copyWith(74, 40, 0.32, 5);
   const auto impactTones = impactTonesForKind(ImpactKind::dust, palette);

@@ -145,12 +145,12 @@ SpikeField volleySpikeField(std::int64_t seed, double angle) {
   return f;
 }
 
-std::vector<std::uint32_t> spikeTones(const fx::ability::AbilityPalette& palette) {
+std::vector<std::uint32_t> spikeTones(const fx::AbilityPalette& palette) {
   return {hslOf(palette.smoke, 0.14, 0.34), hslOf(palette.smoke, 0.11, 0.48),
           hslOf(palette.smoke, 0.09, 0.66), hslOf(palette.core, 0.07, 0.88)};
 }
 
-std::vector<std::uint32_t> spikeFlashTones(const fx::ability::AbilityPalette& palette) {
+std::vector<std::uint32_t> spikeFlashTones(const fx::AbilityPalette& palette) {
   return std::vector<std::uint32_t>(4, palette.core | 0xFF000000u);
 }
 

@@ -9,7 +9,7 @@
 
 #include "fx/impacts/impact_field.h"
 
-namespace grivvet::fx::ability {
+namespace grivvet::fx {
 struct AbilityPalette;
 }
 
@@ -58,7 +58,7 @@ SpikeField castSpikeField(std::int64_t seed, double height, double width);
 SpikeField volleySpikeField(std::int64_t seed, double angle);
 
 // Four tones from dark to light: smoke-hued greys and a pale core.
-std::vector<std::uint32_t> spikeTones(const fx::ability::AbilityPalette& palette);
-std::vector<std::uint32_t> spikeFlashTones(const fx::ability::AbilityPalette& palette);
+std::vector<std::uint32_t> spikeTones(const fx::AbilityPalette& palette);
+std::vector<std::uint32_t> spikeFlashTones(const fx::AbilityPalette& palette);
 
 }  // namespace grivvet::game

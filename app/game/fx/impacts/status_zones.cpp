@@ -129,11 +129,11 @@ void BuffEmberEmitter::tick(double dt) {
 }
 
 IgniteZone::IgniteZone(QString abilityId, int priority, int tickDamage, PositionComponent* fighter,
-                       double seconds, fx::ability::PaletteRef palette)
+                       double seconds, fx::PaletteRef palette)
     : StatusZone(fighter, priority, seconds),
       abilityId_(std::move(abilityId)),
       tickDamage_(tickDamage),
-      palette_(palette ? std::move(palette) : fx::ability::abilityPalette("fire")) {}
+      palette_(palette ? std::move(palette) : fx::abilityPalette("fire")) {}
 
 void IgniteZone::onMount() {
   if (auto* f = dynamic_cast<FighterComponent*>(fighter())) {
@@ -191,7 +191,7 @@ void PoisonCloud::onMount() {
     owned_.emplace_back(player);
   if (auto* body = bodyOf(f)) {
     auto tint =
-        std::make_unique<ColorEffect>(QColor::fromRgba(fx::ability::abilityPalette("poison")->glow),
+        std::make_unique<ColorEffect>(QColor::fromRgba(fx::abilityPalette("poison")->glow),
                                       0.35, EffectTiming::linear(0.2), true);
     tint_ = body->add(std::move(tint));
   }
@@ -211,7 +211,7 @@ void PoisonCloud::tick(double dt) {
     ++ticks_;
     showTickRow(this, f, 5, QStringLiteral("poison"));
     playTick(this, QStringLiteral("frog_toxic"), QStringLiteral("hit_light.mp3"), 0.2);
-    flashBody(f, QColor::fromRgba(fx::ability::abilityPalette("poison")->core), 0.8);
+    flashBody(f, QColor::fromRgba(fx::abilityPalette("poison")->core), 0.8);
   } catch (...) {
   }
 }
@@ -229,10 +229,10 @@ void PoisonCloud::release() {
 }
 
 DebuffAura::DebuffAura(PositionComponent* fighter, int priority, double seconds, QString abilityId,
-                       fx::ability::PaletteRef palette)
+                       fx::PaletteRef palette)
     : StatusZone(fighter, priority, seconds),
       abilityId_(std::move(abilityId)),
-      palette_(palette ? std::move(palette) : fx::ability::abilityPalette("aether")) {}
+      palette_(palette ? std::move(palette) : fx::abilityPalette("aether")) {}
 
 void DebuffAura::onMount() {
   auto* f = fighter();
@@ -321,7 +321,7 @@ SpiralSquares::SpiralSquares(PositionComponent* fighter, int priority, std::vect
       colors_(std::move(colors)),
       height_(height) {
   if (colors_.empty())
-    for (auto c : fx::ability::abilityPalette("tech")->tactical())
+    for (auto c : fx::abilityPalette("tech")->tactical())
       colors_.push_back(QColor::fromRgba(c));
 }
 

@@ -61,7 +61,7 @@ class BuffEmberEmitter : public StatusZone {
 class IgniteZone : public StatusZone {
  public:
   IgniteZone(QString abilityId, int priority, int tickDamage, PositionComponent* fighter,
-             double seconds, fx::ability::PaletteRef palette = {});
+             double seconds, fx::PaletteRef palette = {});
   void onMount() override;
   int ticks() const { return ticks_; }
   bool claimed() const { return claimed_; }
@@ -71,7 +71,7 @@ class IgniteZone : public StatusZone {
   void release() override;
   QString abilityId_;
   int tickDamage_;
-  fx::ability::PaletteRef palette_;
+  fx::PaletteRef palette_;
   double timer_ = 0;
   bool claimed_ = false;
   int ticks_ = 0;
@@ -98,14 +98,14 @@ class PoisonCloud : public StatusZone {
 class DebuffAura : public StatusZone {
  public:
   DebuffAura(PositionComponent* fighter, int priority, double seconds, QString abilityId = {},
-             fx::ability::PaletteRef palette = {});
+             fx::PaletteRef palette = {});
   void onMount() override;
 
  private:
   void tick(double dt) override;
   void release() override;
   QString abilityId_;
-  fx::ability::PaletteRef palette_;
+  fx::PaletteRef palette_;
   double timer_ = 0;
   QPointF origin_;
   Component::Ref<Component> floor_;

@@ -23,7 +23,7 @@ namespace grivvet::fx {
 // when the timeline is missing) and completes.
 QCoro::Task<> playParalysis(Component& scene, PositionComponent* caster, PositionComponent* target,
                             std::function<void(const QString&)> cue,
-                            const ability::PaletteRef& palette, double seconds,
+                            const fx::PaletteRef& palette, double seconds,
                             std::function<void()> onLock);
 
 // The turns to show: the duration of the ability's "paralysis" stun, else 0.
@@ -32,7 +32,7 @@ int paralysisTurnsShown(const std::vector<BattleLog>& logs, const BattleLog& log
 
 // The "-N" and "TURN"/"TURNS" callout beside the paralysed fighter; nothing for 0 turns.
 void spawnParalysisTurnsCallout(Component& scene, PositionComponent* caster,
-                                PositionComponent* target, const ability::PaletteRef& palette,
+                                PositionComponent* target, const fx::PaletteRef& palette,
                                 int turns);
 
 }  // namespace grivvet::fx

@@ -9,7 +9,6 @@
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
 #include "fx/ability/ability_palette.h"
-#include "fx/ability/ability_routing.h"
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/gestures.h"
@@ -112,8 +111,8 @@ StatusBadge statusBadgeFor(const std::string& statusId) {
   b.description = info.description;
   if (b.debuff) {
     b.detailTint = kDebuffTint;
-    b.iconTint = game::elementForStatusName(info.name) == QLatin1String("bleed")
-                     ? QColor::fromRgba(game::abilityPalette(QStringLiteral("bleed")).glow)
+    b.iconTint = fx::ability::elementForStatusName(info.name.toStdString()) == "bleed"
+                     ? QColor::fromRgba(fx::abilityPalette("bleed")->glow)
                      : kDebuffTint;
   }
   return b;

@@ -184,25 +184,18 @@ class RoadBattlePageState final : public StateOf<RoadBattlePage> {
     overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     overlays.victory = [this](BuildContext&, Game&) {
       auto self = this;
-      return victoryOverlay(*self->scene_,
-                            self->widget().container->read(audioServiceProvider).shared_from_this(),
-                            [self] { self->onContinue(); });
+      // A won battle goes on to the reward choice through the overlay's chest.
+      return victoryOverlay(
+          *self->scene_, self->widget().container->read(audioServiceProvider).shared_from_this(),
+          [self] { self->onExit(); },
+          [](const BattleOutcome& outcome) {
+            return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
+          });
     };
     return battlePage(*scene_, std::move(overlays));
   }
 
  private:
-  void onContinue() {
-    if (!mounted() || left_) return;
-    if (widget().battle->outcome.isVictory) {
-      left_ = true;
-      Navigator::of(context(), true)
-          .push(rewardSelectionRoute({.outcome = widget().battle->outcome, .overBattle = true}));
-      return;
-    }
-    onExit();
-  }
-
   // A battle not won ends here: its results are applied and a fresh hub plays them.
   void onExit() {
     if (!mounted() || left_) return;

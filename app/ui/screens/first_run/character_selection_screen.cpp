@@ -275,16 +275,22 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
     overlays.victory = [this, c](BuildContext&, Game&) {
       sendFirstBattleEnded(*c);
       auto self = this;
-      return victoryOverlay(*self->scene_,
-                            self->widget().container->read(audioServiceProvider).shared_from_this(),
-                            [self] { self->onExit(); });
+      return victoryOverlay(
+          *self->scene_, self->widget().container->read(audioServiceProvider).shared_from_this(),
+          [self] { self->onExit(); },
+          [c](const BattleOutcome& outcome) {
+            // The first battle is over once its reward is being chosen.
+            c->read(gameProvider).completeFTUE();
+            return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
+          });
     };
     return battlePage(*scene_, std::move(overlays));
   }
 
  private:
-  // A won first battle goes on to the reward choice, whose claim returns to the hub; a lost one
-  // applies its results here.
+  // A won first battle reaches the reward choice through the result overlay's chest, and its
+  // claim returns to the hub; a lost one applies its results here. A won outcome that comes here
+  // all the same still goes to the reward choice.
   void onExit() {
     if (!mounted() || left_) return;
     left_ = true;

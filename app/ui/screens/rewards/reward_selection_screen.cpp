@@ -462,6 +462,13 @@ std::shared_ptr<Route> confirmationRoute(std::shared_ptr<const ChoiceData> data,
 
 }  // namespace
 
+WidgetPtr rewardSelectionScreen(RewardChoice choice) {
+  auto data = std::make_shared<ChoiceData>();
+  data->options = choice.outcome.itemRewards;
+  data->choice = std::move(choice);
+  return std::make_shared<ChoicePage>(std::shared_ptr<const ChoiceData>(data));
+}
+
 std::shared_ptr<Route> rewardSelectionRoute(RewardChoice choice) {
   auto data = std::make_shared<ChoiceData>();
   data->options = choice.outcome.itemRewards;

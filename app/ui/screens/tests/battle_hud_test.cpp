@@ -97,7 +97,7 @@ TEST(BattleHud, StatusBadgesByCatalogueEntry) {
   // A bleed-worded debuff: the icon in the bleed glow, the detail still in the debuff red.
   if (const StatusEffect* bleed = firstDebuff(true)) {
     const auto b = statusBadgeFor(bleed->id);
-    EXPECT_EQ(b.iconTint, QColor::fromRgba(game::abilityPalette(QStringLiteral("bleed")).glow));
+    EXPECT_EQ(b.iconTint, QColor::fromRgba(fx::abilityPalette("bleed")->glow));
     EXPECT_EQ(b.detailTint, QColor(0xFFFF6666));
   }
 }

@@ -89,7 +89,7 @@ TEST(CutInCards, PhysicalPartsTakeTheFallbackColour) {
   const auto plain = cutInPartColors(*combo);
   EXPECT_EQ(plain[0], 0xFF50C0B0u);
   EXPECT_EQ(plain[1], fx::ability::paletteFor(*fire)->glow);
-  const auto& aether = *fx::ability::abilityPalette("aether");
+  const auto& aether = *fx::abilityPalette("aether");
   EXPECT_EQ(cutInPartColors(*combo, &aether)[0], aether.glow);
 }
 

@@ -64,7 +64,7 @@ TEST(BarrierWall, FlickerAndTintArePureFunctionsOfTime) {
     dips += f < 1;
   }
   EXPECT_GT(dips, 0);
-  const auto& wind = *fx::ability::abilityPalette("wind");
+  const auto& wind = *fx::abilityPalette("wind");
   const QColor start = barrierCycleTint(wind, 0);
   EXPECT_EQ(start.valueF(), 1.0f);
   EXPECT_EQ(barrierCycleTint(wind, 2.6).rgb(), start.rgb());  // a 2.6 s cycle

@@ -102,11 +102,11 @@ TEST(ProceduralImpact, TonesPerElementStayOutOfTheBloodBand) {
     EXPECT_EQ(tones.size(), c.count) << c.element;
     for (auto t : tones) {
       EXPECT_EQ(qAlpha(t), 255);
-      EXPECT_FALSE(fx::ability::mustLeaveBloodBand(t)) << c.element << std::hex << t;
+      EXPECT_FALSE(fx::mustLeaveBloodBand(t)) << c.element << std::hex << t;
     }
   }
   // A drift into red is moved toward the core until it leaves the band.
-  fx::ability::AbilityPalette red;
+  fx::AbilityPalette red;
   red.glow = QColor::fromHslF(10.f / 360, 0.8f, 0.4f).rgba();
   red.core = 0xFFFFFFFFu;
   const auto raw = rawImpactTonesForKind(ImpactKind::flame, red);
@@ -114,7 +114,7 @@ TEST(ProceduralImpact, TonesPerElementStayOutOfTheBloodBand) {
   ASSERT_EQ(raw.size(), kept.size());
   int moved = 0;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (!fx::ability::mustLeaveBloodBand(raw[i])) {
+    if (!fx::mustLeaveBloodBand(raw[i])) {
       EXPECT_EQ(kept[i], raw[i]);
       continue;
     }

@@ -78,7 +78,7 @@ TEST(Spikes, FieldsGrowFromTheirRootsAndErode) {
   EXPECT_EQ(tiny.radiusX(), 1);
   EXPECT_EQ(tiny.radiusY(), 1);
 
-  const auto& wind = *fx::ability::abilityPalette("wind");
+  const auto& wind = *fx::abilityPalette("wind");
   const auto tones = spikeTones(wind);
   ASSERT_EQ(tones.size(), 4u);
   for (std::size_t i = 1; i < 4; ++i)
@@ -87,7 +87,7 @@ TEST(Spikes, FieldsGrowFromTheirRootsAndErode) {
 
 TEST(Spikes, BurstFlashesThenUsesItsTonesAndKeepsTheFirstGridOfAStep) {
   Stage s;
-  const auto& wind = *fx::ability::abilityPalette("wind");
+  const auto& wind = *fx::abilityPalette("wind");
   auto* burst = s.game->addNew<SpikeBurstComponent>(QPointF(640, 360), castSpikeField(3, 250, 200),
                                                     spikeTones(wind), 0.08, spikeFlashTones(wind));
   EXPECT_EQ(burst->priority(), 999);

@@ -117,7 +117,7 @@ TEST(StatusZones, SpiralSquaresColoursAndDepth) {
   auto* plain = z.rig.game->addNew<SpiralSquares>(z.f(), 7);
   auto* pair =
       z.rig.game->addNew<SpiralSquares>(z.f(), 7, std::vector<QColor>{Qt::red, Qt::blue}, 46);
-  EXPECT_EQ(plain->colors().size(), fx::ability::abilityPalette("tech")->tactical().size());
+  EXPECT_EQ(plain->colors().size(), fx::abilityPalette("tech")->tactical().size());
   z.rig.frame();
   const auto squares = pair->squares();
   ASSERT_EQ(squares.size(), 4u);

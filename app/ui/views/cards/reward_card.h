@@ -1,7 +1,7 @@
 #pragma once
-// One choosable reward as a card: rarity-coloured frame, icon, title, description, and an
-// optional SELECT button. It sizes itself to clamp(20 % of the screen width, 240, 600) wide and
-// 1.62 times that high.
+// The reward card (views/rewards/reward_card.h) at a width its caller chooses: the screens lay
+// several side by side. It sizes itself to clamp(20 % of the screen width, 240, 600) wide and
+// 1.62 times that high unless a width is given.
 
 #include "grivvet/ui/framework.h"
 #include "models/reward_option.h"

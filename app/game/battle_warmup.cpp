@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include "qt_keywords.h"
 
 #include <cmath>
 
@@ -14,7 +13,6 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
-#include "qt_keywords.h"
 #include "simulation/battle_log.h"
 #include "simulation/fighter.h"
 #include "visuals/bitmap_font.h"

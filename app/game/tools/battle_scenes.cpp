@@ -23,6 +23,7 @@
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
+#include "tools/vine_showcase.h"
 
 namespace {
 
@@ -34,24 +35,34 @@ class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
-                    std::optional<BattleResult> script = std::nullopt) {
+                    std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
         std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
+    if (vineShowcase) {
+      showcase::giveVineAbilities(*a);
+      showcase::giveVineAbilities(*b);
+    }
     BattleSetup setup;
     setup.audio = &audio_;
     setup.p1Fighter = a;
     setup.p2Fighter = b;
     a->id = "left";
     b->id = "right";
-    setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
+    // The showcase plays on a stage without turns.
+    if (vineShowcase)
+      setup.result = std::nullopt;
+    else
+      setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
     setup.seed = sceneSeed.value_or(seed);
     setup.skipIntro = true;
     setup.wallTimers = &timers_;
     setup.outcome.goldReward = 6;
     setup.outcome.xpReward = 3;
     game_ = std::make_unique<BattleGame>(std::move(setup));
+    if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
+    vineShowcase_ = vineShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -80,7 +91,9 @@ class BattleSceneClient : public FrameClient {
     if (onStand && game_->p1View() && game_->p1View()->isMounted() && game_->p2View() &&
         game_->p2View()->isMounted())
       std::exchange(onStand, nullptr)(*game_);
-    timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
+    // Without a log the battle would end once the end-of-log wait runs out; the showcase holds it.
+    if (!vineShowcase_)
+      timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
   }
   void render(QPainter& painter, QSizeF size, double dpr) override {
     game_->frameClient().render(painter, size, dpr);
@@ -89,6 +102,7 @@ class BattleSceneClient : public FrameClient {
  private:
   RecordingBattleAudio audio_;
   FakeWallTimers timers_;
+  bool vineShowcase_ = false;
   std::unique_ptr<BattleGame> game_;
 };
 
@@ -178,6 +192,14 @@ const bool registered = [] {
          return c;
        },
        QSize(1280, 720)});
+  TestScenes::add({"fx_vines",
+                   "the vine toolkit: bursts, wraps, lashes, beds, thorn seed, talonslate and a "
+                   "staged overgrowth with its tour",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
+                                                                std::nullopt, std::nullopt, true);
+                   },
+                   QSize(1280, 720)});
   return true;
 }();
 

@@ -91,9 +91,17 @@ TalonslateShards TalonslateShards::fromJson(QImage image, const nlohmann::ordere
     const QRectF r(x, y, w, h);
     if (!image.isNull() && !bounds.contains(r)) throw std::runtime_error("a shard lies outside");
     s.rects.push_back(r);
-    s.offsets.emplace_back(ox + w / 2 - cell.width() / 2, oy + h / 2 - cell.height() / 2);
+    s.corners.emplace_back(ox, oy);
   }
+  s.fitToCell(cell);
   return s;
+}
+
+void TalonslateShards::fitToCell(QSizeF cell) {
+  offsets.clear();
+  for (std::size_t i = 0; i < rects.size() && i < corners.size(); ++i)
+    offsets.emplace_back(corners[i].x() + rects[i].width() / 2 - cell.width() / 2,
+                         corners[i].y() + rects[i].height() / 2 - cell.height() / 2);
 }
 
 const TalonslateShards* talonslateShards() {
@@ -122,6 +130,13 @@ QCoro::Task<> loadTalonslateShards(Component&, const Fighter* a, const Fighter* 
     const auto text =
         AssetBundle::shared().loadText(QStringLiteral("assets/images/fx/talonslate_shards.json"));
     if (image.isNull() || !text) co_return;
+    // The rock's sheet, when the effect-sheet probe has not registered it: square cells.
+    if (!fx::fxSheet(QStringLiteral("talonslate_rock"))) {
+      const QImage rock = ImageCache::shared().loadNow(QStringLiteral("fx/talonslate_rock.png"));
+      if (!rock.isNull() && rock.height() > 0)
+        fx::registerFxSheet(QStringLiteral("talonslate_rock"),
+                            std::make_shared<SpriteSheet>(rock, rock.height()));
+    }
     const QSizeF cell = talonslateRockCell().value_or(QSizeF(157, 157));
     setTalonslateShards(TalonslateShards::fromJson(image, parseJson(text->toStdString()), cell));
     (void)fx::sparkArtOf(image);
@@ -371,6 +386,7 @@ TalonslateRock* spawnTalonslateConjure(Component& scene, PositionComponent* cast
   if (!caster) return nullptr;
   const double s = caster->width() / 256;
   const QSizeF cell = talonslateRockCell().value_or(QSizeF(0, 0));
+  if (shardSlot() && !cell.isEmpty()) shardSlot()->fitToCell(cell);
   const double b = cell.width() * s * facing / 2;
   QPointF hover, hole;
   if (!options.under) {

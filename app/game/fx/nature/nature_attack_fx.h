@@ -43,6 +43,10 @@ struct TalonslateShards {
   QImage image;
   std::vector<QRectF> rects;
   std::vector<QPointF> offsets;
+  // Each shard's top-left inside the rock's cell, in cell texels.
+  std::vector<QPointF> corners;
+  // The offsets again for a cell of this size (the rock's sheet may register after the read).
+  void fitToCell(QSizeF cell);
   // Throws std::runtime_error on a missing key, a non-number, a non-finite number, a negative
   // size or a shard outside the image.
   static TalonslateShards fromJson(QImage image, const nlohmann::ordered_json& json, QSizeF cell);

@@ -13,6 +13,7 @@
 #include "core/utils/logging.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
+#include "engine/sprite_component.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
 #include "fx/floor_sort_layer.h"
@@ -318,10 +319,32 @@ Component* OvergrowthVines::gameRoot() const {
   return p && dynamic_cast<Game*>(p) ? p : nullptr;
 }
 
+namespace {
+// The drawn part of a backdrop sprite's image and the image's width, when it is a sprite.
+std::optional<std::pair<QRectF, double>> drawnPart(const PositionComponent* b) {
+  auto* sprite = dynamic_cast<const SpriteComponent*>(b);
+  if (!sprite || sprite->sprite().isNull() || sprite->sprite().source().width() <= 0)
+    return std::nullopt;
+  return std::pair{sprite->sprite().source(), double(sprite->sprite().image().width())};
+}
+}  // namespace
+
 double OvergrowthVines::layerScale() const {
   auto* b = backdrop_.get();
   if (!b || set_->layerSize.width() <= 0) return 1;
+  if (auto part = drawnPart(b))
+    return part->second / set_->layerSize.width() * (b->width() / part->first.width());
   return b->width() / set_->layerSize.width();
+}
+
+QPointF OvergrowthVines::layerLocal(QPointF p) const {
+  auto* b = backdrop_.get();
+  if (b && set_->layerSize.width() > 0)
+    if (auto part = drawnPart(b)) {
+      const double k = part->second / set_->layerSize.width();
+      return (p * k - part->first.topLeft()) * (b->width() / part->first.width());
+    }
+  return p * layerScale();
 }
 
 double OvergrowthVines::texel() const {
@@ -337,10 +360,10 @@ void OvergrowthVines::place() {
   const auto fs = fighters();
   Game* game = findGame();
   for (auto* p : pieces_) {
-    p->setPosition(T.map(p->data().pos * s));
+    p->setPosition(T.map(layerLocal(p->data().pos)));
     p->setSize(p->data().rect.size() * k * s);
     p->setAngle(angle);
-    p->baseY = T.map(p->data().base * s).y();
+    p->baseY = T.map(layerLocal(p->data().base)).y();
     setPriorityIfChanged(p, overgrowthPriority(fs, p->baseY));
     if (game) fx::floorSort(game, p, p->baseY);
   }
@@ -458,7 +481,6 @@ void OvergrowthVines::entranceFx(Component& game, PositionComponent* fighter, do
   const double w = fs.front()->width();
   const double t = w / 256;
   if (fighter) game.add(std::make_unique<AnimeFocusLines>(fighter, 0.4));
-  const double s = layerScale();
   // Each piece's bits and bursts go out as it grows, bottom first.
   for (auto* piece : newPieces_) {
     std::vector<std::pair<double, Action>> actions;
@@ -474,7 +496,7 @@ void OvergrowthVines::entranceFx(Component& game, PositionComponent* fighter, do
     for (const auto& bit : piece->data().debris) {
       const QPointF centre =
           bit.pos + QPointF(bit.rect.width(), bit.rect.height()) * set_->texelsPerPx / 2;
-      const QPointF p = T.map(centre * s);
+      const QPointF p = T.map(layerLocal(centre));
       const double f = height > 0 ? std::clamp((piece->baseY - p.y()) / height, 0.0, 1.0) : 0.0;
       const double side = p.x() >= middle ? 1 : -1;
       const QRectF rect = bit.rect;

@@ -190,6 +190,9 @@ class OvergrowthVines : public Component {
   };
   Component* gameRoot() const;
   double layerScale() const;
+  // A point of the set (layer pixels of the whole backdrop image) in the backdrop's local frame,
+  // which starts at the drawn part of its image.
+  QPointF layerLocal(QPointF setPoint) const;
   double texel() const;
   void entranceFx(Component& game, PositionComponent* fighter, double originX);
   OvergrowthKeptGrowth* growBurst(Component& game, QPointF point);

@@ -6,6 +6,7 @@
 
 #include "engine/game.h"
 #include "engine/image_cache.h"
+#include "engine/sprite_component.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
@@ -275,6 +276,24 @@ TEST(OvergrowthVines, PinnedComponentsFollowTheLayer) {
   EXPECT_EQ(rig.vines->pinnedCount(), 1u);
 }
 
+TEST(OvergrowthVines, PlacesOnTheDrawnPartOfAScaledBackdrop) {
+  // The backdrop draws only rows 200 to 500 of its 1000 x 500 image, at half size.
+  fxtest::FakeHostGame game;
+  QImage image(1000, 500, QImage::Format_ARGB32);
+  image.fill(Qt::gray);
+  auto* layer = game.add(std::make_unique<SpriteComponent>(Sprite(image, QRectF(0, 200, 1000, 300)),
+                                                           QPointF(10, 20), QSizeF(500, 150)));
+  auto set = std::make_shared<OvergrowthVineSet>(OvergrowthVineSet::fromJson(sheet(), setJson()));
+  auto* vines = game.add(std::make_unique<OvergrowthVines>(
+      [] { return std::vector<PositionComponent*>{}; }, layer, set));
+  game.tick(0);
+  vines->showStage(2, nullptr);
+  const auto* p = vines->pieces()[0];
+  EXPECT_EQ(p->position().value(), QPointF(10 + 100 * 0.5, 20 + (170 - 200) * 0.5));
+  EXPECT_EQ(p->size(), QSizeF(20, 15));
+  EXPECT_EQ(p->baseY, 20 + (200 - 200) * 0.5);
+}
+
 TEST(OvergrowthTour, FramesPiecesBetweenOneAndTwoPointTwo) {
   OvergrowthVineSet set;
   set.image = sheet();
@@ -392,8 +411,11 @@ TEST(Talonslate, ShardsReadOffsetsFromTheGivenCellAndRejectBadShards) {
   const auto s = TalonslateShards::fromJson(img, j, QSizeF(128, 128));
   EXPECT_EQ(s.rects[0], QRectF(0, 0, 10, 20));
   EXPECT_EQ(s.offsets[0], QPointF(30 + 5 - 64, 40 + 10 - 64));
-  const auto other = TalonslateShards::fromJson(img, j, QSizeF(157, 157));
+  auto other = TalonslateShards::fromJson(img, j, QSizeF(157, 157));
   EXPECT_EQ(other.offsets[0], QPointF(35 - 78.5, 50 - 78.5));
+  // Read before the rock's sheet registered: the conjure fits the offsets to the real cell.
+  other.fitToCell(QSizeF(128, 128));
+  EXPECT_EQ(other.offsets, s.offsets);
   for (const char* key : {"x", "y", "w", "h", "ox", "oy"}) {
     SCOPED_TRACE(key);
     Json bad = j;

@@ -29,7 +29,7 @@ using namespace grivvet::app::testing;
 
 // Where the controls stand on the 1280 by 720 page.
 const QPointF kFightButton(1144, 623);
-const QPointF kFirstCardSelect(320, 527);
+const QPointF kFirstCardSelect(320, 498);
 const QPointF kClaim(640, 577);
 const QPointF kPatchNotesGotIt(640, 559);
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include "qt_keywords.h"
 
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
+#include "qt_keywords.h"
 #include "simulation/battle_log.h"
 #include "simulation/fighter.h"
 #include "visuals/bitmap_font.h"

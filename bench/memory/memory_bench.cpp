@@ -136,9 +136,7 @@ void playBattle(int n) {
 void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
   for (auto _ : state) {
     App app;
-    const double startUp = rssMb();
-    std::fprintf(stderr, "rss after start-up: %.0f MB\n", startUp);
-    state.counters["rss_after_startup_MB"] = startUp;
+    state.counters["rss_after_startup_MB"] = rssMb();
     double afterTwo = 0;
     for (int n = 0; n < 20; ++n) {
       playBattle(n);
@@ -147,9 +145,8 @@ void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
       if (n == 1) afterTwo = rss;
     }
     state.counters["rss_after_battle_2_MB"] = afterTwo;
-    const double afterTwenty = rssMb();
-    state.counters["rss_after_battle_20_MB"] = afterTwenty;
-    state.counters["growth_2_to_20_MB"] = afterTwenty - afterTwo;
+    state.counters["rss_after_battle_20_MB"] = rssMb();
+    state.counters["growth_2_to_20_MB"] = rssMb() - afterTwo;
   }
 }
 BENCHMARK(BM_MemoryStartUpThenTwentyBattles)->Iterations(1)->Unit(benchmark::kSecond);

@@ -105,8 +105,7 @@ QCoro::Task<AppAssets> doLoadAssets() {
     if (decoded.contains(entry.path)) continue;
     try {
       const QByteArray bytes = delivery.loadRequiredAssetBytes(entry.path);
-      // Off the UI thread: the start screen draws its connecting state meanwhile.
-      QImage image = co_await decodeImageOffThread(bytes);
+      QImage image = decodeImage(bytes);
       if (image.isNull()) throw ImageDecodeError(entry.path);
       switch (entry.keep) {
         case Keep::Frame:

@@ -49,11 +49,10 @@ QCoro::Task<void> preloadOne(QString path, SpritePreloadNotifier* progress, Imag
                              AssetDeliveryService* delivery) {
   try {
     if (!cache->contains(path)) {
-      // Decoded off the UI thread, so the start screen keeps drawing while the sheets load.
-      QImage image = co_await delivery->loadImageOffThread(path);
+      QImage image = delivery->loadImage(path);
       if (image.isNull()) {
         Debug::error("Preload miss (bundle+cache+CDN all failed) for " + path);
-      } else if (!cache->contains(path)) {
+      } else {
         cache->put(path, std::move(image));
       }
     }
@@ -82,8 +81,6 @@ QCoro::Task<void> SpritePreloader::preloadAll(SpritePreloadNotifier& progress, I
   tasks.reserve(std::size_t(list.size()));
   for (const QString& path : list) tasks.push_back(preloadOne(path, &progress, images, source));
   for (auto& task : tasks) co_await std::move(task);
-  // Only the cache holds the sheets now: it keeps them packed until a scene asks for them.
-  images->trim();
   progress.markDone();
   Debug::log(QStringLiteral("Preload complete in %1ms").arg(watch.elapsedMicros() / 1000),
              QStringLiteral("SpritePreloader"));

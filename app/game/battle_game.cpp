@@ -1,5 +1,10 @@
 #include "battle_game.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "engine/image_cache.h"
+
 #include <QDir>
 #include <QPainter>
 
@@ -66,6 +71,19 @@ BattleGame::BattleGame(BattleSetup setup)
 
 BattleGame::~BattleGame() {
   for (auto* e : deployedEntities) e->attachTo(nullptr);
+  // The world, fighter and effect art this battle decoded goes with it (a later battle decodes
+  // what it needs while it loads), so that memory does not grow with every world, species and
+  // ability played; what the cache held before, such as the preloaded idle sheets, stays.
+  auto& cache = ImageCache::shared();
+  for (const QString& key : cache.keys())
+    if (!imageKeysBefore_.contains(key) &&
+        (key.startsWith(QLatin1String("backgrounds/")) ||
+         key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
+      cache.evict(key);
+  // Unpacked sheets nobody holds once the scene's components are gone.
+  if (auto* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [] { ImageCache::shared().trim(); }, Qt::QueuedConnection);
 }
 
 WallTimers& BattleGame::wallTimers() const {

@@ -16,6 +16,7 @@
 // BattleChest (battle_chest.h); the effects it starts live in their families under fx/.
 
 #include <QPointF>
+#include <QSet>
 #include <QString>
 #include "qt_keywords.h"
 
@@ -363,6 +364,7 @@ class BattleGame : public Game, public fx::FxHost {
   std::optional<QString> shader_;
   double shaderTime_ = 0;
   std::vector<PositionComponent*> backdropLayers_;
+  QSet<QString> imageKeysBefore_;  // the image cache's keys when the world began to load
   // Each layer's whole image size and the part of it that holds any pixel (what is drawn).
   std::vector<std::pair<QSizeF, QRectF>> layerBounds_;
   Component::Ref<BackgroundParticles> backgroundParticles_;

@@ -151,6 +151,9 @@ QCoro::Task<> BattleGame::onLoad() {
   effectManager();
   // Without fighters the scene is a bare host for effects (previews, tests): no world.
   if (!setup_.p1Fighter || !setup_.p2Fighter) co_return;
+  ImageCache::shared().trim();
+  const QStringList cached = ImageCache::shared().keys();
+  imageKeysBefore_ = QSet<QString>(cached.begin(), cached.end());
   // Effect art and timelines, read again for every battle; the preload below waits for them.
   // The art preload runs on without the scene waiting for it.
   fx::probeFireHitSheet(ImageCache::shared());
@@ -301,11 +304,9 @@ QCoro::Task<> BattleGame::onLoad() {
   }
   if (!self || isRemoved()) co_return;
   // What the first frames would otherwise make on first use.
-  std::vector<BackdropLayer*> copied;
-  for (auto* layer : backdropLayers_)
-    if (auto* b = dynamic_cast<BackdropLayer*>(layer)) copied.push_back(b);
-  warmLayerCopies(copied, size(), devicePixelRatio());
-  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get()));
+  warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
+  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
+                                  setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   addCinematicText();
   co_return;
 }

@@ -9,18 +9,20 @@
 #include <cmath>
 
 #include "canvas/color_filter.h"
-#include "components/backdrop_layer.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_text_stack.h"
 #include "engine/image_cache.h"
+#include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
 #include "qt_keywords.h"
+#include "simulation/battle_log.h"
 #include "simulation/fighter.h"
 #include "visuals/bitmap_font.h"
 
 namespace grivvet::game {
 
-std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right) {
+std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
+                                      const std::vector<BattleLog>& log) {
   std::vector<QColor> out = {textcolors::white, textcolors::grey, textcolors::damage,
                              textcolors::heal, textcolors::energy};
   auto add = [&](std::uint32_t argb) {
@@ -29,9 +31,14 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right)
       if (have == c) return;
     out.push_back(c);
   };
-  for (const char* element : {"physical", "fire", "bleed", "electric", "poison", "nature", "wind",
-                              "tech", "aether", "shadow", "wildfire"})
-    add(fx::abilityPalette(element)->glow);
+  auto addElement = [&](const std::string& name) {
+    add(fx::abilityPalette(fx::ability::elementForStatusName(name))->glow);
+  };
+  add(fx::abilityPalette("physical")->glow);
+  for (const BattleLog& entry : log) {
+    addElement(entry.actionName);
+    for (const std::string& effect : entry.appliedEffects) addElement(effect);
+  }
   for (const Fighter* f : {left, right})
     if (f)
       for (const auto& action : f->actions())
@@ -55,12 +62,12 @@ int warmTextTints(const std::vector<QColor>& colours) {
   return made;
 }
 
-void warmLayerCopies(const std::vector<BackdropLayer*>& layers, QSizeF view, double dpr) {
+void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr) {
   if (!(view.width() > 0) || !(view.height() > 0) || !(dpr > 0)) return;
   QImage scratch(int(std::ceil(view.width() * dpr)), int(std::ceil(view.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
   if (scratch.isNull()) return;
-  for (BackdropLayer* layer : layers) {
+  for (PositionComponent* layer : layers) {
     if (!layer) continue;
     // A copy is made once the same placement holds for a second frame.
     for (int pass = 0; pass < 2; ++pass) {

@@ -136,7 +136,9 @@ void playBattle(int n) {
 void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
   for (auto _ : state) {
     App app;
-    state.counters["rss_after_startup_MB"] = rssMb();
+    const double startUp = rssMb();
+    std::fprintf(stderr, "rss after start-up: %.0f MB\n", startUp);
+    state.counters["rss_after_startup_MB"] = startUp;
     double afterTwo = 0;
     for (int n = 0; n < 20; ++n) {
       playBattle(n);
@@ -145,8 +147,9 @@ void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
       if (n == 1) afterTwo = rss;
     }
     state.counters["rss_after_battle_2_MB"] = afterTwo;
-    state.counters["rss_after_battle_20_MB"] = rssMb();
-    state.counters["growth_2_to_20_MB"] = rssMb() - afterTwo;
+    const double afterTwenty = rssMb();
+    state.counters["rss_after_battle_20_MB"] = afterTwenty;
+    state.counters["growth_2_to_20_MB"] = afterTwenty - afterTwo;
   }
 }
 BENCHMARK(BM_MemoryStartUpThenTwentyBattles)->Iterations(1)->Unit(benchmark::kSecond);

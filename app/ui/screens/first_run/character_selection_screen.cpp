@@ -255,15 +255,10 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
     const auto& w = widget();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
-    game::BattleSetup setup;
-    setup.audio = audio_.get();
+    game::BattleSetup setup =
+        outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
     setup.onExit = [this] { onExit(); };
     setup.onRestart = [] {};
-    setup.outcome = w.battle->outcome;
-    setup.p1Fighter = std::make_shared<Fighter>(w.battle->player);
-    setup.p2Fighter = std::make_shared<Fighter>(w.battle->enemy);
-    setup.result = w.battle->outcome.result;
-    setup.seed = w.battle->outcome.seed;
     scene_ = std::make_unique<game::BattleGame>(std::move(setup));
   }
 

@@ -289,11 +289,11 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
         {.itemCount = int(matchHistory_.size()),
          .itemExtent = 108,
          .itemBuilder = [this](BuildContext&,
-                               int i) { return historyRow(matchHistory_[std::size_t(i)]); },
+                               int i) { return historyRow(matchHistory_[std::size_t(i)], i); },
          .padding = EdgeInsets::all(16)});
   }
 
-  WidgetPtr historyRow(const protocol::MatchHistoryEntry& entry) {
+  WidgetPtr historyRow(const protocol::MatchHistoryEntry& entry, int index) {
     const bool win = isWinResult(entry.result);
     const QString species = entry.opponentSpecies ? QString::fromStdString(*entry.opponentSpecies)
                                                   : QStringLiteral("unknown");
@@ -348,7 +348,8 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                                      self->showBattleDetails(entry);
                                    },
                                .behavior = HitTestBehavior::Opaque,
-                               .child = SizedBox::make({.height = 100, .child = card})})});
+                               .child = SizedBox::make({.height = 100, .child = card}),
+                               .key = Key(QStringLiteral("hub_history_%1").arg(index))})});
   }
 
   void showBattleDetails(const protocol::MatchHistoryEntry& entry) {

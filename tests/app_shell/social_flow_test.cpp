@@ -178,6 +178,53 @@ TEST(SocialFlow, WatchPlaysTheReplayOverTheHub) {
   EXPECT_EQ(s.requestsTo("battle.startBattle"), 0);
 }
 
+// Where the reward choice's controls stand on the 1280 by 720 page.
+const QPointF kFirstCardSelect(320, 498);
+const QPointF kClaim(640, 577);
+
+TEST(SocialFlow, AttacksWaitInTheHubAndClaimAllClaimsThemOnTheStandin) {
+  SocialOnStandin s;
+  s.signInAndFight();
+  // A stronger defender wins some of the attacks, which then offer a reward choice.
+  s.standin.control("fighter", {{"fighterId", s.me}, {"level", 6}});
+  for (int seed : {1, 2, 3, 4})
+    s.standin.control("plant", {{"attackerId", s.rival}, {"defenderId", s.me}, {"seed", seed}});
+  const auto pending = *QCoro::waitFor(s.container.read(apiProvider)->getOfflineBattles(s.me));
+  ASSERT_EQ(pending.results.size(), 4u);
+  int claimable = 0;
+  for (const auto& r : pending.results) claimable += r.isVictory ? 1 : 0;
+  ASSERT_GT(claimable, 0);
+  QCoro::waitFor(s.container.read(gameProvider).fetchOfflineBattleCounts());
+  s.showHub();
+  ASSERT_TRUE(s.waitFor("hub_unclaimed"));
+  s.host.pump(1.0 / 60, 10);
+  s.tapKey("hub_unclaimed");
+  ASSERT_TRUE(s.waitFor("offline_claim_all"));
+  s.host.pump(1.0 / 60, 20);
+  shot(s.host.image(), "offline_dialog");
+  s.standin.control("clear");
+  s.tapKey("offline_claim_all");
+  // One reward choice per won battle, in turn; then one claim of the rest.
+  for (int i = 0; i < claimable; ++i) {
+    ASSERT_TRUE(s.pumpUntil([&] { return s.nav()->routes().size() == 2; })) << i;
+    s.host.pump(1.0 / 60, 60);
+    s.host.tap(kFirstCardSelect);
+    s.host.pump(1.0 / 60, 60);
+    s.host.tap(kClaim);
+    ASSERT_TRUE(s.pumpUntil([&] {
+      return s.requestsTo("battle.claimSingleOfflineBattle") == i + 1 &&
+             s.nav()->routes().size() <= 2;
+    })) << i;
+    s.host.pump(1.0 / 60, 5);
+  }
+  ASSERT_TRUE(s.pumpUntil([&] { return s.requestsTo("battle.claimOfflineBattles") == 1; }));
+  EXPECT_EQ(s.requestsTo("battle.claimSingleOfflineBattle"), claimable);
+  EXPECT_EQ(s.nav()->routes().size(), 1u);
+  s.host.pump(1.0 / 60, 30);
+  EXPECT_TRUE(
+      QCoro::waitFor(s.container.read(apiProvider)->getOfflineBattles(s.me))->results.empty());
+}
+
 }  // namespace
 }  // namespace grivvet::app
 

@@ -64,6 +64,10 @@ std::shared_ptr<ui::Route> reportBattleRoute(const Fighter& player, const Fighte
                                              std::int64_t seed, const BattleOutcome& outcome,
                                              bool isReplay);
 
+// social_hub/: the pages the offline battles dialog opens (replays and reward choices).
+struct OfflineDialogRoutes;
+OfflineDialogRoutes offlineDialogRoutes();
+
 // shop/: the chest shop dialog's content (opened with showBounceDialog).
 ui::WidgetPtr shopScreen();
 

@@ -21,11 +21,13 @@
 #include "kit/widgets/icons.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
+#include "kit/widgets/scaler_dialog_bar.h"
 #include "models/species.h"
 #include "protocol/account.h"
 #include "services/preferences.h"
 #include "simulation/fighter_archetype.h"
 #include "ui/screens/routes.h"
+#include "ui/views/social/offline_battles_dialog.h"
 
 #include <algorithm>
 
@@ -306,7 +308,7 @@ class RosterState final : public state::ConsumerState<RosterWidget> {
     }
     if (active && controller.state().offlineBattleCountFor(f.id) > 0) {
       nav->pop();
-      startUnawaited(openOfflineBattles(f, c));
+      startUnawaited(openOfflineBattles(f, c, nav, navAlive));
       return;
     }
     nav->pop();
@@ -314,17 +316,36 @@ class RosterState final : public state::ConsumerState<RosterWidget> {
         [c, f, navAlive] { c->read(gameProvider).switchFighter(f); });
   }
 
-  // Until the offline battles dialog exists, a fighter without battles to show loses its count.
-  static QCoro::Task<void> openOfflineBattles(Fighter f, state::ProviderContainer* c) {
+  // The active fighter's pending battles; a fighter without battles to show loses its count.
+  static QCoro::Task<void> openOfflineBattles(Fighter f, state::ProviderContainer* c,
+                                              NavigatorState* nav,
+                                              std::shared_ptr<State> navAlive) {
     try {
       auto api = c->read(apiProvider);
       GRIVVET_AWAIT(const auto summary =, api->getOfflineBattles(f.id));
-      if (!summary || summary->results.empty()) c->read(gameProvider).setOfflineBattleCount(f.id);
+      if (!summary || summary->results.empty()) {
+        c->read(gameProvider).setOfflineBattleCount(f.id);
+        co_return;
+      }
+      if (!nav->mounted()) co_return;
+      OfflineClaimedAction onClaimed = [c](std::vector<std::string>) { return reload(c); };
+      kit::showBounceDialog(
+          [summary, onClaimed](BuildContext&) {
+            return offlineBattlesDialog(
+                {.summary = *summary, .onClaimed = onClaimed, .routes = offlineDialogRoutes()});
+          },
+          nav->context());
     } catch (const std::exception& e) {
       Debug::log(QStringLiteral("Error opening offline battles from roster: ") +
                      QString::fromUtf8(e.what()),
                  QStringLiteral("RosterScreen"));
     }
+    (void)navAlive;
+  }
+
+  static QCoro::Task<void> reload(state::ProviderContainer* c) {
+    GRIVVET_AWAIT(, c->read(gameProvider).loadMyFighter());
+    GRIVVET_AWAIT(, c->read(gameProvider).fetchOfflineBattleCounts());
   }
 
   void rename(const Fighter& f) {

@@ -7,6 +7,7 @@
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
+#include "ui/views/social/offline_battles_dialog.h"
 
 namespace grivvet::app {
 namespace {
@@ -104,6 +105,17 @@ std::shared_ptr<Route> reportBattleRoute(const Fighter& player, const Fighter& o
       nav->pushReplacement(pageOf(battle));
     });
   }});
+}
+
+OfflineDialogRoutes offlineDialogRoutes() {
+  return {.battle = reportBattleRoute,
+          .reward = [](BattleOutcome outcome,
+                       std::function<QCoro::Task<void>(RewardOption, std::int64_t)> onConfirm,
+                       std::function<QCoro::Task<void>()> onLater) {
+            return rewardSelectionRoute({.outcome = std::move(outcome),
+                                         .onConfirm = std::move(onConfirm),
+                                         .onLater = std::move(onLater)});
+          }};
 }
 
 }  // namespace grivvet::app

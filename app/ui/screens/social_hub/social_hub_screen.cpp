@@ -29,6 +29,7 @@
 #include "ui/screens/routes.h"
 #include "ui/views/social/battle_details_dialog.h"
 #include "ui/views/social/combat_log_panel.h"
+#include "ui/views/social/offline_battles_dialog.h"
 #include "ui/views/social/social_look.h"
 
 #include <QUrl>
@@ -255,16 +256,17 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
         active ? container().read(gameProvider).state().offlineBattleCountFor(active->id) : 0;
     if (pending > 0) {
       column.push_back(SizedBox::make({.height = 8}));
-      column.push_back(
-          Padding::make({.padding = EdgeInsets::symmetric(16, 0),
-                         .child = kit::GrivvButton::make({.label = unclaimedRewardsLabel(pending),
-                                                          .onPressed = [] {},
-                                                          .faceColor = QColor(0xFF8B6C00),
-                                                          .rimColor = QColor(0xFFFFD54F),
-                                                          .textColor = QColor(0xFFFFF3C4),
-                                                          .height = 44,
-                                                          .fontSize = 9,
-                                                          .key = Key("hub_unclaimed")})}));
+      column.push_back(Padding::make(
+          {.padding = EdgeInsets::symmetric(16, 0),
+           .child = kit::GrivvButton::make(
+               {.label = unclaimedRewardsLabel(pending),
+                .onPressed = [this] { startUnawaited(openUnclaimedOfflineRewards()); },
+                .faceColor = QColor(0xFF8B6C00),
+                .rimColor = QColor(0xFFFFD54F),
+                .textColor = QColor(0xFFFFF3C4),
+                .height = 44,
+                .fontSize = 9,
+                .key = Key("hub_unclaimed")})}));
     }
     column.push_back(SizedBox::make({.height = 8}));
     column.push_back(Expanded(historyList()));
@@ -350,6 +352,34 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                                .behavior = HitTestBehavior::Opaque,
                                .child = SizedBox::make({.height = 100, .child = card}),
                                .key = Key(QStringLiteral("hub_history_%1").arg(index))})});
+  }
+
+  QCoro::Task<void> openUnclaimedOfflineRewards() {
+    auto alive = keepAlive();
+    const auto active = activeFighter();
+    if (!active) co_return;
+    auto api = container().read(apiProvider);
+    GRIVVET_AWAIT(const auto summary =, api->getOfflineBattles(active->id));
+    if (!mounted() || !summary || summary->results.empty()) co_return;
+    auto* c = &container();
+    std::weak_ptr<State> weak = keepAlive();
+    OfflineClaimedAction onClaimed = [c, weak](std::vector<std::string>) {
+      return afterOfflineClaim(c, weak);
+    };
+    auto closed = showDialog(context(), [summary, onClaimed](BuildContext&) {
+      return offlineBattlesDialog(
+          {.summary = *summary, .onClaimed = onClaimed, .routes = offlineDialogRoutes()});
+    });
+    co_await std::move(closed);
+  }
+
+  static QCoro::Task<void> afterOfflineClaim(state::ProviderContainer* c,
+                                             std::weak_ptr<State> weak) {
+    GRIVVET_AWAIT(, c->read(gameProvider).loadMyFighter());
+    GRIVVET_AWAIT(, c->read(gameProvider).fetchOfflineBattleCounts());
+    auto self = std::static_pointer_cast<SocialHubState>(weak.lock());
+    if (!self || !self->mounted()) co_return;
+    GRIVVET_AWAIT(, self->loadBattleHistory());
   }
 
   void showBattleDetails(const protocol::MatchHistoryEntry& entry) {

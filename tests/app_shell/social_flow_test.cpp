@@ -22,6 +22,7 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #ifdef GRIVVET_STANDIN_SERVER
 
@@ -47,7 +48,7 @@ void shot(const QImage& image, const QString& name) {
 
 class SocialOnStandin {
  public:
-  SocialOnStandin() {
+  explicit SocialOnStandin(const QStringList& standinArgs = {}) : standin(7, standinArgs) {
     ensureGuiApp();
     useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
     auto env = container.read(appEnvironmentProvider);
@@ -77,6 +78,27 @@ class SocialOnStandin {
                 rivalClient->fighter.recruit("Rival", protocol::Species::wolf, account.id, "DE"))
                 ->uuid;
     standin.control("plant", {{"attackerId", me}, {"defenderId", rival}, {"seed", 11}});
+  }
+
+  void signIn() {
+    auto api = container.read(apiProvider);
+    QCoro::waitFor(api->initAccount());
+    QCoro::waitFor(api->recruitCharacter("Hubby", Species::owl));
+    QCoro::waitFor(container.read(gameProvider).loadMyFighter());
+    container.read(appStartedProvider).setValue(true);
+    me = container.read(gameProvider).state().activeFighter->id;
+  }
+
+  void showPage(std::function<ui::WidgetPtr()> content) {
+    root.setApp(state::ProviderScope::make(
+        container, ui::ScaffoldMessenger::make(ui::Navigator::make(
+                       {.initialRoute = ui::PageRoute::make(
+                            {.builder = [content](ui::BuildContext&) { return content(); },
+                             .transition = ui::PageTransition::None,
+                             .duration = 0}),
+                        .key = ui::Key(navigatorKey)}))));
+    host.setClient(&root);
+    host.pump(1.0 / 60, 5);
   }
 
   void showHub() {
@@ -176,6 +198,31 @@ TEST(SocialFlow, WatchPlaysTheReplayOverTheHub) {
   shot(s.host.image(), "replay");
   EXPECT_EQ(s.keyed("report_share"), nullptr);
   EXPECT_EQ(s.requestsTo("battle.startBattle"), 0);
+}
+
+TEST(SocialFlow, ARiseOnTheBoardCarriesThePlayersRowUp) {
+  SocialOnStandin s({"--rivals"});
+  s.signIn();
+  s.standin.control("rankSnapshot", {{"fighterId", s.me}});
+  s.standin.control("fighter", {{"fighterId", s.me}, {"level", 12}});
+  QCoro::waitFor(s.container.read(gameProvider).loadMyFighter());
+  const auto rows = QCoro::waitFor(s.container.read(apiProvider)
+                                       ->client()
+                                       ->leaderboard.getLeaderboard("Training", std::nullopt));
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows[1].fighterId, s.me);
+  EXPECT_EQ(rows[1].previousRank, 4);
+  s.showPage([] { return leaderboardScreen(); });
+  ASSERT_TRUE(s.waitFor("board_row_2"));
+  // The pause before the rise runs on the wall clock.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(s.pumpUntil([&] { return clock.elapsed() > 700; }));
+  shot(s.host.image(), "leaderboard_rise");
+  ASSERT_TRUE(s.pumpUntil([&] { return clock.elapsed() > 1800; }));
+  shot(s.host.image(), "leaderboard");
+  EXPECT_NE(s.keyed("board_row_1"), nullptr);
+  EXPECT_NE(s.keyed("board_row_4"), nullptr);
 }
 
 // Where the reward choice's controls stand on the 1280 by 720 page.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "battle_audio.h"
+#include "core/curves.h"
 #include "engine/completion.h"
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
@@ -216,7 +217,7 @@ class BattleGame : public Game, public fx::FxHost {
                             bool skipImpactVfx = false);
   void showCastEnergyCost(FighterComponent* component, const BattleLog& log, double scale = 0.13);
   void animateToHome(FighterComponent* component, double duration = 0.3,
-                     std::function<void()> onComplete = {});
+                     std::function<void()> onComplete = {}, std::optional<Curve> curve = {});
   QPointF getHomePosition(FighterComponent* component) const;
   void _addPressure(bool isP1);
   double pressure(bool isP1) const { return isP1 ? p1Pressure_ : p2Pressure_; }

@@ -1,0 +1,7 @@
+#include "fx/earth/earth_fx.h"
+
+namespace grivvet::game {
+
+void spawnPunchDirt(BattleGame&, FighterComponent*, QPointF, double) {}
+
+}  // namespace grivvet::game

@@ -1,0 +1,14 @@
+#pragma once
+// Earth pieces of the strikes: the dirt kicked up by a punch launch.
+
+#include <QPointF>
+
+namespace grivvet::game {
+
+class BattleGame;
+class FighterComponent;
+
+// Five dirt bits kicked at a point in a direction, landing on the fighter's floor.
+void spawnPunchDirt(BattleGame& scene, FighterComponent* fighter, QPointF at, double dir);
+
+}  // namespace grivvet::game

@@ -61,6 +61,7 @@ class FighterComponent;
 class FighterTextStack;
 class FighterTextRowComponent;
 class DeployedEntityComponent;
+enum class DeployedMovementType;
 class EffectManager;
 class BackgroundParticles;
 class WeatherEffect;
@@ -71,6 +72,15 @@ class TurnPlayback;
 class BattleChest;
 struct BattleTextSpec;
 struct TurnResult;
+
+// What a deploy or zone cast changes in an entity's spawn.
+struct DeployedEntityOverrides {
+  std::optional<double> maxSeconds;
+  std::optional<QPointF> position;
+  std::optional<QSizeF> size;
+  // False for a spawn whose entry has landed already (a thrown zone past its time-out).
+  bool applyEntry = true;
+};
 
 // What the hosting page hands the scene.
 struct BattleSetup {
@@ -194,7 +204,16 @@ class BattleGame : public Game, public fx::FxHost {
 
   // --- Deployed entities --------------------------------------------------------------------
   std::vector<DeployedEntityComponent*> deployedEntities;
-  void spawnDeployedEntity(std::unique_ptr<DeployedEntityComponent> entity);
+  using DeployOverrides = DeployedEntityOverrides;
+  // The one way an entity enters: turns, kind, place, depth, replacement, drone sound; then the
+  // entry's outcome is applied.
+  void spawnDeployedEntity(const BattleLog& log, FighterComponent* owner, FighterComponent* target,
+                           const ActionPtr& ability, DeployOverrides overrides = {});
+  // Adds a made entity to the scene and its list (depth set, nothing else).
+  DeployedEntityComponent* addDeployedEntity(std::unique_ptr<DeployedEntityComponent> entity);
+  static double floorDepthStagger(int n);
+  static DeployedMovementType deployedKindFor(const BattleAction& ability);
+  static int deployedTurnsFor(const BattleAction& ability);
   int flyingEntityCount() const { return flyingEntityCount_; }
 
   // --- Turn playback ------------------------------------------------------------------------

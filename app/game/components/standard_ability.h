@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "battle_game.h"
 #include "components/ability_component.h"
 #include "engine/position_component.h"
 #include "fx/ability/ability_props.h"
@@ -77,6 +78,14 @@ class StandardAbility : public AbilityComponent {
   // A copy of this playback outside the scene for the steps that outlive it.
   std::shared_ptr<StandardAbility> _detached() const;
   QCoro::Task<> _handleDeployAction(const BattleAction* action);
+  // The thrown zones ("molotov" and the poison zones): complete at the spawn, or after 12 s.
+  QCoro::Task<> _thrownZoneCast(const BattleAction& action, bool magma);
+  QCoro::Task<> _leylineCast(std::shared_ptr<StandardAbility> keep, const BattleAction& action,
+                             std::function<void()> release);
+  // Ids whose poison kind is a zone (read from the rulebook each time).
+  static std::vector<std::string> kPoisonZoneIds();
+  static double lodgeSecondsFor(const BattleAction& ability);
+  static int leylineZoneTurns(const BattleAction& ability);
   QCoro::Task<> _playDeployedEntityTrigger(DeployedEntityComponent* entity);
   DeployedEntityComponent* _triggeredDeployedEntity(const BattleAction* action) const;
 
@@ -97,6 +106,9 @@ class StandardAbility : public AbilityComponent {
   void meleeContact(std::shared_ptr<StandardAbility> self, const fx::ability::MeleeTiming& timing,
                     std::shared_ptr<std::pair<int, int>> priorities);
   void projectileArrival(PositionComponent* projectile, QPointF casterStart);
+  // Spawns the entry's entity; it shows the outcome unless the entry has landed already.
+  void spawnEntityOnce(BattleGame::DeployOverrides overrides);
+  void removeOwnEntitiesOf(const std::string& id);
 
   ActionPtr action_;
   std::int64_t hits_ = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/ability/fx_rulebook.h"
 #include "fx/ability/projectile_cells.h"
 #include "fx/ability/tech_kits.h"
 
@@ -67,7 +68,8 @@ std::vector<long long> extraHitRows(long long damage, long long hits) {
 
 ProjectileFlight projectileFlightFor(std::string_view id) {
   if (oneOf(id, "fireball", "pyre_burst", "salamander_bite")) return ProjectileFlight::fireball;
-  if (id == "venom_spit") return ProjectileFlight::venomGlob;
+  const auto globs = venomGlobProjectiles();
+  if (std::find(globs.begin(), globs.end(), id) != globs.end()) return ProjectileFlight::venomGlob;
   if (id == "void_waker") return ProjectileFlight::shadowBolt;
   if (oneOf(id, "moth_dust", "revolver", "drill_shot")) return ProjectileFlight::aetherWave;
   if (hasProjectileCell(id)) return ProjectileFlight::sheetSprite;

@@ -16,3 +16,13 @@ PositionComponent* spawnAetherWaveAFlight(BattleGame& scene, const QString&, Fig
 }
 
 }  // namespace grivvet::game
+
+namespace grivvet::game {
+
+void spawnAetherWaspsCast(BattleGame&, FighterComponent*) {}
+void spawnAetherLodestoneCast(BattleGame&, FighterComponent*, FighterComponent*) {}
+void spawnAetherWaveACharge(BattleGame&, FighterComponent*, const QString&) {}
+void spawnAetherWaveAHit(BattleGame&, const QString&, FighterComponent*, FighterComponent*,
+                         double) {}
+
+}  // namespace grivvet::game

@@ -25,3 +25,15 @@ PositionComponent* spawnAetherWaveAFlight(BattleGame& scene, const QString& abil
                                           FighterComponent* caster, QPointF from, QPointF to);
 
 }  // namespace grivvet::game
+
+namespace grivvet::game {
+
+// Cast pieces of the deployed aether entities and the owl's lodged omen.
+void spawnAetherWaspsCast(BattleGame& scene, FighterComponent* caster);
+void spawnAetherLodestoneCast(BattleGame& scene, FighterComponent* caster,
+                              FighterComponent* target);
+void spawnAetherWaveACharge(BattleGame& scene, FighterComponent* caster, const QString& abilityId);
+void spawnAetherWaveAHit(BattleGame& scene, const QString& abilityId, FighterComponent* caster,
+                         FighterComponent* target, double lodgeSeconds = 6);
+
+}  // namespace grivvet::game

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "fx/fx_host.h"
 
 namespace grivvet::game {
@@ -32,6 +34,11 @@ class BattleAudio : public fx::FxAudio {
   // The shared looping drone of flying entities (started once, whatever the number of flyers).
   virtual void playDroneLoop() {}
   virtual void preloadSfx(const QStringList& names) = 0;
+  // The same, awaited: answers the names that failed (none where nothing can fail).
+  virtual QCoro::Task<QStringList> preloadSfxFailures(QStringList names) {
+    preloadSfx(names);
+    co_return QStringList();
+  }
 };
 
 // Records what was asked; plays nothing.

@@ -1,5 +1,10 @@
 #include "battle_game.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "engine/image_cache.h"
+
 #include <QDir>
 #include <QPainter>
 
@@ -25,6 +30,7 @@
 #include "fx/fighter_y_sort.h"
 #include "fx/floor_pin.h"
 #include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {
@@ -66,6 +72,19 @@ BattleGame::BattleGame(BattleSetup setup)
 
 BattleGame::~BattleGame() {
   for (auto* e : deployedEntities) e->attachTo(nullptr);
+  // The world, fighter and effect art this battle decoded goes with it (a later battle decodes
+  // what it needs while it loads), so that memory does not grow with every world, species and
+  // ability played; what the cache held before, such as the preloaded idle sheets, stays.
+  auto& cache = ImageCache::shared();
+  for (const QString& key : cache.keys())
+    if (!imageKeysBefore_.contains(key) &&
+        (key.startsWith(QLatin1String("backgrounds/")) ||
+         key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
+      cache.evict(key);
+  // Unpacked sheets nobody holds once the scene's components are gone.
+  if (auto* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [] { ImageCache::shared().trim(); }, Qt::QueuedConnection);
 }
 
 WallTimers& BattleGame::wallTimers() const {
@@ -172,12 +191,6 @@ void BattleGame::_triggerCameraShake(double amount) {
 
 void BattleGame::addGameDelayed(double seconds, std::function<void()> callback) {
   addNew<TimerComponent>(std::max(0.0, seconds), std::move(callback));
-}
-
-Completion::Awaiter BattleGame::gameDelay(double seconds) {
-  auto done = std::make_shared<Completion>();
-  addNew<TimerComponent>(std::max(0.0, seconds), [done] { done->complete(); });
-  return done->wait();
 }
 
 void BattleGame::showHealTick(int amount, Component* component) {
@@ -377,6 +390,7 @@ void BattleGame::updateParallax() {
   if (auto* vines = overgrowthVines_.get()) vines->syncToFloor();
   fx::setFloorLayer(this, backdropLayers_.size() >= 2 ? backdropLayers_[1] : nullptr);
   fx::syncFloorPins(this);
+  syncVineWrapRides(*this);
 }
 
 void BattleGame::syncFloorAnchoredComponents() {
@@ -515,6 +529,59 @@ void BattleGame::_syncTextStackBounds() {
 
 void BattleGame::showCharacterText(FighterComponent* component, const BattleTextSpec& spec) {
   if (component) textStackFor(component).show(spec);
+}
+
+// --- FxHost services on effect fighters
+// ------------------------------------------------------------
+
+FighterComponent* BattleGame::fighterView(PositionComponent* fighter) {
+  return dynamic_cast<FighterComponent*>(fighter);
+}
+
+FighterComponent* BattleGame::fighterView(const PositionComponent* fighter) {
+  return const_cast<FighterComponent*>(dynamic_cast<const FighterComponent*>(fighter));
+}
+
+FighterTextStack* BattleGame::textStackOf(PositionComponent* fighter) {
+  FighterComponent* f = fighterView(fighter);
+  return f ? &textStackFor(f) : nullptr;
+}
+
+void BattleGame::showCharacterText(PositionComponent* fighter, const BattleTextSpec& spec) {
+  showCharacterText(fighterView(fighter), spec);
+}
+
+void BattleGame::applyTurnResultState(const BattleLog& log, PositionComponent* actor,
+                                      PositionComponent* target, bool healBlink,
+                                      bool skipDamageText, bool skipImpactVfx) {
+  applyTurnResultState(log, fighterView(actor), fighterView(target), healBlink, skipDamageText,
+                       skipImpactVfx);
+}
+
+void BattleGame::showCastEnergyCost(PositionComponent* fighter, const BattleLog& log,
+                                    double scale) {
+  if (FighterComponent* f = fighterView(fighter)) showCastEnergyCost(f, log, scale);
+}
+
+void BattleGame::animateToHome(PositionComponent* fighter, double duration,
+                               std::function<void()> onComplete) {
+  animateToHome(fighterView(fighter), duration, std::move(onComplete));
+}
+
+QPointF BattleGame::getHomePosition(PositionComponent* fighter) const {
+  return getHomePosition(fighterView(fighter));
+}
+
+bool BattleGame::isPoisonedByLog(PositionComponent* fighter) const {
+  return isPoisonedByLog(fighterView(fighter));
+}
+
+int BattleGame::turnsActedBy(PositionComponent* fighter) const {
+  return turnsActedBy(fighterView(fighter));
+}
+
+std::vector<PositionComponent*> BattleGame::deployedEntityList() const {
+  return {deployedEntities.begin(), deployedEntities.end()};
 }
 
 const FighterTextRowComponent* showFighterText(Game* game, FighterComponent* component,

@@ -16,6 +16,7 @@
 // BattleChest (battle_chest.h); the effects it starts live in their families under fx/.
 
 #include <QPointF>
+#include <QSet>
 #include <QString>
 #include "qt_keywords.h"
 
@@ -109,7 +110,7 @@ class BattleGame : public Game, public fx::FxHost {
   ~BattleGame() override;
 
   // --- Battle inputs ------------------------------------------------------------------------
-  const std::optional<BattleResult>& result() const { return setup_.result; }
+  const std::optional<BattleResult>& result() const override { return setup_.result; }
   const BattleOutcome& outcome() const { return setup_.outcome; }
   const std::shared_ptr<Fighter>& p1Fighter() const { return setup_.p1Fighter; }
   const std::shared_ptr<Fighter>& p2Fighter() const { return setup_.p2Fighter; }
@@ -155,7 +156,6 @@ class BattleGame : public Game, public fx::FxHost {
   QPointF shakeOffset() const { return {shakeOffsetX_, shakeOffsetY_}; }
 
   void addGameDelayed(double seconds, std::function<void()> callback) override;
-  Completion::Awaiter gameDelay(double seconds);
 
   void showHealTick(int amount, Component* component) override;
   void playAbilitySlotSfx(const QString& abilityId, const QString& slot,
@@ -168,8 +168,8 @@ class BattleGame : public Game, public fx::FxHost {
       onAbilitySlotLoop;
   std::function<void(int, Component*)> onHealTick;
 
-  void pauseGame();
-  void resumeGame();
+  void pauseGame() override;
+  void resumeGame() override;
 
   // --- Frame loop, camera, layout -----------------------------------------------------------
   static int subStepsFor(double scaled);
@@ -201,6 +201,9 @@ class BattleGame : public Game, public fx::FxHost {
   BackgroundParticles* backgroundParticles() const;
   WeatherEffect* weatherEffect() const;
   VisualRandom& _rng();
+  VisualRandom& sceneRandom() override { return _rng(); }
+  QSizeF viewSize() const override { return {viewWidth_, viewHeight_}; }
+  std::optional<double> fighterFeetY() const override { return _fighterFeetY(); }
 
   // --- Deployed entities --------------------------------------------------------------------
   std::vector<DeployedEntityComponent*> deployedEntities;
@@ -214,6 +217,7 @@ class BattleGame : public Game, public fx::FxHost {
   static double floorDepthStagger(int n);
   static DeployedMovementType deployedKindFor(const BattleAction& ability);
   static int deployedTurnsFor(const BattleAction& ability);
+  std::vector<PositionComponent*> deployedEntityList() const override;
   int flyingEntityCount() const { return flyingEntityCount_; }
 
   // --- Turn playback ------------------------------------------------------------------------
@@ -238,6 +242,15 @@ class BattleGame : public Game, public fx::FxHost {
   void animateToHome(FighterComponent* component, double duration = 0.3,
                      std::function<void()> onComplete = {}, std::optional<Curve> curve = {});
   QPointF getHomePosition(FighterComponent* component) const;
+  // The same services for effects, which know fighters as PositionComponent (and FxFighter).
+  void applyTurnResultState(const BattleLog& log, PositionComponent* actor,
+                            PositionComponent* target, bool healBlink = true,
+                            bool skipDamageText = false, bool skipImpactVfx = false) override;
+  void showCastEnergyCost(PositionComponent* fighter, const BattleLog& log,
+                          double scale = 0.13) override;
+  void animateToHome(PositionComponent* fighter, double duration = 0.3,
+                     std::function<void()> onComplete = {}) override;
+  QPointF getHomePosition(PositionComponent* fighter) const override;
   void _addPressure(bool isP1);
   double pressure(bool isP1) const { return isP1 ? p1Pressure_ : p2Pressure_; }
   void showStatusEffectApplied(FighterComponent* component, const QString& effectName,
@@ -252,26 +265,30 @@ class BattleGame : public Game, public fx::FxHost {
   std::vector<std::string> latestStatusIdsOf(FighterComponent* component) const;
   bool isPoisonedByLog(FighterComponent* component) const;
   int turnsActedBy(FighterComponent* component) const;
+  bool isPoisonedByLog(PositionComponent* fighter) const override;
+  int turnsActedBy(PositionComponent* fighter) const override;
   static const StatusEffect* _findStatusEffect(const QString& name, const BattleAction* ability);
   const OvergrowthTracker& overgrowthTracker() const { return overgrowthTracker_; }
-  OvergrowthFlameRing* overgrowthRing() const;
-  OvergrowthVines* overgrowthVines() const;
+  OvergrowthFlameRing* overgrowthRing() const override;
+  OvergrowthVines* overgrowthVines() const override;
   // Test hook: vines without art, so that stages can be followed.
   void setOvergrowthVines(std::unique_ptr<OvergrowthVines> vines);
 
   // --- Floating text ------------------------------------------------------------------------
   FighterTextStack& textStackFor(FighterComponent* component);
   void showCharacterText(FighterComponent* component, const BattleTextSpec& spec);
+  FighterTextStack* textStackOf(PositionComponent* fighter) override;
+  void showCharacterText(PositionComponent* fighter, const BattleTextSpec& spec) override;
   void _syncTextStackBounds();
 
   // --- End of battle and chest --------------------------------------------------------------
   void _markKillingBlowImpacted();
   void _maybeEndBattleAfterKillingBlow();
   void _endBattle();
-  void swapEnemyWithChest();
-  void openChest();
-  QPointF getChestRatio() const;
-  double getWinnerXRatio() const;
+  void swapEnemyWithChest() override;
+  void openChest() override;
+  QPointF getChestRatio() const override;
+  double getWinnerXRatio() const override;
   PositionComponent* chest() const;
   bool killingBlowImpacted() const { return killingBlowImpacted_; }
   int endBattleCount() const { return endBattleCount_; }
@@ -286,6 +303,9 @@ class BattleGame : public Game, public fx::FxHost {
   friend class TurnPlayback;
   friend class BattleChest;
   FighterComponent* actorOf(const BattleLog& log) const;
+  // The scene's fighter component behind an effect's fighter, or null.
+  static FighterComponent* fighterView(PositionComponent* fighter);
+  static FighterComponent* fighterView(const PositionComponent* fighter);
   FighterComponent* otherOf(FighterComponent* c) const;
   bool isP1(const FighterComponent* c) const { return c && c == p1_.get(); }
   void setEnergiesFrom(const BattleLog& log);
@@ -364,6 +384,7 @@ class BattleGame : public Game, public fx::FxHost {
   std::optional<QString> shader_;
   double shaderTime_ = 0;
   std::vector<PositionComponent*> backdropLayers_;
+  QSet<QString> imageKeysBefore_;  // the image cache's keys when the world began to load
   // Each layer's whole image size and the part of it that holds any pixel (what is drawn).
   std::vector<std::pair<QSizeF, QRectF>> layerBounds_;
   Component::Ref<BackgroundParticles> backgroundParticles_;

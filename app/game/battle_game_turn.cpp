@@ -9,11 +9,14 @@
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "engine/effect.h"
+#include "fx/ability/ability_palette.h"
+#include "fx/ability/self_shown_outcome.h"
 #include "fx/aether/aether_wave_a_fx.h"
 #include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/phoenix_rite_fx.h"
 #include "fx/impacts/hit_fx.h"
+#include "fx/impacts/life_drain.h"
 #include "fx/impacts/spike_burst.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
@@ -27,12 +30,29 @@
 namespace grivvet::game {
 
 using namespace scene;
+namespace ab = fx::ability;
+
+namespace {
+QString elementOf(const BattleAction& ability) {
+  return QString::fromStdString(ab::elementFor(ability));
+}
+QString statusElement(const QString& statusName) {
+  return QString::fromStdString(ab::elementForStatusName(statusName.toStdString()));
+}
+const fx::AbilityPalette* ownPaletteRow(const BattleAction& ability) {
+  const fx::PaletteRef* row = ab::abilityPaletteOverride(ability.id);
+  return row ? row->get() : nullptr;
+}
+QColor glowOf(const fx::AbilityPalette& palette) {
+  return QColor::fromRgba(palette.glow);
+}
+}  // namespace
 
 // --- Turn result state ---------------------------------------------------------------------------
 
 QString BattleGame::elementOfAction(const QString& actionName) const {
   auto a = BattleAction::findByName(actionName.toStdString());
-  return a ? elementFor(*a) : QStringLiteral("physical");
+  return a ? elementOf(*a) : QStringLiteral("physical");
 }
 
 void BattleGame::showCastEnergyCost(FighterComponent* component, const BattleLog& log,
@@ -95,7 +115,7 @@ void BattleGame::showBlockEffect(FighterComponent* component, long long amount,
 }
 
 void BattleGame::_showDamageText(FighterComponent* component, long long amount, bool crit,
-                                 const QString& element, const AbilityPalette* palette) {
+                                 const QString& element, const fx::AbilityPalette* palette) {
   (void)palette;
   const double maxHp = component->fighter ? double(maxHpOf(*component->fighter)) : 0;
   showCharacterText(component, BattleTextLanguage::damage(amount, std::nullopt, crit, maxHp));
@@ -105,7 +125,7 @@ void BattleGame::_showDamageText(FighterComponent* component, long long amount, 
 
 void BattleGame::showStatusEffectDamage(FighterComponent* c, const QString& statusName,
                                         long long amount) {
-  showCharacterText(c, BattleTextLanguage::dot(amount, elementForStatusName(statusName)));
+  showCharacterText(c, BattleTextLanguage::dot(amount, statusElement(statusName)));
 }
 
 const StatusEffect* BattleGame::_findStatusEffect(const QString& name,
@@ -126,13 +146,13 @@ const StatusEffect* BattleGame::_findStatusEffect(const QString& name,
 void BattleGame::showStatusEffectApplied(FighterComponent* component, const QString& effectName,
                                          const BattleAction* ability) {
   std::optional<QColor> color;
-  if (ability) color = paletteFor(*ability).glow;
+  if (ability) color = glowOf(*ab::paletteFor(*ability));
   const StatusEffect* effect = _findStatusEffect(effectName, ability);
   if (!effect) {
-    showCharacterText(
-        component,
-        BattleTextLanguage::word(
-            effectName, color.value_or(abilityPalette(elementForStatusName(effectName)).glow)));
+    showCharacterText(component,
+                      BattleTextLanguage::word(
+                          effectName, color.value_or(glowOf(*fx::abilityPalette(
+                                          ab::elementForStatusName(effectName.toStdString()))))));
     return;
   }
   const Stats stats = component->fighter ? component->fighter->totalStats() : Stats{};
@@ -144,7 +164,7 @@ QColor BattleGame::_reflectGlowFor(FighterComponent* component) const {
   if (component && component->fighter)
     for (const auto& slot : component->fighter->slots)
       if (slot.action && slot.action->hasTag(AbilityTag::reflect))
-        return paletteFor(*slot.action).glow;
+        return glowOf(*ab::paletteFor(*slot.action));
   return Qt::white;
 }
 
@@ -187,7 +207,7 @@ void BattleGame::applyTurnResultState(const BattleLog& log, FighterComponent* ac
       resolveTurnResult(log,
                         {{af.currentHealth, maxHpOf(af)},
                          {target->fighter->currentHealth, maxHpOf(*target->fighter)}},
-                        ability && showsOwnEnergyDrain(ability->id));
+                        ability && ab::showsOwnEnergyDrain(ability->id));
 
   // A. Heal
   if (r.heal) {
@@ -256,7 +276,7 @@ void BattleGame::applyStatusTick(const BattleLog& log, const TurnResult& r, Figh
   const QString name = q(log.actionName);
   Component::Ref<FighterComponent> actorRef(actor);
   Component::Ref<FighterComponent> targetRef(target);
-  const QString element = elementForStatusName(name);
+  const QString element = statusElement(name);
   const QString key = QStringLiteral("status:") + element;
   playAbilitySlotSfx(key, QStringLiteral("tick"), QStringLiteral("hit_light.mp3"), 0.4);
   actor->fighter->currentHealth = r.afterTick.actor.hp;
@@ -275,17 +295,19 @@ void BattleGame::applyStatusTick(const BattleLog& log, const TurnResult& r, Figh
   spawnLeechTickFor(*this, actor, name);
   if (log.tickHeal >= 1) {
     const int total = int(log.tickHeal);
-    addGameDelayed(0.25, [this, key, total, targetRef] {
+    addGameDelayed(0.25, [this, key, total, actorRef, targetRef] {
       playAbilitySlotSfx(key, QStringLiteral("drain"), QStringLiteral("cast_heal.mp3"), 0.4);
-      spawnSharesOverTime(*this, total, std::clamp(total, 4, 8), 0.08,
-                          [this, key, targetRef](int, int share) {
-                            playAbilitySlotSfx(key, QStringLiteral("absorb"),
-                                               QStringLiteral("energy_gain.mp3"), 0.35);
-                            if (auto* t = targetRef.get()) {
-                              showHealTick(share, t);
-                              t->flashHeal();
-                            }
-                          });
+      spawnLifeDrain(
+          *this, actorRef.get(),
+          [this, key, targetRef](int share, QPointF) {
+            playAbilitySlotSfx(key, QStringLiteral("absorb"), QStringLiteral("energy_gain.mp3"),
+                               0.35);
+            if (auto* t = targetRef.get()) {
+              showHealTick(share, t);
+              t->flashHeal();
+            }
+          },
+          targetRef.get(), total);
     });
   }
   playAetherMarkDetonation(*this, actor, name);
@@ -329,8 +351,8 @@ void BattleGame::applyStrike(const BattleLog& log, const TurnResult& r, FighterC
       }
       const auto ability = BattleAction::findByName(log.actionName);
       const std::string id = ability ? ability->id : std::string();
-      if (!blinksTargetItself(id))
-        target->takeDamageVisual(ability ? damageBlinkGlow(elementFor(*ability)) : std::nullopt);
+      if (!ab::blinksTargetItself(id))
+        target->takeDamageVisual(ability ? damageBlinkGlow(elementOf(*ability)) : std::nullopt);
       target->playDamageAnimation();
       target->fighter->currentHealth = r.after.target.hp;
       actor->fighter->currentHealth = r.after.actor.hp;
@@ -345,11 +367,11 @@ void BattleGame::applyStrike(const BattleLog& log, const TurnResult& r, FighterC
         _maybeEndBattleAfterKillingBlow();
       }
       syncHp();
-      if (!skipImpactVfx && !playsOwnImpact(id)) effectManager().playElementalVFX(log, target);
+      if (!skipImpactVfx && !ab::playsOwnImpact(id)) effectManager().playElementalVFX(log, target);
       if (!skipDamageText)
         _showDamageText(target, d, log.isCrit,
-                        ability ? elementFor(*ability) : QStringLiteral("physical"),
-                        ability ? abilityPaletteOverride(ability->id) : nullptr);
+                        ability ? elementOf(*ability) : QStringLiteral("physical"),
+                        ability ? ownPaletteRow(*ability) : nullptr);
       if (!log.appliedEffects.empty()) {
         const auto effects = log.appliedEffects;
         addGameDelayed(0.2, [this, targetRef, ability, effects] {
@@ -379,7 +401,7 @@ void BattleGame::applyStrike(const BattleLog& log, const TurnResult& r, FighterC
         if (auto* au = setup_.audio) au->playSfx(QStringLiteral("combat_reflect.mp3"), 0.6);
         showCharacterText(t,
                           BattleTextLanguage::word(QStringLiteral("REFLECT"), _reflectGlowFor(t)));
-        if (spike) spawnSpikeReflectShares(*this, actorRef, reflected);
+        if (spike) spawnSpikeReflectShares(*this, targetRef, actorRef, reflected);
       });
       addGameDelayed(0.8, [this, actorRef, spike, reflected] {
         auto* c = actorRef.get();

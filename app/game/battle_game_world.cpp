@@ -12,6 +12,7 @@
 #include "battle_chest.h"
 #include "battle_preloader.h"
 #include "battle_scene_support.h"
+#include "battle_warmup.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
@@ -20,7 +21,13 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
+#include "fx/earth/dirt_particles.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/nature/nature_attack_fx.h"
+#include "fx/nature/nature_motes.h"
+#include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/thorn_seed_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "scene_visuals.h"
 
@@ -119,10 +126,15 @@ void BattleGame::addLayer(const QString& file, int priority) {
   std::unique_ptr<SpriteComponent> layer;
   if (shader_)
     layer = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
-  else
-    layer = std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
-                                            Anchor{(whole.width() / 2 - used.x()) / used.width(),
-                                                   (whole.height() - used.y()) / used.height()});
+  else {
+    auto backdrop =
+        std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
+                                        Anchor{(whole.width() / 2 - used.x()) / used.width(),
+                                               (whole.height() - used.y()) / used.height()});
+    // The pan of a long battle carries the back layers' edges into the view.
+    backdrop->mirrorEdges = priority < 0;
+    layer = std::move(backdrop);
+  }
   layerBounds_.emplace_back(whole.size(), used);
   layer->setPriority(priority);
   layer->paint().nearest = true;
@@ -139,9 +151,23 @@ QCoro::Task<> BattleGame::onLoad() {
   effectManager();
   // Without fighters the scene is a bare host for effects (previews, tests): no world.
   if (!setup_.p1Fighter || !setup_.p2Fighter) co_return;
+  ImageCache::shared().trim();
+  const QStringList cached = ImageCache::shared().keys();
+  imageKeysBefore_ = QSet<QString>(cached.begin(), cached.end());
   // Effect art and timelines, read again for every battle; the preload below waits for them.
+  // The art preload runs on without the scene waiting for it.
   fx::probeFireHitSheet(ImageCache::shared());
   fx::FxTimelineStore::load();
+  // The vine art, the nature motes and the dirt clods that the effect-art probe is to await.
+  {
+    auto vines = loadVineLashArt(*this);
+    co_await std::move(vines);
+    auto motes = loadNatureMoteSheet(*this);
+    co_await std::move(motes);
+    auto dirt = loadDirtParticles(*this);
+    co_await std::move(dirt);
+    if (!self || isRemoved()) co_return;
+  }
   QStringList worlds = defaultWorlds();
   const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
   if (AssetBundle::looseExists(listKey)) {
@@ -233,6 +259,30 @@ QCoro::Task<> BattleGame::onLoad() {
   updateLayout(size());
   if (pendingBackLayer_) backFloorSortLayer_ = add(std::move(pendingBackLayer_));
   if (pendingFrontLayer_) frontFloorSortLayer_ = add(std::move(pendingFrontLayer_));
+  // The overgrowth floor vines of the heartwood rite, then the thorn seed and talonslate art.
+  {
+    auto load =
+        OvergrowthVineSet::loadFor(*this, world_, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    auto set = co_await std::move(load);
+    if (!self || isRemoved()) co_return;
+    if (set && backdropLayers_.size() >= 2) {
+      Component::Ref<FighterComponent> left = p1_, right = p2_;
+      setOvergrowthVines(std::make_unique<OvergrowthVines>(
+          [left, right] {
+            std::vector<PositionComponent*> present;
+            for (auto* f : {left.get(), right.get()})
+              if (f) present.push_back(f);
+            return present;
+          },
+          backdropLayers_[1], set));
+    }
+    auto seeds = loadThornSeedArt(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    co_await std::move(seeds);
+    if (!self || isRemoved()) co_return;
+    auto shards = loadTalonslateShards(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    co_await std::move(shards);
+    if (!self || isRemoved()) co_return;
+  }
   if (setup_.audio) {
     QStringList sounds = {"cast_melee.mp3", "cast_buff.mp3", "hit_light.mp3", "hit_heavy.mp3"};
     setup_.audio->preloadSfx(sounds);
@@ -243,8 +293,9 @@ QCoro::Task<> BattleGame::onLoad() {
       if (auto* s = dynamic_cast<ShaderSprite*>(layer)) shaderLayers.push_back(s);
     BattleAudio* audio = setup_.audio;
     co_await BattlePreloader::preloadBattle(
-        [audio](const QStringList& names) {
-          if (audio) audio->preloadSfx(names);
+        [audio](QStringList names) -> QCoro::Task<QStringList> {
+          if (!audio) co_return QStringList();
+          co_return co_await audio->preloadSfxFailures(std::move(names));
         },
         p1_.get(), p2_.get(), std::move(shaderLayers));
   } catch (const std::exception& e) {
@@ -252,6 +303,10 @@ QCoro::Task<> BattleGame::onLoad() {
       logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!self || isRemoved()) co_return;
+  // What the first frames would otherwise make on first use.
+  warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
+  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
+                                  setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   addCinematicText();
   co_return;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Battle preload: what a battle is made ready with before its first entry plays, so that the
-// first use of an ability, a pose glow or a world shader does not stall a frame. Also the glow
+// Battle preload: what a battle is made ready with before it plays (from the dashboard, the match
+// intro and the scene's loading), so that the first use of an ability, a pose glow or a world
+// shader does not stall a frame. Also the glow
 // masks of a fighter's frames (the pixels glows, auras and body-outline effects read), requested
 // once a fighter has loaded.
 
@@ -8,11 +9,19 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "engine/sprite.h"
+#include "fx/ability/ability_sequence.h"
+#include "fx/character/cutin_preloader.h"
+#include "qt_keywords.h"
+#include "simulation/fighter.h"
 
 namespace grivvet::game {
 
@@ -33,22 +42,55 @@ FighterFrames fighterFramesOf(const FighterComponent& fighter);
 // how many masks were asked for.
 int warmFighterGlowMasks(const FighterComponent& fighter);
 
+struct AbilityManifest {
+  std::string abilityId;
+  CutInAssetSet assets;
+  std::set<std::string> entityAnimations;
+  std::set<std::string> missingTimelines;
+};
+
+struct BattlePreloadReport {
+  QString fighterId;
+  int abilities = 0;
+  int sheets = 0;  // distinct, cut-in video sheets apart
+  int sounds = 0;
+  int videos = 0;  // distinct cut-in video sheets
+  int shaders = 0;
+  qint64 milliseconds = 0;
+  QStringList missing;  // distinct, sorted
+};
+
+// Warms what a battle's playback can touch, ahead of the battle: per ability (once per id), per
+// species (once per name) and the generic set (once per process). Futures are cached before they
+// complete, so concurrent preloads share every load; a failed one stays failed.
 class BattlePreloader {
  public:
-  using PreloadSfx = std::function<void(const QStringList&)>;
-
-  // Waits for the timeline store's load when one was started; preloads both fighters' species
-  // art and ability sounds; warms each distinct world shader once; warms both cast glows; logs
-  // "[BATTLE-PRELOAD] battle <species> vs <species> shaders=<count> ready in <ms> ms".
+  // The fighter's abilities, species poses and the generic set, then (with cutIn) its species'
+  // cut-in; logs "[BATTLE-PRELOAD] fighter=<id> ..." and keeps the report in lastReports.
+  static QCoro::Task<BattlePreloadReport> preloadFighter(std::shared_ptr<const Fighter> fighter,
+                                                         PreloadSfx preloadSfx, bool cutIn = true);
+  // Both fighters together without their cut-ins, then both species' cut-ins.
+  static QCoro::Task<> preloadMatch(std::shared_ptr<const Fighter> fighter,
+                                    std::shared_ptr<const Fighter> enemy, PreloadSfx preloadSfx);
+  // preloadMatch of both components' fighters; warms each distinct world shader once and both
+  // cast glows; logs "[BATTLE-PRELOAD] battle <species> vs <species> shaders=<count> ready in
+  // <ms> ms".
   static QCoro::Task<> preloadBattle(PreloadSfx preloadSfx, FighterComponent* left,
                                      FighterComponent* right,
                                      std::vector<ShaderSprite*> shaderSprites);
-  // The species poses into the image cache and the sound files of the fighter's abilities.
-  static void preloadFighter(const FighterComponent& fighter, const PreloadSfx& preloadSfx);
   // The masks of the first charge and cast frames at the cell count of the fighter's width.
   static void warmCastGlow(const FighterComponent& fighter);
+
+  // Every timeline, sheet, image, sound and entity animation the ability's playback can reach.
+  static AbilityManifest manifestFor(const BattleAction& ability);
+  // The timelines a scripted step plays, by its kind and effect tag.
+  static QStringList stepTimelineIds(const fx::ability::AbilityStep& step,
+                                     const BattleAction& ability);
   // The sound files of an ability's cues, in the table's slot order.
   static QStringList abilitySounds(const QString& abilityId);
+  static const std::map<QString, BattlePreloadReport>& lastReports();
+  // Forgets every cache and report (tests).
+  static void reset();
 };
 
 }  // namespace grivvet::game

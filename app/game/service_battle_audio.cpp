@@ -91,4 +91,8 @@ void ServiceBattleAudio::preloadSfx(const QStringList& names) {
   started(audio_->preloadSfx(names));
 }
 
+QCoro::Task<QStringList> ServiceBattleAudio::preloadSfxFailures(QStringList names) {
+  co_return co_await audio_->preloadSfx(std::move(names));
+}
+
 }  // namespace grivvet::game

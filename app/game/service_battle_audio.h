@@ -32,6 +32,7 @@ class ServiceBattleAudio final : public BattleAudio {
   void stopDroneLoop() override;
   void playDroneLoop() override;
   void preloadSfx(const QStringList& names) override;
+  QCoro::Task<QStringList> preloadSfxFailures(QStringList names) override;
 
  private:
   std::shared_ptr<app::AudioService> audio_;

@@ -70,7 +70,8 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
     }
   };
   Component::Ref<BattleGame> self(&g);
-  auto finish = std::make_unique<Finish>(Finish{this});
+  // Made in place: a temporary Finish would end the turn (its destructor) before it began.
+  auto finish = std::make_unique<Finish>(this);
 
   if (!g.setup_.result || logIndex_ >= g.setup_.result->logs.size()) {
     if (!g.killingBlowImpacted_) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
 #include "log/diagnostic_log.h"
+#include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
@@ -92,24 +94,18 @@ struct Played {
   QString world;
 };
 
-// Plays the battle that reaches the turn limit, at most `maxFrames` frames or to its end.
-// `world`: the scene's world, or empty for the world the battle's own seed picks.
-Played play(const Match& m, const QString& world, int maxFrames) {
-  auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
-  auto b =
-      std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
-  a->id = "left";
-  b->id = "right";
+// Plays a decided battle at most `maxFrames` frames or to its end; with `tailFrames` set, also
+// stops that many frames after its last entry was taken.
+Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, BattleResult result,
+                  std::int64_t sceneSeed, int maxFrames, std::optional<int> tailFrames = {}) {
   RecordingBattleAudio audio;
   FakeWallTimers timers;
   BattleSetup setup;
   setup.audio = &audio;
-  setup.p1Fighter = a;
-  setup.p2Fighter = b;
-  setup.result = BattleSimulator(*a, *b, m.seed).simulate();
-  if (!setup.result->isTimeout)
-    throw std::runtime_error("the chosen battle does not reach the turn limit");
-  setup.seed = world.isEmpty() ? m.seed : seedForWorld(world);
+  setup.p1Fighter = std::move(a);
+  setup.p2Fighter = std::move(b);
+  setup.result = std::move(result);
+  setup.seed = sceneSeed;
   setup.skipIntro = true;
   setup.wallTimers = &timers;
   Played out;
@@ -121,7 +117,9 @@ Played play(const Match& m, const QString& world, int maxFrames) {
   out.frames.reserve(std::size_t(maxFrames));
   const double dt = 1.0 / 60;
   bool shown = false;
+  int tail = 0;
   for (int i = 0; i < maxFrames && !out.ended; ++i) {
+    if (tailFrames && game.logIndex() >= out.entries && tail++ >= *tailFrames) break;
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
     const double c0 = threadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
@@ -133,7 +131,7 @@ Played play(const Match& m, const QString& world, int maxFrames) {
     QCoreApplication::processEvents();
     out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     out.entryAt.push_back(std::size_t(game.logIndex()));
-    if (shown && out.frames.back() > 1000.0 / 60) {
+    if (shown && (out.frames.back() > 1000.0 / 60 || out.cpuFrames.back() > 8)) {
       // What the scene logged during a slow frame: the work to move into the preload.
       QStringList lines;
       for (const LogEntry& e : DiagnosticLog::instance().entries())
@@ -151,6 +149,43 @@ Played play(const Match& m, const QString& world, int maxFrames) {
   out.played = game.logIndex();
   out.world = game.world();
   return out;
+}
+
+// Plays the battle that reaches the turn limit, at most `maxFrames` frames or to its end.
+// `world`: the scene's world, or empty for the world the battle's own seed picks.
+Played play(const Match& m, const QString& world, int maxFrames) {
+  auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
+  auto b =
+      std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
+  a->id = "left";
+  b->id = "right";
+  BattleResult result = BattleSimulator(*a, *b, m.seed).simulate();
+  if (!result.isTimeout)
+    throw std::runtime_error("the chosen battle does not reach the turn limit");
+  return playResult(a, b, std::move(result), world.isEmpty() ? m.seed : seedForWorld(world),
+                    maxFrames);
+}
+
+// One entry per catalogue ability, in catalogue order, the fighters taking turns: every route
+// of the playback in one run.
+BattleResult everyAbilityResult() {
+  BattleResult result;
+  int turn = 0;
+  for (const auto& action : BattleAction::allActionsList()) {
+    BattleLog log;
+    log.fighterId = turn % 2 == 0 ? "left" : "right";
+    log.actionName = action->name;
+    log.actionType = action->type;
+    log.turn = ++turn;
+    log.damageDealt = action->type == ActionType::heal     ? -5
+                      : action->type == ActionType::attack ? 3
+                                                           : 0;
+    log.attackerRemainingEnergy = 50;
+    log.defenderRemainingEnergy = 50;
+    result.logs.push_back(log);
+  }
+  result.winnerId = "left";
+  return result;
 }
 
 double percentile(std::vector<double> v, int pct) {
@@ -180,17 +215,24 @@ void report(benchmark::State& state, const Played& p) {
     state.counters["shown_max_ms"] = *std::max_element(after.begin(), after.end());
     state.counters["shown_over_16_7"] =
         double(std::count_if(after.begin(), after.end(), [](double f) { return f > 1000.0 / 60; }));
-    // The slowest frames, to find the work that belongs in the preload.
+    // The same in thread CPU time: on a machine shared with other work, wall time also counts
+    // the time the scheduler gave to others.
+    const std::vector<double> cpuAfter(p.cpuFrames.begin() + std::ptrdiff_t(p.firstShown),
+                                       p.cpuFrames.end());
+    state.counters["shown_cpu_max_ms"] = *std::max_element(cpuAfter.begin(), cpuAfter.end());
+    state.counters["shown_cpu_over_16_7"] = double(
+        std::count_if(cpuAfter.begin(), cpuAfter.end(), [](double f) { return f > 1000.0 / 60; }));
+    // The slowest frames by CPU time, to find the work that belongs in the preload.
     std::vector<std::size_t> order(after.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const std::size_t n = std::min<std::size_t>(5, order.size());
+    const std::size_t n = std::min<std::size_t>(8, order.size());
     std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(n), order.end(),
-                      [&](std::size_t a, std::size_t b) { return after[a] > after[b]; });
+                      [&](std::size_t a, std::size_t b) { return cpuAfter[a] > cpuAfter[b]; });
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t frame = p.firstShown + order[k];
       const auto note = p.slowNotes.find(frame);
-      std::fprintf(stderr, "slow frame %zu (entry %zu): %.1f ms %s\n", frame, p.entryAt[frame],
-                   after[order[k]],
+      std::fprintf(stderr, "slow frame %zu (entry %zu): cpu %.1f ms, wall %.1f ms %s\n", frame,
+                   p.entryAt[frame], cpuAfter[order[k]], after[order[k]],
                    note == p.slowNotes.end() ? "" : note->second.toUtf8().constData());
     }
   }
@@ -234,6 +276,24 @@ BENCHMARK(BM_BattleTo99Turns)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// Every catalogue ability's entry in turn, in "volcano", through the router and the quiet forms
+// of the later effect families; stops 4 s after the last entry was taken.
+void BM_EveryCatalogueAbility(benchmark::State& state) {
+  for (auto _ : state) {
+    auto a = std::make_shared<Fighter>(
+        GrivvetConfig::getArchetypeBySpecies(Species::badger)->createFighter());
+    auto b = std::make_shared<Fighter>(
+        GrivvetConfig::getArchetypeBySpecies(Species::otter)->createFighter());
+    a->id = "left";
+    b->id = "right";
+    const Played p = playResult(a, b, everyAbilityResult(), seedForWorld(QStringLiteral("volcano")),
+                                60 * 900, 240);
+    if (p.played != p.entries) throw std::runtime_error("not every entry was taken");
+    report(state, p);
+  }
+}
+BENCHMARK(BM_EveryCatalogueAbility)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The first 20 s of the same battle: short enough to count instructions under callgrind
 // (valgrind --tool=callgrind --toggle-collect='grivvet::OffscreenHost::pump*').

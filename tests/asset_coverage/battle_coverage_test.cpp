@@ -12,6 +12,7 @@
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "tools/vine_showcase.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -154,5 +155,28 @@ TEST(AssetCoverage, EveryWorldAndSpeciesLoadsWithoutAMiss) {
     }
   }
   EXPECT_EQ(int(worldsSeen.size()), int(worlds.size()));
+  EXPECT_EQ(watch.text(), "");
+}
+
+TEST(AssetCoverage, TheVineShowcaseMissesNothing) {
+  MissWatch watch;
+  auto left = fighterOf(Species::bear, "left");
+  auto right = fighterOf(Species::fox, "right");
+  game::showcase::giveVineAbilities(*left);
+  game::showcase::giveVineAbilities(*right);
+  CoverageScene scene(setupOf(left, right, std::nullopt, 11, true));
+  auto* show = scene.game->add(std::make_unique<game::showcase::VineShowcase>(*scene.game));
+  // Frames without the wall-clock timers: without a log the battle would end under the show.
+  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::VineShowcase::kLength; ++i) {
+    QCoreApplication::processEvents();
+    scene.game->tick(1.0 / 60);
+    if (i % 4 == 0) {
+      scene.canvas.fill(Qt::black);
+      QPainter p(&scene.canvas);
+      scene.game->paint(p);
+    }
+  }
+  EXPECT_GE(show->time(), game::showcase::VineShowcase::kLength);
+  EXPECT_TRUE(scene.game->overgrowthVines()) << "the rite's fighters load the floor vine set";
   EXPECT_EQ(watch.text(), "");
 }

@@ -56,6 +56,20 @@ class PendingEdit {
   int* counter_;
 };
 
+// The slot of `type` at `index` when it holds what `holds` asks for, else the first such slot.
+template <class Holds>
+std::vector<EntrySlot>::iterator findSlotOf(std::vector<EntrySlot>& slots, SlotType type,
+                                            std::optional<std::int64_t> index, Holds holds) {
+  const auto fits = [&](const EntrySlot& s) { return s.slotType == type && holds(s); };
+  if (index) {
+    const auto at = std::find_if(slots.begin(), slots.end(), [&](const EntrySlot& s) {
+      return s.slotIndex == *index && fits(s);
+    });
+    if (at != slots.end()) return at;
+  }
+  return std::find_if(slots.begin(), slots.end(), fits);
+}
+
 }  // namespace
 
 GameController::GameController(ApiAccess api, std::shared_ptr<PreferenceStore> preferences)
@@ -225,6 +239,11 @@ void GameController::setOpponent(std::optional<Fighter> opponent) {
 void GameController::setPendingRewardData(std::optional<RewardAnimationData> data) {
   setState(state_.copyWith({.pendingRewardData = std::move(data)}));
 }
+std::optional<RewardAnimationData> GameController::takePendingRewardData() {
+  auto data = state_.pendingRewardData;
+  if (data) setState(state_.copyWith({.clearPendingRewardData = true}));
+  return data;
+}
 void GameController::completeFTUE() {
   setState(state_.copyWith({.isFirstRun = false}));
 }
@@ -239,9 +258,10 @@ void GameController::applyBattleResults(const BattleOutcome& outcome, AppliedBat
     applySelectedRewardLocally(outcome.playerId, *options.selectedReward);
     if (options.rewardIndex) {
       // Not awaited: the server's fighter and the reloaded roster replace the local result later.
-      [](std::shared_ptr<GameController> self, std::int64_t index) -> QCoro::Task<void> {
-        GRIVVET_AWAIT(, self->applyReward(index));
-      }(shared_from_this(), *options.rewardIndex);
+      [](std::shared_ptr<GameController> self, std::int64_t index,
+         std::string fighterId) -> QCoro::Task<void> {
+        GRIVVET_AWAIT(, self->applyReward(index, fighterId));
+      }(shared_from_this(), *options.rewardIndex, outcome.playerId);
     }
   }
   setState(state_.copyWith({.clearPendingOutcome = true}));
@@ -297,9 +317,15 @@ void GameController::applySelectedRewardLocally(const std::string& fighterId,
   setState(std::move(next));
 }
 
-QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex) {
-  if (!state_.activeFighter) co_return;
-  const Fighter active = *state_.activeFighter;
+QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex,
+                                              std::optional<std::string> fighterId) {
+  std::optional<Fighter> claimant;
+  if (fighterId)
+    for (const auto& f : state_.roster)
+      if (f.id == *fighterId) claimant = f;
+  if (!claimant) claimant = state_.activeFighter;
+  if (!claimant) co_return;
+  const Fighter active = *claimant;
   std::weak_ptr<GameController> weak = weak_from_this();
   const auto api = api_();
   GRIVVET_AWAIT(const auto fresh =, api->claimReward(active, rewardIndex));
@@ -571,16 +597,18 @@ QCoro::Task<void> GameController::moveActionToLoop(Fighter fighter, ActionPtr ac
 }
 
 QCoro::Task<void> GameController::removeActionFromLoop(Fighter fighter, ActionPtr action,
-                                                       std::optional<std::int64_t> toInv) {
+                                                       std::optional<std::int64_t> toInv,
+                                                       std::optional<std::int64_t> fromLoop) {
   if (!isActive(fighter) || !action) co_return;
   Json details = Json::object();
   details["action"] = action->id;
   if (toInv) details["toInv"] = *toInv;
+  if (fromLoop) details["fromLoop"] = *fromLoop;
   ErrorReporter::recordAction(QStringLiteral("removeFromLoop"), details);
 
   std::vector<EntrySlot> slots = fighter.slots;
-  const auto it = std::find_if(slots.begin(), slots.end(), [&](const EntrySlot& s) {
-    return s.slotType == SlotType::loop && s.action && s.action->id == action->id;
+  const auto it = findSlotOf(slots, SlotType::loop, fromLoop, [&](const EntrySlot& s) {
+    return s.action && s.action->id == action->id;
   });
   if (it == slots.end()) co_return;
   const std::int64_t cell = findFreeInventoryIndex(slots, toInv);
@@ -607,8 +635,8 @@ QCoro::Task<void> GameController::equipItem(Fighter fighter, ItemPtr item,
 
   const std::int64_t gearIndex = gearIndexOf(item->slot);
   std::vector<EntrySlot> slots = fighter.slots;
-  const auto from = std::find_if(slots.begin(), slots.end(), [&](const EntrySlot& s) {
-    return s.slotType == SlotType::inventory && s.item && s.item->id == item->id;
+  const auto from = findSlotOf(slots, SlotType::inventory, fromInv, [&](const EntrySlot& s) {
+    return s.item && s.item->id == item->id;
   });
   if (from == slots.end()) co_return;
   const std::int64_t invIndex = from->slotIndex;

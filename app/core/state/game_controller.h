@@ -64,6 +64,8 @@ class GameController : public ui::ChangeNotifier,
   void setPendingOutcome(std::optional<BattleOutcome> outcome);
   void setOpponent(std::optional<Fighter> opponent);
   void setPendingRewardData(std::optional<RewardAnimationData> data);
+  // Hands the stored record to the dashboard that plays it and forgets it, so it plays once.
+  std::optional<RewardAnimationData> takePendingRewardData();
   void completeFTUE();
   void clearErrorMessage();
 
@@ -72,7 +74,10 @@ class GameController : public ui::ChangeNotifier,
   void applyBattleResults(const BattleOutcome& outcome, AppliedBattle options = {});
   // Level-ups whenever experience reaches 100 times the level; no cap.
   void giveRewards(const std::string& fighterId, std::int64_t xp, std::int64_t gold);
-  QCoro::Task<void> applyReward(std::int64_t rewardIndex);
+  // Claims the reward of the fighter that fought (the active one when not given or not in the
+  // roster), whichever fighter is active by the time the claim starts.
+  QCoro::Task<void> applyReward(std::int64_t rewardIndex,
+                                std::optional<std::string> fighterId = std::nullopt);
   // None when the rename went through; the server's rejection otherwise. Server errors of the
   // name call reach the caller.
   QCoro::Task<std::optional<NameUpdateRejection>> updateFighterName(std::string fighterId,
@@ -84,8 +89,12 @@ class GameController : public ui::ChangeNotifier,
                                      std::optional<std::int64_t> fromLoop,
                                      std::optional<std::int64_t> fromInv,
                                      std::optional<std::int64_t> toLoop);
+  // The dragged copy moves: the loop slot at fromLoop (the inventory slot at fromInv) when it
+  // holds the ability (item), else the first slot with that id, since two copies may differ in
+  // level.
   QCoro::Task<void> removeActionFromLoop(Fighter fighter, ActionPtr action,
-                                         std::optional<std::int64_t> toInv);
+                                         std::optional<std::int64_t> toInv,
+                                         std::optional<std::int64_t> fromLoop = std::nullopt);
   QCoro::Task<void> equipItem(Fighter fighter, ItemPtr item, std::optional<std::int64_t> fromInv);
   QCoro::Task<void> unequipItem(Fighter fighter, ItemSlot slot,
                                 std::optional<std::int64_t> targetIndex);

@@ -12,7 +12,10 @@ GameState GameState::copyWith(Changes c) const {
     s.pendingOutcome.reset();
   else if (c.pendingOutcome)
     s.pendingOutcome = std::move(c.pendingOutcome);
-  if (c.pendingRewardData) s.pendingRewardData = std::move(c.pendingRewardData);
+  if (c.clearPendingRewardData)
+    s.pendingRewardData.reset();
+  else if (c.pendingRewardData)
+    s.pendingRewardData = std::move(c.pendingRewardData);
   if (c.clearErrorMessage)
     s.lastErrorMessage.reset();
   else if (c.lastErrorMessage)

@@ -25,8 +25,9 @@ struct GameState {
   std::map<std::string, std::int64_t> offlineBattleCounts;  // only fighters with at least one
   bool isResyncing = false;
 
-  // Absent fields keep their value (so these cannot be set back to none here); the two flags
-  // clear the pending outcome and the error message whatever else is passed.
+  // Absent fields keep their value (so these cannot be set back to none here); the three flags
+  // clear the pending outcome, the pending reward record and the error message whatever else is
+  // passed.
   struct Changes {
     std::optional<std::vector<Fighter>> roster{};
     std::optional<Fighter> activeFighter{};
@@ -39,6 +40,7 @@ struct GameState {
     std::optional<bool> isResyncing{};
     bool clearPendingOutcome = false;
     bool clearErrorMessage = false;
+    bool clearPendingRewardData = false;
   };
   GameState copyWith(Changes changes) const;
 

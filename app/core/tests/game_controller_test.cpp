@@ -217,19 +217,59 @@ TEST_F(Controller, AFullInventoryRefusesRemovalAndUnequip) {
   EXPECT_TRUE(calls->requests.empty());
 }
 
-TEST_F(Controller, EquippingSwapsWithTheWornItemAndTakesTheFirstCopy) {
+TEST_F(Controller, EquippingSwapsWithTheWornItemAndTakesTheDraggedCopy) {
   const ItemPtr worn = Item::leatherArmor();
   const ItemPtr next = Item::chainmailVest();
   ASSERT_EQ(worn->slot, next->slot);
-  activate(makeFighter("eq", 1, 0, {gearItem(worn), invItem(next, 6), invItem(next, 2)}));
-  auto e = controller->equipItem(active(), next, 2);
-  const EntrySlot* gear = find(active(), SlotType::gear, static_cast<std::int64_t>(next->slot));
-  ASSERT_NE(gear, nullptr);
-  EXPECT_EQ(gear->item->id, next->id);
-  ASSERT_NE(find(active(), SlotType::inventory, 6), nullptr);
-  EXPECT_EQ(find(active(), SlotType::inventory, 6)->item->id,
-            worn->id);  // first in list order was at 6
-  EXPECT_EQ(find(active(), SlotType::inventory, 2)->item->id, next->id);
+  // Two copies of `next` (at 6 first in list order, and at 2); the given index names the copy.
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> fromInv;
+    std::int64_t taken;  // the inventory cell that moved to the gear (and got the worn item)
+  };
+  const std::vector<Case> cases{{"the copy at the given index", 2, 2},
+                                {"the other copy at its index", 6, 6},
+                                {"an index holding something else: the first", 4, 6},
+                                {"no index: the first", std::nullopt, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    activate(makeFighter(
+        c.name, 1, 0,
+        {gearItem(worn), invItem(next, 6), invItem(next, 2), invItem(Item::ironSword(), 4)}));
+    auto e = controller->equipItem(active(), next, c.fromInv);
+    const EntrySlot* gear = find(active(), SlotType::gear, static_cast<std::int64_t>(next->slot));
+    ASSERT_NE(gear, nullptr);
+    EXPECT_EQ(gear->item->id, next->id);
+    ASSERT_NE(find(active(), SlotType::inventory, c.taken), nullptr);
+    EXPECT_EQ(find(active(), SlotType::inventory, c.taken)->item->id, worn->id);
+    const std::int64_t other = c.taken == 2 ? 6 : 2;
+    EXPECT_EQ(find(active(), SlotType::inventory, other)->item->id, next->id);
+  }
+}
+
+TEST_F(Controller, RemovingFromTheLoopTakesTheDraggedCopy) {
+  const ActionPtr A = BattleAction::fireball(), B = BattleAction::forcefield();
+  const ActionPtr A3 = A->copyWithLevel(3);
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> fromLoop;
+    std::int64_t movedLevel;
+    std::vector<std::string> loopAfter;
+  };
+  const std::vector<Case> cases{
+      {"the level-3 copy at 2", 2, 3, {A->id, B->id}},
+      {"the level-1 copy at 0", 0, 1, {B->id, A->id}},
+      {"an index holding another ability: the first", 1, 1, {B->id, A->id}},
+      {"no index: the first", std::nullopt, 1, {B->id, A->id}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    activate(makeFighter(c.name, 1, 0, {loopSlot(A, 0), loopSlot(B, 1), loopSlot(A3, 2)}));
+    auto e = controller->removeActionFromLoop(active(), A, 7, c.fromLoop);
+    EXPECT_EQ(loopOf(active()), c.loopAfter);
+    const EntrySlot* moved = find(active(), SlotType::inventory, 7);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->action->level, c.movedLevel);
+  }
 }
 
 TEST_F(Controller, ReorderMovesOrSwapsAndSortsAlternate) {
@@ -261,4 +301,34 @@ TEST_F(Controller, DeletingTheLastFighterLeavesNoActiveFighter) {
   EXPECT_TRUE(controller->state().roster.empty());
   EXPECT_FALSE(controller->state().activeFighter.has_value());
   EXPECT_TRUE(prefs->getStringList("deleted_fighter_ids")->contains("only"));
+}
+
+TEST_F(Controller, TheRewardIsClaimedForTheFighterThatFoughtNotTheActiveOne) {
+  activate(makeFighter("fought"));
+  activate(makeFighter("other"));
+  ASSERT_EQ(active().id, "other");
+  BattleOutcome outcome;
+  outcome.playerId = "fought";
+  RewardOption gold;
+  gold.type = RewardType::gold;
+  gold.goldValue = 5;
+  controller->applyBattleResults(outcome, {.rewardIndex = 1, .selectedReward = gold});
+  std::vector<QByteArray> claims;
+  for (const auto& r : calls->requests)
+    if (r.body.contains("\"claim\"")) claims.push_back(r.body);
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_TRUE(claims[0].contains("\"fought\"")) << claims[0].toStdString();
+  EXPECT_FALSE(claims[0].contains("\"other\"")) << claims[0].toStdString();
+}
+
+TEST_F(Controller, APendingRewardRecordIsTakenOnce) {
+  RewardAnimationData data;
+  data.goldBefore = 3;
+  data.goldAfter = 9;
+  controller->setPendingRewardData(data);
+  const auto taken = controller->takePendingRewardData();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->goldAfter, 9);
+  EXPECT_FALSE(controller->state().pendingRewardData);
+  EXPECT_FALSE(controller->takePendingRewardData());
 }

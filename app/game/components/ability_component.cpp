@@ -1,8 +1,6 @@
 #include "components/ability_component.h"
 
 #include <functional>
-#include <map>
-#include <tuple>
 
 #include "battle_game.h"
 #include "components/battle_text_language.h"
@@ -44,16 +42,6 @@ class WhenDone : public Component {
 
 }  // namespace
 
-const AbilityPalette& toScenePalette(const ab::AbilityPalette& p) {
-  using Key = std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                         std::uint32_t>;
-  static auto* kept = new std::map<Key, AbilityPalette>;
-  const Key key{p.name, p.core, p.glow, p.spark, p.smoke, p.floor};
-  if (const auto it = kept->find(key); it != kept->end()) return it->second;
-  return kept->emplace(key, AbilityPalette{p.name, p.core, p.glow, p.spark, p.smoke, p.floor})
-      .first->second;
-}
-
 QString printableForLog(const std::string& text) {
   QString out = QString::fromUtf8(text.data(), qsizetype(text.size()));
   out.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
@@ -76,6 +64,10 @@ fx::LegendaryZoom* AbilityComponent::zoom() const {
 
 Completion::Awaiter AbilityComponent::wait(double seconds) {
   Completion done;
+  if (gone()) {
+    done.complete();
+    return done.wait();
+  }
   // A playback destroyed meanwhile is never resumed.
   Component::Ref<AbilityComponent> self = this;
   game_.addGameDelayed(std::max(0.0, seconds), [done, self]() mutable {
@@ -85,19 +77,22 @@ Completion::Awaiter AbilityComponent::wait(double seconds) {
 }
 
 Completion::Awaiter AbilityComponent::waitFor(Completion done) {
+  if (gone()) done.complete();
   std::erase_if(waits_, [](const Completion& c) { return c.isDone(); });
   waits_.push_back(done);
   return done.wait();
 }
 
 void AbilityComponent::onRemove() {
-  // Not resumed here: resuming inside the removal would let the scene remove this playback
-  // again from within its own removal. Waits of a removed playback simply never resume.
-  waits_.clear();
+  // A playback that leaves the scene finishes its play() now, while it still exists: the scene's
+  // turn awaits it (else the battle would stop), and a strike that can no longer reach its
+  // contact lands its entry. The whole subtree already counts as removed, so what resumes sees
+  // gone(), later waits end at once, and a second removal is a no-op.
+  for (Completion& c : std::exchange(waits_, {})) c.complete();
 }
 
 ab::PaletteRef AbilityComponent::paletteOf(const BattleAction* action) {
-  return action ? ab::paletteFor(*action) : ab::effectPalette("physical");
+  return action ? ab::paletteFor(*action) : fx::effectPalette("physical");
 }
 
 bool AbilityComponent::applyOnce(bool skipDamageText, bool skipImpactVfx) {
@@ -151,8 +146,7 @@ QCoro::Task<> AbilityComponent::play() {
                                      0.15, QStringLiteral("castName")));
         break;
       case ab::CastName::legendaryRows: {
-        const auto rows =
-            BattleTextLanguage::legendaryCast(q(log_->actionName), toScenePalette(*palette));
+        const auto rows = BattleTextLanguage::legendaryCast(q(log_->actionName), *palette);
         if (!rows.empty()) game_.showCharacterText(caster, rows[0]);
         if (rows.size() > 1) {
           Component::Ref<FighterComponent> ref = caster;
@@ -170,7 +164,10 @@ QCoro::Task<> AbilityComponent::play() {
   }
 
   co_await wait(ab::castHoldSeconds(id.value_or(""), standardHolds()));
-  if (gone()) co_return;
+  if (gone()) {
+    applyOnce();
+    co_return;
+  }
   co_await onCastHoldDone();
 }
 

@@ -29,11 +29,6 @@ namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
-struct AbilityPalette;
-
-// The scene's colour record of a palette, for the scene calls that still take it. Records are
-// kept for the process (fighters hold on to the palette of a glow), one per distinct palette.
-const AbilityPalette& toScenePalette(const fx::ability::AbilityPalette& palette);
 
 class AbilityComponent : public Component {
  public:
@@ -75,14 +70,15 @@ class AbilityComponent : public Component {
   void onRemove() override;
 
  protected:
-  // Game time; also completes when this component leaves the scene, so no await outlives it.
+  // Game time; also completes when this component leaves the scene (at once when it has left),
+  // so no await outlives it.
   Completion::Awaiter wait(double seconds);
   // Any completion, ended early in the same way.
   Completion::Awaiter waitFor(Completion done);
   // After an await: the playback was removed meanwhile.
   bool gone() const { return isRemoved(); }
   // The ability's palette, or the physical one without an ability.
-  static fx::ability::PaletteRef paletteOf(const BattleAction* action);
+  static fx::PaletteRef paletteOf(const BattleAction* action);
   // "cast" hold: the special holds apply to the standard playback only.
   virtual bool standardHolds() const { return false; }
 

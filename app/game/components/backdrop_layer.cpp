@@ -290,9 +290,33 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
   return true;
 }
 
+void BackdropLayer::renderEdges(QPainter& painter) {
+  const QPaintDevice* device = painter.device();
+  if (!mirrorEdges || !device || sprite().isNull() || !(size().width() > 0)) return;
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() <= 0) return;
+  const QRectF source = sprite().source();
+  const double stripW = size().width() * kEdgeShare;
+  const QRectF target(0, 0, stripW, size().height());
+  auto strip = [&](ScaledLayerCache& cache, double sourceX, double mirrorAt) {
+    const Sprite part(sprite().image(),
+                      QRectF(sourceX, source.y(), source.width() * kEdgeShare, source.height()));
+    painter.save();
+    // Mirrored about the layer's edge, so the art continues seamlessly past it.
+    painter.translate(mirrorAt, 0);
+    painter.scale(-1, 1);
+    if (!cache.draw(painter, part, target, paint())) part.render(painter, target, paint());
+    painter.restore();
+  };
+  if (t.map(QPointF(0, 0)).x() > 0) strip(leftEdge_, source.x(), 0);
+  if (t.map(QPointF(size().width(), 0)).x() < device->width())
+    strip(rightEdge_, source.right() - source.width() * kEdgeShare, size().width() + stripW);
+}
+
 void BackdropLayer::render(QPainter& painter) {
   const QRectF target(QPointF(0, 0), size());
   if (angle() == 0.0) {
+    renderEdges(painter);
     if (!cache_.draw(painter, sprite(), target, paint())) SpriteComponent::render(painter);
     return;
   }

@@ -75,15 +75,24 @@ class ScaledLayerCache {
   int rebuilds_ = 0;
 };
 
-// A backdrop layer sprite that draws through a ScaledLayerCache.
+// A backdrop layer sprite that draws through a ScaledLayerCache. The battle pan and shake can
+// carry a layer's edge into the view; the world then goes on past it as the layer's edge strip
+// mirrored, drawn only while that edge is in view.
 class BackdropLayer : public SpriteComponent {
  public:
   using SpriteComponent::SpriteComponent;
   void render(QPainter& painter) override;
   const ScaledLayerCache& cache() const { return cache_; }
+  // Share of the layer's width that a mirrored edge strip covers.
+  static constexpr double kEdgeShare = 0.2;
+  // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
+  bool mirrorEdges = false;
 
  private:
+  void renderEdges(QPainter& painter);
+
   ScaledLayerCache cache_;
+  ScaledLayerCache leftEdge_, rightEdge_;
 };
 
 }  // namespace grivvet::game

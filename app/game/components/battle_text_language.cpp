@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "components/effect_manager.h"
+#include "fx/ability/ability_palette.h"
 #include "fx/fire/fire_model_tint.h"
 #include "scene_visuals.h"
 #include "simulation/over_time_effects.h"
@@ -87,7 +88,7 @@ BattleTextSpec BattleTextLanguage::word(const QString& text, QColor color, doubl
 
 BattleTextSpec BattleTextLanguage::dot(long long amount, const QString& element) {
   return row(QStringLiteral("-") + QString::number(amount),
-             QColor::fromRgba(abilityPalette(element).glow), 0.13);
+             QColor::fromRgba(fx::abilityPalette(element.toStdString())->glow), 0.13);
 }
 
 BattleTextSpec BattleTextLanguage::total(long long amount) {
@@ -112,8 +113,8 @@ std::vector<BattleTextSpec> BattleTextLanguage::status(const StatusEffect& effec
                                                        std::optional<QColor> color,
                                                        const Stats& stats) {
   const QString name = QString::fromStdString(effect.name);
-  const QColor c =
-      color.value_or(QColor::fromRgba(abilityPalette(elementForStatusName(name)).glow));
+  const QColor c = color.value_or(
+      QColor::fromRgba(fx::abilityPalette(fx::ability::elementForStatusName(effect.name))->glow));
   std::vector<BattleTextSpec> rows;
   auto tickRow = [&](long long amount) {
     auto r = row(QStringLiteral("-") + QString::number(amount), c, 0.13);
@@ -172,7 +173,7 @@ std::vector<BattleTextSpec> BattleTextLanguage::status(const StatusEffect& effec
   return rows;
 }
 
-std::vector<QColor> BattleTextLanguage::legendaryFill(const AbilityPalette& palette) {
+std::vector<QColor> BattleTextLanguage::legendaryFill(const fx::AbilityPalette& palette) {
   static const QRgb ramp[9] = {0xFFB8341A, 0xFFE25E18, 0xFFEE731B, 0xFFEE8B26, 0xFFF3A638,
                                0xFFF6BE4C, 0xFFF6CB6A, 0xFFFAE38A, 0xFFFDF2AC};
   const auto recolor = fireToneRecolor(&palette);
@@ -182,7 +183,7 @@ std::vector<QColor> BattleTextLanguage::legendaryFill(const AbilityPalette& pale
 }
 
 std::vector<BattleTextSpec> BattleTextLanguage::legendaryCast(const QString& name,
-                                                              const AbilityPalette& palette) {
+                                                              const fx::AbilityPalette& palette) {
   static const QRegularExpression spaces(QStringLiteral("\\s+"));
   auto r = row(name.toUpper().trimmed().replace(spaces, QStringLiteral(" ")),
                QColor::fromRgba(palette.glow), 0.22);

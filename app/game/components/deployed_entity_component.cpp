@@ -15,7 +15,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/earth/earth_fx.h"
 #include "fx/fire/floor_sigil_light_visual.h"
-#include "fx/tech/tech_strike_fx.h"
+#include "fx/tech/tech_deploy_fx.h"
 #include "log/diagnostic_log.h"
 #include "simulation/over_time_effects.h"
 #include "simulation/status_effect.h"
@@ -118,7 +118,13 @@ QCoro::Task<> DeployedEntityComponent::onLoad() {
     add(std::make_unique<TimerComponent>(*spec_.overrideMaxSeconds, [this] { _removeSelf(); }));
 
   auto pending = loadEntityAnimation(id);
-  const ab::EntityAnimation animation = pending.isCompleted() ? pending.value() : co_await pending;
+  // Never a co_await inside a conditional expression: GCC 12 destroys its temporaries twice,
+  // which freed the strip cache's shared future early and crashed the process at exit.
+  ab::EntityAnimation animation;
+  if (pending.isCompleted())
+    animation = pending.value();
+  else
+    animation = co_await pending;
   if (isRemoved()) co_return;
   hasArt = animation != nullptr;
   if (hasArt && !hasSizeOverride() && !animation->frames().empty()) {

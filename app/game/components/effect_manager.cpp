@@ -18,9 +18,7 @@
 
 namespace grivvet::game {
 
-EffectManager::EffectManager(BattleGame& game) : game_(game) {
-  registerElementPalettes();
-}
+EffectManager::EffectManager(BattleGame& game) : game_(game) {}
 
 // --- Deployed entities ---------------------------------------------------------------------------
 

@@ -438,7 +438,7 @@ void FighterComponent::playCastAnimation(const fx::AbilityPalette* palette) {
   body_->add(std::move(wait));
 }
 
-void FighterComponent::playChargeAnimation(const AbilityPalette* palette) {
+void FighterComponent::playChargeAnimation(const fx::AbilityPalette* palette) {
   _setStateSafe(FighterState::cast, FighterState::block);
   startEdgeGlow(palette, FighterState::cast);
   if (!body_) return;
@@ -472,7 +472,7 @@ bool FighterComponent::playAbilityPose(const QString& abilityId, double seconds)
   return true;
 }
 
-void FighterComponent::startEdgeGlow(const AbilityPalette* palette, FighterState pose) {
+void FighterComponent::startEdgeGlow(const fx::AbilityPalette* palette, FighterState pose) {
   if (auto* g = poseGlow_.get()) g->removeFromParent();
   poseGlow_ = nullptr;
   if (!palette || !shows(pose)) return;
@@ -542,7 +542,7 @@ void FighterComponent::updateStatusEffects(const std::set<std::string>& statusId
   }
 }
 
-BurnFloorFlames* FighterComponent::claimBurnFlames(const AbilityPalette* palette,
+BurnFloorFlames* FighterComponent::claimBurnFlames(const fx::AbilityPalette* palette,
                                                    const QString& sfxAbilityId,
                                                    std::optional<double> w) {
   ++burnFlameClaims_;
@@ -568,6 +568,10 @@ void FighterComponent::releaseBurnFlames() {
   unplacedBurn_.reset();
 }
 
+PositionComponent* FighterComponent::shadowComponent() const {
+  return shadow_.get();
+}
+
 void FighterComponent::dropBurnFlames() {
   burnFlames_ = nullptr;
   unplacedBurn_.reset();
@@ -575,9 +579,8 @@ void FighterComponent::dropBurnFlames() {
 
 void FighterComponent::flickerBurnTint() {
   if (!burnTint_ || !body_) return;
-  body_->add(
-      std::make_unique<ColorEffect>(QColor::fromRgba(abilityPalette(QStringLiteral("fire")).glow),
-                                    0.75, EffectTiming::linear(1.0 / 30).alternating(4)));
+  body_->add(std::make_unique<ColorEffect>(QColor::fromRgba(fx::abilityPalette("fire")->glow), 0.75,
+                                           EffectTiming::linear(1.0 / 30).alternating(4)));
 }
 
 BurnFloorFlames* FighterComponent::claimSporeCloud(const QString& sfxAbilityId,
@@ -618,7 +621,7 @@ void FighterComponent::takeDamageVisual(std::optional<QColor> glow) {
                                              EffectTiming::linear(0.15).alternating(2)));
 }
 
-void FighterComponent::holdEdgeGlow(const AbilityPalette& palette, double seconds) {
+void FighterComponent::holdEdgeGlow(const fx::AbilityPalette& palette, double seconds) {
   if (auto* g = heldGlow_.get()) g->removeFromParent();
   heldGlow_ = addNew<BodyGlow>(QColor::fromRgba(palette.glow), seconds);
 }

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "engine/sprite_component.h"
+#include "fx/character/character_fx.h"
 #include "fx/fx_host.h"
 #include "simulation/fighter.h"
 
@@ -28,7 +29,6 @@ struct AbilityPalette;
 namespace grivvet::game {
 
 class EllipseShadow;
-class BurnFloorFlames;
 class BodyGlow;
 
 enum class FighterState {
@@ -64,6 +64,11 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   bool isLifted = false;
   bool poseLocked = false;
   bool rebirthPending = false;
+  const Fighter* fighterRecord() const override { return fighter.get(); }
+  PositionComponent* bodySpriteComponent() const override { return body_; }
+  PositionComponent* shadowComponent() const override;
+  bool losePoseLocked() const override { return poseLocked; }
+  bool rebirthIsPending() const override { return rebirthPending; }
   std::optional<FighterState> currentPose() const;
   QString speciesName() const;
 
@@ -76,7 +81,7 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
 
   // --- Queries ------------------------------------------------------------------------------
   bool isVlipped() const override { return vlipped_; }
-  QPointF floorPoint() const { return {x(), y() + liftHeight_}; }
+  QPointF floorPoint() const override { return {x(), y() + liftHeight_}; }
   double floorY() const override { return isLifted ? y() + liftHeight_ : y(); }
   double liftHeight() const override { return liftHeight_; }
   void setLiftHeight(double h) override { liftHeight_ = h; }
@@ -85,39 +90,39 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   std::optional<fx::FxPose> pose() const override;
   Paint* bodyPaint() override;
   std::optional<fx::FxSpriteFrame> currentSpriteFrame() const override;
-  double footOffsetX() const;
-  double footprintFraction() const;
-  void setOpacity(double opacity);
+  double footOffsetX() const override;
+  double footprintFraction() const override;
+  void setOpacity(double opacity) override;
 
   // --- Poses --------------------------------------------------------------------------------
-  void playWinAnimation();
-  void playLoseAnimation();
-  void playDamageAnimation();
-  void playBlockAnimation(double seconds = 0.5);
-  void stopBlockAnimation();
-  void playAttackAnimation(double holdSeconds = 0, bool slide = true);
-  void playJumpAttackAnimation(double height, double seconds);
-  void playDodgeAnimation();
-  void playCastAnimation(const fx::AbilityPalette* palette = nullptr);
-  void playChargeAnimation(const fx::AbilityPalette* palette);
-  void playCrouchAnimation(double seconds = 0.35);
-  void playLungeAnimation();
-  bool playAbilityPose(const QString& abilityId, double seconds);
+  void playWinAnimation() override;
+  void playLoseAnimation() override;
+  void playDamageAnimation() override;
+  void playBlockAnimation(double seconds = 0.5) override;
+  void stopBlockAnimation() override;
+  void playAttackAnimation(double holdSeconds = 0, bool slide = true) override;
+  void playJumpAttackAnimation(double height, double seconds) override;
+  void playDodgeAnimation() override;
+  void playCastAnimation(const fx::AbilityPalette* palette = nullptr) override;
+  void playChargeAnimation(const fx::AbilityPalette* palette) override;
+  void playCrouchAnimation(double seconds = 0.35) override;
+  void playLungeAnimation() override;
+  bool playAbilityPose(const QString& abilityId, double seconds) override;
 
   // --- Status visuals -----------------------------------------------------------------------
-  void updateStatusEffects(const std::set<std::string>& statusIds);
+  void updateStatusEffects(const std::set<std::string>& statusIds) override;
   BurnFloorFlames* claimBurnFlames(const fx::AbilityPalette* palette = nullptr,
                                    const QString& sfxAbilityId = {},
-                                   std::optional<double> width = {});
-  void releaseBurnFlames();
-  void dropBurnFlames();
-  void flickerBurnTint();
+                                   std::optional<double> width = {}) override;
+  void releaseBurnFlames() override;
+  void dropBurnFlames() override;
+  void flickerBurnTint() override;
   BurnFloorFlames* claimSporeCloud(const QString& sfxAbilityId = {},
-                                   std::optional<double> width = {});
-  void releaseSporeCloud();
-  void flashHeal();
-  void takeDamageVisual(std::optional<QColor> glow = {});
-  void holdEdgeGlow(const fx::AbilityPalette& palette, double seconds);
+                                   std::optional<double> width = {}) override;
+  void releaseSporeCloud() override;
+  void flashHeal() override;
+  void takeDamageVisual(std::optional<QColor> glow = {}) override;
+  void holdEdgeGlow(const fx::AbilityPalette& palette, double seconds) override;
 
   const std::set<QString>& activeStatusVisuals() const { return activeStatusVisuals_; }
   BurnFloorFlames* burnFlames() const;

@@ -585,7 +585,7 @@ double FighterTextStack::anchorY() const {
 
 void FighterTextStack::onMount() {
   if (!iconSheet_.isNull() || !findGame()) return;
-  iconSheet_ = ImageCache::shared().loadNow(QStringLiteral("ui/stats_icons.png"));
+  iconSheet_ = ImageCache::shared().loadNow(QString::fromLatin1(kIconSheet));
   for (auto& r : rows_) r.component->setIconSheet(iconSheet_);
 }
 

@@ -144,6 +144,8 @@ struct FighterTextRow {
 
 class FighterTextStack : public PositionComponent {
  public:
+  // The stat icon sheet, under its image cache key.
+  static constexpr const char* kIconSheet = "ui/stats_icons.png";
   static constexpr int kMaxRows = 6;
   explicit FighterTextStack(FighterComponent* owner);
   FighterComponent* owner() const { return owner_.get(); }

@@ -26,6 +26,8 @@
 #include "fx/character/combo_ascension.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/earth/earth_fx.h"
+#include "fx/earth/earth_shatter_fx.h"
+#include "fx/earth/shell_crack_fx.h"
 #include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_sheet_registry.h"
@@ -38,6 +40,7 @@
 #include "fx/poison/poison_lob.h"
 #include "fx/poison/venom_glob.h"
 #include "fx/shadow/shadow_fx.h"
+#include "fx/tech/tech_deploy_fx.h"
 #include "fx/tech/tech_strike_fx.h"
 #include "fx/timeline/timeline_player.h"
 #include "log/diagnostic_log.h"
@@ -101,9 +104,9 @@ QCoro::Task<> StandardAbility::play() {
                                QStringLiteral("cast_buff.mp3"), 0.4);
   }
   if (action_ && action_->id == "heartwood_rite" && caster) {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(action_.get()));
-    caster->playCastAnimation(&scene);
-    caster->holdEdgeGlow(scene, 1.8);
+    const fx::PaletteRef palette = paletteOf(action_.get());
+    caster->playCastAnimation(palette.get());
+    caster->holdEdgeGlow(*palette, 1.8);
   }
   co_await AbilityComponent::play();
 }
@@ -115,8 +118,7 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
   if (step.fx == "earth_windup" || step.fx == "blink") {
     caster->playCrouchAnimation(0.35);
   } else {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(&action));
-    caster->playCastAnimation(&scene);
+    caster->playCastAnimation(paletteOf(&action).get());
   }
 }
 
@@ -167,7 +169,8 @@ QCoro::Task<> StandardAbility::onCastHoldDone() {
       break;
   }
   const ab::AbilityProp* prop = action ? ab::abilityPropFor(action->id) : nullptr;
-  co_await _cutInOr(action, [this, action, route, prop, profile]() -> QCoro::Task<> {
+  // Named before the await: GCC 12 destroys a lambda temporary of a co_await expression twice.
+  std::function<QCoro::Task<>()> strike = [this, action, route, prop, profile]() -> QCoro::Task<> {
     switch (route) {
       case R::talonslate:
         co_await _handleTalonslate(action, *prop);
@@ -197,7 +200,8 @@ QCoro::Task<> StandardAbility::onCastHoldDone() {
         co_await _handleMelee(action, profile);
         break;
     }
-  });
+  };
+  co_await _cutInOr(action, strike);
 }
 
 QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
@@ -213,12 +217,13 @@ QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
   for (const auto& id : log_->defenderStatusEffectIds) burns += id == "burn";
   const bool hit = !log_->isDodge && log_->damageDealt > 0;
   Component::Ref<AbilityComponent> self = this;
-  const bool replaced = co_await fx::playCutInSequence(
-      caster, *combo, target_.get(), game_, hit,
-      [self] {
-        if (auto* s = self.get()) s->applyOnce(true, true);
-      },
-      caster->speciesName(), log_->damageDealt, burns);
+  // Named before the await: GCC 12 destroys a lambda temporary of a co_await expression twice.
+  std::function<void()> apply = [self] {
+    if (auto* s = self.get()) s->applyOnce(true, true);
+  };
+  const QString species = caster->speciesName();
+  const bool replaced = co_await fx::playCutInSequence(caster, *combo, target_.get(), game_, hit,
+                                                       apply, species, log_->damageDealt, burns);
   co_return replaced;
 }
 
@@ -257,8 +262,7 @@ QCoro::Task<> StandardAbility::strikeAtContact(const BattleAction* action) {
 
 QCoro::Task<> StandardAbility::castAndApply(const BattleAction* action) {
   if (auto* caster = caster_.get()) {
-    const AbilityPalette& scene = toScenePalette(*paletteOf(action));
-    caster->playCastAnimation(&scene);
+    caster->playCastAnimation(paletteOf(action).get());
   }
   co_await wait(0.3);
   applyOnce();
@@ -426,8 +430,8 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       spawnNatureTrail(game_, caster, ability.get(), seconds);
       return;
     case ab::DashTrail::shadow: {
-      const ShadowKit& kit = shadowKitFor(id);
-      spawnShadowDash(game_, caster, kit, seconds);
+      const fx::ShadowKit& kit = fx::shadowKitFor(id);
+      fx::spawnShadowDash(game_, caster, kit, seconds);
       if (kit.vanish) {
         game_.playAbilitySlotSfx(qid, QStringLiteral("vanish"), QStringLiteral("combat_dodge.mp3"),
                                  0.3);
@@ -537,7 +541,6 @@ QCoro::Task<> StandardAbility::_handleProjectile(const BattleAction* action) {
   }
   const std::string id = action->id;
   const QString qid = q(id);
-  const double dir = caster == game_.p1() ? 1 : -1;
   caster->playAttackAnimation();
   QPointF launch = QPointF(caster->position()) - QPointF(0, 110);
   QPointF aim = QPointF(target->position()) - QPointF(0, 110);
@@ -568,9 +571,9 @@ QCoro::Task<> StandardAbility::_handleProjectile(const BattleAction* action) {
   }
   PositionComponent* projectile = _projectileComponent(*action, launch, aim);
   if (ab::hasTechProjectileTrail(id))
-    spawnTechProjectileTrail(game_, projectile, dir, caster->width());
+    fx::spawnTechProjectileTrail(game_, projectile);
   else if (ab::hasShadowProjectileTrail(id))
-    spawnShadowProjectileTrail(game_, projectile, dir, caster->width());
+    fx::spawnShadowProjectileTrail(game_, projectile);
   game_.playAbilitySlotSfx(qid, QStringLiteral("launch"), QStringLiteral("cast_projectile.mp3"),
                            0.5);
   std::shared_ptr<fx::FxLoopHandle> travel =
@@ -650,7 +653,7 @@ PositionComponent* StandardAbility::_projectileComponent(const BattleAction& abi
     }
     case ab::ProjectileFlight::shadowBolt: {
       PositionComponent* c = game_.add(carrier());
-      spawnShadowBolt(game_, c, caster != game_.p1(), width);
+      fx::spawnShadowBolt(game_, c, caster != game_.p1(), width);
       return c;
     }
     case ab::ProjectileFlight::aetherWave:
@@ -875,7 +878,7 @@ QCoro::Task<> StandardAbility::_handleDeployAction(const BattleAction* action) {
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
   const QString qid = q(id);
-  if (caster) caster->playCastAnimation(&toScenePalette(*ab::paletteFor(*action)));
+  if (caster) caster->playCastAnimation(ab::paletteFor(*action).get());
   if (isLodgedZone(id)) {
     const double lodge = lodgeSecondsFor(*action);
     if (id == "owl_omen") {
@@ -907,9 +910,9 @@ QCoro::Task<> StandardAbility::_handleDeployAction(const BattleAction* action) {
   if (id == "missile_bit")
     spawnAetherWaspsCast(game_, caster);
   else if (const ab::TechKit* mine = mineKitFor(id))
-    spawnTechMinePlant(game_, caster, target, *mine);
+    fx::spawnTechMinePlant(game_, caster, target, *mine);
   else if (const ab::TechKit* kit = deployKitFor(id))
-    spawnTechDeployCast(game_, caster, *kit);
+    fx::spawnTechDeployCast(game_, caster, *kit);
   else if (id == "type_a_drone")
     spawnTechMissileBitCast(game_, caster);
   else if (id == "magnet")
@@ -927,7 +930,7 @@ QCoro::Task<> StandardAbility::_thrownZoneCast(const BattleAction& action, bool 
     applyOnce(false, true);
     co_return;
   }
-  caster->playCastAnimation(&toScenePalette(*ab::paletteFor(action)));
+  caster->playCastAnimation(ab::paletteFor(action).get());
   const QPointF launch = frontOf(caster);
   const QString qid = q(action.id);
   const bool casterIsP1 = caster == game_.p1();
@@ -1070,10 +1073,41 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
   const auto [hitFile, hitRate] = ab::abilitySoundFor(*action);
   (void)hitRate;
 
+  // Delayed steps outlive this component: they hold the scene and fighters by reference.
+  Component::Ref<BattleGame> scene = &game_;
+  Component::Ref<FighterComponent> casterRef = caster;
+  Component::Ref<FighterComponent> targetRef = target;
+
   if (ab::hasPhase(plan.phases, ab::ContactPhase::impactSplash)) {
     if (plan.talonCrash || plan.eruption) {
       const double shake = fx::natureTierShake(fx::natureTierFor(*action));
       if (shake > 0) game_.shakeCamera(shake);
+    }
+    if (plan.eruption) {
+      fx::spawnEarthShatterEruption(game_, target, caster, *palette);
+      const double bind = fx::natureStunSeconds(*action);
+      if (bind > 0)
+        game_.addGameDelayed(0.05, [scene, targetRef, casterRef, bind] {
+          auto* g = scene.get();
+          auto* t = targetRef.get();
+          if (!g || !t || !t->isMounted()) return;
+          std::vector<PositionComponent*> keepClear;
+          if (auto* c = casterRef.get()) keepClear.push_back(c);
+          fx::spawnEarthShatterPin(
+              *g, t, keepClear,
+              [scene] {
+                if (auto* g = scene.get()) g->shakeCamera(1.5);
+              },
+              bind + 0.2 - 0.05);
+        });
+    }
+    if (plan.shellCrack) {
+      const bool casterIsLeft = caster == game_.p1();
+      game_.addGameDelayed(0.08, [scene, targetRef, casterIsLeft] {
+        auto* g = scene.get();
+        auto* t = targetRef.get();
+        if (g && t && t->isMounted()) fx::spawnShellCrack(*g, t, casterIsLeft);
+      });
     }
     if (plan.elementalImpact)
       fx::spawnElementalImpact(game_, *action, hitPoint, target, target->priority() - 1,
@@ -1096,9 +1130,6 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
   if (ab::hasPhase(plan.phases, ab::ContactPhase::evasionEchoes))
     _maybeSpawnSelfEvasionEchoes(action);
 
-  // Delayed steps outlive this component: they hold the scene and fighters by reference.
-  Component::Ref<BattleGame> scene = &game_;
-  Component::Ref<FighterComponent> casterRef = caster;
   if (plan.ground) {
     const QString slot = q(plan.ground->cueSlot);
     game_.addGameDelayed(0.15, [scene, id, slot] {

@@ -72,7 +72,7 @@ double cinemaPushAmount(double t, double d, double a, double b) {
 }
 
 QRectF cinemaFitRect(QSizeF view, double aw, double ah, bool contain) {
-  if (aw <= 0) aw = 16;
+  if (aw < 1) aw = 16;
   if (ah < 1) ah = 9;
   const double vw = view.width(), vh = view.height();
   const double k = contain ? std::min(vw / aw, vh / ah) : std::max(vw / aw, vh / ah);

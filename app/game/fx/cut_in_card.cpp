@@ -13,11 +13,6 @@ CardTitleMeasure& measureSlot() {
   static CardTitleMeasure measure;
   return measure;
 }
-double jitter(int i) {
-  std::uint32_t h = std::uint32_t(i) * 2654435761u;
-  h ^= h >> 13;
-  return (h & 0xFFFu) / 4095.0 - 0.5;
-}
 }  // namespace
 
 void setCardTitleMeasure(CardTitleMeasure measure) {
@@ -29,6 +24,20 @@ const CardTitleMeasure& cardTitleMeasure() {
 
 CutInCardComponent::CutInCardComponent(CutInCard card)
     : PositionComponent(QPointF(), QSizeF(), Anchor(0.5, 0.5)), card_(std::move(card)) {}
+
+std::array<double, 3> CutInCardComponent::sparkNumbers(int i) {
+  // Unsigned arithmetic wraps where the signed form would overflow.
+  const std::uint32_t h = std::uint32_t(i) * 374761393u;
+  std::array<double, 3> out{};
+  const std::uint32_t offsets[] = {std::uint32_t(-749688030), 586842496u, 1923373022u};
+  for (int k = 0; k < 3; ++k) {
+    std::uint32_t x = (h + offsets[k]) & 2147483647u;
+    x ^= x >> 13;
+    x = (x * 1274126177u) & 16777215u;
+    out[std::size_t(k)] = x / 16777215.0;
+  }
+  return out;
+}
 
 double CutInCardComponent::titleScale() const {
   return std::min(std::clamp(side / 720, 0.22, 0.9), titleCap);
@@ -69,9 +78,10 @@ void CutInCardComponent::render(QPainter& painter) {
     if (localTime < span) {
       const double p = localTime / span;
       for (int i = 0; i < 26; ++i) {
-        const double ang = i * 6.283185307179586 / 26;
-        const double r = (0.75 * p + 0.45) * side * (1 + 0.1 * jitter(i));
-        const double q = std::max(1.0, side * 0.03 * (1 - p));
+        const auto [u1, u2, u3] = sparkNumbers(i);
+        const double ang = u1 * 6.283185307179586;
+        const double r = (0.75 * p + 0.45) * side * (0.8 + 0.4 * u2);
+        const double q = 0.035 * side * (1 - p) * (0.7 + 0.6 * u3);
         QColor c = i % 3 == 0 ? QColor::fromRgba(0xFFFFE082u) : QColor(Qt::white);
         c.setAlphaF(std::clamp((1 - p) * o, 0.0, 1.0));
         painter.fillRect(QRectF(std::cos(ang) * r - q / 2, std::sin(ang) * r - q / 2, q, q), c);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -15,7 +16,7 @@
 
 namespace grivvet::fx {
 
-// Frame types: attack 0, support 1, tactical 2, heal 3.
+// Frame types (rows of the rarity frame grid): attack 0, heal 1, support 2, tactical 3.
 struct CutInCard {
   std::string iconKey;
   QString title;
@@ -66,6 +67,8 @@ class CutInCardComponent : public PositionComponent, public ScreenSpaceFx, publi
 
   // min(clamp(side / 720, 0.22, 0.9), title cap).
   double titleScale() const;
+  // The three numbers in [0, 1] of spark i (32-bit wrapping hash of the index).
+  static std::array<double, 3> sparkNumbers(int i);
   void render(QPainter& painter) override;
 
  private:

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <numbers>
+#include <unordered_map>
 
 #include "engine/position_component.h"
 #include "engine/sprite.h"
@@ -32,8 +34,52 @@ QString maskKey(const Sprite& sprite, int cells) {
       .arg(cells);
 }
 
-QHash<QString, std::shared_ptr<const GlowMask>>& maskCache() {
-  static QHash<QString, std::shared_ptr<const GlowMask>> c;
+std::size_t bytesOf(const GlowMask& m) {
+  return m.solid.size() + m.solidCells.size() * sizeof(std::uint32_t) +
+         m.columnTops.size() * sizeof(std::int32_t);
+}
+
+// The masks of the frames in use, least recently used first to go beyond a budget that holds a
+// battle's fighters several times over: masks of images decoded anew for a later battle (a new
+// cache key) or of fighters long gone do not pile up for the rest of the run.
+class MaskCache {
+ public:
+  static constexpr std::size_t kBudget = 32u << 20;
+  std::shared_ptr<const GlowMask> value(const QString& key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second.order);
+    return it->second.mask;
+  }
+  void insert(const QString& key, std::shared_ptr<const GlowMask> mask) {
+    if (auto it = entries_.find(key); it != entries_.end()) {
+      bytes_ -= bytesOf(*it->second.mask);
+      order_.erase(it->second.order);
+      entries_.erase(it);
+    }
+    bytes_ += bytesOf(*mask);
+    order_.push_front(key);
+    entries_.emplace(key, Entry{std::move(mask), order_.begin()});
+    while (bytes_ > kBudget && order_.size() > 1) {
+      auto last = entries_.find(order_.back());
+      bytes_ -= bytesOf(*last->second.mask);
+      entries_.erase(last);
+      order_.pop_back();
+    }
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const GlowMask> mask;
+    std::list<QString>::iterator order;
+  };
+  std::unordered_map<QString, Entry> entries_;
+  std::list<QString> order_;  // most recent first
+  std::size_t bytes_ = 0;
+};
+
+MaskCache& maskCache() {
+  static MaskCache c;
   return c;
 }
 

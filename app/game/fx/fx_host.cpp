@@ -2,6 +2,8 @@
 
 #include "engine/component.h"
 #include "engine/game.h"
+#include "engine/position_component.h"
+#include "engine/visual_random.h"
 
 namespace grivvet::fx {
 
@@ -34,6 +36,27 @@ FxHost* fxHostOf(Game* game) {
 
 FxHost* fxHostOf(const Component* component) {
   return component ? fxHostOf(component->findGame()) : nullptr;
+}
+
+Completion FxHost::gameDelay(double seconds) {
+  Completion done;
+  addGameDelayed(seconds, [done]() mutable { done.complete(); });
+  return done;
+}
+
+const std::optional<BattleResult>& FxHost::result() const {
+  static const std::optional<BattleResult> none;
+  return none;
+}
+
+VisualRandom& FxHost::sceneRandom() {
+  // A game without its own generator shares this one; only visuals draw from it.
+  static VisualRandom random;
+  return random;
+}
+
+QPointF FxHost::getHomePosition(PositionComponent* fighter) const {
+  return fighter ? fighter->position().value() : QPointF();
 }
 
 FxFighter* asFxFighter(Component* component) {

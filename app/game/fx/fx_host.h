@@ -3,6 +3,7 @@
 // fighters FxFighter); effect code finds them through the component tree and falls back where a
 // game does not offer them (a preview or a cache-warming game), so it never depends on the scene.
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -12,6 +13,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/completion.h"
+#include "simulation/battle_log.h"
+#include "simulation/battle_result.h"
 
 namespace grivvet {
 struct Paint;
@@ -19,11 +27,22 @@ class Component;
 class Game;
 class NotifyingVector;
 class PositionComponent;
+class VisualRandom;
+class Fighter;
 }  // namespace grivvet
+
+// Scene types that effect code names but only the scene makes (declared, never included here).
+namespace grivvet::game {
+struct BattleTextSpec;
+class FighterTextStack;
+class OvergrowthVines;
+class OvergrowthFlameRing;
+}  // namespace grivvet::game
 
 namespace grivvet::fx {
 
 class FloorSortLayer;
+struct AbilityPalette;
 
 // A looping sound started for an effect; stop() fades it out and may be called more than once.
 class FxLoopHandle {
@@ -102,6 +121,81 @@ class FxFighter {
   virtual Paint* bodyPaint() { return nullptr; }
   // The body sprite's current frame, when the fighter has one.
   virtual std::optional<FxSpriteFrame> currentSpriteFrame() const { return std::nullopt; }
+
+  // --- What the ability playback and the effect families ask of a fighter ------------------
+  // Defaults are quiet: a fighter that cannot pose or glow does nothing and answers none.
+  // The persistent record (species, slots, stats), or null.
+  virtual const Fighter* fighterRecord() const { return nullptr; }
+  // The point on the floor under the feet (the position plus the floor offset while lifted).
+  virtual QPointF floorPoint() const { return {0, floorY()}; }
+  // The species' foot-anchor x offset times the width, negated when facing left.
+  virtual double footOffsetX() const { return 0; }
+  // The species' footprint half-width as a fraction of the width.
+  virtual double footprintFraction() const { return 0.17; }
+  // The body sprite (null while loading) and the floor shadow (null when none).
+  virtual PositionComponent* bodySpriteComponent() const { return nullptr; }
+  virtual PositionComponent* shadowComponent() const { return nullptr; }
+  // Body sprite alpha and shadow opacity together.
+  virtual void setOpacity(double opacity) { (void)opacity; }
+  // While set, no pose replaces the lose pose.
+  virtual bool losePoseLocked() const { return false; }
+  // From the fall before a phoenix rebirth until its rebirth heal.
+  virtual bool rebirthIsPending() const { return false; }
+
+  // Poses; each returns to idle by itself (win and lose hold).
+  virtual void playAttackAnimation(double holdSeconds = 0, bool slide = true) {
+    (void)holdSeconds;
+    (void)slide;
+  }
+  virtual void playJumpAttackAnimation(double height, double seconds) {
+    (void)height;
+    (void)seconds;
+  }
+  virtual void playCastAnimation(const AbilityPalette* palette = nullptr) { (void)palette; }
+  virtual void playChargeAnimation(const AbilityPalette* palette) { (void)palette; }
+  virtual void playCrouchAnimation(double seconds = 0.35) { (void)seconds; }
+  virtual void playBlockAnimation(double seconds = 0.5) { (void)seconds; }
+  virtual void stopBlockAnimation() {}
+  virtual void playDodgeAnimation() {}
+  virtual void playDamageAnimation() {}
+  virtual void playWinAnimation() {}
+  virtual void playLoseAnimation() {}
+  virtual void playLungeAnimation() {}
+  // The species' special pose for the ability; false when it has none.
+  virtual bool playAbilityPose(const QString& abilityId, double seconds) {
+    (void)abilityId;
+    (void)seconds;
+    return false;
+  }
+
+  // Status visuals: flashes, held glows and the reference-counted floor beds.
+  virtual void takeDamageVisual(std::optional<QColor> glow = {}) { (void)glow; }
+  virtual void flashHeal() {}
+  virtual void holdEdgeGlow(const AbilityPalette& palette, double seconds) {
+    (void)palette;
+    (void)seconds;
+  }
+  virtual void updateStatusEffects(const std::set<std::string>& statusIds) { (void)statusIds; }
+  // The bed the claim holds (null when the fighter makes none).
+  virtual PositionComponent* claimBurnFlames(const AbilityPalette* palette = nullptr,
+                                             const QString& sfxAbilityId = {},
+                                             std::optional<double> width = {}) {
+    (void)palette;
+    (void)sfxAbilityId;
+    (void)width;
+    return nullptr;
+  }
+  virtual void releaseBurnFlames() {}
+  // Forgets the burn bed without ending it (the caller takes it over).
+  virtual void dropBurnFlames() {}
+  virtual void flickerBurnTint() {}
+  virtual PositionComponent* claimSporeCloud(const QString& sfxAbilityId = {},
+                                             std::optional<double> width = {}) {
+    (void)sfxAbilityId;
+    (void)width;
+    return nullptr;
+  }
+  virtual void releaseSporeCloud() {}
 };
 
 class FxHost {
@@ -144,6 +238,84 @@ class FxHost {
     (void)y;
     return nullptr;
   }
+
+  // --- Scene services of the ability playback and the effect families ----------------------
+  // Fighters are the scene's fighter components (PositionComponent and FxFighter). Defaults are
+  // what a game without a battle answers: nothing shown, none, 0.
+
+  // Completes after seconds of game time (through addGameDelayed).
+  virtual Completion gameDelay(double seconds);
+  // The battle's decided result, when the scene plays one.
+  virtual const std::optional<BattleResult>& result() const;
+  // The scene's visual generator (flyer offsets, idle phases); never the simulation's.
+  virtual VisualRandom& sceneRandom();
+  // The visible size of the stage (the camera viewport).
+  virtual QSizeF viewSize() const { return {}; }
+  virtual void pauseGame() {}
+  virtual void resumeGame() {}
+
+  // Applies a log entry's outcome to the view; the playback calls it once per entry.
+  virtual void applyTurnResultState(const BattleLog& log, PositionComponent* actor,
+                                    PositionComponent* target, bool healBlink = true,
+                                    bool skipDamageText = false, bool skipImpactVfx = false) {
+    (void)log;
+    (void)actor;
+    (void)target;
+    (void)healBlink;
+    (void)skipDamageText;
+    (void)skipImpactVfx;
+  }
+  // Once per entry: the energy the cast spent, as a negative energy row.
+  virtual void showCastEnergyCost(PositionComponent* fighter, const BattleLog& log,
+                                  double scale = 0.13) {
+    (void)fighter;
+    (void)log;
+    (void)scale;
+  }
+  // Moves a fighter back home (no move when closer than 2), then calls onComplete.
+  virtual void animateToHome(PositionComponent* fighter, double duration = 0.3,
+                             std::function<void()> onComplete = {}) {
+    (void)fighter;
+    (void)duration;
+    if (onComplete) onComplete();
+  }
+  virtual QPointF getHomePosition(PositionComponent* fighter) const;
+  // The fighter's latest status ids from the log include a poison status.
+  virtual bool isPoisonedByLog(PositionComponent* fighter) const {
+    (void)fighter;
+    return false;
+  }
+  // How many log turns the fighter has acted so far.
+  virtual int turnsActedBy(PositionComponent* fighter) const {
+    (void)fighter;
+    return 0;
+  }
+  // The y of the left fighter's feet, else the right one's; none without fighters.
+  virtual std::optional<double> fighterFeetY() const { return std::nullopt; }
+
+  // Floating text: the fighter's stack (created on first use; null in a game without one) and a
+  // row shown on it.
+  virtual game::FighterTextStack* textStackOf(PositionComponent* fighter) {
+    (void)fighter;
+    return nullptr;
+  }
+  virtual void showCharacterText(PositionComponent* fighter, const game::BattleTextSpec& spec) {
+    (void)fighter;
+    (void)spec;
+  }
+
+  // Deployed battlefield entities in the order they were deployed.
+  virtual std::vector<PositionComponent*> deployedEntityList() const { return {}; }
+  // The overgrowth of a heartwood rite (absent until grown) and its flame ring (absent when none
+  // burns).
+  virtual game::OvergrowthVines* overgrowthVines() const { return nullptr; }
+  virtual game::OvergrowthFlameRing* overgrowthRing() const { return nullptr; }
+
+  // End of battle: the chest and the winner, in fractions of the screen (views read them).
+  virtual void swapEnemyWithChest() {}
+  virtual void openChest() {}
+  virtual QPointF getChestRatio() const { return {0.5, 0.7}; }
+  virtual double getWinnerXRatio() const { return 0.5; }
 };
 
 // The host of the game the component belongs to, or null (detached, or a game without one).

@@ -2,8 +2,11 @@
 
 #include <QHash>
 
+#include <exception>
+
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
+#include "log/diagnostic_log.h"
 
 namespace grivvet::fx {
 
@@ -13,15 +16,72 @@ QHash<QString, std::shared_ptr<const SpriteSheet>>& registry() {
   return sheets;
 }
 
-struct FixedSheet {
-  const char* name;
-  bool grid;
-};
-// The sheets every battle may draw from; grid sheets are cut into quarters of their height.
-constexpr FixedSheet kFixedSheets[] = {
-    {"fire_spark_sheet", false}, {"projectile_sheet", true}, {"fire_fx_new", true},
-    {"nature_fx_new", true},     {"nature_fx_nature", true}, {"physical_fx_new", true},
-    {"aether_fx_new", true},
+QHash<QString, FxArtStep>& artSteps() {
+  static QHash<QString, FxArtStep> steps;
+  return steps;
+}
+
+const char* const kPreloadNames[] = {
+    "white_splash_anime",
+    "life_orb_leech_pulse",
+    "life_orb_nature_pulse",
+    "life_orb_aether_pulse",
+    "life_mote_leech",
+    "life_mote_nature",
+    "life_mote_aether",
+    "fire_vortex_sheet",
+    "floor_fire_sheet",
+    "fist_fire_sheet",
+    "fire_explosion_sheet",
+    "aether_talon_claw_sheet",
+    "aether_talon_motes",
+    "shadow_smoke_wisps",
+    "tech_glyphs",
+    "shadow_bolt_sheet",
+    "fire_spark_sheet",
+    "poison_puddle_sheet",
+    "spore_cloud_sheet",
+    "poison_bubbles_sheet",
+    "poison_bubble_set",
+    "poison_explosion_sheet",
+    "poison_sting_smoke_sheet",
+    "poison_sting_smoke_appear_sheet",
+    "poison_vortex_sheet",
+    "poison_zone_smoke_sheet",
+    "slow_death_sigil_sheet",
+    "poison_zone_smoke_b_sheet",
+    "hit_sprite_sheet",
+    "spiked_reflexes_sheet",
+    "spiked_reflexes_cast_sheet",
+    "poison_ribbon_smoke_sheet",
+    "fire_fx_new",
+    "nature_fx_new",
+    "nature_fx_nature",
+    "physical_fx_new",
+    "aether_fx_new",
+    "impact_nature",
+    "impact_aether",
+    "fire_hit_anime",
+    "flame_tongue",
+    "burn_flame",
+    "vine_lash_anim",
+    "nature_puff",
+    "barrier_pane",
+    "wind_barrier_back",
+    "wind_barrier_front",
+    "fire_barrier_back_concept",
+    "poison_barrier_back_concept",
+    "bleed_barrier_back_concept",
+    "electric_barrier_back_concept",
+    "aether_barrier_back_concept",
+    "nature_barrier_back_concept",
+    "tech_barrier_back_concept",
+    "projectile_sheet",
+    "crosshair_lock",
+    "talonslate_rock",
+    "sniper_rifle",
+    "sniper_glint_sheet",
+    "sniper_shot_sheet",
 };
 }  // namespace
 
@@ -37,18 +97,71 @@ void clearFxSheets() {
   registry().clear();
 }
 
-void probeFireHitSheet(ImageCache& cache) {
-  for (const auto& fixed : kFixedSheets) {
-    const QString name = QString::fromLatin1(fixed.name);
+const QStringList& fxPreloadSheetNames() {
+  static const QStringList names = [] {
+    QStringList out;
+    for (const char* name : kPreloadNames) out << QString::fromLatin1(name);
+    return out;
+  }();
+  return names;
+}
+
+bool isFxGridSheet(const QString& name) {
+  static const QStringList grids = {
+      QStringLiteral("projectile_sheet"), QStringLiteral("fire_fx_new"),
+      QStringLiteral("nature_fx_new"),    QStringLiteral("nature_fx_nature"),
+      QStringLiteral("physical_fx_new"),  QStringLiteral("aether_fx_new")};
+  return grids.contains(name);
+}
+
+const QStringList& fxArtStepOrder() {
+  static const QStringList order = {
+      QStringLiteral("bakeFlameBeamEdgeMasks"), QStringLiteral("bakeBarrierFronts"),
+      QStringLiteral("bakeBarrierBacks"),       QStringLiteral("loadPieceSets"),
+      QStringLiteral("loadGasPuffPieceSet"),    QStringLiteral("loadSpiralSmokeArt"),
+      QStringLiteral("loadMagmaUrnArt"),        QStringLiteral("loadVineLashArt"),
+      QStringLiteral("loadDirtParticles"),      QStringLiteral("loadTongueSnapArt"),
+      QStringLiteral("loadNatureMoteSheet"),    QStringLiteral("loadAscensionScrollArt"),
+      QStringLiteral("loadStoneSkinArt"),       QStringLiteral("loadThemeMoteSheets")};
+  return order;
+}
+
+void registerFxArtStep(const QString& name, FxArtStep step) {
+  artSteps().insert(name, std::move(step));
+}
+
+QCoro::Task<> probeFireHitSheet(ImageCache& cache) {
+  for (const QString& name : fxPreloadSheetNames()) {
     if (registry().contains(name)) continue;
-    const QString path = QStringLiteral("fx/") + name + QStringLiteral(".png");
-    const QImage image = cache.loadNow(path);
-    const int side = fixed.grid ? image.height() / 4 : image.height();
+    const QString key = QStringLiteral("fx/") + name + QStringLiteral(".png");
+    QImage image;
+    try {
+      image = co_await cache.load(key);
+    } catch (...) {
+      image = QImage();
+    }
+    const int side = isFxGridSheet(name) ? image.height() / 4 : image.height();
     if (image.isNull() || side <= 0) {
-      cache.evict(path);
+      cache.evict(key);
       continue;
     }
     registry().insert(name, std::make_shared<SpriteSheet>(image, side));
+  }
+  for (const QString& name : fxArtStepOrder()) {
+    // A copy: a later registration must not pull the step from under a waiting run.
+    const FxArtStep step = artSteps().value(name);
+    if (!step) continue;
+    QString failure;
+    try {
+      co_await step(cache);
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+    } catch (...) {
+      failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty())
+      DiagnosticLog::instance().error(QStringLiteral("probeFireHitSheet"),
+                                      QStringLiteral("art step %1 failed").arg(name), failure);
   }
 }
 

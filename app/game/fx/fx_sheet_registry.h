@@ -1,10 +1,16 @@
 #pragma once
 // The shared hit-effect sheet registry: effect sheets registered once per program by name and
-// found by every effect family (the timeline store looks here before warming its own sheets).
+// found by every effect family (the timeline store looks here before warming its own sheets),
+// and the effect art preloader that fills it.
 
 #include <QString>
+#include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace grivvet {
 class ImageCache;
@@ -18,9 +24,26 @@ std::shared_ptr<const SpriteSheet> fxSheet(const QString& name);
 void registerFxSheet(const QString& name, std::shared_ptr<const SpriteSheet> sheet);
 void clearFxSheets();
 
-// Registers the registry's fixed sheets that are not registered yet, loading "fx/<name>.png"
-// through the cache (square frames: the image height, or a quarter of it for grid sheets). A name
-// whose image fails is skipped. Never fails.
-void probeFireHitSheet(ImageCache& cache);
+// The sixty sheets of the preload, in load order.
+const QStringList& fxPreloadSheetNames();
+// Whether a preloaded sheet is a 4 × 4 grid (cell side a quarter of the height) rather than a
+// strip of square frames.
+bool isFxGridSheet(const QString& name);
+
+// The art steps that run after the sheets, in their fixed order: "bakeFlameBeamEdgeMasks",
+// "bakeBarrierFronts", "bakeBarrierBacks", "loadPieceSets", "loadGasPuffPieceSet",
+// "loadSpiralSmokeArt", "loadMagmaUrnArt", "loadVineLashArt", "loadDirtParticles",
+// "loadTongueSnapArt", "loadNatureMoteSheet", "loadAscensionScrollArt", "loadStoneSkinArt",
+// "loadThemeMoteSheets". Each family registers the steps it has under these names (the front
+// bake must run before the back bake, both after the sheets); a step nobody registered is skipped.
+const QStringList& fxArtStepOrder();
+using FxArtStep = std::function<QCoro::Task<>(ImageCache&)>;
+void registerFxArtStep(const QString& name, FxArtStep step);
+
+// Registers each sheet of the preload that is not registered yet from "fx/<name>.png" (a name
+// whose image fails is evicted from the cache and stays absent), then awaits the art steps one
+// after the other; a step that fails is logged and the run goes on. Later runs only retry what
+// failed.
+QCoro::Task<> probeFireHitSheet(ImageCache& cache);
 
 }  // namespace grivvet::fx

@@ -56,6 +56,24 @@ TEST(AbilityPlayback, AnErrorBeforeTheContactStillAppliesTheEntry) {
   EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - 9);
 }
 
+TEST(AbilityPlayback, APlaybackThatLeavesMidCastEndsTheTurnAndLandsItsEntry) {
+  for (const char* id : {"punch", "lightning_emitter"}) {
+    SCOPED_TRACE(id);
+    OneEntryScene s(entryFor(*BattleAction::getById(id), "left", 9));
+    s.rig->seconds(3.1);  // the entry starts at 2.9 s: its cast holds
+    auto* playback = s.find<AbilityComponent>();
+    ASSERT_TRUE(playback);
+    ASSERT_TRUE(s.g().isProcessingTurn());
+    playback->removeFromParent();
+    s.rig->frame();
+    EXPECT_FALSE(s.find<AbilityComponent>());
+    EXPECT_FALSE(s.g().isProcessingTurn());
+    EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - 9);
+    s.rig->seconds(2);  // nothing lands twice afterwards
+    EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - 9);
+  }
+}
+
 TEST(AbilityPlayback, LegendaryBarsOpenExceptForTheSelfFramingCasts) {
   // The entry starts at 2.9 s; look while the cast holds.
   OneEntryScene sniper(entryFor(*BattleAction::getById("sniper_shot"), "left", 5));

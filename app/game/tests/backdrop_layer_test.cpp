@@ -279,3 +279,49 @@ TEST(BackdropLayer, FadedOrTintedLayersAreDrawnDirectly) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(layers.compare(at), 0);
   EXPECT_EQ(layers.cached.cache().rebuilds(), 0);
 }
+
+// A pan or shake that carries a back layer's edge into view shows the art going on, mirrored
+// about the edge, instead of the clear colour behind the stage.
+TEST(BackdropLayer, AnEdgeInViewContinuesMirroredAndACoveringLayerDrawsAsBefore) {
+  QImage art(40, 20, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x) art.setPixelColor(x, y, QColor(x * 6, y * 12, 90));
+  struct Case {
+    const char* name;
+    double centreX;  // bottom centre of an 80 x 90 drawing (2 px per texel across)
+    int leftEdge;    // device x of the layer's left edge, or -1 when out of view
+    int rightEdge;   // device x just past its right edge, or -1
+  };
+  const Case cases[] = {
+      {"covering", 80, -1, -1},
+      {"panned right", 100, 20, -1},
+      {"panned left", 60, -1, 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackdropLayer layer(Sprite(art), QPointF(c.centreX, 90), QSizeF(160, 90), Anchor::bottomCenter);
+    layer.mirrorEdges = true;
+    layer.paint().nearest = true;
+    SpriteComponent plain(Sprite(art), QPointF(c.centreX, 90), QSizeF(160, 90),
+                          Anchor::bottomCenter);
+    plain.paint().nearest = true;
+    const QImage drawn = frame(layer, {QPointF(c.centreX, 90), QSizeF(160, 90)});
+    const QImage direct = frame(plain, {QPointF(c.centreX, 90), QSizeF(160, 90)});
+    if (c.leftEdge < 0 && c.rightEdge < 0) {
+      EXPECT_EQ(differing(drawn, direct), 0);
+      continue;
+    }
+    const QRgb clear = canvas().pixel(0, 0);
+    for (int y = 0; y < 90; y += 7)
+      for (int k = 0; k < 20; ++k) {
+        if (c.leftEdge >= 0) {
+          ASSERT_NE(drawn.pixel(c.leftEdge - 1 - k, y), clear) << k << "," << y;
+          EXPECT_EQ(drawn.pixel(c.leftEdge - 1 - k, y), drawn.pixel(c.leftEdge + k, y));
+        }
+        if (c.rightEdge >= 0) {
+          ASSERT_NE(drawn.pixel(c.rightEdge + k, y), clear) << k << "," << y;
+          EXPECT_EQ(drawn.pixel(c.rightEdge + k, y), drawn.pixel(c.rightEdge - 1 - k, y));
+        }
+      }
+  }
+}

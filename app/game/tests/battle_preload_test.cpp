@@ -5,6 +5,8 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 #include <QTimer>
 
@@ -14,13 +16,19 @@
 
 #include "ability_sfx.h"
 #include "battle_preloader.h"
+#include "canvas/color_filter.h"
+#include "components/backdrop_layer.h"
+#include "components/battle_text_language.h"
 #include "components/fighter_component.h"
+#include "components/fighter_text_stack.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
 #include "fx/edge_glow.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 #include "scene_test_support.h"
+#include "tools/display_font_support.h"
+#include "visuals/bitmap_font.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -84,6 +92,7 @@ TEST(BattlePreload, PreloadsTheAbilitySoundsAndLogsTheBattleOnce) {
   AbilitySfx::loadFromText(QStringLiteral(R"({"%1": {"cast": {"file": "test_cast.mp3"},
         "burst": {"file": "test_burst.mp3", "gain": 0.5}, "tick": {"file": "test_cast.mp3"}}})")
                                .arg(ability));
+  BattlePreloader::reset();  // manifests are kept per process: this one must read the table
   DiagnosticLog::instance().clear();
   SceneRig rig(left, right, std::nullopt);
   AbilitySfx::clear();
@@ -157,4 +166,30 @@ TEST(BattlePreload, AScenePageClosedWhileThePreloadWaitsIsLeftAlone) {
   QTimer::singleShot(0, &drain, &QEventLoop::quit);
   drain.exec();
   EXPECT_EQ(preloadLines(), before);
+}
+
+// The first frames of a battle find the backdrop copies and the tinted font ready: nothing of
+// that is made while the battle plays.
+TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesAndTheTextTintsMade) {
+  ASSERT_TRUE(useDisplayFont());
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+  std::vector<const BackdropLayer*> layers;
+  for (auto* layer : rig.game->backdropLayers())
+    if (auto* b = dynamic_cast<const BackdropLayer*>(layer)) layers.push_back(b);
+  ASSERT_FALSE(layers.empty());
+  std::vector<int> made;
+  for (const BackdropLayer* b : layers) made.push_back(b->cache().rebuilds());
+  for (int n : made) EXPECT_EQ(n, 1);
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 3; ++i) {
+    rig.frame();
+    QPainter p(&frame);
+    rig.game->renderTree(p);
+  }
+  for (std::size_t i = 0; i < layers.size(); ++i) EXPECT_EQ(layers[i]->cache().rebuilds(), made[i]);
+  const auto font = BitmapFont::shared();
+  ASSERT_TRUE(font);
+  for (const QColor& c : {textcolors::grey, textcolors::damage, textcolors::heal})
+    EXPECT_TRUE(FilteredImageCache::shared().contains(font->image(), rowTintFilter(c)))
+        << c.name().toStdString();
 }

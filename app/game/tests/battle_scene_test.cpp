@@ -18,6 +18,7 @@
 #include "components/fighter_text_stack.h"
 #include "core/utils/logging.h"
 #include "engine/overlays.h"
+#include "engine/visual_random.h"
 #include "scene_test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -662,4 +663,35 @@ TEST(BattleScene, TreasureLeavesTheChestOnItsWallClockSchedule) {
   EXPECT_EQ(treasures(), 4);  // the first gem at 175 ms
   wall(80);
   EXPECT_EQ(treasures(), 7);  // the last at 250 ms
+}
+
+// A long battle pushes the losing side all the way back and the pan follows; the world must
+// still fill the view at the edge it pans toward, as it does at the battle's start.
+TEST(BattleScene, AFullyPushedBackFighterLeavesNoEmptyStripAtTheWorldsEdge) {
+  const int index = int(BattleGame::defaultWorlds().indexOf(QStringLiteral("city")));
+  std::int64_t seed = 1;
+  while (VisualRandom(std::uint64_t(seed)).nextInt(int(BattleGame::defaultWorlds().size())) !=
+         index)
+    ++seed;
+  for (const bool leftPushed : {true, false}) {
+    SCOPED_TRACE(leftPushed ? "left pushed back" : "right pushed back");
+    SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt,
+                 seed);
+    auto& g = *rig.game;
+    ASSERT_EQ(g.world(), QStringLiteral("city"));
+    for (int i = 0; i < 13; ++i) g._addPressure(leftPushed);
+    rig.seconds(3);
+    ASSERT_GT(std::abs(g.panX()), 150.0);
+    const QColor sentinel(255, 0, 255);
+    QImage shot(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(sentinel);
+    {
+      QPainter p(&shot);
+      g.renderTree(p);
+    }
+    const int edge = leftPushed ? 0 : shot.width() - 1;
+    int empty = 0;
+    for (int y = 0; y < shot.height(); ++y) empty += shot.pixelColor(edge, y) == sentinel;
+    EXPECT_EQ(empty, 0) << "pixels of the edge column show nothing of the world";
+  }
 }

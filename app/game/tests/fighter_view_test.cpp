@@ -13,8 +13,10 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "engine/paint_effects.h"
+#include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
 #include "fx/glow_blink.h"
+#include "fx/impacts/hit_fx.h"
 #include "scene_test_support.h"
 #include "scene_visuals.h"
 #include "tools/display_font_support.h"
@@ -123,19 +125,13 @@ TEST(FighterView, EffectsSeeTheBodyFrameAndPose) {
   EXPECT_LT(right->currentSpriteFrame()->scale.x(), 0);
 }
 
-TEST(FighterView, EffectEngineReadsTheElementPalettes) {
-  Stage s;  // the scene's effect manager registers the table
-  for (const char* element : {"fire", "bleed", "shadow", "aether"}) {
-    const auto palette = fx::elementPalette(element);
-    ASSERT_TRUE(palette) << element;
-    const AbilityPalette& own = abilityPalette(QString::fromLatin1(element));
-    EXPECT_EQ(palette->name, element);
-    EXPECT_EQ(palette->glow, own.glow) << element;
-    EXPECT_EQ(palette->floor, own.floor) << element;
-  }
-  // Unknown names read as physical, as the scene's own table does.
-  EXPECT_EQ(fx::elementPalette("no such element")->name, "physical");
-  EXPECT_EQ(fx::damageBlinkGlow("bleed"), abilityPalette("bleed").glow);
+TEST(FighterView, OnlyBleedHitsBlinkWithAGlowAndItIsTheBleedRows) {
+  // The bleed row's glow is pink: a red blink would read as blood.
+  ASSERT_TRUE(damageBlinkGlow("bleed"));
+  EXPECT_EQ(damageBlinkGlow("bleed")->rgba(), fx::abilityPalette("bleed")->glow);
+  EXPECT_FALSE(fx::readsAsBlood(damageBlinkGlow("bleed")->rgba()));
+  for (const char* element : {"fire", "poison", "physical", "shadow"})
+    EXPECT_FALSE(damageBlinkGlow(element)) << element;
 }
 
 TEST(FighterView, DodgeHopsAndTheShadowShrinks) {
@@ -203,14 +199,14 @@ TEST(FighterView, BurnAndPoisonVisualsFollowTheStatusIds) {
 
 TEST(FighterView, HeldGlowsReplaceEachOther) {
   Stage s;
-  s.f()->holdEdgeGlow(abilityPalette("shadow"), 0.5);
+  s.f()->holdEdgeGlow(*fx::abilityPalette("shadow"), 0.5);
   s.rig.frame();
   ASSERT_TRUE(s.f()->heldGlow());
-  EXPECT_EQ(s.f()->heldGlow()->color(), abilityPalette("shadow").glow);
-  s.f()->holdEdgeGlow(abilityPalette("aether"), 0.5);
+  EXPECT_EQ(s.f()->heldGlow()->color(), fx::abilityPalette("shadow")->glow);
+  s.f()->holdEdgeGlow(*fx::abilityPalette("aether"), 0.5);
   s.rig.frame();
   ASSERT_TRUE(s.f()->heldGlow());
-  EXPECT_EQ(s.f()->heldGlow()->color(), abilityPalette("aether").glow);
+  EXPECT_EQ(s.f()->heldGlow()->color(), fx::abilityPalette("aether")->glow);
   int glows = 0;
   for (const auto& c : s.f()->children()) glows += dynamic_cast<BodyGlow*>(c.get()) ? 1 : 0;
   EXPECT_EQ(glows, 1);
@@ -339,8 +335,11 @@ TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {
     if (auto* t = dynamic_cast<const BitmapTextComponent*>(child.get()); t && t->text() == "K.O.")
       ko = t;
   ASSERT_TRUE(ko);
-  EXPECT_EQ(ko->size(), QSizeF(K + O + 17, 170));
-  EXPECT_EQ(ko->absolutePositionOfAnchor(Anchor::topLeft), QPointF(640 - (K + O + 17) / 2, 275));
+  // Set at a tenth of the font's size and popped to five times that: half the font's size.
+  EXPECT_EQ(ko->size(), QSizeF(K + O + 17, 170) * 0.1);
+  EXPECT_EQ(ko->scale(), QPointF(5, 5));
+  EXPECT_EQ(ko->absolutePositionOfAnchor(Anchor::topLeft),
+            QPointF(640 - (K + O + 17) * 0.5 / 2, 360 - 42.5));
 }
 
 // A species file is read by the rules the widget kit reads it by: an anchor needs two numbers or

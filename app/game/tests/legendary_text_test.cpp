@@ -142,7 +142,7 @@ TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
   };
   const int before = swarms();
   const auto& row =
-      stack.show(BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
+      stack.show(BattleTextLanguage::legendaryCast("Phoenix Rite", *fx::abilityPalette("fire"))[0]);
   FighterTextRowComponent* component = row.component;
   rig.frame();
   rig.frame();  // the burst joins the scene on the next frame

@@ -155,11 +155,12 @@ TEST(SceneRules, StatusRows) {
   const auto dot = BattleTextLanguage::status(burn, std::nullopt, weak);
   EXPECT_EQ(dot[0].text, "-4");
   EXPECT_EQ(dot[0].icon, 7);
-  EXPECT_EQ(dot[0].color, abilityPalette("fire").glow);
+  EXPECT_EQ(dot[0].color, fx::abilityPalette("fire")->glow);
 }
 
 TEST(SceneRules, LegendaryCast) {
-  const auto rows = BattleTextLanguage::legendaryCast("  phoenix   rite ", abilityPalette("fire"));
+  const auto rows =
+      BattleTextLanguage::legendaryCast("  phoenix   rite ", *fx::abilityPalette("fire"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].text, "PHOENIX RITE");
   EXPECT_TRUE(rows[0].legendary);
@@ -169,7 +170,7 @@ TEST(SceneRules, LegendaryCast) {
   ASSERT_TRUE(rows[0].fill);
   EXPECT_EQ(rows[0].fill->front(), QColor::fromRgba(0xFFB8341A));
   EXPECT_EQ(rows[0].fill->back(), QColor::fromRgba(0xFFFDF2AC));
-  EXPECT_NE(BattleTextLanguage::legendaryFill(abilityPalette("aether")).front(),
+  EXPECT_NE(BattleTextLanguage::legendaryFill(*fx::abilityPalette("aether")).front(),
             QColor::fromRgba(0xFFB8341A));
   const auto longer = rows[0].copyWith(2.5, 12.0);
   EXPECT_DOUBLE_EQ(longer.duration, 2.5);
@@ -184,8 +185,9 @@ TEST(SceneRules, ElementsOfStatusNames) {
   } table[] = {{"Burn", "fire"},          {"Ignited", "fire"},    {"Toxic Cloud", "poison"},
                {"Life Drain", "bleed"},   {"Static", "electric"}, {"Omen Mark", "aether"},
                {"Stone Skin", "physical"}};
-  for (const auto& row : table) EXPECT_EQ(elementForStatusName(row.name), row.element) << row.name;
-  EXPECT_EQ(abilityPalette("nonsense").name, "physical");
+  for (const auto& row : table)
+    EXPECT_EQ(fx::ability::elementForStatusName(row.name), row.element) << row.name;
+  EXPECT_EQ(fx::abilityPalette("nonsense")->name, "physical");
 }
 
 TEST(SceneRules, OvergrowthLayers) {

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "battle_game.h"
 #include "components/battle_text_language.h"
@@ -14,9 +16,14 @@
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
+#include "fx/character/anime_streaks.h"
+#include "fx/character/character_fx.h"
+#include "fx/character/cinema_letterbox.h"
+#include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
+#include "tools/vine_showcase.h"
 
 namespace {
 
@@ -27,27 +34,42 @@ using namespace grivvet::game;
 class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
-                    std::optional<std::int64_t> sceneSeed = std::nullopt) {
+                    std::optional<std::int64_t> sceneSeed = std::nullopt,
+                    std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
         std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
+    if (vineShowcase) {
+      showcase::giveVineAbilities(*a);
+      showcase::giveVineAbilities(*b);
+    }
     BattleSetup setup;
     setup.audio = &audio_;
     setup.p1Fighter = a;
     setup.p2Fighter = b;
-    setup.result = BattleSimulator(*a, *b, seed).simulate();
+    a->id = "left";
+    b->id = "right";
+    // The showcase plays on a stage without turns.
+    if (vineShowcase)
+      setup.result = std::nullopt;
+    else
+      setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
     setup.seed = sceneSeed.value_or(seed);
     setup.skipIntro = true;
     setup.wallTimers = &timers_;
     setup.outcome.goldReward = 6;
     setup.outcome.xpReward = 3;
     game_ = std::make_unique<BattleGame>(std::move(setup));
+    if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
+    vineShowcase_ = vineShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
   // Rows of every kind on both fighters, once they stand (a look at the text renderer).
   bool showRows = false;
+  // Run once, when both fighters stand.
+  std::function<void(BattleGame&)> onStand;
   void update(double dt) override {
     // Between frames the app's event loop runs the asynchronous loads (effect timelines).
     QCoreApplication::processEvents();
@@ -64,9 +86,14 @@ class BattleSceneClient : public FrameClient {
       game_->showCharacterText(b, BattleTextLanguage::word("Cooldown", textcolors::grey, 0.1));
       game_->showCharacterText(b, BattleTextLanguage::damage(48, std::nullopt, true, 200.0));
       game_->showCharacterText(
-          b, BattleTextLanguage::legendaryCast("Phoenix Rite", abilityPalette("fire"))[0]);
+          b, BattleTextLanguage::legendaryCast("Phoenix Rite", *fx::abilityPalette("fire"))[0]);
     }
-    timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
+    if (onStand && game_->p1View() && game_->p1View()->isMounted() && game_->p2View() &&
+        game_->p2View()->isMounted())
+      std::exchange(onStand, nullptr)(*game_);
+    // Without a log the battle would end once the end-of-log wait runs out; the showcase holds it.
+    if (!vineShowcase_)
+      timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
   }
   void render(QPainter& painter, QSizeF size, double dpr) override {
     game_->frameClient().render(painter, size, dpr);
@@ -75,8 +102,42 @@ class BattleSceneClient : public FrameClient {
  private:
   RecordingBattleAudio audio_;
   FakeWallTimers timers_;
+  bool vineShowcase_ = false;
   std::unique_ptr<BattleGame> game_;
 };
+
+// Scripted entries, one per ability id (the fighters take turns), each 3 damage or a small heal.
+BattleResult scriptOf(const std::vector<std::string>& ids) {
+  BattleResult result;
+  int turn = 0;
+  for (const auto& id : ids) {
+    const ActionPtr a = BattleAction::getById(id);
+    if (!a) continue;
+    BattleLog log;
+    log.fighterId = turn % 2 == 0 ? "left" : "right";
+    log.actionName = a->name;
+    log.actionType = id == "paralysis" ? ActionType::buff : a->type;
+    log.turn = ++turn;
+    log.damageDealt = a->type == ActionType::heal ? -5 : a->type == ActionType::attack ? 3 : 0;
+    log.attackerRemainingEnergy = 50;
+    log.defenderRemainingEnergy = 50;
+    result.logs.push_back(log);
+  }
+  result.winnerId = "left";
+  return result;
+}
+
+// The first legendary attack that opens the bars, and the first attack of several hits.
+std::vector<std::string> castShowcase() {
+  std::string legendary, volley;
+  for (const ActionPtr& a : BattleAction::allActionsList()) {
+    if (a->type != ActionType::attack) continue;
+    if (legendary.empty() && a->rarity == ItemRarity::legendary && a->id != "hyper_beam")
+      legendary = a->id;
+    if (volley.empty() && a->hits > 1) volley = a->id;
+  }
+  return {legendary, "fireball", "owl_talon", volley, "paralysis"};
+}
 
 const bool registered = [] {
   TestScenes::add(
@@ -100,9 +161,45 @@ const bool registered = [] {
                    },
                    QSize(1280, 720)});
   TestScenes::add(
+      {"ability_casts", "a legendary cast name, a fireball, an aether claw, a volley and paralysis",
+       [] {
+         return std::make_unique<BattleSceneClient>(Species::badger, Species::otter, 5,
+                                                    std::nullopt, scriptOf(castShowcase()));
+       },
+       QSize(1280, 720)});
+  TestScenes::add(
       {"battle_snow", "a battle in a world with weather",
        [] { return std::make_unique<BattleSceneClient>(Species::owl, Species::wolf, 5); },
        QSize(1280, 720)});
+  TestScenes::add(
+      {"character_fx",
+       "landing dust and a streak burst on the left fighter, the K.O. text, then a legendary zoom "
+       "and letterbox on the right fighter",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
+         c->onStand = [](BattleGame& g) {
+           FighterComponent* a = g.p1View();
+           spawnLandingDust(g, a->position().value(), a->priority(), a->width(), a->footOffsetX(),
+                            a->footprintFraction());
+           spawnKoText(g, QPointF(640, 360));
+           g.addNew<AnimeStreakBurst>(a->position().value() - QPointF(0, 0.4 * a->height()),
+                                      std::vector<QColor>{Qt::white, QColor::fromRgba(0xFFFFE082u)},
+                                      28, a->priority() - 2, 1.6, 70, 400);
+           // The framing follows once the text has popped.
+           fx::LegendaryLetterbox::play(g, {.delay = 1.2});
+           fx::LegendaryZoom::play(g, g.p2View(), {.delay = 1.2});
+         };
+         return c;
+       },
+       QSize(1280, 720)});
+  TestScenes::add({"fx_vines",
+                   "the vine toolkit: bursts, wraps, lashes, beds, thorn seed, talonslate and a "
+                   "staged overgrowth with its tour",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
+                                                                std::nullopt, std::nullopt, true);
+                   },
+                   QSize(1280, 720)});
   return true;
 }();
 

@@ -4,6 +4,7 @@
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
+#include "kit/widgets/ability_frame.h"
 #include "kit/widgets/color_filtered.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/pixel_border.h"
@@ -104,21 +105,6 @@ ui::WidgetPtr statBar(double value, QColor color, double s, const QImage& sheet,
                                                .child = ui::Center(icon)})}})});
 }
 
-QColor frameColor(ActionType t) {
-  switch (t) {
-    case ActionType::attack:
-      return QColor(0xFFD32F2F);
-    case ActionType::buff:
-    case ActionType::deploy:
-      return QColor(0xFF1E88E5);
-    case ActionType::zone:
-      return QColor(0xFFFB8C00);
-    case ActionType::heal:
-      return QColor(0xFF43A047);
-  }
-  return QColor(0xFF1E88E5);
-}
-
 ui::WidgetPtr abilityTile(const CharacterCardArgs& a, const ActionPtr& action, double W) {
   const double side = 0.29 * W;
   QImage sheet =
@@ -130,12 +116,20 @@ ui::WidgetPtr abilityTile(const CharacterCardArgs& a, const ActionPtr& action, d
                                  .fontSize = 16,
                                  .color = QColor(255, 255, 255, 61)})
           : SpriteIcon(sheet, index, side * 0.6, QColor(Qt::white), BlendMode::SrcIn);
-  // A plain pixel frame in the ability type's colour stands in for the loadout's ability frame.
-  ui::WidgetPtr frame = PixelFrame::make(
-      {.decoration = {.color = QColor(0xFF2A1E18), .border = {2, 8, frameColor(action->type), 3}},
-       .width = side,
+  const ActionTypeLook look = actionTypeLook(action->type);
+  ui::WidgetPtr frame = ui::SizedBox::make(
+      {.width = side,
        .height = side,
-       .child = ui::Center(symbol)});
+       .child =
+           ui::Stack::make({.children = {ui::Positioned::make(
+                                {.left = 0,
+                                 .top = 0,
+                                 .width = AbilityFrame::outerSide(side),
+                                 .height = AbilityFrame::outerSide(side),
+                                 .child = AbilityFrame::make({.frameType = look.frame,
+                                                              .rarity = action->rarity,
+                                                              .size = side,
+                                                              .icon = ui::Center(symbol)})})}})});
   auto onTap = a.onAbilityTap;
   if (onTap) {
     frame = ui::Builder::make([frame, onTap, action](ui::BuildContext& c) {

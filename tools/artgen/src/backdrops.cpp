@@ -291,6 +291,29 @@ void cloud(QImage& img, double x, double y, double s, QColor c, QColor shade) {
   fillRect(img, QRectF(x - 14 * s, y + 4 * s, 30 * s, 2 * s), shade);
 }
 
+// The dojo's name board above the beam: a dark wooden frame with gold corner studs, a lacquered
+// red field with a lighter top edge, a gold inner trim and three painted cream glyphs.
+void dojoPlaque(QImage& img, double cx, double top) {
+  const double w = 54, h = 15, x = std::round(cx - w / 2);
+  fillRect(img, QRectF(x, top, w, h), rc(Ramp::Brown, 0));
+  fillRect(img, QRectF(x + 1, top + 1, w - 2, h - 2), rc(Ramp::Brown, 2));
+  fillRect(img, QRectF(x + 2, top + 2, w - 4, h - 4), rc(Ramp::Red, 1));
+  fillRect(img, QRectF(x + 3, top + 3, w - 6, h - 6), rc(Ramp::Red, 2));
+  fillRect(img, QRectF(x + 3, top + 3, w - 6, 1), rc(Ramp::Red, 3));
+  fillRect(img, QRectF(x + 3, top + h - 4, w - 6, 1), rc(Ramp::Gold, 2));
+  for (const double sx : {x + 1, x + w - 2})
+    for (const double sy : {top + 1, top + h - 2})
+      fillRect(img, QRectF(sx, sy, 1, 1), rc(Ramp::Gold, 4));
+  const QColor paint = rc(Ramp::Cream, 4);
+  for (int k = 0; k < 3; ++k) {
+    const double gx = x + 10 + k * 13, gy = top + 5;
+    fillRect(img, QRectF(gx, gy, 8, 1), paint);
+    fillRect(img, QRectF(gx + 3 + (k == 1 ? -2 : 0), gy, 1, 5), paint);
+    fillRect(img, QRectF(gx + (k == 2 ? 1 : 0), gy + 2 + (k % 2), 7, 1), paint);
+    fillRect(img, QRectF(gx + 6 - (k == 0 ? 4 : 0), gy + 3, 1, 3), paint);
+  }
+}
+
 // ---- far layer: opaque sky and distant scenery ----
 QImage farLayer(const std::string& w, const Theme& t, Rng& rng, int W, int H) {
   QImage img(W, H, QImage::Format_ARGB32);
@@ -355,7 +378,7 @@ QImage farLayer(const std::string& w, const Theme& t, Rng& rng, int W, int H) {
       fillRect(img, QRectF(x, 0, 6, H), rc(Ramp::Brown, 0));
     }
     fillRect(img, QRectF(0, 18, W, 6), rc(Ramp::Brown, 0));
-    fillRect(img, QRectF(W * 0.45, 8, W * 0.1, 8), rc(Ramp::Red, 2));
+    dojoPlaque(img, W * 0.5, 2);
   } else if (w == "tundra") {
     fillPath(img, ridge(rng, W, horizon - 55, 20, 18, H), rc(Ramp::Lilac, 2));
     fillPath(img, ridge(rng, W, horizon - 30, 14, 12, H), rc(Ramp::Slate, 3));

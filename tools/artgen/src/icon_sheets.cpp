@@ -169,6 +169,13 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     c.ellipse(m + P(9, 11), 3, 2, {Ramp::Sand, 2});
     for (int i = 0; i < 4; ++i)
       c.limb(m + P(-6, -6 + i * 4), m + P(5, -6 + i * 4), 1.2, {Ramp::Ink, 2}, PartStyle::Flat);
+  } else if (name == "delete") {
+    // A bin: lid with its handle, the body narrowing downwards, three ribs.
+    c.polygon({m + P(-3, -13), m + P(3, -13), m + P(3, -10), m + P(-3, -10)}, {Ramp::Grey, 2});
+    c.polygon({m + P(-11, -10), m + P(11, -10), m + P(11, -6), m + P(-11, -6)}, {Ramp::Red, 3});
+    c.polygon({m + P(-9, -5), m + P(9, -5), m + P(7, 12), m + P(-7, 12)}, {Ramp::Red, 2});
+    for (int i = -1; i <= 1; ++i)
+      c.limb(m + P(i * 4, -2), m + P(i * 3.4, 9), 1.3, {Ramp::Red, 4}, PartStyle::Flat);
   } else if (name == "shop") {
     c.polygon({m + P(-11, -4), m + P(11, -4), m + P(9, 12), m + P(-9, 12)}, {Ramp::Tan, 2});
     QPainterPath handle;
@@ -402,7 +409,20 @@ QImage iconCell(const std::string& name, Ramp tint, bool backdrop) {
   disc.ellipse(QPointF(15.5, 15.5), 14, 14, {tint, 0}, PartStyle::Flat);
   disc.ellipse(QPointF(14.5, 14.5), 11, 11, {tint, 1}, PartStyle::Flat);
   QImage out = disc.finish(8, false);
+  // A transparent gap one art pixel wide around the motif: views that draw the icon as a
+  // silhouette (source-in white) must still show the motif, not a plain disc.
+  QImage gap(out.size(), QImage::Format_ARGB32_Premultiplied);
+  gap.fill(Qt::transparent);
+  {
+    QPainter g(&gap);
+    for (QPoint d : {QPoint(0, 0), QPoint(8, 0), QPoint(-8, 0), QPoint(0, 8), QPoint(0, -8),
+                     QPoint(8, 8), QPoint(-8, 8), QPoint(8, -8), QPoint(-8, -8)})
+      g.drawImage(d, motif);
+  }
   QPainter p(&out);
+  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  p.drawImage(0, 0, gap);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(0, 0, motif);
   return out;
 }

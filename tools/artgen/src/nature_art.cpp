@@ -346,6 +346,50 @@ QImage leafTiles(int width, int height) {
   return img;
 }
 
+// --- Nature motes -------------------------------------------------------------------------------
+// Particle cells of 63 x 65: row 0 leaf bits (columns 2 to 5 are thrown; 0 and 1 are larger
+// sprigs), row 1 earth clods from small to large. Each is drawn at its width in texels, centred.
+
+QImage natureMotes(int width, int height) {
+  constexpr int kCellW = 63, kCellH = 65;
+  const int leafW[] = {21, 21, 19, 19, 18, 18};
+  const int clodW[] = {5, 6, 7, 9, 12, 14};
+  QImage img(width, height, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  for (int col = 0; col < 6; ++col) {
+    {
+      const int w = leafW[col], h = std::max(6, w * 2 / 3);
+      PixelCanvas c(w, h);
+      QPainterPath leaf;
+      leaf.moveTo(1, h / 2.0);
+      leaf.cubicTo(w * 0.3, 0, w * 0.75, 1, w - 1, h / 2.0);
+      leaf.cubicTo(w * 0.75, h - 1, w * 0.3, h, 1, h / 2.0);
+      c.part(leaf, {col % 2 == 0 ? Ramp::Leaf : Ramp::Green, 3});
+      const QImage cell = c.finish(1, true);
+      p.drawImage(QPoint(col * kCellW + (kCellW - cell.width()) / 2, (kCellH - cell.height()) / 2),
+                  cell);
+    }
+    {
+      Rng rng(hashText("nature_mote_clod", uint64_t(col)));
+      const int w = clodW[col], h = std::max(3, w * 4 / 5);
+      PixelCanvas c(w, h);
+      std::vector<P> pts;
+      for (int k = 0; k < 7; ++k) {
+        const double a = k * 2 * kPi / 7 + rng.range(-0.2, 0.2);
+        pts.push_back(
+            P(w / 2.0 + std::cos(a) * (w / 2.0 - 0.5), h / 2.0 + std::sin(a) * (h / 2.0 - 0.5)));
+      }
+      c.polygon(pts, {col % 3 == 0 ? Ramp::Tan : Ramp::Brown, 2});
+      const QImage cell = c.finish(1, true);
+      p.drawImage(
+          QPoint(col * kCellW + (kCellW - cell.width()) / 2, kCellH + (kCellH - cell.height()) / 2),
+          cell);
+    }
+  }
+  return img;
+}
+
 // --- Overgrowth floor vine set -------------------------------------------------------------------
 // 24 clumps of 64 x 48 texels in rows of 8, then 40 debris bits of 8 x 8 texels. Stages 2, 3 and
 // 4 place 4, 6 and 8 clumps along the near layer's floor; every clump sheds 20 bits.
@@ -588,6 +632,8 @@ void generateNatureArt(const AssetEntry& e, const GenContext&, const QString& ou
   QImage img;
   if (e.kind == "vine_sheet")
     img = vineSheetImage(e);
+  else if (e.kind == "nature_motes")
+    img = natureMotes(e.width, e.height);
   else if (e.kind == "leaf_tiles")
     img = leafTiles(e.width, e.height);
   else if (e.kind == "vine_debris_atlas")

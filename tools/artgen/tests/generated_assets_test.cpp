@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,24 @@ TEST(GeneratedAssets, IdleSheetsHaveNoEmptyFrame) {
     EXPECT_TRUE(animated) << "the idle loop does not move";
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << "background is not transparent";
   }
+}
+
+// The board above the dojo's beam reads as a finished sign (frame, trim, painted marks), not as
+// one flat block of colour.
+TEST(GeneratedAssets, DojoBoardIsDrawnNotAFlatBlock) {
+  const QImage img = load("assets/images/backgrounds/dojo/bg_far.png");
+  ASSERT_FALSE(img.isNull());
+  // The sign's area at the top centre (art pixels are 4 x 4 image pixels).
+  const QRect board(img.width() / 2 - 27 * 4, 2 * 4, 54 * 4, 15 * 4);
+  QSet<QRgb> colours;
+  for (int y = board.top(); y <= board.bottom(); y += 2)
+    for (int x = board.left(); x <= board.right(); x += 2) colours.insert(img.pixel(x, y));
+  EXPECT_GE(colours.size(), 5) << "the board is drawn in " << colours.size() << " colours";
+  // The frame is darker than the field it holds.
+  const QColor frame = QColor::fromRgb(img.pixel(board.left() + 1, board.center().y()));
+  const QColor field =
+      QColor::fromRgb(img.pixel(board.left() + 4 * 4 + 2, board.top() + 5 * 4 + 2));
+  EXPECT_LT(frame.value(), field.value());
 }
 
 TEST(GeneratedAssets, ChameleonTongueSnapMouthSitsOnItsPoint) {

@@ -1150,13 +1150,14 @@ void Game::State::registerHandlers() {
   h["shop.purchaseChest"] = [](State& s, Caller& c, const Json& a) {
     FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterUuid"));
     const auto tier = arg<std::int64_t>(a, "tier");
-    if (tier < 1 || tier > 3) throw badRequest("Unknown chest tier");
-    const std::int64_t price = 100 * tier;
+    // Tiers 0, 1 and 2 cost 300, 600 and 1,200 gold.
+    if (tier < 0 || tier > 2) throw badRequest("Unknown chest tier");
+    const std::int64_t price = 300 << tier;
     if (row.fighter.gold < price) return Json();
     row.fighter = row.fighter.copyWith({.gold = row.fighter.gold - price});
     BattleOutcome outcome;
     outcome.seed = static_cast<std::int64_t>(s.rng() & 0x7fffffff);
-    outcome.itemRewards = s.rewardOptions(row.fighter.level * tier);
+    outcome.itemRewards = s.rewardOptions(row.fighter.level * (tier + 1));
     outcome.isVictory = true;
     outcome.playerId = row.fighter.id;
     outcome.league = row.fighter.league;
@@ -1488,6 +1489,24 @@ std::int64_t Game::plantBattle(const std::string& attackerId, const std::string&
 void Game::grantReward(const std::string& fighterId, const Json& reward) {
   FighterRow& row = state_->fighterRow(fighterId);
   row.fighter = row.fighter.applyReward(RewardOption::fromJson(reward));
+}
+
+void Game::setFighter(const std::string& fighterId, const FighterEdit& edit) {
+  FighterRow& row = state_->fighterRow(fighterId);
+  if (edit.level && *edit.level < 1) throw std::invalid_argument("level below 1");
+  if ((edit.gold && *edit.gold < 0) || (edit.xp && *edit.xp < 0))
+    throw std::invalid_argument("negative gold or experience");
+  std::vector<EntrySlot> slots = row.fighter.slots;
+  for (const Json& entry : edit.slots) {
+    const EntrySlot slot = EntrySlot::fromJson(entry);
+    // An entry takes the place it names; whatever held that place goes.
+    std::erase_if(slots, [&](const EntrySlot& s) {
+      return s.slotType == slot.slotType && s.slotIndex == slot.slotIndex;
+    });
+    slots.push_back(slot);
+  }
+  row.fighter = row.fighter.copyWith(
+      {.gold = edit.gold, .level = edit.level, .slots = std::move(slots), .xp = edit.xp});
 }
 
 }  // namespace grivvet::standin

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace grivvet::standin {
 
@@ -47,6 +48,13 @@ class Game {
   // Test aid: gives a fighter a reward as a claim would (an ability at a higher level upgrades
   // the slot that holds it).
   void grantReward(const std::string& fighterId, const nlohmann::ordered_json& reward);
+  // Test aid: sets a fighter's gold, experience and level where given and puts each slot entry
+  // (the EntrySlot JSON form) at the place it names.
+  struct FighterEdit {
+    std::optional<std::int64_t> gold, xp, level;
+    std::vector<nlohmann::ordered_json> slots;
+  };
+  void setFighter(const std::string& fighterId, const FighterEdit& edit);
 
  private:
   struct State;

@@ -145,6 +145,21 @@ void StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socke
       game_.grantReward(member<std::string>(body, "fighterId", ""),
                         body.contains("reward") ? body.at("reward") : Json::object());
       answer(request, socket, 200, "true");
+    } else if (path == "/_control/fighter" && body.is_object()) {
+      Game::FighterEdit edit;
+      auto optional = [&body](const char* key) -> std::optional<std::int64_t> {
+        if (!body.contains(key)) return std::nullopt;
+        return member<std::int64_t>(body, key, 0);
+      };
+      edit.gold = optional("gold");
+      edit.xp = optional("xp");
+      edit.level = optional("level");
+      if (body.contains("slots")) {
+        if (!body.at("slots").is_array()) throw std::invalid_argument("\"slots\" is no list");
+        for (const Json& slot : body.at("slots")) edit.slots.push_back(slot);
+      }
+      game_.setFighter(member<std::string>(body, "fighterId", ""), edit);
+      answer(request, socket, 200, "true");
     } else {
       answer(request, socket, 400, "Unknown control request");
     }

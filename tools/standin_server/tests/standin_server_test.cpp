@@ -195,8 +195,8 @@ TEST(StandinSocial, ChallengesReferralsFriendsAndChests) {
   ASSERT_EQ(friends.size(), 1u);
   EXPECT_EQ(friends[0].fighterId, fb.uuid);
 
-  // The referral reward paid 50 gold: not enough for the dearest chest, enough for none at all.
-  EXPECT_FALSE(run(a->shop.purchaseChest(fa.uuid, 3)).has_value());
+  // The referral reward paid 50 gold: not enough for the cheapest chest.
+  EXPECT_FALSE(run(a->shop.purchaseChest(fa.uuid, 0)).has_value());
   EXPECT_EQ(run(a->fighter.getFighter(fa.uuid))->gold, 50);
   EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "Recruit")), "name_taken");
   EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "")), "empty_name");

@@ -67,8 +67,9 @@ QCoro::Task<> LightningEmitterAbility::play() {
     boltDone.complete();
   }
   co_await waitFor(boltDone);
-  if (gone()) co_return;
+  // Ended without a strike (safety time, set-up failure, or the playback left): land it here.
   applyOnce();
+  if (gone()) co_return;
   co_await wait(0.35);
 }
 

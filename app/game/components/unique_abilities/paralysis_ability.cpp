@@ -1,6 +1,9 @@
 #include "components/unique_abilities/paralysis_ability.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
@@ -11,6 +14,26 @@
 #include "simulation/protective_effects.h"
 
 namespace grivvet::game {
+
+namespace {
+
+// The icon's closing fade (icons draw their own opacity; they have no paint to fade).
+class IconFade : public Effect {
+ public:
+  explicit IconFade(double seconds) : Effect(EffectTiming::linear(seconds)) {}
+  bool bindTarget(Component* target) override {
+    icon_ = dynamic_cast<IconComponent*>(target);
+    return icon_ != nullptr;
+  }
+
+ protected:
+  void apply(double progress, double) override { icon_->setOpacity(1 - progress); }
+
+ private:
+  IconComponent* icon_ = nullptr;
+};
+
+}  // namespace
 
 QCoro::Task<> ParalysisAbility::onCastHoldDone() {
   const ActionPtr action = BattleAction::getById("paralysis");
@@ -25,22 +48,28 @@ QCoro::Task<> ParalysisAbility::onCastHoldDone() {
   auto icon = std::make_unique<IconComponent>(action, 64);
   icon->setPosition(caster->toAbsolute({caster->width() / 2, -40}));
   icon->setPriority(caster->priority() + 1);
-  icon->add(ScaleEffect::to({1.2, 1.2}, EffectTiming::curved(0.2, Curves::easeOut)));
-  icon->add(MoveEffect::by({0, -30}, EffectTiming::linear(0.5).delay(0.2)));
-  icon->add(std::make_unique<RemoveEffect>(1.0));
+  icon->add(
+      SequenceEffect::of(ScaleEffect::to({1.2, 1.2}, EffectTiming::curved(0.2, Curves::easeOut)),
+                         ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.2, Curves::bounceOut)),
+                         MoveEffect::by({0, -30}, EffectTiming::linear(0.5).delay(0.2)),
+                         std::make_unique<IconFade>(0.3), std::make_unique<RemoveEffect>()));
   game_.add(std::move(icon));
 
   std::int64_t turns = 1;
   for (const auto& e : action->targetEffects)
     if (e && e->is<StunEffect>()) turns = std::max(turns, e->duration());
 
-  const fx::ability::PaletteRef palette = fx::ability::paletteFor(*action);
+  const fx::PaletteRef palette = fx::ability::paletteFor(*action);
   Component::Ref<ParalysisAbility> self = this;
   Component::Ref<BattleGame> scene = &game_;
-  auto lock = [self, scene, action, palette] {
+  auto landed = std::make_shared<bool>(false);
+  // Both callbacks are named before the await: GCC 12 destroys a lambda temporary of a co_await
+  // expression twice, which freed the captured references' tokens under the playback.
+  std::function<void()> land = [self, scene, action, palette, landed] {
     auto* s = self.get();
     auto* g = scene.get();
-    if (!s || !g || !s->applyOnce()) return;
+    if (!s || !g || std::exchange(*landed, true)) return;
+    s->applyOnce();
     s->playStunPhase(*action);
     FighterComponent* t = s->target();
     const std::vector<BattleLog> none;
@@ -49,11 +78,12 @@ QCoro::Task<> ParalysisAbility::onCastHoldDone() {
         logs, s->log(), t && t->fighter ? t->fighter->id : std::string(), *action);
     fx::spawnParalysisTurnsCallout(*g, s->caster(), t, palette, shown);
   };
-  // The paralysis sequence's stand-in locks at once; it is called, not awaited: awaiting it
-  // left the playback running on after the scene had freed it (found under valgrind).
-  (void)id;
-  lock();
-  co_await wait(0);
+  std::function<void(const QString&)> cue = [scene, id](const QString& slot) {
+    if (auto* g = scene.get())
+      g->playAbilitySlotSfx(id, slot, QStringLiteral("cast_buff.mp3"), 0.4);
+  };
+  co_await fx::playParalysis(game_, caster, target_.get(), cue, palette, double(turns) * 2.5, land);
+  land();
 }
 
 }  // namespace grivvet::game

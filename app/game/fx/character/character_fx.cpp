@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
@@ -13,11 +15,11 @@
 
 namespace grivvet::game {
 
-void spawnKoText(BattleGame& scene, QPointF point) {
+BitmapTextComponent* spawnKoText(BattleGame& scene, QPointF point) {
   auto* t =
-      scene.addNew<BitmapTextComponent>(QStringLiteral("K.O."), 1.0, Anchor::center, point, 20);
-  t->setScale(0.2);
-  t->add(ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.5, Curve(+[](double x) {
+      scene.addNew<BitmapTextComponent>(QStringLiteral("K.O."), 0.1, Anchor::center, point, 30);
+  t->add(ScaleEffect::to({5.0, 5.0}, EffectTiming::curved(0.5, Curve(+[](double x) {
+                                                            // elastic-out, period 0.4
                                                             return std::pow(2.0, -10 * x) *
                                                                        std::sin((x - 0.1) * 2 *
                                                                                 3.14159265358979 /
@@ -25,9 +27,62 @@ void spawnKoText(BattleGame& scene, QPointF point) {
                                                                    1;
                                                           }))));
   t->add(std::make_unique<RemoveEffect>(2.0));
+  return t;
 }
 
-void spawnLandingDust(BattleGame&, QPointF, int, double, double, double) {}
+std::unique_ptr<ParticleGroup> landingDustHalf(QPointF centre, double footprint, double width,
+                                               double baseAngle) {
+  std::mt19937 rng(std::random_device{}());
+  std::uniform_real_distribution<double> u01(0.0, 1.0);
+  auto u = [&] { return u01(rng); };
+  return ParticleGroup::generate(15, 0.55, [&](int i) -> std::unique_ptr<Particle> {
+    const double c = baseAngle + (i + 0.5) / 15 * M_PI + (u() - 0.5) * 0.2;
+    const QPointF v(std::cos(c), 0.32 * std::sin(c));
+    const double k = 0.9 * width * (1.6 + 0.7 * u());
+    const double life = 0.4 + 0.15 * u();
+    const double z = width * (0.045 + 0.04 * u());
+    const int o = int(u() * 50);
+    const QColor colour(o + 150, o + 115, o + 75, 230);
+    auto puff = std::make_unique<ComputedParticle>(
+        life, [z, colour](QPainter& painter, const Particle& self) {
+          const double p = self.progress();
+          const double h = z * (0.7 + 0.9 * p);
+          const double w = 0.6 * h;
+          QColor c = colour;
+          c.setAlphaF(colour.alphaF() * (1 - p) * (1 - p));
+          painter.fillRect(QRectF(-w / 2, -h / 2, w, h), c);
+        });
+    return std::make_unique<AcceleratedParticle>(
+        std::move(puff), centre + QPointF(footprint * std::cos(c), 0), v * k, -1.6 * k * v, life);
+  });
+}
+
+void spawnLandingDust(BattleGame& scene, QPointF feet, int priority, double width,
+                      double footOffsetX, double footprintFraction) {
+  const QPointF centre = feet + QPointF(footOffsetX, 0);
+  const double footprint = footprintFraction * width;
+  for (const auto& [angle, rel] : {std::pair{M_PI, -1}, std::pair{0.0, 2}}) {
+    auto* half = scene.addNew<ParticleSystemComponent>(
+        landingDustHalf(QPointF(), footprint, width, angle), centre);
+    half->setPriority(priority + rel);
+  }
+}
+
+double impactScaleForDamage(double damage) {
+  if (damage < 1) return 1;
+  return std::clamp(damage / 200 + 1, 1.0, 1.6);
+}
+
+fx::FxTimeline withoutParticleClips(const fx::FxTimeline& timeline) {
+  std::vector<fx::FxTrack> tracks;
+  for (const fx::FxTrack& track : timeline.tracks) {
+    std::vector<fx::FxClip> kept;
+    for (const fx::FxClip& clip : track.clips)
+      if (clip.kind != fx::FxClipKind::particle) kept.push_back(clip);
+    tracks.push_back(track.copyWith(std::move(kept)));
+  }
+  return timeline.copyWith(std::move(tracks));
+}
 
 // --- Floor beds and glows ----------------------------------------------------------------------
 
@@ -51,7 +106,7 @@ void BurnFloorFlames::extinguish() {
 }
 
 void BurnFloorFlames::render(QPainter& painter) {
-  QColor c = QColor::fromRgba(abilityPalette(element_).glow);
+  QColor c = QColor::fromRgba(fx::abilityPalette(element_.toStdString())->glow);
   c.setAlphaF(extinguished_ ? 0.15f : 0.35f);
   painter.save();
   painter.setPen(Qt::NoPen);

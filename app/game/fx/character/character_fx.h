@@ -1,6 +1,6 @@
 #pragma once
-// Common character effects the scene starts: the K.O. text, landing dust, the burning floor bed
-// under a fighter, and the glows held around a fighter's body.
+// Common character effects the scene starts: the K.O. text, landing dust, the impact size of a
+// hit, the burning floor bed under a fighter, and the glows held around a fighter's body.
 
 #include <QColor>
 #include <QPointF>
@@ -8,17 +8,30 @@
 #include "qt_keywords.h"
 
 #include <functional>
+#include <memory>
 
+#include "engine/particle_system_component.h"
 #include "engine/position_component.h"
+#include "fx/timeline/fx_timeline.h"
+#include "scene_visuals.h"
 
 namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
 
-void spawnKoText(BattleGame& scene, QPointF point);
-void spawnLandingDust(BattleGame& scene, QPointF point, int priority, double width,
-                      double footOffsetX, double footprintFraction);
+// "K.O." popping from a tenth of its size to half (elastic), gone after 2 s.
+BitmapTextComponent* spawnKoText(BattleGame& scene, QPointF point);
+// A flattened ring of dust around the feet: a back half behind the fighter, a front half before.
+void spawnLandingDust(BattleGame& scene, QPointF feet, int priority, double width,
+                      double footOffsetX = 0, double footprintFraction = 0.17);
+// The two halves as particle groups (one system each), for the scene and for tests.
+std::unique_ptr<ParticleGroup> landingDustHalf(QPointF centre, double footprint, double width,
+                                               double baseAngle);
+// Impact size by damage: 1 below 1 damage, else 1 + damage / 200 held to [1, 1.6].
+double impactScaleForDamage(double damage);
+// The timeline without its particle clips (tracks keep their names and order).
+fx::FxTimeline withoutParticleClips(const fx::FxTimeline& timeline);
 
 // A burning (or poison) floor bed under a fighter.
 class BurnFloorFlames : public PositionComponent {
@@ -59,4 +72,23 @@ class BodyGlow : public Component {
   std::function<bool()> isActive_;
 };
 
+}  // namespace grivvet::game
+
+// --- Focus lines (least form for the nature family until the character effects land) ----------
+namespace grivvet::game {
+// Radial speed lines converging on a fighter's mid-body for `seconds`.
+class AnimeFocusLines : public Component {
+ public:
+  AnimeFocusLines(PositionComponent* host, double seconds) : host_(host), seconds_(seconds) {}
+  void update(double dt) override {
+    age_ += dt;
+    if (age_ >= seconds_) removeFromParent();
+  }
+  double seconds() const { return seconds_; }
+
+ private:
+  Component::Ref<PositionComponent> host_;
+  double seconds_;
+  double age_ = 0;
+};
 }  // namespace grivvet::game

@@ -20,10 +20,14 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log);
 #undef slots
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
+#include "fx/timeline/fx_timeline.h"
 #include "simulation/battle_log.h"
 #include "simulation/combined_battle_action.h"
 #include "simulation/fighter.h"
@@ -38,6 +42,26 @@ namespace grivvet::fx {
 // The first combined ability in the fighter's slots whose id is the entry's combo id.
 std::shared_ptr<const CombinedBattleAction> comboForLog(const Fighter& fighter,
                                                         const BattleLog& log);
+
+// The species' cut-in timeline, else the badger's (every species falls back to it), else none.
+std::optional<std::string> cutInTimelineIdFor(const QString& species);
+// The element a cut-in paints in: the first component's, or for a physical or wind component
+// the species' own element.
+std::string cutInElementFor(const CombinedBattleAction& combination, const QString& species);
+// The wait before component i's hit in the beam strike: 0.05, 0.8, 0.75, then 0.6.
+double cutInBeat(int index);
+// The ability prefix of a beam strike track ("PREFIX · rest", the prefix upper-case letters and
+// spaces starting with a letter), else empty: such tracks play apart, one per component.
+QString componentTrackPrefix(const std::string& trackName);
+// Tracks by prefix; of two tracks with one prefix the later wins.
+std::map<QString, const FxTrack*> componentTracks(const FxTimeline& beamStrike);
+// Where the track's impact lands: its first shake clip, else its earliest clip, else infinity.
+double componentTrackHit(const FxTrack& track);
+// The beam strike's closing wait: the rest of its timeline plus 0.15 s, at least 0.15 s and at
+// most the timeline's length (or 0.15 s for a shorter timeline).
+double beamSettleSeconds(double duration, double elapsed);
+// The track alone, shifted so that its impact lands `beat` seconds after it starts.
+FxTimeline componentTrackAtBeat(const FxTrack& track, double beat);
 
 // Answers false at once when the species has no cut-in timeline; otherwise plays it, calls apply
 // at the beam's contact and answers true.

@@ -42,6 +42,8 @@ void spawnSharesOverTime(BattleGame& scene, int total, int count, double gap,
 
 #include <qcoro/qcorotask.h>
 
+#include "engine/completion.h"
+
 #include "fx/ability/ability_palette.h"
 #include "simulation/battle_action.h"
 
@@ -52,15 +54,36 @@ class PositionComponent;
 
 namespace grivvet::fx {
 
-// Stun orbs circling the fighter's head with a floor burst, for seconds.
-QCoro::Task<> spawnStunFx(Component& scene, PositionComponent* fighter, int priority,
-                          const QString& abilityId, const ability::PaletteRef& palette,
-                          double seconds = 2);
-// The element's own hit at a point.
+// Stun orbs circling the fighter's head with a floor burst and body blinks, for seconds of game
+// time; completes then (awaitable, or fire and forget).
+Completion::Awaiter spawnStunFx(Component& scene, PositionComponent* fighter, int priority,
+                                const QString& abilityId, const PaletteRef& palette,
+                                double seconds = 2);
+// The element's own hit at a point: the procedural impact of the six impact elements, else the
+// element's strip; with a floor burst 120 wide, 40 below the point.
 void spawnElementalImpact(Component& scene, const BattleAction& action, QPointF point,
                           PositionComponent* target, int floorPriority, int impactPriority,
                           QPointF outward);
+// The animated strip of an element impact ("impact_nature" 14 frames, "impact_aether" 12) size
+// by size on the point, fading at its end; null when its sheet is not registered.
+PositionComponent* spawnElementImpactStrip(Component& scene, const QString& strip, QPointF point,
+                                           int priority, double size = 390);
+
 // The elemental hit effect of a kind ("fire", "poison", "nature", "aether", "shadow", "impact").
 QCoro::Task<> spawnElementalVfx(Component& scene, QPointF point, const QString& kind, double width);
 
 }  // namespace grivvet::fx
+
+// --- Impact strip (least form for the nature family until the hit effects land) ----------------
+namespace grivvet::game {
+// An animated strip of an effect sheet at a point that removes itself when done, or null.
+inline PositionComponent* spawnElementImpactStrip(Component& parent, const QString& sheet,
+                                                  QPointF at, int priority, double size = 390) {
+  (void)parent;
+  (void)sheet;
+  (void)at;
+  (void)priority;
+  (void)size;
+  return nullptr;
+}
+}  // namespace grivvet::game

@@ -1,6 +1,6 @@
 #include "fx/nature/leech_fx.h"
 
-#include "fx/ability/ability_routing.h"
+#include "fx/ability/ability_palette.h"
 #include "simulation/battle_action.h"
 #include "simulation/over_time_effects.h"
 
@@ -9,7 +9,7 @@ namespace grivvet::game {
 void spawnLeechTick(BattleGame&, FighterComponent*) {}
 
 void spawnLeechTickFor(BattleGame& scene, FighterComponent* fighter, const QString& statusName) {
-  if (elementForStatusName(statusName) == QLatin1String("bleed") &&
+  if (fx::ability::elementForStatusName(statusName.toStdString()) == "bleed" &&
       statusName != leechBiteDotName())
     spawnLeechTick(scene, fighter);
 }

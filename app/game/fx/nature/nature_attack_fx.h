@@ -1,8 +1,32 @@
 #pragma once
-// Nature attacks: the delayed vine bind that bursts on a later turn.
+// Nature attacks: the delayed vine bind that bursts on a later turn, and the talonslate rock that
+// rises out of the floor beside the fist, hovers, flies at its target and shatters into shards.
 
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include "qt_keywords.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/paint.h"
+#include "engine/position_component.h"
+#include "engine/sprite.h"
+#include "fx/particle_flight.h"
+
+namespace grivvet {
+class Fighter;
+}
+namespace grivvet::fx {
+class PieceParticle;
+}
 
 namespace grivvet::game {
 
@@ -13,20 +37,126 @@ bool isNatureDelayedDetonation(const QString& actionName);
 void playNatureDelayedDetonation(BattleGame& scene, FighterComponent* fighter,
                                  FighterComponent* other);
 
+// --- Talonslate -------------------------------------------------------------------------------
+
+struct TalonslateShards {
+  QImage image;
+  std::vector<QRectF> rects;
+  std::vector<QPointF> offsets;
+  // Each shard's top-left inside the rock's cell, in cell texels.
+  std::vector<QPointF> corners;
+  // The offsets again for a cell of this size (the rock's sheet may register after the read).
+  void fitToCell(QSizeF cell);
+  // Throws std::runtime_error on a missing key, a non-number, a non-finite number, a negative
+  // size or a shard outside the image.
+  static TalonslateShards fromJson(QImage image, const nlohmann::ordered_json& json, QSizeF cell);
+};
+const TalonslateShards* talonslateShards();
+void resetTalonslateShards();
+void setTalonslateShards(TalonslateShards shards);
+QCoro::Task<> loadTalonslateShards(Component& scene, const Fighter* a, const Fighter* b);
+// The cell of the "talonslate_rock" sheet, when it is registered.
+std::optional<QSizeF> talonslateRockCell();
+
+double talonslateRiseShare(double s);
+QPointF talonslateFlightAt(QPointF from, QPointF to, double t, double arc);
+
+class TalonslateRock : public PositionComponent, public TransientFx {
+ public:
+  TalonslateRock(PositionComponent* caster, QPointF hole, QPointF hover, PositionComponent* under,
+                 double facing);
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  void launch(QPointF aim, PositionComponent* target);
+  double freeAt() const;
+  bool inFloor() const;
+  double texel() const;
+  double riseY(double t) const;
+  QPointF riseAt(double t) const;
+  double rockAngle(double t) const;
+  double alpha() const { return alpha_; }
+  bool launched() const { return launchAge_.has_value(); }
+  bool shattered() const { return shattered_; }
+  double rotation() const { return angle_; }
+  QPointF hole() const { return hole_; }
+  QPointF hover() const { return hover_; }
+  // The points pinned to the floor while the rock waits.
+  QPointF* holePoint() { return &hole_; }
+  QPointF* hoverPoint() { return &hover_; }
+  bool hasSprite() const { return !sprite_.isNull(); }
+  double facing() const { return facing_; }
+
+ private:
+  Component::Ref<PositionComponent> caster_, under_, target_;
+  double facing_;
+  QPointF hole_, hover_;
+  Sprite sprite_;
+  Paint paint_;
+  double riseAge_ = 0;
+  std::optional<double> launchAge_;
+  QPointF launchFrom_, launchTo_;
+  double alpha_ = 1;
+  bool shattered_ = false;
+  double angle_ = 0;
+};
+
+QPointF talonslateRockTarget(const TalonslateRock& rock, const PositionComponent* target);
+
+// A landing hop played 1.8 times as fast, starting at the rock's angle.
+class ShardFlight : public fx::ParticleFlight {
+ public:
+  ShardFlight(std::unique_ptr<fx::ParticleFlight> landing, double baseAngle);
+  QPointF offsetAt(double t) override;
+  double angleAt(double t) const override;
+  double life() const override;
+
+ private:
+  std::unique_ptr<fx::ParticleFlight> landing_;
+  double baseAngle_;
+};
+
+// Re-sorts a list of components every frame after the others have moved.
+class PieceSort : public Component, public TransientFx {
+ public:
+  PieceSort(std::vector<PositionComponent*> pieces, std::function<int(int)> priorityOf);
+  void update(double dt) override;
+
+ private:
+  std::vector<Component::Ref<PositionComponent>> pieces_;
+  std::function<int(int)> priorityOf_;
+};
+
+struct TalonslateConjureOptions {
+  bool stones = true;
+  PositionComponent* under = nullptr;
+};
+TalonslateRock* spawnTalonslateConjure(Component& scene, PositionComponent* caster, double facing,
+                                       TalonslateConjureOptions options = {});
+void spawnTalonslateHole(Component& scene, PositionComponent* fighter, QPointF hole);
+void spawnTalonslateFloorBreak(Component& scene, PositionComponent* fighter, QPointF point,
+                               int dirt, int stones, double strength = 1);
+Component* spawnTalonslateCrash(Component& scene, PositionComponent* target, QPointF at,
+                                std::vector<PositionComponent*> others);
+std::vector<fx::PieceParticle*> spawnTalonslateShatter(Component& scene, QPointF at,
+                                                       std::vector<PositionComponent*> fighters,
+                                                       double width, double floorY, double angle);
+
 }  // namespace grivvet::game
 
-// Nature tiers of abilities: the vine look and camera shake by rarity, and how long a bind holds.
+// Nature tiers of abilities as the playback reads them: the vine tier of the rarity, its camera
+// shake, and how long a bind holds.
 
+#include "fx/nature/nature_self_fx.h"
 #include "simulation/battle_action.h"
 
 namespace grivvet::fx {
 
-enum class NatureTier { common, rare, epic, legendary };
-
-// The tier of the ability's rarity (core moves count as common).
-NatureTier natureTierFor(const BattleAction& action);
-// 0 for common, 1.5 for rare, 3 for epic and legendary.
-double natureTierShake(NatureTier tier);
+inline const game::NatureVineTier& natureTierFor(const BattleAction& action) {
+  return game::natureTierFor(action);
+}
+inline double natureTierShake(const game::NatureVineTier& tier) {
+  return tier.shake;
+}
 // The longest stun among the ability's target effects times 2.5 s (0 without one).
 double natureStunSeconds(const BattleAction& action);
 

@@ -1,17 +1,57 @@
 #pragma once
-// Nature self effects: the heal ticks of the nature mends.
+// Nature self effects: the vine tier and kit of an ability, the green backdrop tint of big nature
+// casts, the vine guard and vine mend self casts, and the heal ticks of the nature mends.
 
+#include <QRectF>
 #include <QString>
 #include "qt_keywords.h"
 
 #include <optional>
 
+#include "engine/paint.h"
+#include "engine/position_component.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "simulation/ability_enums.h"
+#include "simulation/battle_action.h"
 
 namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
+
+// The tier of the ability's rarity; core moves are common whatever their rarity.
+const NatureVineTier& natureTierFor(const BattleAction& action);
+// The fixed guard kit for "lizard_guard", else the kit of the ability's tier.
+VineKit natureKitFor(const BattleAction& action);
+const VineKit& natureGuardKit();
+bool natureCastBackVines(const BattleAction& action);
+bool natureSelfExplosion(const BattleAction& action);
+// Abilities that take a delayed bind on hit (none today; the same list picks the vine mend).
+bool isNatureDelayedBindAbility(const std::string& id);
+
+// A dark green wash over the backdrop for 1.25 s, sized once from the viewport at its spawn.
+class NatureBackdropTint : public PositionComponent, public TransientFx {
+ public:
+  explicit NatureBackdropTint(QRectF rect);
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  double age() const { return age_; }
+  // The alpha of the wash now, 0..0.35.
+  double alpha() const;
+
+ private:
+  double age_ = 0;
+};
+NatureBackdropTint* spawnNatureBackdropTint(Component& game);
+
+struct VineMendPieces {};
+struct VineGuardPieces {};
+VineGuardPieces spawnVineGuard(Component& game, PositionComponent* caster, bool backVines,
+                               bool wrap, bool explosion, const VineKit& kit, double wrapSeconds,
+                               bool secondBurst);
+VineMendPieces spawnVineMend(Component& game, PositionComponent* caster, bool backVines,
+                             bool explosion, const VineKit& kit);
+int bodyLeafBurst(Component& game, PositionComponent* fighter, int count, const VineKit& kit);
 
 // The id of the mend ability whose heal-over-time effect has that name, for a heal tick.
 std::optional<QString> natureMendTickAbility(const QString& actionName, ActionType type,

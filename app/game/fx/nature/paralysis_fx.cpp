@@ -5,7 +5,7 @@
 namespace grivvet::fx {
 
 QCoro::Task<> playParalysis(Component&, PositionComponent*, PositionComponent*,
-                            std::function<void(const QString&)>, const ability::PaletteRef&, double,
+                            std::function<void(const QString&)>, const fx::PaletteRef&, double,
                             std::function<void()> onLock) {
   // Without its timeline the lock comes at once.
   if (onLock) onLock();
@@ -20,6 +20,6 @@ int paralysisTurnsShown(const std::vector<BattleLog>&, const BattleLog&, const s
 }
 
 void spawnParalysisTurnsCallout(Component&, PositionComponent*, PositionComponent*,
-                                const ability::PaletteRef&, int) {}
+                                const fx::PaletteRef&, int) {}
 
 }  // namespace grivvet::fx

@@ -22,9 +22,8 @@ namespace grivvet::fx {
 // Plays the cast from its timeline, reporting its cue slots; calls onLock at the lock (at once
 // when the timeline is missing) and completes.
 QCoro::Task<> playParalysis(Component& scene, PositionComponent* caster, PositionComponent* target,
-                            std::function<void(const QString&)> cue,
-                            const ability::PaletteRef& palette, double seconds,
-                            std::function<void()> onLock);
+                            std::function<void(const QString&)> cue, const fx::PaletteRef& palette,
+                            double seconds, std::function<void()> onLock);
 
 // The turns to show: the duration of the ability's "paralysis" stun, else 0.
 int paralysisTurnsShown(const std::vector<BattleLog>& logs, const BattleLog& log,
@@ -32,7 +31,7 @@ int paralysisTurnsShown(const std::vector<BattleLog>& logs, const BattleLog& log
 
 // The "-N" and "TURN"/"TURNS" callout beside the paralysed fighter; nothing for 0 turns.
 void spawnParalysisTurnsCallout(Component& scene, PositionComponent* caster,
-                                PositionComponent* target, const ability::PaletteRef& palette,
+                                PositionComponent* target, const fx::PaletteRef& palette,
                                 int turns);
 
 }  // namespace grivvet::fx

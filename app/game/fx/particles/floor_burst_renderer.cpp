@@ -24,11 +24,6 @@ std::uint32_t darkened(std::uint32_t c) {
   return (c & 0xFF000000u) | ch(16) | ch(8) | ch(0);
 }
 
-std::uint32_t withAlpha(std::uint32_t c, double alpha) {
-  const auto a = std::uint32_t(std::clamp(std::lround(alpha * 255), 0L, 255L));
-  return (c & 0x00FFFFFFu) | (a << 24);
-}
-
 }  // namespace
 
 FloorBurstRenderer::FloorBurstRenderer(ParticleField* field)

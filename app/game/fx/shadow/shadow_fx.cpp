@@ -1,19 +1,40 @@
 #include "fx/shadow/shadow_fx.h"
 
-namespace grivvet::game {
+#include <map>
+#include <string>
 
-const ShadowKit& shadowKitFor(std::string_view id) {
-  static const ShadowKit moonshade{2, 0, false, true};
-  static const ShadowKit voidWaker{3, 0, false, false};
-  static const ShadowKit plain{0, 0, false, false};
-  if (id == "void_waker") return voidWaker;
-  if (id == "bat_dive" || id == "bat_screech" || id == "kunai" || id == "phantom_strike")
-    return plain;
-  return moonshade;
+namespace grivvet::fx {
+
+const ShadowKit& shadowKitFor(std::string_view abilityId) {
+  static const std::map<std::string, ShadowKit, std::less<>> kits = {
+      // The tears and shatters are the shadow family's to tune; until then none.
+      {"moonshade", {.hitShake = 2, .vanish = true}},
+      {"bat_dive", {}},
+      {"bat_screech", {}},
+      {"kunai", {}},
+      {"phantom_strike", {}},
+      {"void_waker", {.hitShake = 3}},
+  };
+  const auto it = kits.find(abilityId);
+  return it != kits.end() ? it->second : kits.find("moonshade")->second;
 }
 
-void spawnShadowDash(BattleGame&, FighterComponent*, const ShadowKit&, double) {}
-void spawnShadowBolt(BattleGame&, PositionComponent*, bool, double) {}
-void spawnShadowProjectileTrail(BattleGame&, PositionComponent*, double, double) {}
+void spawnShadowCharge(FxHost&, PositionComponent*, const ShadowKit&) {}
+void spawnShadowDash(FxHost&, PositionComponent*, const ShadowKit&, double) {}
+void spawnShadowHit(FxHost&, PositionComponent*, PositionComponent*, const ShadowKit&) {}
+void spawnShadowScreech(FxHost&, PositionComponent*, PositionComponent*) {}
 
-}  // namespace grivvet::game
+double spawnShadowSelf(FxHost&, const QString& abilityId, PositionComponent*, PositionComponent*,
+                       std::function<void(const QString&)>) {
+  if (abilityId == QLatin1String("void_power")) return 1.5;
+  if (abilityId == QLatin1String("shadow_cloak")) return 2;
+  if (abilityId == QLatin1String("phantom_veil")) return 3;
+  return 0;
+}
+
+PositionComponent* spawnShadowBolt(FxHost&, PositionComponent*, bool, double) {
+  return nullptr;
+}
+void spawnShadowProjectileTrail(FxHost&, PositionComponent*) {}
+
+}  // namespace grivvet::fx

@@ -1,38 +1,46 @@
 #pragma once
-// Shadow effects of the strikes: the shadow look of an ability (its kit), the shadow dash of a
-// fighter, the shadow bolt riding a projectile carrier and the motes behind a projectile.
-// Drawing comes with the shadow effects; the kits are here already.
+// Shadow effects of the playback: the shadow look of an ability (its kit), its charge, dash, hit,
+// screech, self casts, bolt and trail. The bodies are quiet until the shadow family is built; the
+// kit rules are real, since strikes read them.
 
 #include <QString>
+#include "qt_keywords.h"
 
+#include <functional>
 #include <string_view>
 
 namespace grivvet {
 class PositionComponent;
 }
 
-namespace grivvet::game {
+namespace grivvet::fx {
 
-class BattleGame;
-class FighterComponent;
+class FxHost;
 
 struct ShadowKit {
-  double hitShake = 0;
-  double tearSize = 0;  // 0: no tear
+  double hitShake = 0;  // camera shake of the hit
+  double tearSize = 0;  // size of the tear piece; 0: no tear
   bool shatters = false;
-  bool vanish = false;  // the dash hides the fighter
+  bool vanish = false;
 };
 
 // The kit of "moonshade", "bat_dive", "bat_screech", "kunai", "phantom_strike", "void_waker";
-// moonshade's kit for any other id.
+// moonshade's for any other id.
 const ShadowKit& shadowKitFor(std::string_view abilityId);
-// The shadow dash of a fighter over the dash seconds.
-void spawnShadowDash(BattleGame& scene, FighterComponent* fighter, const ShadowKit& kit,
-                     double seconds);
-// The shadow bolt riding a carrier; `rightHand` when the caster is the right-hand fighter.
-void spawnShadowBolt(BattleGame& scene, PositionComponent* carrier, bool rightHand, double width);
-// Shadow motes behind a projectile every 0.04 s for 0.4 s.
-void spawnShadowProjectileTrail(BattleGame& scene, PositionComponent* projectile, double dir,
-                                double width);
 
-}  // namespace grivvet::game
+void spawnShadowCharge(FxHost& scene, PositionComponent* caster, const ShadowKit& kit);
+void spawnShadowDash(FxHost& scene, PositionComponent* fighter, const ShadowKit& kit,
+                     double seconds);
+void spawnShadowHit(FxHost& scene, PositionComponent* caster, PositionComponent* target,
+                    const ShadowKit& kit);
+void spawnShadowScreech(FxHost& scene, PositionComponent* caster, PositionComponent* target);
+// The self effect of a shadow self cast; returns its camera shake (1.5 for "void_power", 2 for
+// "shadow_cloak", 3 for "phantom_veil", else 0).
+double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponent* caster,
+                       PositionComponent* target, std::function<void(const QString&)> cue);
+// The bolt riding a carrier; null without its sheet.
+PositionComponent* spawnShadowBolt(FxHost& scene, PositionComponent* carrier, bool fromRight,
+                                   double width);
+void spawnShadowProjectileTrail(FxHost& scene, PositionComponent* projectile);
+
+}  // namespace grivvet::fx

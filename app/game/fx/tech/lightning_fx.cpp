@@ -12,8 +12,7 @@ void LightningBolt::update(double) {
 }
 
 LightningBolt* spawnLightningBolt(Component& scene, int, QPointF, std::function<void()> strike,
-                                  std::function<void()> done, const ability::PaletteRef&, int,
-                                  QPointF) {
+                                  std::function<void()> done, const fx::PaletteRef&, int, QPointF) {
   return scene.add(std::make_unique<LightningBolt>(std::move(strike), std::move(done)));
 }
 

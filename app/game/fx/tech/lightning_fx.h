@@ -27,7 +27,6 @@ class LightningBolt : public Component {
 
 LightningBolt* spawnLightningBolt(Component& scene, int flashPriority, QPointF start,
                                   std::function<void()> strike, std::function<void()> done,
-                                  const ability::PaletteRef& palette, int boltPriority,
-                                  QPointF end);
+                                  const fx::PaletteRef& palette, int boltPriority, QPointF end);
 
 }  // namespace grivvet::fx

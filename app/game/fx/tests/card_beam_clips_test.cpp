@@ -249,11 +249,6 @@ TEST(CardClips, CombinationCardFliesToTheHostAndOthersFade) {
 }
 
 TEST(CardClips, PlayerCardsPickTheirCardAndGlow) {
-  setElementPaletteLookup([](const std::string& e) -> std::optional<AbilityPalette> {
-    AbilityPalette p;
-    p.glow = e == "fire" ? 0xFFFF6600u : 0xFF0000FFu;
-    return p;
-  });
   auto cards = std::make_shared<CutInCards>();
   cards->fusedCard.title = "FUSED";
   cards->fusedCard.fused = true;
@@ -271,13 +266,12 @@ TEST(CardClips, PlayerCardsPickTheirCardAndGlow) {
   s.game.tick(0.3);
   s.game.tick(0);
   auto shown = s.shown<CutInCardComponent>();
-  setElementPaletteLookup({});
   ASSERT_EQ(shown.size(), 3u);  // the third component card has no card to show
   std::map<QString, const CutInCardComponent*> byTitle;
   for (auto* c : shown) byTitle[c->card().title] = c;
   ASSERT_TRUE(byTitle.count("FIRST") && byTitle.count("SECOND") && byTitle.count("FUSED"));
   // Numbered by start: the clip starting at 0 is the first card.
-  EXPECT_EQ(byTitle["FIRST"]->glowColor, 0xFFFF6600u);
+  EXPECT_EQ(byTitle["FIRST"]->glowColor, abilityPalette("fire")->glow);
   EXPECT_EQ(byTitle["SECOND"]->glowColor, 0xFF50C0B0u);  // wind: the player's glow, here none
   EXPECT_TRUE(byTitle["FUSED"]->card().fused);
 }
@@ -299,11 +293,6 @@ TEST(CardClips, CardDrawsNothingWhenTinyOrTransparent) {
 }
 
 TEST(CardClips, ClipPaletteFollowsTheComponentCardItRefersTo) {
-  setElementPaletteLookup([](const std::string& e) -> std::optional<AbilityPalette> {
-    AbilityPalette p;
-    p.name = e;
-    return p;
-  });
   auto cards = std::make_shared<CutInCards>();
   cards->components.resize(3);
   cards->componentElements = {"fire", "wind", "physical"};
@@ -322,5 +311,6 @@ TEST(CardClips, ClipPaletteFollowsTheComponentCardItRefersTo) {
     ASSERT_NE(p->paletteOf(clip), nullptr);
     EXPECT_EQ(p->paletteOf(clip)->name, c.palette) << c.cardRef;
   }
-  setElementPaletteLookup({});
+  clip.cardRef = 0;
+  EXPECT_EQ(p->paletteOf(clip), abilityPalette("fire").get());  // the table's row itself
 }

@@ -31,20 +31,3 @@ TEST(GlowBlink, RisesToItsPeakTwiceAndGivesTheFilterBack) {
   EXPECT_EQ(body->paint().colorFilter, before);
   EXPECT_EQ(addGlowBlink(nullptr, QColor(Qt::red), 1), nullptr);
 }
-
-TEST(GlowBlink, OnlyBleedHitsBlinkWithAGlow) {
-  EXPECT_FALSE(damageBlinkGlow("poison").has_value());
-  EXPECT_FALSE(damageBlinkGlow("physical").has_value());
-  ASSERT_TRUE(damageBlinkGlow("bleed").has_value());
-  EXPECT_EQ(damageBlinkGlow("bleed")->rgba(), 0xFFE53935u);
-
-  setElementPaletteLookup([](const std::string& element) -> std::optional<AbilityPalette> {
-    AbilityPalette p;
-    p.name = element;
-    p.glow = element == "bleed" ? 0xFF112233u : 0xFF000000u;
-    return p;
-  });
-  EXPECT_EQ(damageBlinkGlow("bleed")->rgba(), 0xFF112233u);
-  EXPECT_FALSE(damageBlinkGlow("fire").has_value());
-  setElementPaletteLookup({});
-}

@@ -1,5 +1,7 @@
 #include "fx/timeline/fx_timeline_store.h"
 
+#include <algorithm>
+
 #include "utils/json_text.h"
 
 #include <QDir>
@@ -78,6 +80,16 @@ std::shared_ptr<const SpriteSheet> sheetFromImage(ImageCache& cache, const QStri
 QString FxTimelineStore::sheetPath(const QString& name) {
   const bool webp = isCutInVideoSheet(name) || isH3EffectSheet(name);
   return QStringLiteral("fx/") + name + (webp ? QStringLiteral(".webp") : QStringLiteral(".png"));
+}
+
+bool FxTimelineStore::isSafeAssetName(const QString& name) {
+  if (name.isEmpty() || name.startsWith('/')) return false;
+  for (const QString& part : name.split('/'))
+    if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String(".")) return false;
+  return std::all_of(name.begin(), name.end(), [](QChar c) {
+    return (c.unicode() < 128 && c.isLetterOrNumber()) || c == '_' || c == '-' || c == '.' ||
+           c == '/';
+  });
 }
 
 void FxTimelineStore::parse(const QString& text, const QString& path) {
@@ -238,7 +250,7 @@ QStringList FxTimelineStore::warmExtraSheetNames() {
 }
 
 QCoro::Task<> FxTimelineStore::warmSheets(ImageCache& cache) {
-  probeFireHitSheet(cache);
+  co_await probeFireHitSheet(cache);
   // A copy: another load may empty the map while this one waits.
   const auto timelines = state().timelines;
   for (const auto& [id, timeline] : timelines)

@@ -62,6 +62,10 @@ class FxTimelineStore {
   static bool isCutInVideoSheet(const QString& name) { return name.startsWith("cutin_"); }
   static bool isH3EffectSheet(const QString& name) { return name.endsWith("_h3"); }
 
+  // A sheet, image or sound name read from a timeline file that may reach a loader: relative,
+  // no ".." segment, only letters, digits and "_-./".
+  static bool isSafeAssetName(const QString& name);
+
   // Forgets timelines, warmed sheets and load state (tests).
   static void reset();
 

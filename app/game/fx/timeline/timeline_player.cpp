@@ -625,11 +625,7 @@ const AbilityPalette* TimelinePlayer::paletteOf(const FxClip& clip) const {
       std::size_t(clip.cardRef) < cards->componentElements.size()) {
     const std::string& element = cards->componentElements[std::size_t(clip.cardRef)];
     if (element != "physical" && element != "wind") {
-      auto it = cardPalettes_.find(element);
-      if (it == cardPalettes_.end())
-        if (auto palette = elementPalette(element))
-          it = cardPalettes_.emplace(element, *palette).first;
-      if (it != cardPalettes_.end()) return &it->second;
+      return abilityPalette(element).get();
     }
   }
   return options_.palette ? &*options_.palette : nullptr;
@@ -893,8 +889,7 @@ std::uint32_t TimelinePlayer::cardGlow(int index) const {
   if (cards && index >= 0 && std::size_t(index) < cards->components.size() &&
       std::size_t(index) < cards->componentElements.size()) {
     const std::string& element = cards->componentElements[std::size_t(index)];
-    if (element != "physical" && element != "wind")
-      if (auto palette = elementPalette(element)) return palette->glow;
+    if (element != "physical" && element != "wind") return abilityPalette(element)->glow;
   }
   if (options_.palette) return options_.palette->glow;
   return 0xFF50C0B0u;

@@ -219,7 +219,6 @@ class TimelinePlayer : public PositionComponent, public TransientFx {
   std::vector<Component::Ref<Component>> spawned_;
   TransitionOverlay overlay_;
   // Element palettes of the cut-in cards' components, by element.
-  mutable std::map<std::string, AbilityPalette> cardPalettes_;
   bool ended_ = false;
   // Wall-clock frame pacing of cut-in and beam timelines.
   QElapsedTimer stopwatch_;

@@ -1,11 +1,900 @@
-#include "ui/screens/placeholder_page.h"
+#include "ui/screens/dashboard/fighter_dashboard.h"
+
+#include "battle_game.h"
+#include "battle_preloader.h"
+#include "core/services/api_service.h"
+#include "core/services/app_asset_loader.h"
+#include "core/services/audio_service.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/services/ftue_tracker.h"
+#include "core/state/app_flags.h"
+#include "core/state/game_controller.h"
+#include "core/state/providers.h"
+#include "core/utils/await_alone.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
+#include "core/wall_timers.h"
+#include "grivvet/ui/animation.h"
+#include "grivvet/ui/basic.h"
+#include "grivvet/ui/gestures.h"
+#include "grivvet/ui/icons.h"
+#include "grivvet/ui/navigator.h"
+#include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/text.h"
+#include "grivvet/ui/ui_root.h"
+#include "kit/bitmapfont/bitmap_text.h"
+#include "kit/widgets/account_dialogs.h"
+#include "kit/widgets/account_settings.h"
+#include "kit/widgets/buttons.h"
+#include "kit/widgets/icons.h"
+#include "kit/widgets/panels.h"
+#include "kit/widgets/pixel_border.h"
+#include "kit/widgets/scaler_dialog_bar.h"
+#include "models/battle_outcome.h"
+#include "protocol/client.h"
+#include "protocol/rank_change.h"
+#include "service_battle_audio.h"
+#include "services/preferences.h"
+#include "simulation/fighter_archetype.h"
+#include "ui/screens/dashboard/reward_sequence.h"
 #include "ui/screens/routes.h"
+#include "ui/views/battle/battle_page.h"
+#include "ui/views/battle/victory_overlay.h"
+#include "ui/views/cards/reward_card.h"
+#include "ui/views/dashboard/dashboard_panels.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <algorithm>
 
 namespace grivvet::app {
 
-ui::WidgetPtr fighterDashboard(const QString& fighterName, long long level) {
-  return placeholderPage(QStringLiteral("Dashboard"),
-                         QStringLiteral("%1 · Lv.%2").arg(fighterName).arg(level));
+DashboardLayout dashboardLayout(QSizeF page) {
+  const double w = page.width(), h = page.height();
+  DashboardLayout l;
+  l.contentWidth = std::min(w, h * 16.0 / 9.0);
+  l.gap = 0.03 * h;
+  l.bottomHeight = std::max(0.2 * h, 150.0);
+  l.statsWidth = std::max(0.165 * l.contentWidth, 220.0);
+  l.inventoryWidth = std::max(0.32 * l.contentWidth, 200.0);
+  l.inventoryColumns = w / h < 1.1 ? 3 : 4;
+  l.panelScale = 0.05 * h;
+  return l;
+}
+
+Stats dashboardStartStats(const Fighter& fighter, const std::optional<RewardAnimationData>& data) {
+  Stats s = fighter.totalStats();
+  if (!data) return s;
+  for (const auto& [name, gain] : data->statChanges) {
+    if (name == "attack") s.attack -= gain;
+    if (name == "defense") s.defense -= gain;
+    if (name == "speed") s.speed -= gain;
+    if (name == "health") s.health -= gain;
+    if (name == "energy") s.energy -= gain;
+  }
+  return s;
+}
+
+Fighter dashboardStartFighter(const Fighter& fighter,
+                              const std::optional<RewardAnimationData>& data) {
+  if (!data) return fighter;
+  return fighter.copyWith(
+      {.gold = data->goldBefore, .level = data->levelBefore, .xp = data->xpBefore});
+}
+
+std::optional<ShownFighterChange> shownFighterAfter(const Fighter& live,
+                                                    const std::optional<std::string>& lastLiveId,
+                                                    const Fighter& shown, bool playingRecord) {
+  if (lastLiveId && *lastLiveId != live.id) return ShownFighterChange{live, true};
+  if (playingRecord) return std::nullopt;
+  if (live.gold != shown.gold || live.xp != shown.xp || live.level != shown.level)
+    return ShownFighterChange{live, false};
+  return std::nullopt;
+}
+
+bool hasDefaultArchetypeName(const Fighter& fighter) {
+  for (const auto& a : GrivvetConfig::allArchetypes())
+    if (a.name == fighter.name) return true;
+  return false;
+}
+
+bool weeklyReminderDue(std::optional<qint64> lastShownMs, qint64 nowMs) {
+  constexpr qint64 kWeekMs = 604'800'000;
+  return !lastShownMs || nowMs - *lastShownMs >= kWeekMs;
+}
+
+std::optional<int> rankUpPlaces(std::optional<std::int64_t> previousRank,
+                                std::int64_t currentRank) {
+  if (!previousRank || *previousRank - currentRank < 1) return std::nullopt;
+  return int(*previousRank - currentRank);
+}
+
+std::optional<std::string> FightRequestGate::begin(const std::optional<std::string>& retryOf) {
+  if (busy_) return std::nullopt;
+  busy_ = true;
+  return retryOf ? *retryOf : make_();
+}
+
+namespace {
+
+using namespace grivvet::ui;
+using std::chrono::milliseconds;
+
+const QString kTag = QStringLiteral("FighterDashboard");
+
+TextStyle pixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
+  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
+          .fontSize = size,
+          .fontWeight = weight,
+          .color = color};
+}
+
+void click(state::ProviderContainer& c) {
+  startUnawaited(c.read(audioServiceProvider).playSfx(QStringLiteral("ui_click.mp3")));
+}
+
+std::string newKey() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+// ----- the battle page of the fight road ----------------------------------------------------
+
+struct RoadBattle {
+  Fighter player, enemy;
+  BattleOutcome outcome;
+};
+
+class RoadBattlePage final : public StatefulWidget {
+ public:
+  RoadBattlePage(state::ProviderContainer* c, std::shared_ptr<const RoadBattle> b)
+      : container(c), battle(std::move(b)) {}
+  std::shared_ptr<State> createState() const override;
+  state::ProviderContainer* container;
+  std::shared_ptr<const RoadBattle> battle;
+};
+
+class RoadBattlePageState final : public StateOf<RoadBattlePage> {
+ public:
+  void initState() override {
+    const auto& w = widget();
+    auto& audio = w.container->read(audioServiceProvider);
+    audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
+    game::BattleSetup setup =
+        outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
+    setup.onExit = [this] { onExit(); };
+    setup.onRestart = [] {};
+    scene_ = std::make_unique<game::BattleGame>(std::move(setup));
+  }
+
+  WidgetPtr build(BuildContext&) override {
+    BattlePageOverlays overlays;
+    auto* scene = scene_.get();
+    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
+    overlays.victory = [this](BuildContext&, Game&) {
+      auto self = this;
+      // A won battle goes on to the reward choice through the overlay's chest.
+      return victoryOverlay(
+          *self->scene_, self->widget().container->read(audioServiceProvider).shared_from_this(),
+          [self] { self->onExit(); },
+          [](const BattleOutcome& outcome) {
+            return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
+          });
+    };
+    return battlePage(*scene_, std::move(overlays));
+  }
+
+ private:
+  // A battle not won ends here: its results are applied and a fresh hub plays them.
+  void onExit() {
+    if (!mounted() || left_) return;
+    left_ = true;
+    const auto& battle = *widget().battle;
+    if (battle.outcome.isVictory) {
+      Navigator::of(context(), true).pop();
+      return;
+    }
+    auto& controller = widget().container->read(gameProvider);
+    auto snapshot = [&] {
+      const auto& a = controller.state().activeFighter;
+      return a ? std::array<std::int64_t, 3>{a->gold, a->xp, a->level}
+               : std::array<std::int64_t, 3>{0, 0, 1};
+    };
+    const auto before = snapshot();
+    controller.applyBattleResults(battle.outcome);
+    const auto after = snapshot();
+    RewardAnimationData data;
+    data.goldBefore = before[0];
+    data.xpBefore = before[1];
+    data.levelBefore = before[2];
+    data.goldAfter = after[0];
+    data.xpAfter = after[1];
+    data.levelAfter = after[2];
+    controller.setPendingRewardData(data);
+    Navigator::of(context(), true).pushAndRemoveUntil(homeRoute(), [](const Route&) {
+      return false;
+    });
+  }
+
+  std::unique_ptr<game::ServiceBattleAudio> audio_;
+  std::unique_ptr<game::BattleGame> scene_;
+  bool left_ = false;
+};
+
+std::shared_ptr<State> RoadBattlePage::createState() const {
+  return std::make_shared<RoadBattlePageState>();
+}
+
+std::shared_ptr<Route> battleRoute(state::ProviderContainer* c,
+                                   std::shared_ptr<const RoadBattle> battle) {
+  auto route = PageRoute::make({.builder = [c, battle](BuildContext&) -> WidgetPtr {
+    return std::make_shared<RoadBattlePage>(c, battle);
+  }});
+  // The server has fought the battle; it ends through its result, not through Escape.
+  route->onWillPop = [] { return false; };
+  return route;
+}
+
+// The intro, whose FIGHT (once) replaces it with the battle page.
+std::shared_ptr<Route> introRoute(state::ProviderContainer* c, NavigatorState* nav,
+                                  std::shared_ptr<const RoadBattle> battle) {
+  auto fought = std::make_shared<bool>(false);
+  auto navAlive = nav->keepAlive();
+  return PageRoute::make({.builder = [c, nav, navAlive, battle, fought](BuildContext&) {
+    return matchIntroScreen(battle->player, battle->enemy, [c, nav, navAlive, battle, fought] {
+      if (*fought || !nav->mounted()) return;
+      *fought = true;
+      nav->pushReplacement(battleRoute(c, battle));
+    });
+  }});
+}
+
+// ----- small controls ---------------------------------------------------------------------------
+
+class SideMenuButton final : public StatefulWidget {
+ public:
+  SideMenuButton(WidgetPtr icon, std::function<void()> onTap, WidgetPtr badge, double size)
+      : icon(std::move(icon)), onTap(std::move(onTap)), badge(std::move(badge)), size(size) {}
+  std::shared_ptr<State> createState() const override;
+  WidgetPtr icon;
+  std::function<void()> onTap;
+  WidgetPtr badge;
+  double size;
+};
+
+class SideMenuButtonState final : public StateOf<SideMenuButton> {
+ public:
+  WidgetPtr build(BuildContext&) override {
+    const auto& w = widget();
+    auto plate = kit::PixelFrame::make(
+        {.decoration = {.color = QColor(0xFF4D372D), .border = {2, 8, QColor(0xFF815C4C), 3}},
+         .padding = EdgeInsets::all(12),
+         .width = w.size,
+         .height = w.size,
+         .child = w.icon});
+    WidgetList layers = {plate};
+    if (w.badge) layers.push_back(Positioned::make({.top = -8, .right = -8, .child = w.badge}));
+    return kit::GrivvetGestureDetector::make(
+        {.child = kit::HoverScale::make(Stack::make({.children = std::move(layers)})),
+         .onTap = w.onTap,
+         .behavior = HitTestBehavior::Opaque});
+  }
+};
+
+std::shared_ptr<State> SideMenuButton::createState() const {
+  return std::make_shared<SideMenuButtonState>();
+}
+
+// ----- the page ---------------------------------------------------------------------------------
+
+class FighterDashboardWidget final : public state::ConsumerStatefulWidget {
+ public:
+  explicit FighterDashboardWidget(Fighter f) : fighter(std::move(f)) {}
+  std::shared_ptr<State> createState() const override;
+  Fighter fighter;
+};
+
+class FighterDashboardState final : public state::ConsumerState<FighterDashboardWidget> {
+ public:
+  void initState() override {
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    auto env = c->read(appEnvironmentProvider);
+    startUnawaited(
+        FtueTracker::logStep(api, env->preferences, QStringLiteral("ftue_dashboard_reached")));
+    startUnawaited(loadRankChange());
+    startUnawaited(loadAssets());
+    // The record stored for the hub plays here once: it is read now and forgotten after the
+    // first frame, so later dashboards of this fighter start without it.
+    record_ = c->read(gameProvider).state().pendingRewardData;
+    const auto& input = widget().fighter;
+    display_ = dashboardStartFighter(input, record_);
+    displayStats_ = dashboardStartStats(input, record_);
+    if (record_) sequence_ = std::make_unique<RewardSequence>(*record_);
+    highlight_ = !record_;
+    auto alive = keepAlive();
+    UiRoot::of(context()).addPostFrameCallback([this, alive] {
+      if (!mounted()) return;
+      auto& controller = ref().read(gameProvider);
+      if (record_) controller.takePendingRewardData();
+      preloadBattleSet();
+      if (!sequence_) {
+        startUnawaited(runPopupQueue(true));
+        startUnawaited(fetchUnseenBattleCount());
+        startUnawaited(controller.fetchOfflineBattleCounts());
+      } else {
+        startTicker();
+      }
+    });
+    playMusicSoon();
+  }
+
+  void dispose() override {
+    if (ticker_) ticker_->stop();
+  }
+
+  WidgetPtr build(BuildContext& context) override {
+    const GameState& game = ref().watch(gameProvider).state();
+    const Fighter live = game.activeFighter ? *game.activeFighter : widget().fighter;
+    const bool playing = sequence_ && !sequence_->shown().finished;
+    if (auto change = shownFighterAfter(live, lastLiveId_, display_, playing)) {
+      if (change->dropRewardData) {
+        record_.reset();
+        sequence_.reset();
+        levellingUp_ = false;
+      }
+      display_ = change->fighter;
+      displayStats_ = display_.totalStats();
+    }
+    if (lastLiveId_ && *lastLiveId_ != live.id) preloadBattleSet();
+    lastLiveId_ = live.id;
+    watchError(game.lastErrorMessage);
+
+    const QSizeF page = WindowMetrics::of(context).size;
+    const auto l = dashboardLayout(page);
+    WidgetList layers;
+    layers.push_back(kit::PixelImage::make(
+        {.assetPath = QStringLiteral("assets/images/backgrounds/dojo/bg.png"),
+         .fit = BoxFit::Cover,
+         .alignment = Alignment::center(),
+         .errorBuilder = [](BuildContext&) { return ColoredBox(QColor(0xFF2D2D2D)); }}));
+    layers.push_back(Center(SizedBox::make(
+        {.width = l.contentWidth,
+         .child = Padding::make(
+             {.padding = EdgeInsets::all(l.gap),
+              .child =
+                  Column({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                          .children = {Expanded(upperArea(live, l)), SizedBox::make({.height = 12}),
+                                       SizedBox::make({.height = l.bottomHeight,
+                                                       .child = bottomRow(live, l)})}})})})));
+    layers.push_back(IgnorePointer::make(levelUpLayer()));
+    if (sequence_ && sequence_->shown().popup)
+      layers.push_back(Center(popupLayer(*sequence_->shown().popup, sequence_->popupAge())));
+    if (game.lastErrorMessage)
+      layers.push_back(Positioned::make({.left = 0,
+                                         .top = 80,
+                                         .right = 0,
+                                         .child = Center(errorBanner(*game.lastErrorMessage))}));
+    return Stack::make({.fit = StackFit::Expand, .children = std::move(layers)});
+  }
+
+ private:
+  // ----- reward sequence
+  void startTicker() {
+    ticker_ = std::make_unique<AnimationController>(context(), 3600.0);
+    ticker_->addListener([this] { tick(); });
+    ticker_->forward();
+    lastTick_ = 0;
+  }
+
+  void tick() {
+    if (!mounted() || !sequence_ || !ticker_) return;
+    const double now = ticker_->value() * 3600.0 * 1000.0;
+    const double dt = now - lastTick_;
+    lastTick_ = now;
+    const bool wasDone = sequence_->done();
+    const auto before = sequence_->shown();
+    sequence_->advance(dt);
+    const auto& s = sequence_->shown();
+    if (s.levelUps != before.levelUps) {
+      startUnawaited(ref().read(audioServiceProvider).playSfx(QStringLiteral("ui_level_up.mp3")));
+      Debug::log(QStringLiteral("Playing ui_level_up.mp3 at start of flicker"));
+    }
+    if (s.popup && (!before.popup || before.popup->id != s.popup->id))
+      startUnawaited(
+          ref().read(audioServiceProvider).playSfx(QStringLiteral("ui_item_reward.mp3")));
+    setState([&] {
+      display_ = display_.copyWith({.gold = s.gold, .level = s.level, .xp = s.xp});
+      displayStats_ = dashboardStartStats(widget().fighter, record_);
+      for (const auto& [stat, gain] : s.statsAdded) {
+        if (stat == "attack") displayStats_.attack += gain;
+        if (stat == "defense") displayStats_.defense += gain;
+        if (stat == "speed") displayStats_.speed += gain;
+        if (stat == "health") displayStats_.health += gain;
+        if (stat == "energy") displayStats_.energy += gain;
+      }
+      levellingUp_ = s.levellingUp;
+      highlight_ = s.highlight;
+    });
+    if (!wasDone && sequence_->done() && !sequence_->shown().popup)
+      endSequence();
+    else if (wasDone && !sequence_->shown().popup && ticker_)
+      endSequence();
+  }
+
+  void endSequence() {
+    if (ticker_) ticker_->stop();
+    ticker_.reset();
+    const auto record = record_;
+    startUnawaited(afterSequence(record));
+  }
+
+  QCoro::Task<void> afterSequence(std::optional<RewardAnimationData> record) {
+    auto alive = keepAlive();
+    GRIVVET_AWAIT(, runPopupQueue(false));
+    if (!mounted() || !record) co_return;
+    const auto& f = widget().fighter;
+    if (!hasDefaultArchetypeName(f) || record->levelBefore > 1) co_return;
+    co_await UiRoot::of(context()).timers().delay(milliseconds(500));
+    if (!mounted()) co_return;
+    kit::FighterNamingDialog::show(context(), {.fighterId = QString::fromStdString(f.id),
+                                               .currentName = QString::fromStdString(f.name),
+                                               .gold = f.gold,
+                                               .onComplete = [] {},
+                                               .isFirstNaming = true});
+  }
+
+  void skipGold() {
+    if (!sequence_) return;
+    sequence_->skipGold();
+    tick();
+  }
+  void skipXp() {
+    if (!sequence_) return;
+    sequence_->skipXp();
+    tick();
+  }
+
+  // ----- background work
+  void playMusicSoon() {
+    auto alive = keepAlive();
+    startUnawaited([](FighterDashboardState* self,
+                      std::shared_ptr<State> keep) -> QCoro::Task<void> {
+      co_await UiRoot::of(self->context()).timers().delay(milliseconds(500));
+      if (!keep->mounted()) co_return;
+      GRIVVET_AWAIT(
+          , self->ref().read(audioServiceProvider).playBgm(QStringLiteral("dashboard_loop.mp3")));
+    }(this, alive));
+  }
+
+  QCoro::Task<void> loadRankChange() {
+    auto alive = keepAlive();
+    auto api = ref().read(apiProvider);
+    try {
+      GRIVVET_AWAIT(const auto change =, api->getMyRankChange(widget().fighter.id));
+      if (!mounted() || !change) co_return;
+      setState([&] { rankPlaces_ = rankUpPlaces(change->previousRank, change->currentRank); });
+    } catch (const std::exception& e) {
+      Debug::log(QStringLiteral("rank change unavailable: ") + QString::fromUtf8(e.what()), kTag);
+    }
+  }
+
+  QCoro::Task<void> loadAssets() {
+    auto alive = keepAlive();
+    try {
+      GRIVVET_AWAIT(const auto assets =, AppAssetLoader::loadAssets());
+      (void)assets;
+      if (!mounted()) co_return;
+      setState([&] {
+        if (const auto sheets = AppAssetLoader::spriteSheets()) {
+          statsIcons_ = sheets->value(QStringLiteral("stats_icons"));
+          uiIcons_ = sheets->value(QStringLiteral("ui_icons"));
+        }
+      });
+    } catch (const std::exception& e) {
+      Debug::log(
+          QStringLiteral("Error loading assets in Dashboard: ") + QString::fromUtf8(e.what()),
+          kTag);
+    }
+  }
+
+  QCoro::Task<void> fetchUnseenBattleCount() {
+    auto alive = keepAlive();
+    if (!mounted()) co_return;
+    auto api = ref().read(apiProvider);
+    try {
+      auto client = api->client();
+      GRIVVET_AWAIT(const auto count =, client->social.getUnseenBattleCount(widget().fighter.id));
+      if (mounted() && count != unseen_) setState([&] { unseen_ = count; });
+    } catch (const std::exception& e) {
+      Debug::log(
+          QStringLiteral("Error fetching unseen battle count: ") + QString::fromUtf8(e.what()),
+          kTag);
+    }
+  }
+
+  void preloadBattleSet() {
+    if (!mounted()) return;
+    const GameState& game = ref().read(gameProvider).state();
+    const Fighter live = game.activeFighter ? *game.activeFighter : widget().fighter;
+    auto audio = ref().read(audioServiceProvider).shared_from_this();
+    startUnawaited([](Fighter f, std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
+      try {
+        game::PreloadSfx load = [audio](QStringList names) {
+          return audio->preloadSfx(std::move(names));
+        };
+        GRIVVET_AWAIT(, game::BattlePreloader::preloadFighter(
+                            std::make_shared<const Fighter>(std::move(f)), load));
+      } catch (const std::exception& e) {
+        Debug::log(QStringLiteral("[BATTLE-PRELOAD] dashboard preload failed: ") +
+                   QString::fromUtf8(e.what()));
+      }
+    }(live, audio));
+  }
+
+  bool challengeLaunchPending() {
+    return ref().read(pendingChallengeProvider).value().has_value() ||
+           ChallengeDeepLinkService::instance().pendingCode.has_value();
+  }
+
+  QCoro::Task<void> runPopupQueue(bool full) {
+    auto alive = keepAlive();
+    if (queueRunning_ || !mounted() || challengeLaunchPending()) co_return;
+    queueRunning_ = true;
+    struct Clear {
+      bool* flag;
+      ~Clear() { *flag = false; }
+    } clear{&queueRunning_};
+    auto env = ref().read(appEnvironmentProvider);
+    GRIVVET_AWAIT(, kit::PatchNotesDialog::checkAndShow(context(), env->preferences));
+    if (!mounted() || challengeLaunchPending()) co_return;
+    if (!full) co_return;
+    if (!mounted() || challengeLaunchPending()) co_return;
+    GRIVVET_AWAIT(, checkWeeklyNameReminder());
+  }
+
+  QCoro::Task<void> checkWeeklyNameReminder() {
+    auto alive = keepAlive();
+    const Fighter f = widget().fighter;
+    if (!mounted() || !hasDefaultArchetypeName(f)) co_return;
+    auto prefs = ref().read(appEnvironmentProvider)->preferences;
+    const QString key = nameReminderKey(f.id);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!weeklyReminderDue(prefs->getInt(key), now)) co_return;
+    // Stored before anything shows: closing without a name still counts as shown.
+    prefs->setInt(key, now);
+    if (!mounted()) co_return;
+    auto closed = kit::FighterNamingDialog::show(
+        context(), {.fighterId = QString::fromStdString(f.id),
+                    .currentName = QString::fromStdString(f.name),
+                    .gold = f.gold,
+                    .onComplete = [] {},
+                    .isFreeRename = true,
+                    .title = QStringLiteral("NAME YOUR FIGHTER"),
+                    .subtitle = QStringLiteral(
+                        "Your fighter still has a default name. Give them your own name!")});
+    co_await std::move(closed);
+  }
+
+  // ----- the fight road
+  void startBattle(Fighter fighter, std::optional<std::string> retryOf = std::nullopt) {
+    const auto key = gate_.begin(retryOf);
+    if (!key) return;  // a tap while a request runs is ignored
+    startUnawaited(startBattleTask(std::move(fighter), *key));
+  }
+
+  QCoro::Task<void> startBattleTask(Fighter fighter, std::string key) {
+    auto alive = keepAlive();
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    auto env = c->read(appEnvironmentProvider);
+    // Hit points are set on the battle's copy; the state's fighter is not touched.
+    fighter.currentHealth = fighter.totalStats().health;
+    startUnawaited(
+        FtueTracker::logStep(api, env->preferences, QStringLiteral("ftue_second_battle")));
+    // The answer may come after the whole app (and the state `c` leads to) has gone.
+    std::weak_ptr<const void> app = c->read(appStartedProvider).lifetime();
+    std::optional<BattleStart> start;
+    try {
+      GRIVVET_AWAIT(start =, api->startBattle(fighter, std::nullopt, key));
+    } catch (...) {
+      gate_.end();
+      throw;
+    }
+    if (app.expired()) co_return;
+    if (!start) {
+      gate_.end();
+      Debug::error(QStringLiteral("Dashboard: startBattle returned null — offering retry"));
+      if (!mounted()) co_return;
+      auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
+      if (!messenger) co_return;
+      messenger->hideCurrentSnackBar();
+      auto* self = this;
+      messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
+                               .backgroundColor = QColor(0xFFC62828),
+                               .actionLabel = QStringLiteral("Retry"),
+                               .onAction = [self, alive, fighter, key] {
+                                 if (self->mounted()) self->startBattle(fighter, key);
+                               }});
+      co_return;
+    }
+    c->read(gameProvider).setPendingOutcome(*start->outcome);
+    if (!mounted()) {
+      gate_.end();
+      co_return;
+    }
+    auto* nav = &Navigator::of(context(), true);
+    nav->push(introRoute(c, nav,
+                         std::make_shared<RoadBattle>(RoadBattle{
+                             Fighter(fighter), Fighter(*start->enemy), *start->outcome})));
+    gate_.end();
+  }
+
+  // ----- error display
+  void watchError(const std::optional<std::string>& message) {
+    if (message == lastError_) return;
+    lastError_ = message;
+    if (!message || message->empty()) return;
+    auto alive = keepAlive();
+    const QString text = QString::fromStdString(*message);
+    UiRoot::of(context()).addPostFrameCallback([this, alive, text] {
+      if (!mounted()) return;
+      auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
+      if (!messenger) return;
+      messenger->clearSnackBars();
+      auto* c = &ref().container();
+      messenger->showSnackBar({.text = text,
+                               .floating = true,
+                               .backgroundColor = QColor(0xCCF44336),
+                               .textStyle = pixel(10, Qt::white, 700),
+                               .actionLabel = QStringLiteral("CLEAR"),
+                               .onAction = [c] { c->read(gameProvider).clearErrorMessage(); },
+                               .actionColor = Qt::white});
+    });
+  }
+
+  WidgetPtr errorBanner(const std::string& message) {
+    auto* c = &ref().container();
+    return DecoratedBox::make(
+        {.decoration =
+             {.color = QColor(0xE6F44336),
+              .border = BorderSide{.color = Qt::white, .width = 2},
+              .boxShadow = {{.color = QColor(0, 0, 0, 128), .offset = {0, 4}, .blurRadius = 8}}},
+         .child = Padding::make(
+             {.padding = EdgeInsets::symmetric(16, 10),
+              .child = Row(
+                  {.mainAxisSize = MainAxisSize::Min,
+                   .children = {
+                       Icon::make({.icon = StockIcon::Warning, .color = Qt::white}),
+                       SizedBox::make({.width = 12}),
+                       Flexible::make(
+                           {.child = Text::make({.text = QString::fromStdString(message).toUpper(),
+                                                 .style = pixel(12, Qt::white, 700)})}),
+                       SizedBox::make({.width = 24}),
+                       kit::GrivvetIconButton::make(
+                           {.onPressed = [c] { c->read(gameProvider).clearErrorMessage(); },
+                            .icon =
+                                Icon::make({.icon = StockIcon::Close, .color = Qt::white})})}})})});
+  }
+
+  // ----- layout
+  WidgetPtr upperArea(const Fighter& live, const DashboardLayout& l) {
+    auto* c = &ref().container();
+    auto* self = this;
+    const GameState& game = ref().read(gameProvider).state();
+    auto character = KeyedSubtree::make(
+        Key(QString::fromStdString(display_.id)),
+        dashboardCharacterPanel({.fighter = display_,
+                                 .scale = l.panelScale,
+                                 .onTap =
+                                     [self, c] {
+                                       if (!self->mounted()) return;
+                                       click(*c);
+                                       showDialog(self->context(),
+                                                  [](BuildContext&) { return rosterScreen(); },
+                                                  {.barrierColor = QColor(0, 0, 0, 138)});
+                                     },
+                                 .levellingUp = levellingUp_,
+                                 .onGoldSkip = [self] { self->skipGold(); },
+                                 .onXpSkip = [self] { self->skipXp(); },
+                                 .badgeCount = int(game.otherFightersOfflineBattleCount())}));
+    auto stats =
+        kit::GrivvetPanel::make({.title = QStringLiteral("STATS"),
+                                 .child = dashboardStatsPanel(display_, statsIcons_, displayStats_),
+                                 .width = l.statsWidth});
+    auto inventory = kit::GrivvetPanel::make({.title = QStringLiteral("INVENTORY"),
+                                              .child = SizedBox::expand(),
+                                              .width = l.inventoryWidth});
+    return Row({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                .children = {
+                    Expanded(character, 30), SizedBox::make({.width = l.gap}),
+                    SizedBox::make({.width = l.statsWidth,
+                                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::End,
+                                                     .children = {stats, Spacer()}})}),
+                    SizedBox::make({.width = l.gap}), Expanded(inventory, 48),
+                    SizedBox::make({.width = l.gap}), sideMenu(l)}});
+    (void)live;
+  }
+
+  WidgetPtr sideMenu(const DashboardLayout& l) {
+    auto* c = &ref().container();
+    auto* self = this;
+    const double m = 120;
+    auto icon = [this](int column, StockIcon stock) -> WidgetPtr {
+      if (!uiIcons_.isNull()) return kit::SpriteIcon(uiIcons_, column, 64);
+      return Icon::make({.icon = stock, .size = 32, .color = Qt::white});
+    };
+    auto open = [self, c](WidgetBuilder builder, QColor barrier) {
+      if (!self->mounted()) return;
+      kit::showBounceDialog(std::move(builder), self->context(), barrier);
+      (void)c;
+    };
+    WidgetPtr rankBadge = rankPlaces_ ? rankUpBubble(*rankPlaces_) : nullptr;
+    WidgetPtr unseenBadge = nullptr;
+    if (unseen_ > 0)
+      unseenBadge = DecoratedBox::make(
+          {.decoration = {.color = QColor(0xFFF44336), .shape = BoxShape::Circle},
+           .child = ConstrainedBox::make(
+               {.constraints = BoxConstraints{18, kInfinity, 18, kInfinity},
+                .child = Center(Text::make(
+                    {.text = QString::number(unseen_), .style = pixel(10, Qt::white, 700)}))})});
+    return SizedBox::make(
+        {.width = m,
+         .child = Column(
+             {.spacing = 16,
+              .children = {
+                  std::make_shared<SideMenuButton>(
+                      icon(0, StockIcon::Settings),
+                      [open] {
+                        open(
+                            [](BuildContext&) {
+                              return std::make_shared<kit::AuthSettingsModal>();
+                            },
+                            QColor(0, 0, 0, 0x80));
+                      },
+                      nullptr, m),
+                  std::make_shared<SideMenuButton>(
+                      icon(1, StockIcon::Leaderboard),
+                      [self] { startUnawaited(self->openLeaderboard()); }, rankBadge, m),
+                  std::make_shared<SideMenuButton>(
+                      icon(2, StockIcon::History),
+                      [self] { startUnawaited(self->openSocialHub()); }, unseenBadge, m),
+                  std::make_shared<SideMenuButton>(
+                      icon(3, StockIcon::Store),
+                      [open] {
+                        open([](BuildContext&) { return shopScreen(); }, QColor(0, 0, 0, 138));
+                      },
+                      nullptr, m),
+              }})});
+    (void)l;
+  }
+
+  QCoro::Task<void> openLeaderboard() {
+    auto alive = keepAlive();
+    if (!mounted()) co_return;
+    auto closed =
+        kit::showBounceDialog([](BuildContext&) { return leaderboardScreen(); }, context());
+    const std::any result = co_await std::move(closed);
+    if (!mounted()) co_return;
+    startUnawaited(loadRankChange());
+    // The road to a chosen opponent joins once the leaderboard offers one.
+    (void)result;
+  }
+
+  QCoro::Task<void> openSocialHub() {
+    auto alive = keepAlive();
+    if (!mounted()) co_return;
+    auto closed = kit::showBounceDialog([](BuildContext&) { return socialHubScreen(); }, context());
+    co_await std::move(closed);
+    if (!mounted()) co_return;
+    auto client = ref().read(apiProvider)->client();
+    startUnawaited(
+        [](std::shared_ptr<protocol::Client> client, std::string id) -> QCoro::Task<void> {
+          try {
+            GRIVVET_AWAIT(const bool ok =, client->social.markHistoryViewed(id));
+            (void)ok;
+          } catch (...) {
+          }
+        }(client, widget().fighter.id));
+    setState([&] { unseen_ = 0; });
+  }
+
+  WidgetPtr bottomRow(const Fighter& live, const DashboardLayout& l) {
+    auto* self = this;
+    const double buttonHeight = std::min(0.95 * l.bottomHeight, 256.0);
+    auto loop = kit::GrivvetPanel::make(
+        {.title = QStringLiteral("FIGHT LOOP"),
+         .child =
+             Align::make({.alignment = Alignment::centerLeft(),
+                          .child = fightLoopPanel(live, std::min(64.0, l.bottomHeight * 0.4))})});
+    auto fight =
+        kit::GrivvetGestureDetector::make(
+            {.child = kit::HoverScale::make(SizedBox::make(
+                 {.width = buttonHeight * 1.6,
+                  .height = buttonHeight,
+                  .child = kit::PixelImage::make(
+                      {.assetPath = QStringLiteral("assets/images/ui/fight_button.png"),
+                       .fit = BoxFit::Fill,
+                       .errorBuilder =
+                           [](BuildContext&) {
+                             return Center(kit::BitmapText::make(
+                                 {.text = QStringLiteral("FIGHT"), .scale = 0.5}));
+                           }})})),
+             .onTap =
+                 [self, live] {
+                   if (self->mounted()) self->startBattle(live);
+                 },
+             .behavior = HitTestBehavior::Opaque,
+             .key = Key("dashboard_fight_button")});
+    return Row(
+        {.crossAxisAlignment = CrossAxisAlignment::Stretch,
+         .children = {Expanded(loop), SizedBox::make({.width = 16}),
+                      Align::make({.alignment = Alignment::centerRight(), .child = fight})}});
+  }
+
+  WidgetPtr levelUpLayer() {
+    if (!sequence_) return SizedBox::shrink();
+    const auto age = sequence_->levelUpAge();
+    if (!age || *age >= 1500) return SizedBox::shrink();
+    const double t = *age / 1500.0;
+    const double scale = t < 0.6 ? 2.0 * (t / 0.6) : 2.0;
+    const double opacity = t < 0.7 ? 1.0 : std::max(0.0, 1.0 - (t - 0.7) / 0.3);
+    return Center(Opacity::make(
+        {.opacity = opacity,
+         .child =
+             Transform::make({.transform = QTransform::fromScale(std::min(0.8, 0.4 * scale),
+                                                                 std::min(0.8, 0.4 * scale)),
+                              .alignment = Alignment::center(),
+                              .child = kit::BitmapText::make({.text = QStringLiteral("LEVEL UP!"),
+                                                              .scale = 1.0,
+                                                              .color = QColor(Qt::white),
+                                                              .letterSpacing = -8})})}));
+  }
+
+  WidgetPtr popupLayer(const RewardOption& option, double ageMs) {
+    // Grows in, holds, then grows a little more while it fades.
+    const double t = std::clamp(ageMs / RewardSequence::kPopupMs, 0.0, 1.0);
+    double scale = 1.2;
+    if (t < 0.2) scale = 1.2 * Curves::easeOutBack.transform(t / 0.2);
+    if (t > 0.8) scale = 1.2 + 0.3 * Curves::easeIn.transform((t - 0.8) / 0.2);
+    const double opacity = t < 0.9 ? 1.0 : 1.0 - (t - 0.9) / 0.1;
+    return SizedBox::make(
+        {.width = 300,
+         .height = 300,
+         .child = Opacity::make(
+             {.opacity = std::clamp(opacity, 0.0, 1.0),
+              .child = Transform::make(
+                  {.transform = QTransform::fromScale(scale, scale),
+                   .alignment = Alignment::center(),
+                   .child = Center(rewardCard(
+                       {.option = option, .showSelectButton = false, .width = 160}))})})});
+  }
+
+  std::optional<RewardAnimationData> record_;
+  std::unique_ptr<RewardSequence> sequence_;
+  std::unique_ptr<AnimationController> ticker_;
+  double lastTick_ = 0;
+  Fighter display_{Fighter::Init{}};
+  Stats displayStats_;
+  bool highlight_ = false;
+  bool levellingUp_ = false;
+  bool queueRunning_ = false;
+  FightRequestGate gate_{newKey};
+  int unseen_ = 0;
+  std::optional<int> rankPlaces_;
+  QImage statsIcons_, uiIcons_;
+  std::optional<std::string> lastLiveId_;
+  std::optional<std::string> lastError_;
+};
+
+std::shared_ptr<State> FighterDashboardWidget::createState() const {
+  return std::make_shared<FighterDashboardState>();
+}
+
+}  // namespace
+
+WidgetPtr fighterDashboard(const Fighter& fighter) {
+  return std::make_shared<FighterDashboardWidget>(fighter);
 }
 
 }  // namespace grivvet::app

@@ -255,39 +255,50 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
     const auto& w = widget();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
-    game::BattleSetup setup;
-    setup.audio = audio_.get();
+    game::BattleSetup setup =
+        outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
     setup.onExit = [this] { onExit(); };
     setup.onRestart = [] {};
-    setup.outcome = w.battle->outcome;
-    setup.p1Fighter = std::make_shared<Fighter>(w.battle->player);
-    setup.p2Fighter = std::make_shared<Fighter>(w.battle->enemy);
-    setup.result = w.battle->outcome.result;
-    setup.seed = w.battle->outcome.seed;
     scene_ = std::make_unique<game::BattleGame>(std::move(setup));
   }
 
   WidgetPtr build(BuildContext&) override {
     BattlePageOverlays overlays;
-    overlays.hud = [](BuildContext&, Game&) { return SizedBox::shrink(); };
+    auto* scene = scene_.get();
+    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     auto* c = widget().container;
     overlays.victory = [this, c](BuildContext&, Game&) {
       sendFirstBattleEnded(*c);
       auto self = this;
-      return victoryOverlay([self] { self->onExit(); });
+      return victoryOverlay(
+          *self->scene_, self->widget().container->read(audioServiceProvider).shared_from_this(),
+          [self] { self->onExit(); },
+          [c](const BattleOutcome& outcome) {
+            // The first battle is over once its reward is being chosen.
+            c->read(gameProvider).completeFTUE();
+            return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
+          });
     };
     return battlePage(*scene_, std::move(overlays));
   }
 
  private:
-  // Until the reward choice exists a won first battle leaves the same way, without a reward.
+  // A won first battle reaches the reward choice through the result overlay's chest, and its
+  // claim returns to the hub; a lost one applies its results here. A won outcome that comes here
+  // all the same still goes to the reward choice.
   void onExit() {
-    if (!mounted()) return;
+    if (!mounted() || left_) return;
+    left_ = true;
     auto& c = *widget().container;
     const auto& battle = *widget().battle;
     sendFirstBattleEnded(c);
     auto& controller = c.read(gameProvider);
     controller.completeFTUE();
+    if (battle.outcome.isVictory) {
+      Navigator::of(context(), true)
+          .push(rewardSelectionRoute({.outcome = battle.outcome, .overBattle = true}));
+      return;
+    }
     controller.applyBattleResults(battle.outcome);
     const Fighter& after =
         controller.state().activeFighter ? *controller.state().activeFighter : battle.before;
@@ -308,6 +319,7 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
 
   std::unique_ptr<game::ServiceBattleAudio> audio_;
   std::unique_ptr<game::BattleGame> scene_;
+  bool left_ = false;  // the battle is left once, whatever taps its result overlay gets
 };
 
 std::shared_ptr<State> FirstBattlePage::createState() const {

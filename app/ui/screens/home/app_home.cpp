@@ -25,6 +25,9 @@ const QString kLogName = QStringLiteral("AppHome");
 // Counts the challenge links that reached a running home page; only the newest is stored.
 int warmLinks = 0;
 
+// The home page whose handler the link service holds.
+const void* linkReceiver = nullptr;
+
 TextStyle pixel(double size, QColor color) {
   return TextStyle{
       .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
@@ -40,8 +43,15 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     ChallengeDeepLinkService::instance().onChallengeCode = [this](const QString& code) {
       onWarmStartChallenge(code);
     };
+    linkReceiver = this;
   }
-  void dispose() override { ChallengeDeepLinkService::instance().onChallengeCode = nullptr; }
+  void dispose() override {
+    // A new home page takes the links before the page it replaces goes: only the page that
+    // still receives them lets go of them.
+    if (linkReceiver != this) return;
+    ChallengeDeepLinkService::instance().onChallengeCode = nullptr;
+    linkReceiver = nullptr;
+  }
 
   WidgetPtr build(BuildContext&) override {
     auto& r = ref();
@@ -56,11 +66,12 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
         root = challengeLaunchScreen(*pending);
         break;
       case HomeRoot::Dashboard:
-        root = fighterDashboard(QString::fromStdString(game.activeFighter->name),
-                                game.activeFighter->level);
+        // Keyed by the fighter: another active fighter gets a dashboard of its own.
+        root = KeyedSubtree::make(Key(QString::fromStdString(game.activeFighter->id)),
+                                  fighterDashboard(*game.activeFighter));
         break;
       case HomeRoot::Roster:
-        root = rosterScreen(int(game.roster.size()));
+        root = rosterScreen(false);
         break;
     }
     return Stack::make({.fit = StackFit::Expand, .children = {root}});
@@ -117,6 +128,9 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
                      .arg(pending->challengerName.value_or(QStringLiteral("null"))),
                  kLogName);
       auto start = co_await api->startChallengeBattle(*active, pending->code.toStdString());
+      // The app (and the state the pointers above lead to) may have gone while the server
+      // answered.
+      if (scope.expired()) co_return;
       if (!start || !shown()) {
         if (shown())
           Debug::error(
@@ -141,6 +155,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
       intro->onWillPop = [] { return false; };
       nav->push(intro).then(strandIfUncovered);
     } catch (const std::exception& e) {
+      if (scope.expired()) co_return;
       Debug::error(QStringLiteral("Failed to start challenge battle"), describeError(e));
       fail();
     }
@@ -185,6 +200,10 @@ std::shared_ptr<State> AppHome::createState() const {
 
 WidgetPtr homePage() {
   return AppHome::make();
+}
+
+std::shared_ptr<Route> homeRoute() {
+  return PageRoute::make({.builder = [](BuildContext&) { return homePage(); }});
 }
 
 WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {

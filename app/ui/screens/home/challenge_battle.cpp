@@ -7,6 +7,7 @@
 #include "grivvet/ui/basic.h"
 #include "models/species.h"
 #include "service_battle_audio.h"
+#include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
 
@@ -32,25 +33,22 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
     const auto& w = widget();
     auto& audio = w.container->read(audioServiceProvider);
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
-    game::BattleSetup setup;
-    setup.audio = audio_.get();
+    game::BattleSetup setup =
+        outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
     setup.onExit = [this] { onExit(); };
     setup.onRestart = [this] { onRestart(); };
-    setup.outcome = w.battle->outcome;
-    setup.p1Fighter = std::make_shared<Fighter>(w.battle->player);
-    setup.p2Fighter = std::make_shared<Fighter>(w.battle->enemy);
-    setup.result = w.battle->outcome.result;
-    setup.seed = w.battle->outcome.seed;
     scene_ = std::make_unique<game::BattleGame>(std::move(setup));
   }
 
   WidgetPtr build(BuildContext&) override {
     BattlePageOverlays overlays;
-    // The heads-up display and the result overlay of the hub screens take these places.
-    overlays.hud = [](BuildContext&, Game&) { return SizedBox::shrink(); };
+    auto* scene = scene_.get();
+    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     overlays.victory = [this](BuildContext&, Game&) {
       auto self = this;
-      return victoryOverlay([self] { self->onExit(); });
+      return victoryOverlay(*self->scene_,
+                            self->widget().container->read(audioServiceProvider).shared_from_this(),
+                            [self] { self->onExit(); });
     };
     return battlePage(*scene_, std::move(overlays));
   }

@@ -1,17 +1,21 @@
 #pragma once
-// The detail cards of one ability and one item. Until the loadout's cards are built they show the
-// name and description with a close control only (no footer actions).
+// The read-only detail cards as the match intro and other non-loadout openers show them: only a
+// close action, no footer.
 
-#include "grivvet/ui/framework.h"
-#include "models/item.h"
-#include "simulation/battle_action.h"
-
-#include <functional>
+#include "ui/views/cards/action_detail_card.h"
+#include "ui/views/cards/item_detail_card.h"
 
 namespace grivvet::app {
 
-ui::WidgetPtr actionDetailCard(ActionPtr action, std::function<void()> onClose,
-                               bool inLoop = false);
-ui::WidgetPtr itemDetailCard(ItemPtr item, std::function<void()> onClose, bool equipped = false);
+inline ui::WidgetPtr actionDetailCard(ActionPtr action, std::function<void()> onClose,
+                                      bool inLoop = false) {
+  return ActionDetailCard(
+      {.action = std::move(action), .onClose = std::move(onClose), .isInLoop = inLoop});
+}
+inline ui::WidgetPtr itemDetailCard(ItemPtr item, std::function<void()> onClose,
+                                    bool equipped = false) {
+  return ItemDetailCard(
+      {.item = std::move(item), .onClose = std::move(onClose), .isEquipped = equipped});
+}
 
 }  // namespace grivvet::app

@@ -221,7 +221,7 @@ void FilteredImageCache::clear() {
 }
 
 FilteredImageCache& FilteredImageCache::shared() {
-  static FilteredImageCache cache(1024, 192u << 20);
+  static FilteredImageCache cache(1024, 64u << 20);
   return cache;
 }
 

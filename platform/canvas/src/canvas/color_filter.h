@@ -84,7 +84,7 @@ class FilteredImageCache {
   std::size_t size() const { return entries_.size(); }
   std::size_t bytes() const { return bytes_; }
 
-  // The process-wide cache (1024 copies, 192 MiB).
+  // The process-wide cache (1024 copies, 64 MiB).
   static FilteredImageCache& shared();
 
  private:

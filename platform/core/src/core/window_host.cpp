@@ -1,6 +1,8 @@
 #include "core/window_host.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
 #include <QKeyEvent>
@@ -9,6 +11,8 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -95,12 +99,37 @@ class WindowHost::Window : public QWindow {
   QBackingStore store_;
 };
 
+// A window destroyed from outside (a tool that destroys it without asking it to close) leaves
+// nothing to show or to close: the program then ends the normal way, as on a close request.
+class WindowHost::DestroyWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit DestroyWatch(QWindow& window) : window_(window) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || !window_.handle()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (destroyed->window == xcb_window_t(window_.winId()) && window_.isVisible())
+      QCoreApplication::quit();
+    return false;
+  }
+
+ private:
+  QWindow& window_;
+};
+
 WindowHost::WindowHost() : window_(std::make_unique<Window>(*this)) {
   timer_.start();
   clock_.onFrameNeeded = [this] { scheduleFrame(); };
+  if (auto* app = QCoreApplication::instance()) {
+    destroyWatch_ = std::make_unique<DestroyWatch>(*window_);
+    app->installNativeEventFilter(destroyWatch_.get());
+  }
 }
 
 WindowHost::~WindowHost() {
+  if (destroyWatch_)
+    if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(destroyWatch_.get());
   clock_.onFrameNeeded = nullptr;
   if (client_) client_->attach(nullptr);
 }

@@ -47,6 +47,7 @@ class WindowHost : public FrameHost {
  private:
   class Window;
   friend class Window;
+  class DestroyWatch;
 
   void scheduleFrame();
   void renderFrame();
@@ -55,6 +56,7 @@ class WindowHost : public FrameHost {
 
   FrameClock clock_;
   std::unique_ptr<Window> window_;
+  std::unique_ptr<DestroyWatch> destroyWatch_;
   FrameClient* client_ = nullptr;
   QColor clearColor_ = Qt::black;
   double maxDt_ = 0.25;

@@ -4,6 +4,11 @@
 
 namespace grivvet {
 
+namespace {
+// Smaller images are not worth the unpacking.
+constexpr qsizetype kPackFromPixels = 512 * 512;
+}  // namespace
+
 ImageCache::ImageCache(AssetBundle& bundle, QString prefix)
     : bundle_(bundle), prefix_(std::move(prefix)) {}
 
@@ -12,19 +17,87 @@ ImageCache& ImageCache::shared() {
   return cache;
 }
 
+std::shared_ptr<ImageCache::Packed> ImageCache::pack(const QImage& image) {
+  if (qsizetype(image.width()) * image.height() < kPackFromPixels) return nullptr;
+  auto out = std::make_shared<Packed>();
+  out->size = image.size();
+  out->indices.resize(std::size_t(image.width()) * std::size_t(image.height()));
+  QRgb last = 0;
+  std::uint8_t lastIndex = 0;
+  bool haveLast = false;
+  std::size_t at = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = row[x];
+      if (!haveLast || p != last) {
+        std::size_t i = 0;
+        while (i < out->palette.size() && out->palette[i] != p) ++i;
+        if (i == out->palette.size()) {
+          if (i == 256) return nullptr;  // too many colours: kept as it is
+          out->palette.push_back(p);
+        }
+        last = p;
+        lastIndex = std::uint8_t(i);
+        haveLast = true;
+      }
+      out->indices[at++] = lastIndex;
+    }
+  }
+  return out;
+}
+
+QImage ImageCache::unpack(const Packed& packed) {
+  QImage out(packed.size, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  const std::uint8_t* in = packed.indices.data();
+  const QRgb* palette = packed.palette.data();
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) row[x] = palette[*in++];
+  }
+  return out;
+}
+
+QImage ImageCache::get(const QString& key) const {
+  auto it = images_.find(key);
+  if (it == images_.end()) return {};
+  Entry& e = *it;
+  if (e.image.isNull() && e.packed) e.image = unpack(*e.packed);
+  return e.image;
+}
+
 void ImageCache::put(const QString& key, QImage image) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied && !image.isNull())
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  images_.insert(key, std::move(image));
+  Entry e;
+  e.packed = image.isNull() ? nullptr : pack(image);
+  e.image = std::move(image);
+  // Unpacked pixels that the caller keeps using stay until trimmed; others go at once.
+  if (e.packed && e.image.isDetached()) e.image = QImage();
+  images_.insert(key, std::move(e));
+}
+
+void ImageCache::trim() {
+  for (Entry& e : images_)
+    if (e.packed && !e.image.isNull() && e.image.isDetached()) e.image = QImage();
+}
+
+std::size_t ImageCache::bytes() const {
+  std::size_t n = 0;
+  for (const Entry& e : images_) {
+    if (e.packed) n += e.packed->indices.size() + e.packed->palette.size() * sizeof(QRgb);
+    if (!e.image.isNull()) n += std::size_t(e.image.sizeInBytes());
+  }
+  return n;
 }
 
 QImage ImageCache::loadNow(const QString& key) {
-  auto it = images_.constFind(key);
-  if (it != images_.constEnd()) return *it;
+  if (images_.contains(key)) return get(key);
   QImage image = bundle_.loadImage(prefix_ + key);
   if (image.isNull()) return image;
-  put(key, image);
-  return images_.value(key);
+  put(key, image);  // held here, so the pixels stay unpacked for the caller
+  return get(key);
 }
 
 QCoro::Task<QImage> ImageCache::load(QString key) {

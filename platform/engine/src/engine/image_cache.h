@@ -2,12 +2,21 @@
 // ImageCache: the one process-wide cache of decoded images, shared by every game (a hidden game
 // can warm what a visible one uses). Keys are paths under "assets/images/" of the asset bundle,
 // e.g. "characters/ember/sprite.png". Images stay until evicted.
+//
+// Large pixel-art images of few colours (sprite sheets, backdrops) are held as one byte per
+// pixel and a palette, and unpacked to full pixels when asked for; the unpacked image is kept
+// while anyone holds it, and trim() gives back the memory of those no one holds any more.
 
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace grivvet {
 
@@ -21,12 +30,17 @@ class ImageCache {
   static ImageCache& shared();
 
   // The cached image, or a null image.
-  QImage get(const QString& key) const { return images_.value(key); }
+  QImage get(const QString& key) const;
   bool contains(const QString& key) const { return images_.contains(key); }
   void put(const QString& key, QImage image);
   void evict(const QString& key) { images_.remove(key); }
   void evictAll() { images_.clear(); }
   int count() const { return int(images_.size()); }
+  QStringList keys() const { return images_.keys(); }
+  // Drops the unpacked pixels of packed images that only the cache still holds.
+  void trim();
+  // Bytes of pixels held now: packed images at their packed size, plus unpacked copies.
+  std::size_t bytes() const;
 
   // The cached image, else decoded from the bundle and cached. A missing or undecodable file
   // gives a null image (not cached, so a later call may find a file written since).
@@ -37,9 +51,21 @@ class ImageCache {
   QString prefix() const { return prefix_; }
 
  private:
+  struct Packed {
+    QSize size;
+    std::vector<std::uint8_t> indices;  // row-major, one per pixel
+    std::vector<QRgb> palette;          // premultiplied, exactly the source pixels
+  };
+  struct Entry {
+    QImage image;                    // the pixels; for a packed entry, null until asked for
+    std::shared_ptr<Packed> packed;  // set for a packed entry
+  };
+  static std::shared_ptr<Packed> pack(const QImage& image);
+  static QImage unpack(const Packed& packed);
+
   AssetBundle& bundle_;
   QString prefix_;
-  QHash<QString, QImage> images_;
+  mutable QHash<QString, Entry> images_;
 };
 
 }  // namespace grivvet

@@ -5,20 +5,20 @@ namespace grivvet {
 bool Overlays::add(const QString& name) {
   if (active_.contains(name)) return false;
   active_.append(name);
-  emit changed();
+  Q_EMIT changed();
   return true;
 }
 
 bool Overlays::remove(const QString& name) {
   if (!active_.removeOne(name)) return false;
-  emit changed();
+  Q_EMIT changed();
   return true;
 }
 
 void Overlays::clear() {
   if (active_.isEmpty()) return;
   active_.clear();
-  emit changed();
+  Q_EMIT changed();
 }
 
 }  // namespace grivvet

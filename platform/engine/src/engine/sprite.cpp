@@ -29,16 +29,25 @@ struct CellKeyHash {
     return h ^ (k.filter.hash() * 31u);
   }
 };
+// Cells of a sprite sheet are large (a 256 px frame is 256 KB): the copies are bounded by their
+// bytes, which still hold every frame a blink or tint shows at once many times over.
 constexpr std::size_t kMaxFilteredCells = 1024;
+constexpr std::size_t kMaxFilteredCellBytes = 32u << 20;
 
 QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& filter) {
   static std::unordered_map<CellKey, QImage, CellKeyHash> cache;
+  static std::size_t bytes = 0;
   CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  if (cache.size() >= kMaxFilteredCells) cache.clear();
   QImage out = filter.apply(image.copy(cell));
+  const auto size = std::size_t(out.sizeInBytes());
+  if (cache.size() >= kMaxFilteredCells || bytes + size > kMaxFilteredCellBytes) {
+    cache.clear();
+    bytes = 0;
+  }
   cache.emplace(std::move(key), out);
+  bytes += size;
   return out;
 }
 

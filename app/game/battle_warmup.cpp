@@ -1,0 +1,82 @@
+#include "battle_warmup.h"
+
+#include "qt_keywords.h"
+
+#include <QImage>
+#include <QPainter>
+#include "qt_keywords.h"
+
+#include <cmath>
+
+#include "canvas/color_filter.h"
+#include "components/battle_text_language.h"
+#include "components/fighter_text_stack.h"
+#include "engine/image_cache.h"
+#include "engine/sprite_component.h"
+#include "fx/ability/ability_palette.h"
+#include "qt_keywords.h"
+#include "simulation/battle_log.h"
+#include "simulation/fighter.h"
+#include "visuals/bitmap_font.h"
+
+namespace grivvet::game {
+
+std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
+                                      const std::vector<BattleLog>& log) {
+  std::vector<QColor> out = {textcolors::white, textcolors::grey, textcolors::damage,
+                             textcolors::heal, textcolors::energy};
+  auto add = [&](std::uint32_t argb) {
+    const QColor c = QColor::fromRgba(argb);
+    for (const QColor& have : out)
+      if (have == c) return;
+    out.push_back(c);
+  };
+  auto addElement = [&](const std::string& name) {
+    add(fx::abilityPalette(fx::ability::elementForStatusName(name))->glow);
+  };
+  add(fx::abilityPalette("physical")->glow);
+  for (const BattleLog& entry : log) {
+    addElement(entry.actionName);
+    for (const std::string& effect : entry.appliedEffects) addElement(effect);
+  }
+  for (const Fighter* f : {left, right})
+    if (f)
+      for (const auto& action : f->actions())
+        if (action) add(fx::ability::paletteFor(*action)->glow);
+  return out;
+}
+
+int warmTextTints(const std::vector<QColor>& colours) {
+  // The stacks take the stat icon sheet when they first show a row.
+  ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
+  const std::shared_ptr<const BitmapFont> font = BitmapFont::shared();
+  if (!font || font->image().isNull()) return 0;
+  auto& cache = FilteredImageCache::shared();
+  int made = 0;
+  for (const QColor& c : colours) {
+    const ColorFilter tint = rowTintFilter(c);
+    if (tint.isNone() || cache.contains(font->image(), tint)) continue;
+    cache.get(font->image(), tint);
+    ++made;
+  }
+  return made;
+}
+
+void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr) {
+  if (!(view.width() > 0) || !(view.height() > 0) || !(dpr > 0)) return;
+  QImage scratch(int(std::ceil(view.width() * dpr)), int(std::ceil(view.height() * dpr)),
+                 QImage::Format_ARGB32_Premultiplied);
+  if (scratch.isNull()) return;
+  for (PositionComponent* layer : layers) {
+    if (!layer) continue;
+    // A copy is made once the same placement holds for a second frame.
+    for (int pass = 0; pass < 2; ++pass) {
+      QPainter p(&scratch);
+      p.scale(dpr, dpr);
+      p.setTransform(layer->transform(), true);
+      layer->render(p);
+    }
+  }
+}
+
+}  // namespace grivvet::game

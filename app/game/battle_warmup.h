@@ -1,0 +1,33 @@
+#pragma once
+// Work that a battle's first frames would otherwise do on first use, done while the battle loads:
+// the pre-scaled copies of the backdrop layers and the display font tinted in the colours the
+// battle's floating texts can take.
+
+#include <QColor>
+#include <QSizeF>
+
+#include <memory>
+#include <vector>
+
+namespace grivvet {
+class Fighter;
+struct BattleLog;
+class PositionComponent;
+}  // namespace grivvet
+
+namespace grivvet::game {
+
+// The colours the battle's floating texts are drawn in: the fixed ones of the text language, the
+// palettes of both fighters' abilities and the glows of the elements of the statuses and effects
+// the battle's log names (damage-over-time, status and cast-name rows).
+std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
+                                      const std::vector<BattleLog>& log);
+// Loads the stat icon sheet and tints the display font for each colour into the shared
+// filtered-image cache; answers how many tints were made now (the others were there already).
+int warmTextTints(const std::vector<QColor>& colours);
+// Draws each backdrop layer twice, as the stage draws it unmoved, into a scratch image of the
+// view, so that what a layer keeps from one frame to the next (a pre-scaled copy, a shader
+// world's texel-sized output) exists before the first frame.
+void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr);
+
+}  // namespace grivvet::game

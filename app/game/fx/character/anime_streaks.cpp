@@ -1,0 +1,142 @@
+#include "fx/character/anime_streaks.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace grivvet::game {
+
+namespace {
+constexpr double kCell = 2.5;
+constexpr double kJitterPeriod = 0.08;
+
+double uniform(std::mt19937& rng) {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+QColor mixed(const QColor& a, const QColor& b, double k) {
+  auto mix = [k](int x, int y) { return int(std::lround(x + (y - x) * k)); };
+  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
+                a.alpha());
+}
+}  // namespace
+
+void AnimeStreak::reroll(std::mt19937& rng) {
+  angleJitter = (uniform(rng) - 0.5) * 0.05;
+  lengthJitter = 0.85 + 0.3 * uniform(rng);
+  widthJitter = 0.75 + 0.5 * uniform(rng);
+  stale = true;
+}
+
+std::array<QColor, 3> AnimeStreak::bandShades() const {
+  return {mixed(color, QColor(0, 0, 0, color.alpha()), 0.25), color,
+          mixed(color, QColor(255, 255, 255, color.alpha()), 0.55)};
+}
+
+void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
+                            double baseHalfWidth) {
+  for (auto& band : cells) band.clear();
+  cachedGrowth = growth;
+  stale = false;
+  const double length = (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth;
+  if (length <= 1) return;
+  const double a = angle + angleJitter;
+  const double h0 = baseHalfWidth * widthFactor * widthJitter;
+  const int steps = std::max(1, int(std::ceil(length / 1.875)));
+  const QPointF along(std::cos(a), std::sin(a));
+  const QPointF across(-std::sin(a), std::cos(a));
+  std::unordered_set<long long> taken;
+  for (int i = 0; i <= steps; ++i) {
+    const double r = double(i) / steps;
+    const double half = h0 * (1 - r);
+    const int n = int(std::lround(2 * half / kCell));
+    const QPointF centre = along * (innerRadius + length * r);
+    const int band = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
+    for (int j = 0; j < std::max(1, n); ++j) {
+      const double o = n > 1 ? (double(j) / (n - 1) - 0.5) * 2 * half : 0;
+      const QPointF p = centre + across * o;
+      const long long cx = (long long)std::floor(p.x() / kCell);
+      const long long cy = (long long)std::floor(p.y() / kCell);
+      if (!taken.insert(cx * 100003 + cy).second) continue;
+      cells[band].push_back(QRectF(cx * kCell, cy * kCell, kCell, kCell));
+    }
+  }
+}
+
+AnimeStreakBurst::AnimeStreakBurst(QPointF position, std::vector<QColor> colors, int count,
+                                   int priority, double life, double innerRadius,
+                                   double outerRadius)
+    : PositionComponent(position, QSizeF(), Anchor::center),
+      colors_(std::move(colors)),
+      count_(count),
+      life_(life),
+      inner_(innerRadius),
+      outer_(outerRadius) {
+  setPriority(priority);
+  if (colors_.empty()) colors_.push_back(Qt::white);
+}
+
+double AnimeStreakBurst::baseHalfWidth() const {
+  return std::max(1.25, 0.006 * outer_);
+}
+
+double AnimeStreakBurst::fade() const {
+  if (age_ <= life_ - 0.3) return 1;
+  return std::clamp(1 - (age_ - (life_ - 0.3)) / 0.3, 0.0, 1.0);
+}
+
+double AnimeStreakBurst::growthAt(double sinceDelay) {
+  const double p = std::clamp(sinceDelay / 0.2, 0.0, 1.0);
+  return std::ceil((1 - (1 - p) * (1 - p)) * 5) / 5;
+}
+
+void AnimeStreakBurst::onMount() {
+  streaks_.clear();
+  for (int i = 0; i < count_; ++i) {
+    AnimeStreak s;
+    s.angle = i * 2 * M_PI / count_;
+    s.color = colors_[std::size_t(i) % colors_.size()];
+    s.delay = 0.2 * uniform(rng_);
+    s.lengthFactor = 0.75 + 0.35 * uniform(rng_);
+    s.widthFactor = 0.7 + 0.6 * uniform(rng_);
+    s.reroll(rng_);
+    streaks_.push_back(std::move(s));
+  }
+}
+
+void AnimeStreakBurst::update(double dt) {
+  age_ += dt;
+  if (age_ >= life_) {
+    removeFromParent();
+    return;
+  }
+  jitterClock_ += dt;
+  if (jitterClock_ >= kJitterPeriod) {
+    jitterClock_ = std::fmod(jitterClock_, kJitterPeriod);
+    for (auto& s : streaks_) s.reroll(rng_);
+  }
+}
+
+void AnimeStreakBurst::render(QPainter& painter) {
+  const double f = fade();
+  if (f <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (auto& s : streaks_) {
+    const double since = age_ - s.delay;
+    if (since <= 0) continue;
+    const double g = growthAt(since);
+    if (s.stale || s.cachedGrowth != g) s.rasterise(g, inner_, outer_, baseHalfWidth());
+    const auto shades = s.bandShades();
+    for (int band = 0; band < 3; ++band) {
+      QColor c = shades[std::size_t(band)];
+      c.setAlphaF(c.alphaF() * 0.85 * f);
+      for (const QRectF& cell : s.cells[std::size_t(band)]) painter.fillRect(cell, c);
+    }
+  }
+  painter.restore();
+}
+
+}  // namespace grivvet::game

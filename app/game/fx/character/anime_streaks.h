@@ -1,0 +1,62 @@
+#pragma once
+// A burst of stubby speed streaks shooting out of a point, rasterised onto 2.5-unit cells (dark
+// at the root, light at the tip), growing in five jumps and re-jittered at 12.5 Hz.
+
+#include <QColor>
+#include <QRectF>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "engine/position_component.h"
+
+namespace grivvet::game {
+
+struct AnimeStreak {
+  double angle = 0;
+  QColor color;
+  double delay = 0;
+  double lengthFactor = 1;
+  double widthFactor = 1;
+  double angleJitter = 0;
+  double lengthJitter = 1;
+  double widthJitter = 1;
+  // Dark, base and light cells; empty until rasterised for `cachedGrowth`.
+  std::array<std::vector<QRectF>, 3> cells;
+  bool stale = true;
+  double cachedGrowth = -1;
+
+  void reroll(std::mt19937& rng);
+  // Fills the three bands for a growth in (0, 1]; a streak of length 1 or less stays empty.
+  void rasterise(double growth, double innerRadius, double outerRadius, double baseHalfWidth);
+  // The colour mixed 25 % toward black, the colour, the colour mixed 55 % toward white.
+  std::array<QColor, 3> bandShades() const;
+};
+
+class AnimeStreakBurst : public PositionComponent, public TransientFx {
+ public:
+  AnimeStreakBurst(QPointF position, std::vector<QColor> colors, int count, int priority,
+                   double life, double innerRadius, double outerRadius);
+
+  const std::vector<AnimeStreak>& streaks() const { return streaks_; }
+  double baseHalfWidth() const;
+  // 1, falling to 0 over the last 0.3 s of the life.
+  double fade() const;
+  // The growth step of a streak now: five jumps within 0.2 s after its delay.
+  static double growthAt(double sinceDelay);
+
+  void onMount() override;
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+
+ private:
+  std::vector<QColor> colors_;
+  int count_;
+  double life_, inner_, outer_;
+  double age_ = 0, jitterClock_ = 0;
+  std::mt19937 rng_{std::random_device{}()};
+  std::vector<AnimeStreak> streaks_;
+};
+
+}  // namespace grivvet::game

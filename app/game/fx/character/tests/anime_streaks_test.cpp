@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fx/character/anime_streaks.h"
+#include "fx/tests/fx_test_support.h"
+
+using namespace grivvet;
+using namespace grivvet::game;
+
+TEST(AnimeStreaks, GrowthJumpsInFiveStepsWithinAFifthOfASecond) {
+  const std::pair<double, double> rows[] = {{0, 0},      {0.001, 0.2}, {0.05, 0.6}, {0.1, 0.8},
+                                            {0.15, 1.0}, {0.2, 1.0},   {1.0, 1.0}};
+  for (const auto& [since, growth] : rows)
+    EXPECT_NEAR(AnimeStreakBurst::growthAt(since), growth, 1e-12) << since;
+}
+
+// A streak is a tapering wedge of distinct 2.5-unit cells: dark at the root, light at the tip.
+TEST(AnimeStreaks, RasterisedStreakTapersFromDarkRootToLightTip) {
+  AnimeStreak s;
+  s.angle = 0;  // along +x
+  s.rasterise(1.0, 70, 400, 2.4);
+  for (const auto& band : s.cells) ASSERT_FALSE(band.empty());
+  std::set<std::pair<double, double>> seen;
+  double lastMaxX[3] = {0, 0, 0};
+  for (int b = 0; b < 3; ++b) {
+    for (const QRectF& c : s.cells[b]) {
+      EXPECT_EQ(c.size(), QSizeF(2.5, 2.5));
+      EXPECT_DOUBLE_EQ(std::fmod(c.x(), 2.5), 0);
+      EXPECT_TRUE(seen.insert({c.x(), c.y()}).second) << "cell drawn twice";
+      lastMaxX[b] = std::max(lastMaxX[b], c.x());
+    }
+  }
+  EXPECT_LT(lastMaxX[0], lastMaxX[1]);
+  EXPECT_LT(lastMaxX[1], lastMaxX[2]);
+  EXPECT_GE(s.cells[0].front().x(), 67.5);  // it starts at the inner radius
+  EXPECT_LE(lastMaxX[2], 400);
+  // The root is wider than the tip.
+  std::set<double> rootRows, tipRows;
+  for (const QRectF& c : s.cells[0])
+    if (c.x() < 80) rootRows.insert(c.y());
+  for (const QRectF& c : s.cells[2]) tipRows.insert(c.y());
+  EXPECT_GT(rootRows.size(), tipRows.size());
+}
+
+TEST(AnimeStreaks, AStreakOfOneUnitOrLessDrawsNothing) {
+  AnimeStreak s;
+  s.rasterise(1.0, 100, 101, 2);  // span 1
+  for (const auto& band : s.cells) EXPECT_TRUE(band.empty());
+  EXPECT_FALSE(s.stale);
+}
+
+TEST(AnimeStreaks, ColoursAlternateRoundTheCircleAndShortBurstsFadeAtOnce) {
+  fxtest::FakeHostGame game;
+  auto* burst = game.addNew<AnimeStreakBurst>(
+      QPointF(100, 100), std::vector<QColor>{Qt::white, Qt::red}, 36, 5, 0.3, 70, 400);
+  game.tick(0);
+  ASSERT_EQ(burst->streaks().size(), 36u);
+  for (std::size_t i = 0; i < 36; ++i) {
+    EXPECT_EQ(burst->streaks()[i].color, i % 2 ? QColor(Qt::red) : QColor(Qt::white)) << i;
+    EXPECT_NEAR(burst->streaks()[i].angle, i * 2 * M_PI / 36, 1e-12);
+  }
+  game.tick(0.05);
+  EXPECT_LT(burst->fade(), 1);
+  Component::Ref<AnimeStreakBurst> ref(burst);
+  game.tick(0.3);
+  game.tick(0);
+  EXPECT_FALSE(ref);
+}
+
+TEST(AnimeStreaks, ShadesDarkenAndLightenTheBaseColour) {
+  AnimeStreak s;
+  s.color = QColor(200, 100, 0);
+  const auto shades = s.bandShades();
+  EXPECT_EQ(shades[0], QColor(150, 75, 0));
+  EXPECT_EQ(shades[1], QColor(200, 100, 0));
+  EXPECT_EQ(shades[2], QColor(230, 185, 140));
+}

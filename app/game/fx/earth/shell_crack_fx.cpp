@@ -1,0 +1,7 @@
+#include "fx/earth/shell_crack_fx.h"
+
+namespace grivvet::fx {
+
+void spawnShellCrack(FxHost&, PositionComponent*, bool) {}
+
+}  // namespace grivvet::fx

@@ -1,0 +1,231 @@
+#include "fx/gas/gas_cloud_field.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "fx/timeline/floor_burst.h"
+
+namespace grivvet::game {
+
+namespace {
+
+constexpr GasTierShape kTierShapes[kGasTierCount] = {
+    {0.08, 0.3, 0, 0.22, 2.6, 5.0, 0.3},       {0.22, 0.185, 0, 0.46, 1.9, 4.2, 0.55},
+    {0.36, 0.115, 0.05, 0.64, 1.3, 3.4, 0.85}, {0.26, 0.085, 0.18, 0.7, 0.8, 2.6, 1.15},
+    {0.08, 0.115, 0.05, 0.7, 1.4, 3.0, 0.95},
+};
+
+double u(std::int64_t key, std::int64_t salt) {
+  return fx::floorBurstHash(key, salt);
+}
+
+struct CellBox {
+  int c0, c1, r0, r1;
+};
+
+CellBox boxOf(const GasBlob& b, int cols, int rows, double cell, double originX, double originY) {
+  const double reach = std::max(b.rx, b.ry);
+  return {std::max(0, int(std::floor((b.x - reach - originX) / cell))),
+          std::min(cols - 1, int(std::ceil((b.x + reach - originX) / cell))),
+          std::max(0, int(std::floor((b.y - reach - originY) / cell))),
+          std::min(rows - 1, int(std::ceil((b.y + reach - originY) / cell)))};
+}
+
+}  // namespace
+
+const GasTierShape& gasTierShape(GasTier tier) {
+  return kTierShapes[std::clamp(int(tier), 0, kGasTierCount - 1)];
+}
+
+const char* gasTierText(GasTier tier) {
+  static const char* const kNames[kGasTierCount] = {"GasTier.core", "GasTier.fold", "GasTier.lobe",
+                                                    "GasTier.curl", "GasTier.hole"};
+  return kNames[std::clamp(int(tier), 0, kGasTierCount - 1)];
+}
+
+std::vector<float> blurBox3(const std::vector<float>& grid, int cols, int rows) {
+  std::vector<float> h(grid.size(), 0.f), out(grid.size(), 0.f);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const std::size_t i = std::size_t(r) * cols + c;
+      const float left = c > 0 ? grid[i - 1] : 0.f;
+      const float right = c + 1 < cols ? grid[i + 1] : 0.f;
+      h[i] = (left + 2 * grid[i] + right) / 4;
+    }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const std::size_t i = std::size_t(r) * cols + c;
+      const float up = r > 0 ? h[i - cols] : 0.f;
+      const float down = r + 1 < rows ? h[i + cols] : 0.f;
+      out[i] = (up + 2 * h[i] + down) / 4;
+    }
+  return out;
+}
+
+float fieldValueAt(const std::vector<float>& grid, int cols, int rows, int col, int row) {
+  if (col < 0 || row < 0 || col >= cols || row >= rows) return 0.f;
+  return grid[std::size_t(row) * cols + col];
+}
+
+void dropFieldScraps(std::vector<std::int8_t>& tones, int cols, int rows, int minSize) {
+  const std::size_t n = std::size_t(std::max(cols, 0)) * std::size_t(std::max(rows, 0));
+  if (tones.size() < n) return;
+  std::vector<char> visited(n, 0);
+  std::vector<std::size_t> stack, island;
+  for (std::size_t start = 0; start < n; ++start) {
+    if (tones[start] == -1 || visited[start]) continue;
+    island.clear();
+    stack.assign(1, start);
+    visited[start] = 1;
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      stack.pop_back();
+      island.push_back(i);
+      const int c = int(i % cols), r = int(i / cols);
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int nc = c + dc, nr = r + dr;
+          if ((dc == 0 && dr == 0) || nc < 0 || nr < 0 || nc >= cols || nr >= rows) continue;
+          const std::size_t j = std::size_t(nr) * cols + nc;
+          if (tones[j] == -1 || visited[j]) continue;
+          visited[j] = 1;
+          stack.push_back(j);
+        }
+    }
+    if (int(island.size()) < minSize)
+      for (std::size_t i : island) tones[i] = -1;
+  }
+}
+
+void splatGasBlob(std::vector<float>& density, int cols, int rows, double cell, double originX,
+                  double originY, const GasBlob& b) {
+  if (!(b.rx > 0) || !(b.ry > 0)) return;
+  const CellBox box = boxOf(b, cols, rows, cell, originX, originY);
+  for (int r = box.r0; r <= box.r1; ++r)
+    for (int c = box.c0; c <= box.c1; ++c) {
+      const double dx = originX + (c + 0.5) * cell - b.x;
+      const double dy = originY + (r + 0.5) * cell - b.y;
+      const double along = dx * b.cos + dy * b.sin;
+      const double across = -dx * b.sin + dy * b.cos;
+      const double q = 1 - along * along / (b.rx * b.rx) - across * across / (b.ry * b.ry);
+      if (q <= 0) continue;
+      density[std::size_t(r) * cols + c] += float(b.tier == GasTier::hole ? -q * q : q * q);
+    }
+}
+
+GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t seed, double cell,
+                       double halfWidth, double halfHeight, double flowPhase) {
+  GasRaster out;
+  out.cell = cell;
+  out.cols = std::max(1, int(std::ceil(2 * halfWidth / cell)) + 2);
+  out.rows = std::max(1, int(std::ceil(2 * halfHeight / cell)) + 2);
+  out.originX = -std::ceil(halfWidth / cell) * cell;
+  out.originY = -std::ceil(halfHeight / cell) * cell;
+  const int cols = out.cols, rows = out.rows;
+  const std::size_t n = std::size_t(cols) * rows;
+  out.tones.assign(n, -1);
+
+  std::vector<float> splat(n, 0.f);
+  for (const auto& b : blobs) splatGasBlob(splat, cols, rows, cell, out.originX, out.originY, b);
+  const std::vector<float> density = blurBox3(splat, cols, rows);
+  std::vector<float> smooth = density;
+  for (int pass = 0; pass < 6; ++pass) smooth = blurBox3(smooth, cols, rows);
+  auto s = [&](int c, int r) { return double(fieldValueAt(smooth, cols, rows, c, r)); };
+
+  double slopeSum = 0;
+  int slopeCount = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      if (density[std::size_t(r) * cols + c] <= 0.36f) continue;
+      const double gx = s(c + 1, r) - s(c - 1, r), gy = s(c, r + 1) - s(c, r - 1);
+      slopeSum += std::sqrt(gx * gx + gy * gy);
+      ++slopeCount;
+    }
+  const double norm = 1.2 * std::max(slopeSum / std::max(slopeCount, 1), 0.000001);
+
+  std::vector<int> order;
+  for (int i = 0; i < int(blobs.size()); ++i)
+    if (blobs[i].tier != GasTier::hole) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (blobs[a].tier != blobs[b].tier) return int(blobs[a].tier) < int(blobs[b].tier);
+    return blobs[a].y < blobs[b].y;
+  });
+
+  std::vector<int> body(n, -1), fringe(n, -1);
+  std::vector<double> fringeDepth(n, 1e9);
+  const double twoPi = 2 * std::numbers::pi;
+  for (int index : order) {
+    const GasBlob& b = blobs[index];
+    const int bc = std::clamp(int(std::floor((b.x - out.originX) / cell)), 0, cols - 1);
+    const int br = std::clamp(int(std::floor((b.y - out.originY) / cell)), 0, rows - 1);
+    const double gx = s(bc + 1, br) - s(bc - 1, br), gy = s(bc, br + 1) - s(bc, br - 1);
+    const double mag = std::sqrt(gx * gx + gy * gy);
+    const double lift = mag > 0.000000001 ? (gy / mag) * std::clamp(mag / norm, 0.0, 1.0) : 0.0;
+    const double wave =
+        std::sin(twoPi * ((std::sin(2.2 * b.x / halfWidth) * 0.2 * halfHeight + b.y) /
+                              std::max(0.85 * halfHeight, 0.000001) +
+                          flowPhase));
+    const double light = 0.5 + 0.36 * lift - 0.26 * b.y / halfHeight +
+                         0.26 * (0.68 * wave + 0.64 * (b.shade - 0.5)) + 0.05 * (u(b.id, 23) - 0.5);
+    const int tone = int(std::floor((1 - light) * 8));
+    const double p3 = 6.283 * u(b.id, 31), p5 = 6.283 * u(b.id, 37);
+    if (!(b.rx > 0) || !(b.ry > 0)) continue;
+    const double reach = std::max(b.rx, b.ry);
+    const CellBox box = boxOf(b, cols, rows, cell, out.originX, out.originY);
+    for (int r = box.r0; r <= box.r1; ++r)
+      for (int c = box.c0; c <= box.c1; ++c) {
+        const double dx = out.originX + (c + 0.5) * cell - b.x;
+        const double dy = out.originY + (r + 0.5) * cell - b.y;
+        const double along = dx * b.cos + dy * b.sin;
+        const double across = -dx * b.sin + dy * b.cos;
+        const double uu = along * along / (b.rx * b.rx) + across * across / (b.ry * b.ry);
+        if (uu >= 1) continue;
+        const double rel = dy / std::max(reach, 0.000001);
+        const int cellTone = std::clamp(tone + (rel < -0.62 ? -1 : rel > 0.72 ? 1 : 0), 0, 7);
+        const double theta = std::atan2(dy, dx);
+        const double edge = 1 + 0.22 * std::sin(3 * theta + p3) + 0.132 * std::sin(5 * theta + p5);
+        const std::size_t i = std::size_t(r) * cols + c;
+        if (uu > edge * edge) {
+          if (uu < fringeDepth[i]) {
+            fringeDepth[i] = uu;
+            fringe[i] = cellTone;
+          }
+        } else {
+          body[i] = cellTone;
+        }
+      }
+  }
+
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const std::size_t i = std::size_t(r) * cols + c;
+      const double v = density[i];
+      if (v <= 0.36) continue;
+      // Ordered noise over the 0.36..0.52 band that moves with every step.
+      const std::int64_t key = std::int64_t(std::uint32_t(
+          std::uint32_t(seed) + std::uint32_t(c) * 7919u + std::uint32_t(r) * 104729u));
+      if (v < 0.52 && !(u(key, step) < (v - 0.36) / 0.16)) continue;
+      out.tones[i] = std::int8_t(body[i] >= 0 ? body[i] : fringe[i] >= 0 ? fringe[i] : 7);
+    }
+  dropFieldScraps(out.tones, cols, rows, 12);
+  return out;
+}
+
+std::array<std::uint32_t, 8> gasTones(std::uint32_t glowArgb, double lightScale, double saturate) {
+  static constexpr double kLightness[8] = {0.76, 0.695, 0.63, 0.565, 0.5, 0.435, 0.37, 0.305};
+  const QColor glow = QColor::fromRgba(glowArgb);
+  const double hue = std::max(0.0, double(glow.hslHueF()));
+  const double baseSat = std::clamp(glow.hslSaturationF() * 0.32, 0.14, 0.3);
+  std::array<std::uint32_t, 8> out{};
+  for (int i = 0; i < 8; ++i) {
+    const double sat = std::clamp(baseSat * saturate * (1 - 0.035 * i), 0.0, 1.0);
+    const double light = std::clamp((kLightness[i] - 0.305) * lightScale + 0.305, 0.0, 1.0);
+    out[i] = QColor::fromHslF(float(hue), float(sat), float(light)).rgba();
+  }
+  return out;
+}
+
+}  // namespace grivvet::game

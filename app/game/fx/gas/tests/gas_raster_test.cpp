@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <cmath>
+
+#include "fx/gas/gas_cloud_field.h"
+
+using namespace grivvet::game;
+
+namespace {
+
+GasBlob blob(std::int64_t id, double x, double y, double r, GasTier tier = GasTier::lobe,
+             double rx = 0) {
+  GasBlob b;
+  b.id = id;
+  b.x = x;
+  b.y = y;
+  b.rx = rx > 0 ? rx : r;
+  b.ry = r;
+  b.tier = tier;
+  return b;
+}
+
+// A lumpy cloud of overlapping blobs of every tier.
+std::vector<GasBlob> cloud() {
+  std::vector<GasBlob> out;
+  for (int i = 0; i < 24; ++i) {
+    const double a = i * 2.4;
+    const auto tier = GasTier(i % kGasTierCount);
+    auto b = blob(100 + i, std::cos(a) * (i % 7) * 6, std::sin(a) * (i % 5) * 5, 14 + i % 4 * 3,
+                  tier, 18 + i % 3 * 4);
+    b.cos = std::cos(a * 0.3);
+    b.sin = std::sin(a * 0.3);
+    b.shade = (i % 10) / 10.0;
+    out.push_back(b);
+  }
+  return out;
+}
+
+// The density the fill test reads: the splat blurred once.
+std::vector<float> densityOf(const std::vector<GasBlob>& blobs, const GasRaster& r) {
+  std::vector<float> d(std::size_t(r.cols) * r.rows, 0.f);
+  for (const auto& b : blobs) splatGasBlob(d, r.cols, r.rows, r.cell, r.originX, r.originY, b);
+  return blurBox3(d, r.cols, r.rows);
+}
+
+int filled(const GasRaster& r) {
+  int n = 0;
+  for (auto t : r.tones) n += t >= 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(GasRaster, GridSizeAndEmptyInputs) {
+  for (const auto& blobs :
+       {std::vector<GasBlob>{},
+        std::vector<GasBlob>{blob(1, 0, 0, 30, GasTier::hole), blob(2, 5, 5, 20, GasTier::hole)}}) {
+    const auto r = rasterizeGas(blobs, 3, 99, 4, 40, 25);
+    EXPECT_EQ(r.cols, 22);  // ceil(80 / 4) + 2
+    EXPECT_EQ(r.rows, 15);  // ceil(50 / 4) + 2
+    EXPECT_DOUBLE_EQ(r.originX, -40);
+    EXPECT_DOUBLE_EQ(r.originY, -28);
+    ASSERT_EQ(r.tones.size(), std::size_t(22 * 15));
+    EXPECT_EQ(filled(r), 0);
+  }
+}
+
+TEST(GasRaster, SameInputsGiveIdenticalGridsAndStepsMoveOnlyTheDitherBand) {
+  const auto blobs = cloud();
+  const auto a = rasterizeGas(blobs, 4, 1234, 3, 50, 40, 0.3);
+  const auto b = rasterizeGas(blobs, 4, 1234, 3, 50, 40, 0.3);
+  EXPECT_EQ(a.tones, b.tones);
+  ASSERT_GT(filled(a), 50);
+
+  const auto density = densityOf(blobs, a);
+  int moved = 0, movedOutsideBand = 0;
+  for (int step = 5; step < 12; ++step) {
+    const auto c = rasterizeGas(blobs, step, 1234, 3, 50, 40, 0.3);
+    for (std::size_t i = 0; i < a.tones.size(); ++i) {
+      const float v = density[i];
+      if (v <= 0.36f) {
+        EXPECT_EQ(c.tones[i], -1) << i;
+      }
+      if ((a.tones[i] >= 0) == (c.tones[i] >= 0)) continue;
+      // Dithered cells move; a solid cell only when the dither cut its island below the scrap
+      // size.
+      if (v < 0.52f) {
+        ++moved;
+      } else {
+        ++movedOutsideBand;
+      }
+    }
+  }
+  EXPECT_LT(movedOutsideBand, moved);
+  EXPECT_GT(moved, 0);
+}
+
+TEST(GasRaster, ListOrderDoesNotMatterWithinATier) {
+  // Painting sorts by tier, then by y: the blob further down paints last.
+  const std::vector<GasBlob> down = {blob(1, 0, -6, 16), blob(2, 4, 8, 16)};
+  const std::vector<GasBlob> up = {down[1], down[0]};
+  EXPECT_EQ(rasterizeGas(down, 0, 5, 2, 30, 30).tones, rasterizeGas(up, 0, 5, 2, 30, 30).tones);
+}
+
+TEST(GasRaster, CellsReachedOnlyByTheBlurTakeTheDarkestTone) {
+  // Stacked copies push the blurred density above the threshold just outside the ellipse.
+  std::vector<GasBlob> blobs(6, blob(7, 0, 0, 10));
+  const auto r = rasterizeGas(blobs, 0, 1, 4, 24, 24);
+  int outside = 0;
+  for (int row = 0; row < r.rows; ++row)
+    for (int col = 0; col < r.cols; ++col) {
+      const double x = r.originX + (col + 0.5) * r.cell, y = r.originY + (row + 0.5) * r.cell;
+      if (x * x + y * y < 100 || r.at(col, row) < 0) continue;
+      ++outside;
+      EXPECT_EQ(r.at(col, row), 7);
+    }
+  EXPECT_GT(outside, 0);
+}
+
+TEST(GasRaster, ScrapsBelowTheMinimumAreDropped) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> cells;
+    int minSize;
+    bool kept;
+  };
+  auto line = [](int n, int row, int col0 = 0) {
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < n; ++i) out.push_back({col0 + i, row});
+    return out;
+  };
+  auto corner = line(6, 0);
+  for (auto c : line(6, 1, 6)) corner.push_back(c);  // (5,0) touches (6,1) at a corner only
+  const Case cases[] = {
+      {"11 cells go", line(11, 2), 12, false},
+      {"12 cells stay", line(12, 2), 12, true},
+      {"corner-joined islands count as one", corner, 12, true},
+      {"lone cell, min 2", {{3, 3}}, 2, false},
+      {"lone cell, min 1", {{3, 3}}, 1, true},
+  };
+  for (const auto& c : cases) {
+    const int cols = 16, rows = 6;
+    std::vector<std::int8_t> tones(cols * rows, -1);
+    for (auto [x, y] : c.cells) tones[y * cols + x] = 3;
+    dropFieldScraps(tones, cols, rows, c.minSize);
+    for (auto [x, y] : c.cells) EXPECT_EQ(tones[y * cols + x], c.kept ? 3 : -1) << c.name;
+  }
+}
+
+TEST(GasRaster, BlurAndFieldLookups) {
+  const std::vector<float> grid = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+  const auto out = blurBox3(grid, 3, 3);
+  EXPECT_FLOAT_EQ(out[4], 0.25f);
+  EXPECT_FLOAT_EQ(out[1], 0.125f);
+  EXPECT_FLOAT_EQ(out[0], 0.0625f);
+  EXPECT_FLOAT_EQ(grid[4], 1.f);  // input untouched
+  // Zero outside: a full grid loses weight at its border.
+  const auto edge = blurBox3(std::vector<float>(9, 1.f), 3, 3);
+  EXPECT_FLOAT_EQ(edge[4], 1.f);
+  EXPECT_FLOAT_EQ(edge[0], 0.5625f);
+  EXPECT_FLOAT_EQ(fieldValueAt(out, 3, 3, 1, 1), 0.25f);
+  for (auto [c, r] : {std::pair{-1, 0}, {3, 0}, {0, -1}, {0, 3}})
+    EXPECT_EQ(fieldValueAt(out, 3, 3, c, r), 0.f);
+}
+
+TEST(GasRaster, TonesKeepTheGlowHueAndStepDownInLightness) {
+  const std::uint32_t glow = QColor::fromHslF(0.33f, 0.9f, 0.5f).rgba();
+  const auto tones = gasTones(glow);
+  const double light[8] = {0.76, 0.695, 0.63, 0.565, 0.5, 0.435, 0.37, 0.305};
+  for (int i = 0; i < 8; ++i) {
+    const QColor c = QColor::fromRgba(tones[i]);
+    EXPECT_EQ(c.alpha(), 255);
+    EXPECT_NEAR(c.hslHueF(), 0.33, 0.01) << i;
+    EXPECT_NEAR(c.lightnessF(), light[i], 0.01) << i;
+    EXPECT_NEAR(c.hslSaturationF(), 0.288 * (1 - 0.035 * i), 0.01) << i;  // 0.9 x 0.32
+  }
+  // lightScale pulls toward the darkest tone; saturation has a floor of 0.14.
+  const auto dim = gasTones(QColor::fromHslF(0.6f, 0.1f, 0.5f).rgba(), 0, 1);
+  EXPECT_NEAR(QColor::fromRgba(dim[0]).lightnessF(), 0.305, 0.01);
+  EXPECT_NEAR(QColor::fromRgba(dim[0]).hslSaturationF(), 0.14, 0.01);
+}

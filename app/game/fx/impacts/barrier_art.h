@@ -1,0 +1,46 @@
+#pragma once
+// The barrier wall's art: the name rules that pick its back and front sheets, the bakes that
+// recolour the neutral front and the per-element concept backs towards the element palettes once
+// per process (into the effect sheet registry), and the projectile sheet's sprites.
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+#include "engine/sprite.h"
+
+namespace grivvet::game {
+
+// "fire", "poison", "bleed", "electric", "aether", "nature", "tech", "shadow", in bake order.
+const QStringList& barrierElements();
+// "<element>_barrier_back_concept" for a barrier element (shadow's is derived by the back bake),
+// else "wind_barrier_back".
+QString barrierBackSheetFor(const QString& element);
+// "wind_barrier_front" for elements without a barrier back, else "wind_barrier_front@<element>".
+QString barrierFrontSheetFor(const QString& element);
+// The hue turn (degrees) the back bake gives the element's concept back; 0 for none.
+double barrierBackHueShiftFor(const QString& element);
+
+// Copies with every coloured pixel (saturation 0.12 and up) turned by degrees, or set to the
+// hue; transparent, black and grey pixels keep their bytes.
+QImage hueRotated(const QImage& image, double degrees);
+QImage repalettedToHue(const QImage& image, double hue);
+
+// Eight tinted copies of "wind_barrier_front"; nothing without it. Keys already there stay.
+void bakeBarrierFronts();
+// Turns each registered concept back towards its element's glow once per process; the shadow
+// back starts as a copy of the aether art.
+void bakeBarrierBacks();
+// The backs whose bake has started or finished.
+QStringList bakedBarrierBacks();
+// Forgets which backs were baked (tests).
+void clearBakedBarrierBacks();
+// Hands the effect preload the two bakes as "bakeBarrierFronts" and "bakeBarrierBacks".
+void registerBarrierArtSteps();
+
+// The ability's cell sprite of the registered "projectile_sheet", or none.
+std::optional<Sprite> projectileSpriteFor(std::string_view abilityId);
+
+}  // namespace grivvet::game

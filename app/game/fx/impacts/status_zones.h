@@ -1,0 +1,135 @@
+#pragma once
+// Lasting status effects around a fighter: rising buff embers, a burning floor and a poison cloud
+// that tick damage, falling debuff motes and squares spiralling round. Each is added to the scene,
+// follows its fighter for its game seconds and then removes itself and everything it made; an
+// early removal (or the fighter leaving) leaves nothing behind either.
+
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+#include "engine/position_component.h"
+#include "fx/ability/ability_palette.h"
+
+namespace grivvet {
+class ColorEffect;
+}
+
+namespace grivvet::game {
+
+class FighterComponent;
+
+// The shared frame of the family: the fighter, its life and the end test.
+class StatusZone : public PositionComponent, public TransientFx {
+ public:
+  StatusZone(PositionComponent* fighter, int priority, double seconds);
+  void update(double dt) final;
+  void onRemove() override;
+  double elapsed() const { return elapsed_; }
+  PositionComponent* fighter() const { return fighter_.get(); }
+
+ protected:
+  // One frame while the zone lives.
+  virtual void tick(double dt) = 0;
+  // Releases what the zone holds; runs once, at its end or on an early removal.
+  virtual void release() {}
+  double seconds_;
+
+ private:
+  Component::Ref<PositionComponent> fighter_;
+  double elapsed_ = 0;
+  bool released_ = false;
+};
+
+class BuffEmberEmitter : public StatusZone {
+ public:
+  BuffEmberEmitter(PositionComponent* fighter, std::vector<QColor> colours, int priority,
+                   double seconds);
+  void onMount() override;
+
+ private:
+  void tick(double dt) override;
+  std::vector<QColor> colours_;
+  double timer_ = 0;
+  QPointF origin_;
+};
+
+// Burning ground under a fighter (the fighter's floor flames, claimed while it lasts) that ticks
+// its damage every 3 s. In a scene playing a battle log the tick shows no damage row (the log's
+// own tick entries show the real number); sound and flash stay.
+class IgniteZone : public StatusZone {
+ public:
+  IgniteZone(QString abilityId, int priority, int tickDamage, PositionComponent* fighter,
+             double seconds, fx::PaletteRef palette = {});
+  void onMount() override;
+  int ticks() const { return ticks_; }
+  bool claimed() const { return claimed_; }
+
+ private:
+  void tick(double dt) override;
+  void release() override;
+  QString abilityId_;
+  int tickDamage_;
+  fx::PaletteRef palette_;
+  double timer_ = 0;
+  bool claimed_ = false;
+  int ticks_ = 0;
+};
+
+// A poison cloud on a fighter for 6 s that ticks 5 once, 3 s in; tints the body while it lasts.
+class PoisonCloud : public StatusZone {
+ public:
+  PoisonCloud(int priority, PositionComponent* fighter);
+  void onMount() override;
+  int ticks() const { return ticks_; }
+  ColorEffect* tint() const;
+
+ private:
+  void tick(double dt) override;
+  void release() override;
+  double timer_ = 0;
+  int ticks_ = 0;
+  std::vector<Component::Ref<Component>> owned_;
+  Component::Ref<ColorEffect> tint_;
+};
+
+// Motes falling round a debuffed fighter, over the element's floor burst.
+class DebuffAura : public StatusZone {
+ public:
+  DebuffAura(PositionComponent* fighter, int priority, double seconds, QString abilityId = {},
+             fx::PaletteRef palette = {});
+  void onMount() override;
+
+ private:
+  void tick(double dt) override;
+  void release() override;
+  QString abilityId_;
+  fx::PaletteRef palette_;
+  double timer_ = 0;
+  QPointF origin_;
+  Component::Ref<Component> floor_;
+};
+
+// Four squares circling a fighter at a height; the back half of the turn passes behind it.
+class SpiralSquares : public StatusZone {
+ public:
+  SpiralSquares(PositionComponent* fighter, int priority, std::vector<QColor> colors = {},
+                double height = 60, double maxSeconds = 20);
+  void onMount() override;
+  const std::vector<QColor>& colors() const { return colors_; }
+  std::vector<PositionComponent*> squares() const;
+
+ private:
+  void tick(double) override {}
+  void release() override;
+  int squarePriority_;
+  std::vector<QColor> colors_;
+  double height_;
+  std::vector<Component::Ref<PositionComponent>> squares_;
+};
+
+// True when the component's game plays a decided battle log (not a preview).
+bool playsBattleLog(const Component* component);
+
+}  // namespace grivvet::game

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "battle_game.h"
+#include "engine/image_cache.h"
+#include "engine/sprite_component.h"
+#include "fx/impacts/buff_reactions.h"
+#include "fx/impacts/fx_delay.h"
+#include "fx/particle_flight.h"
+
+using namespace grivvet;
+using namespace grivvet::game;
+
+namespace {
+
+struct Stage {
+  std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
+  PositionComponent* fighter = nullptr;
+  Stage() {
+    game->resize(QSizeF(1280, 720));
+    fighter =
+        game->addNew<PositionComponent>(QPointF(400, 600), QSizeF(200, 250), Anchor::bottomCenter);
+    fighter->setPriority(10);
+    game->tick(0);
+  }
+  template <class T>
+  int count() const {
+    int n = 0;
+    for (const auto& c : game->children()) n += dynamic_cast<T*>(c.get()) != nullptr;
+    return n;
+  }
+};
+
+fx::FxScript flagWhenDone(Completion::Awaiter a, bool& flag) {
+  co_await a;
+  flag = true;
+}
+
+}  // namespace
+
+TEST(BuffReactions, ChargeParticlesStaggerOverPartOfTheCharge) {
+  EXPECT_DOUBLE_EQ(chargeParticleDelay(0, 22, 0.6), 0);
+  EXPECT_NEAR(chargeParticleDelay(1, 22, 0.6), 0.015, 1e-12);
+  EXPECT_NEAR(chargeParticleDelay(21, 22, 0.6), 0.315, 1e-12);
+  EXPECT_NEAR(chargeParticleDelay(7, 8, 0.6), 0.28875, 1e-12);
+}
+
+TEST(BuffReactions, ChargesBuildTheirElementsParticles) {
+  const struct {
+    const char* element;
+    int sparks, squares;
+  } cases[] = {{"fire", 22, 0}, {"electric", 0, 22}, {"poison", 0, 0}};
+  for (const auto& c : cases) {
+    Stage s;
+    bool done = false;
+    flagWhenDone(spawnChargeFx(*s.game, {400, 600}, Qt::yellow, QString::fromLatin1(c.element),
+                               s.fighter, {.seconds = 0.6}),
+                 done);
+    s.game->tick(0);
+    EXPECT_EQ(s.count<fx::FireSparkComponent>(), c.sparks) << c.element;
+    EXPECT_EQ(s.count<RectangleComponent>(), c.squares) << c.element;
+    for (int i = 0; i < 35; ++i) s.game->tick(1.0 / 60);
+    EXPECT_FALSE(done);
+    for (int i = 0; i < 2; ++i) s.game->tick(1.0 / 60);
+    EXPECT_TRUE(done);
+    for (int i = 0; i < 30; ++i) s.game->tick(1.0 / 60);
+    EXPECT_EQ(s.count<fx::FireSparkComponent>() + s.count<RectangleComponent>(), 0);
+  }
+}
+
+TEST(BuffReactions, AirStreaksEverySixthAndStopWithTheFighter) {
+  Stage s;
+  bool done = false;
+  flagWhenDone(spawnAirStreaks(*s.game, s.fighter, 0.5), done);
+  int frames = 0;
+  while (!done && frames < 100) {
+    s.game->tick(1.0 / 120);
+    ++frames;
+  }
+  EXPECT_NEAR(frames / 120.0, 0.5, 2.0 / 120);
+  s.game->tick(0);  // mounts the last streak
+  EXPECT_EQ(s.count<RectangleComponent>(), 6);
+
+  Stage t;
+  bool ended = false;
+  flagWhenDone(spawnAirStreaks(*t.game, t.fighter, 0.6), ended);
+  for (int i = 0; i < 25; ++i) t.game->tick(1.0 / 120);  // two streaks
+  t.fighter->removeFromParent();
+  for (int i = 0; i < 20; ++i) t.game->tick(1.0 / 120);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(t.count<RectangleComponent>(), 2);
+}
+
+TEST(BuffReactions, DefenceDebuffIconTumblesAndGoes) {
+  QImage icons(64, 32, QImage::Format_ARGB32_Premultiplied);
+  icons.fill(Qt::white);
+  ImageCache::shared().put(QStringLiteral("ui/stats_icons.png"), icons);
+  Stage s;
+  spawnDefenseDebuffFx(*s.game, s.fighter);
+  s.game->tick(0);
+  ASSERT_EQ(s.count<SpriteComponent>(), 1);
+  for (const auto& c : s.game->children())
+    if (auto* icon = dynamic_cast<SpriteComponent*>(c.get())) {
+      EXPECT_EQ(icon->sprite().source(), QRectF(48, 0, 16, 16));  // the fourth cell of row 0
+      EXPECT_EQ(icon->priority(), 1000);
+      EXPECT_EQ(icon->position().value(), QPointF(400, 505));
+    }
+  for (int i = 0; i < 60; ++i) s.game->tick(1.0 / 60);
+  EXPECT_EQ(s.count<SpriteComponent>(), 0);
+  ImageCache::shared().evict(QStringLiteral("ui/stats_icons.png"));
+}

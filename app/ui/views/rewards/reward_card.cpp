@@ -1,0 +1,229 @@
+#include "ui/views/rewards/reward_card.h"
+
+#include "grivvet/ui/animation.h"
+#include "grivvet/ui/gestures.h"
+#include "grivvet/ui/ui_root.h"
+#include "kit/bitmapfont/bitmap_text.h"
+#include "kit/widgets/color_filtered.h"
+#include "kit/widgets/slice_box.h"
+#include "ui/views/rewards/reward_content.h"
+#include "ui/views/rewards/reward_visuals.h"
+#include "visuals/bitmap_font.h"
+
+#include <algorithm>
+
+namespace grivvet::app {
+
+using namespace grivvet::ui;
+
+namespace {
+
+const QString kFramePath = QStringLiteral("assets/images/ui/character_card_frame_pixel.png");
+
+QString rarityLabel(RewardRarity r) {
+  return QString::fromUtf8(nameOf(r)).toUpper();
+}
+
+class RewardCardState final : public StateOf<RewardCard> {
+ public:
+  void initState() override {
+    pulse_ = std::make_unique<AnimationController>(context(), 2.0);
+    if (widget().args.option.rarity == RewardRarity::legendary) pulse_->repeat(true);
+  }
+  void dispose() override { pulse_->dispose(); }
+
+  WidgetPtr build(BuildContext& context) override {
+    const auto& a = widget().args;
+    const QSizeF size = rewardCardSize(WindowMetrics::of(context).size.width());
+    const double w = size.width(), h = size.height();
+    const QColor c = rewardCardColor(a.option);
+    WidgetList layers;
+    if (a.showShadow)
+      layers.push_back(ImplicitAnimation::make(
+          {.target = hovered_ ? 1.0 : 0.0,
+           .duration = 0.2,
+           .builder = [w, h](BuildContext&, double v) {
+             return Positioned::make(
+                 {.left = 6 + 4 * v,
+                  .top = 6 + 4 * v,
+                  .width = w,
+                  .height = h,
+                  .child = Opacity::make(
+                      {.opacity = 1.0 - 0.4 * v,
+                       .child = kit::ColorFiltered::make(
+                           {.filter = ColorFilter::mode(QColor(0, 0, 0, 128), BlendMode::SrcIn),
+                            .child =
+                                kit::NineSliceBox::make({.imagePath = kFramePath,
+                                                         .sliceInsets = EdgeInsets::all(82)})})})});
+           }}));
+    if (a.option.rarity == RewardRarity::epic || a.option.rarity == RewardRarity::legendary) {
+      QColor glow = c;
+      glow.setAlphaF(hovered_ ? 0.6f : 0.4f);
+      layers.push_back(Positioned::make(
+          {.left = 0,
+           .top = 0,
+           .width = w,
+           .height = h,
+           .child = RepaintBoundary::make(DecoratedBox::make(
+               {.decoration = {
+                    .borderRadius = BorderRadius::circular(0.05 * w),
+                    .boxShadow = {
+                        {.color = glow, .blurRadius = 0.1 * w, .spreadRadius = 0.02 * w}}}}))}));
+    }
+    layers.push_back(
+        Positioned::make({.left = 0,
+                          .top = 0,
+                          .width = w,
+                          .height = h,
+                          .child = kit::NineSliceBox::make(
+                              {.imagePath = kFramePath, .sliceInsets = EdgeInsets::all(51)})}));
+    QColor fill = c;
+    fill.setAlphaF(0.15f);
+    layers.push_back(Positioned::make(
+        {.left = 0.045 * w,
+         .top = 0.045 * w,
+         .right = 0.045 * w,
+         .bottom = 0.05 * w,
+         .child = DecoratedBox::make(
+             {.decoration = {.color = fill, .borderRadius = BorderRadius::circular(0.02 * w)},
+              .child = FittedBox::make({.child = RewardContent({.option = a.option,
+                                                                .width = w,
+                                                                .height = h,
+                                                                .color = c,
+                                                                .showSelect = a.showSelect,
+                                                                .currentAction = a.currentAction,
+                                                                .onSelect = a.onSelect,
+                                                                .showDescription = true,
+                                                                .compact = false})})})}));
+    WidgetList header;
+    if (visuals::BitmapFont::shared()) {
+      const bool up = a.option.isUpgrade;
+      header.push_back(Padding::make(
+          {.padding = EdgeInsets::only(0, 5, 0, 0),
+           .child = kit::BitmapText::make({.text = rewardBadgeText(a.option),
+                                           .scale = 0.15,
+                                           .color = QColor(up ? 0xFFFFAB40 : 0xFF69F0AE),
+                                           .letterSpacing = -2,
+                                           .key = Key("reward-card-badge")})}));
+      header.push_back(SizedBox::make({.height = 8}));
+    }
+    header.push_back(Text::make(
+        {.text = rarityLabel(a.option.rarity),
+         .style = {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
+                   .fontSize = 0.03 * w,
+                   .color = c,
+                   .shadows =
+                       std::vector<TextShadow>{{.color = QColor(Qt::black), .blurRadius = 4}}},
+         .key = Key("reward-card-rarity-label")}));
+    layers.push_back(Positioned::make(
+        {.left = 0,
+         .top = 0.05 * h,
+         .right = 0,
+         .child = Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(header)})}));
+
+    auto card = SizedBox::make(
+        {.width = w, .height = h, .child = Stack::make({.children = std::move(layers)})});
+    auto* self = this;
+    auto hoverScaled = ImplicitAnimation::make(
+        {.target = hovered_ ? 1.05 : 1.0,
+         .duration = 0.2,
+         .curve = Curves::easeOutCubic,
+         .builder = [self, card](BuildContext&, double s) {
+           return AnimatedBuilder(*self->pulse_, [self, card, s](BuildContext&) {
+             const double pulse = 1.0 + 0.03 * Curves::easeInOut(self->pulse_->value());
+             return Transform::scale(s * pulse, card);
+           });
+         }});
+    return MouseRegion::make(
+        {.onEnter =
+             [self](const ui::PointerEvent&) { self->setState([self] { self->hovered_ = true; }); },
+         .onExit =
+             [self](const ui::PointerEvent&) {
+               self->setState([self] { self->hovered_ = false; });
+             },
+         .child = GestureDetector::make(
+             {.onTap = [] {}, .behavior = HitTestBehavior::Opaque, .child = hoverScaled})});
+  }
+
+ private:
+  std::unique_ptr<AnimationController> pulse_;
+  bool hovered_ = false;
+};
+
+class RewardPopupState final : public StateOf<RewardPopupOverlay> {
+ public:
+  void initState() override {
+    controller_ = std::make_unique<AnimationController>(context(), 1.5);
+    auto* self = this;
+    controller_->addStatusListener([self](AnimationStatus s) {
+      if (s == AnimationStatus::Completed && self->widget().args.onComplete)
+        self->widget().args.onComplete();
+    });
+    controller_->forward();
+  }
+  void dispose() override { controller_->dispose(); }
+  WidgetPtr build(BuildContext&) override {
+    const auto& a = widget().args;
+    auto content = RewardContent({.option = a.option,
+                                  .width = 300,
+                                  .height = 300,
+                                  .color = rewardRarityColor(a.option.rarity),
+                                  .showSelect = false,
+                                  .onSelect = [] {},
+                                  .showDescription = false,
+                                  .compact = true});
+    auto* self = this;
+    const double w = a.width, h = a.height;
+    return AnimatedBuilder(*controller_, [self, content, w, h](BuildContext&) {
+      const RewardPopupFrame f = rewardPopupFrame(self->controller_->value() * 1.5);
+      return SizedBox::make(
+          {.width = w,
+           .height = h,
+           .child = Center(Opacity::make(
+               {.opacity = f.opacity,
+                .child = Transform::scale(
+                    f.scale, SizedBox::make({.width = 300, .height = 300, .child = content}))}))});
+    });
+  }
+
+ private:
+  std::unique_ptr<AnimationController> controller_;
+};
+
+}  // namespace
+
+QSizeF rewardCardSize(double screenWidth) {
+  const double w = std::clamp(0.2 * screenWidth, 240.0, 600.0);
+  return {w, 1.62 * w};
+}
+
+QColor rewardCardColor(const RewardOption& o) {
+  if (o.color) return QColor::fromRgba(QRgb(std::uint32_t(*o.color)));
+  return rewardRarityColor(o.rarity);
+}
+
+QString rewardBadgeText(const RewardOption& o) {
+  return o.isUpgrade ? QStringLiteral("UPGRADE") : QStringLiteral("NEW");
+}
+
+RewardPopupFrame rewardPopupFrame(double t) {
+  t = std::clamp(t, 0.0, 1.5);
+  double scale;
+  if (t < 0.3)
+    scale = 1.2 * Curves::easeOutBack(t / 0.3);
+  else if (t < 1.2)
+    scale = 1.2;
+  else
+    scale = 1.2 + 0.3 * Curves::easeIn((t - 1.2) / 0.3);
+  const double opacity = t < 1.35 ? 1.0 : 1.0 - (t - 1.35) / 0.15;
+  return {scale, std::clamp(opacity, 0.0, 1.0)};
+}
+
+std::shared_ptr<State> RewardCard::createState() const {
+  return std::make_shared<RewardCardState>();
+}
+std::shared_ptr<State> RewardPopupOverlay::createState() const {
+  return std::make_shared<RewardPopupState>();
+}
+
+}  // namespace grivvet::app

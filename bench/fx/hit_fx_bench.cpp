@@ -1,0 +1,160 @@
+// Hit effects on a battle stage: two idle fighters in a world without a shader, 1280x720, fixed
+// 1/60 s; a barrier wall on each fighter and, every 0.25 s, an impact of each of the six kinds, a
+// piece swarm, a spike volley, an 8-orb drain and a stun. Reports update+render per frame
+// (thread CPU time: median, 99th percentile, worst) and the cold effect art preload.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <time.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "battle_game.h"
+#include "components/fighter_component.h"
+#include "core/offscreen_host.h"
+#include "core/wall_timers.h"
+#include "effect_families.h"
+#include "engine/image_cache.h"
+#include "engine/visual_random.h"
+#include "fx/ability/ability_palette.h"
+#include "fx/fx_sheet_registry.h"
+#include "fx/impacts/barrier_art.h"
+#include "fx/impacts/barrier_wall.h"
+#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/impact_burst.h"
+#include "fx/impacts/life_drain.h"
+#include "fx/impacts/spike_burst.h"
+#include "log/diagnostic_log.h"
+#include "simulation/fighter_archetype.h"
+#include "tools/display_font_support.h"
+
+namespace {
+
+using namespace grivvet;
+using namespace grivvet::game;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+std::int64_t seedForWorld(const QString& world) {
+  const int index = int(BattleGame::defaultWorlds().indexOf(world));
+  for (std::int64_t seed = 1; seed < 100000; ++seed)
+    if (VisualRandom(std::uint64_t(seed)).nextInt(int(BattleGame::defaultWorlds().size())) == index)
+      return seed;
+  throw std::runtime_error("no seed picks the world");
+}
+
+double percentile(std::vector<double> v, int pct) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
+}
+
+void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
+  const char* kinds[] = {"physical", "poison", "bleed", "electric", "tech", "fire"};
+  // The shape is passed so every kind draws its procedural body, hit sprite or not.
+  for (int i = 0; i < 6; ++i) {
+    const QString element = QString::fromLatin1(kinds[i]);
+    spawnProceduralImpact(g, element, QPointF(200 + 170 * i, 300 + 20 * (i % 2)), 900,
+                          {.outward = QPointF(1, 0), .shapeOverride = *impactShapeFor(element)});
+  }
+  spawnPieceSwarm(g, QStringLiteral("fire"), QPointF(640, 260), 900);
+  spawnSpikeVolley(
+      g, &b, [](int, QPointF) {}, &a, 15);
+  spawnLifeDrain(
+      g, &b, [](int, QPointF) {}, &a, 8);
+  fx::spawnStunFx(g, &b, b.priority() + 1, QStringLiteral("bench"), fx::abilityPalette("electric"),
+                  1.0);
+}
+
+void BM_HitEffectsFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    BattleSetup setup;
+    RecordingBattleAudio audio;
+    FakeWallTimers timers;
+    setup.audio = &audio;
+    setup.p1Fighter = std::make_shared<Fighter>(
+        GrivvetConfig::getArchetypeBySpecies(Species::bear)->createFighter());
+    setup.p2Fighter = std::make_shared<Fighter>(
+        GrivvetConfig::getArchetypeBySpecies(Species::fox)->createFighter());
+    setup.seed = seedForWorld(QStringLiteral("dojo"));
+    setup.skipIntro = true;
+    setup.wallTimers = &timers;
+    BattleGame game(std::move(setup));
+    OffscreenHost host(QSize(1280, 720));
+    host.setClient(&game.frameClient());
+    const double dt = 1.0 / 60;
+    for (int i = 0; i < 600; ++i) {
+      host.pump(dt);
+      timers.advance(std::chrono::microseconds(16667));
+      QCoreApplication::processEvents();
+      if (game.p1View() && game.p1View()->isMounted() && game.p2View() &&
+          game.p2View()->isMounted())
+        break;
+    }
+    auto* a = game.p1View();
+    auto* b = game.p2View();
+    if (!a || !b) throw std::runtime_error("fighters did not mount");
+    std::vector<double> frames;
+    double sinceRound = 1;
+    const bool effects = state.range(0) != 0;
+    for (int i = 0; i < 900; ++i) {
+      if (effects && i % 120 == 0) {
+        game.addNew<BarrierWall>(a, true, a->priority() + 2, 2.0, BarrierWallOptions{});
+        game.addNew<BarrierWall>(
+            b, false, b->priority() + 2, 2.0,
+            BarrierWallOptions{.backSheetName = {}, .floorElement = QStringLiteral("tech")});
+      }
+      if (effects && sinceRound >= 0.25) {
+        spawnRound(game, *a, *b);
+        sinceRound = 0;
+      }
+      sinceRound += dt;
+      const double c0 = threadCpuMs();
+      host.pump(dt);
+      frames.push_back(threadCpuMs() - c0);
+      timers.advance(std::chrono::microseconds(16667));
+    }
+    host.setClient(nullptr);
+    state.counters["median_ms"] = percentile(frames, 50);
+    state.counters["p99_ms"] = percentile(frames, 99);
+    state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+    state.counters["frames"] = double(frames.size());
+  }
+}
+// Arg 0: the idle stage alone, for comparison.
+BENCHMARK(BM_HitEffectsFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The preload from a cold registry and image cache: sixty sheets, the barrier bakes and the
+// piece sets.
+void BM_EffectArtPreloadCold(benchmark::State& state) {
+  registerEffectFamilies();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fx::clearFxSheets();
+    clearBakedBarrierBacks();
+    clearPieceSets();
+    ImageCache::shared().evictAll();
+    state.ResumeTiming();
+    QCoro::waitFor(fx::probeFireHitSheet(ImageCache::shared()));
+  }
+}
+BENCHMARK(BM_EffectArtPreloadCold)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  DiagnosticLog::instance().setEchoToStderr(false);
+  game::testing::useDisplayFont();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,379 @@
+// Frame cost of the hub screens at 1280x720 on the offscreen host with a fixed 1/60 s step
+// (build + layout + paint per frame, median and p99): the dashboard's first frame, a dashboard
+// frame while a reward record plays, a match intro frame with both halves animating and the
+// confetti, and a 99-turn battle with the HUD, both loop strips and the log banner.
+//   grivvet_hub_bench [--shots DIR] [benchmark flags]
+// --shots writes frames of each screen to PNG files for looking at.
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "audio/fake_audio_engine.h"
+#include "battle_game.h"
+#include "core/offscreen_host.h"
+#include "core/services/api_service.h"
+#include "core/services/app_asset_loader.h"
+#include "core/services/audio_service.h"
+#include "core/state/game_controller.h"
+#include "core/state/providers.h"
+#include "core/utils/logging.h"
+#include "core/wall_timers.h"
+#include "grivvet/ui/navigator.h"
+#include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/ui_root.h"
+#include "kit/widgets/scaler_dialog_bar.h"
+#include "main/kit_wiring.h"
+#include "service_battle_audio.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
+#include "simulation/battle_simulator.h"
+#include "simulation/fighter_archetype.h"
+#include "ui/screens/routes.h"
+#include "ui/views/battle/battle_page.h"
+
+namespace {
+
+using namespace grivvet;
+using namespace grivvet::app;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kStep = 1.0 / 60;
+
+// A fighter with a full loop and a packed inventory, as a long-played account has.
+Fighter richFighter(Species species, const std::string& id) {
+  Fighter f = GrivvetConfig::getArchetypeBySpecies(species)->createFighter();
+  f.id = id;
+  std::vector<EntrySlot> slots;
+  const auto& catalogue = BattleAction::allActionsList();
+  for (int i = 0; i < 8; ++i)
+    slots.push_back(EntrySlot{.slotType = SlotType::loop,
+                              .slotIndex = i,
+                              .action = catalogue[std::size_t(i * 7) % catalogue.size()]});
+  for (int i = 0; i < 200; ++i)
+    slots.push_back(EntrySlot{.slotType = SlotType::inventory,
+                              .slotIndex = i,
+                              .action = catalogue[std::size_t(i * 3 + 1) % catalogue.size()]});
+  return f.copyWith(
+      {.gold = 1500, .level = 7, .name = std::string("Hubby"), .slots = slots, .xp = 40});
+}
+
+// The app's services without a server, the kit wired, the sheets loaded, a page stack on the
+// offscreen host.
+struct Rig {
+  Rig() {
+    auto env = std::make_shared<AppEnvironment>();
+    env->api.config = AppConfig::forServer(QStringLiteral("http://127.0.0.1:9"));
+    env->api.secrets = std::make_shared<MemorySecretStore>();
+    env->preferences = std::make_shared<MemoryPreferences>();
+    container.overrideWith(appEnvironmentProvider,
+                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+    auto audio = std::make_shared<AudioDependencies>();
+    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
+    audio->console = [](const QString&) {};
+    container.overrideWith(audioDependenciesProvider,
+                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+    wiring = std::make_unique<KitWiring>(container);
+    QCoro::waitFor(AppAssetLoader::loadAssets());
+    root.setTimers(&timers);
+  }
+  ~Rig() { host.setClient(nullptr); }
+
+  void show(ui::WidgetBuilder first) {
+    root.setApp(state::ProviderScope::make(
+        container,
+        ui::ScaffoldMessenger::make(kit::FixedResolutionScaler::make(ui::Navigator::make(
+            {.initialRoute = ui::PageRoute::make({.builder =
+                                                      [this, first](ui::BuildContext& c) {
+                                                        page = &c;
+                                                        return first(c);
+                                                      },
+                                                  .transition = ui::PageTransition::None,
+                                                  .duration = 0}),
+             .key = ui::Key(navKey)})))));
+    host.setClient(&root);
+  }
+  ui::NavigatorState& nav() { return *dynamic_cast<ui::NavigatorState*>(navKey.currentState()); }
+  // A context under the navigator (the first page's), for dialogs.
+  ui::BuildContext& context() { return *page; }
+  void pump(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      host.pump(kStep);
+      timers.advance(std::chrono::microseconds(16667));
+      QCoreApplication::processEvents();
+    }
+  }
+  double timedFrame() {
+    const auto t0 = Clock::now();
+    host.pump(kStep);
+    const auto t1 = Clock::now();
+    timers.advance(std::chrono::microseconds(16667));
+    QCoreApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+  }
+
+  state::ProviderContainer container;
+  std::unique_ptr<KitWiring> wiring;
+  FakeWallTimers timers;
+  ui::GlobalKey navKey;
+  ui::BuildContext* page = nullptr;
+  ui::UiRoot root;
+  OffscreenHost host{QSize(1280, 720)};
+};
+
+void report(benchmark::State& state, std::vector<double> frames) {
+  std::sort(frames.begin(), frames.end());
+  double total = 0;
+  for (double f : frames) total += f;
+  state.SetIterationTime(total / 1000.0);
+  state.counters["frames"] = double(frames.size());
+  state.counters["median_ms"] = frames[frames.size() / 2];
+  state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+  state.counters["max_ms"] = frames.back();
+}
+
+RewardAnimationData busyRecord(const Fighter& f) {
+  RewardAnimationData r;
+  r.goldBefore = f.gold - 140;
+  r.goldAfter = f.gold;
+  r.levelBefore = f.level - 1;
+  r.xpBefore = 20;
+  r.levelAfter = f.level;
+  r.xpAfter = f.xp;
+  r.battleGold = 40;
+  r.rewardGold = 100;
+  r.battleXp = (f.level - 1) * 100 - 20 + f.xp;
+  r.statChanges = {{"attack", 3}, {"health", 5}};
+  return r;
+}
+
+// The first frame of a dashboard: a fresh app each time.
+void BM_DashboardFirstFrame(benchmark::State& state) {
+  std::vector<double> frames;
+  for (auto _ : state) {
+    Rig rig;
+    const Fighter f = richFighter(Species::owl, "hub");
+    rig.container.read(gameProvider).addFighter(f);
+    rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
+    frames.push_back(rig.timedFrame());
+  }
+  report(state, frames);
+}
+BENCHMARK(BM_DashboardFirstFrame)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DashboardRewardFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    Rig rig;
+    const Fighter f = richFighter(Species::owl, "hub");
+    auto& controller = rig.container.read(gameProvider);
+    controller.addFighter(f);
+    controller.setPendingRewardData(busyRecord(f));
+    rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
+    std::vector<double> frames;
+    for (int i = 0; i < 6 * 60; ++i) frames.push_back(rig.timedFrame());
+    report(state, frames);
+  }
+}
+BENCHMARK(BM_DashboardRewardFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From 8 s to 12 s: both halves popping in, then FIGHT with the confetti.
+void BM_MatchIntroFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    Rig rig;
+    const Fighter a = richFighter(Species::owl, "a");
+    const Fighter b = richFighter(Species::bear, "b");
+    rig.show([a, b](ui::BuildContext&) { return matchIntroScreen(a, b, [] {}); });
+    rig.pump(8 * 60);
+    std::vector<double> frames;
+    for (int i = 0; i < 4 * 60; ++i) frames.push_back(rig.timedFrame());
+    report(state, frames);
+  }
+}
+BENCHMARK(BM_MatchIntroFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+struct Match {
+  Species left, right;
+  std::int64_t seed;
+};
+Match timeoutMatch() {
+  const Species tanky[] = {Species::pangolin, Species::bear,  Species::beetle, Species::boar,
+                           Species::badger,   Species::otter, Species::frog};
+  for (Species x : tanky)
+    for (Species y : tanky)
+      for (std::int64_t seed = 1; seed <= 40; ++seed) {
+        Fighter fa = GrivvetConfig::getArchetypeBySpecies(x)->createFighter();
+        Fighter fb = GrivvetConfig::getArchetypeBySpecies(y)->createFighter();
+        fa.id = "left";
+        fb.id = "right";
+        const BattleResult r = BattleSimulator(fa, fb, seed).simulate();
+        if (r.isTimeout && !r.logs.empty() && r.logs.back().turn >= r.maxTurns) return {x, y, seed};
+      }
+  throw std::runtime_error("no pairing reaches the turn limit");
+}
+
+struct HudBattle {
+  explicit HudBattle(Rig& rig, const Match& m) {
+    auto a =
+        std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
+    auto b =
+        std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
+    a->id = "left";
+    b->id = "right";
+    game::BattleSetup setup;
+    setup.audio = &audio;
+    setup.p1Fighter = a;
+    setup.p2Fighter = b;
+    setup.result = BattleSimulator(*a, *b, m.seed).simulate();
+    setup.seed = m.seed;
+    setup.skipIntro = true;
+    setup.wallTimers = &rig.timers;
+    scene = std::make_unique<game::BattleGame>(std::move(setup));
+    scene->onVictoryShown = [this] { ended = true; };
+    rig.container.read(battleSettingsProvider).setShowBattleLog(true);
+    auto* s = scene.get();
+    rig.show([s](ui::BuildContext&) {
+      return battlePage(
+          *s, {.hud = [s](ui::BuildContext&, Game&) { return battleHudFor(*s); },
+               .victory = [](ui::BuildContext&, Game&) { return ui::SizedBox::shrink(); }});
+    });
+  }
+  game::RecordingBattleAudio audio;
+  std::unique_ptr<game::BattleGame> scene;
+  bool ended = false;
+};
+
+void BM_HudBattleTo99Turns(benchmark::State& state) {
+  const Match m = timeoutMatch();
+  for (auto _ : state) {
+    // The page goes before the scene it shows.
+    auto rig = std::make_unique<Rig>();
+    HudBattle battle(*rig, m);
+    std::vector<double> frames;
+    for (int i = 0; i < 60 * 900 && !battle.ended; ++i) frames.push_back(rig->timedFrame());
+    if (!battle.ended) throw std::runtime_error("the battle did not reach its end");
+    report(state, frames);
+    rig.reset();
+  }
+}
+BENCHMARK(BM_HudBattleTo99Turns)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The RECRUIT tab of the roster dialog and the first species card on it.
+const QPointF kRecruitTab(724, 132);
+const QPointF kFirstSpecies(260, 260);
+
+void save(Rig& rig, const QString& dir, const char* name) {
+  rig.host.image().save(dir + QLatin1Char('/') + QString::fromLatin1(name) +
+                        QStringLiteral(".png"));
+}
+
+void writeShots(const QString& dir) {
+  QDir().mkpath(dir);
+  const Fighter f = richFighter(Species::owl, "hub");
+  {
+    Rig rig;
+    rig.container.read(gameProvider).addFighter(f);
+    rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
+    rig.pump(150);
+    if (rig.nav().routes().size() > 1) {  // the patch notes of a fresh device
+      save(rig, dir, "dashboard_patch_notes");
+      rig.nav().pop();
+      rig.pump(60);
+    }
+    save(rig, dir, "dashboard");
+    kit::showBounceDialog([](ui::BuildContext&) { return shopScreen(); }, rig.context(),
+                          QColor(0, 0, 0, 138));
+    rig.pump(90);
+    save(rig, dir, "shop");
+    rig.nav().pop();
+    rig.pump(30);
+    ui::showDialog(rig.context(), [](ui::BuildContext&) { return rosterScreen(); },
+                   {.barrierColor = QColor(0, 0, 0, 138)});
+    rig.pump(60);
+    save(rig, dir, "roster");
+    rig.host.tap(kRecruitTab);
+    rig.pump(60);
+    save(rig, dir, "roster_recruit");
+    rig.host.tap(kFirstSpecies);
+    rig.pump(60);
+    save(rig, dir, "species_detail");
+    rig.nav().pop();
+    rig.pump(30);
+    rig.nav().pop();
+    rig.pump(30);
+    BattleOutcome outcome;
+    outcome.playerId = f.id;
+    outcome.goldReward = 40;
+    outcome.xpReward = 60;
+    for (int i = 0; i < 3; ++i) {
+      RewardOption o;
+      o.id = "o" + std::to_string(i);
+      o.title = i == 0 ? "Fireball" : i == 1 ? "120 Gold" : "Iron Skin";
+      o.description = "A reward to choose.";
+      o.rarity = i == 0 ? RewardRarity::epic : i == 1 ? RewardRarity::common : RewardRarity::rare;
+      o.type = i == 0 ? RewardType::action : i == 1 ? RewardType::gold : RewardType::stat;
+      if (i == 0) o.action = BattleAction::fireball();
+      outcome.itemRewards.push_back(o);
+    }
+    rig.nav().push(rewardSelectionRoute({.outcome = outcome}));
+    rig.pump(60);
+    save(rig, dir, "reward_choice");
+    rig.host.tap(QPointF(320, 527));
+    rig.pump(60);
+    save(rig, dir, "reward_confirmation");
+  }
+  {
+    Rig rig;
+    auto& controller = rig.container.read(gameProvider);
+    controller.addFighter(f);
+    controller.setPendingRewardData(busyRecord(f));
+    rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
+    rig.pump(45);
+    save(rig, dir, "dashboard_reward_popup");
+    rig.pump(165);  // the first level-up's "LEVEL UP!" near its largest
+    save(rig, dir, "dashboard_level_up");
+    rig.pump(240);
+    save(rig, dir, "dashboard_reward_later");
+  }
+  {
+    Rig rig;
+    const Fighter a = richFighter(Species::owl, "a");
+    const Fighter b = richFighter(Species::bear, "b");
+    rig.show([a, b](ui::BuildContext&) { return matchIntroScreen(a, b, [] {}); });
+    rig.pump(4 * 60);
+    save(rig, dir, "intro_running");
+    rig.host.tap(QPointF(200, 120));
+    rig.pump(30);
+    save(rig, dir, "intro_skipped");
+  }
+  {
+    auto rig = std::make_unique<Rig>();
+    HudBattle battle(*rig, timeoutMatch());
+    rig->pump(15 * 60);
+    save(*rig, dir, "battle_hud");
+    rig.reset();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  Debug::setConsoleSink([](const QString&) {});
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--shots") == 0) {
+      writeShots(QString::fromLocal8Bit(argv[i + 1]));
+      return 0;
+    }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,167 @@
+// Resident memory of one process: after the app's start-up (required UI assets, the sprite
+// preload, the start screen through its intro), then after each of twenty battles of different
+// fighters and worlds, each scene played to its end (or 90 s of game time) offscreen at 1280x720
+// and closed before the next, as a player plays them one after another.
+//   grivvet_memory_bench [benchmark flags]     (per-battle figures go to stderr)
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "audio/fake_audio_engine.h"
+#include "battle_game.h"
+#include "core/offscreen_host.h"
+#include "core/services/api_service.h"
+#include "core/services/app_asset_loader.h"
+#include "core/services/audio_service.h"
+#include "core/services/sprite_preloader.h"
+#include "core/state/providers.h"
+#include "core/utils/logging.h"
+#include "core/wall_timers.h"
+#include "grivvet/ui/ui_root.h"
+#include "kit/widgets/scaler_dialog_bar.h"
+#include "log/diagnostic_log.h"
+#include "main/kit_wiring.h"
+#include "services/preferences.h"
+#include "services/secure_storage.h"
+#include "simulation/battle_simulator.h"
+#include "simulation/fighter_archetype.h"
+#include "ui/screens/start/start_screen.h"
+
+namespace {
+
+using namespace grivvet;
+using namespace grivvet::app;
+
+double rssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+constexpr double kStep = 1.0 / 60;
+
+// The app's start-up without a server: the container and kit wiring of the program, the required
+// UI assets, the sprite preload and the start screen shown until its intro has settled.
+struct App {
+  App() {
+    auto env = std::make_shared<AppEnvironment>();
+    env->api.config = AppConfig::forServer(QStringLiteral("http://127.0.0.1:9"));
+    env->api.secrets = std::make_shared<MemorySecretStore>();
+    env->preferences = std::make_shared<MemoryPreferences>();
+    container.overrideWith(appEnvironmentProvider,
+                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
+    auto audio = std::make_shared<AudioDependencies>();
+    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
+    audio->console = [](const QString&) {};
+    container.overrideWith(audioDependenciesProvider,
+                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+    wiring = std::make_unique<KitWiring>(container);
+    QCoro::waitFor(AppAssetLoader::loadAssets());
+    QCoro::waitFor(SpritePreloader::preloadAll(container.read(spritePreloadProvider)));
+    root.setApp(state::ProviderScope::make(
+        container,
+        kit::FixedResolutionScaler::make(StartScreen::make({.onStart = [] {}, .onRetry = [] {}}))));
+    host.setClient(&root);
+    for (int i = 0; i < 6 * 60; ++i) host.pump(kStep);
+    host.setClient(nullptr);
+  }
+
+  state::ProviderContainer container;
+  std::unique_ptr<KitWiring> wiring;
+  ui::UiRoot root;
+  OffscreenHost host{QSize(1280, 720)};
+};
+
+// Battle n: a pairing and a scene seed (which picks the world) of its own.
+void playBattle(int n) {
+  using namespace grivvet::game;
+  const auto& species = allSpecies();
+  const Species left = species[std::size_t(n) % species.size()];
+  const Species right = species[std::size_t(n * 7 + 3) % species.size()];
+  auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
+  auto b = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
+  a->id = "left";
+  b->id = "right";
+  RecordingBattleAudio audio;
+  FakeWallTimers timers;
+  BattleSetup setup;
+  setup.audio = &audio;
+  setup.p1Fighter = a;
+  setup.p2Fighter = b;
+  setup.result = BattleSimulator(*a, *b, 100 + n).simulate();
+  setup.seed = 1000 + n * 13;
+  setup.skipIntro = true;
+  setup.wallTimers = &timers;
+  setup.outcome.goldReward = 5;
+  setup.outcome.xpReward = 3;
+  bool ended = false;
+  {
+    BattleGame game(std::move(setup));
+    game.onVictoryShown = [&] { ended = true; };
+    OffscreenHost host(QSize(1280, 720));
+    host.setClient(&game.frameClient());
+    // Every other frame drawn: what the frames build (copies, masks, sheets) is built.
+    for (int frame = 0; frame < 90 * 60 && !ended; frame += 2) {
+      host.pump(kStep, 2);
+      timers.advance(std::chrono::microseconds(33333));
+      QCoreApplication::processEvents();
+    }
+    if (ended) {
+      game.swapEnemyWithChest();
+      game.openChest();
+      for (int i = 0; i < 120; ++i) {
+        host.pump(kStep);
+        timers.advance(std::chrono::microseconds(16667));
+      }
+    }
+    std::fprintf(stderr, "battle %2d: %s vs %s in %s, %s\n", n + 1,
+                 std::string(nameOf(left)).c_str(), std::string(nameOf(right)).c_str(),
+                 game.world().toUtf8().constData(), ended ? "played to the end" : "cut at 90 s");
+    host.setClient(nullptr);
+  }
+  // The page's teardown runs on the next event-loop turns.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
+  for (auto _ : state) {
+    App app;
+    const double startUp = rssMb();
+    std::fprintf(stderr, "rss after start-up: %.0f MB\n", startUp);
+    state.counters["rss_after_startup_MB"] = startUp;
+    double afterTwo = 0;
+    for (int n = 0; n < 20; ++n) {
+      playBattle(n);
+      const double rss = rssMb();
+      std::fprintf(stderr, "  rss after battle %d: %.0f MB\n", n + 1, rss);
+      if (n == 1) afterTwo = rss;
+    }
+    state.counters["rss_after_battle_2_MB"] = afterTwo;
+    const double afterTwenty = rssMb();
+    state.counters["rss_after_battle_20_MB"] = afterTwenty;
+    state.counters["growth_2_to_20_MB"] = afterTwenty - afterTwo;
+  }
+}
+BENCHMARK(BM_MemoryStartUpThenTwentyBattles)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  Debug::setConsoleSink([](const QString&) {});
+  DiagnosticLog::instance().setEchoToStderr(false);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,65 @@
+// Large images of few colours are held packed: what comes back is the very pixels that went in,
+// and trimming gives back the unpacked memory that no one holds any more.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "assets/asset_bundle.h"
+#include "engine/image_cache.h"
+
+using namespace grivvet;
+
+namespace {
+
+QImage sheet(int colours, QSize size = QSize(600, 520)) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const int k = (x / 7 + y * 3) % colours;
+      // Translucent and clear pixels too, premultiplied as a decoder gives them.
+      img.setPixel(
+          x, y, k == 0 ? 0u : qPremultiply(qRgba(k % 256, (k * 7) % 256, k / 256, 80 + k % 176)));
+    }
+  return img;
+}
+
+}  // namespace
+
+TEST(ImageCache, PackedImagesComeBackPixelForPixelAndTrimGivesTheirMemoryBack) {
+  struct Case {
+    const char* name;
+    QImage image;
+    bool packs;
+  };
+  const Case cases[] = {
+      {"few colours, large", sheet(14), true},
+      {"many colours", sheet(400), false},
+      {"small", sheet(14, QSize(64, 64)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageCache cache(AssetBundle::shared());
+    cache.put("k", c.image);  // the caller still holds its image
+    const std::size_t full = std::size_t(c.image.sizeInBytes());
+    EXPECT_EQ(cache.get("k"), c.image);
+    ImageCache fresh(AssetBundle::shared());
+    fresh.put("k", QImage(c.image.copy()));  // handed over: nobody else holds these pixels
+    if (!c.packs) {
+      EXPECT_GE(fresh.bytes(), full);
+      EXPECT_EQ(fresh.get("k"), c.image);
+      continue;
+    }
+    EXPECT_LT(fresh.bytes(), full / 3);
+    {
+      const QImage back = fresh.get("k");
+      EXPECT_EQ(back, c.image);
+      EXPECT_EQ(fresh.get("k").cacheKey(), back.cacheKey());  // one unpacked copy, shared
+      fresh.trim();                                           // still held here
+      EXPECT_GE(fresh.bytes(), full);
+    }
+    fresh.trim();
+    EXPECT_LT(fresh.bytes(), full / 3);
+    EXPECT_EQ(fresh.get("k"), c.image);
+  }
+}

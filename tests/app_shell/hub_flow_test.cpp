@@ -1,0 +1,184 @@
+// The hub against the stand-in server, offscreen: the dashboard's fight button sends one request
+// for a double tap and retries an empty answer with the same key; a claimed reward leaves the
+// home page alone on the stack, plays once, and the home page still takes challenge links.
+
+#include "support/app_on_standin.h"
+#include "support/standin_process.h"
+
+#include "core/offscreen_host.h"
+#include "core/services/api_service.h"
+#include "core/services/challenge_deep_link_service.h"
+#include "core/state/app_flags.h"
+#include "core/state/providers.h"
+#include "grivvet/ui/navigator.h"
+#include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/ui_root.h"
+#include "ui/screens/home/app_home.h"
+#include "ui/screens/routes.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#ifdef GRIVVET_STANDIN_SERVER
+
+namespace grivvet::app {
+namespace {
+
+using namespace grivvet::app::testing;
+
+// Where the controls stand on the 1280 by 720 page.
+const QPointF kFightButton(1144, 623);
+const QPointF kFirstCardSelect(320, 498);
+const QPointF kClaim(640, 577);
+const QPointF kPatchNotesGotIt(640, 559);
+
+class HubOnStandin {
+ public:
+  HubOnStandin() {
+    ensureGuiApp();
+    useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
+  }
+  ~HubOnStandin() { host.setClient(nullptr); }
+
+  void signInWithFighter() {
+    auto api = container.read(apiProvider);
+    QCoro::waitFor(api->initAccount());
+    QCoro::waitFor(api->recruitCharacter("Hubby", Species::owl));
+    QCoro::waitFor(container.read(gameProvider).loadMyFighter());
+    container.read(appStartedProvider).setValue(true);
+  }
+
+  void show() {
+    root.setApp(state::ProviderScope::make(
+        container, ui::ScaffoldMessenger::make(ui::Navigator::make(
+                       {.initialRoute = ui::PageRoute::make(
+                            {.builder = [](ui::BuildContext&) { return AppHome::make(); },
+                             .transition = ui::PageTransition::None,
+                             .duration = 0}),
+                        .key = ui::Key(navigatorKey)}))));
+    host.setClient(&root);
+  }
+
+  // The dashboard's first pop-up: the patch notes of a fresh device.
+  void openDashboard() {
+    show();
+    host.pump(1.0 / 60, 60);
+    ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 2; }));
+    host.pump(1.0 / 60, 30);
+    host.tap(kPatchNotesGotIt);
+    ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 1; }));
+    host.pump(1.0 / 60, 60);
+  }
+
+  ui::NavigatorState* nav() const {
+    return dynamic_cast<ui::NavigatorState*>(navigatorKey.currentState());
+  }
+  bool pumpUntil(const std::function<bool()>& done) {
+    return spinUntil([&] {
+      host.pump(1.0 / 60);
+      return done();
+    });
+  }
+  int requestsTo(const std::string& route) {
+    int n = 0;
+    for (const auto& r : standin.requestLog()) n += r.value("route", "") == route ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> keysSentTo(const std::string& route) {
+    std::vector<std::string> keys;
+    for (const auto& r : standin.requestLog()) {
+      if (r.value("route", "") != route) continue;
+      const auto body = nlohmann::ordered_json::parse(r.value("body", "{}"), nullptr, false);
+      keys.push_back(body.is_object() && body.contains("idempotencyKey") &&
+                             body["idempotencyKey"].is_string()
+                         ? body["idempotencyKey"].get<std::string>()
+                         : std::string());
+    }
+    return keys;
+  }
+
+  Standin standin;
+  ConsoleCapture console;
+  state::ProviderContainer container;
+  ui::GlobalKey navigatorKey;
+  ui::UiRoot root;
+  OffscreenHost host{QSize(1280, 720)};
+};
+
+TEST(HubFlow, ADoubleTapOnFightSendsOneRequestAndOpensOneIntro) {
+  HubOnStandin hub;
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  hub.standin.control("clear");
+  hub.host.tap(kFightButton);
+  hub.host.tap(kFightButton);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  hub.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(hub.requestsTo("battle.startBattle"), 1);
+  EXPECT_EQ(hub.nav()->routes().size(), 2u);
+  EXPECT_TRUE(hub.container.read(gameProvider).state().pendingOutcome);
+}
+
+TEST(HubFlow, AnEmptyAnswerOffersRetryWhichSendsTheSameKey) {
+  HubOnStandin hub;
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  hub.standin.control("clear");
+  hub.standin.can("battle.startBattle", 200, "null", 1);
+  hub.host.tap(kFightButton);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.console.contains("offering retry"); }));
+  hub.host.pump(1.0 / 60, 10);
+  auto* messenger = hub.nav()->context().findAncestorState<ui::ScaffoldMessengerState>();
+  ASSERT_NE(messenger, nullptr);
+  ASSERT_NE(messenger->current(), nullptr);
+  EXPECT_EQ(messenger->current()->text, "Battle failed to start. Tap Retry.");
+  EXPECT_EQ(messenger->current()->actionLabel, "Retry");
+  messenger->current()->onAction();
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  const auto keys = hub.keysSentTo("battle.startBattle");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_FALSE(keys[0].empty());
+  EXPECT_EQ(keys[0], keys[1]);
+}
+
+TEST(HubFlow, AClaimLeavesTheHomePageAloneAndPlaysItsRecordOnce) {
+  HubOnStandin hub;
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  auto api = hub.container.read(apiProvider);
+  const auto fighter = *hub.container.read(gameProvider).state().activeFighter;
+  // A chest as the shop buys it: its options open the reward choice.
+  hub.standin.control("fighter", {{"fighterId", fighter.id}, {"gold", 300}});
+  const auto chest = QCoro::waitFor(api->purchaseChest(fighter.id, 0));
+  ASSERT_TRUE(chest);
+  ASSERT_FALSE(chest->itemRewards.empty());
+  hub.nav()->push(rewardSelectionRoute({.outcome = *chest, .outcomeAlreadyApplied = true}));
+  hub.host.pump(1.0 / 60, 60);
+  hub.host.tap(kFirstCardSelect);
+  hub.host.pump(1.0 / 60, 60);
+  ASSERT_EQ(hub.nav()->routes().size(), 3u);
+  hub.standin.control("clear");
+  hub.host.tap(kClaim);
+  hub.host.tap(kClaim);  // a second tap claims nothing more
+  hub.host.pump(1.0 / 60, 5);
+  ASSERT_EQ(hub.nav()->routes().size(), 1u);
+  EXPECT_TRUE(hub.nav()->routes().front()->isFirst());
+  // The record was stored for the new home page's dashboard, which took it out after its
+  // first frame: a later dashboard starts without it.
+  hub.host.pump(1.0 / 60, 10);
+  EXPECT_FALSE(hub.container.read(gameProvider).state().pendingRewardData);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("battle.claim") == 1; }));
+  hub.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(hub.requestsTo("battle.claim"), 1);
+  // The home page still takes challenge links.
+  EXPECT_TRUE(ChallengeDeepLinkService::instance().onChallengeCode);
+}
+
+}  // namespace
+}  // namespace grivvet::app
+
+#endif

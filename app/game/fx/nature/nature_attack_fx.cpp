@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -21,19 +22,74 @@
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/nature_motes.h"
+#include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/piece_particle.h"
+#include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 #include "utils/json_text.h"
 
 namespace grivvet::game {
 
-bool isNatureDelayedDetonation(const QString&) {
-  return false;
+namespace {
+
+struct DelayedBind {
+  Component::Ref<PositionComponent> fighter;
+  Component::Ref<VineLashWrap> wrap;
+};
+
+std::map<const PositionComponent*, DelayedBind>& delayedBinds() {
+  static std::map<const PositionComponent*, DelayedBind> binds;
+  return binds;
 }
 
-void playNatureDelayedDetonation(BattleGame&, FighterComponent*, FighterComponent*) {}
+void dropGoneBinds() {
+  auto& b = delayedBinds();
+  for (auto it = b.begin(); it != b.end();)
+    it = it->second.fighter.get() && it->second.wrap.get() ? std::next(it) : b.erase(it);
+}
+
+}  // namespace
+
+VineLashWrap* natureDelayedBindOf(const PositionComponent* fighter) {
+  dropGoneBinds();
+  auto it = delayedBinds().find(fighter);
+  return it == delayedBinds().end() ? nullptr : it->second.wrap.get();
+}
+
+void setNatureDelayedBind(PositionComponent* fighter, VineLashWrap* wrap) {
+  dropGoneBinds();
+  if (fighter && wrap) delayedBinds()[fighter] = DelayedBind{fighter, wrap};
+}
+
+VineLashWrap* takeNatureDelayedBind(const PositionComponent* fighter) {
+  VineLashWrap* wrap = natureDelayedBindOf(fighter);
+  delayedBinds().erase(fighter);
+  return wrap;
+}
+
+std::set<QString> kNatureDelayedDetonationNames() {
+  std::set<QString> names;
+  for (const auto& id : natureDelayedBindIds())
+    if (auto a = BattleAction::getById(id))
+      for (const auto& e : a->targetEffects)
+        if (e && e->is<DelayedTriggerEffect>()) names.insert(QString::fromStdString(e->name));
+  return names;
+}
+
+bool isNatureDelayedDetonation(const QString& actionName) {
+  return kNatureDelayedDetonationNames().count(actionName) > 0;
+}
+
+VineLashChargeBurst* playNatureDelayedDetonation(Component& game, PositionComponent* fighter,
+                                                 PositionComponent* other) {
+  if (auto* wrap = takeNatureDelayedBind(fighter)) wrap->release();
+  if (!fighter) return nullptr;
+  ChargeBurstOptions o;
+  if (other) o.nearby = {other};
+  return spawnVineExplosion(game, fighter, VineKit::forTier(natureVineTierRare()), o);
+}
 
 }  // namespace grivvet::game
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -33,9 +34,21 @@ namespace grivvet::game {
 class BattleGame;
 class FighterComponent;
 
+class VineLashChargeBurst;
+class VineLashWrap;
+
+// --- Delayed binds ----------------------------------------------------------------------------
+
+// The delayed-trigger names of the delayed-bind abilities in the catalogue (read on each use).
+std::set<QString> kNatureDelayedDetonationNames();
 bool isNatureDelayedDetonation(const QString& actionName);
-void playNatureDelayedDetonation(BattleGame& scene, FighterComponent* fighter,
-                                 FighterComponent* other);
+// Releases the fighter's delayed bind, if any, and bursts rare-tier vines out of the floor.
+VineLashChargeBurst* playNatureDelayedDetonation(Component& game, PositionComponent* fighter,
+                                                 PositionComponent* other);
+// The vine wrap a delayed bind holds on a fighter; entries of gone fighters or wraps are dropped.
+VineLashWrap* natureDelayedBindOf(const PositionComponent* fighter);
+void setNatureDelayedBind(PositionComponent* fighter, VineLashWrap* wrap);
+VineLashWrap* takeNatureDelayedBind(const PositionComponent* fighter);
 
 // --- Talonslate -------------------------------------------------------------------------------
 

@@ -69,6 +69,86 @@ VineLashWrap* takeNatureDelayedBind(const PositionComponent* fighter) {
   return wrap;
 }
 
+namespace {
+
+std::int64_t delayedTurns(const BattleAction& action) {
+  for (const auto& e : action.targetEffects)
+    if (e && e->is<DelayedTriggerEffect>()) return e->duration();
+  return 0;
+}
+
+VineLashWrap* spawnDelayedBind(Component& game, const BattleAction& action,
+                               PositionComponent* target, const VineKit& kit) {
+  if (auto* old = takeNatureDelayedBind(target)) old->release();
+  VineKit bind{std::nullopt, 24,           3, {-0.07, 0.0, 0.06}, {0.3}, 0.5, 2, 10, 0, 30, 10,
+               12,           kit.leafPool, 1, {-10.0, 0.0, 8.0},  2,     0};
+  VineWrapOptions o;
+  o.ride = true;
+  o.seconds = natureDelayedBindCeiling(action);
+  o.kit = bind;
+  auto* wrap = spawnVineLashWrap(game, target, o);
+  if (wrap) setNatureDelayedBind(target, wrap);
+  return wrap;
+}
+
+}  // namespace
+
+double natureDelayedBindCeiling(const BattleAction& action) {
+  return double(delayedTurns(action) + 1) * 2 * 2.5;
+}
+
+NatureHit spawnNatureHit(Component& game, const BattleAction& action, PositionComponent* target,
+                         PositionComponent* attacker) {
+  const NatureVineTier& tier = natureTierFor(action);
+  const VineKit kit = natureKitFor(action);
+  if (!target) return {tier.shake};
+  double seconds = fx::natureStunSeconds(action);
+  if (!tier.binds || !(seconds > 0)) seconds = 0.5;
+  std::vector<PositionComponent*> nearby;
+  if (attacker) nearby.push_back(attacker);
+  VineWrapOptions o;
+  o.seconds = seconds;
+  o.kit = kit;
+  o.ride = seconds > 0.5;
+  o.nearby = nearby;
+  spawnVineLashWrap(game, target, o);
+  // The ability's own rarity, also for core moves.
+  if (action.rarity != ItemRarity::common) {
+    ChargeBurstOptions b;
+    b.nearby = nearby;
+    spawnVineExplosion(game, target, kit, b);
+  }
+  if (isNatureDelayedBindAbility(action.id)) spawnDelayedBind(game, action, target, kit);
+  return {tier.shake};
+}
+
+NatureHit spawnNatureTrapSpring(Component& game, const BattleAction& action,
+                                PositionComponent* trapped, PositionComponent* other,
+                                double seconds) {
+  if (!trapped) return {0};
+  const VineKit kit = natureKitFor(action);
+  std::vector<PositionComponent*> nearby;
+  if (other) nearby.push_back(other);
+  ChargeBurstOptions b;
+  b.nearby = nearby;
+  spawnVineExplosion(game, trapped, kit, b);
+  VineWrapOptions o;
+  o.seconds = seconds;
+  o.kit = kit;
+  o.coilHeights = std::vector<double>{0.3, 0.48};
+  o.torsoFit = true;
+  o.ride = true;
+  o.nearby = nearby;
+  spawnVineLashWrap(game, trapped, o);
+  return {0};
+}
+
+VineLashTravel* spawnNatureVineShot(Component& game, PositionComponent* caster,
+                                    PositionComponent* target) {
+  if (!vineLashArt() || !caster || !target) return nullptr;
+  return spawnVineLashTravel(game, caster, target, vineLashReachX(caster, target), 0.2);
+}
+
 std::set<QString> kNatureDelayedDetonationNames() {
   std::set<QString> names;
   for (const auto& id : natureDelayedBindIds())

@@ -90,13 +90,15 @@ TEST(AscensionSpiral, TickEmitsSixSparksFiftyMillisecondsApartAndLeavesAtOnePoin
   struct Step {
     double age;
     int emitted;
-  } steps[] = {{0.04, 1}, {0.06, 2}, {0.14, 3}, {0.16, 4}, {0.24, 5}, {0.26, 6}, {1.0, 6}};
+  } steps[] = {{0.04, 1}, {0.06, 2}, {0.14, 3}, {0.16, 4}, {0.24, 5}, {0.26, 6}};
   for (const auto& s : steps) {
     rig.to(s.age);
     EXPECT_EQ(spiral->emitted(), s.emitted) << s.age;
   }
   rig.game.tick(0);
   EXPECT_EQ(sparksIn(rig.game), 6);
+  rig.to(1.0);
+  EXPECT_EQ(spiral->emitted(), 6);
   rig.to(1.44);
   EXPECT_TRUE(ref);
   rig.to(1.47);

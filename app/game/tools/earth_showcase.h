@@ -26,7 +26,7 @@ namespace grivvet::game::showcase {
 class EarthShowcase : public Component {
  public:
   explicit EarthShowcase(BattleGame& game) : game_(game) {}
-  static constexpr double kLength = 15;
+  static constexpr double kLength = 16;
   double time() const { return t_; }
 
   void update(double dt) override {
@@ -104,6 +104,14 @@ class EarthShowcase : public Component {
                              a->position().value() - QPointF(0, a->height() * 1.4), {}, {},
                              fx::abilityPalette("electric"), b->priority() + 3,
                              b->position().value() - QPointF(0, b->height() * 0.5));
+    if (at(13.6)) {
+      fx::spawnShadowSelf(game_, QStringLiteral("phantom_veil"), a, b, {});
+      fx::spawnShadowDash(game_, b, fx::shadowKitFor("phantom_strike"), 0.5);
+    }
+    if (at(14.4)) {
+      fx::spawnShadowSelf(game_, QStringLiteral("chameleon_fade"), b, a, {});
+      fx::spawnShadowSelf(game_, QStringLiteral("pendant"), a, b, {});
+    }
   }
 
  private:

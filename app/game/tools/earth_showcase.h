@@ -2,14 +2,16 @@
 // The earth, aether, tech and shadow effects on a battle stage, one operation after another:
 // floor bursts of every element, dirt, punch dirt and a shell crack; the aether talon charge,
 // dash and hit rune, a mark, a pod burst and an energy transfer; the shadow charge, hit, screech
-// and backdrop tint; tech glyphs, the missile bit's cast, flight and hit, a drone forming, the
-// tech waves and a mine detonation with a glyph trail; and a lightning bolt. Shared by the
-// "fx_earth_aether" scene and the asset coverage test (a scene without a battle log).
+// and backdrop tint, self casts, dash and bolt; the rune helix; tech glyphs, the missile bit's
+// cast, flight and hit, a drone forming, the tech waves and a mine detonation with a glyph trail;
+// and a lightning bolt. Shared by the "fx_earth_aether" scene and the asset coverage test (a scene
+// without a battle log).
 
 #include <memory>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
+#include "fx/aether/aether_rune_helix.h"
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/aether_wave_b_fx.h"
 #include "fx/earth/dirt_particles.h"
@@ -112,6 +114,9 @@ class EarthShowcase : public Component {
       fx::spawnShadowSelf(game_, QStringLiteral("chameleon_fade"), b, a, {});
       fx::spawnShadowSelf(game_, QStringLiteral("pendant"), a, b, {});
     }
+    if (at(14.8))
+      spawnAetherRuneHelix(game_, b->position().value(), b->priority() - 1, b->width(),
+                           1.1 * b->width());
   }
 
  private:

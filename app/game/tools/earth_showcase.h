@@ -2,10 +2,10 @@
 // The earth, aether, tech and shadow effects on a battle stage, one operation after another:
 // floor bursts of every element, dirt, punch dirt and a shell crack; the aether talon charge,
 // dash and hit rune, a mark, a pod burst and an energy transfer; the shadow charge, hit, screech
-// and backdrop tint, self casts, dash and bolt; the rune helix; tech glyphs, the missile bit's
-// cast, flight and hit, a drone forming, the tech waves and a mine detonation with a glyph trail;
-// and a lightning bolt. Shared by the "fx_earth_aether" scene and the asset coverage test (a scene
-// without a battle log).
+// and backdrop tint, self casts, dash and bolt; the rune helix and the prism lance; tech glyphs,
+// the missile bit's cast, flight and hit, a drone forming, the tech waves and a mine detonation
+// with a glyph trail; and a lightning bolt. Shared by the "fx_earth_aether" scene and the asset
+// coverage test (a scene without a battle log).
 
 #include <memory>
 
@@ -28,7 +28,7 @@ namespace grivvet::game::showcase {
 class EarthShowcase : public Component {
  public:
   explicit EarthShowcase(BattleGame& game) : game_(game) {}
-  static constexpr double kLength = 16;
+  static constexpr double kLength = 18.5;
   double time() const { return t_; }
 
   void update(double dt) override {
@@ -117,6 +117,8 @@ class EarthShowcase : public Component {
     if (at(14.8))
       spawnAetherRuneHelix(game_, b->position().value(), b->priority() - 1, b->width(),
                            1.1 * b->width());
+    if (at(15.4)) fx::spawnPrismLanceCharge(game_, a);
+    if (at(16.8)) fx::firePrismLance(game_, a, b, [] {});
   }
 
  private:

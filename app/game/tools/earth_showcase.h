@@ -2,10 +2,10 @@
 // The earth, aether, tech and shadow effects on a battle stage, one operation after another:
 // floor bursts of every element, dirt, punch dirt and a shell crack; the aether talon charge,
 // dash and hit rune, a mark, a pod burst and an energy transfer; the shadow charge, hit, screech
-// and backdrop tint, self casts, dash and bolt; the rune helix and the prism lance; tech glyphs,
-// the missile bit's cast, flight and hit, a drone forming, the tech waves and a mine detonation
-// with a glyph trail; and a lightning bolt. Shared by the "fx_earth_aether" scene and the asset
-// coverage test (a scene without a battle log).
+// and backdrop tint, self casts, dash, bolt and veil pillar; the rune helix and the prism lance;
+// tech glyphs, the missile bit's cast, flight and hit, a drone forming, the tech waves and a mine
+// detonation with a glyph trail; and a lightning bolt. Shared by the "fx_earth_aether" scene and
+// the asset coverage test (a scene without a battle log).
 
 #include <memory>
 
@@ -19,6 +19,7 @@
 #include "fx/earth/punch_launch_fx.h"
 #include "fx/earth/shell_crack_fx.h"
 #include "fx/shadow/shadow_fx.h"
+#include "fx/shadow/veil_pillar.h"
 #include "fx/tech/lightning_fx.h"
 #include "fx/tech/tech_missile_bit_fx.h"
 #include "fx/tech/tech_strike_fx.h"
@@ -108,6 +109,7 @@ class EarthShowcase : public Component {
                              b->position().value() - QPointF(0, b->height() * 0.5));
     if (at(13.6)) {
       fx::spawnShadowSelf(game_, QStringLiteral("phantom_veil"), a, b, {});
+      fx::spawnVeilPillar(game_, a, 2.5);
       fx::spawnShadowDash(game_, b, fx::shadowKitFor("phantom_strike"), 0.5);
     }
     if (at(14.4)) {

@@ -24,6 +24,7 @@
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
 #include "tools/earth_showcase.h"
+#include "tools/nature_showcase.h"
 #include "tools/vine_showcase.h"
 
 namespace {
@@ -37,7 +38,7 @@ class BattleSceneClient : public FrameClient {
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
                     std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false,
-                    bool earthShowcase = false) {
+                    bool earthShowcase = false, bool natureShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
@@ -52,8 +53,8 @@ class BattleSceneClient : public FrameClient {
     setup.p2Fighter = b;
     a->id = "left";
     b->id = "right";
-    // The showcase plays on a stage without turns.
-    if (vineShowcase || earthShowcase)
+    // The showcases play on a stage without turns.
+    if (vineShowcase || earthShowcase || natureShowcase)
       setup.result = std::nullopt;
     else
       setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
@@ -65,7 +66,8 @@ class BattleSceneClient : public FrameClient {
     game_ = std::make_unique<BattleGame>(std::move(setup));
     if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
     if (earthShowcase) game_->add(std::make_unique<showcase::EarthShowcase>(*game_));
-    vineShowcase_ = vineShowcase || earthShowcase;
+    if (natureShowcase) game_->add(std::make_unique<showcase::NatureShowcase>(*game_));
+    vineShowcase_ = vineShowcase || earthShowcase || natureShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -209,6 +211,15 @@ const bool registered = [] {
                    [] {
                      return std::make_unique<BattleSceneClient>(
                          Species::bear, Species::fox, 11, std::nullopt, std::nullopt, false, true);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"fx_nature",
+                   "nature hits and self casts: ascension rite, tongue snap into a vine bind, the "
+                   "leech choreographies and ticks, tidal mend, trap, vine shot, trail",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::chameleon, Species::wolf,
+                                                                11, std::nullopt, std::nullopt,
+                                                                false, false, true);
                    },
                    QSize(1280, 720)});
   return true;

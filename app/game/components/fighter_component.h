@@ -59,6 +59,11 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   std::shared_ptr<Fighter> fighter;
   QString spritePath;
   BodySprite* bodySprite() const { return body_; }
+  // The body's idle pose animation, or null before it loads (decoys and afterimages copy it).
+  const SpriteAnimation* idleAnimation() const {
+    const auto it = animations_.find(FighterState::idle);
+    return it != animations_.end() ? &it->second : nullptr;
+  }
   EllipseShadow* shadow() const { return shadow_.get(); }
   double baseSpriteY() const { return baseSpriteY_; }
   bool isLifted = false;

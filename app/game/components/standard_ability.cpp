@@ -574,7 +574,8 @@ QCoro::Task<> StandardAbility::_handleProjectile(const BattleAction* action) {
     fx::spawnTechProjectileTrail(game_, projectile, aim.x() >= launch.x() ? 1.0 : -1.0,
                                  caster->width());
   else if (ab::hasShadowProjectileTrail(id))
-    fx::spawnShadowProjectileTrail(game_, projectile);
+    fx::spawnShadowProjectileTrail(game_, projectile, caster == game_.p1() ? 1.0 : -1.0,
+                                   caster->width());
   game_.playAbilitySlotSfx(qid, QStringLiteral("launch"), QStringLiteral("cast_projectile.mp3"),
                            0.5);
   std::shared_ptr<fx::FxLoopHandle> travel =

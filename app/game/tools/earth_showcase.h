@@ -2,14 +2,16 @@
 // The earth, aether, tech and shadow effects on a battle stage, one operation after another:
 // floor bursts of every element, dirt, punch dirt and a shell crack; the aether talon charge,
 // dash and hit rune, a mark, a pod burst and an energy transfer; the shadow charge, hit, screech
-// and backdrop tint; tech glyphs, the missile bit's cast, flight and hit, a drone forming, the
-// tech waves and a mine detonation with a glyph trail; and a lightning bolt. Shared by the
-// "fx_earth_aether" scene and the asset coverage test (a scene without a battle log).
+// and backdrop tint, self casts, dash, bolt and veil pillar; the rune helix and the prism lance;
+// tech glyphs, the missile bit's cast, flight and hit, a drone forming, the tech waves and a mine
+// detonation with a glyph trail; and a lightning bolt. Shared by the "fx_earth_aether" scene and
+// the asset coverage test (a scene without a battle log).
 
 #include <memory>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
+#include "fx/aether/aether_rune_helix.h"
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/aether_wave_b_fx.h"
 #include "fx/earth/dirt_particles.h"
@@ -17,6 +19,7 @@
 #include "fx/earth/punch_launch_fx.h"
 #include "fx/earth/shell_crack_fx.h"
 #include "fx/shadow/shadow_fx.h"
+#include "fx/shadow/veil_pillar.h"
 #include "fx/tech/lightning_fx.h"
 #include "fx/tech/tech_missile_bit_fx.h"
 #include "fx/tech/tech_strike_fx.h"
@@ -26,7 +29,7 @@ namespace grivvet::game::showcase {
 class EarthShowcase : public Component {
  public:
   explicit EarthShowcase(BattleGame& game) : game_(game) {}
-  static constexpr double kLength = 15;
+  static constexpr double kLength = 18.5;
   double time() const { return t_; }
 
   void update(double dt) override {
@@ -104,6 +107,20 @@ class EarthShowcase : public Component {
                              a->position().value() - QPointF(0, a->height() * 1.4), {}, {},
                              fx::abilityPalette("electric"), b->priority() + 3,
                              b->position().value() - QPointF(0, b->height() * 0.5));
+    if (at(13.6)) {
+      fx::spawnShadowSelf(game_, QStringLiteral("phantom_veil"), a, b, {});
+      fx::spawnVeilPillar(game_, a, 2.5);
+      fx::spawnShadowDash(game_, b, fx::shadowKitFor("phantom_strike"), 0.5);
+    }
+    if (at(14.4)) {
+      fx::spawnShadowSelf(game_, QStringLiteral("chameleon_fade"), b, a, {});
+      fx::spawnShadowSelf(game_, QStringLiteral("pendant"), a, b, {});
+    }
+    if (at(14.8))
+      spawnAetherRuneHelix(game_, b->position().value(), b->priority() - 1, b->width(),
+                           1.1 * b->width());
+    if (at(15.4)) fx::spawnPrismLanceCharge(game_, a);
+    if (at(16.8)) fx::firePrismLance(game_, a, b, [] {});
   }
 
  private:

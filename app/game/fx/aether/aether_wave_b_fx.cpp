@@ -13,6 +13,7 @@
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/ref_registry.h"
 #include "fx/character/character_fx.h"
+#include "fx/character/cinema_letterbox.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/life_drain.h"
@@ -495,6 +496,125 @@ void spawnAetherMawThrust(FxHost& scene, PositionComponent* attacker, PositionCo
     s.mirrored = mirrored;
     spawnAetherTimeline(g, "aether_maw_claw_timeline", t.get(), s);
   });
+}
+
+// --- Prism lance --------------------------------------------------------------------------------
+
+namespace {
+
+void lanceStep(FxHost& scene, double t, PositionComponent* fighter,
+               std::function<void(Component&, PositionComponent*)> step) {
+  Component::Ref<PositionComponent> ref(fighter);
+  Component::Ref<Component> gameRef(gameOf(scene));
+  scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
+    auto* f = ref.get();
+    if (!f || !f->isMounted() || !gameRef.get()) return;
+    step(*gameRef.get(), f);
+  });
+}
+TimelinePlayer* lanceTimeline(Component& game, const char* id, PositionComponent* host,
+                              std::optional<bool> mirrored, double sizeScale,
+                              std::optional<double> seconds = std::nullopt) {
+  SpawnFxOptions o;
+  o.host = host;
+  o.width = host->width();
+  o.mirrored = mirrored;
+  o.sizeScale = sizeScale;
+  o.seconds = seconds;
+  o.transform = [](const FxTimeline& t) { return aetherTalonBloomed(t); };
+  return spawnFxTimeline(&game, id, o);
+}
+VisualRandom& lanceRng() {
+  static VisualRandom rng;
+  return rng;
+}
+
+}  // namespace
+
+std::vector<double> prismLancePulseTimes() {
+  std::vector<double> out;
+  for (double t = 0.4; t < 1.3; t += 0.28) out.push_back(t);
+  return out;
+}
+
+void spawnPrismLanceCharge(FxHost& scene, PositionComponent* caster) {
+  Component* game = gameOf(scene);
+  if (!game || !caster) return;
+  ActionPtr ability = BattleAction::getById("hyper_beam");
+  if (!ability) ability = std::make_shared<BattleAction>();
+  spawnAetherCinema(*game, caster, "prism_lance_cinema_timeline");
+  LegendaryLetterbox::play(*game, {.delay = 0.05, .entrance = 0.25, .seconds = 3.3});
+  LegendaryZoom::play(*game, caster,
+                      {.delay = 0.1, .entrance = 0.35, .exit = 0.3, .seconds = 1.3, .sizeH = 0.46});
+  spawnAetherWaveBCharge(scene, caster, *ability);
+  const double dir = facingOf(caster);
+  for (const auto& [t, sign] : {std::pair{0.35, 1.0}, std::pair{0.7, -1.0}, std::pair{1.05, 1.0}})
+    lanceStep(scene, t, caster, [d = dir * sign](Component& g, PositionComponent* c) {
+      spawnAetherFighterMotes(g, c, 16, d, 0.45, 0.5);
+    });
+  FxHost* host = &scene;
+  lanceStep(scene, 0.6, caster, [host](Component& g, PositionComponent* c) {
+    host->playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("surge"),
+                             QStringLiteral("cast_area.mp3"), 0.4);
+    lanceTimeline(g, "aether_talon_arc_timeline", c, std::nullopt, 1.45);
+    lanceTimeline(g, "aether_talon_sigil_timeline", c, std::nullopt, 1.6);
+    spawnAetherFocusLines(g, c, 0.7);
+  });
+}
+
+Completion firePrismLance(FxHost& scene, PositionComponent* caster, PositionComponent* target,
+                          std::function<void()> callback) {
+  Completion done;
+  Component* game = gameOf(scene);
+  if (!game || !caster) {
+    if (callback) callback();
+    done.complete();
+    return done;
+  }
+  const double dir = facingOf(caster);
+  releaseAetherTalonHeld(caster);
+  scene.playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("launch"),
+                           QStringLiteral("cast_projectile.mp3"), 0.5);
+  scene.playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("travel"),
+                           QStringLiteral("cast_projectile.mp3"), 0.3);
+  Component::Ref<TimelinePlayer> beam =
+      lanceTimeline(*game, "prism_lance_beam_timeline", caster, dir < 0, 1, 1.4);
+  scene.addGameDelayed(0.12, [callback] {
+    if (callback) callback();
+  });
+  for (double t : prismLancePulseTimes())
+    if (target)
+      lanceStep(scene, t, target, [dir](Component& g, PositionComponent* tg) {
+        lanceTimeline(g, "aether_talon_burst_timeline", tg, dir < 0, 0.8);
+        spawnAetherFighterMotes(g, tg, 10, dir, 0.5, 0.9);
+      });
+  FxHost* host = &scene;
+  Component::Ref<PositionComponent> targetRef(target);
+  Component::Ref<Component> gameRef(game);
+  scene.addGameDelayed(1.4, [host, beam, targetRef, gameRef, dir, done]() mutable {
+    if (auto* p = beam.get()) p->endWithExit();
+    auto* t = targetRef.get();
+    if (t && t->isMounted() && gameRef.get()) {
+      Component& g = *gameRef.get();
+      host->playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("climax"),
+                               QStringLiteral("cast_area.mp3"), 0.6);
+      lanceTimeline(g, "aether_talon_burst_timeline", t, dir < 0, 2.0);
+      lanceStep(*host, 0.1, t, [dir](Component& g2, PositionComponent* t2) {
+        lanceTimeline(g2, "aether_talon_burst_timeline", t2, !(dir < 0), 1.5);
+      });
+      lanceTimeline(g, "aether_talon_hit_rune_timeline", t, dir < 0, 1.3);
+      lanceTimeline(g, "aether_talon_sigil_timeline", t, std::nullopt, 1.4);
+      spawnAetherFighterMotes(g, t, 40, dir, 0.5, 1.2);
+      spawnAetherFighterMotes(g, t, 30, -dir, 0.5, 0.9);
+      spawnAetherFocusLines(g, t, 0.7);
+      for (double at : {0.4, 0.75})
+        lanceStep(*host, at, t, [](Component& g2, PositionComponent* t2) {
+          spawnAetherFighterMotes(g2, t2, 12, lanceRng().nextBool() ? 1 : -1, 0.7, 0.3);
+        });
+    }
+    done.complete();
+  });
+  return done;
 }
 
 }  // namespace grivvet::fx

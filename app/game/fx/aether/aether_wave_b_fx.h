@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
 #include <optional>
 
+#include "engine/completion.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_log.h"
 #include "simulation/status_effect.h"
@@ -75,5 +78,15 @@ void spawnAetherWaspsCast(FxHost& scene, PositionComponent* caster);
 void spawnAetherWaspSting(FxHost& scene, PositionComponent* caster, PositionComponent* target);
 void spawnAetherMawThrust(FxHost& scene, PositionComponent* attacker, PositionComponent* target,
                           double contactSeconds);
+
+// --- Prism lance --------------------------------------------------------------------------------
+
+void spawnPrismLanceCharge(FxHost& scene, PositionComponent* caster);
+// The beam for 1.4 s of game time; `callback` runs once 0.12 s after it starts. Completes when
+// the beam ends (the climax's later steps run on).
+Completion firePrismLance(FxHost& scene, PositionComponent* caster, PositionComponent* target,
+                          std::function<void()> callback);
+// When the beam pulses the target: from 0.4 s, every 0.28 s while below 1.3 s.
+std::vector<double> prismLancePulseTimes();
 
 }  // namespace grivvet::fx

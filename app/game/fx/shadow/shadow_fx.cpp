@@ -6,8 +6,12 @@
 #include <map>
 #include <string>
 
+#include "components/fighter_component.h"
 #include "engine/game.h"
+#include "engine/paint_effects.h"
 #include "engine/sprite.h"
+#include "engine/sprite_animation.h"
+#include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/ref_registry.h"
@@ -195,19 +199,347 @@ ShadowBackdropTint* spawnShadowBackdropTint(Component& scene, double hold) {
   return scene.add(std::make_unique<ShadowBackdropTint>(rect, hold));
 }
 
-void spawnShadowDash(FxHost&, PositionComponent*, const ShadowKit&, double) {}
+// --- Self casts, decoys and body fades ----------------------------------------------------------
 
-double spawnShadowSelf(FxHost&, const QString& abilityId, PositionComponent*, PositionComponent*,
-                       std::function<void(const QString&)>) {
-  if (abilityId == QLatin1String("void_power")) return 1.5;
-  if (abilityId == QLatin1String("shadow_cloak")) return 2;
-  if (abilityId == QLatin1String("phantom_veil")) return 3;
+namespace {
+
+const SpriteAnimation* idleOf(const PositionComponent* f) {
+  auto* fc = dynamic_cast<const game::FighterComponent*>(f);
+  return fc ? fc->idleAnimation() : nullptr;
+}
+
+QSizeF bodySizeOf(PositionComponent* f) {
+  auto* ff = asFxFighter(f);
+  auto* body = ff ? ff->bodySpriteComponent() : nullptr;
+  return body ? body->size() : f->size();
+}
+
+// A tinted copy of the idle pose at a spot, one below the fighter.
+SpriteAnimationComponent* addTintedPose(Component& scene, PositionComponent* f,
+                                        const SpriteAnimation& idle, QPointF at, QSizeF size,
+                                        double opacity) {
+  auto* c = scene.add(std::make_unique<SpriteAnimationComponent>(idle, at, size, Anchor(0.5, 1.0)));
+  c->setScale(QPointF(facingOf(f), 1));
+  c->setPriority(f->priority() - 1);
+  c->paint().colorFilter = ColorFilter::mode(QColor::fromRgba(0xFFA66BFF), BlendMode::SrcATop);
+  c->paint().opacity = opacity;
+  return c;
+}
+
+template <class E>
+std::unique_ptr<E> removingWhenDone(std::unique_ptr<E> effect, Component* target) {
+  Component::Ref<Component> ref(target);
+  effect->onComplete = [ref] {
+    if (auto* c = ref.get()) c->removeFromParent();
+  };
+  return effect;
+}
+
+void after(FxHost& scene, double t, PositionComponent* fighter,
+           std::function<void(Component&, PositionComponent*)> step) {
+  Component::Ref<PositionComponent> ref(fighter);
+  Component::Ref<Component> gameRef(gameOf(scene));
+  scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
+    auto* f = ref.get();
+    if (!f || !f->isMounted() || !gameRef.get()) return;
+    step(*gameRef.get(), f);
+  });
+}
+
+}  // namespace
+
+ShadowBodyFade::ShadowBodyFade(PositionComponent* fighter, double duration, double target)
+    : fighter_(fighter), target_(target), duration_(duration) {}
+
+void ShadowBodyFade::onMount() {
+  if (auto* ff = asFxFighter(fighter_.get()))
+    if (auto* paint = ff->bodyPaint()) start_ = paint->clampedOpacity();
+}
+
+void ShadowBodyFade::update(double dt) {
+  elapsed_ += dt;
+  const double t = duration_ > 0 ? std::clamp(elapsed_ / duration_, 0.0, 1.0) : 1.0;
+  auto* f = fighter_.get();
+  if (f && f->isMounted())
+    if (auto* ff = asFxFighter(f)) ff->setOpacity(start_ + (target_ - start_) * t);
+  if (t >= 1) {
+    finished_ = true;
+    removeFromParent();
+  }
+}
+
+void ShadowBodyFade::onRemove() {
+  if (finished_) return;
+  if (auto* f = fighter_.get(); f && f->isMounted())
+    if (auto* ff = asFxFighter(f)) ff->setOpacity(1);
+}
+
+std::vector<double> shadowDecoyOffsets(int count, double width, double spacing) {
+  std::vector<double> out;
+  for (int i = 0; i < count; ++i)
+    out.push_back((i % 2 == 0 ? -1 : 1) * width * spacing * (i / 2 + 1));
+  return out;
+}
+
+void spawnShadowDecoys(FxHost& scene, PositionComponent* fighter, int count, double hold,
+                       double spacing, ShadowDecoyLook look) {
+  if (!gameOf(scene) || !fighter || !idleOf(fighter)) return;
+  const auto offsets = shadowDecoyOffsets(count, fighter->width(), spacing);
+  for (int i = 0; i < count; ++i) {
+    const double dx = offsets[std::size_t(i)];
+    const QPointF at = fighter->position().value() + QPointF(dx, 0);
+    after(scene, i * 0.07, fighter, [dx, at, hold, look](Component& g, PositionComponent* f) {
+      const SpriteAnimation* idle = idleOf(f);
+      if (!idle) return;
+      auto* decoy = addTintedPose(g, f, *idle, at, bodySizeOf(f), look.opacity);
+      decoy->add(removingWhenDone(
+          OpacityEffect::fadeOut(EffectTiming::linear(look.fade).delay(hold)), decoy));
+      spawnShadowPiece(g, "shadow_puff_timeline", f, game::fighterFacesLeft(f),
+                       {QPointF(dx / f->width(), 0), 1, 0.35});
+    });
+  }
+}
+
+void spawnShadowFocus(Component& scene, PositionComponent* fighter, double seconds) {
+  if (fighter) scene.add(std::make_unique<game::AnimeFocusLines>(fighter, seconds));
+}
+
+double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponent* caster,
+                       PositionComponent* other, std::function<void(const QString&)> cue) {
+  Component* game = gameOf(scene);
+  if (!game || !caster) return 0;
+  const bool mirrored = game::fighterFacesLeft(caster);
+  const double f = facingOf(caster);
+  auto sound = [&](const char* slot) {
+    if (cue) cue(QString::fromLatin1(slot));
+  };
+  auto piece = [&](const char* id, double size, std::optional<int> priorityRel = std::nullopt,
+                   PositionComponent* on = nullptr, std::optional<QPointF> offset = std::nullopt) {
+    spawnShadowPiece(*game, id, on ? on : caster, mirrored, {offset, priorityRel, size});
+  };
+  auto motes = [&](int count, double speed, PositionComponent* on = nullptr) {
+    PositionComponent* at = on ? on : caster;
+    spawnShadowMotes(*game, {raised(at, 0.45), count, f, at->width(), speed});
+  };
+  if (abilityId == QLatin1String("chameleon_fade")) {
+    sound("vanish");
+    piece("shadow_puff_timeline", 0.45, 1);
+    game->add(std::make_unique<ShadowBodyFade>(caster, 0.12, 0.3));
+    spawnShadowDust(*game, caster, 0.4);
+    motes(16, 0.4);
+    after(scene, 1.1, caster, [](Component& g, PositionComponent* c) {
+      g.add(std::make_unique<ShadowBodyFade>(c, 0.25, 1));
+    });
+    return 0;
+  }
+  if (abilityId == QLatin1String("void_power")) {
+    sound("rise");
+    piece("shadow_sigil_timeline", 0.7);
+    piece("shadow_rise_timeline", 0.9);
+    piece("shadow_orb_timeline", 0.7, 2);
+    motes(30, 0.4);
+    after(scene, 0.35, caster,
+          [](Component& g, PositionComponent* c) { spawnShadowFocus(g, c, 0.3); });
+    return 1.5;
+  }
+  if (abilityId == QLatin1String("illusion")) {
+    sound("vanish");
+    piece("shadow_puff_timeline", 0.45, 1);
+    spawnShadowDecoys(scene, caster, 2, 1, 0.8);
+    motes(20, 0.4);
+    return 0;
+  }
+  if (abilityId == QLatin1String("pendant")) {
+    sound("hex");
+    if (other) {
+      piece("shadow_sigil_timeline", 0.55, std::nullopt, other);
+      piece("shadow_hex_timeline", 0.55, std::nullopt, other, QPointF(0, -0.3));
+      motes(20, 0.4, other);
+    }
+    return 0;
+  }
+  if (abilityId == QLatin1String("shadow_cloak")) {
+    sound("rise");
+    piece("shadow_sigil_timeline", 0.9);
+    piece("shadow_rise_timeline", 1.2);
+    piece("shadow_cloak_timeline", 1);
+    piece("shadow_puff_timeline", 0.5, 1);
+    spawnShadowDust(*game, caster, 0.6);
+    motes(60, 0.5);
+    spawnShadowFocus(*game, caster, 0.45);
+    spawnShadowBackdropTint(*game);
+    return 2;
+  }
+  if (abilityId == QLatin1String("phantom_veil")) {
+    sound("rise");
+    piece("shadow_sigil_timeline", 1.1);
+    piece("shadow_rise_timeline", 1.4);
+    piece("shadow_cloak_timeline", 1.15);
+    piece("shadow_puff_timeline", 0.6, 1);
+    spawnShadowDust(*game, caster, 0.85);
+    motes(100, 0.7);
+    spawnShadowBackdropTint(*game, 1.4);
+    after(scene, 0.25, caster,
+          [](Component& g, PositionComponent* c) { spawnShadowFocus(g, c, 0.6); });
+    FxHost* host = &scene;
+    after(scene, 0.3, caster, [host, cue](Component& g, PositionComponent* c) {
+      if (cue) cue(QStringLiteral("echo"));
+      spawnShadowDust(g, c, 0.6);
+      spawnShadowDecoys(*host, c, 4, 1, 0.5);
+    });
+    return 3;
+  }
   return 0;
 }
 
-PositionComponent* spawnShadowBolt(FxHost&, PositionComponent*, bool, double) {
-  return nullptr;
+// --- Dash, bolt and trail -----------------------------------------------------------------------
+
+namespace {
+
+// Places `count` afterimages along a dash, one every seconds / count, while the fighter stays.
+class ShadowAfterimages : public Component {
+ public:
+  ShadowAfterimages(PositionComponent* fighter, SpriteAnimation idle, int count, double seconds)
+      : fighter_(fighter),
+        idle_(std::move(idle)),
+        size_(bodySizeOf(fighter)),
+        facing_(facingOf(fighter)),
+        count_(count),
+        every_(seconds / count) {}
+  void update(double dt) override {
+    elapsed_ += dt;
+    auto* f = fighter_.get();
+    while (placed_ < count_ && elapsed_ >= every_ * (placed_ + 1)) {
+      if (!f || !f->isMounted() || !parent()) break;
+      auto* image = parent()->add(std::make_unique<SpriteAnimationComponent>(
+          idle_, f->position().value(), size_, Anchor(0.5, 1.0)));
+      image->setScale(QPointF(facing_, 1));
+      image->setPriority(f->priority() - 1);
+      image->paint().colorFilter =
+          ColorFilter::mode(QColor::fromRgba(0xFFA66BFF), BlendMode::SrcATop);
+      image->paint().opacity = 0.55;
+      image->add(removingWhenDone(
+          OpacityEffect::fadeOut(EffectTiming::curved(0.4, Curves::easeOut)), image));
+      ++placed_;
+    }
+    if (placed_ >= count_ || !f || !f->isMounted()) removeFromParent();
+  }
+
+ private:
+  Component::Ref<PositionComponent> fighter_;
+  SpriteAnimation idle_;
+  QSizeF size_;
+  double facing_;
+  int count_;
+  double every_;
+  double elapsed_ = 0;
+  int placed_ = 0;
+};
+
+void fadeBody(Component& scene, PositionComponent* fighter, double target) {
+  for (const auto* list : {&scene.children(), &scene.pendingChildren()})
+    for (const auto& c : *list)
+      if (auto* fade = dynamic_cast<ShadowBodyFade*>(c.get()); fade && fade->fighter() == fighter)
+        fade->removeFromParent();
+  scene.add(std::make_unique<ShadowBodyFade>(fighter, 0.06, target));
 }
-void spawnShadowProjectileTrail(FxHost&, PositionComponent*) {}
+
+class ShadowBolt : public SpriteAnimationComponent {
+ public:
+  ShadowBolt(SpriteAnimation animation, QSizeF size, PositionComponent* follow)
+      : SpriteAnimationComponent(std::move(animation), follow->absolutePosition(), size,
+                                 Anchor(0.9, 0.5)),
+        follow_(follow) {}
+  void onMount() override {
+    paint().nearest = true;
+    if (auto* f = follow_.get()) setPosition(f->absolutePosition());
+  }
+  void update(double dt) override {
+    SpriteAnimationComponent::update(dt);
+    auto* f = follow_.get();
+    if (!f || f->isRemoved() || (f->isRemoving() && !f->isMounted())) {
+      removeFromParent();
+      return;
+    }
+    setPosition(f->absolutePosition());
+  }
+
+ private:
+  Component::Ref<PositionComponent> follow_;
+};
+
+}  // namespace
+
+void spawnShadowAfterimages(Component& scene, PositionComponent* fighter, int count,
+                            double seconds) {
+  const SpriteAnimation* idle = fighter ? idleOf(fighter) : nullptr;
+  if (!idle || count <= 0) return;
+  scene.add(std::make_unique<ShadowAfterimages>(fighter, *idle, count, seconds));
+}
+
+void shadowVanish(Component& scene, PositionComponent* fighter) {
+  if (!fighter) return;
+  spawnShadowPiece(scene, "shadow_puff_timeline", fighter, game::fighterFacesLeft(fighter),
+                   {{}, 1, 0.55});
+  fadeBody(scene, fighter, 0);
+}
+
+void shadowReappear(Component& scene, PositionComponent* fighter) {
+  if (!fighter) return;
+  spawnShadowPiece(scene, "shadow_puff_timeline", fighter, game::fighterFacesLeft(fighter),
+                   {{}, 1, 0.45});
+  fadeBody(scene, fighter, 1);
+}
+
+void spawnShadowDash(FxHost& scene, PositionComponent* fighter, const ShadowKit& kit,
+                     double seconds) {
+  Component* game = gameOf(scene);
+  if (!game || !fighter) return;
+  const double f = facingOf(fighter);
+  if (kit.dashDecoy) spawnShadowDecoys(scene, fighter, 1, 0.45, 0, {0.4, 0.6});
+  if (kit.dashVanish) shadowVanish(*game, fighter);
+  if (kit.dashDust > 0) spawnShadowDust(*game, fighter, kit.dashDust);
+  spawnShadowAfterimages(*game, fighter, kit.afterimages, seconds);
+  for (double t = 0; t < seconds; t += 0.05)
+    after(scene, t, fighter, [f](Component& g, PositionComponent* c) {
+      spawnShadowMotes(g, {raised(c, 0.45), 2, -f, c->width(), 0.3});
+    });
+  if (kit.dashVanish || kit.dashDust > 0) {
+    const bool vanish = kit.dashVanish;
+    const double dust = kit.dashDust;
+    after(scene, seconds, fighter, [vanish, dust](Component& g, PositionComponent* c) {
+      if (vanish) shadowReappear(g, c);
+      if (dust > 0) spawnShadowDust(g, c, dust);
+    });
+  }
+}
+
+PositionComponent* spawnShadowBolt(FxHost& scene, PositionComponent* projectile, bool mirrored,
+                                   double width) {
+  Component* game = gameOf(scene);
+  const auto sheet = fxSheet(QStringLiteral("shadow_bolt_sheet"));
+  if (!game || !projectile || !sheet || sheet->image().isNull()) return nullptr;
+  const QImage& image = sheet->image();
+  const QSizeF frame(image.width() / 8.0, image.height() / 2.0);
+  std::vector<SpriteFrame> frames;
+  for (int i = 0; i < 16; ++i)
+    frames.push_back(
+        {Sprite(image, QRectF(QPointF((i % 8) * frame.width(), (i / 8) * frame.height()), frame)),
+         0.04});
+  auto* bolt = game->add(std::make_unique<ShadowBolt>(SpriteAnimation(std::move(frames), Loop::Yes),
+                                                      frame * (width / 256), projectile));
+  bolt->setScale(QPointF(mirrored ? -1 : 1, 1));
+  bolt->setPriority(100);
+  return bolt;
+}
+
+void spawnShadowProjectileTrail(FxHost& scene, PositionComponent* projectile, double dir,
+                                double width) {
+  if (!gameOf(scene) || !projectile) return;
+  for (double t = 0; t < 0.4; t += 0.04)
+    after(scene, t, projectile, [dir, width](Component& g, PositionComponent* p) {
+      spawnShadowMotes(g, {p->position().value(), 2, -dir, width, 0.3});
+    });
+}
 
 }  // namespace grivvet::fx

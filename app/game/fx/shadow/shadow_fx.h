@@ -104,15 +104,53 @@ class ShadowBackdropTint : public PositionComponent, public TransientFx {
 };
 ShadowBackdropTint* spawnShadowBackdropTint(Component& scene, double hold = 0.6);
 
+// --- Self casts, decoys and body fades ----------------------------------------------------------
+
+// Moves a fighter's opacity to a target over a duration; removed before it finished, it gives
+// the fighter its full opacity back.
+class ShadowBodyFade : public Component {
+ public:
+  ShadowBodyFade(PositionComponent* fighter, double duration, double target);
+  void onMount() override;
+  void update(double dt) override;
+  void onRemove() override;
+  PositionComponent* fighter() const { return fighter_.get(); }
+  bool finished() const { return finished_; }
+
+ private:
+  Component::Ref<PositionComponent> fighter_;
+  double target_;
+  double duration_;
+  double elapsed_ = 0;
+  double start_ = 1;
+  bool finished_ = false;
+};
+
+// Horizontal offsets of decoys: alternately left and right, one spacing further every pair.
+std::vector<double> shadowDecoyOffsets(int count, double width, double spacing);
+struct ShadowDecoyLook {
+  double fade = 0.5;
+  double opacity = 0.5;
+};
+void spawnShadowDecoys(FxHost& scene, PositionComponent* fighter, int count, double hold,
+                       double spacing, ShadowDecoyLook look = {});
+void spawnShadowFocus(Component& scene, PositionComponent* fighter, double seconds);
+// The self effect of a shadow self cast; returns its camera shake (0 for other ids).
+double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponent* caster,
+                       PositionComponent* other, std::function<void(const QString&)> cue);
+
+// --- Dash, bolt and trail -----------------------------------------------------------------------
+
 void spawnShadowDash(FxHost& scene, PositionComponent* fighter, const ShadowKit& kit,
                      double seconds);
-// The self effect of a shadow self cast; returns its camera shake (1.5 for "void_power", 2 for
-// "shadow_cloak", 3 for "phantom_veil", else 0).
-double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponent* caster,
-                       PositionComponent* target, std::function<void(const QString&)> cue);
-// The bolt riding a carrier; null without its sheet.
-PositionComponent* spawnShadowBolt(FxHost& scene, PositionComponent* carrier, bool fromRight,
+void spawnShadowAfterimages(Component& scene, PositionComponent* fighter, int count,
+                            double seconds);
+void shadowVanish(Component& scene, PositionComponent* fighter);
+void shadowReappear(Component& scene, PositionComponent* fighter);
+// The bolt riding a projectile; null without its sheet.
+PositionComponent* spawnShadowBolt(FxHost& scene, PositionComponent* projectile, bool mirrored,
                                    double width);
-void spawnShadowProjectileTrail(FxHost& scene, PositionComponent* projectile);
+void spawnShadowProjectileTrail(FxHost& scene, PositionComponent* projectile, double dir,
+                                double width);
 
 }  // namespace grivvet::fx

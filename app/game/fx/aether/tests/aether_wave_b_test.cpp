@@ -230,3 +230,30 @@ TEST_F(WaveBScene, AMawThrustBeforeTheClawTimeShowsAtOnce) {
 
 }  // namespace
 }  // namespace grivvet::fx
+
+namespace grivvet::fx {
+namespace {
+
+TEST(PrismLance, FourPulsesBeforeTheEnd) {
+  const auto pulses = prismLancePulseTimes();
+  ASSERT_EQ(pulses.size(), 4u);
+  EXPECT_DOUBLE_EQ(pulses[0], 0.4);
+  EXPECT_NEAR(pulses[3], 1.24, 1e-9);
+}
+
+TEST_F(WaveBScene, TheLanceCallsBackOnceAndCompletesWithoutItsTarget) {
+  int calls = 0;
+  Completion done = firePrismLance(game, left, right, [&] { ++calls; });
+  EXPECT_EQ(game.delayedAt(0.12), 1);
+  EXPECT_EQ(game.delayedAt(1.4), 1);
+  right->removeFromParent();
+  game.tick(0);
+  game.sounds.clear();
+  game.runDelayed();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(done.isDone());
+  EXPECT_FALSE(game.sounds.contains("hyper_beam.climax")) << "no target, no climax";
+}
+
+}  // namespace
+}  // namespace grivvet::fx

@@ -96,3 +96,124 @@ TEST(ShadowMotes, NeedTheSheetAndShareOneFieldPerScene) {
 
 }  // namespace
 }  // namespace grivvet::fx
+
+namespace grivvet::fx {
+namespace {
+
+TEST(ShadowSelf, DecoyOffsetsAlternateAndWidenEveryPair) {
+  EXPECT_EQ(shadowDecoyOffsets(2, 100, 0.8), (std::vector<double>{-80, 80}));
+  EXPECT_EQ(shadowDecoyOffsets(4, 100, 0.5), (std::vector<double>{-50, 50, -100, 100}));
+  EXPECT_EQ(shadowDecoyOffsets(1, 100, 0), std::vector<double>{0});
+}
+
+class ShadowDelayHost : public fxtest::FakeHostGame {
+ public:
+  void addGameDelayed(double seconds, std::function<void()> callback) override {
+    delayed.emplace_back(seconds, std::move(callback));
+  }
+  std::vector<std::pair<double, std::function<void()>>> delayed;
+};
+
+class FadingFighter : public fxtest::FakeFighter {
+ public:
+  using FakeFighter::FakeFighter;
+  void setOpacity(double o) override { body.opacity = o; }
+};
+
+TEST(ShadowSelf, BodyFadeReachesItsTargetAndRestoresWhenCutShort) {
+  ShadowDelayHost game;
+  auto* f = game.add(std::make_unique<FadingFighter>(QPointF(100, 300), QSizeF(200, 200)));
+  game.tick(0);
+  auto* fade = game.add(std::make_unique<ShadowBodyFade>(f, 0, 0.3));
+  Component::Ref<ShadowBodyFade> ref(fade);
+  game.tick(0.01);
+  EXPECT_FALSE(ref.get()) << "duration 0: at its target on the first update";
+  EXPECT_DOUBLE_EQ(f->body.opacity, 0.3);
+  // Starts from the opacity read when it mounts.
+  game.add(std::make_unique<ShadowBodyFade>(f, 1, 0));
+  game.tick(0);
+  game.tick(0.5);
+  EXPECT_NEAR(f->body.opacity, 0.15, 1e-9);
+  game.firstChildOfType<ShadowBodyFade>()->removeFromParent();
+  game.tick(0);
+  EXPECT_DOUBLE_EQ(f->body.opacity, 1) << "cut short, it gives the body back";
+}
+
+TEST(ShadowSelf, UnlistedIdsShowNothingAndTheTableGivesShakes) {
+  ShadowDelayHost game;
+  auto* a = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(100, 300), QSizeF(200, 200)));
+  auto* b =
+      game.add(std::make_unique<fxtest::FakeFighter>(QPointF(500, 300), QSizeF(200, 200), true));
+  game.tick(0);
+  const std::size_t before = game.pendingChildren().size();
+  EXPECT_EQ(spawnShadowSelf(game, "fireball", a, b, {}), 0);
+  EXPECT_EQ(game.pendingChildren().size(), before);
+  EXPECT_TRUE(game.delayed.empty());
+  QStringList cues;
+  auto cue = [&](const QString& slot) { cues << slot; };
+  EXPECT_EQ(spawnShadowSelf(game, "void_power", a, b, cue), 1.5);
+  EXPECT_EQ(spawnShadowSelf(game, "shadow_cloak", a, b, cue), 2);
+  EXPECT_EQ(spawnShadowSelf(game, "phantom_veil", a, b, cue), 3);
+  EXPECT_EQ(spawnShadowSelf(game, "chameleon_fade", a, b, cue), 0);
+  EXPECT_EQ(cues, (QStringList{"rise", "rise", "rise", "vanish"}));
+  // The chameleon's restoring fade comes after 1.1 s, but not for a caster that left.
+  ASSERT_FALSE(game.delayed.empty());
+  EXPECT_DOUBLE_EQ(game.delayed.back().first, 1.1);
+  a->removeFromParent();
+  game.tick(0);
+  const auto count = [&] {
+    int n = 0;
+    for (const auto* list : {&game.children(), &game.pendingChildren()})
+      for (const auto& c : *list) n += c->is<ShadowBodyFade>();
+    return n;
+  };
+  const int fades = count();
+  game.delayed.back().second();
+  EXPECT_EQ(count(), fades);
+}
+
+TEST(ShadowDash, MoteBurstsByRepeatedAdditionAndEndStepsOnlyWhenNeeded) {
+  struct Case {
+    const char* kit;
+    double seconds;
+    std::size_t delays;
+  };
+  // kunai: no vanish and no dust, so no end step; moonshade adds the reappear at the end.
+  for (const Case c : {Case{"kunai", 0.3, 6}, Case{"kunai", 0.4, 9}, Case{"kunai", 0.5, 11},
+                       Case{"moonshade", 0.5, 12}}) {
+    ShadowDelayHost game;
+    auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(100, 300), QSizeF(200, 200)));
+    game.tick(0);
+    spawnShadowDash(game, f, shadowKitFor(c.kit), c.seconds);
+    EXPECT_EQ(game.delayed.size(), c.delays) << c.kit << " " << c.seconds;
+  }
+}
+
+TEST(ShadowBolt, NeedsItsSheetAndFollowsItsProjectile) {
+  clearFxSheets();
+  ShadowDelayHost game;
+  auto* p = game.add(
+      std::make_unique<PositionComponent>(QPointF(50, 60), QSizeF(4, 4), Anchor(0.5, 0.5)));
+  game.tick(0);
+  EXPECT_FALSE(spawnShadowBolt(game, p, false, 256));
+  QImage img(800, 200, QImage::Format_ARGB32);
+  img.fill(Qt::magenta);
+  registerFxSheet("shadow_bolt_sheet", std::make_shared<SpriteSheet>(img, 100));
+  auto* bolt = spawnShadowBolt(game, p, true, 128);
+  ASSERT_TRUE(bolt);
+  EXPECT_EQ(bolt->size(), QSizeF(50, 50));
+  EXPECT_EQ(bolt->scale(), QPointF(-1, 1));
+  EXPECT_EQ(bolt->priority(), 100);
+  Component::Ref<PositionComponent> ref(bolt);
+  p->setPosition(QPointF(90, 70));
+  game.tick(0.02);
+  EXPECT_EQ(bolt->position().value(), QPointF(90, 70));
+  p->removeFromParent();
+  game.tick(0.02);
+  game.tick(0.02);
+  EXPECT_FALSE(ref.get());
+  clearFxSheets();
+}
+
+}  // namespace
+}  // namespace grivvet::fx

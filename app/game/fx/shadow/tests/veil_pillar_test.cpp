@@ -1,0 +1,67 @@
+// The veil pillar: beam height, the violet tint, the beam's reveal and scroll, the ground emitter.
+#include <gtest/gtest.h>
+
+#include "fx/shadow/veil_pillar.h"
+#include "fx/tests/fx_test_support.h"
+
+namespace grivvet::fx {
+namespace {
+
+TEST(VeilPillar, BeamHeightAndTint) {
+  EXPECT_DOUBLE_EQ(veilBeamHeight(40), 120);
+  EXPECT_DOUBLE_EQ(veilBeamHeight(500), 560);
+  QImage azure(2, 1, QImage::Format_ARGB32);
+  azure.setPixel(0, 0, qRgba(0, 0, 255, 255));
+  azure.setPixel(1, 0, qRgba(100, 200, 0, 40));
+  const QImage v = veilTinted(azure);
+  EXPECT_EQ(v.pixel(0, 0), qRgba(128, 22, 255, 255));
+  EXPECT_EQ(v.pixel(1, 0), qRgba(46, 81, 0, 40)) << "green is dropped, alpha kept";
+}
+
+TEST(VeilPillar, BeamRevealsFromTheFloorAndScrolls) {
+  QImage img(16, 8, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  VeilBeam beam(img, img, QPointF(200, 250), 0, QSizeF(64, 200), 0.32);
+  EXPECT_DOUBLE_EQ(beam.alphaFactor() * 0.72, 0.2304);
+  EXPECT_EQ(fxtest::drawnPixels(fxtest::renderAlone(beam, QPointF(168, 50))), 0) << "reveal 0";
+  beam.reveal = 0.25;
+  const QImage quarter = fxtest::renderAlone(beam, QPointF(168, 50));
+  int top = quarter.height();
+  for (int y = 0; y < quarter.height(); ++y)
+    for (int x = 0; x < quarter.width(); ++x)
+      if (qAlpha(quarter.pixel(x, y)) > 0) top = std::min(top, y);
+  EXPECT_EQ(top, 50 + 150) << "only the lowest quarter shows";
+  beam.update(0.5);
+  EXPECT_DOUBLE_EQ(beam.scroll(), 120);
+}
+
+TEST(VeilPillar, EmitterPuffsAndMotesUntilTheFade) {
+  fxtest::FakeHostGame game;
+  auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(200, 400), QSizeF(200, 200)));
+  auto* emitter = game.add(std::make_unique<VeilGroundEmitter>(f, QPointF(200, 400), 2.05));
+  Component::Ref<VeilGroundEmitter> ref(emitter);
+  double t = 0;
+  int puffs = 0, motes = 0;
+  while (ref.get() && t < 5) {
+    game.tick(0.01);
+    t += 0.01;
+    if (ref.get()) {
+      puffs = ref->puffs();
+      motes = ref->motes();
+    }
+  }
+  EXPECT_NEAR(t, 2.05, 0.011);
+  EXPECT_EQ(puffs, 4) << "0.1, 0.65, 1.2, 1.75";
+  EXPECT_EQ(motes, 12) << "every 0.18 s from 0";
+
+  auto* again = game.add(std::make_unique<VeilGroundEmitter>(f, QPointF(200, 400), 9));
+  Component::Ref<VeilGroundEmitter> againRef(again);
+  game.tick(0.01);
+  f->removeFromParent();
+  game.tick(0.01);
+  game.tick(0.01);
+  EXPECT_FALSE(againRef.get()) << "the fighter left: the emitter stops";
+}
+
+}  // namespace
+}  // namespace grivvet::fx

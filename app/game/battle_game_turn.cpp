@@ -18,6 +18,7 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/life_drain.h"
 #include "fx/impacts/spike_burst.h"
+#include "fx/nature/ascension_fx.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_self_fx.h"

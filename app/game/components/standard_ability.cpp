@@ -443,7 +443,7 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
     case ab::DashTrail::shadow: {
       const fx::ShadowKit& kit = fx::shadowKitFor(id);
       fx::spawnShadowDash(game_, caster, kit, seconds);
-      if (kit.vanish) {
+      if (kit.dashVanish) {
         game_.playAbilitySlotSfx(qid, QStringLiteral("vanish"), QStringLiteral("combat_dodge.mp3"),
                                  0.3);
         BattleGame* scene = &game_;
@@ -582,7 +582,8 @@ QCoro::Task<> StandardAbility::_handleProjectile(const BattleAction* action) {
   }
   PositionComponent* projectile = _projectileComponent(*action, launch, aim);
   if (ab::hasTechProjectileTrail(id))
-    fx::spawnTechProjectileTrail(game_, projectile);
+    fx::spawnTechProjectileTrail(game_, projectile, aim.x() >= launch.x() ? 1.0 : -1.0,
+                                 caster->width());
   else if (ab::hasShadowProjectileTrail(id))
     fx::spawnShadowProjectileTrail(game_, projectile);
   game_.playAbilitySlotSfx(qid, QStringLiteral("launch"), QStringLiteral("cast_projectile.mp3"),

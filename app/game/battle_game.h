@@ -219,6 +219,10 @@ class BattleGame : public Game, public fx::FxHost {
   static int deployedTurnsFor(const BattleAction& ability);
   std::vector<PositionComponent*> deployedEntityList() const override;
   int flyingEntityCount() const { return flyingEntityCount_; }
+  // The entities that have acted in turn actedTurn; weak, since a removed entity's address may
+  // be taken by a new one.
+  std::vector<Component::Ref<DeployedEntityComponent>> actedEntities;
+  std::optional<std::int64_t> actedTurn;
 
   // --- Turn playback ------------------------------------------------------------------------
   TurnPlayback& playback() { return *playback_; }

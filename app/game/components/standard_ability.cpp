@@ -32,6 +32,7 @@
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
+#include "fx/impacts/barrier_art.h"
 #include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/nature_attack_fx.h"
@@ -234,10 +235,20 @@ QCoro::Task<> StandardAbility::_cutInOr(const BattleAction* action,
   co_await handler();
 }
 
-DeployedEntityComponent* StandardAbility::_triggeredDeployedEntity(
-    const BattleAction* action) const {
+DeployedEntityComponent* StandardAbility::_triggeredDeployedEntity(const BattleAction* action) {
+  if (game_.actedTurn != log_->turn) {
+    game_.actedEntities.clear();
+    game_.actedTurn = log_->turn;
+  }
+  const bool casterIsP1 = caster_.get() == game_.p1();
+  const auto acted = [this](const DeployedEntityComponent* e) {
+    return std::any_of(
+        game_.actedEntities.begin(), game_.actedEntities.end(),
+        [e](const Component::Ref<DeployedEntityComponent>& r) { return r.get() == e; });
+  };
   for (DeployedEntityComponent* entity : game_.deployedEntities) {
     if (!entity || !entity->ability() || entity->removing()) continue;
+    if (entity->ownerIsP1() != casterIsP1 || acted(entity)) continue;
     if (ab::entityOwnsLog(*entity->ability(), log_->actionName, action)) return entity;
   }
   return nullptr;
@@ -1041,10 +1052,125 @@ QCoro::Task<> StandardAbility::_leylineCast(std::shared_ptr<StandardAbility> kee
     scene->playAbilitySlotSfx(qid, QStringLiteral("expire"), QStringLiteral("cast_buff.mp3"), 0.5);
   });
 }
+
+// --- Entity-triggered actions -------------------------------------------------------------------
+
 QCoro::Task<> StandardAbility::_playDeployedEntityTrigger(DeployedEntityComponent* entity) {
-  if (entity) entity->playAttackAnimation();
-  co_await wait(0.3);
+  const ActionPtr ability = entity ? entity->ability() : nullptr;
+  if (!ability) {
+    applyOnce();
+    co_return;
+  }
+  const bool shoots =
+      ability->visual == ActionVisual::projectile || projectileSpriteFor(ability->id).has_value();
+  if (ability->visual == ActionVisual::melee) {
+    if (FighterComponent* target = target_.get()) entity->playMeleeStrike(target->position());
+  } else if (shoots) {
+    game_.actedEntities.push_back(entity);
+    // The shot lands the entry itself, at its hit.
+    co_await _handleEntityProjectile(entity);
+    co_return;
+  } else {
+    entity->playAttackAnimation();
+    game_.playAbilitySlotSfx(q(ability->id), QStringLiteral("tick"),
+                             QStringLiteral("hit_light.mp3"), 0.4);
+  }
+  game_.actedEntities.push_back(entity);
   applyOnce();
+}
+
+QCoro::Task<> StandardAbility::_handleEntityProjectile(DeployedEntityComponent* entity) {
+  const ActionPtr ability = entity->ability();
+  const std::string id = ability->id;
+  if (const ab::AbilityProp* row = ab::entityPropFor(id)) {
+    co_await _handleEntityAimedShot(entity, *row);
+    co_return;
+  }
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  if (!target) {
+    applyOnce();
+    co_return;
+  }
+  entity->playAttackAnimation();
+  const QString qid = q(id);
+  game_.playAbilitySlotSfx(qid, QStringLiteral("shoot"), QStringLiteral("cast_entity.mp3"), 0.4);
+  const QPointF start =
+      entity->visual() ? entity->visual()->absoluteCenter() : entity->absoluteCenter();
+  const QPointF end = QPointF(target->position()) - QPointF(0, 70);
+  PositionComponent* flying = nullptr;
+  if (id == "missile_bit")
+    flying = game_.add(spawnAetherWaspDart(*entity, start));
+  else if (id == "type_a_drone")
+    flying = spawnTechMissileFlight(game_, start, end, caster ? caster->width() : 250);
+  else
+    flying = _projectileComponent(*ability, start, end, 80);
+  // The scene removes this playback before the hit; the copy lands it.
+  std::shared_ptr<StandardAbility> self = _detached();
+  Component::Ref<BattleGame> sceneRef = &game_;
+  // Removed before it arrives: the entry lands now, without hit art.
+  flying->add(std::make_unique<OnDestroyed>([self, sceneRef] {
+    if (sceneRef) self->applyOnce(false, true);
+  }));
+  auto move = MoveEffect::to(end, EffectTiming::curved(0.35, Curves::easeIn));
+  Component::Ref<PositionComponent> flyingRef = flying;
+  const double fromX = start.x();
+  move->onComplete = [self, flyingRef, id, fromX] {
+    self->entityShotHit(flyingRef.get(), id, fromX);
+  };
+  flying->add(std::move(move));
+}
+
+void StandardAbility::entityShotHit(PositionComponent* flying, const std::string& id,
+                                    double fromX) {
+  game_.playAbilitySlotSfx(q(id), QStringLiteral("hit"), QStringLiteral("hit_light.mp3"), 0.5);
+  // Wasps and missiles bring their own impact.
+  const bool ownImpact = id == "missile_bit" || id == "type_a_drone";
+  applyOnce(false, ownImpact);
+  FighterComponent* target = target_.get();
+  if (!log_->isDodge && target && target->isMounted()) {
+    if (id == "missile_bit")
+      spawnAetherWaspSting(game_, caster_.get(), target);
+    else if (id == "type_a_drone")
+      spawnTechMissileHit(game_, target, fromX);
+  }
+  if (flying) flying->removeFromParent();
+}
+
+QCoro::Task<> StandardAbility::_handleEntityAimedShot(DeployedEntityComponent* entity,
+                                                      const ab::AbilityProp& row) {
+  const ActionPtr ability = entity->ability();
+  FighterComponent* target = target_.get();
+  if (!target) {
+    applyOnce();
+    co_return;
+  }
+  entity->playAttackAnimation();
+  const QPointF muzzle = entity->muzzleWorldPoint();
+  const QPointF aim = raised(target, 0.55);
+  const fx::PaletteRef palette =
+      row.element ? fx::abilityPalette(*row.element) : paletteOf(ability.get());
+  const int streakPriority = target->priority() + 3;
+  BattleGame* scene = &game_;
+  const QString qid = q(ability->id);
+  PropCueCallback onCue = [scene, qid, muzzle, palette, streakPriority, aim](const QString& cue) {
+    const bool shot = cue == QLatin1String("shot");
+    if (shot) spawnShotStreak(*scene, muzzle, palette, streakPriority, aim);
+    scene->playAbilitySlotSfx(qid, shot ? QStringLiteral("shoot") : cue,
+                              q(ab::propCueFallback(cue.toStdString())), 0.45);
+  };
+  std::shared_ptr<StandardAbility> self = _detached();
+  std::function<void()> onContact = [self, scene, qid] {
+    scene->playAbilitySlotSfx(qid, QStringLiteral("hit"), QStringLiteral("hit_light.mp3"), 0.5);
+    self->applyOnce();
+  };
+  Completion::Awaiter over =
+      spawnPropStrike(game_, *ability, aim, onCue, onContact, muzzle, entity->ownerIsP1() ? 1 : -1,
+                      palette, target->priority() + 4, row);
+  Component::Ref<BattleGame> sceneRef = &game_;
+  co_await over;
+  // The strike left before its contact: the entry lands without hit art.
+  if (sceneRef) self->applyOnce(false, true);
 }
 
 // --- Contact ----------------------------------------------------------------------------------

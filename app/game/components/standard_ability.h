@@ -86,8 +86,13 @@ class StandardAbility : public AbilityComponent {
   static std::vector<std::string> kPoisonZoneIds();
   static double lodgeSecondsFor(const BattleAction& ability);
   static int leylineZoneTurns(const BattleAction& ability);
+  // The entity of the caster's side that owns this entry and has not acted in its turn, or null.
+  DeployedEntityComponent* _triggeredDeployedEntity(const BattleAction* action);
+  // Completes when the entity's action has been shown (a shot: once launched).
   QCoro::Task<> _playDeployedEntityTrigger(DeployedEntityComponent* entity);
-  DeployedEntityComponent* _triggeredDeployedEntity(const BattleAction* action) const;
+  QCoro::Task<> _handleEntityProjectile(DeployedEntityComponent* entity);
+  QCoro::Task<> _handleEntityAimedShot(DeployedEntityComponent* entity,
+                                       const fx::ability::AbilityProp& row);
 
  protected:
   bool standardHolds() const override { return true; }
@@ -109,6 +114,8 @@ class StandardAbility : public AbilityComponent {
   // Spawns the entry's entity; it shows the outcome unless the entry has landed already.
   void spawnEntityOnce(BattleGame::DeployOverrides overrides);
   void removeOwnEntitiesOf(const std::string& id);
+  // The arrival of an entity's shot: hit sound, the entry, the wasp's or missile's own impact.
+  void entityShotHit(PositionComponent* flying, const std::string& id, double fromX);
 
   ActionPtr action_;
   std::int64_t hits_ = 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QStringList>
 
 #include <deque>
 
@@ -9,6 +10,8 @@
 #include "components/fighter_component.h"
 #include "components/standard_ability.h"
 #include "engine/image_cache.h"
+#include "engine/sprite.h"
+#include "fx/fx_sheet_registry.h"
 #include "scene_test_support.h"
 
 namespace grivvet::game {
@@ -270,6 +273,133 @@ TEST(DeployCasts, LodgedZoneSitsAtTheTargetForItsLodgeTime) {
   auto* mine = s.g().deployedEntities.back();
   EXPECT_EQ(QPointF(mine->position()), QPointF(s.g().p2View()->position()));
   EXPECT_EQ(mine->overrideMaxSeconds(), std::optional<double>(3.5));
+}
+
+}  // namespace
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+using namespace testing;
+
+// Entries that deployed entities own, each played by hand from the end of its cast hold.
+struct TriggerScene : EntityScene {
+  std::deque<BattleLog> entries;
+  std::vector<QCoro::Task<>> running;
+  QStringList cues;  // "<ability id>.<slot>"
+  TriggerScene() {
+    // The sentry shoots only while the projectile sheet has its cell.
+    if (!fx::fxSheet(QStringLiteral("projectile_sheet"))) {
+      QImage image(256, 256, QImage::Format_ARGB32);
+      image.fill(Qt::yellow);
+      fx::registerFxSheet(QStringLiteral("projectile_sheet"),
+                          std::make_shared<SpriteSheet>(image, 64));
+    }
+    g().onAbilitySlotSfx = [this](const QString& id, const QString& slot, const QString&, double) {
+      cues << id + '.' + slot;
+    };
+  }
+  struct Played {
+    std::shared_ptr<bool> applied;
+    DeployedEntityComponent* entity = nullptr;  // the entity that acts; null: another route
+  };
+  Played play(const char* id, std::int64_t turn, bool dodge = false) {
+    const ActionPtr a = BattleAction::getById(id);
+    BattleLog& e = entries.emplace_back();
+    e.fighterId = "left";
+    e.actionType = ActionType::attack;
+    e.actionName = a->name;
+    e.turn = turn;
+    e.isDodge = dodge;
+    auto* ability = g().add(std::make_unique<StandardAbility>(g(), e, g().p1View(), g().p2View()));
+    rig->frame();
+    ability->resolveAction();
+    Played p{ability->appliedFlag(), ability->_triggeredDeployedEntity(ability->action().get())};
+    running.push_back(ability->onCastHoldDone());
+    if (p.entity) {
+      EXPECT_EQ(ability->route(), fx::ability::AbilityRoute::entityTrigger);
+    }
+    return p;
+  }
+  bool cued(const QString& cue) const { return cues.contains(cue); }
+};
+
+TEST(EntityTriggers, EachKindLandsTheEntryAtItsMoment) {
+  struct Case {
+    const char* id;
+    double notBefore;  // seconds after the trigger; 0: applied at once
+    const char* cue;
+  };
+  // A floor lunge pulses and a plain entity ticks, both at once; a drone's missile lands on
+  // arrival (0.35 s), the sentry's aimed shot at its contact (0.34 s) and a wasp on arrival.
+  for (const Case& c : {Case{"proximity_mine", 0, nullptr}, Case{"sigil_mine", 0, "tick"},
+                        Case{"type_a_drone", 0.3, "hit"}, Case{"raccoon_sentry", 0.3, "hit"},
+                        Case{"missile_bit", 0.3, "hit"}}) {
+    SCOPED_TRACE(c.id);
+    TriggerScene s;
+    s.spawn(c.id);
+    s.rig->seconds(1.5);
+    const QPointF home = s.g().deployedEntities.back()->position();
+    const auto played = s.play(c.id, 2);
+    ASSERT_TRUE(played.entity);
+    EXPECT_EQ(*played.applied, c.notBefore == 0);
+    s.rig->seconds(c.notBefore);
+    EXPECT_EQ(*played.applied, c.notBefore == 0);
+    s.rig->seconds(0.4);
+    EXPECT_TRUE(*played.applied);
+    if (c.cue) {
+      EXPECT_TRUE(s.cued(QString(c.id) + '.' + c.cue));
+    }
+    // A mine lies on the floor: it pulses where it is.
+    if (std::string_view(c.id) == "proximity_mine") {
+      EXPECT_EQ(QPointF(played.entity->position()), home);
+    }
+  }
+}
+
+TEST(EntityTriggers, EachEntityActsOncePerTurnOldestFirst) {
+  TriggerScene s;
+  auto* older = s.spawn("raccoon_sentry");
+  auto* newer = s.spawn("raccoon_sentry");
+  s.spawn("raccoon_sentry", /*byLeft=*/false);  // the other side's never acts for the left
+  s.rig->seconds(1.0);
+  EXPECT_EQ(s.play("raccoon_sentry", 3).entity, older);
+  EXPECT_EQ(s.play("raccoon_sentry", 3).entity, newer);
+  const auto third = s.play("raccoon_sentry", 3);
+  EXPECT_FALSE(third.entity);
+  s.rig->seconds(0.6);
+  EXPECT_TRUE(*third.applied);  // played by another route, applied all the same
+  // A new turn empties the list; a removed entity's successor counts as new, even at a reused
+  // address.
+  EXPECT_EQ(s.play("raccoon_sentry", 4).entity, older);
+  older->removeFromParent();
+  s.rig->frame();
+  auto* successor = s.spawn("raccoon_sentry");
+  s.rig->seconds(1.0);
+  EXPECT_EQ(s.play("raccoon_sentry", 4).entity, newer);
+  EXPECT_EQ(s.play("raccoon_sentry", 4).entity, successor);
+}
+
+TEST(EntityTriggers, AShotRemovedBeforeItsHitLandsTheEntryThenWithoutAHit) {
+  TriggerScene s;
+  s.spawn("type_a_drone");
+  s.rig->seconds(1.5);
+  std::vector<Component*> before;
+  for (const auto& c : s.g().children()) before.push_back(c.get());
+  const auto played = s.play("type_a_drone", 2);
+  s.rig->frame();
+  PositionComponent* missile = nullptr;
+  for (const auto& c : s.g().children())
+    if (std::find(before.begin(), before.end(), c.get()) == before.end())
+      if (auto* p = dynamic_cast<PositionComponent*>(c.get()); p && p->priority() == 100)
+        missile = p;
+  ASSERT_TRUE(missile);
+  EXPECT_FALSE(*played.applied);
+  missile->removeFromParent();
+  s.rig->frame();
+  EXPECT_TRUE(*played.applied);
+  s.rig->seconds(0.5);
+  EXPECT_FALSE(s.cued("type_a_drone.hit"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fx/aether/aether_strike_fx.h"
 
 #include "battle_game.h"
+#include "components/deployed_entity_component.h"
 #include "engine/position_component.h"
 
 namespace grivvet::game {
@@ -24,5 +25,18 @@ void spawnAetherLodestoneCast(BattleGame&, FighterComponent*, FighterComponent*)
 void spawnAetherWaveACharge(BattleGame&, FighterComponent*, const QString&) {}
 void spawnAetherWaveAHit(BattleGame&, const QString&, FighterComponent*, FighterComponent*,
                          double) {}
+
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+
+std::unique_ptr<PositionComponent> spawnAetherWaspDart(const DeployedEntityComponent& entity,
+                                                       QPointF position) {
+  auto dart = std::make_unique<PositionComponent>(position, QSizeF(1, 1), Anchor::center);
+  dart->setPriority(100);
+  if (!entity.ownerIsP1()) dart->setScale({-1, 1});
+  return dart;
+}
+void spawnAetherWaspSting(BattleGame&, FighterComponent*, FighterComponent*) {}
 
 }  // namespace grivvet::game

@@ -37,3 +37,16 @@ void spawnAetherWaveAHit(BattleGame& scene, const QString& abilityId, FighterCom
                          FighterComponent* target, double lodgeSeconds = 6);
 
 }  // namespace grivvet::game
+
+#include <memory>
+
+namespace grivvet::game {
+
+class DeployedEntityComponent;
+
+// A shot of the deployed wasps, not yet added: the caller adds and flies it.
+std::unique_ptr<PositionComponent> spawnAetherWaspDart(const DeployedEntityComponent& entity,
+                                                       QPointF position);
+void spawnAetherWaspSting(BattleGame& scene, FighterComponent* caster, FighterComponent* target);
+
+}  // namespace grivvet::game

@@ -1,6 +1,7 @@
 #include "fx/tech/tech_deploy_fx.h"
 
 #include "battle_game.h"
+#include "engine/position_component.h"
 
 namespace grivvet::game {
 
@@ -14,5 +15,16 @@ void spawnTechMissileBitCast(BattleGame&, FighterComponent*) {}
 
 void SniperCamera::play(BattleGame&, fx::LegendaryZoom&, QSizeF, QPointF, FighterComponent*,
                         QPointF, double, double) {}
+
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+
+PositionComponent* spawnTechMissileFlight(BattleGame& scene, QPointF from, QPointF, double) {
+  auto anchor = std::make_unique<PositionComponent>(from, QSizeF(1, 1), Anchor::center);
+  anchor->setPriority(100);
+  return scene.add(std::move(anchor));
+}
+void spawnTechMissileHit(BattleGame&, FighterComponent*, double) {}
 
 }  // namespace grivvet::game

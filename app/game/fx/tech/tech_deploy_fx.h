@@ -28,3 +28,16 @@ struct SniperCamera {
 };
 
 }  // namespace grivvet::game
+
+namespace grivvet {
+class PositionComponent;
+}
+
+namespace grivvet::game {
+
+// The missile of a deployed drone on an anchor already added at `from`; the caller moves it.
+PositionComponent* spawnTechMissileFlight(BattleGame& scene, QPointF from, QPointF to,
+                                          double width);
+void spawnTechMissileHit(BattleGame& scene, FighterComponent* target, double fromX);
+
+}  // namespace grivvet::game

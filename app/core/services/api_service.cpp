@@ -1,4 +1,5 @@
 #include "core/services/api_service.h"
+#include "core/utils/qt_text.h"
 
 #include "utils/json_text.h"
 
@@ -48,10 +49,6 @@ namespace grivvet::app {
 namespace {
 
 const QString kTag = QStringLiteral("ApiService");
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 void log(const QString& line) {
   Debug::log(line, kTag);

@@ -1,5 +1,7 @@
 #include "core/services/app_asset_loader.h"
 
+#include "core/utils/logging.h"
+
 #include "assets/asset_bundle.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/services/shared_result.h"
@@ -31,16 +33,6 @@ LoaderState& loader() {
 
 void logError(const QString& line) {
   DiagnosticLog::instance().error(QStringLiteral("AppAssetLoader"), line);
-}
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
 }
 
 // How an image of the list is kept once decoded.

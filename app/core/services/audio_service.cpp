@@ -1,5 +1,7 @@
 #include "core/services/audio_service.h"
 
+#include "core/utils/logging.h"
+
 #include "audio/audio_engine.h"
 #include "audio/openal_engine.h"
 #include "audio/sound.h"
@@ -23,16 +25,6 @@ namespace grivvet::app {
 namespace {
 
 const QString kAssetsMarker = QStringLiteral("assets/");
-
-QString errorText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
 
 // A plain wall-clock pause for a coroutine (the service's coroutines are never destroyed while
 // they wait, so the timer always finds its frame).

@@ -1,4 +1,5 @@
 #include "core/services/replay_service.h"
+#include "core/utils/qt_text.h"
 
 #include "utils/json_text.h"
 
@@ -17,9 +18,6 @@ namespace grivvet::app {
 
 namespace {
 const QString kTag = QStringLiteral("ReplayService");
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 }  // namespace
 
 bool ReplayService::requiresUpdate(const protocol::MatchRecord& record) {

@@ -1,4 +1,5 @@
 #include "core/state/game_controller.h"
+#include "core/utils/qt_text.h"
 
 #include "core/services/api_service.h"
 #include "core/services/error_reporter.h"
@@ -20,9 +21,6 @@ using Json = nlohmann::ordered_json;
 const QString kTag = QStringLiteral("GameController");
 constexpr std::int64_t kInventoryCapacity = 200;
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 void log(const QString& line) {
   Debug::log(line, kTag);
 }

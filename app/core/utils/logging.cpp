@@ -109,4 +109,14 @@ void Debug::setConsoleSink(ConsoleSink sink) {
   hooks().console = std::move(sink);
 }
 
+QString errorText(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
+
 }  // namespace grivvet::app

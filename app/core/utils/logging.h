@@ -22,6 +22,8 @@ struct ErrorInfo {
 ErrorInfo describeError(const std::exception& error);
 // The same for an exception_ptr; non-standard exceptions read as type "unknown".
 ErrorInfo describeError(const std::exception_ptr& error);
+// What an exception says, for a log line; "unknown error" for a non-standard one.
+QString errorText(const std::exception_ptr& error);
 
 class Debug {
  public:

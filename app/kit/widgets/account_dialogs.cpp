@@ -1,4 +1,5 @@
 #include "kit/widgets/account_dialogs.h"
+#include "kit/widgets/pixel_text.h"
 
 #include "core/services/error_reporter.h"
 #include "grivvet/ui/icons.h"
@@ -19,12 +20,6 @@
 namespace grivvet::kit {
 
 namespace {
-ui::TextStyle pixelText(double size, QColor color, std::optional<double> height = std::nullopt) {
-  return {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
-          .fontSize = size,
-          .color = color,
-          .height = height};
-}
 const QColor kGold(0xFFFFD700);
 const QColor kRedAccent(0xFFFF5252);
 

@@ -1,4 +1,5 @@
 #include "kit/widgets/account_settings.h"
+#include "kit/widgets/pixel_text.h"
 
 #include "grivvet/ui/scroll.h"
 #include "grivvet/ui/snack_bar.h"
@@ -17,12 +18,6 @@
 namespace grivvet::kit {
 
 namespace {
-ui::TextStyle pixelText(double size, QColor color, std::optional<double> height = std::nullopt) {
-  return {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
-          .fontSize = size,
-          .color = color,
-          .height = height};
-}
 const QColor kGold(0xFFFFD700);
 
 void snack(ui::BuildContext& context, const QString& text, bool failure = false) {

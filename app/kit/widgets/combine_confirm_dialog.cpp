@@ -1,4 +1,5 @@
 #include "kit/widgets/combine_confirm_dialog.h"
+#include "kit/widgets/pixel_text.h"
 
 #include "core/services/app_asset_loader.h"
 #include "core/wall_timers.h"
@@ -40,11 +41,6 @@ QColor withOpacity(QColor c, double a) {
   return c;
 }
 
-ui::TextStyle pixel(double size, QColor color) {
-  return {
-      .fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
-
 class CombineDialog final : public ui::StatefulWidget {
  public:
   CombineDialog(ActionPtr source, ActionPtr target, bool showSwap)
@@ -80,12 +76,12 @@ class CombineDialogState final : public ui::StateOf<CombineDialog> {
            .behavior = ui::HitTestBehavior::Opaque,
            .child = GrivvetPanel::make(
                {.title = QStringLiteral("FUSING!"),
-                .child =
-                    ui::Column({.mainAxisSize = ui::MainAxisSize::Min,
-                                .spacing = 10,
-                                .children = {ui::RepaintBoundary::make(ui::CustomPaint::make(
-                                                 {.painter = painter, .size = QSizeF(340, 190)})),
-                                             ui::Text::make(name, pixel(10, QColor(0xFFFFD700)))}}),
+                .child = ui::Column(
+                    {.mainAxisSize = ui::MainAxisSize::Min,
+                     .spacing = 10,
+                     .children = {ui::RepaintBoundary::make(ui::CustomPaint::make(
+                                      {.painter = painter, .size = QSizeF(340, 190)})),
+                                  ui::Text::make(name, pixelText(10, QColor(0xFFFFD700)))}}),
                 .constraints = ui::BoxConstraints{0, 420, 0, ui::kInfinity}})});
     }
     auto* self = this;
@@ -104,7 +100,7 @@ class CombineDialogState final : public ui::StateOf<CombineDialog> {
                                [self] { self->close(CombineDialogResult::swap); }));
     buttons.push_back(button(QStringLiteral("CANCEL"), 0xFF633332, 0xFFB54E4B,
                              [self] { self->close(CombineDialogResult::cancel); }));
-    const ui::TextStyle body = pixel(8, QColor(0xB3FFFFFF));
+    const ui::TextStyle body = pixelText(8, QColor(0xB3FFFFFF));
     return GrivvetPanel::make(
         {.title = QStringLiteral("COMBINE?"),
          .child = ui::Column(
@@ -114,17 +110,17 @@ class CombineDialogState final : public ui::StateOf<CombineDialog> {
                   {ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::Center,
                             .mainAxisSize = ui::MainAxisSize::Min,
                             .spacing = 10,
-                            .children = {ActionSlot::make({.ability = widget().target, .size = 56}),
-                                         ui::Text::make(QStringLiteral("+"), pixel(14, Qt::white)),
-                                         ActionSlot::make({.ability = widget().source, .size = 56}),
-                                         ui::Text::make(QStringLiteral(">"), pixel(14, Qt::white)),
-                                         CombinedAbilityFrame::make(
-                                             {.combo = combined_, .size = 72})}}),
-                   ui::Text::make(name, pixel(10, QColor(0xFFFFD700))),
+                            .children =
+                                {ActionSlot::make({.ability = widget().target, .size = 56}),
+                                 ui::Text::make(QStringLiteral("+"), pixelText(14, Qt::white)),
+                                 ActionSlot::make({.ability = widget().source, .size = 56}),
+                                 ui::Text::make(QStringLiteral(">"), pixelText(14, Qt::white)),
+                                 CombinedAbilityFrame::make({.combo = combined_, .size = 72})}}),
+                   ui::Text::make(name, pixelText(10, QColor(0xFFFFD700))),
                    ui::Text::make(combineStrikeLine(*combined_), body),
                    ui::Text::make(QStringLiteral("AETHER: %1").arg(combined_->energyCost), body),
                    ui::Text::make(QStringLiteral("SPLITTING LATER COSTS %1 GOLD").arg(splitCost_),
-                                  pixel(8, QColor(0xFFB54E4B))),
+                                  pixelText(8, QColor(0xFFB54E4B))),
                    ui::Row({.mainAxisAlignment = ui::MainAxisAlignment::Center,
                             .mainAxisSize = ui::MainAxisSize::Min,
                             .spacing = 10,

@@ -1,4 +1,5 @@
 #include "kit/widgets/settings_controls.h"
+#include "kit/widgets/pixel_text.h"
 
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/navigator.h"
@@ -11,13 +12,6 @@
 #include <cmath>
 
 namespace grivvet::kit {
-
-namespace {
-ui::TextStyle pixelText(double size, QColor color) {
-  return {
-      .fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
-}  // namespace
 
 ui::WidgetPtr PixelCheckbox(bool value, std::function<void(bool)> onChanged) {
   ui::WidgetPtr mark =

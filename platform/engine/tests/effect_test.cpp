@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "completion_flag.h"
 #include "engine/effect.h"
 #include "engine/game.h"
 #include "engine/paint_effects.h"
@@ -15,12 +16,7 @@ namespace {
 
 constexpr double kTol = 1e-9;
 
-// Sets *flag once the awaitable resolves. A free function: a lambda coroutine's captures die
-// with the temporary closure.
-QCoro::Task<> flagWhenDone(Completion::Awaiter awaiter, bool* flag) {
-  co_await awaiter;
-  *flag = true;
-}
+using grivvet::test::flagWhenDone;
 
 struct EffectFixture : ::testing::Test {
   Game game;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "assets/asset_bundle.h"
+#include "completion_flag.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/overlays.h"
@@ -29,10 +30,7 @@ QImage numberedSheet() {
   return img;
 }
 
-QCoro::Task<> flagWhenDone(Completion::Awaiter awaiter, bool* flag) {
-  co_await awaiter;
-  *flag = true;
-}
+using grivvet::test::flagWhenDone;
 
 QCoro::Task<> loadInto(ImageCache* cache, QString key, QImage* out) {
   *out = co_await cache->load(key);

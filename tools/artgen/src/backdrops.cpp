@@ -17,10 +17,6 @@ namespace artgen {
 namespace {
 
 constexpr int kScale = 4;
-QColor rc(Ramp r, int s) {
-  return rampColor(r, s);
-}
-
 struct Theme {
   QColor skyTop, skyBottom;
   Ramp far1, far2;  // distant scenery, two depths
@@ -158,12 +154,6 @@ Theme themeFor(const std::string& w) {
   } else
     throw std::runtime_error("unknown world " + w);
   return t;
-}
-
-QImage blank(int w, int h) {
-  QImage img(w, h, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  return img;
 }
 
 QColor mix(QColor a, QColor b, double t) {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kGrid = 64;
 constexpr double kGround = 59.0;
-constexpr double kPi = 3.14159265358979;
 
 enum class Ears { None, Round, Pointy, Big, Tufts, Bat, Small, Antennae };
 enum class Snout { None, Round, Long, Beak, Hook, Disk, Wide, Needle, Blunt };

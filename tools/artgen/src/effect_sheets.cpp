@@ -17,7 +17,6 @@ namespace artgen {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 using P = QPointF;
 
 bool has(const std::string& s, const char* part) {

@@ -13,7 +13,6 @@ namespace artgen {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 using P = QPointF;
 
 void star(PixelCanvas& c, P at, double r1, double r2, int points, Tone t, double rot = -kPi / 2) {

@@ -15,7 +15,6 @@ namespace artgen {
 namespace {
 
 constexpr int kRate = 32000;
-constexpr double kTau = 6.283185307179586;
 
 struct Style {
   double bpm = 120;

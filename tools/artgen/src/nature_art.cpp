@@ -24,7 +24,6 @@ namespace artgen {
 namespace {
 
 using P = QPointF;
-constexpr double kPi = 3.14159265358979;
 
 std::string baseName(const std::string& path) {
   const auto slash = path.rfind('/');

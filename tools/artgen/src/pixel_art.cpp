@@ -68,6 +68,12 @@ QColor rampColor(Ramp ramp, int shade) {
   return QColor::fromRgba(r[size_t(std::clamp(shade, 0, kRampShades - 1))]);
 }
 
+QImage blank(int w, int h) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  return img;
+}
+
 QColor outlineColor() {
   return QColor::fromRgba(0xff140c1c);
 }

@@ -15,6 +15,9 @@
 
 namespace artgen {
 
+inline constexpr double kPi = 3.14159265358979;
+inline constexpr double kTau = 6.283185307179586;
+
 // splitmix64: same numbers on every machine and compiler, unlike the std distributions.
 class Rng {
  public:
@@ -57,7 +60,13 @@ enum class Ramp : uint8_t {
 };
 constexpr int kRampShades = 5;
 QColor rampColor(Ramp ramp, int shade);  // shade clamped to 0..4
-QColor outlineColor();                   // the near-black outline of every sprite
+// Shorthand for rampColor, for dense drawing code.
+inline QColor rc(Ramp ramp, int shade) {
+  return rampColor(ramp, shade);
+}
+// A transparent ARGB32 image.
+QImage blank(int w, int h);
+QColor outlineColor();  // the near-black outline of every sprite
 
 struct Tone {
   Ramp ramp = Ramp::Grey;

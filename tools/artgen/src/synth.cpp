@@ -7,9 +7,7 @@
 
 namespace artgen {
 
-namespace {
-constexpr double kTau = 6.283185307179586;
-}
+namespace {}
 
 double noteFreq(int midi) {
   return 440.0 * std::pow(2.0, (midi - 69) / 12.0);

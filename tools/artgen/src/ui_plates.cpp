@@ -15,10 +15,6 @@ namespace artgen {
 
 namespace {
 
-QColor rc(Ramp r, int s) {
-  return rampColor(r, s);
-}
-
 void rect(QImage& img, int x, int y, int w, int h, QColor c) {
   QPainter p(&img);
   p.fillRect(x, y, w, h, c);
@@ -53,12 +49,6 @@ void roundCorners(QImage& img, QRect r, int steps) {
                         qAlpha(img.pixel(x, y - 1)) == 0 || qAlpha(img.pixel(x, y + 1)) == 0;
       if (edge) img.setPixelColor(x, y, outlineColor());
     }
-}
-
-QImage blank(int w, int h) {
-  QImage img(w, h, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  return img;
 }
 
 // Wooden planks with grain, the look of the panels.

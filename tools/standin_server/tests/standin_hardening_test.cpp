@@ -23,10 +23,7 @@ namespace {
 
 using testing::Standin;
 
-template <class T>
-T run(QCoro::Task<T>&& task) {
-  return test_support::await(std::move(task));
-}
+using test_support::await;
 
 struct Player {
   std::string keyText;  // "<key id>:<key>"
@@ -37,17 +34,17 @@ struct Player {
 
 Player signIn(Standin& standin, const std::string& device) {
   Client anonymous(standin.base());
-  const auto auth = run(anonymous.account.authenticate(device, std::nullopt, "fp"));
+  const auto auth = await(anonymous.account.authenticate(device, std::nullopt, "fp"));
   Player p;
   p.keyText = std::to_string(*auth.keyId) + ":" + *auth.key;
   auto keys =
       std::make_shared<StoredKeyManager>(std::make_shared<MemorySecretStore>(), "production");
-  run([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
+  await([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
     co_await k->put(t);
     co_return true;
   }(keys, p.keyText));
   p.client = std::make_unique<Client>(standin.base(), keys);
-  p.account = *run(p.client->account.login(device, std::nullopt, "fp"));
+  p.account = *await(p.client->account.login(device, std::nullopt, "fp"));
   return p;
 }
 
@@ -66,7 +63,7 @@ std::string nested(std::size_t levels, bool objects) {
 TEST(StandinHostileInput, DeepNestingAndBadControlBodiesCostTheRequestOnly) {
   Standin standin;
   Player p = signIn(standin, "device-deep");
-  const Fighter f = *run(p.client->fighter.recruit("Deep", Species::owl, p.account.id, {}));
+  const Fighter f = *await(p.client->fighter.recruit("Deep", Species::owl, p.account.id, {}));
   for (const bool objects : {false, true}) {
     // As deep as the audit's answer, within the body limit.
     const std::string deep = nested(objects ? 150'000 : 200'000, objects);
@@ -89,7 +86,7 @@ TEST(StandinHostileInput, DeepNestingAndBadControlBodiesCostTheRequestOnly) {
     // (Arrays only: escaped, the objects would pass the body limit.)
     if (!objects) {
       const auto update =
-          run(p.client->fighter.characterUpdate(f.uuid, R"({"id":"x","slots":)" + deep + "}"));
+          await(p.client->fighter.characterUpdate(f.uuid, R"({"id":"x","slots":)" + deep + "}"));
       EXPECT_FALSE(update.success);
       EXPECT_EQ(update.error, "invalid_fighter_json");
     }
@@ -137,7 +134,7 @@ TEST(StandinControl, RoutesAnswerOnlyWhenSwitchedOnAndTheLogHoldsNoKeys) {
   }
   Standin standin;
   Player p = signIn(standin, "device-log");
-  run(p.client->account.getServerVersion());
+  await(p.client->account.getServerVersion());
   standin.post("account", "{\"method\":\"x\",\"pad\":\"" + QByteArray(10'000, 'p') + "\"}");
   const Json log = standin.log();
   const std::string key = p.keyText.substr(p.keyText.find(':') + 1);
@@ -188,7 +185,7 @@ TEST(StandinKeys, DeviceIdsInTheGoogleNamespaceAreRefused) {
   Client anonymous(standin.base());
   for (const char* device : {"google:a@b.c", "google:"}) {
     try {
-      run(anonymous.account.authenticate(device, std::nullopt, "fp"));
+      await(anonymous.account.authenticate(device, std::nullopt, "fp"));
       ADD_FAILURE() << device;
     } catch (const ServerCallError& e) {
       EXPECT_EQ(e.statusCode(), 400);
@@ -212,13 +209,13 @@ TEST(StandinState, IsPrivateWrittenOnlyOnChangeAndKeepsNoTemporaryFile) {
   EXPECT_TRUE(answers(standin));
   EXPECT_FALSE(QFile::exists(file.path));  // nothing changed yet
   Player p = signIn(standin, "device-s");
-  const Fighter f = *run(p.client->fighter.recruit("Keeper", Species::owl, p.account.id, {}));
+  const Fighter f = *await(p.client->fighter.recruit("Keeper", Species::owl, p.account.id, {}));
   ASSERT_TRUE(QFile::exists(file.path));
   EXPECT_EQ(file.info().st_mode & 0777, 0600u);
   const auto before = file.info();
-  run(p.client->fighter.getFighter(f.uuid));
-  run(p.client->account.getServerVersion());
-  run(p.client->social.isNameAvailable("Other"));
+  await(p.client->fighter.getFighter(f.uuid));
+  await(p.client->account.getServerVersion());
+  await(p.client->social.isNameAvailable("Other"));
   const auto after = file.info();
   EXPECT_EQ(after.st_ino, before.st_ino);  // every write replaces the file
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
@@ -254,9 +251,10 @@ TEST(StandinState, ABadFileStopsTheStartNamesItselfAndIsLeftAlone) {
 TEST(StandinNames, FollowTheClientsRuleAndPaidRenamesChargeOnce) {
   Standin standin;
   Player p = signIn(standin, "device-n");
-  const Fighter f = *run(p.client->fighter.recruit("Lunar Wolf", Species::wolf, p.account.id, {}));
+  const Fighter f =
+      *await(p.client->fighter.recruit("Lunar Wolf", Species::wolf, p.account.id, {}));
   auto rename = [&](const std::string& name) {
-    return run(p.client->social.updateFighterNameWithReason(f.uuid, name));
+    return await(p.client->social.updateFighterNameWithReason(f.uuid, name));
   };
   const std::pair<std::string, const char*> refused[] = {
       {"", "empty_name"},
@@ -271,25 +269,25 @@ TEST(StandinNames, FollowTheClientsRuleAndPaidRenamesChargeOnce) {
   };
   for (const auto& [name, code] : refused) EXPECT_EQ(rename(name), code) << name;
   EXPECT_THROW(
-      run(p.client->fighter.recruit(std::string(9, '\x01'), Species::owl, p.account.id, {})),
+      await(p.client->fighter.recruit(std::string(9, '\x01'), Species::owl, p.account.id, {})),
       ServerCallError);
 
   // The first naming of a fighter bearing its species' name is free; it is trimmed.
-  ASSERT_EQ(run(p.client->fighter.getFighter(f.uuid))->gold, 0);
+  ASSERT_EQ(await(p.client->fighter.getFighter(f.uuid))->gold, 0);
   EXPECT_EQ(rename("  Moonfang  "), "ok");
-  Fighter now = *run(p.client->fighter.getFighter(f.uuid));
+  Fighter now = *await(p.client->fighter.getFighter(f.uuid));
   EXPECT_EQ(now.name, "Moonfang");
   EXPECT_EQ(now.gold, 0);
   // Now a rename costs 50 gold: without it, the server's error and nothing changes.
   EXPECT_EQ(rename("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"), "server_error");
-  EXPECT_EQ(run(p.client->fighter.getFighter(f.uuid))->name, "Moonfang");
+  EXPECT_EQ(await(p.client->fighter.getFighter(f.uuid))->name, "Moonfang");
   for (int i = 0; i < 30 && now.gold < 50; ++i) {
-    run(p.client->battle.startBattle(f.uuid, std::nullopt, std::nullopt));
-    now = *run(p.client->fighter.getFighter(f.uuid));
+    await(p.client->battle.startBattle(f.uuid, std::nullopt, std::nullopt));
+    now = *await(p.client->fighter.getFighter(f.uuid));
   }
   ASSERT_GE(now.gold, 50);
   EXPECT_EQ(rename("Starhowl"), "ok");
-  const Fighter renamed = *run(p.client->fighter.getFighter(f.uuid));
+  const Fighter renamed = *await(p.client->fighter.getFighter(f.uuid));
   EXPECT_EQ(renamed.name, "Starhowl");
   EXPECT_EQ(renamed.gold, now.gold - 50);
 
@@ -314,7 +312,7 @@ TEST(StandinNames, FollowTheClientsRuleAndPaidRenamesChargeOnce) {
                     {"league", renamed.league.value_or("Rookie")},
                     {"countryCode", nullptr},
                     {"battleHistory", Json::array()}};
-  const auto update = run(p.client->fighter.characterUpdate(f.uuid, shared.dump()));
+  const auto update = await(p.client->fighter.characterUpdate(f.uuid, shared.dump()));
   ASSERT_TRUE(update.success) << update.error.value_or("");
   EXPECT_EQ(update.fighter->gold, renamed.gold);
 }

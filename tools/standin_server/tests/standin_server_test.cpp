@@ -22,15 +22,12 @@ namespace {
 
 using testing::Standin;
 
-template <class T>
-T run(QCoro::Task<T>&& task) {
-  return test_support::await(std::move(task));
-}
+using test_support::await;
 
 std::unique_ptr<Client> clientWithKey(Standin& standin, const std::string& keyText) {
   auto keys =
       std::make_shared<StoredKeyManager>(std::make_shared<MemorySecretStore>(), "production");
-  run([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
+  await([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
     co_await k->put(t);
     co_return true;
   }(keys, keyText));
@@ -39,7 +36,7 @@ std::unique_ptr<Client> clientWithKey(Standin& standin, const std::string& keyTe
 
 std::string deviceKey(Standin& standin, const std::string& device) {
   Client anonymous(standin.base());
-  const auto auth = run(anonymous.account.authenticate(device, std::nullopt, "fp"));
+  const auto auth = await(anonymous.account.authenticate(device, std::nullopt, "fp"));
   return std::to_string(*auth.keyId) + ":" + *auth.key;
 }
 
@@ -77,19 +74,19 @@ TEST(StandinSignIn, BrowserSignInRedirectsOnlyToTheLoopbackCallback) {
   // Link the device account to that Google user, end to end.
   const std::string deviceKeyText = deviceKey(standin, "device-g");
   auto device = clientWithKey(standin, deviceKeyText);
-  const auto deviceAccount = run(device->account.login("device-g", std::nullopt, "fp"));
+  const auto deviceAccount = await(device->account.login("device-g", std::nullopt, "fp"));
   ASSERT_TRUE(deviceAccount.has_value());
   auto google = clientWithKey(standin, googleKey);
-  const auto user = run(google->modules.auth.status.getUserInfo());
+  const auto user = await(google->modules.auth.status.getUserInfo());
   ASSERT_TRUE(user.has_value());
   EXPECT_EQ(user->email, "player@example.com");
   // A device user (no e-mail) cannot link; the Google user can.
-  EXPECT_THROW(run(device->account.linkToGoogle("device-g", *user->id)), ServerCallError);
-  const auto linked = run(google->account.linkToGoogle("device-g", *user->id));
+  EXPECT_THROW(await(device->account.linkToGoogle("device-g", *user->id)), ServerCallError);
+  const auto linked = await(google->account.linkToGoogle("device-g", *user->id));
   ASSERT_TRUE(linked.has_value());
   EXPECT_EQ(linked->id.text(), deviceAccount->id.text());
   EXPECT_EQ(linked->email, "player@example.com");
-  const auto byUser = run(google->account.getAccountByUserInfoId(*user->id));
+  const auto byUser = await(google->account.getAccountByUserInfoId(*user->id));
   ASSERT_TRUE(byUser.has_value());
   EXPECT_EQ(byUser->id.text(), deviceAccount->id.text());
 }
@@ -108,7 +105,7 @@ TEST(StandinPages, GeolocationAndBadInput) {
            {"nowhere", Json::object()},                 // unknown endpoint
        }) {
     try {
-      run(client.call(endpoint, "authenticate", body));
+      await(client.call(endpoint, "authenticate", body));
       ADD_FAILURE() << endpoint.toStdString();
     } catch (const ServerCallError& e) {
       EXPECT_EQ(e.statusCode(), 400);
@@ -125,16 +122,16 @@ TEST(StandinState, AccountsAndFightersSurviveARestart) {
     Standin standin(3, {"--state", file});
     key = deviceKey(standin, "device-s");
     auto client = clientWithKey(standin, key);
-    const auto account = run(client->account.login("device-s", std::nullopt, std::nullopt));
+    const auto account = await(client->account.login("device-s", std::nullopt, std::nullopt));
     ASSERT_TRUE(account.has_value());
     const auto fighter =
-        run(client->fighter.recruit("Keeper", Species::owl, account->id, std::nullopt));
+        await(client->fighter.recruit("Keeper", Species::owl, account->id, std::nullopt));
     ASSERT_TRUE(fighter.has_value());
     fighterId = fighter->uuid;
   }
   Standin again(3, {"--state", file});
   auto client = clientWithKey(again, key);
-  const auto account = run(client->account.login("device-s", std::nullopt, std::nullopt));
+  const auto account = await(client->account.login("device-s", std::nullopt, std::nullopt));
   ASSERT_TRUE(account.has_value());
   ASSERT_EQ(account->fighters->size(), 1u);
   EXPECT_EQ(account->fighters->front().uuid, fighterId);
@@ -145,15 +142,15 @@ TEST(StandinControl, PlantedRecordsKeepTheirVersion) {
   Standin standin;
   auto a = clientWithKey(standin, deviceKey(standin, "device-p1"));
   auto b = clientWithKey(standin, deviceKey(standin, "device-p2"));
-  const auto accountA = *run(a->account.login("device-p1", std::nullopt, std::nullopt));
-  const auto accountB = *run(b->account.login("device-p2", std::nullopt, std::nullopt));
-  const auto fa = *run(a->fighter.recruit("Planter", Species::ram, accountA.id, std::nullopt));
-  const auto fb = *run(b->fighter.recruit("Target", Species::moth, accountB.id, std::nullopt));
+  const auto accountA = *await(a->account.login("device-p1", std::nullopt, std::nullopt));
+  const auto accountB = *await(b->account.login("device-p2", std::nullopt, std::nullopt));
+  const auto fa = *await(a->fighter.recruit("Planter", Species::ram, accountA.id, std::nullopt));
+  const auto fb = *await(b->fighter.recruit("Target", Species::moth, accountB.id, std::nullopt));
   const Json planted = standin.control(
       "plant",
       Json{{"attackerId", fa.uuid}, {"defenderId", fb.uuid}, {"seed", 99}, {"simVersion", "1.92"}});
   ASSERT_TRUE(planted.contains("battleRecordId"));
-  const auto record = run(b->social.getDetailedMatchRecord(planted["battleRecordId"], fb.uuid));
+  const auto record = await(b->social.getDetailedMatchRecord(planted["battleRecordId"], fb.uuid));
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->simVersion, "1.92");
   EXPECT_EQ(record->seed, 99);
@@ -164,25 +161,25 @@ TEST(StandinSocial, ChallengesReferralsFriendsAndChests) {
   Standin standin;
   auto a = clientWithKey(standin, deviceKey(standin, "device-r1"));
   auto b = clientWithKey(standin, deviceKey(standin, "device-r2"));
-  const auto accountA = *run(a->account.login("device-r1", std::nullopt, std::nullopt));
-  const auto accountB = *run(b->account.login("device-r2", std::nullopt, std::nullopt));
-  const auto fa = *run(a->fighter.recruit("Referrer", Species::wolf, accountA.id, std::nullopt));
-  const auto fb = *run(b->fighter.recruit("Recruit", Species::otter, accountB.id, std::nullopt));
+  const auto accountA = *await(a->account.login("device-r1", std::nullopt, std::nullopt));
+  const auto accountB = *await(b->account.login("device-r2", std::nullopt, std::nullopt));
+  const auto fa = *await(a->fighter.recruit("Referrer", Species::wolf, accountA.id, std::nullopt));
+  const auto fb = *await(b->fighter.recruit("Recruit", Species::otter, accountB.id, std::nullopt));
 
-  const auto challenge = run(a->challenge.createChallenge(fa.uuid, accountA.id));
+  const auto challenge = await(a->challenge.createChallenge(fa.uuid, accountA.id));
   ASSERT_TRUE(challenge.has_value());
-  EXPECT_EQ(run(b->challenge.getChallenge(fa.uuid))->code, challenge->code);
-  EXPECT_THROW(run(b->challenge.createChallenge(fa.uuid, accountB.id)), ServerCallError);
-  EXPECT_FALSE(run(b->challenge.resolveChallenge("nope", accountB.id)).valid);
-  const auto resolved = run(b->challenge.resolveChallenge(challenge->code, accountB.id));
+  EXPECT_EQ(await(b->challenge.getChallenge(fa.uuid))->code, challenge->code);
+  EXPECT_THROW(await(b->challenge.createChallenge(fa.uuid, accountB.id)), ServerCallError);
+  EXPECT_FALSE(await(b->challenge.resolveChallenge("nope", accountB.id)).valid);
+  const auto resolved = await(b->challenge.resolveChallenge(challenge->code, accountB.id));
   ASSERT_TRUE(resolved.valid);
   EXPECT_EQ(resolved.challengerName, "Referrer");
   EXPECT_TRUE(
-      run(b->battle.startChallengeBattle(fb.uuid, challenge->code, std::nullopt)).has_value());
+      await(b->battle.startChallengeBattle(fb.uuid, challenge->code, std::nullopt)).has_value());
 
   // The recruit fought its challenge battle and bears a name of its own: two gold milestones,
   // each with the client's reward (gold ones carry a negative chest tier).
-  const auto stats = run(a->challenge.getReferralStats(accountA.id));
+  const auto stats = await(a->challenge.getReferralStats(accountA.id));
   ASSERT_EQ(stats.recruits.size(), 1u);
   EXPECT_EQ(stats.recruits[0].recruitName, "Recruit");
   const auto& done = stats.recruits[0].completedMilestones;
@@ -205,42 +202,42 @@ TEST(StandinSocial, ChallengesReferralsFriendsAndChests) {
     }
   }
   ASSERT_NE(rewardId, 0);
-  EXPECT_THROW(run(b->challenge.claimReward(rewardId, accountA.id)), ServerCallError);
-  EXPECT_TRUE(run(a->challenge.claimReward(rewardId, accountA.id)));
-  EXPECT_FALSE(run(a->challenge.claimReward(rewardId, accountA.id)));
-  const auto after = run(a->challenge.getReferralStats(accountA.id));
+  EXPECT_THROW(await(b->challenge.claimReward(rewardId, accountA.id)), ServerCallError);
+  EXPECT_TRUE(await(a->challenge.claimReward(rewardId, accountA.id)));
+  EXPECT_FALSE(await(a->challenge.claimReward(rewardId, accountA.id)));
+  const auto after = await(a->challenge.getReferralStats(accountA.id));
   for (const auto& reward : after.claimableRewards)
     EXPECT_EQ(reward.claimed, reward.rewardId == rewardId) << reward.milestoneType;
 
-  EXPECT_TRUE(run(a->social.addFriend(fa.uuid, fb.uuid)));
-  EXPECT_FALSE(run(a->social.addFriend(fa.uuid, fb.uuid)));
-  const auto friends = run(a->social.getFriends(fa.uuid));
+  EXPECT_TRUE(await(a->social.addFriend(fa.uuid, fb.uuid)));
+  EXPECT_FALSE(await(a->social.addFriend(fa.uuid, fb.uuid)));
+  const auto friends = await(a->social.getFriends(fa.uuid));
   ASSERT_EQ(friends.size(), 1u);
   EXPECT_EQ(friends[0].fighterId, fb.uuid);
 
   // The referral reward paid 100 gold: not enough for the cheapest chest.
-  EXPECT_FALSE(run(a->shop.purchaseChest(fa.uuid, 0)).has_value());
-  EXPECT_EQ(run(a->fighter.getFighter(fa.uuid))->gold, 100);
-  EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "Recruit")), "name_taken");
-  EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "")), "empty_name");
-  EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "Alpha Wolf")), "ok");
-  EXPECT_FALSE(run(a->social.isNameAvailable("Alpha Wolf")));
+  EXPECT_FALSE(await(a->shop.purchaseChest(fa.uuid, 0)).has_value());
+  EXPECT_EQ(await(a->fighter.getFighter(fa.uuid))->gold, 100);
+  EXPECT_EQ(await(a->social.updateFighterNameWithReason(fa.uuid, "Recruit")), "name_taken");
+  EXPECT_EQ(await(a->social.updateFighterNameWithReason(fa.uuid, "")), "empty_name");
+  EXPECT_EQ(await(a->social.updateFighterNameWithReason(fa.uuid, "Alpha Wolf")), "ok");
+  EXPECT_FALSE(await(a->social.isNameAvailable("Alpha Wolf")));
 }
 
 TEST(StandinSocial, RecordsHistoryAndOfflineResultsAsTheAskerSawThem) {
   Standin standin;
   auto a = clientWithKey(standin, deviceKey(standin, "device-h1"));
   auto b = clientWithKey(standin, deviceKey(standin, "device-h2"));
-  const auto accountA = *run(a->account.login("device-h1", std::nullopt, std::nullopt));
-  const auto accountB = *run(b->account.login("device-h2", std::nullopt, std::nullopt));
-  const auto fa = *run(a->fighter.recruit("Striker", Species::ram, accountA.id, "DE"));
-  const auto fb = *run(b->fighter.recruit("Keeper", Species::moth, accountB.id, "FR"));
+  const auto accountA = *await(a->account.login("device-h1", std::nullopt, std::nullopt));
+  const auto accountB = *await(b->account.login("device-h2", std::nullopt, std::nullopt));
+  const auto fa = *await(a->fighter.recruit("Striker", Species::ram, accountA.id, "DE"));
+  const auto fb = *await(b->fighter.recruit("Keeper", Species::moth, accountB.id, "FR"));
   const std::int64_t id =
       standin.control("plant", Json{{"attackerId", fa.uuid}, {"defenderId", fb.uuid}, {"seed", 5}})
           .at("battleRecordId");
 
-  const auto forA = *run(a->social.getDetailedMatchRecord(id, fa.uuid));
-  const auto forB = *run(b->social.getDetailedMatchRecord(id, fb.uuid));
+  const auto forA = *await(a->social.getDetailedMatchRecord(id, fa.uuid));
+  const auto forB = *await(b->social.getDetailedMatchRecord(id, fb.uuid));
   EXPECT_EQ(forA.opponentId, fb.uuid);
   EXPECT_EQ(forA.opponentName, "Keeper");
   EXPECT_EQ(forB.opponentId, fa.uuid);
@@ -251,13 +248,13 @@ TEST(StandinSocial, RecordsHistoryAndOfflineResultsAsTheAskerSawThem) {
     EXPECT_EQ(Json::parse(r->opponentSnapshot)["id"], fb.uuid);
   }
 
-  const auto history = run(b->social.getMatchHistory(fb.uuid));
+  const auto history = await(b->social.getMatchHistory(fb.uuid));
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].opponentCountryCode, "DE");
   EXPECT_EQ(history[0].result, forB.result);
 
   // The planted battle waits for the defender as an offline result.
-  const auto offline = *run(b->battle.getOfflineBattles(fb.uuid));
+  const auto offline = *await(b->battle.getOfflineBattles(fb.uuid));
   ASSERT_EQ(offline.results.size(), 1u);
   EXPECT_EQ(offline.results[0].battleRecordId, id);
   EXPECT_EQ(offline.results[0].isVictory, forB.result == "win");
@@ -266,29 +263,29 @@ TEST(StandinSocial, RecordsHistoryAndOfflineResultsAsTheAskerSawThem) {
 TEST(StandinBoards, LevelBoardsAndRankSnapshots) {
   Standin standin;
   auto a = clientWithKey(standin, deviceKey(standin, "device-b1"));
-  const auto account = *run(a->account.login("device-b1", std::nullopt, std::nullopt));
-  const auto low = *run(a->fighter.recruit("Lowly", Species::ram, account.id, std::nullopt));
-  const auto high = *run(a->fighter.recruit("Highly", Species::moth, account.id, std::nullopt));
-  const auto glad = *run(a->fighter.recruit("Gladdy", Species::wolf, account.id, std::nullopt));
+  const auto account = *await(a->account.login("device-b1", std::nullopt, std::nullopt));
+  const auto low = *await(a->fighter.recruit("Lowly", Species::ram, account.id, std::nullopt));
+  const auto high = *await(a->fighter.recruit("Highly", Species::moth, account.id, std::nullopt));
+  const auto glad = *await(a->fighter.recruit("Gladdy", Species::wolf, account.id, std::nullopt));
   standin.control("fighter", Json{{"fighterId", low.uuid}, {"level", 10}});
   standin.control("fighter", Json{{"fighterId", high.uuid}, {"level", 20}});
   standin.control("fighter", Json{{"fighterId", glad.uuid}, {"level", 50}});
 
-  const auto training = run(a->leaderboard.getLeaderboard("Training", std::nullopt));
+  const auto training = await(a->leaderboard.getLeaderboard("Training", std::nullopt));
   ASSERT_EQ(training.size(), 2u);
   EXPECT_EQ(training[0].fighterId, high.uuid);  // ranked by level
   EXPECT_FALSE(training[0].previousRank.has_value());
-  const auto gladiator = run(a->leaderboard.getLeaderboard("Gladiator", std::nullopt));
+  const auto gladiator = await(a->leaderboard.getLeaderboard("Gladiator", std::nullopt));
   ASSERT_EQ(gladiator.size(), 1u);
   EXPECT_EQ(gladiator[0].fighterId, glad.uuid);
 
   standin.control("rankSnapshot", Json{{"fighterId", low.uuid}});
   standin.control("fighter", Json{{"fighterId", low.uuid}, {"level", 30}});
-  const auto risen = run(a->leaderboard.getLeaderboard("Training", std::nullopt));
+  const auto risen = await(a->leaderboard.getLeaderboard("Training", std::nullopt));
   ASSERT_EQ(risen[0].fighterId, low.uuid);
   EXPECT_EQ(risen[0].previousRank, 2);
   EXPECT_EQ(risen[0].rankDirection, 1);
-  const auto change = *run(a->leaderboard.getMyRankChange(low.uuid));
+  const auto change = *await(a->leaderboard.getMyRankChange(low.uuid));
   EXPECT_EQ(change.currentRank, 1);
   EXPECT_EQ(change.previousRank, 2);
 }
@@ -296,15 +293,15 @@ TEST(StandinBoards, LevelBoardsAndRankSnapshots) {
 TEST(StandinBoards, RivalsFillTheBoardsAndAttackAfterABattle) {
   Standin standin(7, {"--rivals"});
   auto a = clientWithKey(standin, deviceKey(standin, "device-v1"));
-  const auto account = *run(a->account.login("device-v1", std::nullopt, std::nullopt));
-  const auto me = *run(a->fighter.recruit("Newbie", Species::ram, account.id, std::nullopt));
+  const auto account = *await(a->account.login("device-v1", std::nullopt, std::nullopt));
+  const auto me = *await(a->fighter.recruit("Newbie", Species::ram, account.id, std::nullopt));
   for (const char* league : {"Training", "Gladiator", "Champion"})
-    EXPECT_GE(run(a->leaderboard.getLeaderboard(league, std::nullopt)).size(), 2u) << league;
-  ASSERT_TRUE(run(a->battle.startBattle(me.uuid, std::nullopt, "k1")).has_value());
-  EXPECT_EQ(run(a->battle.getOfflineBattles(me.uuid))->results.size(), 1u);
+    EXPECT_GE(await(a->leaderboard.getLeaderboard(league, std::nullopt)).size(), 2u) << league;
+  ASSERT_TRUE(await(a->battle.startBattle(me.uuid, std::nullopt, "k1")).has_value());
+  EXPECT_EQ(await(a->battle.getOfflineBattles(me.uuid))->results.size(), 1u);
   // A repeated key answers from the store: no second battle, no second attack.
-  ASSERT_TRUE(run(a->battle.startBattle(me.uuid, std::nullopt, "k1")).has_value());
-  EXPECT_EQ(run(a->battle.getOfflineBattles(me.uuid))->results.size(), 1u);
+  ASSERT_TRUE(await(a->battle.startBattle(me.uuid, std::nullopt, "k1")).has_value());
+  EXPECT_EQ(await(a->battle.getOfflineBattles(me.uuid))->results.size(), 1u);
 }
 
 TEST(StandinStart, RefusesThePortTheClientRewrites) {

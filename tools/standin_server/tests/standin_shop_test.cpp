@@ -18,10 +18,7 @@ namespace {
 
 using testing::Standin;
 
-template <class T>
-T run(QCoro::Task<T>&& task) {
-  return test_support::await(std::move(task));
-}
+using test_support::await;
 
 struct Player {
   std::unique_ptr<Client> client;
@@ -31,17 +28,17 @@ struct Player {
 
 Player recruit(Standin& standin, const std::string& device) {
   Client anonymous(standin.base());
-  const auto auth = run(anonymous.account.authenticate(device, std::nullopt, "fp"));
+  const auto auth = await(anonymous.account.authenticate(device, std::nullopt, "fp"));
   auto keys =
       std::make_shared<StoredKeyManager>(std::make_shared<MemorySecretStore>(), "production");
-  run([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
+  await([](std::shared_ptr<StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
     co_await k->put(t);
     co_return true;
   }(keys, std::to_string(*auth.keyId) + ":" + *auth.key));
   Player p;
   p.client = std::make_unique<Client>(standin.base(), keys);
-  p.account = *run(p.client->account.login(device, std::nullopt, "fp"));
-  p.fighter = *run(p.client->fighter.recruit("Shopper", Species::owl, p.account.id, {}));
+  p.account = *await(p.client->account.login(device, std::nullopt, "fp"));
+  p.fighter = *await(p.client->fighter.recruit("Player", Species::owl, p.account.id, {}));
   return p;
 }
 
@@ -58,22 +55,23 @@ TEST(StandinShop, EachTierCostsItsPriceAndRefusesWithoutTheGold) {
                         {2, 5000, true, 3800}};
   for (const auto& c : cases) {
     ASSERT_EQ(standin.control("fighter", {{"fighterId", p.fighter.uuid}, {"gold", c.gold}}), true);
-    const auto answer = run(p.client->shop.purchaseChest(p.fighter.uuid, c.tier));
+    const auto answer = await(p.client->shop.purchaseChest(p.fighter.uuid, c.tier));
     EXPECT_EQ(answer.has_value(), c.bought) << c.tier << " with " << c.gold;
     if (answer) {
       const auto outcome = Json::parse(answer->outcomeJson);
       EXPECT_FALSE(outcome.at("itemRewards").empty());
     }
-    EXPECT_EQ(run(p.client->fighter.getFighter(p.fighter.uuid))->gold, c.goldAfter);
+    EXPECT_EQ(await(p.client->fighter.getFighter(p.fighter.uuid))->gold, c.goldAfter);
   }
   for (const std::int64_t tier : {-1, 3})
-    EXPECT_THROW(run(p.client->shop.purchaseChest(p.fighter.uuid, tier)), ServerCallError) << tier;
+    EXPECT_THROW(await(p.client->shop.purchaseChest(p.fighter.uuid, tier)), ServerCallError)
+        << tier;
 }
 
 TEST(StandinControl, SetsProgressAndPutsSlotEntriesAtTheirPlaces) {
   Standin standin;
   Player p = recruit(standin, "device-control");
-  const auto before = *run(p.client->fighter.getFighter(p.fighter.uuid));
+  const auto before = *await(p.client->fighter.getFighter(p.fighter.uuid));
   // Loop slot 0 gets another ability; inventory slot 5 an item; the rest stays.
   const Json slots = Json::array(
       {Json{{"slotType", 2}, {"slotIndex", 0}, {"level", 2}, {"actionId", "fireball"}},
@@ -82,7 +80,7 @@ TEST(StandinControl, SetsProgressAndPutsSlotEntriesAtTheirPlaces) {
       "fighter",
       {{"fighterId", p.fighter.uuid}, {"gold", 777}, {"xp", 42}, {"level", 6}, {"slots", slots}});
   ASSERT_EQ(answer, true) << answer.dump();
-  const auto after = *run(p.client->fighter.getFighter(p.fighter.uuid));
+  const auto after = *await(p.client->fighter.getFighter(p.fighter.uuid));
   EXPECT_EQ(after.gold, 777);
   EXPECT_EQ(after.xp, 42);
   EXPECT_EQ(after.level, 6);
@@ -112,7 +110,7 @@ TEST(StandinControl, SetsProgressAndPutsSlotEntriesAtTheirPlaces) {
         Json{{"fighterId", p.fighter.uuid}, {"level", 0}},
         Json{{"fighterId", p.fighter.uuid}, {"gold", "lots"}}})
     EXPECT_NE(standin.control("fighter", bad), true) << bad.dump();
-  EXPECT_EQ(run(p.client->fighter.getFighter(p.fighter.uuid))->gold, 777);
+  EXPECT_EQ(await(p.client->fighter.getFighter(p.fighter.uuid))->gold, 777);
 }
 
 }  // namespace

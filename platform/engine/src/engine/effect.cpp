@@ -1,5 +1,7 @@
 #include "engine/effect.h"
 
+#include "engine/frame_time.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -9,12 +11,6 @@
 #include "engine/position_component.h"
 
 namespace grivvet {
-
-namespace {
-// Sums of decimal frame times fall short of a boundary by rounding only; such a step still
-// reaches the boundary.
-constexpr double kEpsilon = 1e-9;
-}  // namespace
 
 double EffectTiming::totalDuration() const {
   if (infinite) return std::numeric_limits<double>::infinity();
@@ -64,7 +60,7 @@ void Effect::setProgress(double p) {
 double Effect::advance(double dt) {
   if (finished_) return dt;
   if (delayLeft_ > 0.0) {
-    if (dt + kEpsilon < delayLeft_) {
+    if (dt + kFrameTimeEpsilon < delayLeft_) {
       delayLeft_ -= dt;
       return 0.0;
     }
@@ -78,7 +74,7 @@ double Effect::advance(double dt) {
   for (;;) {
     const double length = cycleLength();
     const double left = length - cycleTime_;
-    if (dt + kEpsilon < left) {
+    if (dt + kFrameTimeEpsilon < left) {
       cycleTime_ += dt;
       setProgress(progressAt(cycleTime_));
       return 0.0;

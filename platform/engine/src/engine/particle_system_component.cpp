@@ -1,5 +1,7 @@
 #include "engine/particle_system_component.h"
 
+#include "engine/frame_time.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 namespace grivvet {
 
 namespace {
-constexpr double kEpsilon = 1e-9;
 
 double lifeOf(double lifespan, const std::unique_ptr<Particle>& child) {
   return lifespan >= 0 ? lifespan : (child ? child->lifespan() : 0.0);
@@ -29,7 +30,7 @@ double Particle::progress() const {
 }
 
 bool Particle::isDone() const {
-  return elapsed_ + kEpsilon >= lifespan_;
+  return elapsed_ + kFrameTimeEpsilon >= lifespan_;
 }
 
 void ComputedParticle::render(QPainter& painter) {

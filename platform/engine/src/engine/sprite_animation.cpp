@@ -1,10 +1,8 @@
 #include "engine/sprite_animation.h"
 
-namespace grivvet {
+#include "engine/frame_time.h"
 
-namespace {
-constexpr double kEpsilon = 1e-9;
-}
+namespace grivvet {
 
 SpriteAnimation::SpriteAnimation(std::vector<SpriteFrame> frames, Loop loop)
     : frames_(std::move(frames)), loop_(loop) {}
@@ -46,7 +44,7 @@ void SpriteAnimationTicker::update(double dt) {
   clock_ += dt;
   for (;;) {
     const double step = frames[std::size_t(index_)].stepTime;
-    if (clock_ + kEpsilon < step) return;
+    if (clock_ + kFrameTimeEpsilon < step) return;
     if (index_ == last && !animation_->loops()) {
       clock_ = step;
       done_ = true;

@@ -1,11 +1,8 @@
 #include "engine/timer_component.h"
 
-namespace grivvet {
+#include "engine/frame_time.h"
 
-namespace {
-// Sums of decimal frame times (0.1 + 0.1 + ...) fall short of the period by rounding only.
-constexpr double kEpsilon = 1e-9;
-}  // namespace
+namespace grivvet {
 
 TimerComponent::TimerComponent(double period, std::function<void()> onTick_, Repeat repeat,
                                RemoveOnFinish removeOnFinish)
@@ -25,7 +22,7 @@ void TimerComponent::restart() {
 void TimerComponent::update(double dt) {
   if (!running_) return;
   elapsed_ += dt;
-  while (running_ && elapsed_ + kEpsilon >= period_) {
+  while (running_ && elapsed_ + kFrameTimeEpsilon >= period_) {
     if (repeat_ == Repeat::No) {
       elapsed_ = period_;
       running_ = false;

@@ -282,8 +282,10 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
     if (hooks->log) hooks->log("Account Linked Successfully");
     if (!self->mounted()) co_return;
     if (hooks->initAccount) co_await hooks->initAccount();
-    const int serverFighters =
-        hooks->fetchMyFighterCount ? co_await hooks->fetchMyFighterCount() : 0;
+    // Not a conditional expression: this compiler destroys the temporaries of a co_await inside
+    // one twice.
+    int serverFighters = 0;
+    if (hooks->fetchMyFighterCount) serverFighters = co_await hooks->fetchMyFighterCount();
     if (serverFighters > 0 && earlierRoster > 0) {
       if (!self->mounted()) co_return;
       ui::BuildContext* ctx = &self->context();
@@ -376,7 +378,8 @@ class AuthSettingsState final : public ui::StateOf<AuthSettingsModal> {
     auto hooks = self->widget().hooks;
     self->setState([self] { self->busy_ = true; });
     try {
-      const bool deleted = hooks->resetAccount ? co_await hooks->resetAccount() : false;
+      bool deleted = false;
+      if (hooks->resetAccount) deleted = co_await hooks->resetAccount();
       if (deleted) {
         // Only a confirmed deletion resets the local state; a refused one keeps the roster.
         if (hooks->resetLocalState) hooks->resetLocalState();

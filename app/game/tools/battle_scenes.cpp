@@ -23,6 +23,7 @@
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
+#include "tools/poison_showcase.h"
 #include "tools/vine_showcase.h"
 
 namespace {
@@ -35,7 +36,8 @@ class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
-                    std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false) {
+                    std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false,
+                    bool poisonShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
@@ -51,7 +53,7 @@ class BattleSceneClient : public FrameClient {
     a->id = "left";
     b->id = "right";
     // The showcase plays on a stage without turns.
-    if (vineShowcase)
+    if (vineShowcase || poisonShowcase)
       setup.result = std::nullopt;
     else
       setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
@@ -62,7 +64,8 @@ class BattleSceneClient : public FrameClient {
     setup.outcome.xpReward = 3;
     game_ = std::make_unique<BattleGame>(std::move(setup));
     if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
-    vineShowcase_ = vineShowcase;
+    if (poisonShowcase) game_->add(std::make_unique<showcase::PoisonShowcase>(*game_));
+    vineShowcase_ = vineShowcase || poisonShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -198,6 +201,14 @@ const bool registered = [] {
                    [] {
                      return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
                                                                 std::nullopt, std::nullopt, true);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"fx_poison",
+                   "the poison and gas effects: pools, globs, bubbles, gas clouds, the lobbed "
+                   "zone, smokes, spore ticks and the slow-death sigil",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(
+                         Species::frog, Species::fox, 11, std::nullopt, std::nullopt, false, true);
                    },
                    QSize(1280, 720)});
   return true;

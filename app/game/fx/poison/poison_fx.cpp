@@ -4,16 +4,21 @@
 
 #include <random>
 
+#include "components/battle_text_language.h"
 #include "components/fighter_component.h"
 #include "engine/game.h"
+#include "engine/paint_effects.h"
 #include "engine/position_component.h"
 #include "engine/timer_component.h"
 #include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
+#include "fx/character_fx.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
+#include "fx/gas/gas_cloud.h"
 #include "fx/impacts/buff_reactions.h"
+#include "fx/impacts/impact_burst.h"
 #include "fx/poison/poison_pool.h"
 #include "fx/poison/venom_glob.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -294,5 +299,228 @@ TimelinePlayer* spawnPoisonZoneSmoke(Component& scene, QPointF point, int priori
 }
 
 void spawnPoisonTrail(FxHost&, PositionComponent*, bool, const QString&, double) {}
+
+}  // namespace grivvet::fx
+
+// --- The lobbed poison zone ---------------------------------------------------------------------
+namespace grivvet::fx {
+
+PoisonLob::PoisonLob(PositionComponent* caster, PositionComponent* target, QPointF handOffset,
+                     Callbacks callbacks)
+    : caster_(caster), target_(target), callbacks_(std::move(callbacks)) {
+  setPriority(100);
+  FxFighter* t = asFxFighter(target);
+  to_ = target->position() + QPointF(t ? t->footOffsetX() : 0, 0);
+  from_ = caster->position() + handOffset;
+  width_ = caster->width();
+  facing_ = target->x() >= caster->x() ? 1 : -1;
+  targetWidth_ = target->width();
+  targetPriority_ = target->priority();
+}
+
+QPointF PoisonLob::hoverAt() const {
+  return from_ + QPointF(facing_ * 0.1 * width_, -0.08 * width_);
+}
+
+void PoisonLob::update(double dt) {
+  elapsed_ += dt;
+  Game* game = findGame();
+  if (!game) return;
+  if (PositionComponent* t = target_.get()) {
+    targetWidth_ = t->width();
+    targetPriority_ = t->priority();
+  }
+  auto phase = [this](const char* name) {
+    if (callbacks_.onPhase) callbacks_.onPhase(QString::fromLatin1(name));
+  };
+  if (!started_) {
+    started_ = true;
+    phase("form");
+    auto* carrier = game->add(std::make_unique<PositionComponent>(hoverAt(), QSizeF(0, 0)));
+    carrier_ = carrier;
+    VenomGlob::Options o;
+    o.charge = true;
+    o.growSeconds = 0.63;
+    o.chargeScale = 1.5;
+    o.arcBoxes = 0.85;
+    o.priority = priority();
+    glob_ = game->add(std::make_unique<VenomGlob>(carrier, hoverAt(), to_, width_, o));
+  }
+  if (!appeared_ && elapsed_ >= appearAt) {
+    appeared_ = true;
+    phase("appear");
+    PoisonExplosionOptions o;
+    o.feet = hoverAt() + QPointF(0, 0.175 * width_);
+    o.width = 0.35 * width_;
+    o.priorityRel = priority() - 1;
+    spawnPoisonExplosion(*game, o);
+  }
+  PositionComponent* carrier = carrier_.get();
+  if (!thrown_) {
+    if (carrier)
+      carrier->setPosition(hoverAt() + QPointF(0, std::sin(7 * elapsed_) * 3 * width_ / 256));
+    if (elapsed_ < throwAt) return;
+    thrown_ = true;
+    if (VenomGlob* g = glob_.get()) g->release();
+    phase("throw");
+    if (PositionComponent* c = caster_.get(); mounted(c))
+      if (FxFighter* f = asFxFighter(c)) f->playAttackAnimation();
+  }
+  const double p = std::clamp((elapsed_ - throwAt) / flightSeconds, 0.0, 1.0);
+  const QPointF start = hoverAt() + QPointF(0, std::sin(7 * throwAt) * 3 * width_ / 256);
+  if (carrier)
+    carrier->setPosition(
+        QPointF(start.x() + (to_.x() - start.x()) * p,
+                start.y() + (to_.y() - start.y()) * p - 0.55 * width_ * 4 * p * (1 - p)));
+  if (p < 1 || broken_) return;
+  broken_ = true;
+  phase("break");
+  land();
+  if (carrier) {
+    Component::Ref<PositionComponent> ref(carrier);
+    game->add(std::make_unique<TimerComponent>(0.1, [ref] {
+      if (PositionComponent* c = ref.get()) c->removeFromParent();
+    }));
+  }
+  removeFromParent();
+}
+
+void PoisonLob::land() {
+  Game* game = findGame();
+  if (callbacks_.onLand) callbacks_.onLand();
+  if (callbacks_.onPhase) callbacks_.onPhase(QStringLiteral("pour"));
+  PositionComponent* target = target_.get();
+  if (mounted(target)) {
+    PoisonExplosionOptions o;
+    o.host = target;
+    spawnPoisonExplosion(*game, o);
+  }
+  PoisonPoolField::JoinOptions join;
+  join.alive = callbacks_.alive;
+  join.spotScale = 1.5897435897435896;
+  PoisonPoolField* field =
+      PoisonPoolField::join(*game, to_, {to_}, 0.52 * targetWidth_, 8 * targetWidth_, join);
+  if (callbacks_.onPool) callbacks_.onPool(field->pool());
+  spawnPoisonZoneSmoke(*game, to_, targetPriority_ - 1, targetWidth_);
+  spawnPoisonZoneBed(*game, callbacks_.alive, to_, target, field->pool(), targetWidth_);
+}
+
+PoisonLob* spawnPoisonLob(Component& scene, PositionComponent* caster, QPointF handOffset,
+                          PositionComponent* target, PoisonLob::Callbacks callbacks) {
+  if (!caster || !target) return nullptr;
+  return scene.add(std::make_unique<PoisonLob>(caster, target, handOffset, std::move(callbacks)));
+}
+
+}  // namespace grivvet::fx
+
+// --- Spore cloud zone ---------------------------------------------------------------------------
+namespace grivvet::fx {
+
+SporeCloudZone::SporeCloudZone(QString abilityId, std::optional<int> growthPerTurn, int priority,
+                               int damagePerTurn, int turns, double seconds,
+                               PositionComponent* fighter)
+    : PositionComponent(fighter ? fighter->position() : QPointF(), QSizeF(0, 0)),
+      fighter_(fighter),
+      seconds_(seconds),
+      damagePerTurn_(damagePerTurn),
+      turns_(turns),
+      abilityId_(std::move(abilityId)),
+      growthPerTurn_(growthPerTurn) {
+  setPriority(priority);
+}
+
+QCoro::Task<> SporeCloudZone::onLoad() {
+  PositionComponent* f = fighter_.get();
+  if (FxFighter* fx = asFxFighter(f)) {
+    fx->claimSporeCloud(abilityId_, f->width());
+    claimed_ = true;
+  }
+  co_return;
+}
+
+void SporeCloudZone::onRemove() {
+  releaseClaim();
+}
+
+void SporeCloudZone::releaseClaim() {
+  if (!claimed_) return;
+  claimed_ = false;
+  if (FxFighter* fx = asFxFighter(fighter_.get())) fx->releaseSporeCloud();
+}
+
+int SporeCloudZone::tickAmount(int k) const {
+  if (!growthPerTurn_) return int(std::lround(damagePerTurn_ * (k + 1) / 2.0));
+  return damagePerTurn_ + k * *growthPerTurn_;
+}
+
+void SporeCloudZone::update(double dt) {
+  elapsed_ += dt;
+  PositionComponent* fighter = fighter_.get();
+  if (elapsed_ >= seconds_ || !mounted(fighter)) {
+    releaseClaim();
+    removeFromParent();
+    return;
+  }
+  if (damagePerTurn_ <= 0 || turns_ <= 0 || ticksShown_ >= turns_) return;
+  if (elapsed_ < seconds_ / (turns_ + 1) * (ticksShown_ + 1)) return;
+  const int amount = tickAmount(ticksShown_);
+  ++ticksShown_;
+  FxFighter* fx = asFxFighter(fighter);
+  if (fx && fx->losePoseLocked()) return;  // counted, not shown, while knocked out
+  FxHost* host = fxHostOf(this);
+  if (!host) return;
+  host->showCharacterText(fighter, game::BattleTextLanguage::dot(amount, QStringLiteral("poison")));
+  host->playAbilitySlotSfx(abilityId_, QStringLiteral("tick"), QStringLiteral("hit_light.mp3"),
+                           0.25);
+  if (PositionComponent* body = fx ? fx->bodySpriteComponent() : nullptr) {
+    EffectTiming timing = EffectTiming::linear(0.12);
+    timing.alternate = true;
+    body->add(std::make_unique<ColorEffect>(QColor::fromRgba(abilityPalette("poison")->glow), 0.6,
+                                            timing));
+  }
+}
+
+}  // namespace grivvet::fx
+
+// --- Poison timeline shortcuts and their character-effect rows -----------------------------------
+namespace grivvet::fx {
+
+TimelinePlayer* spawnPoisonStingSmoke(Component& scene, PositionComponent* component, QPointF at) {
+  if (!component) return nullptr;
+  SpawnFxOptions s;
+  s.feet = at;
+  s.width = component->width();
+  s.priorityRel = component->priority() - 1;
+  return spawnFxTimeline(&scene, "poison_sting_smoke_timeline", s);
+}
+
+TimelinePlayer* spawnPoisonVortexSprite(Component& scene, PositionComponent* fighter) {
+  if (!fighter || !FxTimelineStore::of("poison_vortex_timeline")) return nullptr;
+  SpawnFxOptions s;
+  s.host = fighter;
+  s.width = fighter->width();
+  s.priorityRel = -2;
+  return spawnFxTimeline(&scene, "poison_vortex_timeline", s);
+}
+
+void registerPoisonCharacterFx() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto& registry = characterFxRegistry();
+  registry.push_back(
+      {"gas_puff_pieces", [](const CharacterFxContext& ctx) {
+         if (!ctx.game || !ctx.host) return;
+         const QPointF at = ctx.host->position() - QPointF(0, 0.72 * ctx.host->height());
+         game::spawnGasCloud(*ctx.game, at, *abilityPalette("poison"), game::gasPuffPieceSet(),
+                             ctx.host->priority(), 1.12 * ctx.host->width());
+       }});
+  registry.push_back({"poison_smoke_column", [](const CharacterFxContext& ctx) {
+                        if (ctx.game) spawnPoisonVortexSprite(*ctx.game, ctx.host);
+                      }});
+  registry.push_back({"poison_sting_smoke", [](const CharacterFxContext& ctx) {
+                        if (ctx.game) spawnPoisonStingSmoke(*ctx.game, ctx.host, ctx.position);
+                      }});
+}
 
 }  // namespace grivvet::fx

@@ -11,7 +11,10 @@
 #include <functional>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "engine/component.h"
+#include "engine/position_component.h"
 #include "fx/poison/poison_bubble_swarm.h"
 
 namespace grivvet {
@@ -68,5 +71,100 @@ VenomGlob* spawnChargeGlobAt(Component& scene, QPointF point, int priority, doub
 
 void spawnPoisonTrail(FxHost& scene, PositionComponent* fighter, bool bubbles,
                       const QString& abilityId, double seconds);
+
+}  // namespace grivvet::fx
+
+// --- The lobbed poison zone ---------------------------------------------------------------------
+namespace grivvet::fx {
+
+// A venom glob formed at the caster's hand, thrown in a high arc and broken on the floor under
+// the target into a lasting pool with its bed and smoke. Phases: "form", "appear", "throw",
+// "break", "pour". The caller's alive callback decides how long the zone stays.
+class PoisonLob : public Component {
+ public:
+  struct Callbacks {
+    std::function<void(const QString&)> onPhase;
+    std::function<void()> onLand;
+    std::function<void(PoisonPool*)> onPool;
+    std::function<bool()> alive;
+  };
+  PoisonLob(PositionComponent* caster, PositionComponent* target, QPointF handOffset,
+            Callbacks callbacks);
+  void update(double dt) override;
+
+  QPointF from() const { return from_; }
+  QPointF to() const { return to_; }
+  double facing() const { return facing_; }
+  QPointF hoverAt() const;
+  PositionComponent* carrier() const { return carrier_.get(); }
+  VenomGlob* glob() const { return glob_.get(); }
+
+  static constexpr double appearAt = 0.7;
+  static constexpr double throwAt = 1.15;
+  static constexpr double flightSeconds = 0.62;
+
+ private:
+  void land();
+
+  Component::Ref<PositionComponent> caster_, target_;
+  QPointF from_, to_;
+  double width_, facing_;
+  double targetWidth_;
+  int targetPriority_;
+  Callbacks callbacks_;
+  double elapsed_ = 0;
+  bool started_ = false, appeared_ = false, thrown_ = false, broken_ = false;
+  Component::Ref<PositionComponent> carrier_;
+  Component::Ref<VenomGlob> glob_;
+};
+
+PoisonLob* spawnPoisonLob(Component& scene, PositionComponent* caster, QPointF handOffset,
+                          PositionComponent* target, PoisonLob::Callbacks callbacks);
+
+}  // namespace grivvet::fx
+
+// --- Spore cloud zone ---------------------------------------------------------------------------
+namespace grivvet::fx {
+
+// The invisible keeper of a fighter's spore cloud for the turns a spore attack lasts: it holds a
+// claim on the fighter's spore bed and shows the poison ticks of those turns, evenly spread.
+class SporeCloudZone : public PositionComponent, public TransientFx {
+ public:
+  SporeCloudZone(QString abilityId, std::optional<int> growthPerTurn, int priority,
+                 int damagePerTurn, int turns, double seconds, PositionComponent* fighter);
+  QCoro::Task<> onLoad() override;
+  void onRemove() override;
+  void update(double dt) override;
+
+  // Tick k's damage (k from 0).
+  int tickAmount(int k) const;
+  int ticksShown() const { return ticksShown_; }
+  bool claimed() const { return claimed_; }
+
+ private:
+  void releaseClaim();
+
+  Component::Ref<PositionComponent> fighter_;
+  double seconds_;
+  int damagePerTurn_, turns_;
+  QString abilityId_;
+  std::optional<int> growthPerTurn_;
+  double elapsed_ = 0;
+  int ticksShown_ = 0;
+  bool claimed_ = false;
+};
+
+}  // namespace grivvet::fx
+
+// --- Poison timeline shortcuts and their character-effect rows -----------------------------------
+namespace grivvet::fx {
+
+TimelinePlayer* spawnPoisonStingSmoke(Component& scene, PositionComponent* component, QPointF at);
+// Null (and nothing) when "poison_vortex_timeline" is not loaded.
+TimelinePlayer* spawnPoisonVortexSprite(Component& scene, PositionComponent* fighter);
+
+// The rows "gas_puff_pieces", "poison_smoke_column" and "poison_sting_smoke" of the character
+// effect registry (appended once; an earlier row of the same id wins).
+void registerPoisonCharacterFx();
 
 }  // namespace grivvet::fx

@@ -3,8 +3,8 @@
 // foot and charge flash, a charging glob that is released and splashes on the foe, a poison hit,
 // a gas cloud around the foe (front copy clipped to it) and a puff cloud of pieces, the lobbed
 // zone with its bed and smoke, the smokes, a spore cloud with its ticks, the slow-death sigil, a
-// foot bed, pool pulses and the timeline shortcuts. Shared by the "fx_poison" scene and the asset
-// coverage test, which play it on a scene without a battle log.
+// foot bed, pool pulses, the timeline shortcuts, the paralysis sequence and a dash trail. Shared by
+// the "fx_poison" scene and the asset coverage test, which play it on a scene without a battle log.
 
 #include <memory>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "fx/character_fx.h"
 #include "fx/gas/gas_cloud.h"
 #include "fx/impacts/impact_burst.h"
+#include "fx/nature/paralysis_fx.h"
 #include "fx/poison/poison_fx.h"
 #include "fx/poison/poison_pool.h"
 #include "fx/poison/slow_death_sigil_fx.h"
@@ -26,7 +27,7 @@ class PoisonShowcase : public Component {
  public:
   explicit PoisonShowcase(BattleGame& game) : game_(game) {}
   // Seconds the whole show takes.
-  static constexpr double kLength = 12;
+  static constexpr double kLength = 13;
   double time() const { return t_; }
 
   void update(double dt) override {
@@ -88,6 +89,17 @@ class PoisonShowcase : public Component {
     }
     if (at(7.6))
       fx::splashGlobAt(game_, b->position().value() - QPointF(0, 0.3 * b->height()), b->width());
+    if (at(8.2)) {
+      Component::Ref<BattleGame> scene(&game_);
+      auto cue = [scene](const QString& slot) {
+        if (BattleGame* g = scene.get())
+          g->playAbilitySlotSfx(QStringLiteral("paralysis"), slot, QStringLiteral("cast_buff.mp3"),
+                                0.4);
+      };
+      fx::startParalysis(game_, a, b, cue, fx::abilityPalette("poison"), 2.5, {},
+                         std::make_shared<Completion>());
+    }
+    if (at(11.4)) fx::spawnPoisonTrail(game_, b, true, QStringLiteral("venom_fang"), 0.5);
   }
 
  private:

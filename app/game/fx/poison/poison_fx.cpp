@@ -19,6 +19,7 @@
 #include "fx/gas/gas_cloud.h"
 #include "fx/impacts/buff_reactions.h"
 #include "fx/impacts/impact_burst.h"
+#include "fx/nature/paralysis_fx.h"
 #include "fx/poison/poison_pool.h"
 #include "fx/poison/venom_glob.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -298,7 +299,134 @@ TimelinePlayer* spawnPoisonZoneSmoke(Component& scene, QPointF point, int priori
                          first ? "poison_zone_smoke_timeline" : "poison_zone_smoke_b_timeline", s);
 }
 
-void spawnPoisonTrail(FxHost&, PositionComponent*, bool, const QString&, double) {}
+namespace {
+
+// Keeps the riding foot bed's anchor under the fighter for the dash.
+class FollowFeet : public Component {
+ public:
+  FollowFeet(TimelinePlayer* player, PositionComponent* fighter, double seconds)
+      : player_(player), fighter_(fighter), seconds_(seconds) {}
+  void update(double dt) override {
+    elapsed_ += dt;
+    TimelinePlayer* p = player_.get();
+    PositionComponent* f = fighter_.get();
+    if (elapsed_ <= seconds_ && mounted(f) && p && !p->isRemoving())
+      if (auto* anchor = dynamic_cast<PositionComponent*>(p->parent())) {
+        anchor->setPosition(f->absolutePosition());
+        return;
+      }
+    removeFromParent();
+  }
+
+ private:
+  Component::Ref<TimelinePlayer> player_;
+  Component::Ref<PositionComponent> fighter_;
+  double seconds_, elapsed_ = 0;
+};
+
+// The dash sampled 24 times over its seconds of game time: foot puffs that feed the pool, rising
+// bubbles on the beats and three splash sounds; one closing pool spot at the end.
+class PoisonDashTrail : public Component {
+ public:
+  PoisonDashTrail(PositionComponent* fighter, bool bubbles, QString abilityId, double seconds,
+                  TimelinePlayer* bed)
+      : fighter_(fighter),
+        bubbles_(bubbles),
+        abilityId_(std::move(abilityId)),
+        seconds_(seconds),
+        bed_(bed),
+        hadBed_(bed != nullptr),
+        width_(fighter->width()),
+        lastPuffX_(fighter->absolutePosition().x()) {}
+
+  void update(double dt) override {
+    clock_ += dt;
+    const double step = seconds_ / 24;
+    while (sample_ < 24 && clock_ >= step) {
+      clock_ -= step;
+      PositionComponent* f = fighter_.get();
+      if (!mounted(f)) {
+        removeFromParent();
+        return;
+      }
+      sampleAt(sample_++, f);
+    }
+    if (sample_ < 24) return;
+    PositionComponent* f = fighter_.get();
+    if (hadBed_ && mounted(f) && parent()) {
+      const QPointF at = f->absolutePosition();
+      PoisonPoolField::JoinOptions o;
+      o.member = bed_.get();
+      PoisonPoolField::join(*parent(), at, {at}, 0.52 * 0.75 * width_, 8 * width_, o);
+    }
+    removeFromParent();
+  }
+
+ private:
+  void sampleAt(int i, PositionComponent* f) {
+    Component* scene = parent();
+    if (!scene) return;
+    const int beat = 10 * i / 24;
+    const bool isBeat = i == 0 || beat != 10 * (i - 1) / 24;
+    if (std::abs(f->absolutePosition().x() - lastPuffX_) >= 0.2 * width_) {
+      const QPointF at = f->absolutePosition();
+      const double w = f->width();
+      std::uniform_real_distribution<double> share(0, 1);
+      const double sizeScale = 0.45 + 0.3 * share(poisonRandom());
+      const double delay = 0.01 + 0.2 * share(poisonRandom());
+      Component::Ref<Component> sceneRef(scene);
+      scene->add(std::make_unique<TimerComponent>(delay, [sceneRef, at, w, sizeScale] {
+        Component* s = sceneRef.get();
+        if (!s) return;
+        SpawnFxOptions o;
+        o.feet = at;
+        o.width = w;
+        o.sizeScale = sizeScale;
+        o.mirrored = std::uniform_int_distribution<int>(0, 1)(poisonRandom()) == 1;
+        TimelinePlayer* puff = spawnFxTimeline(s, "poison_dash_foot_timeline", o);
+        if (!puff) return;
+        PoisonPoolField::JoinOptions join;
+        join.member = puff;
+        PoisonPoolField::join(*s, at, {at}, 0.52 * w, 8 * w, join);
+      }));
+      lastPuffX_ = at.x();
+    }
+    if (bubbles_ && isBeat)
+      spawnPoisonBubbleSwarm(*scene, f->position() - QPointF(0, 0.45 * f->height()),
+                             f->priority() + 1, poisonTrailBubbles(), width_);
+    if (isBeat && (beat == 1 || beat == 5 || beat == 8) && !abilityId_.isEmpty())
+      if (FxHost* host = fxHostOf(scene))
+        host->playAbilitySlotSfx(abilityId_, QStringLiteral("trail"),
+                                 QStringLiteral("hit_light.mp3"), 0.2);
+  }
+
+  Component::Ref<PositionComponent> fighter_;
+  bool bubbles_;
+  QString abilityId_;
+  double seconds_;
+  Component::Ref<TimelinePlayer> bed_;
+  bool hadBed_;
+  double width_, lastPuffX_;
+  double clock_ = 0;
+  int sample_ = 0;
+};
+
+}  // namespace
+
+void spawnPoisonTrail(FxHost& host, PositionComponent* fighter, bool bubbles,
+                      const QString& abilityId, double seconds) {
+  Component* scene = sceneOf(host);
+  if (!scene || !fighter) return;
+  SpawnFxOptions o;
+  o.feet = fighter->absolutePosition();
+  o.width = fighter->width();
+  o.sizeScale = 0.75;
+  o.seconds = 0.6667 + seconds;
+  o.worldLocked = false;
+  TimelinePlayer* bed = spawnFxTimeline(scene, "poison_dash_foot_timeline", o);
+  if (bed) scene->add(std::make_unique<FollowFeet>(bed, fighter, seconds));
+  scene->add(std::make_unique<PoisonDashTrail>(fighter, bubbles, abilityId, seconds, bed));
+}
 
 }  // namespace grivvet::fx
 
@@ -520,6 +648,26 @@ void registerPoisonCharacterFx() {
                       }});
   registry.push_back({"poison_sting_smoke", [](const CharacterFxContext& ctx) {
                         if (ctx.game) spawnPoisonStingSmoke(*ctx.game, ctx.host, ctx.position);
+                      }});
+  registry.push_back({"paralysis_lock", [](const CharacterFxContext& ctx) {
+                        if (!ctx.game) return;
+                        PaletteRef palette;
+                        if (ctx.palette) palette = std::make_shared<AbilityPalette>(*ctx.palette);
+                        spawnParalysisLock(*ctx.game, ctx.host, palette);
+                      }});
+  registry.push_back({"paralysis_rite", [](const CharacterFxContext& ctx) {
+                        if (!ctx.game || !ctx.other) return;
+                        PaletteRef palette = ctx.palette
+                                                 ? std::make_shared<AbilityPalette>(*ctx.palette)
+                                                 : abilityPalette("poison");
+                        Component::Ref<Component> scene(ctx.game);
+                        auto cue = [scene](const QString& slot) {
+                          if (FxHost* host = fxHostOf(scene.get()))
+                            host->playAbilitySlotSfx(QStringLiteral("paralysis"), slot,
+                                                     QStringLiteral("cast_buff.mp3"), 0.4);
+                        };
+                        startParalysis(*ctx.game, ctx.host, ctx.other, cue, palette, 5, {},
+                                       std::make_shared<Completion>());
                       }});
 }
 

@@ -69,6 +69,9 @@ PositionComponent* spawnChargeGlob(FxHost& scene, QPointF point, int priority, d
 // The same, with the glob itself.
 VenomGlob* spawnChargeGlobAt(Component& scene, QPointF point, int priority, double width);
 
+// The dash trail: 24 samples over the dash (in game time) leave foot puffs that feed the pool,
+// bubbles on ten beats and three splash sounds, with a foot bed riding under the fighter; one
+// closing pool spot when the fighter is still there at the end.
 void spawnPoisonTrail(FxHost& scene, PositionComponent* fighter, bool bubbles,
                       const QString& abilityId, double seconds);
 
@@ -163,8 +166,8 @@ TimelinePlayer* spawnPoisonStingSmoke(Component& scene, PositionComponent* compo
 // Null (and nothing) when "poison_vortex_timeline" is not loaded.
 TimelinePlayer* spawnPoisonVortexSprite(Component& scene, PositionComponent* fighter);
 
-// The rows "gas_puff_pieces", "poison_smoke_column" and "poison_sting_smoke" of the character
-// effect registry (appended once; an earlier row of the same id wins).
+// The rows "gas_puff_pieces", "poison_smoke_column", "poison_sting_smoke", "paralysis_lock" and
+// "paralysis_rite" of the character effect registry (appended once; an earlier row of an id wins).
 void registerPoisonCharacterFx();
 
 }  // namespace grivvet::fx

@@ -252,6 +252,8 @@ struct TimelineRig {
                             {"type": "shake", "start": 2.2, "duration": 0.8}]}]})");
     fxtest::writeLooseTimeline("floor.json", R"({"id": "poison_floor_timeline", "duration": 2,
       "tracks": [{"clips": [{"type": "shake", "start": 0, "duration": 2, "loop": true}]}]})");
+    fxtest::writeLooseTimeline("dash.json", R"({"id": "poison_dash_foot_timeline", "duration": 0.6,
+      "tracks": [{"clips": [{"type": "shake", "start": 0, "duration": 0.6}]}]})");
     AssetBundle bundle(QStringList{});
     ImageCache cache(bundle);
     fxtest::finish(FxTimelineStore::load(cache, bundle));
@@ -320,6 +322,50 @@ TEST(PoisonZoneBed, SpotsTheLivePoolAndEndsWithinATenthOfTheZone) {
   EXPECT_NE(spawnPoisonZoneBed(
                 game, [] { return true; }, QPointF(300, 250), f, nullptr, 100),
             nullptr);
+}
+
+TEST(PoisonDashTrail, PuffsWhenMovingBubblesOnTheBeatsAndAClosingSpot) {
+  struct Case {
+    const char* name;
+    double stepX;  // moved before every sample
+    bool bubbles;
+    int swarms;
+    bool puffs;
+  };
+  const Case cases[] = {
+      {"standing still", 0, false, 0, false},
+      {"dashing with bubbles", 30, true, 10, true},
+  };
+  for (const Case& c : cases) {
+    TimelineRig timelines;
+    TextHostGame game;
+    auto* f = game.add(std::make_unique<FakeFighter>(QPointF(100, 250), QSizeF(100, 100)));
+    game.tick(0);
+    PoisonPoolField* before = PoisonPoolField::last();
+    spawnPoisonTrail(game, f, c.bubbles, QStringLiteral("venom_dash"), 0.48);
+    int swarms = 0;
+    for (int i = 0; i < 80; ++i) {  // 24 samples of 0.02 s, then the last puffs' delays
+      if (c.stepX > 0 && i < 48) f->setPosition(QPointF(f->x() + c.stepX / 2, f->y()));
+      game.tick(0.01);
+      for (const auto& child : game.pendingChildren()) swarms += child->is<BubbleSwarmComponent>();
+    }
+    EXPECT_EQ(swarms, c.swarms) << c.name;
+    EXPECT_EQ(game.sounds.size(), 3u) << c.name;
+    PoisonPoolField* field = PoisonPoolField::last();
+    ASSERT_NE(field, nullptr) << c.name;
+    EXPECT_NE(field, before) << c.name;
+    // Without puffs the only spot is the closing one, at 0.75 of the pool scale.
+    if (!c.puffs) {
+      EXPECT_EQ(field->pool()->drops().size() + field->pool()->blobs().size(), 36u) << c.name;
+      EXPECT_NEAR(field->pool()->width(), 0.52 * 0.75 * 100 * 1.5 / 1.24, 1e-9) << c.name;
+    } else {
+      // Every sample puffs (the joins start new pools as the dash leaves a pool's span).
+      std::size_t liquid = 0;
+      for (auto* pool : game.childrenOfType<PoisonPool>())
+        liquid += pool->drops().size() + pool->blobs().size();
+      EXPECT_EQ(liquid, 25u * 36) << c.name;
+    }
+  }
 }
 
 }  // namespace

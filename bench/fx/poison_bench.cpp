@@ -162,6 +162,7 @@ struct PoisonScene {
   BenchGame game;
   PoisonScene() {
     loadTimelines();
+    registerPoisonCharacterFx();
     host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
     host.setClient(&game.frameClient());
     game.a = game.addNew<BenchFighter>(QPointF(420, 620), false);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -556,6 +557,74 @@ TEST(PoisonFront, OneFrontPerFighterAtMountAndTheFirstDrawsDropStreaks) {
   pool->removeFromParent();
   game.tick(0);
   EXPECT_TRUE(game.childrenOfType<poison_pool::PoisonFront>().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A fighter whose body is a 16 x 16 frame with opaque pixels in its lower half (soles at row 15).
+class BodyFighter : public fxtest::FakeFighter {
+ public:
+  BodyFighter(QPointF feet, bool left) : FakeFighter(feet, QSizeF(64, 64), left) {
+    body = add(std::make_unique<PositionComponent>(QPointF(left ? 64 : 0, 64), QSizeF(64, 64),
+                                                   Anchor(0, 1)));
+    if (left) body->flipHorizontally();  // still over the same box, read right to left
+    frame = QImage(16, 16, QImage::Format_RGBA8888);
+    frame.fill(Qt::transparent);
+    for (int y = 8; y < 16; ++y)
+      for (int x = 4; x < 12; ++x) frame.setPixelColor(x, y, Qt::green);
+  }
+  PositionComponent* bodySpriteComponent() const override { return body; }
+  std::optional<FxSpriteFrame> currentSpriteFrame() const override {
+    FxSpriteFrame f;
+    f.image = frame;
+    f.source = QRectF(0, 0, 16, 16);
+    return f;
+  }
+  PositionComponent* body;
+  QImage frame;
+};
+
+TEST(PoisonFront, FeetCellsRepaintTheSolesWithAWaterlineMirroredOrNot) {
+  for (bool left : {false, true}) {
+    FakeHostGame game;
+    auto* f = game.add(std::make_unique<BodyFighter>(QPointF(0, 0), left));
+    game.tick(0);
+    game.tick(0);
+    auto pool =
+        std::make_unique<PoisonPool>([] { return true; }, QPointF(0, 0),
+                                     [] { return std::vector<PositionComponent*>{}; }, 0, 256);
+    pool->blobs().push_back(blobAt(0, 0, 120));
+    pool->resolve(0);
+    CellRuns batch;
+    pool->addFeetCells(batch, f);  // the first call asks for the mask
+    pool->addFeetCells(batch, f);
+    ASSERT_GT(batch.vertexCount(), 0) << left;
+    // Only the columns under the opaque columns (4..11 of 16 over 64 units: x -16 .. 16), in the
+    // pool's colours, the top row of each column lifted by two tones.
+    std::set<int> rows;
+    for (int v = 0; v < batch.vertexCount(); v += 6) {
+      const float x = batch.positions()[std::size_t(v) * 2];
+      EXPECT_GE(x, -17.f) << left;
+      EXPECT_LT(x, 16.f) << left;
+      const float y = batch.positions()[std::size_t(v) * 2 + 1];
+      const int row = int(std::lround((y - pool->gridOrigin().y()) / pool->texel()));
+      const int col = int(std::lround((x - pool->gridOrigin().x()) / pool->texel()));
+      rows.insert(row);
+      const std::uint32_t under = pool->colorAt(col, row);
+      int tone = 0;
+      while (kPoisonTones[std::size_t(tone)] != under) ++tone;
+      const std::uint32_t c = batch.colors()[std::size_t(v)];
+      EXPECT_TRUE(c == under || c == kPoisonTones[std::size_t(std::min(tone + 2, 7))]) << left;
+    }
+    EXPECT_EQ(rows.size(), 3u) << "a band of depth 2 at rest";
+    // Lifted more than two texels: no feet cells.
+    f->body->setPosition(QPointF(0, 60));
+    CellRuns lifted;
+    pool->addFeetCells(lifted, f);
+    EXPECT_EQ(lifted.vertexCount(), 0) << left;
+  }
 }
 
 }  // namespace

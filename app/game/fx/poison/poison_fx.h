@@ -171,3 +171,10 @@ TimelinePlayer* spawnPoisonVortexSprite(Component& scene, PositionComponent* fig
 void registerPoisonCharacterFx();
 
 }  // namespace grivvet::fx
+
+// The names the ability playback uses (it plays in grivvet::game).
+namespace grivvet::game {
+using fx::PoisonExplosionOptions;
+using fx::spawnPoisonExplosion;
+using fx::spawnPoisonTrail;
+}  // namespace grivvet::game

@@ -59,7 +59,8 @@ class VenomGlob : public Component, public TransientFx {
  public:
   using Options = VenomGlobOptions;
 
-  VenomGlob(PositionComponent* carrier, QPointF from, QPointF to, double width, Options options);
+  VenomGlob(PositionComponent* carrier, QPointF from, QPointF to, double width,
+            Options options = {});
 
   void release() { charge_ = false; }
   void splashAt(QPointF point);
@@ -113,3 +114,9 @@ class VenomGlob : public Component, public TransientFx {
 };
 
 }  // namespace grivvet::fx
+
+// The names the ability playback uses (it plays in grivvet::game).
+namespace grivvet::game {
+using fx::VenomGlob;
+using fx::VenomGlobOptions;
+}  // namespace grivvet::game

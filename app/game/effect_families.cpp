@@ -3,6 +3,7 @@
 #include "fx/fire/fire_clip_models.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
+#include "fx/poison/poison_fx.h"
 
 namespace grivvet::game {
 
@@ -12,6 +13,8 @@ void registerEffectFamilies() {
   // Art steps of the effect preload, by their names in its fixed order.
   registerBarrierArtSteps();
   registerImpactArtSteps();
+  // Character-effect rows of the poison and gas family.
+  fx::registerPoisonCharacterFx();
 }
 
 }  // namespace grivvet::game

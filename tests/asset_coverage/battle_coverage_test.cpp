@@ -14,6 +14,7 @@
 #include "simulation/fighter_archetype.h"
 #include "tools/earth_showcase.h"
 #include "tools/nature_showcase.h"
+#include "tools/poison_showcase.h"
 #include "tools/vine_showcase.h"
 
 #include <gtest/gtest.h>
@@ -218,5 +219,23 @@ TEST(AssetCoverage, TheNatureShowcaseMissesNothing) {
   EXPECT_GE(show->time(), game::showcase::NatureShowcase::kLength);
   EXPECT_TRUE(game::tongueSnapArt()) << "the generated tongue art measures";
   EXPECT_TRUE(game::ascensionScrollArtLoaded());
+  EXPECT_EQ(watch.text(), "");
+}
+
+TEST(AssetCoverage, ThePoisonShowcaseMissesNothing) {
+  MissWatch watch;
+  CoverageScene scene(setupOf(fighterOf(Species::frog, "left"), fighterOf(Species::fox, "right"),
+                              std::nullopt, 11, true));
+  auto* show = scene.game->add(std::make_unique<game::showcase::PoisonShowcase>(*scene.game));
+  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::PoisonShowcase::kLength; ++i) {
+    QCoreApplication::processEvents();
+    scene.game->tick(1.0 / 60);
+    if (i % 4 == 0) {
+      scene.canvas.fill(Qt::black);
+      QPainter p(&scene.canvas);
+      scene.game->paint(p);
+    }
+  }
+  EXPECT_GE(show->time(), game::showcase::PoisonShowcase::kLength);
   EXPECT_EQ(watch.text(), "");
 }

@@ -363,29 +363,44 @@ void ParticleLayer::render(QPainter& painter) {
     painter.restore();
     return;
   }
-  // Particles in an offscreen layer, with the zone fighters erased where they have pixels.
+  // Particles in an offscreen layer, with the zone fighters erased where they have pixels. The
+  // layer covers only the batches' boxes: a whole-frame pair of images every frame costs more
+  // than all the particles.
   const QRect device = painter.device()
                            ? QRect(0, 0, painter.device()->width(), painter.device()->height())
                            : QRect();
-  if (device.isEmpty()) return;
-  QImage layerImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+  QRect box;
+  for (const auto& [art, batch] : draw_) {
+    if (batch.empty() || !batch.texel) continue;
+    const double t = *batch.texel;
+    box |= QRectF(std::floor(batch.minX) * t, std::floor(batch.minY) * t,
+                  (std::ceil(batch.maxX) - std::floor(batch.minX)) * t,
+                  (std::ceil(batch.maxY) - std::floor(batch.minY)) * t)
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1);
+  }
+  box &= device;
+  if (box.isEmpty()) return;
+  QImage layerImage(box.size(), QImage::Format_ARGB32_Premultiplied);
   layerImage.fill(Qt::transparent);
   {
     QPainter lp(&layerImage);
+    lp.translate(-box.topLeft());
     drawBatches(lp);
-    QImage mask(device.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
       QPainter mp(&mask);
-      mp.setTransform(M);
+      mp.setTransform(M * QTransform::fromTranslate(-box.left(), -box.top()));
       for (Component* f : cut) f->renderTree(mp);
     }
+    lp.resetTransform();
     lp.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     lp.drawImage(0, 0, mask);
   }
   painter.save();
   painter.resetTransform();
-  painter.drawImage(0, 0, layerImage);
+  painter.drawImage(box.topLeft(), layerImage);
   painter.restore();
 }
 

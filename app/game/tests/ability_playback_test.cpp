@@ -115,7 +115,8 @@ TEST(AbilityPlayback, LightningAndParalysisEntriesLandOnce) {
     const ActionPtr a = BattleAction::getById(id);
     const long long damage = a->type == ActionType::attack ? 6 : 0;
     OneEntryScene s(entryFor(*a, "left", damage));
-    s.rig->seconds(2.9 + 4.5);
+    // The paralysis sequence lands its victim 2.32 s after the cast hold.
+    s.rig->seconds(2.9 + 4.5 + 2.4);
     EXPECT_FALSE(s.g().isProcessingTurn());
     EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - damage);
   }
@@ -143,7 +144,8 @@ TEST(AbilityPlayback, EveryCatalogueEntryPlaysAndLandsOnce) {
     SCOPED_TRACE(a->id);
     const long long damage = a->type == ActionType::attack ? 7 : 0;
     OneEntryScene s(entryFor(*a, "left", damage));
-    s.rig->seconds(2.9 + 4.5);
+    // The paralysis sequence lands its victim 2.32 s after the cast hold.
+    s.rig->seconds(2.9 + 4.5 + 2.4);
     EXPECT_FALSE(s.g().isProcessingTurn());
     EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - damage);
   }

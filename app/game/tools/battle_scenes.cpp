@@ -25,6 +25,7 @@
 #include "tools/display_font_support.h"
 #include "tools/earth_showcase.h"
 #include "tools/nature_showcase.h"
+#include "tools/poison_showcase.h"
 #include "tools/vine_showcase.h"
 
 namespace {
@@ -38,7 +39,8 @@ class BattleSceneClient : public FrameClient {
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
                     std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false,
-                    bool earthShowcase = false, bool natureShowcase = false) {
+                    bool earthShowcase = false, bool natureShowcase = false,
+                    bool poisonShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
@@ -54,7 +56,7 @@ class BattleSceneClient : public FrameClient {
     a->id = "left";
     b->id = "right";
     // The showcases play on a stage without turns.
-    if (vineShowcase || earthShowcase || natureShowcase)
+    if (vineShowcase || earthShowcase || natureShowcase || poisonShowcase)
       setup.result = std::nullopt;
     else
       setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
@@ -67,7 +69,8 @@ class BattleSceneClient : public FrameClient {
     if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
     if (earthShowcase) game_->add(std::make_unique<showcase::EarthShowcase>(*game_));
     if (natureShowcase) game_->add(std::make_unique<showcase::NatureShowcase>(*game_));
-    vineShowcase_ = vineShowcase || earthShowcase || natureShowcase;
+    if (poisonShowcase) game_->add(std::make_unique<showcase::PoisonShowcase>(*game_));
+    vineShowcase_ = vineShowcase || earthShowcase || natureShowcase || poisonShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -219,6 +222,15 @@ const bool registered = [] {
                    [] {
                      return std::make_unique<BattleSceneClient>(Species::chameleon, Species::wolf,
                                                                 11, std::nullopt, std::nullopt,
+                                                                false, false, true);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"fx_poison",
+                   "the poison and gas effects: pools, globs, bubbles, gas clouds, the lobbed "
+                   "zone, smokes, spore ticks, the slow-death sigil, paralysis and a dash trail",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::frog, Species::fox, 11,
+                                                                std::nullopt, std::nullopt, false,
                                                                 false, false, true);
                    },
                    QSize(1280, 720)});

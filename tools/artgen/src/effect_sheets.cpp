@@ -561,6 +561,57 @@ QImage sparkleStrip(const AssetEntry& e) {
   return img;
 }
 
+// Poison bubbles in 63 x 65 particle cells: "row_radius" gives each row's bubble radius in pixels;
+// a cell listed in "pop_cells" ([column, row]) is a bursting bubble, the later pop column of a
+// row the more broken; the other columns wobble.
+QImage bubbleCells(const AssetEntry& e) {
+  const auto cell = e.numbers("cell");
+  const auto radii = e.numbers("row_radius");
+  const auto pops = e.numbers("pop_cells");
+  if (cell.size() != 2 || radii.empty()) throw std::runtime_error("bubbles need cell, row_radius");
+  const int cw = int(cell[0]), ch = int(cell[1]);
+  const int cols = e.width / cw, rows = std::min(e.height / ch, int(radii.size()));
+  auto popStage = [&](int col, int row) {
+    int stage = 0;
+    for (std::size_t i = 0; i + 1 < pops.size(); i += 2)
+      if (int(pops[i + 1]) == row && int(pops[i]) <= col) ++stage;
+    return stage;
+  };
+  QImage img(e.width, e.height, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QColor rim = rampColor(Ramp::Leaf, 1), body = rampColor(Ramp::Leaf, 3),
+               shine = rampColor(Ramp::Cream, 4);
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col) {
+      const double r = radii[std::size_t(row)];
+      const QPointF c(col * cw + cw / 2.0, row * ch + ch / 2.0);
+      const int stage = popStage(col, row);
+      if (stage > 0) {
+        // A burst: rim fragments flung outwards, wider at the later stage.
+        const double spread = r * (1.1 + 0.35 * stage);
+        for (int k = 0; k < 8; ++k) {
+          const double a = k * kPi / 4 + stage * 0.3;
+          const QPointF at = c + QPointF(std::cos(a), std::sin(a)) * spread;
+          const double s = std::max(1.0, r * (0.35 - 0.08 * stage));
+          p.fillRect(QRectF(at.x() - s / 2, at.y() - s / 2, s, s), stage > 1 ? body : rim);
+        }
+        continue;
+      }
+      const double wob = 1 + 0.08 * std::sin(col * kPi / 2);
+      p.setPen(Qt::NoPen);
+      p.setBrush(rim);
+      p.drawEllipse(c, r * wob, r / wob);
+      p.setBrush(body);
+      p.drawEllipse(c, r * wob - std::max(1.0, r * 0.2), r / wob - std::max(1.0, r * 0.2));
+      p.setBrush(shine);
+      p.drawEllipse(c + QPointF(-r * 0.35, -r * 0.35), std::max(1.0, r * 0.18),
+                    std::max(1.0, r * 0.18));
+    }
+  return img;
+}
+
 // One small picture in each listed rectangle (x, y, w, h) of a transparent sheet: motes, wisps,
 // glyphs or plates that effects cut out by those rectangles.
 QImage tileSheet(const AssetEntry& e, const std::string& name, Rng& rng) {
@@ -591,6 +642,8 @@ void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QStri
     img = stripSheet(name, e.width, e.height, e.columns, e.rows, rng);
   else if (e.kind == "fire_sparks")
     img = fireSparks(e, rng);
+  else if (e.kind == "bubble_cells")
+    img = bubbleCells(e);
   else if (e.kind == "pieces")
     img = pieceSheet(e, rng);
   else if (e.kind == "motes")

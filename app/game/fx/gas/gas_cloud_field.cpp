@@ -228,4 +228,214 @@ std::array<std::uint32_t, 8> gasTones(std::uint32_t glowArgb, double lightScale,
   return out;
 }
 
+// --- The gas cloud simulation
+// ----------------------------------------------------------------------
+
+namespace {
+
+double smooth(double v) {
+  return v * v * (3 - 2 * v);
+}
+
+}  // namespace
+
+double GasCloudField::envelopeAt(double t) const {
+  if (t < 0 || t >= lifeSeconds) return 0;
+  const double g = std::clamp(t / growSeconds, 0.0, 1.0);
+  const double fadeFrom = lifeSeconds * (1 - fadeShare);
+  const double f =
+      t > fadeFrom ? 1 - std::clamp((t - fadeFrom) / (lifeSeconds - fadeFrom), 0.0, 1.0) : 1;
+  return (1 - (1 - g) * (1 - g)) * f;
+}
+
+GasCloudSim GasCloudField::start() const {
+  return GasCloudSim(*this);
+}
+
+GasCloudSim::GasCloudSim(const GasCloudField& field) : field_(field) {
+  puffs_.reserve(std::size_t(field.puffCount));
+  for (int i = 0; i < field.puffCount; ++i) {
+    Puff p;
+    const double at = (i + 0.5) / field.puffCount;
+    p.tier = GasTier::curl;
+    double sum = 0;
+    for (int t = 0; t < kGasTierCount; ++t) {
+      sum += gasTierShape(GasTier(t)).share;
+      if (sum > at) {
+        p.tier = GasTier(t);
+        break;
+      }
+    }
+    p.id = field.seed + i;
+    layOutPath(p);
+    seedPuff(p, u(p.id, 11));
+    puffs_.push_back(p);
+  }
+}
+
+void GasCloudSim::layOutPath(Puff& p) const {
+  const GasTierShape& s = gasTierShape(p.tier);
+  const double W = field_.halfWidth, H = field_.halfHeight;
+  const double a = 2 * std::numbers::pi * u(p.id, 3);
+  const double r = s.reachMin + (s.reachMax - s.reachMin) * std::sqrt(u(p.id, 5));
+  p.homeX = std::cos(a) * r * W;
+  p.homeY = 0.42 * H + std::sin(a) * r * H * 0.55;
+  p.phase = u(p.id, 7);
+  p.freq = u(p.id, 9) + 0.5;
+}
+
+std::pair<double, double> GasCloudSim::pathTarget(const Puff& p, double progress) const {
+  const GasTierShape& s = gasTierShape(p.tier);
+  const double W = field_.halfWidth, H = field_.halfHeight;
+  const double x = p.homeX + W * field_.wander *
+                                 std::sin(2 * std::numbers::pi * (p.freq * progress + p.phase)) *
+                                 (0.6 * progress + 0.4);
+  return {x, p.homeY - s.rise * H * progress};
+}
+
+void GasCloudSim::seedPuff(Puff& p, double spawnAge) const {
+  const GasTierShape& s = gasTierShape(p.tier);
+  const double W = field_.halfWidth, H = field_.halfHeight;
+  const std::int64_t g = std::int64_t(p.generation) * 977;
+  p.radius = std::min(s.size * W * (0.62 + 0.76 * u(p.id, g + 19)), std::min(W, H) * 0.9 / 1.4);
+  p.life = s.life * field_.lifeScale * (0.6 + 0.8 * u(p.id, g + 23));
+  p.age = spawnAge * p.life;
+  const auto [tx, ty] = pathTarget(p, std::clamp(p.age / p.life, 0.0, 1.0));
+  p.x = tx;
+  p.y = ty;
+  p.vx = (u(p.id, g + 13) - 0.5) * 20;
+  p.vy = -u(p.id, g + 17) * 12;
+  p.headX = 1;
+  p.headY = 0;
+  p.stretch = 1;
+}
+
+double GasCloudSim::own(const Puff& p) {
+  const double progress = std::clamp(p.age / p.life, 0.0, 1.0);
+  return smooth(std::min(std::min(progress, 1 - progress) / 0.2, 1.0));
+}
+
+double GasCloudSim::grip(const Puff& p) const {
+  const double progress = std::clamp(p.age / p.life, 0.0, 1.0);
+  const double high = std::clamp(0.5 - p.y / field_.halfHeight, 0.0, 1.0);
+  return std::clamp(1 - (0.55 * progress + 0.45 * high) * field_.gripLoss, 0.05, 1.0);
+}
+
+void GasCloudSim::contain(Puff& p, double env) const {
+  const double a = p.radius * own(p) * env * p.stretch;
+  const double bx = std::max(field_.halfWidth - a, 1.0), by = std::max(field_.halfHeight - a, 1.0);
+  const double e = std::sqrt(p.x * p.x / (bx * bx) + p.y * p.y / (by * by));
+  if (e <= 1) return;
+  p.x /= e;
+  p.y /= e;
+  const double nx = p.x / (bx * bx), ny = p.y / (by * by);
+  const double len = std::hypot(nx, ny) + 1e-9;
+  const double m = (p.vx * nx + p.vy * ny) / len;
+  if (m > 0) {
+    p.vx -= nx * m / len;
+    p.vy -= ny * m / len;
+  }
+}
+
+void GasCloudSim::advanceTo(double t, double dt) {
+  for (int n = 0; n < 4000 && time_ + dt / 2 < t; ++n) step(dt);
+}
+
+void GasCloudSim::step(double dt) {
+  const double W = field_.halfWidth, H = field_.halfHeight;
+  const double env = field_.envelopeAt(time_);
+  const double reach = field_.reach * W;
+  const std::size_t n = puffs_.size();
+  std::vector<double> eff(n);
+  std::vector<bool> moving(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    eff[i] = puffs_[i].radius * own(puffs_[i]) * env;
+    moving[i] = puffs_[i].tier != GasTier::hole && eff[i] > 0.5;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!moving[i]) continue;
+    Puff& p = puffs_[i];
+    const double g = grip(p);
+    double fx = 0, fy = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j == i || !moving[j]) continue;
+      const double dx = puffs_[j].x - p.x, dy = puffs_[j].y - p.y;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 < 1e-6 || d2 >= reach * reach) continue;
+      const double dist = std::sqrt(d2);
+      const double f = eff[i], l = eff[j];
+      const double share = l * l / (W * W);
+      const double boost = std::clamp(0.3 * W / std::max(f, 1e-6), 1.0, 4.0);
+      const double pull = share * field_.cohesion * (1 - dist / reach) * g * boost;
+      const double c = 0.62 * (f + l);
+      const double push = dist < c ? share * field_.repulsion * (1 - dist / c) : 0;
+      fx += dx * (pull - push) * W * 6 / dist;
+      fy += dy * (pull - push) * W * 6 / dist;
+    }
+    const double progress = std::clamp(p.age / p.life, 0.0, 1.0);
+    const auto [tx, ty] = pathTarget(p, progress);
+    const double pull = gasTierShape(p.tier).pull;
+    const double C = field_.swirl * W * (2 * u(p.id, 31) - 1);
+    const double D = std::sqrt(p.x * p.x + p.y * p.y) + 1e-6;
+    const double ax = fx + (-p.y / D) * C + (tx - p.x) * pull;
+    const double ay =
+        fy - H * field_.buoyancy * (0.7 + 0.6 * u(p.id, 29)) + (p.x / D) * C + (ty - p.y) * pull;
+    const double k = std::clamp(1 - field_.damping * dt, 0.0, 1.0);
+    p.vx = (p.vx + ax * dt) * k;
+    p.vy = (p.vy + ay * dt) * k;
+    p.x += p.vx * dt;
+    p.y += p.vy * dt;
+    const double v = std::hypot(p.vx, p.vy);
+    if (v > 0.001) {
+      const double turn = std::clamp(6 * dt, 0.0, 1.0);
+      p.headX += (p.vx / v - p.headX) * turn;
+      p.headY += (p.vy / v - p.headY) * turn;
+      const double len = std::hypot(p.headX, p.headY) + 1e-9;
+      p.headX /= len;
+      p.headY /= len;
+    }
+    p.stretch +=
+        (1 + std::clamp(v / (0.9 * W), 0.0, 0.4) - p.stretch) * std::clamp(4 * dt, 0.0, 1.0);
+  }
+  for (Puff& p : puffs_) {
+    if (p.tier != GasTier::hole) continue;
+    const auto [tx, ty] = pathTarget(p, std::clamp(p.age / p.life, 0.0, 1.0));
+    const double share = std::clamp(4 * dt, 0.0, 1.0);
+    p.x += (tx - p.x) * share;
+    p.y += (ty - p.y) * share;
+  }
+  time_ += dt;
+  const double envNext = field_.envelopeAt(time_);
+  for (Puff& p : puffs_) {
+    p.age += dt;
+    if (p.age >= p.life) {
+      ++p.generation;
+      seedPuff(p, 0);
+    }
+    contain(p, envNext);
+  }
+}
+
+std::vector<GasBlob> GasCloudSim::blobs() const {
+  std::vector<GasBlob> out;
+  const double env = field_.envelopeAt(time_);
+  if (env <= 0) return out;
+  for (const Puff& p : puffs_) {
+    const double e = p.radius * own(p) * env;
+    if (e <= 0.5) continue;
+    GasBlob b;
+    b.id = p.id;
+    b.x = p.x;
+    b.y = p.y;
+    b.rx = e * p.stretch;
+    b.ry = e / std::sqrt(p.stretch);
+    b.cos = p.headX;
+    b.sin = p.headY;
+    b.tier = p.tier;
+    b.shade = std::clamp(p.age / p.life, 0.0, 1.0);
+    out.push_back(b);
+  }
+  return out;
+}
+
 }  // namespace grivvet::game

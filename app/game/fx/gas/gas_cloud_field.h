@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace grivvet::game {
@@ -66,5 +67,73 @@ void splatGasBlob(std::vector<float>& density, int cols, int rows, double cell, 
 // the lightness toward the darkest tone, saturate scales the muted saturation.
 std::array<std::uint32_t, 8> gasTones(std::uint32_t glowArgb, double lightScale = 1,
                                       double saturate = 1);
+
+// --- The gas cloud simulation
+// ---------------------------------------------------------------------- 88 puffs that swell,
+// drift, swirl, rise and respawn inside an elliptical bound for six seconds, all derived from the
+// seed: a cloud replayed from time zero looks the same every time.
+
+class GasCloudSim;
+
+struct GasCloudField {
+  std::int64_t seed = 0;
+  int puffCount = 88;
+  double halfWidth = 1;
+  double halfHeight = 0.78;
+  double lifeSeconds = 6;
+  double growSeconds = 0.5;
+  double fadeShare = 0.3;
+  double cohesion = 0.8;
+  double repulsion = 1.1;
+  double buoyancy = 0.3;
+  double damping = 2.6;
+  double swirl = 0.22;
+  double gripLoss = 0.18;
+  double lifeScale = 2.6;
+  double wander = 0.09;
+  double flowSpeed = 0.16;
+  double reach = 0.28;
+
+  // The cloud's strength at t: swells over growSeconds, fades over the last fadeShare of its life.
+  double envelopeAt(double t) const;
+  GasCloudSim start() const;
+};
+
+class GasCloudSim {
+ public:
+  struct Puff {
+    std::int64_t id = 0;
+    GasTier tier = GasTier::lobe;
+    double x = 0, y = 0, vx = 0, vy = 0;
+    double radius = 0, age = 0, life = 1;
+    int generation = 0;
+    double homeX = 0, homeY = 0, phase = 0, freq = 0;
+    double headX = 1, headY = 0, stretch = 1;
+  };
+
+  explicit GasCloudSim(const GasCloudField& field);
+  // Steps of dt while time + dt / 2 < t, at most 4000 per call.
+  void advanceTo(double t, double dt);
+  void step(double dt);
+  std::vector<GasBlob> blobs() const;
+
+  double time() const { return time_; }
+  const std::vector<Puff>& puffs() const { return puffs_; }
+  std::vector<Puff>& puffs() { return puffs_; }
+  // The strength of a puff through its own life (eases in and out over a fifth of it).
+  static double own(const Puff& puff);
+  // Puts a puff back onto the bound (and takes the outward part off its speed).
+  void contain(Puff& puff, double envelope) const;
+
+ private:
+  void layOutPath(Puff& puff) const;
+  void seedPuff(Puff& puff, double spawnAge) const;
+  std::pair<double, double> pathTarget(const Puff& puff, double p) const;
+  double grip(const Puff& puff) const;
+
+  GasCloudField field_;
+  std::vector<Puff> puffs_;
+  double time_ = 0;
+};
 
 }  // namespace grivvet::game

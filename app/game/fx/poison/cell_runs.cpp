@@ -1,0 +1,80 @@
+#include "fx/poison/cell_runs.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "fx/particles/square_fill.h"
+
+namespace grivvet::fx {
+
+void CellRuns::pushCell(int column, int row, std::uint32_t color) {
+  if (row == runRow_ && color == runColor_ && column == runEnd_ + 1 && runEnd_ >= runStart_) {
+    runEnd_ = column;
+    return;
+  }
+  flushRun();
+  runRow_ = row;
+  runStart_ = runEnd_ = column;
+  runColor_ = color;
+}
+
+void CellRuns::flushRun() {
+  if (runEnd_ < runStart_) return;
+  const int end = runEnd_;
+  runEnd_ = runStart_ - 1;
+  const double x0 = originX + runStart_ * texel;
+  const double x1 = originX + (end + 1) * texel;
+  const double y0 = originY + runRow_ * texel;
+  append(runColor_, float(x0), float(y0), float(x1), float(y0 + texel));
+}
+
+void CellRuns::clear() {
+  count_ = 0;
+  runRow_ = -1;
+  runStart_ = 0;
+  runEnd_ = -1;
+  runColor_ = 0;
+}
+
+void CellRuns::addSquare(std::uint32_t color, double x, double y, double size) {
+  append(color, float(x), float(y), float(x + size), float(y + size));
+}
+
+void CellRuns::reserve(std::size_t vertices) {
+  if (colors_.size() < vertices) {
+    colors_.resize(vertices);
+    positions_.resize(vertices * 2);
+  }
+}
+
+void CellRuns::grow(std::size_t needed) {
+  if (colors_.size() >= needed) return;
+  reserve(std::max<std::size_t>({colors_.size() * 2, 4096, needed}));
+}
+
+void CellRuns::append(std::uint32_t color, float x0, float y0, float x1, float y1) {
+  grow(std::size_t(count_) + 6);
+  const float xy[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1};
+  std::copy(xy, xy + 12, positions_.begin() + std::ptrdiff_t(count_) * 2);
+  std::fill_n(colors_.begin() + count_, 6, color);
+  count_ += 6;
+}
+
+void CellRuns::draw(QPainter& painter) const {
+  if (count_ <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  {
+    SquareFill fill(painter);
+    // Each quad is two triangles over one axis-aligned box: vertices 0 and 4 are its corners.
+    for (int v = 0; v + 6 <= count_; v += 6) {
+      const float* p = positions_.data() + std::ptrdiff_t(v) * 2;
+      fill.fill(QRectF(QPointF(p[0], p[1]), QPointF(p[8], p[9])), colors_[std::size_t(v)]);
+    }
+  }
+  painter.restore();
+}
+
+}  // namespace grivvet::fx

@@ -1,0 +1,49 @@
+#pragma once
+// Texel cells packed into quads: equal neighbouring cells of one row become one quad of six
+// vertices (two triangles), so a whole liquid raster is one vertex list drawn in one pass. The
+// buffers only grow (doubling) and are reused from rebuild to rebuild.
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace grivvet::fx {
+
+class CellRuns {
+ public:
+  // Opens a run at (column, row) or extends the open one when the cell continues it.
+  void pushCell(int column, int row, std::uint32_t color);
+  // Closes the open run into six vertices over the grid of `texel` from (originX, originY).
+  void flushRun();
+  void clear();
+
+  // One square of `size` at (x, y) in scene units, as six vertices (no run packing).
+  void addSquare(std::uint32_t color, double x, double y, double size);
+
+  // The grid the runs are laid on.
+  double originX = 0, originY = 0, texel = 1;
+
+  int vertexCount() const { return count_; }
+  // x, y per vertex.
+  const std::vector<float>& positions() const { return positions_; }
+  const std::vector<std::uint32_t>& colors() const { return colors_; }
+  // Room in the colour buffer (tests of the growth rule).
+  std::size_t capacity() const { return colors_.size(); }
+  void reserve(std::size_t vertices);
+
+  // Paints every quad in its vertex colour, nearest, no antialiasing.
+  void draw(QPainter& painter) const;
+
+ private:
+  void grow(std::size_t needed);
+  void append(std::uint32_t color, float x0, float y0, float x1, float y1);
+
+  std::vector<float> positions_;
+  std::vector<std::uint32_t> colors_;
+  int count_ = 0;
+  int runRow_ = -1, runStart_ = 0, runEnd_ = -1;
+  std::uint32_t runColor_ = 0;
+};
+
+}  // namespace grivvet::fx

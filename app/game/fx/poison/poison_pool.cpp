@@ -1,0 +1,692 @@
+#include "fx/poison/poison_pool.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "components/ellipse_shadow.h"
+#include "engine/position_component.h"
+#include "engine/sprite.h"
+#include "fx/edge_glow.h"
+#include "fx/fire_spark_sprites.h"
+#include "fx/fx_host.h"
+#include "fx/poison/poison_bubble_swarm.h"
+
+namespace grivvet::fx {
+
+using namespace poison_pool;
+
+namespace {
+
+constexpr double kSquash = 0.27;
+constexpr double kDropReach = 146.0224;
+constexpr double kBlobReach = 158.72;
+constexpr double kExitSeconds = 1.4;
+
+Component::Ref<PoisonPool>& lastPool() {
+  static Component::Ref<PoisonPool> ref;
+  return ref;
+}
+
+}  // namespace
+
+// --- Value noise --------------------------------------------------------------------------------
+
+float poisonLatticeAt(int seed, int column, int row) {
+  static std::array<std::unique_ptr<std::array<float, 65536>>, 16> slots;
+  auto& slot = slots[std::size_t(seed) & 15];
+  if (!slot) {
+    slot = std::make_unique<std::array<float, 65536>>();
+    for (std::uint32_t r = 0; r < 256; ++r)
+      for (std::uint32_t c = 0; c < 256; ++c) {
+        std::uint32_t h = r * 668265263u + c * 374761393u + std::uint32_t(seed) * 144665u;
+        h ^= h >> 13;
+        h *= 1274126177u;
+        (*slot)[r * 256 + c] = float((h ^ (h >> 16)) & 0xFFFFu) / 65535.f;
+      }
+  }
+  return (*slot)[std::size_t(row & 255) * 256 + std::size_t(column & 255)];
+}
+
+double poisonNoise(int seed, double x, double y) {
+  const double fx = std::floor(x), fy = std::floor(y);
+  const int ix = int(fx), iy = int(fy);
+  const double ax = x - fx, ay = y - fy;
+  const double sx = ax * ax * (3 - 2 * ax), sy = ay * ay * (3 - 2 * ay);
+  const double a = poisonLatticeAt(seed, ix, iy), b = poisonLatticeAt(seed, ix + 1, iy);
+  const double c = poisonLatticeAt(seed, ix, iy + 1), d = poisonLatticeAt(seed, ix + 1, iy + 1);
+  const double top = a + (b - a) * sx, bottom = c + (d - c) * sx;
+  return top + (bottom - top) * sy;
+}
+
+// --- Field
+// ----------------------------------------------------------------------------------------
+
+PoisonPoolField* PoisonPoolField::last() {
+  PoisonPool* pool = lastPool().get();
+  return pool ? pool->field() : nullptr;
+}
+
+bool PoisonPoolField::covers(QPointF point) const {
+  return std::abs(point.x() - centre_.x()) <= size_ / 2;
+}
+
+bool PoisonPoolField::anyAlive() const {
+  return std::any_of(tests_.begin(), tests_.end(), [](const auto& t) { return t && t(); });
+}
+
+bool PoisonPoolField::isLive() const {
+  if (!pool_ || pool_->isRemoving() || pool_->isRemoved()) return false;
+  return anyAlive();
+}
+
+PoisonPoolField* PoisonPoolField::join(Component& parent, QPointF at,
+                                       const std::vector<QPointF>& spots, double scale, double size,
+                                       JoinOptions options) {
+  PoisonPoolField* field = last();
+  if (!field || !field->isLive() || field->parent_ != &parent || !field->covers(at)) {
+    auto made = std::unique_ptr<PoisonPoolField>(new PoisonPoolField(parent, at, size));
+    PoisonPoolField* raw = made.get();
+    Component* host = &parent;
+    auto fighters = [host] {
+      std::vector<PositionComponent*> out;
+      for (const auto& c : host->children())
+        if (asFxFighter(c.get()))
+          if (auto* p = dynamic_cast<PositionComponent*>(c.get())) out.push_back(p);
+      return out;
+    };
+    auto pool = std::make_unique<PoisonPool>([raw] { return raw->anyAlive(); }, at, fighters, size,
+                                             scale * 1.5 / 1.24);
+    raw->pool_ = pool.get();
+    pool->field_ = std::move(made);
+    lastPool() = parent.add(std::move(pool));
+    field = raw;
+  }
+
+  std::function<bool()> test;
+  if (options.alive) {
+    test = options.alive;
+  } else if (options.member) {
+    Component::Ref<Component> member(options.member);
+    // Alive from the join (still loading or waiting to mount) until it leaves the scene.
+    test = [member] {
+      Component* m = member.get();
+      return m && !m->isRemoving() && !m->isRemoved();
+    };
+  } else {
+    test = [] { return false; };
+  }
+  field->tests_.push_back(test);
+  for (QPointF spot : spots) {
+    if (field->pool_->isRemoving() || field->pool_->isRemoved()) break;
+    field->pool_->addSpot(spot, test, options.dropHeight, options.spotScale);
+  }
+  return field;
+}
+
+// --- Pool
+// -----------------------------------------------------------------------------------------
+
+namespace {
+
+int gridColumns(double size, double texel) {
+  const double half = std::max(size / texel / 2 + 187.2896 + 6, 193.2896);
+  return int(std::ceil(2 * half));
+}
+
+int gridRows(double size, double texel) {
+  const double half = std::max(size / texel / 2 + 187.2896 + 6, 193.2896);
+  return int(std::ceil(2 * half * kSquash)) + 8;
+}
+
+}  // namespace
+
+PoisonPool::PoisonPool(std::function<bool()> alive, QPointF centre, Fighters fighters, double size,
+                       double width)
+    : alive_(std::move(alive)),
+      fighters_(std::move(fighters)),
+      cx_(centre.x()),
+      cy_(centre.y()),
+      width_(width),
+      texel_(width / 256),
+      w_(gridColumns(size, width / 256)),
+      h_(gridRows(size, width / 256)),
+      ox_(centre.x() - w_ / 2.0 * texel_),
+      oy_(centre.y() - h_ / 2.0 * texel_),
+      f_(std::size_t(w_) * h_),
+      color_(std::size_t(w_) * h_),
+      rowLo_(std::size_t(h_), w_),
+      rowHi_(std::size_t(h_), -1) {
+  setPriority(-3);
+  runs_.originX = ox_;
+  runs_.originY = oy_;
+  runs_.texel = texel_;
+}
+
+PoisonPool::~PoisonPool() = default;
+
+void PoisonPool::addSpot(QPointF point, std::function<bool()> alive, double dropHeight,
+                         double radiusMul) {
+  auto spot = std::make_shared<Spot>(Spot{std::move(alive), radiusMul});
+  pourAt(spot, (point.x() - cx_) / texel_, (point.y() - cy_) / texel_ / kSquash,
+         dropHeight / texel_);
+}
+
+void PoisonPool::pourAt(const std::shared_ptr<Spot>& spot, double u0, double v0, double height) {
+  const double h = std::max(height, 10.0);
+  struct Group {
+    int count;
+    double jitter, zBase, zSpan, speedBase, speedSpan, vzBase, vzSpan, rBase, rSpan, gBase, gSpan;
+  };
+  static constexpr Group kGroups[] = {
+      {14, 24, 0.55, 0.35, 10, 26, -300, -200, 12, 8, 3.4, 1.4},
+      {22, 20, 0.8, 0.3, 70, 150, -40, 200, 2.5, 3.5, 2.2, 1.2},
+  };
+  for (const Group& g : kGroups)
+    for (int i = 0; i < g.count; ++i) {
+      const double r1 = u(), r2 = u(), r3 = u(), r4 = u(), r5 = u(), r6 = u(), r7 = u(), r8 = u();
+      const double a = r1 * 2 * std::numbers::pi;
+      const double speed = g.speedBase + g.speedSpan * r2;
+      Drop d;
+      d.spot = spot;
+      d.originX = u0;
+      d.originY = v0;
+      d.x = u0 + (r3 - 0.5) * g.jitter;
+      d.y = v0 + (r4 - 0.5) * g.jitter;
+      d.z = (g.zBase + g.zSpan * r5) * h;
+      d.vx = std::cos(a) * speed;
+      d.vy = std::sin(a) * speed;
+      d.vz = g.vzBase + g.vzSpan * r6;
+      d.landR = g.rBase + g.rSpan * r7;
+      d.spread = g.gBase + g.gSpan * r8;
+      drops_.push_back(d);
+    }
+}
+
+void PoisonPool::pulse() {
+  pulse_ = 1;
+  for (int i = 0; i < 4; ++i) spawnDome();
+}
+
+double PoisonPool::exitK() const {
+  if (!exitAt_) return 0;
+  return std::clamp((age_ - *exitAt_) / kExitSeconds, 0.0, 1.0);
+}
+
+void PoisonPool::onMount() {
+  if (!fighters_) return;
+  for (PositionComponent* fighter : fighters_()) {
+    auto front = std::make_unique<PoisonFront>(this, fighter);
+    front->setPriority(fighter->priority() + 1);
+    fronts_.push_back(front.get());
+    if (parent()) parent()->add(std::move(front));
+  }
+}
+
+void PoisonPool::onRemove() {
+  for (PoisonFront* front : fronts_) front->removeFromParent();
+  fronts_.clear();
+  runs_.clear();
+}
+
+void PoisonPool::update(double dt) {
+  age_ += dt;
+  if (!exitAt_) {
+    const bool alive = alive_ && alive_();
+    if (!alive && age_ > 1.2) exitAt_ = age_;
+  }
+  if (exitAt_ && age_ - *exitAt_ >= kExitSeconds) {
+    removeFromParent();
+    return;
+  }
+  pulse_ = std::max(0.0, pulse_ - 2.2 * dt);
+  simulate(dt);
+  resolveClock_ += dt;
+  const double k = exitK();
+  const double rate = (!drops_.empty() || age_ < 1.4 || k > 0) ? 30 : 12;
+  if (resolveClock_ >= 1 / rate) {
+    resolveClock_ = 0;
+    resolve(k);
+  }
+}
+
+void PoisonPool::simulate(double dt) {
+  for (Drop& d : drops_) {
+    d.vz -= 1400 * dt;
+    d.z += d.vz * dt;
+    d.x += d.vx * dt;
+    d.y += d.vy * dt;
+  }
+  std::erase_if(drops_, [&](Drop& d) {
+    if (d.z > 0) return false;
+    const double m = (d.spot ? d.spot->radiusMul : 1) * kDropReach;
+    const double ddx = d.x - d.originX, ddy = d.y - d.originY;
+    const double dist = std::hypot(ddx, ddy);
+    if (dist > m) {
+      d.x = d.originX + ddx * m / dist;
+      d.y = d.originY + ddy * m / dist;
+    }
+    const double u1 = u(), u2 = u();
+    const double angle = std::atan2(d.y + u1 - 0.5, d.x + u2 - 0.5);
+    const double speed = u() < 0.4 ? u() * 30 : u() * 220 + 110;
+    Blob b;
+    b.spot = d.spot;
+    b.originX = d.originX;
+    b.originY = d.originY;
+    b.x = d.x;
+    b.y = d.y;
+    b.r = 0.8 * d.landR;
+    b.targetR = d.landR * d.spread;
+    b.vx = d.vx * 0.4 + std::cos(angle) * speed;
+    b.vy = d.vy * 0.4 + std::sin(angle) * speed;
+    b.phase = u() * 6.28;
+    blobs_.push_back(b);
+    return true;
+  });
+
+  const double damp = std::pow(0.025, dt), ease = std::pow(0.05, dt);
+  std::erase_if(blobs_, [](const Blob& b) { return b.r < 0.4; });
+  for (Blob& b : blobs_) {
+    b.x += b.vx * dt;
+    b.y += b.vy * dt;
+    b.vx *= damp;
+    b.vy *= damp;
+    if (!b.spot || (b.spot->alive && b.spot->alive())) {
+      b.r += (b.targetR - b.r) * (1 - ease);
+      const double limit = (b.spot ? b.spot->radiusMul : 1) * kBlobReach - 0.6 * b.r;
+      const double d = std::hypot(b.x - b.originX, b.y - b.originY);
+      if (limit > 0 && d > limit) {
+        b.x = b.originX + (b.x - b.originX) * limit / d;
+        b.y = b.originY + (b.y - b.originY) * limit / d;
+        b.vx /= 2;
+        b.vy /= 2;
+      }
+    } else {
+      b.r -= std::max(b.targetR, 1.0) * dt / kExitSeconds;
+    }
+  }
+
+  if (age_ > 0.6 && !exitAt_) {
+    domeClock_ += dt;
+    if (domeClock_ > 0.26) {
+      domeClock_ = u() * 0.14;
+      spawnDome();
+    }
+  }
+  for (Dome& d : domes_) d.age += dt;
+  std::vector<Dome> popped;
+  std::erase_if(domes_, [&](const Dome& d) {
+    if (d.age < d.life) return false;
+    popped.push_back(d);
+    return true;
+  });
+  for (const Dome& d : popped) {
+    rings_.push_back({d.column, d.row, d.r, 0});
+    if (d.r > 3.5 && u() < 0.55) spawnRiser(d);
+  }
+  for (Ring& r : rings_) r.age += dt;
+  std::erase_if(rings_, [](const Ring& r) { return r.age >= 0.35; });
+  for (Riser& r : risers_) r.age += dt;
+  std::erase_if(risers_, [](const Riser& r) { return r.age >= r.life; });
+}
+
+void PoisonPool::spawnDome() {
+  if (runs_.vertexCount() <= 0) return;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    const int c = randInt(w_), r = randInt(h_);
+    if (color_[index(c, r)] == 0) continue;
+    const double dx = c - w_ / 2.0, dy = (r - h_ / 2.0) / kSquash;
+    if (dx * dx + dy * dy > 15115.22304) continue;
+    Dome d;
+    d.column = c;
+    d.row = r;
+    d.life = u() * 0.45 + 0.45;
+    d.r = u() * 3.5 + 2.5;
+    domes_.push_back(d);
+    return;
+  }
+}
+
+void PoisonPool::spawnRiser(const Dome& dome) {
+  Riser r;
+  r.x = ox_ + dome.column * texel_;
+  r.y = oy_ + dome.row * texel_;
+  r.rise = (u() * 50 + 40) * texel_;
+  r.wobble = (u() * 3 + 2) * texel_;
+  r.phase = u() * 6.28;
+  r.life = u() * 0.5 + 0.5;
+  r.size = (u() * 6 + 6) * texel_;
+  r.variant = randInt(3);
+  risers_.push_back(r);
+}
+
+void PoisonPool::setFieldAt(int column, int row, float value) {
+  f_[index(column, row)] = value;
+  markRow(row, column, column);
+}
+
+void PoisonPool::markRow(int row, int lo, int hi) {
+  rowLo_[std::size_t(row)] = std::min(rowLo_[std::size_t(row)], lo);
+  rowHi_[std::size_t(row)] = std::max(rowHi_[std::size_t(row)], hi);
+}
+
+// --- Raster
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct ShadowRecord {
+  double column, row, halfW, halfH;
+};
+
+}  // namespace
+
+int PoisonPool::baseTone(double f, int c, int i, double k, double age, double pulse) {
+  const double yu = i / kSquash;
+  double t = 1.1 * k + 0.3;
+  if (f < t - 0.1) return -1;
+  if (f <= t + 0.11) t += (poisonNoise(3, c / 10.0 + 0.25 * age, yu / 10) - 0.5) * 0.22;
+  if (f < t) return -1;
+  const double depth = std::clamp((f - t) / 0.55, 0.0, 1.0);
+  const double grain = poisonNoise(5, c / 22.0 + 0.1 * age, yu / 22 - 0.05 * age);
+  const double band = poisonNoise(8, c / 46.0 - 0.12 * age, yu / 14 + 0.03 * age);
+  const double vein = (depth > 0.35 && std::abs(band - 0.56) < 0.025) ? 0.22 : 0;
+  const double fade = std::max(0.0, 1 - age / 1.6);
+  double w = 0.32 * depth + 0.3 + (grain - 0.5) * 0.22 + vein + 0.3 * fade + 0.18 * pulse - 0.6 * k;
+  if (depth < 0.06)
+    w = std::min(w, 0.1);
+  else if (depth < 0.16)
+    w = std::min(w, 0.34);
+  w = std::clamp(w, 0.0, 0.999);
+  return int(std::floor(8 * w));
+}
+
+void PoisonPool::resolve(double k) {
+  for (int r = 0; r < h_; ++r) {
+    const int lo = rowLo_[std::size_t(r)], hi = rowHi_[std::size_t(r)];
+    if (hi < lo) continue;
+    std::fill(f_.data() + index(lo, r), f_.data() + index(hi, r) + 1, 0.f);
+    std::fill(&color_[index(lo, r)], &color_[index(hi, r)] + 1, 0u);
+    rowLo_[std::size_t(r)] = w_;
+    rowHi_[std::size_t(r)] = -1;
+  }
+
+  for (const Blob& b : blobs_) {
+    const double wob = 1.2 * std::sin(0.7 * age_ + b.phase);
+    const double R = b.r * (1 + 0.03 * std::sin(1.1 * age_ + 2 * b.phase));
+    if (R <= 0) continue;
+    const double cx = b.x + w_ / 2.0 + wob;
+    const double cy = (b.y + 0.6 * wob) * kSquash + h_ / 2.0;
+    const int j0 = std::max(int(std::floor(cy - kSquash * R)), 0);
+    const int j1 = std::min(h_ - 1, int(std::ceil(cy + kSquash * R)));
+    for (int j = j0; j <= j1; ++j) {
+      const double dy = (j + 0.5 - cy) / kSquash;
+      const double dy2 = dy * dy;
+      const double q = R * R - dy2;
+      if (q <= 0) continue;
+      const double sq = std::sqrt(q);
+      const int lo = std::max(int(std::floor(cx - sq)), 0);
+      const int hi = std::min(w_ - 1, int(std::ceil(cx + sq)));
+      if (hi < lo) continue;
+      markRow(j, lo, hi);
+      float* row = f_.data() + index(0, j);
+      for (int c = lo; c <= hi; ++c) {
+        const double dx = c + 0.5 - cx;
+        const double v = 1 - (dx * dx + dy2) / (R * R);
+        if (v > 0) row[c] += float(v * v);
+      }
+    }
+  }
+
+  std::vector<ShadowRecord> shadows;
+  if (fighters_)
+    for (PositionComponent* fighter : fighters_()) {
+      if (!fighter || !fighter->isLoaded() || !fighter->isMounted()) continue;
+      FxFighter* fx = asFxFighter(fighter);
+      PositionComponent* shadow = fx ? fx->shadowComponent() : nullptr;
+      if (!shadow || !shadow->isMounted()) continue;
+      if (auto* ellipse = dynamic_cast<game::EllipseShadow*>(shadow))
+        if (ellipse->opacity < 0.1) continue;
+      const QPointF at = shadow->absolutePosition();
+      shadows.push_back({(at.x() - ox_) / texel_, (at.y() - oy_) / texel_,
+                         shadow->width() * std::abs(shadow->scale().x()) / 2 / texel_,
+                         shadow->height() * std::abs(shadow->scale().y()) / 2 / texel_});
+    }
+
+  runs_.clear();
+  if (colBottom_.empty()) colBottom_.resize(std::size_t(w_));
+  std::fill(colBottom_.begin(), colBottom_.end(), -1);
+  const std::uint32_t alpha =
+      k <= 0 ? 255u : std::uint32_t(std::clamp<long>(std::lround((1 - k) * 255), 0, 255));
+
+  for (int i = 0; i < h_; ++i) {
+    const int lo = rowLo_[std::size_t(i)], hi = rowHi_[std::size_t(i)];
+    if (hi < lo) continue;
+    // Domes and rings only reach rows near their own.
+    std::vector<const Dome*> rowDomes;
+    for (const Dome& d : domes_)
+      if (std::abs(i - d.row) <= d.r * kSquash + 2) rowDomes.push_back(&d);
+    std::vector<const Ring*> rowRings;
+    for (const Ring& r : rings_)
+      if (std::abs(i - r.row) <= (r.r + 4) * kSquash + 2) rowRings.push_back(&r);
+    for (int c = lo; c <= hi; ++c) {
+      int tone = baseTone(f_[index(c, i)], c, i, k, age_, pulse_);
+      if (tone < 0) continue;
+
+      for (const Dome* d : rowDomes) {
+        const double G = d->r * std::min(1.0, 1.4 * d->age / d->life);
+        if (G < 1) continue;
+        const double dx = c - d->column, dy = (i - d->row) / kSquash;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 >= G * G) continue;
+        const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
+        if (hx * hx + hy * hy < 0.12 * G * G)
+          tone = 8;
+        else if (d2 > (G - 1) * (G - 1))
+          tone = std::max(0, std::min(tone, 3) - 1);
+        else
+          tone = std::min(tone + 2, 7);
+      }
+      for (const Ring* r : rowRings) {
+        const double p = r->age / 0.35;
+        const double dx = c - r->column, dy = (i - r->row) / kSquash;
+        const double e = std::sqrt(dx * dx + dy * dy) - (r->r + 3 * p);
+        if (std::abs(e) < 0.8) tone = p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
+      }
+      for (const ShadowRecord& s : shadows) {
+        const double a = (c + 0.5 - s.column) / s.halfW, b = (i + 0.5 - s.row) / s.halfH;
+        const double q = a * a + b * b;
+        if (q > 1) continue;
+        if (q <= 0.3)
+          tone = tone > 3 ? 2 : 1;
+        else if (q <= 0.6)
+          tone = std::clamp(tone - 2, 0, 3);
+        else
+          tone = std::clamp(tone - 1, 0, 5);
+        break;
+      }
+      const std::uint32_t color = (alpha << 24) | (kPoisonTones[std::size_t(tone)] & 0x00FFFFFFu);
+      color_[index(c, i)] = color;
+      colBottom_[std::size_t(c)] = i;
+      runs_.pushCell(c, i, color);
+    }
+    runs_.flushRun();
+  }
+  addEdgeShadow(k);
+  ++resolves_;
+}
+
+void PoisonPool::addEdgeShadow(double k) {
+  int first = -1, last = -1;
+  for (int c = 0; c < w_; ++c)
+    if (colBottom_[std::size_t(c)] >= 0) {
+      if (first < 0) first = c;
+      last = c;
+    }
+  if (first < 0) return;
+  const double v = std::clamp(1 - k, 0.0, 1.0);
+  for (int d = 1; d <= 4; ++d) {
+    const long a = std::lround((1 - (d - 1) / 4.0) * 0.5 * v * 255);
+    for (int c = first; c <= last; ++c) {
+      const int b = colBottom_[std::size_t(c)];
+      if (b < 0 || b + d >= h_ || color_[index(c, b + d)] != 0) continue;
+      const double taper =
+          std::clamp(std::min(c - first, last - c) / (std::max(last - first, 1) * 0.18), 0.0, 1.0);
+      if (std::ceil(4 * taper) >= d && a > 0)
+        runs_.pushCell(c, b + d, (std::uint32_t(a) << 24) | 0x3B4E12u);
+    }
+    runs_.flushRun();
+  }
+}
+
+void PoisonPool::render(QPainter& painter) {
+  runs_.draw(painter);
+  renderRisers(painter, false);
+}
+
+// --- Front layers and risers --------------------------------------------------------------------
+
+namespace {
+
+// The lowest opaque row of each mask column (-1 for none), once per mask. Stands in for the lava
+// fronts' rule until that lands; the owner replaces it.
+const std::vector<int>& soleRowsOf(const std::shared_ptr<const GlowMask>& mask) {
+  struct Entry {
+    std::weak_ptr<const GlowMask> mask;
+    std::vector<int> rows;
+  };
+  static std::map<const GlowMask*, Entry> table;
+  auto it = table.find(mask.get());
+  if (it != table.end() && it->second.mask.lock() == mask) return it->second.rows;
+  std::erase_if(table, [](const auto& e) { return e.second.mask.expired(); });
+  Entry e{mask, std::vector<int>(std::size_t(mask->cells), -1)};
+  for (int r = 0; r < mask->cells; ++r)
+    for (int c = 0; c < mask->cells; ++c)
+      if (mask->solid[std::size_t(r) * mask->cells + c]) e.rows[std::size_t(c)] = r;
+  return (table[mask.get()] = std::move(e)).rows;
+}
+
+int toneOf(std::uint32_t color) {
+  for (int t = 0; t < 9; ++t)
+    if (kPoisonTones[std::size_t(t)] == color) return t;
+  return -1;
+}
+
+}  // namespace
+
+PoisonFront::PoisonFront(PoisonPool* pool, PositionComponent* fighter)
+    : pool_(pool), fighter_(fighter) {
+  batch_.reserve(4096);
+}
+
+void PoisonFront::update(double) {
+  PositionComponent* f = fighter_.get();
+  if (!f) return;
+  const int p = std::min(f->priority() + 1, 19);
+  if (p != priority()) setPriority(p);
+}
+
+void PoisonFront::fill() {
+  batch_.clear();
+  PoisonPool* pool = pool_.get();
+  if (!pool) return;
+  pool->addFeetCells(batch_, fighter_.get());
+  if (!pool->fronts().empty() && pool->fronts().front() == this) pool->addDropCells(batch_);
+}
+
+void PoisonFront::render(QPainter& painter) {
+  fill();
+  batch_.draw(painter);
+  PoisonPool* pool = pool_.get();
+  if (pool && !pool->fronts().empty() && pool->fronts().front() == this)
+    pool->renderRisers(painter, true);
+}
+
+void PoisonPool::addFeetCells(CellRuns& batch, PositionComponent* fighter) {
+  if (!fighter || !fighter->isLoaded() || !fighter->isMounted() || runs_.vertexCount() <= 0) return;
+  FxFighter* fx = asFxFighter(fighter);
+  PositionComponent* body = fx ? fx->bodySpriteComponent() : nullptr;
+  if (!body) return;
+  const double lift = fighter->height() - body->y();
+  const double sink = (1 - std::clamp(lift / (2 * texel_), 0.0, 1.0)) * 2 * (1 - exitK());
+  if (sink < 0.5) return;
+  const int depth = int(std::lround(sink));
+  const auto frame = fx->currentSpriteFrame();
+  if (!frame || frame->image.isNull()) return;
+  const int side = int(std::lround(frame->source.width()));
+  if (side <= 0) return;
+  const Sprite sprite(frame->image, frame->source);
+  auto mask = GlowMask::cached(sprite, side);
+  if (!mask) {
+    GlowMask::forSprite(sprite, side);
+    return;
+  }
+  const std::vector<int>& soles = soleRowsOf(mask);
+  const QPointF p0 = body->toAbsolute(QPointF(0, 0));
+  const QPointF p1 = body->toAbsolute(QPointF(body->width(), body->height()));
+  const int c0 = std::max(int(std::floor((std::min(p0.x(), p1.x()) - ox_) / texel_)), 0);
+  const int c1 = std::min(w_ - 1, int(std::ceil((std::max(p0.x(), p1.x()) - ox_) / texel_)));
+  const int n = mask->cells;
+  for (int c = c0; c <= c1; ++c) {
+    const double m = (ox_ + (c + 0.5) * texel_ - p0.x()) / (p1.x() - p0.x());
+    if (!(m >= 0 && m < 1)) continue;
+    const int o = soles[std::size_t(std::min(int(std::floor(m * n)), n - 1))];
+    if (o < 0) continue;
+    const int r = int(std::ceil((p0.y() + (o + 1.0) / n * (p1.y() - p0.y()) - oy_) / texel_));
+    const int top = r - std::max(depth, 1);
+    for (int j = std::max(top, 0); j <= std::min(h_ - 1, r); ++j) {
+      std::uint32_t color = color_[index(c, j)];
+      if (color == 0) continue;
+      if (j == top) {
+        const int tone = toneOf(color);
+        if (tone >= 0) color = kPoisonTones[std::size_t(std::min(tone + 2, 7))];
+      }
+      batch.addSquare(color, ox_ + c * texel_, oy_ + j * texel_, texel_);
+    }
+  }
+}
+
+void PoisonPool::addDropCells(CellRuns& batch) const {
+  for (const Drop& d : drops_) {
+    const int e = int(std::floor(w_ / 2.0 + d.x));
+    const int f = int(std::floor(h_ / 2.0 + kSquash * d.y - d.z));
+    const bool big = d.landR > 14;
+    const int n = std::max(2, int(std::lround(0.4 * d.landR + 0.02 * std::abs(d.vz))));
+    const bool falling = d.vz <= 0;
+    for (int j = 0; j < n; ++j) {
+      const int g = falling ? n - 1 - j : j;
+      const int tone = g == 0 ? 7 : (g >= n / 2.0 ? 3 : 5);
+      const int row = falling ? f + j - (n - 1) : f + j;
+      const bool wide = big && g < 0.45 * n;
+      for (int col = wide ? e - 1 : e; col <= (wide ? e + 1 : e); ++col)
+        batch.addSquare(kPoisonTones[std::size_t(tone)], ox_ + col * texel_, oy_ + row * texel_,
+                        texel_);
+    }
+  }
+}
+
+void PoisonPool::renderRisers(QPainter& painter, bool front) {
+  if (risers_.empty() || !findGame()) return;
+  const QImage sheet = poisonBubbleSheet(*this);
+  if (sheet.isNull()) return;
+  const Component* host = this;
+  if (front && !fronts_.empty()) host = fronts_.front();
+  ParticleOptions options;
+  options.minTexels = 4;
+  options.gains = std::array<double, 3>{1, 1, 1};
+  for (const Riser& r : risers_) {
+    if ((r.y > cy_) != front) continue;
+    const double a = r.age, L = r.life;
+    const bool popping = L - a < 0.12;
+    const double x = r.x + std::sin(7 * a + r.phase) * r.wobble;
+    const double y = r.y - r.rise * a / L;
+    const double size = r.size * (1 + 0.25 * a / L) * (popping ? 1.35 : 1);
+    drawParticle(painter, sheet, popping ? 0 : r.variant, host, popping ? 1 : 0, 0, x, y, width_,
+                 size, options);
+  }
+}
+
+}  // namespace grivvet::fx

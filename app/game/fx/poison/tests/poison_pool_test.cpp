@@ -1,0 +1,630 @@
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "../../tests/fx_test_support.h"
+#include "components/ellipse_shadow.h"
+#include "fx/poison/poison_pool.h"
+
+namespace {
+
+using namespace grivvet;
+using namespace grivvet::fx;
+using fxtest::FakeFighter;
+using fxtest::FakeHostGame;
+
+// A fighter with a floor shadow the pool can darken under.
+class ShadowedFighter : public FakeFighter {
+ public:
+  ShadowedFighter(QPointF feet, QSizeF size) : FakeFighter(feet, size) {
+    shadow = add(std::make_unique<game::EllipseShadow>(QPointF(size.width() / 2, size.height()),
+                                                       QSizeF(size.width() * 0.8, 20)));
+  }
+  PositionComponent* shadowComponent() const override { return shadow; }
+  game::EllipseShadow* shadow;
+};
+
+std::unique_ptr<PoisonPool> standalonePool(double width = 256, double size = 0) {
+  return std::make_unique<PoisonPool>([] { return true; }, QPointF(0, 0),
+                                      [] { return std::vector<PositionComponent*>{}; }, size,
+                                      width);
+}
+
+poison_pool::Blob blobAt(double x, double y, double r) {
+  poison_pool::Blob b;
+  b.x = x;
+  b.y = y;
+  b.r = r;
+  b.targetR = r;
+  b.phase = 0;  // no wobble at age 0
+  return b;
+}
+
+TEST(PoisonPool, GridIsSizedOnceFromSpanAndTexel) {
+  struct Row {
+    const char* name;
+    double fighterWidth;
+    int columns, rows;
+  };
+  // scale 0.52 W, size 8 W, width = scale x 1.5 / 1.24.
+  const Row rows[] = {
+      {"250-wide fighter", 250, 3643, 992},
+      {"140-wide fighter", 140, 3643, 992},  // the grid is in texels: it does not scale with W
+  };
+  for (const Row& r : rows) {
+    const double scale = 0.52 * r.fighterWidth;
+    auto pool = std::make_unique<PoisonPool>([] { return true; }, QPointF(500, 400),
+                                             [] { return std::vector<PositionComponent*>{}; },
+                                             8 * r.fighterWidth, scale * 1.5 / 1.24);
+    EXPECT_EQ(pool->columns(), r.columns) << r.name;
+    EXPECT_EQ(pool->rows(), r.rows) << r.name;
+    EXPECT_NEAR(pool->gridOrigin().x(), 500 - r.columns / 2.0 * pool->texel(), 1e-9) << r.name;
+    EXPECT_NEAR(pool->gridOrigin().y(), 400 - r.rows / 2.0 * pool->texel(), 1e-9) << r.name;
+    EXPECT_EQ(pool->rowLo(0), r.columns) << r.name;
+    EXPECT_EQ(pool->rowHi(r.rows - 1), -1) << r.name;
+    EXPECT_EQ(pool->priority(), -3);
+  }
+  // A span smaller than the fixed margin still gets the least half width of 193.2896 texels.
+  auto tiny = standalonePool(256, 0);
+  EXPECT_EQ(tiny->columns(), 387);
+  EXPECT_EQ(tiny->rows(), 113);
+}
+
+TEST(PoisonPool, PourAtThrowsHeavyThenSplashDropsInTheirRanges) {
+  auto pool = standalonePool();
+  auto spot = std::make_shared<poison_pool::Spot>(poison_pool::Spot{[] { return true; }, 1.5});
+  pool->pourAt(spot, 10, -20, 0);  // a height of 0 still falls from 10 texels
+  ASSERT_EQ(pool->drops().size(), 36u);
+  struct Range {
+    double jitter, zLo, zHi, sLo, sHi, vzLo, vzHi, rLo, rHi, gLo, gHi;
+  };
+  const Range heavy{12, 5.5, 9.0, 10, 36, -500, -300, 12, 20, 3.4, 4.8};
+  const Range splash{10, 8.0, 11.0, 70, 220, -40, 160, 2.5, 6.0, 2.2, 3.4};
+  for (std::size_t i = 0; i < 36; ++i) {
+    const auto& d = pool->drops()[i];
+    const Range& r = i < 14 ? heavy : splash;
+    EXPECT_EQ(d.spot, spot);
+    EXPECT_EQ(d.originX, 10);
+    EXPECT_EQ(d.originY, -20);
+    EXPECT_LE(std::abs(d.x - 10), r.jitter) << i;
+    EXPECT_LE(std::abs(d.y + 20), r.jitter) << i;
+    EXPECT_GE(d.z, r.zLo - 1e-9) << i;
+    EXPECT_LE(d.z, r.zHi) << i;
+    const double speed = std::hypot(d.vx, d.vy);
+    EXPECT_GE(speed, r.sLo - 1e-9) << i;
+    EXPECT_LE(speed, r.sHi) << i;
+    EXPECT_GE(d.vz, r.vzLo) << i;
+    EXPECT_LE(d.vz, r.vzHi) << i;
+    EXPECT_GE(d.landR, r.rLo) << i;
+    EXPECT_LE(d.landR, r.rHi) << i;
+    EXPECT_GE(d.spread, r.gLo) << i;
+    EXPECT_LE(d.spread, r.gHi) << i;
+  }
+}
+
+TEST(PoisonPool, AddSpotPoursInPoolUnitsWithDropHeight) {
+  auto pool = standalonePool(512);  // texel 2
+  pool->addSpot(
+      QPointF(20, 5.4), [] { return true; }, 60, 1.25);
+  const auto& d = pool->drops().front();
+  EXPECT_NEAR(d.originX, 10, 1e-9);
+  EXPECT_NEAR(d.originY, 10, 1e-9);  // 5.4 / 2 / 0.27
+  EXPECT_GE(d.z, 0.55 * 30 - 1e-9);  // 60 scene units are 30 texels
+  EXPECT_EQ(d.spot->radiusMul, 1.25);
+}
+
+// --- Joining
+// ---------------------------------------------------------------------------------------
+
+struct JoinRig {
+  FakeHostGame game;
+  Component other;
+  bool firstAlive = true;
+  JoinRig() { game.tick(0); }
+  PoisonPoolField* join(Component& parent, double x, std::function<bool()> alive,
+                        double spotScale = 1, double y = 300) {
+    PoisonPoolField::JoinOptions o;
+    o.alive = std::move(alive);
+    o.spotScale = spotScale;
+    return PoisonPoolField::join(parent, QPointF(x, y), {QPointF(x, y)}, 0.52 * 100, 800, o);
+  }
+};
+
+TEST(PoisonPoolField, JoinsTheLastLiveFieldOfTheSameParentWithinHalfItsSpanAcross) {
+  JoinRig rig;
+  PoisonPoolField* first = rig.join(rig.game, 100, [&] { return rig.firstAlive; });
+  PoisonPool* pool = first->pool();
+  ASSERT_NE(pool, nullptr);
+
+  struct Case {
+    const char* name;
+    double x, y;
+    bool sameField;
+  };
+  const Case cases[] = {
+      {"inside half the span", 100 + 399, 300, true},
+      {"on the edge", 100 - 400, 300, true},
+      {"depth never matters", 110, 900, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rig.join(
+                  rig.game, c.x, [] { return true; }, 1, c.y),
+              first)
+        << c.name;
+  }
+  EXPECT_EQ(first->aliveTestCount(), 4);
+  EXPECT_EQ(pool->drops().size(), 4u * 36);
+
+  PoisonPoolField* other = rig.join(rig.other, 100, [] { return true; });
+  EXPECT_NE(other, first) << "another parent starts its own field";
+  PoisonPoolField* far = rig.join(rig.game, 100 + 401, [] { return true; });
+  EXPECT_NE(far, first);
+  EXPECT_NE(far, other);
+  // Only the last field takes spots: near the first centre a third one starts.
+  PoisonPoolField* third = rig.join(rig.game, 100, [] { return true; });
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, far);
+  EXPECT_EQ(pool->drops().size(), 4u * 36) << "the first pool goes on by itself";
+}
+
+TEST(PoisonPoolField, AFieldWhoseTestsAllFailIsNotReused) {
+  JoinRig rig;
+  bool alive = true;
+  PoisonPoolField* first = rig.join(rig.game, 100, [&] { return alive; });
+  EXPECT_TRUE(first->isLive());
+  alive = false;
+  EXPECT_FALSE(first->isLive());
+  PoisonPoolField* next = rig.join(rig.game, 100, [] { return true; });
+  EXPECT_NE(next, first);
+  EXPECT_EQ(PoisonPoolField::last(), next);
+}
+
+TEST(PoisonPoolField, SpotsCarryTheirJoinsScaleAndTest) {
+  JoinRig rig;
+  PoisonPoolField* f = rig.join(
+      rig.game, 100, [] { return true; }, 1.5);
+  rig.join(
+      rig.game, 120, [] { return true; }, 0.75);
+  const auto& drops = f->pool()->drops();
+  ASSERT_EQ(drops.size(), 72u);
+  EXPECT_EQ(drops.front().spot->radiusMul, 1.5);
+  EXPECT_EQ(drops.back().spot->radiusMul, 0.75);
+}
+
+TEST(PoisonPoolField, AliveFallsBackToTheMemberThenToNever) {
+  JoinRig rig;
+  auto* member = rig.game.add(std::make_unique<Component>());
+  PoisonPoolField::JoinOptions o;
+  o.member = member;
+  PoisonPoolField* f = PoisonPoolField::join(rig.game, QPointF(0, 0), {QPointF(0, 0)}, 52, 800, o);
+  auto test = f->pool()->drops().front().spot->alive;
+  EXPECT_TRUE(test()) << "loading counts as alive";
+  rig.game.tick(0);
+  EXPECT_TRUE(test()) << "mounted";
+  member->removeFromParent();
+  EXPECT_FALSE(test()) << "gone";
+
+  PoisonPoolField* never =
+      PoisonPoolField::join(rig.game, QPointF(0, 0), {QPointF(0, 0)}, 52, 800, {});
+  EXPECT_FALSE(never->pool()->drops().back().spot->alive());
+  EXPECT_FALSE(never->isLive());
+  // An empty spot list still appends its test (here to a new field: the last one is not live).
+  PoisonPoolField* empty = PoisonPoolField::join(rig.game, QPointF(0, 0), {}, 52, 800, {});
+  EXPECT_NE(empty, never);
+  EXPECT_EQ(empty->aliveTestCount(), 1);
+  EXPECT_TRUE(empty->pool()->drops().empty());
+}
+
+TEST(PoisonPoolField, TheLastFieldGoesWithItsScene) {
+  {
+    JoinRig rig;
+    rig.join(rig.game, 0, [] { return true; });
+    EXPECT_NE(PoisonPoolField::last(), nullptr);
+  }
+  EXPECT_EQ(PoisonPoolField::last(), nullptr);
+}
+
+// --- Simulation and schedule
+// -----------------------------------------------------------------------
+
+TEST(PoisonPool, ADeadJoinExitsAfterTheGraceAndTheDrain) {
+  FakeHostGame game;
+  PoisonPoolField::join(game, QPointF(0, 0), {QPointF(0, 0)}, 52, 800, {});
+  PoisonPool* pool = PoisonPoolField::last()->pool();
+  Component::Ref<PoisonPool> ref(pool);
+  double t = 0;
+  std::optional<double> exitAt;
+  while (ref && t < 5) {
+    game.tick(1.0 / 60);
+    t += 1.0 / 60;
+    if (ref && !exitAt) exitAt = ref->exitAt();
+  }
+  ASSERT_TRUE(exitAt.has_value());
+  EXPECT_NEAR(*exitAt, 1.2, 0.02);
+  EXPECT_NEAR(t, 2.6, 0.05);
+}
+
+TEST(PoisonPool, ResolvesAtOnceThenThirtyThenTwelveTimesASecond) {
+  FakeHostGame game;
+  auto* pool = game.add(standalonePool(256, 400));
+  game.tick(0);
+  pool->addSpot(QPointF(0, 0), [] { return true; });
+  pool->update(1.0 / 60);
+  EXPECT_EQ(pool->resolveCount(), 1) << "the first update resolves";
+  int before = pool->resolveCount();
+  for (int i = 0; i < 60; ++i) pool->update(1.0 / 60);  // drops in flight, age < 1.4
+  EXPECT_NEAR(pool->resolveCount() - before, 30, 1);
+  for (int i = 0; i < 120; ++i) pool->update(1.0 / 60);
+  ASSERT_TRUE(pool->drops().empty());
+  ASSERT_GT(pool->age(), 1.4);
+  before = pool->resolveCount();
+  for (int i = 0; i < 120; ++i) pool->update(1.0 / 60);
+  // 12 a second (a frame more when the clock's sum rounds just below 1/12).
+  EXPECT_GE(pool->resolveCount() - before, 20);
+  EXPECT_LE(pool->resolveCount() - before, 24);
+  EXPECT_FALSE(pool->exitAt().has_value()) << "a live join keeps the pool";
+}
+
+TEST(PoisonPool, LandingAndBlobsStayWithinTheirSpotsReach) {
+  auto pool = standalonePool();
+  auto spot = std::make_shared<poison_pool::Spot>(poison_pool::Spot{[] { return true; }, 1});
+  poison_pool::Drop far;
+  far.spot = spot;
+  far.x = 300;
+  far.z = 0;
+  far.landR = 10;
+  far.spread = 2;
+  pool->drops().push_back(far);
+  pool->simulate(0);
+  ASSERT_EQ(pool->blobs().size(), 1u);
+  // Landed on the 146.0224 circle.
+  EXPECT_NEAR(pool->blobs()[0].x, 146.0224, 1e-6);
+  EXPECT_NEAR(pool->blobs()[0].r, 8, 1e-9);
+  EXPECT_NEAR(pool->blobs()[0].targetR, 20, 1e-9);
+
+  // A blob pushed past 158.72 - 0.6 r is put back and loses half its speed.
+  auto& b = pool->blobs()[0];
+  b.x = 200;
+  b.y = 0;
+  b.vx = 0;
+  b.vy = 100;
+  b.r = b.targetR;
+  pool->simulate(0);
+  EXPECT_NEAR(b.x, 158.72 - 0.6 * 20, 1e-9);
+  EXPECT_NEAR(b.vy, 50, 1e-9);
+
+  // So large that its limit is not positive: not held back.
+  b.r = b.targetR = 300;
+  b.x = 400;
+  b.vx = b.vy = 0;
+  pool->simulate(0);
+  EXPECT_EQ(b.x, 400);
+}
+
+TEST(PoisonPool, BlobsOfDeadSpotsDrainAndVanish) {
+  auto pool = standalonePool();
+  bool alive = true;
+  auto spot = std::make_shared<poison_pool::Spot>(poison_pool::Spot{[&] { return alive; }, 1});
+  auto b = blobAt(0, 0, 10);
+  b.spot = spot;
+  b.targetR = 20;
+  pool->blobs().push_back(b);
+  pool->simulate(0.1);
+  EXPECT_GT(pool->blobs()[0].r, 10) << "a live spot grows towards its target";
+  alive = false;
+  const double r = pool->blobs()[0].r;
+  pool->simulate(0.1);
+  EXPECT_NEAR(pool->blobs()[0].r, r - 20 * 0.1 / 1.4, 1e-9);
+  for (int i = 0; i < 30; ++i) pool->simulate(0.1);
+  EXPECT_TRUE(pool->blobs().empty());
+}
+
+TEST(PoisonPool, DomesNeedLiquidAndPopIntoRingsAndMaybeRisers) {
+  auto pool = standalonePool();
+  pool->pulse();
+  EXPECT_EQ(pool->pulseLevel(), 1);
+  EXPECT_TRUE(pool->domes().empty()) << "an empty mesh takes no domes";
+
+  pool->blobs().push_back(blobAt(0, 0, 40));
+  pool->resolve(0);
+  ASSERT_GT(pool->runs().vertexCount(), 0);
+  pool->setRandomSeed(7);
+  for (int i = 0; i < 100; ++i) pool->spawnDome();
+  EXPECT_GT(pool->domes().size(), 0u);
+  for (const auto& d : pool->domes()) {
+    EXPECT_NE(pool->colorAt(int(d.column), int(d.row)), 0u) << "only on liquid";
+    const double dx = d.column - pool->columns() / 2.0, dy = (d.row - pool->rows() / 2.0) / 0.27;
+    EXPECT_LE(dx * dx + dy * dy, 15115.22304);
+    EXPECT_GE(d.life, 0.45);
+    EXPECT_LT(d.life, 0.9);
+    EXPECT_GE(d.r, 2.5);
+    EXPECT_LT(d.r, 6.0);
+  }
+  // Small domes never rise; large ones do about 55 % of the time.
+  pool->domes().clear();
+  for (int i = 0; i < 400; ++i) pool->domes().push_back({10, 10, 0.1, i % 2 ? 3.0 : 5.0, 0.2});
+  pool->simulate(0.001);
+  EXPECT_EQ(pool->rings().size(), 400u);
+  EXPECT_GT(pool->risers().size(), 80u);
+  EXPECT_LT(pool->risers().size(), 140u);
+}
+
+// --- Raster
+// ----------------------------------------------------------------------------------------
+
+TEST(PoisonPoolRaster, ThresholdsAndShoreBeforeTheOtherRules) {
+  // t = 0.3 before the exit: below 0.2 never, above 0.41 always, between by the seed-3 noise.
+  for (int c = 0; c < 200; c += 7) {
+    EXPECT_EQ(PoisonPool::baseTone(0.199, c, 30, 0, 2, 0), -1);
+    EXPECT_GE(PoisonPool::baseTone(0.4101, c, 30, 0, 2, 0), 0);
+    const double t = 0.3 + (poisonNoise(3, c / 10.0 + 0.5, 30 / 0.27 / 10) - 0.5) * 0.22;
+    EXPECT_EQ(PoisonPool::baseTone(0.3, c, 30, 0, 2, 0) >= 0, 0.3 >= t) << c;
+    // Depth below 0.06: tone 0; below 0.16: at most tone 2 (within the noise band, where the
+    // threshold is the noisy one).
+    const double tn = 0.3 + (poisonNoise(3, c / 10.0, 30 / 0.27 / 10) - 0.5) * 0.22;
+    if (tn + 0.55 * 0.15 <= 0.41) {
+      EXPECT_EQ(PoisonPool::baseTone(tn + 0.55 * 0.05, c, 30, 0, 0, 1), 0) << c;
+      EXPECT_LE(PoisonPool::baseTone(tn + 0.55 * 0.15, c, 30, 0, 0, 1), 2) << c;
+      EXPECT_GE(PoisonPool::baseTone(tn + 0.55 * 0.15, c, 30, 0, 0, 1), 0) << c;
+    }
+  }
+  // The exit raises the threshold to 1.4 at its end.
+  EXPECT_EQ(PoisonPool::baseTone(1.29, 5, 5, 1, 5, 0), -1);
+  EXPECT_LE(PoisonPool::baseTone(3.0, 5, 5, 1, 5, 0), 2) << "every tone drops by 4.8 steps";
+}
+
+TEST(PoisonPoolRaster, DomesRingsAndShadowsChangeTones) {
+  FakeHostGame game;
+  auto* fighter = game.add(std::make_unique<ShadowedFighter>(QPointF(0, 0), QSizeF(100, 100)));
+  std::vector<PositionComponent*> fighters{fighter};
+  auto pool = std::make_unique<PoisonPool>([] { return true; }, QPointF(0, 0),
+                                           [&] { return fighters; }, 0, 256);
+  game.tick(0);
+  game.tick(0);
+  pool->blobs().push_back(blobAt(0, 0, 120));
+  pool->resolve(0);
+  const int cc = pool->columns() / 2, cr = pool->rows() / 2;
+  auto tone = [&](int c, int r) {
+    const std::uint32_t col = pool->colorAt(c, r);
+    for (int t = 0; t < 9; ++t)
+      if ((kPoisonTones[std::size_t(t)] & 0xFFFFFF) == (col & 0xFFFFFF)) return t;
+    return -1;
+  };
+  // Under the fighter's shadow (centre at the feet, half width 40, half height 10 texels).
+  const int core = tone(cc, cr);
+  EXPECT_TRUE(core == 1 || core == 2) << core;
+
+  // Away from the shadow: a dome of radius 6 at full size.
+  const int dc = cc + 60, dr = cr + 5;
+  const int inside = tone(dc + 2, dr), rim = tone(dc + 4, dr + 1);
+  pool->domes().push_back({double(dc), double(dr), 1.0, 6.0, 1.0});
+  pool->resolve(0);
+  EXPECT_EQ(tone(dc - 2, dr - 1), 8) << "highlight up and to the left";
+  EXPECT_EQ(tone(dc + 2, dr), std::min(inside + 2, 7)) << "inside the dome";
+  EXPECT_EQ(tone(dc + 4, dr + 1), std::max(0, std::min(rim, 3) - 1)) << "its dark rim";
+  pool->domes().clear();
+
+  // A ring brightens in its first half and darkens in its second.
+  pool->rings().push_back({double(dc), double(dr), 4.0, 0.0});
+  pool->resolve(0);
+  const int ringEarly = tone(dc + 4, dr);
+  pool->rings().back().age = 0.3;  // radius 4 + 3 x 0.857
+  pool->resolve(0);
+  const int ringLate = tone(dc + 7, dr);
+  const int outside = tone(dc + 9, dr);
+  pool->rings().clear();
+  pool->resolve(0);
+  EXPECT_EQ(ringEarly, std::min(tone(dc + 4, dr) + 2, 7));
+  EXPECT_EQ(ringLate, std::max(tone(dc + 7, dr) - 1, 1));
+  EXPECT_EQ(outside, tone(dc + 9, dr));
+}
+
+TEST(PoisonPoolRaster, RunsPackEqualCellsOfARowAndTheRimShadowHangsBelow) {
+  auto pool = standalonePool();
+  pool->blobs().push_back(blobAt(0, 0, 40));
+  pool->resolve(0);
+  const CellRuns& runs = pool->runs();
+  ASSERT_GT(runs.vertexCount(), 0);
+  ASSERT_EQ(runs.vertexCount() % 6, 0);
+  // Quads never span two rows; neighbouring quads of one row differ in colour.
+  for (int v = 0; v < runs.vertexCount(); v += 6) {
+    const float* p = runs.positions().data() + std::size_t(v) * 2;
+    EXPECT_FLOAT_EQ(p[5] - p[1], float(pool->texel()));
+    if (v >= 6) {
+      const float* q = p - 12;
+      if (q[1] == p[1] && q[2] == p[0]) {
+        EXPECT_NE(runs.colors()[std::size_t(v - 6)], runs.colors()[std::size_t(v)]);
+      }
+    }
+  }
+  // Rim shadow: below the middle column's lowest wet cell, four fading translucent rows.
+  const int c = pool->columns() / 2;
+  const int b = pool->colBottom(c);
+  ASSERT_GE(b, 0);
+  int found = 0;
+  for (int v = 0; v < runs.vertexCount(); v += 6) {
+    const std::uint32_t col = runs.colors()[std::size_t(v)];
+    if ((col & 0xFFFFFF) != 0x3B4E12 || (col >> 24) == 255) continue;
+    const float* p = runs.positions().data() + std::size_t(v) * 2;
+    const int row = int(std::lround((p[1] - pool->gridOrigin().y()) / pool->texel()));
+    const int c0 = int(std::lround((p[0] - pool->gridOrigin().x()) / pool->texel()));
+    const int c1 = int(std::lround((p[2] - pool->gridOrigin().x()) / pool->texel()));
+    if (c < c0 || c >= c1 || row <= b) continue;
+    EXPECT_EQ(col >> 24, std::uint32_t(std::lround((1 - (row - b - 1) / 4.0) * 0.5 * 255)));
+    EXPECT_EQ(pool->colorAt(c, row), 0u) << "the shadow skips wet cells";
+    ++found;
+  }
+  EXPECT_EQ(found, 4);
+}
+
+TEST(CellRuns, PacksAdjacentEqualCellsAndBreaksOnRowOrColour) {
+  struct Cell {
+    int c, r;
+    std::uint32_t color;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    int quads;
+  };
+  const Case cases[] = {
+      {"two equal neighbours", {{3, 1, 0xFF00FF00}, {4, 1, 0xFF00FF00}}, 1},
+      {"a colour change", {{3, 1, 0xFF00FF00}, {4, 1, 0xFF00FF01}}, 2},
+      {"a gap", {{3, 1, 0xFF00FF00}, {5, 1, 0xFF00FF00}}, 2},
+      {"another row", {{3, 1, 0xFF00FF00}, {4, 2, 0xFF00FF00}}, 2},
+  };
+  for (const Case& k : cases) {
+    CellRuns runs;
+    runs.texel = 2;
+    runs.originX = 10;
+    for (const Cell& cell : k.cells) runs.pushCell(cell.c, cell.r, cell.color);
+    runs.flushRun();
+    runs.flushRun();  // nothing open: nothing added
+    EXPECT_EQ(runs.vertexCount(), 6 * k.quads) << k.name;
+  }
+  CellRuns one;
+  one.texel = 2;
+  one.originX = 10;
+  one.pushCell(3, 1, 1);
+  one.pushCell(4, 1, 1);
+  one.flushRun();
+  const std::vector<float> expected{16, 2, 20, 2, 16, 4, 20, 2, 20, 4, 16, 4};
+  EXPECT_EQ(std::vector<float>(one.positions().begin(), one.positions().begin() + 12), expected);
+  EXPECT_EQ(one.capacity(), 4096u);
+}
+
+TEST(PoisonPoolRaster, ExitFadesTheAlphaAndAnEmptyPoolDrawsNothing) {
+  auto pool = standalonePool();
+  pool->resolve(0);
+  EXPECT_EQ(pool->runs().vertexCount(), 0);
+  QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+  img.fill(0);
+  {
+    QPainter p(&img);
+    pool->render(p);
+  }
+  EXPECT_EQ(fxtest::drawnPixels(img), 0);
+
+  pool->blobs().push_back(blobAt(0, 0, 60));
+  pool->resolve(0.5);
+  ASSERT_GT(pool->runs().vertexCount(), 0);
+  EXPECT_EQ(pool->runs().colors()[0] >> 24, 128u);
+}
+
+// --- Fronts
+// ----------------------------------------------------------------------------------------
+
+TEST(PoisonFront, OneFrontPerFighterAtMountAndTheFirstDrawsDropStreaks) {
+  FakeHostGame game;
+  auto* a = game.add(std::make_unique<FakeFighter>(QPointF(-100, 0), QSizeF(100, 100)));
+  auto* b = game.add(std::make_unique<FakeFighter>(QPointF(100, 0), QSizeF(100, 100), true));
+  a->setPriority(4);
+  game.tick(0);
+  PoisonPoolField::join(game, QPointF(0, 0), {QPointF(0, 0)}, 52, 800, {});
+  PoisonPool* pool = PoisonPoolField::last()->pool();
+  game.tick(0);
+  ASSERT_EQ(pool->fronts().size(), 2u);
+  EXPECT_EQ(pool->fronts()[0]->fighter(), b) << "in the parent's order";
+  EXPECT_EQ(pool->fronts()[1]->fighter(), a);
+  EXPECT_EQ(pool->fronts()[1]->priority(), 5);
+
+  // A falling drop is a streak whose bright head is its lowest cell.
+  pool->drops().clear();
+  poison_pool::Drop d;
+  d.landR = 5;
+  d.vz = -100;  // n = max(2, round(2 + 2)) = 4
+  pool->drops().push_back(d);
+  pool->fronts()[0]->fill();
+  pool->fronts()[1]->fill();
+  const CellRuns& batch = pool->fronts()[0]->batch();
+  ASSERT_EQ(batch.vertexCount(), 4 * 6);
+  EXPECT_EQ(pool->fronts()[1]->batch().vertexCount(), 0);
+  EXPECT_EQ(batch.colors()[18], kPoisonTones[7]) << "head last, at the lowest row";
+  EXPECT_EQ(batch.colors()[0], kPoisonTones[3]);
+  EXPECT_GT(batch.positions()[37], batch.positions()[1]);
+
+  // A big rising drop: head on top, three texels wide near it.
+  pool->drops()[0].landR = 20;
+  pool->drops()[0].vz = 10;
+  pool->fronts()[0]->fill();
+  EXPECT_EQ(pool->fronts()[0]->batch().colors()[0], kPoisonTones[7]);
+
+  pool->removeFromParent();
+  game.tick(0);
+  EXPECT_TRUE(game.childrenOfType<poison_pool::PoisonFront>().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A fighter whose body is a 16 x 16 frame with opaque pixels in its lower half (soles at row 15).
+class BodyFighter : public fxtest::FakeFighter {
+ public:
+  BodyFighter(QPointF feet, bool left) : FakeFighter(feet, QSizeF(64, 64), left) {
+    body = add(std::make_unique<PositionComponent>(QPointF(left ? 64 : 0, 64), QSizeF(64, 64),
+                                                   Anchor(0, 1)));
+    if (left) body->flipHorizontally();  // still over the same box, read right to left
+    frame = QImage(16, 16, QImage::Format_RGBA8888);
+    frame.fill(Qt::transparent);
+    for (int y = 8; y < 16; ++y)
+      for (int x = 4; x < 12; ++x) frame.setPixelColor(x, y, Qt::green);
+  }
+  PositionComponent* bodySpriteComponent() const override { return body; }
+  std::optional<FxSpriteFrame> currentSpriteFrame() const override {
+    FxSpriteFrame f;
+    f.image = frame;
+    f.source = QRectF(0, 0, 16, 16);
+    return f;
+  }
+  PositionComponent* body;
+  QImage frame;
+};
+
+TEST(PoisonFront, FeetCellsRepaintTheSolesWithAWaterlineMirroredOrNot) {
+  for (bool left : {false, true}) {
+    FakeHostGame game;
+    auto* f = game.add(std::make_unique<BodyFighter>(QPointF(0, 0), left));
+    game.tick(0);
+    game.tick(0);
+    auto pool =
+        std::make_unique<PoisonPool>([] { return true; }, QPointF(0, 0),
+                                     [] { return std::vector<PositionComponent*>{}; }, 0, 256);
+    pool->blobs().push_back(blobAt(0, 0, 120));
+    pool->resolve(0);
+    CellRuns batch;
+    pool->addFeetCells(batch, f);  // the first call asks for the mask
+    pool->addFeetCells(batch, f);
+    ASSERT_GT(batch.vertexCount(), 0) << left;
+    // Only the columns under the opaque columns (4..11 of 16 over 64 units: x -16 .. 16), in the
+    // pool's colours, the top row of each column lifted by two tones.
+    std::set<int> rows;
+    for (int v = 0; v < batch.vertexCount(); v += 6) {
+      const float x = batch.positions()[std::size_t(v) * 2];
+      EXPECT_GE(x, -17.f) << left;
+      EXPECT_LT(x, 16.f) << left;
+      const float y = batch.positions()[std::size_t(v) * 2 + 1];
+      const int row = int(std::lround((y - pool->gridOrigin().y()) / pool->texel()));
+      const int col = int(std::lround((x - pool->gridOrigin().x()) / pool->texel()));
+      rows.insert(row);
+      const std::uint32_t under = pool->colorAt(col, row);
+      int tone = 0;
+      while (kPoisonTones[std::size_t(tone)] != under) ++tone;
+      const std::uint32_t c = batch.colors()[std::size_t(v)];
+      EXPECT_TRUE(c == under || c == kPoisonTones[std::size_t(std::min(tone + 2, 7))]) << left;
+    }
+    EXPECT_EQ(rows.size(), 3u) << "a band of depth 2 at rest";
+    // Lifted more than two texels: no feet cells.
+    f->body->setPosition(QPointF(0, 60));
+    CellRuns lifted;
+    pool->addFeetCells(lifted, f);
+    EXPECT_EQ(lifted.vertexCount(), 0) << left;
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "effect_families.h"
 
+#include "fx/character/character_fx_entries.h"
 #include "fx/fire/fire_clip_models.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
@@ -12,6 +13,8 @@ void registerEffectFamilies() {
   // Art steps of the effect preload, by their names in its fixed order.
   registerBarrierArtSteps();
   registerImpactArtSteps();
+  // The named character effects that effect clips fire.
+  installCharacterFxEntries();
 }
 
 }  // namespace grivvet::game

@@ -1,6 +1,7 @@
 #include "effect_families.h"
 
 #include "fx/character/character_fx_entries.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/fire/fire_clip_models.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
@@ -13,6 +14,7 @@ void registerEffectFamilies() {
   // Art steps of the effect preload, by their names in its fixed order.
   registerBarrierArtSteps();
   registerImpactArtSteps();
+  registerThemePieceArtSteps();
   // The named character effects that effect clips fire.
   installCharacterFxEntries();
 }

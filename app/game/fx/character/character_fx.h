@@ -10,8 +10,11 @@
 #include <functional>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
 #include "engine/particle_system_component.h"
 #include "engine/position_component.h"
+
+#include "fx/ability_palette.h"
 #include "fx/timeline/fx_timeline.h"
 #include "scene_visuals.h"
 
@@ -19,6 +22,32 @@ namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
+
+struct DamageImpact {
+  QString abilityId;
+  int damage = 0;
+  QString element = QStringLiteral("physical");
+  bool flipX = false;
+  int hostPriority = 0;
+  fx::PaletteRef palette;
+  double targetHeight = 250;
+};
+// The impact of a hit at the target's feet: nothing for bleed, fire sparks for fire, else the
+// kit's pieces, or the hit impact timeline where no kit plays.
+void spawnDamageImpact(BattleGame& scene, QPointF feet, const DamageImpact& hit);
+void spawnDamageImpact(BattleGame& scene, QPointF feet, bool flipX, double targetHeight,
+                       const QString& element, int damage);
+// The block impact timeline at the blocker's feet (size: its height); with a kit, its pieces
+// instead of the timeline's particles.
+void spawnBlockImpact(BattleGame& scene, QPointF feet, double size, bool flipX,
+                      const QString& element = QStringLiteral("physical"));
+// A one-shot elemental burst: the fire explosion, a procedural impact, or an element strip;
+// completes when it has played.
+QCoro::Task<> spawnElementalVfx(Component& scene, QPointF point, QString type, double size);
+// The procedural impact element of a type, or empty.
+QString elementalVfxElement(const QString& type);
+// The strip of a type ("impact_nature", "impact_aether"), or empty.
+QString elementalVfxStrip(const QString& type);
 
 // "K.O." popping from a tenth of its size to half (elastic), gone after 2 s.
 BitmapTextComponent* spawnKoText(BattleGame& scene, QPointF point);

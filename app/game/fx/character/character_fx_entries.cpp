@@ -268,8 +268,8 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   for (const char* element : {"fire", "nature", "physical", "aether"}) {
     r.push_back({std::string("vfx_") + element, [element](const CharacterFxContext& ctx) {
                    if (!ctx.game) return;
-                   auto running = fx::spawnElementalVfx(
-                       *ctx.game, ctx.position, QString::fromLatin1(element), heightOf(ctx));
+                   auto running = spawnElementalVfx(*ctx.game, ctx.position,
+                                                    QString::fromLatin1(element), heightOf(ctx));
                    (void)running;
                  }});
   }

@@ -23,6 +23,8 @@
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
+#include "tools/earth_showcase.h"
+#include "tools/nature_showcase.h"
 #include "tools/vine_showcase.h"
 
 namespace {
@@ -35,7 +37,8 @@ class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
-                    std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false) {
+                    std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false,
+                    bool earthShowcase = false, bool natureShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
@@ -50,8 +53,8 @@ class BattleSceneClient : public FrameClient {
     setup.p2Fighter = b;
     a->id = "left";
     b->id = "right";
-    // The showcase plays on a stage without turns.
-    if (vineShowcase)
+    // The showcases play on a stage without turns.
+    if (vineShowcase || earthShowcase || natureShowcase)
       setup.result = std::nullopt;
     else
       setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
@@ -62,7 +65,9 @@ class BattleSceneClient : public FrameClient {
     setup.outcome.xpReward = 3;
     game_ = std::make_unique<BattleGame>(std::move(setup));
     if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
-    vineShowcase_ = vineShowcase;
+    if (earthShowcase) game_->add(std::make_unique<showcase::EarthShowcase>(*game_));
+    if (natureShowcase) game_->add(std::make_unique<showcase::NatureShowcase>(*game_));
+    vineShowcase_ = vineShowcase || earthShowcase || natureShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -198,6 +203,23 @@ const bool registered = [] {
                    [] {
                      return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
                                                                 std::nullopt, std::nullopt, true);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"fx_earth_aether",
+                   "floor bursts, dirt, aether talon and wave pieces, shadow hits, tech glyphs, "
+                   "missile, waves and a lightning bolt",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(
+                         Species::bear, Species::fox, 11, std::nullopt, std::nullopt, false, true);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"fx_nature",
+                   "nature hits and self casts: ascension rite, tongue snap into a vine bind, the "
+                   "leech choreographies and ticks, tidal mend, trap, vine shot, trail",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::chameleon, Species::wolf,
+                                                                11, std::nullopt, std::nullopt,
+                                                                false, false, true);
                    },
                    QSize(1280, 720)});
   TestScenes::add(

@@ -8,9 +8,11 @@
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/ability/fx_rulebook.h"
-#include "fx/earth/dirt_particles.h"
+#include "fx/aether/aether_talon_fx.h"
+#include "fx/earth/stone_skin_fx.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_motes.h"
+#include "fx/shadow/shadow_fx.h"
 #include "simulation/battle_action.h"
 
 namespace grivvet::game {
@@ -62,15 +64,19 @@ ThemePieces makeKit(QString element, const ThemeMoteSheet* sheet, int hitCount, 
   return kit;
 }
 
-// The aether-talon and shadow motes are the earth family's; until it has them these kits throw
-// nothing of their own.
-int noFamilyMotes(Component&, QPointF, int, double, double, double) {
-  return 0;
+int aetherTalonMotes(Component& game, const ThemeFloorArgs& a) {
+  return fx::spawnAetherTalonMotes(game,
+                                   fx::AetherMotes{a.at, a.count, a.dir, a.fighterBox, a.speed});
 }
 
+int shadowMotes(Component& game, const ThemeFloorArgs& a) {
+  return fx::spawnShadowMotes(game, fx::ShadowMotes{a.at, a.count, a.dir, a.fighterBox, a.speed});
+}
+
+// A burst that only places, aims and speeds its pieces (no spread or priority of its own).
 ThemeBurstFn thrower(ThemeFloorFn spawn) {
   return [spawn](Component& parent, QPointF at, int count, double fighterBox, const ThemeBurst& v) {
-    return spawn(parent, at, count, v.dir, fighterBox, v.speed);
+    return spawn(parent, ThemeFloorArgs{at, count, v.dir, fighterBox, v.speed});
   };
 }
 
@@ -129,10 +135,9 @@ int ThemePieces::burst(Component& parent, QPointF at, int count, double fighterB
   return spawnMotes(*this, parent, at, count, fighterBox, v.spreadX, v.spreadY, v.hostPriority);
 }
 
-int ThemePieces::floor(Component& game, QPointF at, int count, double dir, double fighterBox,
-                       double speedFactor) const {
-  if (floorFn) return floorFn(game, at, count, dir, fighterBox, speedFactor);
-  return spawnMotes(*this, game, at, count, fighterBox, 0.2, 0.03, 0);
+int ThemePieces::floor(Component& game, const ThemeFloorArgs& drop) const {
+  if (floorFn) return floorFn(game, drop);
+  return spawnMotes(*this, game, drop.at, drop.count, drop.fighterBox, 0.2, 0.03, 0);
 }
 
 std::optional<ThemePiece> ThemePieces::piece(VisualRandom& random) const {
@@ -159,8 +164,8 @@ std::unique_ptr<ThemePieceSprite> ThemePieces::sprite(QPointF position, double s
 const ThemePieces& aetherTalonPieces() {
   static const ThemePieces kit = [] {
     ThemePieces k = makeKit("aether", &aetherMoteSheet(), 24, 0.5, 1.2, 0.15, 0.3);
-    k.burstFn = thrower(noFamilyMotes);
-    k.floorFn = noFamilyMotes;
+    k.burstFn = thrower(aetherTalonMotes);
+    k.floorFn = aetherTalonMotes;
     return k;
   }();
   return kit;
@@ -168,8 +173,8 @@ const ThemePieces& aetherTalonPieces() {
 const ThemePieces& shadowPieces() {
   static const ThemePieces kit = [] {
     ThemePieces k = makeKit("shadow", nullptr, 4, 0.22, 1.2, 0.15, 0.3);
-    k.burstFn = thrower(noFamilyMotes);
-    k.floorFn = noFamilyMotes;
+    k.burstFn = thrower(shadowMotes);
+    k.floorFn = shadowMotes;
     return k;
   }();
   return kit;
@@ -178,8 +183,8 @@ const ThemePieces& naturePieces() {
   static const ThemePieces kit = [] {
     ThemePieces k = makeKit("nature", &natureThemeSheet(), 10, 0.5, 1, 0.2, 0.3);
     k.burstFn = natureBurst(NatureMotesOptions{}.clodShare);
-    k.floorFn = [](Component& game, QPointF at, int count, double, double fighterBox, double) {
-      return spawnNatureFloorMotes(game, at, count, fighterBox);
+    k.floorFn = [](Component& game, const ThemeFloorArgs& a) {
+      return spawnNatureFloorMotes(game, a.at, a.count, a.fighterBox);
     };
     return k;
   }();
@@ -189,8 +194,8 @@ const ThemePieces& stonePieces() {
   static const ThemePieces kit = [] {
     ThemePieces k = makeKit("stone", &natureThemeSheet(), 10, 0.5, 1, 0.2, 1);
     k.burstFn = natureBurst(1.0);  // clods only
-    k.floorFn = [](Component& game, QPointF at, int count, double, double fighterBox, double) {
-      return int(spawnStoneFloorMoteList(game, at, count, fighterBox, 0).size());
+    k.floorFn = [](Component& game, const ThemeFloorArgs& a) {
+      return int(spawnStoneFloorMoteList(game, a.at, a.count, a.fighterBox).size());
     };
     return k;
   }();

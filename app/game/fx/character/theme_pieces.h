@@ -52,8 +52,15 @@ struct ThemeBurst {
 
 // (parent, at, count, fighterBox, values) -> pieces thrown.
 using ThemeBurstFn = std::function<int(Component&, QPointF, int, double, const ThemeBurst&)>;
-// (game, at, count, dir, fighterBox, speed) -> pieces dropped.
-using ThemeFloorFn = std::function<int(Component&, QPointF, int, double, double, double)>;
+struct ThemeFloorArgs {
+  QPointF at;
+  int count = 0;
+  double dir = 1;
+  double fighterBox = 0;
+  double speed = 1;
+};
+// (game, drop) -> pieces dropped.
+using ThemeFloorFn = std::function<int(Component&, const ThemeFloorArgs&)>;
 
 struct ThemePiece {
   const ThemeMoteSheet* sheet;
@@ -74,8 +81,7 @@ struct ThemePieces {
 
   int burst(Component& parent, QPointF at, int count, double fighterBox,
             const ThemeBurst& values = {}) const;
-  int floor(Component& game, QPointF at, int count, double dir, double fighterBox,
-            double speed = 1) const;
+  int floor(Component& game, const ThemeFloorArgs& drop) const;
   std::optional<ThemePiece> piece(VisualRandom& random) const;
   // A spinning piece (not yet added), or null without a sheet.
   std::unique_ptr<ThemePieceSprite> sprite(QPointF position, double size, int priority = 0,

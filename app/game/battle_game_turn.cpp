@@ -12,6 +12,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/ability/self_shown_outcome.h"
 #include "fx/aether/aether_wave_a_fx.h"
+#include "fx/character/character_fx.h"
 #include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/phoenix_rite_fx.h"

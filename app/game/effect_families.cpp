@@ -1,9 +1,10 @@
 #include "effect_families.h"
 
+#include "fx/character/character_fx_entries.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/fire/fire_clip_models.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
-#include "fx/poison/poison_fx.h"
 
 namespace grivvet::game {
 
@@ -13,8 +14,9 @@ void registerEffectFamilies() {
   // Art steps of the effect preload, by their names in its fixed order.
   registerBarrierArtSteps();
   registerImpactArtSteps();
-  // Character-effect rows of the poison and gas family.
-  fx::registerPoisonCharacterFx();
+  registerThemePieceArtSteps();
+  // The named character effects that effect clips fire.
+  installCharacterFxEntries();
 }
 
 }  // namespace grivvet::game

@@ -13,6 +13,7 @@
 #include "components/unique_abilities/paralysis_ability.h"
 #include "engine/effect.h"
 #include "fx/ability/cast_rules.h"
+#include "fx/character/character_fx.h"
 #include "fx/glow_blink.h"
 #include "fx/impacts/hit_fx.h"
 
@@ -105,8 +106,8 @@ void EffectManager::playElementalVFX(const BattleLog& log, FighterComponent* tar
                    element == "aether" || element == "shadow";
   // Runs on its own: the scene does not wait for the hit effect.
   auto running =
-      fx::spawnElementalVfx(game_, target->position(),
-                            QString::fromStdString(own ? element : "impact"), target->height());
+      spawnElementalVfx(game_, target->position().value(),
+                        QString::fromStdString(own ? element : "impact"), target->height());
   (void)running;
 }
 

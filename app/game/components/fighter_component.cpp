@@ -547,9 +547,11 @@ BurnFloorFlames* FighterComponent::claimBurnFlames(const fx::AbilityPalette* pal
                                                    std::optional<double> w) {
   ++burnFlameClaims_;
   if (!burnFlames()) {
-    const QString element =
-        palette ? QString::fromStdString(palette->name) : QStringLiteral("fire");
-    auto bed = std::make_unique<BurnFloorFlames>(this, w.value_or(width()), element, sfxAbilityId);
+    BurnBedOptions options;
+    if (palette) options.palette = *palette;
+    options.plainPair = true;
+    options.sfxAbilityId = sfxAbilityId;
+    auto bed = std::make_unique<BurnFloorFlames>(this, w.value_or(width()), options);
     if (Component* root = sceneRoot())
       burnFlames_ = root->add(std::move(bed));
     else
@@ -587,8 +589,11 @@ BurnFloorFlames* FighterComponent::claimSporeCloud(const QString& sfxAbilityId,
                                                    std::optional<double> w) {
   ++sporeCloudClaims_;
   if (!sporeCloud()) {
-    auto bed = std::make_unique<BurnFloorFlames>(this, w.value_or(width()),
-                                                 QStringLiteral("poison"), sfxAbilityId);
+    BurnBedOptions options;
+    options.bed = &poisonFloorBed();
+    options.plainPair = true;
+    options.sfxAbilityId = sfxAbilityId;
+    auto bed = std::make_unique<BurnFloorFlames>(this, w.value_or(width()), options);
     if (Component* root = sceneRoot())
       sporeCloud_ = root->add(std::move(bed));
     else

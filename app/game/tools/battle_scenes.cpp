@@ -234,6 +234,32 @@ const bool registered = [] {
                                                                 false, false, true);
                    },
                    QSize(1280, 720)});
+  TestScenes::add(
+      {"character_fx_hits",
+       "kit hits of four elements and a block on the right fighter, burn and poison beds under "
+       "both, the right bed flaring",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11);
+         c->onStand = [](BattleGame& g) {
+           FighterComponent* a = g.p1View();
+           FighterComponent* b = g.p2View();
+           const QPointF feet = b->position().value();
+           int round = 0;
+           for (const char* element : {"electric", "tech", "aether", "nature", "physical"}) {
+             g.addGameDelayed(0.2 + 0.5 * round++, [&g, feet, b, element] {
+               spawnDamageImpact(g, feet, true, b->height(), QString::fromLatin1(element), 120);
+             });
+           }
+           g.addGameDelayed(2.8, [&g, a] {
+             spawnBlockImpact(g, a->position().value(), a->height(), false, QStringLiteral("tech"));
+           });
+           a->claimBurnFlames();
+           b->claimSporeCloud();
+           if (auto* bed = b->claimBurnFlames()) bed->flare();
+         };
+         return c;
+       },
+       QSize(1280, 720)});
   return true;
 }();
 

@@ -17,6 +17,7 @@ bool cutInPlaysFor(const Fighter&, const BattleLog&) {
 
 #include "fx/ability/ability_palette.h"
 #include "fx/character/cutin_preloader.h"
+#include "simulation/fighter_archetype.h"
 
 namespace grivvet::fx {
 
@@ -29,6 +30,24 @@ std::shared_ptr<const CombinedBattleAction> comboForLog(const Fighter& fighter,
       return std::static_pointer_cast<const CombinedBattleAction>(slot.action);
   }
   return nullptr;
+}
+
+std::shared_ptr<const CombinedBattleAction> cutInRigCombination(Species species) {
+  ActionPtr first;
+  if (const auto* archetype = GrivvetConfig::getArchetypeBySpecies(species))
+    for (const auto& a : archetype->abilities)
+      if (a && a->type == ActionType::attack) {
+        first = a;
+        break;
+      }
+  if (!first) first = BattleAction::getById("badger_palm");
+  std::vector<ActionPtr> parts{first};
+  for (const char* id : {"bear_firepaw", "lizard_lash", "wolf_bite"}) {
+    if (parts.size() == 3) break;
+    if (first && first->id == id) continue;
+    parts.push_back(BattleAction::getById(id));
+  }
+  return std::make_shared<const CombinedBattleAction>(std::move(parts));
 }
 
 std::optional<std::string> cutInTimelineIdFor(const QString& species) {

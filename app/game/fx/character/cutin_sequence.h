@@ -28,6 +28,7 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log);
 #include <qcoro/qcorotask.h>
 
 #include "fx/timeline/fx_timeline.h"
+#include "models/species.h"
 #include "simulation/battle_log.h"
 #include "simulation/combined_battle_action.h"
 #include "simulation/fighter.h"
@@ -42,6 +43,11 @@ namespace grivvet::fx {
 // The first combined ability in the fighter's slots whose id is the entry's combo id.
 std::shared_ptr<const CombinedBattleAction> comboForLog(const Fighter& fighter,
                                                         const BattleLog& log);
+
+// The combination a preview cut-in of the species plays: the species' first attack (else
+// "badger_palm"), then the first two of "bear_firepaw", "lizard_lash", "wolf_bite" that differ
+// from it.
+std::shared_ptr<const CombinedBattleAction> cutInRigCombination(Species species);
 
 // The species' cut-in timeline, else the badger's (every species falls back to it), else none.
 std::optional<std::string> cutInTimelineIdFor(const QString& species);

@@ -107,11 +107,14 @@ fx::TimelinePlayer* spawnFloorBurst(Component& parent, const QString& element,
     return nullptr;
   }
   if (!o.host && !o.feet) return nullptr;  // a caller error: neither a host nor a floor point
-  const std::optional<ThemePieces> kit =
-      o.particles ? themePiecesFor(o.abilityId, element) : std::nullopt;
+  const ThemePieces* kit =
+      o.particles ? themePiecesFor(
+                        {o.abilityId.isEmpty() ? std::nullopt : std::optional<QString>(o.abilityId),
+                         element, nullptr})
+                  : nullptr;
   const double breathSeconds = o.seconds ? *o.seconds : floorBurstClipsEnd(*stored);
   auto timeline = std::make_shared<const fx::FxTimeline>(
-      floorBurstTimeline(*stored, element, o, kit.has_value()));
+      floorBurstTimeline(*stored, element, o, kit != nullptr));
 
   const QPointF position = o.host ? o.host->absolutePosition() : *o.feet;
   const double width = o.host ? o.host->width() : o.width;
@@ -128,7 +131,9 @@ fx::TimelinePlayer* spawnFloorBurst(Component& parent, const QString& element,
   if (pinned) fx::pinPiecesToFloor(parent.findGame(), {anchor}, anchor->position());
   if (kit && breathSeconds > 0)
     parent.add(std::make_unique<FloorPieceBreath>(
-        anchor->position(), kit->floor, width, breathSeconds, pinned ? anchor : nullptr, player));
+        anchor->position(),
+        [kit](Component& game, const ThemeFloorArgs& drop) { return kit->floor(game, drop); },
+        width, breathSeconds, pinned ? anchor : nullptr, player));
   return player;
 }
 

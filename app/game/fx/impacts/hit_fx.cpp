@@ -7,8 +7,6 @@
 
 namespace grivvet::game {
 
-void spawnDamageImpact(BattleGame&, QPointF, bool, double, const QString&, int) {}
-void spawnBlockImpact(BattleGame&, QPointF, double, bool, const QString&) {}
 void triggerBarrierBlockFor(BattleGame& scene, FighterComponent* fighter) {
   triggerBarrierBlockFor(static_cast<Component&>(scene), static_cast<PositionComponent*>(fighter));
 }
@@ -269,10 +267,6 @@ void spawnElementalImpact(Component& scene, const BattleAction& action, QPointF 
     };
     sq->add(std::move(fade));
   }
-}
-
-QCoro::Task<> spawnElementalVfx(Component&, QPointF, const QString&, double) {
-  co_return;
 }
 
 }  // namespace grivvet::fx

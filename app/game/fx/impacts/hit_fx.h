@@ -16,11 +16,6 @@ namespace grivvet::game {
 class BattleGame;
 class FighterComponent;
 
-void spawnDamageImpact(BattleGame& scene, QPointF point, bool flipX, double targetHeight,
-                       const QString& element, int damage);
-// Completes once started (the block impact timeline).
-void spawnBlockImpact(BattleGame& scene, QPointF point, double targetHeight, bool flipX,
-                      const QString& element);
 void triggerBarrierBlockFor(BattleGame& scene, FighterComponent* fighter);
 
 // The glow colour a damage blink uses for a hit of the element: the bleed glow, else none.
@@ -68,9 +63,6 @@ void spawnElementalImpact(Component& scene, const BattleAction& action, QPointF 
 // by size on the point, fading at its end; null when its sheet is not registered.
 PositionComponent* spawnElementImpactStrip(Component& scene, const QString& strip, QPointF point,
                                            int priority, double size = 390);
-
-// The elemental hit effect of a kind ("fire", "poison", "nature", "aether", "shadow", "impact").
-QCoro::Task<> spawnElementalVfx(Component& scene, QPointF point, const QString& kind, double width);
 
 }  // namespace grivvet::fx
 

@@ -12,7 +12,7 @@
 #include "engine/timer_component.h"
 #include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
-#include "fx/character_fx.h"
+#include "fx/character_fx_registry.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
@@ -631,44 +631,33 @@ TimelinePlayer* spawnPoisonVortexSprite(Component& scene, PositionComponent* fig
   return spawnFxTimeline(&scene, "poison_vortex_timeline", s);
 }
 
-void registerPoisonCharacterFx() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto& registry = characterFxRegistry();
-  registry.push_back(
-      {"gas_puff_pieces", [](const CharacterFxContext& ctx) {
-         if (!ctx.game || !ctx.host) return;
-         const QPointF at = ctx.host->position() - QPointF(0, 0.72 * ctx.host->height());
-         game::spawnGasCloud(*ctx.game, at, *abilityPalette("poison"), game::gasPuffPieceSet(),
-                             ctx.host->priority(), 1.12 * ctx.host->width());
-       }});
-  registry.push_back({"poison_smoke_column", [](const CharacterFxContext& ctx) {
-                        if (ctx.game) spawnPoisonVortexSprite(*ctx.game, ctx.host);
-                      }});
-  registry.push_back({"poison_sting_smoke", [](const CharacterFxContext& ctx) {
-                        if (ctx.game) spawnPoisonStingSmoke(*ctx.game, ctx.host, ctx.position);
-                      }});
-  registry.push_back({"paralysis_lock", [](const CharacterFxContext& ctx) {
-                        if (!ctx.game) return;
-                        PaletteRef palette;
-                        if (ctx.palette) palette = std::make_shared<AbilityPalette>(*ctx.palette);
-                        spawnParalysisLock(*ctx.game, ctx.host, palette);
-                      }});
-  registry.push_back({"paralysis_rite", [](const CharacterFxContext& ctx) {
-                        if (!ctx.game || !ctx.other) return;
-                        PaletteRef palette = ctx.palette
-                                                 ? std::make_shared<AbilityPalette>(*ctx.palette)
-                                                 : abilityPalette("poison");
-                        Component::Ref<Component> scene(ctx.game);
-                        auto cue = [scene](const QString& slot) {
-                          if (FxHost* host = fxHostOf(scene.get()))
-                            host->playAbilitySlotSfx(QStringLiteral("paralysis"), slot,
-                                                     QStringLiteral("cast_buff.mp3"), 0.4);
-                        };
-                        startParalysis(*ctx.game, ctx.host, ctx.other, cue, palette, 5, {},
-                                       std::make_shared<Completion>());
-                      }});
+CharacterFxEntry poisonCharacterFxRow(const std::string& id) {
+  static const std::vector<CharacterFxEntry> kRows = [] {
+    std::vector<CharacterFxEntry> rows;
+    rows.push_back(
+        {"gas_puff_pieces", [](const CharacterFxContext& ctx) {
+           if (!ctx.game || !ctx.host) return;
+           const QPointF at = ctx.host->position() - QPointF(0, 0.72 * ctx.host->height());
+           game::spawnGasCloud(*ctx.game, at, *abilityPalette("poison"), game::gasPuffPieceSet(),
+                               ctx.host->priority(), 1.12 * ctx.host->width());
+         }});
+    rows.push_back({"poison_smoke_column", [](const CharacterFxContext& ctx) {
+                      if (ctx.game) spawnPoisonVortexSprite(*ctx.game, ctx.host);
+                    }});
+    rows.push_back({"poison_sting_smoke", [](const CharacterFxContext& ctx) {
+                      if (ctx.game) spawnPoisonStingSmoke(*ctx.game, ctx.host, ctx.position);
+                    }});
+    rows.push_back({"paralysis_lock", [](const CharacterFxContext& ctx) {
+                      if (!ctx.game) return;
+                      PaletteRef palette;
+                      if (ctx.palette) palette = std::make_shared<AbilityPalette>(*ctx.palette);
+                      spawnParalysisLock(*ctx.game, ctx.host, palette);
+                    }});
+    return rows;
+  }();
+  for (const CharacterFxEntry& row : kRows)
+    if (row.id == id) return row;
+  return {id, [](const CharacterFxContext&) {}};
 }
 
 }  // namespace grivvet::fx

@@ -10,11 +10,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
 #include "engine/component.h"
 #include "engine/position_component.h"
+#include "fx/character_fx_registry.h"
 #include "fx/poison/poison_bubble_swarm.h"
 
 namespace grivvet {
@@ -166,9 +168,9 @@ TimelinePlayer* spawnPoisonStingSmoke(Component& scene, PositionComponent* compo
 // Null (and nothing) when "poison_vortex_timeline" is not loaded.
 TimelinePlayer* spawnPoisonVortexSprite(Component& scene, PositionComponent* fighter);
 
-// The rows "gas_puff_pieces", "poison_smoke_column", "poison_sting_smoke", "paralysis_lock" and
-// "paralysis_rite" of the character effect registry (appended once; an earlier row of an id wins).
-void registerPoisonCharacterFx();
+// The character-effect row of one of the family's ids ("gas_puff_pieces", "poison_smoke_column",
+// "poison_sting_smoke", "paralysis_lock"); a quiet row for any other id.
+CharacterFxEntry poisonCharacterFxRow(const std::string& id);
 
 }  // namespace grivvet::fx
 

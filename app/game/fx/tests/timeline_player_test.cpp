@@ -7,7 +7,7 @@
 #include "assets/asset_bundle.h"
 #include "engine/image_cache.h"
 
-#include "fx/character_fx.h"
+#include "fx/character_fx_registry.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"

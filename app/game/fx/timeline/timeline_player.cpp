@@ -12,7 +12,7 @@
 #include "engine/game.h"
 #include "engine/paint.h"
 #include "engine/sprite_component.h"
-#include "fx/character_fx.h"
+#include "fx/character_fx_registry.h"
 #include "fx/cinema.h"
 #include "fx/clip_model_drivers.h"
 #include "fx/cut_in_card.h"

@@ -1,5 +1,7 @@
 #pragma once
-// The registry of named character effects that effect clips fire by id.
+// The registry of named character effects that effect clips fire by id. The engine only looks
+// entries up; the scene library builds the list (it plays on the scene) and installs its builder
+// at start-up, and the list is built on its first use after that.
 
 #include <QPointF>
 
@@ -31,6 +33,9 @@ struct CharacterFxEntry {
   std::function<void(const CharacterFxContext&)> build;
 };
 
+using CharacterFxRegistryInit = std::function<std::vector<CharacterFxEntry>()>;
+// The first installed builder wins; later calls change nothing.
+void installCharacterFxRegistry(CharacterFxRegistryInit init);
 // In registration order; searched for the first entry of an id.
 std::vector<CharacterFxEntry>& characterFxRegistry();
 const CharacterFxEntry* findCharacterFx(const std::string& id);

@@ -21,10 +21,8 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
-#include "fx/earth/dirt_particles.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
-#include "fx/nature/nature_motes.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
@@ -158,16 +156,6 @@ QCoro::Task<> BattleGame::onLoad() {
   // The art preload runs on without the scene waiting for it.
   fx::probeFireHitSheet(ImageCache::shared());
   fx::FxTimelineStore::load();
-  // The vine art, the nature motes and the dirt clods that the effect-art probe is to await.
-  {
-    auto vines = loadVineLashArt(*this);
-    co_await std::move(vines);
-    auto motes = loadNatureMoteSheet(*this);
-    co_await std::move(motes);
-    auto dirt = loadDirtParticles(*this);
-    co_await std::move(dirt);
-    if (!self || isRemoved()) co_return;
-  }
   QStringList worlds = defaultWorlds();
   const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
   if (AssetBundle::looseExists(listKey)) {

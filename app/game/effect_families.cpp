@@ -1,8 +1,10 @@
 #include "effect_families.h"
 
+#include "fx/character/character_fx.h"
 #include "fx/fire/fire_clip_models.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
+#include "fx/nature/nature_art_steps.h"
 
 namespace grivvet::game {
 
@@ -12,6 +14,9 @@ void registerEffectFamilies() {
   // Art steps of the effect preload, by their names in its fixed order.
   registerBarrierArtSteps();
   registerImpactArtSteps();
+  registerNatureArtSteps();
+  // Named character effects that timeline clips fire.
+  registerCharacterFxRows();
 }
 
 }  // namespace grivvet::game

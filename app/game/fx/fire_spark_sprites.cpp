@@ -368,24 +368,36 @@ void ParticleLayer::render(QPainter& painter) {
                            ? QRect(0, 0, painter.device()->width(), painter.device()->height())
                            : QRect();
   if (device.isEmpty()) return;
-  QImage layerImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+  // Only the particles' own box: a frame-sized layer and mask cost milliseconds every frame.
+  QRectF box;
+  for (const auto& [art, batch] : draw_) {
+    if (batch.empty() || !batch.texel) continue;
+    const double t = *batch.texel;
+    box |= QRectF(QPointF(std::floor(batch.minX) * t, std::floor(batch.minY) * t),
+                  QPointF(std::ceil(batch.maxX) * t, std::ceil(batch.maxY) * t));
+  }
+  const QRect area = box.toAlignedRect().intersected(device);
+  if (area.isEmpty()) return;
+  QImage layerImage(area.size(), QImage::Format_ARGB32_Premultiplied);
   layerImage.fill(Qt::transparent);
   {
     QPainter lp(&layerImage);
+    lp.translate(-area.topLeft());
     drawBatches(lp);
-    QImage mask(device.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
       QPainter mp(&mask);
-      mp.setTransform(M);
+      mp.setTransform(M * QTransform::fromTranslate(-area.x(), -area.y()));
       for (Component* f : cut) f->renderTree(mp);
     }
+    lp.resetTransform();
     lp.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     lp.drawImage(0, 0, mask);
   }
   painter.save();
   painter.resetTransform();
-  painter.drawImage(0, 0, layerImage);
+  painter.drawImage(area.topLeft(), layerImage);
   painter.restore();
 }
 

@@ -1,6 +1,5 @@
 #include "effect_families.h"
 
-#include "fx/character/character_fx.h"
 #include "fx/fire/fire_clip_models.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
@@ -15,8 +14,6 @@ void registerEffectFamilies() {
   registerBarrierArtSteps();
   registerImpactArtSteps();
   registerNatureArtSteps();
-  // Named character effects that timeline clips fire.
-  registerCharacterFxRows();
 }
 
 }  // namespace grivvet::game

@@ -11,8 +11,6 @@
 #include "core/curves.h"
 #include "engine/effect.h"
 #include "fx/ability/ability_palette.h"
-#include "fx/character_fx.h"
-#include "fx/nature/leech_fx.h"
 #include "scene_visuals.h"
 
 namespace grivvet::game {
@@ -123,14 +121,6 @@ BodyGlow::BodyGlow(QColor color, double seconds, std::function<bool()> isActive)
 void BodyGlow::update(double dt) {
   age_ += dt;
   if (age_ >= seconds_ || (isActive_ && !isActive_())) removeFromParent();
-}
-
-// --- Character effect rows (nature's stand-in until the registry lands) ---
-void registerCharacterFxRows() {
-  if (fx::findCharacterFx("bleed_tick")) return;
-  fx::characterFxRegistry().push_back({"bleed_tick", [](const fx::CharacterFxContext& c) {
-                                         if (c.game && c.host) spawnLeechTick(*c.game, c.host);
-                                       }});
 }
 
 }  // namespace grivvet::game

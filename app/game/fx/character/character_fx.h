@@ -92,8 +92,4 @@ class AnimeFocusLines : public Component {
   double age_ = 0;
 };
 
-// --- Character effect rows (nature's stand-in until the registry lands) ---
-// Adds the rows of the character effect registry that exist so far (once).
-void registerCharacterFxRows();
-
 }  // namespace grivvet::game

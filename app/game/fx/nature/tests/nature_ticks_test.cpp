@@ -6,8 +6,6 @@
 
 #include "assets/asset_bundle.h"
 #include "engine/image_cache.h"
-#include "fx/character/character_fx.h"
-#include "fx/character_fx.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_self_fx.h"
@@ -234,18 +232,6 @@ TEST(LeechTick, PuffOnTheFloorAndTickOnTheFighter) {
   ASSERT_TRUE(puff);
   EXPECT_EQ(tick->timeline().id, "leech_tick_timeline");
   EXPECT_EQ(puff->timeline().id, "leech_floor_timeline");
-
-  // The "bleed_tick" character effect is the same tick on its host.
-  registerCharacterFxRows();
-  registerCharacterFxRows();
-  const auto* row = fx::findCharacterFx("bleed_tick");
-  ASSERT_TRUE(row);
-  int rows = 0;
-  for (const auto& e : fx::characterFxRegistry()) rows += e.id == "bleed_tick";
-  EXPECT_EQ(rows, 1);
-  const auto before = rig.fighter->pendingChildren().size();
-  row->build({&rig.game, rig.fighter, {}, nullptr, std::nullopt, 0});
-  EXPECT_EQ(rig.fighter->pendingChildren().size(), before + 2);
 }
 
 TEST(NatureTrail, EmitsEveryFiftyMillisecondsUntilItsSeconds) {

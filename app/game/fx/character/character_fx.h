@@ -91,5 +91,4 @@ class AnimeFocusLines : public Component {
   double seconds_;
   double age_ = 0;
 };
-
 }  // namespace grivvet::game

@@ -21,6 +21,8 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
+#include "fx/earth/earth_shatter_fx.h"
+#include "fx/earth/stone_skin_fx.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
@@ -156,6 +158,15 @@ QCoro::Task<> BattleGame::onLoad() {
   // The art preload runs on without the scene waiting for it.
   fx::probeFireHitSheet(ImageCache::shared());
   fx::FxTimelineStore::load();
+  // The earth shatter grip and the stone skin plates (the vine, mote and dirt art are steps of
+  // the effect-art probe).
+  {
+    auto grip = fx::loadEarthShatterGrip(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    co_await std::move(grip);
+    auto plates = fx::loadStoneSkinArt(*this);
+    co_await std::move(plates);
+    if (!self || isRemoved()) co_return;
+  }
   QStringList worlds = defaultWorlds();
   const QString listKey = QStringLiteral("assets/images/backgrounds/config.json");
   if (AssetBundle::looseExists(listKey)) {

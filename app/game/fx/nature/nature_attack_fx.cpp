@@ -17,6 +17,7 @@
 #include "engine/timer_component.h"
 #include "fx/earth/dirt_particles.h"
 #include "fx/earth/punch_launch_fx.h"
+#include "fx/earth/stone_skin_fx.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/floor_pin.h"
 #include "fx/fx_sheet_registry.h"

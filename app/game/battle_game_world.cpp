@@ -21,12 +21,10 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
-#include "fx/earth/dirt_particles.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/stone_skin_fx.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
-#include "fx/nature/nature_motes.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
@@ -160,14 +158,9 @@ QCoro::Task<> BattleGame::onLoad() {
   // The art preload runs on without the scene waiting for it.
   fx::probeFireHitSheet(ImageCache::shared());
   fx::FxTimelineStore::load();
-  // The vine art, the nature motes and the dirt clods that the effect-art probe is to await.
+  // The earth shatter grip and the stone skin plates (the vine, mote and dirt art are steps of
+  // the effect-art probe).
   {
-    auto vines = loadVineLashArt(*this);
-    co_await std::move(vines);
-    auto motes = loadNatureMoteSheet(*this);
-    co_await std::move(motes);
-    auto dirt = loadDirtParticles(*this);
-    co_await std::move(dirt);
     auto grip = fx::loadEarthShatterGrip(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
     co_await std::move(grip);
     auto plates = fx::loadStoneSkinArt(*this);

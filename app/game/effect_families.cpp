@@ -5,6 +5,7 @@
 #include "fx/fire/fire_clip_models.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
+#include "fx/nature/nature_art_steps.h"
 
 namespace grivvet::game {
 
@@ -14,6 +15,7 @@ void registerEffectFamilies() {
   // Art steps of the effect preload, by their names in its fixed order.
   registerBarrierArtSteps();
   registerImpactArtSteps();
+  registerNatureArtSteps();
   registerThemePieceArtSteps();
   // The named character effects that effect clips fire.
   installCharacterFxEntries();

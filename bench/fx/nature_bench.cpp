@@ -9,7 +9,8 @@
 //   BM_NatureTurn ("nature turn" row): the same stage without overgrowth: a rare nature hit (a
 //     riding wrap, the vine explosion and its leaves) on one fighter while the other plays the
 //     ascension rite (32 spiral sparks and the scroll) and a leech frenzy choreography lands on
-//     it; restarted every 2.5 s, fixed 1/60 s step, the same percentiles.
+//     it; restarted every 2.5 s, measured from the second turn on, fixed 1/60 s step, the same
+//     percentiles.
 // With "--png=<file>" it also writes the frame after the tour's first second (the nature turn's
 // frame 0.9 s in, to "<file>" with "_turn" before the extension).
 #include <benchmark/benchmark.h>
@@ -231,7 +232,8 @@ struct NatureTurnScene {
     b->setPriority(5);
     host.pump(1.0 / 60, 2);
     game.addNew<NatureTurn>(a, b);
-    host.pump(1.0 / 60, 54);
+    // One whole turn first: art analysed on first use is a once-per-process cost.
+    host.pump(1.0 / 60, 150 + 54);
     if (!pngOut.isEmpty()) {
       QString out = pngOut;
       const int dot = out.lastIndexOf('.');

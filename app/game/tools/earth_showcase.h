@@ -18,6 +18,7 @@
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/earth/punch_launch_fx.h"
 #include "fx/earth/shell_crack_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "fx/shadow/shadow_fx.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tech/lightning_fx.h"
@@ -40,6 +41,11 @@ class EarthShowcase : public Component {
     t_ += dt;
     auto at = [&](double s) { return before < s && t_ >= s; };
     const QPointF mid((a->x() + b->x()) / 2, a->y());
+    // The preload may not have reached the dirt and vine steps yet; each loads once per process.
+    if (at(0.05)) {
+      loadDirtParticles(game_);
+      loadVineLashArt(game_);
+    }
     if (at(0.2)) {
       const char* elements[] = {"physical", "fire", "electric", "nature", "tech", "aether"};
       for (int i = 0; i < 6; ++i) {

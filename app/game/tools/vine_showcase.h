@@ -13,7 +13,9 @@
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
+#include "fx/earth/dirt_particles.h"
 #include "fx/nature/nature_attack_fx.h"
+#include "fx/nature/nature_motes.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
@@ -50,6 +52,12 @@ class VineShowcase : public Component {
     t_ += dt;
     auto at = [&](double s) { return before < s && t_ >= s; };
     const VineKit epic = VineKit::forTier(natureVineTierEpic());
+    // The preload may not have reached these steps yet; each loads once per process.
+    if (at(0.05)) {
+      loadVineLashArt(game_);
+      loadNatureMoteSheet(game_);
+      loadDirtParticles(game_);
+    }
     if (at(0.2)) {
       spawnVineLashCasterVines(game_, a, epic);
       VineWrapOptions o;

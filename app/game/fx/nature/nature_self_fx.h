@@ -13,6 +13,7 @@
 #include "engine/paint.h"
 #include "engine/position_component.h"
 #include "engine/visual_random.h"
+#include "fx/nature/ascension_fx.h"  // the heal tick the scene starts from here
 #include "fx/nature/tidal_mend_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "simulation/ability_enums.h"

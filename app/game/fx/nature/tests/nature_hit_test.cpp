@@ -122,6 +122,14 @@ TEST_F(NatureHitArt, VineShotNeedsTheArtAndDetonationReleasesABind) {
   EXPECT_FALSE(natureDelayedBindOf(target));
   EXPECT_LT(bind->holdEnd(), 10);
 
+  // A bind whose wrap has gone is forgotten.
+  auto* gone = spawnVineLashWrap(game, target, o);
+  setNatureDelayedBind(target, gone);
+  game.tick(0);
+  gone->removeFromParent();
+  game.tick(0);
+  EXPECT_FALSE(natureDelayedBindOf(target));
+
   resetVineLashArt();
   EXPECT_FALSE(spawnNatureVineShot(game, attacker, target));
 }

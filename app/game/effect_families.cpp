@@ -12,6 +12,7 @@ void registerEffectFamilies() {
   // Art steps of the effect preload, by their names in its fixed order.
   registerBarrierArtSteps();
   registerImpactArtSteps();
+  fx::registerFireArtSteps();
 }
 
 }  // namespace grivvet::game

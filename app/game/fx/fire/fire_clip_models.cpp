@@ -13,6 +13,7 @@
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/fx_host.h"
+#include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/particle_flight.h"
@@ -249,6 +250,12 @@ FireClipModels& FireClipModels::instance() {
 
 void registerFireClipModels() {
   registerClipModelDriver(FireClipModels::instance());
+}
+
+void registerFireArtSteps() {
+  registerFxArtStep(QStringLiteral("bakeFlameBeamEdgeMasks"), [](ImageCache& cache) {
+    return game::ProceduralFlameBeam::bakeFlameBeamEdgeMasks(cache);
+  });
 }
 
 }  // namespace grivvet::fx

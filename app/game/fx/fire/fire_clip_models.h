@@ -47,5 +47,7 @@ class FireClipModels : public ClipModelDriver {
 
 // Hands the fire models to the timeline player (see app/game/effect_families.cpp).
 void registerFireClipModels();
+// The fire family's steps of the effect preload: the flame beam's edge-mask bake.
+void registerFireArtSteps();
 
 }  // namespace grivvet::fx

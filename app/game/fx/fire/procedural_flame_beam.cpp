@@ -679,11 +679,9 @@ bool ProceduralFlameBeam::bakeEdgeMasksFrom(const QImage& sheet) {
   return true;
 }
 
-QCoro::Task<> ProceduralFlameBeam::bakeFlameBeamEdgeMasks(Game* game) {
-  (void)game;
+QCoro::Task<> ProceduralFlameBeam::bakeFlameBeamEdgeMasks(ImageCache& cache) {
   if (edgeMasks()) co_return;
-  const QImage sheet =
-      co_await ImageCache::shared().load(QStringLiteral("fx/floor_fire_sheet.png"));
+  const QImage sheet = co_await cache.load(QStringLiteral("fx/floor_fire_sheet.png"));
   if (sheet.isNull()) co_return;
   bakeEdgeMasksFrom(sheet);
 }

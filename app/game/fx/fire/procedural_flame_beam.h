@@ -20,7 +20,7 @@
 #include "fx/fire/fire_texel_toolkit.h"
 
 namespace grivvet {
-class Game;
+class ImageCache;
 }
 
 namespace grivvet::game {
@@ -86,7 +86,7 @@ class ProceduralFlameBeam : public Component {
 
   // --- Edge masks ---------------------------------------------------------------------------
   // Bakes the masks from the floor-fire sheet once per process; nothing when baked already.
-  static QCoro::Task<> bakeFlameBeamEdgeMasks(Game* game);
+  static QCoro::Task<> bakeFlameBeamEdgeMasks(ImageCache& cache);
   // The bake from a sheet's pixels (premultiplied RGBA); false, nothing set, when it has no
   // opaque pixel in frames 8 to 27 or too few cells.
   static bool bakeEdgeMasksFrom(const QImage& sheet);

@@ -12,6 +12,7 @@
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "tools/fire_showcase.h"
 #include "tools/vine_showcase.h"
 
 #include <gtest/gtest.h>
@@ -178,5 +179,23 @@ TEST(AssetCoverage, TheVineShowcaseMissesNothing) {
   }
   EXPECT_GE(show->time(), game::showcase::VineShowcase::kLength);
   EXPECT_TRUE(scene.game->overgrowthVines()) << "the rite's fighters load the floor vine set";
+  EXPECT_EQ(watch.text(), "");
+}
+
+TEST(AssetCoverage, TheFireShowcaseMissesNothing) {
+  MissWatch watch;
+  CoverageScene scene(setupOf(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"),
+                              std::nullopt, 11, true));
+  auto* show = scene.game->add(std::make_unique<game::showcase::FireShowcase>(*scene.game));
+  for (int i = 0; i < 60 * 20 && show->time() < game::showcase::FireShowcase::kLength; ++i) {
+    QCoreApplication::processEvents();
+    scene.game->tick(1.0 / 60);
+    if (i % 4 == 0) {
+      scene.canvas.fill(Qt::black);
+      QPainter p(&scene.canvas);
+      scene.game->paint(p);
+    }
+  }
+  EXPECT_GE(show->time(), game::showcase::FireShowcase::kLength);
   EXPECT_EQ(watch.text(), "");
 }

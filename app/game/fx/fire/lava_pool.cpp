@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "components/ellipse_shadow.h"
 #include "components/fighter_component.h"
+#include "engine/sprite.h"
+#include "engine/sprite_component.h"
+#include "fx/edge_glow.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particles/square_fill.h"
 
@@ -325,12 +329,27 @@ void LavaPool::addEdgeShadow(double fade) {
 
 void LavaPool::render(QPainter& painter) {
   mesh_.drawMesh(painter, {});
-  renderEmbers(painter, false);
-  // Until the lava fronts draw the embers in front of the pool centre, the pool draws them.
-  renderEmbers(painter, true);
+  renderEmbers(painter, false, this);
 }
 
-void LavaPool::renderEmbers(QPainter& painter, bool front) {
+void LavaPool::onMount() {
+  Component* host = parent();
+  if (!host || !fighters_) return;
+  for (FighterComponent* fighter : fighters_()) {
+    if (!fighter) continue;
+    auto front = std::make_unique<LavaFront>(this, fighter);
+    fronts_.emplace_back(host->add(std::move(front)));
+  }
+}
+
+void LavaPool::onRemove() {
+  for (auto& front : fronts_)
+    if (auto* f = front.get()) f->removeFromParent();
+  fronts_.clear();
+  mesh_.beginMesh();
+}
+
+void LavaPool::renderEmbers(QPainter& painter, bool front, const Component* owner) {
   if (embers_.empty()) return;
   const QImage sheet = fx::fireSparkSheet();
   if (sheet.isNull()) return;
@@ -339,8 +358,136 @@ void LavaPool::renderEmbers(QPainter& painter, bool front) {
   o.gains = std::array<double, 3>{1.0, 0.66, 0.45};
   for (const auto& e : embers_) {
     if ((e.y > centre_.y()) != front) continue;
-    fx::drawParticle(painter, sheet, e.frame, this, e.kind, 3 * e.age, e.x, e.y, size_,
+    fx::drawParticle(painter, sheet, e.frame, owner, e.kind, 3 * e.age, e.x, e.y, size_,
                      e.size * (1 - 0.6 * e.age / e.life), o);
+  }
+}
+
+// --- Fronts and feet cells ---------------------------------------------------------------
+
+CellQuads::CellQuads() : positions_(8192, 0.f), colours_(4096, 0u) {}
+
+void CellQuads::add(std::uint32_t colour, double x, double y, double side) {
+  if (colours_.size() < std::size_t(count_) + 6) {
+    colours_.resize(colours_.size() * 2);
+    positions_.resize(positions_.size() * 2);
+  }
+  const auto X0 = float(x), Y0 = float(y), X1 = float(x + side), Y1 = float(y + side);
+  const float xy[12] = {X0, Y0, X1, Y0, X0, Y1, X1, Y0, X1, Y1, X0, Y1};
+  std::copy(xy, xy + 12, positions_.begin() + std::ptrdiff_t(2 * count_));
+  std::fill_n(colours_.begin() + count_, 6, colour);
+  count_ += 6;
+}
+
+void CellQuads::draw(QPainter& painter) const {
+  if (count_ == 0) return;
+  fx::SquareFill::fillCellRuns(painter, positions_.data(), colours_.data(), count_);
+}
+
+LavaFront::LavaFront(LavaPool* pool, FighterComponent* fighter) : pool_(pool), fighter_(fighter) {
+  setPriority(fighter->priority() + 1);
+}
+
+FighterComponent* LavaFront::fighter() const {
+  return fighter_.get();
+}
+
+void LavaFront::render(QPainter& painter) {
+  auto* pool = pool_.get();
+  if (!pool) return;
+  quads_.reset();
+  pool->addFeetCells(quads_, fighter_.get());
+  const bool first = !pool->fronts().empty() && pool->fronts().front().get() == this;
+  if (first) pool->addDropCells(quads_);
+  quads_.draw(painter);
+  if (first) pool->renderEmbers(painter, true, this);
+}
+
+std::vector<std::int32_t> LavaPool::soleRowsOf(const fx::GlowMask& mask) {
+  const int n = mask.cells;
+  std::vector<std::int32_t> rows(std::size_t(std::max(n, 0)), -1);
+  for (int i = 0; i < n; ++i)
+    for (int j = n - 1; j >= 0; --j)
+      if (mask.solid[std::size_t(j * n + i)]) {
+        rows[std::size_t(i)] = j;
+        break;
+      }
+  return rows;
+}
+
+const std::vector<std::int32_t>& LavaPool::soleRowsFor(
+    const std::shared_ptr<const fx::GlowMask>& mask) {
+  // Keyed weakly: an entry goes with its mask.
+  struct Entry {
+    std::weak_ptr<const fx::GlowMask> mask;
+    std::vector<std::int32_t> rows;
+  };
+  static std::map<const fx::GlowMask*, Entry> table;
+  for (auto it = table.begin(); it != table.end();)
+    it = it->second.mask.expired() ? table.erase(it) : std::next(it);
+  auto it = table.find(mask.get());
+  if (it == table.end()) it = table.emplace(mask.get(), Entry{mask, soleRowsOf(*mask)}).first;
+  return it->second.rows;
+}
+
+void LavaPool::addFeetCells(CellQuads& quads, FighterComponent* fighter) const {
+  if (!fighter || !fighter->isLoaded() || !fighter->isMounted() || mesh_.vertexCount() == 0) return;
+  auto* body = fighter->bodySprite();
+  if (!body) return;
+  const double lift = fighter->height() - body->y();
+  const double k = std::clamp(lift / (2 * texel_), 0.0, 1.0);
+  const double depth = 2 * (1 - k) * std::clamp(1 - fade_, 0.0, 1.0);
+  if (depth < 0.5) return;
+  const Sprite* frame = body->currentSprite();
+  if (!frame || frame->isNull()) return;
+  const int n = int(std::lround(frame->source().width()));
+  auto mask = fx::GlowMask::cached(*frame, n);
+  if (!mask) {
+    fx::GlowMask::forSprite(*frame, n);
+    return;
+  }
+  const auto& soles = soleRowsFor(mask);
+  const QPointF p0 = body->toAbsolute(QPointF(0, 0));
+  const QPointF p1 = body->toAbsolute(QPointF(body->width(), body->height()));
+  const double left = std::min(p0.x(), p1.x()), right = std::max(p0.x(), p1.x());
+  const int r = int(std::lround(depth));
+  const int i0 = std::max(0, int(std::floor((left - ox_) / texel_)));
+  const int i1 = std::min(kW - 1, int(std::ceil((right - ox_) / texel_)));
+  for (int i = i0; i <= i1; ++i) {
+    const double u = (ox_ + (i + 0.5) * texel_ - p0.x()) / (p1.x() - p0.x());
+    if (!(u >= 0 && u < 1)) continue;
+    const int sole = soles[std::size_t(std::floor(u * n))];
+    if (sole < 0) continue;
+    const int A =
+        int(std::ceil((p0.y() + double(sole + 1) / n * (p1.y() - p0.y()) - oy_) / texel_));
+    const int top = A - r;
+    for (int j = std::max(0, top); j <= std::min(kH - 1, A); ++j) {
+      std::uint32_t colour = colorAt(i, j);
+      if (!colour) continue;
+      if (j == top) {
+        const auto it = std::find(kLavaRamp.begin(), kLavaRamp.end(), colour);
+        if (it != kLavaRamp.end())
+          colour = kLavaRamp[std::size_t(std::min<std::ptrdiff_t>(it - kLavaRamp.begin() + 2, 8))];
+      }
+      quads.add(colour, ox_ + i * texel_, oy_ + j * texel_, texel_);
+    }
+  }
+}
+
+void LavaPool::addDropCells(CellQuads& quads) const {
+  for (const auto& d : drops_) {
+    const int cx = int(std::floor(kHalfW + d.x));
+    const int cy = int(std::floor(kHalfH + 0.27 * d.y - d.z));
+    const int n = std::max(2, int(std::lround(0.5 * d.r + 0.025 * std::abs(d.vz))));
+    const bool wide = d.r > 14, falling = d.vz <= 0;
+    for (int j = 0; j < n; ++j) {
+      const int g = falling ? n - 1 - j : j;
+      const std::uint32_t colour = kLavaRamp[g == 0 ? 7 : g < n / 2.0 ? 5 : 3];
+      const int row = falling ? cy + j - (n - 1) : cy + j;
+      const bool three = wide && g < 0.4 * n;
+      for (int c = three ? cx - 1 : cx; c <= (three ? cx + 1 : cx); ++c)
+        quads.add(colour, ox_ + c * texel_, oy_ + row * texel_, texel_);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,9 +19,47 @@
 #include "engine/visual_random.h"
 #include "fx/fire/fire_texel_toolkit.h"
 
+namespace grivvet::fx {
+struct GlowMask;
+}
+
 namespace grivvet::game {
 
 class FighterComponent;
+class LavaPool;
+
+// A batch of square cells drawn as one cell-run batch.
+class CellQuads {
+ public:
+  CellQuads();
+  void reset() { count_ = 0; }
+  void add(std::uint32_t colour, double x, double y, double side);
+  void draw(QPainter& painter) const;
+  int vertexCount() const { return count_; }
+  const std::vector<float>& positions() const { return positions_; }
+  const std::vector<std::uint32_t>& colours() const { return colours_; }
+
+ private:
+  std::vector<float> positions_;
+  std::vector<std::uint32_t> colours_;
+  int count_ = 0;
+};
+
+// The lava over one fighter's feet: drawn just above the fighter, it repaints the pool's cells
+// over the lowest rows of the feet. The first front also draws the falling drops and the embers
+// in front of the pool centre.
+class LavaFront : public Component {
+ public:
+  LavaFront(LavaPool* pool, FighterComponent* fighter);
+  void render(QPainter& painter) override;
+  const CellQuads& quads() const { return quads_; }
+  FighterComponent* fighter() const;
+
+ private:
+  Component::Ref<LavaPool> pool_;
+  Component::Ref<FighterComponent> fighter_;
+  CellQuads quads_;
+};
 
 class LavaPool : public Component {
  public:
@@ -73,11 +112,26 @@ class LavaPool : public Component {
   const std::vector<Ember>& embers() const { return embers_; }
   // Tests: rasterise now with a given fade (the frame update does it on its cadence).
   void resolveNow(double fade) { resolve(fade); }
+  // Tests: replace the drops.
+  std::vector<Drop>& dropsForTests() { return drops_; }
   // Tests: replace the blobs.
   std::vector<Blob>& blobsForTests() { return blobs_; }
 
   // The ramp index of a band under a fighter's shadow at ellipse value e (e > 1: outside).
   static int footIndex(int band, double e);
+
+  // Per mask column the lowest set row, -1 for an empty column.
+  static std::vector<std::int32_t> soleRowsOf(const fx::GlowMask& mask);
+  // The same, cached for as long as the mask lives.
+  static const std::vector<std::int32_t>& soleRowsFor(
+      const std::shared_ptr<const fx::GlowMask>& mask);
+
+  void onMount() override;
+  void onRemove() override;
+  const std::vector<Component::Ref<LavaFront>>& fronts() const { return fronts_; }
+  void addFeetCells(CellQuads& quads, FighterComponent* fighter) const;
+  void addDropCells(CellQuads& quads) const;
+  void renderEmbers(QPainter& painter, bool front, const Component* owner);
 
  private:
   void pour(double H);
@@ -86,7 +140,6 @@ class LavaPool : public Component {
   void spawnEmber(const Bubble* bubble);
   void resolve(double fade);
   void addEdgeShadow(double fade);
-  void renderEmbers(QPainter& painter, bool front);
 
   std::function<bool()> isActive_;
   QPointF centre_;
@@ -109,6 +162,7 @@ class LavaPool : public Component {
   double pulse_ = 0;
   FireTexelGrid mesh_;
   VisualRandom random_;
+  std::vector<Component::Ref<LavaFront>> fronts_;
 };
 
 }  // namespace grivvet::game

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "engine/game.h"
+#include "fx/edge_glow.h"
 #include "fx/fire/lava_pool.h"
 
 namespace grivvet::game {
@@ -134,6 +136,52 @@ TEST(LavaPool, PulseWithoutLavaOnlyWarms) {
   pool->pulse();
   EXPECT_TRUE(pool->bubbles().empty());
   EXPECT_DOUBLE_EQ(pool->pulseLevel(), 1);
+}
+
+TEST(LavaFront, FallingAndRisingDropsDrawStreaks) {
+  struct Case {
+    double r, vz;
+    int cells;
+    std::vector<int> indices;  // from the head along the streak
+    int wideCells;
+  } cases[] = {
+      {16, -400, 18, {7, 5, 5, 5, 5, 5, 5, 5, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 8},
+      {4, 100, 5, {7, 5, 5, 3, 3}, 0},
+  };
+  for (const auto& c : cases) {
+    auto pool = poolOf();
+    pool->dropsForTests() = {{0, 0, 20, 0, 0, c.vz, c.r, 1}};
+    CellQuads quads;
+    pool->addDropCells(quads);
+    const int quadsDrawn = quads.vertexCount() / 6;
+    EXPECT_EQ(quadsDrawn, c.cells + 2 * c.wideCells) << c.r;
+    // Rows by distance from the head; the head row is where the drop is.
+    const double texel = pool->texel();
+    const double headY = pool->oy() + std::floor(LavaPool::kH / 2.0 - 20) * texel;
+    std::map<int, std::uint32_t> byStep;
+    for (int v = 0; v < quads.vertexCount(); v += 6) {
+      const int step =
+          int(std::lround(std::abs(quads.positions()[std::size_t(2 * v + 1)] - headY) / texel));
+      byStep[step] = quads.colours()[std::size_t(v)];
+    }
+    ASSERT_EQ(int(byStep.size()), c.cells);
+    for (int g = 0; g < c.cells; ++g)
+      EXPECT_EQ(byStep[g], LavaPool::kLavaRamp[std::size_t(c.indices[std::size_t(g)])]) << g;
+  }
+}
+
+TEST(LavaFront, SoleRowsAreTheLowestSetRowOfEachColumn) {
+  fx::GlowMask mask;
+  mask.cells = 4;
+  // clang-format off
+  mask.solid = {0, 1, 0, 0,
+                0, 1, 1, 0,
+                0, 0, 1, 0,
+                0, 1, 0, 0};
+  // clang-format on
+  EXPECT_EQ(LavaPool::soleRowsOf(mask), (std::vector<std::int32_t>{-1, 3, 2, -1}));
+  auto shared = std::make_shared<const fx::GlowMask>(mask);
+  EXPECT_EQ(&LavaPool::soleRowsFor(shared), &LavaPool::soleRowsFor(shared));
 }
 
 }  // namespace

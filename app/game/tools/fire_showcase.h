@@ -1,15 +1,16 @@
 #pragma once
 // The fire effects on a battle stage, one after another: a fire aura on the right fighter and a
 // poison aura on the left, a flame beam that grows, holds and retracts, a fireball flying from
-// fighter to fighter and bursting, a charge orb detonated in place, and a pixel beam with fire
-// spark sprites. Shared by the "fx_fire" scene and the asset coverage test, which play it on a
-// scene without a battle log.
+// fighter to fighter and bursting, a lava pool under the right fighter with its fronts, a charge
+// orb detonated in place, and a pixel beam with fire spark sprites. Shared by the "fx_fire" scene
+// and the asset coverage test, which play it on a scene without a battle log.
 
 #include <memory>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "fx/ability_palette.h"
+#include "fx/fire/lava_pool.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/pixel_beam.h"
@@ -88,6 +89,19 @@ class FireShowcase : public Component {
         orb->detonateAt(orbCarrier_ ? orbCarrier_->position().value() : aMid);
         if (auto* c = orbCarrier_.get()) c->removeFromParent();
       }
+    if (at(4.0)) {
+      // The lava under the right fighter, cooled by both fighters' shadows, until the show ends.
+      auto* self = this;
+      const QPointF centre = b->position().value() + QPointF(b->footOffsetX(), 0);
+      pool_ =
+          game_.add(std::make_unique<LavaPool>([self] { return self->t_ < kLength - 0.9; }, centre,
+                                               [a, b] {
+                                                 return std::vector<FighterComponent*>{b, a};
+                                               },
+                                               0.62 * b->height(), b->width()));
+    }
+    if (at(5.0))
+      if (auto* pool = pool_.get()) pool->pulse();
     if (at(6.0)) {
       pixel_ = game_.add(std::make_unique<fx::PixelBeamComponent>(
           std::vector<std::uint32_t>{0xAAEE7622u, 0xDDF5BC4Fu, 0xFFFCEDA1u},
@@ -120,6 +134,7 @@ class FireShowcase : public Component {
   Component::Ref<PositionComponent> orbCarrier_;
   Component::Ref<ProceduralFireball> orb_;
   Component::Ref<fx::PixelBeamComponent> pixel_;
+  Component::Ref<LavaPool> pool_;
 };
 
 }  // namespace grivvet::game::showcase

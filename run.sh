@@ -38,7 +38,7 @@ fi
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/grivvet-league"
 mkdir -p "$data_dir"
 standin_log="$data_dir/standin_server.log"
-"$standin" --port "$port" --state "$data_dir/standin_state.json" >"$standin_log" 2>&1 &
+"$standin" --port "$port" --state "$data_dir/standin_state.json" --rivals >"$standin_log" 2>&1 &
 standin_pid=$!
 stop_standin() {
   if kill -0 "$standin_pid" 2>/dev/null; then

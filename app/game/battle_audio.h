@@ -31,6 +31,8 @@ class BattleAudio : public fx::FxAudio {
   virtual void playAmbient(const QString& name) = 0;
   virtual void stopAmbient() = 0;
   virtual void stopDroneLoop() = 0;
+  // The shared looping drone of flying entities (started once, whatever the number of flyers).
+  virtual void playDroneLoop() {}
   virtual void preloadSfx(const QStringList& names) = 0;
   // The same, awaited: answers the names that failed (none where nothing can fail).
   virtual QCoro::Task<QStringList> preloadSfxFailures(QStringList names) {
@@ -92,6 +94,7 @@ class RecordingBattleAudio : public BattleAudio {
   void playAmbient(const QString& name) override { calls.push_back({"ambient", name, 1.0}); }
   void stopAmbient() override { calls.push_back({"stopAmbient", {}, 1.0}); }
   void stopDroneLoop() override { calls.push_back({"stopDrone", {}, 1.0}); }
+  void playDroneLoop() override { calls.push_back({"playDrone", {}, 1.0}); }
   void preloadSfx(const QStringList& names) override {
     calls.push_back({"preload", names.join(','), 1.0});
   }

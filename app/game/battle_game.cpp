@@ -26,6 +26,7 @@
 #include "engine/timer_component.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/earth/earth_fx.h"
 #include "fx/fighter_y_sort.h"
 #include "fx/floor_pin.h"
 #include "fx/nature/overgrowth_fx.h"
@@ -697,14 +698,149 @@ BattleGame::CastSound BattleGame::castSoundFor(const BattleLog& log,
   return out;
 }
 
-void BattleGame::spawnDeployedEntity(std::unique_ptr<DeployedEntityComponent> entity) {
+DeployedEntityComponent* BattleGame::addDeployedEntity(
+    std::unique_ptr<DeployedEntityComponent> entity) {
   if (entity->movementType() == DeployedMovementType::flying)
     entity->setPriority(8);
-  else if (auto feet = _fighterFeetY())
-    entity->setPriority(floorDepthPriority(entity->y(), *feet));
+  else
+    entity->setPriority(floorDepthPriority(entity->y(), _fighterFeetY().value_or(entity->y())));
   auto* e = add(std::move(entity));
   deployedEntities.push_back(e);
   e->attachTo(&deployedEntities);
+  return e;
+}
+
+double BattleGame::floorDepthStagger(int n) {
+  return (n % 2 == 0 ? 1.0 : -1.0) * 6 * (n / 2 + 1);
+}
+
+DeployedMovementType BattleGame::deployedKindFor(const BattleAction& ability) {
+  const QString id = q(ability.id).toLower();
+  const QString name = q(ability.name).toLower();
+  const auto any = [](const QString& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+      if (s.contains(QLatin1String(w))) return true;
+    return false;
+  };
+  if (any(id, {"drone", "emitter", "wasp"}) ||
+      (name.contains(QLatin1String("bit")) && !name.contains(QLatin1String("bite"))) ||
+      any(name, {"wasp", "drone"}) || ability.visualKey == std::optional<std::string>("flying"))
+    return DeployedMovementType::flying;
+  if (any(id, {"urn", "sentry", "totem", "omen"}) || any(name, {"urn", "sentry"}))
+    return DeployedMovementType::sentry;
+  return DeployedMovementType::melee;
+}
+
+int BattleGame::deployedTurnsFor(const BattleAction& ability) {
+  if (!ability.targetEffects.empty() && ability.targetEffects.front())
+    return int(ability.targetEffects.front()->duration());
+  if (!ability.selfEffects.empty() && ability.selfEffects.front())
+    return int(ability.selfEffects.front()->duration());
+  return 3;
+}
+
+namespace {
+bool isTargetSideEntity(const std::string& id) {
+  return DeployedEntityComponent::isTargetZone(id);
+}
+bool isOwnImpactAbility(const std::string& id) {
+  for (const char* own :
+       {"bite", "sharkmaw", "durian", "oil_bond", "missile_bit", "magnet", "hyper_beam"})
+    if (id == own) return true;
+  return false;
+}
+}  // namespace
+
+void BattleGame::spawnDeployedEntity(const BattleLog& log, FighterComponent* owner,
+                                     FighterComponent* target, const ActionPtr& ability,
+                                     DeployOverrides overrides) {
+  if (!ability || !owner) return;
+  const std::string& id = ability->id;
+  const int turns = deployedTurnsFor(*ability);
+  const DeployedMovementType kind = deployedKindFor(*ability);
+  const bool vineTrap = q(id).toLower() == QLatin1String("vine_trap");
+  const bool ownerIsP1 = owner == p1_.get();
+  int sameKind = 0;
+  for (auto* e : deployedEntities)
+    if (e->movementType() == kind && e->ownerIsP1() == ownerIsP1) ++sameKind;
+  const double side = ownerIsP1 ? 1 : -1;
+  const QPointF home = owner->position();
+  const bool targetSide = isTargetSideEntity(id);
+
+  QPointF position;
+  if (overrides.position) {
+    position = *overrides.position;
+  } else if ((vineTrap || targetSide) && target) {
+    position = target->position();
+    if (targetSide && !DeployedEntityComponent::isFloorLying(id))
+      position.rx() += side * 0.55 * target->width();
+  } else {
+    const double g = sameKind;
+    switch (kind) {
+      case DeployedMovementType::melee:
+        position = {home.x() + side * (50 * g + 120), home.y() + floorDepthStagger(sameKind)};
+        break;
+      case DeployedMovementType::sentry:
+        position = {home.x() - side * (50 * g + 80), home.y() + floorDepthStagger(sameKind)};
+        break;
+      case DeployedMovementType::flying:
+        position = {home.x() + side * (50 * g + 100), home.y() - (sameKind % 3) * 50.0};
+        break;
+    }
+  }
+
+  VisualRandom& rng = _rng();
+  QPointF visualOffset;
+  if (kind == DeployedMovementType::flying) {
+    const double ox = rng.nextDouble() * 60 - 30;
+    const double oy = rng.nextDouble() * 40 - 20;
+    visualOffset = {ox, oy};
+  }
+  const double idlePhase = rng.nextDouble() * 1.5;
+
+  std::optional<QSizeF> size = overrides.size;
+  if (!size && vineTrap && target) size = QSizeF(1.15 * target->width(), 1.15 * target->width());
+
+  auto entity = std::make_unique<DeployedEntityComponent>(
+      DeployedEntitySpec{.action = ability,
+                         .isVineTrap = vineTrap,
+                         .ownerIsP1 = ownerIsP1,
+                         .overrideMaxSeconds = overrides.maxSeconds,
+                         .turnsLeft = turns,
+                         .idlePhase = idlePhase,
+                         .ownerWidth = owner->width(),
+                         .movementType = kind,
+                         .sizeOverride = size,
+                         .position = position,
+                         .visualOffset = visualOffset});
+
+  if (targetSide)
+    for (auto* e : std::vector<DeployedEntityComponent*>(deployedEntities))
+      if (e->ability() && e->ability()->id == id && e->ownerIsP1() == ownerIsP1) {
+        // A replaced entity may not have mounted yet: it leaves the list here, not on removal.
+        std::erase(deployedEntities, e);
+        e->attachTo(nullptr);
+        e->removeFromParent();
+      }
+
+  addDeployedEntity(std::move(entity));
+
+  if (targetSide && !vineTrap && !overrides.position && !isOwnImpactAbility(id) && target)
+    spawnFloorBurst(*this, q(fx::ability::elementFor(*ability)),
+                    {.abilityId = q(id), .host = target});
+
+  if (kind == DeployedMovementType::flying) {
+    const int before = flyingEntityCount_;
+    flyingEntityCount_ = std::clamp(flyingEntityCount_ + 1, 0, 99);
+    if (before == 0 && setup_.audio) setup_.audio->playDroneLoop();
+  }
+  DiagnosticLog::instance().info(
+      QStringLiteral("BattleGame"),
+      QStringLiteral("Spawned Deployed Entity: %1 (type: %2) at (%3, %4)")
+          .arg(q(ability->name), deployedMovementTypeName(kind))
+          .arg(position.x())
+          .arg(position.y()));
+  applyTurnResultState(log, owner, target);
 }
 
 QCoro::Task<> BattleGame::playComboIntro(const BattleLog& log, FighterComponent* actor,

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "battle_audio.h"
+#include "core/curves.h"
 #include "engine/completion.h"
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
@@ -61,6 +62,7 @@ class FighterComponent;
 class FighterTextStack;
 class FighterTextRowComponent;
 class DeployedEntityComponent;
+enum class DeployedMovementType;
 class EffectManager;
 class BackgroundParticles;
 class WeatherEffect;
@@ -71,6 +73,15 @@ class TurnPlayback;
 class BattleChest;
 struct BattleTextSpec;
 struct TurnResult;
+
+// What a deploy or zone cast changes in an entity's spawn.
+struct DeployedEntityOverrides {
+  std::optional<double> maxSeconds;
+  std::optional<QPointF> position;
+  std::optional<QSizeF> size;
+  // False for a spawn whose entry has landed already (a thrown zone past its time-out).
+  bool applyEntry = true;
+};
 
 // What the hosting page hands the scene.
 struct BattleSetup {
@@ -196,8 +207,17 @@ class BattleGame : public Game, public fx::FxHost {
 
   // --- Deployed entities --------------------------------------------------------------------
   std::vector<DeployedEntityComponent*> deployedEntities;
+  using DeployOverrides = DeployedEntityOverrides;
+  // The one way an entity enters: turns, kind, place, depth, replacement, drone sound; then the
+  // entry's outcome is applied.
+  void spawnDeployedEntity(const BattleLog& log, FighterComponent* owner, FighterComponent* target,
+                           const ActionPtr& ability, DeployOverrides overrides = {});
+  // Adds a made entity to the scene and its list (depth set, nothing else).
+  DeployedEntityComponent* addDeployedEntity(std::unique_ptr<DeployedEntityComponent> entity);
+  static double floorDepthStagger(int n);
+  static DeployedMovementType deployedKindFor(const BattleAction& ability);
+  static int deployedTurnsFor(const BattleAction& ability);
   std::vector<PositionComponent*> deployedEntityList() const override;
-  void spawnDeployedEntity(std::unique_ptr<DeployedEntityComponent> entity);
   int flyingEntityCount() const { return flyingEntityCount_; }
 
   // --- Turn playback ------------------------------------------------------------------------
@@ -220,7 +240,7 @@ class BattleGame : public Game, public fx::FxHost {
                             bool skipImpactVfx = false);
   void showCastEnergyCost(FighterComponent* component, const BattleLog& log, double scale = 0.13);
   void animateToHome(FighterComponent* component, double duration = 0.3,
-                     std::function<void()> onComplete = {});
+                     std::function<void()> onComplete = {}, std::optional<Curve> curve = {});
   QPointF getHomePosition(FighterComponent* component) const;
   // The same services for effects, which know fighters as PositionComponent (and FxFighter).
   void applyTurnResultState(const BattleLog& log, PositionComponent* actor,

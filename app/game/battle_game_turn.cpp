@@ -18,6 +18,7 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/life_drain.h"
 #include "fx/impacts/spike_burst.h"
+#include "fx/nature/ascension_fx.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_self_fx.h"
@@ -73,13 +74,13 @@ QPointF BattleGame::getHomePosition(FighterComponent* component) const {
 }
 
 void BattleGame::animateToHome(FighterComponent* component, double duration,
-                               std::function<void()> onComplete) {
+                               std::function<void()> onComplete, std::optional<Curve> curve) {
   if (!component) return;
   const QPointF home = getHomePosition(component);
   const QPointF d = component->position().value() - home;
   const double dist = std::hypot(d.x(), d.y());
   if (dist >= 2 || std::isnan(dist)) {
-    auto move = MoveEffect::to(home, EffectTiming::curved(duration, kEaseOut));
+    auto move = MoveEffect::to(home, EffectTiming::curved(duration, curve.value_or(kEaseOut)));
     if (onComplete) move->onComplete = std::move(onComplete);
     component->add(std::move(move));
   } else if (onComplete) {

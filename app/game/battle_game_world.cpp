@@ -22,6 +22,8 @@
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
 #include "fx/earth/dirt_particles.h"
+#include "fx/earth/earth_shatter_fx.h"
+#include "fx/earth/stone_skin_fx.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_motes.h"
@@ -166,6 +168,10 @@ QCoro::Task<> BattleGame::onLoad() {
     co_await std::move(motes);
     auto dirt = loadDirtParticles(*this);
     co_await std::move(dirt);
+    auto grip = fx::loadEarthShatterGrip(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    co_await std::move(grip);
+    auto plates = fx::loadStoneSkinArt(*this);
+    co_await std::move(plates);
     if (!self || isRemoved()) co_return;
   }
   QStringList worlds = defaultWorlds();

@@ -83,6 +83,10 @@ void ServiceBattleAudio::stopDroneLoop() {
   audio_->stopDroneLoop();
 }
 
+void ServiceBattleAudio::playDroneLoop() {
+  started(audio_->playDroneLoop());
+}
+
 void ServiceBattleAudio::preloadSfx(const QStringList& names) {
   started(audio_->preloadSfx(names));
 }

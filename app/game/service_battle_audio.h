@@ -30,6 +30,7 @@ class ServiceBattleAudio final : public BattleAudio {
   void playAmbient(const QString& name) override;
   void stopAmbient() override;
   void stopDroneLoop() override;
+  void playDroneLoop() override;
   void preloadSfx(const QStringList& names) override;
   QCoro::Task<QStringList> preloadSfxFailures(QStringList names) override;
 

@@ -108,12 +108,12 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
   FighterComponent* target = g.otherOf(actor);
   g.noteLogStatuses(log, actor, target);
   g.noteOvergrowth(log, actor, target);
-  onAetherWaveBLog(g, log, target,
-                   int(actor == left ? g.p2EnergyNotifier.value() : g.p1EnergyNotifier.value()),
-                   actor);
+  fx::onAetherWaveBLog(g, log, target,
+                       int(actor == left ? g.p2EnergyNotifier.value() : g.p1EnergyNotifier.value()),
+                       actor);
 
   auto* a = g.setup_.audio;
-  if (isAetherWaveBFieldTick(log)) {
+  if (fx::isAetherWaveBFieldTick(log)) {
     g.applyTurnResultState(log, actor, target);
     co_return;
   }

@@ -6,9 +6,15 @@
 //     Advanced with a fixed 1/60 s step; reports the median and 99th percentile of update+render
 //     per frame, in wall-clock time and in this thread's CPU time ("cpu_"). Run it on one core
 //     (taskset -c N).
-// With "--png=<file>" it also writes the frame after the tour's first second.
+//   BM_NatureTurn ("nature turn" row): the same stage without overgrowth: a rare nature hit (a
+//     riding wrap, the vine explosion and its leaves) on one fighter while the other plays the
+//     ascension rite (32 spiral sparks and the scroll) and a leech frenzy choreography lands on
+//     it; restarted every 2.5 s, fixed 1/60 s step, the same percentiles.
+// With "--png=<file>" it also writes the frame after the tour's first second (the nature turn's
+// frame 0.9 s in, to "<file>" with "_turn" before the extension).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -27,9 +33,15 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/fx_host.h"
+#include "fx/nature/ascension_fx.h"
+#include "fx/nature/leech_fx.h"
+#include "fx/nature/nature_attack_fx.h"
+#include "fx/nature/nature_motes.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/timeline/fx_timeline_store.h"
+#include "simulation/battle_action.h"
 #include "utils/json_text.h"
 
 using namespace grivvet;
@@ -165,6 +177,85 @@ void BM_Overgrowth(benchmark::State& state) {
   state.counters["leaves"] = double(vineLeafFieldOf(scene.game, 512, 1)->liveCount());
 }
 BENCHMARK(BM_Overgrowth)->Name("overgrowth")->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// A rare stunning nature ability of the catalogue.
+ActionPtr rareNatureStun() {
+  for (const auto& a : BattleAction::allActionsList())
+    if (!a->isCore && a->rarity == ItemRarity::rare && fx::natureStunSeconds(*a) > 0) return a;
+  return BattleAction::allActionsList().front();
+}
+
+// Plays the turn on both fighters every 2.5 s.
+class NatureTurn : public Component {
+ public:
+  NatureTurn(PositionComponent* a, PositionComponent* b) : a_(a), b_(b) {}
+  void update(double dt) override {
+    clock_ -= dt;
+    if (clock_ > 0) return;
+    clock_ += 2.5;
+    spawnNatureHit(*parent(), *hit_, b_, a_);
+    spawnAscensionRite(*parent(), a_, {});
+    spawnFeedingFrenzyHit(*parent(), a_);
+  }
+
+ private:
+  PositionComponent *a_, *b_;
+  ActionPtr hit_ = rareNatureStun();
+  double clock_ = 0;
+};
+
+struct NatureTurnScene {
+  OffscreenHost host{QSize(1280, 720)};
+  Game game;
+  NatureTurnScene() {
+    host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
+    host.setClient(&game.frameClient());
+    loadVineLashArtFrom(
+        [](const QString& k) { return ImageCache::shared().loadNow(k); },
+        [](const QString& p) { return AssetBundle::shared().loadText("assets/" + p); });
+    auto motes = loadNatureMoteSheet(game);
+    auto scroll = loadAscensionScrollArt(game);
+    bool loaded = false;
+    auto load = [](bool* done) -> QCoro::Task<> {
+      co_await fx::FxTimelineStore::load();
+      *done = true;
+    }(&loaded);
+    for (int i = 0; i < 10000 && !loaded; ++i) QCoreApplication::processEvents();
+    const QImage near = ImageCache::shared().loadNow("backgrounds/bamboo_garden/bg_near.png");
+    auto* layer = game.addNew<SpriteComponent>(Sprite(near), QPointF(640, 720), QSizeF(1280, 720),
+                                               Anchor(0.5, 1.0));
+    layer->setPriority(-5);
+    auto* a = game.addNew<BenchFighter>(QPointF(420, 620), false);
+    auto* b = game.addNew<BenchFighter>(QPointF(860, 620), true);
+    a->setPriority(4);
+    b->setPriority(5);
+    host.pump(1.0 / 60, 2);
+    game.addNew<NatureTurn>(a, b);
+    host.pump(1.0 / 60, 54);
+    if (!pngOut.isEmpty()) {
+      QString out = pngOut;
+      const int dot = out.lastIndexOf('.');
+      host.image().save(dot < 0 ? out + "_turn" : out.insert(dot, "_turn"));
+    }
+  }
+  ~NatureTurnScene() { host.setClient(nullptr); }
+};
+
+void BM_NatureTurn(benchmark::State& state) {
+  NatureTurnScene scene;
+  std::vector<double> micros, cpu;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const double c0 = threadMicros();
+    scene.host.pump(1.0 / 60);
+    cpu.push_back(threadMicros() - c0);
+    micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+  }
+  reportPercentiles(state, micros, "");
+  reportPercentiles(state, cpu, "cpu_");
+}
+BENCHMARK(BM_NatureTurn)->Name("nature turn")->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,7 +12,9 @@
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "tools/earth_showcase.h"
 #include "tools/fire_showcase.h"
+#include "tools/nature_showcase.h"
 #include "tools/vine_showcase.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,44 @@ TEST(AssetCoverage, TheVineShowcaseMissesNothing) {
   }
   EXPECT_GE(show->time(), game::showcase::VineShowcase::kLength);
   EXPECT_TRUE(scene.game->overgrowthVines()) << "the rite's fighters load the floor vine set";
+  EXPECT_EQ(watch.text(), "");
+}
+
+TEST(AssetCoverage, TheEarthShowcaseMissesNothing) {
+  MissWatch watch;
+  CoverageScene scene(setupOf(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"),
+                              std::nullopt, 11, true));
+  auto* show = scene.game->add(std::make_unique<game::showcase::EarthShowcase>(*scene.game));
+  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::EarthShowcase::kLength; ++i) {
+    QCoreApplication::processEvents();
+    scene.game->tick(1.0 / 60);
+    if (i % 4 == 0) {
+      scene.canvas.fill(Qt::black);
+      QPainter p(&scene.canvas);
+      scene.game->paint(p);
+    }
+  }
+  EXPECT_GE(show->time(), game::showcase::EarthShowcase::kLength);
+  EXPECT_EQ(watch.text(), "");
+}
+
+TEST(AssetCoverage, TheNatureShowcaseMissesNothing) {
+  MissWatch watch;
+  CoverageScene scene(setupOf(fighterOf(Species::chameleon, "left"),
+                              fighterOf(Species::wolf, "right"), std::nullopt, 11, true));
+  auto* show = scene.game->add(std::make_unique<game::showcase::NatureShowcase>(*scene.game));
+  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::NatureShowcase::kLength; ++i) {
+    QCoreApplication::processEvents();
+    scene.game->tick(1.0 / 60);
+    if (i % 4 == 0) {
+      scene.canvas.fill(Qt::black);
+      QPainter p(&scene.canvas);
+      scene.game->paint(p);
+    }
+  }
+  EXPECT_GE(show->time(), game::showcase::NatureShowcase::kLength);
+  EXPECT_TRUE(game::tongueSnapArt()) << "the generated tongue art measures";
+  EXPECT_TRUE(game::ascensionScrollArtLoaded());
   EXPECT_EQ(watch.text(), "");
 }
 

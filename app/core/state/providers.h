@@ -12,8 +12,9 @@
 #include <memory>
 
 namespace grivvet {
+class Clipboard;
 class PreferenceStore;
-}
+}  // namespace grivvet
 
 namespace grivvet::app {
 
@@ -22,6 +23,8 @@ struct AppEnvironment {
   std::shared_ptr<PreferenceStore> preferences;
   // The start screen's browser sign-in (the system browser by default).
   DesktopAuthEnvironment signIn;
+  // Where copied links go; the system clipboard when null.
+  std::shared_ptr<Clipboard> clipboard;
 };
 
 extern const state::Provider<std::shared_ptr<AppEnvironment>> appEnvironmentProvider;

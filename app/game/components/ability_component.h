@@ -82,6 +82,9 @@ class AbilityComponent : public Component {
   // "cast" hold: the special holds apply to the standard playback only.
   virtual bool standardHolds() const { return false; }
 
+  // A copy that lands this playback's strike after the scene has removed it shares the flag.
+  void shareAppliedFlag(std::shared_ptr<bool> flag) { applied_ = std::move(flag); }
+
   BattleGame& game_;
   const BattleLog* log_;
   Component::Ref<FighterComponent> caster_;

@@ -22,31 +22,6 @@ EffectManager::EffectManager(BattleGame& game) : game_(game) {}
 
 // --- Deployed entities ---------------------------------------------------------------------------
 
-DeployedEntityComponent::DeployedEntityComponent(ActionPtr ability, bool ownerIsLeft,
-                                                 DeployedMovementType movement, int turns)
-    : PositionComponent(QPointF(), QSizeF(60, 60), Anchor::bottomCenter),
-      turnsLeft(turns),
-      ability_(std::move(ability)),
-      ownerIsLeft_(ownerIsLeft),
-      movement_(movement) {}
-
-void DeployedEntityComponent::_removeSelf() {
-  if (removing_) return;
-  removing_ = true;
-  add(ScaleEffect::to({0.01, 0.01}, EffectTiming::linear(0.3)));
-  add(std::make_unique<RemoveEffect>(0.3));
-}
-
-void DeployedEntityComponent::onRemove() {
-  if (list_) std::erase(*list_, this);
-  list_ = nullptr;
-}
-
-void DeployedEntityComponent::render(QPainter& painter) {
-  painter.fillRect(QRectF(width() * 0.25, height() * 0.4, width() * 0.5, height() * 0.6),
-                   QColor::fromRgba(0xFF5A6A7A));
-}
-
 bool playSentryTick(BattleGame& scene, DeployedEntityComponent* entity,
                     Component::Ref<FighterComponent> target, long long damage) {
   if (!entity || entity->ability()->id != "raccoon_sentry") return false;

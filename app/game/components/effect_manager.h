@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "components/ability_component.h"
+#include "components/deployed_entity_component.h"
 #include "components/standard_ability.h"
 #include "engine/position_component.h"
 #include "fx/ability/ability_palette.h"
@@ -30,35 +31,6 @@ namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
-
-// A deployed battlefield entity (placed by the ability playback).
-enum class DeployedMovementType { melee, sentry, flying };
-class DeployedEntityComponent : public PositionComponent {
- public:
-  DeployedEntityComponent(ActionPtr ability, bool ownerIsLeft, DeployedMovementType movement,
-                          int turnsLeft);
-  const ActionPtr& ability() const { return ability_; }
-  bool ownerIsLeft() const { return ownerIsLeft_; }
-  DeployedMovementType movementType() const { return movement_; }
-  int turnsLeft = 0;
-  // The entity's attack hook; counts its shots.
-  void playAttackAnimation() { ++attacks; }
-  int attacks = 0;
-  // Once: shrinks and removes itself after 0.3 s.
-  void _removeSelf();
-  bool removing() const { return removing_; }
-  void render(QPainter& painter) override;
-  // The scene's list that holds this entity; the entity leaves it when it is removed.
-  void attachTo(std::vector<DeployedEntityComponent*>* list) { list_ = list; }
-  void onRemove() override;
-
- private:
-  std::vector<DeployedEntityComponent*>* list_ = nullptr;
-  ActionPtr ability_;
-  bool ownerIsLeft_;
-  DeployedMovementType movement_;
-  bool removing_ = false;
-};
 
 // The sentry gun answers a status tick on its owner's foe (`target`) with bolts that carry the
 // tick's damage in shares; false, doing nothing, for no entity or another entity.

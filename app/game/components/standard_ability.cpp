@@ -1,23 +1,53 @@
 #include "components/standard_ability.h"
 
 #include "battle_game.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "components/icon_component.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
 #include "engine/effect.h"
+#include "engine/sprite_component.h"
 #include "fx/ability/ability_routing.h"
 #include "fx/ability/contact_plan.h"
+#include "fx/ability/fx_rulebook.h"
+#include "fx/ability/projectile_cells.h"
+#include "fx/ability/prop_fx.h"
+#include "fx/aether/aether_strike_fx.h"
+#include "fx/character/afterimage_fx.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/character/combo_ascension.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/earth/earth_fx.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/shell_crack_fx.h"
+#include "fx/fire/magma_urn_fx.h"
+#include "fx/fire/procedural_fireball.h"
+#include "fx/fire/pyre_burst_burn_fx.h"
+#include "fx/fx_sheet_registry.h"
+#include "fx/fx_timeline_spawn.h"
+#include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/nature_attack_fx.h"
+#include "fx/nature/nature_trail_fx.h"
+#include "fx/particle_flight.h"
+#include "fx/poison/poison_lob.h"
+#include "fx/poison/venom_glob.h"
+#include "fx/shadow/shadow_fx.h"
+#include "fx/tech/tech_deploy_fx.h"
+#include "fx/tech/tech_strike_fx.h"
+#include "fx/timeline/timeline_player.h"
 #include "log/diagnostic_log.h"
 #include "simulation/combined_battle_action.h"
 #include "simulation/fusion_rule.h"
+#include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 
 namespace grivvet::game {
@@ -31,11 +61,22 @@ QString q(const std::string& s) {
 QPointF raised(const FighterComponent* f, double fraction) {
   return {f->x(), f->y() - f->height() * fraction};
 }
+// Runs its callback when its parent's subtree is destroyed.
+class OnDestroyed : public Component {
+ public:
+  explicit OnDestroyed(std::function<void()> fn) : fn_(std::move(fn)) { setInvisible(); }
+  ~OnDestroyed() override {
+    if (fn_) fn_();
+  }
+
+ private:
+  std::function<void()> fn_;
+};
 }  // namespace
 
 // --- Resolution and cast ---------------------------------------------------------------------
 
-QCoro::Task<> StandardAbility::play() {
+void StandardAbility::resolveAction() {
   FighterComponent* caster = caster_.get();
   try {
     action_ = ab::resolveActionForLog(caster ? caster->fighter.get() : nullptr, log_->actionName);
@@ -50,7 +91,11 @@ QCoro::Task<> StandardAbility::play() {
   }
   // Level scaling can throw on bad levels: it fails play() here, never a timed step later.
   if (action_) hits_ = std::max<std::int64_t>(1, action_->scaledForLevel()->hits);
+}
 
+QCoro::Task<> StandardAbility::play() {
+  resolveAction();
+  FighterComponent* caster = caster_.get();
   if (action_ && log_->actionType == ActionType::attack) {
     const ab::StepList steps = ab::effectiveSequenceSteps(*action_);
     if (const ab::AbilityStep* pose = ab::lastStepOf(*steps, ab::AbilityStepKind::castPose))
@@ -224,17 +269,513 @@ QCoro::Task<> StandardAbility::castAndApply(const BattleAction* action) {
   applyOnce();
 }
 
+// --- Melee strike -------------------------------------------------------------------------------
+
+std::shared_ptr<StandardAbility> StandardAbility::_detached() const {
+  auto copy = std::make_shared<StandardAbility>(game_, *log_, caster_.get(), target_.get());
+  copy->shareAppliedFlag(appliedFlag());
+  copy->action_ = action_;
+  copy->hits_ = hits_;
+  copy->route_ = route_;
+  copy->_fistFireball = _fistFireball;
+  copy->_fistGlob = _fistGlob;
+  return copy;
+}
+
 QCoro::Task<> StandardAbility::_handleMelee(const BattleAction* action,
-                                            std::optional<VisualProfile>) {
-  co_await strikeAtContact(action);
+                                            std::optional<VisualProfile> profile) {
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  if (!caster || !target) {
+    applyOnce();
+    co_return;
+  }
+  const std::string id = action ? action->id : std::string();
+  const double dir = caster == game_.p1() ? 1 : -1;
+  const ab::MeleeTiming timing =
+      ab::meleeTimingFor(id, log_->isDodge, profile && profile->leap, hits_);
+  const QPointF destination = ab::meleeDestination(id, target->position(), target->width(), dir);
+  auto priorities = std::make_shared<std::pair<int, int>>(caster->priority(), target->priority());
+  caster->setPriority(10);
+  target->setPriority(5);
+  if (timing.jump) caster->playJumpAttackAnimation(-120, 0.6);
+  if (log_->isDodge) {
+    BattleGame* scene = &game_;
+    Component::Ref<FighterComponent> dodger = target;
+    game_.addGameDelayed(timing.dodgeDelay, [scene, dodger] {
+      if (auto* t = dodger.get(); t && t->isMounted()) t->playDodgeAnimation();
+      if (auto* audio = scene->battleAudio())
+        audio->playSfx(QStringLiteral("combat_dodge.mp3"), 0.6);
+    });
+  }
+  // The scene removes this playback once the dash is set up; the copy lands the strike.
+  std::shared_ptr<StandardAbility> self = _detached();
+  if (action) {
+    if (ab::hasFistFireball(id)) self->_startFistFireball(id);
+    if (ab::hasFistGlob(id)) self->_startFistGlob(id);
+    const ab::StepList steps = ab::effectiveSequenceSteps(*action);
+    for (const ab::AbilityStep& step : *steps) {
+      if (step.kind != ab::AbilityStepKind::forwardDash) continue;
+      game_.playAbilitySlotSfx(q(id), q(step.id), QStringLiteral("cast_melee.mp3"), 0.5);
+      self->_spawnDashTrail(step, id, timing.trailSeconds);
+      break;
+    }
+  }
+  // An earlier move must not fight this one.
+  caster->removeChildrenOfType<MoveEffect>();
+  caster->playLungeAnimation();
+  auto move = MoveEffect::to(
+      destination, timing.jump ? EffectTiming::linear(timing.dashSeconds)
+                               : EffectTiming::curved(timing.dashSeconds, Curves::easeOut));
+  move->onComplete = [self, timing, priorities] { self->meleeContact(self, timing, priorities); };
+  caster->add(std::move(move));
+  caster->add(ScaleEffect::by({1.1, 1.1},
+                              EffectTiming::linear(0.1).delay(timing.dashSeconds).alternating()));
+  co_return;
 }
+
+void StandardAbility::meleeContact(std::shared_ptr<StandardAbility> self,
+                                   const ab::MeleeTiming& timing,
+                                   std::shared_ptr<std::pair<int, int>> priorities) {
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  Component::Ref<FighterComponent> casterRef = caster;
+  Component::Ref<FighterComponent> targetRef = target;
+  auto restore = [casterRef, targetRef, priorities] {
+    if (auto* c = casterRef.get()) c->setPriority(priorities->first);
+    if (auto* t = targetRef.get()) t->setPriority(priorities->second);
+  };
+  // A fighter gone before the contact: the entry still lands, without hit art.
+  if (!caster || !caster->isMounted() || !target || !target->isMounted()) {
+    applyOnce();
+    restore();
+    return;
+  }
+  const BattleAction* action = action_.get();
+  caster->playAttackAnimation(timing.holdSeconds);
+  const ab::StepList steps = action ? ab::effectiveSequenceSteps(*action)
+                                    : std::make_shared<std::vector<ab::AbilityStep>>();
+  BattleGame* scene = &game_;
+  _strikeContact(action, raised(target, 0.70), *steps, raised(target, 0.58),
+                 [scene, casterRef, restore, timing] {
+                   scene->addGameDelayed(timing.returnDelay, [scene, casterRef, restore] {
+                     auto* c = casterRef.get();
+                     if (!c || !c->isMounted()) {
+                       restore();
+                       return;
+                     }
+                     scene->animateToHome(c, 0.4, restore, Curves::easeInOut);
+                   });
+                 });
+  if (!action || timing.extraReturnSeconds <= 0 || log_->isDodge) return;
+
+  const std::string id = action->id;
+  const double dir = caster == game_.p1() ? 1 : -1;
+  const std::vector<long long> rows = ab::extraHitRows(log_->damageDealt, hits_);
+  const bool showRows = !log_->isDodge && log_->damageDealt > 0;
+  for (long long i = 1; i < hits_; ++i) {
+    game_.addGameDelayed(double(i) * 0.3 - 0.14, [self, scene, casterRef, id, dir] {
+      auto* c = casterRef.get();
+      if (!c || !c->isMounted()) return;
+      scene->playAbilitySlotSfx(q(id), QStringLiteral("pull"), QStringLiteral("attack_woosh.mp3"),
+                                0.25);
+      self->_startFistFireball(id);
+      const double pull = dir * 0.22 * c->width();
+      c->add(SequenceEffect::of(
+          MoveEffect::by({-pull, 0}, EffectTiming::curved(0.07, Curves::easeOut)),
+          MoveEffect::by({pull, 0}, EffectTiming::curved(0.07, Curves::easeIn))));
+    });
+    const long long row = rows[std::size_t(i - 1)];
+    game_.addGameDelayed(double(i) * 0.3, [self, scene, casterRef, targetRef, id, i, row,
+                                           showRows] {
+      auto* c = casterRef.get();
+      auto* t = targetRef.get();
+      if (!c || !c->isMounted() || !t || !t->isMounted()) return;
+      c->playAttackAnimation();
+      spawnFirepawHit(*scene, c, t, self->fistFireball());
+      fx::spawnFireSparkSwarm(scene, raised(t, i % 2 == 1 ? 0.62 : 0.32), t->priority() + 2,
+                              t->width(), std::uint64_t(i),
+                              fx::FireSparkSwarmShape{0.4, 50, 1.6, 4.0, 6.0, std::numbers::pi, 0.0,
+                                                      0.7, 1.0, 0.03, 0.08});
+      scene->shakeCamera(1.5);
+      scene->playAbilitySlotSfx(q(id), QStringLiteral("splash"), QStringLiteral("hit_light.mp3"),
+                                0.3);
+      scene->playAbilitySlotSfx(q(id), QStringLiteral("hit"), QStringLiteral("hit_light.mp3"), 0.8);
+      t->takeDamageVisual();
+      if (!showRows) return;
+      const double maxHp = t->fighter ? double(t->fighter->totalStats().health) : 0.0;
+      scene->textStackFor(t).show(BattleTextLanguage::damage(row, {}, false, maxHp));
+    });
+  }
+}
+
+void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::string& id,
+                                      double seconds) {
+  FighterComponent* caster = caster_.get();
+  if (!caster) return;
+  const QString qid = q(id);
+  const ActionPtr ability = BattleAction::getById(id);
+  switch (ab::dashTrailFor(step.fx, id)) {
+    case ab::DashTrail::fire:
+      spawnFireTrail(game_, caster, seconds, qid);
+      return;
+    case ab::DashTrail::poison:
+      spawnPoisonTrail(game_, caster, true, qid, seconds);
+      return;
+    case ab::DashTrail::leech:
+      return;
+    case ab::DashTrail::poisonFloor:
+      spawnPoisonTrail(game_, caster, false, qid, seconds);
+      return;
+    case ab::DashTrail::nature:
+      spawnNatureTrail(game_, caster, ability.get(), seconds);
+      return;
+    case ab::DashTrail::shadow: {
+      const fx::ShadowKit& kit = fx::shadowKitFor(id);
+      fx::spawnShadowDash(game_, caster, kit, seconds);
+      if (kit.dashVanish) {
+        game_.playAbilitySlotSfx(qid, QStringLiteral("vanish"), QStringLiteral("combat_dodge.mp3"),
+                                 0.3);
+        BattleGame* scene = &game_;
+        game_.addGameDelayed(seconds, [scene, qid] {
+          scene->playAbilitySlotSfx(qid, QStringLiteral("appear"),
+                                    QStringLiteral("combat_dodge.mp3"), 0.3);
+        });
+      }
+      return;
+    }
+    case ab::DashTrail::aetherTalon:
+      spawnForwardAfterimages(game_, caster, seconds);
+      spawnAetherTalonDashMotes(game_, caster, seconds);
+      return;
+    case ab::DashTrail::aetherSparkle:
+      spawnForwardAfterimages(game_, caster, seconds);
+      spawnSparkleTrail(game_, caster, ab::abilityPalette("aether")->burst(), seconds);
+      return;
+    case ab::DashTrail::sky:
+      spawnForwardAfterimages(game_, caster, seconds);
+      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, ab::abilityPalette("physical")->glow},
+                        seconds);
+      spawnAirStreaks(game_, caster, seconds);
+      return;
+    case ab::DashTrail::afterimages:
+      spawnForwardAfterimages(game_, caster, seconds);
+      return;
+  }
+}
+
+namespace {
+QPointF frontOf(const FighterComponent* f) {
+  return fx::resolveFxAnchor("front", f->size(), f->fxAnchorFraction(QStringLiteral("front")),
+                             f->isVlipped());
+}
+}  // namespace
+
+void StandardAbility::_startFistFireball(const std::string& id) {
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  if (!caster || !caster->isMounted()) return;
+  game_.playAbilitySlotSfx(q(id), QStringLiteral("fist"), QStringLiteral("cast_area.mp3"), 0.3);
+  const QPointF front = frontOf(caster);
+  auto carrier = std::make_unique<PositionComponent>(
+      QPointF(caster->width() / 2, caster->height()) + front, QSizeF(1, 1), Anchor::center);
+  PositionComponent* held = caster->add(std::move(carrier));
+  _fistFireball = held;
+  const QPointF from = caster->absolutePosition() + front;
+  const QPointF to = target ? target->absolutePosition() + QPointF(0, front.y()) : from;
+  ProceduralFireballOptions options;
+  options.growSeconds = 0.12;
+  options.explodeOnArrival = false;
+  game_.add(std::make_unique<ProceduralFireball>(held, from, to, caster->width(), options));
+}
+
+void StandardAbility::_startFistGlob(const std::string& id) {
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  if (!caster || !caster->isMounted()) return;
+  game_.playAbilitySlotSfx(q(id), QStringLiteral("fist"), QStringLiteral("cast_area.mp3"), 0.3);
+  const QPointF front = frontOf(caster);
+  auto carrier = std::make_unique<PositionComponent>(
+      QPointF(caster->width() / 2, caster->height()) + front, QSizeF(1, 1), Anchor::center);
+  PositionComponent* held = caster->add(std::move(carrier));
+  _fistGlob = held;
+  const QPointF from = caster->absolutePosition() + front;
+  const QPointF to = target ? target->absolutePosition() + QPointF(0, front.y()) : from;
+  VenomGlobOptions options;
+  options.growSeconds = 0.12;
+  options.splashOnArrival = false;
+  game_.add(std::make_unique<VenomGlob>(held, from, to, caster->width(), options));
+}
+
+std::pair<QString, double> StandardAbility::_getAbilitySound(const BattleAction& ability) {
+  const auto [file, rate] = ab::abilitySoundFor(ability);
+  return {q(file), rate};
+}
+
+void StandardAbility::_punchLaunch(const BattleAction* ability, const QString& fallback,
+                                   std::function<void()> launch, PositionComponent* piece,
+                                   const QString& slot, double dir, double launchDelay,
+                                   double poseDelay) {
+  BattleGame* scene = &game_;
+  Component::Ref<FighterComponent> casterRef = caster_;
+  game_.addGameDelayed(poseDelay, [casterRef] {
+    if (auto* c = casterRef.get(); c && c->isMounted()) c->playAttackAnimation(0, false);
+  });
+  Component::Ref<PositionComponent> pieceRef = piece;
+  const QString id = ability ? q(ability->id) : QString();
+  game_.addGameDelayed(launchDelay, [scene, casterRef, pieceRef, launch, id, slot, fallback, dir] {
+    if (auto* p = pieceRef.get(); p && p->isMounted())
+      spawnPunchDirt(*scene, casterRef.get(), QPointF(p->position()), dir);
+    if (launch) launch();
+    scene->playAbilitySlotSfx(id, slot, fallback, 0.5);
+  });
+}
+
+// --- Projectile strike --------------------------------------------------------------------------
+
 QCoro::Task<> StandardAbility::_handleProjectile(const BattleAction* action) {
-  co_await strikeAtContact(action);
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  if (!caster || !target || !action) {
+    applyOnce();
+    co_return;
+  }
+  const std::string id = action->id;
+  const QString qid = q(id);
+  caster->playAttackAnimation();
+  QPointF launch = QPointF(caster->position()) - QPointF(0, 110);
+  QPointF aim = QPointF(target->position()) - QPointF(0, 110);
+  if (ab::launchesFromFront(id)) {
+    const QPointF front = frontOf(caster);
+    launch = QPointF(caster->position()) + front;
+    aim = QPointF(target->x(), target->y() + front.y());
+  }
+  BattleGame* scene = &game_;
+  const ab::ProjectileFlight flight = ab::projectileFlightFor(id);
+  if (flight == ab::ProjectileFlight::fireball) {
+    fx::SpawnFxOptions burst;
+    burst.width = 0.7 * caster->width();
+    burst.feet = launch + QPointF(0, burst.width / 2);
+    burst.priorityRel = caster->priority() + 1;
+    fx::spawnFxTimeline(&game_, "fire_explosion_timeline", burst);
+    const auto& ids = log_->defenderStatusEffectIds;
+    if (action->damagePerBurn > 0 && std::find(ids.begin(), ids.end(), "burn") != ids.end())
+      pyreBurstFlareBurns(game_, target, 0.4, [scene, qid] {
+        scene->playAbilitySlotSfx(qid, QStringLiteral("flare"), QStringLiteral("hit_light.mp3"),
+                                  0.2);
+      });
+  } else if (flight == ab::ProjectileFlight::venomGlob) {
+    const double width = 0.35 * caster->width();
+    spawnPoisonExplosion(game_, {.feet = launch + QPointF(0, width / 2),
+                                 .priorityRel = caster->priority() + 1,
+                                 .width = width});
+  }
+  PositionComponent* projectile = _projectileComponent(*action, launch, aim);
+  if (ab::hasTechProjectileTrail(id))
+    fx::spawnTechProjectileTrail(game_, projectile, aim.x() >= launch.x() ? 1.0 : -1.0,
+                                 caster->width());
+  else if (ab::hasShadowProjectileTrail(id))
+    fx::spawnShadowProjectileTrail(game_, projectile);
+  game_.playAbilitySlotSfx(qid, QStringLiteral("launch"), QStringLiteral("cast_projectile.mp3"),
+                           0.5);
+  std::shared_ptr<fx::FxLoopHandle> travel =
+      game_.startAbilitySlotLoop(qid, QStringLiteral("travel"));
+  const QPointF casterStart = caster->position();
+  std::shared_ptr<StandardAbility> self = _detached();
+  // Removed before it arrives: the loop stops with it and the entry lands now, without hit art.
+  Component::Ref<BattleGame> sceneRef = &game_;
+  projectile->add(std::make_unique<OnDestroyed>([travel, self, sceneRef] {
+    if (travel) travel->stop();
+    if (sceneRef) self->applyOnce(false, true);
+  }));
+  auto move = MoveEffect::to(aim, EffectTiming::linear(0.4));
+  Component::Ref<PositionComponent> flying = projectile;
+  move->onComplete = [self, flying, travel, casterStart] {
+    if (travel) travel->stop();
+    self->projectileArrival(flying.get(), casterStart);
+  };
+  projectile->add(std::move(move));
+  if (log_->isDodge) {
+    Component::Ref<FighterComponent> dodger = target;
+    game_.addGameDelayed(0.2, [dodger] {
+      if (auto* t = dodger.get(); t && t->isMounted()) t->playDodgeAnimation();
+    });
+  }
+  co_return;
 }
+
+void StandardAbility::projectileArrival(PositionComponent* projectile, QPointF casterStart) {
+  FighterComponent* target = target_.get();
+  const BattleAction* action = action_.get();
+  if (!target || !target->isMounted() || !caster_.get()) {
+    applyOnce();
+  } else {
+    const ab::StepList steps = ab::effectiveSequenceSteps(*action);
+    std::shared_ptr<StandardAbility> self = _detached();
+    const bool dodged = log_->isDodge;
+    _strikeContact(action, raised(target, 0.70), *steps, raised(target, 0.58),
+                   [self, casterStart, dodged] {
+                     if (!dodged) self->_hopToNewHome(casterStart);
+                   });
+  }
+  if (projectile)
+    projectile->add(SequenceEffect::of(ScaleEffect::by({1.5, 1.5}, EffectTiming::linear(0.1)),
+                                       std::make_unique<RemoveEffect>()));
+}
+
+void StandardAbility::_hopToNewHome(QPointF from) {
+  FighterComponent* caster = caster_.get();
+  if (!caster || !caster->isMounted()) return;
+  const QPointF home = game_.getHomePosition(caster);
+  const QPointF d = home - from;
+  if (std::hypot(d.x(), d.y()) < caster->width()) return;
+  caster->playJumpAttackAnimation(-60, 0.4);
+  game_.animateToHome(caster, 0.4, {}, Curves::easeInOut);
+}
+
+PositionComponent* StandardAbility::_projectileComponent(const BattleAction& ability, QPointF from,
+                                                         QPointF to, double iconSize) {
+  FighterComponent* caster = caster_.get();
+  const double width = caster ? caster->width() : 250;
+  auto carrier = [&] {
+    auto c = std::make_unique<PositionComponent>(from, QSizeF(1, 1), Anchor::center);
+    c->setPriority(100);
+    return c;
+  };
+  switch (ab::projectileFlightFor(ability.id)) {
+    case ab::ProjectileFlight::fireball: {
+      PositionComponent* c = game_.add(carrier());
+      game_.add(std::make_unique<ProceduralFireball>(c, from, to, width));
+      return c;
+    }
+    case ab::ProjectileFlight::venomGlob: {
+      PositionComponent* c = game_.add(carrier());
+      game_.add(std::make_unique<VenomGlob>(c, from, to, width));
+      return c;
+    }
+    case ab::ProjectileFlight::shadowBolt: {
+      PositionComponent* c = game_.add(carrier());
+      fx::spawnShadowBolt(game_, c, caster != game_.p1(), width);
+      return c;
+    }
+    case ab::ProjectileFlight::aetherWave:
+      return spawnAetherWaveAFlight(game_, q(ability.id), caster, from, to);
+    case ab::ProjectileFlight::sheetSprite: {
+      const auto sheet = fx::fxSheet(QStringLiteral("projectile_sheet"));
+      const auto cell = ab::projectileCellFor(ability.id);
+      if (sheet && cell) {
+        auto sprite = std::make_unique<SpriteComponent>(sheet->sprite(*cell), from, QSizeF(56, 56),
+                                                        Anchor::center);
+        sprite->setPriority(100);
+        sprite->paint().nearest = true;
+        const ab::FlightPose pose = ab::projectileSpritePose(from, to);
+        sprite->setAngle(pose.angle);
+        if (pose.flippedY) sprite->setScale({1, -1});
+        return game_.add(std::move(sprite));
+      }
+      break;
+    }
+    case ab::ProjectileFlight::icon:
+      break;
+  }
+  auto icon = std::make_unique<IconComponent>(BattleAction::getById(ability.id), iconSize);
+  icon->setPosition(from);
+  icon->setAnchor(Anchor::center);
+  icon->setPriority(100);
+  return game_.add(std::move(icon));
+}
+
+// --- Prop strike ---------------------------------------------------------------------------------
+
 QCoro::Task<> StandardAbility::_handlePropStrike(const BattleAction* action,
-                                                 const ab::AbilityProp&) {
-  co_await strikeAtContact(action);
+                                                 const ab::AbilityProp& prop) {
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  if (!caster || !target || !action) {
+    applyOnce();
+    co_return;
+  }
+  const std::string id = action->id;
+  const QString qid = q(id);
+  const double dir = caster == game_.p1() ? 1 : -1;
+  const double contact = prop.contactSeconds();
+  auto priorities = std::make_shared<std::pair<int, int>>(caster->priority(), target->priority());
+  caster->setPriority(10);
+  target->setPriority(5);
+  const QPointF targetPoint = raised(target, 0.55);
+  const QPointF casterPoint =
+      QPointF(caster->x() + dir * 0.22 * caster->width(), caster->y() - 0.5 * caster->height());
+  if (prop.casterMotion == ab::PropCasterMotion::lunge) {
+    caster->removeChildrenOfType<MoveEffect>();
+    caster->add(MoveEffect::to({target->x() - dir * 100, target->y()},
+                               EffectTiming::curved(contact, Curves::easeOut)));
+    caster->playLungeAnimation();
+    const ab::StepList steps = ab::effectiveSequenceSteps(*action);
+    for (const ab::AbilityStep& step : *steps) {
+      if (step.kind != ab::AbilityStepKind::forwardDash) continue;
+      game_.playAbilitySlotSfx(qid, q(step.id), QStringLiteral("cast_melee.mp3"), 0.5);
+      _spawnDashTrail(step, id, contact);
+      break;
+    }
+  } else {
+    caster->playCastAnimation();
+  }
+  BattleGame* scene = &game_;
+  Component::Ref<FighterComponent> casterRef = caster;
+  Component::Ref<FighterComponent> targetRef = target;
+  if (log_->isDodge) {
+    game_.addGameDelayed(std::clamp(contact - 0.2, 0.0, 5.0), [scene, targetRef] {
+      if (auto* t = targetRef.get(); t && t->isMounted()) t->playDodgeAnimation();
+      if (auto* audio = scene->battleAudio())
+        audio->playSfx(QStringLiteral("combat_dodge.mp3"), 0.6);
+    });
+  }
+  const ab::PaletteRef palette = ab::propPaletteFor(prop, *action);
+  if (prop.motion == ab::PropMotion::lockOn) {
+    const int streakPriority = target->priority() + 3;
+    game_.addGameDelayed(std::clamp(prop.strikeSeconds - 0.09, 0.0, 5.0),
+                         [scene, casterPoint, targetPoint, palette, streakPriority] {
+                           spawnShotStreak(*scene, casterPoint, palette, streakPriority,
+                                           targetPoint);
+                         });
+  }
+  if (auto* z = zoom(); z && ab::usesSniperReticle(id, prop))
+    SniperCamera::play(game_, *z, caster->size(), caster->floorPoint(), target,
+                       target->floorPoint(), dir, contact);
+  if (id == "sharkmaw") spawnAetherMawThrust(game_, caster, target, contact);
+
+  std::shared_ptr<StandardAbility> self = _detached();
+  Completion::Awaiter over = spawnPropStrike(
+      game_, *action, targetPoint,
+      [scene, qid](const QString& cue) {
+        scene->playAbilitySlotSfx(qid, cue, q(ab::propCueFallback(cue.toStdString())), 0.5);
+      },
+      [self, targetPoint] { self->_propContact(self->action_.get(), targetPoint); }, casterPoint,
+      dir, palette, target->priority() + 4, prop, caster->width());
+  Component::Ref<BattleGame> sceneRef = &game_;
+  co_await over;
+  // The scene itself is going away.
+  if (!sceneRef) co_return;
+  auto restore = [casterRef, targetRef, priorities] {
+    if (auto* c = casterRef.get()) c->setPriority(priorities->first);
+    if (auto* t = targetRef.get()) t->setPriority(priorities->second);
+  };
+  // A strike whose contact never came (its component left early) lands the entry without art.
+  self->applyOnce(false, true);
+  if (auto* c = casterRef.get(); c && c->isMounted())
+    scene->animateToHome(c, 0.4, restore, Curves::easeInOut);
+  else
+    restore();
 }
+
+void StandardAbility::_propContact(const BattleAction* ability, QPointF point) {
+  FighterComponent* caster = caster_.get();
+  if (caster) caster->playAttackAnimation();
+  const ab::StepList steps = ability ? ab::effectiveSequenceSteps(*ability)
+                                     : std::make_shared<std::vector<ab::AbilityStep>>();
+  _strikeContact(ability, point, *steps, point);
+}
+
 QCoro::Task<> StandardAbility::_handleTalonslate(const BattleAction* action,
                                                  const ab::AbilityProp&) {
   co_await strikeAtContact(action);
@@ -257,8 +798,248 @@ QCoro::Task<> StandardAbility::_handleEarthShatter(const BattleAction* action) {
 QCoro::Task<> StandardAbility::_handleHealBuff(const BattleAction* action) {
   co_await castAndApply(action);
 }
+// --- Deploy and zone casts ---------------------------------------------------------------------
+
+namespace {
+bool isLodgedZone(const std::string& id) {
+  return id == "owl_omen" || id == "modular_mine";
+}
+const ab::TechKit* mineKitFor(const std::string& id) {
+  static const ab::TechKit mine{0.85, 0.0, 1, 20, 0.0, 0.0, 0.0, std::nullopt, false};
+  return id == "proximity_mine" || id == "sigil_mine" ? &mine : nullptr;
+}
+const ab::TechKit* deployKitFor(const std::string& id) {
+  static const ab::TechKit sentry{0.6, 0.0, 1, 12, 0.0, 0.0, 0.0, std::nullopt, false};
+  static const ab::TechKit repair{
+      1.1, 0.0, 1, 40, 0.0, 0.45, 0.0, std::string("aether_cinema_epic_timeline"), false};
+  if (id == "raccoon_sentry") return &sentry;
+  if (id == "repair_unit") return &repair;
+  return nullptr;
+}
+}  // namespace
+
+std::vector<std::string> StandardAbility::kPoisonZoneIds() {
+  std::vector<std::string> ids;
+  for (const auto& [id, kind] : ab::poisonRulebook())
+    if (kind == ab::FxKind::zone) ids.push_back(id);
+  return ids;
+}
+
+double StandardAbility::lodgeSecondsFor(const BattleAction& ability) {
+  double fuse = 2;
+  for (const auto& e : ability.targetEffects)
+    if (e && e->is<DelayedTriggerEffect>()) fuse = double(e->duration());
+  return fuse * 2.5 + 1;
+}
+
+int StandardAbility::leylineZoneTurns(const BattleAction& ability) {
+  int turns = 3;
+  for (const auto& e : ability.targetEffects)
+    if (e && e->is<ZoneEffect>() && e->duration() > 0) turns = int(e->duration());
+  return turns;
+}
+
+void StandardAbility::spawnEntityOnce(BattleGame::DeployOverrides overrides) {
+  // The spawn shows the entry's outcome; after a time-out applied it, a late spawn applies nothing.
+  const std::shared_ptr<bool> flag = appliedFlag();
+  overrides.applyEntry = !*flag;
+  *flag = true;
+  game_.spawnDeployedEntity(*log_, caster_.get(), target_.get(), action_, overrides);
+}
+
+void StandardAbility::removeOwnEntitiesOf(const std::string& id) {
+  const bool casterIsP1 = caster_.get() == game_.p1();
+  for (auto* e : std::vector<DeployedEntityComponent*>(game_.deployedEntities))
+    if (e->ability() && e->ability()->id == id && e->ownerIsP1() == casterIsP1)
+      e->removeFromParent();
+}
+
 QCoro::Task<> StandardAbility::_handleDeployAction(const BattleAction* action) {
-  co_await castAndApply(action);
+  // An entry whose ability cannot be resolved still lands once, without art.
+  if (!action || (action->type != ActionType::deploy && action->type != ActionType::zone)) {
+    applyOnce(false, true);
+    co_return;
+  }
+  const std::string id = action->id;
+  const auto zones = kPoisonZoneIds();
+  if (id == "leyline_anchor") {
+    barsHold.emplace();
+    Completion latch = *barsHold;
+    std::shared_ptr<StandardAbility> self = _detached();
+    app::startUnawaited(self->_leylineCast(self, *action, [latch]() mutable { latch.complete(); }));
+    co_return;
+  }
+  if (id == "molotov") {
+    co_await _thrownZoneCast(*action, true);
+    co_return;
+  }
+  if (std::find(zones.begin(), zones.end(), id) != zones.end()) {
+    co_await _thrownZoneCast(*action, false);
+    co_return;
+  }
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  const QString qid = q(id);
+  if (caster) caster->playCastAnimation(ab::paletteFor(*action).get());
+  if (isLodgedZone(id)) {
+    const double lodge = lodgeSecondsFor(*action);
+    if (id == "owl_omen") {
+      game_.playAbilitySlotSfx(qid, QStringLiteral("charge"), QStringLiteral("cast_buff.mp3"), 0.4);
+      spawnAetherWaveACharge(game_, caster, qid);
+      BattleGame* scene = &game_;
+      Component::Ref<FighterComponent> casterRef = caster;
+      Component::Ref<FighterComponent> targetRef = target;
+      game_.addGameDelayed(0.45, [scene, qid, casterRef, targetRef, lodge] {
+        auto* t = targetRef.get();
+        if (!t || !t->isMounted()) return;
+        scene->playAbilitySlotSfx(qid, QStringLiteral("spawn"), QStringLiteral("cast_zone.mp3"),
+                                  0.5);
+        spawnAetherWaveAHit(*scene, qid, casterRef.get(), t, lodge);
+      });
+    } else {
+      game_.playAbilitySlotSfx(qid, QStringLiteral("spawn"), QStringLiteral("cast_zone.mp3"), 0.5);
+      if (target)
+        spawnFloorBurst(game_, QStringLiteral("tech"), {.abilityId = qid, .host = target});
+    }
+    removeOwnEntitiesOf(id);
+    BattleGame::DeployOverrides o;
+    if (target) o.position = QPointF(target->position());
+    o.maxSeconds = lodge;
+    spawnEntityOnce(o);
+    co_return;
+  }
+  // Plain deploy: one cast piece, the spawn cue, the entity at once.
+  if (id == "missile_bit")
+    spawnAetherWaspsCast(game_, caster);
+  else if (const ab::TechKit* mine = mineKitFor(id))
+    fx::spawnTechMinePlant(game_, caster, target, *mine);
+  else if (const ab::TechKit* kit = deployKitFor(id))
+    fx::spawnTechDeployCast(game_, caster, *kit);
+  else if (id == "type_a_drone")
+    spawnTechMissileBitCast(game_, caster);
+  else if (id == "magnet")
+    spawnAetherLodestoneCast(game_, caster, target);
+  // The sentry's spawn sound belongs to its intro.
+  if (id != "raccoon_sentry")
+    game_.playAbilitySlotSfx(qid, QStringLiteral("spawn"), QStringLiteral("cast_deploy.mp3"), 0.5);
+  spawnEntityOnce({});
+}
+
+QCoro::Task<> StandardAbility::_thrownZoneCast(const BattleAction& action, bool magma) {
+  FighterComponent* caster = caster_.get();
+  FighterComponent* target = target_.get();
+  if (!caster || !target) {
+    applyOnce(false, true);
+    co_return;
+  }
+  caster->playCastAnimation(ab::paletteFor(action).get());
+  const QPointF launch = frontOf(caster);
+  const QString qid = q(action.id);
+  const bool casterIsP1 = caster == game_.p1();
+  std::shared_ptr<StandardAbility> self = _detached();
+  auto spawned = std::make_shared<Completion>();
+  auto entity = std::make_shared<Component::Ref<DeployedEntityComponent>>();
+  auto made = std::make_shared<bool>(false);
+  BattleGame* scene = &game_;
+  const std::string id = action.id;
+  auto cue = [scene, qid](const QString& phase) {
+    scene->playAbilitySlotSfx(qid, phase, QStringLiteral("cast_area.mp3"), 0.25);
+  };
+  auto onSpawn = [self, scene, qid, id, casterIsP1, entity, made, spawned] {
+    scene->playAbilitySlotSfx(qid, QStringLiteral("spawn"), QStringLiteral("cast_zone.mp3"), 0.5);
+    self->removeOwnEntitiesOf(id);
+    BattleGame::DeployOverrides o;
+    o.position = magmaUrnPoolCentre(self->target());
+    o.size = QSizeF(1, 1);
+    self->spawnEntityOnce(o);
+    *made = true;
+    for (auto it = scene->deployedEntities.rbegin(); it != scene->deployedEntities.rend(); ++it)
+      if ((*it)->ability() && (*it)->ability()->id == id && (*it)->ownerIsP1() == casterIsP1) {
+        *entity = *it;
+        break;
+      }
+    spawned->complete();
+  };
+  auto alive = [entity, made] {
+    if (!*made) return true;
+    auto* e = entity->get();
+    return e && e->isMounted() && !e->removing();
+  };
+  if (magma) {
+    std::vector<FighterComponent*> fighters;
+    if (auto* p = game_.p1View()) fighters.push_back(p);
+    if (auto* p = game_.p2View()) fighters.push_back(p);
+    spawnMagmaUrn(
+        game_, caster, cue, fighters, launch, onSpawn,
+        [entity](LavaPool& pool) {
+          Component::Ref<LavaPool> ref = &pool;
+          if (auto* e = entity->get())
+            e->attackHook = [ref] {
+              if (auto* p = ref.get()) p->pulse();
+            };
+        },
+        target, alive);
+  } else {
+    spawnPoisonLob(
+        game_, caster, cue, launch, onSpawn,
+        [entity](PoisonPool& pool) {
+          Component::Ref<PoisonPool> ref = &pool;
+          if (auto* e = entity->get())
+            e->attackHook = [ref] {
+              if (auto* p = ref.get()) p->pulse();
+            };
+        },
+        target, alive);
+  }
+  // The pour is bounded in game time: after 12 s the entry lands and the playback moves on.
+  game_.addGameDelayed(12.0, [self, spawned] {
+    if (spawned->isDone()) return;
+    self->applyOnce(false, true);
+    spawned->complete();
+  });
+  co_await waitFor(*spawned);
+}
+
+QCoro::Task<> StandardAbility::_leylineCast(std::shared_ptr<StandardAbility> keep,
+                                            const BattleAction& action,
+                                            std::function<void()> release) {
+  // `keep` holds this detached playback for as long as the cast runs.
+  (void)keep;
+  FighterComponent* caster = caster_.get();
+  const ab::PaletteRef palette = ab::paletteFor(action);
+  const QString qid = q(action.id);
+  BattleGame* scene = &game_;
+  Component::Ref<BattleGame> sceneRef = &game_;
+  try {
+    if (caster) {
+      // Named first: temporaries inside a co_await expression are not safe with this compiler.
+      std::function<void(const QString&)> onPhase = [scene, qid, release](const QString& phase) {
+        if (phase == QLatin1String("afterglow") && release) release();
+        scene->playAbilitySlotSfx(qid, phase, q(ab::leylineAnchorFallbackSfx(phase.toStdString())),
+                                  0.5);
+      };
+      ComboContext context{game_,  caster, caster->position(), caster->width(), caster->priority(),
+                           palette};
+      QCoro::Task<> ascension = comboAscension(context, onPhase);
+      co_await ascension;
+    }
+  } catch (const std::exception& e) {
+    app::Debug::error(QStringLiteral("Leyline ascension cast failed: %1").arg(e.what()),
+                      app::describeError(e));
+  }
+  if (!sceneRef) co_return;
+  if (release) release();
+  BattleGame::DeployOverrides o;
+  o.size = QSizeF(1, 1);
+  spawnEntityOnce(o);
+  const int turns = leylineZoneTurns(action);
+  game_.playAbilitySlotSfx(qid, QStringLiteral("zone"), QStringLiteral("cast_zone.mp3"), 0.5);
+  if (caster)
+    spawnFloorBurst(game_, q(palette->name),
+                    {.abilityId = qid, .host = caster, .seconds = turns * 2.5});
+  game_.addGameDelayed(turns * 2.5, [scene, qid] {
+    scene->playAbilitySlotSfx(qid, QStringLiteral("expire"), QStringLiteral("cast_buff.mp3"), 0.5);
+  });
 }
 QCoro::Task<> StandardAbility::_playDeployedEntityTrigger(DeployedEntityComponent* entity) {
   if (entity) entity->playAttackAnimation();

@@ -1,18 +1,25 @@
 #pragma once
 // The playback of every ability but two: resolves the ability, plays its charge and cast, routes
-// it to one strike and lands the strike through the contact. The strike handlers here keep
-// today's simple timing (attack pose, contact at 0.45 s; casts apply after 0.3 s) until their own
-// playbacks replace the bodies.
+// it to one strike and lands the strike through the contact. The melee, projectile and prop
+// strikes hand their later steps to a detached copy of the playback (same scene, entry, fighters
+// and applied flag), because the scene removes the playback as soon as a strike is set up.
 
 #include <QPointF>
+#include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "battle_game.h"
 #include "components/ability_component.h"
+#include "engine/position_component.h"
 #include "fx/ability/ability_props.h"
 #include "fx/ability/ability_sequence.h"
 #include "fx/ability/cast_rules.h"
+#include "fx/ability/strike_rules.h"
 #include "visual_manager.h"
 
 namespace grivvet::game {
@@ -24,6 +31,8 @@ class StandardAbility : public AbilityComponent {
   using AbilityComponent::AbilityComponent;
   QString kindName() const override { return QStringLiteral("StandardAbility"); }
   QCoro::Task<> play() override;
+  // The entry's ability (the catalogue's "punch" when none matches) and its hit count.
+  void resolveAction();
   QCoro::Task<> onCastHoldDone() override;
 
   // The catalogue ability resolved for the entry (may be null).
@@ -39,7 +48,7 @@ class StandardAbility : public AbilityComponent {
   void _maybeSpawnSelfEvasionEchoes(const BattleAction* action);
   std::vector<std::uint32_t> _combinedAccentColors() const;
 
-  // The strikes (bodies: today's timing).
+  // --- Melee, projectile and prop strikes -------------------------------------------------
   QCoro::Task<> _handleMelee(const BattleAction* action, std::optional<VisualProfile> profile);
   QCoro::Task<> _handleProjectile(const BattleAction* action);
   QCoro::Task<> _handlePropStrike(const BattleAction* action, const fx::ability::AbilityProp& prop);
@@ -50,7 +59,33 @@ class StandardAbility : public AbilityComponent {
   QCoro::Task<> _handleThornSeed(const BattleAction* action);
   QCoro::Task<> _handleEarthShatter(const BattleAction* action);
   QCoro::Task<> _handleHealBuff(const BattleAction* action);
+
+  void _spawnDashTrail(const fx::ability::AbilityStep& step, const std::string& abilityId,
+                       double seconds);
+  void _startFistFireball(const std::string& abilityId);
+  void _startFistGlob(const std::string& abilityId);
+  PositionComponent* fistFireball() const { return _fistFireball.get(); }
+  PositionComponent* fistGlob() const { return _fistGlob.get(); }
+  static std::pair<QString, double> _getAbilitySound(const BattleAction& ability);
+  void _punchLaunch(const BattleAction* ability, const QString& fallback,
+                    std::function<void()> launch, PositionComponent* piece, const QString& slot,
+                    double dir, double launchDelay, double poseDelay);
+  // The flying component of a projectile, added to the scene, for the caller to move.
+  PositionComponent* _projectileComponent(const BattleAction& ability, QPointF from, QPointF to,
+                                          double iconSize = 48);
+  void _hopToNewHome(QPointF from);
+  void _propContact(const BattleAction* ability, QPointF point);
+  // A copy of this playback outside the scene for the steps that outlive it.
+  std::shared_ptr<StandardAbility> _detached() const;
   QCoro::Task<> _handleDeployAction(const BattleAction* action);
+  // The thrown zones ("molotov" and the poison zones): complete at the spawn, or after 12 s.
+  QCoro::Task<> _thrownZoneCast(const BattleAction& action, bool magma);
+  QCoro::Task<> _leylineCast(std::shared_ptr<StandardAbility> keep, const BattleAction& action,
+                             std::function<void()> release);
+  // Ids whose poison kind is a zone (read from the rulebook each time).
+  static std::vector<std::string> kPoisonZoneIds();
+  static double lodgeSecondsFor(const BattleAction& ability);
+  static int leylineZoneTurns(const BattleAction& ability);
   QCoro::Task<> _playDeployedEntityTrigger(DeployedEntityComponent* entity);
   DeployedEntityComponent* _triggeredDeployedEntity(const BattleAction* action) const;
 
@@ -67,8 +102,18 @@ class StandardAbility : public AbilityComponent {
   // Cast pose, the entry applied after 0.3 s.
   QCoro::Task<> castAndApply(const BattleAction* action);
 
+  // The melee run after the dash: contact, extra hits, return.
+  void meleeContact(std::shared_ptr<StandardAbility> self, const fx::ability::MeleeTiming& timing,
+                    std::shared_ptr<std::pair<int, int>> priorities);
+  void projectileArrival(PositionComponent* projectile, QPointF casterStart);
+  // Spawns the entry's entity; it shows the outcome unless the entry has landed already.
+  void spawnEntityOnce(BattleGame::DeployOverrides overrides);
+  void removeOwnEntitiesOf(const std::string& id);
+
   ActionPtr action_;
   std::int64_t hits_ = 1;
+  Component::Ref<PositionComponent> _fistFireball;
+  Component::Ref<PositionComponent> _fistGlob;
   std::optional<fx::ability::AbilityRoute> route_;
 };
 

@@ -95,7 +95,9 @@ TEST(AbilityPlayback, LegendaryBarsOpenExceptForTheSelfFramingCasts) {
 
 TEST(AbilityPlayback, LightningBoltStrikesOnceOnItsSixthFrame) {
   int strikes = 0, done = 0;
-  fx::LightningBolt bolt([&] { ++strikes; }, [&] { ++done; });
+  fx::LightningBolt bolt(
+      QRectF(0, 0, 100, 100), QPointF(10, 10), QPointF(90, 90), [&] { ++strikes; }, [&] { ++done; },
+      fx::abilityPalette("electric"), 0, 1);
   for (int frame = 1; frame <= 5; ++frame) bolt.update(0.016);
   EXPECT_EQ(strikes, 0);
   bolt.update(0.016);

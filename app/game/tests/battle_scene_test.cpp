@@ -597,8 +597,8 @@ TEST(BattleScene, DeployedEntitiesCountDownAndLeaveTheList) {
   auto flying =
       std::make_unique<DeployedEntityComponent>(urn, true, DeployedMovementType::flying, 2);
   auto* f = flying.get();
-  g.spawnDeployedEntity(std::move(flying));
-  g.spawnDeployedEntity(
+  g.addDeployedEntity(std::move(flying));
+  g.addDeployedEntity(
       std::make_unique<DeployedEntityComponent>(urn, false, DeployedMovementType::melee, 1));
   EXPECT_EQ(f->priority(), 8);
   ASSERT_EQ(g.deployedEntities.size(), 2u);
@@ -611,7 +611,7 @@ TEST(BattleScene, DeployedEntitiesCountDownAndLeaveTheList) {
   EXPECT_TRUE(s.rig->audio.lastOf(QString()).has_value());  // the drone loop stop was asked
   // An entity removed by other means leaves the list too.
   auto* e = static_cast<DeployedEntityComponent*>(nullptr);
-  g.spawnDeployedEntity(
+  g.addDeployedEntity(
       std::make_unique<DeployedEntityComponent>(urn, true, DeployedMovementType::melee, 5));
   e = g.deployedEntities.back();
   s.rig->frame();

@@ -23,7 +23,9 @@
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
+#include "tools/earth_showcase.h"
 #include "tools/fire_showcase.h"
+#include "tools/nature_showcase.h"
 #include "tools/vine_showcase.h"
 
 namespace {
@@ -37,6 +39,7 @@ class BattleSceneClient : public FrameClient {
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
                     std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false,
+                    bool earthShowcase = false, bool natureShowcase = false,
                     bool fireShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
@@ -53,7 +56,7 @@ class BattleSceneClient : public FrameClient {
     a->id = "left";
     b->id = "right";
     // The showcases play on a stage without turns.
-    if (vineShowcase || fireShowcase)
+    if (vineShowcase || earthShowcase || natureShowcase || fireShowcase)
       setup.result = std::nullopt;
     else
       setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
@@ -64,8 +67,10 @@ class BattleSceneClient : public FrameClient {
     setup.outcome.xpReward = 3;
     game_ = std::make_unique<BattleGame>(std::move(setup));
     if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
+    if (earthShowcase) game_->add(std::make_unique<showcase::EarthShowcase>(*game_));
+    if (natureShowcase) game_->add(std::make_unique<showcase::NatureShowcase>(*game_));
     if (fireShowcase) game_->add(std::make_unique<showcase::FireShowcase>(*game_));
-    vineShowcase_ = vineShowcase || fireShowcase;
+    vineShowcase_ = vineShowcase || earthShowcase || natureShowcase || fireShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -203,12 +208,31 @@ const bool registered = [] {
                                                                 std::nullopt, std::nullopt, true);
                    },
                    QSize(1280, 720)});
-  TestScenes::add({"fx_fire",
-                   "the fire effects: fire and poison auras, a flame beam that retracts, a "
-                   "fireball burst, a charge orb detonated in place and a flame-sprite pixel beam",
+  TestScenes::add({"fx_earth_aether",
+                   "floor bursts, dirt, aether talon and wave pieces, shadow hits, tech glyphs, "
+                   "missile, waves and a lightning bolt",
                    [] {
                      return std::make_unique<BattleSceneClient>(
                          Species::bear, Species::fox, 11, std::nullopt, std::nullopt, false, true);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"fx_nature",
+                   "nature hits and self casts: ascension rite, tongue snap into a vine bind, the "
+                   "leech choreographies and ticks, tidal mend, trap, vine shot, trail",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::chameleon, Species::wolf,
+                                                                11, std::nullopt, std::nullopt,
+                                                                false, false, true);
+                   },
+                   QSize(1280, 720)});
+  TestScenes::add({"fx_fire",
+                   "the fire effects: fire and poison auras, a flame beam that retracts, a "
+                   "fireball burst, a lava pool, a charge orb detonated in place and a "
+                   "flame-sprite pixel beam",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
+                                                                std::nullopt, std::nullopt, false,
+                                                                false, false, true);
                    },
                    QSize(1280, 720)});
   return true;

@@ -57,6 +57,13 @@ ui::WidgetPtr leaderboardScreen();
 // social_hub/: the social hub dialog's content; it closes with no result.
 ui::WidgetPtr socialHubScreen();
 
+// social_hub/: the battle page of a battle report or an offline battle. A replay plays the rebuilt
+// log without intro words or victory overlay, shows EXIT and closes itself after the last entry;
+// otherwise the match intro's FIGHT leads to a battle that ends like any fought battle.
+std::shared_ptr<ui::Route> reportBattleRoute(const Fighter& player, const Fighter& opponent,
+                                             std::int64_t seed, const BattleOutcome& outcome,
+                                             bool isReplay);
+
 // shop/: the chest shop dialog's content (opened with showBounceDialog).
 ui::WidgetPtr shopScreen();
 

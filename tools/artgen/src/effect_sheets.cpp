@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -560,6 +562,26 @@ QImage sparkleStrip(const AssetEntry& e) {
   return img;
 }
 
+// One small picture in each listed rectangle (x, y, w, h) of a transparent sheet: motes, wisps,
+// glyphs or plates that effects cut out by those rectangles.
+QImage tileSheet(const AssetEntry& e, const std::string& name, Rng& rng) {
+  Ramp b;
+  const Ramp a = elementRamp(name, &b);
+  const Motion m = motionFor(name);
+  QImage img(e.width, e.height, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  const auto& tiles = e.spec->at("tiles");
+  const uint64_t seed = rng.next();
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    const auto& t = tiles[i];
+    const QRect r(t.at(0).get<int>(), t.at(1).get<int>(), t.at(2).get<int>(), t.at(3).get<int>());
+    const double share = tiles.size() < 2 ? 0.5 : double(i) / double(tiles.size() - 1);
+    p.drawImage(r, frame(m, a, b, share, Rng(seed + i)));
+  }
+  return img;
+}
+
 }  // namespace
 
 void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QString& out) {
@@ -588,6 +610,8 @@ void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QStri
     img = seed(e.width, rng);
   else if (e.kind == "floor_sigil")
     img = floorSigil(e, name);
+  else if (e.kind == "tiles")
+    img = tileSheet(e, name, rng);
   else
     throw std::runtime_error("effects: unknown kind " + e.kind);
   if (img.width() != e.width || img.height() != e.height)

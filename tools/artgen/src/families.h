@@ -54,6 +54,7 @@ void generateSound(const AssetEntry&, const GenContext&, const QString&);
 void generateMusic(const AssetEntry&, const GenContext&, const QString&);
 void generateVoice(const AssetEntry&, const GenContext&, const QString&);
 void generateNatureArt(const AssetEntry&, const GenContext&, const QString&);
+void generateEntityArt(const AssetEntry&, const GenContext&, const QString&);
 
 // Species art is also used by other families (start-screen crowd, portraits, contact sheets).
 QImage drawCreatureFrame(const std::string& species, const std::string& pose, int frame, int scale);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -622,6 +623,41 @@ std::string dirtDescription() {
   return object({{"pieces", list(pieces)}});
 }
 
+// The tongue snap's tip: 8 cells of a sticky bulb that opens over frames 0 to 5, its stalk
+// starting at each cell's left edge on the body strips' centre line (the strips are measured
+// there, so every left column holds pixels).
+QImage tongueTip(int width, int height) {
+  QImage img(width, height, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  const int cw = width / 8;
+  const double cy = height / 2.0;
+  QPainter p(&img);
+  for (int f = 0; f < 8; ++f) {
+    const double open = std::min(f, 5) / 5.0;
+    const double x0 = f * cw;
+    const double stalk = std::max(1.0, height * 0.35);
+    p.fillRect(QRectF(x0, cy - stalk / 2, cw * 0.5, stalk), rampColor(Ramp::Pink, 2));
+    const QRectF bulb(x0 + cw * 0.35, cy - height * 0.45, cw * 0.6, height * 0.9);
+    p.setPen(Qt::NoPen);
+    p.setBrush(rampColor(Ramp::Pink, 3));
+    p.drawEllipse(bulb);
+    p.setBrush(rampColor(Ramp::Pink, 4));
+    p.drawEllipse(QRectF(bulb.x() + bulb.width() * 0.2, bulb.y() + 1, bulb.width() * 0.4,
+                         std::max(1.0, bulb.height() * 0.3)));
+    if (open > 0) {
+      // The mouth of the sticky tip: a wedge cut in from the front, wider as it opens.
+      const double half = height * 0.45 * open;
+      const QPointF tipPoint(x0 + cw * 0.6, cy);
+      const QPolygonF wedge({tipPoint, QPointF(x0 + cw, cy - half), QPointF(x0 + cw, cy + half)});
+      p.setCompositionMode(QPainter::CompositionMode_Clear);
+      p.setBrush(Qt::black);
+      p.drawPolygon(wedge);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+  }
+  return img;
+}
+
 }  // namespace
 
 void generateNatureArt(const AssetEntry& e, const GenContext&, const QString& out) {
@@ -644,6 +680,8 @@ void generateNatureArt(const AssetEntry& e, const GenContext&, const QString& ou
     img = shardSheet(e.width, e.height);
   else if (e.kind == "dirt")
     img = dirtAtlas(e.width, e.height);
+  else if (e.kind == "tongue_tip")
+    img = tongueTip(e.width, e.height);
   else
     throw std::runtime_error("nature: unknown kind " + e.kind);
   if (img.size() != QSize(e.width, e.height))

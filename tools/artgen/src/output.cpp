@@ -24,6 +24,7 @@ const std::vector<Family>& families() {
       {"music", "music.cpp", generateMusic},
       {"voices", "voices.cpp", generateVoice},
       {"nature", "nature_art.cpp", generateNatureArt},
+      {"entities", "entity_art.cpp", generateEntityArt},
   };
   return all;
 }

@@ -1,4 +1,4 @@
-// standin_server [--port N] [--seed N] [--state FILE] [--control-routes]
+// standin_server [--port N] [--seed N] [--state FILE] [--control-routes] [--rivals]
 // Listens on 127.0.0.1 only; port 0 (the default) takes a free one. The first line printed is
 // "standin_server listening on 127.0.0.1:<port>". The /_control/ routes of tests answer only
 // with --control-routes.
@@ -29,11 +29,13 @@ int main(int argc, char** argv) {
       options.seed = args[++i].toULongLong(&ok);
     } else if (a == "--state" && hasValue) {
       options.statePath = args[++i].toStdString();
+    } else if (a == "--rivals") {
+      options.rivals = true;
     } else if (a == "--control-routes") {
       options.controlRoutes = true;
     } else {
-      std::cerr
-          << "usage: standin_server [--port N] [--seed N] [--state FILE] [--control-routes]\n";
+      std::cerr << "usage: standin_server [--port N] [--seed N] [--state FILE] [--control-routes] "
+                   "[--rivals]\n";
       return 2;
     }
     if (!ok) {

@@ -64,9 +64,9 @@ DateTime now() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
-// The boards the client shows, by score.
-std::string leagueFor(std::int64_t score) {
-  return score < 200 ? "Training" : score < 600 ? "Gladiator" : "Champion";
+// The boards the client shows, by the client's level rule.
+std::string leagueFor(std::int64_t level) {
+  return level < 50 ? "Training" : level < 99 ? "Gladiator" : "Champion";
 }
 
 // The one place a battle is fought; everything else only stores and reports it.
@@ -242,9 +242,25 @@ struct ChallengeRow {
 struct ReferralRow {
   std::string referrerAccountId;
   std::string recruitAccountId;
-  std::int64_t rewardId = 0;
-  bool claimed = false;
+  struct Reward {
+    std::int64_t id = 0;
+    bool claimed = false;
+  };
+  std::map<std::string, Reward> rewards;  // by milestone id, once the milestone is reached
 };
+
+// The recruit milestones in the client's order with their rewards (chest tier -1: gold).
+struct Milestone {
+  const char* id;
+  std::int64_t gold;
+  std::int64_t chestTier;
+};
+constexpr std::array<Milestone, 6> kMilestones = {{{"seed_planted", 100, -1},
+                                                   {"named", 150, -1},
+                                                   {"registered", 100, -1},
+                                                   {"first_win", 0, 0},
+                                                   {"level_20", 0, 1},
+                                                   {"level_50", 0, 2}}};
 
 struct Caller {
   const User* user = nullptr;
@@ -266,6 +282,8 @@ struct Game::State {
   std::vector<ChallengeRow> challenges;
   std::vector<ReferralRow> referrals;
   std::set<std::pair<std::string, std::string>> friendships;
+  // Fighter id -> board and rank when its last battle started (or a control route asked).
+  std::map<std::string, std::pair<std::string, std::int64_t>> rankSnapshots;
   std::vector<Json> events;
   std::vector<Json> bugReports;
 
@@ -420,6 +438,82 @@ struct Game::State {
     return r;
   }
 
+  // --- recruits
+
+  struct RecruitProgress {
+    std::string name = "Recruit", species = "bear";
+    std::int64_t level = 1, battles = 0;
+    bool named = false, registered = false, won = false;
+    std::set<std::string> completed;
+  };
+
+  // What a recruit's account and fighters have reached, milestone by milestone.
+  RecruitProgress recruitProgress(const std::string& recruitAccountId) const {
+    RecruitProgress p;
+    bool first = true;
+    for (const auto& [id, f] : fighters) {
+      if (f.accountId != recruitAccountId || f.deleted) continue;
+      if (first) {
+        p.name = f.fighter.name;
+        p.species = std::string(nameOf(f.fighter.species));
+        first = false;
+      }
+      p.level = std::max(p.level, f.fighter.level);
+      p.won |= f.wins > 0;
+      const auto* archetype = GrivvetConfig::getArchetypeBySpecies(f.fighter.species);
+      p.named |= archetype && f.fighter.name != archetype->name;
+      for (const auto& b : battles) p.battles += b.attackerId == id ? 1 : 0;
+    }
+    const auto account = accounts.find(recruitAccountId);
+    p.registered = account != accounts.end() && account->second.email.has_value();
+    if (p.battles > 0) p.completed.insert("seed_planted");
+    if (p.named) p.completed.insert("named");
+    if (p.registered) p.completed.insert("registered");
+    if (p.won) p.completed.insert("first_win");
+    if (p.level >= 20) p.completed.insert("level_20");
+    if (p.level >= 50) p.completed.insert("level_50");
+    return p;
+  }
+
+  // --- boards
+
+  // The fighters of a board in rank order: Training by level then experience, the others by score.
+  std::vector<const FighterRow*> board(const std::string& league) const {
+    std::vector<const FighterRow*> rows;
+    for (const auto& [id, f] : fighters)
+      if (!f.deleted && leagueFor(f.fighter.level) == league) rows.push_back(&f);
+    const bool byLevel = league == "Training";
+    std::stable_sort(rows.begin(), rows.end(), [byLevel](const FighterRow* x, const FighterRow* y) {
+      if (byLevel)
+        return std::pair(x->fighter.level, x->fighter.xp) >
+               std::pair(y->fighter.level, y->fighter.xp);
+      return x->fighter.score > y->fighter.score;
+    });
+    return rows;
+  }
+
+  // The fighter's board and 1-based rank on it (0 when it is not on the board).
+  std::pair<std::string, std::int64_t> rankOf(const FighterRow& row) const {
+    const std::string league = leagueFor(row.fighter.level);
+    std::int64_t rank = 0;
+    for (const FighterRow* f : board(league)) {
+      ++rank;
+      if (f == &row) return {league, rank};
+    }
+    return {league, 0};
+  }
+
+  void takeRankSnapshot(const FighterRow& row) { rankSnapshots[row.fighter.id] = rankOf(row); }
+
+  // The rank of the fighter's last snapshot, when it was taken on this board.
+  std::optional<std::int64_t> previousRank(const std::string& fighterId,
+                                           const std::string& league) const {
+    const auto it = rankSnapshots.find(fighterId);
+    if (it == rankSnapshots.end() || it->second.first != league || it->second.second == 0)
+      return std::nullopt;
+    return it->second.second;
+  }
+
   // --- rules
 
   static void giveRewards(SharedFighter& f, std::int64_t xp, std::int64_t gold) {
@@ -470,6 +564,90 @@ struct Game::State {
     return f;
   }
 
+  // The defender's side of a stored battle: an offline result waiting for its claim.
+  void fileDefenderResult(FighterRow& defenderRow, const SharedFighter& attacker,
+                          const BattleRow& battle) {
+    const bool defenderWon = battle.winnerId == defenderRow.fighter.id;
+    OfflineRow o{nextOfflineId++,
+                 defenderRow.fighter.id,
+                 attacker.name,
+                 std::string(nameOf(attacker.species)),
+                 attacker.level,
+                 defenderWon,
+                 defenderWon ? 20 : 5,
+                 defenderWon ? 20 : 5,
+                 false,
+                 battle.timestamp,
+                 battle.id,
+                 {}};
+    if (defenderWon)
+      for (const auto& option : rewardOptions(attacker.level))
+        o.rewardOptions.push_back(option.toJson().dump());
+    offline.push_back(o);
+    (defenderWon ? defenderRow.wins : defenderRow.losses) += 1;
+  }
+
+  // A stored battle between two fighters of the store, filed for the defender.
+  BattleRow storeBattle(FighterRow& attacker, FighterRow& defender, std::int64_t seed,
+                        const std::string& simVersion) {
+    const BattleResult result = fightBattle(attacker.fighter, defender.fighter, seed);
+    BattleRow row{nextBattleId++,
+                  now(),
+                  attacker.fighter.id,
+                  defender.fighter.id,
+                  attacker.fighter.toJson().dump(),
+                  defender.fighter.toJson().dump(),
+                  seed,
+                  result.winnerId,
+                  0,
+                  0,
+                  0,
+                  leagueFor(attacker.fighter.level),
+                  simVersion};
+    battles.push_back(row);
+    (result.winnerId == attacker.fighter.id ? attacker.wins : attacker.losses) += 1;
+    fileDefenderResult(defender, attacker.fighter, row);
+    return row;
+  }
+
+  // --- rivals: generated fighters on every board; one attacks after each of a player's battles
+
+  std::string rivalAccountId;
+
+  void addRivals() {
+    AccountRow account;
+    account.id = wire::Uuid::parse("00000000-0000-4000-8000-00000000a11e");
+    rivalAccountId = account.id.text();
+    if (accounts.count(rivalAccountId)) return;  // kept in the state file from an earlier run
+    accounts[rivalAccountId] = account;
+    static constexpr std::array<const char*, 9> kNames = {
+        "Bramble", "Quill", "Sorrel", "Tansy", "Vetch", "Rowan", "Yarrow", "Hazel", "Juniper"};
+    static constexpr std::array<std::int64_t, 9> kLevels = {3, 9, 18, 55, 70, 90, 99, 99, 99};
+    static constexpr std::array<std::int64_t, 9> kScores = {20,  60,  140,  420, 520,
+                                                            610, 900, 1100, 1300};
+    const auto& all = GrivvetConfig::allArchetypes();
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      SharedFighter f = all[i % all.size()].createFighter();
+      f = f.copyWith({.level = kLevels[i], .name = kNames[i]});
+      f.score = kScores[i];
+      f.league = leagueFor(f.level);
+      FighterRow row;
+      row.rowId = nextFighterRow++;
+      row.accountId = rivalAccountId;
+      row.fighter = f;
+      fighters[f.id] = row;
+    }
+  }
+
+  void rivalAttacks(FighterRow& target) {
+    std::vector<FighterRow*> rivals;
+    for (auto& [id, f] : fighters)
+      if (f.accountId == rivalAccountId && !f.deleted) rivals.push_back(&f);
+    if (rivals.empty()) return;
+    FighterRow& rival = *rivals[rng() % rivals.size()];
+    storeBattle(rival, target, static_cast<std::int64_t>(rng() & 0x7fffffff), kSimVersion);
+  }
+
   Json battleAnswer(Caller& c, const std::string& fighterId, std::optional<std::string> opponentId,
                     const std::optional<std::string>& idempotencyKey) {
     FighterRow& me = ownedFighter(c, fighterId);
@@ -478,6 +656,7 @@ struct Game::State {
       if (auto it = idempotency.find(idemKey); it != idempotency.end())
         return parseJson(it->second);
 
+    takeRankSnapshot(me);
     FighterRow* defenderRow = nullptr;
     if (!opponentId) {
       std::vector<FighterRow*> others;
@@ -509,7 +688,7 @@ struct Game::State {
     // Experience and gold are the server's to credit, now; only the chosen reward waits.
     giveRewards(me.fighter, outcome.xpReward, outcome.goldReward);
     me.fighter.score += outcome.scoreDelta;
-    me.fighter.league = leagueFor(me.fighter.score);
+    me.fighter.league = leagueFor(me.fighter.level);
     outcome.league = me.fighter.league;
     (victory ? me.wins : me.losses) += 1;
     me.pendingRewards = outcome.itemRewards;
@@ -528,26 +707,8 @@ struct Game::State {
                   outcome.league,
                   kSimVersion};
     battles.push_back(row);
-    if (defenderRow) {
-      const bool defenderWon = result.winnerId == enemy.id;
-      OfflineRow o{nextOfflineId++,
-                   enemy.id,
-                   attacker.name,
-                   std::string(nameOf(attacker.species)),
-                   attacker.level,
-                   defenderWon,
-                   defenderWon ? 20 : 5,
-                   defenderWon ? 20 : 5,
-                   false,
-                   row.timestamp,
-                   row.id,
-                   {}};
-      if (defenderWon)
-        for (const auto& option : rewardOptions(attacker.level))
-          o.rewardOptions.push_back(option.toJson().dump());
-      offline.push_back(o);
-      (defenderWon ? defenderRow->wins : defenderRow->losses) += 1;
-    }
+    if (defenderRow) fileDefenderResult(*defenderRow, attacker, row);
+    if (!rivalAccountId.empty() && me.accountId != rivalAccountId) rivalAttacks(me);
 
     wire::BattleResponse response{outcome.toJson().dump(), enemy.toJson().dump()};
     Json answer = response.toJson();
@@ -804,7 +965,7 @@ void Game::State::registerHandlers() {
       f.name = *accepted;
     }
     f.countryCode = country;
-    f.league = leagueFor(f.score);
+    f.league = leagueFor(f.level);
     FighterRow row;
     row.rowId = s.nextFighterRow++;
     row.accountId = owner;
@@ -1037,7 +1198,7 @@ void Game::State::registerHandlers() {
       ++ch.timesAccepted;
       bool known = false;
       for (const auto& ref : s.referrals) known |= ref.recruitAccountId == recruit;
-      if (!known) s.referrals.push_back({ch.accountId, recruit, s.nextRewardId++, false});
+      if (!known) s.referrals.push_back({ch.accountId, recruit, {}});
       r.valid = true;
       r.challengerName = f.fighter.name;
       r.challengerSpecies = std::string(nameOf(f.fighter.species));
@@ -1054,36 +1215,36 @@ void Game::State::registerHandlers() {
     const auto accountId = arg<wire::Uuid>(a, "accountId").text();
     s.ownedAccount(c, accountId);
     wire::ReferralStats r;
-    for (const auto& ref : s.referrals) {
+    for (auto& ref : s.referrals) {
       if (ref.referrerAccountId != accountId) continue;
-      std::string name = "Recruit", species = "bear";
-      std::int64_t level = 1;
-      for (const auto& [id, f] : s.fighters)
-        if (f.accountId == ref.recruitAccountId && !f.deleted) {
-          name = f.fighter.name;
-          species = std::string(nameOf(f.fighter.species));
-          level = f.fighter.level;
-          break;
-        }
+      const RecruitProgress p = s.recruitProgress(ref.recruitAccountId);
+      wire::RecruitSummary summary{ref.recruitAccountId,
+                                   p.name,
+                                   p.species,
+                                   1,
+                                   p.battles,
+                                   p.level,
+                                   1,
+                                   false,
+                                   p.named,
+                                   p.registered,
+                                   p.won,
+                                   0,
+                                   static_cast<std::int64_t>(kMilestones.size()),
+                                   {}};
+      for (const Milestone& m : kMilestones) {
+        if (!p.completed.count(m.id)) continue;
+        summary.completedMilestones.push_back(m.id);
+        auto [it, added] = ref.rewards.try_emplace(m.id);
+        if (added) it->second.id = s.nextRewardId++;
+        r.claimableRewards.push_back(wire::ClaimableReward{
+            it->second.id, p.name, p.species, 1, m.id, m.chestTier, m.gold, it->second.claimed});
+        if (!it->second.claimed) ++r.unclaimedRewards;
+      }
+      summary.milestonesCompleted = static_cast<std::int64_t>(summary.completedMilestones.size());
       ++r.totalRecruits;
       ++r.tier1Recruits;
-      r.recruits.push_back(wire::RecruitSummary{ref.recruitAccountId,
-                                                name,
-                                                species,
-                                                1,
-                                                0,
-                                                level,
-                                                1,
-                                                false,
-                                                false,
-                                                false,
-                                                false,
-                                                1,
-                                                6,
-                                                {"seed_planted"}});
-      r.claimableRewards.push_back(wire::ClaimableReward{ref.rewardId, name, species, 1,
-                                                         "seed_planted", 1, 50, ref.claimed});
-      if (!ref.claimed) ++r.unclaimedRewards;
+      r.recruits.push_back(std::move(summary));
     }
     return r.toJson();
   };
@@ -1091,35 +1252,41 @@ void Game::State::registerHandlers() {
     const auto rewardId = arg<std::int64_t>(a, "rewardId");
     const auto accountId = arg<wire::Uuid>(a, "accountId").text();
     s.ownedAccount(c, accountId);
-    for (auto& ref : s.referrals)
-      if (ref.rewardId == rewardId && ref.referrerAccountId == accountId && !ref.claimed) {
-        ref.claimed = true;
+    for (auto& ref : s.referrals) {
+      if (ref.referrerAccountId != accountId) continue;
+      for (auto& [milestone, reward] : ref.rewards) {
+        if (reward.id != rewardId || reward.claimed) continue;
+        const auto m = std::find_if(kMilestones.begin(), kMilestones.end(),
+                                    [&](const Milestone& x) { return milestone == x.id; });
+        FighterRow* target = nullptr;
         for (auto& [id, f] : s.fighters)
           if (f.accountId == accountId && !f.deleted) {
-            giveRewards(f.fighter, 0, 50);
+            target = &f;
             break;
           }
+        if (!target) return Json(false);
+        reward.claimed = true;
+        if (m->chestTier < 0) {
+          giveRewards(target->fighter, 0, m->gold);
+        } else {
+          // A chest opens into one item of its tier's strength.
+          for (const auto& option : s.rewardOptions(target->fighter.level * (m->chestTier + 1)))
+            if (option.type == RewardType::item)
+              target->fighter = target->fighter.applyReward(option);
+        }
         return Json(true);
       }
+    }
     return Json(false);
   };
 
   // --- leaderboard
-  auto board = [](State& s, const std::string& league) {
-    std::vector<const FighterRow*> rows;
-    for (const auto& [id, f] : s.fighters)
-      if (!f.deleted && f.fighter.league == league) rows.push_back(&f);
-    std::stable_sort(rows.begin(), rows.end(), [](const FighterRow* x, const FighterRow* y) {
-      return x->fighter.score > y->fighter.score;
-    });
-    return rows;
-  };
-  h["leaderboard.getLeaderboard"] = [board](State& s, Caller&, const Json& a) {
+  h["leaderboard.getLeaderboard"] = [](State& s, Caller&, const Json& a) {
     const auto league = arg<std::string>(a, "league");
     arg<std::optional<std::string>>(a, "viewerFighterId");
     std::vector<wire::LeaderboardEntry> out;
     std::int64_t rank = 0;
-    for (const FighterRow* f : board(s, league)) {
+    for (const FighterRow* f : s.board(league)) {
       if (++rank > 100) break;
       wire::LeaderboardEntry e;
       e.name = f->fighter.name;
@@ -1132,18 +1299,19 @@ void Game::State::registerHandlers() {
       e.rank = rank;
       e.level = f->fighter.level;
       e.countryCode = f->fighter.countryCode;
+      if (const auto previous = s.previousRank(f->fighter.id, league)) {
+        e.previousRank = previous;
+        e.rankDirection = *previous - rank;
+      }
       out.push_back(std::move(e));
     }
     return enc(out);
   };
-  h["leaderboard.getMyRankChange"] = [board](State& s, Caller&, const Json& a) {
+  h["leaderboard.getMyRankChange"] = [](State& s, Caller&, const Json& a) {
     const FighterRow& me = s.fighterRow(arg<std::string>(a, "fighterId"));
-    std::int64_t rank = 0;
-    for (const FighterRow* f : board(s, me.fighter.league)) {
-      ++rank;
-      if (f == &me) return wire::RankChange{me.fighter.league, rank, std::nullopt}.toJson();
-    }
-    return Json();
+    const auto [league, rank] = s.rankOf(me);
+    if (rank == 0) return Json();
+    return wire::RankChange{league, rank, s.previousRank(me.fighter.id, league)}.toJson();
   };
 
   // --- shop
@@ -1210,6 +1378,8 @@ void Game::State::registerHandlers() {
       e.opponentId = attacker ? b.defenderId : b.attackerId;
       e.opponentSpecies = other.value("species", "bear");
       e.opponentLevel = other.value("level", 1);
+      if (other.contains("countryCode") && other["countryCode"].is_string())
+        e.opponentCountryCode = other["countryCode"].get<std::string>();
       e.result = b.winnerId == me ? "win" : "loss";
       e.league = b.league;
       if (attacker) e.scoreDelta = b.scoreDelta;
@@ -1228,18 +1398,20 @@ void Game::State::registerHandlers() {
       // Readable by either participant, through a fighter the caller owns.
       if (b.attackerId != me && b.defenderId != me) throw forbidden();
       s.ownedFighter(c, me);
-      const Json opponent = parseJson(b.opponentSnapshot);
+      // Result and opponent as the asking fighter saw them; the snapshots stay in fight order.
+      const bool attacker = b.attackerId == me;
+      const Json opponent = parseJson(attacker ? b.opponentSnapshot : b.playerSnapshot);
       wire::MatchRecord r;
       r.playerSnapshot = b.playerSnapshot;
       r.opponentSnapshot = b.opponentSnapshot;
       r.seed = b.seed;
       r.timestamp = b.timestamp;
-      r.goldReward = b.goldReward;
-      r.xpReward = b.xpReward;
-      r.result = b.winnerId == b.attackerId ? "win" : "loss";
+      r.goldReward = attacker ? b.goldReward : 0;
+      r.xpReward = attacker ? b.xpReward : 0;
+      r.result = b.winnerId == me ? "win" : "loss";
       r.league = b.league;
-      r.scoreDelta = b.scoreDelta;
-      r.opponentId = b.defenderId;
+      if (attacker) r.scoreDelta = b.scoreDelta;
+      r.opponentId = attacker ? b.defenderId : b.attackerId;
       r.opponentName = opponent.value("name", "");
       r.opponentSpecies = opponent.value("species", "bear");
       r.opponentLevel = opponent.value("level", 1);
@@ -1466,24 +1638,15 @@ GoogleRedirect Game::googleSignIn(const std::string& redirectUri, const std::str
 std::int64_t Game::plantBattle(const std::string& attackerId, const std::string& defenderId,
                                std::int64_t seed, const std::string& simVersion) {
   State& s = *state_;
-  const FighterRow& a = s.fighterRow(attackerId);
-  const FighterRow& d = s.fighterRow(defenderId);
-  const BattleResult result = fightBattle(a.fighter, d.fighter, seed);
-  BattleRow row{s.nextBattleId++,
-                now(),
-                attackerId,
-                defenderId,
-                a.fighter.toJson().dump(),
-                d.fighter.toJson().dump(),
-                seed,
-                result.winnerId,
-                0,
-                0,
-                0,
-                a.fighter.league,
-                simVersion};
-  s.battles.push_back(row);
-  return row.id;
+  return s.storeBattle(s.fighterRow(attackerId), s.fighterRow(defenderId), seed, simVersion).id;
+}
+
+void Game::addRivals() {
+  state_->addRivals();
+}
+
+void Game::takeRankSnapshot(const std::string& fighterId) {
+  state_->takeRankSnapshot(state_->fighterRow(fighterId));
 }
 
 void Game::grantReward(const std::string& fighterId, const Json& reward) {

@@ -41,8 +41,8 @@ class Game {
   GoogleRedirect googleSignIn(const std::string& redirectUri, const std::string& state,
                               const std::string& email);
 
-  // Test aid: a stored battle between two existing fighters with the given version text.
-  // Returns the record id.
+  // Test aid: a stored battle between two existing fighters with the given version text, filed
+  // for the defender as an offline result. Returns the record id.
   std::int64_t plantBattle(const std::string& attackerId, const std::string& defenderId,
                            std::int64_t seed, const std::string& simVersion);
   // Test aid: gives a fighter a reward as a claim would (an ability at a higher level upgrades
@@ -55,6 +55,11 @@ class Game {
     std::vector<nlohmann::ordered_json> slots;
   };
   void setFighter(const std::string& fighterId, const FighterEdit& edit);
+  // Generated rivals on every board (an account no one signs in to); after each battle of another
+  // account's fighter one of them attacks that fighter.
+  void addRivals();
+  // Test aid: remembers the fighter's board and rank as its previous rank.
+  void takeRankSnapshot(const std::string& fighterId);
 
  private:
   struct State;

@@ -68,7 +68,9 @@ std::string dumpLenient(const Json& j) {
 StandinServer::StandinServer(ServerOptions options, QObject* parent)
     : QAbstractHttpServer(parent),
       controlRoutes_(options.controlRoutes),
-      game_(options.seed, std::move(options.statePath)) {}
+      game_(options.seed, std::move(options.statePath)) {
+  if (options.rivals) game_.addRivals();
+}
 
 void StandinServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
   answer(request, socket, 404, "Not found");
@@ -141,6 +143,9 @@ void StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socke
           member<std::string>(body, "attackerId", ""), member<std::string>(body, "defenderId", ""),
           member<std::int64_t>(body, "seed", 1), member<std::string>(body, "simVersion", "1.91"));
       answer(request, socket, 200, Json{{"battleRecordId", id}}.dump());
+    } else if (path == "/_control/rankSnapshot" && body.is_object()) {
+      game_.takeRankSnapshot(member<std::string>(body, "fighterId", ""));
+      answer(request, socket, 200, "true");
     } else if (path == "/_control/reward" && body.is_object()) {
       game_.grantReward(member<std::string>(body, "fighterId", ""),
                         body.contains("reward") ? body.at("reward") : Json::object());

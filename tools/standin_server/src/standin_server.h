@@ -24,6 +24,7 @@ struct ServerOptions {
   std::uint64_t seed = 1;
   std::string statePath;
   bool controlRoutes = false;
+  bool rivals = false;  // generated rivals on every board (Game::addRivals)
 };
 
 class StandinServer final : public QAbstractHttpServer {

@@ -180,14 +180,37 @@ TEST(StandinSocial, ChallengesReferralsFriendsAndChests) {
   EXPECT_TRUE(
       run(b->battle.startChallengeBattle(fb.uuid, challenge->code, std::nullopt)).has_value());
 
+  // The recruit fought its challenge battle and bears a name of its own: two gold milestones,
+  // each with the client's reward (gold ones carry a negative chest tier).
   const auto stats = run(a->challenge.getReferralStats(accountA.id));
   ASSERT_EQ(stats.recruits.size(), 1u);
   EXPECT_EQ(stats.recruits[0].recruitName, "Recruit");
-  ASSERT_EQ(stats.claimableRewards.size(), 1u);
-  const auto rewardId = stats.claimableRewards[0].rewardId;
+  const auto& done = stats.recruits[0].completedMilestones;
+  EXPECT_NE(std::find(done.begin(), done.end(), "seed_planted"), done.end());
+  EXPECT_NE(std::find(done.begin(), done.end(), "named"), done.end());
+  EXPECT_EQ(std::find(done.begin(), done.end(), "registered"), done.end());
+  EXPECT_EQ(std::find(done.begin(), done.end(), "level_20"), done.end());
+  ASSERT_EQ(stats.claimableRewards.size(), done.size());
+  std::int64_t rewardId = 0;
+  for (const auto& reward : stats.claimableRewards) {
+    if (reward.milestoneType == "seed_planted") {
+      rewardId = reward.rewardId;
+      EXPECT_EQ(reward.goldReward, 100);
+      EXPECT_LT(reward.chestProgress, 0);
+    } else if (reward.milestoneType == "named") {
+      EXPECT_EQ(reward.goldReward, 150);
+      EXPECT_LT(reward.chestProgress, 0);
+    } else if (reward.milestoneType == "first_win") {
+      EXPECT_EQ(reward.chestProgress, 0);
+    }
+  }
+  ASSERT_NE(rewardId, 0);
   EXPECT_THROW(run(b->challenge.claimReward(rewardId, accountA.id)), ServerCallError);
   EXPECT_TRUE(run(a->challenge.claimReward(rewardId, accountA.id)));
   EXPECT_FALSE(run(a->challenge.claimReward(rewardId, accountA.id)));
+  const auto after = run(a->challenge.getReferralStats(accountA.id));
+  for (const auto& reward : after.claimableRewards)
+    EXPECT_EQ(reward.claimed, reward.rewardId == rewardId) << reward.milestoneType;
 
   EXPECT_TRUE(run(a->social.addFriend(fa.uuid, fb.uuid)));
   EXPECT_FALSE(run(a->social.addFriend(fa.uuid, fb.uuid)));
@@ -195,13 +218,93 @@ TEST(StandinSocial, ChallengesReferralsFriendsAndChests) {
   ASSERT_EQ(friends.size(), 1u);
   EXPECT_EQ(friends[0].fighterId, fb.uuid);
 
-  // The referral reward paid 50 gold: not enough for the cheapest chest.
+  // The referral reward paid 100 gold: not enough for the cheapest chest.
   EXPECT_FALSE(run(a->shop.purchaseChest(fa.uuid, 0)).has_value());
-  EXPECT_EQ(run(a->fighter.getFighter(fa.uuid))->gold, 50);
+  EXPECT_EQ(run(a->fighter.getFighter(fa.uuid))->gold, 100);
   EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "Recruit")), "name_taken");
   EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "")), "empty_name");
   EXPECT_EQ(run(a->social.updateFighterNameWithReason(fa.uuid, "Alpha Wolf")), "ok");
   EXPECT_FALSE(run(a->social.isNameAvailable("Alpha Wolf")));
+}
+
+TEST(StandinSocial, RecordsHistoryAndOfflineResultsAsTheAskerSawThem) {
+  Standin standin;
+  auto a = clientWithKey(standin, deviceKey(standin, "device-h1"));
+  auto b = clientWithKey(standin, deviceKey(standin, "device-h2"));
+  const auto accountA = *run(a->account.login("device-h1", std::nullopt, std::nullopt));
+  const auto accountB = *run(b->account.login("device-h2", std::nullopt, std::nullopt));
+  const auto fa = *run(a->fighter.recruit("Striker", Species::ram, accountA.id, "DE"));
+  const auto fb = *run(b->fighter.recruit("Keeper", Species::moth, accountB.id, "FR"));
+  const std::int64_t id =
+      standin.control("plant", Json{{"attackerId", fa.uuid}, {"defenderId", fb.uuid}, {"seed", 5}})
+          .at("battleRecordId");
+
+  const auto forA = *run(a->social.getDetailedMatchRecord(id, fa.uuid));
+  const auto forB = *run(b->social.getDetailedMatchRecord(id, fb.uuid));
+  EXPECT_EQ(forA.opponentId, fb.uuid);
+  EXPECT_EQ(forA.opponentName, "Keeper");
+  EXPECT_EQ(forB.opponentId, fa.uuid);
+  EXPECT_EQ(forB.opponentName, "Striker");
+  EXPECT_NE(forA.result, forB.result);  // one side won
+  for (const auto* r : {&forA, &forB}) {
+    EXPECT_EQ(Json::parse(r->playerSnapshot)["id"], fa.uuid);  // fight order for the replay
+    EXPECT_EQ(Json::parse(r->opponentSnapshot)["id"], fb.uuid);
+  }
+
+  const auto history = run(b->social.getMatchHistory(fb.uuid));
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].opponentCountryCode, "DE");
+  EXPECT_EQ(history[0].result, forB.result);
+
+  // The planted battle waits for the defender as an offline result.
+  const auto offline = *run(b->battle.getOfflineBattles(fb.uuid));
+  ASSERT_EQ(offline.results.size(), 1u);
+  EXPECT_EQ(offline.results[0].battleRecordId, id);
+  EXPECT_EQ(offline.results[0].isVictory, forB.result == "win");
+}
+
+TEST(StandinBoards, LevelBoardsAndRankSnapshots) {
+  Standin standin;
+  auto a = clientWithKey(standin, deviceKey(standin, "device-b1"));
+  const auto account = *run(a->account.login("device-b1", std::nullopt, std::nullopt));
+  const auto low = *run(a->fighter.recruit("Lowly", Species::ram, account.id, std::nullopt));
+  const auto high = *run(a->fighter.recruit("Highly", Species::moth, account.id, std::nullopt));
+  const auto glad = *run(a->fighter.recruit("Gladdy", Species::wolf, account.id, std::nullopt));
+  standin.control("fighter", Json{{"fighterId", low.uuid}, {"level", 10}});
+  standin.control("fighter", Json{{"fighterId", high.uuid}, {"level", 20}});
+  standin.control("fighter", Json{{"fighterId", glad.uuid}, {"level", 50}});
+
+  const auto training = run(a->leaderboard.getLeaderboard("Training", std::nullopt));
+  ASSERT_EQ(training.size(), 2u);
+  EXPECT_EQ(training[0].fighterId, high.uuid);  // ranked by level
+  EXPECT_FALSE(training[0].previousRank.has_value());
+  const auto gladiator = run(a->leaderboard.getLeaderboard("Gladiator", std::nullopt));
+  ASSERT_EQ(gladiator.size(), 1u);
+  EXPECT_EQ(gladiator[0].fighterId, glad.uuid);
+
+  standin.control("rankSnapshot", Json{{"fighterId", low.uuid}});
+  standin.control("fighter", Json{{"fighterId", low.uuid}, {"level", 30}});
+  const auto risen = run(a->leaderboard.getLeaderboard("Training", std::nullopt));
+  ASSERT_EQ(risen[0].fighterId, low.uuid);
+  EXPECT_EQ(risen[0].previousRank, 2);
+  EXPECT_EQ(risen[0].rankDirection, 1);
+  const auto change = *run(a->leaderboard.getMyRankChange(low.uuid));
+  EXPECT_EQ(change.currentRank, 1);
+  EXPECT_EQ(change.previousRank, 2);
+}
+
+TEST(StandinBoards, RivalsFillTheBoardsAndAttackAfterABattle) {
+  Standin standin(7, {"--rivals"});
+  auto a = clientWithKey(standin, deviceKey(standin, "device-v1"));
+  const auto account = *run(a->account.login("device-v1", std::nullopt, std::nullopt));
+  const auto me = *run(a->fighter.recruit("Newbie", Species::ram, account.id, std::nullopt));
+  for (const char* league : {"Training", "Gladiator", "Champion"})
+    EXPECT_GE(run(a->leaderboard.getLeaderboard(league, std::nullopt)).size(), 2u) << league;
+  ASSERT_TRUE(run(a->battle.startBattle(me.uuid, std::nullopt, "k1")).has_value());
+  EXPECT_EQ(run(a->battle.getOfflineBattles(me.uuid))->results.size(), 1u);
+  // A repeated key answers from the store: no second battle, no second attack.
+  ASSERT_TRUE(run(a->battle.startBattle(me.uuid, std::nullopt, "k1")).has_value());
+  EXPECT_EQ(run(a->battle.getOfflineBattles(me.uuid))->results.size(), 1u);
 }
 
 TEST(StandinStart, RefusesThePortTheClientRewrites) {

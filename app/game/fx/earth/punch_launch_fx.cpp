@@ -2,34 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "fx/earth/dirt_particles.h"
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/timeline/timeline_player.h"
 
 namespace grivvet::game {
 
-QPointF punchFlightAt(QPointF from, QPointF to, double time) {
-  return from + (to - from) * std::clamp(time / 0.4, 0.0, 1.0);
+QPointF punchFlightAt(QPointF from, QPointF to, double t) {
+  return from + (to - from) * std::clamp(t / 0.4, 0.0, 1.0);
 }
 
-QPointF punchHoverAt(QPointF point, double c, double facing, double texel) {
-  constexpr double kPi = 3.14159265358979323846;
-  return {point.x() + facing * std::sin(2 * kPi * c) * 8 * texel,
-          point.y() - std::sin(kPi * c) * 5 * texel};
+QPointF punchHoverAt(QPointF at, double t, double dir, double scale) {
+  constexpr double pi = std::numbers::pi;
+  return {at.x() + dir * std::sin(2 * pi * t) * 8 * scale, at.y() - std::sin(pi * t) * 5 * scale};
 }
 
-QPointF punchFistPoint(const PositionComponent* caster) {
-  const double facing = fighterFacesLeft(caster) ? -1 : 1;
-  const QPointF feet = fighterFloorPoint(caster);
-  return {feet.x() + facing * caster->width() * 0.32, feet.y() - caster->height() * 0.5};
+QPointF punchFistPoint(const PositionComponent* fighter) {
+  return fighter->position().value() + fx::TimelinePlayer::anchorOffset("front", fighter);
 }
 
-void spawnPunchDirt(Component& game, PositionComponent* caster, QPointF point, double direction) {
-  if (!caster) return;
+std::vector<fx::PieceParticle*> spawnPunchDirt(Component& game, PositionComponent* fighter,
+                                               QPointF at, double direction) {
+  if (!fighter) return {};
   DirtBurstOptions o;
-  if (direction != 0) o.direction = direction;
-  o.floorY = fighterFloorY(caster);
-  spawnDirtBurst(game, point, 6, caster->priority() + 1, {}, caster->width(), 0.8, o);
+  o.direction = direction;
+  o.floorY = fighterFloorPoint(fighter).y();
+  std::vector<PositionComponent*> one{fighter};
+  return spawnDirtBurst(
+      game, at, 5, fighter->priority() + 1,
+      [one](QPointF p) -> std::optional<int> { return vineDebrisPriority(one, p); },
+      fighter->width(), 0.6, o);
 }
 
 }  // namespace grivvet::game

@@ -1,5 +1,5 @@
 #pragma once
-// The shell crack on a hit target. Quiet until the earth family is built.
+// The shell crack on a struck fighter.
 
 namespace grivvet {
 class PositionComponent;
@@ -9,7 +9,7 @@ namespace grivvet::fx {
 
 class FxHost;
 
-// "shell_crack_timeline" on the target, mirrored when the caster is not the left fighter.
+// "shell_crack_timeline" on the target, mirrored unless the attacker is the left fighter.
 void spawnShellCrack(FxHost& scene, PositionComponent* target, bool casterIsLeft);
 
 }  // namespace grivvet::fx

@@ -1,7 +1,17 @@
 #pragma once
 // The fire ring around an overgrown floor.
 
+#include <QColor>
+
+#include <array>
+#include <optional>
+#include <utility>
+
 #include "engine/position_component.h"
+
+namespace grivvet {
+class VisualRandom;
+}
 
 namespace grivvet::game {
 
@@ -15,5 +25,9 @@ class OvergrowthFlameRing : public PositionComponent {
  private:
   bool fading_ = false;
 };
+
+// --- Leaf colour (nature's stand-in until the ring lands) ---
+// Seven in ten leaves keep the sheet's colours (white with unit gains); the rest are tinted lime.
+std::pair<QColor, std::optional<std::array<double, 3>>> overgrowthLeafColour(VisualRandom& random);
 
 }  // namespace grivvet::game

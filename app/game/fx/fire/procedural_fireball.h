@@ -126,4 +126,7 @@ class ProceduralFireball : public Component {
   std::vector<Gather> motes_;
 };
 
+// The options under the name the ability playback spells.
+using ProceduralFireballOptions = ProceduralFireball::Options;
+
 }  // namespace grivvet::game

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -16,24 +17,160 @@
 #include "engine/timer_component.h"
 #include "fx/earth/dirt_particles.h"
 #include "fx/earth/punch_launch_fx.h"
+#include "fx/earth/stone_skin_fx.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/floor_pin.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/nature_motes.h"
+#include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/piece_particle.h"
+#include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 #include "utils/json_text.h"
 
 namespace grivvet::game {
 
-bool isNatureDelayedDetonation(const QString&) {
-  return false;
+namespace {
+
+struct DelayedBind {
+  Component::Ref<PositionComponent> fighter;
+  Component::Ref<VineLashWrap> wrap;
+};
+
+std::map<const PositionComponent*, DelayedBind>& delayedBinds() {
+  static std::map<const PositionComponent*, DelayedBind> binds;
+  return binds;
 }
 
-void playNatureDelayedDetonation(BattleGame&, FighterComponent*, FighterComponent*) {}
+void dropGoneBinds() {
+  auto& b = delayedBinds();
+  for (auto it = b.begin(); it != b.end();)
+    it = it->second.fighter.get() && it->second.wrap.get() ? std::next(it) : b.erase(it);
+}
+
+}  // namespace
+
+VineLashWrap* natureDelayedBindOf(const PositionComponent* fighter) {
+  dropGoneBinds();
+  auto it = delayedBinds().find(fighter);
+  return it == delayedBinds().end() ? nullptr : it->second.wrap.get();
+}
+
+void setNatureDelayedBind(PositionComponent* fighter, VineLashWrap* wrap) {
+  dropGoneBinds();
+  if (fighter && wrap) delayedBinds()[fighter] = DelayedBind{fighter, wrap};
+}
+
+VineLashWrap* takeNatureDelayedBind(const PositionComponent* fighter) {
+  VineLashWrap* wrap = natureDelayedBindOf(fighter);
+  delayedBinds().erase(fighter);
+  return wrap;
+}
+
+namespace {
+
+std::int64_t delayedTurns(const BattleAction& action) {
+  for (const auto& e : action.targetEffects)
+    if (e && e->is<DelayedTriggerEffect>()) return e->duration();
+  return 0;
+}
+
+VineLashWrap* spawnDelayedBind(Component& game, const BattleAction& action,
+                               PositionComponent* target, const VineKit& kit) {
+  if (auto* old = takeNatureDelayedBind(target)) old->release();
+  VineKit bind{std::nullopt, 24,           3, {-0.07, 0.0, 0.06}, {0.3}, 0.5, 2, 10, 0, 30, 10,
+               12,           kit.leafPool, 1, {-10.0, 0.0, 8.0},  2,     0};
+  VineWrapOptions o;
+  o.ride = true;
+  o.seconds = natureDelayedBindCeiling(action);
+  o.kit = bind;
+  auto* wrap = spawnVineLashWrap(game, target, o);
+  if (wrap) setNatureDelayedBind(target, wrap);
+  return wrap;
+}
+
+}  // namespace
+
+double natureDelayedBindCeiling(const BattleAction& action) {
+  return double(delayedTurns(action) + 1) * 2 * 2.5;
+}
+
+NatureHit spawnNatureHit(Component& game, const BattleAction& action, PositionComponent* target,
+                         PositionComponent* attacker) {
+  const NatureVineTier& tier = natureTierFor(action);
+  const VineKit kit = natureKitFor(action);
+  if (!target) return {tier.shake};
+  double seconds = fx::natureStunSeconds(action);
+  if (!tier.binds || !(seconds > 0)) seconds = 0.5;
+  std::vector<PositionComponent*> nearby;
+  if (attacker) nearby.push_back(attacker);
+  VineWrapOptions o;
+  o.seconds = seconds;
+  o.kit = kit;
+  o.ride = seconds > 0.5;
+  o.nearby = nearby;
+  spawnVineLashWrap(game, target, o);
+  // The ability's own rarity, also for core moves.
+  if (action.rarity != ItemRarity::common) {
+    ChargeBurstOptions b;
+    b.nearby = nearby;
+    spawnVineExplosion(game, target, kit, b);
+  }
+  if (isNatureDelayedBindAbility(action.id)) spawnDelayedBind(game, action, target, kit);
+  return {tier.shake};
+}
+
+NatureHit spawnNatureTrapSpring(Component& game, const BattleAction& action,
+                                PositionComponent* trapped, PositionComponent* other,
+                                double seconds) {
+  if (!trapped) return {0};
+  const VineKit kit = natureKitFor(action);
+  std::vector<PositionComponent*> nearby;
+  if (other) nearby.push_back(other);
+  ChargeBurstOptions b;
+  b.nearby = nearby;
+  spawnVineExplosion(game, trapped, kit, b);
+  VineWrapOptions o;
+  o.seconds = seconds;
+  o.kit = kit;
+  o.coilHeights = std::vector<double>{0.3, 0.48};
+  o.torsoFit = true;
+  o.ride = true;
+  o.nearby = nearby;
+  spawnVineLashWrap(game, trapped, o);
+  return {0};
+}
+
+VineLashTravel* spawnNatureVineShot(Component& game, PositionComponent* caster,
+                                    PositionComponent* target) {
+  if (!vineLashArt() || !caster || !target) return nullptr;
+  return spawnVineLashTravel(game, caster, target, vineLashReachX(caster, target), 0.2);
+}
+
+std::set<QString> kNatureDelayedDetonationNames() {
+  std::set<QString> names;
+  for (const auto& id : natureDelayedBindIds())
+    if (auto a = BattleAction::getById(id))
+      for (const auto& e : a->targetEffects)
+        if (e && e->is<DelayedTriggerEffect>()) names.insert(QString::fromStdString(e->name));
+  return names;
+}
+
+bool isNatureDelayedDetonation(const QString& actionName) {
+  return kNatureDelayedDetonationNames().count(actionName) > 0;
+}
+
+VineLashChargeBurst* playNatureDelayedDetonation(Component& game, PositionComponent* fighter,
+                                                 PositionComponent* other) {
+  if (auto* wrap = takeNatureDelayedBind(fighter)) wrap->release();
+  if (!fighter) return nullptr;
+  ChargeBurstOptions o;
+  if (other) o.nearby = {other};
+  return spawnVineExplosion(game, fighter, VineKit::forTier(natureVineTierRare()), o);
+}
 
 }  // namespace grivvet::game
 

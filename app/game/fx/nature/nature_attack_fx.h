@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +21,7 @@
 #include "engine/position_component.h"
 #include "engine/sprite.h"
 #include "fx/particle_flight.h"
+#include "simulation/battle_action.h"
 
 namespace grivvet {
 class Fighter;
@@ -33,9 +35,43 @@ namespace grivvet::game {
 class BattleGame;
 class FighterComponent;
 
+class VineLashChargeBurst;
+class VineLashWrap;
+
+class VineLashTravel;
+
+// --- Hits -------------------------------------------------------------------------------------
+
+struct NatureHit {
+  // Camera shake for the caller to apply when above 0.
+  double shake = 0;
+};
+// Vines wrap the target (riding it for the whole stun of a binding tier, else half a second in
+// place); rarer abilities add a vine explosion.
+NatureHit spawnNatureHit(Component& game, const BattleAction& action, PositionComponent* target,
+                         PositionComponent* attacker);
+// A sprung trap: an explosion and a riding wrap fitted to the torso for the given seconds.
+NatureHit spawnNatureTrapSpring(Component& game, const BattleAction& action,
+                                PositionComponent* trapped, PositionComponent* other,
+                                double seconds);
+// A vine lash along the floor to the target after 0.2 s; null before the vine art is loaded.
+VineLashTravel* spawnNatureVineShot(Component& game, PositionComponent* caster,
+                                    PositionComponent* target);
+// The longest wait of a delayed bind: (delayed-trigger turns + 1) x 2 turns of 2.5 s.
+double natureDelayedBindCeiling(const BattleAction& action);
+
+// --- Delayed binds ----------------------------------------------------------------------------
+
+// The delayed-trigger names of the delayed-bind abilities in the catalogue (read on each use).
+std::set<QString> kNatureDelayedDetonationNames();
 bool isNatureDelayedDetonation(const QString& actionName);
-void playNatureDelayedDetonation(BattleGame& scene, FighterComponent* fighter,
-                                 FighterComponent* other);
+// Releases the fighter's delayed bind, if any, and bursts rare-tier vines out of the floor.
+VineLashChargeBurst* playNatureDelayedDetonation(Component& game, PositionComponent* fighter,
+                                                 PositionComponent* other);
+// The vine wrap a delayed bind holds on a fighter; entries of gone fighters or wraps are dropped.
+VineLashWrap* natureDelayedBindOf(const PositionComponent* fighter);
+void setNatureDelayedBind(PositionComponent* fighter, VineLashWrap* wrap);
+VineLashWrap* takeNatureDelayedBind(const PositionComponent* fighter);
 
 // --- Talonslate -------------------------------------------------------------------------------
 

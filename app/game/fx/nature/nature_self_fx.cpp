@@ -6,6 +6,7 @@
 
 #include "engine/game.h"
 #include "engine/timer_component.h"
+#include "simulation/over_time_effects.h"
 
 namespace grivvet::game {
 
@@ -38,8 +39,14 @@ bool natureCastBackVines(const BattleAction& action) {
   return action.id != "lizard_guard";
 }
 
-bool isNatureDelayedBindAbility(const std::string&) {
-  return false;
+const std::vector<std::string>& natureDelayedBindIds() {
+  static const std::vector<std::string> ids;
+  return ids;
+}
+
+bool isNatureDelayedBindAbility(const std::string& id) {
+  const auto& ids = natureDelayedBindIds();
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 bool natureSelfExplosion(const BattleAction& action) {
@@ -152,10 +159,48 @@ VineMendPieces spawnVineMend(Component& game, PositionComponent* caster, bool ba
   return {};
 }
 
-std::optional<QString> natureMendTickAbility(const QString&, ActionType, long long) {
-  return std::nullopt;
+NatureTrail::NatureTrail(PositionComponent* fighter, double seconds, int leafPool)
+    : fighter_(fighter), seconds_(seconds), leafPool_(leafPool) {}
+
+void NatureTrail::update(double dt) {
+  age_ += dt;
+  if (age_ > seconds_) {
+    removeFromParent();
+    return;
+  }
+  if (age_ < nextEmission_) return;
+  nextEmission_ = age_ + 0.05;
+  Game* game = findGame();
+  auto* f = fighter_.get();
+  if (!game || !fighterPresent(f)) return;
+  const double t = f->width() / 256;
+  const QPointF foot = fighterFloorPoint(f) + QPointF(fighterFootOffsetX(f), 0);
+  spawnVineDust(*game, foot, f->priority() + 1, t);
+  VineLeavesOptions o;
+  o.rng = &random_;
+  o.pool = leafPool_;
+  // Behind the runner.
+  spawnVineLeaves(*game, foot - QPointF(0, 10 * t), 4, fighterFacesLeft(f) ? 1 : -1, 0.9, t, o);
+  ++emissions_;
 }
 
-void spawnAscensionTick(BattleGame&, FighterComponent*) {}
+NatureTrail* spawnNatureTrail(Component& game, PositionComponent* fighter, const VineKit& kit,
+                              double seconds) {
+  if (!fighter) return nullptr;
+  return game.add(std::make_unique<NatureTrail>(fighter, seconds, kit.leafPool));
+}
+
+std::optional<QString> natureMendTickAbility(const QString& actionName, ActionType type,
+                                             long long damageDealt, const ActionLookup& lookup) {
+  if (type != ActionType::buff || damageDealt >= 0 || !lookup) return std::nullopt;
+  const std::string name = actionName.toStdString();
+  for (const char* id : {"fitness_guide"}) {
+    const ActionPtr a = lookup(id);
+    if (!a) continue;
+    for (const auto& e : a->selfEffects)
+      if (e && e->is<HealOverTimeEffect>() && e->name == name) return QString::fromLatin1(id);
+  }
+  return std::nullopt;
+}
 
 }  // namespace grivvet::game

@@ -7,9 +7,13 @@
 #include "qt_keywords.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/paint.h"
 #include "engine/position_component.h"
+#include "engine/visual_random.h"
+#include "fx/nature/tidal_mend_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "simulation/ability_enums.h"
 #include "simulation/battle_action.h"
@@ -27,6 +31,7 @@ const VineKit& natureGuardKit();
 bool natureCastBackVines(const BattleAction& action);
 bool natureSelfExplosion(const BattleAction& action);
 // Abilities that take a delayed bind on hit (none today; the same list picks the vine mend).
+const std::vector<std::string>& natureDelayedBindIds();
 bool isNatureDelayedBindAbility(const std::string& id);
 
 // A dark green wash over the backdrop for 1.25 s, sized once from the viewport at its spawn.
@@ -53,10 +58,29 @@ VineMendPieces spawnVineMend(Component& game, PositionComponent* caster, bool ba
                              bool explosion, const VineKit& kit);
 int bodyLeafBurst(Component& game, PositionComponent* fighter, int count, const VineKit& kit);
 
-// The id of the mend ability whose heal-over-time effect has that name, for a heal tick.
+// Leaves and dust kicked up behind a dashing fighter's feet every 0.05 s for its seconds.
+class NatureTrail : public Component, public TransientFx {
+ public:
+  NatureTrail(PositionComponent* fighter, double seconds, int leafPool);
+  void update(double dt) override;
+  int emissions() const { return emissions_; }
+
+ private:
+  Component::Ref<PositionComponent> fighter_;
+  double seconds_;
+  int leafPool_;
+  VisualRandom random_;
+  double age_ = 0;
+  double nextEmission_ = 0;
+  int emissions_ = 0;
+};
+NatureTrail* spawnNatureTrail(Component& game, PositionComponent* fighter, const VineKit& kit,
+                              double seconds);
+
+// The id of the mend ability whose heal-over-time effect has that name, for a heal tick (a buff
+// with negative damage); none otherwise.
 std::optional<QString> natureMendTickAbility(const QString& actionName, ActionType type,
-                                             long long damageDealt);
-// A small spark spiral for one heal tick.
-void spawnAscensionTick(BattleGame& scene, FighterComponent* fighter);
+                                             long long damageDealt,
+                                             const ActionLookup& lookup = catalogueAction);
 
 }  // namespace grivvet::game

@@ -1,5 +1,5 @@
 #pragma once
-// Tech waves and mines: the mine detonations of the rune trap and the sigil mine.
+// The scene's mine detonations ("Rune-Trap", "Sigil Mine").
 
 #include <QString>
 #include "qt_keywords.h"
@@ -9,9 +9,7 @@ namespace grivvet::game {
 class BattleGame;
 class FighterComponent;
 
-// A mine detonation on the fighter.
-void spawnTechDetonation(BattleGame& scene, FighterComponent* fighter);
-// The detonation a status tick of a mine ("Rune-Trap", "Sigil Mine") starts on the fighter.
+// The detonation a status tick of a mine starts on the fighter, with the mine's sound.
 void playMineDetonation(BattleGame& scene, FighterComponent* fighter, const QString& actionName);
 
 }  // namespace grivvet::game

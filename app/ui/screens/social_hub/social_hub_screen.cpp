@@ -1,32 +1,592 @@
-#include "grivvet/ui/basic.h"
+#include "ui/screens/social_hub/social_hub_screen.h"
+
+#include "core/config/app_config.h"
+#include "core/services/api_service.h"
+#include "core/services/app_asset_loader.h"
+#include "core/services/audio_service.h"
+#include "core/state/providers.h"
+#include "core/utils/await_alone.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
+#include "grivvet/state/providers.h"
+#include "grivvet/ui/gestures.h"
 #include "grivvet/ui/navigator.h"
+#include "grivvet/ui/scroll.h"
 #include "grivvet/ui/text.h"
+#include "grivvet/ui/ui_root.h"
+#include "kit/widgets/animation_helpers.h"
 #include "kit/widgets/buttons.h"
+#include "kit/widgets/fighter_portrait.h"
+#include "kit/widgets/icons.h"
+#include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
+#include "kit/widgets/slice_box.h"
+#include "protocol/challenge_response.h"
+#include "protocol/client.h"
+#include "protocol/match_history_entry.h"
+#include "protocol/referral_stats.h"
+#include "services/clipboard.h"
 #include "ui/screens/routes.h"
+#include "ui/views/social/battle_details_dialog.h"
+#include "ui/views/social/combat_log_panel.h"
+#include "ui/views/social/social_look.h"
+
+#include <QUrl>
+
+#include <iostream>
 
 namespace grivvet::app {
 
+CareerStats careerStatsOf(const Fighter& fighter) {
+  CareerStats s;
+  for (const bool won : fighter.battleHistory) (won ? s.wins : s.losses) += 1;
+  s.matches = s.wins + s.losses;
+  s.winRate =
+      s.matches == 0 ? QStringLiteral("0.0") : ui::formatOneDecimal(100.0 * s.wins / s.matches);
+  return s;
+}
+
+QString unclaimedRewardsLabel(std::int64_t count) {
+  return QString::number(count) + QStringLiteral(" UNCLAIMED REWARD") +
+         (count == 1 ? QString() : QStringLiteral("S"));
+}
+
+QString challengeLink(const AppConfig& config, const QString& code) {
+  return config.buildChallengeUrl(QString::fromLatin1(QUrl::toPercentEncoding(code)));
+}
+
+namespace {
+
 using namespace grivvet::ui;
 
-// Until the social hub is built it only closes.
+const QColor kGold(0xFFFFD700);
+const QColor kPaleBrown(0xFFDCC6B3);
+
+QColor dimmedBrown() {
+  const QColor hsl = QColor(0xFF5D4037).toHsl();
+  const double l = hsl.lightnessF();
+  return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(l + (1 - l) * 0.2));
+}
+
+WidgetPtr sheetIcon(const QString& sheet, int row, int column, double size, double place,
+                    std::optional<QColor> tint = std::nullopt) {
+  const auto sheets = AppAssetLoader::spriteSheets();
+  if (!sheets || !sheets->contains(sheet)) return nullptr;
+  return overflowing(kit::SpriteIcon(sheets->value(sheet), row * 4 + column, size, tint), size,
+                     place);
+}
+
+WidgetPtr darkPanel(WidgetPtr child) {
+  return kit::PixelFrame::make(
+      {.decoration = {.color = QColor(0xE01B110C), .border = {2, 8, QColor(0xFF815C4C), 3}},
+       .padding = EdgeInsets::all(12),
+       .child = std::move(child)});
+}
+
+WidgetPtr statItem(const QString& label, const QString& value, QColor color = Qt::white) {
+  return Column({.mainAxisSize = MainAxisSize::Min,
+                 .children = {Text::make({.text = label, .style = socialPixel(8, kPaleBrown)}),
+                              SizedBox::make({.height = 6}),
+                              Text::make({.text = value, .style = socialPixel(10, color)})}});
+}
+
+WidgetPtr statPanel(WidgetList items) {
+  return darkPanel(
+      Row({.mainAxisAlignment = MainAxisAlignment::SpaceEvenly, .children = std::move(items)}));
+}
+
+WidgetPtr loading() {
+  return Center(kit::PixelLoadingIndicator::make({.color = kGold, .fontSize = 12}));
+}
+
+class SocialHub final : public state::ConsumerStatefulWidget {
+ public:
+  explicit SocialHub(int tab) : initialTab(tab) {}
+  std::shared_ptr<State> createState() const override;
+  int initialTab;
+};
+
+class SocialHubState final : public state::ConsumerState<SocialHub> {
+ public:
+  void initState() override {
+    activeTab_ = widget().initialTab;
+    startUnawaited(loadAssets());
+    startUnawaited(loadDataForTab(activeTab_));
+  }
+
+  WidgetPtr build(BuildContext& context) override {
+    ref().watch(gameProvider);
+    const QSizeF screen = WindowMetrics::of(context).size;
+    const double width = std::min(700.0, screen.width() - 48);
+    const double height = std::min(700.0, screen.height() - 48);
+    return Padding::make(
+        {.padding = EdgeInsets::all(24),
+         .child = Center(kit::GrivvetPanel::make(
+             {.title = QStringLiteral("SOCIAL HUB"),
+              .child = Column({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                               .children = {SizedBox::make({.height = 27}), tabSelector(),
+                                            SizedBox::make({.height = 8}), Expanded(tabContent()),
+                                            SizedBox::make({.height = 2})}}),
+              .width = width,
+              .height = height,
+              .topInset = 56,
+              .bottomInset = 6}))});
+  }
+
+ private:
+  state::ProviderContainer& container() { return ref().container(); }
+  std::optional<Fighter> activeFighter() {
+    return container().read(gameProvider).state().activeFighter;
+  }
+  void click() {
+    startUnawaited([](std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
+      try {
+        GRIVVET_AWAIT(, audio->playSfx(QStringLiteral("ui_click.mp3")));
+      } catch (...) {
+      }
+    }(container().read(audioServiceProvider).shared_from_this()));
+  }
+
+  QCoro::Task<void> loadAssets() {
+    auto alive = keepAlive();
+    if (AppAssetLoader::spriteSheets()) co_return;
+    try {
+      GRIVVET_AWAIT(, AppAssetLoader::loadAssets());
+    } catch (...) {
+    }
+  }
+
+  QCoro::Task<void> loadDataForTab(int tab) {
+    if (tab == 0) {
+      GRIVVET_AWAIT(, loadBattleHistory());
+    } else if (tab == 1) {
+      GRIVVET_AWAIT(, loadChallengeInfo());
+    }
+  }
+
+  // ----- tabs
+
+  WidgetPtr tabSelector() {
+    struct Tab {
+      const char* label;
+      int row, column;
+    };
+    static constexpr Tab kTabs[] = {{"BATTLES", 0, 2}, {"CHALLENGE", 2, 3}, {"RECRUITS", 0, 3}};
+    WidgetList buttons;
+    auto* self = this;
+    for (int i = 0; i < 3; ++i) {
+      const bool active = i == activeTab_;
+      const QColor dim = dimmedBrown();
+      buttons.push_back(kit::GrivvButton::make(
+          {.label = QString::fromLatin1(kTabs[i].label),
+           .onPressed =
+               [self, i] {
+                 self->click();
+                 self->setState([self, i] { self->activeTab_ = i; });
+                 startUnawaited(self->loadDataForTab(i));
+               },
+           .icon = sheetIcon(QStringLiteral("ui_icons"), kTabs[i].row, kTabs[i].column, 40, 20,
+                             active ? std::nullopt : std::optional<QColor>(dim)),
+           .faceColor = active ? QColor(0xFF3F6340) : QColor(0xFF3E2723),
+           .rimColor = active ? QColor(0xFF538D56) : QColor(0xFF5D4037),
+           .textColor = active ? QColor(0xFFDCEDC8) : dim,
+           .height = 40,
+           .width = 140,
+           .fontSize = 8,
+           .key = Key(QStringLiteral("hub_tab_%1").arg(i))}));
+    }
+    return DecoratedBox::make(
+        {.decoration = {.color = QColor(0, 0, 0, 31),
+                        .boxShadow = {BoxShadow{.color = QColor(0, 0, 0, 51), .offset = {0, 2}}}},
+         .child = Padding::make({.padding = EdgeInsets::symmetric(0, 6),
+                                 .child = ScrollView::make(
+                                     {.axis = Axis::Horizontal,
+                                      .child = Row({.mainAxisAlignment = MainAxisAlignment::Center,
+                                                    .mainAxisSize = MainAxisSize::Min,
+                                                    .spacing = 8,
+                                                    .children = std::move(buttons)})})})});
+  }
+
+  WidgetPtr tabContent() {
+    switch (activeTab_) {
+      case 0:
+        return battlesTab();
+      case 1:
+        return challengeTab();
+      default:
+        return SizedBox::shrink();
+    }
+  }
+
+  // ----- BATTLES
+
+  // Each press starts a load; only the newest load of a tab is shown.
+  QCoro::Task<void> loadBattleHistory() {
+    auto alive = keepAlive();
+    const int generation = ++historyGeneration_;
+    setState([&] { isLoadingHistory_ = true; });
+    const auto active = activeFighter();
+    if (!active) {
+      setState([&] { isLoadingHistory_ = false; });
+      co_return;
+    }
+    auto client = container().read(apiProvider)->client();
+    try {
+      GRIVVET_AWAIT(auto history =, client->social.getMatchHistory(active->id));
+      if (!mounted() || generation != historyGeneration_) co_return;
+      setState([&] {
+        matchHistory_ = std::move(history);
+        isLoadingHistory_ = false;
+      });
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("Error loading battle history: ") + QString::fromUtf8(e.what()),
+                   describeError(e));
+      if (mounted() && generation == historyGeneration_)
+        setState([&] { isLoadingHistory_ = false; });
+    }
+  }
+
+  WidgetPtr battlesTab() {
+    if (isLoadingHistory_) return loading();
+    const auto active = activeFighter();
+    WidgetList column;
+    if (active) column.push_back(careerStats(*active));
+    const std::int64_t pending =
+        active ? container().read(gameProvider).state().offlineBattleCountFor(active->id) : 0;
+    if (pending > 0) {
+      column.push_back(SizedBox::make({.height = 8}));
+      column.push_back(
+          Padding::make({.padding = EdgeInsets::symmetric(16, 0),
+                         .child = kit::GrivvButton::make({.label = unclaimedRewardsLabel(pending),
+                                                          .onPressed = [] {},
+                                                          .faceColor = QColor(0xFF8B6C00),
+                                                          .rimColor = QColor(0xFFFFD54F),
+                                                          .textColor = QColor(0xFFFFF3C4),
+                                                          .height = 44,
+                                                          .fontSize = 9,
+                                                          .key = Key("hub_unclaimed")})}));
+    }
+    column.push_back(SizedBox::make({.height = 8}));
+    column.push_back(Expanded(historyList()));
+    return Column(
+        {.crossAxisAlignment = CrossAxisAlignment::Stretch, .children = std::move(column)});
+  }
+
+  WidgetPtr careerStats(const Fighter& fighter) {
+    const CareerStats s = careerStatsOf(fighter);
+    return statPanel(
+        {statItem(QStringLiteral("MATCHES"), QString::number(s.matches)),
+         statItem(QStringLiteral("WINS"), QString::number(s.wins), QColor(0xFFC8E6C9)),
+         statItem(QStringLiteral("LOSSES"), QString::number(s.losses), QColor(0xFFFFCDD2)),
+         statItem(QStringLiteral("WIN RATE"), s.winRate + QStringLiteral("%"))});
+  }
+
+  WidgetPtr historyList() {
+    if (matchHistory_.empty())
+      return Center(Text::make({.text = QStringLiteral("NO BATTLES RECORDED"),
+                                .style = socialPixel(12, QColor(255, 255, 255, 179))}));
+    return LazyList::make(
+        {.itemCount = int(matchHistory_.size()),
+         .itemExtent = 108,
+         .itemBuilder = [this](BuildContext&,
+                               int i) { return historyRow(matchHistory_[std::size_t(i)], i); },
+         .padding = EdgeInsets::all(16)});
+  }
+
+  WidgetPtr historyRow(const protocol::MatchHistoryEntry& entry, int index) {
+    const bool win = isWinResult(entry.result);
+    const QString species = entry.opponentSpecies ? QString::fromStdString(*entry.opponentSpecies)
+                                                  : QStringLiteral("unknown");
+    auto* self = this;
+    auto* ctx = &context();
+    auto portrait = GestureDetector::make(
+        {.onTap =
+             [ctx, entry] {
+               showFighterDetails(*ctx, entry.opponentLevel.value_or(1),
+                                  QString::fromStdString(entry.opponentName),
+                                  QString::fromStdString(entry.opponentSpecies.value_or("bear")));
+             },
+         .behavior = HitTestBehavior::Opaque,
+         .child =
+             kit::FighterPortrait::make({.species = species, .facingRight = true, .size = 64})});
+    auto texts = Column(
+        {.mainAxisAlignment = MainAxisAlignment::Center,
+         .crossAxisAlignment = CrossAxisAlignment::Start,
+         .children = {
+             Text::make({.text = QString::fromStdString(entry.opponentName),
+                         .style = socialPixel(12, QColor(0xFF41291C)).merge({.fontWeight = 700}),
+                         .maxLines = 1,
+                         .overflow = TextOverflow::Ellipsis}),
+             SizedBox::make({.height = 6}),
+             Text::make({.text = QStringLiteral("LVL ") +
+                                 (entry.opponentLevel ? QString::number(*entry.opponentLevel)
+                                                      : QStringLiteral("?")),
+                         .style = socialPixel(8, QColor(0xFF41291C))}),
+             SizedBox::make({.height = 6}),
+             Text::make({.text = localDateTimeText(entry.timestamp),
+                         .style = socialPixel(6, QColor(0xFF41291C))}),
+         }});
+    auto row = Row({.children = {portrait, SizedBox::make({.width = 10}), Expanded(texts),
+                                 resultPlate(win, 130, 40, 20, 10)}});
+    auto card = Stack::make(
+        {.children = {
+             Positioned::make({.left = 4,
+                               .top = 12,
+                               .right = -2,
+                               .bottom = -2,
+                               .child = DecoratedBox::make(
+                                   {.decoration = {.color = QColor(0x991B110C),
+                                                   .borderRadius = BorderRadius::circular(4)}})}),
+             Positioned::fill(kit::ThreeSliceBox::make(
+                 {.child =
+                      Padding::make({.padding = EdgeInsets::symmetric(16, 10), .child = row})}))}});
+    return Padding::make({.padding = EdgeInsets::only(0, 0, 0, 8),
+                          .child = GestureDetector::make(
+                              {.onTap =
+                                   [self, entry] {
+                                     self->click();
+                                     self->showBattleDetails(entry);
+                                   },
+                               .behavior = HitTestBehavior::Opaque,
+                               .child = SizedBox::make({.height = 100, .child = card}),
+                               .key = Key(QStringLiteral("hub_history_%1").arg(index))})});
+  }
+
+  void showBattleDetails(const protocol::MatchHistoryEntry& entry) {
+    showDialog(context(),
+               [entry](BuildContext&) {
+                 return battleDetailsDialog({.entry = entry, .battleRoute = reportBattleRoute});
+               },
+               {.barrierColor = QColor(0, 0, 0, 138)});
+  }
+
+  // ----- CHALLENGE
+
+  QCoro::Task<void> loadChallengeInfo() {
+    auto alive = keepAlive();
+    const int generation = ++challengeGeneration_;
+    setState([&] { isLoadingChallenge_ = true; });
+    const auto active = activeFighter();
+    if (!active) {
+      setState([&] { isLoadingChallenge_ = false; });
+      co_return;
+    }
+    auto api = container().read(apiProvider);
+    try {
+      GRIVVET_AWAIT(auto info =, api->getChallenge(active->id));
+      if (!mounted() || generation != challengeGeneration_) co_return;
+      setState([&] {
+        challengeInfo_ = std::move(info);
+        isLoadingChallenge_ = false;
+      });
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("Error loading challenge info: ") + QString::fromUtf8(e.what()),
+                   describeError(e));
+      if (mounted() && generation == challengeGeneration_)
+        setState([&] { isLoadingChallenge_ = false; });
+    }
+  }
+
+  WidgetPtr challengeTab() {
+    if (isLoadingChallenge_) return loading();
+    const auto active = activeFighter();
+    if (!active)
+      return Center(Text::make({.text = QStringLiteral("NO FIGHTER SELECTED"),
+                                .style = socialPixel(12, QColor(255, 255, 255, 179))}));
+    WidgetList column = {challengerPreview(*active), SizedBox::make({.height = 24}),
+                         challengeSection()};
+    column.push_back(SizedBox::make({.height = 24}));
+    if (challengeInfo_) {
+      column.push_back(challengeStats());
+      column.push_back(SizedBox::make({.height = 24}));
+    }
+    column.push_back(rewardPreview());
+    return ScrollView::make({.padding = EdgeInsets::all(16),
+                             .child = Column({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                                              .mainAxisSize = MainAxisSize::Min,
+                                              .children = std::move(column)})});
+  }
+
+  WidgetPtr challengerPreview(const Fighter& fighter) {
+    const auto n = nameOf(fighter.species);
+    return darkPanel(Row(
+        {.mainAxisAlignment = MainAxisAlignment::Center,
+         .children = {
+             kit::FighterPortrait::make(
+                 {.species = QString::fromUtf8(n.data(), qsizetype(n.size())),
+                  .facingRight = true,
+                  .size = 64}),
+             SizedBox::make({.width = 16}),
+             Column({.crossAxisAlignment = CrossAxisAlignment::Start,
+                     .mainAxisSize = MainAxisSize::Min,
+                     .children = {Text::make({.text = QString::fromStdString(fighter.name),
+                                              .style = socialPixel(14, kGold)}),
+                                  SizedBox::make({.height = 8}),
+                                  Text::make({.text = QStringLiteral("LVL %1").arg(fighter.level),
+                                              .style = socialPixel(10)})}})}}));
+  }
+
+  WidgetPtr challengeSection() {
+    auto* self = this;
+    if (!challengeInfo_)
+      return Column(
+          {.mainAxisSize = MainAxisSize::Min,
+           .children = {
+               Text::make({.text = QStringLiteral("CHALLENGE YOUR FRIENDS!"),
+                           .style = socialPixel(12, kGold)}),
+               SizedBox::make({.height = 12}),
+               Text::make({.text = QStringLiteral(
+                               "Create a shareable link to challenge\nyour friends to fight your "
+                               "Grivvet!"),
+                           .style = socialPixel(8).merge({.height = 1.6}),
+                           .textAlign = TextAlign::Center}),
+               SizedBox::make({.height = 16}),
+               kit::GrivvButton::make(
+                   {.label = QStringLiteral("CREATE CHALLENGE"),
+                    .onPressed = [self] { startUnawaited(self->createChallenge()); },
+                    .faceColor = QColor(0xFF3F6340),
+                    .rimColor = QColor(0xFF538D56),
+                    .textColor = QColor(0xFFDCEDC8),
+                    .height = 50,
+                    .width = 220,
+                    .fontSize = 10,
+                    .key = Key("hub_create_challenge")}),
+           }});
+    return Column(
+        {.mainAxisSize = MainAxisSize::Min,
+         .children = {
+             Text::make({.text = QStringLiteral("\"FIGHT ME!\""), .style = socialPixel(16, kGold)}),
+             SizedBox::make({.height = 12}),
+             darkPanel(Text::make({.text = QString::fromStdString(challengeInfo_->code),
+                                   .style = socialPixel(18, kGold).merge({.letterSpacing = 4}),
+                                   .textAlign = TextAlign::Center})),
+             SizedBox::make({.height = 12}),
+             kit::GrivvButton::make(
+                 {.label = QStringLiteral("SHARE"),
+                  .onPressed = [self] { startUnawaited(self->shareChallenge()); },
+                  .icon = sheetIcon(QStringLiteral("ui_icons"), 2, 3, 48, 24),
+                  .faceColor = QColor(0xFF3F6340),
+                  .rimColor = QColor(0xFF538D56),
+                  .height = 50,
+                  .width = 200,
+                  .fontSize = 12,
+                  .key = Key("hub_share_challenge")}),
+         }});
+  }
+
+  WidgetPtr challengeStats() {
+    return statPanel({statItem(QStringLiteral("ACCEPTED"),
+                               QString::number(challengeInfo_->timesAccepted), kGold),
+                      statItem(QStringLiteral("CREATED"),
+                               formatDate(toLocalDateTime(challengeInfo_->createdAt)))});
+  }
+
+  WidgetPtr rewardPreview() {
+    const QColor bronze(0xFFCD7F32);
+    return darkPanel(
+        Column({.mainAxisSize = MainAxisSize::Min,
+                .children =
+                    {
+                        Text::make({.text = QStringLiteral("RECRUIT REWARDS"),
+                                    .style = socialPixel(10, kGold)}),
+                        SizedBox::make({.height = 12}),
+                        Row({.mainAxisAlignment = MainAxisAlignment::Center,
+                             .children =
+                                 {
+                                     squareImage(
+                                         QStringLiteral("assets/images/ui/chest_closed.png"), 64,
+                                         bronze),
+                                     SizedBox::make({.width = 12}),
+                                     Column({.crossAxisAlignment = CrossAxisAlignment::Start,
+                                             .mainAxisSize = MainAxisSize::Min,
+                                             .children =
+                                                 {
+                                                     Row({.mainAxisSize = MainAxisSize::Min,
+                                                          .children = {squareImage(QStringLiteral("assets/images/ui/coin.png"),
+                                                                                   20),
+                                                                       SizedBox::make({.width = 6}), Text::make({.text = QStringLiteral("200+ GOLD"), .style = socialPixel(10, kGold)})}}),
+                                                     SizedBox::make({.height = 8}),
+                                                     Text::make({.text = QStringLiteral("+ BRONZE "
+                                                                                        "CHEST"),
+                                                                 .style = socialPixel(9, bronze)}),
+                                                 }}),
+                                 }}),
+                        SizedBox::make({.height = 12}),
+                        Text::make({.text = QStringLiteral("Per friend who joins & plays!"),
+                                    .style = socialPixel(7),
+                                    .textAlign = TextAlign::Center}),
+                    }}));
+  }
+
+  QCoro::Task<void> createChallenge() {
+    auto alive = keepAlive();
+    const auto active = activeFighter();
+    if (!active) co_return;
+    setState([&] { isLoadingChallenge_ = true; });
+    auto api = container().read(apiProvider);
+    std::optional<protocol::ChallengeInfo> info;
+    try {
+      GRIVVET_AWAIT(info =, api->createChallenge(active->id));
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("Error creating challenge: ") + QString::fromUtf8(e.what()),
+                   describeError(e));
+      if (!mounted()) co_return;
+      setState([&] { isLoadingChallenge_ = false; });
+      showSocialSnack(context(), QStringLiteral("Challenge creation error. Try again."),
+                      SnackKind::failure);
+      co_return;
+    }
+    if (!mounted()) co_return;
+    if (!info) {
+      setState([&] { isLoadingChallenge_ = false; });
+      showSocialSnack(context(), QStringLiteral("Challenge creation failed. Try again."),
+                      SnackKind::failure);
+      co_return;
+    }
+    setState([&] {
+      challengeInfo_ = info;
+      isLoadingChallenge_ = false;
+    });
+    const QString link = challengeLink(api->config(), QString::fromStdString(info->code));
+    std::cout << "CHALLENGE_CODE_CREATED: " << link.toStdString() << std::endl;
+    // The challenge exists whatever the clipboard does; a copy failure is only logged.
+    try {
+      clipboardOf(container()).setText(link);
+    } catch (const std::exception& e) {
+      Debug::log(QStringLiteral("Could not copy the challenge link: ") +
+                 QString::fromUtf8(e.what()));
+      co_return;
+    }
+    showSocialSnack(context(), QStringLiteral("Challenge link copied!"), SnackKind::success);
+  }
+
+  QCoro::Task<void> shareChallenge() {
+    auto alive = keepAlive();
+    if (!challengeInfo_) co_return;
+    auto api = container().read(apiProvider);
+    clipboardOf(container())
+        .setText(challengeLink(api->config(), QString::fromStdString(challengeInfo_->code)));
+    if (mounted())
+      showSocialSnack(context(), QStringLiteral("Challenge copied to clipboard!"),
+                      SnackKind::success);
+  }
+
+  int activeTab_ = 0;
+  std::vector<protocol::MatchHistoryEntry> matchHistory_;
+  bool isLoadingHistory_ = true;
+  std::optional<protocol::ChallengeInfo> challengeInfo_;
+  bool isLoadingChallenge_ = true;
+  int historyGeneration_ = 0, challengeGeneration_ = 0;
+};
+
+std::shared_ptr<State> SocialHub::createState() const {
+  return std::make_shared<SocialHubState>();
+}
+
+}  // namespace
+
 WidgetPtr socialHubScreen() {
-  return Center(kit::PixelFrame::make(
-      {.decoration = {.color = QColor(0xF01B110C), .border = {2, 8, QColor(0xFF815C4C), 3}},
-       .padding = EdgeInsets::all(24),
-       .child =
-           Column({.mainAxisSize = MainAxisSize::Min,
-                   .children = {
-                       Text::make({.text = QStringLiteral("SOCIAL HUB"),
-                                   .style = {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
-                                             .fontSize = 16,
-                                             .color = QColor(0xFFFFD700)}}),
-                       SizedBox::make({.height = 20}), Builder::make([](BuildContext& context) {
-                         auto* ctx = &context;
-                         return kit::GrivvButton::make(
-                             {.label = QStringLiteral("CLOSE"),
-                              .onPressed = [ctx] { Navigator::of(*ctx, true).pop(); }});
-                       })}})}));
+  return std::make_shared<SocialHub>(0);
 }
 
 }  // namespace grivvet::app

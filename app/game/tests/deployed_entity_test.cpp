@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <deque>
+
+#include "components/deployed_entity_component.h"
+#include "components/ellipse_shadow.h"
+#include "components/fighter_component.h"
+#include "components/standard_ability.h"
+#include "engine/image_cache.h"
+#include "scene_test_support.h"
+
+namespace grivvet::game {
+namespace {
+using namespace testing;
+using K = DeployedMovementType;
+
+// A scene whose own log waits behind the intro: entities are spawned by hand.
+struct EntityScene {
+  std::shared_ptr<Fighter> left = fighterOf(Species::raccoon, "left");
+  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
+  std::unique_ptr<SceneRig> rig;
+  BattleLog log;
+  EntityScene() {
+    BattleResult r;
+    BattleLog idle;
+    idle.fighterId = "left";
+    idle.actionName = "Punch";
+    idle.actionType = ActionType::attack;
+    r.logs = {idle};
+    r.winnerId = "left";
+    rig = std::make_unique<SceneRig>(left, right, r, 7, /*skipIntro=*/false);
+    log.fighterId = "left";
+    log.actionType = ActionType::deploy;
+  }
+  BattleGame& g() { return *rig->game; }
+  DeployedEntityComponent* spawn(const char* id, bool byLeft = true,
+                                 BattleGame::DeployOverrides o = {}) {
+    const ActionPtr a = BattleAction::getById(id);
+    log.actionName = a->name;
+    FighterComponent* owner = byLeft ? g().p1View() : g().p2View();
+    FighterComponent* target = byLeft ? g().p2View() : g().p1View();
+    g().spawnDeployedEntity(log, owner, target, a, o);
+    return g().deployedEntities.back();
+  }
+  int audioCalls(const QString& kind) const {
+    int n = 0;
+    for (const auto& c : rig->audio.calls) n += c.kind == kind;
+    return n;
+  }
+};
+
+TEST(DeployedEntities, KindFromIdNameAndVisual) {
+  struct Case {
+    const char* id;
+    DeployedMovementType kind;
+  };
+  for (const Case& c : {Case{"type_a_drone", K::flying}, Case{"missile_bit", K::flying},
+                        Case{"molotov", K::sentry}, Case{"owl_omen", K::sentry},
+                        Case{"raccoon_sentry", K::sentry}, Case{"proximity_mine", K::melee}}) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(BattleGame::deployedKindFor(*BattleAction::getById(c.id)), c.kind);
+  }
+  // "bite" in a name is not a bit.
+  for (const ActionPtr& a : BattleAction::allActionsList())
+    if (QString::fromStdString(a->name).toLower().contains("bite") &&
+        !QString::fromStdString(a->id).contains("wasp")) {
+      SCOPED_TRACE(a->id);
+      EXPECT_NE(BattleGame::deployedKindFor(*a), K::flying);
+    }
+}
+
+TEST(DeployedEntities, DepthStaggerAlternatesOutward) {
+  EXPECT_EQ(BattleGame::floorDepthStagger(0), 6);
+  EXPECT_EQ(BattleGame::floorDepthStagger(1), -6);
+  EXPECT_EQ(BattleGame::floorDepthStagger(2), 12);
+  EXPECT_EQ(BattleGame::floorDepthStagger(3), -12);
+  EXPECT_EQ(BattleGame::floorDepthStagger(4), 18);
+}
+
+TEST(DeployedEntities, FlyersLineUpInFrontInThreeHeightsAndStartTheDroneOnce) {
+  EntityScene s;
+  const QPointF home = s.g().p1View()->position();
+  std::vector<DeployedEntityComponent*> flyers;
+  for (int i = 0; i < 5; ++i) flyers.push_back(s.spawn("type_a_drone"));
+  for (int g = 0; g < 5; ++g) {
+    SCOPED_TRACE(g);
+    EXPECT_DOUBLE_EQ(flyers[g]->x(), home.x() + 100 + 50 * g);
+    EXPECT_DOUBLE_EQ(flyers[g]->y(), home.y() - (g % 3) * 50);
+    EXPECT_EQ(flyers[g]->priority(), 8);
+  }
+  EXPECT_EQ(s.g().flyingEntityCount(), 5);
+  EXPECT_EQ(s.audioCalls("playDrone"), 1);
+  // The right fighter's flyers count on their own side and face the other way.
+  auto* theirs = s.spawn("type_a_drone", false);
+  EXPECT_DOUBLE_EQ(theirs->x(), s.g().p2View()->x() - 100);
+}
+
+TEST(DeployedEntities, MeleeAndSentryPlacesAndDepth) {
+  EntityScene s;
+  const QPointF home = s.g().p1View()->position();
+  auto* sentry = s.spawn("raccoon_sentry");
+  auto* sentry2 = s.spawn("raccoon_sentry");
+  EXPECT_DOUBLE_EQ(sentry->x(), home.x() - 80);
+  EXPECT_DOUBLE_EQ(sentry->y(), home.y() + 6);
+  EXPECT_EQ(sentry->priority(), 1);  // below the feet line: in front
+  EXPECT_DOUBLE_EQ(sentry2->x(), home.x() - 130);
+  EXPECT_DOUBLE_EQ(sentry2->y(), home.y() - 6);
+  EXPECT_EQ(sentry2->priority(), -1);  // above it: behind
+}
+
+TEST(DeployedEntities, TargetSideEntitiesReplaceTheirOwnersEarlierOne) {
+  EntityScene s;
+  auto* target = s.g().p2View();
+  s.spawn("proximity_mine");
+  auto* theirs = s.spawn("proximity_mine", false);
+  auto* second = s.spawn("proximity_mine");
+  s.rig->frame();
+  int mine = 0;
+  for (auto* e : s.g().deployedEntities) mine += e->ability()->id == "proximity_mine";
+  EXPECT_EQ(mine, 2);
+  EXPECT_TRUE(Component::Ref<DeployedEntityComponent>(theirs).get());
+  EXPECT_EQ(QPointF(second->position()), QPointF(target->position()));
+  auto* magnet = s.spawn("magnet");
+  EXPECT_DOUBLE_EQ(magnet->x(), target->x() + 0.55 * target->width());
+}
+
+TEST(DeployedEntities, SpawnAppliesTheEntryAndLogsTurns) {
+  EntityScene s;
+  auto* e = s.spawn("raccoon_sentry");
+  EXPECT_EQ(e->turnsLeft, BattleGame::deployedTurnsFor(*BattleAction::getById("raccoon_sentry")));
+  // Spawns are the only application of a deploy entry: the HUD follows the log right away.
+  EXPECT_GE(e->turnsLeft, 1);
+}
+
+TEST(DeployedEntityComponent, RightHandEntityFacesLeftThroughEveryPop) {
+  EntityScene s;
+  auto* e = s.spawn("raccoon_sentry", false);
+  s.rig->seconds(2.0);
+  ASSERT_TRUE(e->visual());
+  EXPECT_LT(e->visual()->scale().x(), 0);
+  e->playAttackAnimation();
+  for (int i = 0; i < 8; ++i) {
+    s.rig->frame(0.04);
+    EXPECT_LT(e->visual()->scale().x(), 0);
+  }
+  EXPECT_EQ(e->attacks, 1);
+}
+
+TEST(DeployedEntityComponent, SizeOverrideWinsOverArtAndShadowFollowsTheVisual) {
+  // An id of its own: the strip cache is process-wide and never retries an id.
+  auto zone = std::make_shared<BattleAction>(*BattleAction::getById("spore_cloud"));
+  zone->id = "test_zone_marker_art";
+  QImage strip(256, 64, QImage::Format_ARGB32);
+  strip.fill(Qt::darkGreen);
+  ImageCache::shared().put(QStringLiteral("entities/test_zone_marker_art.png"), strip);
+  EntityScene s;
+  s.g().spawnDeployedEntity(s.log, s.g().p1View(), s.g().p2View(), zone, {.size = QSizeF(1, 1)});
+  auto* marker = s.g().deployedEntities.back();
+  s.rig->seconds(0.2);
+  EXPECT_TRUE(marker->hasArt);
+  EXPECT_EQ(marker->size(), QSizeF(1, 1));
+
+  auto* sentry = s.spawn("raccoon_sentry");
+  s.rig->seconds(2.0);
+  ASSERT_TRUE(sentry->shadow());
+  EXPECT_NEAR(sentry->shadow()->scale().x(), std::abs(sentry->visual()->scale().x()), 0.002);
+}
+
+TEST(DeployedEntityComponent, MineLiesOnTheFloorAndOnlyPulses) {
+  EntityScene s;
+  auto* mine = s.spawn("proximity_mine");
+  s.rig->seconds(0.5);
+  EXPECT_FALSE(mine->shadow());
+  const QPointF before = mine->position();
+  mine->playMeleeStrike({100, 100});
+  s.rig->seconds(0.7);
+  EXPECT_EQ(QPointF(mine->position()), before);
+  EXPECT_EQ(mine->attacks, 1);
+}
+
+TEST(DeployedEntityComponent, RemovesOnceWithOneSound) {
+  EntityScene s;
+  auto* e = s.spawn("raccoon_sentry");
+  s.rig->seconds(1.0);
+  const int sounds = int(s.rig->audio.played().size());
+  Component::Ref<DeployedEntityComponent> ref = e;
+  e->_removeSelf();
+  e->_removeSelf();
+  EXPECT_EQ(int(s.rig->audio.played().size()), sounds + 1);
+  s.rig->seconds(0.35);
+  EXPECT_FALSE(ref.get());
+  // Asked to leave before it has loaded: no shrink to run, gone after 0.3 s all the same.
+  auto early =
+      std::make_unique<DeployedEntityComponent>(BattleAction::getById("magnet"), true, K::melee, 2);
+  Component::Ref<DeployedEntityComponent> earlyRef = s.g().addDeployedEntity(std::move(early));
+  earlyRef->_removeSelf();
+  s.rig->seconds(0.35);
+  EXPECT_FALSE(earlyRef.get());
+}
+
+}  // namespace
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+using namespace testing;
+
+TEST(DeployCasts, ZoneTablesAndLodgeTimes) {
+  auto ids = StandardAbility::kPoisonZoneIds();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"frog_toxic", "miasma", "spore_cloud"}));
+  EXPECT_DOUBLE_EQ(StandardAbility::lodgeSecondsFor(*BattleAction::getById("owl_omen")), 6.0);
+  EXPECT_DOUBLE_EQ(StandardAbility::lodgeSecondsFor(*BattleAction::getById("modular_mine")), 3.5);
+}
+
+// A deploy entry played by hand: cast hold skipped, the handler started at t = 0.
+struct DeployScene : EntityScene {
+  Component::Ref<StandardAbility> ability;
+  std::vector<QCoro::Task<>> running;
+  std::deque<BattleLog> casts;
+  void play(const char* id) {
+    const ActionPtr a = BattleAction::getById(id);
+    BattleLog& cast = casts.emplace_back();
+    cast.fighterId = "left";
+    cast.actionType = a->type;
+    cast.actionName = a->name;
+    cast.turn = 1;
+    cast.actionIndex = 0;  // a cast, not a summon's end
+    ability = g().add(std::make_unique<StandardAbility>(g(), cast, g().p1View(), g().p2View()));
+    rig->frame();
+    ability->resolveAction();
+    running.push_back(ability->onCastHoldDone());
+    ASSERT_EQ(ability->route(), fx::ability::AbilityRoute::deployZone);
+  }
+  int entitiesOf(const char* id) {
+    int n = 0;
+    for (auto* e : g().deployedEntities) n += e->ability()->id == id;
+    return n;
+  }
+};
+
+TEST(DeployCasts, AThrownZoneSpawnsAMarkerAtThePourAndReplacesTheCastersEarlierOne) {
+  DeployScene s;
+  s.play("molotov");
+  s.rig->seconds(1.6);
+  EXPECT_EQ(s.entitiesOf("molotov"), 0);
+  EXPECT_FALSE(*s.ability->appliedFlag());
+  s.rig->seconds(0.3);  // the pour at 1.77 s
+  ASSERT_EQ(s.entitiesOf("molotov"), 1);
+  auto* first = s.g().deployedEntities.back();
+  EXPECT_EQ(first->size(), QSizeF(1, 1));
+  EXPECT_TRUE(*s.ability->appliedFlag());
+  // The zone's pool bubbles with the entity's pulses.
+  s.rig->frame();
+  first->playAttackAnimation();
+  Component::Ref<DeployedEntityComponent> firstRef = first;
+  s.play("molotov");
+  s.rig->seconds(2.0);
+  EXPECT_FALSE(firstRef.get());
+  EXPECT_EQ(s.entitiesOf("molotov"), 1);
+}
+
+TEST(DeployCasts, LodgedZoneSitsAtTheTargetForItsLodgeTime) {
+  DeployScene s;
+  s.play("modular_mine");
+  s.rig->frame();
+  ASSERT_EQ(s.entitiesOf("modular_mine"), 1);
+  auto* mine = s.g().deployedEntities.back();
+  EXPECT_EQ(QPointF(mine->position()), QPointF(s.g().p2View()->position()));
+  EXPECT_EQ(mine->overrideMaxSeconds(), std::optional<double>(3.5));
+}
+
+}  // namespace
+}  // namespace grivvet::game

@@ -19,6 +19,7 @@ void registerEffectFamilies() {
   registerThemePieceArtSteps();
   // The named character effects that effect clips fire.
   installCharacterFxEntries();
+  fx::registerFireArtSteps();
 }
 
 }  // namespace grivvet::game

@@ -13,6 +13,7 @@
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "tools/earth_showcase.h"
+#include "tools/fire_showcase.h"
 #include "tools/nature_showcase.h"
 #include "tools/poison_showcase.h"
 #include "tools/vine_showcase.h"
@@ -237,5 +238,23 @@ TEST(AssetCoverage, ThePoisonShowcaseMissesNothing) {
     }
   }
   EXPECT_GE(show->time(), game::showcase::PoisonShowcase::kLength);
+  EXPECT_EQ(watch.text(), "");
+}
+
+TEST(AssetCoverage, TheFireShowcaseMissesNothing) {
+  MissWatch watch;
+  CoverageScene scene(setupOf(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"),
+                              std::nullopt, 11, true));
+  auto* show = scene.game->add(std::make_unique<game::showcase::FireShowcase>(*scene.game));
+  for (int i = 0; i < 60 * 20 && show->time() < game::showcase::FireShowcase::kLength; ++i) {
+    QCoreApplication::processEvents();
+    scene.game->tick(1.0 / 60);
+    if (i % 4 == 0) {
+      scene.canvas.fill(Qt::black);
+      QPainter p(&scene.canvas);
+      scene.game->paint(p);
+    }
+  }
+  EXPECT_GE(show->time(), game::showcase::FireShowcase::kLength);
   EXPECT_EQ(watch.text(), "");
 }

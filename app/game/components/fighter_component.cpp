@@ -14,6 +14,7 @@
 #include "engine/sprite.h"
 #include "engine/timer_component.h"
 #include "fx/character/character_fx.h"
+#include "fx/fire/fire_aura_glow.h"
 #include "fx/foot_anchor.h"
 #include "log/diagnostic_log.h"
 #include "scene_visuals.h"
@@ -472,13 +473,32 @@ bool FighterComponent::playAbilityPose(const QString& abilityId, double seconds)
   return true;
 }
 
+std::unique_ptr<FireAuraGlow> FighterComponent::fireAuraFor(const fx::AbilityPalette& palette,
+                                                            double seconds,
+                                                            std::function<bool()> isActive) {
+  const bool poison = palette.name == "poison";
+  if ((palette.name != "fire" && !poison) || !body_) return nullptr;
+  FireAuraGlow::Options options;
+  options.isActive = std::move(isActive);
+  if (poison) {
+    options.recolor = fireAuraRecolor(palette);
+    options.dynamic = true;
+  }
+  return std::make_unique<FireAuraGlow>(body_, seconds, std::move(options));
+}
+
 void FighterComponent::startEdgeGlow(const fx::AbilityPalette* palette, FighterState pose) {
   if (auto* g = poseGlow_.get()) g->removeFromParent();
+  if (auto* a = poseAura_.get()) a->removeFromParent();
   poseGlow_ = nullptr;
+  poseAura_ = nullptr;
   if (!palette || !shows(pose)) return;
-  const double seconds = (palette->name == "fire" || palette->name == "poison") ? 6.0 : 0.6;
-  poseGlow_ = addNew<BodyGlow>(QColor::fromRgba(palette->glow), seconds,
-                               [this, pose] { return shows(pose); });
+  if (auto aura = fireAuraFor(*palette, 6.0, [this, pose] { return shows(pose); })) {
+    poseAura_ = add(std::move(aura));
+    return;
+  }
+  poseGlow_ =
+      addNew<BodyGlow>(QColor::fromRgba(palette->glow), 0.6, [this, pose] { return shows(pose); });
 }
 
 // --- Status visuals --------------------------------------------------------------------------
@@ -628,6 +648,13 @@ void FighterComponent::takeDamageVisual(std::optional<QColor> glow) {
 
 void FighterComponent::holdEdgeGlow(const fx::AbilityPalette& palette, double seconds) {
   if (auto* g = heldGlow_.get()) g->removeFromParent();
+  if (auto* a = heldAura_.get()) a->removeFromParent();
+  heldGlow_ = nullptr;
+  heldAura_ = nullptr;
+  if (auto aura = fireAuraFor(palette, seconds, {})) {
+    heldAura_ = add(std::move(aura));
+    return;
+  }
   heldGlow_ = addNew<BodyGlow>(QColor::fromRgba(palette.glow), seconds);
 }
 

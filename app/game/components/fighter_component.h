@@ -8,6 +8,7 @@
 #include <QString>
 #include "qt_keywords.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ namespace grivvet::game {
 
 class EllipseShadow;
 class BodyGlow;
+class FireAuraGlow;
 
 enum class FighterState {
   idle,
@@ -137,6 +139,9 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   ColorEffect* burnTint() const;
   BodyGlow* poseGlow() const;
   BodyGlow* heldGlow() const;
+  // The fire aura of a held or pose glow in the fire or poison palette, else null.
+  FireAuraGlow* heldAura() const { return heldAura_.get(); }
+  FireAuraGlow* poseAura() const { return poseAura_.get(); }
 
   // Seconds a pose was set last through _setState (tests read the pose machine through it).
   void _setState(FighterState state);
@@ -144,6 +149,9 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
 
  private:
   void startEdgeGlow(const fx::AbilityPalette* palette, FighterState pose);
+  // A fire aura for the fire and poison palettes (poison recoloured and leaning), else null.
+  std::unique_ptr<FireAuraGlow> fireAuraFor(const fx::AbilityPalette& palette, double seconds,
+                                            std::function<bool()> isActive);
   void syncShadow();
   void afterIdle(double seconds, std::function<bool()> stillShown);
   void backToIdleIf(std::initializer_list<FighterState> poses);
@@ -168,6 +176,8 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   Component::Ref<ColorEffect> burnTint_;
   Component::Ref<BodyGlow> poseGlow_;
   Component::Ref<BodyGlow> heldGlow_;
+  Component::Ref<FireAuraGlow> poseAura_;
+  Component::Ref<FireAuraGlow> heldAura_;
   int burnFlameClaims_ = 0;
   int sporeCloudClaims_ = 0;
 };

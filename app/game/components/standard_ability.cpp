@@ -30,6 +30,7 @@
 #include "fx/earth/shell_crack_fx.h"
 #include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/procedural_fireball.h"
+#include "fx/fire/pyre_burst_burn_fx.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/barrier_art.h"

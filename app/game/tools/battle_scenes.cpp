@@ -24,6 +24,7 @@
 #include "simulation/fighter_archetype.h"
 #include "tools/display_font_support.h"
 #include "tools/earth_showcase.h"
+#include "tools/fire_showcase.h"
 #include "tools/nature_showcase.h"
 #include "tools/poison_showcase.h"
 #include "tools/vine_showcase.h"
@@ -40,7 +41,7 @@ class BattleSceneClient : public FrameClient {
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
                     std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false,
                     bool earthShowcase = false, bool natureShowcase = false,
-                    bool poisonShowcase = false) {
+                    bool poisonShowcase = false, bool fireShowcase = false) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
@@ -56,7 +57,7 @@ class BattleSceneClient : public FrameClient {
     a->id = "left";
     b->id = "right";
     // The showcases play on a stage without turns.
-    if (vineShowcase || earthShowcase || natureShowcase || poisonShowcase)
+    if (vineShowcase || earthShowcase || natureShowcase || poisonShowcase || fireShowcase)
       setup.result = std::nullopt;
     else
       setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
@@ -70,7 +71,9 @@ class BattleSceneClient : public FrameClient {
     if (earthShowcase) game_->add(std::make_unique<showcase::EarthShowcase>(*game_));
     if (natureShowcase) game_->add(std::make_unique<showcase::NatureShowcase>(*game_));
     if (poisonShowcase) game_->add(std::make_unique<showcase::PoisonShowcase>(*game_));
-    vineShowcase_ = vineShowcase || earthShowcase || natureShowcase || poisonShowcase;
+    if (fireShowcase) game_->add(std::make_unique<showcase::FireShowcase>(*game_));
+    vineShowcase_ =
+        vineShowcase || earthShowcase || natureShowcase || poisonShowcase || fireShowcase;
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -260,6 +263,16 @@ const bool registered = [] {
          return c;
        },
        QSize(1280, 720)});
+  TestScenes::add({"fx_fire",
+                   "the fire effects: fire and poison auras, a flame beam that retracts, a "
+                   "fireball burst, a lava pool, a charge orb detonated in place and a "
+                   "flame-sprite pixel beam",
+                   [] {
+                     return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
+                                                                std::nullopt, std::nullopt, false,
+                                                                false, false, false, true);
+                   },
+                   QSize(1280, 720)});
   return true;
 }();
 

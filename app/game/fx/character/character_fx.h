@@ -174,3 +174,19 @@ class AnimeFocusLines : public Component {
   double age_ = 0;
 };
 }  // namespace grivvet::game
+
+// --- Burn bed blow-away (least form for the fire family until the character effects land) -----
+#include "engine/game.h"
+#include "engine/timer_component.h"
+
+namespace grivvet::game {
+// Ends the bed's fire at once and pays its stacks out: stack 0 now, stack i after i x 0.09 s of
+// game time (timers on the scene), then the bed leaves the scene.
+inline void blowAwayBurnFlames(BurnFloorFlames& bed, int stacks, std::function<void(int)> payout) {
+  Component* scene = bed.findGame();
+  if (payout && stacks > 0) payout(0);
+  for (int i = 1; i < stacks && scene && payout; ++i)
+    scene->addNew<TimerComponent>(i * 0.09, [payout, i] { payout(i); });
+  bed.removeFromParent();
+}
+}  // namespace grivvet::game

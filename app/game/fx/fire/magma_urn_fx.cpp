@@ -14,16 +14,9 @@ QPointF magmaUrnPoolCentre(const FighterComponent* fighter) {
   return QPointF(fighter->position()) + QPointF(fighter->footOffsetX(), 0);
 }
 
-LavaPool::LavaPool(QPointF centre, std::function<bool()> alive)
-    : PositionComponent(centre, QSizeF(1, 1), Anchor::center), alive_(std::move(alive)) {}
-
-void LavaPool::update(double) {
-  if (alive_ && !alive_()) removeFromParent();
-}
-
 void spawnMagmaUrn(BattleGame& scene, FighterComponent* caster,
-                   std::function<void(const QString&)> cue, std::vector<FighterComponent*>, QPointF,
-                   std::function<void()> onSpawn, std::function<void(LavaPool&)> onPool,
+                   std::function<void(const QString&)> cue, std::vector<FighterComponent*> fighters,
+                   QPointF, std::function<void()> onSpawn, std::function<void(LavaPool&)> onPool,
                    FighterComponent* target, std::function<bool()> alive) {
   if (cue) cue(QStringLiteral("form"));
   Component::Ref<FighterComponent> casterRef = caster;
@@ -36,13 +29,24 @@ void spawnMagmaUrn(BattleGame& scene, FighterComponent* caster,
     if (cue) cue(QStringLiteral("throw"));
     if (auto* c = casterRef.get(); c && c->isMounted()) c->playAttackAnimation();
   });
-  scene.addGameDelayed(1.15 + 0.62, [g, cue, targetRef, onSpawn, onPool, alive] {
-    if (cue) {
-      cue(QStringLiteral("break"));
-      cue(QStringLiteral("pour"));
-    }
+  std::vector<Component::Ref<FighterComponent>> others;
+  for (FighterComponent* f : fighters) others.emplace_back(f);
+  scene.addGameDelayed(1.15 + 0.62, [g, cue, targetRef, others, onSpawn, onPool, alive] {
+    if (cue) cue(QStringLiteral("break"));
     if (onSpawn) onSpawn();
-    auto* pool = g->add(std::make_unique<LavaPool>(magmaUrnPoolCentre(targetRef.get()), alive));
+    if (cue) cue(QStringLiteral("pour"));
+    FighterComponent* t = targetRef.get();
+    if (!t) return;
+    // The pool's fighters: the target first, then the others still on the stage.
+    auto standing = [targetRef, others] {
+      std::vector<FighterComponent*> out;
+      if (auto* tt = targetRef.get()) out.push_back(tt);
+      for (const auto& f : others)
+        if (auto* ff = f.get(); ff && ff != targetRef.get()) out.push_back(ff);
+      return out;
+    };
+    auto* pool = g->add(std::make_unique<LavaPool>(alive, magmaUrnPoolCentre(t), standing,
+                                                   0.62 * t->height(), t->width()));
     if (onPool) onPool(*pool);
   });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/position_component.h"
+#include "fx/fire/lava_pool.h"
 
 namespace grivvet::game {
 
@@ -23,18 +24,6 @@ class FighterComponent;
 
 // The fighter's position moved by its foot-anchor x offset.
 QPointF magmaUrnPoolCentre(const FighterComponent* fighter);
-
-class LavaPool : public PositionComponent {
- public:
-  LavaPool(QPointF centre, std::function<bool()> alive);
-  void update(double dt) override;
-  // Three lava bubbles.
-  void pulse() { ++pulses; }
-  int pulses = 0;
-
- private:
-  std::function<bool()> alive_;
-};
 
 // Reports "form", "appear" (0.7 s), "throw" (1.15 s, the caster's attack pose), "break" (0.62 s of
 // flight later) and "pour"; at the pour onSpawn, then the pool to onPool.

@@ -1,39 +1,496 @@
 #include "fx/fire/procedural_fireball.h"
 
-#include <algorithm>
+#include <QPainter>
 
-#include "battle_game.h"
+#include <algorithm>
+#include <cmath>
+
+#include "engine/position_component.h"
+#include "fx/fire_spark_sprites.h"
 
 namespace grivvet::game {
 
-ProceduralFireball::ProceduralFireball(PositionComponent* carrier, QPointF from, QPointF to,
-                                       double width, ProceduralFireballOptions options)
-    : PositionComponent(from, QSizeF(width * 0.3, width * 0.3), Anchor::center),
-      carrier_(carrier),
-      to_(to),
-      options_(options) {
-  setPriority(options_.priority);
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::array<std::array<double, 3>, 4> kSparkGains = {
+    {{0.82, 0.42, 0.28}, {1.0, 0.66, 0.45}, {1.0, 1.0, 1.0}, {1.0, 1.3, 1.7}}};
+
+VisualRandom makeRandom(const std::optional<std::uint64_t>& seed) {
+  return seed ? VisualRandom(*seed) : VisualRandom();
 }
 
-void ProceduralFireball::update(double) {
-  auto* carrier = carrier_.get();
-  if (!carrier || detonated_) {
-    removeFromParent();
-    return;
+int sign(double v) {
+  return (v > 0) - (v < 0);
+}
+
+}  // namespace
+
+ProceduralFireball::ProceduralFireball(PositionComponent* carrier, QPointF from, QPointF to,
+                                       double size, Options options)
+    : carrier_(carrier),
+      size_(size),
+      options_(options),
+      grid_([&] {
+        const double texel = size / 256;
+        const double ox = std::min(from.x(), to.x()) - 210 * texel;
+        const double oy = std::min(from.y(), to.y()) - 225 * texel;
+        const int w = int(std::ceil((std::max(from.x(), to.x()) + 210 * texel - ox) / texel));
+        const int h = int(std::ceil((std::max(from.y(), to.y()) + 165 * texel - oy) / texel));
+        return FireTexelGrid(texel, ox, oy, w, h);
+      }()),
+      dir_(to.x() >= from.x() ? 1 : -1),
+      to_(to),
+      random_(makeRandom(options.seed)) {
+  setPriority(options.priority);
+}
+
+bool ProceduralFireball::carrierInScene() const {
+  auto* c = carrier_.get();
+  return c && !c->isRemoving() && !c->isRemoved() && c->findGame() != nullptr;
+}
+
+double ProceduralFireball::radius() const {
+  const double g = std::min(1.0, flightTime_ / options_.growSeconds);
+  if (!options_.charge) return 36 * g;
+  if (options_.chargeGrowByTime) return options_.chargeScale * 27 * fireEaseOutBack(g);
+  return options_.chargeScale * 27 * std::sqrt(std::min(1.0, gathered_ / 20.0));
+}
+
+void ProceduralFireball::pickCell(int& row, int& frame) {
+  row = random_.nextInt(10);
+  frame = random_.nextInt(std::max(1, fx::kFireSparkRowFrames[std::size_t(row)] - 1));
+}
+
+void ProceduralFireball::addSpark(double x, double y, double vx, double vy, double life,
+                                  double size) {
+  Spark s{x, y, vx, vy, life, 0, 0, size, 0, 0, {}, 0};
+  pickCell(s.row, s.frame);
+  s.gains = kSparkGains[std::size_t(random_.nextInt(4))];
+  s.phase = 6.28 * random_.nextDouble();
+  s.spin = (random_.nextDouble() - 0.5) * 8;
+  sparks_.push_back(s);
+}
+
+void ProceduralFireball::step(double dt, bool split) {
+  const bool live = !explodedAt_ && carrierInScene() && hasPos_;
+  if (live) flightTime_ += dt;
+  const double R = radius(), T = tailLen() * R;
+  auto rnd = [this] { return random_.nextDouble(); };
+
+  if (options_.charge && live) {
+    gatherAcc_ += 120 * dt * options_.gatherBoost;
+    while (gatherAcc_ >= 1) {
+      gatherAcc_ -= 1;
+      Gather m{};
+      pickCell(m.row, m.frame);
+      m.gains = kSparkGains[std::size_t(1 + random_.nextInt(3))];
+      m.angle = 6.283 * rnd();
+      m.distance = options_.chargeScale * 27 * (2.1 * rnd() + 2.45);
+      m.life = 0.15 * rnd() + 0.25;
+      m.size = (4 * rnd() + 6) * std::sqrt(options_.gatherBoost);
+      motes_.push_back(m);
+    }
   }
-  setPosition(carrier->absolutePosition());
+  if (!options_.charge && live) {
+    const double B = T * -dir_;
+    for (int i = 0; i < 5; ++i) {
+      Piece p{};
+      p.x = ballX_ + (0.4 * rnd() + 0.6) * B;
+      p.y = ballY_ + (rnd() - 0.5) * R * 0.5;
+      p.vx = -ballVx_ * 0.25 + (rnd() - 0.5) * 60;
+      p.vy = -(15 + 35 * rnd()) * 1.5;
+      p.radius = (4 * rnd() + 3) * 1.5;
+      p.life = 0.25 * rnd() + 0.2;
+      p.heat = 0.2 * rnd() + 0.55;
+      p.phase = 6.28 * rnd();
+      p.blast = false;
+      pieces_.push_back(p);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const double x = ballX_ + (0.8 * rnd() + 0.2) * B;
+      const double y = ballY_ + (rnd() - 0.5) * R;
+      const double vx = -ballVx_ * 0.2 + (rnd() - 0.5) * 75;
+      const double vy = ((rnd() - 0.5) * 50 - 20) * 1.5;
+      const double life = 0.35 * rnd() + 0.3;
+      const double size = (3.5 * rnd() + 2.5) * 1.5;
+      addSpark(x, y, vx, vy, life, size);
+    }
+  }
+
+  const double pieceDrag = std::pow(0.02, dt);
+  for (auto& p : pieces_) {
+    p.age += dt;
+    const double nx = fireValueNoise(3, p.x / 45, 1.5 * time_ + p.phase);
+    const double ny = fireValueNoise(4, p.y / 45 + 7, 1.5 * time_ + p.phase);
+    p.vx = p.vx * pieceDrag + (nx - 0.5) * 1800 * dt;
+    p.vy = p.vy * pieceDrag + (ny - 0.5) * 1800 * dt - 67.5 * dt;
+    p.x += p.vx * dt;
+    p.y += p.vy * dt;
+  }
+  std::erase_if(pieces_, [](const Piece& p) { return p.age >= p.life; });
+  for (auto& m : motes_) m.age += dt;
+  gathered_ += int(
+      std::count_if(motes_.begin(), motes_.end(), [](const Gather& m) { return m.age >= m.life; }));
+  std::erase_if(motes_, [](const Gather& m) { return m.age >= m.life; });
+  const double sparkDrag = std::pow(0.08, dt);
+  for (auto& s : sparks_) {
+    s.age += dt;
+    const double n = fireValueNoise(5, s.x / 37.5, 2 * time_ + s.phase);
+    s.vx = s.vx * sparkDrag + (n - 0.5) * 1350 * dt;
+    s.vy = s.vy * sparkDrag - 60 * dt;
+    s.x += s.vx * dt;
+    s.y += s.vy * dt;
+  }
+  std::erase_if(sparks_, [](const Spark& s) { return s.age >= s.life; });
+
+  grid_.clear();
+
+  double m = 1;
+  if (explodedAt_)
+    for (const auto& p : pieces_)
+      if (p.blast) m = std::max(m, std::hypot(p.x - blastX_, p.y - blastY_) + p.radius);
+
+  for (const auto& p : pieces_) {
+    const double t = p.age / p.life;
+    const double shrink = t < 0.1 ? 1 : std::pow(1 - (t - 0.1) / 0.9, 1.4);
+    const double r = p.radius * shrink;
+    double h = p.heat * (1 - 0.55 * t);
+    if (!explodedAt_) {
+      grid_.splat(p.x, p.y, r, std::max(h, 0.12));
+      continue;
+    }
+    const double d = std::hypot(p.x - blastX_, p.y - blastY_);
+    if (p.blast) h = (0.9 - d / m * 1.1) * (1 - 0.45 * t);
+    double ux = 0, uy = -1;
+    if (d > 0.01) {
+      ux = (p.x - blastX_) / d;
+      uy = (p.y - blastY_) / d;
+    }
+    // A streak of growing, hotter splats pointing back at the centre.
+    for (int j = 0; j < 4; ++j) {
+      const double s = 0.55 * j * r;
+      grid_.splat(p.x - ux * s, p.y - uy * s, (0.35 + 0.22 * j) * r, std::max(h + 0.05 * j, 0.12));
+    }
+  }
+  if (live && R >= 1 && !options_.charge) stampComet(R, T);
+  lastLive_ = live;
+  lastR_ = R;
+  lastM_ = m;
+  if (!split) resolve();
+}
+
+void ProceduralFireball::stampComet(double R, double T) {
+  const double cx = ballX_, cy = ballY_, d = dir_, t = time_, E = 2.2 * R;
+  grid_.grow(int(std::floor(cx - T - E)), int(std::floor(cy - T - E)), int(std::ceil(cx + T + E)),
+             int(std::ceil(cy + T + E)));
+  const double o = std::min(1.0, 1.125 * R / T);
+  const double w = 0.675 * R;
+  const double L = std::max(1.125 * R + 1.3 * w * o, R + 1);
+  const int W = grid_.w(), Hg = grid_.h();
+  int xFrom, xTo;
+  if (d > 0) {
+    xFrom = int(std::floor(cx - T - R));
+    xTo = int(std::floor(cx + 1.2 * R));
+  } else {
+    xFrom = int(std::floor(cx - 1.2 * R));
+    xTo = int(std::floor(cx + T + R));
+  }
+  xFrom = std::max(xFrom, 0);
+  xTo = std::min(xTo, W - 1);
+  for (int y = int(std::floor(cy - E)); y <= cy + E; ++y) {
+    if (y < 0 || y >= Hg || std::abs(y - cy) > L + 1) continue;
+    n51_.reset(2.0 / 27, 14 * t * d, y * 2.0 / 21);
+    n52_.reset(1.0 / 6, 20 * t * d, y * 4.0 / 21);
+    n53_.reset(1.0 / 9, 9 * t, y / 9.0);
+    n91_.reset(2.0 / 21, 12 * t * d, y * 2.0 / 15);
+    for (int x = xFrom; x <= xTo; ++x) {
+      const double F = (x - cx) * d;
+      if (F > 1.2 * R || F < -T - R) continue;
+      const double V = y - cy;
+      const double behind = std::max(0.0, -F);
+      if (behind > T) continue;
+      const double g = behind / T;
+      const double H = (1 - g) * R + 0.5;
+      const double I = std::max(0.0, std::abs(V) - 1.3 * w * g);
+      const double K = 1 + 0.125 * g;
+      if (F * F + I * I > (K * R) * (K * R) && (F >= 0 || I > K * H)) continue;
+      double Y = V;
+      if (g > 0) {
+        const double a = n51_.at(x) - 0.5;
+        Y = V + ((1 - std::abs(2 * a)) * 0.5 * sign(a) + (n52_.at(x) - 0.5) * 0.5) * 1.17 * R * g;
+      }
+      double J = std::sqrt(F * F + Y * Y) / R;
+      if (F < 0) J = std::min(J, std::abs(Y) / H);
+      double edge = 1;
+      if (g > 0) edge = 1 + (n53_.at(x) - 0.5) * 0.25 * g;
+      if (J > edge) continue;
+      const double n = std::abs(2 * n91_.at(x) - 1);
+      const double M = J / edge + (0.5 - n) * 0.48 * (1.6 * g + 0.4) + g * 0.55 / 0.7;
+      const int band = M < 0.3    ? 8
+                       : M < 0.46 ? 7
+                       : M < 0.6  ? 5
+                       : M < 0.72 ? 4
+                       : M < 0.84 ? 3
+                       : M < 0.95 ? 2
+                                  : 1;
+      const double q = std::min(1.0, 4 * (edge - J) + 0.25);
+      grid_.f(x, y) += float(3 * q);
+      grid_.ft(x, y) += float(3 * q * (band + 0.5) / 9);
+      grid_.markRow(y, x, x);
+    }
+  }
+}
+
+double ProceduralFireball::profile(double theta) const {
+  const double up = std::max(0.0, -std::sin(theta));
+  const double C = 1 - std::abs(2 * fireValueNoise(61, 4 * theta + 4 * time_, 6 * time_) - 1);
+  const double C3 = C * C * C;
+  return (C3 - 0.3) * 0.24 + 1 + up * up * C3 * 0.4;
+}
+
+double ProceduralFireball::bandOffset(double theta, double r) const {
+  const double v =
+      1 - std::abs(2 * fireValueNoise(62, 5 * theta - 5 * time_, r / 9 - 7 * time_) - 1);
+  return v * v * v * 0.22;
+}
+
+void ProceduralFireball::stampChargeBall(double R) {
+  const double cx = ballX_, cy = ballY_;
+  grid_.grow(int(std::floor(cx - 1.7 * R)), int(std::floor(cy - 1.7 * R)),
+             int(std::ceil(cx + 1.7 * R)), int(std::ceil(cy + 1.7 * R)));
+  for (int y = int(std::floor(cy - 1.7 * R)); y <= cy + 1.3 * R; ++y) {
+    if (y < 0 || y >= grid_.h()) continue;
+    for (int x = int(std::floor(cx - 1.4 * R)); x <= cx + 1.4 * R; ++x) {
+      if (x < 0 || x >= grid_.w()) continue;
+      const double theta = std::atan2(y - cy, x - cx);
+      const double r = std::hypot(x - cx, y - cy);
+      const double P = profile(theta);
+      if (r > P * R) continue;
+      const double g = r / (P * R) - bandOffset(theta, r);
+      grid_.pushCell(x, y, g < 0.42 ? kFireBallCore : g < 0.72 ? kFireBallBody : kFireBallRim);
+    }
+  }
+}
+
+void ProceduralFireball::resolve() {
+  grid_.beginMesh();
+  const bool due = lastLive_ && lastR_ >= 1 && options_.charge;
+  if (grid_.dirtyEmpty() && !due) return;
+  if (!grid_.dirtyEmpty()) {
+    const int xa = std::max(grid_.minX(), 0), xb = std::min(grid_.w() - 1, grid_.maxX());
+    const int ya = std::max(grid_.minY(), 0), yb = std::min(grid_.h() - 1, grid_.maxY());
+    const int cols = xb - xa + 1, rows = yb - ya + 1;
+    const bool blasted = explodedAt_.has_value();
+    const double m = lastM_;
+    if (blasted && cols > 0 && rows > 0) grid_.resetBands(cols, rows);
+    const double a = blasted ? time_ - *explodedAt_ : -1;
+    const bool front = a >= 0 && a < 0.2;
+    double s = 0;
+    if (front) {
+      const double k = a / 0.2;
+      s = k * k * (3 - 2 * k);
+      const double u = std::max(1 - s, 0.05);
+      for (int i = 0; i < 360; ++i) {
+        const double theta = (i + 0.5) * 2 * kPi / 360 - kPi;
+        frontRadius_[std::size_t(i)] = 0.8 * m / u * profile(theta);
+      }
+    }
+    for (int y = ya; y <= yb; ++y) {
+      const int lo = std::max(xa, grid_.rowLo(y)), hi = std::min(xb, grid_.rowHi(y));
+      if (hi < lo) continue;
+      n31_.reset(2.0 / 15, 0, y / 6.0 + 7 * time_);
+      n32_.reset(4.0 / 15, 0, y / 3.0 + 11 * time_);
+      for (int x = lo; x <= hi; ++x) {
+        const double w = grid_.f(x, y);
+        if (w < 0.2475) continue;
+        const double n = 0.65 * n31_.at(x) + 0.35 * n32_.at(x);
+        double threshold;
+        if (!blasted) {
+          threshold = (0.9 * n + 0.55) * 0.45;
+        } else {
+          const double e = std::abs(2 * n - 1);
+          threshold = ((1 - std::pow(1 - e, 3)) * 1.4 + 0.35) * 0.45;
+        }
+        if (w < threshold) continue;
+        double T = grid_.ft(x, y) / w;
+        if (blasted) {
+          const double D = std::clamp(((x - blastX_) * dir_ + 1.25 * m) / (0.5 * m), 0.0, 1.0);
+          if (D > 0) {
+            const double r = std::hypot(x - blastX_, y - blastY_);
+            const double cool = 0.95 - r / (1.2 * m) * 1.15;
+            T += (std::min(T, cool) - T) * D;
+            if (front) {
+              const double theta = fireFastAtan2(y - blastY_, x - blastX_);
+              const int idx = std::min(359, int(std::floor((theta + kPi) * 360 / (2 * kPi))));
+              const double J = frontRadius_[std::size_t(std::max(idx, 0))];
+              if (r > ((1 - D) * 4 + 1) * J) continue;
+              const double g = r / J - bandOffset(theta, r);
+              const int N = g < 0.42 ? 8 : g < 0.72 ? 5 : 2;
+              const double O = (N + 0.5) / 9;
+              T += (O + (T - O) * s - T) * D;
+            }
+          }
+        }
+        T += (n - 0.5) * 0.16;
+        if (!blasted)
+          grid_.pushCell(x, y, fireTempColor(T));
+        else
+          grid_.setBand(x - xa, y - ya, fireTempIndex(T, 9));
+      }
+    }
+    if (blasted && cols > 0 && rows > 0)
+      grid_.pushOutlined(xa, ya, cols, rows, 5 - 3 * std::clamp((a - 0.25) / 0.35, 0.0, 1.0));
+  }
+  if (due) stampChargeBall(lastR_);
+  grid_.flushRun();
+}
+
+void ProceduralFireball::explode() {
+  auto rnd = [this] { return random_.nextDouble(); };
+  if (!options_.charge && flightTime_ > 0) {
+    // The tail collapses into pieces behind the ball.
+    const double g = std::min(1.0, flightTime_ / options_.growSeconds);
+    const double R0 = 36 * g;
+    for (int i = 0; i < 36; ++i) {
+      const double c = rnd();
+      Piece p{};
+      p.x = ballX_ - dir_ * 4.5 * R0 * (0.9 * c + 0.1);
+      p.y = ballY_ + (rnd() - 0.5) * R0 * (1 - 0.6 * c);
+      p.vx = -dir_ * 30 * rnd();
+      p.vy = -(10 + 25 * rnd()) * 1.5;
+      p.radius = (0.55 - 0.35 * c) * R0 * (0.3 * rnd() + 0.7);
+      p.life = 0.2 * (1 - c) + 0.18 + 0.1 * rnd();
+      p.heat = 0.85 - 0.3 * c;
+      p.phase = 6.28 * rnd();
+      p.blast = false;
+      pieces_.push_back(p);
+    }
+  }
+  blastX_ = ballX_;
+  blastY_ = ballY_;
+  for (int i = 0; i < 210; ++i) {
+    const double theta = 6.283 * rnd(), c = rnd();
+    const double speed = (330 * c + 80) * 2.1;
+    Piece p{};
+    p.x = blastX_;
+    p.y = blastY_;
+    p.vx = std::cos(theta) * speed;
+    p.vy = std::sin(theta) * speed * 0.8 - 37.5;
+    p.radius = (11 * rnd() + 6) * 1.5;
+    p.life = 0.55 * rnd() + 0.3;
+    p.heat = 1 - 0.6 * c;
+    p.phase = 6.28 * rnd();
+    p.blast = true;
+    pieces_.push_back(p);
+  }
+  for (int i = 0; i < 40; ++i) {
+    const double s = (rnd() - 0.5) * 105;
+    Piece p{};
+    p.x = blastX_ + s;
+    p.y = blastY_ + (rnd() - 0.3) * 60;
+    p.vx = 0.6 * s;
+    p.vy = -(160 * rnd() + 90) * 1.5;
+    p.radius = (7 * rnd() + 5) * 1.5;
+    p.life = 0.4 * rnd() + 0.35;
+    p.heat = 0.95;
+    p.phase = 6.28 * rnd();
+    p.blast = true;
+    pieces_.push_back(p);
+  }
+  for (int i = 0; i < 45; ++i) {
+    const double theta = 6.283 * rnd();
+    const double speed = (220 * rnd() + 120) * 2.1;
+    const double vx = std::cos(theta) * speed, vy = std::sin(theta) * speed * 0.8 - 60;
+    const double life = 0.6 * rnd() + 0.4;
+    const double size = (4 * rnd() + 2.5) * 1.5;
+    addSpark(blastX_, blastY_, vx, vy, life, size);
+  }
 }
 
 void ProceduralFireball::detonateAt(QPointF point) {
-  if (detonated_) return;
-  detonated_ = true;
-  setPosition(point);
+  if (explodedAt_) return;
+  ballX_ = (point.x() - grid_.ox()) / grid_.texel();
+  ballY_ = (point.y() - grid_.oy()) / grid_.texel();
+  hasPos_ = true;
+  explodedAt_ = time_;
+  explode();
+  step(0);
 }
 
-void pyreBurstFlareBurns(BattleGame& scene, FighterComponent*, double seconds,
-                         std::function<void()> onFlare) {
-  if (!onFlare) return;
-  scene.addGameDelayed(std::max(0.0, seconds - 0.1), std::move(onFlare));
+void ProceduralFireball::update(double dt) {
+  time_ += dt;
+  const bool inScene = carrierInScene();
+  bool arrived = false;
+  if (!options_.charge && options_.explodeOnArrival && inScene) {
+    const QPointF at = carrier_.get()->absolutePosition();
+    arrived = std::hypot(at.x() - to_.x(), at.y() - to_.y()) < 0.02 * size_;
+  }
+  if (!inScene || (arrived && hasPos_)) {
+    if (options_.charge && hasPos_ && !explodedAt_) {
+      // A charge ball fizzles with its carrier.
+      removeFromParent();
+      return;
+    }
+    if (hasPos_ && !explodedAt_) {
+      if (arrived) {
+        ballX_ = (to_.x() - grid_.ox()) / grid_.texel();
+        ballY_ = (to_.y() - grid_.oy()) / grid_.texel();
+      }
+      explodedAt_ = time_;
+      explode();
+    }
+  } else {
+    const QPointF at = carrier_.get()->absolutePosition();
+    const double X = (at.x() - grid_.ox()) / grid_.texel();
+    if (hasPos_ && dt > 0) ballVx_ = (X - ballX_) / dt;
+    ballX_ = X;
+    ballY_ = (at.y() - grid_.oy()) / grid_.texel();
+    hasPos_ = true;
+  }
+  if (!explodedAt_) {
+    step(dt);
+    return;
+  }
+  // Simulation and meshing on different updates, 24 times a second.
+  if (resolvePending_) {
+    resolve();
+    resolvePending_ = false;
+  }
+  blastAcc_ += dt;
+  if (blastAcc_ >= 1.0 / 24) {
+    step(blastAcc_, true);
+    resolvePending_ = true;
+    blastAcc_ = 0;
+  }
+  if (time_ - *explodedAt_ > 0.3 && pieces_.empty() && sparks_.empty()) removeFromParent();
+}
+
+void ProceduralFireball::render(QPainter& painter) {
+  grid_.drawMesh(painter, recolor);
+  const QImage sheet = fx::fireSparkSheet();
+  if (sheet.isNull()) return;
+  const double texel = grid_.texel(), ox = grid_.ox(), oy = grid_.oy();
+  fx::ParticleOptions opt;
+  opt.minTexels = 4;
+  if (sparkTint) opt.tint = QColor::fromRgba(*sparkTint);
+  for (const auto& m : motes_) {
+    const double p = m.age / m.life;
+    const double d = m.distance * (1 - p * p * p);
+    const double dx = std::cos(m.angle) * d, dy = std::sin(m.angle) * d;
+    opt.alpha = std::min(1.0, 5 * p);
+    opt.gains = sparkTint ? std::nullopt : std::optional(m.gains);
+    fx::drawParticle(painter, sheet, m.frame, this, m.row, std::atan2(dy, dx) + kPi,
+                     ox + (ballX_ + dx) * texel, oy + (ballY_ + dy) * texel, size_,
+                     m.size * std::min(1.0, 4 * p) * (1 - 0.6 * p) * texel, opt);
+  }
+  opt.alpha = 1;
+  for (const auto& s : sparks_) {
+    opt.gains = sparkTint ? std::nullopt : std::optional(s.gains);
+    fx::drawParticle(painter, sheet, s.frame, this, s.row, s.phase + s.spin * s.age,
+                     ox + s.x * texel, oy + s.y * texel, size_,
+                     s.size * (1 - 0.6 * s.age / s.life) * texel, opt);
+  }
 }
 
 }  // namespace grivvet::game

@@ -79,3 +79,21 @@ inline PositionComponent* spawnElementImpactStrip(Component& parent, const QStri
   return nullptr;
 }
 }  // namespace grivvet::game
+
+// --- Caster floor fire (least form for the fire family until the hit effects provide it) -----
+#include "canvas/color_filter.h"
+
+namespace grivvet {
+class Game;
+}
+namespace grivvet::game {
+// The floor fire under a caster; quiet until its owner builds it.
+inline void spawnCasterFloorFire(Game* game, PositionComponent* caster,
+                                 std::optional<ColorFilter> spriteTint,
+                                 const fx::AbilityPalette* palette) {
+  (void)game;
+  (void)caster;
+  (void)spriteTint;
+  (void)palette;
+}
+}  // namespace grivvet::game

@@ -16,8 +16,9 @@ SparkSprites::SparkSprites(ParticleField* f) : field(f), random_(std::make_uniqu
   fireConverge = fireModel && field->mode == "converge";
   cutIn =
       field->timelineId.rfind("cutin_", 0) == 0 || field->timelineId.rfind("combo_beam", 0) == 0;
-  // The fire model's spark tint is the palette's spark colour.
-  if (fireModel) tint = QColor::fromRgba(field->palette.spark);
+  // Fire model sparks take the palette's spark colour, except in fire's own palette, where they
+  // keep the sheet's colours.
+  if (fireModel && field->palette.name != "fire") tint = QColor::fromRgba(field->palette.spark);
 }
 
 SparkSprites::~SparkSprites() = default;

@@ -88,6 +88,22 @@ SquareFill::SquareFill(QPainter& painter) : painter_(painter) {
   stride_ = image->bytesPerLine();
 }
 
+void SquareFill::fillCellRuns(QPainter& painter, const float* positions,
+                              const std::uint32_t* colours, int vertexCount) {
+  if (vertexCount < 6 || !positions || !colours) return;
+  const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+  if (smooth) painter.setRenderHint(QPainter::Antialiasing, false);
+  {
+    SquareFill fill(painter);
+    for (int v = 0; v + 6 <= vertexCount; v += 6) {
+      const float* q = positions + 2 * v;
+      // Vertex 0 is one corner and vertex 4 the opposite one.
+      fill.fill(QRectF(QPointF(q[0], q[1]), QPointF(q[8], q[9])).normalized(), colours[v]);
+    }
+  }
+  if (smooth) painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
 void SquareFill::blend(const QRect& d, std::uint32_t color) {
   if (d.isEmpty()) return;
   const int w = d.width();

@@ -57,6 +57,14 @@ class SquareFill {
     if (c.rgba64().alpha() != 0) blend(deviceRect(r), p);
   }
 
+  // The cell-run batch: a triangle list in which every six vertices make one axis-aligned
+  // rectangle, (x0, y0), (x1, y0), (x0, y1), (x1, y0), (x1, y1), (x0, y1), two floats a vertex in
+  // the painter's coordinates, filled in its first vertex's colour. One call for a whole texel
+  // mesh; edges are rounded (no antialiasing) whatever the painter's hint, so runs that share an
+  // edge neither overlap nor leave a seam.
+  static void fillCellRuns(QPainter& painter, const float* positions, const std::uint32_t* colours,
+                           int vertexCount);
+
   // True while squares go straight into the image (tests).
   bool direct() const { return bits_ != nullptr; }
 

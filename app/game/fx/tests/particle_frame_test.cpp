@@ -129,6 +129,8 @@ TEST(SparkSprites, FlagsFromLayersModeAndTimeline) {
   EXPECT_FALSE(b.fireConverge);  // mode is "burst"
   EXPECT_TRUE(b.cutIn);
   ASSERT_TRUE(b.tint);
+  fire.field->palette.name = "fire";
+  EXPECT_FALSE(SparkSprites(fire.field).tint);  // fire's own sparks keep their colours
 
   FieldScene trail({"fireSparkTrail"}, "combo_beam_x");
   SparkSprites c(trail.field);

@@ -146,3 +146,28 @@ TEST(SquareFill, FallsBackToThePainterWhereItCannotWriteDirectly) {
   EXPECT_EQ(img.pixel(3, 3), 0xFF00FF00u);
   EXPECT_EQ(img.pixel(8, 8), 0u);
 }
+
+TEST(SquareFill, CellRunsFillWithoutSmoothingWhateverThePainterSays) {
+  // Two runs sharing an edge at x = 3.5 under a scale of 2: neither overlaps nor leaves a seam.
+  const float xy[24] = {0.5f, 0.5f, 3.5f, 0.5f, 0.5f, 2.5f, 3.5f, 0.5f, 3.5f, 2.5f, 0.5f, 2.5f,
+                        3.5f, 0.5f, 6.f,  0.5f, 3.5f, 2.5f, 6.f,  0.5f, 6.f,  2.5f, 3.5f, 2.5f};
+  const std::uint32_t colours[12] = {0x80FF0000u, 0x80FF0000u, 0x80FF0000u, 0x80FF0000u,
+                                     0x80FF0000u, 0x80FF0000u, 0xFF00FF00u, 0xFF00FF00u,
+                                     0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+  QImage img(16, 8, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    SquareFill::fillCellRuns(p, xy, colours, 12);
+    EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing));  // given back
+  }
+  EXPECT_EQ(img.pixel(0, 2), 0u);
+  EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0x80);
+  EXPECT_EQ(qAlpha(img.pixel(6, 4)), 0x80);
+  EXPECT_EQ(img.pixel(7, 4), 0xFF00FF00u);
+  EXPECT_EQ(img.pixel(11, 4), 0xFF00FF00u);
+  EXPECT_EQ(img.pixel(12, 4), 0u);
+  EXPECT_EQ(img.pixel(7, 5), 0u);
+}

@@ -1,0 +1,345 @@
+#include "fx/fire/fire_aura_glow.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/sprite_component.h"
+#include "fx/edge_glow.h"
+#include "fx/fire/fire_texel_toolkit.h"
+#include "fx/fx_host.h"
+#include "fx/sim_phase_budget.h"
+
+namespace grivvet::game {
+
+namespace {
+
+constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
+constexpr int kNeighbours[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                   {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
+int roundHalfAway(double v) {
+  return int(std::lround(v));
+}
+
+}  // namespace
+
+FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
+  Geometry g{};
+  g.n = n;
+  g.b = roundHalfAway(16.0 * n / 256);
+  g.c = roundHalfAway(72.0 * n / 256);
+  g.W = n + 2 * g.b;
+  g.H = n + g.c + 1;
+  g.margin = int(std::ceil(54.0 * n / 256 + 8));
+  return g;
+}
+
+FireAuraGlow::FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Options options)
+    : body_(body), duration_(duration), options_(std::move(options)) {
+  setPriority(1);
+}
+
+void FireAuraGlow::update(double dt) {
+  age_ += dt;
+  if (options_.dynamic) trackMotion(dt);
+  if (!stopTime_ && options_.isActive && !options_.isActive())
+    stopTime_ = std::min(duration_, age_ + 0.35);
+  if (age_ >= end()) {
+    removeFromParent();
+    return;
+  }
+  if (stepsThisFrame_ >= fx::simPhaseBudget(fx::fxHostOf(this))) return;
+  if (!distanceReady_) {
+    buildTimer_ += dt;
+    if (buildTimer_ < 1.0 / 30 || sink_.pending()) return;
+    buildTimer_ = 0;
+    auto* body = body_.get();
+    const Sprite* frame = body ? body->currentSprite() : nullptr;
+    if (!frame || frame->isNull()) return;
+    const int n = roundHalfAway(frame->source().width());
+    auto mask = fx::GlowMask::cached(*frame, n);
+    if (!mask) {
+      // Masks of the whole animation, so that its later frames are found at once.
+      if (const auto* ticker = body->ticker(); ticker && ticker->animation())
+        for (const auto& f : ticker->animation()->frames()) fx::GlowMask::forSprite(f.sprite, n);
+      fx::GlowMask::forSprite(*frame, n);
+      mask = mask_;
+    }
+    if (!mask || mask->cells <= 0) return;
+    mask_ = std::move(mask);
+    ++stepsThisFrame_;
+    buildDistance();
+    distanceReady_ = true;
+  } else if (!sink_.pending()) {
+    distanceReady_ = false;
+    ++stepsThisFrame_;
+    buildFlame();
+  }
+}
+
+void FireAuraGlow::trackMotion(double dt) {
+  auto* body = body_.get();
+  if (!body) return;
+  const QTransform t = body->absoluteTransform();
+  const double x = t.dx(), y = t.dy();
+  if (!hasPosition_) {
+    hasPosition_ = true;
+    lastX_ = x;
+    lastY_ = y;
+    return;
+  }
+  if (!(dt > 0)) return;
+  const double velX = (x - lastX_) / dt, velY = (y - lastY_) / dt;
+  lastX_ = x;
+  lastY_ = y;
+  const double det = t.m11() * t.m22() - t.m12() * t.m21();
+  const double w = body->size().width();
+  if (det != 0 && w > 0) {
+    // QTransform maps row vectors: (x, y) -> (x m11 + y m21, x m12 + y m22).
+    const double localX = (velX * t.m22() - velY * t.m21()) / det / w;
+    const double localY = (-velX * t.m12() + velY * t.m11()) / det / w;
+    const double k = 1 - std::exp(-10 * dt);
+    vx_ += (localX - vx_) * k;
+    vy_ += (localY - vy_) * k;
+  }
+  leanX_ = std::clamp(0.15 * vx_, -0.7, 0.7);
+  leanY_ = std::clamp(0.1 * vy_, -0.4, 0.4);
+  if (std::abs(leanX_) < 0.01) leanX_ = 0;
+  if (std::abs(leanY_) < 0.01) leanY_ = 0;
+}
+
+double FireAuraGlow::noise(double x, double y) const {
+  return 0.65 * fireValueNoise(41, x / 9, y / 11 + phaseA_) +
+         0.35 * fireValueNoise(42, x / 4, y / 5 + phaseB_);
+}
+
+double FireAuraGlow::caught(double x, double y) const {
+  const double seedNoise = std::clamp((fireValueNoise(43, x / 7, y / 7) - 0.3) / 0.4, 0.0, 1.0);
+  const double k = std::clamp((1.5 * reveal_ - seedNoise) / 0.5, 0.0, 1.0);
+  return 1 - (1 - k) * (1 - k);
+}
+
+bool FireAuraGlow::rimLit(int x, int y, double strength) const {
+  if (!partial_) return true;
+  return strength * caught(x, y) * (0.9 * noise(x, y) + 0.55) >= 0.18;
+}
+
+void FireAuraGlow::buildDistance() {
+  const fx::GlowMask& mask = *mask_;
+  const Geometry g = geometryFor(mask.cells);
+  geo_ = g;
+  if (!ignitionStart_) ignitionStart_ = age_;
+  const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
+  if (distance_.size() != cells) {
+    distance_.assign(cells, 0.f);
+    pixels_.assign(cells * 4, 0);
+    flags_.assign(cells, 0);
+  }
+  if (rings_.size() != std::size_t(g.n) * std::size_t(g.n))
+    rings_.assign(std::size_t(g.n * g.n), 0);
+  std::fill(pixels_.begin(), pixels_.end(), 0);
+  std::fill(flags_.begin(), flags_.end(), 0);
+  std::fill(distance_.begin(), distance_.end(), 10000.f);
+
+  int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
+  for (const std::uint32_t index : mask.solidCells) {
+    const int col = int(index) % g.n, row = int(index) / g.n;
+    const int x = col + g.b, y = row + g.c;
+    const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
+    distance_[i] = 0;
+    flags_[i] = 1;
+    // Two columns out, so that tongues stand beside thin limbs as well as on them.
+    if (x >= 2) flags_[i - 2] = 1;
+    if (x + 2 < g.W) flags_[i + 2] = 1;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  if (maxX < 0) {
+    x0_ = 0;
+    x1_ = -1;
+    y0_ = 0;
+    y1_ = -1;
+    return;
+  }
+  x0_ = std::max(minX - g.margin, 0);
+  x1_ = std::min(g.W - 1, maxX + g.margin);
+  y0_ = std::max(minY - g.margin, 0);
+  y1_ = std::min(g.H - 1, maxY + g.margin);
+
+  const int W = g.W, H = g.H;
+  auto d = [&](int x, int y) -> float& { return distance_[std::size_t(y * W + x)]; };
+  for (int y = y0_; y <= y1_; ++y)
+    for (int x = x0_; x <= x1_; ++x) {
+      float v = d(x, y);
+      if (x > 0) v = std::min(v, d(x - 1, y) + 1.f);
+      if (y > 0) v = std::min(v, d(x, y - 1) + 1.f);
+      if (x > 0 && y > 0) v = std::min(v, d(x - 1, y - 1) + 1.414f);
+      if (x < W - 1 && y > 0) v = std::min(v, d(x + 1, y - 1) + 1.414f);
+      d(x, y) = v;
+    }
+  for (int y = y1_; y >= y0_; --y)
+    for (int x = x1_; x >= x0_; --x) {
+      float v = d(x, y);
+      if (x < W - 1) v = std::min(v, d(x + 1, y) + 1.f);
+      if (y < H - 1) v = std::min(v, d(x, y + 1) + 1.f);
+      if (x < W - 1 && y < H - 1) v = std::min(v, d(x + 1, y + 1) + 1.414f);
+      if (x > 0 && y < H - 1) v = std::min(v, d(x - 1, y + 1) + 1.414f);
+      d(x, y) = v;
+    }
+}
+
+void FireAuraGlow::buildFlame() {
+  const fx::GlowMask& mask = *mask_;
+  const Geometry g = geometryFor(mask.cells);
+  if (!ignitionStart_) ignitionStart_ = age_;
+  if (distance_.size() != std::size_t(g.W) * std::size_t(g.H)) return;  // built for another n
+  const int W = g.W, n = g.n;
+  phaseA_ = 2.6 * age_;
+  phaseB_ = 4.2 * age_;
+  const double ignite = std::clamp((age_ - *ignitionStart_) / 0.45, 0.0, 1.0);
+  const double fade = std::clamp((end() - age_) / 0.35, 0.0, 1.0);
+  reveal_ = std::min(ignite, fade);
+  partial_ = reveal_ < 1;
+
+  auto put = [&](std::size_t i, std::uint32_t argb) {
+    if (options_.recolor) argb = options_.recolor(argb);
+    pixels_[4 * i] = std::uint8_t(argb >> 16);
+    pixels_[4 * i + 1] = std::uint8_t(argb >> 8);
+    pixels_[4 * i + 2] = std::uint8_t(argb);
+    pixels_[4 * i + 3] = std::uint8_t(argb >> 24);
+  };
+
+  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
+  if (leaning) {
+    if (runs_.size() != distance_.size()) runs_.assign(distance_.size(), 0);
+    for (int x = x0_; x <= x1_; ++x) {
+      int run = 10000;
+      for (int y = y1_; y >= y0_; --y) {
+        const std::size_t i = std::size_t(y * W + x);
+        run = flags_[i] ? 0 : run + 1;
+        runs_[i] = std::uint16_t(std::min(run, 65535));
+      }
+    }
+  }
+
+  const double reach = 54.0 * n / 256 + 6;
+  for (int x = x0_; x <= x1_; ++x) {
+    int run = 10000, baseRow = y1_, catchRow = -1;
+    double baseCatch = 0;
+    for (int y = y1_; y >= std::max(y0_, 0); --y) {
+      const std::size_t i = std::size_t(y * W + x);
+      if (flags_[i]) {
+        baseRow = y;
+        run = 0;
+      } else {
+        run += 1;
+      }
+      double S = distance_[i];
+      if (S == 0 || S > reach) continue;
+      double V = (y % 2 == 0) ? noise(x, y) : (noise(x, y - 1) + noise(x, y + 1)) / 2;
+      int useRun = run;
+      if (leaning) {
+        const int dx = roundHalfAway(leanX_ * S), dy = roundHalfAway(leanY_ * S);
+        if (dx != 0 || dy != 0) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx < x0_ || sx > x1_ || sy < y0_ || sy > y1_) continue;
+          const std::size_t s = std::size_t(sy * W + sx);
+          S = distance_[s];
+          useRun = runs_[s];
+          V = noise(sx, sy);
+        }
+      }
+      const double h = 1 - S / 5;
+      double o = 1, N = n / 256.0;
+      if (partial_) {
+        if (catchRow != baseRow) {
+          baseCatch = caught(x, baseRow);
+          catchRow = baseRow;
+        }
+        o = h > 0 ? caught(x, y) : 0;
+        N = baseCatch * n / 256;
+      }
+      const double height = std::max(1.0, (46 * V * V + 8) * N);
+      double l = 1 - useRun / height;
+      if (partial_) l *= baseCatch;
+      const double heat = std::max(h * o, l) * (0.9 * V + 0.55);
+      if (heat < 0.18) continue;
+      put(i, heat < 0.35   ? kHeatColours[0]
+             : heat < 0.6  ? kHeatColours[1]
+             : heat < 0.95 ? kHeatColours[2]
+                           : kHeatColours[3]);
+    }
+  }
+
+  // The outline just outside the body, then the two rings of the body's own edge.
+  std::fill(rings_.begin(), rings_.end(), 0);
+  auto occupied = [&](int col, int row) {
+    return col >= 0 && row >= 0 && col < n && row < n && mask.solid[std::size_t(row * n + col)];
+  };
+  for (const std::uint32_t index : mask.solidCells) {
+    const int col = int(index) % n, row = int(index) / n;
+    for (const auto& d : kNeighbours) {
+      if (occupied(col + d[0], row + d[1])) continue;
+      rings_[index] = 1;
+      const int tx = col + d[0] + g.b, ty = row + d[1] + g.c;
+      // Inside the grid by column and row: a flat index alone would wrap a row for small n.
+      if (tx < 0 || ty < 0 || tx >= W || ty >= g.H) continue;
+      const std::size_t t = std::size_t(ty * W + tx);
+      if (pixels_[4 * t + 3] == 0 && rimLit(tx, ty, 0.6)) put(t, kFireOutline);
+    }
+  }
+  for (const std::uint32_t index : mask.solidCells) {
+    if (rings_[index] != 0) continue;
+    const int col = int(index) % n, row = int(index) / n;
+    for (const auto& d : kNeighbours)
+      if (occupied(col + d[0], row + d[1]) &&
+          rings_[std::size_t((row + d[1]) * n + col + d[0])] == 1) {
+        rings_[index] = 2;
+        break;
+      }
+  }
+  for (const std::uint32_t index : mask.solidCells) {
+    const int k = rings_[index];
+    if (k == 0) continue;
+    const int tx = int(index) % n + g.b, ty = int(index) / n + g.c;
+    if (rimLit(tx, ty, 0.8)) put(std::size_t(ty * W + tx), k == 1 ? kOuterRing : kInnerRing);
+  }
+
+  sink_.convert(pixels_.data(), W, g.H, [this, g](std::optional<QImage> image) {
+    // A failed conversion keeps the last image; the next build tries again.
+    if (!image) return;
+    image_ = std::move(*image);
+    imageN_ = g.n;
+    imageB_ = g.b;
+    imageC_ = g.c;
+    imageW_ = g.W;
+    imageH_ = g.H;
+  });
+}
+
+void FireAuraGlow::render(QPainter& painter) {
+  stepsThisFrame_ = 0;
+  auto* body = body_.get();
+  if (image_.isNull() || imageN_ == 0 || !body) return;
+  const double w = body->size().width(), h = body->size().height();
+  const double cw = w / imageN_, ch = h / imageN_;
+  painter.save();
+  painter.setTransform(body->transform(), true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.drawImage(QRectF(QPointF(-imageB_ * cw, -imageC_ * ch),
+                           QPointF((imageN_ + imageB_) * cw, (imageN_ + 1) * ch)),
+                    image_);
+  painter.restore();
+}
+
+void FireAuraGlow::onRemove() {
+  image_ = QImage();
+  imageN_ = 0;
+}
+
+}  // namespace grivvet::game

@@ -1,0 +1,103 @@
+#pragma once
+// FireAuraGlow: pixel flames that hug the silhouette of a fighter's current body frame, grown on
+// a texel grid of one texel per source pixel from the frame's glow mask and drawn as one image
+// through the body sprite's transform. It catches in a noisy spread, follows the animation, may
+// lean its flames away from the body's motion, and goes out the same way before it ends.
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/component.h"
+#include "fx/fire/fire_model_tint.h"
+#include "fx/pixel_image_sink.h"
+
+namespace grivvet {
+class SpriteAnimationGroupBase;
+}
+namespace grivvet::fx {
+struct GlowMask;
+}
+
+namespace grivvet::game {
+
+class FireAuraGlow : public Component {
+ public:
+  struct Options {
+    bool dynamic = false;
+    std::function<bool()> isActive;
+    FireRecolor recolor;
+  };
+  // Rim-light colours of the body edge: its outer ring and the ring inside it.
+  static constexpr std::uint32_t kOuterRing = 0xFFFFD25Eu;
+  static constexpr std::uint32_t kInnerRing = 0x8CFFF1B8u;
+
+  FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Options options);
+  FireAuraGlow(SpriteAnimationGroupBase* body, double duration)
+      : FireAuraGlow(body, duration, Options{}) {}
+
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  void onRemove() override;
+
+  double age() const { return age_; }
+  std::optional<double> stopTime() const { return stopTime_; }
+  double end() const { return stopTime_ ? *stopTime_ : duration_; }
+  double leanX() const { return leanX_; }
+  double leanY() const { return leanY_; }
+  bool busy() const { return sink_.pending(); }
+  // The image drawn now (null before the first arrives) and its grid geometry.
+  const QImage& image() const { return image_; }
+  int imageCells() const { return imageN_; }
+  int imageSidePad() const { return imageB_; }
+  int imageTopPad() const { return imageC_; }
+
+  // Grid geometry of a mask of n cells a side.
+  struct Geometry {
+    int n, b, c, W, H, margin;
+  };
+  static Geometry geometryFor(int n);
+
+ private:
+  void trackMotion(double dt);
+  void buildDistance();
+  void buildFlame();
+  double noise(double x, double y) const;
+  double caught(double x, double y) const;
+  bool rimLit(int x, int y, double strength) const;
+
+  Component::Ref<SpriteAnimationGroupBase> body_;
+  double duration_;
+  Options options_;
+
+  double age_ = 0;
+  std::optional<double> stopTime_;
+  std::optional<double> ignitionStart_;
+  std::shared_ptr<const fx::GlowMask> mask_;
+  double buildTimer_ = 1;
+  bool distanceReady_ = false;
+  int stepsThisFrame_ = 0;
+
+  std::vector<float> distance_;
+  std::vector<std::uint8_t> pixels_, flags_, rings_;
+  std::vector<std::uint16_t> runs_;
+  int x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
+  Geometry geo_{};
+
+  // The build's ignition values, read by the noise and catch functions.
+  double phaseA_ = 0, phaseB_ = 0, reveal_ = 1;
+  bool partial_ = false;
+
+  fx::PixelImageSink sink_;
+  QImage image_;
+  int imageN_ = 0, imageB_ = 0, imageC_ = 0, imageW_ = 0, imageH_ = 0;
+
+  bool hasPosition_ = false;
+  double lastX_ = 0, lastY_ = 0, vx_ = 0, vy_ = 0, leanX_ = 0, leanY_ = 0;
+};
+
+}  // namespace grivvet::game

@@ -1,0 +1,324 @@
+#include "fx/fire/fire_texel_toolkit.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "fx/particles/square_fill.h"
+
+namespace grivvet::game {
+
+namespace {
+
+std::vector<float> buildLattice(int seed) {
+  std::vector<float> out(256 * 256);
+  for (std::uint32_t i = 0; i < 256; ++i)
+    for (std::uint32_t j = 0; j < 256; ++j) {
+      std::uint32_t h = i * 668265263u + j * 374761393u + std::uint32_t(seed) * 144665u;
+      h ^= h >> 13;
+      h *= 1274126177u;
+      h ^= h >> 16;
+      out[i * 256 + j] = float(double(h & 0xFFFFu) / 65535.0);
+    }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<float>& fireLattice(int seed) {
+  static std::array<std::unique_ptr<std::vector<float>>, 128> lattices;
+  auto& slot = lattices[std::size_t(seed & 127)];
+  if (!slot) slot = std::make_unique<std::vector<float>>(buildLattice(seed & 127));
+  return *slot;
+}
+
+double fireValueNoise(int seed, double x, double y) {
+  const double fx0 = std::floor(x), fy0 = std::floor(y);
+  const auto x0 = std::int64_t(fx0), y0 = std::int64_t(fy0);
+  const double fx = x - fx0, fy = y - fy0;
+  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const std::size_t c0 = std::size_t(x0 & 255), c1 = std::size_t((x0 + 1) & 255);
+  const std::size_t r0 = std::size_t(y0 & 255), r1 = std::size_t((y0 + 1) & 255);
+  const std::vector<float>& l = fireLattice(seed);
+  const double tl = l[r0 * 256 + c0], tr = l[r0 * 256 + c1];
+  const double bl = l[r1 * 256 + c0], br = l[r1 * 256 + c1];
+  const double top = tl + (tr - tl) * sx, bottom = bl + (br - bl) * sx;
+  return top + (bottom - top) * sy;
+}
+
+int fireTempIndex(double t, int n) {
+  return int(std::floor(std::clamp(t, 0.0, 0.999) * n));
+}
+
+std::uint32_t fireTempColor(double t) {
+  return kFireRamp[std::size_t(fireTempIndex(t, 9))];
+}
+
+double fireFastAtan2(double y, double x) {
+  const double ax = std::abs(x), ay = std::abs(y);
+  if (ax == 0 && ay == 0) return 0;
+  const double e = std::min(ax, ay) / std::max(ax, ay);
+  const double s = e * e;
+  double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * e + e;
+  if (ax < ay) r = 1.57079637 - r;
+  if (x < 0) r = 3.14159274 - r;
+  if (y < 0) r = -r;
+  return r;
+}
+
+double fireEaseOutBack(double x) {
+  const double u = x - 1;
+  return 1 + 2.4 * u * u * u + 1.4 * u * u;
+}
+
+void FireRowNoise::reset(double scale, double offset, double row) {
+  xScale = scale;
+  xOffset = offset;
+  y = row;
+  cachedColumn = -10;
+}
+
+double FireRowNoise::at(int x) {
+  const int c = x & ~1;
+  if (c != cachedColumn) {
+    atColumn =
+        c == cachedColumn + 2 ? atColumnPlus2 : fireValueNoise(seed, c * xScale + xOffset, y);
+    atColumnPlus2 = fireValueNoise(seed, (c + 2) * xScale + xOffset, y);
+    cachedColumn = c;
+  }
+  return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
+}
+
+const FireKernel& fireKernel(double radius) {
+  static std::unordered_map<long, FireKernel> kernels;
+  const long key = std::lround(4 * radius);
+  auto it = kernels.find(key);
+  if (it != kernels.end()) return it->second;
+  const double r = double(key) / 4;
+  FireKernel k;
+  k.half = int(std::ceil(1.6 * r));
+  const int side = 2 * k.half + 1;
+  k.weights.assign(std::size_t(side * side), 0.f);
+  k.span.assign(std::size_t(side), -1);
+  for (int i = -k.half; i <= k.half; ++i)
+    for (int j = -k.half; j <= k.half; ++j) {
+      const double q = 1 - double(i * i + j * j) / (2.56 * r * r);
+      if (q <= 0) continue;
+      k.weights[std::size_t((i + k.half) * side + j + k.half)] = float(q * q);
+      auto& s = k.span[std::size_t(i + k.half)];
+      s = std::int16_t(std::max<int>(s, std::abs(j)));
+    }
+  return kernels.emplace(key, std::move(k)).first->second;
+}
+
+FireTexelGrid::FireTexelGrid(double texel, double ox, double oy, int w, int h, int minVertices)
+    : texel_(texel),
+      ox_(ox),
+      oy_(oy),
+      w_(std::max(w, 0)),
+      h_(std::max(h, 0)),
+      minVertices_(minVertices),
+      f_(std::size_t(w_) * std::size_t(h_), 0.f),
+      ft_(std::size_t(w_) * std::size_t(h_), 0.f),
+      rowLo_(std::size_t(h_), w_),
+      rowHi_(std::size_t(h_), -1),
+      minX_(w_),
+      minY_(h_) {}
+
+void FireTexelGrid::markRow(int row, int lo, int hi) {
+  auto& l = rowLo_[std::size_t(row)];
+  auto& r = rowHi_[std::size_t(row)];
+  l = std::min(l, lo);
+  r = std::max(r, hi);
+}
+
+void FireTexelGrid::grow(int x0, int y0, int x1, int y1) {
+  minX_ = std::min(minX_, x0);
+  minY_ = std::min(minY_, y0);
+  maxX_ = std::max(maxX_, x1);
+  maxY_ = std::max(maxY_, y1);
+}
+
+void FireTexelGrid::splat(double x, double y, double r, double temp) {
+  if (r < 0.6) return;
+  const FireKernel& k = fireKernel(r);
+  const int H = k.half, side = 2 * H + 1;
+  const int cx = int(std::lround(x)), cy = int(std::lround(y));
+  grow(cx - H, cy - H, cx + H, cy + H);
+  const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
+  const auto t = float(temp);
+  for (int i = i0; i <= i1; ++i) {
+    const int s = k.span[std::size_t(i + H)];
+    if (s < 0) continue;
+    const int j0 = std::max(-s, -cx), j1 = std::min(s, w_ - cx - 1);
+    if (j1 < j0) continue;
+    markRow(cy + i, cx + j0, cx + j1);
+    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
+    float* frow = f_.data() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
+    float* trow = ft_.data() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
+    for (int j = j0; j <= j1; ++j) {
+      const float w = wrow[j];
+      frow[j] += w;
+      trow[j] += w * t;
+    }
+  }
+}
+
+void FireTexelGrid::clear() {
+  if (maxX_ >= minX_) {
+    for (int y = std::max(minY_, 0); y <= std::min(h_ - 1, maxY_); ++y) {
+      auto& lo = rowLo_[std::size_t(y)];
+      auto& hi = rowHi_[std::size_t(y)];
+      if (hi < lo) continue;
+      const std::size_t base = std::size_t(y) * std::size_t(w_);
+      std::fill(f_.begin() + std::ptrdiff_t(base + std::size_t(lo)),
+                f_.begin() + std::ptrdiff_t(base + std::size_t(hi) + 1), 0.f);
+      std::fill(ft_.begin() + std::ptrdiff_t(base + std::size_t(lo)),
+                ft_.begin() + std::ptrdiff_t(base + std::size_t(hi) + 1), 0.f);
+      lo = w_;
+      hi = -1;
+    }
+  }
+  minX_ = w_;
+  minY_ = h_;
+  maxX_ = -1;
+  maxY_ = -1;
+}
+
+void FireTexelGrid::resetBands(int cols, int rows) {
+  const std::size_t n = std::size_t(std::max(cols, 0)) * std::size_t(std::max(rows, 0));
+  if (bands_.size() < n) {
+    bands_.assign(n, 0);
+    dist_.assign(n, 0);
+  } else {
+    std::fill(bands_.begin(), bands_.begin() + std::ptrdiff_t(n), 0);
+  }
+  if (bandLo_.size() < std::size_t(rows)) {
+    bandLo_.resize(std::size_t(rows) * 2);
+    bandHi_.resize(std::size_t(rows) * 2);
+  }
+  std::fill(bandLo_.begin(), bandLo_.begin() + rows, cols);
+  std::fill(bandHi_.begin(), bandHi_.begin() + rows, -1);
+  bandCols_ = cols;
+}
+
+void FireTexelGrid::setBand(int col, int row, int band) {
+  bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = band + 1;
+  bandLo_[std::size_t(row)] = std::min(bandLo_[std::size_t(row)], col);
+  bandHi_[std::size_t(row)] = std::max(bandHi_[std::size_t(row)], col);
+}
+
+void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outline) {
+  auto cell = [&](int k, int j) -> std::int32_t& {
+    return bands_[std::size_t(j) * std::size_t(bandCols_) + std::size_t(k)];
+  };
+  auto dist = [&](int k, int j) -> std::uint8_t& {
+    return dist_[std::size_t(j) * std::size_t(bandCols_) + std::size_t(k)];
+  };
+  // Empty neighbours count as distance 0.
+  auto near = [&](int k, int j) -> int { return cell(k, j) ? dist(k, j) : 0; };
+
+  for (int j = 1; j <= rows - 2; ++j)
+    for (int k = std::max(bandLo_[std::size_t(j)], 1);
+         k <= std::min(bandHi_[std::size_t(j)], cols - 2); ++k) {
+      if (cell(k, j)) continue;
+      const int n[4] = {cell(k - 1, j), cell(k + 1, j), cell(k, j - 1), cell(k, j + 1)};
+      int filled = 0, hottest = 0;
+      for (int v : n)
+        if (v) {
+          ++filled;
+          hottest = std::max(hottest, v);
+        }
+      if (filled >= 3) cell(k, j) = hottest;
+    }
+
+  for (int j = 0; j < rows; ++j)
+    for (int k = bandLo_[std::size_t(j)]; k <= bandHi_[std::size_t(j)]; ++k) {
+      if (!cell(k, j)) continue;
+      int d = 3;
+      if (k != 0 && j != 0 && k != cols - 1)
+        d = std::min({near(k - 1, j) + 3, near(k, j - 1) + 3, near(k - 1, j - 1) + 4,
+                      near(k + 1, j - 1) + 4});
+      dist(k, j) = std::uint8_t(std::min(d, 255));
+    }
+
+  for (int i = rows - 1; i >= 0; --i)
+    for (int j = bandHi_[std::size_t(i)]; j >= bandLo_[std::size_t(i)]; --j) {
+      const int b = cell(j, i);
+      if (!b) continue;
+      int d = 3;
+      if (j != cols - 1 && i != rows - 1 && j != 0)
+        d = std::min({int(dist(j, i)), near(j + 1, i) + 3, near(j, i + 1) + 3,
+                      near(j + 1, i + 1) + 4, near(j - 1, i + 1) + 4});
+      d = std::min(d, 255);
+      dist(j, i) = std::uint8_t(d);
+      const double D = d / 3.0;
+      const std::uint32_t colour =
+          D <= outline ? kFireOutline
+                       : kFireRamp[std::size_t(std::min(b - 1, int(std::ceil(D - outline)) + 2))];
+      pushCell(x0 + j, y0 + i, colour);
+    }
+}
+
+void FireTexelGrid::pushCell(int x, int y, std::uint32_t colour) {
+  if (y == runRow_ && colour == runColour_ && runEnd_ >= runStart_) {
+    if (x == runEnd_ + 1) {
+      runEnd_ = x;
+      return;
+    }
+    if (x == runStart_ - 1) {
+      runStart_ = x;
+      return;
+    }
+  }
+  flushRun();
+  runRow_ = y;
+  runStart_ = x;
+  runEnd_ = x;
+  runColour_ = colour;
+}
+
+void FireTexelGrid::flushRun() {
+  if (runEnd_ < runStart_) return;
+  const int start = runStart_, end = runEnd_;
+  runEnd_ = runStart_ - 1;
+  pushQuad(start, runRow_, end + 1, runRow_ + 1, runColour_);
+}
+
+void FireTexelGrid::pushQuad(double x0, double y0, double x1, double y1, std::uint32_t colour) {
+  if (colours_.size() < std::size_t(vertexCount_) + 6) {
+    const std::size_t capacity =
+        std::max<std::size_t>(2 * colours_.size(), std::size_t(minVertices_));
+    colours_.resize(capacity);
+    positions_.resize(capacity * 2);
+  }
+  const auto X0 = float(ox_ + x0 * texel_), X1 = float(ox_ + x1 * texel_);
+  const auto Y0 = float(oy_ + y0 * texel_), Y1 = float(oy_ + y1 * texel_);
+  const float xy[12] = {X0, Y0, X1, Y0, X0, Y1, X1, Y0, X1, Y1, X0, Y1};
+  std::copy(xy, xy + 12, positions_.begin() + std::ptrdiff_t(2 * vertexCount_));
+  std::fill_n(colours_.begin() + vertexCount_, 6, colour);
+  vertexCount_ += 6;
+}
+
+void FireTexelGrid::drawMesh(QPainter& painter, const FireRecolor& recolor) {
+  if (vertexCount_ == 0) return;
+  const std::uint32_t* colours = colours_.data();
+  if (recolor) {
+    if (recoloured_.size() < std::size_t(vertexCount_)) recoloured_.resize(colours_.size());
+    std::uint32_t last = colours_[0], mapped = recolor(last);
+    for (int v = 0; v < vertexCount_; ++v) {
+      if (colours_[std::size_t(v)] != last) {
+        last = colours_[std::size_t(v)];
+        mapped = recolor(last);
+      }
+      recoloured_[std::size_t(v)] = mapped;
+    }
+    colours = recoloured_.data();
+  }
+  fx::SquareFill::fillCellRuns(painter, positions_.data(), colours, vertexCount_);
+}
+
+}  // namespace grivvet::game

@@ -1,0 +1,156 @@
+#pragma once
+// The fire texel toolkit: what every procedural fire model shares. Seeded value noise on
+// process-wide lattices, cached row noise, round splat kernels feeding a weight and heat grid
+// cleared by dirty spans, the fire ramp and outline colour, outlined pushing of a band grid, the
+// row-run mesher drawn as one cell-run batch, a fast arctangent, an overshooting ease and the
+// heavy-phase gate.
+
+#include <QColor>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace grivvet::game {
+
+// 0xAARRGGBB, coolest (band 0) to hottest (band 8).
+inline constexpr std::array<std::uint32_t, 9> kFireRamp = {0xFFB8341Au, 0xFFE25E18u, 0xFFEE731Bu,
+                                                           0xFFEE8B26u, 0xFFF3A638u, 0xFFF6BE4Cu,
+                                                           0xFFF6CB6Au, 0xFFFAE38Au, 0xFFFDF2ACu};
+inline constexpr std::uint32_t kFireOutline = 0xFFEE7622u;
+// A fire ball's rim, body and core.
+inline constexpr std::uint32_t kFireBallRim = kFireOutline;
+inline constexpr std::uint32_t kFireBallBody = 0xFFF5BC4Fu;
+inline constexpr std::uint32_t kFireBallCore = 0xFFFCEDA1u;
+
+using FireRecolor = std::function<QRgb(QRgb)>;
+
+// The 256 x 256 lattice of a seed (0..127), row-major, built once and kept until exit.
+const std::vector<float>& fireLattice(int seed);
+// Value noise in [0, 1]; repeats every 256 units both ways.
+double fireValueNoise(int seed, double x, double y);
+// floor(clamp(t, 0, 0.999) * n).
+int fireTempIndex(double t, int n);
+std::uint32_t fireTempColor(double t);
+// atan2 within about 0.0002 radian; 0 at the origin.
+double fireFastAtan2(double y, double x);
+// 0 at 0, 1 at 1, about 1.07 near 0.61.
+double fireEaseOutBack(double x);
+
+// Noise along one grid row, evaluated at even columns and averaged between them. Scan a row left
+// to right after reset().
+struct FireRowNoise {
+  explicit FireRowNoise(int seed) : seed(seed) {}
+  void reset(double xScale, double xOffset, double y);
+  double at(int x);
+
+  int seed;
+  int cachedColumn = -10;
+  double atColumn = 0, atColumnPlus2 = 0;
+  double xScale = 1, xOffset = 0, y = 0;
+};
+
+// A round splat of radius r texels: weights (1 - d^2 / (1.6 r)^2)^2 over offsets -H..H.
+struct FireKernel {
+  int half = 0;
+  std::vector<float> weights;      // (2H + 1)^2, row-major
+  std::vector<std::int16_t> span;  // largest |column| with weight per row, -1 for none
+};
+// The shared kernel of a radius, quantised to quarter texels (key round(4r)).
+const FireKernel& fireKernel(double radius);
+
+// Counts a model's heavy phases between draws against the scene's phase budget.
+class FireHeavyGate {
+ public:
+  // True (and counted) while fewer than `budget` phases ran since the last draw.
+  bool tryRun(int budget) {
+    if (steps_ >= budget) return false;
+    ++steps_;
+    return true;
+  }
+  void drawn() { steps_ = 0; }
+  int steps() const { return steps_; }
+
+ private:
+  int steps_ = 0;
+};
+
+// One model's texel grid: the weight and heat field, the band grid of outlined pushing and the
+// row-run mesh. Positions are texels relative to the grid origin.
+class FireTexelGrid {
+ public:
+  // Grid of w x h texels of `texel` pixels with its top-left at (ox, oy); the mesh grows in steps
+  // of at least `minVertices`.
+  FireTexelGrid(double texel, double ox, double oy, int w, int h, int minVertices = 4096);
+
+  double texel() const { return texel_; }
+  double ox() const { return ox_; }
+  double oy() const { return oy_; }
+  int w() const { return w_; }
+  int h() const { return h_; }
+
+  // --- Splat field --------------------------------------------------------------------------
+  void splat(double x, double y, double r, double temp);
+  void markRow(int row, int lo, int hi);
+  void grow(int x0, int y0, int x1, int y1);
+  // Zeroes what was written since the last clearing.
+  void clear();
+  bool dirtyEmpty() const { return maxX_ < minX_; }
+  int minX() const { return minX_; }
+  int minY() const { return minY_; }
+  int maxX() const { return maxX_; }
+  int maxY() const { return maxY_; }
+  float& f(int x, int y) { return f_[std::size_t(y) * std::size_t(w_) + std::size_t(x)]; }
+  float& ft(int x, int y) { return ft_[std::size_t(y) * std::size_t(w_) + std::size_t(x)]; }
+  int rowLo(int y) const { return rowLo_[std::size_t(y)]; }
+  int rowHi(int y) const { return rowHi_[std::size_t(y)]; }
+
+  // --- Band grid ----------------------------------------------------------------------------
+  // At least cols x rows cells zeroed, every row's span empty.
+  void resetBands(int cols, int rows);
+  // Band b of a cell (grid-local), widening the row's span.
+  void setBand(int col, int row, int band);
+  int bandAt(int col, int row) const {
+    return bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)];
+  }
+  // Colours the band grid, whose cell (0, 0) is grid cell (x0, y0), and pushes it: cells within
+  // `outline` texels of an empty cell take the outline colour.
+  void pushOutlined(int x0, int y0, int cols, int rows, double outline);
+
+  // --- Mesh ---------------------------------------------------------------------------------
+  void beginMesh() { vertexCount_ = 0; }
+  void pushCell(int x, int y, std::uint32_t colour);
+  void flushRun();
+  // Six vertices of the cell rectangle (x0, y0)-(x1, y1) in one colour, outside any run.
+  void pushQuad(double x0, double y0, double x1, double y1, std::uint32_t colour);
+  int vertexCount() const { return vertexCount_; }
+  int capacity() const { return int(colours_.size()); }
+  const float* positions() const { return positions_.data(); }
+  const std::uint32_t* colours() const { return colours_.data(); }
+  // One batch of the last mesh, each colour through `recolor` when given.
+  void drawMesh(QPainter& painter, const FireRecolor& recolor);
+
+ private:
+  double texel_, ox_, oy_;
+  int w_, h_;
+  int minVertices_;
+  std::vector<float> f_, ft_;
+  std::vector<std::int32_t> rowLo_, rowHi_;
+  int minX_, minY_, maxX_ = -1, maxY_ = -1;
+
+  std::vector<std::int32_t> bands_;
+  std::vector<std::uint8_t> dist_;
+  std::vector<std::int32_t> bandLo_, bandHi_;
+  int bandCols_ = 0;
+
+  std::vector<float> positions_;
+  std::vector<std::uint32_t> colours_, recoloured_;
+  int vertexCount_ = 0;
+  int runRow_ = -1, runStart_ = 0, runEnd_ = -1;
+  std::uint32_t runColour_ = 0;
+};
+
+}  // namespace grivvet::game

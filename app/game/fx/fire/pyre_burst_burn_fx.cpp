@@ -1,0 +1,66 @@
+#include "fx/fire/pyre_burst_burn_fx.h"
+
+#include <algorithm>
+
+#include "battle_game.h"
+#include "components/battle_text_language.h"
+#include "components/fighter_component.h"
+#include "components/fighter_text_stack.h"
+#include "engine/timer_component.h"
+#include "fx/character/character_fx.h"
+#include "simulation/fighter.h"
+
+namespace grivvet::game {
+
+namespace {
+
+bool inScene(const Component::Ref<FighterComponent>& f) {
+  auto* c = f.get();
+  return c && !c->isRemoving() && c->findGame();
+}
+
+}  // namespace
+
+void pyreBurstBlowBurns(BattleGame& game, FighterComponent* target, long long damagePerStack,
+                        int stacks, std::function<void(int)> onBlow) {
+  if (stacks <= 0 || !target || target->isRemoving() || !target->findGame()) return;
+  const Fighter* record = target->fighterRecord();
+  const double maxHp = record ? double(record->totalStats().health) : 0;
+  Component::Ref<FighterComponent> ref(target);
+  Component::Ref<BattleGame> scene(&game);
+  auto payout = [ref, scene, damagePerStack, maxHp, onBlow](int i) {
+    if (!inScene(ref) || !scene) return;
+    if (onBlow) onBlow(i);
+    if (damagePerStack > 0)
+      scene->textStackFor(ref.get()).show(
+          BattleTextLanguage::damage(damagePerStack, std::nullopt, false,
+                                     maxHp > 0 ? std::optional<double>(maxHp) : std::nullopt));
+  };
+  if (BurnFloorFlames* bed = target->burnFlames()) {
+    target->dropBurnFlames();
+    blowAwayBurnFlames(*bed, stacks, payout);
+    return;
+  }
+  payout(0);
+  for (int i = 1; i < stacks; ++i)
+    game.addNew<TimerComponent>(i * 0.09, [payout, i] { payout(i); });
+}
+
+void pyreBurstFlareBurns(BattleGame& game, FighterComponent* target, double delay,
+                         std::function<void()> onFlare) {
+  if (!target) return;
+  Component::Ref<FighterComponent> ref(target);
+  auto flare = [ref, onFlare] {
+    if (!inScene(ref)) return;
+    if (onFlare) onFlare();
+    if (BurnFloorFlames* bed = ref->burnFlames()) bed->flare();
+    ref->flickerBurnTint();
+  };
+  const double wait = std::clamp(delay - 0.25, 0.0, std::max(delay, 0.0));
+  if (wait > 0)
+    game.addNew<TimerComponent>(wait, flare);
+  else
+    flare();
+}
+
+}  // namespace grivvet::game

@@ -1,0 +1,18 @@
+#pragma once
+// Pyre burst and burns: a pyre-burst hit on a burning fighter pays its burn stacks out at once,
+// one every 0.09 s with its damage row (the fighter's burn bed, when it has one, is blown away
+// and drives the payout), and just before such a hit the burn flares up.
+
+#include <functional>
+
+namespace grivvet::game {
+
+class BattleGame;
+class FighterComponent;
+
+void pyreBurstBlowBurns(BattleGame& game, FighterComponent* target, long long damagePerStack,
+                        int stacks, std::function<void(int)> onBlow = {});
+void pyreBurstFlareBurns(BattleGame& game, FighterComponent* target, double delay,
+                         std::function<void()> onFlare = {});
+
+}  // namespace grivvet::game

@@ -1,0 +1,194 @@
+// The fire aura on a small synthetic body: geometry, lifecycle, the grown image, lean and the
+// heavy-phase gate.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "engine/game.h"
+#include "engine/position_component.h"
+#include "engine/sprite_component.h"
+#include "fx/fire/fire_aura_glow.h"
+#include "fx/fire/fire_texel_toolkit.h"
+#include "fx/pixel_image_sink.h"
+#include "fx/tests/fx_test_support.h"
+
+namespace grivvet::game {
+namespace {
+
+constexpr double kStep = 1.0 / 60;
+using Body = SpriteAnimationGroupComponent<int>;
+
+// A frame of n x n pixels with an opaque block of columns 10n/32..22n/32, rows 8n/32..30n/32.
+QImage frameImage(int n = 32) {
+  QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  for (int y = 8 * n / 32; y < 30 * n / 32; ++y)
+    for (int x = 10 * n / 32; x < 22 * n / 32; ++x) img.setPixel(x, y, 0xFF336699u);
+  return img;
+}
+
+struct Scene {
+  explicit Scene(double duration = 6, FireAuraGlow::Options options = {}, int n = 32) {
+    fxtest::ensureEventLoop();
+    fighter = game.addNew<PositionComponent>(QPointF(100, 100), QSizeF(64, 64));
+    std::map<int, SpriteAnimation> anims;
+    anims.emplace(0, SpriteAnimation::uniform({Sprite(frameImage(n))}, 0.1, Loop::Yes));
+    body = fighter->addNew<Body>(std::move(anims), 0);
+    body->setSize(QSizeF(64, 64));
+    aura = fighter->addNew<FireAuraGlow>(body, duration, std::move(options));
+  }
+  // One frame: update, the image's turn of the loop, draw.
+  void frame(bool draw = true) {
+    game.tick(kStep);
+    QCoreApplication::processEvents();
+    if (draw) this->draw();
+  }
+  void draw() {
+    if (!aura) return;
+    QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    aura->render(p);
+  }
+  bool alive() const { return aura.get() != nullptr; }
+
+  Game game;
+  PositionComponent* fighter = nullptr;
+  Body* body = nullptr;
+  Component::Ref<FireAuraGlow> aura;
+};
+
+TEST(FireAuraGlow, GridGeometry) {
+  struct Case {
+    int n, b, c, W, H;
+  } cases[] = {{128, 8, 36, 144, 165}, {32, 2, 9, 36, 42}, {4, 0, 1, 4, 6}};
+  for (const auto& c : cases) {
+    const auto g = FireAuraGlow::geometryFor(c.n);
+    EXPECT_EQ(g.b, c.b) << c.n;
+    EXPECT_EQ(g.c, c.c) << c.n;
+    EXPECT_EQ(g.W, c.W) << c.n;
+    EXPECT_EQ(g.H, c.H) << c.n;
+  }
+}
+
+TEST(FireAuraGlow, EndsAtItsDurationOrSoonAfterItIsNoLongerWanted) {
+  struct Case {
+    double duration, inactiveFrom, end;
+  } cases[] = {{2, 100, 2}, {6, 1.0, 1.35}, {6, 5.9, 6}};
+  for (const auto& c : cases) {
+    double age = 0;
+    Scene s(c.duration, {false, [&] { return age < c.inactiveFrom - 1e-9; }, {}});
+    double last = 0;
+    for (int i = 0; i < 60 * 7 && s.alive(); ++i) {
+      last = s.aura->age();
+      age = last;
+      s.frame();
+    }
+    EXPECT_FALSE(s.alive());
+    EXPECT_NEAR(last, c.end, kStep + 1e-9) << c.duration << " " << c.inactiveFrom;
+  }
+}
+
+TEST(FireAuraGlow, BurningAuraOutlinesTheBodyAndRaisesTongues) {
+  Scene s;
+  for (int i = 0; i < 60; ++i) s.frame();
+  ASSERT_FALSE(s.aura->image().isNull());
+  const QImage& img = s.aura->image();
+  const int b = s.aura->imageSidePad(), c = s.aura->imageTopPad();
+  ASSERT_EQ(img.width(), 36);
+  ASSERT_EQ(img.height(), 42);
+  auto at = [&](int col, int row) { return img.pixel(col + b, row + c); };
+  // Every outside neighbour of the silhouette is coloured; the body's inside shows through.
+  for (int row = 7; row <= 30; ++row)
+    for (int col = 9; col <= 22; ++col) {
+      const bool body = row >= 8 && row < 30 && col >= 10 && col < 22;
+      const bool edge = body && (row == 8 || row == 29 || col == 10 || col == 21);
+      const bool inner = body && !edge && (row == 9 || row == 28 || col == 11 || col == 20);
+      if (!body)
+        EXPECT_GT(qAlpha(at(col, row)), 0) << col << "," << row;
+      else if (edge)
+        EXPECT_EQ(at(col, row), FireAuraGlow::kOuterRing) << col << "," << row;
+      else if (inner)
+        EXPECT_EQ(qAlpha(at(col, row)), qAlpha(FireAuraGlow::kInnerRing));
+      else
+        EXPECT_EQ(at(col, row), 0u) << col << "," << row;
+    }
+}
+
+TEST(FireAuraGlow, TonguesRiseFarAboveTheHalo) {
+  // At 128 cells a tongue reaches up to 27 texels; the halo and outline only 6.
+  Scene s(6, {}, 128);
+  for (int i = 0; i < 60; ++i) s.frame();
+  const QImage& img = s.aura->image();
+  ASSERT_EQ(img.width(), 144);
+  int above = 0;
+  for (int y = 0; y < s.aura->imageTopPad() + 32 - 8; ++y)
+    for (int x = 40 + 8; x < 88 + 8; ++x) above += qAlpha(img.pixel(x, y)) > 0;
+  EXPECT_GT(above, 20);
+}
+
+TEST(FireAuraGlow, RecolourReachesEveryColourWritten) {
+  Scene s(6, {false, {}, [](QRgb c) { return (c & 0xFF000000u) | 0x00123456u; }});
+  for (int i = 0; i < 60; ++i) s.frame();
+  const QImage& img = s.aura->image();
+  ASSERT_FALSE(img.isNull());
+  int opaque = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      if (qAlpha(p) == 255) {
+        ++opaque;
+        EXPECT_EQ(p, 0xFF123456u);
+      }
+    }
+  EXPECT_GT(opaque, 40);
+}
+
+TEST(FireAuraGlow, DynamicFlamesTrailBehindTheMotion) {
+  struct Case {
+    double mirror, dx, dy;
+    int leanXSign, leanYSign;
+  } cases[] = {
+      {1, 2, 0, 1, 0},    // moving right: flames sample to the right, so they trail left
+      {-1, 2, 0, -1, 0},  // the same on screen for a mirrored body
+      {1, 0, 2, 0, 1},    // falling stretches them upward
+      {1, 0, 0, 0, 0},    // standing still: straight up
+  };
+  for (const auto& c : cases) {
+    Scene s(6, {true, {}, {}});
+    s.body->setScale(QPointF(c.mirror, 1));
+    for (int i = 0; i < 30; ++i) {
+      s.fighter->setPosition(s.fighter->position() + QPointF(c.dx, c.dy));
+      s.frame();
+    }
+    auto sign = [](double v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(s.aura->leanX()), c.leanXSign) << c.mirror << " " << c.dx;
+    EXPECT_EQ(sign(s.aura->leanY()), c.leanYSign) << c.dy;
+  }
+}
+
+TEST(FireAuraGlow, OneHeavyStepPerDrawAndFailedImagesKeepTheLastOne) {
+  Scene s;
+  // The distance build comes first; without a draw the flame build never follows it.
+  for (int i = 0; i < 5; ++i) s.frame(false);
+  EXPECT_FALSE(s.aura->busy());
+  EXPECT_TRUE(s.aura->image().isNull());
+  s.draw();
+  s.game.tick(kStep);  // the flame build
+  EXPECT_TRUE(s.aura->busy());
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(s.aura->image().isNull());
+  const qint64 key = s.aura->image().cacheKey();
+
+  fx::PixelImageSink::setFailingForTests(true);
+  for (int i = 0; i < 10; ++i) s.frame();
+  fx::PixelImageSink::setFailingForTests(false);
+  EXPECT_EQ(s.aura->image().cacheKey(), key);
+  EXPECT_FALSE(s.aura->busy());
+  for (int i = 0; i < 10; ++i) s.frame();
+  EXPECT_NE(s.aura->image().cacheKey(), key);
+}
+
+}  // namespace
+}  // namespace grivvet::game

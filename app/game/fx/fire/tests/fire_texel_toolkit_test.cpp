@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+#include "fx/fire/fire_texel_toolkit.h"
+
+using namespace grivvet::game;
+
+namespace {
+
+float latticeAt(int seed, int row, int col) {
+  return fireLattice(seed)[std::size_t(row * 256 + col)];
+}
+
+TEST(FireTexelToolkit, LatticeIsTheSeedsHashAndRepeats) {
+  // Row 0, column 0 of seed 0 hashes 0 to 0.
+  EXPECT_EQ(latticeAt(0, 0, 0), 0.f);
+  std::uint32_t h = 1u * 668265263u + 2u * 374761393u + 7u * 144665u;
+  h ^= h >> 13;
+  h *= 1274126177u;
+  h ^= h >> 16;
+  EXPECT_FLOAT_EQ(latticeAt(7, 1, 2), float(double(h & 0xFFFF) / 65535.0));
+  // Seeds differ and a seed is built once: the same storage answers each time.
+  EXPECT_NE(latticeAt(7, 1, 2), latticeAt(8, 1, 2));
+  EXPECT_EQ(&fireLattice(31), &fireLattice(31));
+}
+
+TEST(FireTexelToolkit, ValueNoiseWrapsEvery256Units) {
+  const int seed = 41;
+  auto mid = [&](int row, int c0, int c1) {
+    return (double(latticeAt(seed, row, c0)) + latticeAt(seed, row, c1)) / 2;
+  };
+  struct Case {
+    double x, y, expected;
+  } cases[] = {
+      {255.5, 0, mid(0, 255, 0)},
+      {-0.5, 0, mid(0, 255, 0)},
+      {3, 5, latticeAt(seed, 5, 3)},
+      {3 + 256, 5 - 512, latticeAt(seed, 5, 3)},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(fireValueNoise(seed, c.x, c.y), c.expected, 1e-6) << c.x << "," << c.y;
+}
+
+TEST(FireTexelToolkit, RowNoiseInterpolatesOddColumns) {
+  FireRowNoise row(31);
+  row.reset(2.0 / 15, 0.5, 3.25);
+  for (int x = 0; x < 12; ++x) {
+    const double even = fireValueNoise(31, (x & ~1) * 2.0 / 15 + 0.5, 3.25);
+    const double next = fireValueNoise(31, ((x & ~1) + 2) * 2.0 / 15 + 0.5, 3.25);
+    EXPECT_NEAR(row.at(x), x % 2 ? (even + next) / 2 : even, 1e-12) << x;
+  }
+}
+
+TEST(FireTexelToolkit, KernelsAreQuantisedToQuarterTexels) {
+  EXPECT_EQ(&fireKernel(0.6), &fireKernel(0.62));
+  EXPECT_EQ(fireKernel(0.6).half, 1);  // radius 0.5
+  EXPECT_EQ(fireKernel(1).half, 2);
+  const FireKernel& k = fireKernel(1);
+  EXPECT_FLOAT_EQ(k.weights[2 * 5 + 2], 1.f);  // the centre
+  EXPECT_EQ(k.span[0], -1);                    // |i| = 2 lies outside 1.6 whatever j
+  EXPECT_EQ(k.span[1], 1);
+  EXPECT_EQ(k.span[2], 1);
+}
+
+TEST(FireTexelToolkit, SplatsClipToTheGridButGrowTheWholeBox) {
+  FireTexelGrid g(1, 0, 0, 10, 8);
+  g.splat(5, 5, 0.59, 1);
+  EXPECT_TRUE(g.dirtyEmpty());
+
+  g.splat(0, 0, 1, 0.5);  // on the corner
+  EXPECT_EQ(g.minX(), -2);
+  EXPECT_EQ(g.minY(), -2);
+  EXPECT_EQ(g.maxX(), 2);
+  EXPECT_EQ(g.maxY(), 2);
+  EXPECT_EQ(g.rowLo(0), 0);
+  EXPECT_EQ(g.rowHi(0), 1);
+  EXPECT_EQ(g.rowHi(1), 1);
+  EXPECT_EQ(g.rowLo(2), 10);  // the kernel's empty edge row marks nothing
+  EXPECT_FLOAT_EQ(g.f(0, 0), 1.f);
+  EXPECT_FLOAT_EQ(g.ft(0, 0), 0.5f);
+
+  g.clear();
+  EXPECT_TRUE(g.dirtyEmpty());
+  EXPECT_EQ(g.f(0, 0), 0.f);
+  EXPECT_EQ(g.rowHi(0), -1);
+}
+
+TEST(FireTexelToolkit, TemperatureBands) {
+  EXPECT_EQ(fireTempIndex(1.3, 9), 8);
+  EXPECT_EQ(fireTempIndex(-0.2, 9), 0);
+  EXPECT_EQ(fireTempIndex(0.5, 9), 4);
+  EXPECT_EQ(fireTempColor(0.999), 0xFFFDF2ACu);
+}
+
+TEST(FireTexelToolkit, RunsMergeAlongARowAndFlushOnChange) {
+  FireTexelGrid g(2, 10, 20, 16, 16);
+  g.beginMesh();
+  g.pushCell(3, 1, 0xFF000001u);
+  g.pushCell(4, 1, 0xFF000001u);
+  g.pushCell(2, 1, 0xFF000001u);
+  EXPECT_EQ(g.vertexCount(), 0);
+  g.pushCell(5, 1, 0xFF000002u);  // another colour
+  ASSERT_EQ(g.vertexCount(), 6);
+  const float* p = g.positions();
+  EXPECT_FLOAT_EQ(p[0], 10 + 2 * 2);  // X0 of column 2
+  EXPECT_FLOAT_EQ(p[1], 20 + 1 * 2);  // Y0 of row 1
+  EXPECT_FLOAT_EQ(p[8], 10 + 5 * 2);  // X1 after column 4
+  EXPECT_FLOAT_EQ(p[9], 20 + 2 * 2);  // Y1
+  g.pushCell(6, 2, 0xFF000002u);      // another row
+  EXPECT_EQ(g.vertexCount(), 12);
+  g.flushRun();
+  g.flushRun();  // an empty run emits nothing
+  EXPECT_EQ(g.vertexCount(), 18);
+}
+
+TEST(FireTexelToolkit, MeshBuffersDoubleAndKeepWhatWasWritten) {
+  FireTexelGrid g(1, 0, 0, 2000, 1);
+  g.beginMesh();
+  for (int i = 0; i < 682; ++i) g.pushCell(2 * i, 0, 0xFF000000u | std::uint32_t(i));
+  g.flushRun();
+  EXPECT_EQ(g.capacity(), 4096);
+  g.pushCell(1999, 0, 0xFFABCDEFu);
+  g.flushRun();
+  EXPECT_EQ(g.capacity(), 8192);
+  EXPECT_EQ(g.colours()[6 * 5], 0xFF000005u);
+  EXPECT_FLOAT_EQ(g.positions()[2 * 6 * 5], 10.f);
+  EXPECT_EQ(g.colours()[6 * 682], 0xFFABCDEFu);
+}
+
+// Pushes a band grid given as text rows ('.' empty, digits bands) and answers the pushed colours.
+std::vector<std::uint32_t> outlined(const std::vector<std::string>& rows, double outline,
+                                    std::vector<std::string>* filled = nullptr) {
+  const int cols = int(rows[0].size()), n = int(rows.size());
+  FireTexelGrid g(1, 0, 0, cols, n);
+  g.resetBands(cols, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < cols; ++x)
+      if (rows[std::size_t(y)][std::size_t(x)] != '.')
+        g.setBand(x, y, rows[std::size_t(y)][std::size_t(x)] - '0');
+  g.beginMesh();
+  g.pushOutlined(0, 0, cols, n, outline);
+  g.flushRun();
+  std::vector<std::uint32_t> out(std::size_t(cols * n), 0);
+  for (int v = 0; v < g.vertexCount(); v += 6) {
+    const float* q = g.positions() + 2 * v;
+    for (int x = int(q[0]); x < int(q[2]); ++x)
+      out[std::size_t(int(q[1]) * cols + x)] = g.colours()[v];
+  }
+  if (filled) {
+    filled->assign(std::size_t(n), std::string(std::size_t(cols), '.'));
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < cols; ++x)
+        if (g.bandAt(x, y))
+          (*filled)[std::size_t(y)][std::size_t(x)] = char('0' + g.bandAt(x, y) - 1);
+  }
+  return out;
+}
+
+TEST(FireTexelToolkit, OutlinedPushingKeepsHotBandsInside) {
+  // A 9 x 9 block of band 8: distances grow by one texel per ring inwards.
+  std::vector<std::string> block(9, std::string(9, '8'));
+  const auto c = outlined(block, 1);
+  auto at = [&](int x, int y) { return c[std::size_t(y * 9 + x)]; };
+  EXPECT_EQ(at(0, 4), kFireOutline);  // border
+  EXPECT_EQ(at(8, 8), kFireOutline);
+  EXPECT_EQ(at(1, 4), kFireRamp[3]);  // D = 2: ceil(1) + 2
+  EXPECT_EQ(at(2, 4), kFireRamp[4]);
+  EXPECT_EQ(at(4, 4), kFireRamp[6]);
+  // A cooler band caps the colour.
+  std::vector<std::string> cool(9, std::string(9, '2'));
+  EXPECT_EQ(outlined(cool, 1)[4 * 9 + 4], kFireRamp[2]);
+
+  // A single cell is all outline.
+  EXPECT_EQ(outlined({".....", ".....", "..8..", ".....", "....."}, 1)[2 * 5 + 2], kFireOutline);
+
+  // A pinhole with three filled sides takes its hottest neighbour's band.
+  std::vector<std::string> filled;
+  outlined({".....", ".262.", ".5.4.", "....."}, 1, &filled);
+  EXPECT_EQ(filled[2][2], '6');
+}
+
+TEST(FireTexelToolkit, FastAtan2AndEase) {
+  struct Case {
+    double y, x, expected;
+  } cases[] = {{0, 0, 0}, {1, -1, 2.3562}, {-1, 0, -1.5708}, {0.3, 2, std::atan2(0.3, 2)}};
+  for (const auto& c : cases) EXPECT_NEAR(fireFastAtan2(c.y, c.x), c.expected, 2e-4);
+  EXPECT_DOUBLE_EQ(fireEaseOutBack(0), 0);
+  EXPECT_DOUBLE_EQ(fireEaseOutBack(1), 1);
+  EXPECT_NEAR(fireEaseOutBack(0.5), 1.05, 1e-12);
+  EXPECT_GT(fireEaseOutBack(0.61), 1.06);
+}
+
+TEST(FireTexelToolkit, GateAllowsTheBudgetBetweenDraws) {
+  FireHeavyGate gate;
+  int rebuilt = 0;
+  for (int i = 0; i < 3; ++i) rebuilt += gate.tryRun(2);
+  EXPECT_EQ(rebuilt, 2);
+  gate.drawn();
+  EXPECT_TRUE(gate.tryRun(1));
+  EXPECT_FALSE(gate.tryRun(1));
+}
+
+TEST(FireTexelToolkit, MeshDrawsOneBatchThroughTheRecolour) {
+  FireTexelGrid g(2, 0, 0, 8, 8);
+  g.beginMesh();
+  g.pushCell(0, 0, 0xFFFF0000u);
+  g.pushCell(1, 0, 0xFFFF0000u);
+  g.pushCell(1, 1, 0xFF00FF00u);
+  g.flushRun();
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  int calls = 0;
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    g.drawMesh(p, [&](QRgb c) {
+      ++calls;
+      return (c & 0xFF000000u) | 0x0000FFu;
+    });
+  }
+  EXPECT_EQ(calls, 2);  // once per change of colour, not per vertex
+  EXPECT_EQ(img.pixel(3, 1), 0xFF0000FFu);
+  EXPECT_EQ(img.pixel(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(img.pixel(1, 3), 0u);
+  EXPECT_EQ(img.pixel(4, 0), 0u);
+}
+
+}  // namespace

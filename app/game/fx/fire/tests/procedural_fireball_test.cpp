@@ -1,0 +1,159 @@
+// The procedural fireball on a bare game: its grid, flight, arrival, blasts, charge growth and
+// removal. Seeded so that every run sees the same pieces.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/game.h"
+#include "engine/position_component.h"
+#include "fx/fire/procedural_fireball.h"
+
+namespace grivvet::game {
+namespace {
+
+constexpr double kStep = 1.0 / 60;
+
+struct Flight {
+  explicit Flight(QPointF from, QPointF to, ProceduralFireball::Options options = {},
+                  double size = 256) {
+    options.seed = 7;
+    carrier = game.addNew<PositionComponent>(from, QSizeF(1, 1));
+    ball = game.addNew<ProceduralFireball>(carrier.get(), from, to, size, options);
+    game.tick(kStep);  // both mount
+  }
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) game.tick(kStep);
+  }
+  void moveBy(QPointF d) { carrier->setPosition(carrier->position().value() + d); }
+  bool alive() const { return ball.get() != nullptr; }
+
+  Game game;
+  Component::Ref<PositionComponent> carrier;
+  Component::Ref<ProceduralFireball> ball;
+};
+
+TEST(ProceduralFireball, GridSpansTheFlightWithMargins) {
+  Flight still(QPointF(100, 100), QPointF(100, 100));
+  EXPECT_EQ(still.ball->grid().w(), 420);
+  EXPECT_EQ(still.ball->grid().h(), 390);
+  EXPECT_EQ(still.ball->dir(), 1);
+  Flight back(QPointF(600, 300), QPointF(100, 200), {}, 128);
+  EXPECT_EQ(back.ball->dir(), -1);
+  EXPECT_DOUBLE_EQ(back.ball->grid().texel(), 0.5);
+  EXPECT_EQ(back.ball->grid().w(), 1000 + 420);
+  EXPECT_EQ(back.ball->grid().h(), 200 + 390);
+}
+
+TEST(ProceduralFireball, FliesAsACometAndMeasuresItsSpeedFromTheSecondReading) {
+  Flight f(QPointF(100, 200), QPointF(700, 200));
+  EXPECT_EQ(f.ball->ballVx(), 0);  // one reading so far
+  f.moveBy(QPointF(10, 0));
+  f.tick();
+  EXPECT_NEAR(f.ball->ballVx(), 600, 1e-6);  // 10 texels in 1/60 s
+  f.moveBy(QPointF(10, 0));
+  f.tick(10);
+  EXPECT_GT(f.ball->grid().vertexCount(), 0);
+  EXPECT_GT(f.ball->radius(), 30);
+  EXPECT_FALSE(f.ball->exploded());
+}
+
+TEST(ProceduralFireball, ExplodesWhereItArrivesOrWasLastSeen) {
+  // Within 0.02 x size of the target: exactly at the target.
+  Flight arrive(QPointF(100, 200), QPointF(400, 200));
+  arrive.tick(3);
+  arrive.carrier->setPosition(QPointF(403, 201));
+  arrive.tick();
+  ASSERT_TRUE(arrive.ball->exploded());
+  EXPECT_DOUBLE_EQ(arrive.ball->ballX(), 400 - arrive.ball->grid().ox());
+  EXPECT_DOUBLE_EQ(arrive.ball->ballY(), 200 - arrive.ball->grid().oy());
+
+  // Carrier gone early: at the last position read.
+  Flight lost(QPointF(100, 200), QPointF(400, 200));
+  lost.carrier->setPosition(QPointF(250, 190));
+  lost.tick(2);
+  lost.carrier->removeFromParent();
+  lost.tick();
+  ASSERT_TRUE(lost.ball->exploded());
+  EXPECT_DOUBLE_EQ(lost.ball->ballX(), 250 - lost.ball->grid().ox());
+
+  // Without explodeOnArrival it flies past the target.
+  Flight past(QPointF(100, 200), QPointF(400, 200), {.explodeOnArrival = false});
+  past.carrier->setPosition(QPointF(400, 200));
+  past.tick(3);
+  past.carrier->setPosition(QPointF(480, 200));
+  past.tick(3);
+  EXPECT_FALSE(past.ball->exploded());
+  past.ball->detonateAt(QPointF(300, 150));
+  EXPECT_TRUE(past.ball->exploded());
+  EXPECT_GT(past.ball->grid().vertexCount(), 0);  // the first blast frame shows at once
+}
+
+TEST(ProceduralFireball, ChargeBallsFizzleWithTheirCarrierOrBurstWithoutATail) {
+  ProceduralFireball::Options charge{.charge = true, .growSeconds = 0.8};
+  Flight fizzle(QPointF(200, 200), QPointF(200, 200), charge);
+  fizzle.tick(20);
+  fizzle.carrier->removeFromParent();
+  fizzle.tick(2);
+  EXPECT_FALSE(fizzle.alive());
+
+  Flight burst(QPointF(200, 200), QPointF(200, 200), charge);
+  burst.tick(20);
+  burst.ball->detonateAt(QPointF(200, 200));
+  EXPECT_EQ(burst.ball->pieceCount(), 250u);  // 210 + 40 blast pieces, no collapsing tail
+  EXPECT_EQ(burst.ball->sparkCount(), 45u);
+  burst.ball->detonateAt(QPointF(100, 100));  // a second time: nothing
+  EXPECT_EQ(burst.ball->pieceCount(), 250u);
+
+  // A comet's tail collapses into 36 more pieces.
+  Flight comet(QPointF(100, 200), QPointF(600, 200));
+  comet.tick(5);
+  const std::size_t before = comet.ball->pieceCount();
+  comet.ball->detonateAt(QPointF(150, 200));
+  EXPECT_EQ(comet.ball->pieceCount(), before + 36u + 250u);
+}
+
+TEST(ProceduralFireball, GrowsByGatheredMotesOrByTime) {
+  // 120 motes a second times the boost.
+  Flight boosted(QPointF(200, 200), QPointF(200, 200),
+                 {.charge = true, .chargeScale = 1.8, .gatherBoost = 2.2});
+  boosted.tick(60);
+  EXPECT_NEAR(boosted.ball->gathered() + int(boosted.ball->moteCount()), 268, 1);  // 61 steps
+  EXPECT_DOUBLE_EQ(boosted.ball->radius(), 1.8 * 27);  // at least 20 motes arrived
+
+  Flight gathering(QPointF(200, 200), QPointF(200, 200), {.charge = true});
+  gathering.tick(2);
+  EXPECT_EQ(gathering.ball->gathered(), 0);
+  EXPECT_DOUBLE_EQ(gathering.ball->radius(), 0);
+
+  Flight timed(QPointF(200, 200), QPointF(200, 200),
+               {.charge = true, .chargeGrowByTime = true, .growSeconds = 0.6});
+  timed.tick(22);  // g about 0.61: the overshoot
+  EXPECT_GT(timed.ball->radius(), 27 * 1.05);
+  timed.tick(30);
+  EXPECT_NEAR(timed.ball->radius(), 27, 1e-9);
+  // The charge ball shows in the ball tones.
+  std::set<std::uint32_t> colours;
+  for (int v = 0; v < timed.ball->grid().vertexCount(); ++v)
+    colours.insert(timed.ball->grid().colours()[v]);
+  EXPECT_TRUE(colours.count(kFireBallCore));
+  EXPECT_TRUE(colours.count(kFireBallRim));
+}
+
+TEST(ProceduralFireball, BlastBurnsOutBeforeRemoval) {
+  Flight f(QPointF(200, 200), QPointF(200, 200), {.explodeOnArrival = false});
+  f.ball->detonateAt(QPointF(200, 200));
+  int frames = 0;
+  bool sawLive = false;
+  while (f.alive() && frames < 200) {
+    sawLive = f.ball->pieceCount() + f.ball->sparkCount() > 0;
+    f.tick();
+    ++frames;
+  }
+  EXPECT_FALSE(f.alive());
+  EXPECT_TRUE(sawLive);
+  EXPECT_GT(frames * kStep, 0.3);
+  EXPECT_LE(frames * kStep, 1.0 + 1.0 / 24 + 2 * kStep);  // sparks live at most 1 s
+}
+
+}  // namespace
+}  // namespace grivvet::game

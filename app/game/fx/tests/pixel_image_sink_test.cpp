@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "fx/pixel_image_sink.h"
+#include "fx/tests/fx_test_support.h"
+
+using namespace grivvet::fx;
+
+namespace {
+
+struct Delivery {
+  int calls = 0;
+  std::optional<QImage> image;
+};
+
+PixelImageSink::Done into(Delivery& d) {
+  fxtest::ensureEventLoop();
+  return [&d](std::optional<QImage> image) {
+    ++d.calls;
+    d.image = std::move(image);
+  };
+}
+
+TEST(PixelImageSink, DeliversOnTheNextTurnOneAtATime) {
+  std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 128};
+  PixelImageSink sink;
+  Delivery d;
+  ASSERT_TRUE(sink.convert(rgba.data(), 2, 1, into(d)));
+  rgba.assign(rgba.size(), 0);  // the pixels were copied
+  EXPECT_TRUE(sink.pending());
+  EXPECT_FALSE(sink.convert(rgba.data(), 2, 1, into(d)));
+  EXPECT_EQ(d.calls, 0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(d.calls, 1);
+  EXPECT_FALSE(sink.pending());
+  ASSERT_TRUE(d.image);
+  EXPECT_EQ(d.image->pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(qAlpha(d.image->pixel(1, 0)), 128);
+}
+
+TEST(PixelImageSink, FailuresDeliverNoneAndFreeTheSink) {
+  const std::uint8_t px[4] = {1, 2, 3, 4};
+  PixelImageSink sink;
+  Delivery empty, failed;
+  ASSERT_TRUE(sink.convert(px, 0, 1, into(empty)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(empty.calls, 1);
+  EXPECT_FALSE(empty.image);
+  PixelImageSink::setFailingForTests(true);
+  ASSERT_TRUE(sink.convert(px, 1, 1, into(failed)));
+  PixelImageSink::setFailingForTests(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failed.calls, 1);
+  EXPECT_FALSE(failed.image);
+  EXPECT_FALSE(sink.pending());
+}
+
+TEST(PixelImageSink, ADestroyedSinkNeverDelivers) {
+  const std::uint8_t px[4] = {1, 2, 3, 4};
+  Delivery d;
+  {
+    PixelImageSink sink;
+    sink.convert(px, 1, 1, into(d));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d.calls, 0);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#pragma once
+// The fire effects on a battle stage, one after another: a fire aura on the right fighter and a
+// poison aura on the left, a flame beam that grows, holds and retracts, a fireball flying from
+// fighter to fighter and bursting, a lava pool under the right fighter with its fronts, a charge
+// orb detonated in place, and a pixel beam with fire spark sprites. Shared by the "fx_fire" scene
+// and the asset coverage test, which play it on a scene without a battle log.
+
+#include <memory>
+
+#include "battle_game.h"
+#include "components/fighter_component.h"
+#include "fx/ability_palette.h"
+#include "fx/fire/lava_pool.h"
+#include "fx/fire/procedural_fireball.h"
+#include "fx/fire/procedural_flame_beam.h"
+#include "fx/pixel_beam.h"
+
+namespace grivvet::game::showcase {
+
+class FireShowcase : public Component {
+ public:
+  explicit FireShowcase(BattleGame& game) : game_(game) {}
+  // Seconds the whole show takes.
+  static constexpr double kLength = 8;
+  double time() const { return t_; }
+
+  void update(double dt) override {
+    auto* a = game_.p1View();
+    auto* b = game_.p2View();
+    if (!a || !b || !a->isMounted() || !b->isMounted()) return;
+    const double before = t_;
+    t_ += dt;
+    auto at = [&](double s) { return before < s && t_ >= s; };
+    const QPointF aMid = a->position().value() - QPointF(0, 0.5 * a->height());
+    const QPointF bMid = b->position().value() - QPointF(0, 0.5 * b->height());
+    if (at(0.2)) {
+      b->holdEdgeGlow(*fx::abilityPalette("fire"), 7);
+      a->holdEdgeGlow(*fx::abilityPalette("poison"), 7);
+    }
+    if (at(0.3)) {
+      beam_ = game_.addNew<ProceduralFlameBeam>(FireRecolor{}, std::nullopt, a->width());
+      beam_->setPriority(a->priority() + 8);
+    }
+    if (auto* beam = beam_.get()) {
+      // Grows over 0.3 s, holds, then shrinks from 2.4 s: the tip runs back to the mouth.
+      const double t = t_ - 0.3;
+      beam->clipTime = t;
+      beam->dir = 1;
+      beam->originX = a->x() + a->width() * 0.42;
+      beam->originY = a->y() - a->height() * 0.52;
+      beam->endX = game_.viewSize().width() + 200;
+      const double full = a->height() * 0.42;
+      beam->thickness = t < 0.3   ? full * t / 0.3
+                        : t < 2.4 ? full
+                                  : full * std::max(0.0, 1 - (t - 2.4) / 0.6);
+      if (t >= 3.0) {
+        beam->removeFromParent();
+        beam_ = nullptr;
+      }
+    }
+    if (at(3.3)) {
+      carrier_ = game_.addNew<PositionComponent>(aMid, QSizeF());
+      auto ball = std::make_unique<ProceduralFireball>(carrier_.get(), aMid, bMid, a->width());
+      game_.add(std::move(ball));
+      flightStart_ = t_;
+    }
+    if (auto* c = carrier_.get()) {
+      const double k = std::min(1.0, (t_ - flightStart_) / 0.4);
+      c->setPosition(aMid + (bMid - aMid) * k);
+      if (k >= 1 && t_ - flightStart_ > 0.5) {
+        c->removeFromParent();
+        carrier_ = nullptr;
+      }
+    }
+    if (at(4.6)) {
+      orbCarrier_ = game_.addNew<PositionComponent>(aMid - QPointF(0, 0.6 * a->height()), QSizeF());
+      ProceduralFireball::Options o;
+      o.charge = true;
+      o.chargeGrowByTime = true;
+      o.chargeScale = 1.8;
+      o.gatherBoost = 2.2;
+      o.growSeconds = 0.63;
+      const QPointF p = orbCarrier_->position().value();
+      orb_ =
+          game_.add(std::make_unique<ProceduralFireball>(orbCarrier_.get(), p, p, a->width(), o));
+    }
+    if (at(5.6))
+      if (auto* orb = orb_.get()) {
+        orb->detonateAt(orbCarrier_ ? orbCarrier_->position().value() : aMid);
+        if (auto* c = orbCarrier_.get()) c->removeFromParent();
+      }
+    if (at(4.0)) {
+      // The lava under the right fighter, cooled by both fighters' shadows, until the show ends.
+      auto* self = this;
+      const QPointF centre = b->position().value() + QPointF(b->footOffsetX(), 0);
+      pool_ =
+          game_.add(std::make_unique<LavaPool>([self] { return self->t_ < kLength - 0.9; }, centre,
+                                               [a, b] {
+                                                 return std::vector<FighterComponent*>{b, a};
+                                               },
+                                               0.62 * b->height(), b->width()));
+    }
+    if (at(5.0))
+      if (auto* pool = pool_.get()) pool->pulse();
+    if (at(6.0)) {
+      pixel_ = game_.add(std::make_unique<fx::PixelBeamComponent>(
+          std::vector<std::uint32_t>{0xAAEE7622u, 0xDDF5BC4Fu, 0xFFFCEDA1u},
+          std::vector<std::string>{"fireSparkSprites"}));
+      pixel_->setPriority(b->priority() + 8);
+    }
+    if (auto* p = pixel_.get()) {
+      p->time = t_ - 6.0;
+      p->direction = -1;
+      p->originX = b->x() - b->width() * 0.28;
+      p->impactX = a->x() + a->width() * 0.15;
+      p->centerY = b->y() - b->height() * 0.52;
+      p->viewWidth = game_.viewSize().width();
+      p->thickness = b->height() * 0.42;
+      p->sparkCount = 24;
+      p->hostWidth = b->width();
+      if (t_ >= 7.4) {
+        p->removeFromParent();
+        pixel_ = nullptr;
+      }
+    }
+  }
+
+ private:
+  BattleGame& game_;
+  double t_ = 0;
+  double flightStart_ = 0;
+  Component::Ref<ProceduralFlameBeam> beam_;
+  Component::Ref<PositionComponent> carrier_;
+  Component::Ref<PositionComponent> orbCarrier_;
+  Component::Ref<ProceduralFireball> orb_;
+  Component::Ref<fx::PixelBeamComponent> pixel_;
+  Component::Ref<LavaPool> pool_;
+};
+
+}  // namespace grivvet::game::showcase

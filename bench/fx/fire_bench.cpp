@@ -1,0 +1,174 @@
+// Fire effect benchmarks, on a bare offscreen game at 1280x720 advanced with a fixed 1/60 s step;
+// each reports the median and 99th percentile of update+render per frame, in wall-clock time and
+// in this thread's CPU time ("cpu_"). Run them on one core (taskset -c N).
+//   BM_FireBreath ("fire breath" row): a flame beam across the stage from a fighter-sized host,
+//     with edge masks baked from a synthetic floor-fire sheet, and a fire aura on both fighters.
+//   BM_LavaPool ("lava pool" row): a poured lava pool under one fighter with its fronts, past its
+//     pour, pulsed every second.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/offscreen_host.h"
+#include "engine/game.h"
+#include "engine/image_cache.h"
+#include "engine/sprite_component.h"
+#include "fx/fire/fire_aura_glow.h"
+#include "fx/fire/lava_pool.h"
+#include "fx/fire/procedural_flame_beam.h"
+
+using namespace grivvet;
+using namespace grivvet::game;
+
+namespace {
+
+double threadMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+void reportPercentiles(benchmark::State& state, std::vector<double> micros,
+                       const std::string& prefix) {
+  std::sort(micros.begin(), micros.end());
+  auto pct = [&](double p) {
+    return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))];
+  };
+  state.counters[prefix + "median_us"] = pct(0.5);
+  state.counters[prefix + "p99_us"] = pct(0.99);
+  state.counters[prefix + "max_us"] = micros.back();
+}
+
+// A floor-fire sheet of 8 x 5 cells whose frames are flame-like blobs, so the bake finds masks.
+QImage syntheticFloorFireSheet() {
+  QImage sheet(4240, 1600, QImage::Format_RGBA8888_Premultiplied);
+  sheet.fill(Qt::transparent);
+  QPainter p(&sheet);
+  p.setPen(Qt::NoPen);
+  for (int f = 8; f < 28; ++f) {
+    const QPointF cell((f % 8) * 530.0, (f / 8) * 320.0);
+    p.setBrush(QColor(0xEE, 0x76, 0x22));
+    p.drawEllipse(cell + QPointF(265, 240), 180 + 10 * (f % 3), 70);
+    p.setBrush(QColor(0xFA, 0xE3, 0x8A));
+    p.drawEllipse(cell + QPointF(265 + 8 * (f % 5), 170), 60, 120);
+  }
+  return sheet;
+}
+
+using Body = SpriteAnimationGroupComponent<int>;
+
+Body* standing(Game& game, QPointF feet, bool mirrored) {
+  auto* holder = game.addNew<PositionComponent>(feet, QSizeF(260, 260));
+  holder->setAnchor(Anchor(0.5, 1.0));
+  std::map<int, SpriteAnimation> anims;
+  anims.emplace(
+      0, SpriteAnimation::uniform(
+             {Sprite(ImageCache::shared().loadNow("characters/bear/sprite.png"))}, 0.1, Loop::Yes));
+  auto* body = holder->addNew<Body>(std::move(anims), 0);
+  body->setSize(QSizeF(260, 260));
+  if (mirrored) body->setScale(QPointF(-1, 1));
+  holder->addNew<FireAuraGlow>(body, 1e6);
+  return body;
+}
+
+struct FireBreathScene {
+  OffscreenHost host{QSize(1280, 720)};
+  Game game;
+  ProceduralFlameBeam* beam = nullptr;
+
+  FireBreathScene() {
+    host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
+    host.setClient(&game.frameClient());
+    ProceduralFlameBeam::bakeEdgeMasksFrom(syntheticFloorFireSheet());
+    standing(game, QPointF(300, 620), false);
+    standing(game, QPointF(980, 620), true);
+    beam = game.addNew<ProceduralFlameBeam>(FireRecolor{}, std::nullopt, 260.0);
+    beam->setPriority(20);
+    beam->originX = 300 + 260 * 0.42;
+    beam->originY = 620 - 260 * 0.52;
+    beam->endX = 1280 + 200;
+    beam->thickness = 260 * 0.42;
+    step(60);
+  }
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      beam->clipTime += 1.0 / 60;
+      host.pump(1.0 / 60);
+    }
+  }
+  ~FireBreathScene() { host.setClient(nullptr); }
+};
+
+template <class Scene, class Step>
+void measure(benchmark::State& state, Scene& scene, Step step) {
+  std::vector<double> micros, cpu;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const double c0 = threadMicros();
+    step(scene);
+    cpu.push_back(threadMicros() - c0);
+    micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+  }
+  reportPercentiles(state, micros, "");
+  reportPercentiles(state, cpu, "cpu_");
+}
+
+void BM_FireBreath(benchmark::State& state) {
+  FireBreathScene scene;
+  measure(state, scene, [](FireBreathScene& s) { s.step(1); });
+  state.counters["vertices"] = scene.beam->vertexCount();
+  state.counters["stamps"] = double(scene.beam->stamps().size());
+}
+BENCHMARK(BM_FireBreath)->Name("fire breath")->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+struct LavaScene {
+  OffscreenHost host{QSize(1280, 720)};
+  Game game;
+  LavaPool* pool = nullptr;
+  double clock = 0;
+
+  LavaScene() {
+    host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
+    host.setClient(&game.frameClient());
+    pool = game.add(std::make_unique<LavaPool>([] { return true; }, QPointF(900, 620),
+                                               [] { return std::vector<FighterComponent*>{}; },
+                                               0.62 * 260, 260.0));
+    step(120);
+  }
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      clock += 1.0 / 60;
+      if (std::fmod(clock, 1.0) < 1.0 / 60) pool->pulse();
+      host.pump(1.0 / 60);
+    }
+  }
+  ~LavaScene() { host.setClient(nullptr); }
+};
+
+void BM_LavaPool(benchmark::State& state) {
+  LavaScene scene;
+  measure(state, scene, [](LavaScene& s) { s.step(1); });
+  state.counters["vertices"] = scene.pool->vertexCount();
+}
+BENCHMARK(BM_LavaPool)->Name("lava pool")->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

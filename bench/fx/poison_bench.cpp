@@ -29,6 +29,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/ability_palette.h"
+#include "fx/character/character_fx_entries.h"
 #include "fx/fx_host.h"
 #include "fx/gas/gas_cloud.h"
 #include "fx/nature/paralysis_fx.h"
@@ -162,7 +163,7 @@ struct PoisonScene {
   BenchGame game;
   PoisonScene() {
     loadTimelines();
-    registerPoisonCharacterFx();
+    game::installCharacterFxEntries();
     host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
     host.setClient(&game.frameClient());
     game.a = game.addNew<BenchFighter>(QPointF(420, 620), false);

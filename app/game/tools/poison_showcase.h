@@ -12,7 +12,7 @@
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "fx/ability_palette.h"
-#include "fx/character_fx.h"
+#include "fx/character_fx_registry.h"
 #include "fx/gas/gas_cloud.h"
 #include "fx/impacts/impact_burst.h"
 #include "fx/nature/paralysis_fx.h"

@@ -261,8 +261,9 @@ game::BurnFloorFlames* spawnPoisonFootBed(FxHost& host, PositionComponent* fight
   Component* scene = sceneOf(host);
   auto* f = dynamic_cast<game::FighterComponent*>(fighter);
   if (!scene || !f) return nullptr;
-  auto* bed = scene->add(
-      std::make_unique<game::BurnFloorFlames>(f, f->width(), QStringLiteral("poison"), abilityId));
+  auto* bed = scene->add(std::make_unique<game::BurnFloorFlames>(
+      f, f->width(),
+      game::BurnBedOptions{.bed = &game::poisonFloorBed(), .sfxAbilityId = abilityId}));
   Component::Ref<game::BurnFloorFlames> ref(bed);
   scene->add(std::make_unique<TimerComponent>(seconds, [ref] {
     if (game::BurnFloorFlames* b = ref.get()) b->extinguish();

@@ -1256,8 +1256,10 @@ void Game::State::registerHandlers() {
       if (ref.referrerAccountId != accountId) continue;
       for (auto& [milestone, reward] : ref.rewards) {
         if (reward.id != rewardId || reward.claimed) continue;
+        // A named copy: the fuzzing build's clang cannot capture a structured binding.
+        const auto milestoneId = milestone;
         const auto m = std::find_if(kMilestones.begin(), kMilestones.end(),
-                                    [&](const Milestone& x) { return milestone == x.id; });
+                                    [&](const Milestone& x) { return milestoneId == x.id; });
         FighterRow* target = nullptr;
         for (auto& [id, f] : s.fighters)
           if (f.accountId == accountId && !f.deleted) {

@@ -162,16 +162,13 @@ TEST(AssetCoverage, EveryWorldAndSpeciesLoadsWithoutAMiss) {
   EXPECT_EQ(watch.text(), "");
 }
 
-TEST(AssetCoverage, TheVineShowcaseMissesNothing) {
-  MissWatch watch;
-  auto left = fighterOf(Species::bear, "left");
-  auto right = fighterOf(Species::fox, "right");
-  game::showcase::giveVineAbilities(*left);
-  game::showcase::giveVineAbilities(*right);
-  CoverageScene scene(setupOf(left, right, std::nullopt, 11, true));
-  auto* show = scene.game->add(std::make_unique<game::showcase::VineShowcase>(*scene.game));
-  // Frames without the wall-clock timers: without a log the battle would end under the show.
-  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::VineShowcase::kLength; ++i) {
+// Adds the showcase and plays it to its end (or `seconds` of frames) at 60 frames a second,
+// drawing every fourth frame; without the wall-clock timers, as a battle's log would end the
+// battle under the show.
+template <class Show>
+Show* playShowcase(CoverageScene& scene, int seconds = 30) {
+  auto* show = scene.game->add(std::make_unique<Show>(*scene.game));
+  for (int i = 0; i < 60 * seconds && show->time() < Show::kLength; ++i) {
     QCoreApplication::processEvents();
     scene.game->tick(1.0 / 60);
     if (i % 4 == 0) {
@@ -180,6 +177,17 @@ TEST(AssetCoverage, TheVineShowcaseMissesNothing) {
       scene.game->paint(p);
     }
   }
+  return show;
+}
+
+TEST(AssetCoverage, TheVineShowcaseMissesNothing) {
+  MissWatch watch;
+  auto left = fighterOf(Species::bear, "left");
+  auto right = fighterOf(Species::fox, "right");
+  game::showcase::giveVineAbilities(*left);
+  game::showcase::giveVineAbilities(*right);
+  CoverageScene scene(setupOf(left, right, std::nullopt, 11, true));
+  auto* show = playShowcase<game::showcase::VineShowcase>(scene);
   EXPECT_GE(show->time(), game::showcase::VineShowcase::kLength);
   EXPECT_TRUE(scene.game->overgrowthVines()) << "the rite's fighters load the floor vine set";
   EXPECT_EQ(watch.text(), "");
@@ -189,16 +197,7 @@ TEST(AssetCoverage, TheEarthShowcaseMissesNothing) {
   MissWatch watch;
   CoverageScene scene(setupOf(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"),
                               std::nullopt, 11, true));
-  auto* show = scene.game->add(std::make_unique<game::showcase::EarthShowcase>(*scene.game));
-  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::EarthShowcase::kLength; ++i) {
-    QCoreApplication::processEvents();
-    scene.game->tick(1.0 / 60);
-    if (i % 4 == 0) {
-      scene.canvas.fill(Qt::black);
-      QPainter p(&scene.canvas);
-      scene.game->paint(p);
-    }
-  }
+  auto* show = playShowcase<game::showcase::EarthShowcase>(scene);
   EXPECT_GE(show->time(), game::showcase::EarthShowcase::kLength);
   EXPECT_EQ(watch.text(), "");
 }
@@ -207,16 +206,7 @@ TEST(AssetCoverage, TheNatureShowcaseMissesNothing) {
   MissWatch watch;
   CoverageScene scene(setupOf(fighterOf(Species::chameleon, "left"),
                               fighterOf(Species::wolf, "right"), std::nullopt, 11, true));
-  auto* show = scene.game->add(std::make_unique<game::showcase::NatureShowcase>(*scene.game));
-  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::NatureShowcase::kLength; ++i) {
-    QCoreApplication::processEvents();
-    scene.game->tick(1.0 / 60);
-    if (i % 4 == 0) {
-      scene.canvas.fill(Qt::black);
-      QPainter p(&scene.canvas);
-      scene.game->paint(p);
-    }
-  }
+  auto* show = playShowcase<game::showcase::NatureShowcase>(scene);
   EXPECT_GE(show->time(), game::showcase::NatureShowcase::kLength);
   EXPECT_TRUE(game::tongueSnapArt()) << "the generated tongue art measures";
   EXPECT_TRUE(game::ascensionScrollArtLoaded());
@@ -227,16 +217,7 @@ TEST(AssetCoverage, ThePoisonShowcaseMissesNothing) {
   MissWatch watch;
   CoverageScene scene(setupOf(fighterOf(Species::frog, "left"), fighterOf(Species::fox, "right"),
                               std::nullopt, 11, true));
-  auto* show = scene.game->add(std::make_unique<game::showcase::PoisonShowcase>(*scene.game));
-  for (int i = 0; i < 60 * 30 && show->time() < game::showcase::PoisonShowcase::kLength; ++i) {
-    QCoreApplication::processEvents();
-    scene.game->tick(1.0 / 60);
-    if (i % 4 == 0) {
-      scene.canvas.fill(Qt::black);
-      QPainter p(&scene.canvas);
-      scene.game->paint(p);
-    }
-  }
+  auto* show = playShowcase<game::showcase::PoisonShowcase>(scene);
   EXPECT_GE(show->time(), game::showcase::PoisonShowcase::kLength);
   EXPECT_EQ(watch.text(), "");
 }
@@ -245,16 +226,7 @@ TEST(AssetCoverage, TheFireShowcaseMissesNothing) {
   MissWatch watch;
   CoverageScene scene(setupOf(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"),
                               std::nullopt, 11, true));
-  auto* show = scene.game->add(std::make_unique<game::showcase::FireShowcase>(*scene.game));
-  for (int i = 0; i < 60 * 20 && show->time() < game::showcase::FireShowcase::kLength; ++i) {
-    QCoreApplication::processEvents();
-    scene.game->tick(1.0 / 60);
-    if (i % 4 == 0) {
-      scene.canvas.fill(Qt::black);
-      QPainter p(&scene.canvas);
-      scene.game->paint(p);
-    }
-  }
+  auto* show = playShowcase<game::showcase::FireShowcase>(scene, 20);
   EXPECT_GE(show->time(), game::showcase::FireShowcase::kLength);
   EXPECT_EQ(watch.text(), "");
 }

@@ -34,19 +34,22 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::game;
 
-// Owns a scene over a decided battle and forwards the host's calls to it.
+// A family's effects played one after another on a stage without turns.
+enum class Showcase { none, vines, earth, nature, poison, fire };
+
+// Owns a scene over a decided battle (or a showcase) and forwards the host's calls to it.
 class BattleSceneClient : public FrameClient {
  public:
   BattleSceneClient(Species left, Species right, std::int64_t seed,
                     std::optional<std::int64_t> sceneSeed = std::nullopt,
-                    std::optional<BattleResult> script = std::nullopt, bool vineShowcase = false,
-                    bool earthShowcase = false, bool natureShowcase = false,
-                    bool poisonShowcase = false, bool fireShowcase = false) {
+                    std::optional<BattleResult> script = std::nullopt,
+                    Showcase show = Showcase::none)
+      : showcase_(show) {
     testing::useDisplayFont();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
         std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
-    if (vineShowcase) {
+    if (show == Showcase::vines) {
       showcase::giveVineAbilities(*a);
       showcase::giveVineAbilities(*b);
     }
@@ -57,7 +60,7 @@ class BattleSceneClient : public FrameClient {
     a->id = "left";
     b->id = "right";
     // The showcases play on a stage without turns.
-    if (vineShowcase || earthShowcase || natureShowcase || poisonShowcase || fireShowcase)
+    if (show != Showcase::none)
       setup.result = std::nullopt;
     else
       setup.result = script ? *script : BattleSimulator(*a, *b, seed).simulate();
@@ -67,13 +70,25 @@ class BattleSceneClient : public FrameClient {
     setup.outcome.goldReward = 6;
     setup.outcome.xpReward = 3;
     game_ = std::make_unique<BattleGame>(std::move(setup));
-    if (vineShowcase) game_->add(std::make_unique<showcase::VineShowcase>(*game_));
-    if (earthShowcase) game_->add(std::make_unique<showcase::EarthShowcase>(*game_));
-    if (natureShowcase) game_->add(std::make_unique<showcase::NatureShowcase>(*game_));
-    if (poisonShowcase) game_->add(std::make_unique<showcase::PoisonShowcase>(*game_));
-    if (fireShowcase) game_->add(std::make_unique<showcase::FireShowcase>(*game_));
-    vineShowcase_ =
-        vineShowcase || earthShowcase || natureShowcase || poisonShowcase || fireShowcase;
+    switch (show) {
+      case Showcase::none:
+        break;
+      case Showcase::vines:
+        game_->add(std::make_unique<showcase::VineShowcase>(*game_));
+        break;
+      case Showcase::earth:
+        game_->add(std::make_unique<showcase::EarthShowcase>(*game_));
+        break;
+      case Showcase::nature:
+        game_->add(std::make_unique<showcase::NatureShowcase>(*game_));
+        break;
+      case Showcase::poison:
+        game_->add(std::make_unique<showcase::PoisonShowcase>(*game_));
+        break;
+      case Showcase::fire:
+        game_->add(std::make_unique<showcase::FireShowcase>(*game_));
+        break;
+    }
   }
   void attach(FrameHost* host) override { game_->frameClient().attach(host); }
   void resize(QSize size, double dpr) override { game_->frameClient().resize(size, dpr); }
@@ -103,7 +118,7 @@ class BattleSceneClient : public FrameClient {
         game_->p2View()->isMounted())
       std::exchange(onStand, nullptr)(*game_);
     // Without a log the battle would end once the end-of-log wait runs out; the showcase holds it.
-    if (!vineShowcase_)
+    if (showcase_ == Showcase::none)
       timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
   }
   void render(QPainter& painter, QSizeF size, double dpr) override {
@@ -113,7 +128,7 @@ class BattleSceneClient : public FrameClient {
  private:
   RecordingBattleAudio audio_;
   FakeWallTimers timers_;
-  bool vineShowcase_ = false;
+  Showcase showcase_;
   std::unique_ptr<BattleGame> game_;
 };
 
@@ -208,15 +223,17 @@ const bool registered = [] {
                    "staged overgrowth with its tour",
                    [] {
                      return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
-                                                                std::nullopt, std::nullopt, true);
+                                                                std::nullopt, std::nullopt,
+                                                                Showcase::vines);
                    },
                    QSize(1280, 720)});
   TestScenes::add({"fx_earth_aether",
                    "floor bursts, dirt, aether talon and wave pieces, shadow hits, tech glyphs, "
                    "missile, waves and a lightning bolt",
                    [] {
-                     return std::make_unique<BattleSceneClient>(
-                         Species::bear, Species::fox, 11, std::nullopt, std::nullopt, false, true);
+                     return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
+                                                                std::nullopt, std::nullopt,
+                                                                Showcase::earth);
                    },
                    QSize(1280, 720)});
   TestScenes::add({"fx_nature",
@@ -225,7 +242,7 @@ const bool registered = [] {
                    [] {
                      return std::make_unique<BattleSceneClient>(Species::chameleon, Species::wolf,
                                                                 11, std::nullopt, std::nullopt,
-                                                                false, false, true);
+                                                                Showcase::nature);
                    },
                    QSize(1280, 720)});
   TestScenes::add({"fx_poison",
@@ -233,8 +250,8 @@ const bool registered = [] {
                    "zone, smokes, spore ticks, the slow-death sigil, paralysis and a dash trail",
                    [] {
                      return std::make_unique<BattleSceneClient>(Species::frog, Species::fox, 11,
-                                                                std::nullopt, std::nullopt, false,
-                                                                false, false, true);
+                                                                std::nullopt, std::nullopt,
+                                                                Showcase::poison);
                    },
                    QSize(1280, 720)});
   TestScenes::add(
@@ -269,8 +286,8 @@ const bool registered = [] {
                    "flame-sprite pixel beam",
                    [] {
                      return std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11,
-                                                                std::nullopt, std::nullopt, false,
-                                                                false, false, false, true);
+                                                                std::nullopt, std::nullopt,
+                                                                Showcase::fire);
                    },
                    QSize(1280, 720)});
   return true;

@@ -43,38 +43,15 @@ const FxClip* clipOf(const FxTimeline& timeline, FxClipKind kind) {
   return nullptr;
 }
 
-BubbleSwarmShape paralysisShape(int count, double burstMin, double burstMax, double riseMin,
-                                double riseMax, double lifeMin, double lifeMax, double wobble,
-                                double rate, double drift, double sizeMin, double sizeMax,
-                                double growth, double delay, double spread) {
-  BubbleSwarmShape s;
-  s.count = count;
-  s.burstMin = burstMin;
-  s.burstMax = burstMax;
-  s.riseMin = riseMin;
-  s.riseMax = riseMax;
-  s.lifeMin = lifeMin;
-  s.lifeMax = lifeMax;
-  s.wobble = wobble;
-  s.wobbleFreq = rate;
-  s.drift = drift;
-  s.sizeMin = sizeMin;
-  s.sizeMax = sizeMax;
-  s.growth = growth;
-  s.delaySpread = delay;
-  s.spread = spread;
-  return s;
-}
-
 const BubbleSwarmShape& seizeShape() {
   static const BubbleSwarmShape s =
-      paralysisShape(18, 0, 0, 0.22, 0.42, 0.7, 1.2, 0.05, 1.4, 0.02, 8, 18, 0.3, 0.3, 0.22);
+      BubbleSwarmShape{18, 0, 0, 0.22, 0.42, 0.7, 1.2, 0.05, 1.4, 0.02, 8, 18, 0.3, 0.3, 0.22};
   return s;
 }
 
 const BubbleSwarmShape& lockShape() {
   static const BubbleSwarmShape s =
-      paralysisShape(26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06);
+      BubbleSwarmShape{26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06};
   return s;
 }
 

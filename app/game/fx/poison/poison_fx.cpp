@@ -42,29 +42,6 @@ bool mounted(const Component* c) {
   return c && c->isMounted() && !c->isRemoving();
 }
 
-BubbleSwarmShape shapeOf(int count, double burstMin, double burstMax, double riseMin,
-                         double riseMax, double lifeMin, double lifeMax, double wobble, double rate,
-                         double drift, double sizeMin, double sizeMax, double growth, double delay,
-                         double spread) {
-  BubbleSwarmShape s;
-  s.count = count;
-  s.burstMin = burstMin;
-  s.burstMax = burstMax;
-  s.riseMin = riseMin;
-  s.riseMax = riseMax;
-  s.lifeMin = lifeMin;
-  s.lifeMax = lifeMax;
-  s.wobble = wobble;
-  s.wobbleFreq = rate;
-  s.drift = drift;
-  s.sizeMin = sizeMin;
-  s.sizeMax = sizeMax;
-  s.growth = growth;
-  s.delaySpread = delay;
-  s.spread = spread;
-  return s;
-}
-
 // Alive from the start (loading or waiting to mount) until it leaves the scene.
 std::function<bool()> whileInScene(Component* c) {
   Component::Ref<Component> ref(c);
@@ -111,19 +88,19 @@ class ZoneBedWatch : public Component {
 
 const BubbleSwarmShape& poisonVortexBubbles() {
   static const BubbleSwarmShape s =
-      shapeOf(34, 0, 0, 0.28, 0.55, 0.8, 1.3, 0.06, 1.4, 0.02, 8, 20, 0.35, 0.55, 0.4);
+      BubbleSwarmShape{34, 0, 0, 0.28, 0.55, 0.8, 1.3, 0.06, 1.4, 0.02, 8, 20, 0.35, 0.55, 0.4};
   return s;
 }
 
 const BubbleSwarmShape& poisonSplashBubbles() {
   static const BubbleSwarmShape s =
-      shapeOf(26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06);
+      BubbleSwarmShape{26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06};
   return s;
 }
 
 const BubbleSwarmShape& poisonTrailBubbles() {
   static const BubbleSwarmShape s =
-      shapeOf(5, 0, 0, 0.1, 0.2, 0.35, 0.7, 0.03, 1.2, 0.03, 6, 12, 0.25, 0.05, 0.12);
+      BubbleSwarmShape{5, 0, 0, 0.1, 0.2, 0.35, 0.7, 0.03, 1.2, 0.03, 6, 12, 0.25, 0.05, 0.12};
   return s;
 }
 

@@ -185,7 +185,7 @@ ui::WidgetPtr CombineDemoAnimation() {
 }
 
 ui::WidgetPtr CombineTutorialDialog(std::function<void()> onGotIt) {
-  const ui::TextStyle line = pixelText(8, QColor(0xB3FFFFFF), 1.6);
+  const ui::TextStyle line = pixelText(8, QColor::fromRgba(0xB3FFFFFF), 1.6);
   return ui::Center(ui::ConstrainedBox::make(
       {.constraints = ui::BoxConstraints{0, 440, 0, ui::kInfinity},
        .child = GrivvetPanel::make(

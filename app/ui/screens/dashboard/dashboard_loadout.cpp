@@ -27,7 +27,7 @@ using namespace grivvet::ui;
 namespace {
 
 const QColor kGold(0xFFFFD700);
-const QColor kVeil(0xB3000000);
+const QColor kVeil = QColor::fromRgba(0xB3000000);
 const kit::ButtonLook kGreen = kit::ButtonLook::confirm();
 const kit::ButtonLook kRed = kit::ButtonLook::destructive();
 const kit::ButtonLook kBrown = kit::ButtonLook::wood();
@@ -529,7 +529,7 @@ void DashboardLoadout::showActionDetails(const Fighter& fighter, const ActionPtr
         }
         return ActionDetailCard(std::move(args));
       },
-      {.barrierColor = QColor(0x8A000000)});
+      {.barrierColor = QColor::fromRgba(0x8A000000)});
 }
 
 void DashboardLoadout::showItemDetails(const Fighter& fighter, const ItemPtr& item, bool equipped,
@@ -555,7 +555,7 @@ void DashboardLoadout::showItemDetails(const Fighter& fighter, const ItemPtr& it
                  };
                return ItemDetailCard(std::move(args));
              },
-             {.barrierColor = QColor(0x8A000000)});
+             {.barrierColor = QColor::fromRgba(0x8A000000)});
 }
 
 // ----- combining
@@ -636,7 +636,7 @@ QCoro::Task<void> DashboardLoadout::confirmUncombine(Fighter f, ActionPtr combo,
              .child = Column(
                  {.mainAxisSize = MainAxisSize::Min,
                   .children = {Text::make({.text = question,
-                                           .style = pixel(8, QColor(0xB3FFFFFF), 1.7),
+                                           .style = pixel(8, QColor::fromRgba(0xB3FFFFFF), 1.7),
                                            .textAlign = TextAlign::Center}),
                                SizedBox::make({.height = 10}),
                                Text::make({.text = splitCostLine(cost), .style = pixel(9, kGold)}),

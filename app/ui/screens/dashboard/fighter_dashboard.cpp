@@ -836,7 +836,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       auto* c = &ref().container();
       messenger->showSnackBar({.text = text,
                                .floating = true,
-                               .backgroundColor = QColor(0xCCF44336),
+                               .backgroundColor = QColor::fromRgba(0xCCF44336),
                                .textStyle = pixel(10, Qt::white, 700),
                                .actionLabel = QStringLiteral("CLEAR"),
                                .onAction = [c] { c->read(gameProvider).clearErrorMessage(); },
@@ -848,7 +848,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto* c = &ref().container();
     return DecoratedBox::make(
         {.decoration =
-             {.color = QColor(0xE6F44336),
+             {.color = QColor::fromRgba(0xE6F44336),
               .border = BorderSide{.color = Qt::white, .width = 2},
               .boxShadow = {{.color = QColor(0, 0, 0, 128), .offset = {0, 4}, .blurRadius = 8}}},
          .child = Padding::make(

@@ -75,7 +75,7 @@ class FighterDetailState final : public StateOf<FighterDetail> {
                                                    if (close) close();
                                                  },
                                              .behavior = HitTestBehavior::Opaque,
-                                             .child = ColoredBox(QColor(0x73000000)),
+                                             .child = ColoredBox(QColor::fromRgba(0x73000000)),
                                              .key = Key("fighter_detail_backdrop")})};
     if (!loadEnded_) {
       layers.push_back(Center(kit::PixelLoadingIndicator::make({.fontSize = 12})));
@@ -156,7 +156,7 @@ class FighterDetailState final : public StateOf<FighterDetail> {
                  auto* ctx = &c;
                  return actionDetailCard(action, [ctx] { Navigator::of(*ctx).pop(); });
                },
-               {.barrierColor = QColor(0x8A000000)});
+               {.barrierColor = QColor::fromRgba(0x8A000000)});
   }
 
   void showItem(const ItemPtr& item) {
@@ -169,7 +169,7 @@ class FighterDetailState final : public StateOf<FighterDetail> {
                  return itemDetailCard(
                      item, [ctx] { Navigator::of(*ctx).pop(); }, true);
                },
-               {.barrierColor = QColor(0x8A000000)});
+               {.barrierColor = QColor::fromRgba(0x8A000000)});
   }
 
   std::shared_ptr<const Fighter> fighter_;

@@ -193,22 +193,23 @@ ui::WidgetPtr CombineTutorialDialog(std::function<void()> onGotIt) {
             .child = ui::Column(
                 {.mainAxisSize = ui::MainAxisSize::Min,
                  .spacing = 12,
-                 .children = {
-                     ui::Text::make(QStringLiteral("GLADIATOR RANK UNLOCKED"),
-                                    pixelText(10, QColor(0xFFFFD700))),
-                     CombineDemoAnimation(),
-                     ui::Text::make({.text = QStringLiteral("DRAG AN ABILITY ONTO ANOTHER OF\n"
-                                                            "THE SAME RARITY TO COMBINE THEM!"),
-                                     .style = line,
-                                     .textAlign = ui::TextAlign::Center}),
-                     GrivvButton::make({.label = QStringLiteral("GOT IT"),
-                                        .onPressed = std::move(onGotIt),
-                                        .faceColor = ButtonLook::confirm().face,
-                                        .rimColor = ButtonLook::confirm().rim,
-                                        .height = 40,
-                                        .width = 180,
-                                        .fontSize = 10,
-                                        .key = ui::Key("combine_tutorial_got_it")})}})})}));
+                 .children = {ui::Text::make(QStringLiteral("GLADIATOR RANK UNLOCKED"),
+                                             pixelText(10, QColor(0xFFFFD700))),
+                              CombineDemoAnimation(),
+                              ui::Text::make(
+                                  {.text = QStringLiteral("DRAG AN ABILITY ONTO ANOTHER OF\n"
+                                                          "THE SAME RARITY TO COMBINE THEM!"),
+                                   .style = line,
+                                   .textAlign = ui::TextAlign::Center}),
+                              GrivvButton::make({.label = QStringLiteral("GOT IT"),
+                                                 .onPressed = std::move(onGotIt),
+                                                 .faceColor = ButtonLook::confirm().face,
+                                                 .rimColor = ButtonLook::confirm().rim,
+                                                 .height = 40,
+                                                 .width = 180,
+                                                 .fontSize = 10,
+                                                 .key = ui::Key("combine_tutorial_got_it")})}}),
+            .padding = ui::EdgeInsets::only(24, 24, 24, 24)})}));
 }
 
 QCoro::Task<void> checkAndShowCombineTutorial(ui::BuildContext& context, std::int64_t fighterLevel,

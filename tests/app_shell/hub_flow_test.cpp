@@ -32,6 +32,9 @@ const QPointF kFightButton(1144, 623);
 const QPointF kFirstCardSelect(320, 498);
 const QPointF kClaim(640, 577);
 const QPointF kPatchNotesGotIt(640, 559);
+const QPointF kLeaderboardButton(1197, 217);
+const QPointF kIntroSkip(640, 360);
+const QPointF kIntroFight(640, 620);
 
 class HubOnStandin {
  public:
@@ -176,6 +179,41 @@ TEST(HubFlow, AClaimLeavesTheHomePageAloneAndPlaysItsRecordOnce) {
   EXPECT_EQ(hub.requestsTo("battle.claim"), 1);
   // The home page still takes challenge links.
   EXPECT_TRUE(ChallengeDeepLinkService::instance().onChallengeCode);
+}
+
+// The leaderboard road: the intro shows at once while the server fights; an empty answer closes
+// the intro at FIGHT and offers Retry on the dashboard.
+TEST(HubFlow, AnOpponentFromTheLeaderboardIsFoughtAndAnEmptyAnswerClosesTheIntro) {
+  HubOnStandin hub;
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  const Fighter me = *hub.container.read(gameProvider).state().activeFighter;
+  Fighter rival = me.copyWith({.name = std::string("Rival")});
+  rival.id = "rival-id";
+  hub.standin.control("clear");
+  hub.standin.can("battle.startBattle", 200, "null", 1);
+  hub.host.tap(kLeaderboardButton);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  hub.host.pump(1.0 / 60, 30);
+  hub.nav()->pop(std::any(rival));  // as FIGHT in a row's detail view closes the board
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("battle.startBattle") == 1; }));
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  const auto log = hub.standin.requestLog();
+  const auto body = nlohmann::ordered_json::parse(log.back().value("body", "{}"));
+  EXPECT_EQ(body.value("opponentId", ""), "rival-id");
+  hub.host.pump(1.0 / 60, 30);
+  hub.host.tap(kIntroSkip);
+  hub.host.pump(1.0 / 60, 30);
+  hub.host.tap(kIntroFight);
+  hub.host.tap(kIntroFight);  // FIGHT is single-flight
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 1; }));
+  hub.host.pump(1.0 / 60, 10);
+  auto* messenger = hub.nav()->context().findAncestorState<ui::ScaffoldMessengerState>();
+  ASSERT_NE(messenger, nullptr);
+  ASSERT_NE(messenger->current(), nullptr);
+  EXPECT_EQ(messenger->current()->text, "Battle failed to start. Tap Retry.");
+  EXPECT_EQ(hub.requestsTo("battle.startBattle"), 1);
 }
 
 }  // namespace

@@ -175,6 +175,8 @@ TEST(HubFlow, AClaimLeavesTheHomePageAloneAndPlaysItsRecordOnce) {
   hub.host.pump(1.0 / 60, 10);
   EXPECT_FALSE(hub.container.read(gameProvider).state().pendingRewardData);
   ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("battle.claim") == 1; }));
+  // The claim reloads the fighter afterwards; that answer must not outlive this test's app.
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("fighter.getFightersByAccountId") >= 1; }));
   hub.host.pump(1.0 / 60, 30);
   EXPECT_EQ(hub.requestsTo("battle.claim"), 1);
   // The home page still takes challenge links.

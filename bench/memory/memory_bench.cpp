@@ -24,6 +24,7 @@
 #include "core/services/audio_service.h"
 #include "core/services/sprite_preloader.h"
 #include "core/state/providers.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "engine/image_cache.h"
@@ -169,6 +170,8 @@ BENCHMARK(BM_MemoryStartUpThenTwentyBattles)->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::keepLargeBlocksMapped();
   QGuiApplication app(argc, argv);
   Debug::setConsoleSink([](const QString&) {});
   DiagnosticLog::instance().setEchoToStderr(false);

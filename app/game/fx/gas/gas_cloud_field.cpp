@@ -154,11 +154,16 @@ GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t
     return blobs[a].y < blobs[b].y;
   });
 
+  // Blobs paint in order: the last body wins a cell, else the first fringe of least depth. Run
+  // backwards, the first body found is final, so later blobs skip that cell; and cells the density
+  // leaves empty, or deep enough inside to be body whatever the edge, need no edge angle.
   std::vector<int> body(n, -1), fringe(n, -1);
   std::vector<double> fringeDepth(n, 1e9);
   const double twoPi = 2 * std::numbers::pi;
-  for (int index : order) {
-    const GasBlob& b = blobs[index];
+  // The edge never dips below 1 - 0.22 - 0.132.
+  constexpr double kSureBody = 0.4199;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const GasBlob& b = blobs[*it];
     const int bc = std::clamp(int(std::floor((b.x - out.originX) / cell)), 0, cols - 1);
     const int br = std::clamp(int(std::floor((b.y - out.originY) / cell)), 0, rows - 1);
     const double gx = s(bc + 1, br) - s(bc - 1, br), gy = s(bc, br + 1) - s(bc, br - 1);
@@ -177,6 +182,8 @@ GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t
     const CellBox box = boxOf(b, cols, rows, cell, out.originX, out.originY);
     for (int r = box.r0; r <= box.r1; ++r)
       for (int c = box.c0; c <= box.c1; ++c) {
+        const std::size_t i = std::size_t(r) * cols + c;
+        if (body[i] >= 0 || double(density[i]) <= 0.36) continue;
         const double dx = out.originX + (c + 0.5) * cell - b.x;
         const double dy = out.originY + (r + 0.5) * cell - b.y;
         const double along = dx * b.cos + dy * b.sin;
@@ -185,17 +192,19 @@ GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t
         if (uu >= 1) continue;
         const double rel = dy / std::max(reach, 0.000001);
         const int cellTone = std::clamp(tone + (rel < -0.62 ? -1 : rel > 0.72 ? 1 : 0), 0, 7);
-        const double theta = std::atan2(dy, dx);
-        const double edge = 1 + 0.22 * std::sin(3 * theta + p3) + 0.132 * std::sin(5 * theta + p5);
-        const std::size_t i = std::size_t(r) * cols + c;
-        if (uu > edge * edge) {
-          if (uu < fringeDepth[i]) {
-            fringeDepth[i] = uu;
-            fringe[i] = cellTone;
+        if (uu > kSureBody) {
+          const double theta = std::atan2(dy, dx);
+          const double edge =
+              1 + 0.22 * std::sin(3 * theta + p3) + 0.132 * std::sin(5 * theta + p5);
+          if (uu > edge * edge) {
+            if (uu <= fringeDepth[i]) {
+              fringeDepth[i] = uu;
+              fringe[i] = cellTone;
+            }
+            continue;
           }
-        } else {
-          body[i] = cellTone;
         }
+        body[i] = cellTone;
       }
   }
 

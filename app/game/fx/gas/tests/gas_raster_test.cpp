@@ -187,8 +187,8 @@ TEST(GasRaster, TonesKeepTheGlowHueAndStepDownInLightness) {
 
 namespace {
 
-// The painting pass written plainly (every blob in order, every cell of its box); the rasteriser
-// skips work, never changes a cell.
+// The splat and the painting written plainly (every blob in order, every cell of the grid); the
+// rasteriser skips and batches work, never changes a cell.
 GasRaster plainRaster(const std::vector<GasBlob>& blobs, int step, std::int64_t seed, double cell,
                       double halfWidth, double halfHeight, double flowPhase) {
   GasRaster out = rasterizeGas({}, step, seed, cell, halfWidth, halfHeight, flowPhase);
@@ -198,7 +198,20 @@ GasRaster plainRaster(const std::vector<GasBlob>& blobs, int step, std::int64_t 
     return grivvet::fx::floorBurstHash(key, salt);
   };
   std::vector<float> splat(n, 0.f);
-  for (const auto& b : blobs) splatGasBlob(splat, cols, rows, cell, out.originX, out.originY, b);
+  for (const auto& b : blobs)
+    for (int r = 0; r < rows && b.rx > 0 && b.ry > 0; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const double dx = out.originX + (c + 0.5) * cell - b.x;
+        const double dy = out.originY + (r + 0.5) * cell - b.y;
+        const double along = dx * b.cos + dy * b.sin;
+        const double across = -dx * b.sin + dy * b.cos;
+        const double q = 1 - along * along / (b.rx * b.rx) - across * across / (b.ry * b.ry);
+        if (q > 0)
+          splat[std::size_t(r) * cols + c] += float(b.tier == GasTier::hole ? -q * q : q * q);
+      }
+  std::vector<float> fast(n, 0.f);
+  for (const auto& b : blobs) splatGasBlob(fast, cols, rows, cell, out.originX, out.originY, b);
+  EXPECT_EQ(fast, splat);
   const std::vector<float> density = blurBox3(splat, cols, rows);
   std::vector<float> smooth = density;
   for (int pass = 0; pass < 6; ++pass) smooth = blurBox3(smooth, cols, rows);

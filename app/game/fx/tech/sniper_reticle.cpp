@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "canvas/scaled_blit.h"
 #include "engine/camera.h"
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
@@ -180,9 +181,12 @@ void SniperReticleFx::render(QPainter& painter) {
   if (image_.isNull() || stamp != stamp_ || viewW != viewW_ || viewH != viewH_ ||
       QPointF::dotProduct(moved, moved) > texel_ * texel_)
     _rebuild(focus, stamp, viewW, viewH);
+  const QRectF screen(0, 0, view.width(), view.height());
+  // Straight into the frame's pixels where that gives the painter's own result.
+  if (blitImageScaledNearest(painter, screen, image_)) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRectF(0, 0, view.width(), view.height()), image_);
+  painter.drawImage(screen, image_);
   painter.restore();
 }
 
@@ -202,9 +206,10 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
   const double fx = cx + s.jitterX, fy = cy + s.jitterY;
   const QPointF centre(fx, fy);
 
-  QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QPainter p(&img);
+  // The last image's pixels are reused when the size holds: no allocation per step.
+  if (image_.size() != QSize(W, H)) image_ = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
+  image_.fill(Qt::transparent);
+  QPainter p(&image_);
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(Qt::NoPen);
 
@@ -339,7 +344,6 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
   }
   p.end();
 
-  image_ = std::move(img);
   stamp_ = stamp;
   viewW_ = viewW;
   viewH_ = viewH;

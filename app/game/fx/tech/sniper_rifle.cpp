@@ -156,7 +156,8 @@ void SniperRifleFx::render(QPainter& painter) {
 
 void SniperRifleFx::_redraw(const SniperRifleState& s, QPointF m, QRect window) {
   const QImage rifle = sheetImage("sniper_rifle");
-  raster_ = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+  if (raster_.size() != window.size())
+    raster_ = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
   raster_.fill(Qt::transparent);
   origin_ = window.topLeft();
   ++builds_;

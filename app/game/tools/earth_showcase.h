@@ -12,9 +12,11 @@
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
+#include "engine/image_cache.h"
 #include "fx/aether/aether_rune_helix.h"
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/aether_wave_b_fx.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/dirt_particles.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/earth/punch_launch_fx.h"
@@ -51,6 +53,7 @@ class EarthShowcase : public Component {
       loadDirtParticles(game_);
       loadVineLashArt(game_);
       fx::loadSpiralSmokeArt(game_);
+      loadThemeMoteSheets(ImageCache::shared());
     }
     if (at(0.2)) {
       const char* elements[] = {"physical", "fire", "electric", "nature", "tech", "aether"};

@@ -1,15 +1,17 @@
 #pragma once
-// The fire effects on a battle stage, one after another: a fire aura on the right fighter and a
-// poison aura on the left, a flame beam that grows, holds and retracts, a fireball flying from
-// fighter to fighter and bursting, a magma urn thrown at the right fighter pouring a lava pool with
-// its fronts, a charge orb detonated in place, and a pixel beam with fire spark sprites. Shared by
-// the "fx_fire" scene and the asset coverage test, which play it on a scene without a battle log.
+// The fire effects on a battle stage, one after another: a fire vortex and a fire aura on the
+// right fighter and a poison aura on the left, a flame beam that grows, holds and retracts, a
+// fireball flying from fighter to fighter and bursting, a magma urn thrown at the right fighter
+// pouring a lava pool with its fronts, a charge orb detonated in place, and a pixel beam with fire
+// spark sprites. Shared by the "fx_fire" scene and the asset coverage test, which play it on a
+// scene without a battle log.
 
 #include <memory>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "fx/ability_palette.h"
+#include "fx/fire/fire_vortex.h"
 #include "fx/fire/lava_pool.h"
 #include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/procedural_fireball.h"
@@ -38,6 +40,7 @@ class FireShowcase : public Component {
       b->holdEdgeGlow(*fx::abilityPalette("fire"), 7);
       a->holdEdgeGlow(*fx::abilityPalette("poison"), 7);
     }
+    if (at(0.25)) fx::spawnFireVortex(game_, b);
     if (at(0.3)) {
       beam_ = game_.addNew<ProceduralFlameBeam>(FireRecolor{}, std::nullopt, a->width());
       beam_->setPriority(a->priority() + 8);

@@ -1,10 +1,10 @@
 #pragma once
 // The fire effects on a battle stage, one after another: a fire vortex and a fire aura on the
-// right fighter and a poison aura on the left, a flame beam that grows, holds and retracts, a
-// fireball flying from fighter to fighter and bursting, a magma urn thrown at the right fighter
-// pouring a lava pool with its fronts, a charge orb detonated in place, and a pixel beam with fire
-// spark sprites. Shared by the "fx_fire" scene and the asset coverage test, which play it on a
-// scene without a battle log.
+// right fighter and a poison aura on the left, the wrath sigil jump on the left, a flame beam that
+// grows, holds and retracts, a fireball flying from fighter to fighter and bursting, a magma urn
+// thrown at the right fighter pouring a lava pool with its fronts, a charge orb detonated in place,
+// and a pixel beam with fire spark sprites. Shared by the "fx_fire" scene and the asset coverage
+// test, which play it on a scene without a battle log.
 
 #include <memory>
 
@@ -16,6 +16,7 @@
 #include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
+#include "fx/fire/wrath_sigil_fx.h"
 #include "fx/pixel_beam.h"
 
 namespace grivvet::game::showcase {
@@ -41,6 +42,17 @@ class FireShowcase : public Component {
       a->holdEdgeGlow(*fx::abilityPalette("poison"), 7);
     }
     if (at(0.25)) fx::spawnFireVortex(game_, b);
+    if (at(1.0))
+      if (auto wrath = BattleAction::getById("wrath_sigil")) {
+        BattleGame* g = &game_;
+        playWrathSigilJump(
+            game_, a, *wrath,
+            [g](const QString& cue) {
+              g->playAbilitySlotSfx(QStringLiteral("wrath_sigil"), cue,
+                                    QStringLiteral("cast_buff.mp3"), 0.25);
+            },
+            {}, 3.0);
+      }
     if (at(0.3)) {
       beam_ = game_.addNew<ProceduralFlameBeam>(FireRecolor{}, std::nullopt, a->width());
       beam_->setPriority(a->priority() + 8);

@@ -64,7 +64,12 @@ class SocialOnStandin {
     QCoro::waitFor(container.read(gameProvider).loadMyFighter());
     container.read(appStartedProvider).setValue(true);
     me = container.read(gameProvider).state().activeFighter->id;
+    signInRival();
+    standin.control("plant", {{"attackerId", me}, {"defenderId", rival}, {"seed", 11}});
+  }
 
+  // Another account with one fighter; a challenge code makes it the player's recruit first.
+  void signInRival(const std::optional<std::string>& challengeCode = std::nullopt) {
     protocol::Client anonymous(standin.base());
     const auto auth =
         QCoro::waitFor(anonymous.account.authenticate("rival-device", std::nullopt, "fp"));
@@ -74,10 +79,14 @@ class SocialOnStandin {
     rivalClient = std::make_unique<protocol::Client>(standin.base(), keys);
     const auto account =
         *QCoro::waitFor(rivalClient->account.login("rival-device", std::nullopt, std::nullopt));
+    if (challengeCode) {
+      const auto resolution =
+          QCoro::waitFor(rivalClient->challenge.resolveChallenge(*challengeCode, account.id));
+      ASSERT_TRUE(resolution.valid);
+    }
     rival = QCoro::waitFor(
                 rivalClient->fighter.recruit("Rival", protocol::Species::wolf, account.id, "DE"))
                 ->uuid;
-    standin.control("plant", {{"attackerId", me}, {"defenderId", rival}, {"seed", 11}});
   }
 
   void signIn() {
@@ -223,6 +232,57 @@ TEST(SocialFlow, ARiseOnTheBoardCarriesThePlayersRowUp) {
   shot(s.host.image(), "leaderboard");
   EXPECT_NE(s.keyed("board_row_1"), nullptr);
   EXPECT_NE(s.keyed("board_row_4"), nullptr);
+}
+
+TEST(SocialFlow, AChallengeBringsARecruitWhoseMilestoneRewardIsClaimed) {
+  SocialOnStandin s;
+  s.signIn();
+  s.showHub();
+  s.tapKey("hub_tab_2");
+  ASSERT_TRUE(s.waitFor("hub_go_to_challenge"));
+  s.host.pump(1.0 / 60, 10);
+  shot(s.host.image(), "hub_recruits_empty");
+  s.tapKey("hub_go_to_challenge");
+  ASSERT_TRUE(s.waitFor("hub_create_challenge"));
+  s.host.pump(1.0 / 60, 10);
+  s.tapKey("hub_create_challenge");
+  ASSERT_TRUE(s.pumpUntil([&] { return !s.clipboard->written.empty(); }));
+  const QString link = s.clipboard->text();
+  ASSERT_TRUE(link.contains("/fight/")) << link.toStdString();
+  s.host.pump(1.0 / 60, 10);
+  shot(s.host.image(), "hub_challenge");
+
+  // The second account follows the link and fights once: the first milestone.
+  s.signInRival(link.section('/', -1).toStdString());
+  if (::testing::Test::HasFatalFailure()) return;
+  s.standin.control("plant", {{"attackerId", s.rival}, {"defenderId", s.me}, {"seed", 3}});
+
+  s.tapKey("hub_tab_2");
+  ASSERT_TRUE(s.waitFor("recruit_row_0"));
+  s.host.pump(1.0 / 60, 20);
+  shot(s.host.image(), "hub_recruits");
+  ASSERT_TRUE(s.waitFor("recruit_0_marker_0"));
+  s.tapKey("recruit_0_marker_0");
+  ASSERT_TRUE(s.waitFor("milestone_claim"));
+  s.host.pump(1.0 / 60, 20);
+  shot(s.host.image(), "milestone_dialog");
+
+  const auto goldBefore = s.container.read(gameProvider).state().activeFighter->gold;
+  s.standin.control("clear");
+  s.tapKey("milestone_claim");
+  ASSERT_TRUE(s.waitFor("claim_overlay"));
+  s.host.pump(1.0 / 60, 50);
+  shot(s.host.image(), "claim_overlay");
+  EXPECT_EQ(s.requestsTo("challenge.claimReward"), 1);
+  // The overlay closes by itself; the tab reloads and the granted gold reaches the state.
+  ASSERT_TRUE(s.pumpUntil([&] {
+    return s.keyed("claim_overlay") == nullptr &&
+           s.container.read(gameProvider).state().activeFighter->gold == goldBefore + 100;
+  }));
+  EXPECT_GE(s.requestsTo("challenge.getReferralStats"), 1);
+  const auto stats = *QCoro::waitFor(s.container.read(apiProvider)->getReferralStats());
+  for (const auto& r : stats.claimableRewards)
+    EXPECT_EQ(r.claimed, r.milestoneType == "seed_planted") << r.milestoneType;
 }
 
 // Where the reward choice's controls stand on the 1280 by 720 page.

@@ -9,9 +9,11 @@
 #include "core/services/api_service.h"
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
+#include "core/utils/client_converters.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "kit/widgets/scaler_dialog_bar.h"
 #include "protocol/authentication_response.h"
 #include "protocol/client.h"
 #include "protocol/key_manager.h"
@@ -283,6 +285,50 @@ TEST(SocialFlow, AChallengeBringsARecruitWhoseMilestoneRewardIsClaimed) {
   const auto stats = *QCoro::waitFor(s.container.read(apiProvider)->getReferralStats());
   for (const auto& r : stats.claimableRewards)
     EXPECT_EQ(r.claimed, r.milestoneType == "seed_planted") << r.milestoneType;
+}
+
+TEST(SocialFlow, FightOnABoardRowReturnsTheFullOpponent) {
+  SocialOnStandin s({"--rivals"});
+  s.signIn();
+  const auto rows = QCoro::waitFor(
+      s.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", s.me));
+  std::size_t other = 0;
+  while (other < rows.size() && rows[other].fighterId == s.me) ++other;
+  ASSERT_LT(other, rows.size());
+  ui::BuildContext* page = nullptr;
+  s.showPage([&page] {
+    return ui::Builder::make([&page](ui::BuildContext& c) {
+      page = &c;
+      return ui::ColoredBox(Qt::black);
+    });
+  });
+  ASSERT_NE(page, nullptr);
+  auto closed = kit::showBounceDialog([](ui::BuildContext&) { return leaderboardScreen(); }, *page);
+  const QString row = QStringLiteral("board_row_%1").arg(other + 1);
+  ASSERT_TRUE(s.waitFor(row));
+  s.host.pump(1.0 / 60, 90);
+  s.standin.control("clear");
+  // A quick second tap opens no second view.
+  s.tapKey(row);
+  s.tapKey(row);
+  ASSERT_TRUE(s.waitFor("detail_fight"));
+  ASSERT_TRUE(s.pumpUntil([&] { return s.requestsTo("fighter.getFighter") >= 1; }));
+  s.host.pump(1.0 / 60, 30);
+  shot(s.host.image(), "leaderboard_detail");
+  EXPECT_EQ(s.nav()->routes().size(), 3u);
+  EXPECT_EQ(s.requestsTo("fighter.getFighter"), 1);
+  s.tapKey("detail_fight");
+  ASSERT_TRUE(s.pumpUntil([&] { return closed.isCompleted(); }));
+  const auto* opponent = std::any_cast<Fighter>(&closed.value());
+  ASSERT_NE(opponent, nullptr);
+  EXPECT_EQ(opponent->id, rows[other].fighterId);
+  const auto full = QCoro::waitFor(
+      s.container.read(apiProvider)->client()->fighter.getFighter(rows[other].fighterId));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(opponent->slots.size(), ClientConverters::toShared(*full).slots.size());
+  EXPECT_FALSE(opponent->slots.empty());
+  s.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(s.nav()->routes().size(), 1u);
 }
 
 // Where the reward choice's controls stand on the 1280 by 720 page.

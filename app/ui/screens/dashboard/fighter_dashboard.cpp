@@ -249,6 +249,69 @@ std::shared_ptr<Route> introRoute(state::ProviderContainer* c, NavigatorState* n
   }});
 }
 
+// ----- the leaderboard's road: a known opponent ------------------------------------------------
+
+// The server's answer, awaited by the intro's FIGHT while the intro runs.
+QCoro::Task<void> requestKnownOpponentBattle(std::shared_ptr<ApiService> api, Fighter fighter,
+                                             std::string opponentId,
+                                             Completer<std::optional<BattleStart>> answer) {
+  std::optional<BattleStart> start;
+  try {
+    GRIVVET_AWAIT(start =, api->startBattle(fighter, opponentId));
+  } catch (const std::exception& e) {
+    Debug::error(QStringLiteral("Dashboard: startBattle (known opponent) failed: ") +
+                     QString::fromUtf8(e.what()),
+                 describeError(e));
+  }
+  answer.complete(std::move(start));
+}
+
+QCoro::Task<void> fightKnownOpponent(state::ProviderContainer* c, NavigatorState* nav,
+                                     [[maybe_unused]] std::shared_ptr<State> navAlive,
+                                     Fighter fighter, Future<std::optional<BattleStart>> answer,
+                                     ScaffoldMessengerState* messenger,
+                                     [[maybe_unused]] std::shared_ptr<State> messengerAlive,
+                                     std::function<void()> retry) {
+  const std::optional<BattleStart> start = co_await answer;
+  if (!nav->mounted()) co_return;
+  if (!start || !start->outcome || !start->enemy) {
+    Debug::error(QStringLiteral(
+        "Dashboard: startBattle (known opponent) returned null — returning to dashboard with "
+        "retry"));
+    if (nav->canPop()) nav->pop();
+    if (!messenger->mounted()) co_return;
+    messenger->hideCurrentSnackBar();
+    messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
+                             .backgroundColor = QColor(0xFFC62828),
+                             .actionLabel = QStringLiteral("Retry"),
+                             .onAction = retry});
+    co_return;
+  }
+  c->read(gameProvider).setPendingOutcome(*start->outcome);
+  nav->pushReplacement(battleRoute(c, std::make_shared<RoadBattle>(RoadBattle{
+                                          fighter, Fighter(*start->enemy), *start->outcome})));
+}
+
+// The intro shows at once, the chosen opponent on the right; its FIGHT (once) waits for the
+// server's battle.
+std::shared_ptr<Route> knownOpponentIntroRoute(state::ProviderContainer* c, NavigatorState* nav,
+                                               Fighter fighter, Fighter opponent,
+                                               Future<std::optional<BattleStart>> answer,
+                                               ScaffoldMessengerState* messenger,
+                                               std::function<void()> retry) {
+  auto fought = std::make_shared<bool>(false);
+  auto navAlive = nav->keepAlive();
+  auto messengerAlive = messenger->keepAlive();
+  return PageRoute::make({.builder = [=](BuildContext&) {
+    return matchIntroScreen(fighter, opponent, [=] {
+      if (*fought || !nav->mounted()) return;
+      *fought = true;
+      startUnawaited(
+          fightKnownOpponent(c, nav, navAlive, fighter, answer, messenger, messengerAlive, retry));
+    });
+  }});
+}
+
 // ----- small controls ---------------------------------------------------------------------------
 
 class SideMenuButton final : public StatefulWidget {
@@ -777,8 +840,30 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     const std::any result = co_await std::move(closed);
     if (!mounted()) co_return;
     startUnawaited(loadRankChange());
-    // The road to a chosen opponent joins once the leaderboard offers one.
-    (void)result;
+    const auto* opponent = std::any_cast<Fighter>(&result);
+    const auto active = ref().read(gameProvider).state().activeFighter;
+    if (opponent && active) startBattleWithKnownOpponent(*active, *opponent);
+  }
+
+  void startBattleWithKnownOpponent(Fighter fighter, Fighter opponent) {
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    auto env = c->read(appEnvironmentProvider);
+    startUnawaited(
+        FtueTracker::logStep(api, env->preferences, QStringLiteral("ftue_second_battle")));
+    auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
+    if (!messenger) return;
+    fighter.currentHealth = fighter.totalStats().health;
+    Completer<std::optional<BattleStart>> answer;
+    startUnawaited(requestKnownOpponentBattle(api, fighter, opponent.id, answer));
+    std::weak_ptr<State> weak = keepAlive();
+    auto retry = [weak, fighter, opponent] {
+      auto self = std::static_pointer_cast<FighterDashboardState>(weak.lock());
+      if (self && self->mounted()) self->startBattleWithKnownOpponent(fighter, opponent);
+    };
+    auto* nav = &Navigator::of(context(), true);
+    nav->push(
+        knownOpponentIntroRoute(c, nav, fighter, opponent, answer.future(), messenger, retry));
   }
 
   QCoro::Task<void> openSocialHub() {

@@ -45,6 +45,15 @@ bool hasKey(ui::Element& element, const QString& key) {
   return found;
 }
 
+ui::Element* keyedIn(ui::Element& element, const QString& key) {
+  if (element.widget() && element.widget()->key() == ui::Key(key)) return &element;
+  ui::Element* found = nullptr;
+  element.visitChildren([&](ui::Element& child) {
+    if (!found) found = keyedIn(child, key);
+  });
+  return found;
+}
+
 class HubOnStandin {
  public:
   explicit HubOnStandin(const QStringList& standinArgs = {}) : standin(7, standinArgs) {
@@ -151,6 +160,35 @@ TEST(HubFlow, FightOnTheLeaderboardTakesTheChosenOpponentIntoABattle) {
     }
   hub.host.pump(1.0 / 60, 30);
   QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/known_opponent_intro.png");
+}
+
+TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) {
+  HubOnStandin hub({"--rivals"});
+  hub.signInWithFighter();
+  const auto me = hub.container.read(gameProvider).state().activeFighter->id;
+  const auto rows = QCoro::waitFor(
+      hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", me));
+  ASSERT_NE(rows[0].fighterId, me);
+  for (int seed : {1, 2})
+    hub.standin.control("plant",
+                        {{"attackerId", rows[0].fighterId}, {"defenderId", me}, {"seed", seed}});
+  hub.show();
+  hub.host.pump(1.0 / 60, 60);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  hub.host.pump(1.0 / 60, 30);
+  hub.host.tap(kPatchNotesGotIt);
+  ASSERT_TRUE(hub.pumpUntil([&] { return keyedIn(hub.nav()->context(), "offline_claim_all"); }));
+  hub.host.pump(1.0 / 60, 30);
+  QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard_offline.png");
+  hub.standin.control("clear");
+  hub.host.tap(
+      keyedIn(hub.nav()->context(), "offline_claim_all")->findRenderBox()->globalRect().center());
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("battle.claimOfflineBattles") == 1; }));
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("battle.getOfflineBattles") >= 1; }));
+  hub.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(hub.nav()->routes().size(), 1u);
+  EXPECT_TRUE(
+      QCoro::waitFor(hub.container.read(apiProvider)->getOfflineBattles(me))->results.empty());
 }
 
 TEST(HubFlow, ADoubleTapOnFightSendsOneRequestAndOpensOneIntro) {

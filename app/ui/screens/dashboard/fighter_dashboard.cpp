@@ -32,6 +32,7 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "models/battle_outcome.h"
 #include "protocol/client.h"
+#include "protocol/offline_battle_summary.h"
 #include "protocol/rank_change.h"
 #include "service_battle_audio.h"
 #include "services/preferences.h"
@@ -42,6 +43,7 @@
 #include "ui/views/battle/victory_overlay.h"
 #include "ui/views/cards/reward_card.h"
 #include "ui/views/dashboard/dashboard_panels.h"
+#include "ui/views/social/offline_battles_dialog.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -613,7 +615,58 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     if (!mounted() || challengeLaunchPending()) co_return;
     if (!full) co_return;
     if (!mounted() || challengeLaunchPending()) co_return;
+    GRIVVET_AWAIT(, checkOfflineBattles());
+    if (!mounted() || challengeLaunchPending()) co_return;
     GRIVVET_AWAIT(, checkWeeklyNameReminder());
+  }
+
+  // "WHILE YOU WERE AWAY": the battles other players fought against this fighter.
+  QCoro::Task<void> checkOfflineBattles() {
+    auto alive = keepAlive();
+    if (!mounted() || challengeLaunchPending()) co_return;
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    std::optional<protocol::OfflineBattleSummary> summary;
+    try {
+      GRIVVET_AWAIT(summary =, api->getOfflineBattles(widget().fighter.id));
+    } catch (const std::exception& e) {
+      Debug::log(QStringLiteral("Error checking offline battles: ") + QString::fromUtf8(e.what()),
+                 QStringLiteral("FighterDashboard"));
+      co_return;
+    }
+    if (!summary || summary->results.empty() || !mounted() || challengeLaunchPending()) co_return;
+    std::weak_ptr<State> weak = alive;
+    OfflineClaimedAction onClaimed = [c, weak](std::vector<std::string> picked) {
+      return afterOfflineClaim(c, weak, std::move(picked));
+    };
+    auto closed = kit::showBounceDialog(
+        [summary, onClaimed](BuildContext&) {
+          return offlineBattlesDialog(
+              {.summary = *summary, .onClaimed = onClaimed, .routes = offlineDialogRoutes()});
+        },
+        context());
+    co_await std::move(closed);
+  }
+
+  static QCoro::Task<void> afterOfflineClaim(state::ProviderContainer* c, std::weak_ptr<State> weak,
+                                             std::vector<std::string> picked) {
+    GRIVVET_AWAIT(, c->read(gameProvider).loadMyFighter());
+    GRIVVET_AWAIT(, c->read(gameProvider).fetchOfflineBattleCounts());
+    auto self = std::static_pointer_cast<FighterDashboardState>(weak.lock());
+    const auto active = c->read(gameProvider).state().activeFighter;
+    if (!self || !self->mounted() || !active) co_return;
+    self->setState([&] {
+      self->display_ = *active;
+      self->displayStats_ = active->totalStats();
+      if (picked.empty()) return;
+      RewardAnimationData data;
+      data.goldBefore = data.goldAfter = active->gold;
+      data.xpBefore = data.xpAfter = active->xp;
+      data.levelBefore = data.levelAfter = active->level;
+      data.rewardIds = std::move(picked);
+      self->record_ = std::move(data);
+      self->highlight_ = true;
+    });
   }
 
   QCoro::Task<void> checkWeeklyNameReminder() {

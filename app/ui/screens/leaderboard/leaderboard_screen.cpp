@@ -181,13 +181,9 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
  public:
   void initState() override {
     rise_ = std::make_unique<AnimationController>(context(), 0.9);
-    rise_->addListener([this] { setState([] {}); });
     rise_->addStatusListener([this](AnimationStatus s) {
       if (s == AnimationStatus::Completed && mounted())
         setState([this] { riseFrom_ = riseTo_ = std::nullopt; });
-    });
-    scrollSub_ = scroll_.addListener([this] {
-      if (riseFrom_) setState([] {});
     });
     if (const auto a = activeFighter()) board_ = leaderboardFor(a->level);
     startUnawaited(detectCountryCode());
@@ -196,7 +192,6 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
 
   void dispose() override {
     if (riseTimer_) UiRoot::of(context()).timers().cancel(riseTimer_);
-    scroll_.removeListener(scrollSub_);
     rise_->dispose();
   }
 
@@ -390,21 +385,32 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
                                 .padding = EdgeInsets::symmetric(16, 8)});
     WidgetList layers = {list};
     if (riseFrom_ && riseTo_ && *riseTo_ < int(entries_.size())) {
-      const double t = Curves::easeInOutCubic.transform(rise_->value());
-      const auto& e = entries_[std::size_t(*riseTo_)];
-      const double y0 = kLeaderboardRowStride * *riseFrom_ + 8;
-      const double y1 = kLeaderboardRowStride * *riseTo_ + 8;
-      const double offset = scroll_.hasClients() ? scroll_.offset() : 0;
-      const double scale = 1 + 0.05 * (1 - std::abs(2 * t - 1));
-      layers.push_back(
-          Positioned::make({.left = 16,
-                            .top = y0 + (y1 - y0) * t - offset,
-                            .right = 16,
-                            .height = kLeaderboardRowStride,
-                            .child = IgnorePointer::make(Transform::scale(
-                                scale, entryRow(e, true, risingRank(*riseFrom_, e.rank, t))))}));
+      // Only the rising row follows the rise and the scroll; the list keeps its rows.
+      auto* self = this;
+      layers.push_back(Positioned::fill(
+          IgnorePointer::make(AnimatedBuilder(*rise_, [self](BuildContext&) -> WidgetPtr {
+            return AnimatedBuilder(self->scroll_,
+                                   [self](BuildContext&) { return self->risingRow(); });
+          }))));
     }
     return Clip::rect(Stack::make({.children = std::move(layers)}));
+  }
+
+  WidgetPtr risingRow() {
+    if (!riseFrom_ || !riseTo_ || *riseTo_ >= int(entries_.size())) return SizedBox::shrink();
+    const double t = Curves::easeInOutCubic.transform(rise_->value());
+    const auto& e = entries_[std::size_t(*riseTo_)];
+    const double y0 = kLeaderboardRowStride * *riseFrom_ + 8;
+    const double y1 = kLeaderboardRowStride * *riseTo_ + 8;
+    const double offset = scroll_.hasClients() ? scroll_.offset() : 0;
+    const double scale = 1 + 0.05 * (1 - std::abs(2 * t - 1));
+    return Stack::make({.children = {Positioned::make(
+                            {.left = 16,
+                             .top = y0 + (y1 - y0) * t - offset,
+                             .right = 16,
+                             .height = kLeaderboardRowStride,
+                             .child = Transform::scale(
+                                 scale, entryRow(e, true, risingRank(*riseFrom_, e.rank, t)))})}});
   }
 
   WidgetPtr entryRow(const protocol::LeaderboardEntry& e, bool highlight, std::int64_t rank) {
@@ -607,7 +613,6 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
   std::optional<QString> detectedCountry_;
   ScrollController scroll_;
   std::unique_ptr<AnimationController> rise_;
-  ListenerId scrollSub_ = 0;
   WallTimers::TimerId riseTimer_ = 0;
   int loadGeneration_ = 0;
   double screenHeight_ = 720;

@@ -42,6 +42,15 @@ ui::Element* findKeyed(ui::Element& element, const ui::Key& key) {
   return found;
 }
 
+bool showsText(ui::Element& element, const QString& text) {
+  if (const auto* t = dynamic_cast<const ui::Text*>(element.widget().get());
+      t && t->args.text == text)
+    return true;
+  bool found = false;
+  element.visitChildren([&](ui::Element& child) { found = found || showsText(child, text); });
+  return found;
+}
+
 void shot(const QImage& image, const QString& name) {
   const QString dir = QStringLiteral(GRIVVET_SOCIAL_SHOTS);
   QDir().mkpath(dir);
@@ -135,6 +144,11 @@ class SocialOnStandin {
       host.pump(1.0 / 60);
       return done();
     });
+  }
+  ui::Element& top() {
+    ui::Element* e = &nav()->context();
+    while (e->parent()) e = e->parent();
+    return *e;
   }
   bool waitFor(const QString& key) {
     return pumpUntil([&] { return keyed(key) != nullptr; });
@@ -268,6 +282,15 @@ TEST(SocialFlow, AChallengeBringsARecruitWhoseMilestoneRewardIsClaimed) {
   ASSERT_TRUE(s.waitFor("milestone_claim"));
   s.host.pump(1.0 / 60, 20);
   shot(s.host.image(), "milestone_dialog");
+
+  // A refused claim says so and changes nothing; the milestone can be claimed again.
+  s.standin.can("challenge.claimReward", 200, "false");
+  s.tapKey("milestone_claim");
+  ASSERT_TRUE(s.pumpUntil([&] { return showsText(s.top(), "Reward claim failed. Try again."); }));
+  EXPECT_EQ(s.keyed("claim_overlay"), nullptr);
+  s.tapKey("recruit_0_marker_0");
+  ASSERT_TRUE(s.waitFor("milestone_claim"));
+  s.host.pump(1.0 / 60, 20);
 
   const auto goldBefore = s.container.read(gameProvider).state().activeFighter->gold;
   s.standin.control("clear");

@@ -498,7 +498,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto alive = keepAlive();
     GRIVVET_AWAIT(, runPopupQueue(false));
     if (!mounted() || !record) co_return;
-    const auto& f = widget().fighter;
+    // A copy: the page may be rebuilt with a new widget during the pause.
+    const Fighter f = widget().fighter;
     if (!hasDefaultArchetypeName(f) || record->levelBefore > 1) co_return;
     co_await UiRoot::of(context()).timers().delay(milliseconds(500));
     if (!mounted()) co_return;

@@ -32,6 +32,7 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "models/battle_outcome.h"
 #include "protocol/client.h"
+#include "protocol/offline_battle_summary.h"
 #include "protocol/rank_change.h"
 #include "service_battle_audio.h"
 #include "services/preferences.h"
@@ -42,6 +43,7 @@
 #include "ui/views/battle/victory_overlay.h"
 #include "ui/views/cards/reward_card.h"
 #include "ui/views/dashboard/dashboard_panels.h"
+#include "ui/views/social/offline_battles_dialog.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -249,6 +251,69 @@ std::shared_ptr<Route> introRoute(state::ProviderContainer* c, NavigatorState* n
   }});
 }
 
+// ----- the leaderboard's road: a known opponent ------------------------------------------------
+
+// The server's answer, awaited by the intro's FIGHT while the intro runs.
+QCoro::Task<void> requestKnownOpponentBattle(std::shared_ptr<ApiService> api, Fighter fighter,
+                                             std::string opponentId,
+                                             Completer<std::optional<BattleStart>> answer) {
+  std::optional<BattleStart> start;
+  try {
+    GRIVVET_AWAIT(start =, api->startBattle(fighter, opponentId));
+  } catch (const std::exception& e) {
+    Debug::error(QStringLiteral("Dashboard: startBattle (known opponent) failed: ") +
+                     QString::fromUtf8(e.what()),
+                 describeError(e));
+  }
+  answer.complete(std::move(start));
+}
+
+QCoro::Task<void> fightKnownOpponent(state::ProviderContainer* c, NavigatorState* nav,
+                                     [[maybe_unused]] std::shared_ptr<State> navAlive,
+                                     Fighter fighter, Future<std::optional<BattleStart>> answer,
+                                     ScaffoldMessengerState* messenger,
+                                     [[maybe_unused]] std::shared_ptr<State> messengerAlive,
+                                     std::function<void()> retry) {
+  const std::optional<BattleStart> start = co_await answer;
+  if (!nav->mounted()) co_return;
+  if (!start || !start->outcome || !start->enemy) {
+    Debug::error(QStringLiteral(
+        "Dashboard: startBattle (known opponent) returned null — returning to dashboard with "
+        "retry"));
+    if (nav->canPop()) nav->pop();
+    if (!messenger->mounted()) co_return;
+    messenger->hideCurrentSnackBar();
+    messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
+                             .backgroundColor = QColor(0xFFC62828),
+                             .actionLabel = QStringLiteral("Retry"),
+                             .onAction = retry});
+    co_return;
+  }
+  c->read(gameProvider).setPendingOutcome(*start->outcome);
+  nav->pushReplacement(battleRoute(c, std::make_shared<RoadBattle>(RoadBattle{
+                                          fighter, Fighter(*start->enemy), *start->outcome})));
+}
+
+// The intro shows at once, the chosen opponent on the right; its FIGHT (once) waits for the
+// server's battle.
+std::shared_ptr<Route> knownOpponentIntroRoute(state::ProviderContainer* c, NavigatorState* nav,
+                                               Fighter fighter, Fighter opponent,
+                                               Future<std::optional<BattleStart>> answer,
+                                               ScaffoldMessengerState* messenger,
+                                               std::function<void()> retry) {
+  auto fought = std::make_shared<bool>(false);
+  auto navAlive = nav->keepAlive();
+  auto messengerAlive = messenger->keepAlive();
+  return PageRoute::make({.builder = [=](BuildContext&) {
+    return matchIntroScreen(fighter, opponent, [=] {
+      if (*fought || !nav->mounted()) return;
+      *fought = true;
+      startUnawaited(
+          fightKnownOpponent(c, nav, navAlive, fighter, answer, messenger, messengerAlive, retry));
+    });
+  }});
+}
+
 // ----- small controls ---------------------------------------------------------------------------
 
 class SideMenuButton final : public StatefulWidget {
@@ -433,7 +498,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto alive = keepAlive();
     GRIVVET_AWAIT(, runPopupQueue(false));
     if (!mounted() || !record) co_return;
-    const auto& f = widget().fighter;
+    // A copy: the page may be rebuilt with a new widget during the pause.
+    const Fighter f = widget().fighter;
     if (!hasDefaultArchetypeName(f) || record->levelBefore > 1) co_return;
     co_await UiRoot::of(context()).timers().delay(milliseconds(500));
     if (!mounted()) co_return;
@@ -550,7 +616,58 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     if (!mounted() || challengeLaunchPending()) co_return;
     if (!full) co_return;
     if (!mounted() || challengeLaunchPending()) co_return;
+    GRIVVET_AWAIT(, checkOfflineBattles());
+    if (!mounted() || challengeLaunchPending()) co_return;
     GRIVVET_AWAIT(, checkWeeklyNameReminder());
+  }
+
+  // "WHILE YOU WERE AWAY": the battles other players fought against this fighter.
+  QCoro::Task<void> checkOfflineBattles() {
+    auto alive = keepAlive();
+    if (!mounted() || challengeLaunchPending()) co_return;
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    std::optional<protocol::OfflineBattleSummary> summary;
+    try {
+      GRIVVET_AWAIT(summary =, api->getOfflineBattles(widget().fighter.id));
+    } catch (const std::exception& e) {
+      Debug::log(QStringLiteral("Error checking offline battles: ") + QString::fromUtf8(e.what()),
+                 QStringLiteral("FighterDashboard"));
+      co_return;
+    }
+    if (!summary || summary->results.empty() || !mounted() || challengeLaunchPending()) co_return;
+    std::weak_ptr<State> weak = alive;
+    OfflineClaimedAction onClaimed = [c, weak](std::vector<std::string> picked) {
+      return afterOfflineClaim(c, weak, std::move(picked));
+    };
+    auto closed = kit::showBounceDialog(
+        [summary, onClaimed](BuildContext&) {
+          return offlineBattlesDialog(
+              {.summary = *summary, .onClaimed = onClaimed, .routes = offlineDialogRoutes()});
+        },
+        context());
+    co_await std::move(closed);
+  }
+
+  static QCoro::Task<void> afterOfflineClaim(state::ProviderContainer* c, std::weak_ptr<State> weak,
+                                             std::vector<std::string> picked) {
+    GRIVVET_AWAIT(, c->read(gameProvider).loadMyFighter());
+    GRIVVET_AWAIT(, c->read(gameProvider).fetchOfflineBattleCounts());
+    auto self = std::static_pointer_cast<FighterDashboardState>(weak.lock());
+    const auto active = c->read(gameProvider).state().activeFighter;
+    if (!self || !self->mounted() || !active) co_return;
+    self->setState([&] {
+      self->display_ = *active;
+      self->displayStats_ = active->totalStats();
+      if (picked.empty()) return;
+      RewardAnimationData data;
+      data.goldBefore = data.goldAfter = active->gold;
+      data.xpBefore = data.xpAfter = active->xp;
+      data.levelBefore = data.levelAfter = active->level;
+      data.rewardIds = std::move(picked);
+      self->record_ = std::move(data);
+      self->highlight_ = true;
+    });
   }
 
   QCoro::Task<void> checkWeeklyNameReminder() {
@@ -777,8 +894,30 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     const std::any result = co_await std::move(closed);
     if (!mounted()) co_return;
     startUnawaited(loadRankChange());
-    // The road to a chosen opponent joins once the leaderboard offers one.
-    (void)result;
+    const auto* opponent = std::any_cast<Fighter>(&result);
+    const auto active = ref().read(gameProvider).state().activeFighter;
+    if (opponent && active) startBattleWithKnownOpponent(*active, *opponent);
+  }
+
+  void startBattleWithKnownOpponent(Fighter fighter, Fighter opponent) {
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    auto env = c->read(appEnvironmentProvider);
+    startUnawaited(
+        FtueTracker::logStep(api, env->preferences, QStringLiteral("ftue_second_battle")));
+    auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
+    if (!messenger) return;
+    fighter.currentHealth = fighter.totalStats().health;
+    Completer<std::optional<BattleStart>> answer;
+    startUnawaited(requestKnownOpponentBattle(api, fighter, opponent.id, answer));
+    std::weak_ptr<State> weak = keepAlive();
+    auto retry = [weak, fighter, opponent] {
+      auto self = std::static_pointer_cast<FighterDashboardState>(weak.lock());
+      if (self && self->mounted()) self->startBattleWithKnownOpponent(fighter, opponent);
+    };
+    auto* nav = &Navigator::of(context(), true);
+    nav->push(
+        knownOpponentIntroRoute(c, nav, fighter, opponent, answer.future(), messenger, retry));
   }
 
   QCoro::Task<void> openSocialHub() {

@@ -1,9 +1,13 @@
 #include "ui/views/cards/fighter_detail_view.h"
 
+#include "core/utils/await_alone.h"
+#include "core/utils/guarded_zone.h"
+#include "core/utils/logging.h"
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/text.h"
+#include "kit/widgets/buttons.h"
 #include "kit/widgets/fighter_portrait.h"
 #include "kit/widgets/pixel_border.h"
 #include "models/species.h"
@@ -12,7 +16,12 @@ namespace grivvet::app {
 
 using namespace grivvet::ui;
 
+namespace {
+WidgetPtr withFightAndFullFighter(FighterDetailViewArgs a);
+}  // namespace
+
 WidgetPtr fighterDetailView(FighterDetailViewArgs a) {
+  if (a.onFight || a.loadFullFighter) return withFightAndFullFighter(std::move(a));
   const auto& f = a.fighter;
   const auto stats = f.totalStats();
   auto text = [](QString s, double size, QColor c) {
@@ -57,5 +66,69 @@ WidgetPtr fighterDetailView(FighterDetailViewArgs a) {
                     Align::make({.alignment = a.fromLeft ? Alignment{-0.6, 0} : Alignment{0.6, 0},
                                  .child = panel})}});
 }
+
+// ----- FIGHT and the full fighter
+
+namespace {
+
+class FullFighterDetail final : public StatefulWidget {
+ public:
+  explicit FullFighterDetail(FighterDetailViewArgs a) : args(std::move(a)) {}
+  std::shared_ptr<State> createState() const override;
+  FighterDetailViewArgs args;
+};
+
+class FullFighterDetailState final : public StateOf<FullFighterDetail> {
+ public:
+  void initState() override {
+    fighter_ = widget().args.fighter;
+    if (widget().args.loadFullFighter) startUnawaited(loadFullFighter());
+  }
+
+  WidgetPtr build(BuildContext&) override {
+    const auto& a = widget().args;
+    WidgetList layers = {fighterDetailView({.fighter = *fighter_,
+                                            .onClose = a.onClose,
+                                            .fromLeft = a.fromLeft,
+                                            .skipAnimation = a.skipAnimation})};
+    if (a.onFight)
+      layers.push_back(Positioned::make(
+          {.left = 0,
+           .right = 0,
+           .bottom = 40,
+           .child = Center(kit::LeagueButton::make({.label = QStringLiteral("FIGHT"),
+                                                    .onPressed = a.onFight,
+                                                    .width = 180,
+                                                    .height = 70,
+                                                    .fontSize = 22,
+                                                    .key = Key("detail_fight")}))}));
+    return Stack::make({.fit = StackFit::Expand, .children = std::move(layers)});
+  }
+
+ private:
+  QCoro::Task<void> loadFullFighter() {
+    auto alive = keepAlive();
+    try {
+      GRIVVET_AWAIT(auto full =, widget().args.loadFullFighter());
+      if (full && mounted()) setState([&] { fighter_ = std::move(*full); });
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("FighterDetailView full fighter load error: ") +
+                       QString::fromUtf8(e.what()),
+                   describeError(e));
+    }
+  }
+
+  std::optional<Fighter> fighter_;
+};
+
+std::shared_ptr<State> FullFighterDetail::createState() const {
+  return std::make_shared<FullFighterDetailState>();
+}
+
+WidgetPtr withFightAndFullFighter(FighterDetailViewArgs a) {
+  return std::make_shared<FullFighterDetail>(std::move(a));
+}
+
+}  // namespace
 
 }  // namespace grivvet::app

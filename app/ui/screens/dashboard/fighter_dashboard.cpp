@@ -33,6 +33,7 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "models/battle_outcome.h"
 #include "protocol/client.h"
+#include "protocol/offline_battle_summary.h"
 #include "protocol/rank_change.h"
 #include "service_battle_audio.h"
 #include "services/preferences.h"
@@ -488,7 +489,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto alive = keepAlive();
     GRIVVET_AWAIT(, runPopupQueue(false));
     if (!mounted() || !record) co_return;
-    // A copy: the page may be rebuilt with a new fighter record during the wait.
+    // A copy: the page may be rebuilt with a new widget during the pause.
     const Fighter f = widget().fighter;
     if (!hasDefaultArchetypeName(f) || record->levelBefore > 1) co_return;
     co_await UiRoot::of(context()).timers().delay(milliseconds(500));
@@ -613,54 +614,52 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     GRIVVET_AWAIT(, checkWeeklyNameReminder());
   }
 
+  // "WHILE YOU WERE AWAY": the battles other players fought against this fighter.
   QCoro::Task<void> checkOfflineBattles() {
     auto alive = keepAlive();
     if (!mounted() || challengeLaunchPending()) co_return;
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    std::optional<protocol::OfflineBattleSummary> summary;
     try {
-      auto api = ref().read(apiProvider);
-      GRIVVET_AWAIT(const auto summary =, api->getOfflineBattles(widget().fighter.id));
-      if (!summary || summary->results.empty() || !mounted()) co_return;
-      if (challengeLaunchPending()) co_return;
-      auto* self = this;
-      OfflineClaimedAction onClaimed = [self, alive](std::vector<std::string> picked) {
-        return self->offlineClaimed(alive, std::move(picked));
-      };
-      auto closed = kit::showBounceDialog(
-          [summary = *summary, onClaimed](BuildContext&) {
-            return offlineBattlesDialog(
-                {.summary = summary, .onClaimed = onClaimed, .routes = offlineDialogRoutes()});
-          },
-          context());
-      co_await std::move(closed);
+      GRIVVET_AWAIT(summary =, api->getOfflineBattles(widget().fighter.id));
     } catch (const std::exception& e) {
       Debug::log(QStringLiteral("Error checking offline battles: ") + QString::fromUtf8(e.what()),
-                 kTag);
+                 QStringLiteral("FighterDashboard"));
+      co_return;
     }
+    if (!summary || summary->results.empty() || !mounted() || challengeLaunchPending()) co_return;
+    std::weak_ptr<State> weak = alive;
+    OfflineClaimedAction onClaimed = [c, weak](std::vector<std::string> picked) {
+      return afterOfflineClaim(c, weak, std::move(picked));
+    };
+    auto closed = kit::showBounceDialog(
+        [summary, onClaimed](BuildContext&) {
+          return offlineBattlesDialog(
+              {.summary = *summary, .onClaimed = onClaimed, .routes = offlineDialogRoutes()});
+        },
+        context());
+    co_await std::move(closed);
   }
 
-  // After an offline claim: the fighter is reloaded; picked rewards appear in the inventory.
-  QCoro::Task<void> offlineClaimed(std::shared_ptr<State> alive, std::vector<std::string> picked) {
-    auto& controller = ref().read(gameProvider);
-    GRIVVET_AWAIT(, controller.loadMyFighter());
-    GRIVVET_AWAIT(, controller.fetchOfflineBattleCounts());
-    if (!alive->mounted()) co_return;
-    const auto& active = ref().read(gameProvider).state().activeFighter;
-    if (!active) co_return;
-    const Fighter f = *active;
-    setState([&] {
-      display_ = f;
-      displayStats_ = f.totalStats();
+  static QCoro::Task<void> afterOfflineClaim(state::ProviderContainer* c, std::weak_ptr<State> weak,
+                                             std::vector<std::string> picked) {
+    GRIVVET_AWAIT(, c->read(gameProvider).loadMyFighter());
+    GRIVVET_AWAIT(, c->read(gameProvider).fetchOfflineBattleCounts());
+    auto self = std::static_pointer_cast<FighterDashboardState>(weak.lock());
+    const auto active = c->read(gameProvider).state().activeFighter;
+    if (!self || !self->mounted() || !active) co_return;
+    self->setState([&] {
+      self->display_ = *active;
+      self->displayStats_ = active->totalStats();
       if (picked.empty()) return;
       RewardAnimationData data;
-      data.goldBefore = data.goldAfter = f.gold;
-      data.xpBefore = data.xpAfter = f.xp;
-      data.levelBefore = data.levelAfter = f.level;
-      data.rewardIds = picked;
-      record_ = data;
-      sequence_.reset();
-      highlight_ = true;
-      revealDone_ = true;
-      reveal_->forward(0.0);
+      data.goldBefore = data.goldAfter = active->gold;
+      data.xpBefore = data.xpAfter = active->xp;
+      data.levelBefore = data.levelAfter = active->level;
+      data.rewardIds = std::move(picked);
+      self->record_ = std::move(data);
+      self->highlight_ = true;
     });
   }
 

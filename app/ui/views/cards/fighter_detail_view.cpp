@@ -110,7 +110,7 @@ class FighterDetailState final : public StateOf<FighterDetail> {
                                                     .width = 180,
                                                     .height = 70,
                                                     .fontSize = 22,
-                                                    .key = Key("fighter_detail_fight")}))}));
+                                                    .key = Key("detail_fight")}))}));
     return Stack::make({.fit = StackFit::Expand, .children = std::move(layers)});
   }
 

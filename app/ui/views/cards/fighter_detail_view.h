@@ -18,7 +18,9 @@ struct FighterDetailViewArgs {
   std::function<void()> onClose;
   bool fromLeft = true;
   bool skipAnimation = false;
+  // FIGHT, centred above the bottom edge, when given.
   std::function<void()> onFight;
+  // The fighter in full, which replaces the one shown when it arrives; a failure keeps it.
   std::function<QCoro::Task<std::optional<Fighter>>()> loadFullFighter;
 };
 ui::WidgetPtr fighterDetailView(FighterDetailViewArgs a);

@@ -86,7 +86,11 @@ void erupt(Component& game, PositionComponent* target, bool omen, double dir) {
   play(game, "aether_talon_burst_timeline", target, {{}, dir < 0});
   play(game, "aether_talon_hit_rune_timeline", target, {{}, dir < 0});
   twinBursts(game, raised(target, 0.5), target->width(), omen ? 26 : 16, 1.2);
-  game.add(std::make_unique<game::AnimeFocusLines>(target, omen ? 0.55 : 0.4));
+  const double w = target->width();
+  game.add(std::make_unique<game::AnimeFocusLines>(
+      QColor::fromRgba(0xFFB8F8E0), QColor::fromRgba(0xFF309080), raised(target, 0.5), target,
+      omen ? 0.55 : 0.4, std::max(1.5, 3 * (w > 0 ? w / 256 : 1.0)),
+      game::FocusLinesOptions{.accent = QColor::fromRgba(0xFF70D0C0), .accentShare = 0.5}));
 }
 
 }  // namespace

@@ -81,7 +81,12 @@ double aetherFocusLineScale(double width) {
 
 void spawnAetherFocusLines(Component& game, PositionComponent* fighter, double seconds) {
   if (!fighter) return;
-  game.add(std::make_unique<game::AnimeFocusLines>(fighter, seconds));
+  const double w = fighter->width();
+  game.add(std::make_unique<game::AnimeFocusLines>(
+      QColor::fromRgba(0xFFB8F8E0), QColor::fromRgba(0xFF309080),
+      fighter->position().value() - QPointF(0, 0.5 * fighter->height()), fighter, seconds,
+      std::max(1.5, 3 * (w > 0 ? w / 256 : 1.0)),
+      game::FocusLinesOptions{.accent = QColor::fromRgba(0xFF50C0B0), .accentShare = 0.5}));
 }
 
 int spawnAetherFighterMotes(Component& game, PositionComponent* fighter, int count, double dir,

@@ -109,7 +109,7 @@ game::VineLashChargeBurst* spawnEarthShatterWindup(FxHost& scene, PositionCompon
 }
 
 void spawnEarthShatterEruption(FxHost& scene, PositionComponent* target,
-                               PositionComponent* attacker, const AbilityPalette&) {
+                               PositionComponent* attacker, const AbilityPalette& palette) {
   Component* game = gameOf(scene);
   if (!game || !target) return;
   const QPointF floor = game::fighterFloorPoint(target);
@@ -127,7 +127,19 @@ void spawnEarthShatterEruption(FxHost& scene, PositionComponent* target,
   d.floorPinned = true;
   game::spawnDirtBurst(*game, floor, 24, target->priority() + 2, sortAmong(both), target->width(),
                        1.7, d);
-  game->add(std::make_unique<game::AnimeFocusLines>(target, 0.5));
+  const double w = target->width();
+  Component::Ref<PositionComponent> targetRef(target), attackerRef(attacker);
+  game::FocusLinesOptions lines;
+  lines.occluders = [targetRef, attackerRef] {
+    std::vector<PositionComponent*> out;
+    for (PositionComponent* f : {targetRef.get(), attackerRef.get()})
+      if (f) out.push_back(f);
+    return out;
+  };
+  game->add(std::make_unique<game::AnimeFocusLines>(
+      QColor::fromRgba(palette.core), QColor::fromRgba(palette.floor),
+      target->position().value() - QPointF(0, 0.5 * target->height()), target, 0.5,
+      w > 0 ? std::max(1.5, 3 * w / 256) : 3.0, std::move(lines)));
 }
 
 EarthShatterGrip::EarthShatterGrip(PositionComponent* fighter, game::VineLashFramePiece* piece,

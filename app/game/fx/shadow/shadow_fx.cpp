@@ -153,7 +153,10 @@ void spawnShadowHit(FxHost& scene, PositionComponent* attacker, PositionComponen
     spawnShadowPiece(*game, "shadow_shatter_timeline", defender, mirrored, {{}, {}, 0.75});
   spawnShadowMotes(*game, {raised(defender, 0.22), shadowHitMotes(kit), f, defender->width(), 1});
   if (kit.focusLines > 0)
-    game->add(std::make_unique<game::AnimeFocusLines>(defender, kit.focusLines));
+    game->add(std::make_unique<game::AnimeFocusLines>(
+        QColor::fromRgba(0xFFF4E4FF), QColor::fromRgba(0xFF6A35D6), raised(defender, 0.5), defender,
+        kit.focusLines, std::max(1.5, 3 * (defender->width() > 0 ? defender->width() / 256 : 1.0)),
+        game::FocusLinesOptions{.accent = QColor::fromRgba(0xFFA66BFF), .accentShare = 0.4}));
   if (kit.backdropTint) spawnShadowBackdropTint(*game);
 }
 
@@ -301,7 +304,11 @@ void spawnShadowDecoys(FxHost& scene, PositionComponent* fighter, int count, dou
 }
 
 void spawnShadowFocus(Component& scene, PositionComponent* fighter, double seconds) {
-  if (fighter) scene.add(std::make_unique<game::AnimeFocusLines>(fighter, seconds));
+  if (!fighter) return;
+  scene.add(std::make_unique<game::AnimeFocusLines>(
+      QColor::fromRgba(0xFFF4E4FF), QColor::fromRgba(0xFF6A35D6), raised(fighter, 0.5), fighter,
+      seconds, std::max(1.5, 3 * (fighter->width() > 0 ? fighter->width() / 256 : 1.0)),
+      game::FocusLinesOptions{.accent = QColor::fromRgba(0xFFA66BFF), .accentShare = 0.4}));
 }
 
 double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponent* caster,

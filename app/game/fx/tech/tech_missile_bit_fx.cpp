@@ -92,10 +92,13 @@ double techFocusLineScale(double width) {
   return std::max(3 * (width > 0 ? width / 256 : 1.0), 1.5);
 }
 
-void spawnTechFocusLines(Component& scene, PositionComponent* host, double, double seconds,
-                         std::optional<QPointF>) {
+void spawnTechFocusLines(Component& scene, PositionComponent* host, double width, double seconds,
+                         std::optional<QPointF> focus) {
   if (!host) return;
-  scene.add(std::make_unique<game::AnimeFocusLines>(host, seconds));
+  scene.add(std::make_unique<game::AnimeFocusLines>(
+      QColor::fromRgba(0xFFFFF1B0), QColor::fromRgba(0xFF8A5A12),
+      focus.value_or(bodyPoint(host, 0.5)), host, seconds, techFocusLineScale(width),
+      game::FocusLinesOptions{.accent = QColor::fromRgba(0xFFFFD24A), .accentShare = 0.5}));
 }
 
 FloorBurstAnchor* spawnTechMissileFlight(FxHost& scene, QPointF from, QPointF to, double width) {

@@ -6,6 +6,7 @@
 #include "assets/asset_bundle.h"
 #include "engine/image_cache.h"
 #include "fx/aether/aether_wave_b_fx.h"
+#include "fx/character/anime_focus_lines.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"
@@ -253,6 +254,26 @@ TEST_F(WaveBScene, TheLanceCallsBackOnceAndCompletesWithoutItsTarget) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(done.isDone());
   EXPECT_FALSE(game.sounds.contains("hyper_beam.climax")) << "no target, no climax";
+}
+
+}  // namespace
+}  // namespace grivvet::fx
+
+namespace grivvet::fx {
+namespace {
+
+TEST(AetherFocusLines, ScaleFollowsTheFighterWidthWithAFloor) {
+  for (auto [width, scale] : {std::pair{100.0, 1.5}, std::pair{256.0, 3.0}, std::pair{0.0, 3.0}}) {
+    fxtest::FakeHostGame game;
+    auto* f =
+        game.add(std::make_unique<fxtest::FakeFighter>(QPointF(300, 500), QSizeF(width, 200)));
+    spawnAetherFocusLines(game, f, 0.35);
+    game.tick(0);
+    auto lines = game.childrenOfType<game::AnimeFocusLines>();
+    ASSERT_EQ(lines.size(), 1u) << width;
+    EXPECT_DOUBLE_EQ(lines[0]->scale(), scale) << width;
+    EXPECT_DOUBLE_EQ(lines[0]->seconds(), 0.35);
+  }
 }
 
 }  // namespace

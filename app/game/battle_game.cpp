@@ -870,16 +870,18 @@ QCoro::Task<> BattleGame::playComboIntro(const BattleLog& log, FighterComponent*
     *replaced = true;
     co_return;
   }
-  const auto& templates = comboFxTemplates();
-  auto it = templates.find(fxId);
-  if (it == templates.end()) {
+  const ComboIntro* intro = findComboFxTemplate(fxId);
+  if (!intro || !actor) {
     logInfo(QStringLiteral("No combo FX template for %1 — skipping intro").arg(fxId));
     co_return;
   }
   if (auto* a = setup_.audio) a->playSfx(QStringLiteral("cast_buff.mp3"), 0.5);
   try {
-    it->second(
-        ComboContext{this, actor, actor->position().value(), actor->width(), actor->priority()});
+    ComboContext context{
+        *this,   actor,        actor->position().value(), actor->width(), actor->priority(),
+        nullptr, &wallTimers()};
+    QCoro::Task<> running = (*intro)(context);
+    co_await running;
   } catch (const std::exception& e) {
     logError(QStringLiteral("Combo intro FX %1 failed: %2").arg(fxId, e.what()), e.what());
   }

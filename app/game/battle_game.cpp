@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 #include "ability_sfx.h"
 #include "assets/asset_bundle.h"
@@ -87,10 +90,18 @@ BattleGame::~BattleGame() {
   // every battle would add its own until the budgets are full.
   FilteredImageCache::shared().clear();
   dropFilteredCells();
-  // Unpacked sheets nobody holds once the scene's components are gone.
+  // Unpacked sheets nobody holds once the scene's components are gone; then the heap pages the
+  // battle freed go back to the system instead of staying resident until reused.
   if (auto* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
-        app, [] { ImageCache::shared().trim(); }, Qt::QueuedConnection);
+        app,
+        [] {
+          ImageCache::shared().trim();
+#if defined(M_TRIM_THRESHOLD)
+          malloc_trim(0);
+#endif
+        },
+        Qt::QueuedConnection);
 }
 
 WallTimers& BattleGame::wallTimers() const {

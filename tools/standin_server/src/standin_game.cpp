@@ -67,7 +67,7 @@ DateTime now() {
 // The boards the client shows, by the client's level rule.
 // How far another player's fighter may stand from the player's in level to be picked as its
 // opponent.
-constexpr std::int64_t kFairLevelGap = 5;
+constexpr std::int64_t kFairLevelGap = 1;
 
 std::string leagueFor(std::int64_t level) {
   return level < 50 ? "Training" : level < 99 ? "Gladiator" : "Champion";

@@ -309,7 +309,7 @@ TEST(StandinBoards, RivalsFillTheBoardsAndAttackAfterABattle) {
         await(a->battle.startBattle(me.uuid, std::nullopt, "n" + std::to_string(i)));
     ASSERT_TRUE(answer.has_value());
     const auto enemy = nlohmann::ordered_json::parse(answer->enemyJson);
-    EXPECT_LE(enemy.value("level", std::int64_t(0)), level + 5) << i;
+    EXPECT_LE(enemy.value("level", std::int64_t(0)), level + 1) << i;
   }
 }
 

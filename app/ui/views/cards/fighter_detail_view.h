@@ -1,6 +1,7 @@
 #pragma once
-// A full-page view of one fighter over a dimmed backdrop: portrait, name, level and stats; a tap
-// on the backdrop closes it.
+// One fighter over the whole screen: its half of the versus page slides in over a dimmed backdrop;
+// its items and moves open their detail cards, a tap on the backdrop closes it, and an optional
+// FIGHT challenges the fighter. A loader may replace the fighter shown once it answers.
 
 #include "grivvet/ui/framework.h"
 #include "simulation/fighter.h"
@@ -23,5 +24,9 @@ struct FighterDetailViewArgs {
   std::function<QCoro::Task<std::optional<Fighter>>()> loadFullFighter;
 };
 ui::WidgetPtr fighterDetailView(FighterDetailViewArgs a);
+
+// The content's horizontal offset in screen widths at controller value t: from 1.2 widths off
+// its side to its place during the first 15 %.
+double fighterDetailSlide(double t, bool fromLeft);
 
 }  // namespace grivvet::app

@@ -45,6 +45,7 @@
 #include "simulation/fighter_archetype.h"
 #include "ui/screens/routes.h"
 #include "ui/views/social/battle_details_dialog.h"
+#include "ui/views/social/combat_log_panel.h"
 
 namespace {
 
@@ -318,32 +319,37 @@ void BM_BattleReportFirstFrame(benchmark::State& state) {
   record.simVersion = "1.91";
   protocol::MatchHistoryEntry entry = fiftyBattles()[0];
   entry.opponentId = "rival";
+  // One app, as in play: the hub was shown and its art is loaded; each report opens afresh.
+  Rig rig;
+  rig.answers->byRoute["social.getDetailedMatchRecord"] = encoded(std::optional(record));
+  rig.answers->byRoute["social.getFriends"] = "[]";
+  rig.container.read(gameProvider).addFighter(battle.left);
+  rig.show([](ui::BuildContext&) { return ui::SizedBox::shrink(); });
+  rig.pump(2);
   std::vector<double> times;
   bool warm = false;
   for (auto _ : state) {
-    Rig rig;
-    rig.answers->byRoute["social.getDetailedMatchRecord"] = encoded(std::optional(record));
-    rig.answers->byRoute["social.getFriends"] = "[]";
-    rig.container.read(gameProvider).addFighter(battle.left);
-    rig.show([](ui::BuildContext&) { return ui::SizedBox::shrink(); });
-    rig.pump(2);
     const auto t0 = Clock::now();
     ui::showDialog(*rig.page, [entry](ui::BuildContext&) {
       return battleDetailsDialog({.entry = entry, .battleRoute = reportBattleRoute});
     });
     // The record arrives between frames; the log's first page then shows.
-    for (int i = 0; i < 120 && !rig.has(QStringLiteral("combat_log_next")); ++i) {
+    int frames = 0;
+    for (; frames < 120 && !rig.has(QStringLiteral("combat_log_next")); ++frames) {
       rig.host.pump(kStep);
       QCoreApplication::processEvents();
     }
     const auto t1 = Clock::now();
+    state.counters["frames_to_log"] = frames;
     if (!rig.has(QStringLiteral("combat_log_next")))
       throw std::runtime_error("the combat log never showed");
     const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     state.SetIterationTime(ms / 1000.0);
-    // The first run decodes the art every later one finds cached.
+    // The first report decodes the art that every later one finds loaded.
     if (warm) times.push_back(ms);
     warm = true;
+    rig.nav().pop();
+    rig.pump(30);
   }
   report(state, times);
 }
@@ -351,6 +357,18 @@ BENCHMARK(BM_BattleReportFirstFrame)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The rebuild alone: the 99-turn simulation on the record's snapshots and the log's rows.
+void BM_CombatLogRebuild(benchmark::State& state) {
+  const LongBattle battle = longBattle();
+  protocol::MatchRecord record;
+  record.playerSnapshot = battle.left.toJson().dump();
+  record.opponentSnapshot = battle.right.toJson().dump();
+  record.seed = battle.seed;
+  record.simVersion = "1.91";
+  for (auto _ : state) benchmark::DoNotOptimize(rebuildCombatLog(&record, "me"));
+}
+BENCHMARK(BM_CombatLogRebuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -65,6 +65,10 @@ DateTime now() {
 }
 
 // The boards the client shows, by the client's level rule.
+// How far another player's fighter may stand from the player's in level to be picked as its
+// opponent.
+constexpr std::int64_t kFairLevelGap = 1;
+
 std::string leagueFor(std::int64_t level) {
   return level < 50 ? "Training" : level < 99 ? "Gladiator" : "Champion";
 }
@@ -659,9 +663,13 @@ struct Game::State {
     takeRankSnapshot(me);
     FighterRow* defenderRow = nullptr;
     if (!opponentId) {
+      // Another player's fighter only when it is a fair match: a newcomer never meets the
+      // rivals of the higher boards.
       std::vector<FighterRow*> others;
       for (auto& [id, f] : fighters)
-        if (!f.deleted && f.accountId != me.accountId) others.push_back(&f);
+        if (!f.deleted && f.accountId != me.accountId &&
+            std::abs(f.fighter.level - me.fighter.level) <= kFairLevelGap)
+          others.push_back(&f);
       if (!others.empty() && rng() % 2 == 0) defenderRow = others[rng() % others.size()];
     } else {
       defenderRow = &fighterRow(*opponentId);

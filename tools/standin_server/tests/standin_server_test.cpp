@@ -302,6 +302,15 @@ TEST(StandinBoards, RivalsFillTheBoardsAndAttackAfterABattle) {
   // A repeated key answers from the store: no second battle, no second attack.
   ASSERT_TRUE(await(a->battle.startBattle(me.uuid, std::nullopt, "k1")).has_value());
   EXPECT_EQ(await(a->battle.getOfflineBattles(me.uuid))->results.size(), 1u);
+  // A newcomer meets fighters near its own level, never the rivals of the higher boards.
+  for (int i = 0; i < 12; ++i) {
+    const std::int64_t level = (*await(a->fighter.getFighter(me.uuid))).level;
+    const auto answer =
+        await(a->battle.startBattle(me.uuid, std::nullopt, "n" + std::to_string(i)));
+    ASSERT_TRUE(answer.has_value());
+    const auto enemy = nlohmann::ordered_json::parse(answer->enemyJson);
+    EXPECT_LE(enemy.value("level", std::int64_t(0)), level + 1) << i;
+  }
 }
 
 TEST(StandinStart, RefusesThePortTheClientRewrites) {

@@ -422,8 +422,8 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
       rankColumn.push_back(Text::make(
           {.text = QStringLiteral("#%1").arg(rank), .style = socialPixel(7, rankColor)}));
     } else {
-      rankColumn.push_back(
-          Text::make({.text = QStringLiteral("#%1").arg(rank), .style = socialPixel(10)}));
+      rankColumn.push_back(Text::make(
+          {.text = QStringLiteral("#%1").arg(rank), .style = socialPixel(10, QColor(0xFF41291C))}));
     }
     rankColumn.push_back(kit::RankChangeArrow(
         e.rankDirection ? std::optional<int>(int(*e.rankDirection)) : std::nullopt));

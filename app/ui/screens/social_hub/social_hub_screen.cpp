@@ -793,7 +793,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
     column.push_back(SizedBox::make({.height = 8}));
     column.push_back(
         Text::make({.text = QStringLiteral("Share your challenge link\nto start earning rewards!"),
-                    .style = socialPixel(8),
+                    .style = socialPixel(8).merge({.height = 1.6}),
                     .textAlign = TextAlign::Center}));
     column.push_back(SizedBox::make({.height = 16}));
     column.push_back(kit::GrivvButton::make({.label = QStringLiteral("GO TO CHALLENGE"),

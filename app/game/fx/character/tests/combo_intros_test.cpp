@@ -257,6 +257,20 @@ TEST(ComboPrimitives, ForwardAfterimagesTrailTheDashAndFade) {
   EXPECT_EQ(copies(), before);
 }
 
+// The spiral holds at least until 0.1 s before it fades over 0.45 s.
+TEST(ComboPrimitives, WindSpiralHoldsThenFades) {
+  for (const auto& [seconds, gone] : {std::pair{3.0, 3.0}, std::pair{0.3, 0.55}}) {
+    IntroScene scene;
+    auto running = spawnWindSpiralWrap(scene.g(), scene.g().p1View(), seconds);
+    EXPECT_TRUE(running.isReady());
+    const double start = scene.t;
+    while (scene.t - start < gone - 0.05) scene.frame();
+    EXPECT_EQ(scene.all<SpiralOverlay>().size(), 2u) << seconds;
+    while (scene.t - start < gone + 0.05) scene.frame();
+    EXPECT_TRUE(scene.all<SpiralOverlay>().empty()) << seconds;
+  }
+}
+
 TEST(ComboPrimitives, SceneParticlesRiseFromBelowOrFallFromAbove) {
   IntroScene scene;
   const double h = scene.g().viewSize().height();

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "canvas/color_filter.h"
+#include "engine/filtered_cells.h"
 #include "engine/image_cache.h"
 
 #include <QDir>
@@ -81,6 +83,10 @@ BattleGame::~BattleGame() {
         (key.startsWith(QLatin1String("backgrounds/")) ||
          key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
       cache.evict(key);
+  // Tinted and flashed copies are of this battle's art and text colours: left to their budgets,
+  // every battle would add its own until the budgets are full.
+  FilteredImageCache::shared().clear();
+  dropFilteredCells();
   // Unpacked sheets nobody holds once the scene's components are gone.
   if (auto* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(

@@ -37,6 +37,7 @@
 #include "fx/nature/paralysis_fx.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_fx.h"
+#include "fx/shadow/spiral_smoke.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"
 #include "models/species.h"
@@ -484,7 +485,11 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                  options.priorityRel = priorityOf(ctx) - 1;
                  fx::spawnFxTimeline(ctx.game, "poison_sting_smoke_appear_timeline", options);
                }});
-  r.push_back(quiet("spiral_smoke"));
+  r.push_back({"spiral_smoke", [](const CharacterFxContext& ctx) {
+                 if (!ctx.game || !ctx.host) return;
+                 fx::spawnSpiralSmoke(*ctx.game, ctx.position, ctx.host, paletteOf(ctx),
+                                      widthOf(ctx));
+               }});
 
   // One weapon-prop strike per motion, with the first ability of the prop table that uses it
   // (broadsword, sniper_shot, horn_strike, brick, boomerang); the strike itself is the ability

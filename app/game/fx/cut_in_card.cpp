@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/color_filter.h"
+#include "constants/ability_icon_registry.h"
+#include "engine/image_cache.h"
+
 namespace grivvet::fx {
 
 namespace {
@@ -20,6 +24,11 @@ void setCardTitleMeasure(CardTitleMeasure measure) {
 }
 const CardTitleMeasure& cardTitleMeasure() {
   return measureSlot();
+}
+
+QString cutInIconSheetFile(std::int64_t sheet) {
+  if (sheet < 11) return QStringLiteral("ui/special_moves_0%1.png").arg(sheet);
+  return QStringLiteral("ui/core_moves_0%1.png").arg(sheet - 10);
 }
 
 CutInCardComponent::CutInCardComponent(CutInCard card)
@@ -43,33 +52,78 @@ double CutInCardComponent::titleScale() const {
   return std::min(std::clamp(side / 720, 0.22, 0.9), titleCap);
 }
 
+QRect CutInCardComponent::frameCell(bool fused, int rarity, int frameType) {
+  const int column = std::clamp(rarity, 0, 3);
+  const int row = fused ? 0 : std::clamp(frameType, 0, 3);
+  return QRect(column * 256, row * 256, 256, 256);
+}
+
+std::pair<int, int> CutInCardComponent::iconFor(const CutInCard& card) {
+  if (auto row = AbilityIconRegistry::get(std::string_view(card.iconKey)))
+    return {int(row->sheet), int(row->index)};
+  if (card.iconSheet > 0) return {card.iconSheet, card.iconCell};
+  return {0, 0};
+}
+
+QCoro::Task<> CutInCardComponent::onLoad() {
+  ImageCache& cache = ImageCache::shared();
+  std::tie(iconSheet_, iconCell_) = iconFor(card_);
+  if (iconSheet_ > 0) icon_ = cache.loadNow(cutInIconSheetFile(iconSheet_));
+  frame_ = cache.loadNow(card_.fused ? QStringLiteral("ui/combined_frame_rarity.png")
+                                     : QStringLiteral("ui/ability_frames_rarity.png"));
+  if (!frame_.isNull() && card_.fused)
+    sparkle_ = cache.loadNow(QStringLiteral("ui/combine_fx_sheet.png"));
+  co_return;
+}
+
 void CutInCardComponent::render(QPainter& painter) {
   if (side <= 2 || opacity <= 0) return;
   // Drawn about the component's centre point: the card's own origin is its top-left corner.
   painter.save();
   painter.translate(width() / 2, height() / 2);
   painter.setPen(Qt::NoPen);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  const double base = painter.opacity();
   const double o = std::clamp(opacity, 0.0, 1.0);
-  for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) {
-    const double a = std::clamp(std::round(it->alpha * 4) / 4, 0.25, 1.0) * o;
-    QColor g = QColor::fromRgba(glowColor);
-    g.setAlphaF(a);
-    const double s = side * it->scaleRatio;
-    painter.fillRect(QRectF(-s / 2, it->dy - s / 2, s, s), g);
+  auto square = [](double s, double dy = 0) { return QRectF(-s / 2, dy - s / 2, s, s); };
+  const QRect cell = frameCell(card_.fused, card_.rarity, card_.frameType);
+  if (!frame_.isNull() && !ghosts.empty()) {
+    if (ghostCell_.isNull() || ghostColor_ != glowColor) {
+      ghostColor_ = glowColor;
+      ghostCell_ =
+          ColorFilter::mode(QColor::fromRgba(glowColor), BlendMode::SrcIn).apply(frame_.copy(cell));
+    }
+    for (auto it = ghosts.rbegin(); it != ghosts.rend(); ++it) {
+      const double a =
+          std::clamp(std::clamp(std::round(it->alpha * 4) / 4, 0.25, 1.0) * o, 0.0, 1.0);
+      painter.setOpacity(base * a);
+      painter.drawImage(square(side * it->scaleRatio, it->dy), ghostCell_);
+    }
+    painter.setOpacity(base);
   }
-  QColor frame = QColor::fromRgba(0xFF2A2638u);
-  frame.setAlphaF(o);
-  painter.fillRect(QRectF(-side / 2, -side / 2, side, side), frame);
-  QColor rim = QColor::fromRgba(glowColor);
-  rim.setAlphaF(o);
-  const double rimW = std::max(2.0, side * 0.04);
-  painter.setPen(QPen(rim, rimW));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRectF(-side / 2 + rimW / 2, -side / 2 + rimW / 2, side - rimW, side - rimW));
-  painter.setPen(Qt::NoPen);
+  if (frame_.isNull()) {
+    QColor dark = QColor::fromRgba(0xFF2A2638u);
+    dark.setAlphaF(o);
+    painter.fillRect(square(side), dark);
+  } else {
+    painter.setOpacity(base * o);
+    painter.drawImage(square(side), frame_, cell);
+  }
+  if (!icon_.isNull()) {
+    painter.setOpacity(base * o);
+    const QRect iconCell((iconCell_ % 4) * 256, (iconCell_ / 4) * 256, 256, 256);
+    painter.drawImage(square(side * (1 - 2 * 0.19)), icon_, iconCell);
+  }
+  if (!sparkle_.isNull()) {
+    painter.setOpacity(base * o);
+    const int frame = int(std::floor(localTime * 16)) % 12;
+    painter.drawImage(square(side * (1 + 2 * 0.06)), sparkle_,
+                      QRect(std::max(0, frame) * 128, 0, 128, 128));
+  }
+  painter.setOpacity(base);
   if (entranceSeconds > 0) {
     if (localTime < 0.07) {
-      const double s = side * 1.08;
+      const double s = side * (1 + 2 * 0.04);
       QColor w(Qt::white);
       w.setAlphaF(o);
       painter.fillRect(QRectF(-s / 2, -s / 2, s, s), w);

@@ -3,6 +3,8 @@
 // screen-space card component that card clips drive.
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/position_component.h"
@@ -49,7 +52,13 @@ struct CardGhost {
   double alpha = 1;
 };
 
-// Drawn over the stage, anchored at its centre. Without its frame art it is a plain dark square.
+// The icon sheet file of a sheet number: "ui/special_moves_0<sheet>.png" below 11, else
+// "ui/core_moves_0<sheet - 10>.png".
+QString cutInIconSheetFile(std::int64_t sheet);
+
+// Drawn over the stage, anchored at its centre: the rarity frame with the icon inside, the
+// combine sparkle round a fused card, a pop flash and sparks as it enters. Missing art is left
+// out; without its frame it is a plain dark square.
 class CutInCardComponent : public PositionComponent, public ScreenSpaceFx, public TransientFx {
  public:
   explicit CutInCardComponent(CutInCard card);
@@ -67,12 +76,30 @@ class CutInCardComponent : public PositionComponent, public ScreenSpaceFx, publi
 
   // min(clamp(side / 720, 0.22, 0.9), title cap).
   double titleScale() const;
+  // The 256-pixel cell of the frame art: the rarity's column and, on a component card, the frame
+  // type's row, each held to 0..3.
+  static QRect frameCell(bool fused, int rarity, int frameType);
+  // The icon's sheet and cell: the icon registry's row of the key, else the card's own when its
+  // sheet is above 0, else none (sheet 0).
+  static std::pair<int, int> iconFor(const CutInCard& card);
+  int iconSheetUsed() const { return iconSheet_; }
+  int iconCellUsed() const { return iconCell_; }
+  bool hasFrameArt() const { return !frame_.isNull(); }
+  bool hasIconArt() const { return !icon_.isNull(); }
+  bool hasSparkleArt() const { return !sparkle_.isNull(); }
+
+  QCoro::Task<> onLoad() override;
   // The three numbers in [0, 1] of spark i (32-bit wrapping hash of the index).
   static std::array<double, 3> sparkNumbers(int i);
   void render(QPainter& painter) override;
 
  private:
   CutInCard card_;
+  int iconSheet_ = 0, iconCell_ = 0;
+  QImage frame_, icon_, sparkle_;
+  // The frame cell in the ghosts' glow colour, made again when that colour changes.
+  QImage ghostCell_;
+  std::uint32_t ghostColor_ = 0;
 };
 
 }  // namespace grivvet::fx

@@ -1,5 +1,6 @@
 #pragma once
-// Afterimages of a fighter's current frame trailing a forward dash.
+// Afterimages of a fighter's idle body trailing a forward dash: five over the dash's seconds
+// (game time), each fading in 0.35 s; none once the fighter has left the scene.
 
 namespace grivvet::game {
 

@@ -16,6 +16,7 @@
 #include "fx/ability/ability_sequence.h"
 #include "fx/character/anime_streaks.h"
 #include "fx/character/character_fx.h"
+#include "fx/character/combo_fx.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_preloader.h"
 #include "fx/character/cutin_sequence.h"
@@ -373,7 +374,10 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back({"air_streaks", [](const CharacterFxContext& ctx) {
                  if (ctx.game) spawnAirStreaks(*ctx.game, ctx.host);
                }});
-  r.push_back(quiet("wind_spiral"));
+  r.push_back(onBattle("wind_spiral", [](BattleGame& g, const CharacterFxContext& ctx) {
+    auto running = spawnWindSpiralWrap(g, ctx.host, 3);
+    (void)running;
+  }));
   r.push_back({"buff_embers", [](const CharacterFxContext& ctx) {
                  addToGame<BuffEmberEmitter>(ctx, ctx.host,
                                              std::vector<QColor>{QColor::fromRgba(0xFF57E389u),

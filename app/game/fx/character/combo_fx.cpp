@@ -279,6 +279,24 @@ QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, dou
   co_return;
 }
 
+QCoro::Task<> spawnWindSpiralWrap(BattleGame& scene, PositionComponent* fighter, double seconds) {
+  try {
+    if (!fighter) throw std::runtime_error("no fighter");
+    const QSizeF size(1.25 * fighter->width(), 1.15 * fighter->height());
+    for (bool back : {true, false}) {
+      auto* layer = scene.addNew<SpiralOverlay>(back, std::nullopt, size);
+      layer->setPosition(fighter->position().value() + QPointF(0, 4));
+      layer->setPriority(fighter->priority() + (back ? -2 : 2));
+      layer->setScale(QPointF(1, 0));
+      layer->add(ScaleEffect::to(QPointF(1, 1), EffectTiming::curved(0.2, Curves::easeOutCubic)));
+      layer->add(fadeAway(std::max(seconds - 0.45, 0.1), 0.45));
+    }
+  } catch (const std::exception& e) {
+    app::Debug::log(QStringLiteral("Wind spiral wrap error: %1").arg(e.what()));
+  }
+  co_return;
+}
+
 // --- Moves and poses ------------------------------------------------------------------------
 
 QCoro::Task<> hoverAndSlam(BattleGame& scene, FighterComponent* fighter, double height,

@@ -35,6 +35,9 @@ struct SkyPillarOptions {
 // A sky pillar of light rising from the foot point; completes once its pieces are in the scene.
 QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, double life,
                              double width, SkyPillarOptions options = {});
+// A wind spiral wrapped round a fighter (or any host) for seconds; the layers start fading at
+// max(seconds - 0.45, 0.1) s.
+QCoro::Task<> spawnWindSpiralWrap(BattleGame& scene, PositionComponent* fighter, double seconds);
 // The fighter rises by height, hovers (wall clock) and slams down; completes on landing.
 QCoro::Task<> hoverAndSlam(BattleGame& scene, FighterComponent* fighter, double height,
                            double hoverSeconds, WallTimers* wall = nullptr);

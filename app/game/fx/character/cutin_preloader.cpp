@@ -1,5 +1,7 @@
 #include "fx/character/cutin_preloader.h"
 
+#include "fx/cut_in_card.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -70,8 +72,7 @@ bool CutInAssetSet::hasSheet(const QString& name) const {
 }
 
 QString abilityIconSheetFile(std::int64_t sheet) {
-  if (sheet < 11) return QStringLiteral("ui/special_moves_0%1.png").arg(sheet);
-  return QStringLiteral("ui/core_moves_0%1.png").arg(sheet - 10);
+  return fx::cutInIconSheetFile(sheet);
 }
 
 std::optional<std::string> CutInPreloader::timelineIdFor(const QString& species) {

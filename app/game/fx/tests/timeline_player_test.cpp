@@ -10,6 +10,7 @@
 #include "fx/character_fx_registry.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/timeline/fx_timeline_store.h"
+#include "fx/timeline/particle_field.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx_test_support.h"
 #include "log/diagnostic_log.h"
@@ -330,5 +331,45 @@ TEST(TimelineSpawn, FloorAnchorCarriesThePlayerAndLeavesAfterIt) {
   onHost.width = 300;
   auto* hosted = spawnFxTimeline(&s.game, "x", onHost);
   EXPECT_EQ(hosted->host(), s.left);
+  FxTimelineStore::reset();
+}
+
+// A bed held for minutes keeps bursting: its looping particle clip starts over every designed
+// period instead of bursting once over the whole stretched length.
+TEST(TimelineSpawn, HeldParticleLoopStartsOverEachPeriod) {
+  FxTimelineStore::reset();
+  QTemporaryDir work;
+  fxtest::ScopedCurrentDir cwd(work.path());
+  QDir().mkpath("assets/config/fx_timelines");
+  QFile f("assets/config/fx_timelines/bed.json");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"({"id": "bed", "duration": 2, "tracks": [{"name": "bed", "clips": [
+    {"type": "particle", "mode": "floorBurst", "start": 0, "duration": 2, "count": 8,
+     "loop": true},
+    {"type": "particle", "mode": "embers", "start": 0, "duration": 2, "count": 4}]}]})");
+  f.close();
+  AssetBundle bundle(QStringList{});
+  ImageCache cache(bundle);
+  fxtest::finish(FxTimelineStore::load(cache, bundle));
+
+  {
+    Stage s;
+    SpawnFxOptions o;
+    o.host = s.left;
+    o.seconds = 600;
+    auto* player = spawnFxTimeline(&s.game, "bed", o);
+    ASSERT_NE(player, nullptr);
+    s.step(0.25, 21);  // 5.25 s: two periods and a quarter in
+    std::vector<ParticleField*> bursts;
+    for (auto* field : s.game.childrenOfType<ParticleField>())
+      if (field->mode == "floorBurst") bursts.push_back(field);
+    ASSERT_EQ(bursts.size(), 2u);
+    EXPECT_GT(player->time(), 5);
+    for (ParticleField* field : bursts) {
+      EXPECT_DOUBLE_EQ(field->loopSeconds, 2);
+      EXPECT_GE(field->localTime, 0);
+      EXPECT_LT(field->localTime, 2);
+    }
+  }
   FxTimelineStore::reset();
 }

@@ -4,10 +4,41 @@
 #include "fx/ability_palette.h"
 #include "fx/particles/particle_modes.h"
 #include "fx/particles/particle_renderer.h"
+#include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/particle_field.h"
 #include "fx/timeline/timeline_player.h"
 
+#include <cmath>
+
 namespace grivvet::fx {
+
+namespace {
+// The length a looping clip was designed with, before the timeline was stretched to a wanted
+// length: the same clip of the stored timeline. A floor bed held for minutes otherwise plays its
+// burst once and shows nothing after it.
+double designedLoop(const TimelinePlayer& player, const FxClip& clip) {
+  if (!clip.loop) return clip.duration;
+  const FxTimeline& playing = player.timeline();
+  const auto stored = FxTimelineStore::of(playing.id);
+  if (!stored || stored.get() == &playing) return clip.duration;
+  // The player drives its own copies of the clips: the clip is found by what it holds.
+  for (std::size_t t = 0; t < playing.tracks.size() && t < stored->tracks.size(); ++t) {
+    const auto& clips = playing.tracks[t].clips;
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+      const FxClip& k = clips[c];
+      if (k.kind != clip.kind || k.mode != clip.mode || k.start != clip.start ||
+          k.duration != clip.duration || !k.loop)
+        continue;
+      const auto& original = stored->tracks[t].clips;
+      if (c >= original.size() || !original[c].loop || original[c].kind != clip.kind)
+        return clip.duration;
+      const double period = original[c].duration;
+      return period > 0 && period < clip.duration ? period : clip.duration;
+    }
+  }
+  return clip.duration;
+}
+}  // namespace
 
 void ParticleClipState::removeFields() {
   for (auto* ref : {&backField, &frontField}) {
@@ -47,7 +78,7 @@ void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipS
       field->count = clip.count;
       field->drag = clip.drag;
       field->gravity = clip.gravity;
-      field->loopSeconds = clip.duration;
+      field->loopSeconds = designedLoop(player, clip);
       field->value = clip.value;
       field->layers = clip.particleLayers;
       if (palette) field->palette = *palette;
@@ -96,7 +127,10 @@ void driveParticleClip(TimelinePlayer& player, const FxClip& clip, ParticleClipS
   for (auto* ref : {&state.backField, &state.frontField}) {
     ParticleField* f = ref->get();
     if (!f) continue;
-    f->localTime = local;
+    // A loop held past its designed length starts over each period.
+    f->localTime = f->loopSeconds > 0 && f->loopSeconds < clip.duration
+                       ? std::fmod(local, f->loopSeconds)
+                       : local;
     f->facing = facing;
     f->setPosition(at);
   }

@@ -4,6 +4,7 @@
 
 #include "components/fighter_component.h"
 #include "engine/particle_system_component.h"
+#include "fx/character/afterimage_fx.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/combo_fx.h"
 #include "fx/character/combo_fx_map.h"
@@ -230,6 +231,44 @@ TEST(ComboPrimitives, EchoCopiesSurroundTheFighterFacingItsWay) {
   EXPECT_NEAR(opacities[0], 0.25, 1e-9);
   EXPECT_NEAR(opacities[5], 0.55, 1e-9);
   EXPECT_NEAR(scene.runUntilDone(running), 2.26, 0.05);
+}
+
+TEST(ComboPrimitives, ForwardAfterimagesTrailTheDashAndFade) {
+  IntroScene scene;
+  FighterComponent* f = scene.g().p1View();
+  auto copies = [&] {
+    int n = 0;
+    for (auto* c : scene.all<SpriteAnimationComponent>()) n += c->priority() == f->priority() - 1;
+    return n;
+  };
+  const int before = copies();
+  spawnForwardAfterimages(scene.g(), f, 0.5);
+  const double start = scene.t;
+  auto at = [&](double s) {
+    while (scene.t - start < s) scene.frame();
+    return copies() - before;
+  };
+  // One every 0.1 s, each gone 0.35 s after it came.
+  EXPECT_EQ(at(0.08), 0);
+  EXPECT_EQ(at(0.13), 1);
+  EXPECT_EQ(at(0.33), 3);
+  EXPECT_EQ(at(0.53), 4);  // the first has faded
+  for (int i = 0; i < 40; ++i) scene.frame();
+  EXPECT_EQ(copies(), before);
+}
+
+// The spiral holds at least until 0.1 s before it fades over 0.45 s.
+TEST(ComboPrimitives, WindSpiralHoldsThenFades) {
+  for (const auto& [seconds, gone] : {std::pair{3.0, 3.0}, std::pair{0.3, 0.55}}) {
+    IntroScene scene;
+    auto running = spawnWindSpiralWrap(scene.g(), scene.g().p1View(), seconds);
+    EXPECT_TRUE(running.isReady());
+    const double start = scene.t;
+    while (scene.t - start < gone - 0.05) scene.frame();
+    EXPECT_EQ(scene.all<SpiralOverlay>().size(), 2u) << seconds;
+    while (scene.t - start < gone + 0.05) scene.frame();
+    EXPECT_TRUE(scene.all<SpiralOverlay>().empty()) << seconds;
+  }
 }
 
 TEST(ComboPrimitives, SceneParticlesRiseFromBelowOrFallFromAbove) {

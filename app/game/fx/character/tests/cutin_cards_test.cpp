@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "constants/ability_icon_registry.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/character/cutin_cards.h"
+#include "fx/cut_in_card.h"
+#include "fx/tests/fx_test_support.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -106,4 +109,60 @@ TEST(CutInCards, SparkNumbersAreFixedPerIndexAndInRange) {
   // Large indices wrap instead of overflowing.
   const auto big = fx::CutInCardComponent::sparkNumbers(1 << 30);
   for (double u : big) EXPECT_TRUE(u >= 0 && u <= 1);
+}
+
+TEST(CutInCardArt, FrameCellsHoldRarityAndTypeToTheGrid) {
+  struct Row {
+    bool fused;
+    int rarity, type;
+    QRect cell;
+  };
+  const Row rows[] = {{false, 0, 0, {0, 0, 256, 256}},     {false, 2, 1, {512, 256, 256, 256}},
+                      {false, 7, 9, {768, 768, 256, 256}}, {false, -1, -2, {0, 0, 256, 256}},
+                      {true, 3, 2, {768, 0, 256, 256}},    {true, 9, 0, {768, 0, 256, 256}}};
+  for (const Row& r : rows)
+    EXPECT_EQ(fx::CutInCardComponent::frameCell(r.fused, r.rarity, r.type), r.cell)
+        << r.fused << " " << r.rarity << " " << r.type;
+  EXPECT_EQ(fx::cutInIconSheetFile(3), "ui/special_moves_03.png");
+  EXPECT_EQ(fx::cutInIconSheetFile(10), "ui/special_moves_010.png");
+  EXPECT_EQ(fx::cutInIconSheetFile(12), "ui/core_moves_02.png");
+}
+
+// The icon registry's row wins over the sheet and cell a card carries.
+TEST(CutInCardArt, IconComesFromTheRegistryFirst) {
+  ASSERT_FALSE(AbilityIconRegistry::rows().empty());
+  const auto& [key, info] = AbilityIconRegistry::rows().front();
+  fx::CutInCard listed;
+  listed.iconKey = key;
+  listed.iconSheet = int(info.sheet) + 1;
+  listed.iconCell = int(info.index) + 1;
+  EXPECT_EQ(fx::CutInCardComponent::iconFor(listed),
+            std::make_pair(int(info.sheet), int(info.index)));
+  fx::CutInCard own;
+  own.iconKey = "no such icon";
+  own.iconSheet = 4;
+  own.iconCell = 6;
+  EXPECT_EQ(fx::CutInCardComponent::iconFor(own), std::make_pair(4, 6));
+  own.iconSheet = 0;
+  EXPECT_EQ(fx::CutInCardComponent::iconFor(own).first, 0);
+}
+
+TEST(CutInCardArt, FusedCardsLoadTheirFrameAndSparkle) {
+  fxtest::FakeHostGame game;
+  game.resize(QSizeF(1280, 720));
+  fx::CutInCard fused;
+  fused.fused = true;
+  fused.rarity = 3;
+  fx::CutInCard plain;
+  plain.iconSheet = 1;
+  auto* a = game.addNew<fx::CutInCardComponent>(fused);
+  auto* b = game.addNew<fx::CutInCardComponent>(plain);
+  game.tick(0);
+  EXPECT_TRUE(a->hasFrameArt());
+  EXPECT_TRUE(a->hasSparkleArt());
+  EXPECT_FALSE(a->hasIconArt());
+  EXPECT_TRUE(b->hasFrameArt());
+  EXPECT_FALSE(b->hasSparkleArt());
+  EXPECT_TRUE(b->hasIconArt());
+  EXPECT_EQ(b->iconSheetUsed(), 1);
 }

@@ -16,6 +16,7 @@
 #include "fx/character/character_fx.h"
 #include "fx/glow_blink.h"
 #include "fx/impacts/hit_fx.h"
+#include "fx/impacts/hit_reactions.h"
 
 namespace grivvet::game {
 
@@ -30,13 +31,18 @@ bool playSentryTick(BattleGame& scene, DeployedEntityComponent* entity,
   scene.playAbilitySlotSfx(QStringLiteral("raccoon_sentry"), QStringLiteral("shoot"),
                            QStringLiteral("cast_entity.mp3"), 0.4);
   const int count = int(std::clamp<long long>(damage, 2, 4));
-  spawnSharesOverTime(scene, int(damage), count, 0.14, [&scene, target](int, int share) {
-    if (auto* c = target.get()) {
-      scene.showCharacterText(
-          c, BattleTextLanguage::damage(share, std::nullopt, false, std::nullopt, 0.11));
-      c->takeDamageVisual();
-    }
-  });
+  const std::vector<int> shares = splitShares(int(damage), count);
+  const QPointF muzzle = entity->position().value() - QPointF(0, 0.55 * entity->height());
+  Component::Ref<BattleGame> sceneRef(&scene);
+  std::function<void(int, QPointF)> onHit = [sceneRef, target, shares](int index, QPointF) {
+    auto* g = sceneRef.get();
+    auto* c = target.get();
+    if (!g || !c || index < 0 || index >= int(shares.size())) return;
+    g->showCharacterText(c, BattleTextLanguage::damage(shares[std::size_t(index)], std::nullopt,
+                                                       false, std::nullopt, 0.11));
+    c->takeDamageVisual();
+  };
+  spawnLaserBolts(scene, muzzle, std::move(onHit), target.get(), count);
   return true;
 }
 

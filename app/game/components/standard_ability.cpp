@@ -36,6 +36,7 @@
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
+#include "fx/impacts/life_drain.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_trail_fx.h"
 #include "fx/particle_flight.h"
@@ -1269,25 +1270,31 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
   if (plan.stunSlot) playStunPhase(*action, q(*plan.stunSlot));
   if (plan.drain && plan.drain->amount > 0) {
     const ab::DrainPlan drain = *plan.drain;
-    game_.addGameDelayed(drain.delaySeconds, [scene, casterRef, id, drain] {
+    game_.addGameDelayed(drain.delaySeconds, [scene, casterRef, targetRef, id, drain] {
       auto* g = scene.get();
-      if (!g) return;
+      auto* c = casterRef.get();
+      auto* t = targetRef.get();
+      if (!g || !c || !t) return;
       g->playAbilitySlotSfx(id, QStringLiteral("drain"), QStringLiteral("cast_heal.mp3"), 0.4);
-      const int orbs = std::clamp(int(drain.amount), 4, 8);
-      spawnSharesOverTime(*g, int(drain.amount), orbs, 0.08,
-                          [scene, casterRef, id, drain](int, int share) {
-                            auto* g = scene.get();
-                            auto* c = casterRef.get();
-                            if (!g || !c || !c->isMounted() || share <= 0) return;
-                            g->playAbilitySlotSfx(id, QStringLiteral("absorb"),
-                                                  QStringLiteral("energy_gain.mp3"), 0.35);
-                            if (drain.aetherMode) {
-                              g->textStackFor(c).show(BattleTextLanguage::energy(share, 0.11));
-                            } else {
-                              g->showHealTick(share, c);
-                              c->flashHeal();
-                            }
-                          });
+      LifeDrainOptions orbs;
+      if (drain.aetherMode) {
+        orbs.orb = LifeOrbArt::aether;
+        orbs.toColor = QColor::fromRgba(0xFF70D0C0);
+      }
+      std::function<void(int, QPointF)> arrive = [scene, casterRef, id, drain](int share, QPointF) {
+        auto* g = scene.get();
+        auto* c = casterRef.get();
+        if (!g || !c || !c->isMounted() || share <= 0) return;
+        g->playAbilitySlotSfx(id, QStringLiteral("absorb"), QStringLiteral("energy_gain.mp3"),
+                              0.35);
+        if (drain.aetherMode) {
+          g->textStackFor(c).show(BattleTextLanguage::energy(share, 0.11));
+        } else {
+          g->showHealTick(share, c);
+          c->flashHeal();
+        }
+      };
+      spawnLifeDrain(*g, t, std::move(arrive), c, int(drain.amount), orbs);
     });
   }
   if (onSettle) onSettle();

@@ -6,8 +6,10 @@
 #include <deque>
 
 #include "components/deployed_entity_component.h"
+#include "components/effect_manager.h"
 #include "components/ellipse_shadow.h"
 #include "components/fighter_component.h"
+#include "components/fighter_text_stack.h"
 #include "components/standard_ability.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
@@ -98,6 +100,32 @@ TEST(DeployedEntities, FlyersLineUpInFrontInThreeHeightsAndStartTheDroneOnce) {
   // The right fighter's flyers count on their own side and face the other way.
   auto* theirs = s.spawn("type_a_drone", false);
   EXPECT_DOUBLE_EQ(theirs->x(), s.g().p2View()->x() - 100);
+}
+
+TEST(DeployedEntities, ASentryTickFiresOneLaserBoltPerShareAtTheActor) {
+  // 9 damage in 4 bolts (clamped from 9): each arrival shows its own share (3, 2, 2, 2), never
+  // the whole.
+  EntityScene s;
+  s.rig->seconds(1.0);
+  auto* sentry = s.spawn("raccoon_sentry");
+  s.rig->seconds(1.0);
+  FighterComponent* actor = s.g().p2View();
+  auto damageRows = [&] {
+    QStringList out;
+    for (const auto& r : s.g().textStackFor(actor).rows())
+      if (r.component && r.component->text().startsWith('-')) out << r.component->text();
+    return out;
+  };
+  const QStringList before = damageRows();
+  ASSERT_TRUE(playSentryTick(s.g(), sentry, actor, 9));
+  s.rig->frame();
+  EXPECT_EQ(damageRows(), before) << "nothing lands before the bolts arrive";
+  s.rig->seconds(1.2);
+  QStringList rows = damageRows();
+  for (const QString& r : before) rows.removeOne(r);
+  EXPECT_EQ(rows.count("-3"), 1) << rows.join(' ').toStdString();
+  EXPECT_EQ(rows.count("-2"), 3) << rows.join(' ').toStdString();
+  EXPECT_EQ(rows.count("-9"), 0);
 }
 
 TEST(DeployedEntities, MeleeAndSentryPlacesAndDepth) {

@@ -23,14 +23,6 @@ std::vector<int> splitShares(int total, int count) {
   return out;
 }
 
-void spawnSharesOverTime(BattleGame& scene, int total, int count, double gap,
-                         std::function<void(int, int)> onArrival) {
-  const auto shares = splitShares(total, count);
-  for (std::size_t i = 0; i < shares.size(); ++i)
-    scene.addGameDelayed(gap * double(i) + 0.2,
-                         [onArrival, i, share = shares[i]] { onArrival(int(i), share); });
-}
-
 }  // namespace grivvet::game
 
 #include "fx/impacts/hit_fx.h"

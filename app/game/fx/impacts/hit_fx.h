@@ -22,10 +22,8 @@ void triggerBarrierBlockFor(BattleGame& scene, FighterComponent* fighter);
 std::optional<QColor> damageBlinkGlow(const QString& element);
 
 // Splits total over `count` arrivals (integer division, the first `total mod count` carry one
-// more) and calls onArrival(index, share) one after another, `gap` seconds of game time apart.
+// more).
 std::vector<int> splitShares(int total, int count);
-void spawnSharesOverTime(BattleGame& scene, int total, int count, double gap,
-                         std::function<void(int index, int share)> onArrival);
 
 }  // namespace grivvet::game
 

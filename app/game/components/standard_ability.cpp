@@ -36,8 +36,10 @@
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
+#include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_trail_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_lob.h"
 #include "fx/poison/venom_glob.h"
@@ -119,6 +121,8 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
   if (!caster) return;
   if (step.fx == "earth_windup" || step.fx == "blink") {
     caster->playCrouchAnimation(0.35);
+  } else if (step.fx == "talonslate_rise") {
+    talonslateRock = spawnTalonslateConjure(game_, caster, caster == game_.p1() ? 1 : -1);
   } else {
     caster->playCastAnimation(paletteOf(&action).get());
   }
@@ -270,14 +274,6 @@ QCoro::Task<> StandardAbility::strikeAtContact(const BattleAction* action) {
                                     : std::make_shared<std::vector<ab::AbilityStep>>();
   _strikeContact(action, raised(target, 0.70), *steps, raised(target, 0.58));
   co_await wait(0.6);
-}
-
-QCoro::Task<> StandardAbility::castAndApply(const BattleAction* action) {
-  if (auto* caster = caster_.get()) {
-    caster->playCastAnimation(paletteOf(action).get());
-  }
-  co_await wait(0.3);
-  applyOnce();
 }
 
 // --- Melee strike -------------------------------------------------------------------------------
@@ -788,28 +784,6 @@ void StandardAbility::_propContact(const BattleAction* ability, QPointF point) {
   _strikeContact(ability, point, *steps, point);
 }
 
-QCoro::Task<> StandardAbility::_handleTalonslate(const BattleAction* action,
-                                                 const ab::AbilityProp&) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handlePrismLance(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleTongueSnap(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleVineLashStrike(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleThornSeed(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleEarthShatter(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleHealBuff(const BattleAction* action) {
-  co_await castAndApply(action);
-}
 // --- Deploy and zone casts ---------------------------------------------------------------------
 
 namespace {
@@ -1230,6 +1204,14 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
               bind + 0.2 - 0.05);
         });
     }
+    if (plan.vineHit) {
+      if (action->id == "lizard_lash") {
+        spawnVineLashWrap(game_, target);
+      } else {
+        const NatureHit hit = spawnNatureHit(game_, *action, target, caster);
+        if (hit.shake > 0) game_.shakeCamera(hit.shake);
+      }
+    }
     if (plan.shellCrack) {
       const bool casterIsLeft = caster == game_.p1();
       game_.addGameDelayed(0.08, [scene, targetRef, casterIsLeft] {
@@ -1237,6 +1219,11 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
         auto* t = targetRef.get();
         if (g && t && t->isMounted()) fx::spawnShellCrack(*g, t, casterIsLeft);
       });
+    }
+    const ab::AbilityStep* impact = ab::lastStepOf(steps, ab::AbilityStepKind::impact);
+    if (plan.splash && impact && ab::splashKindFor(impact->fx, false) == ab::SplashKind::leechHit) {
+      game_.playAbilitySlotSfx(id, QStringLiteral("splash"), QStringLiteral("hit_light.mp3"), 0.3);
+      spawnLeechHit(game_, target, action->id, action->rarity);
     }
     if (plan.elementalImpact)
       fx::spawnElementalImpact(game_, *action, hitPoint, target, target->priority() - 1,

@@ -39,6 +39,7 @@
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_trail_fx.h"
+#include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_lob.h"
@@ -111,8 +112,57 @@ QCoro::Task<> StandardAbility::play() {
     const fx::PaletteRef palette = paletteOf(action_.get());
     caster->playCastAnimation(palette.get());
     caster->holdEdgeGlow(*palette, 1.8);
+    BattleGame* scene = &game_;
+    const QString qid = q(action_->id);
+    const double shake = fx::natureTierShake(fx::natureTierFor(*action_));
+    Component::Ref<StandardAbility> self = this;
+    spawnOvergrowthCastEruption(
+        game_, caster, target_.get(), natureKitFor(*action_),
+        [scene, qid, shake] {
+          scene->playAbilitySlotSfx(qid, QStringLiteral("burst"), QStringLiteral("cast_area.mp3"),
+                                    0.35);
+          if (shake > 0) scene->shakeCamera(shake);
+        },
+        game_.overgrowthVines(),
+        [self]() -> fx::LegendaryZoom* {
+          auto* s = self.get();
+          return s ? s->zoom() : nullptr;
+        });
   }
   co_await AbilityComponent::play();
+}
+
+void StandardAbility::_startHeartwoodTour() {
+  Completion done;
+  overgrowthTourDone = done;
+  Component::Ref<StandardAbility> self = this;
+  BattleGame* scene = &game_;
+  auto closeBars = [self, scene, done]() mutable {
+    auto* s = self.get();
+    if (!s || s->gone()) {
+      done.complete();
+      return;
+    }
+    s->_closeLegendaryBars();
+    scene->addGameDelayed(0.35, [done]() mutable { done.complete(); });
+  };
+  OvergrowthVines* vines = game_.overgrowthVines();
+  if (!vines) {
+    if (auto* z = zoom()) z->close();
+    game_.addGameDelayed(0.35, closeBars);
+    return;
+  }
+  auto made = std::make_unique<OvergrowthCameraTour>(target_.get(), nullptr, vines, zoom());
+  Component::Ref<OvergrowthCameraTour> tour = made.get();
+  // A tour removed with the scene ends the chain without touching the scene.
+  made->onDone = [tour, closeBars, done]() mutable {
+    auto* t = tour.get();
+    if (t && !t->isRemoved())
+      closeBars();
+    else
+      done.complete();
+  };
+  game_.add(std::move(made));
 }
 
 void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::AbilityStep& step) {
@@ -132,14 +182,10 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
 
 QCoro::Task<> StandardAbility::onCastHoldDone() {
   const BattleAction* action = action_.get();
-  if (action && action->id == "heartwood_rite") {
-    if (auto* z = zoom()) z->close();
-    co_await wait(0.35);
-    if (gone()) co_return;
-    _closeLegendaryBars();
-    co_await wait(0.35);
-    if (gone()) co_return;
-  }
+  if (action && action->id == "heartwood_rite") _startHeartwoodTour();
+  if (FighterComponent* caster = caster_.get();
+      action && caster && action->id != "lizard_lash" && action->id != "heartwood_rite")
+    releaseVineLashCasterVines(game_, caster, caster == game_.p1() ? 1 : -1, natureKitFor(*action));
   std::optional<VisualProfile> profile;
   if (action && action->visualKey) {
     profile = VisualManager::resolve(action->visualKey);
@@ -457,11 +503,11 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       return;
     case ab::DashTrail::aetherSparkle:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, ab::abilityPalette("aether")->burst(), seconds);
+      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds);
       return;
     case ab::DashTrail::sky:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, ab::abilityPalette("physical")->glow},
+      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow},
                         seconds);
       spawnAirStreaks(game_, caster, seconds);
       return;
@@ -738,7 +784,7 @@ QCoro::Task<> StandardAbility::_handlePropStrike(const BattleAction* action,
         audio->playSfx(QStringLiteral("combat_dodge.mp3"), 0.6);
     });
   }
-  const ab::PaletteRef palette = ab::propPaletteFor(prop, *action);
+  const fx::PaletteRef palette = ab::propPaletteFor(prop, *action);
   if (prop.motion == ab::PropMotion::lockOn) {
     const int streakPriority = target->priority() + 3;
     game_.addGameDelayed(std::clamp(prop.strikeSeconds - 0.09, 0.0, 5.0),
@@ -992,7 +1038,7 @@ QCoro::Task<> StandardAbility::_leylineCast(std::shared_ptr<StandardAbility> kee
   // `keep` holds this detached playback for as long as the cast runs.
   (void)keep;
   FighterComponent* caster = caster_.get();
-  const ab::PaletteRef palette = ab::paletteFor(action);
+  const fx::PaletteRef palette = ab::paletteFor(action);
   const QString qid = q(action.id);
   BattleGame* scene = &game_;
   Component::Ref<BattleGame> sceneRef = &game_;
@@ -1172,7 +1218,7 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
     return;
   }
   const QString id = q(action->id);
-  const ab::PaletteRef palette = ab::paletteFor(*action);
+  const fx::PaletteRef palette = ab::paletteFor(*action);
   const auto [hitFile, hitRate] = ab::abilitySoundFor(*action);
   (void)hitRate;
 

@@ -136,6 +136,9 @@ class StandardAbility : public AbilityComponent {
   // A combined ability's species cut-in may replace the strike; else the strike runs.
   QCoro::Task<> _cutInOr(const BattleAction* action, std::function<QCoro::Task<>()> handler);
   QCoro::Task<bool> _playCutInIfAny(const BattleAction* action);
+  // The heartwood rite's camera tour over grown vines (or the zoom closing), then the bars;
+  // overgrowthTourDone completes 0.35 s after the bars close.
+  void _startHeartwoodTour();
   void _fireChargeFx(const BattleAction& action, const fx::ability::AbilityStep& step);
   // Attack pose, contact at 0.45 s at 0.70 / 0.58 of the target's height, then the recovery.
   QCoro::Task<> strikeAtContact(const BattleAction* action);

@@ -183,3 +183,24 @@ TEST(NatureSelfPieces, EpicGuardsTakeAHalfSpeedBeatThatYieldsToLaterSlowDowns) {
 
 }  // namespace
 }  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+using namespace testing;
+
+TEST(HeartwoodRite, WithoutGrownVinesTheZoomClosesThenTheBarsAndTheCastWaitsForBoth) {
+  StrikeScene s("heartwood_rite", 0);
+  ASSERT_TRUE(s.ability->overgrowthTourDone);
+  const Completion tour = *s.ability->overgrowthTourDone;
+  // The entry lands during the tour; the cast ends only once the tour's chain has.
+  const double applied = s.until([&] { return *s.ability->appliedFlag(); });
+  EXPECT_NEAR(applied, 0.3, 2 * kFrame);
+  EXPECT_FALSE(tour.isDone());
+  const double toured = s.until([&] { return tour.isDone(); });
+  EXPECT_NEAR(toured, 0.7, 3 * kFrame);
+  s.frame();
+  EXPECT_TRUE(s.running->isReady());
+}
+
+}  // namespace
+}  // namespace grivvet::game

@@ -22,7 +22,7 @@ struct ComboContext {
   QPointF position;
   double width = 0;
   int priority = 0;
-  fx::ability::PaletteRef palette;
+  fx::PaletteRef palette;
 };
 
 QCoro::Task<> comboAscension(ComboContext context,

@@ -3,6 +3,7 @@
 #include "components/fighter_component.h"
 #include "components/standard_ability.h"
 #include "fx/nature/nature_attack_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "strike_scene.h"
 
 namespace grivvet::game {
@@ -90,6 +91,33 @@ TEST(SignatureStrike, AStrikeWhoseCasterLeftClaimsTheEntryAtItsContact) {
     const double claimed = s.until([&] { return *s.ability->appliedFlag(); });
     EXPECT_NEAR(claimed, contact, 2 * kFrame);
     s.until([&] { return s.t > 2.0; }, 2.1);
+  }
+}
+
+}  // namespace
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+using namespace testing;
+
+int wrapsIn(BattleGame& g) {
+  int n = 0;
+  for (const auto& c : g.children())
+    if (dynamic_cast<VineLashWrap*>(c.get())) ++n;
+  return n;
+}
+
+TEST(SignatureStrike, VineHitsWrapTheTargetAtTheContactButNotBefore) {
+  for (const auto& [id, contact] :
+       {std::pair{"lizard_lash", 0.23}, std::pair{"thorn_seed", 1.02}}) {
+    SCOPED_TRACE(id);
+    StrikeScene s(id, 6);
+    const int before = wrapsIn(s.g());
+    s.until([&] { return *s.ability->appliedFlag(); });
+    EXPECT_NEAR(s.t, contact, 2 * kFrame);
+    s.frame();
+    EXPECT_GT(wrapsIn(s.g()), before);
   }
 }
 

@@ -3,8 +3,12 @@
 // in this thread's CPU time ("cpu_"). Run them on one core (taskset -c N).
 //   BM_FireBreath ("fire breath" row): a flame beam across the stage from a fighter-sized host,
 //     with edge masks baked from a synthetic floor-fire sheet, and a fire aura on both fighters.
+//   BM_FireBreathTopSpeed ("fire breath, top speed" row): the same at the top speed-up, two
+//     update sub-steps a drawn frame and a heavy-phase budget of 2.
 //   BM_LavaPool ("lava pool" row): a poured lava pool under one fighter with its fronts, past its
 //     pour, pulsed every second.
+//   BM_MagmaUrn ("magma urn" row): urns thrown one after another at a fighter, each forming,
+//     flying, breaking into shards of the generated art and pouring a lava pool with its front.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -24,7 +28,9 @@
 #include "engine/sprite_component.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/lava_pool.h"
+#include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/procedural_flame_beam.h"
+#include "fx/fx_host.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -80,12 +86,46 @@ Body* standing(Game& game, QPointF feet, bool mirrored) {
   return body;
 }
 
+// A bare game that plays at a speed-up as the battle scene does: equal sub-steps of 1/60 s and
+// the matching heavy-phase budget.
+class SpedGame : public Game, public fx::FxHost {
+ public:
+  explicit SpedGame(double speed = 1) : speed_(speed) {}
+  void update(double dt) override {
+    const int n = std::max(1, int(std::lround(dt * speed_ * 60)));
+    for (int i = 0; i < n; ++i) advanceTree(dt * speed_ / n);
+  }
+  PositionComponent* p1() const override { return nullptr; }
+  PositionComponent* p2() const override { return nullptr; }
+  fx::FxAudio* audio() const override { return nullptr; }
+  bool sandbox() const override { return false; }
+  NotifyingVector& stageOffset() override { return offset_; }
+  double stageZoom() const override { return 1; }
+  void setStageZoom(double) override {}
+  double timeScale() const override { return Game::timeScale(); }
+  void setTimeScale(double s) override { Game::setTimeScale(s); }
+  double speedMultiplier() const override { return speed_; }
+  double stageSnapCell() const override { return 1; }
+  void shakeCamera(double) override {}
+  void addGameDelayed(double, std::function<void()>) override {}
+  void showHealTick(int, Component*) override {}
+  void playAbilitySlotSfx(const QString&, const QString&, const QString&, double) override {}
+  std::shared_ptr<fx::FxLoopHandle> startAbilitySlotLoop(const QString&, const QString&) override {
+    return nullptr;
+  }
+
+ private:
+  double speed_;
+  NotifyingVector offset_;
+};
+
 struct FireBreathScene {
   OffscreenHost host{QSize(1280, 720)};
-  Game game;
+  SpedGame game;
+  double speed;
   ProceduralFlameBeam* beam = nullptr;
 
-  FireBreathScene() {
+  explicit FireBreathScene(double speed = 1) : game(speed), speed(speed) {
     host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
     host.setClient(&game.frameClient());
     ProceduralFlameBeam::bakeEdgeMasksFrom(syntheticFloorFireSheet());
@@ -101,7 +141,7 @@ struct FireBreathScene {
   }
   void step(int frames) {
     for (int i = 0; i < frames; ++i) {
-      beam->clipTime += 1.0 / 60;
+      beam->clipTime += speed / 60;
       host.pump(1.0 / 60);
     }
   }
@@ -130,6 +170,16 @@ void BM_FireBreath(benchmark::State& state) {
   state.counters["stamps"] = double(scene.beam->stamps().size());
 }
 BENCHMARK(BM_FireBreath)->Name("fire breath")->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+void BM_FireBreathTopSpeed(benchmark::State& state) {
+  FireBreathScene scene(2);
+  measure(state, scene, [](FireBreathScene& s) { s.step(1); });
+  state.counters["vertices"] = scene.beam->vertexCount();
+}
+BENCHMARK(BM_FireBreathTopSpeed)
+    ->Name("fire breath, top speed")
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 struct LavaScene {
   OffscreenHost host{QSize(1280, 720)};
@@ -161,6 +211,52 @@ void BM_LavaPool(benchmark::State& state) {
   state.counters["vertices"] = scene.pool->vertexCount();
 }
 BENCHMARK(BM_LavaPool)->Name("lava pool")->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+struct UrnScene {
+  OffscreenHost host{QSize(1280, 720)};
+  SpedGame game;
+  Component* target = nullptr;
+  double clock = 0;
+  int thrown = 0;
+
+  UrnScene() {
+    host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
+    host.setClient(&game.frameClient());
+    auto art = loadMagmaUrnArt();
+    (void)art;  // the generated art loads at once; the urns draw whatever the slot holds
+    throwUrn();
+  }
+  // One urn every 2.5 s; each pool lasts until the next one pours.
+  void throwUrn() {
+    const int n = ++thrown;
+    auto* g = &game;
+    auto* self = this;
+    auto onBreak = [g, self, n] {
+      g->add(std::make_unique<LavaPool>([self, n] { return self->thrown == n; }, QPointF(980, 620),
+                                        [] { return std::vector<FighterComponent*>{}; }, 0.62 * 260,
+                                        260.0));
+    };
+    game.add(std::make_unique<MagmaUrnThrow>(std::function<void(const QString&)>{},
+                                             QPointF(360, 480), QPointF(980, 620 - 0.62 * 260),
+                                             260.0, 1, std::function<void()>{}, onBreak));
+  }
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      clock += 1.0 / 60;
+      if (std::fmod(clock, 2.5) < 1.0 / 60) throwUrn();
+      host.pump(1.0 / 60);
+    }
+  }
+  ~UrnScene() { host.setClient(nullptr); }
+};
+
+void BM_MagmaUrn(benchmark::State& state) {
+  UrnScene scene;
+  measure(state, scene, [](UrnScene& s) { s.step(1); });
+  const auto art = magmaUrnArt();
+  state.counters["shards"] = art ? double(art->shards.size()) : 0;
+}
+BENCHMARK(BM_MagmaUrn)->Name("magma urn")->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "fx/aether/aether_wave_b_fx.h"
 #include "fx/character/afterimage_fx.h"
 #include "fx/character/character_fx.h"
+#include "fx/character/combo_fx.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/earth/stone_skin_fx.h"
@@ -294,7 +295,9 @@ void StandardAbility::_buffVisuals(const BattleAction& action, const fx::Palette
   if (id == "phantom_veil") {
     fx::spawnVeilPillar(game_, caster, u);
   } else if (action.rarity == ItemRarity::epic && !ab::poisonFxKind(id)) {
-    spawnEchoCopies(game_, caster, 2, caster->priority(), 0.4 * w);
+    // The copies' flight runs on its own; nothing here waits for it.
+    auto flight = spawnEchoCopies(game_, caster, 2, caster->priority(), 0.4 * w);
+    (void)flight;
   }
   if (id == "fury_rush") {
     sfx("burst", "cast_area.mp3", 0.3);
@@ -401,7 +404,7 @@ void StandardAbility::_poisonSpiralSmoke(const BattleAction& action,
   if (!caster || !contains({"antivenom_skin", "slow_death"}, action.id)) return;
   fx::SpiralSmokeShape shape;
   shape.span = std::max(1.5, seconds - 1.9);
-  fx::spawnSpiralSmoke(game_, caster->position(), caster, palette, caster->width(), shape);
+  fx::spawnSpiralSmoke(game_, caster->position(), caster, &palette, caster->width(), shape);
 }
 
 void StandardAbility::_natureSelfPieces(const BattleAction& action) {

@@ -1,25 +1,29 @@
 #pragma once
-// The fire effects on a battle stage, one after another: a fire aura on the right fighter and a
-// poison aura on the left, a flame beam that grows, holds and retracts, a fireball flying from
-// fighter to fighter and bursting, a lava pool under the right fighter with its fronts, a charge
-// orb detonated in place, and a pixel beam with fire spark sprites. Shared by the "fx_fire" scene
-// and the asset coverage test, which play it on a scene without a battle log.
+// The fire effects on a battle stage, one after another: a fire vortex and a fire aura on the
+// right fighter and a poison aura on the left, the wrath sigil jump on the left, a flame beam that
+// grows, holds and retracts, a fireball flying from fighter to fighter and bursting, a magma urn
+// thrown at the right fighter pouring a lava pool with its fronts, a charge orb detonated in place,
+// and a pixel beam with fire spark sprites. Shared by the "fx_fire" scene and the asset coverage
+// test, which play it on a scene without a battle log.
 
 #include <memory>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "fx/ability_palette.h"
+#include "fx/fire/fire_vortex.h"
 #include "fx/fire/lava_pool.h"
+#include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
+#include "fx/fire/wrath_sigil_fx.h"
 #include "fx/pixel_beam.h"
 
 namespace grivvet::game::showcase {
 
 class FireShowcase : public Component {
  public:
-  explicit FireShowcase(BattleGame& game) : game_(game) {}
+  explicit FireShowcase(BattleGame& game) : game_(game) { loadMagmaUrnArt(); }
   // Seconds the whole show takes.
   static constexpr double kLength = 8;
   double time() const { return t_; }
@@ -37,6 +41,18 @@ class FireShowcase : public Component {
       b->holdEdgeGlow(*fx::abilityPalette("fire"), 7);
       a->holdEdgeGlow(*fx::abilityPalette("poison"), 7);
     }
+    if (at(0.25)) fx::spawnFireVortex(game_, b);
+    if (at(1.0))
+      if (auto wrath = BattleAction::getById("wrath_sigil")) {
+        BattleGame* g = &game_;
+        playWrathSigilJump(
+            game_, a, *wrath,
+            [g](const QString& cue) {
+              g->playAbilitySlotSfx(QStringLiteral("wrath_sigil"), cue,
+                                    QStringLiteral("cast_buff.mp3"), 0.25);
+            },
+            {}, 3.0);
+      }
     if (at(0.3)) {
       beam_ = game_.addNew<ProceduralFlameBeam>(FireRecolor{}, std::nullopt, a->width());
       beam_->setPriority(a->priority() + 8);
@@ -89,16 +105,20 @@ class FireShowcase : public Component {
         orb->detonateAt(orbCarrier_ ? orbCarrier_->position().value() : aMid);
         if (auto* c = orbCarrier_.get()) c->removeFromParent();
       }
-    if (at(4.0)) {
-      // The lava under the right fighter, cooled by both fighters' shadows, until the show ends.
+    if (at(2.7)) {
+      // The urn from the left fighter: its pool under the right fighter, cooled by both
+      // fighters' shadows, lasts until the show ends.
       auto* self = this;
-      const QPointF centre = b->position().value() + QPointF(b->footOffsetX(), 0);
-      pool_ =
-          game_.add(std::make_unique<LavaPool>([self] { return self->t_ < kLength - 0.9; }, centre,
-                                               [a, b] {
-                                                 return std::vector<FighterComponent*>{b, a};
-                                               },
-                                               0.62 * b->height(), b->width()));
+      BattleGame* g = &game_;
+      spawnMagmaUrn(
+          game_, a,
+          [g](const QString& cue) {
+            g->playAbilitySlotSfx(QStringLiteral("molotov"), cue, QStringLiteral("cast_area.mp3"),
+                                  0.25);
+          },
+          {a, b}, QPointF(0.3 * a->width(), -0.55 * a->height()), {},
+          [self](LavaPool& pool) { self->pool_ = &pool; }, b,
+          [self] { return self->t_ < kLength - 0.9; });
     }
     if (at(5.0))
       if (auto* pool = pool_.get()) pool->pulse();

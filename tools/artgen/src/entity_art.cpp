@@ -10,6 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace artgen {
 
@@ -41,7 +42,7 @@ Look lookFor(const std::string& id) {
   if (id == "spore_cloud" || id == "miasma") return {Shape::cloud, Ramp::Green, Ramp::Purple};
   if (id == "frog_toxic") return {Shape::cloud, Ramp::Leaf, Ramp::Green};
   if (id == "vine_trap") return {Shape::trap, Ramp::Leaf, Ramp::Brown};
-  if (id == "molotov") return {Shape::bottle, Ramp::Brown, Ramp::Orange};
+  if (id == "molotov") return {Shape::bottle, Ramp::Slate, Ramp::Orange};
   if (id == "leyline_anchor") return {Shape::anchor, Ramp::Stone, Ramp::Lilac};
   throw std::runtime_error("entities: no look for " + id);
 }
@@ -153,6 +154,23 @@ QImage drawFrame(const Look& look, double phase) {
       c.polygon({P(28, y - 16), P(36, y - 16), P(36, y - 6), P(28, y - 6)}, dark);
       c.polygon({P(29, y - 24), P(35, y - 24), P(33, y - 16), P(31, y - 16)}, {Ramp::Cream, 3});
       c.ellipse(P(32, y - 26), 4, 3 + (lit ? 1 : 0), accent, flat);
+      // Glowing cracks of one art pixel: the urn breaks into shards along them.
+      const std::vector<std::vector<P>> cracks = {{P(22, y + 1), P(29, y + 6), P(26, y + 15)},
+                                                  {P(29, y + 6), P(38, y + 2)},
+                                                  {P(38, y + 2), P(42, y + 10), P(36, y + 18)},
+                                                  {P(31, y - 4), P(33, y + 1)},
+                                                  {P(29, y + 11), P(34, y + 12)}};
+      for (std::size_t k = 0; k < cracks.size(); ++k)
+        for (std::size_t i = 0; i + 1 < cracks[k].size(); ++i) {
+          const P a = cracks[k][i], b = cracks[k][i + 1];
+          const int steps =
+              int(std::ceil(std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()))));
+          for (int s = 0; s <= steps; ++s) {
+            const P q = a + (b - a) * (double(s) / std::max(steps, 1));
+            const int px = int(std::lround(q.x())), py = int(std::lround(q.y()));
+            if (c.opaque(px, py)) c.pixel(px, py, {k % 2 ? Ramp::Orange : Ramp::Red, 3});
+          }
+        }
       break;
     }
     case Shape::anchor: {

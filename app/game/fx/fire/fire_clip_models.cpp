@@ -10,6 +10,7 @@
 #include "fx/clip_model_drivers.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_model_tint.h"
+#include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/fx_host.h"
@@ -255,6 +256,10 @@ void registerFireClipModels() {
 void registerFireArtSteps() {
   registerFxArtStep(QStringLiteral("bakeFlameBeamEdgeMasks"), [](ImageCache& cache) {
     return game::ProceduralFlameBeam::bakeFlameBeamEdgeMasks(cache);
+  });
+  registerFxArtStep(QStringLiteral("loadMagmaUrnArt"), [](ImageCache&) -> QCoro::Task<> {
+    auto art = game::loadMagmaUrnArt();
+    co_await art;
   });
 }
 

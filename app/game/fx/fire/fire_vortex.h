@@ -1,5 +1,9 @@
 #pragma once
-// The fire vortex on a fighter. Quiet until the fire family is built.
+// The fire vortex on a fighter: "fire_vortex_timeline" with twenty embers of the fire palette
+// bursting around the fighter, then falling and fading.
+
+#include <cstdint>
+#include <optional>
 
 namespace grivvet {
 class PositionComponent;
@@ -9,7 +13,9 @@ namespace grivvet::fx {
 
 class FxHost;
 
-// "fire_vortex_timeline" on the fighter with rising embers; false when the timeline is missing.
-bool spawnFireVortex(FxHost& scene, PositionComponent* fighter);
+// Throws the embers and starts the timeline on the fighter; false when the timeline is missing
+// (the embers fly all the same).
+bool spawnFireVortex(FxHost& scene, PositionComponent* fighter,
+                     std::optional<std::uint64_t> seed = std::nullopt);
 
 }  // namespace grivvet::fx

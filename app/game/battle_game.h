@@ -280,6 +280,8 @@ class BattleGame : public Game, public fx::FxHost {
 
   // --- Floating text ------------------------------------------------------------------------
   FighterTextStack& textStackFor(FighterComponent* component);
+  // Slows the game for seconds of game time; a later slow-down owns the restore.
+  void slowDown(double scale, double seconds);
   void showCharacterText(FighterComponent* component, const BattleTextSpec& spec);
   FighterTextStack* textStackOf(PositionComponent* fighter) override;
   void showCharacterText(PositionComponent* fighter, const BattleTextSpec& spec) override;
@@ -340,7 +342,6 @@ class BattleGame : public Game, public fx::FxHost {
                    FighterComponent* target, bool skipDamageText, bool skipImpactVfx);
   void applyStatusTick(const BattleLog& log, const TurnResult& r, FighterComponent* actor,
                        FighterComponent* target);
-  void slowDown(double scale, double seconds);
   WallTimers& wallTimers() const;
 
   BattleSetup setup_;

@@ -91,7 +91,7 @@ void AbilityComponent::onRemove() {
   for (Completion& c : std::exchange(waits_, {})) c.complete();
 }
 
-ab::PaletteRef AbilityComponent::paletteOf(const BattleAction* action) {
+fx::PaletteRef AbilityComponent::paletteOf(const BattleAction* action) {
   return action ? ab::paletteFor(*action) : fx::effectPalette("physical");
 }
 
@@ -136,7 +136,7 @@ QCoro::Task<> AbilityComponent::play() {
   }
 
   if (caster) {
-    const ab::PaletteRef palette = paletteOf(action.get());
+    const fx::PaletteRef palette = paletteOf(action.get());
     switch (ab::castNameFor(action.get())) {
       case ab::CastName::word:
         game_.showCharacterText(
@@ -215,7 +215,7 @@ void AbilityComponent::playStunPhase(const BattleAction& action, const QString& 
     if (e && e->is<StunEffect>() && e->duration() > 0) turns = e->duration();
   Component::Ref<FighterComponent> target = target_;
   BattleGame* game = &game_;
-  const ab::PaletteRef palette = ab::paletteFor(action);
+  const fx::PaletteRef palette = ab::paletteFor(action);
   const QString id = q(action.id);
   game_.addGameDelayed(0.2, [target, game, palette, id, stunSlot, turns] {
     game->playAbilitySlotSfx(id, stunSlot, QStringLiteral("ability_break.mp3"), 0.5);

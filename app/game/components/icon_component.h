@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "engine/effect.h"
 #include "engine/position_component.h"
 #include "engine/sprite.h"
 #include "simulation/battle_action.h"
@@ -34,6 +35,22 @@ class IconComponent : public PositionComponent {
   ActionPtr action_;
   double opacity_ = 1;
   int opacityChanges_ = 0;
+};
+
+// The icon's closing fade (icons draw their own opacity; they have no paint to fade).
+class IconFade : public Effect {
+ public:
+  explicit IconFade(double seconds) : Effect(EffectTiming::linear(seconds)) {}
+  bool bindTarget(Component* target) override {
+    icon_ = dynamic_cast<IconComponent*>(target);
+    return icon_ != nullptr;
+  }
+
+ protected:
+  void apply(double progress, double) override { icon_->setOpacity(1 - progress); }
+
+ private:
+  IconComponent* icon_ = nullptr;
 };
 
 }  // namespace grivvet::game

@@ -37,8 +37,11 @@
 #include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/life_drain.h"
+#include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_trail_fx.h"
+#include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_lob.h"
 #include "fx/poison/venom_glob.h"
@@ -110,8 +113,57 @@ QCoro::Task<> StandardAbility::play() {
     const fx::PaletteRef palette = paletteOf(action_.get());
     caster->playCastAnimation(palette.get());
     caster->holdEdgeGlow(*palette, 1.8);
+    BattleGame* scene = &game_;
+    const QString qid = q(action_->id);
+    const double shake = fx::natureTierShake(fx::natureTierFor(*action_));
+    Component::Ref<StandardAbility> self = this;
+    spawnOvergrowthCastEruption(
+        game_, caster, target_.get(), natureKitFor(*action_),
+        [scene, qid, shake] {
+          scene->playAbilitySlotSfx(qid, QStringLiteral("burst"), QStringLiteral("cast_area.mp3"),
+                                    0.35);
+          if (shake > 0) scene->shakeCamera(shake);
+        },
+        game_.overgrowthVines(),
+        [self]() -> fx::LegendaryZoom* {
+          auto* s = self.get();
+          return s ? s->zoom() : nullptr;
+        });
   }
   co_await AbilityComponent::play();
+}
+
+void StandardAbility::_startHeartwoodTour() {
+  Completion done;
+  overgrowthTourDone = done;
+  Component::Ref<StandardAbility> self = this;
+  BattleGame* scene = &game_;
+  auto closeBars = [self, scene, done]() mutable {
+    auto* s = self.get();
+    if (!s || s->gone()) {
+      done.complete();
+      return;
+    }
+    s->_closeLegendaryBars();
+    scene->addGameDelayed(0.35, [done]() mutable { done.complete(); });
+  };
+  OvergrowthVines* vines = game_.overgrowthVines();
+  if (!vines) {
+    if (auto* z = zoom()) z->close();
+    game_.addGameDelayed(0.35, closeBars);
+    return;
+  }
+  auto made = std::make_unique<OvergrowthCameraTour>(target_.get(), nullptr, vines, zoom());
+  Component::Ref<OvergrowthCameraTour> tour = made.get();
+  // A tour removed with the scene ends the chain without touching the scene.
+  made->onDone = [tour, closeBars, done]() mutable {
+    auto* t = tour.get();
+    if (t && !t->isRemoved())
+      closeBars();
+    else
+      done.complete();
+  };
+  game_.add(std::move(made));
 }
 
 void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::AbilityStep& step) {
@@ -120,6 +172,8 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
   if (!caster) return;
   if (step.fx == "earth_windup" || step.fx == "blink") {
     caster->playCrouchAnimation(0.35);
+  } else if (step.fx == "talonslate_rise") {
+    talonslateRock = spawnTalonslateConjure(game_, caster, caster == game_.p1() ? 1 : -1);
   } else {
     caster->playCastAnimation(paletteOf(&action).get());
   }
@@ -129,14 +183,10 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
 
 QCoro::Task<> StandardAbility::onCastHoldDone() {
   const BattleAction* action = action_.get();
-  if (action && action->id == "heartwood_rite") {
-    if (auto* z = zoom()) z->close();
-    co_await wait(0.35);
-    if (gone()) co_return;
-    _closeLegendaryBars();
-    co_await wait(0.35);
-    if (gone()) co_return;
-  }
+  if (action && action->id == "heartwood_rite") _startHeartwoodTour();
+  if (FighterComponent* caster = caster_.get();
+      action && caster && action->id != "lizard_lash" && action->id != "heartwood_rite")
+    releaseVineLashCasterVines(game_, caster, caster == game_.p1() ? 1 : -1, natureKitFor(*action));
   std::optional<VisualProfile> profile;
   if (action && action->visualKey) {
     profile = VisualManager::resolve(action->visualKey);
@@ -271,14 +321,6 @@ QCoro::Task<> StandardAbility::strikeAtContact(const BattleAction* action) {
                                     : std::make_shared<std::vector<ab::AbilityStep>>();
   _strikeContact(action, raised(target, 0.70), *steps, raised(target, 0.58));
   co_await wait(0.6);
-}
-
-QCoro::Task<> StandardAbility::castAndApply(const BattleAction* action) {
-  if (auto* caster = caster_.get()) {
-    caster->playCastAnimation(paletteOf(action).get());
-  }
-  co_await wait(0.3);
-  applyOnce();
 }
 
 // --- Melee strike -------------------------------------------------------------------------------
@@ -462,11 +504,11 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       return;
     case ab::DashTrail::aetherSparkle:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, ab::abilityPalette("aether")->burst(), seconds);
+      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds);
       return;
     case ab::DashTrail::sky:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, ab::abilityPalette("physical")->glow},
+      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow},
                         seconds);
       spawnAirStreaks(game_, caster, seconds);
       return;
@@ -743,7 +785,7 @@ QCoro::Task<> StandardAbility::_handlePropStrike(const BattleAction* action,
         audio->playSfx(QStringLiteral("combat_dodge.mp3"), 0.6);
     });
   }
-  const ab::PaletteRef palette = ab::propPaletteFor(prop, *action);
+  const fx::PaletteRef palette = ab::propPaletteFor(prop, *action);
   if (prop.motion == ab::PropMotion::lockOn) {
     const int streakPriority = target->priority() + 3;
     game_.addGameDelayed(std::clamp(prop.strikeSeconds - 0.09, 0.0, 5.0),
@@ -789,28 +831,6 @@ void StandardAbility::_propContact(const BattleAction* ability, QPointF point) {
   _strikeContact(ability, point, *steps, point);
 }
 
-QCoro::Task<> StandardAbility::_handleTalonslate(const BattleAction* action,
-                                                 const ab::AbilityProp&) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handlePrismLance(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleTongueSnap(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleVineLashStrike(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleThornSeed(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleEarthShatter(const BattleAction* action) {
-  co_await strikeAtContact(action);
-}
-QCoro::Task<> StandardAbility::_handleHealBuff(const BattleAction* action) {
-  co_await castAndApply(action);
-}
 // --- Deploy and zone casts ---------------------------------------------------------------------
 
 namespace {
@@ -1019,7 +1039,7 @@ QCoro::Task<> StandardAbility::_leylineCast(std::shared_ptr<StandardAbility> kee
   // `keep` holds this detached playback for as long as the cast runs.
   (void)keep;
   FighterComponent* caster = caster_.get();
-  const ab::PaletteRef palette = ab::paletteFor(action);
+  const fx::PaletteRef palette = ab::paletteFor(action);
   const QString qid = q(action.id);
   BattleGame* scene = &game_;
   Component::Ref<BattleGame> sceneRef = &game_;
@@ -1199,7 +1219,7 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
     return;
   }
   const QString id = q(action->id);
-  const ab::PaletteRef palette = ab::paletteFor(*action);
+  const fx::PaletteRef palette = ab::paletteFor(*action);
   const auto [hitFile, hitRate] = ab::abilitySoundFor(*action);
   (void)hitRate;
 
@@ -1231,6 +1251,14 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
               bind + 0.2 - 0.05);
         });
     }
+    if (plan.vineHit) {
+      if (action->id == "lizard_lash") {
+        spawnVineLashWrap(game_, target);
+      } else {
+        const NatureHit hit = spawnNatureHit(game_, *action, target, caster);
+        if (hit.shake > 0) game_.shakeCamera(hit.shake);
+      }
+    }
     if (plan.shellCrack) {
       const bool casterIsLeft = caster == game_.p1();
       game_.addGameDelayed(0.08, [scene, targetRef, casterIsLeft] {
@@ -1238,6 +1266,11 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
         auto* t = targetRef.get();
         if (g && t && t->isMounted()) fx::spawnShellCrack(*g, t, casterIsLeft);
       });
+    }
+    const ab::AbilityStep* impact = ab::lastStepOf(steps, ab::AbilityStepKind::impact);
+    if (plan.splash && impact && ab::splashKindFor(impact->fx, false) == ab::SplashKind::leechHit) {
+      game_.playAbilitySlotSfx(id, QStringLiteral("splash"), QStringLiteral("hit_light.mp3"), 0.3);
+      spawnLeechHit(game_, target, action->id, action->rarity);
     }
     if (plan.elementalImpact)
       fx::spawnElementalImpact(game_, *action, hitPoint, target, target->priority() - 1,

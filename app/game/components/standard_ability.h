@@ -25,6 +25,7 @@
 namespace grivvet::game {
 
 class DeployedEntityComponent;
+class TalonslateRock;
 
 class StandardAbility : public AbilityComponent {
  public:
@@ -59,6 +60,40 @@ class StandardAbility : public AbilityComponent {
   QCoro::Task<> _handleThornSeed(const BattleAction* action);
   QCoro::Task<> _handleEarthShatter(const BattleAction* action);
   QCoro::Task<> _handleHealBuff(const BattleAction* action);
+
+  // --- Signature strikes ---------------------------------------------------------------------
+  // Caster drawn at 10 and target at 5, the dodge at its time; the result puts both back.
+  std::function<void()> _beginSignature(double dodgeAt, bool dodgeSound);
+  // The contact while the caster is mounted; else the entry lands without hit art.
+  void _signatureContact(QPointF hitPoint, QPointF splashPoint,
+                         std::function<void()> onSettle = {});
+  // Conjured by the "talonslate_rise" charge, taken by the talonslate strike.
+  Component::Ref<TalonslateRock> talonslateRock;
+
+  // --- Heal and buff casts, self-damage buffs and the phoenix rebirth ------------------------
+  // The longest stat-buff duration among the self effects; schedules their rows 0.35 s apart.
+  int _spawnStatRises(const BattleAction* action);
+  // That longest duration, or 3 when below 1.
+  static int _selfBuffTurns(const BattleAction* action);
+  // The buff's own dressing after its result (floor burst, barrier, beds, embers, echoes).
+  void _buffVisuals(const BattleAction& action, const fx::PaletteRef& palette);
+  QCoro::Task<> _handleSelfDamageBuff(const BattleAction* action);
+  void _wrathLandingThud();
+  QCoro::Task<> _playPhoenixRebirth();
+  void _riseOutOfTheFall();
+  void _phoenixHeal();
+  void _phoenixCue(const QString& slot);
+  // The burn per tick of a rebirth, as the battle rules scale it by the reviver's attack.
+  static std::int64_t phoenixBurnFor(const Fighter* reviver);
+  void _poisonSelfPieces(const BattleAction& action);
+  void _natureSelfPieces(const BattleAction& action);
+  void _shadowSelfPieces(const BattleAction& action);
+  void _stoneSkinPieces(const BattleAction& action);
+  void _poisonSpiralSmoke(const BattleAction& action, const fx::AbilityPalette& palette,
+                          double seconds);
+  // Set by the heartwood cast for its camera tour; the heal and buff play waits for it.
+  std::optional<Completion> overgrowthTourDone;
+  std::optional<Completion> phoenixArming;
 
   void _spawnDashTrail(const fx::ability::AbilityStep& step, const std::string& abilityId,
                        double seconds);
@@ -101,11 +136,12 @@ class StandardAbility : public AbilityComponent {
   // A combined ability's species cut-in may replace the strike; else the strike runs.
   QCoro::Task<> _cutInOr(const BattleAction* action, std::function<QCoro::Task<>()> handler);
   QCoro::Task<bool> _playCutInIfAny(const BattleAction* action);
+  // The heartwood rite's camera tour over grown vines (or the zoom closing), then the bars;
+  // overgrowthTourDone completes 0.35 s after the bars close.
+  void _startHeartwoodTour();
   void _fireChargeFx(const BattleAction& action, const fx::ability::AbilityStep& step);
   // Attack pose, contact at 0.45 s at 0.70 / 0.58 of the target's height, then the recovery.
   QCoro::Task<> strikeAtContact(const BattleAction* action);
-  // Cast pose, the entry applied after 0.3 s.
-  QCoro::Task<> castAndApply(const BattleAction* action);
 
   // The melee run after the dash: contact, extra hits, return.
   void meleeContact(std::shared_ptr<StandardAbility> self, const fx::ability::MeleeTiming& timing,

@@ -7,73 +7,11 @@
 #include "components/standard_ability.h"
 #include "engine/effect.h"
 #include "scene_test_support.h"
+#include "strike_scene.h"
 
 namespace grivvet::game {
 namespace {
 using namespace testing;
-
-// A scene whose own log waits behind the intro, so a strike started by hand plays alone for
-// several seconds. Times are measured from the start of the strike's handler.
-struct StrikeScene {
-  std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
-  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
-  std::unique_ptr<SceneRig> rig;
-  BattleLog log;
-  Component::Ref<StandardAbility> ability;
-  std::optional<QCoro::Task<>> running;
-  double t = 0;
-  long long startHp = 0;
-  int casterPriority = 0;
-  int targetPriority = 0;
-
-  StrikeScene(const char* id, long long damage, bool dodge = false, bool leftCasts = true) {
-    BattleResult r;
-    BattleLog idle;
-    idle.fighterId = "left";
-    idle.actionName = "Punch";
-    idle.actionType = ActionType::attack;
-    r.logs = {idle};
-    r.winnerId = "left";
-    rig = std::make_unique<SceneRig>(left, right, r, 7, /*skipIntro=*/false);
-    const ActionPtr a = BattleAction::getById(id);
-    log.fighterId = leftCasts ? "left" : "right";
-    log.actionType = a->type;
-    log.actionName = a->name;
-    log.damageDealt = damage;
-    log.isDodge = dodge;
-    log.turn = 1;
-    FighterComponent* caster = leftCasts ? g().p1View() : g().p2View();
-    FighterComponent* target = leftCasts ? g().p2View() : g().p1View();
-    auto made = std::make_unique<StandardAbility>(g(), log, caster, target);
-    ability = g().add(std::move(made));
-    rig->frame();
-    startHp = hp();
-    casterPriority = caster->priority();
-    targetPriority = target->priority();
-    ability->resolveAction();
-    running.emplace(ability->onCastHoldDone());
-  }
-  BattleGame& g() { return *rig->game; }
-  FighterComponent* caster() { return log.fighterId == "left" ? g().p1View() : g().p2View(); }
-  FighterComponent* target() { return log.fighterId == "left" ? g().p2View() : g().p1View(); }
-  long long hp() {
-    return log.fighterId == "left" ? g().p2HpNotifier.value() : g().p1HpNotifier.value();
-  }
-  void frame() {
-    rig->frame();
-    t += 1.0 / 60;
-  }
-  // Runs frames until the condition holds; the time it first held, or -1.
-  template <class F>
-  double until(F done, double limit = 3.0) {
-    while (t < limit) {
-      if (done()) return t;
-      frame();
-    }
-    return -1;
-  }
-  int sounds(const QString& name) const { return int(rig->audio.played().count(name)); }
-};
 
 TEST(MeleeStrike, ContactDodgeAndReturnTimes) {
   struct Case {

@@ -332,6 +332,18 @@ const bool registered = [] {
          return c;
        },
        QSize(1280, 720)});
+  TestScenes::add(
+      {"self_casts_strikes",
+       "heal and buff casts (icon and stat rows), a self-damage buff, the six signature strikes "
+       "and the slam and thrown props",
+       [] {
+         return std::make_unique<BattleSceneClient>(
+             Species::badger, Species::otter, 5, std::nullopt,
+             scriptOf({"fury_rush", "earth_shatter", "otter_mend", "thorn_seed", "wrath_sigil",
+                       "lizard_lash", "stone_skin", "hyper_beam", "thorn_guard", "brick",
+                       "crushing_blow", "boomerang", "chameleon_snap"}));
+       },
+       QSize(1280, 720)});
   return true;
 }();
 

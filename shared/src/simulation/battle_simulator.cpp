@@ -736,11 +736,7 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   const int64_t hp =
       std::max<int64_t>(1, checkedMul(sideOf(fallen).maxHealth, revive->revivePercent) / 100);
   fallen.currentHealth = hp;
-  int64_t burn = 0;
-  if (revive->burnDamage != 0) {
-    burn = checkedMul(revive->burnDamage, fallen.baseStats.attack) / 10;
-    if (revive->burnDamage > 0 && burn < 1) burn = 1;
-  }
+  const int64_t burn = reviveBurnPerTurn(revive->burnDamage, fallen.baseStats.attack);
   attach(other, std::make_shared<DoTEffect>(DoTEffect::Params{
                     .id = "burn",
                     .name = "Ignited",

@@ -395,6 +395,12 @@ ReviveEffect::ReviveEffect(Params p)
       revivePercent(p.revivePercent),
       burnDamage(p.burnDamage) {}
 
+int64_t reviveBurnPerTurn(int64_t burnDamage, int64_t reviverAttack) {
+  if (burnDamage == 0) return 0;
+  const int64_t burn = checkedMul(burnDamage, reviverAttack) / 10;
+  return burnDamage > 0 && burn < 1 ? 1 : burn;
+}
+
 ReviveEffect::Params ReviveEffect::params() const {
   return Params{GRIVVET_BASE_PARAMS, .revivePercent = revivePercent, .burnDamage = burnDamage,
                 GRIVVET_TAIL_PARAMS};

@@ -314,6 +314,10 @@ class ReviveEffect final : public StatusEffect {
   GRIVVET_EFFECT_KIND_DECLS(ReviveEffect, "REVIVE", "ui_icons", 6)
 };
 
+// The burn per turn a rebirth sets on the enemy: burnDamage scaled by the reviver's base attack
+// (tenths), at least 1 for a positive base.
+int64_t reviveBurnPerTurn(int64_t burnDamage, int64_t reviverAttack);
+
 }  // namespace grivvet
 
 #undef GRIVVET_EFFECT_KIND_DECLS

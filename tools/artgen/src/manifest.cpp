@@ -56,7 +56,7 @@ bool AssetEntry::isImage() const {
 }
 
 bool AssetEntry::isAudio() const {
-  return endsWith(path, ".mp3");
+  return endsWith(path, ".mp3") || endsWith(path, ".flac");
 }
 
 std::string AssetEntry::var(const std::string& name) const {

@@ -62,12 +62,17 @@ void saveAudio(const std::vector<float>& samples, int sampleRate, const QString&
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 1;
-  info.format = file.endsWith(".wav") ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16)
-                                      : (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  const bool lossless = file.endsWith(".wav") || file.endsWith(".flac");
+  if (file.endsWith(".wav"))
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  else if (file.endsWith(".flac"))
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  else
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
   SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_WRITE, &info);
   if (!sf)
     throw std::runtime_error("cannot write " + file.toStdString() + ": " + sf_strerror(nullptr));
-  if (!file.endsWith(".wav")) {
+  if (!lossless) {
     // Constant bit rate keeps encoding cheap and the loops' length exact.
     int mode = SF_BITRATE_MODE_CONSTANT;
     sf_command(sf, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));

@@ -41,7 +41,8 @@ TEST(GeneratedAssets, EveryEntryExistsWithItsDeclaredSize) {
       SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_READ, &info);
       ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
       EXPECT_GT(info.frames, info.samplerate / 50) << "too short to hear";
-      EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_MPEG);
+      EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK,
+                e.path.ends_with(".flac") ? SF_FORMAT_FLAC : SF_FORMAT_MPEG);
       sf_close(sf);
     } else {
       std::ifstream in(file.toStdString());

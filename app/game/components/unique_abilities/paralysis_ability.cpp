@@ -15,26 +15,6 @@
 
 namespace grivvet::game {
 
-namespace {
-
-// The icon's closing fade (icons draw their own opacity; they have no paint to fade).
-class IconFade : public Effect {
- public:
-  explicit IconFade(double seconds) : Effect(EffectTiming::linear(seconds)) {}
-  bool bindTarget(Component* target) override {
-    icon_ = dynamic_cast<IconComponent*>(target);
-    return icon_ != nullptr;
-  }
-
- protected:
-  void apply(double progress, double) override { icon_->setOpacity(1 - progress); }
-
- private:
-  IconComponent* icon_ = nullptr;
-};
-
-}  // namespace
-
 QCoro::Task<> ParalysisAbility::onCastHoldDone() {
   const ActionPtr action = BattleAction::getById("paralysis");
   FighterComponent* caster = caster_.get();

@@ -14,24 +14,6 @@ class BattleAction;
 
 namespace grivvet::fx::ability {
 
-// The engine's palette type, rows and colour rules, also named where the playback and the effect
-// families call them (one type, one table).
-using fx::AbilityPalette;
-using fx::abilityPalette;
-using fx::effectPalette;
-using fx::hitSpriteTintFor;
-using fx::inBloodBand;
-using fx::mixArgb;
-using fx::mustLeaveBloodBand;
-using fx::outOfBlood;
-using fx::ownedByAnotherElement;
-using fx::PaletteRef;
-using fx::readsAsBlood;
-using fx::remapColorRole;
-using fx::remapColorRoles;
-using fx::withAlpha;
-using fx::withoutBlood;
-
 // The element of an ability: never empty.
 std::string elementFor(const BattleAction& action);
 // The palette an ability paints with; its name is always elementFor(action).

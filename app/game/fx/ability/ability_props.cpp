@@ -41,6 +41,14 @@ const std::vector<Row>& rows() {
     t.emplace_back("horn_strike", iconRow(thrust, 185, 0.28, 0.24, 80, lunge));
     t.emplace_back("sharkmaw", iconRow(thrust, 200, 0.3, 0.26, 0, lunge));
     t.emplace_back("shield_bash", iconRow(thrust, 205, 0.3, 0.26, 0, lunge));
+    // A two-handed hammer brought down from above the head.
+    t.emplace_back("crushing_blow", iconRow(slam, 230, 0.42, 0.34, 0, lunge));
+    // The scythe spins out from home and back into the paw; the follow time is its way back.
+    AbilityProp scythe = iconRow(thrown, 170, 0.25, 0.45, 0, stay);
+    scythe.spinsPerSecond = 3;
+    scythe.arcHeight = 50;
+    scythe.returns = true;
+    t.emplace_back("boomerang", scythe);
     // The talonslate rock: conjured at the fist, thrown from home; its follow time is the wait
     // after the shatter before the caster settles.
     AbilityProp brick = iconRow(thrown, 190, 0.5, 0.45, 0, stay);

@@ -49,7 +49,7 @@ void deferredRemove(Component& component) {
 // --- PropStrikeComponent -----------------------------------------------------------------------
 
 PropStrikeComponent::PropStrikeComponent(ab::AbilityProp prop, std::optional<Sprite> sprite,
-                                         double dir, ab::PaletteRef palette, PropCueCallback onCue,
+                                         double dir, fx::PaletteRef palette, PropCueCallback onCue,
                                          std::function<void()> onContact,
                                          std::optional<double> fighterBox, QPointF from, QPointF to,
                                          PropPieceBurst pieces)
@@ -329,7 +329,7 @@ std::optional<Sprite> propSpriteFor(const BattleAction& ability, const ab::Abili
 
 Completion::Awaiter spawnPropStrike(Component& scene, const BattleAction& ability, QPointF to,
                                     PropCueCallback onCue, std::function<void()> onContact,
-                                    QPointF from, double dir, ab::PaletteRef palette, int priority,
+                                    QPointF from, double dir, fx::PaletteRef palette, int priority,
                                     const ab::AbilityProp& prop, std::optional<double> fighterBox,
                                     PropPieceBurst pieces) {
   std::optional<Sprite> sprite = propSpriteFor(ability, prop);
@@ -353,7 +353,7 @@ Completion::Awaiter spawnPropStrike(Component& scene, const BattleAction& abilit
   return done;
 }
 
-void spawnShotStreak(Component& scene, QPointF from, const ab::PaletteRef& palette, int priority,
+void spawnShotStreak(Component& scene, QPointF from, const fx::PaletteRef& palette, int priority,
                      QPointF to) {
   const QPointF d = to - from;
   const double length = std::hypot(d.x(), d.y());

@@ -40,7 +40,7 @@ void deferredRemove(Component& component);
 class PropStrikeComponent : public PositionComponent, public TransientFx {
  public:
   PropStrikeComponent(fx::ability::AbilityProp prop, std::optional<Sprite> sprite, double dir,
-                      fx::ability::PaletteRef palette, PropCueCallback onCue,
+                      fx::PaletteRef palette, PropCueCallback onCue,
                       std::function<void()> onContact, std::optional<double> fighterBox,
                       QPointF from, QPointF to, PropPieceBurst pieces = {});
   ~PropStrikeComponent() override;
@@ -81,7 +81,7 @@ class PropStrikeComponent : public PositionComponent, public TransientFx {
   fx::ability::AbilityProp prop_;
   std::optional<Sprite> sprite_;
   double dir_;
-  fx::ability::PaletteRef palette_;
+  fx::PaletteRef palette_;
   PropCueCallback onCue_;
   std::function<void()> onContact_;
   std::optional<double> fighterBox_;
@@ -107,13 +107,13 @@ std::optional<Sprite> propSpriteFor(const BattleAction& ability,
 // brings its reticle and rifle. Completes when the strike is over.
 Completion::Awaiter spawnPropStrike(Component& scene, const BattleAction& ability, QPointF to,
                                     PropCueCallback onCue, std::function<void()> onContact,
-                                    QPointF from, double dir, fx::ability::PaletteRef palette,
-                                    int priority, const fx::ability::AbilityProp& prop,
+                                    QPointF from, double dir, fx::PaletteRef palette, int priority,
+                                    const fx::ability::AbilityProp& prop,
                                     std::optional<double> fighterBox = std::nullopt,
                                     PropPieceBurst pieces = {});
 
 // The streak of a shot: a glow bar and a white core from the muzzle to the target.
-void spawnShotStreak(Component& scene, QPointF from, const fx::ability::PaletteRef& palette,
-                     int priority, QPointF to);
+void spawnShotStreak(Component& scene, QPointF from, const fx::PaletteRef& palette, int priority,
+                     QPointF to);
 
 }  // namespace grivvet::game

@@ -30,7 +30,7 @@ struct ComboContext {
   QPointF position;
   double width = 0;
   int priority = 0;
-  fx::ability::PaletteRef palette;
+  fx::PaletteRef palette;
   // The clock of the intro's own pauses; the system's when null.
   WallTimers* wall = nullptr;
 

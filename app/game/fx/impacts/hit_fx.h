@@ -80,4 +80,13 @@ inline void spawnCasterFloorFire(Game* game, PositionComponent* caster,
   (void)spriteTint;
   (void)palette;
 }
+struct ThemePieces;
+// Motes from a fighter to its health bar corner; quiet until its owner builds it.
+inline void spawnHpBarStream(Game* game, PositionComponent* fighter, bool toLeft,
+                             const ThemePieces* pieces = nullptr) {
+  (void)game;
+  (void)fighter;
+  (void)toLeft;
+  (void)pieces;
+}
 }  // namespace grivvet::game

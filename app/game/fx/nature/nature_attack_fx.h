@@ -112,6 +112,8 @@ class TalonslateRock : public PositionComponent, public TransientFx {
   double rockAngle(double t) const;
   double alpha() const { return alpha_; }
   bool launched() const { return launchAge_.has_value(); }
+  // Seconds since the conjuring.
+  double age() const { return riseAge_; }
   bool shattered() const { return shattered_; }
   double rotation() const { return angle_; }
   QPointF hole() const { return hole_; }

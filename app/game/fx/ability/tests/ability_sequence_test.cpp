@@ -194,6 +194,12 @@ TEST(WeaponProps, TableValues) {
   EXPECT_EQ(showcase.at(PropMotion::swing), "broadsword");
   EXPECT_EQ(showcase.at(PropMotion::thrust), "horn_strike");
   EXPECT_EQ(showcase.at(PropMotion::lockOn), "sniper_shot");
+  EXPECT_EQ(showcase.at(PropMotion::slam), "crushing_blow");
+  EXPECT_EQ(showcase.at(PropMotion::thrown), "boomerang");
+  const AbilityProp* scythe = abilityPropFor("boomerang");
+  ASSERT_TRUE(scythe);
+  EXPECT_TRUE(scythe->returns);
+  EXPECT_EQ(propCues(*scythe), (std::vector<std::string>{"throw", "hit", "catch"}));
 
   for (const char* cue : {"hit", "nonsense"}) {
     EXPECT_EQ(propCueFallback(cue), "hit_heavy.mp3");

@@ -51,9 +51,9 @@ std::string groupOf(const BattleAction& a, bool tongueArt) {
 TEST(CastRules, EveryCatalogueAbilityRoutesItsOwnEntry) {
   std::map<std::string, int> counts;
   for (const ActionPtr& a : BattleAction::allActionsList()) ++counts[groupOf(*a, true)];
-  EXPECT_EQ(counts, (std::map<std::string, int>{{"melee", 45},
-                                                {"projectile", 16},
-                                                {"prop", 10},
+  EXPECT_EQ(counts, (std::map<std::string, int>{{"melee", 44},
+                                                {"projectile", 15},
+                                                {"prop", 12},
                                                 {"signature", 6},
                                                 {"healBuff", 53},
                                                 {"deployZone", 16},

@@ -44,7 +44,7 @@ struct Stage {
     game.resize(view);
     auto s = std::make_unique<PropStrikeComponent>(
         prop, withArt ? std::optional<Sprite>(artSprite()) : std::nullopt, dir,
-        ab::abilityPalette("tech"), [this](const QString& cue) { cues.push_back(cue); },
+        fx::abilityPalette("tech"), [this](const QString& cue) { cues.push_back(cue); },
         [this] { contactTimes.push_back(strike->t()); }, std::nullopt, QPointF(300, 400), to);
     s->setPriority(9);
     strike = s.get();
@@ -220,7 +220,7 @@ TEST(PropStrike, SniperRowBringsReticleScaledByTheFighterBox) {
     Game game;
     game.resize({1280, 720});
     game.tick(0);
-    spawnPropStrike(game, *sniper, {800, 400}, {}, {}, {300, 400}, 1, ab::abilityPalette("tech"), 9,
+    spawnPropStrike(game, *sniper, {800, 400}, {}, {}, {300, 400}, 1, fx::abilityPalette("tech"), 9,
                     *ab::abilityPropFor("sniper_shot"), box);
     game.tick(0);
     auto reticles = game.childrenOfType<SniperReticleFx>();
@@ -235,7 +235,7 @@ TEST(ShotStreak, TwoBarsFromTheMuzzleThatFadeAway) {
   Game game;
   game.resize({1280, 720});
   game.tick(0);
-  spawnShotStreak(game, {0, 0}, ab::abilityPalette("tech"), 20, {100, 0});
+  spawnShotStreak(game, {0, 0}, fx::abilityPalette("tech"), 20, {100, 0});
   game.tick(0);
   auto bars = game.childrenOfType<RectangleComponent>();
   ASSERT_EQ(bars.size(), 2u);

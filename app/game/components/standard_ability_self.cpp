@@ -284,7 +284,10 @@ void StandardAbility::_buffVisuals(const BattleAction& action, const fx::Palette
   }
   if (action.hasTag(AbilityTag::momentum)) {
     sfx("aura", "cast_buff.mp3", 0.35);
-    if (!fire) spawnWindSpiralWrap(game_, caster, u);
+    if (!fire) {
+      auto wrapped = spawnWindSpiralWrap(game_, caster, u);  // finishes at once; the layers fade
+      (void)wrapped;
+    }
   }
   if (hasSelfEffect<HealOverTimeEffect>(action)) {
     sfx("heal", "cast_heal.mp3", 0.4);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "canvas/color_filter.h"
+#include "engine/filtered_cells.h"
 #include "engine/image_cache.h"
 
 #include <QDir>
@@ -81,6 +83,10 @@ BattleGame::~BattleGame() {
         (key.startsWith(QLatin1String("backgrounds/")) ||
          key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
       cache.evict(key);
+  // Tinted and flashed copies are of this battle's art and text colours: left to their budgets,
+  // every battle would add its own until the budgets are full.
+  FilteredImageCache::shared().clear();
+  dropFilteredCells();
   // Unpacked sheets nobody holds once the scene's components are gone.
   if (auto* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
@@ -853,16 +859,18 @@ QCoro::Task<> BattleGame::playComboIntro(const BattleLog& log, FighterComponent*
     *replaced = true;
     co_return;
   }
-  const auto& templates = comboFxTemplates();
-  auto it = templates.find(fxId);
-  if (it == templates.end()) {
+  const ComboIntro* intro = findComboFxTemplate(fxId);
+  if (!intro || !actor) {
     logInfo(QStringLiteral("No combo FX template for %1 — skipping intro").arg(fxId));
     co_return;
   }
   if (auto* a = setup_.audio) a->playSfx(QStringLiteral("cast_buff.mp3"), 0.5);
   try {
-    it->second(
-        ComboContext{this, actor, actor->position().value(), actor->width(), actor->priority()});
+    ComboContext context{
+        *this,   actor,        actor->position().value(), actor->width(), actor->priority(),
+        nullptr, &wallTimers()};
+    QCoro::Task<> running = (*intro)(context);
+    co_await running;
   } catch (const std::exception& e) {
     logError(QStringLiteral("Combo intro FX %1 failed: %2").arg(fxId, e.what()), e.what());
   }

@@ -6,6 +6,7 @@
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/impact_burst.h"
 #include "fx/nature/nature_art_steps.h"
+#include "fx/shadow/spiral_smoke.h"
 
 namespace grivvet::game {
 
@@ -20,6 +21,7 @@ void registerEffectFamilies() {
   // The named character effects that effect clips fire.
   installCharacterFxEntries();
   fx::registerFireArtSteps();
+  fx::registerSpiralSmokeArtStep();
 }
 
 }  // namespace grivvet::game

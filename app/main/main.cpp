@@ -9,6 +9,7 @@
 #include "core/state/providers.h"
 #include "core/utils/device_info.h"
 #include "core/utils/guarded_zone.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "core/window_host.h"
@@ -70,6 +71,7 @@ void quitOnTerminationSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::keepLargeBlocksMapped();
   GuardedApplication application(argc, argv);
   GuardedZone::installProcessHandlers();
   quitOnTerminationSignals();

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -22,8 +24,10 @@
 #include "core/services/audio_service.h"
 #include "core/services/sprite_preloader.h"
 #include "core/state/providers.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
+#include "engine/image_cache.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "log/diagnostic_log.h"
@@ -45,6 +49,13 @@ double rssMb() {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0;
+}
+
+// What the allocator hands out now (heap and its own mappings): unlike the resident size, not
+// raised by freed memory the allocator keeps.
+double heapInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 constexpr double kStep = 1.0 / 60;
@@ -143,7 +154,9 @@ void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
     for (int n = 0; n < 20; ++n) {
       playBattle(n);
       const double rss = rssMb();
-      std::fprintf(stderr, "  rss after battle %d: %.0f MB\n", n + 1, rss);
+      std::fprintf(stderr,
+                   "  rss after battle %d: %.0f MB (heap in use %.0f MB, image cache %.0f MB)\n",
+                   n + 1, rss, heapInUseMb(), double(ImageCache::shared().bytes()) / (1 << 20));
       if (n == 1) afterTwo = rss;
     }
     state.counters["rss_after_battle_2_MB"] = afterTwo;
@@ -157,6 +170,8 @@ BENCHMARK(BM_MemoryStartUpThenTwentyBattles)->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::keepLargeBlocksMapped();
   QGuiApplication app(argc, argv);
   Debug::setConsoleSink([](const QString&) {});
   DiagnosticLog::instance().setEchoToStderr(false);

@@ -13,6 +13,8 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "protocol/client.h"
+#include "protocol/records.h"
 #include "ui/screens/home/app_home.h"
 #include "ui/screens/routes.h"
 
@@ -32,10 +34,29 @@ const QPointF kFightButton(1144, 623);
 const QPointF kFirstCardSelect(320, 498);
 const QPointF kClaim(640, 577);
 const QPointF kPatchNotesGotIt(640, 559);
+const QPointF kLeaderboardButton(1198, 217);
+const QPointF kFirstBoardRow(640, 230);
+const QPointF kDetailFight(640, 645);
+
+bool hasKey(ui::Element& element, const QString& key) {
+  if (element.widget() && element.widget()->key() == ui::Key(key)) return true;
+  bool found = false;
+  element.visitChildren([&](ui::Element& child) { found = found || hasKey(child, key); });
+  return found;
+}
+
+ui::Element* keyedIn(ui::Element& element, const QString& key) {
+  if (element.widget() && element.widget()->key() == ui::Key(key)) return &element;
+  ui::Element* found = nullptr;
+  element.visitChildren([&](ui::Element& child) {
+    if (!found) found = keyedIn(child, key);
+  });
+  return found;
+}
 
 class HubOnStandin {
  public:
-  HubOnStandin() {
+  explicit HubOnStandin(const QStringList& standinArgs = {}) : standin(7, standinArgs) {
     ensureGuiApp();
     useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
   }
@@ -105,6 +126,70 @@ class HubOnStandin {
   ui::UiRoot root;
   OffscreenHost host{QSize(1280, 720)};
 };
+
+TEST(HubFlow, FightOnTheLeaderboardTakesTheChosenOpponentIntoABattle) {
+  HubOnStandin hub({"--rivals"});
+  hub.signInWithFighter();
+  const auto me = hub.container.read(gameProvider).state().activeFighter->id;
+  const auto rows = QCoro::waitFor(
+      hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", me));
+  ASSERT_GE(rows.size(), 2u);
+  ASSERT_NE(rows[0].fighterId, me);
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard.png");
+  hub.host.tap(kLeaderboardButton);
+  ASSERT_TRUE(hub.pumpUntil([&] {
+    return hub.nav()->routes().size() == 2 && hasKey(hub.nav()->context(), "board_row_1");
+  }));
+  hub.host.pump(1.0 / 60, 60);
+  hub.standin.control("clear");
+  hub.host.tap(kFirstBoardRow);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 3; }));
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("fighter.getFighter") == 1; }));
+  hub.host.pump(1.0 / 60, 30);
+  hub.host.tap(kDetailFight);
+  // The board and the view close; the intro opens at once while the server fights.
+  ASSERT_TRUE(hub.pumpUntil([&] {
+    return hub.requestsTo("battle.startBattle") == 1 && hub.nav()->routes().size() == 2;
+  }));
+  const auto log = hub.standin.requestLog();
+  for (const auto& r : log)
+    if (r.value("route", "") == "battle.startBattle") {
+      EXPECT_THAT(r.value("body", ""), ::testing::HasSubstr(rows[0].fighterId));
+    }
+  hub.host.pump(1.0 / 60, 30);
+  QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/known_opponent_intro.png");
+}
+
+TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) {
+  HubOnStandin hub({"--rivals"});
+  hub.signInWithFighter();
+  const auto me = hub.container.read(gameProvider).state().activeFighter->id;
+  const auto rows = QCoro::waitFor(
+      hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", me));
+  ASSERT_NE(rows[0].fighterId, me);
+  for (int seed : {1, 2})
+    hub.standin.control("plant",
+                        {{"attackerId", rows[0].fighterId}, {"defenderId", me}, {"seed", seed}});
+  hub.show();
+  hub.host.pump(1.0 / 60, 60);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  hub.host.pump(1.0 / 60, 30);
+  hub.host.tap(kPatchNotesGotIt);
+  ASSERT_TRUE(hub.pumpUntil([&] { return keyedIn(hub.nav()->context(), "offline_claim_all"); }));
+  hub.host.pump(1.0 / 60, 30);
+  QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard_offline.png");
+  hub.standin.control("clear");
+  hub.host.tap(
+      keyedIn(hub.nav()->context(), "offline_claim_all")->findRenderBox()->globalRect().center());
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("battle.claimOfflineBattles") == 1; }));
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("battle.getOfflineBattles") >= 1; }));
+  hub.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(hub.nav()->routes().size(), 1u);
+  EXPECT_TRUE(
+      QCoro::waitFor(hub.container.read(apiProvider)->getOfflineBattles(me))->results.empty());
+}
 
 TEST(HubFlow, ADoubleTapOnFightSendsOneRequestAndOpensOneIntro) {
   HubOnStandin hub;

@@ -9,9 +9,11 @@
 #include "core/services/api_service.h"
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
+#include "core/utils/client_converters.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "kit/widgets/scaler_dialog_bar.h"
 #include "protocol/authentication_response.h"
 #include "protocol/client.h"
 #include "protocol/key_manager.h"
@@ -40,6 +42,15 @@ ui::Element* findKeyed(ui::Element& element, const ui::Key& key) {
   return found;
 }
 
+bool showsText(ui::Element& element, const QString& text) {
+  if (const auto* t = dynamic_cast<const ui::Text*>(element.widget().get());
+      t && t->args.text == text)
+    return true;
+  bool found = false;
+  element.visitChildren([&](ui::Element& child) { found = found || showsText(child, text); });
+  return found;
+}
+
 void shot(const QImage& image, const QString& name) {
   const QString dir = QStringLiteral(GRIVVET_SOCIAL_SHOTS);
   QDir().mkpath(dir);
@@ -64,7 +75,12 @@ class SocialOnStandin {
     QCoro::waitFor(container.read(gameProvider).loadMyFighter());
     container.read(appStartedProvider).setValue(true);
     me = container.read(gameProvider).state().activeFighter->id;
+    signInRival();
+    standin.control("plant", {{"attackerId", me}, {"defenderId", rival}, {"seed", 11}});
+  }
 
+  // Another account with one fighter; a challenge code makes it the player's recruit first.
+  void signInRival(const std::optional<std::string>& challengeCode = std::nullopt) {
     protocol::Client anonymous(standin.base());
     const auto auth =
         QCoro::waitFor(anonymous.account.authenticate("rival-device", std::nullopt, "fp"));
@@ -74,10 +90,14 @@ class SocialOnStandin {
     rivalClient = std::make_unique<protocol::Client>(standin.base(), keys);
     const auto account =
         *QCoro::waitFor(rivalClient->account.login("rival-device", std::nullopt, std::nullopt));
+    if (challengeCode) {
+      const auto resolution =
+          QCoro::waitFor(rivalClient->challenge.resolveChallenge(*challengeCode, account.id));
+      ASSERT_TRUE(resolution.valid);
+    }
     rival = QCoro::waitFor(
                 rivalClient->fighter.recruit("Rival", protocol::Species::wolf, account.id, "DE"))
                 ->uuid;
-    standin.control("plant", {{"attackerId", me}, {"defenderId", rival}, {"seed", 11}});
   }
 
   void signIn() {
@@ -124,6 +144,11 @@ class SocialOnStandin {
       host.pump(1.0 / 60);
       return done();
     });
+  }
+  ui::Element& top() {
+    ui::Element* e = &nav()->context();
+    while (e->parent()) e = e->parent();
+    return *e;
   }
   bool waitFor(const QString& key) {
     return pumpUntil([&] { return keyed(key) != nullptr; });
@@ -223,6 +248,110 @@ TEST(SocialFlow, ARiseOnTheBoardCarriesThePlayersRowUp) {
   shot(s.host.image(), "leaderboard");
   EXPECT_NE(s.keyed("board_row_1"), nullptr);
   EXPECT_NE(s.keyed("board_row_4"), nullptr);
+}
+
+TEST(SocialFlow, AChallengeBringsARecruitWhoseMilestoneRewardIsClaimed) {
+  SocialOnStandin s;
+  s.signIn();
+  s.showHub();
+  s.tapKey("hub_tab_2");
+  ASSERT_TRUE(s.waitFor("hub_go_to_challenge"));
+  s.host.pump(1.0 / 60, 10);
+  shot(s.host.image(), "hub_recruits_empty");
+  s.tapKey("hub_go_to_challenge");
+  ASSERT_TRUE(s.waitFor("hub_create_challenge"));
+  s.host.pump(1.0 / 60, 10);
+  s.tapKey("hub_create_challenge");
+  ASSERT_TRUE(s.pumpUntil([&] { return !s.clipboard->written.empty(); }));
+  const QString link = s.clipboard->text();
+  ASSERT_TRUE(link.contains("/fight/")) << link.toStdString();
+  s.host.pump(1.0 / 60, 10);
+  shot(s.host.image(), "hub_challenge");
+
+  // The second account follows the link and fights once: the first milestone.
+  s.signInRival(link.section('/', -1).toStdString());
+  if (::testing::Test::HasFatalFailure()) return;
+  s.standin.control("plant", {{"attackerId", s.rival}, {"defenderId", s.me}, {"seed", 3}});
+
+  s.tapKey("hub_tab_2");
+  ASSERT_TRUE(s.waitFor("recruit_row_0"));
+  s.host.pump(1.0 / 60, 20);
+  shot(s.host.image(), "hub_recruits");
+  ASSERT_TRUE(s.waitFor("recruit_0_marker_0"));
+  s.tapKey("recruit_0_marker_0");
+  ASSERT_TRUE(s.waitFor("milestone_claim"));
+  s.host.pump(1.0 / 60, 20);
+  shot(s.host.image(), "milestone_dialog");
+
+  // A refused claim says so and changes nothing; the milestone can be claimed again.
+  s.standin.can("challenge.claimReward", 200, "false");
+  s.tapKey("milestone_claim");
+  ASSERT_TRUE(s.pumpUntil([&] { return showsText(s.top(), "Reward claim failed. Try again."); }));
+  EXPECT_EQ(s.keyed("claim_overlay"), nullptr);
+  s.tapKey("recruit_0_marker_0");
+  ASSERT_TRUE(s.waitFor("milestone_claim"));
+  s.host.pump(1.0 / 60, 20);
+
+  const auto goldBefore = s.container.read(gameProvider).state().activeFighter->gold;
+  s.standin.control("clear");
+  s.tapKey("milestone_claim");
+  ASSERT_TRUE(s.waitFor("claim_overlay"));
+  s.host.pump(1.0 / 60, 50);
+  shot(s.host.image(), "claim_overlay");
+  EXPECT_EQ(s.requestsTo("challenge.claimReward"), 1);
+  // The overlay closes by itself; the tab reloads and the granted gold reaches the state.
+  ASSERT_TRUE(s.pumpUntil([&] {
+    return s.keyed("claim_overlay") == nullptr &&
+           s.container.read(gameProvider).state().activeFighter->gold == goldBefore + 100;
+  }));
+  EXPECT_GE(s.requestsTo("challenge.getReferralStats"), 1);
+  const auto stats = *QCoro::waitFor(s.container.read(apiProvider)->getReferralStats());
+  for (const auto& r : stats.claimableRewards)
+    EXPECT_EQ(r.claimed, r.milestoneType == "seed_planted") << r.milestoneType;
+}
+
+TEST(SocialFlow, FightOnABoardRowReturnsTheFullOpponent) {
+  SocialOnStandin s({"--rivals"});
+  s.signIn();
+  const auto rows = QCoro::waitFor(
+      s.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", s.me));
+  std::size_t other = 0;
+  while (other < rows.size() && rows[other].fighterId == s.me) ++other;
+  ASSERT_LT(other, rows.size());
+  ui::BuildContext* page = nullptr;
+  s.showPage([&page] {
+    return ui::Builder::make([&page](ui::BuildContext& c) {
+      page = &c;
+      return ui::ColoredBox(Qt::black);
+    });
+  });
+  ASSERT_NE(page, nullptr);
+  auto closed = kit::showBounceDialog([](ui::BuildContext&) { return leaderboardScreen(); }, *page);
+  const QString row = QStringLiteral("board_row_%1").arg(other + 1);
+  ASSERT_TRUE(s.waitFor(row));
+  s.host.pump(1.0 / 60, 90);
+  s.standin.control("clear");
+  // A quick second tap opens no second view.
+  s.tapKey(row);
+  s.tapKey(row);
+  ASSERT_TRUE(s.waitFor("detail_fight"));
+  ASSERT_TRUE(s.pumpUntil([&] { return s.requestsTo("fighter.getFighter") >= 1; }));
+  s.host.pump(1.0 / 60, 30);
+  shot(s.host.image(), "leaderboard_detail");
+  EXPECT_EQ(s.nav()->routes().size(), 3u);
+  EXPECT_EQ(s.requestsTo("fighter.getFighter"), 1);
+  s.tapKey("detail_fight");
+  ASSERT_TRUE(s.pumpUntil([&] { return closed.isCompleted(); }));
+  const auto* opponent = std::any_cast<Fighter>(&closed.value());
+  ASSERT_NE(opponent, nullptr);
+  EXPECT_EQ(opponent->id, rows[other].fighterId);
+  const auto full = QCoro::waitFor(
+      s.container.read(apiProvider)->client()->fighter.getFighter(rows[other].fighterId));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(opponent->slots.size(), ClientConverters::toShared(*full).slots.size());
+  EXPECT_FALSE(opponent->slots.empty());
+  s.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(s.nav()->routes().size(), 1u);
 }
 
 // Where the reward choice's controls stand on the 1280 by 720 page.

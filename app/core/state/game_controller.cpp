@@ -68,6 +68,12 @@ std::vector<EntrySlot>::iterator findSlotOf(std::vector<EntrySlot>& slots, SlotT
   return std::find_if(slots.begin(), slots.end(), fits);
 }
 
+// The controller while it is still in service: alive, and its container not disposed.
+std::shared_ptr<GameController> live(const std::weak_ptr<GameController>& weak) {
+  auto self = weak.lock();
+  return self && !self->disposed() ? self : nullptr;
+}
+
 }  // namespace
 
 GameController::GameController(ApiAccess api, std::shared_ptr<PreferenceStore> preferences)
@@ -105,7 +111,7 @@ QCoro::Task<void> GameController::loadMyFighter() {
   std::weak_ptr<GameController> weak = weak_from_this();
   try {
     GRIVVET_AWAIT(const std::vector<Fighter> fighters =, api->fetchMyFightersFromServer());
-    const auto self = weak.lock();
+    const auto self = live(weak);
     if (!self) co_return;
     const QStringList deleted =
         preferences_->getStringList(QString::fromLatin1(kDeletedFighterIdsKey))
@@ -186,7 +192,7 @@ QCoro::Task<void> GameController::refreshActiveFighter() {
   std::weak_ptr<GameController> weak = weak_from_this();
   try {
     GRIVVET_AWAIT(const auto fresh =, api_()->login(id));
-    if (const auto self = weak.lock()) {
+    if (const auto self = live(weak)) {
       if (!fresh) {
         log("refreshActiveFighter: server returned null for " + q(id));
       } else {
@@ -199,7 +205,7 @@ QCoro::Task<void> GameController::refreshActiveFighter() {
   } catch (const std::exception& e) {
     Debug::error("refreshActiveFighter failed: " + QString::fromUtf8(e.what()), describeError(e));
   }
-  if (const auto self = weak.lock()) setState(state_.copyWith({.isResyncing = false}));
+  if (const auto self = live(weak)) setState(state_.copyWith({.isResyncing = false}));
 }
 
 QCoro::Task<void> GameController::fetchOfflineBattleCounts() {
@@ -216,9 +222,9 @@ QCoro::Task<void> GameController::fetchOfflineBattleCounts() {
     } catch (const std::exception& e) {
       log("Error fetching offline count for " + q(f.name) + ": " + QString::fromUtf8(e.what()));
     }
-    if (weak.expired()) co_return;
+    if (!live(weak)) co_return;
   }
-  if (const auto self = weak.lock())
+  if (const auto self = live(weak))
     setState(state_.copyWith({.offlineBattleCounts = std::move(counts)}));
 }
 
@@ -329,12 +335,12 @@ QCoro::Task<void> GameController::applyReward(std::int64_t rewardIndex,
   GRIVVET_AWAIT(const auto fresh =, api->claimReward(active, rewardIndex));
   if (!fresh) co_return;
   {
-    const auto self = weak.lock();
+    const auto self = live(weak);
     if (!self) co_return;
     setState(state_.copyWith({.roster = replaced(state_.roster, *fresh), .activeFighter = *fresh}));
   }
   GRIVVET_AWAIT(, api->initAccount());
-  const auto self = weak.lock();
+  const auto self = live(weak);
   if (!self) co_return;
   auto reload = self->loadMyFighter();
   co_await std::move(reload);
@@ -348,9 +354,9 @@ QCoro::Task<std::optional<NameUpdateRejection>> GameController::updateFighterNam
   // for it, so no queued send carries the old name after the server took the new one.
   PendingEdit pending(weak, serverEditsPending_);
   SerialChain::Turn turn = co_await updateChain_.next();
-  if (weak.expired()) co_return std::nullopt;
+  if (!live(weak)) co_return std::nullopt;
   GRIVVET_AWAIT(const auto rejection =, api_()->updateFighterName(fighterId, newName));
-  const auto self = weak.lock();
+  const auto self = live(weak);
   if (!self) co_return rejection;
   log(QStringLiteral("  -> rejection: ") +
       (rejection ? q(std::string(codeOf(*rejection))) : QStringLiteral("none")));
@@ -423,7 +429,7 @@ QCoro::Task<void> GameController::optimisticUpdate(Fighter edited) {
   const std::int64_t epoch = dropEpoch_;
   std::weak_ptr<GameController> weak = weak_from_this();
   SerialChain::Turn turn = co_await updateChain_.next();
-  const auto self = weak.lock();
+  const auto self = live(weak);
   if (!self) co_return;
   // A send that failed before this one replaced the local fighter with the server's: this edit
   // was built on what the server refused, so it is not sent.
@@ -442,7 +448,7 @@ QCoro::Task<void> GameController::sendUpdate(Fighter edited, std::optional<Fight
   } catch (const std::exception& e) {
     failure = describeError(e);
   }
-  auto self = weak.lock();
+  auto self = live(weak);
   if (!self) co_return;
   if (failure) {
     Debug::error("Server update exception: " + failure->text, failure);
@@ -481,7 +487,7 @@ QCoro::Task<void> GameController::recover(std::string fighterId, std::optional<F
   } catch (const std::exception& e) {
     Debug::error("Fighter re-read failed: " + QString::fromUtf8(e.what()), describeError(e));
   }
-  const auto self = weak.lock();
+  const auto self = live(weak);
   if (!self) co_return;
   rereading_ = false;
   if (fresh) {
@@ -499,7 +505,7 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   std::weak_ptr<GameController> weak = weak_from_this();
   PendingEdit pending(weak, serverEditsPending_);
   SerialChain::Turn turn = co_await updateChain_.next();
-  if (weak.expired()) co_return failText;
+  if (!live(weak)) co_return failText;
   FighterUpdate answer;
   std::optional<ErrorInfo> failure;
   try {
@@ -508,7 +514,7 @@ QCoro::Task<std::optional<std::string>> GameController::serverEdit(
   } catch (const std::exception& e) {
     failure = describeError(e);
   }
-  const auto self = weak.lock();
+  const auto self = live(weak);
   if (!self) co_return failText;
   if (!failure && answer.fighter && !answer.error) {
     ++updateVersion_;

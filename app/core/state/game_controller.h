@@ -8,7 +8,7 @@
 // further loadout edits are refused locally (as during a resync).
 //
 // Always owned by a shared_ptr (the provider's); a running operation that resumes after the
-// controller is gone stops without touching anything.
+// controller is gone or disposed stops without touching anything.
 
 #include "core/state/game_state.h"
 #include "core/utils/serial_chain.h"
@@ -50,6 +50,11 @@ class GameController : public ui::ChangeNotifier,
   ~GameController() override;
 
   const GameState& state() const { return state_; }
+
+  // Its container is going, and the services it reads with it: an operation that holds the
+  // controller past that (an unawaited claim) stops at its next resumption.
+  void dispose() { disposed_ = true; }
+  bool disposed() const { return disposed_; }
 
   // --- roster, battles and rewards
   QCoro::Task<void> loadMyFighter();
@@ -139,6 +144,7 @@ class GameController : public ui::ChangeNotifier,
   std::int64_t dropEpoch_ = 0;  // raised when the queued sends turn stale
   int serverEditsPending_ = 0;  // combines, splits and renames queued or in flight
   bool rereading_ = false;      // a recovery is reading the fighter back
+  bool disposed_ = false;
 };
 
 class BattleSettingsNotifier : public ui::ChangeNotifier {

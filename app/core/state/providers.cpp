@@ -23,9 +23,14 @@ const state::Provider<std::shared_ptr<ApiService>> apiProvider([](state::Ref& re
 const state::NotifierProvider<GameController> gameProvider([](state::Ref& ref) {
   state::ProviderContainer* container = &ref.container();
   auto preferences = ref.read(appEnvironmentProvider)->preferences;
-  // The container outlives the controller it holds; the service is read at each call.
-  return std::make_shared<GameController>([container] { return container->read(apiProvider); },
-                                          std::move(preferences));
+  // The service is read at each call; an operation still running when the container goes may
+  // keep the controller alive, so it is told not to read the container again.
+  auto controller = std::make_shared<GameController>(
+      [container] { return container->read(apiProvider); }, std::move(preferences));
+  ref.onDispose([weak = std::weak_ptr<GameController>(controller)] {
+    if (const auto c = weak.lock()) c->dispose();
+  });
+  return controller;
 });
 
 const state::NotifierProvider<BattleSettingsNotifier> battleSettingsProvider([](state::Ref&) {

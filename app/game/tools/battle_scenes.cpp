@@ -19,6 +19,8 @@
 #include "fx/character/anime_streaks.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/character/combo_ascension.h"
+#include "fx/character/combo_fx_map.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
@@ -124,6 +126,7 @@ class BattleSceneClient : public FrameClient {
   void render(QPainter& painter, QSizeF size, double dpr) override {
     game_->frameClient().render(painter, size, dpr);
   }
+  WallTimers* wallTimers() { return &timers_; }
 
  private:
   RecordingBattleAudio audio_;
@@ -290,6 +293,45 @@ const bool registered = [] {
                                                                 Showcase::fire);
                    },
                    QSize(1280, 720)});
+  // Combo intros: each plays on the left fighter at its turn, with the frames' own wall clock.
+  TestScenes::add(
+      {"fx_combo_intros",
+       "the combo intros on the left fighter: tempest at 0 s, overdrive at 3 s, cataclysm at "
+       "5 s, ascension at 9 s; focus lines with the right fighter cut out at 19 s",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::bear, Species::fox, 11, std::nullopt,
+                                                      BattleResult{});
+         WallTimers* wall = c->wallTimers();
+         c->onStand = [wall](BattleGame& g) {
+           double at = 0;
+           for (const char* id :
+                {"combo_tempest", "combo_overdrive", "combo_cataclysm", "combo_ascension"}) {
+             g.addGameDelayed(at, [&g, wall, id] {
+               FighterComponent* f = g.p1View();
+               ComboContext context{g,       f,   f->position().value(), f->width(), f->priority(),
+                                    nullptr, wall};
+               auto running = (*findComboFxTemplate(QString::fromLatin1(id)))(context);
+               (void)running;
+             });
+             at += std::string(id) == "combo_overdrive" ? 2
+                   : std::string(id) == "combo_tempest" ? 3
+                                                        : 4;
+           }
+           g.addGameDelayed(19, [&g] {
+             FighterComponent* a = g.p1View();
+             FighterComponent* b = g.p2View();
+             FocusLinesOptions options;
+             options.fadeOut = 0.3;
+             options.accent = QColor::fromRgba(0xFF7FE3FFu);
+             options.occluders = [b] { return std::vector<PositionComponent*>{b}; };
+             g.add(std::make_unique<AnimeFocusLines>(
+                 QColor::fromRgba(0xFFFFF1B0u), QColor::fromRgba(0xFFD62F1Eu),
+                 b->position().value() - QPointF(0, 0.5 * b->height()), a, 2.0, 3.0, options));
+           });
+         };
+         return c;
+       },
+       QSize(1280, 720)});
   return true;
 }();
 

@@ -4,24 +4,31 @@
 // dash and hit rune, a mark, a pod burst and an energy transfer; the shadow charge, hit, screech
 // and backdrop tint, self casts, dash, bolt and veil pillar; the rune helix and the prism lance;
 // tech glyphs, the missile bit's cast, flight and hit, a drone forming, the tech waves and a mine
-// detonation with a glyph trail; and a lightning bolt. Shared by the "fx_earth_aether" scene and
+// detonation with a glyph trail; a lightning bolt; spiral smoke and a sniper shot (reticle,
+// rifle and camera travel). Shared by the "fx_earth_aether" scene and
 // the asset coverage test (a scene without a battle log).
 
 #include <memory>
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
+#include "engine/image_cache.h"
 #include "fx/aether/aether_rune_helix.h"
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/aether_wave_b_fx.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/dirt_particles.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/earth/punch_launch_fx.h"
 #include "fx/earth/shell_crack_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/shadow/shadow_fx.h"
+#include "fx/shadow/spiral_smoke.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tech/lightning_fx.h"
+#include "fx/tech/sniper_camera.h"
+#include "fx/tech/sniper_reticle.h"
+#include "fx/tech/sniper_rifle.h"
 #include "fx/tech/tech_missile_bit_fx.h"
 #include "fx/tech/tech_strike_fx.h"
 
@@ -30,7 +37,7 @@ namespace grivvet::game::showcase {
 class EarthShowcase : public Component {
  public:
   explicit EarthShowcase(BattleGame& game) : game_(game) {}
-  static constexpr double kLength = 18.5;
+  static constexpr double kLength = 21.5;
   double time() const { return t_; }
 
   void update(double dt) override {
@@ -45,6 +52,8 @@ class EarthShowcase : public Component {
     if (at(0.05)) {
       loadDirtParticles(game_);
       loadVineLashArt(game_);
+      fx::loadSpiralSmokeArt(game_);
+      loadThemeMoteSheets(ImageCache::shared());
     }
     if (at(0.2)) {
       const char* elements[] = {"physical", "fire", "electric", "nature", "tech", "aether"};
@@ -127,6 +136,22 @@ class EarthShowcase : public Component {
                            1.1 * b->width());
     if (at(15.4)) fx::spawnPrismLanceCharge(game_, a);
     if (at(16.8)) fx::firePrismLance(game_, a, b, [] {});
+    if (at(18.4)) {
+      fx::spawnSpiralSmoke(game_, a->position().value(), a, nullptr, a->width());
+      fx::spawnSpiralSmoke(game_, b->position().value(), b, fx::abilityPalette("shadow").get(),
+                           b->width());
+    }
+    if (at(19.4)) {
+      auto* zoom = fx::LegendaryZoom::play(game_, a, {.seconds = 1.6});
+      const QPointF hand = fx::sniperHand(a->position().value(), a->size(), 1);
+      const QPointF target = b->position().value() - QPointF(0, 0.55 * b->height());
+      game_.add(std::make_unique<fx::SniperReticleFx>(a->width(), target, 0.45, 0.75,
+                                                      fx::sniperReticleTexel(a->width())));
+      game_.add(std::make_unique<fx::SniperRifleFx>(hand, target, 1, a->width(), 0.75));
+      fx::sniperCameraAim(game_, *zoom, a->size(), a->position().value(), b->position().value(), 1);
+      fx::SniperCamera::play(game_, *zoom, a->size(), a->position().value(), b,
+                             b->position().value(), 1, 0.75);
+    }
   }
 
  private:

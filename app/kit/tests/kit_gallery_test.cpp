@@ -77,12 +77,12 @@ TEST(KitGallery, CoreWidgets) {
                              .width = 120,
                              .height = 60})),
       tile("PixelFrame r12 shadow",
-           PixelFrame::make(
-               {.decoration = {.color = QColor(0xFF815C4C),
-                               .border = {2, 12, QColor(0xA41B110C), 2},
-                               .shadows = {{.color = QColor(0x42000000), .offset = {4, 4}}}},
-                .width = 120,
-                .height = 60})),
+           PixelFrame::make({.decoration = {.color = QColor(0xFF815C4C),
+                                            .border = {2, 12, QColor::fromRgba(0xA41B110C), 2},
+                                            .shadows = {{.color = QColor::fromRgba(0x42000000),
+                                                         .offset = {4, 4}}}},
+                             .width = 120,
+                             .height = 60})),
       tile("GrivvButton", GrivvButton::make(GrivvButton::styled(
                               ButtonLook::confirm(), {.label = "confirm", .onPressed = [] {}}))),
       tile("GrivvButton red icon",

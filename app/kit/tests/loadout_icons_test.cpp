@@ -119,3 +119,33 @@ TEST(ActionSlotLayout, SizeZeroTakesTheParentsWidth) {
 
 }  // namespace
 }  // namespace grivvet::kit
+
+namespace grivvet::kit {
+namespace {
+
+// A portrait half outside a clipping parent (a scrolled list's viewport) draws only inside it.
+TEST(FighterPortraitPaint, StaysInsideItsParentsClip) {
+  const QColor ground(0xFF00FF00);
+  ui::testing::UiHarness h(
+      ui::ColoredBox(
+          ground,
+          ui::Align::make(
+              {.alignment = ui::Alignment::topLeft(),
+               .child = ui::Clip::rect(ui::SizedBox::make(
+                   {.width = 100,
+                    .height = 60,
+                    .child = ui::Stack::make({.children = {ui::Positioned::make(
+                                                  {.left = 0,
+                                                   .top = 20,
+                                                   .child = FighterPortrait::make(
+                                                       {.species = "bear", .size = 96})})}})}))})),
+      QSize(200, 200));
+  const QImage& frame = h.pump();
+  // Inside the clip the portrait shows; below it, only the ground.
+  EXPECT_NE(ui::testing::pixel(frame, QPointF(48, 50)), ground);
+  for (double y : {64.0, 80.0, 100.0})
+    EXPECT_EQ(ui::testing::pixel(frame, QPointF(48, y)), ground) << y;
+}
+
+}  // namespace
+}  // namespace grivvet::kit

@@ -77,11 +77,12 @@ class GrivvButtonState final : public PressableState {
                 .style = {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
                           .fontSize = args.fontSize,
                           .color = args.textColor,
-                          .shadows = std::vector<ui::TextShadow>{{outline, {-1, -1}},
-                                                                 {outline, {1, -1}},
-                                                                 {outline, {1, 1}},
-                                                                 {outline, {-1, 1}},
-                                                                 {QColor(0x61000000), {2, 2}}}},
+                          .shadows =
+                              std::vector<ui::TextShadow>{{outline, {-1, -1}},
+                                                          {outline, {1, -1}},
+                                                          {outline, {1, 1}},
+                                                          {outline, {-1, 1}},
+                                                          {QColor::fromRgba(0x61000000), {2, 2}}}},
                 .maxLines = 1,
                 .overflow = ui::TextOverflow::Ellipsis,
                 .softWrap = false})}));
@@ -96,8 +97,8 @@ class GrivvButtonState final : public PressableState {
          .child = content});
     ui::WidgetPtr rim = PixelFrame::make(
         {.decoration = {.color = args.rimColor,
-                        .border = {2, 12, QColor(0xA41B110C), 2},
-                        .shadows = {{.color = QColor(0x42000000), .offset = {4, 4}}}},
+                        .border = {2, 12, QColor::fromRgba(0xA41B110C), 2},
+                        .shadows = {{.color = QColor::fromRgba(0x42000000), .offset = {4, 4}}}},
          .padding = ui::EdgeInsets::all(2),
          .padByBorder = true,
          .width = args.width,

@@ -100,7 +100,7 @@ class CombineDialogState final : public ui::StateOf<CombineDialog> {
                                [self] { self->close(CombineDialogResult::swap); }));
     buttons.push_back(button(QStringLiteral("CANCEL"), 0xFF633332, 0xFFB54E4B,
                              [self] { self->close(CombineDialogResult::cancel); }));
-    const ui::TextStyle body = pixelText(8, QColor(0xB3FFFFFF));
+    const ui::TextStyle body = pixelText(8, QColor::fromRgba(0xB3FFFFFF));
     return GrivvetPanel::make(
         {.title = QStringLiteral("COMBINE?"),
          .child = ui::Column(

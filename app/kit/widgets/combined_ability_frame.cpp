@@ -180,7 +180,7 @@ void CombinedFramePainter::paintIcon(QPainter& p, QSizeF size) const {
   const QRectF inner(0.22 * size.width(), 0.22 * size.height(), 0.56 * size.width(),
                      0.56 * size.height());
   p.save();
-  p.setClipRect(inner);
+  p.setClipRect(inner, Qt::IntersectClip);
   const QImage icons =
       sheets_ ? sheets_->value(QString::fromStdString(part.assetPath())) : QImage();
   if (!icons.isNull()) {

@@ -19,7 +19,8 @@ class PortraitPainter final : public ui::CustomPainter {
     if (image_.isNull()) return;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.setClipRect(QRectF(QPointF(), size));
+    // Within whatever clip the parent set (a scrolled list), never in place of it.
+    p.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
     if (mirrored_) {
       p.translate(size.width(), 0);
       p.scale(-1, 1);

@@ -114,7 +114,7 @@ ui::WidgetPtr NotificationBadge(int count) {
   return PixelFrame::make(
       {.decoration = {.color = QColor(0xFF2E7D32),
                       .border = {1, 6, QColor(0xFF4CAF50), 2},
-                      .shadows = {{.color = QColor(0x8A000000), .offset = {2, 2}}}},
+                      .shadows = {{.color = QColor::fromRgba(0x8A000000), .offset = {2, 2}}}},
        .padding = ui::EdgeInsets::symmetric(6, 4),
        .padByBorder = true,
        .constraints = ui::BoxConstraints{24, ui::kInfinity, 20, ui::kInfinity},

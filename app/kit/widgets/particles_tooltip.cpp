@@ -196,7 +196,8 @@ ui::WidgetPtr PixelStatTooltip::build(ui::BuildContext&) const {
   return ui::ConstrainedBox::make(
       {.constraints = {0, 180, 0, ui::kInfinity},
        .child = PixelFrame::make(
-           {.decoration = {.color = QColor(0xF0181425), .border = {2, 6, QColor(0xFF8B7355), 2}},
+           {.decoration = {.color = QColor::fromRgba(0xF0181425),
+                           .border = {2, 6, QColor(0xFF8B7355), 2}},
             .padding = ui::EdgeInsets::symmetric(10, 8),
             .child =
                 ui::Column({.crossAxisAlignment = ui::CrossAxisAlignment::Start,

@@ -628,6 +628,68 @@ QImage bubbleCells(const AssetEntry& e) {
   return img;
 }
 
+// The sniper's rifle and its two sheets, at the layouts their reader fixes: the rifle pivots at
+// (85, 40) with its barrel ending at (379, 52) and its scope lens at (235, 18) (art pixels, drawn
+// 4 x 4); the muzzle blast burns out of its anchor (317, 155) along +x, the glint twinkles on
+// (86, 46).
+QImage sniperRifle() {
+  PixelCanvas c(100, 20);
+  const Tone body{Ramp::Slate, 2}, dark{Ramp::Slate, 1}, metal{Ramp::Grey, 1};
+  c.polygon({P(2, 8), P(18, 10), P(24, 10), P(24, 16), P(16, 16), P(2, 18)}, {Ramp::Teal, 2});
+  c.polygon({P(20, 9), P(62, 9), P(62, 15), P(30, 15), P(27, 19), P(22, 19), P(22, 15), P(20, 15)},
+            body);
+  c.polygon({P(36, 15), P(42, 15), P(41, 19), P(36, 19)}, dark);
+  c.limb(P(60, 13), P(94.5, 13), 2.2, metal);
+  c.polygon({P(91, 11), P(96, 11), P(96, 15), P(91, 15)}, dark);
+  c.limb(P(48, 7), P(48, 9.5), 1.5, dark);
+  c.limb(P(56, 7), P(56, 9.5), 1.5, dark);
+  c.polygon({P(40, 3), P(58, 3), P(61, 2), P(61, 7), P(58, 6.5), P(40, 6.5)}, {Ramp::Slate, 3});
+  c.ellipse(P(59.5, 4.5), 1.2, 1.8, {Ramp::Teal, 4}, PartStyle::Flat);
+  return c.finish(4, true);
+}
+
+QImage sniperSheet(const AssetEntry& e, bool glint) {
+  const int cw = e.width / std::max(1, e.columns), ch = e.height / std::max(1, e.rows);
+  const int n = e.columns * e.rows;
+  const QPointF anchor = glint ? P(86, 46) : P(317, 155);
+  QImage img(e.width, e.height, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  for (int i = 0; i < n; ++i) {
+    const double t = n < 2 ? 0.5 : double(i) / double(n - 1);
+    PixelCanvas c(cw / 4 + 1, ch / 4 + 1);
+    const QPointF a = anchor / 4;
+    if (glint) {
+      const double s = 1.5 + 9 * std::sin(t * kPi);
+      c.polygon({a + P(0, -s * 0.5), a + P(1, -1), a + P(s, 0), a + P(1, 1), a + P(0, s * 0.5),
+                 a + P(-1, 1), a + P(-s, 0), a + P(-1, -1)},
+                {Ramp::Cream, 4}, PartStyle::Flat);
+      c.ellipse(a, 1.2, 1.2, {Ramp::Gold, 4}, PartStyle::Flat);
+    } else if (t < 0.45) {
+      const double k = t / 0.45;
+      const double len = 20 + 40 * k, r = 6 + 16 * k;
+      c.ellipse(a + P(len * 0.45, 0), len * 0.55, r, {Ramp::Orange, 3}, PartStyle::Flat);
+      c.ellipse(a + P(len * 0.35, 0), len * 0.4, r * 0.6, {Ramp::Gold, 4}, PartStyle::Flat);
+      c.ellipse(a + P(len * 0.2, 0), len * 0.22, r * 0.3, {Ramp::Cream, 4}, PartStyle::Flat);
+      for (int k2 = 0; k2 < 4; ++k2) {
+        const double ang = -0.9 + 0.6 * k2;
+        c.limb(a, a + P(std::cos(ang) * len * 0.7, std::sin(ang) * r * 1.6), 1.2, {Ramp::Gold, 4},
+               PartStyle::Flat);
+      }
+    } else {
+      const double k = (t - 0.45) / 0.55;
+      for (int puff = 0; puff < 4; ++puff) {
+        const double x = 8 + puff * 10 + 12 * k, y = (puff % 2 ? -1 : 1) * (3 + 8 * k);
+        const double r = (6 + 2 * puff) * (1 - 0.6 * k) + 2;
+        c.ellipse(a + P(x, y), r, r * 0.8, {Ramp::Grey, k < 0.5 ? 3 : 2}, PartStyle::Shaded);
+      }
+    }
+    p.drawImage(QPoint((i % e.columns) * cw, (i / e.columns) * ch),
+                c.finish(4, !glint).copy(0, 0, cw, ch));
+  }
+  return img;
+}
+
 // One small picture in each listed rectangle (x, y, w, h) of a transparent sheet: motes, wisps,
 // glyphs or plates that effects cut out by those rectangles.
 QImage tileSheet(const AssetEntry& e, const std::string& name, Rng& rng) {
@@ -682,6 +744,10 @@ void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QStri
     img = floorSigil(e, name);
   else if (e.kind == "tiles")
     img = tileSheet(e, name, rng);
+  else if (e.kind == "rifle")
+    img = sniperRifle();
+  else if (e.kind == "sniper_sheet")
+    img = sniperSheet(e, has(name, "glint"));
   else
     throw std::runtime_error("effects: unknown kind " + e.kind);
   if (img.width() != e.width || img.height() != e.height)

@@ -156,24 +156,7 @@ class BodyGlow : public Component {
 
 }  // namespace grivvet::game
 
-// --- Focus lines (least form for the nature family until the character effects land) ----------
-namespace grivvet::game {
-// Radial speed lines converging on a fighter's mid-body for `seconds`.
-class AnimeFocusLines : public Component {
- public:
-  AnimeFocusLines(PositionComponent* host, double seconds) : host_(host), seconds_(seconds) {}
-  void update(double dt) override {
-    age_ += dt;
-    if (age_ >= seconds_) removeFromParent();
-  }
-  double seconds() const { return seconds_; }
-
- private:
-  Component::Ref<PositionComponent> host_;
-  double seconds_;
-  double age_ = 0;
-};
-}  // namespace grivvet::game
+#include "fx/character/anime_focus_lines.h"
 
 // --- Burn bed blow-away (least form for the fire family until the character effects land) -----
 #include "engine/game.h"

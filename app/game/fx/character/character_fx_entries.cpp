@@ -39,6 +39,7 @@
 #include "fx/nature/paralysis_fx.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_fx.h"
+#include "fx/shadow/spiral_smoke.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"
 #include "models/species.h"
@@ -290,11 +291,17 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   for (const char* id :
        {"combo_cataclysm", "combo_ascension", "combo_overdrive", "combo_tempest"}) {
     r.push_back(onBattle(id, [id](BattleGame& g, const CharacterFxContext& ctx) {
-      const auto& templates = comboFxTemplates();
-      const auto it = templates.find(QString::fromLatin1(id));
-      if (it == templates.end()) return;
-      it->second(ComboContext{&g, dynamic_cast<FighterComponent*>(ctx.host), feetOf(ctx),
-                              widthOf(ctx), priorityOf(ctx)});
+      const ComboIntro* intro = findComboFxTemplate(QString::fromLatin1(id));
+      if (!intro) return;
+      ComboContext context{g,
+                           dynamic_cast<FighterComponent*>(ctx.host),
+                           feetOf(ctx),
+                           widthOf(ctx),
+                           priorityOf(ctx),
+                           nullptr};
+      if (ctx.palette) context.palette = std::make_shared<const fx::AbilityPalette>(*ctx.palette);
+      auto running = (*intro)(context);
+      (void)running;
     }));
   }
   r.push_back({"cutin_badger_anime",
@@ -322,7 +329,14 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                                                     priorityOf(ctx) - 2, 1.6, 70.0, 400.0);
                }});
   r.push_back({"anime_focus_lines", [](const CharacterFxContext& ctx) {
-                 addToGame<AnimeFocusLines>(ctx, ctx.host, ctx.duration);
+                 const double w = ctx.host ? ctx.host->width() : 0;
+                 const double f = w > 0 ? w / 256 : 1;
+                 const QColor main =
+                     QColor::fromRgba(ctx.palette ? ctx.palette->core : 0xFFFFF1B0u);
+                 const QColor second =
+                     QColor::fromRgba(ctx.palette ? ctx.palette->floor : 0xFFD62F1Eu);
+                 addToGame<AnimeFocusLines>(ctx, main, second, ctx.position, ctx.host, ctx.duration,
+                                            std::max(1.5, 3 * f));
                }});
   r.push_back({"white_splash", [](const CharacterFxContext& ctx) {
                  if (ctx.game)
@@ -489,7 +503,11 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                  options.priorityRel = priorityOf(ctx) - 1;
                  fx::spawnFxTimeline(ctx.game, "poison_sting_smoke_appear_timeline", options);
                }});
-  r.push_back(quiet("spiral_smoke"));
+  r.push_back({"spiral_smoke", [](const CharacterFxContext& ctx) {
+                 if (!ctx.game || !ctx.host) return;
+                 fx::spawnSpiralSmoke(*ctx.game, ctx.position, ctx.host, paletteOf(ctx),
+                                      widthOf(ctx));
+               }});
 
   // One weapon-prop strike per motion, with the first ability of the prop table that uses it
   // (broadsword, sniper_shot, horn_strike, brick, boomerang); the strike itself is the ability

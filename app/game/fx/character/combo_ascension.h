@@ -1,29 +1,17 @@
 #pragma once
-// The ascension intro of a combo on a fighter ("leyline_anchor" casts it too): reports its phases
-// "rise", "flash", "land", "echo", "erupt", "snap", "finish", "afterglow", "fade" and completes.
+// The ascension intro of a combo on a fighter ("leyline_anchor" casts it too). It reports its
+// phases to onPhase: "rise", "flash" x3, "land", "echo", "erupt", "pulse" x7 with "pillar" after
+// the first, "snap", "finish", "ghost", "afterglow", "fade".
 
-#include <QPointF>
 #include <QString>
 
 #include <functional>
 
 #include <qcoro/qcorotask.h>
 
-#include "fx/ability/ability_palette.h"
+#include "fx/character/combo_fx_map.h"
 
 namespace grivvet::game {
-
-class BattleGame;
-class FighterComponent;
-
-struct ComboContext {
-  BattleGame& scene;
-  FighterComponent* fighter = nullptr;
-  QPointF position;
-  double width = 0;
-  int priority = 0;
-  fx::ability::PaletteRef palette;
-};
 
 QCoro::Task<> comboAscension(ComboContext context,
                              std::function<void(const QString&)> onPhase = {});

@@ -1,13 +1,110 @@
 #pragma once
-// The primitives combo intros and other effects build on.
+// The primitives combo intros and other effects build on: a sky pillar with a spiral wrap, a
+// hover-and-slam, screen-wide and echo-synced particles, a whiteout, flashes and echo copies.
+// Everything they add runs in game time and removes itself; their own pauses are wall-clock.
 
+#include <QColor>
+#include <QImage>
 #include <QPointF>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "engine/paint.h"
+#include "engine/position_component.h"
+
+namespace grivvet {
+class WallTimers;
+}
 
 namespace grivvet::game {
 
 class BattleGame;
+class FighterComponent;
 
-// A sky pillar of light at the point.
-void spawnSkyPillar(BattleGame& scene, QPointF point, int priority, double life, double width);
+struct SkyPillarOptions {
+  bool azure = false;
+  double eruptDuration = 0.18;
+  bool spiralWrap = true;
+  std::optional<QColor> tint;
+};
+
+// A sky pillar of light rising from the foot point; completes once its pieces are in the scene.
+QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, double life,
+                             double width, SkyPillarOptions options = {});
+// The fighter rises by height, hovers (wall clock) and slams down; completes on landing.
+QCoro::Task<> hoverAndSlam(BattleGame& scene, FighterComponent* fighter, double height,
+                           double hoverSeconds, WallTimers* wall = nullptr);
+// Squares over the whole viewport: rising from its lower part (v > 0) or falling from above it.
+void spawnSceneParticles(BattleGame& scene, const std::vector<QColor>& colors, int count,
+                         int priority, double verticalSpeed);
+// 80 squares flying out and back in step with echo copies of out 1.15 s and back 1.05 s.
+void spawnEchoSyncedParticles(BattleGame& scene, QPointF centre, const std::vector<QColor>& colors,
+                              int priority, double radius);
+// 60 squares thrown out of the centre and pulled back through it.
+void spawnSphereBurstParticles(BattleGame& scene, QPointF centre, const std::vector<QColor>& colors,
+                               int priority, double radius);
+// A white screen at the priority fading after 0.85 s; completes once it is gone.
+QCoro::Task<> spawnWhiteout(BattleGame& scene, int priority);
+// The background in a colour for a moment.
+void spawnBackgroundFlash(BattleGame& scene, QColor color);
+// Tints the body toward the colour and back, one period each way.
+void flashFighter(FighterComponent* fighter, QColor color, double period = 0.13);
+// Seven flashes quickening from 0.24 s to 0.06 s periods, 2.2 s in all (wall clock).
+QCoro::Task<> acceleratingFlash(BattleGame& scene, FighterComponent* fighter, QColor color,
+                                std::function<void()> onPulse = {}, WallTimers* wall = nullptr);
+// Copies of the idle body flying out to each side and back; completes after their flight.
+QCoro::Task<> spawnEchoCopies(BattleGame& scene, FighterComponent* fighter, int countPerSide,
+                              int priority, double spread, double backSeconds = 0.5,
+                              double outSeconds = 0.45, WallTimers* wall = nullptr);
+// An anime streak burst over most of the viewport.
+void spawnSunStreakBurst(BattleGame& scene, QPointF centre, int priority, double life,
+                         std::vector<QColor> colors = {Qt::white, QColor::fromRgba(0xFFFFE082u),
+                                                       QColor::fromRgba(0xFFFFD54Fu)});
+
+// The opacity of echo copy j (0 nearest the fighter).
+double echoCopyOpacity(int j);
+// Distance from the centre of an echo-synced square of reach 1 at s seconds.
+double echoSyncedReach(double s);
+// The 256 x 256 tile of three white helix strands that wraps pillars; made once.
+const QImage& spiralCylinderTile();
+// The shade of a pillar's back spiral layer: grey-blue, or the tint's hue at saturation 0.3 and
+// value 0.67.
+QColor spiralBackShade(std::optional<QColor> tint);
+
+// A shaft of light whose mid tile scrolls upwards at 240 units a second between its caps.
+class ScrollingPillar : public PositionComponent, public HasPaint {
+ public:
+  ScrollingPillar(QImage top, QImage mid, QImage bottom, QSizeF size);
+  Paint& paint() override { return paint_; }
+  double scroll() const { return scroll_; }
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+
+ private:
+  QImage top_, mid_, bottom_;
+  Paint paint_;
+  double scroll_ = 0;
+};
+
+// One layer of the spiral wrap: the back layer mirrored and shaded, the front one screened.
+class SpiralOverlay : public PositionComponent, public HasPaint {
+ public:
+  SpiralOverlay(bool back, std::optional<QColor> tint, QSizeF size);
+  Paint& paint() override { return paint_; }
+  bool back() const { return back_; }
+  std::optional<QColor> tint() const { return tint_; }
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+
+ private:
+  bool back_;
+  std::optional<QColor> tint_;
+  Paint paint_;
+  double scroll_ = 0;
+};
 
 }  // namespace grivvet::game

@@ -177,7 +177,8 @@ QPointF StoneSkinPlating::placeOf(const StoneSkinSlot& slot) const {
   const double y = floor.y() + (chin - floor.y()) * slot.height;
   double left = centre - 0.26 * w, right = centre + 0.26 * w;
   if (auto mask = game::currentBodyMask(f))
-    if (auto geometry = game::VineWrapGeometry::fromMask(mask)) {
+    // The scan of a body frame is shared by every plate and frame that shows it.
+    if (auto geometry = game::geometryOf(mask)) {
       const int row = int(std::floor(game::bodyMaskRowOf(f, mask->cells, y)));
       const game::VineWrapHoop hoop = geometry->hoopAtRow(row);
       const double a =

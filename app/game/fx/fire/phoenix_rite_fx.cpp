@@ -14,6 +14,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "engine/timer_component.h"
+#include "fx/character/anime_focus_lines.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/cutin_preloader.h"
@@ -330,10 +331,15 @@ PhoenixWings* spawnPhoenixWings(Component& game, PositionComponent* fighter,
                                 const fx::AbilityPalette* palette, double life) {
   if (!fighter) return nullptr;
   const fx::AbilityPalette& p = palette ? *palette : *fx::abilityPalette("fire");
-  (void)p;  // the focus lines' colours, once they draw
   auto* wings = fighter->add(std::make_unique<PhoenixWings>(fighter, life));
   const double w = fighter->width();
-  game.add(std::make_unique<AnimeFocusLines>(fighter, 0.45));
+  const double k = w > 0 ? w / 256 : 1;
+  FocusLinesOptions lines;
+  lines.fadeOut = 0.3;
+  game.add(std::make_unique<AnimeFocusLines>(
+      QColor::fromRgba(p.core), QColor::fromRgba(p.floor),
+      QPointF(fighter->position()) - QPointF(0, 0.5 * fighter->height()), fighter, 0.45,
+      std::max(1.5, 3 * k), lines));
   Component::Ref<PositionComponent> ref = fighter;
   Component* root = &game;
   struct Blast {

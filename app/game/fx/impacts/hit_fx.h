@@ -66,20 +66,6 @@ PositionComponent* spawnElementImpactStrip(Component& scene, const QString& stri
 
 }  // namespace grivvet::fx
 
-// --- Impact strip (least form for the nature family until the hit effects land) ----------------
-namespace grivvet::game {
-// An animated strip of an effect sheet at a point that removes itself when done, or null.
-inline PositionComponent* spawnElementImpactStrip(Component& parent, const QString& sheet,
-                                                  QPointF at, int priority, double size = 390) {
-  (void)parent;
-  (void)sheet;
-  (void)at;
-  (void)priority;
-  (void)size;
-  return nullptr;
-}
-}  // namespace grivvet::game
-
 // --- Caster floor fire (least form for the fire family until the hit effects provide it) -----
 #include "canvas/color_filter.h"
 

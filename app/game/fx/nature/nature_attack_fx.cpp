@@ -582,9 +582,9 @@ Component* spawnTalonslateCrash(Component& scene, PositionComponent* target, QPo
   }
   if (auto sheet = fx::fxSheet(QStringLiteral("impact_nature")); sheet && sheet->count() > 0) {
     const double s = target->width() / 256;
-    auto* strip =
-        spawnElementImpactStrip(scene, QStringLiteral("impact_nature"), at, target->priority() - 1,
-                                sheet->sprite(0).sourceSize().width() * s);
+    auto* strip = fx::spawnElementImpactStrip(scene, QStringLiteral("impact_nature"), at,
+                                              target->priority() - 1,
+                                              sheet->sprite(0).sourceSize().width() * s);
     if (strip) {
       strip->setPosition(QPointF(std::round(strip->x() / s) * s, std::round(strip->y() / s) * s));
       Component::Ref<PositionComponent> tref(target);

@@ -1,13 +1,7 @@
 #include "fx/nature/nature_motes.h"
 
-#include <QPainter>
-
-#include <algorithm>
-
 #include "engine/image_cache.h"
 #include "fx/ability/fx_rulebook.h"
-#include "fx/fire_spark_sprites.h"
-#include "fx/particle_flight.h"
 
 namespace grivvet::game {
 
@@ -22,43 +16,21 @@ VisualRandom& moteRng() {
 }
 }  // namespace
 
+const ThemeCellWidths& natureMoteCellWidths() {
+  static const ThemeCellWidths rows = [] {
+    ThemeCellWidths out;
+    for (const auto& row : kNatureMoteWidths) out.emplace_back(row.begin(), row.end());
+    return out;
+  }();
+  return rows;
+}
+
 NatureMote::NatureMote(int column, QImage image, QPointF position, int priority,
                        VisualRandom& random, double size, int row)
-    : PositionComponent(position, QSizeF(0, 0)),
-      column_(column),
-      row_(row),
-      image_(std::move(image)),
-      origin_(position),
-      size_(size),
-      flight_(std::make_unique<fx::FireSpark>(random)) {
-  setPriority(priority);
-  // Motes are short: a third of a spark's life.
-  flight_->setLife(flight_->life() * 0.35);
-}
-
-NatureMote::~NatureMote() = default;
-
-void NatureMote::update(double dt) {
-  age_ += dt;
-  if (age_ >= flight_->life()) {
-    removeFromParent();
-    return;
-  }
-  setPosition(origin_ + flight_->offsetAt(age_) * (size_ / fx::kFlightUnitsPerGrid) * 0.35);
-}
-
-void NatureMote::render(QPainter& painter) {
-  if (image_.isNull()) return;
-  const double texel = size_ / 256;
-  const double p = age_ / std::max(flight_->life(), 1e-6);
-  const double alpha = p < 0.6 ? 1.0 : std::max(0.0, 1 - (p - 0.6) / 0.4);
-  const int w = kNatureMoteWidths[std::size_t(row_)][std::size_t(column_)];
-  fx::ParticleOptions o;
-  o.alpha = alpha;
-  o.minTexels = 4;
-  fx::drawParticle(painter, image_, column_, this, row_, flight_->angleAt(age_), 0, 0, size_,
-                   w * texel, o);
-}
+    : ThemeMote(
+          position, priority, column, row,
+          [image] { return image.isNull() ? natureMoteSheet() : image; }, natureMoteCellWidths(),
+          std::nullopt, size, random) {}
 
 std::pair<int, int> natureMotePiece(VisualRandom& random, double clodShare) {
   if (random.nextDouble() < clodShare) return {1, random.nextInt(6)};

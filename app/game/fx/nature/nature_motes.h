@@ -17,10 +17,7 @@
 
 #include "engine/position_component.h"
 #include "engine/visual_random.h"
-
-namespace grivvet::fx {
-class FireSpark;
-}
+#include "fx/character/theme_mote.h"
 
 namespace grivvet::game {
 
@@ -28,24 +25,14 @@ namespace grivvet::game {
 inline constexpr std::array<std::array<int, 6>, 2> kNatureMoteWidths{
     {{21, 21, 19, 19, 18, 18}, {5, 6, 7, 9, 12, 14}}};
 
-// One mote of a sheet cell on a spark flight, sized by the size, fading, removed at the end.
-class NatureMote : public PositionComponent {
+// The widths as a theme sheet's rows.
+const ThemeCellWidths& natureMoteCellWidths();
+
+// A theme mote of the nature mote sheet.
+class NatureMote : public ThemeMote {
  public:
   NatureMote(int column, QImage image, QPointF position, int priority, VisualRandom& random,
              double size, int row);
-  ~NatureMote() override;
-  void update(double dt) override;
-  void render(QPainter& painter) override;
-  int row() const { return row_; }
-  int column() const { return column_; }
-
- private:
-  int column_, row_;
-  QImage image_;
-  QPointF origin_;
-  double size_;
-  std::unique_ptr<fx::FireSpark> flight_;
-  double age_ = 0;
 };
 
 struct NatureMotesOptions {

@@ -7,6 +7,10 @@
 #include <map>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "components/ellipse_shadow.h"
 #include "engine/position_component.h"
 #include "engine/sprite.h"
@@ -35,7 +39,10 @@ Component::Ref<PoisonPool>& lastPool() {
 
 // --- Value noise --------------------------------------------------------------------------------
 
-float poisonLatticeAt(int seed, int column, int row) {
+namespace {
+
+// The 256 x 256 lattice of a seed, built on first use.
+const float* latticeOf(int seed) {
   static std::array<std::unique_ptr<std::array<float, 65536>>, 16> slots;
   auto& slot = slots[std::size_t(seed) & 15];
   if (!slot) {
@@ -48,18 +55,68 @@ float poisonLatticeAt(int seed, int column, int row) {
         (*slot)[r * 256 + c] = float((h ^ (h >> 16)) & 0xFFFFu) / 65535.f;
       }
   }
-  return (*slot)[std::size_t(row & 255) * 256 + std::size_t(column & 255)];
+  return slot->data();
+}
+
+inline float latticeAt(const float* lattice, int column, int row) {
+  return lattice[std::size_t(row & 255) * 256 + std::size_t(column & 255)];
+}
+
+// A noise coordinate split into its lattice cell and smoothed fraction; a row or a column of the
+// pool reuses its split for every cell along it.
+struct NoiseAxis {
+  int cell;
+  double s;
+};
+
+inline NoiseAxis axisOf(double v) {
+  const double fv = std::floor(v);
+  const double a = v - fv;
+  return {int(fv), a * a * (3 - 2 * a)};
+}
+
+inline double noiseAt(const float* lattice, NoiseAxis x, NoiseAxis y) {
+  const double a = latticeAt(lattice, x.cell, y.cell), b = latticeAt(lattice, x.cell + 1, y.cell);
+  const double c = latticeAt(lattice, x.cell, y.cell + 1);
+  const double d = latticeAt(lattice, x.cell + 1, y.cell + 1);
+  const double top = a + (b - a) * x.s, bottom = c + (d - c) * x.s;
+  return top + (bottom - top) * y.s;
+}
+
+inline double noiseIn(const float* lattice, double x, double y) {
+  return noiseAt(lattice, axisOf(x), axisOf(y));
+}
+
+// The pool's tone rule; the three noises (shore, grain, band) are asked only when needed.
+template <class Shore, class Grain, class Band>
+inline int toneFor(double f, double k, double age, double pulse, Shore shore, Grain grain,
+                   Band band) {
+  double t = 1.1 * k + 0.3;
+  if (f < t - 0.1) return -1;
+  if (f <= t + 0.11) t += (shore() - 0.5) * 0.22;
+  if (f < t) return -1;
+  const double depth = std::clamp((f - t) / 0.55, 0.0, 1.0);
+  const double g = grain();
+  const double b = band();
+  const double vein = (depth > 0.35 && std::abs(b - 0.56) < 0.025) ? 0.22 : 0;
+  const double fade = std::max(0.0, 1 - age / 1.6);
+  double w = 0.32 * depth + 0.3 + (g - 0.5) * 0.22 + vein + 0.3 * fade + 0.18 * pulse - 0.6 * k;
+  if (depth < 0.06)
+    w = std::min(w, 0.1);
+  else if (depth < 0.16)
+    w = std::min(w, 0.34);
+  w = std::clamp(w, 0.0, 0.999);
+  return int(std::floor(8 * w));
+}
+
+}  // namespace
+
+float poisonLatticeAt(int seed, int column, int row) {
+  return latticeAt(latticeOf(seed), column, row);
 }
 
 double poisonNoise(int seed, double x, double y) {
-  const double fx = std::floor(x), fy = std::floor(y);
-  const int ix = int(fx), iy = int(fy);
-  const double ax = x - fx, ay = y - fy;
-  const double sx = ax * ax * (3 - 2 * ax), sy = ay * ay * (3 - 2 * ay);
-  const double a = poisonLatticeAt(seed, ix, iy), b = poisonLatticeAt(seed, ix + 1, iy);
-  const double c = poisonLatticeAt(seed, ix, iy + 1), d = poisonLatticeAt(seed, ix + 1, iy + 1);
-  const double top = a + (b - a) * sx, bottom = c + (d - c) * sx;
-  return top + (bottom - top) * sy;
+  return noiseIn(latticeOf(seed), x, y);
 }
 
 // --- Field
@@ -384,24 +441,54 @@ struct ShadowRecord {
 
 }  // namespace
 
+namespace {
+
+// Adds max(0, 1 - (dx² + dy2) / R2)² to the cells lo..hi of a field row, dx measured from cx.
+// The wide path does the same IEEE operations four lanes at a time (no fused multiply-add), so
+// both give the same floats.
+void splatRowPlain(float* row, int lo, int hi, double cx, double dy2, double R2) {
+  for (int c = lo; c <= hi; ++c) {
+    const double dx = c + 0.5 - cx;
+    const double v = 1 - (dx * dx + dy2) / R2;
+    if (v > 0) row[c] += float(v * v);
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void splatRowWide(float* row, int lo, int hi, double cx, double dy2,
+                                                  double R2) {
+  const __m256d half = _mm256_set1_pd(0.5), centre = _mm256_set1_pd(cx);
+  const __m256d dyy = _mm256_set1_pd(dy2), rr = _mm256_set1_pd(R2);
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  int c = lo;
+  for (; c + 3 <= hi; c += 4) {
+    const __m256d col = _mm256_cvtepi32_pd(_mm_set_epi32(c + 3, c + 2, c + 1, c));
+    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(col, half), centre);
+    const __m256d q = _mm256_add_pd(_mm256_mul_pd(dx, dx), dyy);
+    const __m256d v = _mm256_sub_pd(one, _mm256_div_pd(q, rr));
+    const __m256d w = _mm256_and_pd(_mm256_mul_pd(v, v), _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
+    _mm_storeu_ps(row + c, _mm_add_ps(_mm_loadu_ps(row + c), _mm256_cvtpd_ps(w)));
+  }
+  splatRowPlain(row, c, hi, cx, dy2, R2);
+}
+#endif
+
+void splatRow(float* row, int lo, int hi, double cx, double dy2, double R2) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return splatRowWide(row, lo, hi, cx, dy2, R2);
+#endif
+  splatRowPlain(row, lo, hi, cx, dy2, R2);
+}
+
+}  // namespace
+
 int PoisonPool::baseTone(double f, int c, int i, double k, double age, double pulse) {
   const double yu = i / kSquash;
-  double t = 1.1 * k + 0.3;
-  if (f < t - 0.1) return -1;
-  if (f <= t + 0.11) t += (poisonNoise(3, c / 10.0 + 0.25 * age, yu / 10) - 0.5) * 0.22;
-  if (f < t) return -1;
-  const double depth = std::clamp((f - t) / 0.55, 0.0, 1.0);
-  const double grain = poisonNoise(5, c / 22.0 + 0.1 * age, yu / 22 - 0.05 * age);
-  const double band = poisonNoise(8, c / 46.0 - 0.12 * age, yu / 14 + 0.03 * age);
-  const double vein = (depth > 0.35 && std::abs(band - 0.56) < 0.025) ? 0.22 : 0;
-  const double fade = std::max(0.0, 1 - age / 1.6);
-  double w = 0.32 * depth + 0.3 + (grain - 0.5) * 0.22 + vein + 0.3 * fade + 0.18 * pulse - 0.6 * k;
-  if (depth < 0.06)
-    w = std::min(w, 0.1);
-  else if (depth < 0.16)
-    w = std::min(w, 0.34);
-  w = std::clamp(w, 0.0, 0.999);
-  return int(std::floor(8 * w));
+  return toneFor(
+      f, k, age, pulse, [&] { return noiseIn(latticeOf(3), c / 10.0 + 0.25 * age, yu / 10); },
+      [&] { return noiseIn(latticeOf(5), c / 22.0 + 0.1 * age, yu / 22 - 0.05 * age); },
+      [&] { return noiseIn(latticeOf(8), c / 46.0 - 0.12 * age, yu / 14 + 0.03 * age); });
 }
 
 void PoisonPool::resolve(double k) {
@@ -432,12 +519,7 @@ void PoisonPool::resolve(double k) {
       const int hi = std::min(w_ - 1, int(std::ceil(cx + sq)));
       if (hi < lo) continue;
       markRow(j, lo, hi);
-      float* row = f_.data() + index(0, j);
-      for (int c = lo; c <= hi; ++c) {
-        const double dx = c + 0.5 - cx;
-        const double v = 1 - (dx * dx + dy2) / (R * R);
-        if (v > 0) row[c] += float(v * v);
-      }
+      splatRow(f_.data() + index(0, j), lo, hi, cx, dy2, R * R);
     }
   }
 
@@ -462,24 +544,71 @@ void PoisonPool::resolve(double k) {
   const std::uint32_t alpha =
       k <= 0 ? 255u : std::uint32_t(std::clamp<long>(std::lround((1 - k) * 255), 0, 255));
 
+  // baseTone's noises, split once per column and once per row.
+  const float* shoreNoise = latticeOf(3);
+  const float* grainNoise = latticeOf(5);
+  const float* bandNoise = latticeOf(8);
+  int colLo = w_, colHi = -1;
+  for (int i = 0; i < h_; ++i)
+    if (rowHi_[std::size_t(i)] >= rowLo_[std::size_t(i)]) {
+      colLo = std::min(colLo, rowLo_[std::size_t(i)]);
+      colHi = std::max(colHi, rowHi_[std::size_t(i)]);
+    }
+  std::vector<std::array<NoiseAxis, 3>> columns;
+  columns.reserve(std::size_t(std::max(colHi - colLo + 1, 0)));
+  for (int c = colLo; c <= colHi; ++c)
+    columns.push_back({axisOf(c / 10.0 + 0.25 * age_), axisOf(c / 22.0 + 0.1 * age_),
+                       axisOf(c / 46.0 - 0.12 * age_)});
+
+  struct RowDome {
+    double column, G, dy;
+  };
+  struct RowRing {
+    double column, p, dy, radius;
+  };
+  struct RowShadow {
+    double column, halfW, b;
+  };
+  std::vector<RowDome> rowDomes;
+  std::vector<RowRing> rowRings;
+  std::vector<RowShadow> rowShadows;
   for (int i = 0; i < h_; ++i) {
     const int lo = rowLo_[std::size_t(i)], hi = rowHi_[std::size_t(i)];
     if (hi < lo) continue;
-    // Domes and rings only reach rows near their own.
-    std::vector<const Dome*> rowDomes;
+    const double yu = i / kSquash;
+    const NoiseAxis shoreY = axisOf(yu / 10), grainY = axisOf(yu / 22 - 0.05 * age_),
+                    bandY = axisOf(yu / 14 + 0.03 * age_);
+    // Domes, rings and shadows only reach rows near their own; their row terms are the row's.
+    rowDomes.clear();
     for (const Dome& d : domes_)
-      if (std::abs(i - d.row) <= d.r * kSquash + 2) rowDomes.push_back(&d);
-    std::vector<const Ring*> rowRings;
+      if (std::abs(i - d.row) <= d.r * kSquash + 2) {
+        const double G = d.r * std::min(1.0, 1.4 * d.age / d.life);
+        if (G >= 1) rowDomes.push_back({d.column, G, (i - d.row) / kSquash});
+      }
+    rowRings.clear();
     for (const Ring& r : rings_)
-      if (std::abs(i - r.row) <= (r.r + 4) * kSquash + 2) rowRings.push_back(&r);
+      if (std::abs(i - r.row) <= (r.r + 4) * kSquash + 2) {
+        const double p = r.age / 0.35;
+        rowRings.push_back({r.column, p, (i - r.row) / kSquash, r.r + 3 * p});
+      }
+    rowShadows.clear();
+    for (const ShadowRecord& sh : shadows) {
+      const double b = (i + 0.5 - sh.row) / sh.halfH;
+      // Past the ellipse's rows whatever the column (the sum only grows).
+      if (b * b > 1) continue;
+      rowShadows.push_back({sh.column, sh.halfW, b});
+    }
     for (int c = lo; c <= hi; ++c) {
-      int tone = baseTone(f_[index(c, i)], c, i, k, age_, pulse_);
+      const auto& x = columns[std::size_t(c - colLo)];
+      int tone = toneFor(
+          f_[index(c, i)], k, age_, pulse_, [&] { return noiseAt(shoreNoise, x[0], shoreY); },
+          [&] { return noiseAt(grainNoise, x[1], grainY); },
+          [&] { return noiseAt(bandNoise, x[2], bandY); });
       if (tone < 0) continue;
 
-      for (const Dome* d : rowDomes) {
-        const double G = d->r * std::min(1.0, 1.4 * d->age / d->life);
-        if (G < 1) continue;
-        const double dx = c - d->column, dy = (i - d->row) / kSquash;
+      for (const RowDome& d : rowDomes) {
+        const double G = d.G;
+        const double dx = c - d.column, dy = d.dy;
         const double d2 = dx * dx + dy * dy;
         if (d2 >= G * G) continue;
         const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
@@ -490,14 +619,13 @@ void PoisonPool::resolve(double k) {
         else
           tone = std::min(tone + 2, 7);
       }
-      for (const Ring* r : rowRings) {
-        const double p = r->age / 0.35;
-        const double dx = c - r->column, dy = (i - r->row) / kSquash;
-        const double e = std::sqrt(dx * dx + dy * dy) - (r->r + 3 * p);
-        if (std::abs(e) < 0.8) tone = p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
+      for (const RowRing& r : rowRings) {
+        const double dx = c - r.column, dy = r.dy;
+        const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
+        if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
       }
-      for (const ShadowRecord& s : shadows) {
-        const double a = (c + 0.5 - s.column) / s.halfW, b = (i + 0.5 - s.row) / s.halfH;
+      for (const RowShadow& sh : rowShadows) {
+        const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
         const double q = a * a + b * b;
         if (q > 1) continue;
         if (q <= 0.3)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "core/curves.h"
 #include "engine/image_cache.h"
@@ -89,6 +90,18 @@ class BeamReveal : public Component {
  private:
   double elapsed_ = 0;
 };
+
+// The violet copy in the painter's own format, made once per source image: a straight-alpha copy
+// would be converted again on every draw.
+QImage drawnTinted(const QImage& image) {
+  static std::map<qint64, QImage> tinted;
+  auto it = tinted.find(image.cacheKey());
+  if (it != tinted.end()) return it->second;
+  if (tinted.size() > 16) tinted.clear();
+  QImage out = veilTinted(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  tinted.emplace(image.cacheKey(), out);
+  return out;
+}
 
 }  // namespace
 
@@ -194,7 +207,7 @@ void spawnVeilPillar(FxHost& scene, PositionComponent* fighter, double seconds) 
   const int host = fighter->priority();
   const double H = veilBeamHeight(P.y());
 
-  auto* base = game->add(std::make_unique<VeilSprite>(veilTinted(flash), P + QPointF(0, 6),
+  auto* base = game->add(std::make_unique<VeilSprite>(drawnTinted(flash), P + QPointF(0, 6),
                                                       QSizeF(2 * c, c), host - 2, true, false));
   base->paint().opacity = 0;
   auto rise = OpacityEffect::to(0.9, EffectTiming::linear(0.1));
@@ -214,13 +227,13 @@ void spawnVeilPillar(FxHost& scene, PositionComponent* fighter, double seconds) 
   game->add(std::make_unique<VeilGroundEmitter>(fighter, P, F));
 
   auto* burst = game->add(std::make_unique<VeilSprite>(
-      veilTinted(top), QPointF(P.x(), 0), QSizeF(1.8 * c, 0.9 * c), host - 1, true, true));
+      drawnTinted(top), QPointF(P.x(), 0), QSizeF(1.8 * c, 0.9 * c), host - 1, true, true));
   burst->paint().opacity = 0;
   burst->add(OpacityEffect::to(0.648, EffectTiming::linear(0.08).delay(0.25)));
   burst->add(
       removing(OpacityEffect::to(0, EffectTiming::linear(0.45).delay(std::max(0.0, F))), burst));
 
-  const QImage tintedBottom = veilTinted(bottom), tintedMid = veilTinted(mid);
+  const QImage tintedBottom = drawnTinted(bottom), tintedMid = drawnTinted(mid);
   for (const bool front : {false, true}) {
     auto* beam = game->add(std::make_unique<VeilBeam>(
         tintedBottom, tintedMid, P, front ? host + 2 : host - 1, QSizeF(c, H), front ? 0.32 : 1));

@@ -13,9 +13,6 @@ void spawnTechDroneForm(BattleGame& scene, std::function<QPointF()>, bool,
 
 void spawnTechMissileBitCast(BattleGame&, FighterComponent*) {}
 
-void SniperCamera::play(BattleGame&, fx::LegendaryZoom&, QSizeF, QPointF, FighterComponent*,
-                        QPointF, double, double) {}
-
 }  // namespace grivvet::game
 
 namespace grivvet::game {

@@ -7,9 +7,7 @@
 
 #include <functional>
 
-namespace grivvet::fx {
-class LegendaryZoom;
-}
+#include "fx/tech/sniper_camera.h"
 
 namespace grivvet::game {
 
@@ -21,11 +19,7 @@ void spawnTechDroneForm(BattleGame& scene, std::function<QPointF()> anchor, bool
                         std::function<void()> onDone, double ownerWidth, double visualWidth);
 void spawnTechMissileBitCast(BattleGame& scene, FighterComponent* caster);
 
-struct SniperCamera {
-  static void play(BattleGame& scene, fx::LegendaryZoom& zoom, QSizeF casterSize,
-                   QPointF casterFloor, FighterComponent* target, QPointF targetFloor, double dir,
-                   double seconds);
-};
+using fx::SniperCamera;
 
 }  // namespace grivvet::game
 

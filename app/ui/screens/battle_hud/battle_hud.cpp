@@ -230,7 +230,7 @@ void showEffectDetail(BuildContext& context, const StatusBadge& badge, const QIm
         auto body = Container::make(
             {.padding = EdgeInsets::all(12),
              .width = 200,
-             .decoration = BoxDecoration{.color = QColor(0xEE1A1A2E),
+             .decoration = BoxDecoration{.color = QColor::fromRgba(0xEE1A1A2E),
                                          .border = BorderSide{.color = state, .width = 1.5},
                                          .borderRadius = BorderRadius::circular(4)},
              .child = Column(
@@ -507,12 +507,12 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     if (a.interactive && a.onExit) {
       auto exit = a.onExit;
       column.push_back(kit::GrivvetGestureDetector::make(
-          {.child =
-               kit::PixelFrame::make({.decoration = {.color = QColor(0xFFB54E4B),
-                                                     .border = {2, 12, QColor(0xA41B110C), 2}},
-                                      .padding = EdgeInsets::all(2),
-                                      .child = kit::PixelFrame::make(
-                                          {.decoration = {.color = QColor(0xFF633332),
+          {.child = kit::PixelFrame::make(
+               {.decoration = {.color = QColor(0xFFB54E4B),
+                               .border = {2, 12, QColor::fromRgba(0xA41B110C), 2}},
+                .padding = EdgeInsets::all(2),
+                .child =
+                    kit::PixelFrame::make({.decoration = {.color = QColor(0xFF633332),
                                                           .border = {2, 12, Qt::transparent, 2}},
                                            .padding = EdgeInsets::symmetric(10, 6),
                                            .child = Text::make({.text = QStringLiteral("EXIT"),

@@ -26,22 +26,26 @@
 #include "kit/widgets/account_dialogs.h"
 #include "kit/widgets/account_settings.h"
 #include "kit/widgets/buttons.h"
+#include "kit/widgets/combine_tutorial_dialog.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "models/battle_outcome.h"
 #include "protocol/client.h"
+#include "protocol/offline_battle_summary.h"
 #include "protocol/rank_change.h"
 #include "service_battle_audio.h"
 #include "services/preferences.h"
 #include "simulation/fighter_archetype.h"
+#include "ui/screens/dashboard/dashboard_loadout.h"
 #include "ui/screens/dashboard/reward_sequence.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
 #include "ui/views/cards/reward_card.h"
 #include "ui/views/dashboard/dashboard_panels.h"
+#include "ui/views/social/offline_battles_dialog.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -136,6 +140,43 @@ void click(state::ProviderContainer& c) {
 
 std::string newKey() {
   return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+// The loadout's edits go to the controller; sounds to the app's audio.
+LoadoutActions controllerActions(state::ProviderContainer* c) {
+  auto game = [c]() -> GameController& { return c->read(gameProvider); };
+  return {
+      .addToLoop =
+          [game](const Fighter& f, const ActionPtr& a, std::optional<std::int64_t> fromInv,
+                 std::optional<std::int64_t> fromLoop, std::optional<std::int64_t> toLoop) {
+            startUnawaited(game().moveActionToLoop(f, a, fromLoop, fromInv, toLoop));
+          },
+      .removeFromLoop =
+          [game](const Fighter& f, const ActionPtr& a, std::optional<std::int64_t> toInv,
+                 std::optional<std::int64_t> fromLoop) {
+            startUnawaited(game().removeActionFromLoop(f, a, toInv, fromLoop));
+          },
+      .equip =
+          [game](const Fighter& f, const ItemPtr& item, std::optional<std::int64_t> fromInv) {
+            startUnawaited(game().equipItem(f, item, fromInv));
+          },
+      .unequip =
+          [game](const Fighter& f, ItemSlot slot, std::optional<std::int64_t> toInv) {
+            startUnawaited(game().unequipItem(f, slot, toInv));
+          },
+      .reorder = [game](const Fighter& f, std::int64_t from,
+                        std::int64_t to) { startUnawaited(game().reorderInventory(f, from, to)); },
+      .sort = [game](const Fighter& f) { startUnawaited(game().sortInventory(f)); },
+      .combine =
+          [game](const Fighter& f, std::int64_t source, SlotType type, std::int64_t target) {
+            return game().combineAbilities(f, source, type, target);
+          },
+      .uncombine = [game](const Fighter& f, std::int64_t index,
+                          SlotType type) { return game().uncombineAbility(f, index, type); },
+      .playSfx =
+          [c](const QString& name) {
+            startUnawaited(c->read(audioServiceProvider).playSfx(name));
+          }};
 }
 
 // ----- the battle page of the fight road ----------------------------------------------------
@@ -312,6 +353,9 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     displayStats_ = dashboardStartStats(input, record_);
     if (record_) sequence_ = std::make_unique<RewardSequence>(*record_);
     highlight_ = !record_;
+    reveal_ = std::make_unique<AnimationController>(context(), 2.0);
+    loadout_ = std::make_unique<DashboardLoadout>(*this, controllerActions(c));
+    loadout_->revealAnimation = reveal_.get();
     auto alive = keepAlive();
     UiRoot::of(context()).addPostFrameCallback([this, alive] {
       if (!mounted()) return;
@@ -331,6 +375,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
 
   void dispose() override {
     if (ticker_) ticker_->stop();
+    if (reveal_) reveal_->stop();
   }
 
   WidgetPtr build(BuildContext& context) override {
@@ -340,6 +385,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     if (auto change = shownFighterAfter(live, lastLiveId_, display_, playing)) {
       if (change->dropRewardData) {
         record_.reset();
+        revealDone_ = false;
         sequence_.reset();
         levellingUp_ = false;
       }
@@ -352,24 +398,32 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
 
     const QSizeF page = WindowMetrics::of(context).size;
     const auto l = dashboardLayout(page);
+    loadout_->record = record_;
+    loadout_->highlightsEnabled = highlight_;
+    loadout_->scrollToReward = revealDone_;
     WidgetList layers;
     layers.push_back(kit::PixelImage::make(
         {.assetPath = QStringLiteral("assets/images/backgrounds/dojo/bg.png"),
          .fit = BoxFit::Cover,
          .alignment = Alignment::center(),
          .errorBuilder = [](BuildContext&) { return ColoredBox(QColor(0xFF2D2D2D)); }}));
+    layers.push_back(loadout_->background(live));
+    const double upperHeight = std::max(0.0, page.height() - 2 * l.gap - 12 - l.bottomHeight);
     layers.push_back(Center(SizedBox::make(
         {.width = l.contentWidth,
          .child = Padding::make(
              {.padding = EdgeInsets::all(l.gap),
-              .child =
-                  Column({.crossAxisAlignment = CrossAxisAlignment::Stretch,
-                          .children = {Expanded(upperArea(live, l)), SizedBox::make({.height = 12}),
-                                       SizedBox::make({.height = l.bottomHeight,
-                                                       .child = bottomRow(live, l)})}})})})));
+              .child = Column({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                               .children = {Expanded(upperArea(live, l, upperHeight)),
+                                            SizedBox::make({.height = 12}),
+                                            SizedBox::make({.height = l.bottomHeight,
+                                                            .child = bottomRow(live, l)})}})})})));
     layers.push_back(IgnorePointer::make(levelUpLayer()));
     if (sequence_ && sequence_->shown().popup)
       layers.push_back(Center(popupLayer(*sequence_->shown().popup, sequence_->popupAge())));
+    if (auto banner = loadout_->combineBanner())
+      layers.push_back(
+          Positioned::make({.left = 0, .top = 24, .right = 0, .child = Center(banner)}));
     if (game.lastErrorMessage)
       layers.push_back(Positioned::make({.left = 0,
                                          .top = 80,
@@ -414,6 +468,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
         if (stat == "energy") displayStats_.energy += gain;
       }
       levellingUp_ = s.levellingUp;
+      if (s.finished) revealDone_ = true;
+      if (s.highlight && !highlight_) reveal_->forward(0.0);
       highlight_ = s.highlight;
     });
     if (!wasDone && sequence_->done() && !sequence_->shown().popup)
@@ -433,7 +489,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto alive = keepAlive();
     GRIVVET_AWAIT(, runPopupQueue(false));
     if (!mounted() || !record) co_return;
-    const auto& f = widget().fighter;
+    // A copy: the page may be rebuilt with a new widget during the pause.
+    const Fighter f = widget().fighter;
     if (!hasDefaultArchetypeName(f) || record->levelBefore > 1) co_return;
     co_await UiRoot::of(context()).timers().delay(milliseconds(500));
     if (!mounted()) co_return;
@@ -548,9 +605,62 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto env = ref().read(appEnvironmentProvider);
     GRIVVET_AWAIT(, kit::PatchNotesDialog::checkAndShow(context(), env->preferences));
     if (!mounted() || challengeLaunchPending()) co_return;
+    GRIVVET_AWAIT(, kit::checkAndShowCombineTutorial(context(), widget().fighter.level,
+                                                     ref().read(apiProvider), env->preferences));
+    if (!mounted()) co_return;
     if (!full) co_return;
+    GRIVVET_AWAIT(, checkOfflineBattles());
     if (!mounted() || challengeLaunchPending()) co_return;
     GRIVVET_AWAIT(, checkWeeklyNameReminder());
+  }
+
+  // "WHILE YOU WERE AWAY": the battles other players fought against this fighter.
+  QCoro::Task<void> checkOfflineBattles() {
+    auto alive = keepAlive();
+    if (!mounted() || challengeLaunchPending()) co_return;
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    std::optional<protocol::OfflineBattleSummary> summary;
+    try {
+      GRIVVET_AWAIT(summary =, api->getOfflineBattles(widget().fighter.id));
+    } catch (const std::exception& e) {
+      Debug::log(QStringLiteral("Error checking offline battles: ") + QString::fromUtf8(e.what()),
+                 QStringLiteral("FighterDashboard"));
+      co_return;
+    }
+    if (!summary || summary->results.empty() || !mounted() || challengeLaunchPending()) co_return;
+    std::weak_ptr<State> weak = alive;
+    OfflineClaimedAction onClaimed = [c, weak](std::vector<std::string> picked) {
+      return afterOfflineClaim(c, weak, std::move(picked));
+    };
+    auto closed = kit::showBounceDialog(
+        [summary, onClaimed](BuildContext&) {
+          return offlineBattlesDialog(
+              {.summary = *summary, .onClaimed = onClaimed, .routes = offlineDialogRoutes()});
+        },
+        context());
+    co_await std::move(closed);
+  }
+
+  static QCoro::Task<void> afterOfflineClaim(state::ProviderContainer* c, std::weak_ptr<State> weak,
+                                             std::vector<std::string> picked) {
+    GRIVVET_AWAIT(, c->read(gameProvider).loadMyFighter());
+    GRIVVET_AWAIT(, c->read(gameProvider).fetchOfflineBattleCounts());
+    auto self = std::static_pointer_cast<FighterDashboardState>(weak.lock());
+    const auto active = c->read(gameProvider).state().activeFighter;
+    if (!self || !self->mounted() || !active) co_return;
+    self->setState([&] {
+      self->display_ = *active;
+      self->displayStats_ = active->totalStats();
+      if (picked.empty()) return;
+      RewardAnimationData data;
+      data.goldBefore = data.goldAfter = active->gold;
+      data.xpBefore = data.xpAfter = active->xp;
+      data.levelBefore = data.levelAfter = active->level;
+      data.rewardIds = std::move(picked);
+      self->record_ = std::move(data);
+      self->highlight_ = true;
+    });
   }
 
   QCoro::Task<void> checkWeeklyNameReminder() {
@@ -630,6 +740,86 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     gate_.end();
   }
 
+  // The leaderboard road: the intro shows while the server fights; FIGHT waits for the answer.
+  struct KnownOpponentRoad {
+    Fighter fighter, opponent;
+    std::string key;
+    Completer<std::optional<BattleStart>> answer;
+    bool fought = false;
+  };
+
+  void startBattleWithKnownOpponent(Fighter fighter, Fighter opponent,
+                                    std::optional<std::string> retryOf = std::nullopt) {
+    if (!mounted()) return;
+    auto* c = &ref().container();
+    auto api = c->read(apiProvider);
+    startUnawaited(FtueTracker::logStep(api, c->read(appEnvironmentProvider)->preferences,
+                                        QStringLiteral("ftue_second_battle")));
+    fighter.currentHealth = fighter.totalStats().health;
+    auto road = std::make_shared<KnownOpponentRoad>(
+        KnownOpponentRoad{.fighter = std::move(fighter),
+                          .opponent = std::move(opponent),
+                          .key = retryOf ? *retryOf : newKey()});
+    startUnawaited(requestKnownOpponent(api, road));
+    auto* self = this;
+    auto alive = keepAlive();
+    auto* nav = &Navigator::of(context(), true);
+    auto navAlive = nav->keepAlive();
+    nav->push(PageRoute::make({.builder = [self, alive, road, navAlive](BuildContext&) {
+      return matchIntroScreen(road->fighter, road->opponent, [self, alive, road] {
+        if (road->fought || !alive->mounted()) return;
+        road->fought = true;
+        startUnawaited(self->fightKnownOpponent(alive, road));
+      });
+    }}));
+  }
+
+  static QCoro::Task<void> requestKnownOpponent(std::shared_ptr<ApiService> api,
+                                                std::shared_ptr<KnownOpponentRoad> road) {
+    std::optional<BattleStart> start;
+    try {
+      GRIVVET_AWAIT(start =, api->startBattle(road->fighter, road->opponent.id, road->key));
+    } catch (const std::exception& e) {
+      // Any failure closes the intro like an empty answer: FIGHT has nothing to fight.
+      Debug::error(QStringLiteral("Dashboard: startBattle (known opponent) failed: ") +
+                   QString::fromUtf8(e.what()));
+      start.reset();
+    }
+    road->answer.complete(std::move(start));
+  }
+
+  QCoro::Task<void> fightKnownOpponent(std::shared_ptr<State> alive,
+                                       std::shared_ptr<KnownOpponentRoad> road) {
+    auto answer = road->answer.future();
+    const std::optional<BattleStart> start = co_await std::move(answer);
+    if (!alive->mounted()) co_return;
+    auto* c = &ref().container();
+    auto* nav = &Navigator::of(context(), true);
+    if (!start || !start->outcome || !start->enemy) {
+      Debug::error(
+          QStringLiteral("Dashboard: startBattle (known opponent) returned null — "
+                         "returning to dashboard with retry"));
+      if (nav->canPop()) nav->pop();
+      auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
+      if (!messenger) co_return;
+      messenger->hideCurrentSnackBar();
+      auto* self = this;
+      messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
+                               .backgroundColor = QColor(0xFFC62828),
+                               .actionLabel = QStringLiteral("Retry"),
+                               .onAction = [self, alive, road] {
+                                 if (alive->mounted())
+                                   self->startBattleWithKnownOpponent(road->fighter, road->opponent,
+                                                                      road->key);
+                               }});
+      co_return;
+    }
+    c->read(gameProvider).setPendingOutcome(*start->outcome);
+    nav->pushReplacement(
+        battleRoute(c, std::make_shared<RoadBattle>(RoadBattle{
+                           Fighter(road->fighter), Fighter(*start->enemy), *start->outcome})));
+  }
+
   // ----- error display
   void watchError(const std::optional<std::string>& message) {
     if (message == lastError_) return;
@@ -645,7 +835,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       auto* c = &ref().container();
       messenger->showSnackBar({.text = text,
                                .floating = true,
-                               .backgroundColor = QColor(0xCCF44336),
+                               .backgroundColor = QColor::fromRgba(0xCCF44336),
                                .textStyle = pixel(10, Qt::white, 700),
                                .actionLabel = QStringLiteral("CLEAR"),
                                .onAction = [c] { c->read(gameProvider).clearErrorMessage(); },
@@ -657,7 +847,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto* c = &ref().container();
     return DecoratedBox::make(
         {.decoration =
-             {.color = QColor(0xE6F44336),
+             {.color = QColor::fromRgba(0xE6F44336),
               .border = BorderSide{.color = Qt::white, .width = 2},
               .boxShadow = {{.color = QColor(0, 0, 0, 128), .offset = {0, 4}, .blurRadius = 8}}},
          .child = Padding::make(
@@ -678,7 +868,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
   }
 
   // ----- layout
-  WidgetPtr upperArea(const Fighter& live, const DashboardLayout& l) {
+  WidgetPtr upperArea(const Fighter& live, const DashboardLayout& l, double height) {
     auto* c = &ref().container();
     auto* self = this;
     const GameState& game = ref().read(gameProvider).state();
@@ -698,21 +888,26 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                                  .onGoldSkip = [self] { self->skipGold(); },
                                  .onXpSkip = [self] { self->skipXp(); },
                                  .badgeCount = int(game.otherFightersOfflineBattleCount())}));
+    const double half = std::max(0.0, (height - 12) / 2);
     auto stats =
         kit::GrivvetPanel::make({.title = QStringLiteral("STATS"),
                                  .child = dashboardStatsPanel(display_, statsIcons_, displayStats_),
-                                 .width = l.statsWidth});
-    auto inventory = kit::GrivvetPanel::make({.title = QStringLiteral("INVENTORY"),
-                                              .child = SizedBox::expand(),
-                                              .width = l.inventoryWidth});
-    return Row({.crossAxisAlignment = CrossAxisAlignment::Stretch,
-                .children = {
-                    Expanded(character, 30), SizedBox::make({.width = l.gap}),
-                    SizedBox::make({.width = l.statsWidth,
-                                    .child = Column({.crossAxisAlignment = CrossAxisAlignment::End,
-                                                     .children = {stats, Spacer()}})}),
-                    SizedBox::make({.width = l.gap}), Expanded(inventory, 48),
-                    SizedBox::make({.width = l.gap}), sideMenu(l)}});
+                                 .width = l.statsWidth,
+                                 .height = half});
+    auto gear = loadout_->gearSection(live, l.statsWidth, half);
+    auto inventory = loadout_->inventorySection(live, l.inventoryColumns, l.inventoryWidth, height);
+    return Row(
+        {.crossAxisAlignment = CrossAxisAlignment::Stretch,
+         .children = {
+             Expanded(DashboardLoadout::blocksBackground(character), 30),
+             SizedBox::make({.width = l.gap}),
+             SizedBox::make(
+                 {.width = l.statsWidth,
+                  .child = Column(
+                      {.crossAxisAlignment = CrossAxisAlignment::End,
+                       .children = {DashboardLoadout::blocksBackground(stats), Spacer(), gear}})}),
+             SizedBox::make({.width = l.gap}), Expanded(inventory, 48),
+             SizedBox::make({.width = l.gap}), DashboardLoadout::blocksBackground(sideMenu(l))}});
     (void)live;
   }
 
@@ -777,8 +972,9 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     const std::any result = co_await std::move(closed);
     if (!mounted()) co_return;
     startUnawaited(loadRankChange());
-    // The road to a chosen opponent joins once the leaderboard offers one.
-    (void)result;
+    const auto* opponent = std::any_cast<Fighter>(&result);
+    const auto& active = ref().read(gameProvider).state().activeFighter;
+    if (opponent && active) startBattleWithKnownOpponent(*active, *opponent);
   }
 
   QCoro::Task<void> openSocialHub() {
@@ -802,11 +998,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
   WidgetPtr bottomRow(const Fighter& live, const DashboardLayout& l) {
     auto* self = this;
     const double buttonHeight = std::min(0.95 * l.bottomHeight, 256.0);
-    auto loop = kit::GrivvetPanel::make(
-        {.title = QStringLiteral("FIGHT LOOP"),
-         .child =
-             Align::make({.alignment = Alignment::centerLeft(),
-                          .child = fightLoopPanel(live, std::min(64.0, l.bottomHeight * 0.4))})});
+    auto loop = loadout_->loopSection(live, std::min(64.0, l.bottomHeight * 0.4));
     auto fight =
         kit::GrivvetGestureDetector::make(
             {.child = kit::HoverScale::make(SizedBox::make(
@@ -826,10 +1018,10 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                  },
              .behavior = HitTestBehavior::Opaque,
              .key = Key("dashboard_fight_button")});
-    return Row(
-        {.crossAxisAlignment = CrossAxisAlignment::Stretch,
-         .children = {Expanded(loop), SizedBox::make({.width = 16}),
-                      Align::make({.alignment = Alignment::centerRight(), .child = fight})}});
+    return Row({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                .children = {Expanded(loop), SizedBox::make({.width = 16}),
+                             Align::make({.alignment = Alignment::centerRight(),
+                                          .child = DashboardLoadout::blocksBackground(fight)})}});
   }
 
   WidgetPtr levelUpLayer() {
@@ -873,6 +1065,9 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
   std::optional<RewardAnimationData> record_;
   std::unique_ptr<RewardSequence> sequence_;
   std::unique_ptr<AnimationController> ticker_;
+  std::unique_ptr<AnimationController> reveal_;
+  std::unique_ptr<DashboardLoadout> loadout_;
+  bool revealDone_ = false;
   double lastTick_ = 0;
   Fighter display_{Fighter::Init{}};
   Stats displayStats_;

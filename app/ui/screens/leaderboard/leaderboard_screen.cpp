@@ -7,6 +7,7 @@
 #include "core/services/geo_service.h"
 #include "core/state/providers.h"
 #include "core/utils/await_alone.h"
+#include "core/utils/client_converters.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
@@ -140,6 +141,37 @@ WidgetPtr uiIcon(int cell, double size, std::optional<QColor> tint = std::nullop
   return kit::SpriteIcon(sheets->value(QStringLiteral("ui_icons")), cell, size, tint, mode);
 }
 
+// The player's row grows to 1.04 once when first shown and stays there.
+class GrowOnce final : public StatefulWidget {
+ public:
+  GrowOnce(WidgetPtr child, Key key) : StatefulWidget(std::move(key)), child(std::move(child)) {}
+  std::shared_ptr<State> createState() const override;
+  WidgetPtr child;
+};
+
+class GrowOnceState final : public StateOf<GrowOnce> {
+ public:
+  void initState() override {
+    grow_ = std::make_unique<AnimationController>(context(), 0.8);
+    grow_->forward();
+  }
+  void dispose() override { grow_->dispose(); }
+  WidgetPtr build(BuildContext&) override {
+    auto* self = this;
+    return AnimatedBuilder(*grow_, [self](BuildContext&) {
+      return Transform::scale(1 + 0.04 * Curves::easeOutCubic.transform(self->grow_->value()),
+                              self->widget().child);
+    });
+  }
+
+ private:
+  std::unique_ptr<AnimationController> grow_;
+};
+
+std::shared_ptr<State> GrowOnce::createState() const {
+  return std::make_shared<GrowOnceState>();
+}
+
 class Leaderboard final : public state::ConsumerStatefulWidget {
  public:
   std::shared_ptr<State> createState() const override;
@@ -149,13 +181,9 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
  public:
   void initState() override {
     rise_ = std::make_unique<AnimationController>(context(), 0.9);
-    rise_->addListener([this] { setState([] {}); });
     rise_->addStatusListener([this](AnimationStatus s) {
       if (s == AnimationStatus::Completed && mounted())
         setState([this] { riseFrom_ = riseTo_ = std::nullopt; });
-    });
-    scrollSub_ = scroll_.addListener([this] {
-      if (riseFrom_) setState([] {});
     });
     if (const auto a = activeFighter()) board_ = leaderboardFor(a->level);
     startUnawaited(detectCountryCode());
@@ -164,7 +192,6 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
 
   void dispose() override {
     if (riseTimer_) UiRoot::of(context()).timers().cancel(riseTimer_);
-    scroll_.removeListener(scrollSub_);
     rise_->dispose();
   }
 
@@ -358,21 +385,32 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
                                 .padding = EdgeInsets::symmetric(16, 8)});
     WidgetList layers = {list};
     if (riseFrom_ && riseTo_ && *riseTo_ < int(entries_.size())) {
-      const double t = Curves::easeInOutCubic.transform(rise_->value());
-      const auto& e = entries_[std::size_t(*riseTo_)];
-      const double y0 = kLeaderboardRowStride * *riseFrom_ + 8;
-      const double y1 = kLeaderboardRowStride * *riseTo_ + 8;
-      const double offset = scroll_.hasClients() ? scroll_.offset() : 0;
-      const double scale = 1 + 0.05 * (1 - std::abs(2 * t - 1));
-      layers.push_back(
-          Positioned::make({.left = 16,
-                            .top = y0 + (y1 - y0) * t - offset,
-                            .right = 16,
-                            .height = kLeaderboardRowStride,
-                            .child = IgnorePointer::make(Transform::scale(
-                                scale, entryRow(e, true, risingRank(*riseFrom_, e.rank, t))))}));
+      // Only the rising row follows the rise and the scroll; the list keeps its rows.
+      auto* self = this;
+      layers.push_back(Positioned::fill(
+          IgnorePointer::make(AnimatedBuilder(*rise_, [self](BuildContext&) -> WidgetPtr {
+            return AnimatedBuilder(self->scroll_,
+                                   [self](BuildContext&) { return self->risingRow(); });
+          }))));
     }
     return Clip::rect(Stack::make({.children = std::move(layers)}));
+  }
+
+  WidgetPtr risingRow() {
+    if (!riseFrom_ || !riseTo_ || *riseTo_ >= int(entries_.size())) return SizedBox::shrink();
+    const double t = Curves::easeInOutCubic.transform(rise_->value());
+    const auto& e = entries_[std::size_t(*riseTo_)];
+    const double y0 = kLeaderboardRowStride * *riseFrom_ + 8;
+    const double y1 = kLeaderboardRowStride * *riseTo_ + 8;
+    const double offset = scroll_.hasClients() ? scroll_.offset() : 0;
+    const double scale = 1 + 0.05 * (1 - std::abs(2 * t - 1));
+    return Stack::make({.children = {Positioned::make(
+                            {.left = 16,
+                             .top = y0 + (y1 - y0) * t - offset,
+                             .right = 16,
+                             .height = kLeaderboardRowStride,
+                             .child = Transform::scale(
+                                 scale, entryRow(e, true, risingRank(*riseFrom_, e.rank, t)))})}});
   }
 
   WidgetPtr entryRow(const protocol::LeaderboardEntry& e, bool highlight, std::int64_t rank) {
@@ -473,7 +511,9 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
                  {.child =
                       Padding::make({.padding = EdgeInsets::symmetric(14, 8), .child = row})}))}});
     WidgetPtr body = SizedBox::make({.height = 100, .child = card});
-    if (highlight) body = Transform::scale(1.04, body);
+    if (highlight)
+      body = std::make_shared<GrowOnce>(
+          body, Key(QStringLiteral("anim_") + QString::fromStdString(e.fighterId)));
     auto* self = this;
     const protocol::LeaderboardEntry entry = e;
     return Padding::make(
@@ -489,10 +529,14 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
   }
 
   void showFighterDetail(const protocol::LeaderboardEntry& e) {
-    if (isOpeningDetail_ || !mounted()) return;
+    if (isOpeningDetail_) return;
     isOpeningDetail_ = true;
-    const auto n = nameOf(static_cast<Species>(static_cast<int>(e.species)));
-    Fighter placeholder(Fighter::Init{
+    if (!mounted()) {
+      isOpeningDetail_ = false;
+      return;
+    }
+    // The row's fighter as far as the row knows it, until the full one arrives.
+    auto target = std::make_shared<Fighter>(Fighter::Init{
         .id = e.fighterId,
         .name = e.name,
         .species = static_cast<Species>(static_cast<int>(e.species)),
@@ -501,24 +545,64 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
         .score = e.score,
         .league = e.league,
         .countryCode = e.countryCode});
-    (void)n;
+    const Fighter placeholder = *target;
+    auto client = container().read(apiProvider)->client();
+    const std::string id = e.fighterId;
+    std::function<QCoro::Task<std::optional<Fighter>>()> loader = [client, id, target] {
+      return fetchFullFighter(client, id, target);
+    };
+    const auto active = activeFighter();
+    auto* nav = &Navigator::of(context());
+    std::function<void()> onFight;
+    if (active && active->id != e.fighterId) {
+      Route* board = routeOf(context());
+      onFight = [nav, board, target] {
+        // The detail view goes first, then the board with the chosen opponent.
+        nav->pop();
+        if (!board || !board->isActive()) return;
+        if (board->isCurrent())
+          nav->pop(std::any(Fighter(*target)));
+        else
+          nav->removeRoute(*board, std::any(Fighter(*target)));
+      };
+    }
+    auto route = PageRoute::make({.builder =
+                                      [placeholder, onFight, loader](BuildContext& inner) {
+                                        auto* ctx = &inner;
+                                        return fighterDetailView(
+                                            {.fighter = placeholder,
+                                             .onClose = [ctx] { Navigator::of(*ctx).pop(); },
+                                             .fromLeft = true,
+                                             .skipAnimation = true,
+                                             .onFight = onFight,
+                                             .loadFullFighter = loader});
+                                      },
+                                  .opaque = false,
+                                  .transition = PageTransition::SlideFromLeft,
+                                  .curve = Curves::easeOutCubic,
+                                  .fadeWhileSliding = true,
+                                  .name = "leaderboard_detail"});
     std::weak_ptr<State> weak = keepAlive();
-    auto closed =
-        showDialog(context(),
-                   [placeholder](BuildContext&) {
-                     return Builder::make([placeholder](BuildContext& inner) {
-                       auto* ctx = &inner;
-                       return fighterDetailView({.fighter = placeholder,
-                                                 .onClose = [ctx] { Navigator::of(*ctx).pop(); },
-                                                 .fromLeft = true,
-                                                 .skipAnimation = true});
-                     });
-                   },
-                   {.barrierColor = QColor(0, 0, 0, 0)});
-    closed.then([weak](const std::any&) {
+    nav->push(route).then([weak](const std::any&) {
       if (auto self = std::static_pointer_cast<LeaderboardState>(weak.lock()))
         self->isOpeningDetail_ = false;
     });
+  }
+
+  static QCoro::Task<std::optional<Fighter>> fetchFullFighter(
+      std::shared_ptr<protocol::Client> client, std::string id, std::shared_ptr<Fighter> target) {
+    try {
+      GRIVVET_AWAIT(const auto record =, client->fighter.getFighter(id));
+      if (!record) co_return std::nullopt;
+      Fighter full = ClientConverters::toShared(*record);
+      *target = full;
+      co_return full;
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("Failed to load full fighter ") + QString::fromStdString(id) +
+                       QStringLiteral(": ") + QString::fromUtf8(e.what()),
+                   describeError(e));
+      co_return std::nullopt;
+    }
   }
 
   std::string board_ = "Training";
@@ -529,7 +613,6 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
   std::optional<QString> detectedCountry_;
   ScrollController scroll_;
   std::unique_ptr<AnimationController> rise_;
-  ListenerId scrollSub_ = 0;
   WallTimers::TimerId riseTimer_ = 0;
   int loadGeneration_ = 0;
   double screenHeight_ = 720;

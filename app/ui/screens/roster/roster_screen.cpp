@@ -138,10 +138,10 @@ WidgetPtr fighterCard(const CardArgs& a) {
                                               .style = pixel(10, QColor(0xFFFFD700))}),
                                   SizedBox::make({.width = 16}),
                                   Text::make({.text = QStringLiteral("LVL"),
-                                              .style = pixel(10, QColor(0xAAFFFFFF))}),
+                                              .style = pixel(10, QColor::fromRgba(0xAAFFFFFF))}),
                                   SizedBox::make({.width = 8}),
                                   Text::make({.text = QString::number(a.fighter.level),
-                                              .style = pixel(10, QColor(0xAAFFFFFF))})}}),
+                                              .style = pixel(10, QColor::fromRgba(0xAAFFFFFF))})}}),
                 SizedBox::make({.height = 8})}})});
   WidgetList layers = {kit::GrivvetGestureDetector::make({.child = kit::HoverScale::make(card),
                                                           .onTap = a.onSelect,

@@ -28,8 +28,10 @@
 #include "services/clipboard.h"
 #include "ui/screens/routes.h"
 #include "ui/views/social/battle_details_dialog.h"
+#include "ui/views/social/claim_reward_overlay.h"
 #include "ui/views/social/combat_log_panel.h"
 #include "ui/views/social/offline_battles_dialog.h"
+#include "ui/views/social/recruit_milestones.h"
 #include "ui/views/social/social_look.h"
 
 #include <QUrl>
@@ -162,6 +164,8 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
       GRIVVET_AWAIT(, loadBattleHistory());
     } else if (tab == 1) {
       GRIVVET_AWAIT(, loadChallengeInfo());
+    } else if (tab == 2) {
+      GRIVVET_AWAIT(, loadReferralStats());
     }
   }
 
@@ -214,6 +218,8 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
         return battlesTab();
       case 1:
         return challengeTab();
+      case 2:
+        return recruitsTab();
       default:
         return SizedBox::shrink();
     }
@@ -601,12 +607,220 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                       SnackKind::success);
   }
 
+  // ----- RECRUITS
+
+  QCoro::Task<void> loadReferralStats() {
+    auto alive = keepAlive();
+    const int generation = ++referralGeneration_;
+    setState([&] { isLoadingReferrals_ = true; });
+    auto api = container().read(apiProvider);
+    try {
+      GRIVVET_AWAIT(auto stats =, api->getReferralStats());
+      if (!mounted() || generation != referralGeneration_) co_return;
+      setState([&] {
+        referralStats_ = std::move(stats);
+        isLoadingReferrals_ = false;
+      });
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("Error loading referral stats: ") + QString::fromUtf8(e.what()),
+                   describeError(e));
+      if (mounted() && generation == referralGeneration_)
+        setState([&] { isLoadingReferrals_ = false; });
+    }
+  }
+
+  WidgetPtr recruitsTab() {
+    if (isLoadingReferrals_) return loading();
+    if (!referralStats_ || referralStats_->totalRecruits == 0) return emptyRecruitsState();
+    return ScrollView::make(
+        {.padding = EdgeInsets::all(16),
+         .child = Column(
+             {.crossAxisAlignment = CrossAxisAlignment::Stretch,
+              .mainAxisSize = MainAxisSize::Min,
+              .children = {recruitSummary(), SizedBox::make({.height = 16}), recruitList()}})});
+  }
+
+  WidgetPtr recruitSummary() {
+    return statPanel(
+        {statItem(QStringLiteral("RECRUITS"), QString::number(referralStats_->tier1Recruits),
+                  kGold),
+         statItem(QStringLiteral("GRANDRECRUITS"), QString::number(referralStats_->tier2Recruits),
+                  QColor(0xFFC8E6C9))});
+  }
+
+  WidgetPtr recruitList() {
+    if (referralStats_->recruits.empty()) return SizedBox::shrink();
+    WidgetList header;
+    if (auto icon = sheetIcon(QStringLiteral("ui_icons"), 2, 3, 32, 16)) {
+      header.push_back(icon);
+      header.push_back(SizedBox::make({.width = 8}));
+    }
+    header.push_back(
+        Text::make({.text = QStringLiteral("YOUR RECRUITS"), .style = socialPixel(9, kGold)}));
+    WidgetList column = {DecoratedBox::make({.decoration = {.color = QColor(0, 0, 0, 51)},
+                                             .child = Padding::make(
+                                                 {.padding = EdgeInsets::all(8),
+                                                  .child = Row({.children = std::move(header)})})}),
+                         SizedBox::make({.height = 8})};
+    const auto& recruits = referralStats_->recruits;
+    for (std::size_t i = 0; i < recruits.size(); ++i)
+      column.push_back(recruitRow(recruits[i], int(i)));
+    return Column({.crossAxisAlignment = CrossAxisAlignment::Stretch,
+                   .mainAxisSize = MainAxisSize::Min,
+                   .children = std::move(column)});
+  }
+
+  WidgetPtr recruitRow(const protocol::RecruitSummary& recruit, int index) {
+    const QColor dark(0xFF41291C);
+    auto* ctx = &context();
+    auto* self = this;
+    auto portrait = GestureDetector::make(
+        {.onTap =
+             [ctx, recruit] {
+               showFighterDetails(*ctx, recruit.levelReached,
+                                  QString::fromStdString(recruit.recruitName),
+                                  QString::fromStdString(recruit.recruitSpecies));
+             },
+         .behavior = HitTestBehavior::Opaque,
+         .child =
+             kit::FighterPortrait::make({.species = QString::fromStdString(recruit.recruitSpecies),
+                                         .facingRight = true,
+                                         .size = 64})});
+    WidgetList nameLine = {Flexible::make(
+        {.child = Text::make({.text = QString::fromStdString(recruit.recruitName),
+                              .style = socialPixel(10, dark).merge({.fontWeight = 700}),
+                              .maxLines = 1,
+                              .overflow = TextOverflow::Ellipsis})})};
+    if (recruit.tier == 2) {
+      nameLine.push_back(SizedBox::make({.width = 6}));
+      nameLine.push_back(
+          ColoredBox(QColor(0xFF5D4037),
+                     Padding::make({.padding = EdgeInsets::symmetric(4, 2),
+                                    .child = Text::make({.text = QStringLiteral("T2"),
+                                                         .style = socialPixel(6, kPaleBrown)}),
+                                    .key = Key(QStringLiteral("recruit_t2_%1").arg(index))})));
+    }
+    const auto rewards = recruitRewards(referralStats_, recruit);
+    auto bar =
+        recruitProgressBar({.markerCount = 6,
+                            .completed = recruit.completedMilestones,
+                            .rewards = rewards,
+                            .progress = recruitProgress(recruit.completedMilestones),
+                            .onMarker =
+                                [self](const std::string& id, bool reached,
+                                       const std::vector<protocol::ClaimableReward>& waiting) {
+                                  self->showMilestone(id, reached, waiting);
+                                },
+                            .keyPrefix = QStringLiteral("recruit_%1_marker_").arg(index)});
+    auto info = Column({.mainAxisAlignment = MainAxisAlignment::Center,
+                        .crossAxisAlignment = CrossAxisAlignment::Stretch,
+                        .children = {
+                            Row({.children = std::move(nameLine)}),
+                            SizedBox::make({.height = 4}),
+                            Text::make({.text = QStringLiteral("LVL %1 \u2022 %2 BATTLES")
+                                                    .arg(recruit.levelReached)
+                                                    .arg(recruit.battlesPlayed),
+                                        .style = socialPixel(7, dark)}),
+                            SizedBox::make({.height = 2}),
+                            bar,
+                            SizedBox::make({.height = 6}),
+                            nextTaskLine(nextMilestoneTask(recruit.completedMilestones), 6, dark),
+                        }});
+    auto row = Row({.children = {portrait, SizedBox::make({.width = 10}), Expanded(info)}});
+    auto card = Stack::make(
+        {.children = {
+             Positioned::make({.left = 4,
+                               .top = 12,
+                               .right = -2,
+                               .bottom = -2,
+                               .child = DecoratedBox::make(
+                                   {.decoration = {.color = QColor(0x991B110C),
+                                                   .borderRadius = BorderRadius::circular(4)}})}),
+             Positioned::fill(kit::ThreeSliceBox::make(
+                 {.child = Padding::make(
+                      {.padding = EdgeInsets::only(16, 6, 28, 6), .child = row})}))}});
+    return Padding::make({.padding = EdgeInsets::only(0, 0, 0, 8),
+                          .child = SizedBox::make({.height = 98, .child = card}),
+                          .key = Key(QStringLiteral("recruit_row_%1").arg(index))});
+  }
+
+  void showMilestone(const std::string& id, bool reached,
+                     const std::vector<protocol::ClaimableReward>& rewards) {
+    if (!mounted()) return;
+    auto* self = this;
+    std::weak_ptr<State> weak = keepAlive();
+    showMilestoneDetails(context(), id, reached, rewards,
+                         [weak, self](protocol::ClaimableReward reward) {
+                           if (weak.lock()) startUnawaited(self->claimRecruitReward(reward));
+                         });
+  }
+
+  QCoro::Task<void> claimRecruitReward(protocol::ClaimableReward reward) {
+    auto alive = keepAlive();
+    auto* c = &container();
+    auto api = c->read(apiProvider);
+    bool ok = false;
+    // A failed call is reported like a refused claim, not left to escape as a crash.
+    try {
+      GRIVVET_AWAIT(ok =, api->claimReferralReward(reward.rewardId));
+    } catch (const std::exception& e) {
+      Debug::error(QStringLiteral("Error claiming recruit reward: ") + QString::fromUtf8(e.what()),
+                   describeError(e));
+    }
+    if (!mounted()) co_return;
+    if (!ok) {
+      showSocialSnack(context(), QStringLiteral("Reward claim failed. Try again."),
+                      SnackKind::failure);
+      co_return;
+    }
+    auto closed = showClaimRewardOverlay(context(), reward.goldReward, reward.chestProgress);
+    co_await std::move(closed);
+    if (mounted()) {
+      GRIVVET_AWAIT(, loadReferralStats());
+    }
+    GRIVVET_AWAIT(, c->read(gameProvider).loadMyFighter());
+  }
+
+  WidgetPtr emptyRecruitsState() {
+    auto* self = this;
+    WidgetList column;
+    if (auto icon = sheetIcon(QStringLiteral("ui_icons"), 0, 3, 64, 64)) {
+      column.push_back(icon);
+      column.push_back(SizedBox::make({.height = 16}));
+    }
+    column.push_back(Text::make({.text = QStringLiteral("NO RECRUITS YET"),
+                                 .style = socialPixel(12, QColor(255, 255, 255, 179))}));
+    column.push_back(SizedBox::make({.height = 8}));
+    column.push_back(
+        Text::make({.text = QStringLiteral("Share your challenge link\nto start earning rewards!"),
+                    .style = socialPixel(8),
+                    .textAlign = TextAlign::Center}));
+    column.push_back(SizedBox::make({.height = 16}));
+    column.push_back(kit::GrivvButton::make({.label = QStringLiteral("GO TO CHALLENGE"),
+                                             .onPressed =
+                                                 [self] {
+                                                   self->setState([self] { self->activeTab_ = 1; });
+                                                   startUnawaited(self->loadDataForTab(1));
+                                                 },
+                                             .faceColor = QColor(0xFF3F6340),
+                                             .rimColor = QColor(0xFF538D56),
+                                             .height = 40,
+                                             .width = 180,
+                                             .fontSize = 8,
+                                             .key = Key("hub_go_to_challenge")}));
+    return Center(Column({.mainAxisAlignment = MainAxisAlignment::Center,
+                          .mainAxisSize = MainAxisSize::Min,
+                          .children = std::move(column)}));
+  }
+
   int activeTab_ = 0;
   std::vector<protocol::MatchHistoryEntry> matchHistory_;
   bool isLoadingHistory_ = true;
   std::optional<protocol::ChallengeInfo> challengeInfo_;
   bool isLoadingChallenge_ = true;
-  int historyGeneration_ = 0, challengeGeneration_ = 0;
+  std::optional<protocol::ReferralStats> referralStats_;
+  bool isLoadingReferrals_ = true;
+  int historyGeneration_ = 0, challengeGeneration_ = 0, referralGeneration_ = 0;
 };
 
 std::shared_ptr<State> SocialHub::createState() const {

@@ -199,7 +199,7 @@ WidgetPtr EffectDisplay(const StatusEffect& e) {
                           .right = -4,
                           .bottom = -10,
                           .child = DecoratedBox::make(
-                              {.decoration = {.color = QColor(0x991B110C),
+                              {.decoration = {.color = QColor::fromRgba(0x991B110C),
                                               .borderRadius = BorderRadius::circular(8)}})}),
                      Positioned::fill(kit::ThreeSliceBox::make(
                          {.child = Padding::make(

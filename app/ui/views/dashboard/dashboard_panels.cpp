@@ -22,7 +22,7 @@ TextStyle pixel(double size, QColor color) {
 
 WidgetPtr box(WidgetPtr child, QColor rim = QColor(0xFF815C4C)) {
   return kit::PixelFrame::make(
-      {.decoration = {.color = QColor(0xE01B110C), .border = {2, 6, rim, 2}},
+      {.decoration = {.color = QColor::fromRgba(0xE01B110C), .border = {2, 6, rim, 2}},
        .padding = EdgeInsets::symmetric(10, 6),
        .child = std::move(child)});
 }

@@ -19,7 +19,7 @@ using namespace grivvet::ui;
 QColor rewardRarityColor(RewardRarity rarity) {
   switch (rarity) {
     case RewardRarity::common:
-      return QColor(0xB3FFFFFF);
+      return QColor::fromRgba(0xB3FFFFFF);
     case RewardRarity::uncommon:
       return QColor(0xFF69F0AE);
     case RewardRarity::rare:
@@ -29,7 +29,7 @@ QColor rewardRarityColor(RewardRarity rarity) {
     case RewardRarity::legendary:
       return QColor(0xFFFFAB40);
   }
-  return QColor(0xB3FFFFFF);
+  return QColor::fromRgba(0xB3FFFFFF);
 }
 
 RewardLayout rewardLayoutOf(const RewardOption& o) {
@@ -109,12 +109,13 @@ WidgetPtr RewardVisuals(const RewardOption& o, double s) {
                                        {.species = QString::fromUtf8(nameOf(*o.characterSpecies)),
                                         .facingRight = true,
                                         .size = 64})})});
-  return Container::make({.width = s,
-                          .height = s,
-                          .decoration = BoxDecoration{.color = QColor(0, 0, 0, 0x42),
-                                                      .border = BorderSide{QColor(0x66FFC107), 2},
-                                                      .borderRadius = BorderRadius::circular(8)},
-                          .child = Center(rewardOptionIcon(o, 0.6 * s))});
+  return Container::make(
+      {.width = s,
+       .height = s,
+       .decoration = BoxDecoration{.color = QColor(0, 0, 0, 0x42),
+                                   .border = BorderSide{QColor::fromRgba(0x66FFC107), 2},
+                                   .borderRadius = BorderRadius::circular(8)},
+       .child = Center(rewardOptionIcon(o, 0.6 * s))});
 }
 
 }  // namespace grivvet::app

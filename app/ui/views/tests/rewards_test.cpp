@@ -66,7 +66,7 @@ TEST(RewardCardRules, SizeAccentAndBadge) {
   EXPECT_EQ(rewardCardColor(o), QColor(0xFFFFAB40));
   o.color = 0xFFFF0000;
   EXPECT_EQ(rewardCardColor(o), QColor(0xFFFF0000)) << "the option's own colour wins on cards";
-  EXPECT_EQ(rewardRarityColor(RewardRarity::common), QColor(0xB3FFFFFF));
+  EXPECT_EQ(rewardRarityColor(RewardRarity::common), QColor::fromRgba(0xB3FFFFFF));
   EXPECT_EQ(rewardRarityColor(RewardRarity::rare), QColor(0xFF448AFF));
   EXPECT_EQ(rewardBadgeText(o), "NEW");
   o.isUpgrade = true;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "canvas/painting.h"
+#include "engine/filtered_cells.h"
 #include "engine/sprite_animation.h"
 #include "engine/sprite_blit.h"
 
@@ -34,9 +35,18 @@ struct CellKeyHash {
 constexpr std::size_t kMaxFilteredCells = 1024;
 constexpr std::size_t kMaxFilteredCellBytes = 32u << 20;
 
+struct FilteredCells {
+  std::unordered_map<CellKey, QImage, CellKeyHash> cache;
+  std::size_t bytes = 0;
+};
+
+FilteredCells& filteredCells() {
+  static FilteredCells cells;
+  return cells;
+}
+
 QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& filter) {
-  static std::unordered_map<CellKey, QImage, CellKeyHash> cache;
-  static std::size_t bytes = 0;
+  auto& [cache, bytes] = filteredCells();
   CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -52,6 +62,14 @@ QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& f
 }
 
 }  // namespace
+
+std::size_t filteredCellBytes() {
+  return filteredCells().bytes;
+}
+
+void dropFilteredCells() {
+  filteredCells() = FilteredCells();
+}
 
 Sprite::Sprite(QImage image) : image_(std::move(image)), source_(image_.rect()) {}
 

@@ -225,7 +225,7 @@ TEST(PropStrike, SniperRowBringsReticleScaledByTheFighterBox) {
     game.tick(0);
     auto reticles = game.childrenOfType<SniperReticleFx>();
     ASSERT_EQ(reticles.size(), 1u);
-    EXPECT_DOUBLE_EQ(reticles[0]->reticleScale(), scale);
+    EXPECT_DOUBLE_EQ(reticles[0]->texel(), scale);
     EXPECT_EQ(game.childrenOfType<SniperRifleFx>().size(), 1u);
     EXPECT_EQ(game.childrenOfType<PropStrikeComponent>().size(), 1u);
   }

@@ -2,9 +2,12 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "fx/gas/gas_cloud_field.h"
+#include "fx/timeline/floor_burst.h"
 
 using namespace grivvet::game;
 
@@ -180,4 +183,135 @@ TEST(GasRaster, TonesKeepTheGlowHueAndStepDownInLightness) {
   const auto dim = gasTones(QColor::fromHslF(0.6f, 0.1f, 0.5f).rgba(), 0, 1);
   EXPECT_NEAR(QColor::fromRgba(dim[0]).lightnessF(), 0.305, 0.01);
   EXPECT_NEAR(QColor::fromRgba(dim[0]).hslSaturationF(), 0.14, 0.01);
+}
+
+namespace {
+
+// The splat and the painting written plainly (every blob in order, every cell of the grid); the
+// rasteriser skips and batches work, never changes a cell.
+GasRaster plainRaster(const std::vector<GasBlob>& blobs, int step, std::int64_t seed, double cell,
+                      double halfWidth, double halfHeight, double flowPhase) {
+  GasRaster out = rasterizeGas({}, step, seed, cell, halfWidth, halfHeight, flowPhase);
+  const int cols = out.cols, rows = out.rows;
+  const std::size_t n = out.tones.size();
+  auto u = [](std::int64_t key, std::int64_t salt) {
+    return grivvet::fx::floorBurstHash(key, salt);
+  };
+  std::vector<float> splat(n, 0.f);
+  for (const auto& b : blobs)
+    for (int r = 0; r < rows && b.rx > 0 && b.ry > 0; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const double dx = out.originX + (c + 0.5) * cell - b.x;
+        const double dy = out.originY + (r + 0.5) * cell - b.y;
+        const double along = dx * b.cos + dy * b.sin;
+        const double across = -dx * b.sin + dy * b.cos;
+        const double q = 1 - along * along / (b.rx * b.rx) - across * across / (b.ry * b.ry);
+        if (q > 0)
+          splat[std::size_t(r) * cols + c] += float(b.tier == GasTier::hole ? -q * q : q * q);
+      }
+  std::vector<float> fast(n, 0.f);
+  for (const auto& b : blobs) splatGasBlob(fast, cols, rows, cell, out.originX, out.originY, b);
+  EXPECT_EQ(fast, splat);
+  const std::vector<float> density = blurBox3(splat, cols, rows);
+  std::vector<float> smooth = density;
+  for (int pass = 0; pass < 6; ++pass) smooth = blurBox3(smooth, cols, rows);
+  auto s = [&](int c, int r) { return double(fieldValueAt(smooth, cols, rows, c, r)); };
+  double slopeSum = 0;
+  int slopeCount = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      if (density[std::size_t(r) * cols + c] <= 0.36f) continue;
+      const double gx = s(c + 1, r) - s(c - 1, r), gy = s(c, r + 1) - s(c, r - 1);
+      slopeSum += std::sqrt(gx * gx + gy * gy);
+      ++slopeCount;
+    }
+  const double norm = 1.2 * std::max(slopeSum / std::max(slopeCount, 1), 0.000001);
+  std::vector<int> order;
+  for (int i = 0; i < int(blobs.size()); ++i)
+    if (blobs[i].tier != GasTier::hole) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (blobs[a].tier != blobs[b].tier) return int(blobs[a].tier) < int(blobs[b].tier);
+    return blobs[a].y < blobs[b].y;
+  });
+  std::vector<int> body(n, -1), fringe(n, -1);
+  std::vector<double> depth(n, 1e9);
+  for (int index : order) {
+    const GasBlob& b = blobs[index];
+    const int bc = std::clamp(int(std::floor((b.x - out.originX) / cell)), 0, cols - 1);
+    const int br = std::clamp(int(std::floor((b.y - out.originY) / cell)), 0, rows - 1);
+    const double gx = s(bc + 1, br) - s(bc - 1, br), gy = s(bc, br + 1) - s(bc, br - 1);
+    const double mag = std::sqrt(gx * gx + gy * gy);
+    const double lift = mag > 0.000000001 ? (gy / mag) * std::clamp(mag / norm, 0.0, 1.0) : 0.0;
+    const double wave = std::sin(2 * std::numbers::pi *
+                                 ((std::sin(2.2 * b.x / halfWidth) * 0.2 * halfHeight + b.y) /
+                                      std::max(0.85 * halfHeight, 0.000001) +
+                                  flowPhase));
+    const double light = 0.5 + 0.36 * lift - 0.26 * b.y / halfHeight +
+                         0.26 * (0.68 * wave + 0.64 * (b.shade - 0.5)) + 0.05 * (u(b.id, 23) - 0.5);
+    const int tone = int(std::floor((1 - light) * 8));
+    const double p3 = 6.283 * u(b.id, 31), p5 = 6.283 * u(b.id, 37);
+    if (!(b.rx > 0) || !(b.ry > 0)) continue;
+    const double reach = std::max(b.rx, b.ry);
+    const int c0 = std::max(0, int(std::floor((b.x - reach - out.originX) / cell)));
+    const int c1 = std::min(cols - 1, int(std::ceil((b.x + reach - out.originX) / cell)));
+    const int r0 = std::max(0, int(std::floor((b.y - reach - out.originY) / cell)));
+    const int r1 = std::min(rows - 1, int(std::ceil((b.y + reach - out.originY) / cell)));
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const double dx = out.originX + (c + 0.5) * cell - b.x;
+        const double dy = out.originY + (r + 0.5) * cell - b.y;
+        const double along = dx * b.cos + dy * b.sin;
+        const double across = -dx * b.sin + dy * b.cos;
+        const double uu = along * along / (b.rx * b.rx) + across * across / (b.ry * b.ry);
+        if (uu >= 1) continue;
+        const double rel = dy / std::max(reach, 0.000001);
+        const int cellTone = std::clamp(tone + (rel < -0.62 ? -1 : rel > 0.72 ? 1 : 0), 0, 7);
+        const double theta = std::atan2(dy, dx);
+        const double edge = 1 + 0.22 * std::sin(3 * theta + p3) + 0.132 * std::sin(5 * theta + p5);
+        const std::size_t i = std::size_t(r) * cols + c;
+        if (uu <= edge * edge) {
+          body[i] = cellTone;
+        } else if (uu < depth[i]) {
+          depth[i] = uu;
+          fringe[i] = cellTone;
+        }
+      }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = density[i];
+    if (v <= 0.36) continue;
+    const int c = int(i % std::size_t(cols)), r = int(i / std::size_t(cols));
+    const std::int64_t key = std::int64_t(
+        std::uint32_t(std::uint32_t(seed) + std::uint32_t(c) * 7919u + std::uint32_t(r) * 104729u));
+    if (v < 0.52 && !(u(key, step) < (v - 0.36) / 0.16)) continue;
+    out.tones[i] = std::int8_t(body[i] >= 0 ? body[i] : fringe[i] >= 0 ? fringe[i] : 7);
+  }
+  dropFieldScraps(out.tones, cols, rows, 12);
+  return out;
+}
+
+}  // namespace
+
+TEST(GasRaster, MatchesThePlainPaintingOfEveryBlobOnLiveClouds) {
+  // Real puff sets through a cloud's life, plus the hand-made cloud with holes and stacked ties.
+  GasCloudField field;
+  field.seed = 77;
+  field.halfWidth = 145;
+  field.halfHeight = 113;
+  GasCloudSim sim = field.start();
+  std::vector<std::vector<GasBlob>> sets = {cloud(), std::vector<GasBlob>(5, blob(3, 2, 1, 12))};
+  for (int step = 1; step <= 60; step += 7) {
+    sim.advanceTo(step / 15.0, 1.0 / 15);
+    sets.push_back(sim.blobs());
+  }
+  int step = 0;
+  for (const auto& blobs : sets) {
+    ++step;
+    for (double cell : {3.0, 4.0}) {
+      const double hw = blobs.size() > 30 ? 145 : 50, hh = blobs.size() > 30 ? 113 : 40;
+      const auto fast = rasterizeGas(blobs, step, 4321, cell, hw, hh, 0.1 * step);
+      EXPECT_EQ(fast.tones, plainRaster(blobs, step, 4321, cell, hw, hh, 0.1 * step).tones)
+          << "set " << step << " cell " << cell;
+    }
+  }
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/game.h"
+#include "fx/nature/nature_motes.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/piece_particle.h"
@@ -350,6 +351,39 @@ TEST(SheetDebris, ReadsKindsAndRejectsBadEntries) {
     b.spoil(e);
     EXPECT_ANY_THROW(parseSheetDebris(e, atlas));
   }
+}
+
+TEST(NatureMotes, ClodShareChoosesTheRowAndMotesAreThemeMotesOfTheSheetWidths) {
+  struct Case {
+    double clodShare;
+    int row, firstColumn, lastColumn;
+  };
+  for (const Case& k : {Case{1, 1, 0, 5}, Case{0, 0, 2, 5}}) {
+    fxtest::FakeHostGame game;
+    NatureMotesOptions o;
+    o.clodShare = k.clodShare;
+    o.hostPriority = 10;
+    const auto motes = spawnNatureMotes(game, QPointF(100, 200), 40, 256, 0.2, 0.03, o);
+    ASSERT_EQ(motes.size(), 40u);
+    for (NatureMote* m : motes) {
+      const ThemeMote* theme = m;
+      EXPECT_EQ(theme->row(), k.row);
+      EXPECT_GE(theme->column(), k.firstColumn);
+      EXPECT_LE(theme->column(), k.lastColumn);
+      EXPECT_TRUE(m->priority() == 13 || m->priority() == 8) << m->priority();
+      EXPECT_LE(std::abs(m->x() - 100), 0.2 * 256);
+    }
+    // A thrown mote fades in, holds, fades out and leaves with its flight.
+    double longest = 0;
+    for (NatureMote* m : motes) longest = std::max(longest, m->life());
+    EXPECT_DOUBLE_EQ(motes.front()->alphaAt(0), 0);
+    for (int i = 0; i * (1.0 / 60) <= longest + 0.1; ++i) game.tick(1.0 / 60);
+    EXPECT_TRUE(game.childrenOfType<NatureMote>().empty());
+  }
+  const ThemeCellWidths& widths = natureMoteCellWidths();
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_EQ(widths[0], (std::vector<int>{21, 21, 19, 19, 18, 18}));
+  EXPECT_EQ(widths[1], (std::vector<int>{5, 6, 7, 9, 12, 14}));
 }
 
 }  // namespace

@@ -462,6 +462,53 @@ TEST(PoisonPoolRaster, RunsPackEqualCellsOfARowAndTheRimShadowHangsBelow) {
   EXPECT_EQ(found, 4);
 }
 
+TEST(PoisonPoolRaster, FieldAndBaseTonesMatchThePlainFormulasCellForCell) {
+  // The rebuild splits the noise per row and column and splats four cells at a time; neither may
+  // move a single value. Overlapping, wobbling blobs of a pool with age, pulse and exit.
+  auto pool = standalonePool();
+  pool->update(0.4);
+  pool->pulse();
+  pool->update(0.2);
+  const double age = pool->age(), pulse = pool->pulseLevel();
+  ASSERT_GT(pulse, 0);
+  for (int i = 0; i < 14; ++i) {
+    auto b = blobAt(std::sin(i * 1.7) * 90, std::cos(i * 2.3) * 60, 9 + (i * 37 % 23));
+    b.phase = i * 0.9;
+    pool->blobs().push_back(b);
+  }
+  const int w = pool->columns(), h = pool->rows();
+  for (double k : {0.0, 0.35}) {
+    pool->resolve(k);
+    std::vector<float> field(std::size_t(w) * h, 0.f);
+    for (const auto& b : pool->blobs()) {
+      const double wob = 1.2 * std::sin(0.7 * age + b.phase);
+      const double R = b.r * (1 + 0.03 * std::sin(1.1 * age + 2 * b.phase));
+      const double cx = b.x + w / 2.0 + wob, cy = (b.y + 0.6 * wob) * 0.27 + h / 2.0;
+      for (int j = 0; j < h; ++j) {
+        const double dy = (j + 0.5 - cy) / 0.27;
+        for (int c = 0; c < w; ++c) {
+          const double dx = c + 0.5 - cx;
+          const double v = 1 - (dx * dx + dy * dy) / (R * R);
+          if (v > 0) field[std::size_t(j) * w + c] += float(v * v);
+        }
+      }
+    }
+    const std::uint32_t alpha = k <= 0 ? 255u : std::uint32_t(std::lround((1 - k) * 255));
+    int wet = 0;
+    for (int j = 0; j < h; ++j)
+      for (int c = 0; c < w; ++c) {
+        const float f = field[std::size_t(j) * w + c];
+        ASSERT_EQ(pool->fieldAt(c, j), f) << c << "," << j << " k " << k;
+        const int tone = PoisonPool::baseTone(f, c, j, k, age, pulse);
+        const std::uint32_t want =
+            tone < 0 ? 0u : (alpha << 24) | (kPoisonTones[std::size_t(tone)] & 0xFFFFFFu);
+        ASSERT_EQ(pool->colorAt(c, j), want) << c << "," << j << " k " << k;
+        wet += tone >= 0;
+      }
+    EXPECT_GT(wet, 500) << k;
+  }
+}
+
 TEST(CellRuns, PacksAdjacentEqualCellsAndBreaksOnRowOrColour) {
   struct Cell {
     int c, r;

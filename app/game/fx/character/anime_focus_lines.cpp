@@ -1,0 +1,241 @@
+#include "fx/character/anime_focus_lines.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/game.h"
+#include "engine/position_component.h"
+#include "fx/cinema.h"
+#include "fx/fx_host.h"
+
+namespace grivvet::game {
+
+namespace {
+constexpr double kRerollPeriod = 0.09;
+constexpr double kTau = 2 * std::numbers::pi;
+
+double uniform(std::mt19937& rng) {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+// The scene's push, read defensively: zoom 1 and no offset unless the scene says otherwise.
+void stagePush(Component* self, double& zoom, QPointF& offset) {
+  zoom = 1;
+  offset = {};
+  auto* host = dynamic_cast<fx::FxHost*>(self->findGame());
+  if (!host) return;
+  const double z = host->stageZoom();
+  if (z > 0) zoom = z;
+  offset = host->stageOffset().value();
+}
+}  // namespace
+
+AnimeFocusLines::AnimeFocusLines(QColor main, QColor second, QPointF focus, PositionComponent* host,
+                                 double duration, double scale, FocusLinesOptions options)
+    : main_(main),
+      second_(second),
+      host_(host),
+      focusOffset_(host ? focus - host->position().value() : focus),
+      duration_(duration),
+      scale_(scale > 0 ? scale : 1),
+      options_(std::move(options)) {
+  setPriority(900);
+}
+
+AnimeFocusLines::AnimeFocusLines(PositionComponent* host, double seconds)
+    : AnimeFocusLines(
+          QColor::fromRgba(0xFFFFF1B0u), QColor::fromRgba(0xFFD62F1Eu),
+          host ? host->position().value() - QPointF(0, 0.5 * host->height()) : QPointF(), host,
+          seconds, 3) {}
+
+AnimeFocusLines::Iris AnimeFocusLines::irisAt(double age, double duration, double fadeOut) {
+  const double q = duration > 0 ? age / duration : 1;
+  if (q < 0.03) return {3, 0.35};
+  if (q < 0.06) return {2.2, 0.7};
+  if (q < 0.09) return {1.6, 1};
+  if (q < 0.12) return {1.22, 1};
+  if (q < 0.15) return {0.94, 1};
+  if (fadeOut > 0) {
+    if (age < duration) return {1, 1};
+    const double k = (age - duration) / fadeOut;
+    return {1 + 2.2 * k, std::clamp(1 - k, 0.0, 1.0)};
+  }
+  if (q < 0.93) return {1, 1};
+  const double c = 1 + 2.2 * (q - 0.93) / 0.07;
+  if (q < 0.96) return {c, 0.75};
+  if (q < 0.98) return {c, 0.45};
+  return {c, 0.2};
+}
+
+void AnimeFocusLines::onMount() {
+  std::vector<double> gaps(kRayCount);
+  double sum = 0;
+  for (double& g : gaps) {
+    const double u = uniform(rng_);
+    g = 3 * u * u * u + 0.12;
+    sum += g;
+  }
+  double angle = kTau * uniform(rng_);
+  rays_.clear();
+  for (double g : gaps) {
+    angle += g / sum * kTau;
+    FocusRay ray;
+    ray.angle = angle;
+    const double f = uniform(rng_);
+    ray.strong = uniform(rng_) < 0.05;
+    ray.colorIndex = f >= 0.4 ? 1 : 0;
+    if (options_.accent && ray.colorIndex == 1 && uniform(rng_) < options_.accentShare)
+      ray.colorIndex = 2;
+    rays_.push_back(ray);
+  }
+  reroll();
+}
+
+void AnimeFocusLines::reroll() {
+  for (FocusRay& ray : rays_) {
+    const double u1 = uniform(rng_), u2 = uniform(rng_);
+    if (ray.strong) {
+      ray.thickness = 0.28 + 0.32 * u1;
+      ray.startFactor = 0.92 + 0.35 * u2;
+    } else {
+      ray.thickness = std::pow(u1, 5);
+      ray.startFactor = 0.92 + 2.8 * u2 * u2;
+    }
+  }
+  dirty_ = true;
+}
+
+void AnimeFocusLines::onRemove() {
+  image_ = QImage();
+}
+
+void AnimeFocusLines::update(double dt) {
+  age_ += dt;
+  if (age_ >= duration_ + options_.fadeOut) {
+    removeFromParent();
+    return;
+  }
+  // Fighters move under the lines, so their holes are cut afresh every frame.
+  if (options_.occluders) dirty_ = true;
+  rerollClock_ += dt;
+  if (rerollClock_ >= kRerollPeriod) {
+    rerollClock_ = std::fmod(rerollClock_, kRerollPeriod);
+    reroll();
+  }
+}
+
+QPointF AnimeFocusLines::screenFocus() const {
+  double zoom;
+  QPointF offset;
+  stagePush(const_cast<AnimeFocusLines*>(this), zoom, offset);
+  QPointF point = focusOffset_;
+  if (auto* host = host_.get()) point += host->position().value();
+  return point * zoom + offset;
+}
+
+void AnimeFocusLines::render(QPainter& painter) {
+  Game* game = findGame();
+  if (!game) return;
+  const QSizeF view = fx::visibleViewOf(game);
+  if (!(view.width() > 0) || !(view.height() > 0)) return;
+  const Iris iris = irisAt(age_, duration_, options_.fadeOut);
+  const QPointF focus = screenFocus();
+  const QPointF moved = focus - cachedFocus_;
+  if (image_.isNull() || dirty_ || iris.factor != cachedIris_ || view != cachedView_ ||
+      std::hypot(moved.x(), moved.y()) > 3 * scale_)
+    rebuild(view, focus, iris.factor);
+  if (image_.isNull()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setOpacity(painter.opacity() * iris.alpha);
+  painter.drawImage(QRectF(QPointF(0, 0), view), image_);
+  painter.restore();
+}
+
+void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
+  const int w = std::max(1, int(std::ceil(view.width() / scale_)));
+  const int h = std::max(1, int(std::ceil(view.height() / scale_)));
+  const QPointF f = focus / scale_;
+  double far = 0;
+  for (QPointF corner : {QPointF(0, 0), QPointF(w, 0), QPointF(0, h), QPointF(w, h)})
+    far = std::max(far, std::hypot(corner.x() - f.x(), corner.y() - f.y()));
+  const double outer = 1.06 * far;
+  const double v = std::max(1.0, 0.9 * outer);
+  const double clear = std::min(w, h) * kClearShare * irisFactor;
+
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    const int groups = options_.accent ? 3 : 2;
+    for (int index = 0; index < groups; ++index) {
+      QPainterPath path;
+      path.setFillRule(Qt::WindingFill);
+      for (const FocusRay& ray : rays_) {
+        if (ray.colorIndex != index) continue;
+        const double a = ray.startFactor * clear;
+        if (a >= outer) continue;
+        const QPointF d(std::cos(ray.angle), std::sin(ray.angle));
+        const QPointF n(-d.y(), d.x());
+        const double b = 0.034 * ray.thickness + 1.15 / v;
+        const double inner = std::max(0.6, b * a);
+        path.moveTo(f + a * d + inner * n);
+        path.lineTo(f + a * d - inner * n);
+        path.lineTo(f + outer * QPointF(std::cos(ray.angle - b), std::sin(ray.angle - b)));
+        path.lineTo(f + outer * QPointF(std::cos(ray.angle + b), std::sin(ray.angle + b)));
+        path.closeSubpath();
+      }
+      if (path.isEmpty()) continue;
+      QColor color = index == 0 ? second_ : index == 1 ? main_ : *options_.accent;
+      if (index == 0) color.setAlphaF(0.55);
+      p.fillPath(path, color);
+    }
+    double zoom;
+    QPointF offset;
+    stagePush(this, zoom, offset);
+    cutOccluders(p, zoom, offset);
+  }
+  image_ = std::move(image);
+  cachedIris_ = irisFactor;
+  cachedView_ = view;
+  cachedFocus_ = focus;
+  dirty_ = false;
+  ++rebuilds_;
+}
+
+void AnimeFocusLines::cutOccluders(QPainter& painter, double zoom, QPointF offset) {
+  if (!options_.occluders) return;
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  for (PositionComponent* fighter : options_.occluders()) {
+    if (!fighter || fighter->isRemoving() || !fighter->findGame()) continue;
+    const auto* fx = dynamic_cast<const fx::FxFighter*>(fighter);
+    if (!fx) continue;
+    const std::optional<fx::FxSpriteFrame> frame = fx->currentSpriteFrame();
+    if (!frame || frame->image.isNull()) continue;
+    // The sprite's corners in the fighter's space, then on the stage, then in texels.
+    const QPointF origin =
+        frame->position - QPointF(frame->anchor.x() * frame->size.width() * frame->scale.x(),
+                                  frame->anchor.y() * frame->size.height() * frame->scale.y());
+    const QPointF far = origin + QPointF(frame->size.width() * frame->scale.x(),
+                                         frame->size.height() * frame->scale.y());
+    const QPointF a = (fighter->toAbsolute(origin) * zoom + offset) / scale_;
+    const QPointF b = (fighter->toAbsolute(far) * zoom + offset) / scale_;
+    painter.save();
+    painter.translate(a);
+    painter.scale(b.x() < a.x() ? -1 : 1, b.y() < a.y() ? -1 : 1);
+    const QRectF box(0, 0, std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    const QRectF source = frame->source.isEmpty() ? QRectF(frame->image.rect()) : frame->source;
+    painter.drawImage(box, frame->image, source);
+    painter.restore();
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace grivvet::game

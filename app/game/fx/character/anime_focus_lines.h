@@ -1,0 +1,93 @@
+#pragma once
+// Screen-wide radial speed lines converging on a point that follows a host, drawn at a coarse
+// texel size into one image. The iris snaps inward at the start and opens at the end; the current
+// frames of chosen fighters are cut out of the lines.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QSizeF>
+
+#include <functional>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace grivvet {
+class PositionComponent;
+}
+
+namespace grivvet::game {
+
+struct FocusLinesOptions {
+  double fadeOut = 0;
+  std::optional<QColor> accent;
+  double accentShare = 0.5;
+  // The fighters whose silhouettes are cut out of the lines, asked again on every rebuild.
+  std::function<std::vector<PositionComponent*>()> occluders;
+};
+
+struct FocusRay {
+  double angle = 0;
+  int colorIndex = 0;  // 0 second colour, 1 main colour, 2 accent
+  bool strong = false;
+  double thickness = 0;
+  double startFactor = 1;
+};
+
+class AnimeFocusLines : public Component, public TransientFx, public ScreenSpaceFx {
+ public:
+  AnimeFocusLines(QColor main, QColor second, QPointF focus, PositionComponent* host,
+                  double duration, double scale, FocusLinesOptions options = {});
+  // Warm lines on the host's feet point at a scale of 3 texels.
+  AnimeFocusLines(PositionComponent* host, double seconds);
+
+  static constexpr int kRayCount = 108;
+  static constexpr double kClearShare = 0.23;
+
+  struct Iris {
+    double factor;
+    double alpha;
+  };
+  // The iris factor and alpha at an age: snapping in over the first 15 % of the duration, and
+  // opening over its last 7 % (or over fadeOut after the duration when fadeOut is set).
+  static Iris irisAt(double age, double duration, double fadeOut);
+
+  double seconds() const { return duration_; }
+  double scale() const { return scale_; }
+  const std::vector<FocusRay>& rays() const { return rays_; }
+  // The lines at texel resolution as last built (null before the first drawn frame).
+  const QImage& image() const { return image_; }
+  int rebuilds() const { return rebuilds_; }
+  // The focus on the screen: the host's point under the stage's zoom and offset.
+  QPointF screenFocus() const;
+
+  void onMount() override;
+  void onRemove() override;
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+
+ private:
+  void reroll();
+  void rebuild(QSizeF view, QPointF focus, double iris);
+  void cutOccluders(QPainter& painter, double zoom, QPointF offset);
+
+  QColor main_, second_;
+  Component::Ref<PositionComponent> host_;
+  QPointF focusOffset_;
+  double duration_, scale_;
+  FocusLinesOptions options_;
+  std::mt19937 rng_{std::random_device{}()};
+  std::vector<FocusRay> rays_;
+  double age_ = 0, rerollClock_ = 0;
+  QImage image_;
+  double cachedIris_ = -1;
+  QSizeF cachedView_{-1, -1};
+  QPointF cachedFocus_;
+  bool dirty_ = true;
+  int rebuilds_ = 0;
+};
+
+}  // namespace grivvet::game

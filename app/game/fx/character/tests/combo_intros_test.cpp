@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "components/fighter_component.h"
+#include "engine/particle_system_component.h"
+#include "fx/character/combo_ascension.h"
+#include "fx/character/combo_fx.h"
+#include "fx/character/combo_fx_map.h"
+#include "log/diagnostic_log.h"
+#include "tests/scene_test_support.h"
+
+namespace grivvet::game {
+namespace {
+using namespace testing;
+
+// A scene whose own log waits behind its intro, so an intro started by hand plays alone. Frames
+// move game time and the wall clock together unless the scene's time scale is changed.
+struct IntroScene {
+  std::unique_ptr<SceneRig> rig;
+  double t = 0;
+
+  IntroScene() {
+    BattleResult r;
+    BattleLog idle;
+    idle.fighterId = "left";
+    idle.actionName = "Punch";
+    idle.actionType = ActionType::attack;
+    r.logs = {idle};
+    r.winnerId = "left";
+    rig = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
+                                     fighterOf(Species::fox, "right"), r, 7,
+                                     /*skipIntro=*/false);
+  }
+  BattleGame& g() { return *rig->game; }
+  ComboContext contextOf(FighterComponent* f, fx::PaletteRef palette = nullptr) {
+    return ComboContext{g(),           f,       f->position().value(), f->width(),
+                        f->priority(), palette, &rig->timers};
+  }
+  void frame() {
+    rig->frame();
+    t += 1.0 / 60;
+  }
+  // Frames until the task is done; the time it took, or -1 past the limit.
+  double runUntilDone(const QCoro::Task<>& task, double limit = 12) {
+    const double start = t;
+    while (!task.isReady()) {
+      if (t - start > limit) return -1;
+      frame();
+    }
+    return t - start;
+  }
+  template <class T>
+  std::vector<T*> all() {
+    return g().childrenOfType<T>();
+  }
+};
+
+TEST(ComboIntros, TableHoldsTheFourIntrosInOrder) {
+  std::vector<QString> ids;
+  for (const auto& [id, intro] : comboFxTemplates()) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<QString>{"combo_cataclysm", "combo_ascension", "combo_overdrive",
+                                       "combo_tempest"}));
+  EXPECT_NE(findComboFxTemplate("combo_tempest"), nullptr);
+  EXPECT_EQ(findComboFxTemplate("combo_bogus"), nullptr);
+}
+
+// How long the scene's next entry is held: the intros' own waits plus the moves they await.
+TEST(ComboIntros, EachIntroHoldsTheSceneForItsLength) {
+  const std::pair<const char*, double> rows[] = {{"combo_tempest", 2.34},
+                                                 {"combo_overdrive", 0.95},
+                                                 {"combo_cataclysm", 2.16},
+                                                 {"combo_ascension", 9.07}};
+  for (const auto& [id, seconds] : rows) {
+    IntroScene scene;
+    QCoro::Task<> running = (*findComboFxTemplate(id))(scene.contextOf(scene.g().p1View()));
+    EXPECT_NEAR(scene.runUntilDone(running), seconds, 0.1) << id;
+  }
+}
+
+struct Phase {
+  QString name;
+  double at;
+};
+
+std::vector<Phase> ascensionPhases(IntroScene& scene, FighterComponent* f, double& length) {
+  std::vector<Phase> phases;
+  std::function<void(const QString&)> onPhase = [&](const QString& name) {
+    phases.push_back({name, scene.t});
+  };
+  const double start = scene.t;
+  QCoro::Task<> running = comboAscension(scene.contextOf(f), onPhase);
+  length = scene.runUntilDone(running);
+  for (Phase& p : phases) p.at -= start;
+  return phases;
+}
+
+TEST(ComboIntros, AscensionCallsItsPhasesInOrderOnTime) {
+  IntroScene scene;
+  double length = 0;
+  const auto phases = ascensionPhases(scene, scene.g().p1View(), length);
+  std::vector<QString> names;
+  for (const Phase& p : phases)
+    if (p.name != "ghost") names.push_back(p.name);  // only when the pose art has loaded
+  const std::vector<QString> expected = {
+      "rise",  "flash", "flash", "flash", "land",  "echo", "erupt",  "pulse",     "pillar", "pulse",
+      "pulse", "pulse", "pulse", "pulse", "pulse", "snap", "finish", "afterglow", "fade"};
+  EXPECT_EQ(names, expected);
+  auto at = [&](const char* name) {
+    for (const Phase& p : phases)
+      if (p.name == name) return p.at;
+    return -1.0;
+  };
+  const std::pair<const char*, double> times[] = {
+      {"rise", 0.4},  {"land", 1.86},      {"echo", 1.86}, {"pillar", 2.31},
+      {"snap", 4.12}, {"afterglow", 5.97}, {"fade", 9.07}};
+  for (const auto& [name, when] : times) EXPECT_NEAR(at(name), when, 0.07) << name;
+  EXPECT_NEAR(length, 9.07, 0.1);
+}
+
+// Everything the intro adds runs in game time; its own waits keep their wall-clock lengths.
+TEST(ComboIntros, AscensionMovesRunInGameTimeAndWaitsOnTheWallClock) {
+  IntroScene scene;
+  scene.g().setTimeScale(2);
+  double length = 0;
+  const auto phases = ascensionPhases(scene, scene.g().p1View(), length);
+  ASSERT_GE(phases.size(), 5u);
+  EXPECT_NEAR(phases[0].at, 0.4, 0.04);  // a wall-clock wait
+  // rise 0.45 s and fall 0.16 s of game time take half as long; the flash waits do not.
+  EXPECT_NEAR(phases[4].at, 0.4 + 0.225 + 3 * 0.26 + 0.07 + 0.08, 0.07);
+  EXPECT_EQ(phases[4].name, "land");
+}
+
+TEST(ComboIntros, AscensionLeavesEachFighterFacingItsWay) {
+  for (bool right : {false, true}) {
+    IntroScene scene;
+    FighterComponent* f = right ? scene.g().p2View() : scene.g().p1View();
+    ASSERT_NE(f->bodySprite(), nullptr);
+    const QPointF before = f->bodySprite()->scale();
+    const QPointF feet = f->bodySprite()->position().value();
+    double length = 0;
+    ascensionPhases(scene, f, length);
+    EXPECT_EQ(f->bodySprite()->scale(), before) << "right " << right;
+    EXPECT_NEAR(f->bodySprite()->position().value().y(), feet.y(), 1e-6);
+  }
+}
+
+// Leaving the battle mid-intro: nothing resumes into the scene and no phase is cued after it.
+TEST(ComboIntros, LeavingTheBattleEndsTheIntroQuietly) {
+  for (double leaveAt : {0.2, 1.0, 3.0, 5.0, 7.0}) {
+    IntroScene scene;
+    int cuesAfter = 0;
+    bool gone = false;
+    std::function<void(const QString&)> onPhase = [&](const QString&) { cuesAfter += gone; };
+    QCoro::Task<> running = comboAscension(scene.contextOf(scene.g().p1View()), onPhase);
+    while (scene.t < leaveAt) scene.frame();
+    scene.rig->game.reset();
+    gone = true;
+    scene.rig->timers.advance(std::chrono::seconds(12));
+    EXPECT_EQ(cuesAfter, 0) << leaveAt;
+  }
+}
+
+TEST(ComboIntros, CataclysmTintsItsGoldPillarExceptInFire) {
+  for (const char* element : {"fire", "nature"}) {
+    IntroScene scene;
+    const fx::PaletteRef palette = fx::abilityPalette(element);
+    QCoro::Task<> running = comboCataclysm(scene.contextOf(scene.g().p1View(), palette));
+    scene.runUntilDone(running);
+    scene.frame();
+    const auto layers = scene.all<SpiralOverlay>();
+    ASSERT_EQ(layers.size(), 2u) << element;
+    for (SpiralOverlay* layer : layers) {
+      if (std::string(element) == "fire") {
+        EXPECT_FALSE(layer->tint().has_value());
+      } else {
+        EXPECT_EQ(layer->tint(), QColor::fromRgba(palette->glow));
+      }
+    }
+  }
+}
+
+// The scene's combo-intro step: an id outside the table plays nothing, with a log line.
+TEST(ComboIntros, UnknownIntroIsSkippedWithALogLine) {
+  DiagnosticLog::instance().clear();
+  BattleResult r;
+  BattleLog intro;
+  intro.fighterId = "left";
+  intro.actionName = "Combo";
+  intro.comboId = "combo_x";
+  intro.comboFxId = "combo_bogus";
+  intro.comboStep = 0;
+  r.logs = {intro};
+  r.winnerId = "left";
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), r);
+  rig.seconds(4);
+  bool logged = false;
+  for (const LogEntry& e : DiagnosticLog::instance().entries())
+    logged |= e.source == "BattleGame" &&
+              e.message == "No combo FX template for combo_bogus — skipping intro";
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(rig.audio.played().count("cast_buff.mp3"), 0u);
+}
+
+// --- Primitives -------------------------------------------------------------------------------
+
+TEST(ComboPrimitives, EchoCopiesFadeOutwardsAndParticlesReturnInStep) {
+  EXPECT_DOUBLE_EQ(echoCopyOpacity(0), 0.55);
+  EXPECT_DOUBLE_EQ(echoCopyOpacity(1), 0.4);
+  EXPECT_NEAR(echoCopyOpacity(2), 0.25, 1e-12);
+  EXPECT_DOUBLE_EQ(echoCopyOpacity(5), 0.1);
+  const std::pair<double, double> reach[] = {{0, 0}, {0.575, 0.875}, {1.15, 1}, {2.2, 0}};
+  for (const auto& [s, r] : reach) EXPECT_NEAR(echoSyncedReach(s), r, 1e-9) << s;
+}
+
+TEST(ComboPrimitives, EchoCopiesSurroundTheFighterFacingItsWay) {
+  IntroScene scene;
+  FighterComponent* f = scene.g().p2View();
+  QCoro::Task<> running =
+      spawnEchoCopies(scene.g(), f, 3, f->priority(), 40, 1.05, 1.15, &scene.rig->timers);
+  scene.frame();
+  std::vector<double> opacities;
+  for (auto* copy : scene.all<SpriteAnimationComponent>())
+    if (copy->priority() == f->priority() - 1) {
+      opacities.push_back(copy->paint().opacity);
+      EXPECT_EQ(copy->scale(), f->bodySprite()->scale());
+    }
+  std::sort(opacities.begin(), opacities.end());
+  ASSERT_EQ(opacities.size(), 6u);
+  EXPECT_NEAR(opacities[0], 0.25, 1e-9);
+  EXPECT_NEAR(opacities[5], 0.55, 1e-9);
+  EXPECT_NEAR(scene.runUntilDone(running), 2.26, 0.05);
+}
+
+TEST(ComboPrimitives, SceneParticlesRiseFromBelowOrFallFromAbove) {
+  IntroScene scene;
+  const double h = scene.g().viewSize().height();
+  for (double v : {120.0, -140.0}) {
+    spawnSceneParticles(scene.g(), {Qt::white}, 50, 5, v);
+    scene.frame();
+    auto systems = scene.all<ParticleSystemComponent>();
+    ASSERT_FALSE(systems.empty());
+    auto* group = dynamic_cast<ParticleGroup*>(systems.back()->particle());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->children().size(), 50u);
+    for (const auto& child : group->children()) {
+      auto* square = dynamic_cast<AcceleratedParticle*>(child.get());
+      ASSERT_NE(square, nullptr);
+      // One frame in: back out the frame's motion by the particle's own speed limit.
+      const double y = square->position().y();
+      if (v > 0) {
+        EXPECT_GE(y, 0.55 * h - 5);
+        EXPECT_LE(y, h + 1);
+      } else {
+        EXPECT_GE(y, -80 - 1);
+        EXPECT_LE(y, -20 + 5);
+      }
+    }
+    systems.back()->removeFromParent();
+    scene.frame();
+  }
+}
+
+TEST(ComboPrimitives, WhiteoutCompletesOnceFadedAndGone) {
+  IntroScene scene;
+  QCoro::Task<> running = spawnWhiteout(scene.g(), 3);
+  EXPECT_NEAR(scene.runUntilDone(running), 1.85, 0.04);
+}
+
+TEST(ComboPrimitives, SpiralTileRepeatsUpwardsAndShadesFollowTheTint) {
+  const QImage& tile = spiralCylinderTile();
+  EXPECT_EQ(&tile, &spiralCylinderTile());
+  ASSERT_EQ(tile.size(), QSize(256, 256));
+  // Strand k at height a sits at x = 128 (1 - cos 2 pi m), m = (a + k / 3) mod 1, drawn where
+  // m <= 0.5: a quarter of the way down only strand 0 shows, at the centre; half way down,
+  // strand 2 at x = 64 and strand 0 at the right edge.
+  auto inked = [&](int x, int y) { return qAlpha(tile.pixel(x, y)) > 128; };
+  EXPECT_TRUE(inked(128, 64));
+  EXPECT_FALSE(inked(64, 64));
+  EXPECT_TRUE(inked(64, 128));
+  EXPECT_FALSE(inked(128, 128));
+  EXPECT_TRUE(inked(250, 128));
+  EXPECT_EQ(spiralBackShade(std::nullopt), QColor::fromRgba(0xFF8DA6ABu));
+  const QColor red = spiralBackShade(QColor(Qt::red));
+  EXPECT_EQ(red.hsvHue(), 0);
+  EXPECT_NEAR(red.hsvSaturationF(), 0.3, 0.01);
+  EXPECT_NEAR(red.valueF(), 0.67, 0.01);
+}
+
+}  // namespace
+}  // namespace grivvet::game

@@ -1,0 +1,87 @@
+#pragma once
+// The sniper's screen-wide lock-on overlay: a ring closing onto the target with converging rays,
+// crosshair arms and a dimmed screen, then a flash and a ring bursting open at the hit. Drawn in
+// chunky texels into a small image rebuilt only at its 30 Hz stamps (or when the view or the
+// target's screen place changes) and stretched over the screen without smoothing.
+
+#include <QImage>
+#include <QPointF>
+#include <QSizeF>
+
+#include <optional>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/position_component.h"
+
+namespace grivvet::fx {
+
+struct SniperReticleState {
+  double ringScale = 0;
+  double rayReach = 0;
+  double rayAlpha = 0;
+  double armH = 0;
+  double armV = 0;
+  bool brackets = false;
+  double dim = 0;
+  bool dot = false;
+  bool hot = false;
+  double flash = 0;
+  double burst = 0;
+  int jitterX = 0;
+  int jitterY = 0;
+};
+
+// The reticle's texel size for a caster width (256 when there is none).
+double sniperReticleTexel(std::optional<double> fighterBox);
+
+class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public TransientFx {
+ public:
+  SniperReticleFx(std::optional<double> fighterBox, QPointF target, double afterTime,
+                  double hitTime, double texel);
+
+  static SniperReticleState stateAt(double t, double farRatio, double afterTime, double hitTime);
+  // x clamped to 0..1 and cut down to n steps.
+  static double _st(int n, double x);
+
+  void onMount() override;
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  void onRemove() override;
+
+  double texel() const { return texel_; }
+  double hitTime() const { return hitTime_; }
+  // The target on the screen, in screen px (reads the stage zoom and offset).
+  QPointF _screenFocus();
+  // A new image for the focus, stamp and viewport.
+  void _rebuild(QPointF focus, int stamp, int viewW, int viewH);
+  const QImage& image() const { return image_; }
+  // Texel sizes of the last image: base radius and the drawing centre.
+  int baseRadius() const { return rr_; }
+  int rebuilds() const { return rebuilds_; }
+
+ private:
+  struct Ray {
+    double angle = 0;
+    double jitter = 0;
+    int layer = 0;
+  };
+
+  std::optional<double> fighterBox_;
+  QPointF target_;
+  double afterTime_;
+  double hitTime_;
+  double texel_;
+  double elapsed_ = 0;
+  bool removing_ = false;
+  std::vector<Ray> rays_;
+  QImage image_;
+  int stamp_ = -1;
+  int viewW_ = -1, viewH_ = -1;
+  QPointF focus_{0, 0};
+  double stageScale_ = 1;
+  int rr_ = 0;
+  int rebuilds_ = 0;
+};
+
+}  // namespace grivvet::fx

@@ -1,0 +1,317 @@
+// The sniper shot's dressing: the reticle's timeline, sizing and redraw rule, the rifle's states,
+// aim, mirroring and raster window, and the camera's frames and travel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/sprite.h"
+#include "fx/fx_sheet_registry.h"
+#include "fx/tech/sniper_camera.h"
+#include "fx/tech/sniper_reticle.h"
+#include "fx/tech/sniper_rifle.h"
+#include "fx/tests/fx_test_support.h"
+
+namespace grivvet::fx {
+namespace {
+
+// --- Reticle ---------------------------------------------------------------------------------
+
+TEST(SniperReticle, ClosesLocksAndBurstsOnItsSteppedClock) {
+  using S = SniperReticleState;
+  const double far = 4;
+  auto at = [&](double t, double hit = 0.75, double after = 0.45) {
+    return SniperReticleFx::stateAt(t, far, after, hit);
+  };
+  // Lock time min(0.66 hit, 0.48): 0.48 s for 0.75 s, 0.198 s for 0.3 s.
+  EXPECT_EQ(at(0.42).ringScale, 0.92) << "q 0.83 after stepping to 0.4";
+  EXPECT_FALSE(at(0.42).brackets);
+  EXPECT_EQ(at(0.44).ringScale, 1) << "q 0.9";
+  EXPECT_TRUE(at(0.44).brackets);
+  EXPECT_EQ(at(0.2, 0.3).ringScale, 1) << "0.3 s shot locks at 0.198 s";
+  EXPECT_LT(at(0.19, 0.3).ringScale, 1);
+
+  const S start = at(0);
+  EXPECT_EQ(start.ringScale, 0);
+  EXPECT_DOUBLE_EQ(start.rayReach, 1.1 * far) << "rays start at the screen-covering radius";
+  EXPECT_EQ(start.rayAlpha, 1);
+  EXPECT_EQ(start.armH, 0);
+  EXPECT_EQ(start.dim, 0);
+  EXPECT_FALSE(start.dot);
+
+  EXPECT_EQ(at(0.1).ringScale, far) << "the first of its seven steps is still the far radius";
+  const S closing = at(0.2);  // q 0.42: three of seven steps in
+  EXPECT_GT(closing.ringScale, 1);
+  EXPECT_LT(closing.ringScale, far);
+
+  // Locked and blinking at 6 Hz until the hot frame, which always shows the dot.
+  EXPECT_TRUE(at(0.5).dot);    // floor(0.5 x 12) = 6
+  EXPECT_FALSE(at(0.6).dot);   // 7
+  EXPECT_FALSE(at(0.65).hot);  // g = 0.6333 < 0.66
+  EXPECT_TRUE(at(0.67).hot);
+  EXPECT_TRUE(at(0.67).dot);
+  EXPECT_EQ(at(0.6).rayReach, 0);
+  EXPECT_DOUBLE_EQ(at(0.6).dim, 0.42);
+
+  // At the hit: flash, shake from the table, then arcs from p = 0.18.
+  const S hit = at(0.75);
+  EXPECT_EQ(hit.flash, 1);
+  EXPECT_EQ(hit.jitterX, 2);
+  EXPECT_EQ(hit.jitterY, -1);
+  EXPECT_TRUE(hit.brackets);
+  EXPECT_EQ(hit.burst, 0);
+  EXPECT_EQ(at(0.75 + 1.0 / 30 + 0.001).jitterX, -2);
+  const S opening = at(0.75 + 3.0 / 30 + 0.001);  // p = 0.1 / 0.45 = 0.22
+  EXPECT_EQ(opening.flash, 0);
+  EXPECT_DOUBLE_EQ(opening.burst, 0.001) << "shown as arcs before the collapse steps";
+  EXPECT_FALSE(opening.brackets);
+  const S late = at(0.75 + 0.44);
+  EXPECT_EQ(late.jitterX, 0);
+  EXPECT_GT(late.burst, 0.5);
+  EXPECT_DOUBLE_EQ(late.armH, 1 - late.burst);
+
+  // No follow-through time counts as 0.01 s: one step later everything has gone.
+  const S instant = at(0.75 + 1.0 / 30 + 0.001, 0.75, 0);
+  EXPECT_EQ(instant.burst, 1);
+  EXPECT_EQ(instant.dim, 0);
+  EXPECT_EQ(instant.armV, 0);
+}
+
+struct ReticleStage {
+  fxtest::FakeHostGame game;
+  SniperReticleFx* reticle = nullptr;
+  explicit ReticleStage(std::optional<double> box, QPointF target = {640, 360},
+                        double texel = 2.93) {
+    game.resize({1280, 720});
+    reticle = game.add(std::make_unique<SniperReticleFx>(box, target, 0.45, 0.75, texel));
+    game.tick(0);
+  }
+  QImage frame() {
+    QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    reticle->render(p);
+    return img;
+  }
+};
+
+TEST(SniperReticle, ImageSizeAndBaseRadiusFollowTheViewAndTheCaster) {
+  ReticleStage s(250.0);
+  s.frame();
+  EXPECT_EQ(s.reticle->image().size(), QSize(437, 246));
+  EXPECT_EQ(s.reticle->baseRadius(), 53);
+  ReticleStage none(std::nullopt);
+  none.frame();
+  EXPECT_EQ(none.reticle->baseRadius(), 66) << "0.27 x 246";
+  ReticleStage tiny(10.0);
+  tiny.frame();
+  EXPECT_EQ(tiny.reticle->baseRadius(), 49) << "at least 0.2 x 246";
+}
+
+TEST(SniperReticle, RedrawsOnlyOnANewStepViewZoomOrTargetPlace) {
+  ReticleStage s(250.0);
+  s.frame();
+  EXPECT_EQ(s.reticle->rebuilds(), 1);
+  s.game.tick(0.01);
+  s.frame();
+  s.frame();
+  EXPECT_EQ(s.reticle->rebuilds(), 1) << "same 1/30 s step";
+  s.game.zoom = 1.2;
+  s.frame();
+  EXPECT_EQ(s.reticle->rebuilds(), 2) << "a zoom moves the focus at once";
+  s.game.offset.set(1, 0);
+  s.frame();
+  EXPECT_EQ(s.reticle->rebuilds(), 2) << "less than a texel";
+  s.game.offset.set(10, 0);
+  s.frame();
+  EXPECT_EQ(s.reticle->rebuilds(), 3);
+  s.game.resize({1000, 720});
+  s.frame();
+  EXPECT_EQ(s.reticle->rebuilds(), 4);
+  EXPECT_EQ(s.reticle->image().width(), 342);
+  s.game.tick(0.03);
+  s.frame();
+  EXPECT_EQ(s.reticle->rebuilds(), 5) << "next step";
+}
+
+TEST(SniperReticle, OffScreenTargetStillDrawsAndTheReticleLeavesAfterItsFollowThrough) {
+  ReticleStage s(250.0, {-400, 900});
+  Component::Ref<SniperReticleFx> ref(s.reticle);
+  for (int i = 0; i < 40; ++i) s.game.tick(1.0 / 60);  // 0.67 s: locked, dimmed, arms in
+  const QImage img = s.frame();
+  EXPECT_GT(fxtest::drawnPixels(img), 1280 * 720 / 2) << "the dim covers the screen";
+  for (int i = 0; i < 40 && ref.get(); ++i) s.game.tick(1.0 / 60);
+  EXPECT_FALSE(ref.get()) << "gone at hit + follow-through (1.2 s)";
+}
+
+// --- Rifle -----------------------------------------------------------------------------------
+
+TEST(SniperRifle, StatesOverTheShot) {
+  struct Row {
+    double t, hit;
+    bool visible;
+    double alpha, tilt, kick, glint, shot;
+  };
+  const double k = 10 * (1 - (1.0 / 30) / 0.2) * (1 - (1.0 / 30) / 0.2);
+  const Row rows[] = {
+      {0.0, 0.75, true, 0, 0.95, 0, -1, -1},
+      {0.2, 0.75, true, 1, 0, 0, -1, -1},
+      {0.65, 0.75, true, 1, 0, 0, -1, -1},  // stepped to 0.6333: glint not yet
+      {0.75, 0.75, true, 1, -0.13, 10, 0.09, 0},
+      {0.75 + 1.0 / 30 + 1e-6, 0.75, true, 1, -0.13 * k / 10, k, 0.09 + 1.0 / 30, 1.0 / 30},
+      {0.75 + 0.601, 0.75, false, 0, 0.57, 0, 0.69, 0.6},
+      {0.0, 0.05, true, 0, 0.95, 0, 0.04, -1},  // a hit below 0.09 s glints from the start
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.t);
+    const SniperRifleState s = SniperRifleFx::stateAt(r.t, r.hit);
+    EXPECT_EQ(s.visible, r.visible);
+    EXPECT_NEAR(s.alpha, r.alpha, 1e-9);
+    EXPECT_NEAR(s.tilt, r.tilt, 1e-3);
+    EXPECT_NEAR(s.kick, r.kick, 1e-9);
+    EXPECT_NEAR(s.glintTime, r.glint, 1e-3);
+    EXPECT_NEAR(s.shotTime, r.shot, 1e-3);
+  }
+  EXPECT_GE(SniperRifleFx::stateAt(0.67, 0.75).glintTime, 0) << "glint from 0.66 s";
+  EXPECT_NEAR(SniperRifleFx::totalSeconds(0.75), 0.75 + 0.6167, 1e-4);
+}
+
+TEST(SniperRifle, AimIsClampedAndTakenAsIfFacingRight) {
+  SniperRifleFx right({100, 300}, {900, 330}, 1, 256, 0.75);
+  SniperRifleFx left({900, 300}, {100, 330}, -1, 256, 0.75);
+  EXPECT_NEAR(right.aimAngle(), std::atan2(18, 800), 1e-12) << "barrel line 12 px below";
+  EXPECT_DOUBLE_EQ(left.aimAngle(), right.aimAngle());
+  EXPECT_DOUBLE_EQ(SniperRifleFx({0, 0}, {10, 500}, 1, 256, 0.75).aimAngle(), 0.3);
+  EXPECT_DOUBLE_EQ(SniperRifleFx({0, 0}, {0, -500}, 1, 256, 0.75).aimAngle(), -0.3);
+}
+
+class SniperRifleArt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QImage rifle(400, 80, QImage::Format_ARGB32_Premultiplied);
+    rifle.fill(Qt::transparent);
+    // Only the barrel: from the pivot (85, 40) out to (379, 52).
+    QPainter(&rifle).fillRect(QRect(85, 50, 295, 4), Qt::white);
+    registerFxSheet("sniper_rifle", std::make_shared<SpriteSheet>(rifle, 80));
+  }
+  void TearDown() override { clearFxSheets(); }
+
+  // Drawn pixels of the rifle's raster: the mean x and y, relative to the pivot texel.
+  static QPointF massFromPivot(SniperRifleFx& rifle, QPointF pivotTexel) {
+    const QImage& r = rifle.raster();
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x)
+        if (qAlpha(r.pixel(x, y)) > 0) {
+          sx += x + rifle.rasterOrigin().x();
+          sy += y + rifle.rasterOrigin().y();
+          ++n;
+        }
+    EXPECT_GT(n, 0);
+    return n ? QPointF(sx / n, sy / n) - pivotTexel : QPointF();
+  }
+};
+
+TEST_F(SniperRifleArt, MirroredForTheLeftSideWithTheBarrelDippingTowardsALowTarget) {
+  fxtest::FakeHostGame game;
+  game.resize({1280, 720});
+  auto* right = game.add(
+      std::make_unique<SniperRifleFx>(QPointF(400, 300), QPointF(1200, 560), 1, 256, 0.75));
+  auto* left =
+      game.add(std::make_unique<SniperRifleFx>(QPointF(800, 300), QPointF(0, 560), -1, 256, 0.75));
+  game.tick(0);
+  for (int i = 0; i < 20; ++i) game.tick(1.0 / 60);  // swung onto the aim
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&frame);
+  right->render(p);
+  left->render(p);
+  const QPointF r = massFromPivot(*right, {400, 300});
+  const QPointF l = massFromPivot(*left, {800, 300});
+  EXPECT_GT(r.x(), 100);
+  EXPECT_LT(l.x(), -100);
+  EXPECT_GT(r.y(), 12) << "tilted down past the barrel line";
+  EXPECT_NEAR(l.y(), r.y(), 1.5);
+}
+
+TEST_F(SniperRifleArt, RasterWindowIsClippedToTheScreenAndStepsAt30Hz) {
+  SniperRifleFx alone({100, 50}, {900, 300}, 1, 512, 0.75);  // no scene: 1280 x 720, zoom 1
+  alone.update(0.3);
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&frame);
+  alone.render(p);
+  // Texel 2: the pivot sits at texel (50, 25); the window is cut at the screen's top-left.
+  EXPECT_EQ(alone.rasterOrigin(), QPoint(0, 0));
+  EXPECT_EQ(alone.raster().size(), QSize(610, 305));
+  alone.render(p);
+  EXPECT_EQ(alone.rasterBuilds(), 1);
+  alone.update(0.04);
+  alone.render(p);
+  EXPECT_EQ(alone.rasterBuilds(), 2);
+
+  SniperRifleFx far({-2000, 300}, {900, 300}, 1, 256, 0.75);
+  far.update(0.3);
+  far.render(p);
+  EXPECT_EQ(far.rasterBuilds(), 0) << "more than 560 texels off screen: nothing";
+}
+
+// --- Camera ----------------------------------------------------------------------------------
+
+TEST(SniperCamera, FramesTheCasterAndRifleThenTheTarget) {
+  // 1280 x 720 is already 16:9: the fit is the whole view.
+  const QSizeF caster(256, 256);
+  const auto [aim, shot] = sniperCameraFrames({1280, 720}, caster, {300, 600}, {1000, 600}, 1);
+  const double tip = 300 + 0.22 * 256 + 294;
+  const double front = tip + 0.15 * 256, back = 300 - 0.8 * 256;
+  const double zoom =
+      std::min({0.6 * 720 / 256, 0.9 * 1280 / (front - back), 0.44 * 1280 / (1000 - tip)});
+  EXPECT_NEAR(aim.zoom, std::max(zoom, 1.0), 1e-9);
+  EXPECT_NEAR(aim.point.x(), (front + back) / 2, 1e-9);
+  EXPECT_EQ(aim.point.y(), 600);
+  EXPECT_NEAR(aim.feetY, 0.5 + aim.zoom * 0.5 * 256 / 720, 1e-9);
+  EXPECT_EQ(shot.point, QPointF(1000, 600));
+  EXPECT_EQ(shot.zoom, aim.zoom);
+
+  // A target behind the tip does not limit the zoom; a close one never drops it below 1.
+  const auto behind = sniperCameraFrames({1280, 720}, caster, {300, 600}, {200, 600}, 1).first;
+  EXPECT_NEAR(behind.zoom, std::min(0.6 * 720 / 256, 0.9 * 1280 / (front - back)), 1e-9);
+  const auto mirrored = sniperCameraFrames({1280, 720}, caster, {980, 600}, {280, 600}, -1).first;
+  EXPECT_NEAR(mirrored.zoom, aim.zoom, 1e-9);
+  EXPECT_NEAR(mirrored.point.x(), 1280 - (front + back) / 2, 1e-9);
+}
+
+TEST(SniperCamera, TravelsWhenTheReticleLocksAndArrivesAtTheHit) {
+  fxtest::FakeHostGame game;
+  game.resize({1280, 720});
+  auto* caster =
+      game.add(std::make_unique<fxtest::FakeFighter>(QPointF(300, 600), QSizeF(256, 256)));
+  auto* target =
+      game.add(std::make_unique<fxtest::FakeFighter>(QPointF(1000, 600), QSizeF(256, 256)));
+  auto* zoom = LegendaryZoom::play(game, caster);
+  game.tick(0);
+  sniperCameraAim(game, *zoom, caster->size(), caster->position().value(),
+                  target->position().value(), 1);
+  EXPECT_EQ(zoom->easeBackSeconds, 0.6);
+  const auto frames = sniperCameraFrames({1280, 720}, caster->size(), {300, 600}, {1000, 600}, 1);
+  EXPECT_EQ(zoom->frameNow().point, frames.first.point);
+
+  EXPECT_DOUBLE_EQ(SniperCamera::travelAt(0.75), 0.48);
+  auto* camera =
+      SniperCamera::play(game, *zoom, caster->size(), {300, 600}, target, {1000, 600}, 1, 0.75);
+  Component::Ref<SniperCamera> ref(camera);
+  game.tick(0);
+  for (int i = 0; i < 28; ++i) game.tick(1.0 / 60);  // 0.467 s
+  EXPECT_FALSE(camera->travelled());
+  EXPECT_EQ(zoom->frameNow().point, frames.first.point);
+  game.tick(1.0 / 60);
+  game.tick(1.0 / 60);
+  EXPECT_FALSE(ref.get()) << "ends once it has issued the move";
+  EXPECT_TRUE(zoom->isMoving());
+  for (int i = 0; i < 17; ++i) game.tick(1.0 / 60);
+  EXPECT_NEAR(zoom->frameNow().point.x(), 1000, 1e-6) << "on the target at the hit";
+  target->setPosition({1100, 600});
+  game.tick(1.0 / 60);
+  EXPECT_NEAR(zoom->frameNow().point.x(), 1100, 1e-6) << "then following it";
+}
+
+}  // namespace
+}  // namespace grivvet::fx

@@ -615,7 +615,7 @@ QCoro::Task<> StandardAbility::_playPhoenixRebirth() {
   if (caster) {
     riteDone = playPhoenixRite(
         game_, caster, [self](const QString& slot) { self->_phoenixCue(slot); }, *palette, 2.4,
-        {.onLand = land, .onSettled = [settled]() mutable { settled.complete(); }});
+        land, [settled]() mutable { settled.complete(); });
   } else {
     riteDone.complete();
     settled.complete();

@@ -130,6 +130,13 @@ void registerFxArtStep(const QString& name, FxArtStep step) {
   artSteps().insert(name, std::move(step));
 }
 
+QSize fxSheetCell(const QString& name) {
+  // The floor fire's flames, which also give the flame beam its edge masks and the phoenix its
+  // wings, are cells of 530 x 320 in rows of 8.
+  if (name == QLatin1String("floor_fire_sheet")) return QSize(530, 320);
+  return QSize();
+}
+
 QCoro::Task<> probeFireHitSheet(ImageCache& cache) {
   for (const QString& name : fxPreloadSheetNames()) {
     if (registry().contains(name)) continue;
@@ -143,6 +150,10 @@ QCoro::Task<> probeFireHitSheet(ImageCache& cache) {
     const int side = isFxGridSheet(name) ? image.height() / 4 : image.height();
     if (image.isNull() || side <= 0) {
       cache.evict(key);
+      continue;
+    }
+    if (const QSize cell = fxSheetCell(name); cell.isValid()) {
+      registry().insert(name, std::make_shared<SpriteSheet>(image, cell));
       continue;
     }
     registry().insert(name, std::make_shared<SpriteSheet>(image, side));

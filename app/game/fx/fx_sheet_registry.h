@@ -3,6 +3,7 @@
 // found by every effect family (the timeline store looks here before warming its own sheets),
 // and the effect art preloader that fills it.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,8 @@ const QStringList& fxPreloadSheetNames();
 // Whether a preloaded sheet is a 4 × 4 grid (cell side a quarter of the height) rather than a
 // strip of square frames.
 bool isFxGridSheet(const QString& name);
+// Cells of a sheet that are not square, in pixels; invalid for square ones.
+QSize fxSheetCell(const QString& name);
 
 // The art steps that run after the sheets, in their fixed order: "bakeFlameBeamEdgeMasks",
 // "bakeBarrierFronts", "bakeBarrierBacks", "loadPieceSets", "loadGasPuffPieceSet",

@@ -3,8 +3,8 @@
 // right fighter and a poison aura on the left, the wrath sigil jump on the left, a flame beam that
 // grows, holds and retracts, a fireball flying from fighter to fighter and bursting, a magma urn
 // thrown at the right fighter pouring a lava pool with its fronts, a charge orb detonated in place,
-// and a pixel beam with fire spark sprites. Shared by the "fx_fire" scene and the asset coverage
-// test, which play it on a scene without a battle log.
+// a pixel beam with fire spark sprites, and the phoenix rite armed and risen on the left. Shared by
+// the "fx_fire" scene and the asset coverage test, which play it on a scene without a battle log.
 
 #include <memory>
 
@@ -14,6 +14,7 @@
 #include "fx/fire/fire_vortex.h"
 #include "fx/fire/lava_pool.h"
 #include "fx/fire/magma_urn_fx.h"
+#include "fx/fire/phoenix_rite_fx.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/fire/wrath_sigil_fx.h"
@@ -25,7 +26,7 @@ class FireShowcase : public Component {
  public:
   explicit FireShowcase(BattleGame& game) : game_(game) { loadMagmaUrnArt(); }
   // Seconds the whole show takes.
-  static constexpr double kLength = 8;
+  static constexpr double kLength = 11;
   double time() const { return t_; }
 
   void update(double dt) override {
@@ -122,6 +123,18 @@ class FireShowcase : public Component {
     }
     if (at(5.0))
       if (auto* pool = pool_.get()) pool->pulse();
+    if (at(7.6)) playPhoenixArming(game_, a, {}, *fx::abilityPalette("fire"));
+    if (at(8.2)) {
+      endPhoenixArmingSigil(a);
+      BattleGame* g = &game_;
+      playPhoenixRite(
+          game_, a,
+          [g](const QString& cue) {
+            g->playAbilitySlotSfx(QStringLiteral("phoenix_rite"), cue,
+                                  QStringLiteral("cast_buff.mp3"), 0.4);
+          },
+          *fx::abilityPalette("fire"), 2.4);
+    }
     if (at(6.0)) {
       pixel_ = game_.add(std::make_unique<fx::PixelBeamComponent>(
           std::vector<std::uint32_t>{0xAAEE7622u, 0xDDF5BC4Fu, 0xFFFCEDA1u},

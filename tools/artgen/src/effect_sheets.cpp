@@ -326,6 +326,22 @@ QImage stripSheet(const std::string& name, int w, int h, int cols, int rows, Rng
   return img;
 }
 
+// Frames stretched into cells of any shape (width / columns x height / rows), row-major.
+QImage cellSheet(const std::string& name, const AssetEntry& e, Rng& rng) {
+  Ramp b;
+  const Ramp a = elementRamp(name, &b);
+  const Motion m = motionFor(name);
+  const int n = e.columns * e.rows, cw = e.width / e.columns, ch = e.height / e.rows;
+  QImage img(e.width, e.height, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  const uint64_t seed = rng.next();
+  for (int i = 0; i < n; ++i)
+    p.drawImage(QRect((i % e.columns) * cw, (i / e.columns) * ch, cw, ch),
+                frame(m, a, b, n == 1 ? 0.5 : double(i) / (n - 1), Rng(seed)));
+  return img;
+}
+
 // 63 x 65 cells, rows of the given frame counts; a spark shrinking and cooling along its row.
 QImage fireSparks(const AssetEntry& e, Rng& rng) {
   const auto counts = e.numbers("row_frames");
@@ -716,6 +732,8 @@ void generateEffectSheet(const AssetEntry& e, const GenContext& ctx, const QStri
     img = flash(e.width, e.height, name);
   else if (e.kind == "sigil")
     img = stripSheet(name, e.width, e.height, 1, 1, rng);
+  else if (e.kind == "cells")
+    img = cellSheet(name, e, rng);
   else if (e.kind == "combine_sparkle")
     img = sparkleStrip(e);
   else if (e.kind == "tongue_body")

@@ -14,6 +14,7 @@
 #include "engine/timer_component.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/ability/ability_sequence.h"
+#include "fx/ability/entity_art.h"
 #include "fx/character/anime_streaks.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/combo_fx.h"
@@ -21,6 +22,8 @@
 #include "fx/character/cutin_preloader.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/earth/floor_burst_fx.h"
+#include "fx/fire/floor_sigil_light_visual.h"
+#include "fx/fire/phoenix_rite_fx.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/barrier_wall.h"
 #include "fx/impacts/buff_reactions.h"
@@ -459,7 +462,26 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   // Floor sigil lights of each element (the sigil preview waits on the deployed entities' art).
   for (const char* element : {"physical", "fire", "bleed", "electric", "poison", "nature", "wind",
                               "tech", "aether", "shadow"})
-    r.push_back(quiet(std::string("sigil_light_") + element));
+    r.push_back({std::string("sigil_light_") + element, [element](const CharacterFxContext& ctx) {
+                   if (!ctx.game || !ctx.host) return;
+                   Component::Ref<Component> game = ctx.game;
+                   Component::Ref<PositionComponent> host = ctx.host;
+                   const QPointF at = ctx.position;
+                   const QColor glow = QColor::fromRgba(fx::abilityPalette(element)->glow);
+                   fx::ability::loadEntityAnimation("sigil_mine")
+                       .then([game, host, at, glow](const fx::ability::EntityAnimation& anim) {
+                         Component* g = game.get();
+                         PositionComponent* h = host.get();
+                         if (!anim || !g || !h) return;
+                         auto light = std::make_unique<FloorSigilLightVisual>(
+                             *anim, glow, QSizeF(h->width(), h->width()));
+                         light->setPosition(at);
+                         light->setPriority(h->priority() - 1);
+                         light->addNew<TimerComponent>(
+                             4.8, [l = light.get()] { l->removeFromParent(); });
+                         g->add(std::move(light));
+                       });
+                 }});
 
   // Piece swarms in the swarm table's order; fire throws sparks, not pieces.
   for (const QString& key : pieceSwarmElements()) {
@@ -502,8 +524,19 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
     const fx::PaletteRef p = paletteOr(ctx, "fire");
     f.playCastAnimation(p.get());
   }));
-  r.push_back(quiet("phoenix_wings"));
-  r.push_back(quiet("phoenix_rite_rebirth"));
+  r.push_back({"phoenix_wings", [](const CharacterFxContext& ctx) {
+                 if (ctx.game) spawnPhoenixWings(*ctx.game, ctx.host, paletteOf(ctx), ctx.duration);
+               }});
+  r.push_back({"phoenix_rite_rebirth", [](const CharacterFxContext& ctx) {
+                 if (!ctx.game || !ctx.host) return;
+                 auto* host = dynamic_cast<fx::FxHost*>(ctx.game);
+                 auto cue = [host](const QString& slot) {
+                   if (host)
+                     host->playAbilitySlotSfx(QStringLiteral("phoenix_rite"), slot,
+                                              QStringLiteral("cast_buff.mp3"), 0.4);
+                 };
+                 playPhoenixRite(*ctx.game, ctx.host, cue, *paletteOr(ctx, "fire"), 6);
+               }});
   r.push_back(fx::poisonCharacterFxRow("paralysis_lock"));
   r.push_back({"paralysis_rite", [](const CharacterFxContext& ctx) {
                  if (!ctx.game || !ctx.other) return;

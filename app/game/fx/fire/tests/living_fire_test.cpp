@@ -14,6 +14,7 @@
 #include "fx/particle_flight.h"
 #include "fx/pixel_image_sink.h"
 #include "fx/tests/fx_test_support.h"
+#include "fx/timeline/fx_timeline_store.h"
 
 namespace grivvet::game {
 namespace {
@@ -196,8 +197,9 @@ struct VortexStage {
 
 TEST(FireVortex, TwentyEmbersBurstComeToTheFrontFallAndGo) {
   VortexStage s;
-  // No timelines are loaded here: false, and the embers fly all the same.
-  EXPECT_FALSE(fx::spawnFireVortex(s.game, s.fighter, 9));
+  // True only with the timeline loaded; the embers fly either way.
+  const bool loaded = fx::FxTimelineStore::of("fire_vortex_timeline") != nullptr;
+  EXPECT_EQ(fx::spawnFireVortex(s.game, s.fighter, 9), loaded);
   s.game.tick(0);
   auto embers = s.embers();
   ASSERT_EQ(embers.size(), 20u);

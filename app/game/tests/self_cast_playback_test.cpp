@@ -135,8 +135,9 @@ TEST(PhoenixRebirth, HealsOnceAtTheLandingAndIgnitesTheEnemyAfter) {
     c->rebirthPending = true;
   });
   EXPECT_FALSE(s.caster()->poseLocked);
-  // Without the rite's timeline the fighter lands at once.
-  EXPECT_TRUE(*s.ability->appliedFlag());
+  // The rite's timeline carries the fighter up and back down; the entry lands with it.
+  const double landed = s.until([&] { return *s.ability->appliedFlag(); });
+  EXPECT_GT(landed, 1.0);
   EXPECT_FALSE(s.caster()->rebirthPending);
   EXPECT_EQ(s.caster()->fighter->currentHealth, revived);
   const double ignite = s.until([&] {
@@ -144,8 +145,8 @@ TEST(PhoenixRebirth, HealsOnceAtTheLandingAndIgnitesTheEnemyAfter) {
       if (dynamic_cast<IgniteZone*>(c.get())) return true;
     return false;
   });
-  EXPECT_NEAR(ignite, 0.15, 2 * kFrame);
-  s.until([&] { return s.t > 1.0; });
+  EXPECT_NEAR(ignite - landed, 0.15, 2 * kFrame);
+  s.until([&] { return s.t > landed + 1.0; });
   EXPECT_EQ(s.caster()->fighter->currentHealth, revived);
   EXPECT_EQ(iconsIn(s.g()), 0);
   EXPECT_TRUE(s.cueTimes("rise", "phoenix_rite").size() == 1);

@@ -37,6 +37,7 @@
 #include "services/secure_storage.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "support/app_bench_rig.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 
@@ -68,66 +69,7 @@ Fighter richFighter(Species species, const std::string& id) {
 
 // The app's services without a server, the kit wired, the sheets loaded, a page stack on the
 // offscreen host.
-struct Rig {
-  Rig() {
-    auto env = std::make_shared<AppEnvironment>();
-    env->api.config = AppConfig::forServer(QStringLiteral("http://127.0.0.1:9"));
-    env->api.secrets = std::make_shared<MemorySecretStore>();
-    env->preferences = std::make_shared<MemoryPreferences>();
-    container.overrideWith(appEnvironmentProvider,
-                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-    auto audio = std::make_shared<AudioDependencies>();
-    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
-    audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider,
-                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
-    wiring = std::make_unique<KitWiring>(container);
-    QCoro::waitFor(AppAssetLoader::loadAssets());
-    root.setTimers(&timers);
-  }
-  ~Rig() { host.setClient(nullptr); }
-
-  void show(ui::WidgetBuilder first) {
-    root.setApp(state::ProviderScope::make(
-        container,
-        ui::ScaffoldMessenger::make(kit::FixedResolutionScaler::make(ui::Navigator::make(
-            {.initialRoute = ui::PageRoute::make({.builder =
-                                                      [this, first](ui::BuildContext& c) {
-                                                        page = &c;
-                                                        return first(c);
-                                                      },
-                                                  .transition = ui::PageTransition::None,
-                                                  .duration = 0}),
-             .key = ui::Key(navKey)})))));
-    host.setClient(&root);
-  }
-  ui::NavigatorState& nav() { return *dynamic_cast<ui::NavigatorState*>(navKey.currentState()); }
-  // A context under the navigator (the first page's), for dialogs.
-  ui::BuildContext& context() { return *page; }
-  void pump(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      host.pump(kStep);
-      timers.advance(std::chrono::microseconds(16667));
-      QCoreApplication::processEvents();
-    }
-  }
-  double timedFrame() {
-    const auto t0 = Clock::now();
-    host.pump(kStep);
-    const auto t1 = Clock::now();
-    timers.advance(std::chrono::microseconds(16667));
-    QCoreApplication::processEvents();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-  }
-
-  state::ProviderContainer container;
-  std::unique_ptr<KitWiring> wiring;
-  FakeWallTimers timers;
-  ui::GlobalKey navKey;
-  ui::BuildContext* page = nullptr;
-  ui::UiRoot root;
-  OffscreenHost host{QSize(1280, 720)};
-};
+using Rig = bench::AppBenchRig;
 
 void report(benchmark::State& state, std::vector<double> frames) {
   std::sort(frames.begin(), frames.end());

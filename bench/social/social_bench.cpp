@@ -43,6 +43,7 @@
 #include "services/secure_storage.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "support/app_bench_rig.h"
 #include "ui/screens/routes.h"
 #include "ui/views/social/battle_details_dialog.h"
 #include "ui/views/social/combat_log_panel.h"
@@ -82,42 +83,13 @@ std::string encoded(const T& value) {
   return protocol::Protocol::dump(protocol::Protocol::encodeValue(value));
 }
 
-struct Rig {
-  Rig() {
-    auto env = std::make_shared<AppEnvironment>();
-    env->api.config = AppConfig::forServer(QStringLiteral("http://127.0.0.1:9"));
-    env->api.secrets = std::make_shared<MemorySecretStore>();
-    auto answers = this->answers;
-    env->api.transportFactory = [answers] { return std::make_unique<AnsweringTransport>(answers); };
-    env->preferences = std::make_shared<MemoryPreferences>();
-    container.overrideWith(appEnvironmentProvider,
-                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-    auto audio = std::make_shared<AudioDependencies>();
-    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
-    audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider,
-                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
-    wiring = std::make_unique<KitWiring>(container);
-    QCoro::waitFor(AppAssetLoader::loadAssets());
-    root.setTimers(&timers);
-  }
-  ~Rig() { host.setClient(nullptr); }
+// The shared rig with its server answered in process.
+struct Rig : bench::AppBenchRig {
+  Rig() : Rig(std::make_shared<Answers>()) {}
+  explicit Rig(std::shared_ptr<Answers> given)
+      : AppBenchRig([given] { return std::make_unique<AnsweringTransport>(given); }),
+        answers(std::move(given)) {}
 
-  void show(ui::WidgetBuilder first) {
-    root.setApp(state::ProviderScope::make(
-        container,
-        ui::ScaffoldMessenger::make(kit::FixedResolutionScaler::make(ui::Navigator::make(
-            {.initialRoute = ui::PageRoute::make({.builder =
-                                                      [this, first](ui::BuildContext& c) {
-                                                        page = &c;
-                                                        return first(c);
-                                                      },
-                                                  .transition = ui::PageTransition::None,
-                                                  .duration = 0}),
-             .key = ui::Key(navKey)})))));
-    host.setClient(&root);
-  }
-  ui::NavigatorState& nav() { return *dynamic_cast<ui::NavigatorState*>(navKey.currentState()); }
   bool has(const QString& key) { return find(nav().context(), ui::Key(key)) != nullptr; }
   static ui::Element* find(ui::Element& e, const ui::Key& key) {
     if (e.widget() && e.widget()->key() == key) return &e;
@@ -126,17 +98,6 @@ struct Rig {
       if (!found) found = find(child, key);
     });
     return found;
-  }
-  void pump(int frames) {
-    for (int i = 0; i < frames; ++i) timedFrame();
-  }
-  double timedFrame() {
-    const auto t0 = Clock::now();
-    host.pump(kStep);
-    const auto t1 = Clock::now();
-    timers.advance(std::chrono::microseconds(16667));
-    QCoreApplication::processEvents();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
   }
   // Frames until `key` shows (the answers arrive between frames).
   void pumpUntil(const QString& key, int limit = 600) {
@@ -147,14 +108,7 @@ struct Rig {
     throw std::runtime_error("never shown: " + key.toStdString());
   }
 
-  std::shared_ptr<Answers> answers = std::make_shared<Answers>();
-  state::ProviderContainer container;
-  std::unique_ptr<KitWiring> wiring;
-  FakeWallTimers timers;
-  ui::GlobalKey navKey;
-  ui::BuildContext* page = nullptr;
-  ui::UiRoot root;
-  OffscreenHost host{QSize(1280, 720)};
+  std::shared_ptr<Answers> answers;
 };
 
 // Each iteration's time is the sum of its frames; the counters are over the frames of all

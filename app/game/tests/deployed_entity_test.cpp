@@ -28,13 +28,7 @@ struct EntityScene {
   std::unique_ptr<SceneRig> rig;
   BattleLog log;
   EntityScene() {
-    BattleResult r;
-    BattleLog idle;
-    idle.fighterId = "left";
-    idle.actionName = "Punch";
-    idle.actionType = ActionType::attack;
-    r.logs = {idle};
-    r.winnerId = "left";
+    const BattleResult r = onePunchBattle();
     rig = std::make_unique<SceneRig>(left, right, r, 7, /*skipIntro=*/false);
     log.fighterId = "left";
     log.actionType = ActionType::deploy;

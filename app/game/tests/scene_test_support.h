@@ -19,6 +19,18 @@ inline std::shared_ptr<Fighter> fighterOf(Species species, const std::string& id
   return f;
 }
 
+// A battle of one punch by "left", who wins: the smallest log a scene plays an ability beside.
+inline BattleResult onePunchBattle() {
+  BattleResult r;
+  BattleLog idle;
+  idle.fighterId = "left";
+  idle.actionName = "Punch";
+  idle.actionType = ActionType::attack;
+  r.logs = {idle};
+  r.winnerId = "left";
+  return r;
+}
+
 struct SceneRig {
   RecordingBattleAudio audio;
   FakeWallTimers timers;

@@ -30,13 +30,7 @@ struct StrikeScene {
   StrikeScene(const char* id, long long damage, bool dodge = false, bool leftCasts = true,
               std::function<void(StrikeScene&)> beforeStart = {},
               std::function<QCoro::Task<>(StandardAbility&)> start = {}) {
-    BattleResult r;
-    BattleLog idle;
-    idle.fighterId = "left";
-    idle.actionName = "Punch";
-    idle.actionType = ActionType::attack;
-    r.logs = {idle};
-    r.winnerId = "left";
+    const BattleResult r = onePunchBattle();
     rig = std::make_unique<SceneRig>(left, right, r, 7, /*skipIntro=*/false);
     const ActionPtr a = BattleAction::getById(id);
     log.fighterId = leftCasts ? "left" : "right";

@@ -14,13 +14,7 @@ using namespace testing;
 TEST(AetherWaspDart, CopiesTheWaspAnimationAndSideOfItsEntity) {
   auto left = fighterOf(Species::raccoon, "left");
   auto right = fighterOf(Species::fox, "right");
-  BattleResult r;
-  BattleLog idle;
-  idle.fighterId = "left";
-  idle.actionName = "Punch";
-  idle.actionType = ActionType::attack;
-  r.logs = {idle};
-  r.winnerId = "left";
+  const BattleResult r = onePunchBattle();
   SceneRig rig(left, right, r, 7, /*skipIntro=*/false);
   BattleGame& g = *rig.game;
   const ActionPtr bit = BattleAction::getById("missile_bit");

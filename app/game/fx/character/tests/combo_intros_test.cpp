@@ -22,13 +22,7 @@ struct IntroScene {
   double t = 0;
 
   IntroScene() {
-    BattleResult r;
-    BattleLog idle;
-    idle.fighterId = "left";
-    idle.actionName = "Punch";
-    idle.actionType = ActionType::attack;
-    r.logs = {idle};
-    r.winnerId = "left";
+    const BattleResult r = onePunchBattle();
     rig = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
                                      fighterOf(Species::fox, "right"), r, 7,
                                      /*skipIntro=*/false);

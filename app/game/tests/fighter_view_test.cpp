@@ -309,18 +309,20 @@ TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {
   EXPECT_EQ(font, BitmapFont::shared().get());  // the one font the kit's texts use too
   EXPECT_DOUBLE_EQ(font->lineHeight(), 170);
   EXPECT_EQ(font->getGlyph('k'), font->getGlyph('K'));
-  EXPECT_EQ(font->getGlyph('.'), nullptr);
+  ASSERT_TRUE(font->getGlyph('.'));  // "K.O." shows as written
 
   // Spaces of 0.4 L, no gap between letters and a right margin of 0.1 L, whatever the drawing's
   // own advances (half-line spaces, one atlas pixel between letters).
   const double K = font->getGlyph('K')->width, O = font->getGlyph('O')->width;
+  const double dot = font->getGlyph('.')->width;
   struct Case {
     const char* text;
     double scale;
     QSizeF size;
   };
-  for (const Case& c : {Case{"K O", 0.5, QSizeF((K + 68 + O + 17) * 0.5, 85)},
-                        Case{"K.O.", 1, QSizeF(K + O + 17, 170)}, Case{"", 1, QSizeF(0, 0)}}) {
+  for (const Case& c :
+       {Case{"K O", 0.5, QSizeF((K + 68 + O + 17) * 0.5, 85)},
+        Case{"K.O.", 1, QSizeF(K + dot + O + dot + 17, 170)}, Case{"", 1, QSizeF(0, 0)}}) {
     BitmapTextComponent text(QString::fromLatin1(c.text), c.scale, Anchor::center, {}, 0);
     EXPECT_EQ(text.size(), c.size) << c.text;
     EXPECT_EQ(text.size(), font->measureText(QString::fromLatin1(c.text), c.scale)) << c.text;
@@ -336,10 +338,10 @@ TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {
       ko = t;
   ASSERT_TRUE(ko);
   // Set at a tenth of the font's size and popped to five times that: half the font's size.
-  EXPECT_EQ(ko->size(), QSizeF(K + O + 17, 170) * 0.1);
+  EXPECT_EQ(ko->size(), QSizeF(K + dot + O + dot + 17, 170) * 0.1);
   EXPECT_EQ(ko->scale(), QPointF(5, 5));
   EXPECT_EQ(ko->absolutePositionOfAnchor(Anchor::topLeft),
-            QPointF(640 - (K + O + 17) * 0.5 / 2, 360 - 42.5));
+            QPointF(640 - (K + dot + O + dot + 17) * 0.5 / 2, 360 - 42.5));
 }
 
 // A species file is read by the rules the widget kit reads it by: an anchor needs two numbers or

@@ -275,8 +275,9 @@ QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
     if (auto* s = self.get()) s->applyOnce(true, true);
   };
   const QString species = caster->speciesName();
-  const bool replaced = co_await fx::playCutInSequence(caster, *combo, target_.get(), game_, hit,
-                                                       apply, species, log_->damageDealt, burns);
+  QCoro::Task<bool> sequence = fx::playCutInSequence(caster, combo, target_.get(), game_, hit,
+                                                     apply, species, log_->damageDealt, burns);
+  const bool replaced = co_await std::move(sequence);
   co_return replaced;
 }
 

@@ -21,6 +21,7 @@
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/combo_fx_map.h"
+#include "fx/character/cutin_sequence.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
@@ -342,6 +343,31 @@ const bool registered = [] {
              scriptOf({"fury_rush", "earth_shatter", "otter_mend", "thorn_seed", "wrath_sigil",
                        "lizard_lash", "stone_skin", "hyper_beam", "thorn_guard", "brick",
                        "crushing_blow", "boomerang", "chameleon_snap"}));
+       },
+       QSize(1280, 720)});
+  // Cut-ins: the badger's at 0 s with the rig combination, a bear's at 7 s from the right.
+  TestScenes::add(
+      {"fx_cutins",
+       "species cut-ins with cards, aftermath and beam strike: the badger's from the left at "
+       "0 s, the bear's from the right at 7 s",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::badger, Species::otter, 11,
+                                                      std::nullopt, BattleResult{});
+         c->onStand = [](BattleGame& g) {
+           g.addGameDelayed(0, [&g] {
+             auto running =
+                 fx::playCutInSequence(g.p1View(), fx::cutInRigCombination(Species::badger),
+                                       g.p2View(), g, true, {}, "badger", 180);
+             (void)running;
+           });
+           g.addGameDelayed(7, [&g] {
+             auto running =
+                 fx::playCutInSequence(g.p2View(), fx::cutInRigCombination(Species::bear),
+                                       g.p1View(), g, true, {}, "bear", 150);
+             (void)running;
+           });
+         };
+         return c;
        },
        QSize(1280, 720)});
   return true;

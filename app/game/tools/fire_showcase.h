@@ -1,5 +1,6 @@
 #pragma once
-// The fire effects on a battle stage, one after another: a fire vortex and a fire aura on the
+// The fire effects on a battle stage, one after another: a burning bed's flame pair over its root
+// shadow under the left fighter, a fire vortex and a fire aura on the
 // right fighter and a poison aura on the left, the wrath sigil jump on the left, a flame beam that
 // grows, holds and retracts, a fireball flying from fighter to fighter and bursting, a magma urn
 // thrown at the right fighter pouring a lava pool with its fronts, a charge orb detonated in place,
@@ -12,6 +13,7 @@
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "fx/ability_palette.h"
+#include "fx/character/character_fx.h"
 #include "fx/fire/fire_vortex.h"
 #include "fx/fire/lava_pool.h"
 #include "fx/fire/magma_urn_fx.h"
@@ -160,6 +162,10 @@ class FireShowcase : public Component {
         pixel_ = nullptr;
       }
     }
+    // A burning bed's flame pair over its root shadow under the left fighter.
+    if (at(0.5)) bed_ = game_.add(std::make_unique<BurnFloorFlames>(a, a->width()));
+    if (at(2.6))
+      if (auto* bed = bed_.get()) bed->extinguish();
     // The preload may not have reached the leaf sheet yet; it loads once per process.
     if (at(0.05)) loadNatureMoteSheet(game_);
     if (at(8.6)) {
@@ -196,6 +202,7 @@ class FireShowcase : public Component {
   Component::Ref<ProceduralFireball> orb_;
   Component::Ref<fx::PixelBeamComponent> pixel_;
   Component::Ref<LavaPool> pool_;
+  Component::Ref<BurnFloorFlames> bed_;
   Component::Ref<OvergrowthFlameRing> ring_;
   Component::Ref<fx::ParticleSwarm> swarm_;
 };

@@ -29,6 +29,7 @@
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/shell_crack_fx.h"
 #include "fx/fire/magma_urn_fx.h"
+#include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/pyre_burst_burn_fx.h"
 #include "fx/fx_sheet_registry.h"
@@ -113,6 +114,13 @@ QCoro::Task<> StandardAbility::play() {
     const fx::PaletteRef palette = paletteOf(action_.get());
     caster->playCastAnimation(palette.get());
     caster->holdEdgeGlow(*palette, 1.8);
+    Component::Ref<FighterComponent> left = game_.p1View(), right = game_.p2View();
+    leafSwarm = spawnOvergrowthLeafSwarm(game_, caster, [left, right] {
+      std::vector<PositionComponent*> both;
+      for (auto* f : {left.get(), right.get()})
+        if (f) both.push_back(f);
+      return both;
+    });
     BattleGame* scene = &game_;
     const QString qid = q(action_->id);
     const double shake = fx::natureTierShake(fx::natureTierFor(*action_));
@@ -134,6 +142,7 @@ QCoro::Task<> StandardAbility::play() {
 }
 
 void StandardAbility::_startHeartwoodTour() {
+  if (auto* ring = game_.overgrowthRing()) ring->embersOff = true;
   Completion done;
   overgrowthTourDone = done;
   Component::Ref<StandardAbility> self = this;
@@ -149,11 +158,13 @@ void StandardAbility::_startHeartwoodTour() {
   };
   OvergrowthVines* vines = game_.overgrowthVines();
   if (!vines) {
+    // No tour to steer and fade the swarm: it would hover for the rest of the battle.
+    if (auto* swarm = leafSwarm.get()) swarm->fadeOut();
     if (auto* z = zoom()) z->close();
     game_.addGameDelayed(0.35, closeBars);
     return;
   }
-  auto made = std::make_unique<OvergrowthCameraTour>(target_.get(), nullptr, vines, zoom());
+  auto made = std::make_unique<OvergrowthCameraTour>(target_.get(), leafSwarm.get(), vines, zoom());
   Component::Ref<OvergrowthCameraTour> tour = made.get();
   // A tour removed with the scene ends the chain without touching the scene.
   made->onDone = [tour, closeBars, done]() mutable {

@@ -26,6 +26,11 @@ namespace grivvet::game {
 
 class DeployedEntityComponent;
 class TalonslateRock;
+}  // namespace grivvet::game
+namespace grivvet::fx {
+class ParticleSwarm;
+}
+namespace grivvet::game {
 
 class StandardAbility : public AbilityComponent {
  public:
@@ -69,6 +74,8 @@ class StandardAbility : public AbilityComponent {
                          std::function<void()> onSettle = {});
   // Conjured by the "talonslate_rise" charge, taken by the talonslate strike.
   Component::Ref<TalonslateRock> talonslateRock;
+  // The heartwood cast's leaf swarm, steered and faded by its camera tour.
+  Component::Ref<fx::ParticleSwarm> leafSwarm;
 
   // --- Heal and buff casts, self-damage buffs and the phoenix rebirth ------------------------
   // The longest stat-buff duration among the self effects; schedules their rows 0.35 s apart.

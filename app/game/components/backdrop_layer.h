@@ -89,7 +89,8 @@ class BackdropLayer : public SpriteComponent {
   bool mirrorEdges = false;
 
  private:
-  void renderEdges(QPainter& painter);
+  // `turn`: how a swaying layer's turn came about (see ScaledLayerCache::draw).
+  void renderEdges(QPainter& painter, const ScaledLayerCache::Turn* turn = nullptr);
 
   ScaledLayerCache cache_;
   ScaledLayerCache leftEdge_, rightEdge_;

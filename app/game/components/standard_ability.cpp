@@ -37,6 +37,7 @@
 #include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/life_drain.h"
+#include "fx/impacts/status_zones.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_trail_fx.h"
@@ -1353,6 +1354,8 @@ void StandardAbility::_maybeSpawnSelfEvasionEchoes(const BattleAction* action) {
     if (!e || !e->is<EvasionEffect>()) continue;
     game_.playAbilitySlotSfx(q(action->id), QStringLiteral("echo"),
                              QStringLiteral("combat_dodge.mp3"), 0.35);
+    if (FighterComponent* caster = caster_.get())
+      game_.addNew<EvasionEchoes>(caster, caster->priority() - 3, double(e->duration()) * 2.5);
     return;
   }
 }

@@ -16,6 +16,7 @@
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/particle_flight.h"
+#include "fx/poison/poison_bubble_swarm.h"
 
 namespace grivvet::game {
 
@@ -103,8 +104,12 @@ Completion::Awaiter spawnChargeFx(Component& scene, QPointF feet, QColor colour,
     floor.abilityId = options.abilityId;
     spawnFloorBurst(scene, element, floor);
     const QPointF centre = fighter->toParent(QPointF(fighter->width() / 2, fighter->height() - 10));
-    // Poison charges with bubbles only; until the poison bubbles exist they show the floor burst.
-    if (element != QLatin1String("poison")) {
+    if (element == QLatin1String("poison")) {
+      static const fx::BubbleSwarmShape kChargeBubbles{18,  0,    0, 0.35, 0.7,  0.45, 0.8, 0.03,
+                                                       1.2, 0.03, 5, 11,   0.25, 0.3,  0.25};
+      fx::spawnPoisonBubbleSwarm(scene, centre, fighter->priority() + 1, kChargeBubbles,
+                                 fighter->width());
+    } else {
       auto& r = rng();
       for (int i = 0; i < 22; ++i) {
         QColor c = colour;

@@ -25,6 +25,7 @@
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/earth_fx.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/shell_crack_fx.h"
@@ -505,12 +506,13 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       return;
     case ab::DashTrail::aetherSparkle:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds);
+      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds,
+                        ability ? themePiecesForAction(*ability) : nullptr);
       return;
     case ab::DashTrail::sky:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow},
-                        seconds);
+      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow}, seconds,
+                        themePiecesFor({qid, QStringLiteral("physical"), nullptr}));
       spawnAirStreaks(game_, caster, seconds);
       return;
     case ab::DashTrail::afterimages:

@@ -1,5 +1,7 @@
 #include "fx/impacts/status_zones.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -311,18 +313,26 @@ namespace {
 
 class SquareOrbit : public RectangleComponent, public TransientFx {
  public:
-  SquareOrbit(QColor colour, int priority, PositionComponent* fighter, double height, double phase)
+  SquareOrbit(QColor colour, int priority, PositionComponent* fighter, double height, double phase,
+              const ThemePieces* pieces)
       : RectangleComponent(QPointF(), QSizeF(5, 5), colour, Anchor::center),
         fighter_(fighter),
         phase_(phase),
         base_(priority),
-        height_(height) {
+        height_(height),
+        pieces_(pieces) {
     paint().opacity = 0.9;
     setPriority(priority);
+    // With a kit the square shows one of its pieces instead of itself.
+    if (pieces_ && fighter)
+      if (auto piece = pieces_->sprite(QPointF(2.5, 2.5), fighter->width())) add(std::move(piece));
   }
   void onMount() override {
     if (auto* f = fighter_.get()) origin_ = f->position().value();
     place();
+  }
+  void render(QPainter& painter) override {
+    if (!pieces_) RectangleComponent::render(painter);
   }
   void update(double dt) override {
     auto* f = fighter_.get();
@@ -347,6 +357,7 @@ class SquareOrbit : public RectangleComponent, public TransientFx {
   double phase_;
   int base_;
   double height_;
+  const ThemePieces* pieces_;
   double t_ = 0;
   QPointF origin_;
 };
@@ -354,11 +365,12 @@ class SquareOrbit : public RectangleComponent, public TransientFx {
 }  // namespace
 
 SpiralSquares::SpiralSquares(PositionComponent* fighter, int priority, std::vector<QColor> colors,
-                             double height, double maxSeconds)
+                             double height, double maxSeconds, const ThemePieces* pieces)
     : StatusZone(fighter, 0, maxSeconds),
       squarePriority_(priority),
       colors_(std::move(colors)),
-      height_(height) {
+      height_(height),
+      pieces_(pieces) {
   if (colors_.empty())
     for (auto c : fx::abilityPalette("tech")->tactical()) colors_.push_back(QColor::fromRgba(c));
 }
@@ -368,7 +380,7 @@ void SpiralSquares::onMount() {
   for (int i = 0; i < 4; ++i)
     squares_.emplace_back(parent()->addNew<SquareOrbit>(colors_[std::size_t(i) % colors_.size()],
                                                         squarePriority_, fighter(), height_,
-                                                        i * std::numbers::pi / 2));
+                                                        i * std::numbers::pi / 2, pieces_));
 }
 
 std::vector<PositionComponent*> SpiralSquares::squares() const {

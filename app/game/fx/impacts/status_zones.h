@@ -117,11 +117,12 @@ class DebuffAura : public StatusZone {
   bool piecesLooked_ = false;
 };
 
-// Four squares circling a fighter at a height; the back half of the turn passes behind it.
+// Four squares (or a kit's pieces) circling a fighter at a height; the back half of the turn
+// passes behind it.
 class SpiralSquares : public StatusZone {
  public:
   SpiralSquares(PositionComponent* fighter, int priority, std::vector<QColor> colors = {},
-                double height = 60, double maxSeconds = 20);
+                double height = 60, double maxSeconds = 20, const ThemePieces* pieces = nullptr);
   void onMount() override;
   const std::vector<QColor>& colors() const { return colors_; }
   std::vector<PositionComponent*> squares() const;
@@ -132,6 +133,7 @@ class SpiralSquares : public StatusZone {
   int squarePriority_;
   std::vector<QColor> colors_;
   double height_;
+  const ThemePieces* pieces_;
   std::vector<Component::Ref<PositionComponent>> squares_;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "engine/sprite_component.h"
+#include "fx/character/theme_mote.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/character_fx_registry.h"
 #include "fx/fire/procedural_fireball.h"
@@ -18,6 +19,7 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/status_zones.h"
 #include "fx/particle_flight.h"
+#include "fx/poison/poison_bubble_swarm.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"
@@ -430,4 +432,84 @@ TEST(HitRegistryRows, EachRowStartsItsEffect) {
   EXPECT_EQ(s.all<RectangleComponent>().size(), before + 8);
   run("fire_charge_flash");
   EXPECT_EQ(s.players("floor_fire_video_timeline"), 1);
+}
+
+// --- Kits and bubbles in the lasting effects ---------------------------------------------------
+
+TEST(DebuffAura, PoisonBubblesKitPiecesOrMotesByPalette) {
+  // Every 0.16 s: a one-bubble swarm for poison; a kit piece half the time for a kit (aether);
+  // a falling mote where the palette has no kit (fire).
+  const struct {
+    const char* palette;
+    int minBubbles, minPieces, maxPieces, minMotes;
+  } cases[] = {{"poison", 9, 0, 0, 0}, {"aether", 0, 1, 10, 0}, {"fire", 0, 0, 0, 9}};
+  for (const auto& c : cases) {
+    FighterRig s;
+    ASSERT_TRUE(s.a());
+    s.a()->setPriority(20);
+    s.game().addNew<DebuffAura>(s.a(), s.a()->priority() + 1, 1.7, QString(),
+                                fx::abilityPalette(c.palette));
+    std::vector<Component::Ref<Component>> bubbles, pieces, motes;
+    auto collect = [&](auto* found, auto& seen) {
+      if (std::none_of(seen.begin(), seen.end(), [&](const auto& r) { return r.get() == found; }))
+        seen.emplace_back(found);
+    };
+    for (int i = 0; i < 100; ++i) {
+      s.rig.frame();
+      for (auto* b : s.all<fx::BubbleSwarmComponent>()) collect(b, bubbles);
+      // The aura's pieces fly about its fighter's priority; the floor burst drops its own at 0.
+      for (auto* p : s.all<ThemeMote>())
+        if (p->priority() == s.a()->priority() + 3 || p->priority() == s.a()->priority() - 2)
+          collect(p, pieces);
+      for (auto* m : s.all<RectangleComponent>()) collect(m, motes);
+    }
+    EXPECT_GE(int(bubbles.size()), c.minBubbles) << c.palette;
+    EXPECT_LE(int(bubbles.size()), c.minBubbles ? 10 : 0) << c.palette;
+    EXPECT_GE(int(pieces.size()), c.minPieces) << c.palette;
+    EXPECT_LE(int(pieces.size()), c.maxPieces) << c.palette;
+    EXPECT_GE(int(motes.size()), c.minMotes) << c.palette;
+    EXPECT_LE(int(motes.size()), c.minMotes ? 10 : 0) << c.palette;
+  }
+}
+
+TEST(SpiralSquares, AKitShowsItsPiecesInsteadOfSquares) {
+  FighterRig s;
+  ASSERT_TRUE(s.a());
+  auto* plain = s.game().addNew<SpiralSquares>(s.a(), 7);
+  auto* kitted =
+      s.game().addNew<SpiralSquares>(s.a(), 7, std::vector<QColor>{}, 60, 20, &techPieces());
+  s.rig.frame();
+  s.rig.frame();
+  ASSERT_EQ(plain->squares().size(), 4u);
+  ASSERT_EQ(kitted->squares().size(), 4u);
+  for (auto* sq : plain->squares()) {
+    EXPECT_TRUE(sq->childrenOfType<ThemePieceSprite>().empty());
+    EXPECT_GT(fxtest::drawnPixels(fxtest::renderAlone(*sq)), 0);
+  }
+  for (auto* sq : kitted->squares()) {
+    EXPECT_EQ(sq->childrenOfType<ThemePieceSprite>().size(), 1u);
+    EXPECT_EQ(fxtest::drawnPixels(fxtest::renderAlone(*sq)), 0);
+  }
+}
+
+TEST(StunFx, OrbsShowTheKitOfTheAbilityOrPalette) {
+  FighterRig s;
+  ASSERT_TRUE(s.a());
+  // Fire has no kit: drawn orbs; tech spins its pieces.
+  for (const char* element : {"fire", "tech"}) {
+    const auto before = s.all<PositionComponent>();
+    fx::spawnStunFx(s.game(), s.a(), s.a()->priority() + 1, QString(), fx::abilityPalette(element),
+                    1);
+    s.rig.frame();
+    int orbs = 0;
+    for (auto* c : s.all<PositionComponent>())
+      if (c->size() == QSizeF(8, 8) && std::find(before.begin(), before.end(), c) == before.end()) {
+        ++orbs;
+        const bool kit = std::string(element) == "tech";
+        EXPECT_EQ(c->childrenOfType<ThemePieceSprite>().size(), kit ? 1u : 0u) << element;
+        EXPECT_EQ(fxtest::drawnPixels(fxtest::renderAlone(*c)) > 0, !kit) << element;
+      }
+    EXPECT_EQ(orbs, 3) << element;
+    s.rig.seconds(1.1);
+  }
 }

@@ -66,6 +66,8 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
     const auto it = animations_.find(FighterState::idle);
     return it != animations_.end() ? &it->second : nullptr;
   }
+  // Every pose animation of the body (empty before it loads); echoes of the fighter copy them.
+  const std::map<FighterState, SpriteAnimation>& poseAnimations() const { return animations_; }
   EllipseShadow* shadow() const { return shadow_.get(); }
   double baseSpriteY() const { return baseSpriteY_; }
   bool isLifted = false;

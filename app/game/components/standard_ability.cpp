@@ -25,6 +25,7 @@
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/earth_fx.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/shell_crack_fx.h"
@@ -38,6 +39,7 @@
 #include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/life_drain.h"
+#include "fx/impacts/status_zones.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_trail_fx.h"
@@ -516,12 +518,13 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       return;
     case ab::DashTrail::aetherSparkle:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds);
+      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds,
+                        ability ? themePiecesForAction(*ability) : nullptr);
       return;
     case ab::DashTrail::sky:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow},
-                        seconds);
+      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow}, seconds,
+                        themePiecesFor({qid, QStringLiteral("physical"), nullptr}));
       spawnAirStreaks(game_, caster, seconds);
       return;
     case ab::DashTrail::afterimages:
@@ -1365,6 +1368,8 @@ void StandardAbility::_maybeSpawnSelfEvasionEchoes(const BattleAction* action) {
     if (!e || !e->is<EvasionEffect>()) continue;
     game_.playAbilitySlotSfx(q(action->id), QStringLiteral("echo"),
                              QStringLiteral("combat_dodge.mp3"), 0.35);
+    if (FighterComponent* caster = caster_.get())
+      game_.addNew<EvasionEchoes>(caster, caster->priority() - 3, double(e->duration()) * 2.5);
     return;
   }
 }

@@ -48,6 +48,10 @@ class StandardAbility : public AbilityComponent {
   void _showHitIcon(const BattleAction& action);
   void _maybeSpawnSelfEvasionEchoes(const BattleAction* action);
   std::vector<std::uint32_t> _combinedAccentColors() const;
+  std::vector<std::uint32_t> _splashColorsWithAccents() const;
+  // The picture of the blow, chosen by the impact step's fx name; hands the fist carriers over.
+  void _spawnImpactSplash(const BattleAction& action, const fx::ability::AbilityStep* impactStep,
+                          QPointF splashPoint, int priority, double direction);
 
   // --- Melee, projectile and prop strikes -------------------------------------------------
   QCoro::Task<> _handleMelee(const BattleAction* action, std::optional<VisualProfile> profile);
@@ -147,6 +151,8 @@ class StandardAbility : public AbilityComponent {
   void meleeContact(std::shared_ptr<StandardAbility> self, const fx::ability::MeleeTiming& timing,
                     std::shared_ptr<std::pair<int, int>> priorities);
   void projectileArrival(PositionComponent* projectile, QPointF casterStart);
+  void _fireballBlast(const BattleAction& action, QPointF splashPoint, int priority);
+  void _aetherClaw(const BattleAction& action, double direction);
   // Spawns the entry's entity; it shows the outcome unless the entry has landed already.
   void spawnEntityOnce(BattleGame::DeployOverrides overrides);
   void removeOwnEntitiesOf(const std::string& id);

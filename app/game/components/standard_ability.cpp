@@ -163,19 +163,6 @@ void StandardAbility::_startHeartwoodTour() {
   game_.add(std::move(made));
 }
 
-void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::AbilityStep& step) {
-  game_.playAbilitySlotSfx(q(action.id), q(step.id), QStringLiteral("cast_buff.mp3"), 0.4);
-  FighterComponent* caster = caster_.get();
-  if (!caster) return;
-  if (step.fx == "earth_windup" || step.fx == "blink") {
-    caster->playCrouchAnimation(0.35);
-  } else if (step.fx == "talonslate_rise") {
-    talonslateRock = spawnTalonslateConjure(game_, caster, caster == game_.p1() ? 1 : -1);
-  } else {
-    caster->playCastAnimation(paletteOf(&action).get());
-  }
-}
-
 // --- Routing ----------------------------------------------------------------------------------
 
 QCoro::Task<> StandardAbility::onCastHoldDone() {

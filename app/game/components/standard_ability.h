@@ -50,6 +50,10 @@ class StandardAbility : public AbilityComponent {
   std::vector<std::uint32_t> _combinedAccentColors() const;
   std::vector<std::uint32_t> _splashColorsWithAccents() const;
   // The picture of the blow, chosen by the impact step's fx name; hands the fist carriers over.
+  // The charge before the strike, chosen by the cast-pose step's fx name.
+  void _fireChargeFx(const BattleAction& action, const fx::ability::AbilityStep& step);
+  // The fireball growing in front of the caster's chest (fireball abilities only).
+  void _spawnChargeOrb(const BattleAction& action);
   void _spawnImpactSplash(const BattleAction& action, const fx::ability::AbilityStep* impactStep,
                           QPointF splashPoint, int priority, double direction);
 
@@ -143,7 +147,6 @@ class StandardAbility : public AbilityComponent {
   // The heartwood rite's camera tour over grown vines (or the zoom closing), then the bars;
   // overgrowthTourDone completes 0.35 s after the bars close.
   void _startHeartwoodTour();
-  void _fireChargeFx(const BattleAction& action, const fx::ability::AbilityStep& step);
   // Attack pose, contact at 0.45 s at 0.70 / 0.58 of the target's height, then the recovery.
   QCoro::Task<> strikeAtContact(const BattleAction* action);
 

@@ -26,6 +26,7 @@
 #include "grivvet/ui/game_widget.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/combine_confirm_dialog.h"
+#include "kit/widgets/combine_tutorial_dialog.h"
 #include "kit/widgets/fight_loop_panel.h"
 #include "scene_test_support.h"
 #include "simulation/combined_battle_action.h"
@@ -181,7 +182,7 @@ void showLoopStrip(Rig& rig) {
   const auto combos = eightCombos();
   rig.show([combos](ui::BuildContext&) {
     return ui::Center(ui::SizedBox::make(
-        {.width = 1000, .height = 110, .child = kit::FightLoopPanel::make({.abilities = combos})}));
+        {.width = 1240, .height = 96, .child = kit::FightLoopPanel::make({.abilities = combos})}));
   });
 }
 
@@ -352,6 +353,16 @@ void writeShots(const QString& dir) {
     showLoopStrip(rig);
     rig.pump(60);
     save(rig, dir, "loop_strip_combos");
+  }
+  {
+    Rig rig;
+    rig.show([](ui::BuildContext&) { return ui::SizedBox::expand(); });
+    rig.pump(2);
+    ui::showDialog(rig.context(),
+                   [](ui::BuildContext&) { return kit::CombineTutorialDialog([] {}); },
+                   {.barrierColor = QColor(0, 0, 0, 138)});
+    rig.pump(150);  // the demo half way through its loop
+    save(rig, dir, "combine_tutorial");
   }
   for (const bool won : {true, false}) {
     auto rig = std::make_unique<Rig>();

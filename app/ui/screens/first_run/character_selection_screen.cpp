@@ -257,6 +257,8 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup =
         outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
+    // The scene's waits run on the page's wall clock, as the overlays over it do.
+    setup.wallTimers = &UiRoot::of(context()).timers();
     setup.onExit = [this] { onExit(); };
     setup.onRestart = [] {};
     scene_ = std::make_unique<game::BattleGame>(std::move(setup));

@@ -5,6 +5,7 @@
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
+#include "grivvet/ui/ui_root.h"
 #include "models/species.h"
 #include "service_battle_audio.h"
 #include "ui/screens/routes.h"
@@ -35,6 +36,8 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
     audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
     game::BattleSetup setup =
         outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
+    // The scene's waits run on the page's wall clock, as the overlays over it do.
+    setup.wallTimers = &UiRoot::of(context()).timers();
     setup.onExit = [this] { onExit(); };
     setup.onRestart = [this] { onRestart(); };
     scene_ = std::make_unique<game::BattleGame>(std::move(setup));

@@ -81,15 +81,10 @@ void FireRowNoise::reset(double scale, double offset, double row) {
   cachedColumn = -10;
 }
 
-double FireRowNoise::at(int x) {
-  const int c = x & ~1;
-  if (c != cachedColumn) {
-    atColumn =
-        c == cachedColumn + 2 ? atColumnPlus2 : fireValueNoise(seed, c * xScale + xOffset, y);
-    atColumnPlus2 = fireValueNoise(seed, (c + 2) * xScale + xOffset, y);
-    cachedColumn = c;
-  }
-  return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
+void FireRowNoise::advance(int c) {
+  atColumn = c == cachedColumn + 2 ? atColumnPlus2 : fireValueNoise(seed, c * xScale + xOffset, y);
+  atColumnPlus2 = fireValueNoise(seed, (c + 2) * xScale + xOffset, y);
+  cachedColumn = c;
 }
 
 const FireKernel& fireKernel(double radius) {
@@ -263,17 +258,7 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     }
 }
 
-void FireTexelGrid::pushCell(int x, int y, std::uint32_t colour) {
-  if (y == runRow_ && colour == runColour_ && runEnd_ >= runStart_) {
-    if (x == runEnd_ + 1) {
-      runEnd_ = x;
-      return;
-    }
-    if (x == runStart_ - 1) {
-      runStart_ = x;
-      return;
-    }
-  }
+void FireTexelGrid::startRun(int x, int y, std::uint32_t colour) {
   flushRun();
   runRow_ = y;
   runStart_ = x;

@@ -32,6 +32,8 @@ using FireRecolor = std::function<QRgb(QRgb)>;
 const std::vector<float>& fireLattice(int seed);
 // Value noise in [0, 1]; repeats every 256 units both ways.
 double fireValueNoise(int seed, double x, double y);
+// The same noise on a lattice already looked up (fireLattice(seed).data()).
+double fireLatticeNoise(const float* lattice, double x, double y);
 // floor(clamp(t, 0, 0.999) * n).
 int fireTempIndex(double t, int n);
 std::uint32_t fireTempColor(double t);
@@ -52,6 +54,7 @@ struct FireRowNoise {
   void advance(int column);
 
   int seed;
+  const float* lattice = nullptr;  // the seed's, looked up on first use
   int cachedColumn = -10;
   double atColumn = 0, atColumnPlus2 = 0;
   double xScale = 1, xOffset = 0, y = 0;

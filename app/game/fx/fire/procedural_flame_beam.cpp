@@ -324,6 +324,8 @@ bool ProceduralFlameBeam::fillBody() {
     splatHi_.resize(std::size_t(H));
   }
   std::fill(band_.begin(), band_.begin() + std::ptrdiff_t(cells), 0);
+  // Empty cells keep distance 0, so the outline pass reads distances without testing the band.
+  std::fill(distance_.begin(), distance_.begin() + std::ptrdiff_t(cells), 0);
   std::fill(bandLo_.begin(), bandLo_.begin() + H, W);
   std::fill(bandHi_.begin(), bandHi_.begin() + H, -1);
   gridW_ = W;  // the stride of the grids from now on
@@ -538,9 +540,9 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
         row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
     }
   }
-  // The distance of an empty cell counts as 0. The cell just done is carried in a register: the
-  // byte stores alias everything, so the compiler would read it back from memory.
-  auto near = [&](std::size_t at) -> int { return band[at] ? dist[at] : 0; };
+  // An empty cell's distance is 0 (cleared with the band). The cell just done is carried in a
+  // register: the byte stores alias everything, so the compiler would read it back from memory.
+  auto near = [&](std::size_t at) -> int { return dist[at]; };
   for (int j = 0; j < H; ++j) {
     const std::size_t rowAt = std::size_t(j) * w;
     const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];

@@ -36,13 +36,16 @@ const std::vector<float>& fireLattice(int seed) {
 }
 
 double fireValueNoise(int seed, double x, double y) {
+  return fireLatticeNoise(fireLattice(seed).data(), x, y);
+}
+
+double fireLatticeNoise(const float* l, double x, double y) {
   const double fx0 = std::floor(x), fy0 = std::floor(y);
   const auto x0 = std::int64_t(fx0), y0 = std::int64_t(fy0);
   const double fx = x - fx0, fy = y - fy0;
   const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   const std::size_t c0 = std::size_t(x0 & 255), c1 = std::size_t((x0 + 1) & 255);
   const std::size_t r0 = std::size_t(y0 & 255), r1 = std::size_t((y0 + 1) & 255);
-  const std::vector<float>& l = fireLattice(seed);
   const double tl = l[r0 * 256 + c0], tr = l[r0 * 256 + c1];
   const double bl = l[r1 * 256 + c0], br = l[r1 * 256 + c1];
   const double top = tl + (tr - tl) * sx, bottom = bl + (br - bl) * sx;
@@ -81,15 +84,12 @@ void FireRowNoise::reset(double scale, double offset, double row) {
   cachedColumn = -10;
 }
 
-double FireRowNoise::at(int x) {
-  const int c = x & ~1;
-  if (c != cachedColumn) {
-    atColumn =
-        c == cachedColumn + 2 ? atColumnPlus2 : fireValueNoise(seed, c * xScale + xOffset, y);
-    atColumnPlus2 = fireValueNoise(seed, (c + 2) * xScale + xOffset, y);
-    cachedColumn = c;
-  }
-  return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
+void FireRowNoise::advance(int c) {
+  if (!lattice) lattice = fireLattice(seed).data();
+  atColumn =
+      c == cachedColumn + 2 ? atColumnPlus2 : fireLatticeNoise(lattice, c * xScale + xOffset, y);
+  atColumnPlus2 = fireLatticeNoise(lattice, (c + 2) * xScale + xOffset, y);
+  cachedColumn = c;
 }
 
 const FireKernel& fireKernel(double radius) {
@@ -263,17 +263,7 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     }
 }
 
-void FireTexelGrid::pushCell(int x, int y, std::uint32_t colour) {
-  if (y == runRow_ && colour == runColour_ && runEnd_ >= runStart_) {
-    if (x == runEnd_ + 1) {
-      runEnd_ = x;
-      return;
-    }
-    if (x == runStart_ - 1) {
-      runStart_ = x;
-      return;
-    }
-  }
+void FireTexelGrid::startRun(int x, int y, std::uint32_t colour) {
   flushRun();
   runRow_ = y;
   runStart_ = x;

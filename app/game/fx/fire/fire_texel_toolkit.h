@@ -32,6 +32,8 @@ using FireRecolor = std::function<QRgb(QRgb)>;
 const std::vector<float>& fireLattice(int seed);
 // Value noise in [0, 1]; repeats every 256 units both ways.
 double fireValueNoise(int seed, double x, double y);
+// The same noise on a lattice already looked up (fireLattice(seed).data()).
+double fireLatticeNoise(const float* lattice, double x, double y);
 // floor(clamp(t, 0, 0.999) * n).
 int fireTempIndex(double t, int n);
 std::uint32_t fireTempColor(double t);
@@ -45,9 +47,14 @@ double fireEaseOutBack(double x);
 struct FireRowNoise {
   explicit FireRowNoise(int seed) : seed(seed) {}
   void reset(double xScale, double xOffset, double y);
-  double at(int x);
+  double at(int x) {
+    if ((x & ~1) != cachedColumn) advance(x & ~1);
+    return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
+  }
+  void advance(int column);
 
   int seed;
+  const float* lattice = nullptr;  // the seed's, looked up on first use
   int cachedColumn = -10;
   double atColumn = 0, atColumnPlus2 = 0;
   double xScale = 1, xOffset = 0, y = 0;
@@ -122,7 +129,20 @@ class FireTexelGrid {
 
   // --- Mesh ---------------------------------------------------------------------------------
   void beginMesh() { vertexCount_ = 0; }
-  void pushCell(int x, int y, std::uint32_t colour);
+  // Inline: the models push tens of thousands of cells a frame, most of them extending a run.
+  void pushCell(int x, int y, std::uint32_t colour) {
+    if (y == runRow_ && colour == runColour_ && runEnd_ >= runStart_) {
+      if (x == runEnd_ + 1) {
+        runEnd_ = x;
+        return;
+      }
+      if (x == runStart_ - 1) {
+        runStart_ = x;
+        return;
+      }
+    }
+    startRun(x, y, colour);
+  }
   void flushRun();
   // Six vertices of the cell rectangle (x0, y0)-(x1, y1) in one colour, outside any run.
   void pushQuad(double x0, double y0, double x1, double y1, std::uint32_t colour);
@@ -151,6 +171,7 @@ class FireTexelGrid {
   int vertexCount_ = 0;
   int runRow_ = -1, runStart_ = 0, runEnd_ = -1;
   std::uint32_t runColour_ = 0;
+  void startRun(int x, int y, std::uint32_t colour);
 };
 
 }  // namespace grivvet::game

@@ -324,6 +324,8 @@ bool ProceduralFlameBeam::fillBody() {
     splatHi_.resize(std::size_t(H));
   }
   std::fill(band_.begin(), band_.begin() + std::ptrdiff_t(cells), 0);
+  // Empty cells keep distance 0, so the outline pass reads distances without testing the band.
+  std::fill(distance_.begin(), distance_.begin() + std::ptrdiff_t(cells), 0);
   std::fill(bandLo_.begin(), bandLo_.begin() + H, W);
   std::fill(bandHi_.begin(), bandHi_.begin() + H, -1);
   gridW_ = W;  // the stride of the grids from now on
@@ -346,8 +348,11 @@ void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
     const int d = std::abs(i - axis);
     if (d > P + 1) continue;
     core_.reset(1 / (hw / 36 * 24), -12 * clipTime, (i - axis) / (7.5 * hw / 36));
+    std::uint8_t* row = band_.data() + std::size_t(i) * std::size_t(W);
+    const double* profile = columnProfile_.data();
+    int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
     for (int j = 0; j < W; ++j) {
-      const double p = columnProfile_[std::size_t(j)];
+      const double p = profile[j];
       if (!(p > 0) || d > p) continue;
       const double f = std::abs(2 * core_.at(j) - 1);
       const double v = d / p + (0.5 - f) * 0.576 * 0.18 + 0.06;
@@ -358,10 +363,12 @@ void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
                        : v < 0.84 ? 3
                        : v < 0.95 ? 2
                                   : 1;
-      band_[std::size_t(i * W + j)] = std::uint8_t(band + 1);
-      bandLo_[std::size_t(i)] = std::min(bandLo_[std::size_t(i)], j);
-      bandHi_[std::size_t(i)] = std::max(bandHi_[std::size_t(i)], j);
+      row[j] = std::uint8_t(band + 1);
+      lo = std::min(lo, j);
+      hi = std::max(hi, j);
     }
+    bandLo_[std::size_t(i)] = lo;
+    bandHi_[std::size_t(i)] = hi;
   }
 }
 
@@ -500,56 +507,96 @@ void ProceduralFlameBeam::disc(std::uint32_t colour, double cx, double cy, doubl
   }
 }
 
-void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
-  auto cell = [&](int k, int j) -> std::uint8_t& { return band_[std::size_t(j * W + k)]; };
-  auto dist = [&](int k, int j) -> std::uint8_t& { return distance_[std::size_t(j * W + k)]; };
-  auto near = [&](int k, int j) -> int { return cell(k, j) ? dist(k, j) : 0; };
-  for (int j = 1; j <= H - 2; ++j)
-    for (int k = std::max(bandLo_[std::size_t(j)], 1);
-         k <= std::min(bandHi_[std::size_t(j)], W - 2); ++k) {
-      if (cell(k, j)) continue;
-      const int nb[4] = {cell(k - 1, j), cell(k + 1, j), cell(k, j - 1), cell(k, j + 1)};
-      int filled = 0, hottest = 0;
-      for (int v : nb)
-        if (v) {
-          ++filled;
-          hottest = std::max(hottest, v);
-        }
-      if (filled >= 3) cell(k, j) = std::uint8_t(hottest);
+namespace {
+// Per distance d (thirds of a cell) the ramp step past the outline, -1 on the outline: the
+// division and rounding of every pushed cell, done once.
+const std::array<std::int16_t, 256>& rampStepOfDistance() {
+  static const std::array<std::int16_t, 256> table = [] {
+    std::array<std::int16_t, 256> t{};
+    for (int d = 0; d < 256; ++d) {
+      const double D = d / 3.0;
+      t[std::size_t(d)] = D <= 5 ? -1 : std::int16_t(int(std::ceil(D - 5)) + 2);
     }
-  for (int j = 0; j < H; ++j)
-    for (int k = bandLo_[std::size_t(j)]; k <= bandHi_[std::size_t(j)]; ++k) {
-      if (!cell(k, j)) continue;
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
+void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
+  std::uint8_t* const band = band_.data();
+  std::uint8_t* const dist = distance_.data();
+  const std::size_t w = std::size_t(W);
+  // Fills in place, so a filled cell counts for the cells after it.
+  for (int j = 1; j <= H - 2; ++j) {
+    std::uint8_t* row = band + std::size_t(j) * w;
+    const std::uint8_t* up = row - w;
+    const std::uint8_t* down = row + w;
+    const int hi = std::min(bandHi_[std::size_t(j)], W - 2);
+    for (int k = std::max(bandLo_[std::size_t(j)], 1); k <= hi; ++k) {
+      if (row[k]) continue;
+      const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
+      if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
+        row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
+    }
+  }
+  // An empty cell's distance is 0 (cleared with the band). The cell just done is carried in a
+  // register: the byte stores alias everything, so the compiler would read it back from memory.
+  auto near = [&](std::size_t at) -> int { return dist[at]; };
+  for (int j = 0; j < H; ++j) {
+    const std::size_t rowAt = std::size_t(j) * w;
+    const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
+    int left = lo >= 1 && lo <= hi ? near(rowAt + std::size_t(lo) - 1) : 0;
+    for (int k = lo; k <= hi; ++k) {
+      const std::size_t at = rowAt + std::size_t(k);
+      if (!band[at]) {
+        left = 0;
+        continue;
+      }
       int d;
       if (k == 0 || j == 0)
         d = 3;
       else if (k == W - 1)  // the far end beyond the screen edge is no border
-        d = std::min(near(k - 1, j) + 3, near(k, j - 1) + 3);
+        d = std::min(left + 3, near(at - w) + 3);
       else
-        d = std::min({near(k - 1, j) + 3, near(k, j - 1) + 3, near(k - 1, j - 1) + 4,
-                      near(k + 1, j - 1) + 4});
-      dist(k, j) = std::uint8_t(std::min(d, 255));
+        d = std::min({left + 3, near(at - w) + 3, near(at - w - 1) + 4, near(at - w + 1) + 4});
+      d = std::min(d, 255);
+      dist[at] = std::uint8_t(d);
+      left = d;
     }
-  for (int i = H - 1; i >= 0; --i)
-    for (int j = bandHi_[std::size_t(i)]; j >= bandLo_[std::size_t(i)]; --j) {
-      const int b = cell(j, i);
-      if (!b) continue;
+  }
+  const auto& steps = rampStepOfDistance();
+  const std::array<std::uint32_t, 9> ramp = ramp_;
+  const std::uint32_t outline = outline_;
+  const bool forward = dir > 0;
+  for (int i = H - 1; i >= 0; --i) {
+    const std::size_t rowAt = std::size_t(i) * w;
+    const int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
+    int right = hi >= lo && hi + 1 < W ? near(rowAt + std::size_t(hi) + 1) : 0;
+    for (int j = hi; j >= lo; --j) {
+      const std::size_t at = rowAt + std::size_t(j);
+      const int b = band[at];
+      if (!b) {
+        right = 0;
+        continue;
+      }
       int d;
       if (j == 0 || i == H - 1)
         d = 3;
       else if (j == W - 1)
-        d = std::min(int(dist(j, i)), near(j, i + 1) + 3);
+        d = std::min(int(dist[at]), near(at + w) + 3);
       else
-        d = std::min({int(dist(j, i)), near(j + 1, i) + 3, near(j, i + 1) + 3,
-                      near(j + 1, i + 1) + 4, near(j - 1, i + 1) + 4});
+        d = std::min({int(dist[at]), right + 3, near(at + w) + 3, near(at + w + 1) + 4,
+                      near(at + w - 1) + 4});
       d = std::min(d, 255);
-      dist(j, i) = std::uint8_t(d);
-      const double D = d / 3.0;
-      const std::uint32_t colour =
-          D <= 5 ? outline_ : ramp_[std::size_t(std::min(b - 1, int(std::ceil(D - 5)) + 2))];
-      const int x = dir > 0 ? x0 + (j - back) : x0 + (back - j);
+      dist[at] = std::uint8_t(d);
+      right = d;
+      const int step = steps[std::size_t(d)];
+      const std::uint32_t colour = step < 0 ? outline : ramp[std::size_t(std::min(b - 1, step))];
+      const int x = forward ? x0 + (j - back) : x0 + (back - j);
       mesh_.pushCell(x, y0 + i, colour);
     }
+  }
 }
 
 // --- Draw ----------------------------------------------------------------------------------

@@ -187,6 +187,24 @@ TEST(CutInPlayback, ABurnBonusOnAnUnburntTargetLightsAZoneAndPaysOneStack) {
   }
 }
 
+// A species without its own cut-in plays the badger's, for the combination its entry names.
+TEST(CutInPlayback, ACombinationEntryOfAnySpeciesPlaysACutInWhileTheBadgersIsLoaded) {
+  CutInScene s;
+  auto otter = fighterOf(Species::otter, "right");
+  const auto combination = fx::cutInRigCombination(Species::otter);
+  otter->slots.push_back(EntrySlot{SlotType::loop, 9, {}, combination});
+  BattleLog entry;
+  entry.comboId = combination->id;
+  EXPECT_TRUE(cutInPlaysFor(*otter, entry));
+  entry.comboId = "no_such_combination";
+  EXPECT_FALSE(cutInPlaysFor(*otter, entry));
+  entry.comboId.reset();
+  EXPECT_FALSE(cutInPlaysFor(*otter, entry));
+  entry.comboId = combination->id;
+  fx::FxTimelineStore::reset();
+  EXPECT_FALSE(cutInPlaysFor(*otter, entry));
+}
+
 // The name and damage rows of a cut-in take its parts' colours; a battle warms the font in them
 // for a fighter that holds the combination, with the cut-in's palette and without.
 TEST(CutInPlayback, TheBattleWarmsThePartColoursOfTheCombinationsItsFightersHold) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/paint_effects.h"
 #include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
+#include "fx/edge_glow.h"
 #include "fx/glow_blink.h"
 #include "fx/impacts/hit_fx.h"
 #include "scene_test_support.h"
@@ -202,16 +204,60 @@ TEST(FighterView, HeldGlowsReplaceEachOther) {
   s.f()->holdEdgeGlow(*fx::abilityPalette("shadow"), 0.5);
   s.rig.frame();
   ASSERT_TRUE(s.f()->heldGlow());
-  EXPECT_EQ(s.f()->heldGlow()->color(), fx::abilityPalette("shadow")->glow);
+  EXPECT_EQ(s.f()->heldGlow()->palette().glow, fx::abilityPalette("shadow")->glow);
   s.f()->holdEdgeGlow(*fx::abilityPalette("aether"), 0.5);
   s.rig.frame();
   ASSERT_TRUE(s.f()->heldGlow());
-  EXPECT_EQ(s.f()->heldGlow()->color(), fx::abilityPalette("aether")->glow);
+  EXPECT_EQ(s.f()->heldGlow()->palette().glow, fx::abilityPalette("aether")->glow);
+  EXPECT_DOUBLE_EQ(s.f()->heldGlow()->duration(), 0.5);
   int glows = 0;
-  for (const auto& c : s.f()->children()) glows += dynamic_cast<BodyGlow*>(c.get()) ? 1 : 0;
+  for (const auto& c : s.f()->children())
+    glows += dynamic_cast<fx::FighterEdgeGlow*>(c.get()) ? 1 : 0;
   EXPECT_EQ(glows, 1);
   s.rig.seconds(0.6);
   EXPECT_FALSE(s.f()->heldGlow());
+}
+
+TEST(FighterView, PoseGlowsAreFireAurasForFireAndPoisonAndEdgeGlowsOtherwise) {
+  struct Row {
+    const char* palette;
+    bool aura;
+  };
+  for (const Row& r :
+       {Row{"fire", true}, Row{"poison", true}, Row{"shadow", false}, Row{"nature", false}}) {
+    SCOPED_TRACE(r.palette);
+    Stage s;
+    s.f()->playCastAnimation(fx::abilityPalette(r.palette).get());
+    s.rig.frame();
+    EXPECT_EQ(s.f()->poseAura() != nullptr, r.aura);
+    EXPECT_EQ(s.f()->poseGlow() != nullptr, !r.aura);
+    if (auto* glow = s.f()->poseGlow()) {
+      EXPECT_EQ(glow->palette().name, r.palette);
+      EXPECT_DOUBLE_EQ(glow->duration(), 0.6);
+      EXPECT_EQ(glow->priority(), -2);
+    }
+  }
+  // The halo flickers round the body once the frame's mask is there, and ends with the pose.
+  Stage s;
+  s.f()->playCastAnimation(fx::abilityPalette("shadow").get());
+  s.rig.seconds(0.2);
+  auto* glow = s.f()->poseGlow();
+  ASSERT_TRUE(glow);
+  QImage canvas(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    p.setTransform(s.f()->absoluteTransform());
+    glow->render(p);
+  }
+  int lit = 0;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) lit += qAlpha(canvas.pixel(x, y)) > 0;
+  EXPECT_GT(lit, 100);
+  s.f()->playBlockAnimation(0.5);
+  s.rig.frame();
+  s.rig.frame();
+  EXPECT_FALSE(s.f()->poseGlow());
 }
 
 // --- Text stack -------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // grivvet_battle_scenes: renders battle scenes to PNG files so that people can look at them.
 //   grivvet_battle_scenes battle --frames 600 --every 60 --size 1280x720 --out dir
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "core/frame_client.h"
+#include "core/services/app_asset_loader.h"
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
@@ -37,6 +39,11 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::game;
 
+// The UI sheets the app loads at start-up: ability icons draw from them.
+void loadUiSheets() {
+  if (!app::AppAssetLoader::spriteSheets()) QCoro::waitFor(app::AppAssetLoader::loadAssets());
+}
+
 // A family's effects played one after another on a stage without turns.
 enum class Showcase { none, vines, earth, nature, poison, fire };
 
@@ -49,6 +56,7 @@ class BattleSceneClient : public FrameClient {
                     Showcase show = Showcase::none)
       : showcase_(show) {
     testing::useDisplayFont();
+    loadUiSheets();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
         std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());

@@ -14,6 +14,8 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/character/cutin_cards.h"
+#include "fx/character/cutin_sequence.h"
 #include "qt_keywords.h"
 #include "simulation/battle_log.h"
 #include "simulation/fighter.h"
@@ -43,6 +45,17 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
     if (f)
       for (const auto& action : f->actions())
         if (action) add(fx::ability::paletteFor(*action)->glow);
+  // The name and damage rows of a combination's cut-in take its parts' colours.
+  for (const Fighter* f : {left, right}) {
+    if (!f) continue;
+    const QString species =
+        QString::fromUtf8(nameOf(f->species).data(), qsizetype(nameOf(f->species).size()));
+    for (const auto& action : f->actions())
+      if (const auto* combo = action ? action->asCombined() : nullptr) {
+        for (std::uint32_t c : cutInPartColors(*combo)) add(c);
+        for (std::uint32_t c : cutInPartColors(*combo, &fx::cutInPalette(*combo, species))) add(c);
+      }
+  }
   return out;
 }
 

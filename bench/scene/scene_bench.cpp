@@ -25,6 +25,7 @@
 #include "components/shader_sprite.h"
 #include "core/offscreen_host.h"
 #include "core/wall_timers.h"
+#include "engine/image_cache.h"
 #include "engine/visual_random.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/combo_fx_map.h"
@@ -337,6 +338,11 @@ void BM_ComboCinematics(benchmark::State& state) {
         GrivvetConfig::getArchetypeBySpecies(Species::otter)->createFighter());
     setup.p1Fighter->id = "left";
     setup.p2Fighter->id = "right";
+    // The chain's combination sits in the badger's loop, so the battle's preload and warm-up
+    // take it in as they would in a real battle.
+    const auto combination = fx::cutInRigCombination(Species::badger);
+    setup.p1Fighter->slots.push_back(
+        EntrySlot{SlotType::loop, std::int64_t(setup.p1Fighter->slots.size()), {}, combination});
     setup.result = BattleResult{};
     setup.seed = seedForWorld(QStringLiteral("volcano"));
     setup.skipIntro = true;
@@ -368,11 +374,13 @@ void BM_ComboCinematics(benchmark::State& state) {
                          nullptr, &timers};
     std::optional<QCoro::Task<>> intro = (*findComboFxTemplate("combo_ascension"))(context);
     std::optional<QCoro::Task<bool>> chain;
+    int chainFrom = -1;
     int tail = -1;
     for (int i = 0; i < 60 * 60 && tail != 0; ++i) {
       if (!chain && intro->isReady()) {
-        chain = fx::playCutInSequence(a, fx::cutInRigCombination(Species::badger), b, game, true,
-                                      {}, QStringLiteral("badger"), 180);
+        chainFrom = i;
+        chain =
+            fx::playCutInSequence(a, combination, b, game, true, {}, QStringLiteral("badger"), 180);
         FocusLinesOptions options;
         options.occluders = [b] { return std::vector<PositionComponent*>{b}; };
         game.add(std::make_unique<AnimeFocusLines>(
@@ -394,6 +402,7 @@ void BM_ComboCinematics(benchmark::State& state) {
     host.setClient(nullptr);
     if (tail != 0) throw std::runtime_error("the intro and the cut-in chain did not end");
     report(state, p);
+    state.counters["chain_from_frame"] = chainFrom;
   }
 }
 BENCHMARK(BM_ComboCinematics)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

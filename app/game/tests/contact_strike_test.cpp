@@ -12,6 +12,7 @@
 #include "fx/impacts/status_zones.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_fx.h"
+#include "simulation/combined_battle_action.h"
 #include "simulation/over_time_effects.h"
 #include "strike_scene.h"
 
@@ -238,6 +239,39 @@ TEST(ContactStrike, TheHitIconPopsMirroredForTheRightFighterAndLeaves) {
     EXPECT_LT(icon->opacity(), 0.5);
     s.until([&] { return s.t >= 0.55; });
     EXPECT_FALSE(ref.get()) << "gone once faded";
+  }
+}
+
+TEST(ImpactSplash, ACombinedAbilityAddsTheSparkOfEachLaterPart) {
+  const ActionPtr first = BattleAction::getById("fireball");
+  const ActionPtr second = BattleAction::getById("venom_spit");
+  const ActionPtr third = BattleAction::getById("gatling");
+  const auto combo = CombinedBattleAction::make({first, second, third});
+  const std::vector<std::uint32_t> accents = {ab::paletteFor(*second)->spark,
+                                              ab::paletteFor(*third)->spark};
+  const std::uint32_t white = 0xFFFFFFFFu;
+  struct Case {
+    std::string name;  // as the entry names it
+    bool found;
+  };
+  // The combo's own name (its fused strike carries it too) or its first part's name finds it.
+  for (const Case& c :
+       {Case{combo->name, true}, Case{first->name, true}, Case{second->name, false}}) {
+    SCOPED_TRACE(c.name);
+    StrikeScene s(
+        "punch", 6, false, true,
+        [&](StrikeScene& s) {
+          EntrySlot slot;
+          slot.slotType = SlotType::loop;
+          slot.action = combo;
+          s.left->slots.push_back(slot);
+          s.log.actionName = c.name;
+        },
+        [](StandardAbility&) { return nothingMore(); });
+    EXPECT_EQ(s.ability->_combinedAccentColors(), c.found ? accents : std::vector<std::uint32_t>{});
+    std::vector<std::uint32_t> big = {white};
+    if (c.found) big = {white, white, white, accents[0], accents[1]};
+    EXPECT_EQ(s.ability->_splashColorsWithAccents(), big);
   }
 }
 

@@ -43,6 +43,7 @@
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/particle_flight.h"
+#include "fx/poison/poison_fx.h"
 #include "fx/poison/poison_lob.h"
 #include "fx/poison/venom_glob.h"
 #include "fx/shadow/shadow_fx.h"
@@ -1268,9 +1269,24 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
       });
     }
     const ab::AbilityStep* impact = ab::lastStepOf(steps, ab::AbilityStepKind::impact);
-    if (plan.splash && impact && ab::splashKindFor(impact->fx, false) == ab::SplashKind::leechHit) {
+    const ab::SplashKind splashKind =
+        plan.splash && impact ? ab::splashKindFor(impact->fx, false) : ab::SplashKind::generic;
+    if (splashKind == ab::SplashKind::leechHit) {
       game_.playAbilitySlotSfx(id, QStringLiteral("splash"), QStringLiteral("hit_light.mp3"), 0.3);
       spawnLeechHit(game_, target, action->id, action->rarity);
+    }
+    // The fist pieces end here; left in the fist they were stepped for the rest of the battle.
+    if (splashKind == ab::SplashKind::fireHit) {
+      game_.playAbilitySlotSfx(id, QStringLiteral("splash"), QStringLiteral("hit_light.mp3"), 0.3);
+      spawnFirepawHit(game_, caster, target, _fistFireball.get());
+      _fistFireball = nullptr;
+    }
+    if (splashKind == ab::SplashKind::poisonHit) {
+      game_.playAbilitySlotSfx(id, QStringLiteral("splash"), QStringLiteral("hit_light.mp3"), 0.3);
+      fx::spawnPoisonHit(game_, caster, target, _fistGlob.get());
+      _fistGlob = nullptr;
+      if (action->id == "toxic_snap" || action->id == "venom_fang")
+        fx::spawnPoisonRibbonSmoke(game_, target);
     }
     if (plan.elementalImpact)
       fx::spawnElementalImpact(game_, *action, hitPoint, target, target->priority() - 1,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "canvas/vector_state.h"
@@ -404,14 +406,58 @@ void ParticleLayer::render(QPainter& painter) {
   painter.restore();
 }
 
+QImage ParticleLayer::scratchRaster(int w, int h) {
+  // A fresh image every frame cost its page faults: one kept buffer (up to a few MB) is cleared
+  // over the box in use instead.
+  constexpr qint64 kKeptTexels = 1 << 21;
+  if (qint64(w) * h > kKeptTexels) {
+    QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
+    raster.fill(Qt::transparent);
+    return raster;
+  }
+  if (scratch_.width() < w || scratch_.height() < h)
+    scratch_ = QImage(std::max(w, scratch_.width()), std::max(h, scratch_.height()),
+                      QImage::Format_ARGB32_Premultiplied);
+  uchar* bits = scratch_.bits();
+  const qsizetype stride = scratch_.bytesPerLine();
+  for (int y = 0; y < h; ++y) std::memset(bits + y * stride, 0, std::size_t(w) * 4);
+  return QImage(bits, w, h, stride, QImage::Format_ARGB32_Premultiplied);
+}
+
+namespace {
+
+// The texels of a grid of side `texel` that can reach the painter's device, widened by one.
+std::optional<QRect> visibleTexels(QPainter& painter, double texel) {
+  const QPaintDevice* device = painter.device();
+  bool invertible = false;
+  const QTransform inverse = painter.deviceTransform().inverted(&invertible);
+  if (!device || !invertible) return std::nullopt;
+  const QRectF area = inverse.mapRect(QRectF(0, 0, device->width(), device->height()));
+  const double x0 = std::floor(area.left() / texel) - 1, x1 = std::ceil(area.right() / texel) + 1;
+  const double y0 = std::floor(area.top() / texel) - 1, y1 = std::ceil(area.bottom() / texel) + 1;
+  constexpr double kFar = 1 << 24;
+  if (!(x0 > -kFar && x1 < kFar && y0 > -kFar && y1 < kFar)) return std::nullopt;
+  return QRect(QPoint(int(x0), int(y0)), QPoint(int(x1), int(y1)));
+}
+
+}  // namespace
+
 void ParticleLayer::drawBatches(QPainter& painter) {
   for (auto& [art, batch] : draw_) {
     if (batch.empty() || !batch.texel) continue;
-    const int ox = int(std::floor(batch.minX)), oy = int(std::floor(batch.minY));
-    const int w = std::clamp(int(std::ceil(batch.maxX)) - ox, 1, 4096);
-    const int h = std::clamp(int(std::ceil(batch.maxY)) - oy, 1, 4096);
-    QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
-    raster.fill(Qt::transparent);
+    int ox = int(std::floor(batch.minX)), oy = int(std::floor(batch.minY));
+    int right = int(std::ceil(batch.maxX)), bottom = int(std::ceil(batch.maxY));
+    // Sparks flung far off the stage stretched the box over megabytes of texels nobody sees.
+    if (const auto seen = visibleTexels(painter, *batch.texel)) {
+      ox = std::max(ox, seen->left());
+      oy = std::max(oy, seen->top());
+      right = std::min(right, seen->right() + 1);
+      bottom = std::min(bottom, seen->bottom() + 1);
+      if (right <= ox || bottom <= oy) continue;
+    }
+    const int w = std::clamp(right - ox, 1, 4096);
+    const int h = std::clamp(bottom - oy, 1, 4096);
+    QImage raster = scratchRaster(w, h);
     for (auto* list : {&batch.plain, &batch.tinted})
       for (auto& c : *list) {
         c.tx -= float(ox);

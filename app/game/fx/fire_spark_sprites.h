@@ -107,9 +107,12 @@ class ParticleLayer : public Component {
 
  private:
   void drawBatches(QPainter& painter);
+  // A clear w x h raster; while it stays small, a view of `scratch_` valid until the next call.
+  QImage scratchRaster(int w, int h);
   std::map<const SparkArt*, TexelBatch> fill_;
   std::map<const SparkArt*, TexelBatch> draw_;
   bool rendered_ = true;
+  QImage scratch_;
 };
 
 // The layer of a priority in a game (created and added on first use).

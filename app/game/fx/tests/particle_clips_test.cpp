@@ -174,3 +174,22 @@ TEST(ParticleClips, PlayerTakesClipColoursOutOfTheBloodBand) {
                                             0xFF30D5FFu};
   for (const ParticleField* f : fields) EXPECT_EQ(f->colors, expected);
 }
+
+// A clip that runs to the timeline's end: its fields were added in a frame whose spawned list
+// dropped them (not mounted yet), and they must still go when the timeline ends.
+TEST(ParticleClips, FieldsGoWithTheirTimelineWhenItEndsInsideTheClip) {
+  FakeHostGame game;
+  game.resize(QSizeF(1280, 720));
+  auto* left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(250, 200));
+  game.left = left;
+  game.tick(0);
+  left->add(std::make_unique<TimelinePlayer>(
+      left, particleTimeline(R"({"type": "particle", "start": 0, "duration": 2})")));
+  for (int i = 0; i < 40; ++i) game.tick(1.0 / 60);
+  EXPECT_EQ(game.childrenOfType<ParticleField>().size(), 2u);
+  for (int i = 0; i < 120 && !left->childrenOfType<TimelinePlayer>().empty(); ++i)
+    game.tick(1.0 / 60);
+  ASSERT_TRUE(left->childrenOfType<TimelinePlayer>().empty());
+  game.tick(1.0 / 60);
+  EXPECT_TRUE(game.childrenOfType<ParticleField>().empty());
+}

@@ -109,6 +109,64 @@ TEST(ParticleLayers, DrawnByTheLayerOfTheTopLevelPriorityOneFrameLater) {
   EXPECT_EQ(qAlpha(s.frame.pixel(100, 100)), 0);  // drawn exactly once
 }
 
+// The layer keeps its texel raster between frames: what one frame drew there, turned and scaled
+// sprites included, must be gone when the next frame's batch lands elsewhere on it.
+TEST(ParticleLayers, AFrameShowsNothingOfTheLastOnesSprites) {
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  auto queueFirst = [&](Scene& s, QPainter& p) {
+    ParticleOptions o;
+    o.tint = QColor(Qt::green);
+    const double spots[][4] = {{20, 30, 0.7, 14}, {170, 160, 2.1, 22}, {90, 180, 0, 6}};
+    for (const auto& d : spots)
+      drawParticle(p, sheet, 0, s.owner, 0, d[2], d[0], d[1], 256, d[3], o);
+  };
+  auto queueSecond = [&](Scene& s, QPainter& p) {
+    ParticleOptions o;
+    o.tint = QColor(Qt::red);
+    drawParticle(p, sheet, 0, s.owner, 0, 0.4, 60, 70, 256, 12, o);
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 140, 120, 256, 9, o);
+  };
+  Scene kept;
+  kept.owner->draw = [&](QPainter& p) { queueFirst(kept, p); };
+  kept.step();
+  kept.owner->draw = [&](QPainter& p) { queueSecond(kept, p); };
+  kept.step();  // draws the first sprites
+  kept.owner->draw = nullptr;
+  kept.step();  // draws the second ones on the same raster
+
+  Scene fresh;
+  fresh.owner->draw = [&](QPainter& p) { queueSecond(fresh, p); };
+  fresh.step();
+  fresh.owner->draw = nullptr;
+  fresh.step();
+  EXPECT_EQ(kept.frame, fresh.frame);
+  EXPECT_EQ(kept.frame.pixelColor(140, 120), QColor(Qt::red));
+}
+
+// A spark flung far off the stage changes nothing on it, and sparks cut by the frame's edges
+// still reach them.
+TEST(ParticleLayers, SparksOffTheStageLeaveTheFrameAsItIs) {
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  auto frameWith = [&](bool far) {
+    Scene s;
+    s.owner->draw = [&](QPainter& p) {
+      ParticleOptions o;
+      o.tint = QColor(Qt::red);
+      drawParticle(p, sheet, 0, s.owner, 0, 0, 197, 100, 256, 9, o);
+      drawParticle(p, sheet, 0, s.owner, 0, 0.3, 3, 2, 256, 12, o);
+      if (far) drawParticle(p, sheet, 0, s.owner, 0, 0, -30000, 90000, 256, 9, o);
+    };
+    s.step();
+    s.owner->draw = nullptr;
+    s.step();
+    return s.frame;
+  };
+  const QImage plain = frameWith(false);
+  EXPECT_EQ(frameWith(true), plain);
+  EXPECT_EQ(plain.pixelColor(199, 100), QColor(Qt::red));
+  EXPECT_EQ(plain.pixelColor(0, 0), QColor(Qt::red));
+}
+
 TEST(ParticleLayers, TexelCountsColoursAndOneSwapPerRender) {
   Scene s;
   const QImage sheet = sheetImage(10, 6, 0, 0, 63, 65);  // extent 65

@@ -680,6 +680,8 @@ void TimelinePlayer::onRemove() {
 }
 
 void TimelinePlayer::despawn(ClipRuntime& rt) {
+  // Fields added this frame are not mounted yet, so the spawned list no longer holds them.
+  rt.particles.removeFields();
   for (auto& c : rt.shown)
     if (auto* comp = c.get()) comp->removeFromParent();
   rt.shown.clear();

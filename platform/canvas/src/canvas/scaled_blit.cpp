@@ -67,11 +67,27 @@ __attribute__((target("avx2"))) inline __m256i keptAvx2(__m256i d16, __m256i t16
   return _mm256_srli_epi16(m, 8);
 }
 
+// BYTE_MUL(x, alpha) on 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i byteMulAvx2(__m256i x16, __m256i alpha16) {
+  __m256i m = _mm256_mullo_epi16(x16, alpha16);
+  m = _mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(m, 8);
+}
+
+// BYTE_MUL(t, alpha) on the 8-bit channels of eight pixels.
+__attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alpha16) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(byteMulAvx2(_mm256_unpacklo_epi8(t, zero), alpha16),
+                             byteMulAvx2(_mm256_unpackhi_epi8(t, zero), alpha16));
+}
+
 // One device row: texel blocks of eight checked at once, and the device pixels under a block
 // with any visible texel fetched by one gather per eight and blended without branches (a zero
 // texel leaves its pixel exactly as it is).
 __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::uint32_t* src,
-                                                 int sw, const int* col, const int* first) {
+                                                 int sw, const int* col, const int* first,
+                                                 std::uint32_t fade) {
+  const __m256i fade16 = _mm256_set1_epi16(short(fade));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
   for (int c = 0; c < sw; c += 8) {
@@ -85,8 +101,9 @@ __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::
     for (int i = first[c]; i < end; i += 8) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
       const __m256i index = _mm256_maskload_epi32(col + i, mask);
-      const __m256i t =
+      __m256i t =
           _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
+      if (fade < 255) t = fadedAvx2(t, fade16);
       int* dp = reinterpret_cast<int*>(out + i);
       const __m256i d = _mm256_maskload_epi32(dp, mask);
       const __m256i kept = _mm256_packus_epi16(
@@ -151,21 +168,9 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   for (int c = sw - 1; c >= 0; --c)
     start[std::size_t(c)] = std::min(start[std::size_t(c)], start[std::size_t(c) + 1]);
 
-  // Under an opacity the engine scales each sampled texel by a constant alpha before it blends
-  // it; nearest sampling picks whole texels, so scaling the source once gives the same pixels.
-  const QImage* source = &image;
-  thread_local QImage faded;
-  if (intOpacity < 256) {
-    const std::uint32_t alpha = std::uint32_t(intOpacity * 255) >> 8;
-    if (faded.size() != image.size() || faded.format() != image.format())
-      faded = QImage(image.size(), image.format());
-    for (int y = 0; y < image.height(); ++y) {
-      const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-      auto* out = reinterpret_cast<std::uint32_t*>(faded.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) out[x] = in[x] ? qtByteMul(in[x], alpha) : 0;
-    }
-    source = &faded;
-  }
+  // Under an opacity the engine scales each sampled texel by a constant alpha (the opacity in
+  // truncated 1/256 steps) before it blends it.
+  const std::uint32_t fade = std::uint32_t(intOpacity * 255) >> 8;
 
   // The painter's own buffer (begin() made the image's data its own).
   auto* bits = const_cast<uchar*>(device->constBits());
@@ -178,12 +183,12 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   for (int j = 0; j < bounds.height(); ++j) {
     const int sr = rows[std::size_t(j)];
     if (sr < 0) continue;
-    const auto* src = reinterpret_cast<const std::uint32_t*>(source->constScanLine(sr));
+    const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
     auto* out =
         reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * dstStride) + bounds.left();
 #if defined(GRIVVET_SCALED_AVX2)
     if (wide) {
-      blitRowAvx2(out, src, sw, col, first);
+      blitRowAvx2(out, src, sw, col, first, fade);
       continue;
     }
 #endif
@@ -208,7 +213,7 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
       const int c0 = c;
       while (c < sw && src[c] != 0) ++c;
       for (int i = first[c0], end = first[c]; i < end; ++i) {
-        const std::uint32_t t = src[col[i]];
+        const std::uint32_t t = fade < 255 ? qtByteMul(src[col[i]], fade) : src[col[i]];
         out[i] = t >= 0xff000000u ? t : t + qtByteMul(out[i], 255u - (t >> 24));
       }
     }

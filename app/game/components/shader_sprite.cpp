@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "assets/asset_bundle.h"
 #include "log/diagnostic_log.h"
@@ -65,6 +66,7 @@ class GlRunner {
       programs_.clear();
       textures_.clear();
       fbos_.clear();
+      ahead_.clear();
       context_->doneCurrent();
     }
   }
@@ -101,11 +103,41 @@ class GlRunner {
   // `layerSize` is the size the shader's uWidth and uHeight describe (the layer as drawn in
   // image pixels); the output has the size of `image`, which may hold one pixel per texel.
   QImage run(const QString& name, const QImage& image, double time, QSize layerSize) {
+    auto& fbo = fbos_[{image.width(), image.height()}];
+    if (!draw(name, image, time, layerSize, fbo)) return {};
+    return readBack(*fbo);
+  }
+
+  // Starts the same run into the target kept for `owner` and returns without waiting for it;
+  // collect() reads it back later. The driver renders meanwhile (a software renderer on its own
+  // threads), so the frame that needs the image does not wait for it.
+  bool submit(const void* owner, const QString& name, const QImage& image, double time,
+              QSize layerSize) {
+    auto& fbo = ahead_[owner];
+    if (fbo && fbo->size() != image.size()) fbo.reset();
+    if (!draw(name, image, time, layerSize, fbo)) return false;
+    context_->functions()->glFlush();
+    return true;
+  }
+  QImage collect(const void* owner) {
+    const auto it = ahead_.find(owner);
+    if (it == ahead_.end() || !it->second || !context_->makeCurrent(surface_.get())) return {};
+    return readBack(*it->second);
+  }
+  void release(const void* owner) {
+    const auto it = ahead_.find(owner);
+    if (it == ahead_.end()) return;
+    if (context_->makeCurrent(surface_.get())) it->second.reset();
+    ahead_.erase(it);
+  }
+
+ private:
+  bool draw(const QString& name, const QImage& image, double time, QSize layerSize,
+            std::unique_ptr<QOpenGLFramebufferObject>& fbo) {
     QOpenGLShaderProgram* p = program(name);
-    if (!p || image.isNull() || !context_->makeCurrent(surface_.get())) return {};
+    if (!p || image.isNull() || !context_->makeCurrent(surface_.get())) return false;
     // Every layer of a world keeps its own texture and target: switching layers each frame
     // uploads nothing.
-    auto& fbo = fbos_[{image.width(), image.height()}];
     if (!fbo) fbo = std::make_unique<QOpenGLFramebufferObject>(image.size());
     auto& texture = textures_[image.cacheKey()];
     if (!texture) {
@@ -132,13 +164,16 @@ class GlRunner {
     p->disableAttributeArray(pos);
     p->release();
     fbo->release();
-    return fbo->toImage(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return true;
+  }
+  static QImage readBack(QOpenGLFramebufferObject& fbo) {
+    return fbo.toImage(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
 
- private:
   std::unique_ptr<QOpenGLContext> context_;
   std::unique_ptr<QOffscreenSurface> surface_;
   std::map<std::pair<int, int>, std::unique_ptr<QOpenGLFramebufferObject>> fbos_;
+  std::map<const void*, std::unique_ptr<QOpenGLFramebufferObject>> ahead_;
   std::map<qint64, std::unique_ptr<QOpenGLTexture>> textures_;
   std::map<QString, std::unique_ptr<QOpenGLShaderProgram>> programs_;
 };
@@ -147,8 +182,12 @@ class GlRunner {
 class GlRunner {
  public:
   static GlRunner* instance() { return nullptr; }
+  static GlRunner* runner() { return nullptr; }
   bool program(const QString&) { return false; }
   QImage run(const QString&, const QImage&, double, QSize) { return {}; }
+  bool submit(const void*, const QString&, const QImage&, double, QSize) { return false; }
+  QImage collect(const void*) { return {}; }
+  void release(const void*) {}
 };
 #endif
 
@@ -198,6 +237,11 @@ ShaderSprite::ShaderSprite(int priority, QString shaderName, Sprite sprite)
   phase_ = kVisibleStep * double(made++ % kPhases) / kPhases;
 }
 
+ShaderSprite::~ShaderSprite() {
+  if (aheadStep_)
+    if (GlRunner* runner = GlRunner::runner()) runner->release(this);
+}
+
 bool ShaderSprite::shadersAvailable() {
   return GlRunner::instance() != nullptr;
 }
@@ -231,8 +275,16 @@ void ShaderSprite::render(QPainter& painter) {
   // The layer only changes where time moved a visible step; between steps the last run holds.
   const double step = std::floor((time + phase_) / kVisibleStep);
   if (runner && (last_.isNull() || step != lastStep_)) {
-    last_ = runner->run(shader_, texels_, step * kVisibleStep - phase_, image.size());
+    // The next step was started a step ago; time that jumped elsewhere runs at once.
+    QImage ahead = aheadStep_ == step ? runner->collect(this) : QImage();
+    last_ = !ahead.isNull()
+                ? std::move(ahead)
+                : runner->run(shader_, texels_, step * kVisibleStep - phase_, image.size());
     lastStep_ = step;
+    aheadStep_ =
+        runner->submit(this, shader_, texels_, (step + 1) * kVisibleStep - phase_, image.size())
+            ? std::optional<double>(step + 1)
+            : std::nullopt;
   }
   if (last_.isNull()) {
     // A failed shader leaves the plain layer.

@@ -6,9 +6,13 @@
 // The layers are pixel art scaled up, so the shader runs once per texel (uWidth and uHeight still
 // give the layer's size in image pixels), and its output is reused until the time has moved a
 // visible step: without a GPU, running it per image pixel every frame cost tens of milliseconds.
+// Each step's run is started one step ahead and read back when time gets there, so the frame that
+// shows it does not wait for the driver.
 
 #include <QImage>
 #include <QString>
+
+#include <optional>
 
 #include "components/backdrop_layer.h"
 #include "engine/sprite_component.h"
@@ -18,6 +22,7 @@ namespace grivvet::game {
 class ShaderSprite : public SpriteComponent {
  public:
   ShaderSprite(int priority, QString shaderName, Sprite sprite);
+  ~ShaderSprite() override;
   QString shaderName() const { return shader_; }
   double time = 0;
   void render(QPainter& painter) override;
@@ -41,6 +46,8 @@ class ShaderSprite : public SpriteComponent {
   qint64 texelsOf_ = 0;
   QImage last_;
   double lastStep_ = 0;
+  // The step whose run was started ahead, to be read back when time gets there.
+  std::optional<double> aheadStep_;
   double phase_ = 0;  // seconds added to the time before it is cut into steps
   // The plain layer, where the shader cannot run.
   ScaledLayerCache plain_;

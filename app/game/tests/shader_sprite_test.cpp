@@ -7,6 +7,8 @@
 #include <QImage>
 
 #include <QPainter>
+
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -100,4 +102,39 @@ TEST(ShaderSprite, ABackLayerWithAnEdgeInViewContinuesPastIt) {
         for (int x = 0; x < 20; ++x) ASSERT_EQ(out.pixelColor(x, y).alpha(), 255) << x << "," << y;
     }
   }
+}
+
+// Each step's run is started a step ahead and read back later: what a frame shows must still be
+// the shader at that frame's own step, also after time jumps back (a replay seek).
+TEST(ShaderSprite, AStepStartedAheadShowsTheShaderAtItsOwnStep) {
+  if (!QCoreApplication::instance() || !ShaderSprite::shadersAvailable())
+    GTEST_SKIP() << "no OpenGL context in this process (run under xvfb-run for this path)";
+  // Not scaled-up pixel art, so the shader runs on the image itself, drawn 1:1.
+  QImage art(64, 32, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) art.setPixel(x, y, qRgba(20 + x, 60 + y, 200 - x, 255));
+  ASSERT_EQ(ShaderSprite::texelImage(art).size(), art.size());
+  ShaderSprite layer(-20, "crystal_shimmer", Sprite(art));
+  layer.setSize(QSizeF(64, 32));
+  ASSERT_TRUE(layer.warmUp());
+  const double step = ShaderSprite::kVisibleStep;
+  // The layer's phase is one of kPhases fractions of a step; one of them must explain every frame.
+  std::vector<double> times;
+  for (int f = 0; f < 40; ++f) times.push_back(0.2 + f / 60.0);
+  for (int f = 0; f < 10; ++f) times.push_back(0.25 + f / 60.0);  // a seek back
+  std::vector<QImage> shown;
+  for (double t : times) {
+    layer.time = t;
+    shown.push_back(draw(layer));
+  }
+  bool explained = false;
+  for (int k = 0; k < ShaderSprite::kPhases && !explained; ++k) {
+    const double phase = step * k / ShaderSprite::kPhases;
+    explained = true;
+    for (std::size_t i = 0; i < times.size() && explained; ++i) {
+      const double at = std::floor((times[i] + phase) / step) * step - phase;
+      explained = shown[i] == ShaderSprite::runShader("crystal_shimmer", art, at);
+    }
+  }
+  EXPECT_TRUE(explained);
 }

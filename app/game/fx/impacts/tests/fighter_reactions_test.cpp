@@ -9,6 +9,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "engine/sprite_component.h"
+#include "fx/ability/prop_fx.h"
 #include "fx/character/theme_mote.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/character_fx_registry.h"
@@ -432,6 +433,12 @@ TEST(HitRegistryRows, EachRowStartsItsEffect) {
   EXPECT_EQ(s.all<RectangleComponent>().size(), before + 8);
   run("fire_charge_flash");
   EXPECT_EQ(s.players("floor_fire_video_timeline"), 1);
+  // One prop strike per motion, each on its way to the other fighter.
+  for (const char* id : {"prop_swing", "prop_lockOn", "prop_thrust", "prop_slam", "prop_thrown"}) {
+    const auto before = s.all<PropStrikeComponent>().size();
+    run(id);
+    EXPECT_EQ(s.all<PropStrikeComponent>().size(), before + 1) << id;
+  }
 }
 
 // --- Kits and bubbles in the lasting effects ---------------------------------------------------

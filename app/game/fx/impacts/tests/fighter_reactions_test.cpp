@@ -520,3 +520,24 @@ TEST(StunFx, OrbsShowTheKitOfTheAbilityOrPalette) {
     s.rig.seconds(1.1);
   }
 }
+
+// --- Teardown
+// ---------------------------------------------------------------------------------------
+
+TEST(FighterReactions, ASceneThatGoesMidWayEndsEveryScriptWithoutResumingIt) {
+  FighterRig s;
+  Timelines timelines;
+  ASSERT_TRUE(s.a());
+  bool trail = false, sparkle = false, flash = false, stream = false;
+  flagWhenDone(spawnFireTrail(s.game(), s.a(), 1.0), trail);
+  flagWhenDone(spawnSparkleTrail(s.game(), s.b(), {0xFFFFFFFFu}, 1.0), sparkle);
+  flagWhenDone(spawnFlameFlash(s.game(), s.a()), flash);
+  flagWhenDone(spawnHpBarStream(&s.game(), s.b(), true), stream);
+  s.game().addNew<EvasionEchoes>(s.a(), 1, 5.0);
+  spawnVineBurst(s.game(), s.b());
+  s.rig.seconds(0.2);
+  s.rig.game.reset();
+  s.rig.timers.advance(std::chrono::seconds(3));
+  // Game-time waits die with the scene: nothing resumes, nothing completes.
+  EXPECT_FALSE(trail || sparkle || flash || stream);
+}

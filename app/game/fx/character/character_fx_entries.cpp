@@ -255,11 +255,14 @@ QCoro::Task<> cutInFullChain(CharacterFxContext ctx, Species species) {
   entry.comboId = combination->id;
   entry.comboStep = 1;
   entry.comboSize = 1;
-  auto onResolve = [game, entry, hostRef, otherRef] {
+  // Named before the await: GCC 12 destroys a temporary of a co_await expression twice.
+  std::function<void()> onResolve = [game, entry, hostRef, otherRef] {
     if (hostRef && otherRef)
       game->applyTurnResultState(entry, hostRef.get(), otherRef.get(), true, true);
   };
-  co_await fx::playCutInSequence(host, *combination, other, *game, true, onResolve, name, 120);
+  QCoro::Task<bool> sequence =
+      fx::playCutInSequence(host, combination, other, *game, true, onResolve, name, 120);
+  co_await std::move(sequence);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/ability/ability_props.h"
 #include "fx/ability/ability_sequence.h"
 #include "fx/ability/entity_art.h"
+#include "fx/ability/prop_fx.h"
 #include "fx/character/anime_streaks.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/combo_fx.h"
@@ -103,7 +105,7 @@ CharacterFxEntry onBattle(std::string id,
 }
 // A row whose spawner belongs to a family that has not built it yet: it plays nothing until the
 // family fills it in.
-CharacterFxEntry quiet(std::string id) {
+[[maybe_unused]] CharacterFxEntry quiet(std::string id) {
   return {std::move(id), [](const CharacterFxContext&) {}};
 }
 
@@ -169,6 +171,36 @@ fx::FxScript lifeDrainPreview(CharacterFxContext ctx) {
     }
   };
   co_await spawnLifeDrain(*ctx.game, victim, onArrive, drainer, 12);
+}
+
+// One weapon-prop strike of the ability from the host to the other fighter (or itself).
+fx::FxScript propStrikePreview(CharacterFxContext ctx, std::string abilityId) {
+  const ActionPtr action = BattleAction::getById(abilityId);
+  const fx::ability::AbilityProp* prop = fx::ability::abilityPropFor(abilityId);
+  if (!action || !prop || !ctx.game || !ctx.host) co_return;
+  PositionComponent* target = ctx.other ? ctx.other : ctx.host;
+  const double d = target->x() >= ctx.host->x() ? 1 : -1;
+  const double w = widthOf(ctx);
+  const QPointF hit = target->position().value() - QPointF(0, 0.55 * target->height());
+  const QPointF hand = feetOf(ctx) + QPointF(w * d * 0.22, -0.5 * heightOf(ctx));
+  Game* game = ctx.game;
+  const QString id = QString::fromStdString(abilityId);
+  PropCueCallback onCue = [game, id](const QString& cue) {
+    try {
+      if (auto* host = fx::fxHostOf(game))
+        host->playAbilitySlotSfx(
+            id, cue, QString::fromStdString(fx::ability::propCueFallback(cue.toStdString())), 0.5);
+    } catch (const std::exception&) {
+    }
+  };
+  Component::Ref<PositionComponent> targetRef(target);
+  const long long power = action->power;
+  std::function<void()> onHit = [game, targetRef, power] {
+    previewHit(game, targetRef.get(), power);
+  };
+  co_await spawnPropStrike(*game, *action, hit, onCue, onHit, hand, d,
+                           fx::ability::propPaletteFor(*prop, *action), target->priority() + 4,
+                           *prop, w);
 }
 
 // The cut-in chain of one species with fixed demonstration numbers. The other fighter's health
@@ -531,8 +563,17 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   // One weapon-prop strike per motion, with the first ability of the prop table that uses it
   // (broadsword, sniper_shot, horn_strike, brick, boomerang); the strike itself is the ability
   // playback's.
-  for (const char* motion : {"swing", "lockOn", "thrust", "slam", "thrown"})
-    r.push_back(quiet(std::string("prop_") + motion));
+  for (const auto& [motion, ability] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"swing", "broadsword"},
+                                                                  {"lockOn", "sniper_shot"},
+                                                                  {"thrust", "horn_strike"},
+                                                                  {"slam", "brick"},
+                                                                  {"thrown", "boomerang"}}) {
+    const std::string id = ability;
+    r.push_back({std::string("prop_") + motion, [id](const CharacterFxContext& ctx) {
+                   if (ctx.game) propStrikePreview(ctx, id);
+                 }});
+  }
 
   // Rites and lingering effects.
   r.push_back(pose("fire_charge_flash", [](fx::FxFighter& f, const CharacterFxContext& ctx) {

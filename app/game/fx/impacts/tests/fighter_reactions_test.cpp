@@ -9,6 +9,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "engine/sprite_component.h"
+#include "fx/ability/prop_fx.h"
 #include "fx/character/theme_mote.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/character_fx_registry.h"
@@ -432,6 +433,12 @@ TEST(HitRegistryRows, EachRowStartsItsEffect) {
   EXPECT_EQ(s.all<RectangleComponent>().size(), before + 8);
   run("fire_charge_flash");
   EXPECT_EQ(s.players("floor_fire_video_timeline"), 1);
+  // One prop strike per motion, each on its way to the other fighter.
+  for (const char* id : {"prop_swing", "prop_lockOn", "prop_thrust", "prop_slam", "prop_thrown"}) {
+    const auto before = s.all<PropStrikeComponent>().size();
+    run(id);
+    EXPECT_EQ(s.all<PropStrikeComponent>().size(), before + 1) << id;
+  }
 }
 
 // --- Kits and bubbles in the lasting effects ---------------------------------------------------
@@ -512,4 +519,25 @@ TEST(StunFx, OrbsShowTheKitOfTheAbilityOrPalette) {
     EXPECT_EQ(orbs, 3) << element;
     s.rig.seconds(1.1);
   }
+}
+
+// --- Teardown
+// ---------------------------------------------------------------------------------------
+
+TEST(FighterReactions, ASceneThatGoesMidWayEndsEveryScriptWithoutResumingIt) {
+  FighterRig s;
+  Timelines timelines;
+  ASSERT_TRUE(s.a());
+  bool trail = false, sparkle = false, flash = false, stream = false;
+  flagWhenDone(spawnFireTrail(s.game(), s.a(), 1.0), trail);
+  flagWhenDone(spawnSparkleTrail(s.game(), s.b(), {0xFFFFFFFFu}, 1.0), sparkle);
+  flagWhenDone(spawnFlameFlash(s.game(), s.a()), flash);
+  flagWhenDone(spawnHpBarStream(&s.game(), s.b(), true), stream);
+  s.game().addNew<EvasionEchoes>(s.a(), 1, 5.0);
+  spawnVineBurst(s.game(), s.b());
+  s.rig.seconds(0.2);
+  s.rig.game.reset();
+  s.rig.timers.advance(std::chrono::seconds(3));
+  // Game-time waits die with the scene: nothing resumes, nothing completes.
+  EXPECT_FALSE(trail || sparkle || flash || stream);
 }

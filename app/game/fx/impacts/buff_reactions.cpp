@@ -24,7 +24,7 @@ using fx::FxScript;
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& buffRng() {
   static VisualRandom random;
   return random;
 }
@@ -38,7 +38,8 @@ std::unique_ptr<E> removingOwner(std::unique_ptr<E> effect, Component* owner) {
   return effect;
 }
 
-FxScript completeAfter(const Component* scene, double seconds, std::shared_ptr<Completion> done) {
+FxScript completeBuffAfter(const Component* scene, double seconds,
+                           std::shared_ptr<Completion> done) {
   co_await fxDelay(scene, seconds);
   done->complete();
 }
@@ -66,7 +67,7 @@ class SparkLife : public Component {
 
 FxScript streakScript(Component& scene, Component::Ref<PositionComponent> fighter,
                       double duringSeconds, std::shared_ptr<Completion> done) {
-  auto& r = rng();
+  auto& r = buffRng();
   const QColor glow = QColor::fromRgba(fx::abilityPalette("physical")->glow);
   for (int i = 0; i < 6; ++i) {
     co_await fxDelay(&scene, duringSeconds / 6);
@@ -105,7 +106,7 @@ Completion::Awaiter spawnChargeFx(Component& scene, QPointF feet, QColor colour,
     const QPointF centre = fighter->toParent(QPointF(fighter->width() / 2, fighter->height() - 10));
     // Poison charges with bubbles only; until the poison bubbles exist they show the floor burst.
     if (element != QLatin1String("poison")) {
-      auto& r = rng();
+      auto& r = buffRng();
       for (int i = 0; i < 22; ++i) {
         QColor c = colour;
         if (!options.accentColors.empty() && r.nextDouble() < 0.3)
@@ -136,7 +137,7 @@ Completion::Awaiter spawnChargeFx(Component& scene, QPointF feet, QColor colour,
       }
     }
   }
-  completeAfter(&scene, seconds, done);
+  completeBuffAfter(&scene, seconds, done);
   return done->wait();
 }
 

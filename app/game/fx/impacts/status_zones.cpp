@@ -21,7 +21,7 @@ namespace grivvet::game {
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& zoneRng() {
   static VisualRandom random;
   return random;
 }
@@ -116,7 +116,7 @@ void BuffEmberEmitter::tick(double dt) {
   auto* f = fighter();
   if (!f || colours_.empty() || !parent()) return;
   timer_ += dt;
-  auto& r = rng();
+  auto& r = zoneRng();
   while (timer_ > 0.12) {
     timer_ -= 0.12;
     const QPointF at = origin_ + QPointF((2 * r.nextDouble() - 1) * 40, -15 * r.nextDouble());
@@ -250,7 +250,7 @@ void DebuffAura::tick(double dt) {
   auto* f = fighter();
   if (!f || !parent()) return;
   timer_ += dt;
-  auto& r = rng();
+  auto& r = zoneRng();
   while (timer_ > 0.16) {
     timer_ -= 0.16;
     // Without theme piece kits (and the poison bubbles) every element lets motes fall.

@@ -125,7 +125,7 @@ namespace {
 using namespace grivvet::ui;
 using std::chrono::milliseconds;
 
-const QString kTag = QStringLiteral("FighterDashboard");
+const QString kFighterDashboardLog = QStringLiteral("FighterDashboard");
 
 TextStyle pixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
@@ -532,7 +532,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       if (!mounted() || !change) co_return;
       setState([&] { rankPlaces_ = rankUpPlaces(change->previousRank, change->currentRank); });
     } catch (const std::exception& e) {
-      Debug::log(QStringLiteral("rank change unavailable: ") + QString::fromUtf8(e.what()), kTag);
+      Debug::log(QStringLiteral("rank change unavailable: ") + QString::fromUtf8(e.what()),
+                 kFighterDashboardLog);
     }
   }
 
@@ -551,7 +552,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     } catch (const std::exception& e) {
       Debug::log(
           QStringLiteral("Error loading assets in Dashboard: ") + QString::fromUtf8(e.what()),
-          kTag);
+          kFighterDashboardLog);
     }
   }
 
@@ -566,7 +567,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     } catch (const std::exception& e) {
       Debug::log(
           QStringLiteral("Error fetching unseen battle count: ") + QString::fromUtf8(e.what()),
-          kTag);
+          kFighterDashboardLog);
     }
   }
 

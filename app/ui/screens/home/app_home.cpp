@@ -20,7 +20,7 @@ namespace {
 
 using namespace grivvet::ui;
 
-const QString kLogName = QStringLiteral("AppHome");
+const QString kAppHomeLog = QStringLiteral("AppHome");
 
 // Counts the challenge links that reached a running home page; only the newest is stored.
 int warmLinks = 0;
@@ -93,7 +93,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     const auto active = controller.state().activeFighter;
     if (!active) {
       Debug::log(QStringLiteral("Challenge pending but no active fighter - skipping auto-battle."),
-                 kLogName);
+                 kAppHomeLog);
       co_return;
     }
     // Taken now: this view may be rebuilt while the server answers; the navigator stays.
@@ -113,7 +113,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
           !container->read(pendingChallengeProvider).value())
         return;
       Debug::log(QStringLiteral("Challenge pages closed - returning to Accept Challenge"),
-                 kLogName);
+                 kAppHomeLog);
       flag.challengeLaunchBegun = false;
       flag.setValue(false);
     };
@@ -126,7 +126,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     try {
       Debug::log(QStringLiteral("Starting challenge battle vs %1...")
                      .arg(pending->challengerName.value_or(QStringLiteral("null"))),
-                 kLogName);
+                 kAppHomeLog);
       auto start = co_await api->startChallengeBattle(*active, pending->code.toStdString());
       // The app (and the state the pointers above lead to) may have gone while the server
       // answered.
@@ -163,7 +163,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
 
   void onWarmStartChallenge(const QString& code) {
     if (!mounted()) return;
-    Debug::log(QStringLiteral("Warm-start challenge received: ") + code, kLogName);
+    Debug::log(QStringLiteral("Warm-start challenge received: ") + code, kAppHomeLog);
     if (auto* nav = Navigator::maybeOf(context(), true); nav && nav->canPop())
       nav->popUntil([](const Route& r) { return r.isFirst(); });
     if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>())
@@ -177,7 +177,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     started.setValue(false);
     const int link = ++warmLinks;
     std::weak_ptr<const void> alive = started.lifetime();
-    startUnawaited(lookUpChallenge(container, code, kLogName, [container, alive, link] {
+    startUnawaited(lookUpChallenge(container, code, kAppHomeLog, [container, alive, link] {
       // The newest link only, and only while the start screen still waits for Accept Challenge.
       return !alive.expired() && link == warmLinks && !container->read(appStartedProvider).value();
     }));

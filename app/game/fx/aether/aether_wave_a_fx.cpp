@@ -21,7 +21,7 @@ namespace grivvet::fx {
 
 namespace {
 
-RefRegistry<PositionComponent, TimelinePlayer>& held() {
+RefRegistry<PositionComponent, TimelinePlayer>& waveHeld() {
   static RefRegistry<PositionComponent, TimelinePlayer> r;
   return r;
 }
@@ -139,7 +139,7 @@ FxTimeline aetherWaveAHeldFor(const FxTimeline& timeline, double seconds) {
 }
 
 void releaseAetherWaveAHeld(PositionComponent* fighter) {
-  if (auto* p = held().take(fighter)) p->endWithExit();
+  if (auto* p = waveHeld().take(fighter)) p->endWithExit();
   releaseAetherFeetLoop(fighter);
 }
 
@@ -152,14 +152,14 @@ void spawnAetherWaveACharge(FxHost& scene, PositionComponent* fighter,
   play(*game, "aether_talon_sigil_timeline", fighter);
   if (c.arc) play(*game, "aether_talon_arc_timeline", fighter);
   spawnAetherFeetLoop(*game, fighter, 1);
-  if (auto* old = held().take(fighter)) old->endWithExit();
+  if (auto* old = waveHeld().take(fighter)) old->endWithExit();
   if (c.held || c.core) {
     Play p;
     p.worldLocked = false;
     if (auto* h =
             play(*game, c.core ? "aether_spiral_core_form_timeline" : "aether_talon_held_timeline",
                  fighter, p))
-      held().put(fighter, h);
+      waveHeld().put(fighter, h);
   }
   if (!c.dust) {
     spawnAetherTalonMotes(*game,

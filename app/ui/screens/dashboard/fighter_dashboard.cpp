@@ -127,7 +127,7 @@ using std::chrono::milliseconds;
 
 const QString kFighterDashboardLog = QStringLiteral("FighterDashboard");
 
-TextStyle pixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
+TextStyle dashPixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
           .fontSize = size,
           .fontWeight = weight,
@@ -837,7 +837,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       messenger->showSnackBar({.text = text,
                                .floating = true,
                                .backgroundColor = QColor::fromRgba(0xCCF44336),
-                               .textStyle = pixel(10, Qt::white, 700),
+                               .textStyle = dashPixel(10, Qt::white, 700),
                                .actionLabel = QStringLiteral("CLEAR"),
                                .onAction = [c] { c->read(gameProvider).clearErrorMessage(); },
                                .actionColor = Qt::white});
@@ -860,7 +860,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                        SizedBox::make({.width = 12}),
                        Flexible::make(
                            {.child = Text::make({.text = QString::fromStdString(message).toUpper(),
-                                                 .style = pixel(12, Qt::white, 700)})}),
+                                                 .style = dashPixel(12, Qt::white, 700)})}),
                        SizedBox::make({.width = 24}),
                        kit::GrivvetIconButton::make(
                            {.onPressed = [c] { c->read(gameProvider).clearErrorMessage(); },
@@ -932,8 +932,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
           {.decoration = {.color = QColor(0xFFF44336), .shape = BoxShape::Circle},
            .child = ConstrainedBox::make(
                {.constraints = BoxConstraints{18, kInfinity, 18, kInfinity},
-                .child = Center(Text::make(
-                    {.text = QString::number(unseen_), .style = pixel(10, Qt::white, 700)}))})});
+                .child = Center(Text::make({.text = QString::number(unseen_),
+                                            .style = dashPixel(10, Qt::white, 700)}))})});
     return SizedBox::make(
         {.width = m,
          .child = Column(

@@ -12,6 +12,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "kit/widgets/pixel_text.h"
 #include "ui/screens/home/challenge_battle.h"
 #include "ui/screens/routes.h"
 
@@ -27,11 +28,6 @@ int warmLinks = 0;
 
 // The home page whose handler the link service holds.
 const void* linkReceiver = nullptr;
-
-TextStyle pixel(double size, QColor color) {
-  return TextStyle{
-      .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
 
 class AppHomeState final : public state::ConsumerState<AppHome> {
  public:
@@ -214,11 +210,11 @@ WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {
            .children = {ProgressRing::make({.color = QColor(0xFFFFD700)}),
                         SizedBox::make({.height = 24}),
                         Text::make({.text = QStringLiteral("Preparing challenge"),
-                                    .style = pixel(14, QColor(0xFFFFD700)),
+                                    .style = kit::pixelText(14, QColor(0xFFFFD700)),
                                     .textAlign = TextAlign::Center}),
                         SizedBox::make({.height = 12}),
                         Text::make({.text = challenge.challengerName.value_or(challenge.code),
-                                    .style = pixel(10, QColor(0xFFDCEDC8)),
+                                    .style = kit::pixelText(10, QColor(0xFFDCEDC8)),
                                     .textAlign = TextAlign::Center})}})));
 }
 

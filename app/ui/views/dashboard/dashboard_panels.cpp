@@ -8,6 +8,7 @@
 #include "kit/widgets/fighter_portrait.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/pixel_border.h"
+#include "kit/widgets/pixel_text.h"
 #include "models/species.h"
 
 namespace grivvet::app {
@@ -15,10 +16,6 @@ namespace grivvet::app {
 using namespace grivvet::ui;
 
 namespace {
-
-TextStyle pixel(double size, QColor color) {
-  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
 
 WidgetPtr box(WidgetPtr child, QColor rim = QColor(0xFF815C4C)) {
   return kit::PixelFrame::make(
@@ -40,40 +37,40 @@ WidgetPtr dashboardCharacterPanel(DashboardCharacterPanelArgs a) {
   };
   WidgetList nameRow = {
       Flexible::make({.child = Text::make({.text = name,
-                                           .style = pixel(a.scale * 0.4, Qt::white),
+                                           .style = kit::pixelText(a.scale * 0.4, Qt::white),
                                            .maxLines = 1,
                                            .overflow = TextOverflow::Ellipsis})})};
   if (a.badgeCount > 0) {
     nameRow.push_back(SizedBox::make({.width = 8}));
     nameRow.push_back(kit::NotificationBadge(a.badgeCount));
   }
-  auto panel =
-      Column(
-          {.crossAxisAlignment = CrossAxisAlignment::Stretch,
-           .children = {
-               Expanded(Center(kit::FighterPortrait::make(
-                   {.species = QString::fromUtf8(species.data(), qsizetype(species.size())),
-                    .facingRight = true,
-                    .size = a.scale * 5}))),
-               SizedBox::make({.height = 12}),
-               box(Row({.children = std::move(nameRow)})),
-               SizedBox::make({.height = 8}),
-               box(Text::make({.text = QStringLiteral("LV %1%2").arg(f.level).arg(
-                                   a.levellingUp ? QStringLiteral("  LEVEL UP!") : QString()),
-                               .style = pixel(a.scale * 0.3, QColor(0xFFFFEB3B))})),
-               SizedBox::make({.height = 8}),
-               Row({.children =
-                        {Expanded(tapBox(box(Text::make(
-                                             {.text = QStringLiteral("%1 G").arg(f.gold),
-                                              .style = pixel(a.scale * 0.3, QColor(0xFFFFC107))})),
-                                         a.onGoldSkip)),
-                         SizedBox::make({.width = 8}),
-                         Expanded(tapBox(
-                             box(Text::make(
-                                 {.text = QStringLiteral("%1/%2 XP").arg(f.xp).arg(f.level * 100),
-                                  .style = pixel(a.scale * 0.3, QColor(0xFF18FFFF))})),
-                             a.onXpSkip))}}),
-           }});
+  auto panel = Column(
+      {.crossAxisAlignment = CrossAxisAlignment::Stretch,
+       .children = {
+           Expanded(Center(kit::FighterPortrait::make(
+               {.species = QString::fromUtf8(species.data(), qsizetype(species.size())),
+                .facingRight = true,
+                .size = a.scale * 5}))),
+           SizedBox::make({.height = 12}),
+           box(Row({.children = std::move(nameRow)})),
+           SizedBox::make({.height = 8}),
+           box(Text::make({.text = QStringLiteral("LV %1%2").arg(f.level).arg(
+                               a.levellingUp ? QStringLiteral("  LEVEL UP!") : QString()),
+                           .style = kit::pixelText(a.scale * 0.3, QColor(0xFFFFEB3B))})),
+           SizedBox::make({.height = 8}),
+           Row({.children =
+                    {Expanded(tapBox(
+                         box(Text::make(
+                             {.text = QStringLiteral("%1 G").arg(f.gold),
+                              .style = kit::pixelText(a.scale * 0.3, QColor(0xFFFFC107))})),
+                         a.onGoldSkip)),
+                     SizedBox::make({.width = 8}),
+                     Expanded(tapBox(
+                         box(Text::make(
+                             {.text = QStringLiteral("%1/%2 XP").arg(f.xp).arg(f.level * 100),
+                              .style = kit::pixelText(a.scale * 0.3, QColor(0xFF18FFFF))})),
+                         a.onXpSkip))}}),
+       }});
   return GestureDetector::make(
       {.onTap = a.onTap, .behavior = HitTestBehavior::Opaque, .child = panel});
 }
@@ -90,11 +87,11 @@ WidgetPtr dashboardStatsPanel(const Fighter& fighter, QImage statsIcons, const S
     WidgetPtr icon = statsIcons.isNull() ? SizedBox::make({.width = 18, .height = 18})
                                          : kit::SpriteIcon(statsIcons, cell, 18);
     column.push_back(
-        Row({.children = {
-                 icon, SizedBox::make({.width = 8}),
-                 Expanded(Text::make(
-                     {.text = QString::fromLatin1(label), .style = pixel(9, QColor(0xFFDCEDC8))})),
-                 Text::make({.text = QString::number(value), .style = pixel(9, Qt::white)})}}));
+        Row({.children = {icon, SizedBox::make({.width = 8}),
+                          Expanded(Text::make({.text = QString::fromLatin1(label),
+                                               .style = kit::pixelText(9, QColor(0xFFDCEDC8))})),
+                          Text::make({.text = QString::number(value),
+                                      .style = kit::pixelText(9, Qt::white)})}}));
     column.push_back(SizedBox::make({.height = 8}));
   }
   return Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(column)});
@@ -118,8 +115,8 @@ WidgetPtr rankUpBubble(int placesGained) {
   return kit::PixelFrame::make(
       {.decoration = {.color = QColor(0xFF2E7D32), .border = {1, 6, QColor(0xFF69F0AE), 2}},
        .padding = EdgeInsets::symmetric(6, 3),
-       .child = Text::make(
-           {.text = QStringLiteral("▲%1").arg(placesGained), .style = pixel(8, Qt::white)})});
+       .child = Text::make({.text = QStringLiteral("▲%1").arg(placesGained),
+                            .style = kit::pixelText(8, Qt::white)})});
 }
 
 }  // namespace grivvet::app

@@ -300,6 +300,54 @@ TEST(HubFlow, AnOpponentFromTheLeaderboardIsFoughtAndAnEmptyAnswerClosesTheIntro
   EXPECT_EQ(hub.requestsTo("battle.startBattle"), 1);
 }
 
+// A newcomer's first reward: once it is claimed, the home page's dashboard shows the four gear
+// slots and every inventory entry of the reloaded fighter, the claimed one among them.
+TEST(HubFlow, AClaimedRewardShowsInTheDashboardInventoryBesideTheGearSlots) {
+  HubOnStandin hub;
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  auto api = hub.container.read(apiProvider);
+  const auto fighter = *hub.container.read(gameProvider).state().activeFighter;
+  hub.standin.control("fighter", {{"fighterId", fighter.id}, {"gold", 300}});
+  const auto chest = QCoro::waitFor(api->purchaseChest(fighter.id, 0));
+  ASSERT_TRUE(chest);
+  hub.nav()->push(rewardSelectionRoute({.outcome = *chest, .outcomeAlreadyApplied = true}));
+  hub.host.pump(1.0 / 60, 60);
+  // The chest's item card (the cards stand 320 apart).
+  const auto option = std::find_if(chest->itemRewards.begin(), chest->itemRewards.end(),
+                                   [](const auto& o) { return o.item != nullptr; });
+  ASSERT_NE(option, chest->itemRewards.end());
+  const auto card = double(option - chest->itemRewards.begin());
+  hub.host.tap(kFirstCardSelect + QPointF(320 * card, 0));
+  hub.host.pump(1.0 / 60, 60);
+  hub.standin.control("clear");
+  hub.host.tap(kClaim);
+  ASSERT_TRUE(hub.pumpUntil([&] {
+    const auto& active = hub.container.read(gameProvider).state().activeFighter;
+    return active && active->inventory().slots.size() > fighter.inventory().slots.size();
+  }));
+  // The reward reveal plays on the dashboard; then the sections stand as they will stay.
+  hub.host.pump(1.0 / 60, 240);
+  QImage(hub.host.image())
+      .save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard_after_claim.png");
+  ui::Element& page = hub.nav()->context();
+  for (int slot = 0; slot < 4; ++slot)
+    EXPECT_TRUE(hasKey(page, QStringLiteral("gear_%1").arg(slot))) << slot;
+  const auto entries =
+      hub.container.read(gameProvider).state().activeFighter->inventory().entries();
+  int shown = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i]) continue;
+    const auto& e = *entries[i];
+    const std::string id = e.item ? e.item->id : e.action ? e.action->id : std::string();
+    EXPECT_TRUE(hasKey(page, QStringLiteral("slot_%1_%2").arg(i).arg(QString::fromStdString(id))))
+        << id;
+    ++shown;
+  }
+  EXPECT_GT(shown, 0);
+}
+
 }  // namespace
 }  // namespace grivvet::app
 

@@ -26,7 +26,6 @@
 #include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
 #include "kit/widgets/pixel_flag.h"
-#include "kit/widgets/slice_box.h"
 #include "models/species.h"
 #include "protocol/client.h"
 #include "ui/screens/routes.h"
@@ -498,18 +497,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
                  SizedBox::make({.width = 10}),
                  scoreBox,
              }});
-    auto card = Stack::make(
-        {.children = {
-             Positioned::make({.left = 4,
-                               .top = 12,
-                               .right = -2,
-                               .bottom = -2,
-                               .child = DecoratedBox::make(
-                                   {.decoration = {.color = QColor(0x991B110C),
-                                                   .borderRadius = BorderRadius::circular(4)}})}),
-             Positioned::fill(kit::ThreeSliceBox::make(
-                 {.child =
-                      Padding::make({.padding = EdgeInsets::symmetric(14, 8), .child = row})}))}});
+    auto card = rowCard(row, EdgeInsets::symmetric(14, 8));
     WidgetPtr body = SizedBox::make({.height = 100, .child = card});
     if (highlight)
       body = std::make_shared<GrowOnce>(

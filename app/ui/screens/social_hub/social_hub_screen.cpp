@@ -20,7 +20,6 @@
 #include "kit/widgets/icons.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
-#include "kit/widgets/slice_box.h"
 #include "protocol/challenge_response.h"
 #include "protocol/client.h"
 #include "protocol/match_history_entry.h"
@@ -77,13 +76,6 @@ WidgetPtr sheetIcon(const QString& sheet, int row, int column, double size, doub
   if (!sheets || !sheets->contains(sheet)) return nullptr;
   return overflowing(kit::SpriteIcon(sheets->value(sheet), row * 4 + column, size, tint), size,
                      place);
-}
-
-WidgetPtr darkPanel(WidgetPtr child) {
-  return kit::PixelFrame::make(
-      {.decoration = {.color = QColor(0xE01B110C), .border = {2, 8, QColor(0xFF815C4C), 3}},
-       .padding = EdgeInsets::all(12),
-       .child = std::move(child)});
 }
 
 WidgetPtr statItem(const QString& label, const QString& value, QColor color = Qt::white) {
@@ -306,48 +298,20 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
     const QString species = entry.opponentSpecies ? QString::fromStdString(*entry.opponentSpecies)
                                                   : QStringLiteral("unknown");
     auto* self = this;
-    auto* ctx = &context();
-    auto portrait = GestureDetector::make(
-        {.onTap =
-             [ctx, entry] {
-               showFighterDetails(*ctx, entry.opponentLevel.value_or(1),
-                                  QString::fromStdString(entry.opponentName),
-                                  QString::fromStdString(entry.opponentSpecies.value_or("bear")));
-             },
-         .behavior = HitTestBehavior::Opaque,
-         .child =
-             kit::FighterPortrait::make({.species = species, .facingRight = true, .size = 64})});
-    auto texts = Column(
-        {.mainAxisAlignment = MainAxisAlignment::Center,
-         .crossAxisAlignment = CrossAxisAlignment::Start,
-         .children = {
-             Text::make({.text = QString::fromStdString(entry.opponentName),
-                         .style = socialPixel(12, QColor(0xFF41291C)).merge({.fontWeight = 700}),
-                         .maxLines = 1,
-                         .overflow = TextOverflow::Ellipsis}),
-             SizedBox::make({.height = 6}),
-             Text::make({.text = QStringLiteral("LVL ") +
-                                 (entry.opponentLevel ? QString::number(*entry.opponentLevel)
-                                                      : QStringLiteral("?")),
-                         .style = socialPixel(8, QColor(0xFF41291C))}),
-             SizedBox::make({.height = 6}),
-             Text::make({.text = localDateTimeText(entry.timestamp),
-                         .style = socialPixel(6, QColor(0xFF41291C))}),
-         }});
+    auto portrait = opponentPortrait(
+        context(), entry.opponentLevel.value_or(1), QString::fromStdString(entry.opponentName),
+        QString::fromStdString(entry.opponentSpecies.value_or("bear")), species);
+    auto texts = opponentLines(
+        QString::fromStdString(entry.opponentName), 12, 6,
+        {Text::make({.text = QStringLiteral("LVL ") + (entry.opponentLevel
+                                                           ? QString::number(*entry.opponentLevel)
+                                                           : QStringLiteral("?")),
+                     .style = socialPixel(8, QColor(0xFF41291C))}),
+         Text::make({.text = localDateTimeText(entry.timestamp),
+                     .style = socialPixel(6, QColor(0xFF41291C))})});
     auto row = Row({.children = {portrait, SizedBox::make({.width = 10}), Expanded(texts),
                                  resultPlate(win, 130, 40, 20, 10)}});
-    auto card = Stack::make(
-        {.children = {
-             Positioned::make({.left = 4,
-                               .top = 12,
-                               .right = -2,
-                               .bottom = -2,
-                               .child = DecoratedBox::make(
-                                   {.decoration = {.color = QColor(0x991B110C),
-                                                   .borderRadius = BorderRadius::circular(4)}})}),
-             Positioned::fill(kit::ThreeSliceBox::make(
-                 {.child =
-                      Padding::make({.padding = EdgeInsets::symmetric(16, 10), .child = row})}))}});
+    auto card = rowCard(row, EdgeInsets::symmetric(16, 10));
     return Padding::make({.padding = EdgeInsets::only(0, 0, 0, 8),
                           .child = GestureDetector::make(
                               {.onTap =
@@ -673,20 +637,10 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
 
   WidgetPtr recruitRow(const protocol::RecruitSummary& recruit, int index) {
     const QColor dark(0xFF41291C);
-    auto* ctx = &context();
     auto* self = this;
-    auto portrait = GestureDetector::make(
-        {.onTap =
-             [ctx, recruit] {
-               showFighterDetails(*ctx, recruit.levelReached,
-                                  QString::fromStdString(recruit.recruitName),
-                                  QString::fromStdString(recruit.recruitSpecies));
-             },
-         .behavior = HitTestBehavior::Opaque,
-         .child =
-             kit::FighterPortrait::make({.species = QString::fromStdString(recruit.recruitSpecies),
-                                         .facingRight = true,
-                                         .size = 64})});
+    const QString species = QString::fromStdString(recruit.recruitSpecies);
+    auto portrait = opponentPortrait(context(), recruit.levelReached,
+                                     QString::fromStdString(recruit.recruitName), species, species);
     WidgetList nameLine = {Flexible::make(
         {.child = Text::make({.text = QString::fromStdString(recruit.recruitName),
                               .style = socialPixel(10, dark).merge({.fontWeight = 700}),
@@ -728,18 +682,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                             nextTaskLine(nextMilestoneTask(recruit.completedMilestones), 6, dark),
                         }});
     auto row = Row({.children = {portrait, SizedBox::make({.width = 10}), Expanded(info)}});
-    auto card = Stack::make(
-        {.children = {
-             Positioned::make({.left = 4,
-                               .top = 12,
-                               .right = -2,
-                               .bottom = -2,
-                               .child = DecoratedBox::make(
-                                   {.decoration = {.color = QColor(0x991B110C),
-                                                   .borderRadius = BorderRadius::circular(4)}})}),
-             Positioned::fill(kit::ThreeSliceBox::make(
-                 {.child = Padding::make(
-                      {.padding = EdgeInsets::only(16, 6, 28, 6), .child = row})}))}});
+    auto card = rowCard(row, EdgeInsets::only(16, 6, 28, 6));
     return Padding::make({.padding = EdgeInsets::only(0, 0, 0, 8),
                           .child = SizedBox::make({.height = 98, .child = card}),
                           .key = Key(QStringLiteral("recruit_row_%1").arg(index))});

@@ -180,7 +180,7 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
                                     .top = 14,
                                     .right = 0,
                                     .bottom = 6,
-                                    .child = ColoredBox(QColor(0x99000000))}),
+                                    .child = ColoredBox(QColor::fromRgba(0x99000000))}),
                   Positioned::fill(kit::ThreeSliceBox::make(
                       {.child = Padding::make({.padding = EdgeInsets::symmetric(14, 8),
                                                .child = Row({.children = std::move(row)})})}))}})});
@@ -221,7 +221,8 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
         {.text = scoreChangeText(delta),
          .style = socialPixel(12, delta < 0 ? QColor(0xFFFF5252) : QColor(0xFF69F0AE))}));
     return kit::PixelFrame::make(
-        {.decoration = {.color = QColor(0xCC1B110C), .border = {2, 6, QColor(0xFF815C4C), 2}},
+        {.decoration = {.color = QColor::fromRgba(0xCC1B110C),
+                        .border = {2, 6, QColor(0xFF815C4C), 2}},
          .padding = EdgeInsets::symmetric(10, 4),
          .child = Row({.mainAxisSize = MainAxisSize::Min, .children = std::move(row)})});
   }

@@ -279,56 +279,39 @@ class OfflineBattlesDialogState final : public state::ConsumerState<OfflineBattl
       return SizedBox::make(
           {.width = 1, .height = 36, .child = ColoredBox(QColor(255, 255, 255, 40))});
     };
-    return kit::PixelFrame::make(
-        {.decoration = {.color = QColor(0xE01B110C), .border = {2, 8, QColor(0xFF815C4C), 3}},
-         .padding = EdgeInsets::all(10),
-         .child = Row(
-             {.children = {
-                  column(Text::make({.text = QStringLiteral("RECORD"),
+    return darkPanel(
+        Row({.children =
+                 {
+                     column(
+                         Text::make({.text = QStringLiteral("RECORD"),
                                      .style = socialPixel(8, QColor(0xFFDCC6B3))}),
                          Text::make({.text = QStringLiteral("%1W - %2L").arg(s.wins).arg(s.losses),
                                      .style = socialPixel(10)})),
-                  divider(),
-                  column(rewardChip(5, QString(), QColor(0xFFFFD54F)),
-                         Text::make({.text = QStringLiteral("+%1").arg(s.totalGoldEarned),
-                                     .style = socialPixel(10, QColor(0xFFFFD54F))})),
-                  divider(),
-                  column(rewardChip(12, QString(), QColor(0xFF81D4FA)),
-                         Text::make({.text = QStringLiteral("+%1").arg(s.totalXpEarned),
-                                     .style = socialPixel(10, QColor(0xFF81D4FA))})),
-              }})});
+                     divider(),
+                     column(rewardChip(5, QString(), QColor(0xFFFFD54F)),
+                            Text::make({.text = QStringLiteral("+%1").arg(s.totalGoldEarned),
+                                        .style = socialPixel(10, QColor(0xFFFFD54F))})),
+                     divider(),
+                     column(rewardChip(12, QString(), QColor(0xFF81D4FA)),
+                            Text::make({.text = QStringLiteral("+%1").arg(s.totalXpEarned),
+                                        .style = socialPixel(10, QColor(0xFF81D4FA))})),
+                 }}),
+        10);
   }
 
   WidgetPtr matchRow(const protocol::OfflineBattleResult& r, int index) {
     auto* self = this;
-    auto* ctx = &context();
     const QString species = QString::fromStdString(r.opponentSpecies);
-    auto portrait = GestureDetector::make(
-        {.onTap =
-             [ctx, r] {
-               showFighterDetails(*ctx, r.opponentLevel, QString::fromStdString(r.opponentName),
-                                  QString::fromStdString(r.opponentSpecies));
-             },
-         .behavior = HitTestBehavior::Opaque,
-         .child =
-             kit::FighterPortrait::make({.species = species, .facingRight = true, .size = 64})});
-    auto info = Column(
-        {.mainAxisAlignment = MainAxisAlignment::Center,
-         .crossAxisAlignment = CrossAxisAlignment::Start,
-         .children = {
-             Text::make({.text = QString::fromStdString(r.opponentName),
-                         .style = socialPixel(9, QColor(0xFF41291C)).merge({.fontWeight = 700}),
-                         .maxLines = 1,
-                         .overflow = TextOverflow::Ellipsis}),
-             SizedBox::make({.height = 4}),
-             Text::make({.text = QStringLiteral("LVL %1").arg(r.opponentLevel),
-                         .style = socialPixel(7, QColor(0xFF41291C))}),
-             SizedBox::make({.height = 4}),
-             Row({.spacing = 8,
-                  .children =
-                      {rewardChip(5, QStringLiteral("+%1").arg(r.goldReward), QColor(0xFF8B6C00)),
-                       rewardChip(12, QStringLiteral("+%1").arg(r.xpReward), QColor(0xFF2E6B8A))}}),
-         }});
+    auto portrait = opponentPortrait(context(), r.opponentLevel,
+                                     QString::fromStdString(r.opponentName), species, species);
+    auto info = opponentLines(
+        QString::fromStdString(r.opponentName), 9, 4,
+        {Text::make({.text = QStringLiteral("LVL %1").arg(r.opponentLevel),
+                     .style = socialPixel(7, QColor(0xFF41291C))}),
+         Row({.spacing = 8,
+              .children = {
+                  rewardChip(5, QStringLiteral("+%1").arg(r.goldReward), QColor(0xFF8B6C00)),
+                  rewardChip(12, QStringLiteral("+%1").arg(r.xpReward), QColor(0xFF2E6B8A))}})});
     WidgetPtr action = SizedBox::shrink();
     if (offlineResultClaimable(r)) {
       action = kit::GrivvButton::make({.label = QStringLiteral("CLAIM"),
@@ -363,7 +346,7 @@ class OfflineBattlesDialogState final : public state::ConsumerState<OfflineBattl
                                              .top = 10,
                                              .right = -2,
                                              .bottom = -2,
-                                             .child = ColoredBox(QColor(0x991B110C))}),
+                                             .child = ColoredBox(QColor::fromRgba(0x991B110C))}),
                            Positioned::fill(kit::ThreeSliceBox::make(
                                {.child = Padding::make({.padding = EdgeInsets::symmetric(12, 6),
                                                         .child = row})}))}})});

@@ -6,9 +6,12 @@
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/snack_bar.h"
 #include "kit/widgets/color_filtered.h"
+#include "kit/widgets/fighter_portrait.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/pixel_border.h"
+#include "kit/widgets/slice_box.h"
 #include "services/clipboard.h"
+#include "ui/views/social/combat_log_panel.h"
 
 namespace grivvet::app {
 
@@ -107,6 +110,52 @@ WidgetPtr resultPlate(bool win, double width, double iconSize, double iconPlace,
        .child = Row({.mainAxisAlignment = MainAxisAlignment::Center,
                      .mainAxisSize = MainAxisSize::Min,
                      .children = std::move(row)})});
+}
+
+WidgetPtr darkPanel(WidgetPtr child, double padding) {
+  return kit::PixelFrame::make({.decoration = {.color = QColor::fromRgba(0xE01B110C),
+                                               .border = {2, 8, QColor(0xFF815C4C), 3}},
+                                .padding = EdgeInsets::all(padding),
+                                .child = std::move(child)});
+}
+
+WidgetPtr rowCard(WidgetPtr content, EdgeInsets padding) {
+  return Stack::make(
+      {.children = {
+           Positioned::make({.left = 4,
+                             .top = 12,
+                             .right = -2,
+                             .bottom = -2,
+                             .child = DecoratedBox::make(
+                                 {.decoration = {.color = QColor::fromRgba(0x991B110C),
+                                                 .borderRadius = BorderRadius::circular(4)}})}),
+           Positioned::fill(kit::ThreeSliceBox::make(
+               {.child = Padding::make({.padding = padding, .child = content})}))}});
+}
+
+WidgetPtr opponentPortrait(BuildContext& context, std::int64_t level, const QString& name,
+                           const QString& species, const QString& portraitSpecies) {
+  auto* ctx = &context;
+  return GestureDetector::make(
+      {.onTap = [ctx, level, name, species] { showFighterDetails(*ctx, level, name, species); },
+       .behavior = HitTestBehavior::Opaque,
+       .child = kit::FighterPortrait::make(
+           {.species = portraitSpecies, .facingRight = true, .size = 64})});
+}
+
+WidgetPtr opponentLines(const QString& name, double nameSize, double gap, WidgetList below) {
+  const QColor ink(0xFF41291C);
+  WidgetList lines = {Text::make({.text = name,
+                                  .style = socialPixel(nameSize, ink).merge({.fontWeight = 700}),
+                                  .maxLines = 1,
+                                  .overflow = TextOverflow::Ellipsis})};
+  for (auto& w : below) {
+    lines.push_back(SizedBox::make({.height = gap}));
+    lines.push_back(std::move(w));
+  }
+  return Column({.mainAxisAlignment = MainAxisAlignment::Center,
+                 .crossAxisAlignment = CrossAxisAlignment::Start,
+                 .children = std::move(lines)});
 }
 
 void showSocialSnack(BuildContext& context, const QString& text, SnackKind kind, double seconds,

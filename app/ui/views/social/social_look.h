@@ -1,6 +1,7 @@
 #pragma once
-// What the history, report and offline dialogs share: pixel text, the framed graphic button, the
-// VICTORY / DEFEAT plate, snack bars, the date line and the clipboard.
+// What the history, report, offline dialogs and the boards share: pixel text, the framed graphic
+// button, the VICTORY / DEFEAT plate, panels and row cards, snack bars, the date line and the
+// clipboard.
 
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/text.h"
@@ -52,6 +53,21 @@ ui::WidgetPtr squareImage(const QString& path, double side,
 // "VICTORY" on green or "DEFEAT" on red, with the result icon when the sheets are loaded.
 ui::WidgetPtr resultPlate(bool win, double width, double iconSize, double iconPlace,
                           double fontSize);
+
+// The dark see-through panel behind totals and statistics.
+ui::WidgetPtr darkPanel(ui::WidgetPtr child, double padding = 12);
+
+// A list row: the light three-slice card over its see-through shadow plaque, `content` inset by
+// `padding`.
+ui::WidgetPtr rowCard(ui::WidgetPtr content, ui::EdgeInsets padding);
+
+// An opponent's 64-pixel portrait of `portraitSpecies` that opens the details of the fighter
+// known by level, name and species when tapped.
+ui::WidgetPtr opponentPortrait(ui::BuildContext& context, std::int64_t level, const QString& name,
+                               const QString& species, const QString& portraitSpecies);
+
+// A row's name line (bold, cut with an ellipsis) and the pixel lines under it, `gap` apart.
+ui::WidgetPtr opponentLines(const QString& name, double nameSize, double gap, ui::WidgetList below);
 
 enum class SnackKind { success, failure };
 void showSocialSnack(ui::BuildContext& context, const QString& text, SnackKind kind,

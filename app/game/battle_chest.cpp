@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "battle_game.h"
+#include "battle_scene_support.h"
 #include "components/ellipse_shadow.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
@@ -19,14 +20,8 @@
 namespace grivvet::game {
 
 namespace {
-const Curve kEaseIn = Curve::cubic(0.42, 0, 1, 1);
-const Curve kEaseOut = Curve::cubic(0, 0, 0.58, 1);
-const Curve kEaseInOut = Curve::cubic(0.42, 0, 0.58, 1);
-const Curve kEaseInCubic = Curve::cubic(0.55, 0.055, 0.675, 0.19);
 
-void logInfo(const QString& message) {
-  DiagnosticLog::instance().info(QStringLiteral("BattleGame"), message);
-}
+using scene::logInfo;
 }  // namespace
 
 PositionComponent* BattleChest::chest() const {
@@ -61,10 +56,10 @@ void BattleChest::dropOnto(FighterComponent* l) {
   const double H = g.viewHeight(), W = g.viewWidth();
   auto shadow = std::make_unique<ChestShadow>(QPointF(L.x(), L.y() - 0.024 * H),
                                               QSizeF(0.234 * H, 0.2 * 0.234 * H));
-  shadow->add(
-      SequenceEffect::of(ScaleEffect::to({1.5, 1.5}, EffectTiming::curved(0.6, kEaseInCubic)),
-                         ScaleEffect::to({1.3, 1.3}, EffectTiming::linear(0.08)),
-                         ScaleEffect::to({1, 1}, EffectTiming::curved(0.2, kEaseOut))));
+  shadow->add(SequenceEffect::of(
+      ScaleEffect::to({1.5, 1.5}, EffectTiming::curved(0.6, Curves::easeInCubic)),
+      ScaleEffect::to({1.3, 1.3}, EffectTiming::linear(0.08)),
+      ScaleEffect::to({1, 1}, EffectTiming::curved(0.2, Curves::easeOut))));
   shadow_ = g.add(std::move(shadow));
   auto chest =
       std::make_unique<SpriteComponent>(Sprite(closed_), QPointF(L.x(), -0.195 * H),
@@ -81,9 +76,9 @@ void BattleChest::dropOnto(FighterComponent* l) {
     }
   };
   chest->add(SequenceEffect::of(
-      MoveEffect::to(L, EffectTiming::curved(0.6, kEaseInCubic)), std::move(squash),
-      ScaleEffect::to({1 * sx, 1.15}, EffectTiming::curved(0.1, kEaseOut)),
-      ScaleEffect::to({1 * sx, 1}, EffectTiming::curved(0.15, kEaseInOut))));
+      MoveEffect::to(L, EffectTiming::curved(0.6, Curves::easeInCubic)), std::move(squash),
+      ScaleEffect::to({1 * sx, 1.15}, EffectTiming::curved(0.1, Curves::easeOut)),
+      ScaleEffect::to({1 * sx, 1}, EffectTiming::curved(0.15, Curves::easeInOut))));
   chest_ = g.add(std::move(chest));
   Component::Ref<BattleGame> self(&g);
   g.wallTimers().start(std::chrono::milliseconds(900), [self, sx] {
@@ -98,9 +93,9 @@ void BattleChest::open() {
   if (!c || open_.isNull()) return;
   c->setSprite(Sprite(open_));
   const double sx = c->scale().x() < 0 ? -1 : 1;
-  c->add(
-      SequenceEffect::of(ScaleEffect::to({1.3 * sx, 1.3}, EffectTiming::curved(0.1, kEaseOut)),
-                         ScaleEffect::to({sx, 1}, EffectTiming::curved(0.2, Curves::bounceOut))));
+  c->add(SequenceEffect::of(
+      ScaleEffect::to({1.3 * sx, 1.3}, EffectTiming::curved(0.1, Curves::easeOut)),
+      ScaleEffect::to({sx, 1}, EffectTiming::curved(0.2, Curves::bounceOut))));
   spawnTreasureExplosion();
 }
 
@@ -142,8 +137,9 @@ void BattleChest::spawnSingleTreasure(const QImage& image, QPointF origin) {
   auto piece = std::make_unique<BallisticTreasure>(
       image, t.start, t.velocity, t.floorY, [](BallisticTreasure& b) { b.setPriority(9); },
       [](BallisticTreasure& b) {
-        b.add(SequenceEffect::of(MoveEffect::by({0, -20}, EffectTiming::curved(0.1, kEaseOut)),
-                                 MoveEffect::by({0, 20}, EffectTiming::curved(0.1, kEaseIn))));
+        b.add(
+            SequenceEffect::of(MoveEffect::by({0, -20}, EffectTiming::curved(0.1, Curves::easeOut)),
+                               MoveEffect::by({0, 20}, EffectTiming::curved(0.1, Curves::easeIn))));
       });
   piece->add(RotateEffect::by(t.spin, EffectTiming::linear(1.5)));
   scene_.add(std::move(piece));

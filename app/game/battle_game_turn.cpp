@@ -81,7 +81,8 @@ void BattleGame::animateToHome(FighterComponent* component, double duration,
   const QPointF d = component->position().value() - home;
   const double dist = std::hypot(d.x(), d.y());
   if (dist >= 2 || std::isnan(dist)) {
-    auto move = MoveEffect::to(home, EffectTiming::curved(duration, curve.value_or(kEaseOut)));
+    auto move =
+        MoveEffect::to(home, EffectTiming::curved(duration, curve.value_or(Curves::easeOut)));
     if (onComplete) move->onComplete = std::move(onComplete);
     component->add(std::move(move));
   } else if (onComplete) {

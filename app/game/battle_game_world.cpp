@@ -335,8 +335,9 @@ void BattleGame::addCinematicText() {
   const QSizeF view = camera().viewportSize().isEmpty() ? size() : camera().viewportSize();
   auto* text = addNew<BitmapTextComponent>(first + QStringLiteral("?"), 0.6, Anchor::center,
                                            QPointF(view.width() / 2, view.height() / 2), 20);
-  text->add(SequenceEffect::of(ScaleEffect::to({0.7, 0.7}, EffectTiming::curved(0.5, kEaseOut)),
-                               ScaleEffect::to({0.6, 0.6}, EffectTiming::curved(0.5, kEaseInOut))));
+  text->add(SequenceEffect::of(
+      ScaleEffect::to({0.7, 0.7}, EffectTiming::curved(0.5, Curves::easeOut)),
+      ScaleEffect::to({0.6, 0.6}, EffectTiming::curved(0.5, Curves::easeInOut))));
   Component::Ref<BitmapTextComponent> ref(text);
   text->addNew<TimerComponent>(1.5, [this, ref, second] {
     auto* t = ref.get();
@@ -347,7 +348,7 @@ void BattleGame::addCinematicText() {
     if (auto* a = setup_.audio)
       a->playSfx(QStringLiteral("announcer_second_%1.mp3").arg(second.toLower()), 0.8);
     t->add(SequenceEffect::of(
-        ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.2, kEaseOut)),
+        ScaleEffect::to({1.0, 1.0}, EffectTiming::curved(0.2, Curves::easeOut)),
         ScaleEffect::to({0.8, 0.8}, EffectTiming::curved(0.2, Curves::bounceOut))));
     t->add(std::make_unique<RemoveEffect>(1.0));
     _triggerCameraShake(0.5);

@@ -26,7 +26,7 @@ namespace grivvet::game {
 
 namespace {
 
-const QString kLogName = QStringLiteral("BattlePreloader");
+const QString kBattlePreloaderLog = QStringLiteral("BattlePreloader");
 
 // The one-frame poses, in the order the fighter view loads them.
 const char* const kPoses[] = {"attack", "jump", "block",  "win",    "lose",
@@ -148,7 +148,7 @@ std::shared_ptr<SharedLoad> startShared(std::function<QCoro::Task<>()> work) {
       co_await w();
     } catch (const std::exception& e) {
       DiagnosticLog::instance().info(
-          kLogName,
+          kBattlePreloaderLog,
           QStringLiteral("[BATTLE-PRELOAD] load failed: %1").arg(QString::fromUtf8(e.what())));
     }
     l->done.complete();
@@ -246,7 +246,7 @@ void logReport(const BattlePreloadReport& r) {
                      .arg(r.shaders)
                      .arg(r.milliseconds);
   if (!r.missing.isEmpty()) line += QStringLiteral(" MISSING: ") + r.missing.join(',');
-  DiagnosticLog::instance().info(kLogName, line);
+  DiagnosticLog::instance().info(kBattlePreloaderLog, line);
 }
 
 }  // namespace
@@ -545,17 +545,18 @@ QCoro::Task<> BattlePreloader::preloadBattle(PreloadSfx preloadSfx, FighterCompo
     try {
       warmCastGlow(*f);
     } catch (const std::exception& e) {
-      DiagnosticLog::instance().info(kLogName,
+      DiagnosticLog::instance().info(kBattlePreloaderLog,
                                      QStringLiteral("[BATTLE-PRELOAD] cast glow skipped for %1: %2")
                                          .arg(speciesOf(*f), QString::fromUtf8(e.what())));
     }
   }
   DiagnosticLog::instance().info(
-      kLogName, QStringLiteral("[BATTLE-PRELOAD] battle %1 vs %2 shaders=%3 ready in %4 ms")
-                    .arg(left ? speciesOf(*left) : QStringLiteral("none"),
-                         right ? speciesOf(*right) : QStringLiteral("none"))
-                    .arg(warmed.size())
-                    .arg(watch.elapsed()));
+      kBattlePreloaderLog,
+      QStringLiteral("[BATTLE-PRELOAD] battle %1 vs %2 shaders=%3 ready in %4 ms")
+          .arg(left ? speciesOf(*left) : QStringLiteral("none"),
+               right ? speciesOf(*right) : QStringLiteral("none"))
+          .arg(warmed.size())
+          .arg(watch.elapsed()));
 }
 
 const std::map<QString, BattlePreloadReport>& BattlePreloader::lastReports() {

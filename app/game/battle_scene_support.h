@@ -8,15 +8,13 @@
 
 #include "core/curves.h"
 #include "core/utils/logging.h"
+#include "core/utils/qt_text.h"
 #include "log/diagnostic_log.h"
 #include "simulation/fighter.h"
 
 namespace grivvet::game::scene {
 
 inline const QString kTag = QStringLiteral("BattleGame");
-inline const Curve kEaseIn = Curve::cubic(0.42, 0, 1, 1);
-inline const Curve kEaseOut = Curve::cubic(0, 0, 0.58, 1);
-inline const Curve kEaseInOut = Curve::cubic(0.42, 0, 0.58, 1);
 
 inline void logInfo(const QString& message) {
   DiagnosticLog::instance().info(kTag, message);
@@ -27,9 +25,7 @@ inline void logError(const QString& message, const QString& error = {}) {
                     error.isEmpty() ? std::nullopt : std::optional<app::ErrorInfo>({kTag, error}));
 }
 
-inline QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using app::q;
 
 inline long long maxHpOf(const Fighter& f) {
   return f.totalStats().health;

@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "battle_game.h"
+#include "battle_scene_support.h"
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
+#include "core/utils/qt_text.h"
 #include "core/wall_timers.h"
 #include "fx/aether/aether_wave_b_fx.h"
 #include "log/diagnostic_log.h"
@@ -17,12 +19,8 @@
 namespace grivvet::game {
 
 namespace {
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-void logInfo(const QString& message) {
-  DiagnosticLog::instance().info(QStringLiteral("BattleGame"), message);
-}
+using app::q;
+using scene::logInfo;
 }  // namespace
 
 void TurnPlayback::advance(double dt) {

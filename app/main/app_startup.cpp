@@ -8,7 +8,7 @@
 namespace grivvet::app {
 namespace {
 
-const QString kLogName = QStringLiteral("SkirmoraApp");
+const QString kAppStartupLog = QStringLiteral("SkirmoraApp");
 
 }  // namespace
 
@@ -35,24 +35,24 @@ QCoro::Task<void> AppStartup::initializeApp() {
   isInitializing_ = true;
   errorMessage_.reset();
   changed();
-  Debug::log(QStringLiteral("Starting (Attempt %1)...").arg(retryCount_ + 1), kLogName);
+  Debug::log(QStringLiteral("Starting (Attempt %1)...").arg(retryCount_ + 1), kAppStartupLog);
 
   std::optional<ErrorInfo> failure;
   try {
     co_await steps_.initDeepLinks();
-    Debug::log(QStringLiteral("Deep link service initialized."), kLogName);
+    Debug::log(QStringLiteral("Deep link service initialized."), kAppStartupLog);
 
     co_await withTimeLimit(steps_.loadRequiredAssets(), timers_, kAssetsLimit);
-    Debug::log(QStringLiteral("Required UI assets loaded."), kLogName);
+    Debug::log(QStringLiteral("Required UI assets loaded."), kAppStartupLog);
 
     if (steps_.startSpritePreload) steps_.startSpritePreload();
 
     co_await withTimeLimit(steps_.initAccount(), timers_, kAccountLimit);
     if (steps_.accountReady) steps_.accountReady();
-    Debug::log(QStringLiteral("Account init finished."), kLogName);
+    Debug::log(QStringLiteral("Account init finished."), kAppStartupLog);
 
     co_await steps_.loadFighters();
-    Debug::log(QStringLiteral("Fighter data check complete."), kLogName);
+    Debug::log(QStringLiteral("Fighter data check complete."), kAppStartupLog);
 
     co_await steps_.markUser();
   } catch (const std::exception& e) {
@@ -83,7 +83,7 @@ QCoro::Task<void> AppStartup::initializeApp() {
     isInit_ = true;
     errorMessage_.reset();
     changed();
-    Debug::log(QStringLiteral("_isInit set to true."), kLogName);
+    Debug::log(QStringLiteral("_isInit set to true."), kAppStartupLog);
   }
   isInitializing_ = false;
 }

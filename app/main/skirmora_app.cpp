@@ -30,7 +30,7 @@ namespace {
 
 using namespace grivvet::ui;
 
-const QString kLogName = QStringLiteral("SkirmoraApp");
+const QString kSkirmoraAppLog = QStringLiteral("SkirmoraApp");
 
 // The app root's current home (start screen or home page), handed to the navigator's first page,
 // which the navigator itself builds only once.
@@ -55,7 +55,7 @@ class HomeView final : public StatelessWidget {
 QCoro::Task<void> preloadSprites(state::ProviderContainer* container) {
   try {
     co_await SpritePreloader::preloadAll(container->read(spritePreloadProvider));
-    Debug::log(QStringLiteral("Sprite preload finished."), kLogName);
+    Debug::log(QStringLiteral("Sprite preload finished."), kSkirmoraAppLog);
   } catch (const std::exception& e) {
     Debug::error(QStringLiteral("Sprite preload failed (non-fatal)"), describeError(e));
   }
@@ -68,7 +68,7 @@ QCoro::Task<void> resolvePendingChallenge(state::ProviderContainer* container,
   const auto code = links.consumePendingChallenge();
   if (!code || code->isEmpty() || !startup->attached()) co_return;
   std::weak_ptr<AppStartup> weak = startup;
-  auto lookUp = lookUpChallenge(container, *code, kLogName, [weak] {
+  auto lookUp = lookUpChallenge(container, *code, kSkirmoraAppLog, [weak] {
     auto s = weak.lock();
     return s && s->attached();
   });
@@ -172,7 +172,7 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
     const bool resumed = state == AppLifecycleState::Resumed;
     if (resumed && !wasResumed_ && startup_->isInit()) {
       Debug::log(QStringLiteral("App resumed from background - refreshing active fighter"),
-                 kLogName);
+                 kSkirmoraAppLog);
       startUnawaited(container_->read(gameProvider).refreshActiveFighter());
     }
     wasResumed_ = resumed;

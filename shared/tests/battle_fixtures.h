@@ -10,6 +10,7 @@
 #include "models/item.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_random.h"
+#include "simulation/battle_simulator.h"
 #include "simulation/fighter.h"
 
 namespace grivvet::testing {
@@ -72,6 +73,13 @@ inline Fighter makeFighter(std::string id, Stats stats, std::vector<EntrySlot> s
 // A level-1 fighter with plain stats: health 100, attack 10, defense 0, speed 0, energy 100.
 inline Fighter plainFighter(std::string id) {
   return makeFighter(std::move(id), Stats{100, 10, 0, 0, 100});
+}
+
+// A one-seed battle whose random draws are the script's values.
+inline BattleResult run(const Fighter& a, const Fighter& b, std::vector<int64_t> script = {},
+                        std::vector<int64_t>* bounds = nullptr) {
+  return BattleSimulator(a, b, 1, std::make_unique<ScriptedRandom>(std::move(script), bounds))
+      .simulate();
 }
 
 }  // namespace grivvet::testing

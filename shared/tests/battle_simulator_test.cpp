@@ -16,6 +16,7 @@ using testing::gearSlot;
 using testing::loopSlot;
 using testing::makeAbility;
 using testing::makeFighter;
+using testing::run;
 using testing::ScriptedRandom;
 
 std::shared_ptr<Item> itemWith(std::string id, EffectTemplates passives) {
@@ -24,12 +25,6 @@ std::shared_ptr<Item> itemWith(std::string id, EffectTemplates passives) {
   item->name = id;
   item->passives = std::move(passives);
   return item;
-}
-
-BattleResult run(const Fighter& a, const Fighter& b, std::vector<int64_t> script = {},
-                 std::vector<int64_t>* bounds = nullptr) {
-  return BattleSimulator(a, b, 1, std::make_unique<ScriptedRandom>(std::move(script), bounds))
-      .simulate();
 }
 
 std::vector<const BattleLog*> entriesOf(const BattleResult& r, const std::string& fighterId) {

@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 const std::vector<ItemPtr>& items() {
   return Item::allItems();
 }
-ItemPtr byId(const char* id) {
+ItemPtr itemById(const char* id) {
   ItemPtr i = Item::getById(id);
   EXPECT_TRUE(i) << id;
   return i;
@@ -45,7 +45,7 @@ TEST(ItemCatalogue, OrderIdsAndMembers) {
       {"thunder_hammer", "Storm-Caller"},        {"bear_claw_gauntlet", "Ursine Gauntlet"},
       {"crimson_lace_wraps", "Leechhide Wraps"}, {"sanguine_fang", "Leech Fang"},
       {"woundkeeper_blade", "Lingerkeep Blade"}};
-  for (auto [id, name] : renamed) EXPECT_EQ(byId(id)->name, name);
+  for (auto [id, name] : renamed) EXPECT_EQ(itemById(id)->name, name);
 }
 
 TEST(ItemCatalogue, FamiliesAndCounts) {
@@ -101,68 +101,73 @@ TEST(ItemCatalogue, IconCellsAreSharedOnlyOnSheetFive) {
   EXPECT_EQ((cells[{sheet5, 8}]), (std::vector<std::string>{"shadeborn_wraps", "runesmiths_oil"}));
   EXPECT_EQ((cells[{sheet5, 9}]),
             (std::vector<std::string>{"verdant_censer", "eternal_whetstone"}));
-  EXPECT_EQ(byId("iron_sword")->iconSheet, "assets/images/ui/item_icons_01.png");
-  EXPECT_EQ(byId("lucky_coin")->iconSheet, "assets/images/ui/item_icons_02.png");
-  EXPECT_EQ(byId("lucky_coin")->iconIndex, 0);
+  EXPECT_EQ(itemById("iron_sword")->iconSheet, "assets/images/ui/item_icons_01.png");
+  EXPECT_EQ(itemById("lucky_coin")->iconSheet, "assets/images/ui/item_icons_02.png");
+  EXPECT_EQ(itemById("lucky_coin")->iconIndex, 0);
 }
 
 TEST(ItemCatalogue, StatItemRows) {
-  EXPECT_EQ(byId("amulet_of_fury")->stats, (Stats{-10, 10, -5, 5, 0}));
-  EXPECT_EQ(byId("golem_plating")->stats, (Stats{100, 0, 20, -10, 0}));
-  EXPECT_EQ(byId("aether_orb")->stats, (Stats{0, 10, 5, 10, 20}));
-  EXPECT_TRUE(byId("iron_sword")->passives.empty());
-  const auto& thorns = byId("spiked_bulwark")->passives.at(0);
+  EXPECT_EQ(itemById("amulet_of_fury")->stats, (Stats{-10, 10, -5, 5, 0}));
+  EXPECT_EQ(itemById("golem_plating")->stats, (Stats{100, 0, 20, -10, 0}));
+  EXPECT_EQ(itemById("aether_orb")->stats, (Stats{0, 10, 5, 10, 20}));
+  EXPECT_TRUE(itemById("iron_sword")->passives.empty());
+  const auto& thorns = itemById("spiked_bulwark")->passives.at(0);
   EXPECT_EQ(thorns->kind(), EffectKind::UniquePassive);
   EXPECT_EQ(thorns->id, "thorns");
   EXPECT_EQ(thorns->description, "Reflects 15% of incoming damage back to the attacker.");
   EXPECT_EQ(thorns->duration(), -1);
-  EXPECT_EQ(byId("bear_claw_gauntlet")->passives.at(0)->target, EffectTarget::enemy);
-  const auto& regen = byId("druid_robes")->passives.at(0)->as<HealOverTimeEffect>();
+  EXPECT_EQ(itemById("bear_claw_gauntlet")->passives.at(0)->target, EffectTarget::enemy);
+  const auto& regen = itemById("druid_robes")->passives.at(0)->as<HealOverTimeEffect>();
   EXPECT_EQ(regen.healAmount, 5);
   EXPECT_EQ(regen.duration(), -1);
-  EXPECT_EQ(byId("ring_regen")->passives.at(0)->as<HealOverTimeEffect>().healAmount, 3);
+  EXPECT_EQ(itemById("ring_regen")->passives.at(0)->as<HealOverTimeEffect>().healAmount, 3);
 }
 
 TEST(ItemCatalogue, RankedRowsGivenInFull) {
-  const auto& echo = byId("ironbloom_gauntlet")->passives.at(0)->as<DoubleHitPassive>();
+  const auto& echo = itemById("ironbloom_gauntlet")->passives.at(0)->as<DoubleHitPassive>();
   EXPECT_EQ(echo.targetTag, AbilityTag::melee);
   EXPECT_EQ(echo.chancePerRank.values(),
             (std::vector<std::int64_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
-  const auto& chain = byId("stormvein_conduit")->passives.at(0)->as<ChainDamagePassive>();
+  const auto& chain = itemById("stormvein_conduit")->passives.at(0)->as<ChainDamagePassive>();
   EXPECT_EQ(chain.stunChancePerRank.at(3), 0);  // no stun at ranks 1..3
   EXPECT_EQ(chain.stunChancePerRank.at(4), 5);
-  const auto& echosteel = byId("echosteel_visor")->passives.at(0)->as<CritModifierPassive>();
+  const auto& echosteel = itemById("echosteel_visor")->passives.at(0)->as<CritModifierPassive>();
   EXPECT_EQ(echosteel.debuffThresholdRank, 5);
   EXPECT_EQ(echosteel.stunThresholdRank, 10);
-  const auto& dust = byId("dustwalkers_greaves")->passives.at(0)->as<CritModifierPassive>();
+  const auto& dust = itemById("dustwalkers_greaves")->passives.at(0)->as<CritModifierPassive>();
   for (double v : dust.critDamageBonusPerRank.values()) EXPECT_EQ(v, 0.0);
-  const auto& seal = byId("oathkeepers_seal")->passives.at(0)->as<ConditionalDamageBonusPassive>();
+  const auto& seal =
+      itemById("oathkeepers_seal")->passives.at(0)->as<ConditionalDamageBonusPassive>();
   EXPECT_FALSE(seal.requiresTag);
   EXPECT_EQ(seal.condition, DamageCondition::ownerShielded);
-  EXPECT_TRUE(
-      byId("nightfang_choker")->passives.at(0)->as<ConditionalDamageBonusPassive>().requiresTag);
-  const auto& wrench = byId("forgecog_wrench")->passives.at(0)->as<DurationExtensionPassive>();
+  EXPECT_TRUE(itemById("nightfang_choker")
+                  ->passives.at(0)
+                  ->as<ConditionalDamageBonusPassive>()
+                  .requiresTag);
+  const auto& wrench = itemById("forgecog_wrench")->passives.at(0)->as<DurationExtensionPassive>();
   EXPECT_EQ(wrench.requiredTags, (std::vector<AbilityTag>{AbilityTag::deploy}));
   EXPECT_EQ(wrench.bonusTurnsPerRank.at(2), 0);
-  EXPECT_TRUE(byId("woundkeeper_blade")
+  EXPECT_TRUE(itemById("woundkeeper_blade")
                   ->passives.at(0)
                   ->as<DurationExtensionPassive>()
                   .requiredTags.empty());
-  EXPECT_EQ(byId("runeforged_aegis")->passives.at(0)->as<ShieldModifierPassive>().stunThresholdRank,
-            4);
-  EXPECT_EQ(byId("runewall_buckler")->passives.at(0)->as<ShieldModifierPassive>().stunThresholdRank,
-            5);
-  const auto& grave = byId("gravewardens_effigy")->passives.at(0)->as<GenericItemPassive>();
-  const auto& swarm = byId("swarmkeeper_totem")->passives.at(0)->as<GenericItemPassive>();
+  EXPECT_EQ(
+      itemById("runeforged_aegis")->passives.at(0)->as<ShieldModifierPassive>().stunThresholdRank,
+      4);
+  EXPECT_EQ(
+      itemById("runewall_buckler")->passives.at(0)->as<ShieldModifierPassive>().stunThresholdRank,
+      5);
+  const auto& grave = itemById("gravewardens_effigy")->passives.at(0)->as<GenericItemPassive>();
+  const auto& swarm = itemById("swarmkeeper_totem")->passives.at(0)->as<GenericItemPassive>();
   EXPECT_EQ(grave.passiveType, "swarmkeeper");
   EXPECT_EQ(swarm.passiveType, "swarmkeeper");
   EXPECT_NE(grave.param1.values(), swarm.param1.values());
-  const auto& chrono = byId("chronoshard_pendant")->passives.at(0)->as<GenericItemPassive>();
+  const auto& chrono = itemById("chronoshard_pendant")->passives.at(0)->as<GenericItemPassive>();
   EXPECT_EQ(chrono.thresholdRank, 3);
   EXPECT_EQ(chrono.param2.at(2), 0.0);
-  EXPECT_EQ(byId("runesmiths_oil")->passives.at(0)->as<CooldownReductionPassive>().turns, 1);
-  EXPECT_EQ(byId("eternal_whetstone")->passives.at(0)->as<CooldownReductionPassive>().turns, 2);
-  EXPECT_EQ(byId("ashveil_lantern")->passives.at(0)->as<TickModifierPassive>().modType,
+  EXPECT_EQ(itemById("runesmiths_oil")->passives.at(0)->as<CooldownReductionPassive>().turns, 1);
+  EXPECT_EQ(itemById("eternal_whetstone")->passives.at(0)->as<CooldownReductionPassive>().turns, 2);
+  EXPECT_EQ(itemById("ashveil_lantern")->passives.at(0)->as<TickModifierPassive>().modType,
             TickModType::zoneBlind);
   // Every table has ten entries; ranks above 10 read entry 10, below 1 entry 1.
   EXPECT_EQ(echo.chancePerRank.at(25), 100);

@@ -13,6 +13,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "hub_points.h"
 #include "protocol/client.h"
 #include "protocol/records.h"
 #include "ui/screens/home/app_home.h"
@@ -31,9 +32,6 @@ using namespace grivvet::app::testing;
 
 // Where the controls stand on the 1280 by 720 page.
 const QPointF kFightButton(1144, 623);
-const QPointF kFirstCardSelect(320, 498);
-const QPointF kClaim(640, 577);
-const QPointF kPatchNotesGotIt(640, 559);
 const QPointF kLeaderboardButton(1198, 217);
 const QPointF kFirstBoardRow(640, 230);
 const QPointF kDetailFight(640, 645);

@@ -84,7 +84,7 @@ std::vector<Json> callsTo(Standin& standin, const std::string& route) {
   return out;
 }
 
-void saveShot(const QImage& image, const QString& name) {
+void saveKitShot(const QImage& image, const QString& name) {
   const QString dir = QStringLiteral(GRIVVET_KIT_WIRING_SHOTS);
   QDir().mkpath(dir);
   image.save(dir + "/" + name + ".png");
@@ -246,7 +246,7 @@ TEST(KitWiring, TheNamingDialogAsksTheServerThenRenamesOnItAndInTheState) {
   }));
   // Taken on the server: asked, not renamed, the dialog stays open.
   client.pump(5);
-  saveShot(client.pump(), "naming_taken");
+  saveKitShot(client.pump(), "naming_taken");
   EXPECT_EQ(callsTo(standin, "social.isNameAvailable").back()["body"].dump().find("Taken1") !=
                 std::string::npos,
             true);
@@ -292,7 +292,7 @@ TEST(KitWiring, TheBugReportReachesTheSupportEndpointWithTheScreenshotAndTheActi
   client.host->tap(*send);
   ASSERT_TRUE(client.pumpUntil([&] { return !callsTo(standin, "support.reportBug").empty(); }));
   client.pump(20);
-  saveShot(client.pump(), "bug_report_answer");
+  saveKitShot(client.pump(), "bug_report_answer");
 
   // The stand-in logs the first 4 KiB of a body: the fields before the screenshot, and the
   // screenshot's start.
@@ -349,7 +349,7 @@ TEST(KitWiring, SettingsReachTheAudioServiceAndTheBattleSettingsAndNotify) {
   client.mountPage();
   kit::showBounceDialog([](ui::BuildContext&) { return kit::BattleSettingsModal(); }, *client.page);
   client.pump(60);
-  saveShot(client.pump(), "battle_settings_wired");
+  saveKitShot(client.pump(), "battle_settings_wired");
   EXPECT_EQ(client.routes(), 2u);
 }
 
@@ -381,7 +381,7 @@ TEST(KitWiring, DeletingTheAccountGoesThroughTheServerAndOnlyAConfirmedDeletionR
       "canned",
       Json{{"route", "account.resetAccount"}, {"status", 200}, {"body", "false"}, {"times", 1}});
   openSettings();
-  saveShot(client.pump(), "account_settings_wired");
+  saveKitShot(client.pump(), "account_settings_wired");
   confirmDelete();
   ASSERT_TRUE(client.pumpUntil([&] { return !callsTo(standin, "account.resetAccount").empty(); }));
   client.pump(30);
@@ -422,7 +422,7 @@ TEST(KitWiring, GoogleSignInFromTheSettingsLinksTheDeviceAndSignOutForgetsIt) {
   ASSERT_TRUE(
       client.pumpUntil([&] { return console.contains("No fighters found (after filter)."); }));
   client.pump(30);
-  saveShot(client.pump(), "account_settings_linked");
+  saveKitShot(client.pump(), "account_settings_linked");
 
   const QString key = QUrlQuery(browser.landedOn).queryItemValue("key");
   ASSERT_FALSE(key.isEmpty());

@@ -12,6 +12,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "hub_points.h"
 #include "kit/widgets/combine_tutorial_dialog.h"
 #include "services/preferences.h"
 #include "ui/screens/home/app_home.h"
@@ -24,8 +25,6 @@ namespace grivvet::app {
 namespace {
 
 using namespace grivvet::app::testing;
-
-const QPointF kPatchNotesGotIt(640, 559);
 
 class LoadoutOnStandin {
  public:

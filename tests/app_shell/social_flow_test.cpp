@@ -13,6 +13,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "hub_points.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "protocol/authentication_response.h"
 #include "protocol/client.h"
@@ -355,8 +356,6 @@ TEST(SocialFlow, FightOnABoardRowReturnsTheFullOpponent) {
 }
 
 // Where the reward choice's controls stand on the 1280 by 720 page.
-const QPointF kFirstCardSelect(320, 498);
-const QPointF kClaim(640, 577);
 
 TEST(SocialFlow, AttacksWaitInTheHubAndClaimAllClaimsThemOnTheStandin) {
   SocialOnStandin s;

@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 
 // An awaitable that suspends until open() (a server call that has not answered yet). Copies share
 // one state: GCC copies awaiters into the coroutine frame.
-class Gate {
+class StartupGate {
  public:
   bool await_ready() const { return s_->open; }
   void await_suspend(std::coroutine_handle<> h) { s_->waiter = h; }
@@ -41,15 +41,16 @@ struct StartupSequence : ::testing::Test {
   std::vector<std::string> calls;
   std::vector<QString> lines;
   bool serverDown = false;
-  Gate* accountGate = nullptr;
-  Gate* assetsGate = nullptr;
+  StartupGate* accountGate = nullptr;
+  StartupGate* assetsGate = nullptr;
 
   StartupSequence() {
     Debug::setConsoleSink([this](const QString& line) { lines.push_back(line); });
   }
   ~StartupSequence() override { Debug::setConsoleSink(nullptr); }
 
-  QCoro::Task<void> step(std::string name, Gate* gate = nullptr, const bool* down = nullptr) {
+  QCoro::Task<void> step(std::string name, StartupGate* gate = nullptr,
+                         const bool* down = nullptr) {
     calls.push_back(name);
     if (gate) co_await *gate;
     // The server is asked when the call is answered.
@@ -128,7 +129,7 @@ TEST_F(StartupSequence, RetriesEveryThreeSecondsWhileTheServerIsDownThenSucceeds
 
 TEST_F(StartupSequence, TheErrorClearsWhenTheNextAttemptBegins) {
   serverDown = true;
-  Gate gate;
+  StartupGate gate;
   auto startup = make();
   startup->retry();
   ASSERT_TRUE(startup->errorMessage());
@@ -146,7 +147,7 @@ TEST_F(StartupSequence, HangingSignInAndAssetsFailAtTheirLimits) {
     std::chrono::milliseconds limit;
   };
   for (const Case c : {Case{false, 10'000ms}, Case{true, 30'000ms}}) {
-    Gate gate;
+    StartupGate gate;
     accountGate = c.hangAssets ? nullptr : &gate;
     assetsGate = c.hangAssets ? &gate : nullptr;
     lines.clear();
@@ -168,7 +169,7 @@ TEST_F(StartupSequence, RetryTapDuringThePauseStartsAtOnceAndTheTimerStartsNone)
   auto startup = make();
   startup->retry();
   timers.advance(1s);
-  Gate gate;
+  StartupGate gate;
   accountGate = &gate;
   startup->retry();  // the Retry Connection button
   EXPECT_EQ(attemptsLogged(), 2);

@@ -48,10 +48,10 @@ namespace grivvet::app {
 
 namespace {
 
-const QString kTag = QStringLiteral("ApiService");
+const QString kApiServiceLog = QStringLiteral("ApiService");
 
 void log(const QString& line) {
-  Debug::log(line, kTag);
+  Debug::log(line, kApiServiceLog);
 }
 
 void logError(const QString& line, const std::exception& e) {

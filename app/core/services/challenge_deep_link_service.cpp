@@ -12,7 +12,7 @@
 namespace grivvet::app {
 namespace {
 
-const QString kLogName = QStringLiteral("DeepLink");
+const QString kDeepLinkLog = QStringLiteral("DeepLink");
 
 QStringList segmentsOf(const QUrl& url) {
   return url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -71,7 +71,7 @@ std::optional<QString> ChallengeDeepLinkService::parseDeepLink(const QString& li
 void ChallengeDeepLinkService::handleUri(const QUrl& uri) {
   const auto code = parseDeepLink(uri.toString(QUrl::FullyEncoded));
   if (!code) return;
-  Debug::log(QStringLiteral("ChallengeDeepLink: Received challenge code: ") + *code, kLogName);
+  Debug::log(QStringLiteral("ChallengeDeepLink: Received challenge code: ") + *code, kDeepLinkLog);
   pendingCode = *code;
   if (onChallengeCode) onChallengeCode(*code);
 }
@@ -92,7 +92,7 @@ QCoro::Task<void> ChallengeDeepLinkService::initialize() {
         }
       };
     }
-    Debug::log(QStringLiteral("ChallengeDeepLink: Initialized"), kLogName);
+    Debug::log(QStringLiteral("ChallengeDeepLink: Initialized"), kDeepLinkLog);
   } catch (const std::exception& e) {
     Debug::error(QStringLiteral("Failed to initialize deep links"), describeError(e));
   }
@@ -107,11 +107,11 @@ ChallengeDeepLinkService::resolveChallenge(std::shared_ptr<ApiService> api, QStr
     if (resolution.valid) {
       Debug::log(QStringLiteral("ChallengeDeepLink: Challenge resolved - ") +
                      QString::fromStdString(resolution.challengerName.value_or("null")),
-                 kLogName);
+                 kDeepLinkLog);
     } else {
       Debug::log(QStringLiteral("ChallengeDeepLink: Challenge invalid - ") +
                      QString::fromStdString(resolution.errorMessage.value_or("null")),
-                 kLogName);
+                 kDeepLinkLog);
     }
     out = std::move(resolution);
   } catch (const std::exception& e) {

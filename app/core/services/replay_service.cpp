@@ -17,7 +17,7 @@
 namespace grivvet::app {
 
 namespace {
-const QString kTag = QStringLiteral("ReplayService");
+const QString kReplayServiceLog = QStringLiteral("ReplayService");
 }  // namespace
 
 bool ReplayService::requiresUpdate(const protocol::MatchRecord& record) {
@@ -30,7 +30,7 @@ std::optional<ReplayData> ReplayService::fromMatchRecord(const protocol::MatchRe
     Debug::log("ReplayService: record simVersion=" + q(record.simVersion.value_or("null")) +
                    " is newer than supported " + q(std::string(SimVersion::current)) +
                    QString::fromUtf8(" \u2014 refusing to replay"),
-               kTag);
+               kReplayServiceLog);
     return std::nullopt;
   }
   try {
@@ -52,7 +52,7 @@ std::optional<ReplayData> ReplayService::fromMatchRecord(const protocol::MatchRe
                    q(opponent.name) + ", seed=" + QString::number(record.seed) + ", " +
                    QString::number(result.logs.size()) + " turns, winner=" + q(result.winnerId) +
                    ")",
-               kTag);
+               kReplayServiceLog);
     return ReplayData{std::move(player), std::move(opponent), record.seed, std::move(result),
                       std::move(outcome)};
   } catch (const std::exception& e) {
@@ -70,7 +70,7 @@ QCoro::Task<std::optional<ReplayData>> ReplayService::fetchAndReconstruct(
     if (!record) {
       Debug::log(
           "ReplayService: No record found for battleRecordId=" + QString::number(battleRecordId),
-          kTag);
+          kReplayServiceLog);
       co_return std::nullopt;
     }
     co_return fromMatchRecord(*record);

@@ -18,11 +18,11 @@ namespace grivvet::app {
 namespace {
 
 using Json = nlohmann::ordered_json;
-const QString kTag = QStringLiteral("GameController");
+const QString kGameControllerLog = QStringLiteral("GameController");
 constexpr std::int64_t kInventoryCapacity = 200;
 
 void log(const QString& line) {
-  Debug::log(line, kTag);
+  Debug::log(line, kGameControllerLog);
 }
 
 std::vector<Fighter> replaced(const std::vector<Fighter>& roster, const Fighter& fighter) {

@@ -2,6 +2,8 @@
 // Test aids for asset delivery, audio and sign-in: the application object, running a task to its
 // end, PNG and WAV bytes made in memory, and a folder of asset files.
 
+#include "app_core_test_support.h"
+#include "log/diagnostic_log.h"
 #include "support/await.h"
 
 #include <qcoro/qcorotask.h>
@@ -21,11 +23,13 @@
 
 namespace grivvet::app::svctest {
 
-inline void ensureApp() {
-  static int argc = 1;
-  static char name[] = "grivvet_app_services_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+using grivvet::app::testing::ensureApp;
+
+// Whether any diagnostic log line holds the text.
+inline bool logged(const QString& text) {
+  for (const auto& e : DiagnosticLog::instance().entries())
+    if (e.message.contains(text)) return true;
+  return false;
 }
 
 // Runs a task to its end on a local event loop, rethrowing what it threw.

@@ -34,12 +34,6 @@ struct CountingFiles {
   }
 };
 
-bool logged(const QString& text) {
-  for (const auto& e : DiagnosticLog::instance().entries())
-    if (e.message.contains(text)) return true;
-  return false;
-}
-
 }  // namespace
 
 TEST(AssetDelivery, RealAssetWinsOverGeneratedAndLooseFolderIsNeverRead) {

@@ -26,12 +26,6 @@ bool portIsFree(quint16 port) {
   return probe.listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
-bool logged(const QString& text) {
-  for (const auto& e : DiagnosticLog::instance().entries())
-    if (e.message.contains(text)) return true;
-  return false;
-}
-
 }  // namespace
 
 TEST(DesktopAuth, ServerAddressRules) {

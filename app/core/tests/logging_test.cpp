@@ -98,17 +98,17 @@ TEST(DeviceInfo, MapHasLogicalScreenAndOneDecimalRatio) {
   info.windowHeight = 720;
   info.devicePixelRatio = 2;
   info.locale = "en-US";
-  DeviceInfo::set(info);
-  const auto map = DeviceInfo::toMap();
+  grivvet::app::DeviceInfo::set(info);
+  const auto map = grivvet::app::DeviceInfo::toMap();
   EXPECT_EQ(
       map.dump(),
       R"({"os":"linux","os_version":"12","qt_version":"6.4.2","build_mode":"release","screen":"1280x720","dpr":"2.0","locale":"en-US"})");
-  EXPECT_EQ(DeviceInfo::summary(), "linux 12 | 1280x720 @2.0x | desktop");
+  EXPECT_EQ(grivvet::app::DeviceInfo::summary(), "linux 12 | 1280x720 @2.0x | desktop");
 
-  DeviceInfo::set(grivvet::DeviceInfo{});  // no window
-  EXPECT_EQ(DeviceInfo::toMap()["screen"], "0x0");
-  EXPECT_EQ(DeviceInfo::toMap()["dpr"], "1.0");
-  EXPECT_TRUE(DeviceInfo::toMap()["locale"].is_null());
+  grivvet::app::DeviceInfo::set(grivvet::DeviceInfo{});  // no window
+  EXPECT_EQ(grivvet::app::DeviceInfo::toMap()["screen"], "0x0");
+  EXPECT_EQ(grivvet::app::DeviceInfo::toMap()["dpr"], "1.0");
+  EXPECT_TRUE(grivvet::app::DeviceInfo::toMap()["locale"].is_null());
 }
 
 TEST(DeviceInfo, ScreenSizeAndRatioAreReadFromTheLiveWindow) {
@@ -120,21 +120,21 @@ TEST(DeviceInfo, ScreenSizeAndRatioAreReadFromTheLiveWindow) {
   }
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     GTEST_SKIP() << "needs a GUI application";
-  DeviceInfo::resetForTests();
+  grivvet::app::DeviceInfo::resetForTests();
   {
     QWindow window;
     window.resize(1280, 720);
-    DeviceInfo::initialize(&window);
-    EXPECT_TRUE(DeviceInfo::summary().contains("| 1280x720 @"))
-        << DeviceInfo::summary().toStdString();
+    grivvet::app::DeviceInfo::initialize(&window);
+    EXPECT_TRUE(grivvet::app::DeviceInfo::summary().contains("| 1280x720 @"))
+        << grivvet::app::DeviceInfo::summary().toStdString();
     window.resize(1600, 900);  // shown, then resized by the player
-    EXPECT_TRUE(DeviceInfo::summary().contains("| 1600x900 @"))
-        << DeviceInfo::summary().toStdString();
-    EXPECT_EQ(DeviceInfo::toMap()["screen"], "1600x900");
-    EXPECT_EQ(DeviceInfo::toMap()["dpr"],
+    EXPECT_TRUE(grivvet::app::DeviceInfo::summary().contains("| 1600x900 @"))
+        << grivvet::app::DeviceInfo::summary().toStdString();
+    EXPECT_EQ(grivvet::app::DeviceInfo::toMap()["screen"], "1600x900");
+    EXPECT_EQ(grivvet::app::DeviceInfo::toMap()["dpr"],
               QString::number(window.devicePixelRatio(), 'f', 1).toStdString());
   }
   // A closed window leaves what was collected at start-up.
-  EXPECT_EQ(DeviceInfo::toMap()["screen"], "1280x720");
-  DeviceInfo::resetForTests();
+  EXPECT_EQ(grivvet::app::DeviceInfo::toMap()["screen"], "1280x720");
+  grivvet::app::DeviceInfo::resetForTests();
 }

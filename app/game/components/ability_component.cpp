@@ -6,6 +6,7 @@
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
+#include "core/utils/qt_text.h"
 #include "engine/timer_component.h"
 #include "fx/ability/ability_sequence.h"
 #include "fx/ability/cast_rules.h"
@@ -20,9 +21,7 @@ namespace ab = fx::ability;
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using app::q;
 
 // Runs a step once a completion is done (checked every frame), then leaves.
 class WhenDone : public Component {

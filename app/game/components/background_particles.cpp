@@ -19,7 +19,7 @@
 namespace grivvet::game {
 
 namespace {
-const QString kLogName = QStringLiteral("BackgroundParticles");
+const QString kBackgroundParticlesLog = QStringLiteral("BackgroundParticles");
 
 QRgb withAlpha(const QColor& c, double a) {
   QColor k = c;
@@ -49,9 +49,10 @@ void BackgroundParticles::addConfig(const nlohmann::ordered_json& json) {
     if (!AssetBundle::isSafeKey(sprite) || sprite.contains(QLatin1Char('\\')) ||
         ImageCache::shared().loadNow(key).isNull())
       DiagnosticLog::instance().error(
-          kLogName, QStringLiteral("Failed to load particle sprite: %1").arg(sprite));
+          kBackgroundParticlesLog,
+          QStringLiteral("Failed to load particle sprite: %1").arg(sprite));
     else
-      DiagnosticLog::instance().info(kLogName,
+      DiagnosticLog::instance().info(kBackgroundParticlesLog,
                                      QStringLiteral("Loaded particle sprite: %1").arg(sprite));
   }
   if (json.contains("emitters")) {
@@ -86,7 +87,7 @@ void BackgroundParticles::addConfig(const nlohmann::ordered_json& json) {
   // Spawned particles point into the emitter list, which may have grown.
   particles_.clear();
   DiagnosticLog::instance().info(
-      kLogName,
+      kBackgroundParticlesLog,
       QStringLiteral("Loaded %1 particle emitters for %2").arg(emitters_.size()).arg(world_));
 }
 
@@ -96,7 +97,8 @@ void BackgroundParticles::loadConfig() {
     auto json = grivvet::parseJsonOrDiscarded(text->toStdString());
     if (!json.is_discarded() && json.is_object()) {
       DiagnosticLog::instance().info(
-          kLogName, QStringLiteral("Loaded particles config from disk for %1").arg(world_));
+          kBackgroundParticlesLog,
+          QStringLiteral("Loaded particles config from disk for %1").arg(world_));
       addConfig(json);
       return;
     }

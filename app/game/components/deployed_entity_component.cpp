@@ -8,6 +8,7 @@
 #include "components/ellipse_shadow.h"
 #include "components/icon_component.h"
 #include "components/thruster_component.h"
+#include "core/utils/qt_text.h"
 #include "engine/effect.h"
 #include "engine/paint_effects.h"
 #include "engine/sprite_component.h"
@@ -25,9 +26,7 @@ namespace grivvet::game {
 namespace ab = fx::ability;
 
 namespace {
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using app::q;
 void logEntity(const QString& message) {
   DiagnosticLog::instance().info(QStringLiteral("DeployedEntity"), message);
 }

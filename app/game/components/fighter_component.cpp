@@ -23,15 +23,12 @@
 namespace grivvet::game {
 
 namespace {
-const QString kLogName = QStringLiteral("FighterComponent");
+const QString kFighterComponentLog = QStringLiteral("FighterComponent");
 
 constexpr FighterState kPoseFiles[] = {
     FighterState::attack, FighterState::jump,   FighterState::block, FighterState::win,
     FighterState::lose,   FighterState::damage, FighterState::cast,  FighterState::charge,
     FighterState::crouch, FighterState::lunge};
-
-const Curve kEaseIn = Curve::cubic(0.42, 0, 1, 1);
-const Curve kEaseOut = Curve::cubic(0, 0, 0.58, 1);
 
 // The species' special poses (ability id -> file in the species folder).
 std::map<QString, QString> abilityPosesOf(const QString& species) {
@@ -120,8 +117,8 @@ QCoro::Task<> FighterComponent::onLoad() {
     if (animations_.count(FighterState::idle)) {
       animations_[pose] = animations_[FighterState::idle];
       DiagnosticLog::instance().info(
-          kLogName, QStringLiteral("Falling back to idle for FighterState.%1 on %2")
-                        .arg(fighterStateName(pose), speciesEnumText(species)));
+          kFighterComponentLog, QStringLiteral("Falling back to idle for FighterState.%1 on %2")
+                                    .arg(fighterStateName(pose), speciesEnumText(species)));
     }
   }
   for (const auto& [abilityId, file] : abilityPosesOf(species)) {
@@ -363,8 +360,9 @@ void FighterComponent::playLoseAnimation() {
 void FighterComponent::playDamageAnimation() {
   if (fighter && fighter->species == Species::wolf && body_ && body_->current())
     DiagnosticLog::instance().info(
-        kLogName, QStringLiteral("Wolf playDamageAnimation called. Current state: FighterState.%1")
-                      .arg(fighterStateName(*body_->current())));
+        kFighterComponentLog,
+        QStringLiteral("Wolf playDamageAnimation called. Current state: FighterState.%1")
+            .arg(fighterStateName(*body_->current())));
   _setState(FighterState::damage);
   afterIdle(0.3, [this] { return body_ && body_->isMounted() && shows(FighterState::damage); });
 }
@@ -398,9 +396,9 @@ void FighterComponent::playAttackAnimation(double holdSeconds, bool slide) {
 void FighterComponent::playJumpAttackAnimation(double h, double seconds) {
   _setState(FighterState::jump);
   if (!body_) return;
-  auto seq =
-      SequenceEffect::of(MoveEffect::by({0, h}, EffectTiming::curved(seconds / 2, kEaseOut)),
-                         MoveEffect::by({0, -h}, EffectTiming::curved(seconds / 2, kEaseIn)));
+  auto seq = SequenceEffect::of(
+      MoveEffect::by({0, h}, EffectTiming::curved(seconds / 2, Curves::easeOut)),
+      MoveEffect::by({0, -h}, EffectTiming::curved(seconds / 2, Curves::easeIn)));
   seq->onComplete = [this] { backToIdleIf({FighterState::jump}); };
   body_->add(std::move(seq));
 }
@@ -409,7 +407,8 @@ void FighterComponent::playDodgeAnimation() {
   _setState(FighterState::jump);
   if (!body_ || !body_->isMounted()) {
     DiagnosticLog::instance().info(
-        kLogName, QStringLiteral("Warning: bodySprite not mounted for dodge animation"));
+        kFighterComponentLog,
+        QStringLiteral("Warning: bodySprite not mounted for dodge animation"));
     return;
   }
   body_->removeChildrenOfType<MoveEffect>();
@@ -419,14 +418,16 @@ void FighterComponent::playDodgeAnimation() {
   auto to = [sx](double fx, double fy, double t, Curve c) {
     return ScaleEffect::to(QPointF(sx * fx, fy), EffectTiming::curved(t, c));
   };
-  auto scales = SequenceEffect::of(to(1.3, 0.6, 0.05, kEaseIn), to(0.7, 1.4, 0.1, kEaseOut),
-                                   to(1, 1, 0.1, Curves::linear), to(1, 1, 0.35, Curves::linear),
-                                   to(0.8, 1.2, 0.15, Curves::linear),
-                                   to(1.1, 0.8, 0.05, Curves::linear), to(1, 1, 0.1, kEaseOut));
+  auto scales =
+      SequenceEffect::of(to(1.3, 0.6, 0.05, Curves::easeIn), to(0.7, 1.4, 0.1, Curves::easeOut),
+                         to(1, 1, 0.1, Curves::linear), to(1, 1, 0.35, Curves::linear),
+                         to(0.8, 1.2, 0.15, Curves::linear), to(1.1, 0.8, 0.05, Curves::linear),
+                         to(1, 1, 0.1, Curves::easeOut));
   scales->onComplete = [this] { backToIdleIf({FighterState::jump}); };
   body_->add(std::move(scales));
   body_->add(SequenceEffect::of(
-      MoveEffect::wait(0.05), MoveEffect::by({0, -220}, EffectTiming::curved(0.15, kEaseOut)),
+      MoveEffect::wait(0.05),
+      MoveEffect::by({0, -220}, EffectTiming::curved(0.15, Curves::easeOut)),
       MoveEffect::wait(0.35), MoveEffect::by({0, 220}, EffectTiming::linear(0.3)),
       MoveEffect::wait(0.15)));
 }

@@ -23,9 +23,6 @@ namespace grivvet::game {
 namespace {
 constexpr double kLeading = 1.3;
 constexpr double kSlide = 0.15;
-const Curve kEaseOutCubic = Curve::cubic(0.215, 0.61, 0.355, 1.0);
-const Curve kEaseIn = Curve::cubic(0.42, 0, 1.0, 1.0);
-const Curve kEaseOutBack = Curve::cubic(0.175, 0.885, 0.32, 1.275);
 
 double elasticOut(double t) {
   return std::pow(2.0, -10 * t) * std::sin((t - 0.1) * 2 * std::numbers::pi / 0.4) + 1;
@@ -119,7 +116,7 @@ QPointF FighterTextRowComponent::shakeOffset() const {
 
 double FighterTextRowComponent::slamScale(double t) {
   if (t >= 0.18) return 1;
-  return 1 + 1.4 * (1 - kEaseOutBack.transform(std::clamp(t / 0.18, 0.0, 1.0)));
+  return 1 + 1.4 * (1 - Curves::easeOutBack.transform(std::clamp(t / 0.18, 0.0, 1.0)));
 }
 
 double FighterTextRowComponent::burnFactor() const {
@@ -673,7 +670,7 @@ void FighterTextStack::layout() {
   }
   auto shownY = [](const FighterTextRow& r) {
     return r.fromY + (r.targetY - r.fromY) *
-                         kEaseOutCubic.transform(std::clamp(r.slideTime / kSlide, 0.0, 1.0));
+                         Curves::easeOutCubic.transform(std::clamp(r.slideTime / kSlide, 0.0, 1.0));
   };
   bool changed = false;
   for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -720,7 +717,7 @@ void FighterTextStack::layout() {
     r.component->setScale(r.fittedScale * pop);
     const double fadeStart = r.duration - 0.3;
     r.component->setOpacity(r.age <= fadeStart ? 1.0
-                                               : 1.0 - kEaseIn.transform(std::clamp(
+                                               : 1.0 - Curves::easeIn.transform(std::clamp(
                                                            (r.age - fadeStart) / 0.3, 0.0, 1.0)));
     r.component->age = r.age;
   }
@@ -786,7 +783,7 @@ void FighterTextCallout::update(double dt) {
 }
 
 void FighterTextCallout::place() {
-  const double k = kEaseOutBack.transform(std::clamp(age / kEntry, 0.0, 1.0));
+  const double k = Curves::easeOutBack.transform(std::clamp(age / kEntry, 0.0, 1.0));
   setPosition(start_ + (rest_ - start_) * k);
   setAngle(std::remainder(restAngle_ + swing_ * (1 - k), 2 * std::numbers::pi));
   for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->age = age - delays_[i];

@@ -13,6 +13,7 @@
 #include "components/icon_component.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
+#include "core/utils/qt_text.h"
 #include "engine/effect.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_routing.h"
@@ -59,9 +60,7 @@ namespace grivvet::game {
 namespace ab = fx::ability;
 
 namespace {
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using app::q;
 QPointF raised(const FighterComponent* f, double fraction) {
   return {f->x(), f->y() - f->height() * fraction};
 }

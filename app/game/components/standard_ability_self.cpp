@@ -10,6 +10,7 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "components/icon_component.h"
+#include "core/utils/qt_text.h"
 #include "engine/effect.h"
 #include "engine/paint_effects.h"
 #include "fx/ability/fx_rulebook.h"
@@ -50,9 +51,7 @@ namespace {
 // One battle turn is shown as 2.5 s of effect life.
 constexpr double kTurnSeconds = 2.5;
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using app::q;
 QColor argb(std::uint32_t c) {
   return QColor::fromRgba(c);
 }

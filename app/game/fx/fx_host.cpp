@@ -34,6 +34,10 @@ FxHost* fxHostOf(Game* game) {
   return dynamic_cast<FxHost*>(game);
 }
 
+Component* sceneComponent(FxHost& host) {
+  return dynamic_cast<Component*>(&host);
+}
+
 FxHost* fxHostOf(const Component* component) {
   return component ? fxHostOf(component->findGame()) : nullptr;
 }

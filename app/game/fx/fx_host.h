@@ -320,6 +320,8 @@ class FxHost {
 
 // The host of the game the component belongs to, or null (detached, or a game without one).
 FxHost* fxHostOf(const Component* component);
+// The component behind a host (the battle scene itself).
+Component* sceneComponent(FxHost& host);
 FxHost* fxHostOf(Game* game);
 // The component as a fighter, or null.
 FxFighter* asFxFighter(Component* component);

@@ -13,7 +13,6 @@
 namespace grivvet::fx {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 constexpr double kGravity = 621.09375;  // 300 texels per second squared
 
 double smoothstep(double u) {
@@ -30,7 +29,7 @@ FireSpark::FireSpark(VisualRandom& r) {
   const double lifeDraw = r.nextDouble();
   life_ = 0.9 + 1.3 * std::pow(lifeDraw, 1.5);
   col = randomSparkCol(r, row);
-  angle0 = 2 * kPi * r.nextDouble();
+  angle0 = 2 * std::numbers::pi * r.nextDouble();
   const bool spinSign = r.nextBool();
   spin = (spinSign ? 1 : -1) * (0.8 + 2.4 * r.nextDouble());
   const bool tall = r.nextDouble() < 0.14;
@@ -38,7 +37,7 @@ FireSpark::FireSpark(VisualRandom& r) {
   const double h0 = r.nextDouble(), f1 = r.nextDouble(), p1 = r.nextDouble(), f2 = r.nextDouble(),
                p2 = r.nextDouble(), f3 = r.nextDouble(), p3 = r.nextDouble();
   const double s = r.nextBool() ? 6.5 : -6.5;
-  double theta = (h0 - 0.5) * (tall ? 0.6 : 1.9) - kPi / 2;
+  double theta = (h0 - 0.5) * (tall ? 0.6 : 1.9) - std::numbers::pi / 2;
   const double w = life_ / 64;
   // The three wobbles are sines of linear functions of the step: advance them by rotation
   // instead of calling sin 192 times per spark.
@@ -53,15 +52,15 @@ FireSpark::FireSpark(VisualRandom& r) {
       return s;
     }
   };
-  Wobble w1((0.7 + 1.8 * f1) * 2 * kPi, 2 * kPi * p1, w);
-  Wobble w2((1.9 + 2.6 * f2) * 2 * kPi, 2 * kPi * p2, w);
-  Wobble w3((1.1 + 2 * f3) * 2 * kPi, 2 * kPi * p3, w);
+  Wobble w1((0.7 + 1.8 * f1) * 2 * std::numbers::pi, 2 * std::numbers::pi * p1, w);
+  Wobble w2((1.9 + 2.6 * f2) * 2 * std::numbers::pi, 2 * std::numbers::pi * p2, w);
+  Wobble w3((1.1 + 2 * f3) * 2 * std::numbers::pi, 2 * std::numbers::pi * p3, w);
   const double pull = tall ? 2.2 : 0.55;
   const double speedScale = (tall ? 1.5 : 1) * 149;
   double x = 0, y = 0;
   for (int i = 1; i <= 64; ++i) {
     const double a1 = w1.next(), a2 = w2.next(), a3 = w3.next();
-    theta += ((0.65 * a1 + 0.35 * a2) * s + (-kPi / 2 - theta) * pull) * w;
+    theta += ((0.65 * a1 + 0.35 * a2) * s + (-std::numbers::pi / 2 - theta) * pull) * w;
     const double speed = speedScale * (0.5 * a3 + 1);
     x += std::cos(theta) * speed * w;
     y += std::sin(theta) * speed * w;
@@ -81,7 +80,7 @@ ParticleFall::ParticleFall(VisualRandom& r, double direction) {
   vx_ = direction * (12 + 30 * r.nextDouble()) * kFlightUnitsPerTexel;
   vy_ = -(45 + 35 * r.nextDouble()) * kFlightUnitsPerTexel;
   g_ = kGravity;
-  spin0_ = 2 * kPi * r.nextDouble();
+  spin0_ = 2 * std::numbers::pi * r.nextDouble();
   const bool sign = r.nextBool();
   spinRate_ = (sign ? 1 : -1) * (2 + 5 * r.nextDouble());
   life_ = 0.55 + 0.35 * r.nextDouble();
@@ -93,7 +92,7 @@ ParticleLanding::ParticleLanding(VisualRandom& r, double floorOffset, double dir
   vx_ = direction * (12 + 30 * r.nextDouble()) * kFlightUnitsPerTexel * scale;
   vy_ = -(45 + 35 * r.nextDouble()) * kFlightUnitsPerTexel * scale;
   g_ = kGravity;
-  spin0_ = 2 * kPi * r.nextDouble();
+  spin0_ = 2 * std::numbers::pi * r.nextDouble();
   const bool sign = r.nextBool();
   spinRate_ = (sign ? 1 : -1) * (2 + 5 * r.nextDouble());
   tLand_ = (-vy_ + std::sqrt(vy_ * vy_ + 2 * g_ * floorOffset)) / g_;
@@ -178,11 +177,11 @@ SwarmMember::SwarmMember(ParticleSwarm* swarm, VisualRandom& r) : swarm_(swarm) 
   heightSpread_ = r.nextDouble();
   const bool spinSign = r.nextBool();
   spin_ = (spinSign ? 1 : -1) * (2 + 4 * r.nextDouble());
-  phase_ = 2 * kPi * r.nextDouble();
+  phase_ = 2 * std::numbers::pi * r.nextDouble();
   const bool orbitSign = r.nextBool();
   orbitRate_ = (orbitSign ? 1 : -1) * (1.4 + 1.8 * r.nextDouble());
   for (auto& f : freq_) f = 0.6 + 2.6 * r.nextDouble();
-  for (auto& p : wobblePhase_) p = 2 * kPi * r.nextDouble();
+  for (auto& p : wobblePhase_) p = 2 * std::numbers::pi * r.nextDouble();
   for (auto& w : weight_) w = 0.35 + 0.65 * r.nextDouble();
 }
 
@@ -295,7 +294,7 @@ FireSparkComponent::FireSparkComponent(QColor color, QPointF position, int prior
   setPriority(priority);
   row_ = r.nextInt(10);
   col_ = randomSparkCol(r, row_);
-  angle_ = 2 * kPi * r.nextDouble();
+  angle_ = 2 * std::numbers::pi * r.nextDouble();
   const bool sign = r.nextBool();
   spin_ = (sign ? 1 : -1) * (0.8 + 2.4 * r.nextDouble());
 }
@@ -321,7 +320,7 @@ FireSparkSwarmComponent::FireSparkSwarmComponent(QPointF position, int priority,
   for (int i = 0; i < shape.count; ++i) {
     FireSpark flight(r);
     flight.setLife(flight.life() * shape.lifeScale);
-    const double beta = (2 * r.nextDouble() - 1) * shape.spread - kPi / 2;
+    const double beta = (2 * r.nextDouble() - 1) * shape.spread - std::numbers::pi / 2;
     const double E = shape.speedMin + r.nextDouble() * (shape.speedMax - shape.speedMin);
     const double delay = r.nextDouble() * shape.delayMax;
     const double sx = (2 * r.nextDouble() - 1) * shape.jitter;

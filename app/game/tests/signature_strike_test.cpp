@@ -10,7 +10,7 @@ namespace grivvet::game {
 namespace {
 using namespace testing;
 
-constexpr double kFrame = 1.0 / 60;
+constexpr double kStrikeFrame = 1.0 / 60;
 
 QCoro::Task<> snapWithTongue(StandardAbility& a) {
   return a._handleTongueSnap(a.action().get());
@@ -43,15 +43,15 @@ TEST(SignatureStrike, ContactDodgeAndEndTimes) {
       const double dodgedAt =
           s.until([&] { return s.target()->currentPose() == FighterState::jump; }, c.contact);
       if (dodge) {
-        EXPECT_NEAR(dodgedAt, c.dodgeAt, 2 * kFrame);
+        EXPECT_NEAR(dodgedAt, c.dodgeAt, 2 * kStrikeFrame);
       } else {
         EXPECT_LT(dodgedAt, 0);
       }
       const double landed = s.until([&] { return *s.ability->appliedFlag(); });
-      EXPECT_NEAR(landed, c.contact, 2 * kFrame);
+      EXPECT_NEAR(landed, c.contact, 2 * kStrikeFrame);
       const double back = s.until([&] { return s.caster()->priority() != 10; });
       EXPECT_NEAR(back, dodge && c.dodgedBackAt >= 0 ? c.dodgedBackAt : c.priorityBackAt,
-                  3 * kFrame);
+                  3 * kStrikeFrame);
       EXPECT_EQ(s.caster()->priority(), s.casterPriority);
       EXPECT_EQ(s.target()->priority(), s.targetPriority);
       if (!dodge) {
@@ -76,7 +76,7 @@ TEST(SignatureStrike, AHeldRockOldEnoughLaunchesAtOnce) {
     for (int i = 0; i < 40; ++i) s.rig->frame();  // about 0.67 s older than the strike
   });
   const double landed = s.until([&] { return *s.ability->appliedFlag(); });
-  EXPECT_NEAR(landed, 0.4, 2 * kFrame);
+  EXPECT_NEAR(landed, 0.4, 2 * kStrikeFrame);
   EXPECT_FALSE(s.ability->talonslateRock.get()) << "the strike takes the rock";
 }
 
@@ -89,7 +89,7 @@ TEST(SignatureStrike, AStrikeWhoseCasterLeftClaimsTheEntryAtItsContact) {
     s.caster()->removeFromParent();
     // The flag is set at the contact, so the scene's error path cannot apply it a second time.
     const double claimed = s.until([&] { return *s.ability->appliedFlag(); });
-    EXPECT_NEAR(claimed, contact, 2 * kFrame);
+    EXPECT_NEAR(claimed, contact, 2 * kStrikeFrame);
     s.until([&] { return s.t > 2.0; }, 2.1);
   }
 }
@@ -115,7 +115,7 @@ TEST(SignatureStrike, VineHitsWrapTheTargetAtTheContactButNotBefore) {
     StrikeScene s(id, 6);
     const int before = wrapsIn(s.g());
     s.until([&] { return *s.ability->appliedFlag(); });
-    EXPECT_NEAR(s.t, contact, 2 * kFrame);
+    EXPECT_NEAR(s.t, contact, 2 * kStrikeFrame);
     s.frame();
     EXPECT_GT(wrapsIn(s.g()), before);
   }

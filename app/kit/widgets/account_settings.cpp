@@ -18,7 +18,7 @@
 namespace grivvet::kit {
 
 namespace {
-const QColor kGold(0xFFFFD700);
+const QColor kSettingsGold(0xFFFFD700);
 
 void snack(ui::BuildContext& context, const QString& text, bool failure = false) {
   if (auto* m = context.findAncestorState<ui::ScaffoldMessengerState>()) {
@@ -205,7 +205,7 @@ ui::WidgetPtr sectionHeader(const QString& title) {
             .mainAxisSize = ui::MainAxisSize::Min,
             .spacing = 8,
             .children = {
-                ui::Text::make(title, pixelText(14, kGold, 1.5)),
+                ui::Text::make(title, pixelText(14, kSettingsGold, 1.5)),
                 ui::SizedBox::make({.height = 2, .child = ui::ColoredBox(QColor(0xFF6A4838))})}})});
 }
 
@@ -217,7 +217,7 @@ ui::WidgetPtr sliderRow(const QString& label, double value, std::function<void(d
            ui::Expanded(PixelSlider(value, std::move(onChanged), 32)),
            ui::SizedBox::make({.width = 60,
                                .child = ui::Text::make({.text = percentLabel(value),
-                                                        .style = pixelText(10, kGold),
+                                                        .style = pixelText(10, kSettingsGold),
                                                         .textAlign = ui::TextAlign::Right})})}});
 }
 

@@ -9,7 +9,6 @@
 namespace grivvet::kit {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 
 double wrapped(double v) {
   return v - std::floor(v);
@@ -41,12 +40,12 @@ void checker(QPainter& p, QSizeF s, QColor c, double v, bool diamond) {
 void sunburst(QPainter& p, QSizeF s, QColor c, double angle, int n) {
   const QPointF centre(s.width() / 2, s.height() / 2);
   p.translate(centre);
-  p.rotate(angle * 180 / kPi);
+  p.rotate(angle * 180 / std::numbers::pi);
   p.translate(-centre);
   const double R = std::hypot(s.width(), s.height());
   QPainterPath path;
   for (int k = 0; k < n; ++k) {
-    const double a0 = k * 2 * kPi / n, a1 = (k + 0.5) * 2 * kPi / n;
+    const double a0 = k * 2 * std::numbers::pi / n, a1 = (k + 0.5) * 2 * std::numbers::pi / n;
     path.moveTo(centre);
     path.lineTo(centre + QPointF(std::cos(a0), std::sin(a0)) * R);
     path.lineTo(centre + QPointF(std::cos(a1), std::sin(a1)) * R);
@@ -77,9 +76,9 @@ void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
   for (int i = -4; i <= rows + 3; ++i) {
     for (int j = -4; j <= cols + 3; ++j) {
       if ((i + j) % 2 != 0) continue;
-      const double R = 20 * (1 + 0.4 * std::cos(i * j + 2 * kPi * offset));
+      const double R = 20 * (1 + 0.4 * std::cos(i * j + 2 * std::numbers::pi * offset));
       for (int k = 0; k < 10; ++k) {
-        const double a = k * kPi / 5 - kPi / 2;
+        const double a = k * std::numbers::pi / 5 - std::numbers::pi / 2;
         const double d = k % 2 == 0 ? R : 0.4 * R;
         const QPointF pt(100 * j + std::cos(a) * d, 100 * i + std::sin(a) * d);
         if (k == 0)
@@ -172,7 +171,7 @@ void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pa
       break;
     case BackgroundPattern::sunburst:
       setBlend(painter, blend);
-      sunburst(painter, size, theme.primary, 2 * kPi * offset, 12);
+      sunburst(painter, size, theme.primary, 2 * std::numbers::pi * offset, 12);
       break;
     case BackgroundPattern::circles:
       setBlend(painter, blend);

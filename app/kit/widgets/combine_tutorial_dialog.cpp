@@ -32,7 +32,7 @@ const QPoint kHand[19] = {{0, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2}, {0, 3}
                           {1, 3}, {2, 3}, {3, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4},
                           {4, 4}, {1, 5}, {2, 5}, {2, 6}, {3, 6}};
 
-QColor withOpacity(QColor c, double a) {
+QColor tutorialOpacity(QColor c, double a) {
   c.setAlphaF(float(std::clamp(a, 0.0, 1.0)));
   return c;
 }
@@ -156,7 +156,7 @@ void CombineDemoPainter::paintAt(QPainter& p, QSizeF size, double t) const {
              grabbed ? std::optional<QColor>(colors.main) : std::nullopt, 64);
     if (t >= 0.62)
       p.fillRect(QRectF(R.x() - 40, R.y() - 40, 80, 80),
-                 withOpacity(Qt::white, 0.9 * std::clamp(1 - (t - 0.62) / 0.08, 0.0, 1.0)));
+                 tutorialOpacity(Qt::white, 0.9 * std::clamp(1 - (t - 0.62) / 0.08, 0.0, 1.0)));
     const QPointF Q(0.9 * W, 0.85 * H);
     QPointF hand = Q;
     if (t >= 0.3) {
@@ -173,7 +173,7 @@ void CombineDemoPainter::paintAt(QPainter& p, QSizeF size, double t) const {
       const double e = 42 + 26 * c;
       for (int i = 0; i < 8; ++i) {
         const QPointF at = M + QPointF(kCos[i] * e, kSin[i] * e * 0.7);
-        p.fillRect(QRectF(at.x() - 2, at.y() - 2, 4, 4), withOpacity(Qt::white, 1 - c));
+        p.fillRect(QRectF(at.x() - 2, at.y() - 2, 4, 4), tutorialOpacity(Qt::white, 1 - c));
       }
     }
   }

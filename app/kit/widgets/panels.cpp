@@ -9,7 +9,6 @@
 namespace grivvet::kit {
 
 namespace {
-const Curve kEaseOut = Curves::easeOut;
 
 ui::WidgetPtr plaqueTitle(const QString& title, double size, QColor color, int weight) {
   return ui::Text::make({.text = title,
@@ -94,7 +93,7 @@ class ItemPanelState final : public ui::StateOf<GrivvetItemPanel> {
       ui::WidgetPtr well = PixelFrame::make(
           {.decoration = {.color = a.highlighted ? QColor(0xFF6A4838) : QColor(0xFF4D372D),
                           .border = {2, 8, QColor(25, 18, 15, 150), 3}},
-           .child = ui::AnimatedScale(grow ? 1.05 : 1.0, 0.15, a.child, kEaseOut)});
+           .child = ui::AnimatedScale(grow ? 1.05 : 1.0, 0.15, a.child, Curves::easeOut)});
       return PixelFrame::make(
           {.decoration = {.color = QColor(0xFF815C4C), .border = {2, 12, QColor(0xFF2A1E18), 3}},
            .padding = pad,

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void accountFields(R& r, V& v) {
   v("id", r.id);
   v("userInfoId", r.userInfoId);
   v("email", r.email);
@@ -44,14 +44,14 @@ struct Reader {
 }  // namespace
 
 Json Account::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { accountFields(r, v); });
 }
 
 Account Account::fromJson(const Json& json) {
   if (!json.is_object()) detail::throwKind(kClassName, json);
   Account record;
   Reader reader{detail::FieldReader{json}};
-  fields(record, reader);
+  accountFields(record, reader);
   return record;
 }
 

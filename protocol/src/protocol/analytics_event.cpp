@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void analyticsEventFields(R& r, V& v) {
   v("id", r.id);
   v("eventType", r.eventType);
   v("userInfoId", r.userInfoId);
@@ -19,11 +19,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json AnalyticsEvent::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { analyticsEventFields(r, v); });
 }
 
 AnalyticsEvent AnalyticsEvent::fromJson(const Json& json) {
-  return detail::readRecord<AnalyticsEvent>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<AnalyticsEvent>(json,
+                                            [](auto& r, auto& v) { analyticsEventFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

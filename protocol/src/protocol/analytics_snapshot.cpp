@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void analyticsSnapshotFields(R& r, V& v) {
   v("id", r.id);
   v("bucket", r.bucket);
   v("bucketStart", r.bucketStart);
@@ -20,11 +20,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json AnalyticsSnapshot::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { analyticsSnapshotFields(r, v); });
 }
 
 AnalyticsSnapshot AnalyticsSnapshot::fromJson(const Json& json) {
-  return detail::readRecord<AnalyticsSnapshot>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<AnalyticsSnapshot>(
+      json, [](auto& r, auto& v) { analyticsSnapshotFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

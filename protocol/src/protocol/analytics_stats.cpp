@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void analyticsStatsFields(R& r, V& v) {
   v("activeUsers24h", r.activeUsers24h);
   v("serverVersion", r.serverVersion);
   v("battles24h", r.battles24h);
@@ -118,11 +118,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json AnalyticsStats::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { analyticsStatsFields(r, v); });
 }
 
 AnalyticsStats AnalyticsStats::fromJson(const Json& json) {
-  return detail::readRecord<AnalyticsStats>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<AnalyticsStats>(json,
+                                            [](auto& r, auto& v) { analyticsStatsFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

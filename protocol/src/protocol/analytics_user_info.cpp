@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void analyticsUserInfoFields(R& r, V& v) {
   v("id", r.id);
   v("email", r.email);
   v("userName", r.userName);
@@ -26,11 +26,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json AnalyticsUserInfo::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { analyticsUserInfoFields(r, v); });
 }
 
 AnalyticsUserInfo AnalyticsUserInfo::fromJson(const Json& json) {
-  return detail::readRecord<AnalyticsUserInfo>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<AnalyticsUserInfo>(
+      json, [](auto& r, auto& v) { analyticsUserInfoFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

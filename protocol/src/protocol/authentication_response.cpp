@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void authenticationResponseFields(R& r, V& v) {
   v("success", r.success);
   v("key", r.key);
   v("keyId", r.keyId);
@@ -19,11 +19,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json AuthenticationResponse::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { authenticationResponseFields(r, v); });
 }
 
 AuthenticationResponse AuthenticationResponse::fromJson(const Json& json) {
-  return detail::readRecord<AuthenticationResponse>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<AuthenticationResponse>(
+      json, [](auto& r, auto& v) { authenticationResponseFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void battleIdempotencyFields(R& r, V& v) {
   v("id", r.id);
   v("idempotencyKey", r.idempotencyKey);
   v("resultJson", r.resultJson);
@@ -18,11 +18,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json BattleIdempotency::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { battleIdempotencyFields(r, v); });
 }
 
 BattleIdempotency BattleIdempotency::fromJson(const Json& json) {
-  return detail::readRecord<BattleIdempotency>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<BattleIdempotency>(
+      json, [](auto& r, auto& v) { battleIdempotencyFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void battleRecordFields(R& r, V& v) {
   v("id", r.id);
   v("timestamp", r.timestamp);
   v("simVersion", r.simVersion);
@@ -33,11 +33,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json BattleRecord::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { battleRecordFields(r, v); });
 }
 
 BattleRecord BattleRecord::fromJson(const Json& json) {
-  return detail::readRecord<BattleRecord>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<BattleRecord>(json, [](auto& r, auto& v) { battleRecordFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

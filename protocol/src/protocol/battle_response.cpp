@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void battleResponseFields(R& r, V& v) {
   v("outcomeJson", r.outcomeJson);
   v("enemyJson", r.enemyJson);
 }
@@ -15,11 +15,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json BattleResponse::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { battleResponseFields(r, v); });
 }
 
 BattleResponse BattleResponse::fromJson(const Json& json) {
-  return detail::readRecord<BattleResponse>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<BattleResponse>(json,
+                                            [](auto& r, auto& v) { battleResponseFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void bugReportResultFields(R& r, V& v) {
   v("success", r.success);
   v("issueUrl", r.issueUrl);
   v("screenshotFailed", r.screenshotFailed);
@@ -17,11 +17,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json BugReportResult::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { bugReportResultFields(r, v); });
 }
 
 BugReportResult BugReportResult::fromJson(const Json& json) {
-  return detail::readRecord<BugReportResult>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<BugReportResult>(json,
+                                             [](auto& r, auto& v) { bugReportResultFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

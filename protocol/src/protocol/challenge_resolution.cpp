@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void challengeResolutionFields(R& r, V& v) {
   v("valid", r.valid);
   v("errorMessage", r.errorMessage);
   v("challengerName", r.challengerName);
@@ -22,11 +22,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json ChallengeResolution::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { challengeResolutionFields(r, v); });
 }
 
 ChallengeResolution ChallengeResolution::fromJson(const Json& json) {
-  return detail::readRecord<ChallengeResolution>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<ChallengeResolution>(
+      json, [](auto& r, auto& v) { challengeResolutionFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

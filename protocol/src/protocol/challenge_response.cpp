@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void challengeResponseFields(R& r, V& v) {
   v("code", r.code);
   v("fighterName", r.fighterName);
   v("fighterSpecies", r.fighterSpecies);
@@ -21,11 +21,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json ChallengeInfo::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { challengeResponseFields(r, v); });
 }
 
 ChallengeInfo ChallengeInfo::fromJson(const Json& json) {
-  return detail::readRecord<ChallengeInfo>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<ChallengeInfo>(json,
+                                           [](auto& r, auto& v) { challengeResponseFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

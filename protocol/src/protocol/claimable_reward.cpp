@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void claimableRewardFields(R& r, V& v) {
   v("rewardId", r.rewardId);
   v("recruitName", r.recruitName);
   v("recruitSpecies", r.recruitSpecies);
@@ -21,11 +21,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json ClaimableReward::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { claimableRewardFields(r, v); });
 }
 
 ClaimableReward ClaimableReward::fromJson(const Json& json) {
-  return detail::readRecord<ClaimableReward>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<ClaimableReward>(json,
+                                             [](auto& r, auto& v) { claimableRewardFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void entrySlotFields(R& r, V& v) {
   v("id", r.id);
   v("fighterId", r.fighterId);
   v("fighter", r.fighter);
@@ -23,11 +23,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json EntrySlot::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { entrySlotFields(r, v); });
 }
 
 EntrySlot EntrySlot::fromJson(const Json& json) {
-  return detail::readRecord<EntrySlot>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<EntrySlot>(json, [](auto& r, auto& v) { entrySlotFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

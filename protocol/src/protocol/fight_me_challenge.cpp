@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void fightMeChallengeFields(R& r, V& v) {
   v("id", r.id);
   v("code", r.code);
   v("fighterId", r.fighterId);
@@ -23,11 +23,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json FightMeChallenge::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { fightMeChallengeFields(r, v); });
 }
 
 FightMeChallenge FightMeChallenge::fromJson(const Json& json) {
-  return detail::readRecord<FightMeChallenge>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<FightMeChallenge>(
+      json, [](auto& r, auto& v) { fightMeChallengeFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

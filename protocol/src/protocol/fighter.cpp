@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void fighterFields(R& r, V& v) {
   v("id", r.id);
   v("accountId", r.accountId);
   v("account", r.account);
@@ -39,11 +39,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json Fighter::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fighterFields(r, v); });
 }
 
 Fighter Fighter::fromJson(const Json& json) {
-  return detail::readRecord<Fighter>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<Fighter>(json, [](auto& r, auto& v) { fighterFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

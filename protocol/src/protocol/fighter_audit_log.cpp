@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void fighterAuditLogFields(R& r, V& v) {
   v("id", r.id);
   v("fighterId", r.fighterId);
   v("fighterUuid", r.fighterUuid);
@@ -20,11 +20,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json FighterAuditLog::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { fighterAuditLogFields(r, v); });
 }
 
 FighterAuditLog FighterAuditLog::fromJson(const Json& json) {
-  return detail::readRecord<FighterAuditLog>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<FighterAuditLog>(json,
+                                             [](auto& r, auto& v) { fighterAuditLogFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void fighterUpdateResponseFields(R& r, V& v) {
   v("fighter", r.fighter);
   v("success", r.success);
   v("error", r.error);
@@ -17,11 +17,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json FighterUpdateResponse::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { fighterUpdateResponseFields(r, v); });
 }
 
 FighterUpdateResponse FighterUpdateResponse::fromJson(const Json& json) {
-  return detail::readRecord<FighterUpdateResponse>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<FighterUpdateResponse>(
+      json, [](auto& r, auto& v) { fighterUpdateResponseFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void friendEntryFields(R& r, V& v) {
   v("name", r.name);
   v("fighterId", r.fighterId);
   v("fighterSpecies", r.fighterSpecies);
@@ -23,11 +23,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json FriendEntry::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { friendEntryFields(r, v); });
 }
 
 FriendEntry FriendEntry::fromJson(const Json& json) {
-  return detail::readRecord<FriendEntry>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<FriendEntry>(json, [](auto& r, auto& v) { friendEntryFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

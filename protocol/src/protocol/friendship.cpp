@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void friendshipFields(R& r, V& v) {
   v("id", r.id);
   v("fighterAId", r.fighterAId);
   v("fighterA", r.fighterA);
@@ -21,11 +21,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json Friendship::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { friendshipFields(r, v); });
 }
 
 Friendship Friendship::fromJson(const Json& json) {
-  return detail::readRecord<Friendship>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<Friendship>(json, [](auto& r, auto& v) { friendshipFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

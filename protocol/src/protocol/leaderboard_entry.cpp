@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void leaderboardEntryFields(R& r, V& v) {
   v("name", r.name);
   v("fighterId", r.fighterId);
   v("league", r.league);
@@ -27,11 +27,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json LeaderboardEntry::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { leaderboardEntryFields(r, v); });
 }
 
 LeaderboardEntry LeaderboardEntry::fromJson(const Json& json) {
-  return detail::readRecord<LeaderboardEntry>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<LeaderboardEntry>(
+      json, [](auto& r, auto& v) { leaderboardEntryFields(r, v); });
 }
 
 LeaderboardEntry LeaderboardEntry::copyWith(std::int64_t newRank) const {

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void loginEventFields(R& r, V& v) {
   v("id", r.id);
   v("accountId", r.accountId);
   v("deviceId", r.deviceId);
@@ -21,11 +21,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json LoginEvent::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { loginEventFields(r, v); });
 }
 
 LoginEvent LoginEvent::fromJson(const Json& json) {
-  return detail::readRecord<LoginEvent>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<LoginEvent>(json, [](auto& r, auto& v) { loginEventFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

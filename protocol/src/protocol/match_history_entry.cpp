@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void matchHistoryEntryFields(R& r, V& v) {
   v("opponentName", r.opponentName);
   v("opponentId", r.opponentId);
   v("opponentSpecies", r.opponentSpecies);
@@ -24,11 +24,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json MatchHistoryEntry::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { matchHistoryEntryFields(r, v); });
 }
 
 MatchHistoryEntry MatchHistoryEntry::fromJson(const Json& json) {
-  return detail::readRecord<MatchHistoryEntry>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<MatchHistoryEntry>(
+      json, [](auto& r, auto& v) { matchHistoryEntryFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void matchRecordFields(R& r, V& v) {
   v("playerSnapshot", r.playerSnapshot);
   v("opponentSnapshot", r.opponentSnapshot);
   v("seed", r.seed);
@@ -27,11 +27,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json MatchRecord::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { matchRecordFields(r, v); });
 }
 
 MatchRecord MatchRecord::fromJson(const Json& json) {
-  return detail::readRecord<MatchRecord>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<MatchRecord>(json, [](auto& r, auto& v) { matchRecordFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void offlineBattleResultFields(R& r, V& v) {
   v("id", r.id);
   v("fighterId", r.fighterId);
   v("fighter", r.fighter);
@@ -27,11 +27,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json OfflineBattleResult::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { offlineBattleResultFields(r, v); });
 }
 
 OfflineBattleResult OfflineBattleResult::fromJson(const Json& json) {
-  return detail::readRecord<OfflineBattleResult>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<OfflineBattleResult>(
+      json, [](auto& r, auto& v) { offlineBattleResultFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

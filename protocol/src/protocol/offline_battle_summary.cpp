@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void offlineBattleSummaryFields(R& r, V& v) {
   v("results", r.results);
   v("totalGoldEarned", r.totalGoldEarned);
   v("totalXpEarned", r.totalXpEarned);
@@ -18,11 +18,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json OfflineBattleSummary::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { offlineBattleSummaryFields(r, v); });
 }
 
 OfflineBattleSummary OfflineBattleSummary::fromJson(const Json& json) {
-  return detail::readRecord<OfflineBattleSummary>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<OfflineBattleSummary>(
+      json, [](auto& r, auto& v) { offlineBattleSummaryFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

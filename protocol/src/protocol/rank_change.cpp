@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void rankChangeFields(R& r, V& v) {
   v("league", r.league);
   v("currentRank", r.currentRank);
   v("previousRank", r.previousRank);
@@ -16,11 +16,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json RankChange::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { rankChangeFields(r, v); });
 }
 
 RankChange RankChange::fromJson(const Json& json) {
-  return detail::readRecord<RankChange>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<RankChange>(json, [](auto& r, auto& v) { rankChangeFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

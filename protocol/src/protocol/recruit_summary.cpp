@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void recruitSummaryFields(R& r, V& v) {
   v("recruitAccountId", r.recruitAccountId);
   v("recruitName", r.recruitName);
   v("recruitSpecies", r.recruitSpecies);
@@ -27,11 +27,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json RecruitSummary::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { recruitSummaryFields(r, v); });
 }
 
 RecruitSummary RecruitSummary::fromJson(const Json& json) {
-  return detail::readRecord<RecruitSummary>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<RecruitSummary>(json,
+                                            [](auto& r, auto& v) { recruitSummaryFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

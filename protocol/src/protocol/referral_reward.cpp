@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void referralRewardFields(R& r, V& v) {
   v("id", r.id);
   v("referralTrackingId", r.referralTrackingId);
   v("referralTracking", r.referralTracking);
@@ -23,11 +23,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json ReferralReward::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { referralRewardFields(r, v); });
 }
 
 ReferralReward ReferralReward::fromJson(const Json& json) {
-  return detail::readRecord<ReferralReward>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<ReferralReward>(json,
+                                            [](auto& r, auto& v) { referralRewardFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void referralStatsFields(R& r, V& v) {
   v("totalRecruits", r.totalRecruits);
   v("tier1Recruits", r.tier1Recruits);
   v("tier2Recruits", r.tier2Recruits);
@@ -25,11 +25,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json ReferralStats::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { referralStatsFields(r, v); });
 }
 
 ReferralStats ReferralStats::fromJson(const Json& json) {
-  return detail::readRecord<ReferralStats>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<ReferralStats>(json,
+                                           [](auto& r, auto& v) { referralStatsFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void referralTrackingFields(R& r, V& v) {
   v("id", r.id);
   v("referrerAccountId", r.referrerAccountId);
   v("recruitAccountId", r.recruitAccountId);
@@ -30,11 +30,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json ReferralTracking::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { referralTrackingFields(r, v); });
 }
 
 ReferralTracking ReferralTracking::fromJson(const Json& json) {
-  return detail::readRecord<ReferralTracking>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<ReferralTracking>(
+      json, [](auto& r, auto& v) { referralTrackingFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

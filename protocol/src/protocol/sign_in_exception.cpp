@@ -8,7 +8,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void signInExceptionFields(R& r, V& v) {
   v("reason", r.reason);
   v("message", r.message);
 }
@@ -24,11 +24,13 @@ AuthException::AuthException(const SignInException& record)
     : ProtocolError(describe(record)), record_(std::make_shared<SignInException>(record)) {}
 
 Json SignInException::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { signInExceptionFields(r, v); });
 }
 
 SignInException SignInException::fromJson(const Json& json) {
-  return detail::readRecord<SignInException>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<SignInException>(json,
+                                             [](auto& r, auto& v) { signInExceptionFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void signInUserInfoFields(R& r, V& v) {
   v("id", r.id);
   v("userIdentifier", r.userIdentifier);
   v("userName", r.userName);
@@ -22,11 +22,13 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json SignInUserInfo::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName,
+                             [](auto& r, auto& v) { signInUserInfoFields(r, v); });
 }
 
 SignInUserInfo SignInUserInfo::fromJson(const Json& json) {
-  return detail::readRecord<SignInUserInfo>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<SignInUserInfo>(json,
+                                            [](auto& r, auto& v) { signInUserInfoFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

@@ -6,7 +6,7 @@
 namespace grivvet {
 namespace {
 
-struct Row {
+struct IconRow {
   const char* key;
   std::int64_t sheet;
   std::int64_t index;
@@ -15,7 +15,7 @@ struct Row {
 // Art data: sheets 1..3 follow the drawn icon sheets. The rows after "runic_lantern" (the scroll,
 // the mend arts icon and the core moves on sheets 11, 12 and 7) are our own layout of the art and
 // may be re-cut by the artists without touching the rules.
-constexpr Row kRows[] = {
+constexpr IconRow kRows[] = {
     // sheet 1
     {"runic_gauntlet", 1, 0},
     {"void_armor", 1, 1},
@@ -113,7 +113,7 @@ constexpr Row kRows[] = {
 const std::unordered_map<std::string, AbilityIconInfo>& table() {
   static const std::unordered_map<std::string, AbilityIconInfo> map = [] {
     std::unordered_map<std::string, AbilityIconInfo> m;
-    for (const Row& r : kRows) m.emplace(r.key, AbilityIconInfo{r.sheet, r.index});
+    for (const IconRow& r : kRows) m.emplace(r.key, AbilityIconInfo{r.sheet, r.index});
     return m;
   }();
   return map;
@@ -138,7 +138,7 @@ std::optional<AbilityIconInfo> AbilityIconRegistry::get(const std::optional<std:
 const std::vector<std::pair<std::string, AbilityIconInfo>>& AbilityIconRegistry::rows() {
   static const std::vector<std::pair<std::string, AbilityIconInfo>> all = [] {
     std::vector<std::pair<std::string, AbilityIconInfo>> v;
-    for (const Row& r : kRows) v.emplace_back(r.key, AbilityIconInfo{r.sheet, r.index});
+    for (const IconRow& r : kRows) v.emplace_back(r.key, AbilityIconInfo{r.sheet, r.index});
     return v;
   }();
   return all;

@@ -8,17 +8,17 @@
 
 namespace grivvet {
 namespace {
-constexpr std::array<std::string_view, 6> kTypes{"item",   "gold", "stat",
-                                                 "action", "xp",   "character"};
-constexpr std::array<std::string_view, 5> kRarities{"common", "uncommon", "rare", "epic",
-                                                    "legendary"};
+constexpr std::array<std::string_view, 6> kRewardTypes{"item",   "gold", "stat",
+                                                       "action", "xp",   "character"};
+constexpr std::array<std::string_view, 5> kRewardRarities{"common", "uncommon", "rare", "epic",
+                                                          "legendary"};
 }  // namespace
 
 std::string_view nameOf(RewardType v) {
-  return kTypes[static_cast<std::size_t>(v)];
+  return kRewardTypes[static_cast<std::size_t>(v)];
 }
 std::string_view nameOf(RewardRarity v) {
-  return kRarities[static_cast<std::size_t>(v)];
+  return kRewardRarities[static_cast<std::size_t>(v)];
 }
 std::string toString(RewardType v) {
   return "RewardType." + std::string(nameOf(v));
@@ -59,8 +59,8 @@ RewardOption RewardOption::fromJson(const nlohmann::ordered_json& json) {
 
   const std::string typeName = requiredString(json, "type");
   bool typeFound = false;
-  for (std::size_t i = 0; i < kTypes.size(); ++i)
-    if (kTypes[i] == typeName) {
+  for (std::size_t i = 0; i < kRewardTypes.size(); ++i)
+    if (kRewardTypes[i] == typeName) {
       o.type = static_cast<RewardType>(i);
       typeFound = true;
     }
@@ -69,8 +69,8 @@ RewardOption RewardOption::fromJson(const nlohmann::ordered_json& json) {
   // An unknown or absent rarity, whatever its JSON type, is common.
   if (const Json* r = find(json, "rarity"); r && r->is_string()) {
     const std::string rarityName = r->get<std::string>();
-    for (std::size_t i = 0; i < kRarities.size(); ++i)
-      if (kRarities[i] == rarityName) o.rarity = static_cast<RewardRarity>(i);
+    for (std::size_t i = 0; i < kRewardRarities.size(); ++i)
+      if (kRewardRarities[i] == rarityName) o.rarity = static_cast<RewardRarity>(i);
   }
 
   o.isUpgrade = optionalBool(json, "isUpgrade").value_or(false);

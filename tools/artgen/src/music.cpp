@@ -14,7 +14,7 @@ namespace artgen {
 
 namespace {
 
-constexpr int kRate = 32000;
+constexpr int kMusicRate = 32000;
 
 struct Style {
   double bpm = 120;
@@ -65,7 +65,7 @@ Note note(double start, double len, int midi, Wave w, double amp, double release
 
 Track compose(const Style& st, bool loop, Rng& rng) {
   const double beat = 60.0 / st.bpm, bar = 4 * beat, length = st.bars * bar;
-  Track t(loop ? length : length + 1.5, kRate, loop);
+  Track t(loop ? length : length + 1.5, kMusicRate, loop);
   const int root = 57 + rng.range(0, 7);
   const int major[] = {0, 2, 4, 5, 7, 9, 11}, minor[] = {0, 2, 3, 5, 7, 8, 10};
   const int* scale = st.minor ? minor : major;
@@ -151,7 +151,7 @@ void noiseBed(Track& t, double cutoff, double amp, const std::function<double(do
 
 Track ambience(const std::string& world, Rng& rng) {
   const double L = 8.0;
-  Track t(L, kRate, true);
+  Track t(L, kMusicRate, true);
   auto swell = [L](double depth, int cycles, double phase) {
     return [=](double x) {
       return 1.0 - depth * (0.5 + 0.5 * std::sin(kTau * cycles * x / L + phase));

@@ -20,13 +20,13 @@ using testing::Standin;
 
 using test_support::await;
 
-struct Player {
+struct ShopPlayer {
   std::unique_ptr<Client> client;
   Account account;
   Fighter fighter;
 };
 
-Player recruit(Standin& standin, const std::string& device) {
+ShopPlayer recruit(Standin& standin, const std::string& device) {
   Client anonymous(standin.base());
   const auto auth = await(anonymous.account.authenticate(device, std::nullopt, "fp"));
   auto keys =
@@ -35,16 +35,16 @@ Player recruit(Standin& standin, const std::string& device) {
     co_await k->put(t);
     co_return true;
   }(keys, std::to_string(*auth.keyId) + ":" + *auth.key));
-  Player p;
+  ShopPlayer p;
   p.client = std::make_unique<Client>(standin.base(), keys);
   p.account = *await(p.client->account.login(device, std::nullopt, "fp"));
-  p.fighter = *await(p.client->fighter.recruit("Player", Species::owl, p.account.id, {}));
+  p.fighter = *await(p.client->fighter.recruit("ShopPlayer", Species::owl, p.account.id, {}));
   return p;
 }
 
 TEST(StandinShop, EachTierCostsItsPriceAndRefusesWithoutTheGold) {
   Standin standin;
-  Player p = recruit(standin, "device-shop");
+  ShopPlayer p = recruit(standin, "device-shop");
   struct Case {
     std::int64_t tier, gold;
     bool bought;
@@ -70,7 +70,7 @@ TEST(StandinShop, EachTierCostsItsPriceAndRefusesWithoutTheGold) {
 
 TEST(StandinControl, SetsProgressAndPutsSlotEntriesAtTheirPlaces) {
   Standin standin;
-  Player p = recruit(standin, "device-control");
+  ShopPlayer p = recruit(standin, "device-control");
   const auto before = *await(p.client->fighter.getFighter(p.fighter.uuid));
   // Loop slot 0 gets another ability; inventory slot 5 an item; the rest stays.
   const Json slots = Json::array(

@@ -22,14 +22,13 @@ namespace ab = fx::ability;
 using ab::PropMotion;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 double clamp01(double v) {
   return std::clamp(v, 0.0, 1.0);
 }
 double normalised(double a) {
-  a = std::fmod(a, 2 * kPi);
-  if (a > kPi) a -= 2 * kPi;
-  if (a <= -kPi) a += 2 * kPi;
+  a = std::fmod(a, 2 * std::numbers::pi);
+  if (a > std::numbers::pi) a -= 2 * std::numbers::pi;
+  if (a <= -std::numbers::pi) a += 2 * std::numbers::pi;
   return a;
 }
 QColor argb(std::uint32_t c) {
@@ -198,7 +197,7 @@ void PropStrikeComponent::_apply(double t) {
   const double f = std::max(prop_.followSeconds, 0.01);
   const double w = c > 0 ? clamp01(t / c) : 1.0;
   const double u = clamp01((t - c) / f);
-  const double a0 = prop_.tiltDegrees * kPi / 180 * dir_;
+  const double a0 = prop_.tiltDegrees * std::numbers::pi / 180 * dir_;
   const double d = dir_;
   QPointF pos = to_;
   double angle = a0;
@@ -230,7 +229,7 @@ void PropStrikeComponent::_apply(double t) {
       if (t < c)
         pos = a + (to_ - a) * Curves::easeInQuad(w);
       else
-        pos = to_ - QPointF(0, 26 * std::sin(u * kPi));
+        pos = to_ - QPointF(0, 26 * std::sin(u * std::numbers::pi));
       setArtOpacity(_fadeIn(t) * _fadeOutAfterContact(t));
       break;
     }
@@ -261,7 +260,8 @@ void PropStrikeComponent::_apply(double t) {
       } else {
         pos = to_ + QPointF(90 * d * g, 40 * g * g);
       }
-      if (prop_.spinsPerSecond > 0) angle = a0 + d * t * prop_.spinsPerSecond * 2 * kPi;
+      if (prop_.spinsPerSecond > 0)
+        angle = a0 + d * t * prop_.spinsPerSecond * 2 * std::numbers::pi;
       const bool fading = !prop_.returns && t >= c + flight;
       setArtOpacity(fading ? clamp01(1 - g) : _fadeIn(t));
       break;
@@ -288,7 +288,7 @@ void PropStrikeComponent::_burst() {
     auto square = std::make_unique<RectangleComponent>(
         to_, QSizeF(side, side), argb(colors[std::size_t(i) % colors.size()]), Anchor::center);
     square->setPriority(priority() + 1);
-    const double b = double(i) / 7 * 2 * kPi + 0.4 * dir_;
+    const double b = double(i) / 7 * 2 * std::numbers::pi + 0.4 * dir_;
     const double dist = 34 + 7 * i;
     square->add(MoveEffect::by({std::cos(b) * dist, std::sin(b) * dist * 0.7},
                                EffectTiming::curved(0.28, Curves::easeOutCubic)));

@@ -38,10 +38,6 @@ double facingOf(const PositionComponent* f) {
   return game::fighterFacesLeft(f) ? -1 : 1;
 }
 
-Component* gameOf(FxHost& scene) {
-  return dynamic_cast<Component*>(&scene);
-}
-
 void endWithExit(TimelinePlayer* player) {
   if (player) player->endWithExit();
 }
@@ -173,7 +169,7 @@ std::vector<double> steppedTimes(double step, double seconds) {
 }
 
 void spawnAetherTalonCharge(FxHost& scene, PositionComponent* fighter, double feetScale) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
   for (const char* id :
        {"aether_talon_charge_timeline", "aether_talon_sigil_timeline", "aether_talon_arc_timeline"})
@@ -212,7 +208,7 @@ void releaseAetherFeetLoop(PositionComponent* fighter) {
 }
 
 void spawnAetherTalonDashMotes(FxHost& scene, PositionComponent* fighter, double seconds) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
   const double facing = facingOf(fighter);
   const double width = fighter->width();
@@ -243,7 +239,7 @@ void spawnAetherTalonDashMotes(FxHost& scene, PositionComponent* fighter, double
 
 void spawnAetherTalonHitRune(FxHost& scene, PositionComponent* attacker,
                              PositionComponent* target) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !attacker || !target) return;
   const double facing = facingOf(attacker);
   releaseAetherTalonHeld(attacker);

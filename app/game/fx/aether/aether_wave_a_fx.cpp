@@ -21,7 +21,7 @@ namespace grivvet::fx {
 
 namespace {
 
-RefRegistry<PositionComponent, TimelinePlayer>& held() {
+RefRegistry<PositionComponent, TimelinePlayer>& waveHeld() {
   static RefRegistry<PositionComponent, TimelinePlayer> r;
   return r;
 }
@@ -33,17 +33,14 @@ std::vector<std::pair<Component::Ref<PositionComponent>, Lodged>>& lodged() {
   return m;
 }
 
-Component* gameOf(FxHost& scene) {
-  return dynamic_cast<Component*>(&scene);
-}
-double facingOf(const PositionComponent* f) {
+double waveAFacing(const PositionComponent* f) {
   return game::fighterFacesLeft(f) ? -1 : 1;
 }
 QPointF raised(const PositionComponent* f, double k) {
   return f->position().value() - QPointF(0, k * f->height());
 }
 QPointF handOf(const PositionComponent* f) {
-  return f->position().value() + QPointF(facingOf(f) * 0.35 * f->width(), -0.55 * f->height());
+  return f->position().value() + QPointF(waveAFacing(f) * 0.35 * f->width(), -0.55 * f->height());
 }
 
 struct Play {
@@ -142,30 +139,31 @@ FxTimeline aetherWaveAHeldFor(const FxTimeline& timeline, double seconds) {
 }
 
 void releaseAetherWaveAHeld(PositionComponent* fighter) {
-  if (auto* p = held().take(fighter)) p->endWithExit();
+  if (auto* p = waveHeld().take(fighter)) p->endWithExit();
   releaseAetherFeetLoop(fighter);
 }
 
 void spawnAetherWaveACharge(FxHost& scene, PositionComponent* fighter,
                             const std::string& abilityId) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
   const AetherWaveACharge& c = aetherWaveAChargeFor(abilityId);
   if (c.talon) play(*game, "aether_talon_charge_timeline", fighter);
   play(*game, "aether_talon_sigil_timeline", fighter);
   if (c.arc) play(*game, "aether_talon_arc_timeline", fighter);
   spawnAetherFeetLoop(*game, fighter, 1);
-  if (auto* old = held().take(fighter)) old->endWithExit();
+  if (auto* old = waveHeld().take(fighter)) old->endWithExit();
   if (c.held || c.core) {
     Play p;
     p.worldLocked = false;
     if (auto* h =
             play(*game, c.core ? "aether_spiral_core_form_timeline" : "aether_talon_held_timeline",
                  fighter, p))
-      held().put(fighter, h);
+      waveHeld().put(fighter, h);
   }
   if (!c.dust) {
-    spawnAetherTalonMotes(*game, {handOf(fighter), 10, facingOf(fighter), fighter->width(), 0.4});
+    spawnAetherTalonMotes(*game,
+                          {handOf(fighter), 10, waveAFacing(fighter), fighter->width(), 0.4});
   } else {
     for (double side : {-1.0, 1.0}) {
       const QPointF at = fighter->position().value() +
@@ -178,7 +176,7 @@ void spawnAetherWaveACharge(FxHost& scene, PositionComponent* fighter,
 
 FloorBurstAnchor* spawnAetherWaveAFlight(FxHost& scene, const std::string& abilityId,
                                          PositionComponent* caster, QPointF from, QPointF to) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return nullptr;
   const double width = caster->width();
   const double dir = to.x() >= from.x() ? 1 : -1;
@@ -201,9 +199,9 @@ FloorBurstAnchor* spawnAetherWaveAFlight(FxHost& scene, const std::string& abili
 
 void spawnAetherWaveAHit(FxHost& scene, const std::string& abilityId, PositionComponent* attacker,
                          PositionComponent* target, double lodgeSeconds) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !attacker || !target) return;
-  const double facing = facingOf(attacker);
+  const double facing = waveAFacing(attacker);
   releaseAetherWaveAHeld(attacker);
   const Play mirrored{{}, facing < 0};
   const Play sigil{lodgeSeconds, {}};
@@ -231,9 +229,9 @@ double spawnAetherWaveADetonation(FxHost& scene, PositionComponent* target,
                                   const QString& statusName, PositionComponent* other) {
   const bool omen = statusName == QLatin1String("Omen");
   const double shake = omen ? 0.5 : 0.3;
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !target) return shake;
-  const double dir = other ? facingOf(other) : -facingOf(target);
+  const double dir = other ? waveAFacing(other) : -waveAFacing(target);
   auto& all = lodged();
   for (auto it = all.begin(); it != all.end(); ++it)
     if (it->first.get() == target) {

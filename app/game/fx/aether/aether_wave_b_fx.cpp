@@ -55,10 +55,6 @@ double rngSign() {
   return waveRng().nextBool() ? 1 : -1;
 }
 
-Component* gameOf(FxHost& scene) {
-  return dynamic_cast<Component*>(&scene);
-}
-
 bool mounted(const Component* c) {
   return c && c->isMounted();
 }
@@ -99,7 +95,7 @@ int spawnAetherFighterMotes(Component& game, PositionComponent* fighter, int cou
 
 void spawnAetherEnergyTransfer(FxHost& scene, const QString& abilityId, int amount,
                                PositionComponent* from, PositionComponent* to, bool ticks) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (amount <= 0 || !game || !from || !to) return;
   scene.playAbilitySlotSfx(abilityId, QStringLiteral("drain"), QStringLiteral("cast_heal.mp3"),
                            0.4);
@@ -131,7 +127,7 @@ std::vector<double> aetherMarkPulseTimes(double seconds, double pulse) {
 
 void spawnAetherMark(FxHost& scene, PositionComponent* fighter, const std::string& kind,
                      double seconds, double pulse, int pulseMotes) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
   endAetherMark(fighter, kind);
   SpawnFxOptions o;
@@ -195,7 +191,7 @@ QString aetherWaveBLogLine(const BattleLog& log) {
 
 void onAetherWaveBLog(FxHost& scene, const BattleLog& log, PositionComponent* other,
                       int otherShownEnergy, PositionComponent* actor) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (const QString line = aetherWaveBLogLine(log); !line.isEmpty())
     app::Debug::log(line, QStringLiteral("AetherWaveB"));
   if (!game || !actor) return;
@@ -233,7 +229,7 @@ void onAetherWaveBLog(FxHost& scene, const BattleLog& log, PositionComponent* ot
 
 void playAetherPodBurst(FxHost& scene, PositionComponent* carrier, PositionComponent* other,
                         int energyGain) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !carrier) return;
   endAetherMark(carrier, "durian");
   const double dir = !other || carrier->x() >= other->x() ? 1 : -1;
@@ -286,14 +282,14 @@ ActionPtr abilityOrFallback(const char* id) {
   return fallback;
 }
 
-double facingOf(const PositionComponent* f) {
+double waveBFacing(const PositionComponent* f) {
   return game::fighterFacesLeft(f) ? -1 : 1;
 }
 
 void later(FxHost& scene, double t, std::vector<PositionComponent*> need,
            std::function<void(Component&)> step) {
   std::vector<Component::Ref<PositionComponent>> refs(need.begin(), need.end());
-  Component::Ref<Component> gameRef(gameOf(scene));
+  Component::Ref<Component> gameRef(sceneComponent(scene));
   scene.addGameDelayed(t, [refs, gameRef, step = std::move(step)] {
     for (const auto& r : refs)
       if (!mounted(r.get())) return;
@@ -303,7 +299,7 @@ void later(FxHost& scene, double t, std::vector<PositionComponent*> need,
 
 void hitCore(Component& game, PositionComponent* attacker, PositionComponent* target, int motes,
              double size) {
-  const double dir = facingOf(attacker);
+  const double dir = waveBFacing(attacker);
   releaseAetherTalonHeld(attacker);
   AetherSpawn burst;
   burst.mirrored = dir < 0;
@@ -343,12 +339,12 @@ double aetherMarkSeconds(const BattleAction* ability, EffectKind kind) {
 
 void spawnAetherWaveBCharge(FxHost& scene, PositionComponent* fighter, const BattleAction& ability,
                             std::optional<double> releaseAfter) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
   const double scale = aetherWaveBRarityScale(ability);
   const bool big = ability.rarity == ItemRarity::epic || ability.rarity == ItemRarity::legendary;
   spawnAetherTalonCharge(scene, fighter, scale);
-  const double dir = facingOf(fighter);
+  const double dir = waveBFacing(fighter);
   spawnAetherFighterMotes(*game, fighter, big ? 22 : 12, dir, 0.4, 0.45);
   if (big)
     later(scene, 0.3, {fighter},
@@ -366,14 +362,14 @@ void spawnAetherWaveBCharge(FxHost& scene, PositionComponent* fighter, const Bat
 
 void spawnAetherWaveBHit(FxHost& scene, const BattleAction& ability, PositionComponent* attacker,
                          PositionComponent* target, const BattleLog& entry) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !attacker || !target) return;
   const std::string& id = ability.id;
   const QString qid = QString::fromStdString(id);
   if (id == "bite") {
     scene.playAbilitySlotSfx(qid, QStringLiteral("snap"), QStringLiteral("hit_light.mp3"), 0.4);
     AetherSpawn jaws;
-    jaws.mirrored = facingOf(attacker) < 0;
+    jaws.mirrored = waveBFacing(attacker) < 0;
     spawnAetherTimeline(*game, "aether_snap_jaws_timeline", target, jaws);
     hitCore(*game, attacker, target, 36, 1.1);
     spawnAetherFocusLines(*game, target, 0.35);
@@ -390,7 +386,7 @@ void spawnAetherWaveBHit(FxHost& scene, const BattleAction& ability, PositionCom
     }
   } else if (id == "sharkmaw") {
     hitCore(*game, attacker, target, 40, 1.3);
-    spawnAetherFighterMotes(*game, target, 18, facingOf(attacker), 0.75, 0.7);
+    spawnAetherFighterMotes(*game, target, 18, waveBFacing(attacker), 0.75, 0.7);
     spawnAetherFocusLines(*game, target, 0.4);
     spawnAetherCinema(*game, target, "aether_cinema_rare_timeline");
     scene.shakeCamera(3.5);
@@ -408,7 +404,7 @@ void spawnAetherWaveBHit(FxHost& scene, const BattleAction& ability, PositionCom
 }
 
 void spawnAetherTetherCast(FxHost& scene, PositionComponent* caster, PositionComponent* target) {
-  if (!gameOf(scene) || !caster || !target) return;
+  if (!sceneComponent(scene) || !caster || !target) return;
   const ActionPtr ability = abilityOrFallback("oil_bond");
   spawnAetherWaveBCharge(scene, caster, *ability, 1.1);
   FxHost* host = &scene;
@@ -424,7 +420,7 @@ void spawnAetherTetherCast(FxHost& scene, PositionComponent* caster, PositionCom
 }
 
 void spawnAetherLodestoneCast(FxHost& scene, PositionComponent* caster, PositionComponent* target) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster || !target) return;
   const ActionPtr ability = abilityOrFallback("magnet");
   spawnAetherCinema(*game, caster, "aether_cinema_epic_timeline");
@@ -454,12 +450,12 @@ void spawnAetherLodestoneCast(FxHost& scene, PositionComponent* caster, Position
 }
 
 void spawnAetherWaspsCast(FxHost& scene, PositionComponent* caster) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return;
   const ActionPtr ability = abilityOrFallback("missile_bit");
   spawnAetherCinema(*game, caster, "aether_cinema_epic_timeline");
   spawnAetherWaveBCharge(scene, caster, *ability, 0.6);
-  const double dir = facingOf(caster);
+  const double dir = waveBFacing(caster);
   FxHost* host = &scene;
   Component::Ref<PositionComponent> c(caster);
   later(scene, 0.45, {caster}, [host, c, dir](Component& g) {
@@ -481,7 +477,7 @@ void spawnAetherWaspsCast(FxHost& scene, PositionComponent* caster) {
 }
 
 void spawnAetherWaspSting(FxHost& scene, PositionComponent* caster, PositionComponent* target) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster || !target) return;
   const double dir = target->x() >= caster->x() ? 1 : -1;
   AetherSpawn s;
@@ -493,8 +489,8 @@ void spawnAetherWaspSting(FxHost& scene, PositionComponent* caster, PositionComp
 
 void spawnAetherMawThrust(FxHost& scene, PositionComponent* attacker, PositionComponent* target,
                           double contactSeconds) {
-  if (!gameOf(scene) || !attacker || !target) return;
-  const bool mirrored = facingOf(attacker) < 0;
+  if (!sceneComponent(scene) || !attacker || !target) return;
+  const bool mirrored = waveBFacing(attacker) < 0;
   Component::Ref<PositionComponent> t(target);
   later(scene, std::max(0.0, contactSeconds - 0.42), {target}, [t, mirrored](Component& g) {
     AetherSpawn s;
@@ -510,7 +506,7 @@ namespace {
 void lanceStep(FxHost& scene, double t, PositionComponent* fighter,
                std::function<void(Component&, PositionComponent*)> step) {
   Component::Ref<PositionComponent> ref(fighter);
-  Component::Ref<Component> gameRef(gameOf(scene));
+  Component::Ref<Component> gameRef(sceneComponent(scene));
   scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
     auto* f = ref.get();
     if (!f || !f->isMounted() || !gameRef.get()) return;
@@ -543,7 +539,7 @@ std::vector<double> prismLancePulseTimes() {
 }
 
 void spawnPrismLanceCharge(FxHost& scene, PositionComponent* caster) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return;
   ActionPtr ability = BattleAction::getById("hyper_beam");
   if (!ability) ability = std::make_shared<BattleAction>();
@@ -552,7 +548,7 @@ void spawnPrismLanceCharge(FxHost& scene, PositionComponent* caster) {
   LegendaryZoom::play(*game, caster,
                       {.delay = 0.1, .entrance = 0.35, .exit = 0.3, .seconds = 1.3, .sizeH = 0.46});
   spawnAetherWaveBCharge(scene, caster, *ability);
-  const double dir = facingOf(caster);
+  const double dir = waveBFacing(caster);
   for (const auto& [t, sign] : {std::pair{0.35, 1.0}, std::pair{0.7, -1.0}, std::pair{1.05, 1.0}})
     lanceStep(scene, t, caster, [d = dir * sign](Component& g, PositionComponent* c) {
       spawnAetherFighterMotes(g, c, 16, d, 0.45, 0.5);
@@ -570,13 +566,13 @@ void spawnPrismLanceCharge(FxHost& scene, PositionComponent* caster) {
 Completion firePrismLance(FxHost& scene, PositionComponent* caster, PositionComponent* target,
                           std::function<void()> callback) {
   Completion done;
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) {
     if (callback) callback();
     done.complete();
     return done;
   }
-  const double dir = facingOf(caster);
+  const double dir = waveBFacing(caster);
   releaseAetherTalonHeld(caster);
   scene.playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("launch"),
                            QStringLiteral("cast_projectile.mp3"), 0.5);

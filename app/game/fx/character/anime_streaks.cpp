@@ -12,7 +12,7 @@ namespace {
 constexpr double kCell = 2.5;
 constexpr double kJitterPeriod = 0.08;
 
-double uniform(std::mt19937& rng) {
+double streakUniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }
 
@@ -24,9 +24,9 @@ QColor mixed(const QColor& a, const QColor& b, double k) {
 }  // namespace
 
 void AnimeStreak::reroll(std::mt19937& rng) {
-  angleJitter = (uniform(rng) - 0.5) * 0.05;
-  lengthJitter = 0.85 + 0.3 * uniform(rng);
-  widthJitter = 0.75 + 0.5 * uniform(rng);
+  angleJitter = (streakUniform(rng) - 0.5) * 0.05;
+  lengthJitter = 0.85 + 0.3 * streakUniform(rng);
+  widthJitter = 0.75 + 0.5 * streakUniform(rng);
   stale = true;
 }
 
@@ -98,9 +98,9 @@ void AnimeStreakBurst::onMount() {
     AnimeStreak s;
     s.angle = i * 2 * M_PI / count_;
     s.color = colors_[std::size_t(i) % colors_.size()];
-    s.delay = 0.2 * uniform(rng_);
-    s.lengthFactor = 0.75 + 0.35 * uniform(rng_);
-    s.widthFactor = 0.7 + 0.6 * uniform(rng_);
+    s.delay = 0.2 * streakUniform(rng_);
+    s.lengthFactor = 0.75 + 0.35 * streakUniform(rng_);
+    s.widthFactor = 0.7 + 0.6 * streakUniform(rng_);
     s.reroll(rng_);
     streaks_.push_back(std::move(s));
   }

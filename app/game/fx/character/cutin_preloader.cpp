@@ -20,7 +20,7 @@ using fx::FxClipKind;
 using fx::FxSheetFormat;
 using fx::FxTimelineStore;
 
-const QString kLogSource = QStringLiteral("CutInPreloader");
+const QString kCutInPreloaderLog = QStringLiteral("CutInPreloader");
 
 std::optional<CutInPreloadReport>& lastReportSlot() {
   static std::optional<CutInPreloadReport> report;
@@ -177,7 +177,7 @@ QCoro::Task<CutInPreloadReport> CutInPreloader::preload(ImageCache& cache, Prelo
     line += QStringLiteral(" MISSING images: ") + report.missingImages.join(',');
   if (!report.missingSounds.isEmpty())
     line += QStringLiteral(" MISSING sounds: ") + report.missingSounds.join(',');
-  DiagnosticLog::instance().info(kLogSource, line);
+  DiagnosticLog::instance().info(kCutInPreloaderLog, line);
   lastReportSlot() = report;
   co_return report;
 }

@@ -28,10 +28,6 @@ std::unique_ptr<GripArt>& gripSlot() {
   return art;
 }
 
-Component* gameOf(FxHost& scene) {
-  return dynamic_cast<Component*>(&scene);
-}
-
 game::DebrisPriority sortAmong(std::vector<PositionComponent*> fighters) {
   return
       [fighters](QPointF p) -> std::optional<int> { return game::vineDebrisPriority(fighters, p); };
@@ -98,7 +94,7 @@ int earthShatterGripFrameAt(int frames, double t, double releaseAt) {
 }
 
 game::VineLashChargeBurst* spawnEarthShatterWindup(FxHost& scene, PositionComponent* caster) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return nullptr;
   game::ChargeBurstOptions o;
   o.maxTexels = 27;
@@ -110,7 +106,7 @@ game::VineLashChargeBurst* spawnEarthShatterWindup(FxHost& scene, PositionCompon
 
 void spawnEarthShatterEruption(FxHost& scene, PositionComponent* target,
                                PositionComponent* attacker, const AbilityPalette& palette) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !target) return;
   const QPointF floor = game::fighterFloorPoint(target);
   game::ChargeBurstOptions o;
@@ -177,7 +173,7 @@ void EarthShatterGrip::update(double dt) {
 EarthShatterGrip* spawnEarthShatterPin(FxHost& scene, PositionComponent* target,
                                        const std::vector<PositionComponent*>& others,
                                        std::function<void()> onRelease, double releaseAt) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   const GripArt* art = gripSlot().get();
   if (!game || !target || !art) return nullptr;
   const QSizeF size = art->cell * (target->width() / 256);
@@ -195,7 +191,7 @@ EarthShatterGrip* spawnEarthShatterPin(FxHost& scene, PositionComponent* target,
 
 game::VineLashChargeBurst* spawnEarthShatterStrike(FxHost& scene, PositionComponent* caster,
                                                    PositionComponent* target, int dir) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return nullptr;
   const QPointF at = game::fighterFloorPoint(caster) + QPointF(caster->width() * dir * 0.3, 0);
   game::ChargeBurstOptions o;
@@ -218,7 +214,7 @@ game::VineLashChargeBurst* spawnEarthShatterStrike(FxHost& scene, PositionCompon
 EarthShatterCrack spawnEarthShatterCrack(FxHost& scene, PositionComponent* caster,
                                          PositionComponent* target, double openUntil) {
   auto result = std::make_shared<std::vector<game::VineLashChargeBurst*>>();
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster || !target) return result;
   const QPointF from = game::fighterFloorPoint(caster);
   const QPointF to = game::fighterFloorPoint(target);
@@ -261,7 +257,7 @@ EarthShatterCrack spawnEarthShatterCrack(FxHost& scene, PositionComponent* caste
 
 PositionComponent* spawnEarthShatterHeave(FxHost& scene, PositionComponent* caster,
                                           PositionComponent* target, int dir) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return nullptr;
   game::TalonslateConjureOptions o;
   o.under = target;
@@ -270,7 +266,7 @@ PositionComponent* spawnEarthShatterHeave(FxHost& scene, PositionComponent* cast
 }
 
 TimelinePlayer* spawnEarthShatterCinema(FxHost& scene, PositionComponent* target) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !target) return nullptr;
   return spawnAetherCinema(*game, target, "aether_cinema_epic_timeline");
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/position_component.h"
 #include "fx/fire_spark_sprites.h"
@@ -12,7 +13,6 @@ namespace grivvet::game {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::array<std::array<double, 3>, 4> kSparkGains = {
     {{0.82, 0.42, 0.28}, {1.0, 0.66, 0.45}, {1.0, 1.0, 1.0}, {1.0, 1.3, 1.7}}};
 
@@ -292,7 +292,7 @@ void ProceduralFireball::resolve() {
       s = k * k * (3 - 2 * k);
       const double u = std::max(1 - s, 0.05);
       for (int i = 0; i < 360; ++i) {
-        const double theta = (i + 0.5) * 2 * kPi / 360 - kPi;
+        const double theta = (i + 0.5) * 2 * std::numbers::pi / 360 - std::numbers::pi;
         frontRadius_[std::size_t(i)] = 0.8 * m / u * profile(theta);
       }
     }
@@ -322,7 +322,8 @@ void ProceduralFireball::resolve() {
             T += (std::min(T, cool) - T) * D;
             if (front) {
               const double theta = fireFastAtan2(y - blastY_, x - blastX_);
-              const int idx = std::min(359, int(std::floor((theta + kPi) * 360 / (2 * kPi))));
+              const int idx = std::min(
+                  359, int(std::floor((theta + std::numbers::pi) * 360 / (2 * std::numbers::pi))));
               const double J = frontRadius_[std::size_t(std::max(idx, 0))];
               if (r > ((1 - D) * 4 + 1) * J) continue;
               const double g = r / J - bandOffset(theta, r);
@@ -480,7 +481,7 @@ void ProceduralFireball::render(QPainter& painter) {
     const double dx = std::cos(m.angle) * d, dy = std::sin(m.angle) * d;
     opt.alpha = std::min(1.0, 5 * p);
     opt.gains = sparkTint ? std::nullopt : std::optional(m.gains);
-    fx::drawParticle(painter, sheet, m.frame, this, m.row, std::atan2(dy, dx) + kPi,
+    fx::drawParticle(painter, sheet, m.frame, this, m.row, std::atan2(dy, dx) + std::numbers::pi,
                      ox + (ballX_ + dx) * texel, oy + (ballY_ + dy) * texel, size_,
                      m.size * std::min(1.0, 4 * p) * (1 - 0.6 * p) * texel, opt);
   }

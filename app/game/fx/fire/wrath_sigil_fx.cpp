@@ -24,7 +24,7 @@ namespace grivvet::game {
 
 namespace {
 
-double smoothstep(double x) {
+double smoothSigil(double x) {
   return x * x * (3 - 2 * x);
 }
 
@@ -95,7 +95,7 @@ double WrathSigilFx::drawProgress() const {
 
 double WrathSigilFx::restProgress() const {
   if (!restAt_) return 1;
-  return 1 - (1 - restAlpha_) * smoothstep(std::clamp((time_ - *restAt_) / 0.6, 0.0, 1.0));
+  return 1 - (1 - restAlpha_) * smoothSigil(std::clamp((time_ - *restAt_) / 0.6, 0.0, 1.0));
 }
 
 double WrathSigilFx::fadeProgress() const {
@@ -199,7 +199,7 @@ std::vector<WrathSparkStorm::Drawn> WrathSparkStorm::half(bool front) {
     const double u = age / life;
     const double e = std::clamp(u / 0.18, 0.0, 1.0);
     const double f = u < 0.6 ? 1 : std::clamp(1 - (u - 0.6) / 0.4, 0.0, 1.0);
-    const double g = smoothstep(e) * f;
+    const double g = smoothSigil(e) * f;
     if (g <= 0) continue;
     const double h = s.height + s.rise * age;
     const double r = s.radius * (1 + 0.35 * h) * W;

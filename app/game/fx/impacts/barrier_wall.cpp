@@ -31,12 +31,12 @@ namespace ab = fx::ability;
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& wallRng() {
   static VisualRandom random;
   return random;
 }
 
-double smoothstep(double x) {
+double smoothWall(double x) {
   return x * x * (3 - 2 * x);
 }
 
@@ -151,7 +151,7 @@ void BarrierOrbitParticle::onMount() {
 }
 
 void BarrierOrbitParticle::newFlight() {
-  auto& r = rng();
+  auto& r = wallRng();
   flight_ = std::make_unique<fx::FireSpark>(r);
   flightTime_ = 0;
   const double w = fighter_.get() ? fighter_->width() : 0;
@@ -171,13 +171,13 @@ void BarrierOrbitParticle::update(double dt) {
   if (rising_) {
     if (!flight_) {
       newFlight();
-      flightTime_ = rng().nextDouble() * flight_->life();
+      flightTime_ = wallRng().nextDouble() * flight_->life();
     }
     flightTime_ += dt;
     if (flightTime_ >= flight_->life()) newFlight();
     setPosition(origin_ + flightBase_ + flight_->offsetAt(flightTime_) * (f->width() / 530));
     const double p = std::clamp(flightTime_ / std::max(flight_->life(), 1e-6), 0.0, 1.0);
-    const double flightAlpha = smoothstep(std::clamp(p / 0.18, 0.0, 1.0)) *
+    const double flightAlpha = smoothWall(std::clamp(p / 0.18, 0.0, 1.0)) *
                                std::clamp(p >= 0.6 ? 1 - (p - 0.6) / 0.4 : 1.0, 0.0, 1.0);
     opacity_ = fade * lifeOpacity * flightAlpha;
     return;
@@ -191,7 +191,7 @@ void BarrierOrbitParticle::update(double dt) {
   if (bubbleSize_) {
     const int want = std::sin(angle) >= 0 ? f->priority() - 2 : f->priority() + 1;
     if (want != priority()) setPriority(want);
-    appear_ = smoothstep(std::clamp((age_ - delay_) / 0.3, 0.0, 1.0));
+    appear_ = smoothWall(std::clamp((age_ - delay_) / 0.3, 0.0, 1.0));
     opacity_ = lifeOpacity;
     return;
   }
@@ -242,7 +242,7 @@ std::vector<BarrierOrbitParticle*> spawnBarrierOrbiters(Component& parent,
       {0.4, 0.29, 5.4}, {0.47, 0.35, 4.4}, {0.54, 0.4, 3.4}, {0.6, 0.45, 2.6}, {0.66, 0.5, 2.0}};
   static constexpr int kSizes[7] = {2, 3, 3, 4, 4, 5, 6};
   static constexpr double kBubbles[6] = {8, 10, 12, 14, 16, 18};
-  auto& r = rng();
+  auto& r = wallRng();
   for (int i = 0; i < count; ++i) {
     const auto& row = kRows[i % 5];
     const double phase =

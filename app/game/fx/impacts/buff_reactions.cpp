@@ -26,7 +26,7 @@ using fx::FxScript;
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& buffRng() {
   static VisualRandom random;
   return random;
 }
@@ -40,7 +40,7 @@ std::unique_ptr<E> removingOwner(std::unique_ptr<E> effect, Component* owner) {
   return effect;
 }
 
-FxScript completeAfter(const Component* scene, double seconds, std::shared_ptr<Completion> done) {
+FxScript completeBuffAfter(const Component* scene, double seconds, std::shared_ptr<Completion> done) {
   co_await fxDelay(scene, seconds);
   done->complete();
 }
@@ -68,7 +68,7 @@ class SparkLife : public Component {
 
 FxScript streakScript(Component& scene, Component::Ref<PositionComponent> fighter,
                       double duringSeconds, std::shared_ptr<Completion> done) {
-  auto& r = rng();
+  auto& r = buffRng();
   const QColor glow = QColor::fromRgba(fx::abilityPalette("physical")->glow);
   for (int i = 0; i < 6; ++i) {
     co_await fxDelay(&scene, duringSeconds / 6);
@@ -90,7 +90,7 @@ FxScript streakScript(Component& scene, Component::Ref<PositionComponent> fighte
 // Eight kit pieces thrown over the first 55 % of the charge.
 FxScript kitBursts(Component& scene, Component::Ref<PositionComponent> fighter,
                    const ThemePieces& kit, QPointF centre, double seconds) {
-  auto& r = rng();
+  auto& r = buffRng();
   double waited = 0;
   for (int i = 0; i < 8; ++i) {
     const double at = chargeParticleDelay(i, 8, seconds);
@@ -135,7 +135,7 @@ Completion::Awaiter spawnChargeFx(Component& scene, QPointF feet, QColor colour,
     } else if (kit) {
       kitBursts(scene, fighter, *kit, centre, seconds);
     } else {
-      auto& r = rng();
+      auto& r = buffRng();
       for (int i = 0; i < 22; ++i) {
         QColor c = colour;
         if (!options.accentColors.empty() && r.nextDouble() < 0.3)
@@ -166,7 +166,7 @@ Completion::Awaiter spawnChargeFx(Component& scene, QPointF feet, QColor colour,
       }
     }
   }
-  completeAfter(&scene, seconds, done);
+  completeBuffAfter(&scene, seconds, done);
   return done->wait();
 }
 

@@ -27,7 +27,7 @@ using fx::FxScript;
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& reactionRng() {
   static VisualRandom random;
   return random;
 }
@@ -64,14 +64,15 @@ std::unique_ptr<E> thenRemove(std::unique_ptr<E> effect, Component* target) {
   return effect;
 }
 
-FxScript completeAfter(const Component* scene, double seconds, std::shared_ptr<Completion> done) {
+FxScript completeReactionAfter(const Component* scene, double seconds,
+                               std::shared_ptr<Completion> done) {
   co_await fxDelay(scene, seconds);
   done->complete();
 }
 
 QColor pick(const std::vector<QColor>& colors) {
   if (colors.empty()) return Qt::white;
-  return colors[std::size_t(rng().nextInt(int(colors.size())))];
+  return colors[std::size_t(reactionRng().nextInt(int(colors.size())))];
 }
 
 }  // namespace
@@ -106,10 +107,10 @@ Completion::Awaiter spawnWhiteSplash(Component& parent, QPointF position, int pr
     c->add(ScaleEffect::to({s, 1}, EffectTiming::curved(0.06, Curves::easeOutCubic)));
     c->add(ScaleEffect::to({1.15 * s, 1.15}, EffectTiming::linear(0.08).delay(0.16)));
     c->add(thenRemove(OpacityEffect::fadeOut(EffectTiming::linear(0.07).delay(0.18)), c));
-    completeAfter(&parent, 0.3, done);
+    completeReactionAfter(&parent, 0.3, done);
     return done->wait();
   }
-  auto& r = rng();
+  auto& r = reactionRng();
   const int streaks = int(std::lround(12 * options.scale));
   for (int i = 0; i < streaks; ++i) {
     const double a = 1.1 * r.nextDouble() - 0.55;
@@ -135,7 +136,7 @@ Completion::Awaiter spawnWhiteSplash(Component& parent, QPointF position, int pr
         MoveEffect::by({0.4 * w, 1.4 * k}, EffectTiming::curved(0.2, Curves::easeIn))));
     drop->add(thenRemove(OpacityEffect::fadeOut(EffectTiming::linear(0.34).delay(0.04)), drop));
   }
-  completeAfter(&parent, 0.4, done);
+  completeReactionAfter(&parent, 0.4, done);
   return done->wait();
 }
 
@@ -181,7 +182,7 @@ class LaserBolt : public RectangleComponent, public TransientFx {
 FxScript boltScript(Component& scene, QPointF start, std::function<void(int, QPointF)> onHit,
                     Component::Ref<PositionComponent> target, int count,
                     std::shared_ptr<Completion> done) {
-  auto& r = rng();
+  auto& r = reactionRng();
   for (int b = 0; b < count; ++b) {
     if (auto* t = target.get()) {
       const QPointF end =

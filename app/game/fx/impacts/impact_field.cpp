@@ -19,7 +19,7 @@ std::uint32_t low(std::int64_t v) {
   return std::uint32_t(std::uint64_t(v));
 }
 
-double u(std::int64_t key, std::int64_t salt) {
+double unitHash(std::int64_t key, std::int64_t salt) {
   return fx::floorBurstHash(key, salt);
 }
 
@@ -44,17 +44,17 @@ bool ditherFills(double v, double lo, double threshold, double band, std::int64_
                  int col, int step) {
   if (!(v > lo)) return false;
   if (v >= threshold) return true;
-  return u(cellKey(seed, row, 104729u, col, 7919u), step) < (v - lo) / band;
+  return unitHash(cellKey(seed, row, 104729u, col, 7919u), step) < (v - lo) / band;
 }
 
 double toneJitter(std::int64_t seed, int row, int col) {
-  return u(cellKey(seed, row, 6151u, col, 31337u), 71) - 0.5;
+  return unitHash(cellKey(seed, row, 6151u, col, 31337u), 71) - 0.5;
 }
 
 }  // namespace
 
 double impactDraw(std::int64_t key, std::int64_t salt) {
-  return u(key, salt);
+  return unitHash(key, salt);
 }
 
 std::int64_t impactKey(std::int64_t seed, std::int64_t i, std::int64_t mul) {
@@ -89,19 +89,19 @@ std::vector<GasBlob> impactBlobs(int count, std::int64_t seed, bool useTiers, do
       }
     }
     const GasTierShape& shape = gasTierShape(b.tier);
-    const double angle = kTwoPi * u(k, 3);
+    const double angle = kTwoPi * unitHash(k, 3);
     const double reach =
-        useTiers ? shape.reachMin + (shape.reachMax - shape.reachMin) * std::sqrt(u(k, 5))
-                 : std::pow(u(k, 5), spreadPower);
-    double radius = useTiers ? shape.size * sizeX * (0.62 + 0.76 * u(k, 7))
-                             : (minRadius + (maxRadius - minRadius) * u(k, 7)) * sizeX;
+        useTiers ? shape.reachMin + (shape.reachMax - shape.reachMin) * std::sqrt(unitHash(k, 5))
+                 : std::pow(unitHash(k, 5), spreadPower);
+    double radius = useTiers ? shape.size * sizeX * (0.62 + 0.76 * unitHash(k, 7))
+                             : (minRadius + (maxRadius - minRadius) * unitHash(k, 7)) * sizeX;
     radius *= radiusScale;
     b.x = std::cos(angle) * reach * std::max(sizeX - radius, 0.0);
     b.y = std::sin(angle) * reach * std::max(sizeY - radius * aspect, 0.0);
-    const double stretch = 1 + 0.45 * (2 * u(k, 11) - 1);
+    const double stretch = 1 + 0.45 * (2 * unitHash(k, 11) - 1);
     b.rx = radius * stretch;
     b.ry = radius * aspect / stretch;
-    const double turn = kTwoPi * u(k, 13);
+    const double turn = kTwoPi * unitHash(k, 13);
     b.cos = std::cos(turn);
     b.sin = std::sin(turn);
     b.shade = 0.5;
@@ -116,29 +116,29 @@ std::vector<GasBlob> flameBlobs(const FlameBlobParams& p) {
   const std::uint32_t s = low(p.seed) * 7919u;
   for (int i = 0; i < p.count; ++i) {
     const std::int64_t k = wrap(s + std::uint32_t(i));
-    const double a = (p.minRadius + (p.maxRadius - p.minRadius) * u(k, 7)) * p.sizeX;
+    const double a = (p.minRadius + (p.maxRadius - p.minRadius) * unitHash(k, 7)) * p.sizeX;
     const double room = std::max(p.sizeX - a, 0.0);
-    const double turn = (2 * u(k, 13) - 1) * 0.3;
+    const double turn = (2 * unitHash(k, 13) - 1) * 0.3;
     const double f = p.count == 1 ? 0.0 : 2 * (i + 0.5) / p.count - 1;
     GasBlob b;
     b.id = k;
-    b.x = room * f * p.foldSpread * (0.52 + 0.48 * u(k, 3));
-    b.y = base - (1 - f * f) * p.sizeY * 0.2 * u(k, 5);
+    b.x = room * f * p.foldSpread * (0.52 + 0.48 * unitHash(k, 3));
+    b.y = base - (1 - f * f) * p.sizeY * 0.2 * unitHash(k, 5);
     b.rx = a;
     b.ry = a * p.foldAspect;
     b.cos = std::cos(turn);
     b.sin = std::sin(turn);
     b.tier = GasTier::fold;
-    b.shade = 0.22 * u(k, 23);
+    b.shade = 0.22 * unitHash(k, 23);
     out.push_back(b);
   }
   for (int i = 0; i < 4; ++i) {
     const std::int64_t k = wrap(s + 5000u + std::uint32_t(i));
-    const double r = (0.11 + 0.1 * u(k, 7)) * p.sizeX;
+    const double r = (0.11 + 0.1 * unitHash(k, 7)) * p.sizeX;
     GasBlob b;
     b.id = k;
-    b.x = (2 * u(k, 3) - 1) * (p.sizeX - r) * 0.8;
-    b.y = base + (2 * u(k, 5) - 1) * p.sizeY * 0.16;
+    b.x = (2 * unitHash(k, 3) - 1) * (p.sizeX - r) * 0.8;
+    b.y = base + (2 * unitHash(k, 5) - 1) * p.sizeY * 0.16;
     b.rx = r;
     b.ry = r * p.foldAspect * 1.5;
     b.cos = 1;
@@ -151,17 +151,17 @@ std::vector<GasBlob> flameBlobs(const FlameBlobParams& p) {
   for (int i = 0; i < p.tongueCount; ++i) {
     const std::uint32_t v = s + 9000u + 64u * std::uint32_t(i);
     const std::int64_t vk = wrap(v);
-    const double lateral =
-        p.tongueCount == 1
-            ? 0.0
-            : std::clamp(2 * (i + 0.5) / p.tongueCount - 1 + (u(vk, 3) - 0.5) * 1.4 / p.tongueCount,
-                         -1.0, 1.0);
+    const double lateral = p.tongueCount == 1
+                               ? 0.0
+                               : std::clamp(2 * (i + 0.5) / p.tongueCount - 1 +
+                                                (unitHash(vk, 3) - 0.5) * 1.4 / p.tongueCount,
+                                            -1.0, 1.0);
     const double root =
-        (p.tongueMinRadius + (p.tongueMaxRadius - p.tongueMinRadius) * u(vk, 7)) * p.sizeX;
-    const double phase = u(vk, 29);
+        (p.tongueMinRadius + (p.tongueMaxRadius - p.tongueMinRadius) * unitHash(vk, 7)) * p.sizeX;
+    const double phase = unitHash(vk, 29);
     const double x0 = (p.sizeX - root) * lateral * 0.9;
-    const double taper = (0.86 + 0.28 * u(vk, 37)) * p.tongueTaper;
-    const double length = p.tongueHeight * (p.sizeY + base) * (0.52 + 0.48 * u(vk, 19)) *
+    const double taper = (0.86 + 0.28 * unitHash(vk, 37)) * p.tongueTaper;
+    const double length = p.tongueHeight * (p.sizeY + base) * (0.52 + 0.48 * unitHash(vk, 19)) *
                           (1 - 0.28 * lateral * lateral);
     for (int j = 0; j < n; ++j) {
       const double along = double(j) / (n - 1);
@@ -190,7 +190,7 @@ std::vector<GasBlob> evolveBlobs(const std::vector<GasBlob>& blobs, double growt
                                  double birthSpread, double t) {
   std::vector<GasBlob> out;
   for (const auto& b : blobs) {
-    const double birth = u(b.id, 41) * birthSpread * seconds;
+    const double birth = unitHash(b.id, 41) * birthSpread * seconds;
     if (seconds - birth <= 0.000001) continue;
     const double p = (t - birth) / (seconds - birth);
     if (!(p > 0 && p < 1)) continue;
@@ -215,8 +215,9 @@ std::vector<GasBlob> evolveFlameBlobs(const std::vector<GasBlob>& blobs, const F
   for (const auto& b : blobs) {
     const bool curl = b.tier == GasTier::curl;
     const double life = curl ? p.seconds : 0.7 * p.seconds;
-    const double birth = curl ? b.shade * p.birthSpread * (0.45 + 0.55 * u(b.id, 41)) * p.seconds
-                              : u(b.id, 41) * 0.35 * p.birthSpread * (0.7 * p.seconds);
+    const double birth =
+        curl ? b.shade * p.birthSpread * (0.45 + 0.55 * unitHash(b.id, 41)) * p.seconds
+             : unitHash(b.id, 41) * 0.35 * p.birthSpread * (0.7 * p.seconds);
     if (life - birth <= 0.000001) continue;
     const double q = (t - birth) / (life - birth);
     if (!(q > 0 && q < 1)) continue;
@@ -226,8 +227,8 @@ std::vector<GasBlob> evolveFlameBlobs(const std::vector<GasBlob>& blobs, const F
     if (curl) {
       n.rx = b.rx * (1 - p.flameShrink * q) * (0.46 + 0.54 * e);
       n.ry = b.ry * (1 + p.flameStretch * q) * (0.4 + 0.6 * e);
-      const double x =
-          b.x + p.flameSway * p.sizeX * std::sin(kTwoPi * (u(b.id, 29) + 1.25 * q)) * b.shade;
+      const double x = b.x + p.flameSway * p.sizeX *
+                                 std::sin(kTwoPi * (unitHash(b.id, 29) + 1.25 * q)) * b.shade;
       const double y = b.y - p.flameRise * p.sizeY * (1 - (1 - q) * (1 - q));
       const double xLo = -p.sizeX + n.rx, yLo = -p.sizeY + n.ry;
       n.x = std::clamp(x, xLo, std::max(xLo, p.sizeX - n.rx));
@@ -338,7 +339,7 @@ void strokePath(GasRaster& raster, const std::vector<QPointF>& points, int tone,
     for (int steps = 0; steps < 4096; ++steps) {
       if (x0 >= 0 && y0 >= 0 && x0 < raster.cols && y0 < raster.rows) {
         auto& cell = raster.tones[std::size_t(y0) * raster.cols + x0];
-        if (cell != -1 && u(seed, g) >= dropout) cell = std::int8_t(tone);
+        if (cell != -1 && unitHash(seed, g) >= dropout) cell = std::int8_t(tone);
       }
       ++g;
       if (x0 == x1 && y0 == y1) break;
@@ -360,7 +361,7 @@ double valueNoise(std::int64_t x, std::int64_t period, std::int64_t seed) {
   std::int64_t d = x / period;
   if ((x % period != 0) && ((x < 0) != (period < 0))) --d;
   const double f = double(x - period * d) / double(period);
-  auto n = [&](std::int64_t k) { return 2 * u(k, seed) - 1; };
+  auto n = [&](std::int64_t k) { return 2 * unitHash(k, seed) - 1; };
   return n(d) + (n(d + 1) - n(d)) * f * f * (3 - 2 * f);
 }
 
@@ -381,8 +382,8 @@ std::vector<PixelSpark> emberBurst(int count, std::int64_t seed) {
   std::vector<PixelSpark> out;
   for (int i = 0; i < count; ++i) {
     const std::int64_t k = impactKey(seed, i, 2654435761LL);
-    const double theta = -std::numbers::pi * (0.14 + 0.72 * u(k, 3));
-    const double r = 24 * u(k, 7), s = 150 + 180 * u(k, 5);
+    const double theta = -std::numbers::pi * (0.14 + 0.72 * unitHash(k, 3));
+    const double r = 24 * unitHash(k, 7), s = 150 + 180 * unitHash(k, 5);
     PixelSpark p;
     p.x = r * std::cos(theta);
     p.y = 0.3 * r * std::sin(theta);
@@ -390,9 +391,9 @@ std::vector<PixelSpark> emberBurst(int count, std::int64_t seed) {
     p.vy = s * std::sin(theta);
     p.drag = 2.6;
     p.gravity = 380;
-    p.life = 0.13 + 0.09 * u(k, 11);
-    p.delay = 0.05 * u(k, 13);
-    p.tone = std::min(int(std::floor(2 * u(k, 17))), 1);
+    p.life = 0.13 + 0.09 * unitHash(k, 11);
+    p.delay = 0.05 * unitHash(k, 13);
+    p.tone = std::min(int(std::floor(2 * unitHash(k, 17))), 1);
     out.push_back(p);
   }
   return out;
@@ -412,19 +413,19 @@ std::vector<PixelSpark> sparkFan(int count, std::int64_t seed, double outX, doub
   const double theta0 = std::atan2(outY, outX);
   for (int i = 0; i < count; ++i) {
     const std::int64_t k = impactKey(seed, i, 104729);
-    const double h = 2 * u(k, 3) - 1;
+    const double h = 2 * unitHash(k, 3) - 1;
     const double theta = theta0 + spread * h * std::abs(h);
-    const double r = 6 * u(k, 7), s = 320 + 440 * u(k, 5);
+    const double r = 6 * unitHash(k, 7), s = 320 + 440 * unitHash(k, 5);
     PixelSpark p;
     p.x = r * std::cos(theta);
     p.y = r * std::sin(theta);
     p.vx = s * std::cos(theta);
     p.vy = s * std::sin(theta);
     p.drag = 5;
-    p.life = 0.18 + 0.18 * u(k, 11);
-    p.delay = 0.05 * u(k, 13);
+    p.life = 0.18 + 0.18 * unitHash(k, 11);
+    p.delay = 0.05 * unitHash(k, 13);
     p.trail = 0.13 * s;
-    p.tone = std::min(int(std::floor(4 * u(k, 17))), 3);
+    p.tone = std::min(int(std::floor(4 * unitHash(k, 17))), 3);
     out.push_back(p);
   }
   return out;
@@ -434,8 +435,8 @@ std::vector<PixelSpark> debrisBurst(int count, std::int64_t seed) {
   std::vector<PixelSpark> out;
   for (int i = 0; i < count; ++i) {
     const std::int64_t k = impactKey(seed, i, 15485863);
-    const double theta = -std::numbers::pi * (0.08 + 0.84 * u(k, 3));
-    const double r = 10 * u(k, 7), s = 300 + 260 * u(k, 5);
+    const double theta = -std::numbers::pi * (0.08 + 0.84 * unitHash(k, 3));
+    const double r = 10 * unitHash(k, 7), s = 300 + 260 * unitHash(k, 5);
     PixelSpark p;
     p.x = r * std::cos(theta);
     p.y = 0.55 * r * std::sin(theta);
@@ -443,9 +444,9 @@ std::vector<PixelSpark> debrisBurst(int count, std::int64_t seed) {
     p.vy = 0.55 * s * std::sin(theta);
     p.drag = 2.2;
     p.gravity = 1100;
-    p.life = 0.22 + 0.12 * u(k, 11);
-    p.size = u(k, 13) >= 0.62 ? 1 : 2;
-    p.tone = std::min(int(std::floor(3 * u(k, 17))), 2);
+    p.life = 0.22 + 0.12 * unitHash(k, 11);
+    p.size = unitHash(k, 13) >= 0.62 ? 1 : 2;
+    p.tone = std::min(int(std::floor(3 * unitHash(k, 17))), 2);
     out.push_back(p);
   }
   return out;
@@ -596,11 +597,13 @@ GasRaster ImpactBurst::flameRaster(const std::vector<GasBlob>& living, int step,
 void ImpactBurst::strokeArcs(GasRaster& raster, int step, double e) const {
   if (e >= 0.85) return;
   const ImpactShape& s = shape_;
-  const int arcs = u(seed_, step) < 0.45 ? 3 : 2;
+  const int arcs = unitHash(seed_, step) < 0.45 ? 3 : 2;
   for (int i = 0; i < arcs; ++i) {
     const std::int64_t k = wrap(low(seed_) + 977u * std::uint32_t(step) + 131u * std::uint32_t(i));
-    const QPointF start(-(0.3 + 0.4 * u(k, 7)) * s.radiusX, (u(k, 3) - 0.5) * s.radiusY * 1.1);
-    const QPointF end((0.3 + 0.4 * u(k, 11)) * s.radiusX, (u(k, 5) - 0.5) * s.radiusY * 1.1);
+    const QPointF start(-(0.3 + 0.4 * unitHash(k, 7)) * s.radiusX,
+                        (unitHash(k, 3) - 0.5) * s.radiusY * 1.1);
+    const QPointF end((0.3 + 0.4 * unitHash(k, 11)) * s.radiusX,
+                      (unitHash(k, 5) - 0.5) * s.radiusY * 1.1);
     strokePath(raster, crookedPath(start, end, 3, k, 0.6, raster.cell, 0.26), s.toneLevels, k,
                0.22 + 0.4 * e);
   }

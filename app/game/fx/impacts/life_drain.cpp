@@ -26,7 +26,7 @@ using fx::FxScript;
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& drainRng() {
   static VisualRandom random;
   return random;
 }
@@ -46,7 +46,7 @@ class LifeTrailMote : public PositionComponent, public TransientFx {
       : PositionComponent(at, QSizeF(0, 0), Anchor::center),
         image_(std::move(image)),
         width_(width),
-        flight_(rng()) {
+        flight_(drainRng()) {
     setPriority(priority);
   }
   void update(double dt) override {
@@ -93,7 +93,7 @@ LifeOrb::LifeOrb(LifeOrbArt art, QPointF goalOffset, std::function<void(QPointF)
       start_(start),
       delay_(delay),
       hold_(hold) {
-  auto& r = rng();
+  auto& r = drainRng();
   spin_ = 2.2 + 0.8 * r.nextDouble();
   radius_ = 46 + 18 * r.nextDouble();
   frameOffset_ = 8 * r.nextDouble();
@@ -138,7 +138,7 @@ int LifeOrb::frame() const {
 }
 
 void LifeOrb::emitMote() {
-  const std::optional<QImage>& image = rng().nextDouble() >= blend() ? fromMote_ : toMote_;
+  const std::optional<QImage>& image = drainRng().nextDouble() >= blend() ? fromMote_ : toMote_;
   if (!image || !parent()) return;
   auto* t = target_.get();
   parent()->addNew<LifeTrailMote>(*image, t ? t->width() : 0, position().value(), priority() - 1);
@@ -267,7 +267,7 @@ Completion::Awaiter spawnLifeDrain(Component& scene, PositionComponent* from,
   state->left = int(shares.size());
   const QColor sparkColour =
       options.toColor.value_or(QColor::fromRgba(fx::abilityPalette("nature")->glow));
-  auto& r = rng();
+  auto& r = drainRng();
   const QPointF origin = from ? from->position().value() : QPointF();
   Component::Ref<PositionComponent> drainer(to);
   for (std::size_t i = 0; i < shares.size(); ++i) {
@@ -277,7 +277,7 @@ Completion::Awaiter spawnLifeDrain(Component& scene, PositionComponent* from,
     const int share = shares[i];
     auto arrive = [host, state, share, onArrive, sparkColour, drainer](QPointF p) {
       if (share > 0 && onArrive) onArrive(share, p);
-      auto& rr = rng();
+      auto& rr = drainRng();
       const double width = drainer.get() ? drainer->width() : 140;
       for (int k = 0; k < 4; ++k) {
         auto* spark = host->addNew<fx::FireSparkComponent>(

@@ -26,7 +26,7 @@ namespace grivvet::game {
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& zoneRng() {
   static VisualRandom random;
   return random;
 }
@@ -135,7 +135,7 @@ void BuffEmberEmitter::tick(double dt) {
     return;
   }
   if (colours_.empty()) return;
-  auto& r = rng();
+  auto& r = zoneRng();
   while (timer_ > 0.12) {
     timer_ -= 0.12;
     const QPointF at = origin_ + QPointF((2 * r.nextDouble() - 1) * 40, -15 * r.nextDouble());
@@ -269,7 +269,7 @@ void DebuffAura::tick(double dt) {
   auto* f = fighter();
   if (!f || !parent()) return;
   timer_ += dt;
-  auto& r = rng();
+  auto& r = zoneRng();
   if (!piecesLooked_) {
     piecesLooked_ = true;
     pieces_ = themePiecesFor({abilityId_.isEmpty() ? std::nullopt : std::optional(abilityId_),

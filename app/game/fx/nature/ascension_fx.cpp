@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "engine/game.h"
@@ -19,16 +20,9 @@ namespace grivvet::game {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 std::vector<Sprite>& scrollFrames() {
   static std::vector<Sprite> frames;
   return frames;
-}
-
-Game* gameOf(Component& c) {
-  if (auto* g = dynamic_cast<Game*>(&c)) return g;
-  return c.findGame();
 }
 
 }  // namespace
@@ -99,14 +93,14 @@ bool AscensionSpiral::emit() {
   constexpr double k = fx::kFlightUnitsPerTexel;
   std::unique_ptr<ParticleSpiral> flight;
   if (!options_.fromScroll) {
-    flight = std::make_unique<ParticleSpiral>((110 + 30 * u1) * k, 2 * kPi * u2,
+    flight = std::make_unique<ParticleSpiral>((110 + 30 * u1) * k, 2 * std::numbers::pi * u2,
                                               3.2 * facing_ * (0.85 + 0.3 * u3),
                                               rise_ * (0.85 + 0.3 * u4) * k, 0.3, -8 * u6 * k,
                                               3 * facing_, sparkLife_ * (0.85 + 0.3 * u5));
   } else {
     // Sparks leave the scroll's edge: the start angle and radius put them on it.
     const double c = 0.05 + 0.45 * u3;
-    const double phase = facing_ > 0 ? c : kPi - c;
+    const double phase = facing_ > 0 ? c : std::numbers::pi - c;
     const double radius = (117 + 20 * (2 * u1 - 1)) / std::cos(c);
     const double b = 66 + 60 * u2;
     flight = std::make_unique<ParticleSpiral>(

@@ -22,11 +22,6 @@ namespace grivvet::game {
 
 namespace {
 
-Game* gameOf(Component& c) {
-  if (auto* g = dynamic_cast<Game*>(&c)) return g;
-  return c.findGame();
-}
-
 constexpr double kReferenceCentre = 0.640625;
 constexpr double kReferenceHeight = 0.6875;
 constexpr double kBiteAnchor = 0.7617;

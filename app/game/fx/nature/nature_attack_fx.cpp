@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "assets/asset_bundle.h"
 #include "core/curves.h"
@@ -191,16 +192,9 @@ namespace grivvet::game {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 std::unique_ptr<TalonslateShards>& shardSlot() {
   static std::unique_ptr<TalonslateShards> shards;
   return shards;
-}
-
-Game* gameOf(Component& c) {
-  if (auto* g = dynamic_cast<Game*>(&c)) return g;
-  return c.findGame();
 }
 
 double shardNumber(const nlohmann::ordered_json& o, const char* key) {
@@ -327,7 +321,7 @@ QPointF TalonslateRock::riseAt(double t) const {
 double TalonslateRock::rockAngle(double t) const {
   if (t <= 0.105) return 0;
   const double p = std::clamp((t - 0.105) / 0.445, 0.0, 1.0);
-  return -facing_ * 0.09 * (1 - p) * (1 - p) * std::sin(3 * kPi * p);
+  return -facing_ * 0.09 * (1 - p) * (1 - p) * std::sin(3 * std::numbers::pi * p);
 }
 
 double TalonslateRock::freeAt() const {
@@ -375,12 +369,12 @@ void TalonslateRock::update(double dt) {
     const double f = *launchAge_;
     if (f <= 0.4) {
       setPosition(talonslateFlightAt(launchFrom_, launchTo_, f, 44 * t));
-      angle_ = facing_ * kPi * f / 0.4;
+      angle_ = facing_ * std::numbers::pi * f / 0.4;
       alpha_ = 1;
     } else if (talonslateShards()) {
       if (shattered_) return;
       shattered_ = true;
-      angle_ = facing_ * kPi;
+      angle_ = facing_ * std::numbers::pi;
       std::vector<PositionComponent*> fighters;
       if (caster) fighters.push_back(caster);
       if (target) fighters.push_back(target);
@@ -411,7 +405,7 @@ void TalonslateRock::update(double dt) {
         return;
       }
       setPosition(launchTo_);
-      angle_ = facing_ * kPi;
+      angle_ = facing_ * std::numbers::pi;
       alpha_ = 1 - p * p;
     }
   }
@@ -443,7 +437,7 @@ void TalonslateRock::render(QPainter& painter) {
   const double clipH = inFloor() ? hole_.y() - (y() - h / 2) : h;
   painter.setClipRect(QRectF(0, 0, w, std::max(0.0, clipH)), Qt::IntersectClip);
   painter.translate(w / 2, h / 2);
-  painter.rotate(angle_ * 180 / kPi);
+  painter.rotate(angle_ * 180 / std::numbers::pi);
   painter.translate(-w / 2, -h / 2);
   sprite_.render(painter, QRectF(0, 0, w, h), paint_);
   painter.restore();

@@ -58,11 +58,6 @@ const Json& required(const Json& object, const char* key) {
   return object.at(key);
 }
 
-Game* gameOf(Component& c) {
-  if (auto* g = dynamic_cast<Game*>(&c)) return g;
-  return c.findGame();
-}
-
 void setPriorityIfChanged(Component* c, int p) {
   if (c && c->priority() != p) c->setPriority(p);
 }

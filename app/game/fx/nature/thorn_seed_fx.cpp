@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "assets/asset_bundle.h"
 #include "core/curves.h"
@@ -22,7 +23,6 @@
 namespace grivvet::game {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 std::unique_ptr<ThornSeedArt>& seedSlot() {
   static std::unique_ptr<ThornSeedArt> art;
   return art;
@@ -122,7 +122,7 @@ void ThornSeed::update(double dt) {
       setPosition(start_ + (hover_ - start_) * e - QPointF(0, 4 * e * (1 - e) * 26 * t));
     } else {
       const double c = std::clamp((age_ - 0.22) / 0.2, 0.0, 1.0);
-      angle_ = (std::sin(2 * kPi * c) * 0.18 + 0.9) * facing_;
+      angle_ = (std::sin(2 * std::numbers::pi * c) * 0.18 + 0.9) * facing_;
       setPosition(punchHoverAt(hover_, c, facing_, t));
     }
     return;
@@ -130,7 +130,7 @@ void ThornSeed::update(double dt) {
   *launchAge_ += dt;
   const double c = std::clamp(*launchAge_ / 0.4, 0.0, 1.0);
   setPosition(punchFlightAt(hover_, target_, *launchAge_));
-  angle_ += facing_ * 1.6 * 2 * kPi * (1 - 0.4 * c) * dt;
+  angle_ += facing_ * 1.6 * 2 * std::numbers::pi * (1 - 0.4 * c) * dt;
   if (c >= 1) removeFromParent();
 }
 

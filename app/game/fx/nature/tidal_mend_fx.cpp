@@ -36,11 +36,6 @@ std::shared_ptr<Tide> liveTideOf(const PositionComponent* fighter) {
   return it == tides().end() ? nullptr : it->second.tide;
 }
 
-Game* gameOf(Component& c) {
-  if (auto* g = dynamic_cast<Game*>(&c)) return g;
-  return c.findGame();
-}
-
 bool playerLive(const fx::TimelinePlayer* p) {
   return p && !p->isRemoving() && !p->isRemoved();
 }

@@ -270,7 +270,7 @@ int spawnVineLeaves(Component& game, QPointF point, int count, double direction,
 
 namespace {
 
-std::unique_ptr<VineLashArt>& artSlot() {
+std::unique_ptr<VineLashArt>& vineArtSlot() {
   static std::unique_ptr<VineLashArt> art;
   return art;
 }
@@ -320,11 +320,11 @@ std::vector<Sprite> sheetFrames(const VineSheet& sheet, int n) {
 }
 
 const VineLashArt* vineLashArt() {
-  return artSlot().get();
+  return vineArtSlot().get();
 }
 
 void resetVineLashArt() {
-  artSlot().reset();
+  vineArtSlot().reset();
   debrisMap().clear();
   leafFields().clear();
 }
@@ -375,7 +375,7 @@ void registerSheetDebris(const QImage& sheetImage, SheetDebris debris) {
 
 bool loadVineLashArtFrom(const std::function<QImage(const QString&)>& image,
                          const std::function<std::optional<QString>(const QString&)>& text) {
-  if (artSlot()) return true;
+  if (vineArtSlot()) return true;
   auto sheet = [&](const QString& name, int frames) {
     return vineSheetOf(name, image(QStringLiteral("fx/%1.png").arg(name)), frames);
   };
@@ -418,7 +418,7 @@ bool loadVineLashArtFrom(const std::function<QImage(const QString&)>& image,
     }
   } catch (const std::exception&) {
   }
-  artSlot() = std::move(art);
+  vineArtSlot() = std::move(art);
   return true;
 }
 

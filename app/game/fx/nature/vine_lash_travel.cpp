@@ -11,11 +11,6 @@ namespace grivvet::game {
 
 namespace {
 
-Game* gameOf(Component& c) {
-  if (auto* g = dynamic_cast<Game*>(&c)) return g;
-  return c.findGame();
-}
-
 void setPriorityIfChanged(Component* c, int p) {
   if (c && c->priority() != p) c->setPriority(p);
 }

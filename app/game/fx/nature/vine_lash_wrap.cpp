@@ -16,13 +16,8 @@ namespace grivvet::game {
 
 namespace {
 
-int roundAway(double v) {
+int roundWrap(double v) {
   return int(std::lround(v));
-}
-
-Game* gameOf(Component& c) {
-  if (auto* g = dynamic_cast<Game*>(&c)) return g;
-  return c.findGame();
 }
 
 }  // namespace
@@ -52,7 +47,7 @@ bool VineWrapGeometry::solid(int row, int col) const {
 }
 
 int VineWrapGeometry::rowOf(double h) const {
-  return roundAway(bottom_ - h * (bottom_ - top_));
+  return roundWrap(bottom_ - h * (bottom_ - top_));
 }
 
 double VineWrapGeometry::spine() const {
@@ -124,7 +119,7 @@ std::shared_ptr<const fx::GlowMask> currentBodyMask(const PositionComponent* fig
   if (!f) return nullptr;
   const auto frame = f->currentSpriteFrame();
   if (!frame || frame->image.isNull() || frame->source.isEmpty()) return nullptr;
-  const int cells = roundAway(frame->source.width());
+  const int cells = roundWrap(frame->source.width());
   if (cells <= 0) return nullptr;
   return fx::GlowMask::cached(Sprite(frame->image, frame->source), cells);
 }

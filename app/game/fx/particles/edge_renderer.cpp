@@ -18,10 +18,6 @@ namespace grivvet::fx {
 
 namespace {
 
-double H(std::int64_t k, std::int64_t s) {
-  return floorBurstHash(k, s);
-}
-
 // Outline points per frame, kept for the run.
 QHash<QString, std::vector<QPointF>>& edgeCache() {
   static QHash<QString, std::vector<QPointF>> cache;
@@ -112,23 +108,23 @@ void EdgeRenderer::render(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, true);
   SquareFill fill(painter);
   for (int i = 0; i < f->count; ++i) {
-    const double t1 = t - H(i, 21) * 0.5;
+    const double t1 = t - floorBurstHash(i, 21) * 0.5;
     if (t1 < 0) continue;
     const int k = int(std::floor(t1 / 0.5));
     const double u = (t1 - k * 0.5) / 0.5;
-    if (H(i, 21) * 0.5 + k * 0.5 > L) continue;
+    if (floorBurstHash(i, 21) * 0.5 + k * 0.5 > L) continue;
     const int index =
-        std::clamp(int(std::floor(H(i, std::int64_t(k) + 31) * double(points.size()))), 0,
-                   int(points.size()) - 1);
+        std::clamp(int(std::floor(floorBurstHash(i, std::int64_t(k) + 31) * double(points.size()))),
+                   0, int(points.size()) - 1);
     const QPointF pt = points[std::size_t(index)];
     const double fx = mirrored ? 1 - pt.x() : pt.x();
     const double px = frame->position.x() - frame->anchor.x() * sw + fx * sw;
     const double py = frame->position.y() - frame->anchor.y() * sh + pt.y() * sh;
     const double side = px >= frame->position.x() ? 1 : -1;
-    const double x = px + side * 3 * u + 1.5 * std::sin(7 * u + H(i, 51) * 6.28);
-    const double y = py - 0.3 * sh * u * (H(i, std::int64_t(k) + 41) * 0.6 + 0.7);
+    const double x = px + side * 3 * u + 1.5 * std::sin(7 * u + floorBurstHash(i, 51) * 6.28);
+    const double y = py - 0.3 * sh * u * (floorBurstHash(i, std::int64_t(k) + 41) * 0.6 + 0.7);
     const double alpha = std::clamp(u < 0.15 ? u / 0.15 : 1 - u, 0.0, 1.0);
-    const double size = (3 - 2 * u) * (H(i, std::int64_t(k) + 61) * 0.4 + 0.8) * z;
+    const double size = (3 - 2 * u) * (floorBurstHash(i, std::int64_t(k) + 61) * 0.4 + 0.8) * z;
     if (sparks.useSprites) {
       const auto& pal = colors().empty() ? ramp : sparks.pal();
       sparks.draw(painter, k + std::int64_t(i) * 1000, lerpPalette(pal, u), x, y, size, alpha);

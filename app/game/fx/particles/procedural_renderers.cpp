@@ -16,12 +16,6 @@ namespace grivvet::fx {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-double H(std::int64_t k, std::int64_t s) {
-  return floorBurstHash(k, s);
-}
-
 double snapTo(double v, double grid) {
   return std::floor(v / grid) * grid;
 }
@@ -44,12 +38,13 @@ struct OrbMote {
 };
 
 std::optional<OrbMote> orbMoteAt(int i, double t, double W, double R) {
-  const double t1 = t - H(i, 1) * 0.45;
+  const double t1 = t - floorBurstHash(i, 1) * 0.45;
   if (t1 < 0) return std::nullopt;
   const int k = int(std::floor(t1 / 0.45));
   const double g = std::clamp((t1 - k * 0.45) / 0.45, 0.0, 1.0);
-  return OrbMote{k, g, H(i, std::int64_t(k) + 7) * 2 * kPi,
-                 (H(i, std::int64_t(k) + 3) * 0.55 + 0.75) * W * (1 - g * g * g) + 0.6 * R};
+  return OrbMote{
+      k, g, floorBurstHash(i, std::int64_t(k) + 7) * 2 * std::numbers::pi,
+      (floorBurstHash(i, std::int64_t(k) + 3) * 0.55 + 0.75) * W * (1 - g * g * g) + 0.6 * R};
 }
 
 }  // namespace
@@ -69,10 +64,11 @@ void BurstRenderer::render(QPainter& painter) {
   if (int(streaks_.size()) != std::max(n, 0)) {
     streaks_.clear();
     for (int i = 0; i < n; ++i) {
-      const bool isLong = H(i, 21) > 0.6;
-      const double angle = 2 * kPi * i / n + (H(i, 11) - 0.5) * 0.35;
-      streaks_.push_back({isLong, std::cos(angle), std::sin(angle), H(i, 9) * 0.6 + 0.7,
-                          (isLong ? 1.3 : 0.7) + H(i, 5) * 0.8});
+      const bool isLong = floorBurstHash(i, 21) > 0.6;
+      const double angle = 2 * std::numbers::pi * i / n + (floorBurstHash(i, 11) - 0.5) * 0.35;
+      streaks_.push_back({isLong, std::cos(angle), std::sin(angle),
+                          floorBurstHash(i, 9) * 0.6 + 0.7,
+                          (isLong ? 1.3 : 0.7) + floorBurstHash(i, 5) * 0.8});
     }
   }
   for (int i = 0; i < n; ++i) {
@@ -110,7 +106,7 @@ void ConvergeRenderer::render(QPainter& painter) {
   SquareFill fill(painter);
   if (int(passes_.size()) != std::max(f->count, 0)) {
     passes_.assign(std::size_t(std::max(f->count, 0)), Pass{});
-    for (int i = 0; i < f->count; ++i) passes_[std::size_t(i)].start = H(i, 1);
+    for (int i = 0; i < f->count; ++i) passes_[std::size_t(i)].start = floorBurstHash(i, 1);
   }
   for (int i = 0; i < f->count; ++i) {
     Pass& pass = passes_[std::size_t(i)];
@@ -120,10 +116,10 @@ void ConvergeRenderer::render(QPainter& painter) {
     const double u = std::clamp((t1 - k * d) / d, 0.0, 1.0);
     if (pass.k != k) {
       pass.k = k;
-      pass.angle = H(i, std::int64_t(k) + 7) * 2 * kPi;
+      pass.angle = floorBurstHash(i, std::int64_t(k) + 7) * 2 * std::numbers::pi;
       pass.cos = std::cos(pass.angle);
       pass.sin = std::sin(pass.angle);
-      pass.reach = H(i, std::int64_t(k) + 3) * 0.5 + 0.9;
+      pass.reach = floorBurstHash(i, std::int64_t(k) + 3) * 0.5 + 0.9;
     }
     const double a = pass.angle;
     const double D = pass.reach * W;
@@ -138,9 +134,10 @@ void ConvergeRenderer::render(QPainter& painter) {
       o.minTexels = 4;
       o.tint = sparks.tint;
       if (!sparks.tint) o.gains = pick.gains;
-      const double size = (H(i, std::int64_t(k) + 29) * 4 + 6) * std::min(4 * u, 1.0) *
+      const double size = (floorBurstHash(i, std::int64_t(k) + 29) * 4 + 6) * std::min(4 * u, 1.0) *
                           (1 - 0.6 * u) * (W > 0 ? W / 256 : 1) * 1.5;
-      drawParticle(painter, sparks.sheet, pick.col, f, pick.row, a + kPi, q.x(), q.y(), W, size, o);
+      drawParticle(painter, sparks.sheet, pick.col, f, pick.row, a + std::numbers::pi, q.x(), q.y(),
+                   W, size, o);
       continue;
     }
     const double s = u * u * u * (3 - 2 * u);
@@ -192,10 +189,11 @@ void OrbRenderer::render(QPainter& painter) {
     }
   }
   for (int i = 0; i < 14; ++i) {
-    const double a = 2 * kPi * i / 14 + (i % 2 == 0 ? 5.5 * t : -5.5 * t) + H(i, 11);
+    const double a =
+        2 * std::numbers::pi * i / 14 + (i % 2 == 0 ? 5.5 * t : -5.5 * t) + floorBurstHash(i, 11);
     const double r = (0.25 * std::sin(9 * t + i) + 1.35) * R;
-    square(fill, std::cos(a) * r, std::sin(a) * r * 0.7, (H(i, 13) + 1) * 3,
-           lerpPalette(cols, H(i, 17) * 0.5 + 0.15), 0.9, 3);
+    square(fill, std::cos(a) * r, std::sin(a) * r * 0.7, (floorBurstHash(i, 13) + 1) * 3,
+           lerpPalette(cols, floorBurstHash(i, 17) * 0.5 + 0.15), 0.9, 3);
   }
   const std::vector<std::uint32_t> discs =
       cols.empty() ? std::vector<std::uint32_t>{0xFFFFFFFFu} : cols;
@@ -213,8 +211,8 @@ void OrbRenderer::render(QPainter& painter) {
   }
   const int frame = int(std::floor(24 * t));
   for (int i = 0; i < 10; ++i) {
-    const double a = 2 * kPi * i / 10 + (H(i, frame) - 0.5) * 0.5;
-    const double c = (H(i, std::int64_t(frame) + 31) * 0.9 + 0.5) * R;
+    const double a = 2 * std::numbers::pi * i / 10 + (floorBurstHash(i, frame) - 0.5) * 0.5;
+    const double c = (floorBurstHash(i, std::int64_t(frame) + 31) * 0.9 + 0.5) * R;
     for (double r = R; r < R + c; r += 3)
       square(fill, std::cos(a) * r, std::sin(a) * r, 3, 0xFFFFFFFFu, 1 - (r - R) / c, 3);
   }
@@ -233,10 +231,11 @@ void OrbRenderer::renderSparks(QPainter& painter, double R) {
                 std::sin(a) * D * 0.8, 4.8, std::clamp(0.65 * g + 0.35, 0.0, 1.0));
   }
   for (int i = 0; i < 14; ++i) {
-    const double a = 2 * kPi * i / 14 + (i % 2 == 0 ? 5.5 * t : -5.5 * t) + H(i, 11);
+    const double a =
+        2 * std::numbers::pi * i / 14 + (i % 2 == 0 ? 5.5 * t : -5.5 * t) + floorBurstHash(i, 11);
     const double r = (0.25 * std::sin(9 * t + i) + 1.35) * R;
-    sparks.draw(painter, i + 900000, lerpPalette(pal, H(i, 17) * 0.5 + 0.15), std::cos(a) * r,
-                std::sin(a) * r * 0.7, (H(i, 13) + 1) * 3, 0.9);
+    sparks.draw(painter, i + 900000, lerpPalette(pal, floorBurstHash(i, 17) * 0.5 + 0.15),
+                std::cos(a) * r, std::sin(a) * r * 0.7, (floorBurstHash(i, 13) + 1) * 3, 0.9);
   }
   std::vector<std::uint32_t> sorted = pal;
   auto lum = [](std::uint32_t c) {
@@ -251,10 +250,10 @@ void OrbRenderer::renderSparks(QPainter& painter, double R) {
     int q = 0;
     for (double r = b - s / 2; r > -s / 2; r -= s, ++q) {
       const double h = std::max(r, 0.0);
-      const int count = std::max(int(std::lround(2 * kPi * h / s)), 1);
+      const int count = std::max(int(std::lround(2 * std::numbers::pi * h / s)), 1);
       const double turn = (b > 0 ? h / b : 0) * t * (i % 2 == 0 ? 2.4 : -2.4);
       for (int j = 0; j < count; ++j) {
-        const double a = 2 * kPi * j / count + turn;
+        const double a = 2 * std::numbers::pi * j / count + turn;
         sparks.draw(painter, std::int64_t(q) * 60 + i * 1000 + j + 910000, sorted[std::size_t(i)],
                     std::cos(a) * h, std::sin(a) * h, s * 1.4 / 2.2, 1);
       }
@@ -263,8 +262,8 @@ void OrbRenderer::renderSparks(QPainter& painter, double R) {
   const int frame = int(std::floor(24 * t));
   const std::uint32_t first = pal.empty() ? 0xFFFFFFFFu : pal.front();
   for (int i = 0; i < 10; ++i) {
-    const double a = 2 * kPi * i / 10 + (H(i, frame) - 0.5) * 0.5;
-    const double c = (H(i, std::int64_t(frame) + 31) * 0.9 + 0.5) * R;
+    const double a = 2 * std::numbers::pi * i / 10 + (floorBurstHash(i, frame) - 0.5) * 0.5;
+    const double c = (floorBurstHash(i, std::int64_t(frame) + 31) * 0.9 + 0.5) * R;
     int step = 0;
     for (double r = R; r < R + c; r += 6, ++step)
       sparks.draw(painter, i * 50 + step + 930000, first, std::cos(a) * r, std::sin(a) * r, 2.5,

@@ -247,7 +247,7 @@ void PoisonPool::pourAt(const std::shared_ptr<Spot>& spot, double u0, double v0,
       const double r1 = u(), r2 = u(), r3 = u(), r4 = u(), r5 = u(), r6 = u(), r7 = u(), r8 = u();
       const double a = r1 * 2 * std::numbers::pi;
       const double speed = g.speedBase + g.speedSpan * r2;
-      Drop d;
+      poison_pool::Drop d;
       d.spot = spot;
       d.originX = u0;
       d.originY = v0;
@@ -311,13 +311,13 @@ void PoisonPool::update(double dt) {
 }
 
 void PoisonPool::simulate(double dt) {
-  for (Drop& d : drops_) {
+  for (poison_pool::Drop& d : drops_) {
     d.vz -= 1400 * dt;
     d.z += d.vz * dt;
     d.x += d.vx * dt;
     d.y += d.vy * dt;
   }
-  std::erase_if(drops_, [&](Drop& d) {
+  std::erase_if(drops_, [&](poison_pool::Drop& d) {
     if (d.z > 0) return false;
     const double m = (d.spot ? d.spot->radiusMul : 1) * kDropReach;
     const double ddx = d.x - d.originX, ddy = d.y - d.originY;
@@ -778,7 +778,7 @@ void PoisonPool::addFeetCells(CellRuns& batch, PositionComponent* fighter) {
 }
 
 void PoisonPool::addDropCells(CellRuns& batch) const {
-  for (const Drop& d : drops_) {
+  for (const poison_pool::Drop& d : drops_) {
     const int e = int(std::floor(w_ / 2.0 + d.x));
     const int f = int(std::floor(h_ / 2.0 + kSquash * d.y - d.z));
     const bool big = d.landR > 14;

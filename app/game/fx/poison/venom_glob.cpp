@@ -157,7 +157,7 @@ void VenomGlob::step(double dt) {
     dripClock_ += dt;
     if (dripClock_ >= (charge_ ? 0.38 : 0.05)) {
       dripClock_ = 0;
-      Drop d;
+      venom_glob::Drop d;
       if (charge_) {
         d.x = x_ + (u() - 0.5) * 0.3 * R;
         d.y = y_ + 1.05 * R;
@@ -179,14 +179,14 @@ void VenomGlob::step(double dt) {
   }
 
   const double damp = std::pow(0.4, dt);
-  for (Drop& d : drops_) {
+  for (venom_glob::Drop& d : drops_) {
     d.age += dt;
     d.vy += 900 * dt;
     d.vx *= damp;
     d.x += d.vx * dt;
     d.y += d.vy * dt;
   }
-  std::erase_if(drops_, [](const Drop& d) { return d.age >= d.life; });
+  std::erase_if(drops_, [](const venom_glob::Drop& d) { return d.age >= d.life; });
   for (Gather& g : gathers_) g.age += dt;
   std::erase_if(gathers_, [](const Gather& g) { return g.age >= g.life; });
 
@@ -217,7 +217,7 @@ void VenomGlob::step(double dt) {
       splat(x_, y_ + (0.8 + 0.25 * c) * R, (0.12 + 0.14 * c) * R);
     }
   }
-  for (const Drop& d : drops_) {
+  for (const venom_glob::Drop& d : drops_) {
     const double t = d.age / d.life;
     const double fade = t < 0.15 ? 1 : 1 - (t - 0.15) / 0.85 * 0.8;
     const double rr = d.r * fade;
@@ -283,7 +283,7 @@ void VenomGlob::doSplash() {
   splashAt_ = age_;
   const double a = std::max(radius_, 15.6);
   for (int i = 0; i < 46; ++i) {
-    Drop d;
+    venom_glob::Drop d;
     const double angle = (2 * u() - 1) * 1.45 - std::numbers::pi / 2;
     const double speed = u() * 330 + 90;
     d.x = x_ + (u() - 0.5) * 0.6 * a;
@@ -295,7 +295,7 @@ void VenomGlob::doSplash() {
     drops_.push_back(d);
   }
   for (int i = 0; i < 16; ++i) {
-    Drop d;
+    venom_glob::Drop d;
     d.x = x_;
     d.y = y_ + 0.2 * a;
     d.vx = (i % 2 == 0 ? 1 : -1) * (u() * 220 + 160);
@@ -305,7 +305,7 @@ void VenomGlob::doSplash() {
     drops_.push_back(d);
   }
   for (int i = 0; i < 6; ++i) {
-    Drop d;
+    venom_glob::Drop d;
     d.x = x_ + (u() - 0.5) * a;
     d.y = y_ + (u() - 0.5) * 0.5 * a;
     d.vx = (u() - 0.5) * 40;

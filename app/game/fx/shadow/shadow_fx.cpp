@@ -34,14 +34,11 @@ VisualRandom& shadowRng() {
   static VisualRandom rng;
   return rng;
 }
-double facingOf(const PositionComponent* f) {
+double shadowFacing(const PositionComponent* f) {
   return game::fighterFacesLeft(f) ? -1 : 1;
 }
 QPointF raised(const PositionComponent* f, double k) {
   return f->position().value() - QPointF(0, k * f->height());
-}
-Component* gameOf(FxHost& scene) {
-  return dynamic_cast<Component*>(&scene);
 }
 
 }  // namespace
@@ -122,22 +119,22 @@ int spawnShadowMotes(Component& scene, const ShadowMotes& m) {
 }
 
 void spawnShadowCharge(FxHost& scene, PositionComponent* fighter, const ShadowKit& kit) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
   const bool mirrored = game::fighterFacesLeft(fighter);
   spawnShadowPiece(*game, "shadow_sigil_timeline", fighter, mirrored, {{}, {}, kit.chargeSigil});
   spawnShadowPiece(*game, "shadow_rise_timeline", fighter, mirrored, {{}, {}, kit.chargeRise});
   if (kit.chargeCloak) spawnShadowPiece(*game, "shadow_cloak_timeline", fighter, mirrored);
   spawnShadowDust(*game, fighter, kit.chargeDust);
-  spawnShadowMotes(*game, {raised(fighter, 0.3), shadowChargeMotes(kit), -facingOf(fighter),
+  spawnShadowMotes(*game, {raised(fighter, 0.3), shadowChargeMotes(kit), -shadowFacing(fighter),
                            fighter->width(), 0.35});
 }
 
 void spawnShadowHit(FxHost& scene, PositionComponent* attacker, PositionComponent* defender,
                     const ShadowKit& kit) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !attacker || !defender) return;
-  const double f = facingOf(attacker);
+  const double f = shadowFacing(attacker);
   const bool mirrored = f < 0;
   spawnShadowPiece(*game, "shadow_slash_timeline", defender, mirrored, {{}, {}, kit.slash});
   Component::Ref<PositionComponent> ref(defender);
@@ -161,9 +158,9 @@ void spawnShadowHit(FxHost& scene, PositionComponent* attacker, PositionComponen
 }
 
 void spawnShadowScreech(FxHost& scene, PositionComponent* attacker, PositionComponent* defender) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !attacker || !defender) return;
-  const double f = facingOf(attacker);
+  const double f = shadowFacing(attacker);
   spawnShadowPiece(*game, "shadow_rings_timeline", attacker, f < 0, {{}, 2, 0.55});
   spawnShadowMotes(*game, {raised(defender, 0.5), 20, f, defender->width(), 1});
 }
@@ -222,7 +219,7 @@ SpriteAnimationComponent* addTintedPose(Component& scene, PositionComponent* f,
                                         const SpriteAnimation& idle, QPointF at, QSizeF size,
                                         double opacity) {
   auto* c = scene.add(std::make_unique<SpriteAnimationComponent>(idle, at, size, Anchor(0.5, 1.0)));
-  c->setScale(QPointF(facingOf(f), 1));
+  c->setScale(QPointF(shadowFacing(f), 1));
   c->setPriority(f->priority() - 1);
   c->paint().colorFilter = ColorFilter::mode(QColor::fromRgba(0xFFA66BFF), BlendMode::SrcATop);
   c->paint().opacity = opacity;
@@ -241,7 +238,7 @@ std::unique_ptr<E> removingWhenDone(std::unique_ptr<E> effect, Component* target
 void after(FxHost& scene, double t, PositionComponent* fighter,
            std::function<void(Component&, PositionComponent*)> step) {
   Component::Ref<PositionComponent> ref(fighter);
-  Component::Ref<Component> gameRef(gameOf(scene));
+  Component::Ref<Component> gameRef(sceneComponent(scene));
   scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
     auto* f = ref.get();
     if (!f || !f->isMounted() || !gameRef.get()) return;
@@ -286,7 +283,7 @@ std::vector<double> shadowDecoyOffsets(int count, double width, double spacing) 
 
 void spawnShadowDecoys(FxHost& scene, PositionComponent* fighter, int count, double hold,
                        double spacing, ShadowDecoyLook look) {
-  if (!gameOf(scene) || !fighter || !idleOf(fighter)) return;
+  if (!sceneComponent(scene) || !fighter || !idleOf(fighter)) return;
   const auto offsets = shadowDecoyOffsets(count, fighter->width(), spacing);
   for (int i = 0; i < count; ++i) {
     const double dx = offsets[std::size_t(i)];
@@ -313,10 +310,10 @@ void spawnShadowFocus(Component& scene, PositionComponent* fighter, double secon
 
 double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponent* caster,
                        PositionComponent* other, std::function<void(const QString&)> cue) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return 0;
   const bool mirrored = game::fighterFacesLeft(caster);
-  const double f = facingOf(caster);
+  const double f = shadowFacing(caster);
   auto sound = [&](const char* slot) {
     if (cue) cue(QString::fromLatin1(slot));
   };
@@ -410,7 +407,7 @@ class ShadowAfterimages : public Component {
       : fighter_(fighter),
         idle_(std::move(idle)),
         size_(bodySizeOf(fighter)),
-        facing_(facingOf(fighter)),
+        facing_(shadowFacing(fighter)),
         count_(count),
         every_(seconds / count) {}
   void update(double dt) override {
@@ -500,9 +497,9 @@ void shadowReappear(Component& scene, PositionComponent* fighter) {
 
 void spawnShadowDash(FxHost& scene, PositionComponent* fighter, const ShadowKit& kit,
                      double seconds) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
-  const double f = facingOf(fighter);
+  const double f = shadowFacing(fighter);
   if (kit.dashDecoy) spawnShadowDecoys(scene, fighter, 1, 0.45, 0, {0.4, 0.6});
   if (kit.dashVanish) shadowVanish(*game, fighter);
   if (kit.dashDust > 0) spawnShadowDust(*game, fighter, kit.dashDust);
@@ -523,7 +520,7 @@ void spawnShadowDash(FxHost& scene, PositionComponent* fighter, const ShadowKit&
 
 PositionComponent* spawnShadowBolt(FxHost& scene, PositionComponent* projectile, bool mirrored,
                                    double width) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   const auto sheet = fxSheet(QStringLiteral("shadow_bolt_sheet"));
   if (!game || !projectile || !sheet || sheet->image().isNull()) return nullptr;
   const QImage& image = sheet->image();
@@ -542,7 +539,7 @@ PositionComponent* spawnShadowBolt(FxHost& scene, PositionComponent* projectile,
 
 void spawnShadowProjectileTrail(FxHost& scene, PositionComponent* projectile, double dir,
                                 double width) {
-  if (!gameOf(scene) || !projectile) return;
+  if (!sceneComponent(scene) || !projectile) return;
   for (double t = 0; t < 0.4; t += 0.04)
     after(scene, t, projectile, [dir, width](Component& g, PositionComponent* p) {
       spawnShadowMotes(g, {p->position().value(), 2, -dir, width, 0.3});

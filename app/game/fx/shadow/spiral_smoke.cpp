@@ -16,8 +16,6 @@ namespace grivvet::fx {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 std::shared_ptr<const SpiralSmokeArt>& artSlot() {
   static std::shared_ptr<const SpiralSmokeArt> art;
   return art;
@@ -92,8 +90,8 @@ SpiralSmokeArt spiralSmokeArtFromRgba(const std::uint8_t* pixels, int w, int h) 
 std::vector<SpiralPuff> spiralSmoke(std::uint64_t seed, const SpiralSmokeShape& s) {
   VisualRandom random(seed);
   const int n = std::max(1, int(std::ceil(s.span * s.rate)));
-  const double p0 = kPi / 2 - 0.3 + 0.6 * random.nextDouble();
-  const double omega = 2 * kPi * s.spin;
+  const double p0 = std::numbers::pi / 2 - 0.3 + 0.6 * random.nextDouble();
+  const double omega = 2 * std::numbers::pi * s.spin;
   std::vector<SpiralPuff> puffs;
   puffs.reserve(std::size_t(n));
   for (int i = 0; i < n; ++i) {

@@ -19,7 +19,6 @@ namespace grivvet::fx {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 const QColor kDark = QColor::fromRgba(0xFF2A1A06);
 const QColor kFloor = QColor::fromRgba(0xFF8A5A12);
 const QColor kGlow = QColor::fromRgba(0xFFE8A92E);
@@ -47,8 +46,8 @@ void strokeArc(QPainter& p, QPointF centre, double radius, double start, double 
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
   const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-  p.drawArc(box, int(std::lround(-start * 180 / kPi * 16)),
-            int(std::lround(-sweep * 180 / kPi * 16)));
+  p.drawArc(box, int(std::lround(-start * 180 / std::numbers::pi * 16)),
+            int(std::lround(-sweep * 180 / std::numbers::pi * 16)));
 }
 
 }  // namespace
@@ -132,10 +131,10 @@ void SniperReticleFx::onMount() {
     w = d * d * d * 3 + 0.12;
     total += w;
   }
-  double angle = random.nextDouble() * 2 * kPi;
+  double angle = random.nextDouble() * 2 * std::numbers::pi;
   rays_.clear();
   for (double w : weights) {
-    angle += w / total * 2 * kPi;
+    angle += w / total * 2 * std::numbers::pi;
     const double d1 = random.nextDouble(), d2 = random.nextDouble();
     const double jitter = d2 < 0.06 ? 0.4 : d1 * d1 * d1 * d1;
     rays_.push_back({angle, jitter, random.nextDouble() >= 0.4 ? 1 : 0});
@@ -233,7 +232,8 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
           const double h = ray.jitter * 0.03 + 1.15 / std::max(1.0, 0.9 * r);
           const double c = std::max(0.6, A * h * 0.2);
           const QPointF inner = polar(centre, A, ray.angle);
-          const QPointF side(std::cos(ray.angle + kPi / 2) * c, std::sin(ray.angle + kPi / 2) * c);
+          const QPointF side(std::cos(ray.angle + std::numbers::pi / 2) * c,
+                             std::sin(ray.angle + std::numbers::pi / 2) * c);
           QPolygonF quad{inner + side, inner - side, polar(centre, r, ray.angle - h),
                          polar(centre, r, ray.angle + h)};
           rays.addPolygon(quad);
@@ -292,17 +292,17 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
       const double opacity = std::clamp(1 - s.burst, 0.0, 1.0);
       for (int j = 0; j < 12; ++j) {
         const double sign = j % 2 ? 1 : -1;
-        const double start = j * kPi / 6 + 0.07 + sign * 0.35 * s.burst;
-        const double sweep = kPi / 6 - 0.14;
+        const double start = j * std::numbers::pi / 6 + 0.07 + sign * 0.35 * s.burst;
+        const double sweep = std::numbers::pi / 6 - 0.14;
         const double radius = R * (1 + 1.3 * s.burst) + (j % 3) * 3 * s.burst * rr * 0.05;
         strokeArc(p, centre, radius, start, sweep, withOpacity(kDark, opacity), 5);
         strokeArc(p, centre, radius, start, sweep, withOpacity(kGlow, opacity), 3);
         strokeArc(p, centre, radius, start, sweep, withOpacity(kSpark, opacity), 1);
       }
     } else {
-      strokeArc(p, centre, R, 0, 2 * kPi, kDark, 5);
-      strokeArc(p, centre, R, 0, 2 * kPi, kGlow, s.hot ? 4 : 3);
-      strokeArc(p, centre, R, 0, 2 * kPi, s.hot ? kCore : kSpark, 1);
+      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, kDark, 5);
+      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, kGlow, s.hot ? 4 : 3);
+      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, s.hot ? kCore : kSpark, 1);
     }
   }
 
@@ -310,11 +310,12 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
   if (s.brackets) {
     p.setPen(QPen(kSpark, 2));
     for (int j = 0; j < 4; ++j) {
-      const double a = kPi / 4 + j * kPi / 2;
+      const double a = std::numbers::pi / 4 + j * std::numbers::pi / 2;
       p.drawLine(polar(centre, R + 3, a), polar(centre, R + 3 + 0.12 * rr, a));
     }
     for (int j = 0; j < 4; ++j)
-      strokeArc(p, centre, nearest(0.5 * rr), j * kPi / 2 + 0.35, kPi / 2 - 0.7, kGlow, 1);
+      strokeArc(p, centre, nearest(0.5 * rr), j * std::numbers::pi / 2 + 0.35,
+                std::numbers::pi / 2 - 0.7, kGlow, 1);
     p.setPen(Qt::NoPen);
   }
 

@@ -26,9 +26,6 @@ VisualRandom& glyphRng() {
   static VisualRandom rng;
   return rng;
 }
-Component* gameOf(FxHost& scene) {
-  return dynamic_cast<Component*>(&scene);
-}
 QPointF bodyPoint(const PositionComponent* f, double h) {
   return f->position().value() - QPointF(0, h * f->height());
 }
@@ -102,7 +99,7 @@ void spawnTechFocusLines(Component& scene, PositionComponent* host, double width
 }
 
 FloorBurstAnchor* spawnTechMissileFlight(FxHost& scene, QPointF from, QPointF to, double width) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game) return nullptr;
   const double dir = to.x() >= from.x() ? 1 : -1;
   auto* anchor = game->add(std::make_unique<FloorBurstAnchor>(from, width, nullptr, 100));
@@ -119,7 +116,7 @@ FloorBurstAnchor* spawnTechMissileFlight(FxHost& scene, QPointF from, QPointF to
 }
 
 void spawnTechMissileHit(FxHost& scene, PositionComponent* target, double fromX) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !target) return;
   const double dir = fromX <= target->x() ? 1 : -1;
   bloomedOn(*game, "tech_burst_timeline", target, dir < 0, target->width());
@@ -130,7 +127,7 @@ void spawnTechMissileHit(FxHost& scene, PositionComponent* target, double fromX)
 }
 
 void spawnTechMissileBitCast(FxHost& scene, PositionComponent* caster) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return;
   const double dir = game::fighterFacesLeft(caster) ? -1 : 1;
   bloomedOn(*game, "tech_cast_timeline", caster, dir < 0, caster->width());
@@ -153,7 +150,7 @@ void TechRidingPoint::update(double dt) {
 
 void spawnTechDroneForm(FxHost& scene, std::function<QPointF()> at, bool mirrored,
                         std::function<void()> onDone, double width, double size) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !at) return;
   FxHost* host = &scene;
   Component::Ref<Component> gameRef(game);

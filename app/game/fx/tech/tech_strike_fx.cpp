@@ -15,13 +15,10 @@ namespace grivvet::fx {
 
 namespace {
 
-Component* gameOf(FxHost& scene) {
-  return dynamic_cast<Component*>(&scene);
-}
 QPointF body(const PositionComponent* f, double h = 0.5) {
   return f->position().value() - QPointF(0, h * f->height());
 }
-double facingOf(const PositionComponent* f) {
+double techFacing(const PositionComponent* f) {
   return game::fighterFacesLeft(f) ? -1 : 1;
 }
 void play(Component& game, const char* id, PositionComponent* fighter, std::optional<bool> mirrored,
@@ -39,7 +36,7 @@ void play(Component& game, const char* id, PositionComponent* fighter, std::opti
 void later(FxHost& scene, double t, PositionComponent* fighter,
            std::function<void(Component&, PositionComponent*)> step) {
   Component::Ref<PositionComponent> ref(fighter);
-  Component::Ref<Component> gameRef(gameOf(scene));
+  Component::Ref<Component> gameRef(sceneComponent(scene));
   scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
     auto* f = ref.get();
     if (!f || !f->isMounted() || !gameRef.get()) return;
@@ -82,9 +79,9 @@ const TechKit& techDetonationKit() {
 }
 
 void spawnTechCharge(FxHost& scene, PositionComponent* caster, const TechKit& kit) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster || kit.chargeScale <= 0) return;
-  const double dir = facingOf(caster);
+  const double dir = techFacing(caster);
   play(*game, "tech_cast_timeline", caster, dir < 0, kit.chargeScale);
   const int glyphs = techChargeGlyphs(kit);
   later(scene, 0.12, caster, [dir, glyphs](Component& g, PositionComponent* c) {
@@ -94,7 +91,7 @@ void spawnTechCharge(FxHost& scene, PositionComponent* caster, const TechKit& ki
 
 void spawnTechHit(FxHost& scene, PositionComponent* attacker, PositionComponent* target,
                   const TechKit& kit) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !attacker || !target) return;
   const double dir = target->x() >= attacker->x() ? 1 : -1;
   const double burst = kit.hitScale;
@@ -106,27 +103,28 @@ void spawnTechHit(FxHost& scene, PositionComponent* attacker, PositionComponent*
 }
 
 void spawnTechSelf(FxHost& scene, PositionComponent* caster, const TechKit& kit) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return;
   spawnTechCharge(scene, caster, kit);
   if (kit.platingScale > 0)
     play(*game, "tech_plating_timeline", caster, game::fighterFacesLeft(caster), kit.platingScale);
-  spawnTechGlyphs(*game, body(caster), techCastGlyphs(kit), facingOf(caster), caster->width(), 0.7);
+  spawnTechGlyphs(*game, body(caster), techCastGlyphs(kit), techFacing(caster), caster->width(),
+                  0.7);
   beats(scene, *game, caster, kit);
 }
 
 void spawnTechDeployCast(FxHost& scene, PositionComponent* caster, const TechKit& kit) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !caster) return;
   spawnTechCharge(scene, caster, kit);
-  spawnTechGlyphs(*game, body(caster, 0.6), techCastGlyphs(kit), facingOf(caster), caster->width(),
-                  0.8);
+  spawnTechGlyphs(*game, body(caster, 0.6), techCastGlyphs(kit), techFacing(caster),
+                  caster->width(), 0.8);
   beats(scene, *game, caster, kit);
 }
 
 void spawnTechMinePlant(FxHost& scene, PositionComponent* caster, PositionComponent* target,
                         const TechKit& kit) {
-  if (!gameOf(scene) || !caster || !target) return;
+  if (!sceneComponent(scene) || !caster || !target) return;
   spawnTechCharge(scene, caster, kit);
   const double casterX = caster->x();
   const int glyphs = kit.glyphCount;
@@ -136,7 +134,7 @@ void spawnTechMinePlant(FxHost& scene, PositionComponent* caster, PositionCompon
 }
 
 void spawnTechDetonation(FxHost& scene, PositionComponent* victim, const TechKit& kit) {
-  Component* game = gameOf(scene);
+  Component* game = sceneComponent(scene);
   if (!game || !victim) return;
   const double burst = kit.hitScale;
   later(scene, 0, victim, [burst](Component& g, PositionComponent* v) {
@@ -148,7 +146,7 @@ void spawnTechDetonation(FxHost& scene, PositionComponent* victim, const TechKit
 
 void spawnTechProjectileTrail(FxHost& scene, PositionComponent* projectile, double direction,
                               double width) {
-  if (!gameOf(scene) || !projectile) return;
+  if (!sceneComponent(scene) || !projectile) return;
   for (double t = 0; t < 0.4; t += 0.035)
     later(scene, t, projectile, [direction, width](Component& g, PositionComponent* p) {
       spawnTechGlyphs(g, p->position().value(), 2, -direction, width, 0.25);

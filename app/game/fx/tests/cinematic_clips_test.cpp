@@ -17,11 +17,11 @@ using fxtest::FakeHostGame;
 
 namespace {
 
-struct Stage {
+struct CinemaStage {
   FakeHostGame game;
   FakeFighter* left;
   FakeFighter* right;
-  Stage() {
+  CinemaStage() {
     game.resize(QSizeF(800, 400));
     left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(100, 200));
     right = game.addNew<FakeFighter>(QPointF(700, 500), QSizeF(100, 200), true);
@@ -41,7 +41,7 @@ struct Stage {
 }  // namespace
 
 TEST(CinematicClips, FighterMoveSpansToTheOtherFighterAndReturns) {
-  Stage s;
+  CinemaStage s;
   s.play(s.left, R"({"id": "m", "duration": 2, "tracks": [{"clips": [
         {"type": "fighterMove", "duration": 1, "keyframes": {"pos": [{"t": 0, "x": 0, "y": 0}, {"t": 1, "x": 1, "y": 0.5}]}}]}]})");
   s.game.tick(0.5);
@@ -54,7 +54,7 @@ TEST(CinematicClips, FighterMoveSpansToTheOtherFighterAndReturns) {
 }
 
 TEST(CinematicClips, EarlyRemovalPutsMovedFightersAndPosesBack) {
-  Stage s;
+  CinemaStage s;
   auto* p = s.play(s.right, R"({"id": "m", "duration": 5, "tracks": [{"clips": [
         {"type": "fighterMove", "target": "enemy", "duration": 3, "keyframes": {"pos": [{"t": 0, "x": 0.5, "y": 0}]}},
         {"type": "fighterAnim", "target": "enemy", "pose": "cast", "duration": 3}]}]})");
@@ -74,7 +74,7 @@ TEST(CinematicClips, EveryFighterStateNameSetsItsPose) {
       {"crouch", FxPose::Crouch}, {"lunge", FxPose::Lunge},   {"abilityPose", FxPose::AbilityPose}};
   std::set<int> distinct;
   for (const auto& [name, pose] : names) {
-    Stage s;
+    CinemaStage s;
     s.left->pose = FxPose::Win;
     const std::string text = QStringLiteral(R"({"id": "a", "duration": 2, "tracks": [{"clips": [
             {"type": "fighterAnim", "pose": "%1", "duration": 1}]}]})")
@@ -92,7 +92,7 @@ TEST(CinematicClips, EveryFighterStateNameSetsItsPose) {
 }
 
 TEST(CinematicClips, UnknownPoseChangesNothing) {
-  Stage s;
+  CinemaStage s;
   s.left->pose = FxPose::Win;
   s.play(s.left, R"({"id": "a", "duration": 2, "tracks": [{"clips": [
         {"type": "fighterAnim", "pose": "somersault", "duration": 1}]}]})");
@@ -103,7 +103,7 @@ TEST(CinematicClips, UnknownPoseChangesNothing) {
 }
 
 TEST(CinematicClips, BackdropCoversTheViewWithItsPeakOpacity) {
-  Stage s;
+  CinemaStage s;
   s.play(s.left, R"({"id": "b", "duration": 2, "tracks": [{"clips": [
         {"type": "backdrop", "value": 0.5, "color": 4278190335, "start": 0.2, "duration": 1,
          "entrance": {"seconds": 0.2}}]}]})");
@@ -139,7 +139,7 @@ TEST(Cinema, FramingArithmetic) {
 }
 
 TEST(CinematicClips, CameraAndLetterboxAreUndoneWhenThePlayerGoes) {
-  Stage s;
+  CinemaStage s;
   auto* p = s.play(s.left, R"({"id": "c", "duration": 5, "tracks": [{"clips": [
         {"type": "camera", "duration": 4, "keyframes": {"pos": [{"t": 0, "x": 0.5, "y": 0.7}]}},
         {"type": "letterbox", "duration": 4, "frameW": 21, "frameH": 9}]}]})");

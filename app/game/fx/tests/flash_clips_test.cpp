@@ -12,11 +12,11 @@ using fxtest::FakeHostGame;
 
 namespace {
 
-struct Stage {
+struct FlashStage {
   FakeHostGame game;
   FakeFighter* left;
   FakeFighter* right;
-  Stage() {
+  FlashStage() {
     left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(200, 200));
     right = game.addNew<FakeFighter>(QPointF(700, 500), QSizeF(200, 200), true);
     game.left = left;
@@ -39,7 +39,7 @@ const char* kFlash = R"({"id": "f", "duration": 2, "tracks": [{"clips": [
 }  // namespace
 
 TEST(FlashClips, PulseOnTheTargetAndGiveTheFilterBack) {
-  Stage s;
+  FlashStage s;
   const auto before = ColorFilter::mode(QColor(0, 0, 255, 100), BlendMode::SrcATop);
   s.right->body.colorFilter = before;
   s.play(s.left, kFlash);
@@ -58,7 +58,7 @@ TEST(FlashClips, PulseOnTheTargetAndGiveTheFilterBack) {
 }
 
 TEST(FlashClips, PlayerEndingInsideTheWindowPutsTheFilterBack) {
-  Stage s;
+  FlashStage s;
   const auto before = ColorFilter::mode(QColor(10, 20, 30, 40), BlendMode::SrcATop);
   s.right->body.colorFilter = before;
   auto* p = s.play(s.left, kFlash);

@@ -34,11 +34,11 @@ void warmTestStrip() {
   fxtest::finish(FxTimelineStore::warmSheet(ImageCache::shared(), "test_strip"));
 }
 
-struct Stage {
+struct SpriteStage {
   FakeHostGame game;
   FakeFighter* left;
   FakeFighter* right;
-  Stage() {
+  SpriteStage() {
     game.resize(QSizeF(1000, 600));
     left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(200, 200));
     right = game.addNew<FakeFighter>(QPointF(700, 500), QSizeF(200, 200), true);
@@ -115,7 +115,7 @@ TEST(DissolveNoise, FixedPattern) {
 
 TEST(SpriteClips, WindowPlacementAndMirroring) {
   warmTestStrip();
-  Stage s;
+  SpriteStage s;
   const char* text = R"({"id": "sp", "duration": 2, "tracks": [{"clips": [
         {"type": "sprite", "sheet": "test_strip", "start": 0.5, "duration": 0.5, "anchor": "center",
          "sizeRel": {"w": 0.5, "h": 0.25}, "keyframes": {"pos": [{"t": 0, "x": 0.1, "y": -0.2}]}}]}]})";
@@ -143,7 +143,7 @@ TEST(SpriteClips, WindowPlacementAndMirroring) {
 
 TEST(SpriteClips, WorldLockedSpritesStayWhereTheyStarted) {
   warmTestStrip();
-  Stage s;
+  SpriteStage s;
   TimelinePlayerOptions follow;
   follow.worldLocked = false;
   const char* text = R"({"id": "w", "duration": 2, "tracks": [{"clips": [
@@ -170,7 +170,7 @@ TEST(SpriteClips, WorldLockedSpritesStayWhereTheyStarted) {
 TEST(SpriteClips, AnimationFramesAndLazySheets) {
   warmTestStrip();
   DiagnosticLog::instance().clear();
-  Stage s;
+  SpriteStage s;
   s.play(s.left, R"({"id": "anim", "duration": 2, "tracks": [{"clips": [
         {"type": "spriteAnim", "sheet": "test_strip", "duration": 2, "stepTime": 0.1, "loop": true},
         {"type": "sprite", "sheet": "missing_sheet", "start": 0.25, "duration": 1}]}]})");
@@ -201,7 +201,7 @@ TEST(SpriteClips, LazySheetShowsAfterItsWarmCompletes) {
     QImage img(32, 16, QImage::Format_ARGB32);
     img.fill(Qt::blue);
     ImageCache::shared().put("fx/late_strip.png", img);
-    Stage s;
+    SpriteStage s;
     s.play(s.left, R"({"id": "late", "duration": 3, "tracks": [{"clips": [
             {"type": "sprite", "sheet": "late_strip", "duration": 3},
             {"type": "sprite", "sheet": "never_there", "duration": 3}]}]})");

@@ -38,11 +38,11 @@ FxTrack track(std::vector<std::tuple<double, double, bool>> clips) {
   return t;
 }
 
-struct Stage {
+struct PlayerStage {
   FakeHostGame game;
   FakeFighter* left;
   FakeFighter* right;
-  Stage() {
+  PlayerStage() {
     left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(200, 200));
     right = game.addNew<FakeFighter>(QPointF(900, 500), QSizeF(200, 200), true);
     game.left = left;
@@ -61,7 +61,7 @@ struct Stage {
   }
 };
 
-int logLines(const QString& text) {
+int playerLogLines(const QString& text) {
   int n = 0;
   for (const auto& e : DiagnosticLog::instance().entries())
     if (e.message.contains(text)) ++n;
@@ -116,7 +116,7 @@ TEST(TimelineFitting, Placement) {
 }
 
 TEST(TimelinePlayerCore, ZeroDurationEndsWithoutDrivingClips) {
-  Stage s;
+  PlayerStage s;
   Component::Ref<TimelinePlayer> ref(s.left->add(std::make_unique<TimelinePlayer>(
       s.left, timeline(R"({"id": "z", "duration": 0, "tracks": [{"clips": [
         {"type": "shake", "value": 3, "duration": 1}]}]})"))));
@@ -126,7 +126,7 @@ TEST(TimelinePlayerCore, ZeroDurationEndsWithoutDrivingClips) {
 }
 
 TEST(TimelinePlayerCore, WindowsAreHalfOpenAndTheLastUpdateDrivesNothing) {
-  Stage s;
+  PlayerStage s;
   // The shake clip ends exactly at the duration.
   s.play(s.left, timeline(R"({"id": "w", "duration": 0.5, "tracks": [{"clips": [
         {"type": "shake", "value": 2, "start": 0.25, "duration": 0.25}]}]})"));
@@ -140,7 +140,7 @@ TEST(TimelinePlayerCore, WindowsAreHalfOpenAndTheLastUpdateDrivesNothing) {
 }
 
 TEST(TimelinePlayerCore, RuntimesSkipMutedTracksAndTrajectoriesAndNumberCards) {
-  Stage s;
+  PlayerStage s;
   TimelinePlayerOptions o;
   o.mutedTracks = {"muted"};
   auto* p = s.play(s.left, timeline(R"({"id": "c", "duration": 5, "tracks": [
@@ -157,7 +157,7 @@ TEST(TimelinePlayerCore, RuntimesSkipMutedTracksAndTrajectoriesAndNumberCards) {
 }
 
 TEST(TimelinePlayerCore, RateSpeedsEveryClip) {
-  Stage s;
+  PlayerStage s;
   int fired = 0;
   characterFxRegistry().push_back({"count_fx", [&](const CharacterFxContext&) { ++fired; }});
   auto* p = s.play(s.left, timeline(R"({"id": "r", "duration": 5, "tracks": [{"clips": [
@@ -173,7 +173,7 @@ TEST(TimelinePlayerCore, RateSpeedsEveryClip) {
 }
 
 TEST(TimelinePlayerCore, EndWithExit) {
-  Stage s;
+  PlayerStage s;
   auto* held = s.play(s.left, timeline(R"({"id": "h", "duration": 600, "tracks": [{"clips": [
         {"start": 0.1, "duration": 0.2},
         {"start": 0.2, "duration": 599.4, "loop": true, "exit": {"seconds": 0.4}}]}]})"));
@@ -192,7 +192,7 @@ TEST(TimelinePlayerCore, EndWithExit) {
 }
 
 TEST(TimelinePlayerCore, DetachKeepsTheFirstFrozenPointAndFreezesNested) {
-  Stage s;
+  PlayerStage s;
   FxTimelineStore::reset();
   auto* p = s.play(s.left, timeline(R"({"id": "d", "duration": 5})"));
   p->detachFromHost();
@@ -206,7 +206,7 @@ TEST(TimelinePlayerCore, DetachKeepsTheFirstFrozenPointAndFreezesNested) {
 }
 
 TEST(TimelinePlayerCore, TargetsMirroringAndAnchors) {
-  Stage s;
+  PlayerStage s;
   auto t = timeline(R"({"id": "m", "duration": 5})");
   auto* onLeft = s.play(s.left, t);
   auto* onRight = s.play(s.right, t);
@@ -236,7 +236,7 @@ TEST(TimelinePlayerCore, TargetsMirroringAndAnchors) {
 }
 
 TEST(TimelinePlayerCore, TimeScaleHoldsInUnscaledTimeAndIsRestoredOnEarlyRemoval) {
-  Stage s;
+  PlayerStage s;
   auto t = timeline(R"({"id": "s", "duration": 5, "tracks": [{"clips": [
         {"type": "timeScale", "value": 0.1, "duration": 0.5}]}]})");
   s.play(s.left, t);
@@ -257,7 +257,7 @@ TEST(TimelinePlayerCore, TimeScaleHoldsInUnscaledTimeAndIsRestoredOnEarlyRemoval
 TEST(TimelinePlayerCore, NestedTimelinesFollowTheParentAndRefuseDeepChains) {
   FxTimelineStore::reset();
   DiagnosticLog::instance().clear();
-  Stage s;
+  PlayerStage s;
   // Store three timelines through a loose folder.
   QTemporaryDir work;
   fxtest::ScopedCurrentDir cwd(work.path());
@@ -284,7 +284,7 @@ TEST(TimelinePlayerCore, NestedTimelinesFollowTheParentAndRefuseDeepChains) {
   EXPECT_NEAR(b->time(), 0.31 + 0.0, 0.011);
   EXPECT_DOUBLE_EQ(b->parentOffsetX(), 0.25);
   s.step(0.01, 3);
-  EXPECT_EQ(logLines("TimelinePlayer(c): timelineRef a rejected (cycle or depth > 3)"), 1);
+  EXPECT_EQ(playerLogLines("TimelinePlayer(c): timelineRef a rejected (cycle or depth > 3)"), 1);
   s.step(1.0);  // past b's window: the child is gone
   EXPECT_TRUE(a->childrenOfType<TimelinePlayer>().empty());
   FxTimelineStore::reset();
@@ -293,11 +293,11 @@ TEST(TimelinePlayerCore, NestedTimelinesFollowTheParentAndRefuseDeepChains) {
 TEST(TimelineSpawn, FloorAnchorCarriesThePlayerAndLeavesAfterIt) {
   FxTimelineStore::reset();
   DiagnosticLog::instance().clear();
-  Stage s;
+  PlayerStage s;
   SpawnFxOptions missing;
   missing.feet = QPointF(1, 2);
   EXPECT_EQ(spawnFxTimeline(&s.game, "nothing", missing), nullptr);
-  EXPECT_EQ(logLines("spawnFxTimeline: no timeline nothing"), 1);
+  EXPECT_EQ(playerLogLines("spawnFxTimeline: no timeline nothing"), 1);
 
   QTemporaryDir work;
   fxtest::ScopedCurrentDir cwd(work.path());
@@ -353,7 +353,7 @@ TEST(TimelineSpawn, HeldParticleLoopStartsOverEachPeriod) {
   fxtest::finish(FxTimelineStore::load(cache, bundle));
 
   {
-    Stage s;
+    PlayerStage s;
     SpawnFxOptions o;
     o.host = s.left;
     o.seconds = 600;

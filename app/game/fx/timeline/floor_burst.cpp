@@ -8,12 +8,6 @@ namespace grivvet::fx {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-double H(std::int64_t k, std::int64_t s) {
-  return floorBurstHash(k, s);
-}
-
 bool inLoop(double t, double loop) {
   return t >= 0 && loop > 0 && t < loop;
 }
@@ -75,7 +69,7 @@ std::vector<FloorBurstShockSegment> floorBurstShockSegments(const FloorBurstShoc
                                                             int count) {
   std::vector<FloorBurstShockSegment> out;
   for (int i = 0; i < count; ++i) {
-    const double a = (i + 0.5) * 2 * kPi / count;
+    const double a = (i + 0.5) * 2 * std::numbers::pi / count;
     const double s = std::sin(a);
     out.push_back({s > 0, std::cos(a) * shock.radiusX, s * shock.radiusY});
   }
@@ -118,8 +112,15 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(int i, int n, FloorBurstL
 FloorBurstSeed floorBurstSeed(int i, int n, FloorBurstLayer layer) {
   const std::int64_t k = i + 1000 * std::int64_t(layer);
   const double angle = floorBurstAngle(i, n, layer);
-  return {H(k, 1),  H(k, 3), H(k, 5),         H(k, 9),        H(k, 11),
-          H(k, 13), angle,   std::sin(angle), std::cos(angle)};
+  return {floorBurstHash(k, 1),
+          floorBurstHash(k, 3),
+          floorBurstHash(k, 5),
+          floorBurstHash(k, 9),
+          floorBurstHash(k, 11),
+          floorBurstHash(k, 13),
+          angle,
+          std::sin(angle),
+          std::cos(angle)};
 }
 
 std::optional<FloorBurstParticle> floorBurstParticleAt(const FloorBurstSeed& seed,
@@ -158,43 +159,46 @@ std::optional<FloorBurstParticle> floorBurstParticleAt(const FloorBurstSeed& see
 
 double floorBurstAngle(int i, int n, FloorBurstLayer layer) {
   const std::int64_t k = i + 1000 * std::int64_t(layer);
-  return (i + 0.5) * 2 * kPi / n + (H(k, 7) - 0.5) * (2 * kPi / n) * 0.9;
+  return (i + 0.5) * 2 * std::numbers::pi / n +
+         (floorBurstHash(k, 7) - 0.5) * (2 * std::numbers::pi / n) * 0.9;
 }
 
 double floorBurstEmberAngle(int i, int n) {
-  return (i + 0.5) * 2 * kPi / n + (H(i + 2000, 7) - 0.5) * (2 * kPi / n) * 0.9;
+  return (i + 0.5) * 2 * std::numbers::pi / n +
+         (floorBurstHash(i + 2000, 7) - 0.5) * (2 * std::numbers::pi / n) * 0.9;
 }
 
 bool floorBurstIsEmber(int index) {
-  return H(index, 97) < 0.1;
+  return floorBurstHash(index, 97) < 0.1;
 }
 
 std::optional<FloorBurstParticle> floorBurstEmberAt(int i, int n, bool sustain, int wave, double t,
                                                     double w, double loop, double value) {
   if (!inLoop(t, loop) || wave != 0 || n <= 0) return std::nullopt;
   const double P = std::min(loop, 1.1);
-  const double A = H(i + 2000, 1) * 0.12 * P;
+  const double A = floorBurstHash(i + 2000, 1) * 0.12 * P;
   const double o = (P - A) * 0.55;
   if (o <= 0) return std::nullopt;
   const double a = t - A - o;
   if (a < 0) return std::nullopt;
-  double life = H(i, 41) * 0.5 + 1.0;
+  double life = floorBurstHash(i, 41) * 0.5 + 1.0;
   if (sustain) life = std::max(life, loop - (A + o) - 0.05);
   if (a >= life) return std::nullopt;
   const double angle = floorBurstEmberAngle(i, n);
-  const double C = 1.15 * value * (H(i + 2000, 3) * 0.45 + 0.55) * w;
+  const double C = 1.15 * value * (floorBurstHash(i + 2000, 3) * 0.45 + 0.55) * w;
   const double vw = value * w;
   const double sn = std::sin(angle);
   const double depth = vw > 0 ? std::clamp(C * sn / vw, -1.0, 1.0) : 0;
-  const double level = std::round((std::sin(28 * a + H(i, 43) * 6.28) * 0.45 + 0.55) * 3);
-  const double bob = std::sin(3.1 * a + H(i, 47) * 6.28);
-  const double q = a * (H(i, 53) * 0.6 + 0.6) + H(i, 59) * 6.28;
+  const double level =
+      std::round((std::sin(28 * a + floorBurstHash(i, 43) * 6.28) * 0.45 + 0.55) * 3);
+  const double bob = std::sin(3.1 * a + floorBurstHash(i, 47) * 6.28);
+  const double q = a * (floorBurstHash(i, 53) * 0.6 + 0.6) + floorBurstHash(i, 59) * 6.28;
   const double x = std::cos(angle) * C + 6 * std::cos(q);
   const double y = 0.3 * C * sn - (2 * bob + 2) + 0.6 * 3 * std::sin(q);
   const double u = a / life;
   return FloorBurstParticle{x,
                             y,
-                            (H(i, 9) * 1.5 + 2) * floorBurstScale(depth),
+                            (floorBurstHash(i, 9) * 1.5 + 2) * floorBurstScale(depth),
                             std::clamp(level / 3 * (1 - u * u), 0.0, 1.0),
                             sn > 0,
                             depth,

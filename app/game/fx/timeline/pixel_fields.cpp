@@ -12,13 +12,7 @@ namespace grivvet::fx {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-double H(std::int64_t k, std::int64_t s) {
-  return floorBurstHash(k, s);
-}
-
-bool inLoop(double t, double loop) {
+bool inFieldLoop(double t, double loop) {
   return t >= 0 && loop > 0 && t < loop;
 }
 
@@ -29,7 +23,7 @@ double clamp01(double v) {
 }  // namespace
 
 std::optional<PixelArc> pixelArcAt(double t, double width, double loop, double value) {
-  if (!inLoop(t, loop)) return std::nullopt;
+  if (!inFieldLoop(t, loop)) return std::nullopt;
   const double p = t / loop;
   const double grow = p < 0.25 ? p / 0.25 : 1;
   const double late = p >= 0.25 ? (p - 0.25) / 0.75 : 0;
@@ -44,20 +38,21 @@ std::vector<PixelArcSegment> pixelArcSegments(const PixelArc& arc, int count, bo
   out.reserve(std::size_t(count));
   const double r = inner ? arc.radius * 0.78 : arc.radius;
   const double sign = facing >= 0 ? 1 : -1;
-  const double spread = std::min(120.0, 179.0) * kPi / 180;
+  const double spread = std::min(120.0, 179.0) * std::numbers::pi / 180;
   for (int i = 0; i < count; ++i) {
     const std::int64_t k = inner ? i + 700 : i + 200;
     const double f = count == 1 ? 0.5 : double(i) / (count - 1);
     const double angle = spread * (f - 0.5);
-    const double jitter = (H(k, 3) - 0.5) * 0.12 + 1;
+    const double jitter = (floorBurstHash(k, 3) - 0.5) * 0.12 + 1;
     out.push_back({std::cos(angle) * r * jitter * sign, std::sin(angle) * r * jitter,
-                   H(k, 5) >= arc.fade, (inner ? 0.6 : 1.0) * (H(k, 7) * 0.4 + 0.8)});
+                   floorBurstHash(k, 5) >= arc.fade,
+                   (inner ? 0.6 : 1.0) * (floorBurstHash(k, 7) * 0.4 + 0.8)});
   }
   return out;
 }
 
 std::optional<PixelRing> pixelRingAt(double t, double width, double loop, double value) {
-  if (!inLoop(t, loop)) return std::nullopt;
+  if (!inFieldLoop(t, loop)) return std::nullopt;
   const double p = t / loop;
   const double q = 1 - p;
   return PixelRing{value * width * ((1 - q * q * q) * 0.96 + 0.04), 7 - 5 * p, p,
@@ -78,27 +73,29 @@ void pixelRingSegments(const PixelRing& ring, int count, bool inner,
   const double r = inner ? ring.radius * 0.76 : ring.radius;
   for (int i = 0; i < count; ++i) {
     const std::int64_t k = inner ? i + 500 : i;
-    const double angle = (i + 0.5) * 2 * kPi / count;
-    const double jitter = (H(k, 3) - 0.5) * 0.12 + 1;
-    out.push_back({std::cos(angle) * r * jitter, std::sin(angle) * r * jitter, H(k, 5) >= ring.fade,
-                   (inner ? 0.6 : 1.0) * (H(k, 7) * 0.4 + 0.8)});
+    const double angle = (i + 0.5) * 2 * std::numbers::pi / count;
+    const double jitter = (floorBurstHash(k, 3) - 0.5) * 0.12 + 1;
+    out.push_back({std::cos(angle) * r * jitter, std::sin(angle) * r * jitter,
+                   floorBurstHash(k, 5) >= ring.fade,
+                   (inner ? 0.6 : 1.0) * (floorBurstHash(k, 7) * 0.4 + 0.8)});
   }
 }
 
 std::optional<PixelDebris> pixelDebrisAt(int i, double t, int facing, double g, double hs, double w,
                                          double loop, double value) {
-  if (!inLoop(t, loop)) return std::nullopt;
+  if (!inFieldLoop(t, loop)) return std::nullopt;
   return pixelDebrisAt(pixelDebrisSeed(i), t, facing, g, hs, w, loop, value);
 }
 
 PixelDebrisSeed pixelDebrisSeed(int i) {
-  const double a = (H(i, 3) * 100 - 88) * kPi / 180;
-  return {H(i, 1), H(i, 5), H(i, 9), H(i, 11), H(i, 13), H(i, 21), std::cos(a), std::sin(a)};
+  const double a = (floorBurstHash(i, 3) * 100 - 88) * std::numbers::pi / 180;
+  return {floorBurstHash(i, 1),  floorBurstHash(i, 5),  floorBurstHash(i, 9), floorBurstHash(i, 11),
+          floorBurstHash(i, 13), floorBurstHash(i, 21), std::cos(a),          std::sin(a)};
 }
 
 std::optional<PixelDebris> pixelDebrisAt(const PixelDebrisSeed& seed, double t, int facing,
                                          double g, double hs, double w, double loop, double value) {
-  if (!inLoop(t, loop)) return std::nullopt;
+  if (!inFieldLoop(t, loop)) return std::nullopt;
   double o = t - seed.h1 * 0.06;
   if (o < 0) return std::nullopt;
   if (loop - t < 0.25 && seed.h21 > (loop - t) / 0.25) return std::nullopt;
@@ -134,13 +131,13 @@ std::optional<PixelDebris> pixelDebrisAt(const PixelDebrisSeed& seed, double t, 
 
 std::optional<EdgeSpark> edgeSparkAt(int i, double t, double hv, double loop, double value,
                                      double wv) {
-  if (!inLoop(t, loop)) return std::nullopt;
-  const double t1 = t - H(i, 1) * loop * 0.6;
+  if (!inFieldLoop(t, loop)) return std::nullopt;
+  const double t1 = t - floorBurstHash(i, 1) * loop * 0.6;
   if (t1 < 0) return std::nullopt;
-  const double m = H(i, 3) * 0.2 + 0.22;
+  const double m = floorBurstHash(i, 3) * 0.2 + 0.22;
   if (t1 >= m) return std::nullopt;
   const double p = t1 / m;
-  const double e = H(i, 7) * 4;
+  const double e = floorBurstHash(i, 7) * 4;
   const int side = std::clamp(int(std::floor(e)), 0, 3);
   const double f = e - side;
   double sx = 0, sy = 0;
@@ -162,35 +159,39 @@ std::optional<EdgeSpark> edgeSparkAt(int i, double t, double hv, double loop, do
       sy = f * hv;
       break;
   }
-  const double ax = ((H(i, 9) - 0.5) * 0.5 + 0.5) * wv;
-  const double ay = ((H(i, 15) - 0.5) * 0.5 + 0.5) * hv;
+  const double ax = ((floorBurstHash(i, 9) - 0.5) * 0.5 + 0.5) * wv;
+  const double ay = ((floorBurstHash(i, 15) - 0.5) * 0.5 + 0.5) * hv;
   const double dir = std::atan2(ay - sy, ax - sx);
   const double dx = std::cos(dir), dy = std::sin(dir);
-  const double reach = (H(i, 11) * 0.18 + 0.12) * std::min(wv, hv) * value;
+  const double reach = (floorBurstHash(i, 11) * 0.18 + 0.12) * std::min(wv, hv) * value;
   const double travelled = reach * (1 - (1 - p) * (1 - p));
-  return EdgeSpark{
-      sx + dx * travelled, sy + dy * travelled, dx, dy, (H(i, 13) * 3 + 3) * (1 - 0.5 * p), p};
+  return EdgeSpark{sx + dx * travelled,
+                   sy + dy * travelled,
+                   dx,
+                   dy,
+                   (floorBurstHash(i, 13) * 3 + 3) * (1 - 0.5 * p),
+                   p};
 }
 
 std::optional<PixelEmber> pixelEmberAt(int i, double t, double w, double loop, double value) {
-  if (!inLoop(t, loop)) return std::nullopt;
-  const double l = H(i, 3) * 0.7 + 0.7;
-  double m = t - H(i, 1) * l;
+  if (!inFieldLoop(t, loop)) return std::nullopt;
+  const double l = floorBurstHash(i, 3) * 0.7 + 0.7;
+  double m = t - floorBurstHash(i, 1) * l;
   if (m < 0) return std::nullopt;
   const int k = int(std::floor(m / l));
   m -= k * l;
   const double p = m / l;
-  if (loop - t < 0.35 && H(i, 21) > (loop - t) / 0.35) return std::nullopt;
-  if (p > 0.88 && H(i, std::int64_t(k) + 23) > 0.5) return std::nullopt;
-  const double sway = std::sin(4 * m + H(i, 15) * 6.28);
-  const int level =
-      std::clamp(int(std::ceil((std::sin(30 * m + H(i, 17) * 6.28) * 0.5 + 0.5) * 3)), 1, 3);
-  const double angle = H(i, std::int64_t(k) + 7) * 2 * kPi;
+  if (loop - t < 0.35 && floorBurstHash(i, 21) > (loop - t) / 0.35) return std::nullopt;
+  if (p > 0.88 && floorBurstHash(i, std::int64_t(k) + 23) > 0.5) return std::nullopt;
+  const double sway = std::sin(4 * m + floorBurstHash(i, 15) * 6.28);
+  const int level = std::clamp(
+      int(std::ceil((std::sin(30 * m + floorBurstHash(i, 17) * 6.28) * 0.5 + 0.5) * 3)), 1, 3);
+  const double angle = floorBurstHash(i, std::int64_t(k) + 7) * 2 * std::numbers::pi;
   const double reachR = value * w;
-  const double distance = reachR * (H(i, std::int64_t(k) + 9) * 0.75 + 0.25);
+  const double distance = reachR * (floorBurstHash(i, std::int64_t(k) + 9) * 0.75 + 0.25);
   return PixelEmber{std::cos(angle) * distance + sway * reachR * 0.06,
                     std::sin(angle) * distance * 0.6 - reachR * p * 0.35,
-                    (H(i, 11) * 3 + 2) * (1 - 0.4 * p),
+                    (floorBurstHash(i, 11) * 3 + 2) * (1 - 0.4 * p),
                     level / 3.0,
                     p,
                     k};
@@ -199,7 +200,7 @@ std::optional<PixelEmber> pixelEmberAt(int i, double t, double w, double loop, d
 std::vector<FireStarCell> fireStarCells(int n, double t, double c, double floorLine, double w,
                                         double value, double loop) {
   std::vector<FireStarCell> out;
-  if (!inLoop(t, loop) || c <= 0) return out;
+  if (!inFieldLoop(t, loop) || c <= 0) return out;
   std::unordered_set<std::int64_t> seen;
   auto emit = [&](double px, double py, int tone) {
     if (py > floorLine) return;
@@ -211,7 +212,7 @@ std::vector<FireStarCell> fireStarCells(int n, double t, double c, double floorL
   const double p = t / loop;
   const double R = value * w;
   if (p < 0.16) {
-    const double h = clamp01(std::sin(p / 0.16 * kPi));
+    const double h = clamp01(std::sin(p / 0.16 * std::numbers::pi));
     const double l = 0.28 * R * h;
     if (l >= c) {
       const int e = int(std::ceil(l / c));
@@ -234,20 +235,23 @@ std::vector<FireStarCell> fireStarCells(int n, double t, double c, double floorL
   if (v < c / 2) return out;
   for (int i = 0; i < rays; ++i) {
     const double a0 = 0.62 * R * o;
-    const double a1 = std::max(a0 + c, ((1 - m) * 0.65 + 0.35) * R * (H(i, 5) * 0.3 + 0.78));
+    const double a1 =
+        std::max(a0 + c, ((1 - m) * 0.65 + 0.35) * R * (floorBurstHash(i, 5) * 0.3 + 0.78));
     const int steps = int(std::ceil((a1 - a0) / c));
-    const double dirAngle = i * 2 * kPi / rays + (kPi / rays) * (H(i, 3) - 0.5);
+    const double dirAngle =
+        i * 2 * std::numbers::pi / rays + (std::numbers::pi / rays) * (floorBurstHash(i, 3) - 0.5);
     const double dx = std::cos(dirAngle), dy = std::sin(dirAngle);
     const double nx = -dy, ny = dx;
-    const double phase = H(i, 9);
-    const double dash = H(i, 11) * 3;
+    const double phase = floorBurstHash(i, 9);
+    const double dash = floorBurstHash(i, 11) * 3;
     for (int j = 0; j <= steps; ++j) {
       const double f = steps > 0 ? double(j) / steps : 0;
       if (q > 0.5) {
         const double z = 5 * f + dash;
         if (z - std::floor(z) < (q - 0.5) * 1.6) continue;
       }
-      const double wiggle = std::sin(3 * kPi * f + 2 * kPi * phase - 9 * q) * v * 1.3 * f;
+      const double wiggle =
+          std::sin(3 * std::numbers::pi * f + 2 * std::numbers::pi * phase - 9 * q) * v * 1.3 * f;
       const double dist = a0 + (a1 - a0) * f;
       const double cx = dx * dist + nx * wiggle, cy = dy * dist + ny * wiggle;
       const int wc = int(std::ceil((1 - 0.75 * f) * v / c));
@@ -264,7 +268,7 @@ std::vector<FireStarCell> fireStarCells(int n, double t, double c, double floorL
 std::pair<std::vector<FloorLightCell>, double> floorLightAt(double t, double c, double w,
                                                             double value, double loop) {
   std::vector<FloorLightCell> cells;
-  if (!inLoop(t, loop) || c <= 0) return {cells, 0.0};
+  if (!inFieldLoop(t, loop) || c <= 0) return {cells, 0.0};
   const double fadeIn = clamp01(t / 0.75), fadeOut = clamp01((loop - t) / 1.083);
   const double flicker = std::sin(5.1 * t) * 0.07 * std::sin(2.3 * t + 1.1) + 0.93;
   const double intensity = clamp01(fadeIn * fadeOut * flicker);

@@ -172,7 +172,7 @@ namespace {
 
 using namespace grivvet::ui;
 
-const QString kTag = QStringLiteral("BattleHud");
+const QString kBattleHudLog = QStringLiteral("BattleHud");
 using IconMap = std::shared_ptr<const SpriteSheetMap>;
 
 TextStyle ps2p(double size, QColor color, std::vector<TextShadow> shadows = {},
@@ -593,12 +593,12 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     const auto& a = widget().args;
     const auto& fighter = player ? a.player : a.enemy;
     if (!fighter || !mounted()) return;
-    Debug::log(QStringLiteral("BattleHud: Requesting Game Pause..."), kTag);
+    Debug::log(QStringLiteral("BattleHud: Requesting Game Pause..."), kBattleHudLog);
     if (a.onPause) {
       a.onPause();
-      Debug::log(QStringLiteral("BattleHud: onPause called."), kTag);
+      Debug::log(QStringLiteral("BattleHud: onPause called."), kBattleHudLog);
     } else {
-      Debug::log(QStringLiteral("BattleHud: onPause is NULL!"), kTag);
+      Debug::log(QStringLiteral("BattleHud: onPause is NULL!"), kBattleHudLog);
     }
     auto shown = std::make_shared<Fighter>(*fighter);
     auto route = PageRoute::make({.builder = [shown, player](BuildContext& context) -> WidgetPtr {
@@ -612,12 +612,12 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
                                   .transition = PageTransition::Fade});
     auto onResume = a.onResume;
     Navigator::of(context(), true).push(route).then([onResume](const std::any&) {
-      Debug::log(QStringLiteral("BattleHud: Requesting Game Resume..."), kTag);
+      Debug::log(QStringLiteral("BattleHud: Requesting Game Resume..."), kBattleHudLog);
       if (onResume) {
         onResume();
-        Debug::log(QStringLiteral("BattleHud: onResume called."), kTag);
+        Debug::log(QStringLiteral("BattleHud: onResume called."), kBattleHudLog);
       } else {
-        Debug::log(QStringLiteral("BattleHud: onResume is NULL!"), kTag);
+        Debug::log(QStringLiteral("BattleHud: onResume is NULL!"), kBattleHudLog);
       }
     });
   }

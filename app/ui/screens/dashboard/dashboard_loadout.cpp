@@ -11,6 +11,7 @@
 #include "kit/widgets/equipment_slot.h"
 #include "kit/widgets/fight_loop_panel.h"
 #include "kit/widgets/panels.h"
+#include "kit/widgets/pixel_text.h"
 #include "kit/widgets/reward_highlighter.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "simulation/combine_rules.h"
@@ -31,13 +32,6 @@ const QColor kVeil = QColor::fromRgba(0xB3000000);
 const kit::ButtonLook kGreen = kit::ButtonLook::confirm();
 const kit::ButtonLook kRed = kit::ButtonLook::destructive();
 const kit::ButtonLook kBrown = kit::ButtonLook::wood();
-
-TextStyle pixel(double size, QColor color, std::optional<double> height = std::nullopt) {
-  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
-          .fontSize = size,
-          .color = color,
-          .height = height};
-}
 
 const InventoryDragData* dragOf(const std::any& a) {
   return std::any_cast<InventoryDragData>(&a);
@@ -466,7 +460,7 @@ WidgetPtr DashboardLoadout::combineBanner() {
   return kit::GrivvetItemPanel::make(
       {.child = Row({.mainAxisSize = MainAxisSize::Min,
                      .children = {Text::make({.text = QStringLiteral("PICK AN ABILITY TO COMBINE"),
-                                              .style = pixel(9, kGold)}),
+                                              .style = kit::pixelText(9, kGold)}),
                                   SizedBox::make({.width = 12}),
                                   kit::GrivvButton::make(
                                       {.label = QStringLiteral("CANCEL"),
@@ -635,17 +629,18 @@ QCoro::Task<void> DashboardLoadout::confirmUncombine(Fighter f, ActionPtr combo,
             {.padding = EdgeInsets::only(12, 24, 12, 12),
              .child = Column(
                  {.mainAxisSize = MainAxisSize::Min,
-                  .children = {Text::make({.text = question,
-                                           .style = pixel(8, QColor::fromRgba(0xB3FFFFFF), 1.7),
-                                           .textAlign = TextAlign::Center}),
-                               SizedBox::make({.height = 10}),
-                               Text::make({.text = splitCostLine(cost), .style = pixel(9, kGold)}),
-                               SizedBox::make({.height = 16}),
-                               Row({.mainAxisAlignment = MainAxisAlignment::Center,
-                                    .mainAxisSize = MainAxisSize::Min,
-                                    .children = {button("SPLIT", kGreen, true),
-                                                 SizedBox::make({.width = 10}),
-                                                 button("CANCEL", kRed, false)}})}})});
+                  .children = {
+                      Text::make({.text = question,
+                                  .style = kit::pixelText(8, QColor::fromRgba(0xB3FFFFFF), 1.7),
+                                  .textAlign = TextAlign::Center}),
+                      SizedBox::make({.height = 10}),
+                      Text::make({.text = splitCostLine(cost), .style = kit::pixelText(9, kGold)}),
+                      SizedBox::make({.height = 16}),
+                      Row({.mainAxisAlignment = MainAxisAlignment::Center,
+                           .mainAxisSize = MainAxisSize::Min,
+                           .children = {button("SPLIT", kGreen, true),
+                                        SizedBox::make({.width = 10}),
+                                        button("CANCEL", kRed, false)}})}})});
         return Center(ConstrainedBox::make(
             {.constraints = BoxConstraints{0, 380, 0, kInfinity},
              .child = kit::GrivvetPanel::make({.title = QStringLiteral("SPLIT?"),

@@ -128,9 +128,9 @@ namespace {
 using namespace grivvet::ui;
 using std::chrono::milliseconds;
 
-const QString kTag = QStringLiteral("FighterDashboard");
+const QString kFighterDashboardLog = QStringLiteral("FighterDashboard");
 
-TextStyle pixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
+TextStyle dashPixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
           .fontSize = size,
           .fontWeight = weight,
@@ -537,7 +537,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       if (!mounted() || !change) co_return;
       setState([&] { rankPlaces_ = rankUpPlaces(change->previousRank, change->currentRank); });
     } catch (const std::exception& e) {
-      Debug::log(QStringLiteral("rank change unavailable: ") + QString::fromUtf8(e.what()), kTag);
+      Debug::log(QStringLiteral("rank change unavailable: ") + QString::fromUtf8(e.what()),
+                 kFighterDashboardLog);
     }
   }
 
@@ -556,7 +557,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     } catch (const std::exception& e) {
       Debug::log(
           QStringLiteral("Error loading assets in Dashboard: ") + QString::fromUtf8(e.what()),
-          kTag);
+          kFighterDashboardLog);
     }
   }
 
@@ -571,7 +572,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     } catch (const std::exception& e) {
       Debug::log(
           QStringLiteral("Error fetching unseen battle count: ") + QString::fromUtf8(e.what()),
-          kTag);
+          kFighterDashboardLog);
     }
   }
 
@@ -841,7 +842,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       messenger->showSnackBar({.text = text,
                                .floating = true,
                                .backgroundColor = QColor::fromRgba(0xCCF44336),
-                               .textStyle = pixel(10, Qt::white, 700),
+                               .textStyle = dashPixel(10, Qt::white, 700),
                                .actionLabel = QStringLiteral("CLEAR"),
                                .onAction = [c] { c->read(gameProvider).clearErrorMessage(); },
                                .actionColor = Qt::white});
@@ -864,7 +865,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                        SizedBox::make({.width = 12}),
                        Flexible::make(
                            {.child = Text::make({.text = QString::fromStdString(message).toUpper(),
-                                                 .style = pixel(12, Qt::white, 700)})}),
+                                                 .style = dashPixel(12, Qt::white, 700)})}),
                        SizedBox::make({.width = 24}),
                        kit::GrivvetIconButton::make(
                            {.onPressed = [c] { c->read(gameProvider).clearErrorMessage(); },
@@ -938,8 +939,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
           {.decoration = {.color = QColor(0xFFF44336), .shape = BoxShape::Circle},
            .child = ConstrainedBox::make(
                {.constraints = BoxConstraints{18, kInfinity, 18, kInfinity},
-                .child = Center(Text::make(
-                    {.text = QString::number(unseen_), .style = pixel(10, Qt::white, 700)}))})});
+                .child = Center(Text::make({.text = QString::number(unseen_),
+                                            .style = dashPixel(10, Qt::white, 700)}))})});
     return SizedBox::make(
         {.width = m,
          .child = Column(

@@ -157,7 +157,7 @@ namespace {
 
 using namespace grivvet::ui;
 
-const QColor kGold(0xFFFFD700);
+const QColor kSelectionGold(0xFFFFD700);
 const QColor kAmber(0xFFFFB300);
 
 // The page's own square arrow button.
@@ -177,11 +177,12 @@ class PixelIconButtonState final : public StateOf<PixelIconButton> {
     const auto& w = widget();
     WidgetPtr icon;
     if (!w.sheet.isNull()) {
-      icon = kit::SpriteIcon(w.sheet, 9, 24, kGold);
+      icon = kit::SpriteIcon(w.sheet, 9, 24, kSelectionGold);
       if (w.back) icon = Transform::rotate(3.14159, icon);
     } else {
-      icon = Icon::make(
-          {.icon = w.back ? StockIcon::Back : StockIcon::Forward, .size = 20, .color = kGold});
+      icon = Icon::make({.icon = w.back ? StockIcon::Back : StockIcon::Forward,
+                         .size = 20,
+                         .color = kSelectionGold});
     }
     const kit::PixelBorder shape{.step = 2, .cornerRadius = 8, .strokeWidth = 0};
     QColor rim(0xFF8B5E3C);

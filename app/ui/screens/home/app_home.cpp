@@ -12,6 +12,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "kit/widgets/pixel_text.h"
 #include "ui/screens/home/challenge_battle.h"
 #include "ui/screens/routes.h"
 
@@ -20,18 +21,13 @@ namespace {
 
 using namespace grivvet::ui;
 
-const QString kLogName = QStringLiteral("AppHome");
+const QString kAppHomeLog = QStringLiteral("AppHome");
 
 // Counts the challenge links that reached a running home page; only the newest is stored.
 int warmLinks = 0;
 
 // The home page whose handler the link service holds.
 const void* linkReceiver = nullptr;
-
-TextStyle pixel(double size, QColor color) {
-  return TextStyle{
-      .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
 
 class AppHomeState final : public state::ConsumerState<AppHome> {
  public:
@@ -93,7 +89,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     const auto active = controller.state().activeFighter;
     if (!active) {
       Debug::log(QStringLiteral("Challenge pending but no active fighter - skipping auto-battle."),
-                 kLogName);
+                 kAppHomeLog);
       co_return;
     }
     // Taken now: this view may be rebuilt while the server answers; the navigator stays.
@@ -113,7 +109,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
           !container->read(pendingChallengeProvider).value())
         return;
       Debug::log(QStringLiteral("Challenge pages closed - returning to Accept Challenge"),
-                 kLogName);
+                 kAppHomeLog);
       flag.challengeLaunchBegun = false;
       flag.setValue(false);
     };
@@ -126,7 +122,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     try {
       Debug::log(QStringLiteral("Starting challenge battle vs %1...")
                      .arg(pending->challengerName.value_or(QStringLiteral("null"))),
-                 kLogName);
+                 kAppHomeLog);
       auto start = co_await api->startChallengeBattle(*active, pending->code.toStdString());
       // The app (and the state the pointers above lead to) may have gone while the server
       // answered.
@@ -163,7 +159,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
 
   void onWarmStartChallenge(const QString& code) {
     if (!mounted()) return;
-    Debug::log(QStringLiteral("Warm-start challenge received: ") + code, kLogName);
+    Debug::log(QStringLiteral("Warm-start challenge received: ") + code, kAppHomeLog);
     if (auto* nav = Navigator::maybeOf(context(), true); nav && nav->canPop())
       nav->popUntil([](const Route& r) { return r.isFirst(); });
     if (auto* messenger = context().findAncestorState<ScaffoldMessengerState>())
@@ -177,7 +173,7 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
     started.setValue(false);
     const int link = ++warmLinks;
     std::weak_ptr<const void> alive = started.lifetime();
-    startUnawaited(lookUpChallenge(container, code, kLogName, [container, alive, link] {
+    startUnawaited(lookUpChallenge(container, code, kAppHomeLog, [container, alive, link] {
       // The newest link only, and only while the start screen still waits for Accept Challenge.
       return !alive.expired() && link == warmLinks && !container->read(appStartedProvider).value();
     }));
@@ -214,11 +210,11 @@ WidgetPtr challengeLaunchScreen(const PendingChallengeInfo& challenge) {
            .children = {ProgressRing::make({.color = QColor(0xFFFFD700)}),
                         SizedBox::make({.height = 24}),
                         Text::make({.text = QStringLiteral("Preparing challenge"),
-                                    .style = pixel(14, QColor(0xFFFFD700)),
+                                    .style = kit::pixelText(14, QColor(0xFFFFD700)),
                                     .textAlign = TextAlign::Center}),
                         SizedBox::make({.height = 12}),
                         Text::make({.text = challenge.challengerName.value_or(challenge.code),
-                                    .style = pixel(10, QColor(0xFFDCEDC8)),
+                                    .style = kit::pixelText(10, QColor(0xFFDCEDC8)),
                                     .textAlign = TextAlign::Center})}})));
 }
 

@@ -117,7 +117,7 @@ namespace {
 using namespace grivvet::ui;
 using std::chrono::milliseconds;
 
-const QColor kGold(0xFFFFD700);
+const QColor kBoardGold(0xFFFFD700);
 
 QColor medal(std::int64_t rank) {
   return rank == 1 ? QColor(0xFFFFD700) : rank == 2 ? QColor(0xFFC0C0C0) : QColor(0xFFCD7F32);
@@ -133,8 +133,8 @@ QColor dimmedBrown() {
   return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(l + (1 - l) * 0.2));
 }
 
-WidgetPtr uiIcon(int cell, double size, std::optional<QColor> tint = std::nullopt,
-                 BlendMode mode = BlendMode::SrcIn) {
+WidgetPtr boardIcon(int cell, double size, std::optional<QColor> tint = std::nullopt,
+                    BlendMode mode = BlendMode::SrcIn) {
   const auto sheets = AppAssetLoader::spriteSheets();
   if (!sheets || !sheets->contains(QStringLiteral("ui_icons"))) return nullptr;
   return kit::SpriteIcon(sheets->value(QStringLiteral("ui_icons")), cell, size, tint, mode);
@@ -213,7 +213,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
                                 Text::make({.text = caption,
                                             .style = socialPixel(7, QColor(0xFFDCC6B3))})}})})});
     WidgetPtr body =
-        isLoading_ ? Center(kit::PixelLoadingIndicator::make({.color = kGold, .fontSize = 12}))
+        isLoading_ ? Center(kit::PixelLoadingIndicator::make({.color = kBoardGold, .fontSize = 12}))
                    : entriesList();
     return Padding::make(
         {.padding = EdgeInsets::all(24),
@@ -338,7 +338,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
     const QColor dim = dimmedBrown();
     for (const Board& b : kBoards) {
       const bool selected = board_ == b.name;
-      WidgetPtr icon = uiIcon(b.cell, 40, selected ? std::nullopt : std::optional<QColor>(dim));
+      WidgetPtr icon = boardIcon(b.cell, 40, selected ? std::nullopt : std::optional<QColor>(dim));
       if (icon) icon = overflowing(icon, 40, 20);
       const std::string name = b.name;
       buttons.push_back(kit::GrivvButton::make(
@@ -417,7 +417,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
     const QColor rankColor = rank <= 3 ? medal(rank) : QColor(Qt::white);
     WidgetList rankColumn;
     if (rank <= 3) {
-      if (auto m = uiIcon(1, 24, medal(rank), BlendMode::Modulate)) rankColumn.push_back(m);
+      if (auto m = boardIcon(1, 24, medal(rank), BlendMode::Modulate)) rankColumn.push_back(m);
       rankColumn.push_back(Text::make(
           {.text = QStringLiteral("#%1").arg(rank), .style = socialPixel(7, rankColor)}));
     } else {
@@ -458,7 +458,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
                                        .style = socialPixel(7, QColor(0xFF41291C))}));
     }
     WidgetList scoreRow;
-    if (auto icon = points ? uiIcon(1, 20) : []() -> WidgetPtr {
+    if (auto icon = points ? boardIcon(1, 20) : []() -> WidgetPtr {
           const auto sheets = AppAssetLoader::spriteSheets();
           if (!sheets || !sheets->contains(QStringLiteral("stats_icons"))) return nullptr;
           return kit::SpriteIcon(sheets->value(QStringLiteral("stats_icons")), 12, 20);

@@ -23,6 +23,7 @@
 #include "kit/widgets/icons.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
+#include "kit/widgets/pixel_text.h"
 #include "protocol/account.h"
 #include "simulation/fighter_archetype.h"
 #include "ui/screens/routes.h"
@@ -64,13 +65,6 @@ namespace {
 
 using namespace grivvet::ui;
 
-TextStyle pixel(double size, QColor color, std::optional<double> height = std::nullopt) {
-  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
-          .fontSize = size,
-          .color = color,
-          .height = height};
-}
-
 QString speciesText(Species s) {
   return QString::fromStdString(displayName(s));
 }
@@ -96,10 +90,10 @@ WidgetPtr badge(SpeciesStatus s) {
   const auto& l = looks[int(s)];
   return DecoratedBox::make(
       {.decoration = {.color = QColor::fromRgba(l.fill), .borderRadius = BorderRadius::circular(4)},
-       .child =
-           Padding::make({.padding = EdgeInsets::symmetric(6, 2),
-                          .child = Text::make({.text = QString::fromLatin1(l.text),
-                                               .style = pixel(6, QColor::fromRgba(l.colour))})})});
+       .child = Padding::make(
+           {.padding = EdgeInsets::symmetric(6, 2),
+            .child = Text::make({.text = QString::fromLatin1(l.text),
+                                 .style = kit::pixelText(6, QColor::fromRgba(l.colour))})})});
 }
 
 WidgetPtr speciesCard(Species species, SpeciesStatus status, std::function<void()> onTap) {
@@ -114,13 +108,14 @@ WidgetPtr speciesCard(Species species, SpeciesStatus status, std::function<void(
                             .child = kit::FighterPortrait::make(
                                 {.species = QString::fromUtf8(name.data(), qsizetype(name.size())),
                                  .facingRight = true})}))})),
-                  Padding::make({.padding = EdgeInsets::symmetric(6, 0),
-                                 .child = Text::make({.text = speciesText(species).toUpper(),
-                                                      .style = pixel(8, locked ? QColor(0xFF9E9E9E)
-                                                                               : QColor(Qt::white)),
-                                                      .textAlign = TextAlign::Center,
-                                                      .maxLines = 1,
-                                                      .overflow = TextOverflow::Ellipsis})}),
+                  Padding::make(
+                      {.padding = EdgeInsets::symmetric(6, 0),
+                       .child = Text::make({.text = speciesText(species).toUpper(),
+                                            .style = kit::pixelText(
+                                                8, locked ? QColor(0xFF9E9E9E) : QColor(Qt::white)),
+                                            .textAlign = TextAlign::Center,
+                                            .maxLines = 1,
+                                            .overflow = TextOverflow::Ellipsis})}),
                   SizedBox::make({.height = 4}), badge(status), SizedBox::make({.height = 8})}});
   if (locked)
     content = Stack::make(
@@ -147,9 +142,9 @@ WidgetPtr statRow(const QString& label, std::int64_t value, double maximum, int 
   const double fraction = std::clamp(double(value) / maximum, 0.0, 1.0);
   WidgetPtr icon =
       sheet.isNull()
-          ? SizedBox::make(
-                {.width = 18,
-                 .child = Text::make({.text = label, .style = pixel(7, QColor(0xFFCCCCCC))})})
+          ? SizedBox::make({.width = 18,
+                            .child = Text::make(
+                                {.text = label, .style = kit::pixelText(7, QColor(0xFFCCCCCC))})})
           : kit::SpriteIcon(sheet, cell, 18);
   auto bar = Stack::make(
       {.children = {
@@ -172,7 +167,7 @@ WidgetPtr statRow(const QString& label, std::int64_t value, double maximum, int 
                     icon, SizedBox::make({.width = 6}), Expanded(bar), SizedBox::make({.width = 8}),
                     SizedBox::make({.width = 28,
                                     .child = Text::make({.text = QString::number(value),
-                                                         .style = pixel(7, Qt::white),
+                                                         .style = kit::pixelText(7, Qt::white),
                                                          .textAlign = TextAlign::Right})})}})});
 }
 
@@ -199,7 +194,7 @@ class NameDialogState final : public state::ConsumerState<NameDialog> {
     WidgetList column = {
         Text::make(
             {.text = QStringLiteral("Give your %1 a name:").arg(speciesText(widget().species)),
-             .style = pixel(9, QColor(0xFFFFD700), 1.5),
+             .style = kit::pixelText(9, QColor(0xFFFFD700), 1.5),
              .textAlign = TextAlign::Center}),
         SizedBox::make({.height = 20}),
         kit::PixelFrame::make(
@@ -208,8 +203,8 @@ class NameDialogState final : public state::ConsumerState<NameDialog> {
              .child =
                  TextField::make({.controller = &controller_,
                                   .hint = QStringLiteral("YOUR NAME"),
-                                  .style = pixel(14, Qt::white),
-                                  .hintStyle = pixel(14, QColor(255, 255, 255, 61)),
+                                  .style = kit::pixelText(14, Qt::white),
+                                  .hintStyle = kit::pixelText(14, QColor(255, 255, 255, 61)),
                                   .maxLength = 12,
                                   .showCounter = true,
                                   .textAlign = TextAlign::Center,
@@ -218,7 +213,8 @@ class NameDialogState final : public state::ConsumerState<NameDialog> {
                                   .onSubmitted = [self](const QString&) { self->confirm(); }})})};
     if (error_) {
       column.push_back(SizedBox::make({.height = 8}));
-      column.push_back(Text::make({.text = *error_, .style = pixel(8, QColor(0xFFFF5252))}));
+      column.push_back(
+          Text::make({.text = *error_, .style = kit::pixelText(8, QColor(0xFFFF5252))}));
     }
     column.push_back(SizedBox::make({.height = 20}));
     column.push_back(Row(
@@ -336,7 +332,7 @@ class RecruitState final : public state::ConsumerState<RecruitWidget> {
            .size = 160.0});
       if (locked) portrait = kit::ColorFiltered::make({.filter = greyscale(), .child = portrait});
       WidgetList info = {Text::make({.text = QString::fromStdString(archetype->name),
-                                     .style = pixel(10, QColor(0xFFFFD700))}),
+                                     .style = kit::pixelText(10, QColor(0xFFFFD700))}),
                          SizedBox::make({.height = 12}),
                          statRow(QStringLiteral("HP"), archetype->baseStats.health, 120, 0, stats),
                          statRow(QStringLiteral("ATK"), archetype->baseStats.attack, 15, 2, stats),
@@ -344,8 +340,8 @@ class RecruitState final : public state::ConsumerState<RecruitWidget> {
                          statRow(QStringLiteral("SPD"), archetype->baseStats.speed, 13, 4, stats),
                          SizedBox::make({.height = 12})};
       if (!archetype->abilities.empty()) {
-        info.push_back(Text::make(
-            {.text = QStringLiteral("ABILITIES"), .style = pixel(7, QColor(255, 255, 255, 97))}));
+        info.push_back(Text::make({.text = QStringLiteral("ABILITIES"),
+                                   .style = kit::pixelText(7, QColor(255, 255, 255, 97))}));
         info.push_back(SizedBox::make({.height = 4}));
         for (const auto& ability : archetype->abilities) {
           info.push_back(GestureDetector::make(
@@ -361,23 +357,23 @@ class RecruitState final : public state::ConsumerState<RecruitWidget> {
                    },
                .child = Padding::make(
                    {.padding = EdgeInsets::only(0, 0, 0, 4),
-                    .child =
-                        Row({.children = {
-                                 kit::AbilityFrame::make({.rarity = ability->rarity, .size = 32}),
-                                 SizedBox::make({.width = 8}),
-                                 Expanded(Text::make(
-                                     {.text = QString::fromStdString(ability->name),
-                                      .style = pixel(7, QColor(255, 255, 255, locked ? 61 : 153)),
-                                      .maxLines = 1,
-                                      .overflow = TextOverflow::Ellipsis}))}})})}));
+                    .child = Row(
+                        {.children = {
+                             kit::AbilityFrame::make({.rarity = ability->rarity, .size = 32}),
+                             SizedBox::make({.width = 8}),
+                             Expanded(Text::make({.text = QString::fromStdString(ability->name),
+                                                  .style = kit::pixelText(
+                                                      7, QColor(255, 255, 255, locked ? 61 : 153)),
+                                                  .maxLines = 1,
+                                                  .overflow = TextOverflow::Ellipsis}))}})})}));
         }
         info.push_back(SizedBox::make({.height = 12}));
       }
       info.push_back(
           locked ? Text::make({.text = QStringLiteral("Win battles to unlock\nthis species!"),
-                               .style = pixel(8, QColor(255, 82, 82, 180), 1.5)})
+                               .style = kit::pixelText(8, QColor(255, 82, 82, 180), 1.5)})
                  : Text::make({.text = QStringLiteral("Ready to recruit!"),
-                               .style = pixel(8, QColor(0xFF88AADD))}));
+                               .style = kit::pixelText(8, QColor(0xFF88AADD))}));
       auto button = kit::GrivvButton::make(kit::GrivvButton::styled(
           kit::ButtonLook::confirm(),
           {.label = locked ? QStringLiteral("LOCKED") : QStringLiteral("RECRUIT"),

@@ -19,6 +19,7 @@
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/particles_tooltip.h"
+#include "kit/widgets/pixel_text.h"
 #include "ui/screens/routes.h"
 #include "ui/views/cards/reward_card.h"
 
@@ -152,10 +153,6 @@ namespace {
 
 using namespace grivvet::ui;
 
-TextStyle pixel(double size, QColor color) {
-  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
-
 void playSfx(state::ProviderContainer& c, const QString& name) {
   startUnawaited(c.read(audioServiceProvider).playSfx(name));
 }
@@ -278,17 +275,18 @@ class ChoicePageState final : public state::ConsumerState<ChoicePage> {
       auto* self = this;
       layers.push_back(Align::make(
           {.alignment = Alignment::center(),
-           .child = Column({.mainAxisSize = MainAxisSize::Min,
-                            .children = {Text::make({.text = QStringLiteral("NO REWARD THIS TIME"),
-                                                     .style = pixel(14, QColor(0xFFDCEDC8)),
-                                                     .textAlign = TextAlign::Center}),
-                                         SizedBox::make({.height = 24}),
-                                         kit::LeagueButton::make(
-                                             {.label = QStringLiteral("CONTINUE"),
-                                              .onPressed = [self] { self->continueWithout(); },
-                                              .width = 220,
-                                              .height = 70,
-                                              .fontSize = 16})}})}));
+           .child = Column(
+               {.mainAxisSize = MainAxisSize::Min,
+                .children = {
+                    Text::make({.text = QStringLiteral("NO REWARD THIS TIME"),
+                                .style = kit::pixelText(14, QColor(0xFFDCEDC8)),
+                                .textAlign = TextAlign::Center}),
+                    SizedBox::make({.height = 24}),
+                    kit::LeagueButton::make({.label = QStringLiteral("CONTINUE"),
+                                             .onPressed = [self] { self->continueWithout(); },
+                                             .width = 220,
+                                             .height = 70,
+                                             .fontSize = 16})}})}));
     }
     if (data->choice.onLater) {
       auto* self = this;

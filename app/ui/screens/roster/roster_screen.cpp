@@ -21,6 +21,7 @@
 #include "kit/widgets/icons.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
+#include "kit/widgets/pixel_text.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "models/species.h"
 #include "protocol/account.h"
@@ -64,10 +65,6 @@ namespace {
 using namespace grivvet::ui;
 
 const QString kSeenKey = QStringLiteral("seen_unlocked_species");
-
-TextStyle pixel(double size, QColor color) {
-  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
 
 std::vector<std::string> unlockedOf(state::ProviderContainer& c) {
   const auto& account = c.read(apiProvider)->currentAccount();
@@ -120,7 +117,7 @@ WidgetPtr fighterCard(const CardArgs& a) {
                                                 Expanded(Text::make(
                                                     {.text = QString::fromStdString(a.fighter.name)
                                                                  .toUpper(),
-                                                     .style = pixel(8, Qt::white),
+                                                     .style = kit::pixelText(8, Qt::white),
                                                      .textAlign = TextAlign::Center,
                                                      .maxLines = 1,
                                                      .overflow = TextOverflow::Ellipsis})),
@@ -135,13 +132,15 @@ WidgetPtr fighterCard(const CardArgs& a) {
                 Row({.mainAxisAlignment = MainAxisAlignment::Center,
                      .children = {goldIcon, SizedBox::make({.width = 8}),
                                   Text::make({.text = QString::number(a.fighter.gold),
-                                              .style = pixel(10, QColor(0xFFFFD700))}),
+                                              .style = kit::pixelText(10, QColor(0xFFFFD700))}),
                                   SizedBox::make({.width = 16}),
-                                  Text::make({.text = QStringLiteral("LVL"),
-                                              .style = pixel(10, QColor::fromRgba(0xAAFFFFFF))}),
+                                  Text::make(
+                                      {.text = QStringLiteral("LVL"),
+                                       .style = kit::pixelText(10, QColor::fromRgba(0xAAFFFFFF))}),
                                   SizedBox::make({.width = 8}),
                                   Text::make({.text = QString::number(a.fighter.level),
-                                              .style = pixel(10, QColor::fromRgba(0xAAFFFFFF))})}}),
+                                              .style = kit::pixelText(
+                                                  10, QColor::fromRgba(0xAAFFFFFF))})}}),
                 SizedBox::make({.height = 8})}})});
   WidgetList layers = {kit::GrivvetGestureDetector::make({.child = kit::HoverScale::make(card),
                                                           .onTap = a.onSelect,
@@ -377,11 +376,11 @@ class RosterState final : public state::ConsumerState<RosterWidget> {
                      .children =
                          {Text::make({.text = QStringLiteral("Delete %1?")
                                                   .arg(QString::fromStdString(f.name)),
-                                      .style = pixel(12, Qt::white),
+                                      .style = kit::pixelText(12, Qt::white),
                                       .textAlign = TextAlign::Center}),
                           SizedBox::make({.height = 8}),
                           Text::make({.text = QStringLiteral("This cannot be undone!"),
-                                      .style = pixel(8, QColor(0xFFFF5252)),
+                                      .style = kit::pixelText(8, QColor(0xFFFF5252)),
                                       .textAlign = TextAlign::Center}),
                           SizedBox::make({.height = 24}),
                           Row({.children = {Expanded(dialogButton(

@@ -73,7 +73,7 @@ namespace {
 
 using namespace grivvet::ui;
 
-TextStyle pixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
+TextStyle shopPixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
           .fontSize = size,
           .fontWeight = weight,
@@ -94,11 +94,11 @@ void showDropRates(BuildContext& context, int tier, std::int64_t level) {
       list.push_back(Container::make(
           {.padding = EdgeInsets::symmetric(10, 8),
            .color = QColor(0, 0, 0, i % 2 == 0 ? 51 : 102),
-           .child =
-               Row({.children = {Expanded(Text::make({.text = r.label.toUpper(),
-                                                      .style = pixel(8, dropRateColour(r.label))})),
-                                 Text::make({.text = r.value,
-                                             .style = pixel(8, gold ? QColor(0xFFFFD700)
+           .child = Row(
+               {.children = {Expanded(Text::make({.text = r.label.toUpper(),
+                                                  .style = shopPixel(8, dropRateColour(r.label))})),
+                             Text::make({.text = r.value,
+                                         .style = shopPixel(8, gold ? QColor(0xFFFFD700)
                                                                     : QColor(Qt::white))})}})}));
     }
     return Center(Padding::make(
@@ -191,18 +191,19 @@ class ShopState final : public state::ConsumerState<ShopWidget> {
     grey = QColor::fromHslF(grey.hslHueF(), grey.hslSaturationF(), 0.35);
     auto button = Stack::make(
         {.alignment = Alignment::center(),
-         .children = {kit::LeagueButton::make(
-                          {.label = QString(),
-                           .onPressed = affordable ? std::function<void()>(
-                                                         [self, tier] { self->purchase(tier); })
-                                                   : std::function<void()>(),
-                           .width = 140,
-                           .height = 48,
-                           .fontSize = 12,
-                           .imagePath = QStringLiteral("assets/images/ui/panel_bg.png")}),
-                      IgnorePointer::make(Text::make(
-                          {.text = affordable ? QStringLiteral("BUY") : QStringLiteral("NO GOLD"),
-                           .style = pixel(12, affordable ? QColor(0xFFFFD700) : grey, 700)}))}});
+         .children = {
+             kit::LeagueButton::make(
+                 {.label = QString(),
+                  .onPressed = affordable
+                                   ? std::function<void()>([self, tier] { self->purchase(tier); })
+                                   : std::function<void()>(),
+                  .width = 140,
+                  .height = 48,
+                  .fontSize = 12,
+                  .imagePath = QStringLiteral("assets/images/ui/panel_bg.png")}),
+             IgnorePointer::make(Text::make(
+                 {.text = affordable ? QStringLiteral("BUY") : QStringLiteral("NO GOLD"),
+                  .style = shopPixel(12, affordable ? QColor(0xFFFFD700) : grey, 700)}))}});
     auto* c = &ref().container();
     return kit::GrivvetPanel::make(
         {.title = t.name.toUpper(),

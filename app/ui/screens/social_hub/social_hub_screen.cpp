@@ -61,7 +61,7 @@ namespace {
 
 using namespace grivvet::ui;
 
-const QColor kGold(0xFFFFD700);
+const QColor kHubGold(0xFFFFD700);
 const QColor kPaleBrown(0xFFDCC6B3);
 
 QColor dimmedBrown() {
@@ -91,7 +91,7 @@ WidgetPtr statPanel(WidgetList items) {
 }
 
 WidgetPtr loading() {
-  return Center(kit::PixelLoadingIndicator::make({.color = kGold, .fontSize = 12}));
+  return Center(kit::PixelLoadingIndicator::make({.color = kHubGold, .fontSize = 12}));
 }
 
 class SocialHub final : public state::ConsumerStatefulWidget {
@@ -420,7 +420,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
              Column({.crossAxisAlignment = CrossAxisAlignment::Start,
                      .mainAxisSize = MainAxisSize::Min,
                      .children = {Text::make({.text = QString::fromStdString(fighter.name),
-                                              .style = socialPixel(14, kGold)}),
+                                              .style = socialPixel(14, kHubGold)}),
                                   SizedBox::make({.height = 8}),
                                   Text::make({.text = QStringLiteral("LVL %1").arg(fighter.level),
                                               .style = socialPixel(10)})}})}}));
@@ -433,7 +433,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
           {.mainAxisSize = MainAxisSize::Min,
            .children = {
                Text::make({.text = QStringLiteral("CHALLENGE YOUR FRIENDS!"),
-                           .style = socialPixel(12, kGold)}),
+                           .style = socialPixel(12, kHubGold)}),
                SizedBox::make({.height = 12}),
                Text::make({.text = QStringLiteral(
                                "Create a shareable link to challenge\nyour friends to fight your "
@@ -455,10 +455,11 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
     return Column(
         {.mainAxisSize = MainAxisSize::Min,
          .children = {
-             Text::make({.text = QStringLiteral("\"FIGHT ME!\""), .style = socialPixel(16, kGold)}),
+             Text::make(
+                 {.text = QStringLiteral("\"FIGHT ME!\""), .style = socialPixel(16, kHubGold)}),
              SizedBox::make({.height = 12}),
              darkPanel(Text::make({.text = QString::fromStdString(challengeInfo_->code),
-                                   .style = socialPixel(18, kGold).merge({.letterSpacing = 4}),
+                                   .style = socialPixel(18, kHubGold).merge({.letterSpacing = 4}),
                                    .textAlign = TextAlign::Center})),
              SizedBox::make({.height = 12}),
              kit::GrivvButton::make(
@@ -476,7 +477,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
 
   WidgetPtr challengeStats() {
     return statPanel({statItem(QStringLiteral("ACCEPTED"),
-                               QString::number(challengeInfo_->timesAccepted), kGold),
+                               QString::number(challengeInfo_->timesAccepted), kHubGold),
                       statItem(QStringLiteral("CREATED"),
                                formatDate(toLocalDateTime(challengeInfo_->createdAt)))});
   }
@@ -488,7 +489,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                 .children =
                     {
                         Text::make({.text = QStringLiteral("RECRUIT REWARDS"),
-                                    .style = socialPixel(10, kGold)}),
+                                    .style = socialPixel(10, kHubGold)}),
                         SizedBox::make({.height = 12}),
                         Row({.mainAxisAlignment = MainAxisAlignment::Center,
                              .children =
@@ -504,7 +505,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                                                      Row({.mainAxisSize = MainAxisSize::Min,
                                                           .children = {squareImage(QStringLiteral("assets/images/ui/coin.png"),
                                                                                    20),
-                                                                       SizedBox::make({.width = 6}), Text::make({.text = QStringLiteral("200+ GOLD"), .style = socialPixel(10, kGold)})}}),
+                                                                       SizedBox::make({.width = 6}), Text::make({.text = QStringLiteral("200+ GOLD"), .style = socialPixel(10, kHubGold)})}}),
                                                      SizedBox::make({.height = 8}),
                                                      Text::make({.text = QStringLiteral("+ BRONZE "
                                                                                         "CHEST"),
@@ -607,7 +608,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
   WidgetPtr recruitSummary() {
     return statPanel(
         {statItem(QStringLiteral("RECRUITS"), QString::number(referralStats_->tier1Recruits),
-                  kGold),
+                  kHubGold),
          statItem(QStringLiteral("GRANDRECRUITS"), QString::number(referralStats_->tier2Recruits),
                   QColor(0xFFC8E6C9))});
   }
@@ -620,7 +621,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
       header.push_back(SizedBox::make({.width = 8}));
     }
     header.push_back(
-        Text::make({.text = QStringLiteral("YOUR RECRUITS"), .style = socialPixel(9, kGold)}));
+        Text::make({.text = QStringLiteral("YOUR RECRUITS"), .style = socialPixel(9, kHubGold)}));
     WidgetList column = {DecoratedBox::make({.decoration = {.color = QColor(0, 0, 0, 51)},
                                              .child = Padding::make(
                                                  {.padding = EdgeInsets::all(8),

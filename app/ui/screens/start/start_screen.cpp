@@ -35,8 +35,8 @@ using kit::GrivvButton;
 const QColor kMainFace(0xFF3F6340);
 const QColor kMainRim(0xFF538D56);
 
-TextStyle pixel(double size, QColor color, std::optional<double> spacing = std::nullopt,
-                bool bold = false) {
+TextStyle startPixel(double size, QColor color, std::optional<double> spacing = std::nullopt,
+                     bool bold = false) {
   TextStyle s{
       .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
   if (spacing) s.letterSpacing = spacing;
@@ -127,7 +127,7 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
              Positioned::make({.left = 8,
                                .bottom = 8,
                                .child = Text::make({.text = versionLine(api->serverVersion()),
-                                                    .style = pixel(9, white(0.25), 1)})}),
+                                                    .style = startPixel(9, white(0.25), 1)})}),
              Positioned::make({.left = 20, .top = 40, .child = muteToggle(muted)}),
          }});
   }
@@ -213,7 +213,7 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
     if (user && user->email && !user->email->empty()) {
       const QString name = QString::fromStdString(
           user->userName && !user->userName->empty() ? *user->userName : *user->email);
-      WidgetList lines{Text::make({.text = name, .style = pixel(10, white(0.6))})};
+      WidgetList lines{Text::make({.text = name, .style = startPixel(10, white(0.6))})};
       const auto& game = r.watch(gameProvider).state();
       if (game.activeFighter) {
         const auto n = game.roster.size();
@@ -224,7 +224,7 @@ class StartScreenState final : public state::ConsumerState<StartScreen> {
                                     .arg(game.activeFighter->level)
                                     .arg(n)
                                     .arg(n == 1 ? QString() : QStringLiteral("s")),
-                        .style = pixel(9, white(0.4))}));
+                        .style = startPixel(9, white(0.4))}));
       }
       return Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(lines)});
     }
@@ -309,7 +309,7 @@ class ConnectingDotsState final : public StateOf<ConnectingDots> {
     if (timer_ && timers_) timers_->cancel(timer_);
   }
   WidgetPtr build(BuildContext&) override {
-    const TextStyle style = pixel(12, white(0.5), 2, true);
+    const TextStyle style = startPixel(12, white(0.5), 2, true);
     return Row({.mainAxisSize = MainAxisSize::Min,
                 .children = {Text::make({.text = QStringLiteral("CONNECTING"), .style = style}),
                              SizedBox::make(

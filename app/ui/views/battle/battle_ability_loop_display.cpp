@@ -136,7 +136,7 @@ QColor mix(QColor a, QColor b, double t) {
                           float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-TextStyle pixel(double size, QColor color, bool shadow = false) {
+TextStyle loopPixel(double size, QColor color, bool shadow = false) {
   TextStyle s{
       .fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
   if (shadow) s.shadows = std::vector<TextShadow>{{QColor(Qt::black), QPointF(1, 1), 0}};
@@ -155,7 +155,7 @@ WidgetPtr tooltipCard(const BattleAction& action) {
                       .borderRadius = BorderRadius::circular(3)},
        .child = Padding::make({.padding = EdgeInsets::symmetric(5, 3),
                                .child = Text::make({.text = typeName(action.type).toUpper(),
-                                                    .style = pixel(6, QColor(0xFFF0E3C8))})})});
+                                                    .style = loopPixel(6, QColor(0xFFF0E3C8))})})});
   auto inner = kit::PixelFrame::make(
       {.decoration = {.color = QColor(0xFF4D372D), .border = {2, 8, QColor(25, 18, 15, 150), 2}},
        .padding = EdgeInsets::all(9),
@@ -165,11 +165,11 @@ WidgetPtr tooltipCard(const BattleAction& action) {
             .children = {
                 Row({.children = {Expanded(Text::make(
                                       {.text = QString::fromStdString(action.name).toUpper(),
-                                       .style = pixel(8, QColor(0xFFFFE0A3), true)})),
+                                       .style = loopPixel(8, QColor(0xFFFFE0A3), true)})),
                                   SizedBox::make({.width = 6}), chip}}),
                 SizedBox::make({.height = 7}),
                 Text::make({.text = QString::fromStdString(action.description),
-                            .style = pixel(6, QColor(0xFFD8C8AC)).merge({.height = 1.6})}),
+                            .style = loopPixel(6, QColor(0xFFD8C8AC)).merge({.height = 1.6})}),
             }})});
   return kit::PixelFrame::make(
       {.decoration = {.color = QColor(0xFF815C4C), .border = {2, 12, kDarkWood, 3}},
@@ -240,11 +240,11 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
         {.left = 12 + kStride,
          .top = 0,
          .width = widget().size,
-         .child =
-             Opacity::make({.opacity = 0.85,
-                            .child = Center(Text::make({.text = QStringLiteral("NEXT"),
-                                                        .style = pixel(6, QColor(0xFFFFE0A3), true),
-                                                        .key = Key("loop_next_hint")}))})}));
+         .child = Opacity::make(
+             {.opacity = 0.85,
+              .child = Center(Text::make({.text = QStringLiteral("NEXT"),
+                                          .style = loopPixel(6, QColor(0xFFFFE0A3), true),
+                                          .key = Key("loop_next_hint")}))})}));
     return SizedBox::make(
         {.width = 228, .height = 72, .child = Stack::make({.children = std::move(children)})});
   }

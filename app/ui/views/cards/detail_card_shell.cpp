@@ -21,7 +21,7 @@ using namespace grivvet::ui;
 
 namespace {
 
-TextStyle pixelText(double size, QColor color, std::optional<int> weight = std::nullopt) {
+TextStyle cardText(double size, QColor color, std::optional<int> weight = std::nullopt) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
           .fontSize = size,
           .fontWeight = weight,
@@ -70,7 +70,7 @@ WidgetPtr DetailCardShell(DetailCardShellArgs a) {
                                                .fitToWidth = true})));
   body.push_back(SizedBox::make({.height = 8}));
   body.push_back(Text::make({.text = a.description,
-                             .style = pixelText(8, QColor(0xFFDCC6B3)).merge({.height = 1.6}),
+                             .style = cardText(8, QColor(0xFFDCC6B3)).merge({.height = 1.6}),
                              .textAlign = TextAlign::Center}));
   if (!a.rowBadges.empty()) {
     body.push_back(SizedBox::make({.height = 8}));
@@ -178,13 +178,13 @@ WidgetPtr EffectDisplay(const StatusEffect& e) {
        .child = SizedBox::make({.width = 16, .height = 16})});
   auto title =
       Row({.children = {Expanded(Text::make({.text = QString::fromStdString(e.name).toUpper(),
-                                             .style = pixelText(9, QColor(0xFF41291C), 700),
+                                             .style = cardText(9, QColor(0xFF41291C), 700),
                                              .maxLines = 1,
                                              .overflow = TextOverflow::Ellipsis,
                                              .softWrap = false})),
                         SizedBox::make({.width = 6}), chip}});
   auto text = Text::make({.text = effectDisplayText(e),
-                          .style = pixelText(7, QColor(0xFF5D4037)).merge({.height = 1.5}),
+                          .style = cardText(7, QColor(0xFF5D4037)).merge({.height = 1.5}),
                           .maxLines = 2,
                           .overflow = TextOverflow::Ellipsis});
   return Padding::make(

@@ -28,7 +28,7 @@ double fighterDetailSlide(double t, bool fromLeft) {
 
 namespace {
 
-const QString kTag = QStringLiteral("FighterDetailView");
+const QString kFighterDetailViewLog = QStringLiteral("FighterDetailView");
 
 class FighterDetail final : public StatefulWidget {
  public:
@@ -150,7 +150,8 @@ class FighterDetailState final : public StateOf<FighterDetail> {
 
   void showAction(const ActionPtr& action) {
     if (!mounted() || !action) return;
-    Debug::log(QStringLiteral("Showing details for ") + QString::fromStdString(action->name), kTag);
+    Debug::log(QStringLiteral("Showing details for ") + QString::fromStdString(action->name),
+               kFighterDetailViewLog);
     showDialog(context(),
                [action](BuildContext& c) {
                  auto* ctx = &c;
@@ -162,7 +163,7 @@ class FighterDetailState final : public StateOf<FighterDetail> {
   void showItem(const ItemPtr& item) {
     if (!mounted() || !item) return;
     Debug::log(QStringLiteral("Showing item details for ") + QString::fromStdString(item->name),
-               kTag);
+               kFighterDetailViewLog);
     showDialog(context(),
                [item](BuildContext& c) {
                  auto* ctx = &c;

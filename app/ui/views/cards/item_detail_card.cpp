@@ -42,7 +42,7 @@ std::pair<QColor, int> slotBadge(ItemSlot s) {
   return {QColor(0xFF3C5A6E), 13};
 }
 
-WidgetPtr uiIcon(int cell) {
+WidgetPtr itemUiIcon(int cell) {
   const QImage icons = loadedSheet(QStringLiteral("ui_icons"));
   return icons.isNull() ? WidgetPtr() : kit::SpriteIcon(icons, cell, 36);
 }
@@ -86,7 +86,7 @@ WidgetPtr ItemDetailCard(ItemDetailCardArgs a) {
              QStringLiteral("ItemDetail"));
   const auto [face, rim] = rarityColors(item.rarity);
   WidgetList badges{
-      detailBadge(QString::fromUtf8(nameOf(item.rarity)), face, rim, uiIcon(1)),
+      detailBadge(QString::fromUtf8(nameOf(item.rarity)), face, rim, itemUiIcon(1)),
       detailBadge(QStringLiteral("LV.%1").arg(item.level), QColor(0xFF3E2723), QColor(0xFF5D4037))};
   const auto [slotFace, slotCell] = slotBadge(item.slot);
   QColor slotRim = slotFace;
@@ -126,7 +126,7 @@ WidgetPtr ItemDetailCard(ItemDetailCardArgs a) {
                           .icon = Center(kit::ItemSprite::make({.item = a.item, .size = 100})),
                           .rowBadges = std::move(badges),
                           .cornerBadge = detailBadge(itemSlotDisplayName(item.slot), slotFace,
-                                                     slotRim, uiIcon(slotCell)),
+                                                     slotRim, itemUiIcon(slotCell)),
                           .description = QString::fromStdString(item.description),
                           .stats = std::move(stats),
                           .effects = std::move(effects),

@@ -53,8 +53,8 @@ IntroSideDelays introSideDelays(double positionFactor, IntroSide side) {
 
 namespace {
 
-const QColor kOrangeAccent(0xFFFFAB40);
-const QColor kCyanAccent(0xFF18FFFF);
+const QColor kIntroOrange(0xFFFFAB40);
+const QColor kIntroCyan(0xFF18FFFF);
 
 QColor rarityColour(ItemRarity r) {
   switch (r) {
@@ -227,7 +227,7 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
   auto nameText = Transform::rotate(
       left ? 0.1 : -0.1, kit::BitmapText::make({.text = QString::fromStdString(f.name).toUpper(),
                                                 .scale = 0.6,
-                                                .color = left ? kOrangeAccent : kCyanAccent,
+                                                .color = left ? kIntroOrange : kIntroCyan,
                                                 .letterSpacing = -10,
                                                 .maxWidth = (left ? 0.8 : 0.56) * (0.6 * W - 90),
                                                 .fitToWidth = true}));

@@ -11,6 +11,7 @@
 #include "kit/widgets/item_sprite.h"
 #include "kit/widgets/pixel_border.h"
 #include "kit/widgets/pixel_glyphs.h"
+#include "kit/widgets/pixel_text.h"
 #include "models/species.h"
 #include "simulation/fighter_archetype.h"
 #include "ui/views/cards/detail_cards.h"
@@ -27,10 +28,6 @@ const QColor kWhite70(0xB3FFFFFF);
 
 bool fontLoaded() {
   return visuals::BitmapFont::shared() != nullptr;
-}
-
-TextStyle pixelText(double size, QColor color) {
-  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
 }
 
 QColor typeColor(ActionType t) {
@@ -67,7 +64,7 @@ WidgetPtr description(const RewardContentArgs& a, const QString& text) {
   return Padding::make(
       {.padding = EdgeInsets::symmetric(0.05 * w, 0),
        .child = Text::make({.text = text,
-                            .style = pixelText(0.03 * w, kWhite70).merge({.height = 1.4}),
+                            .style = kit::pixelText(0.03 * w, kWhite70).merge({.height = 1.4}),
                             .textAlign = TextAlign::Center,
                             .maxLines = 3,
                             .overflow = TextOverflow::Ellipsis})});
@@ -96,7 +93,7 @@ WidgetPtr upgradeLine(const RewardContentArgs& a) {
   amber.setAlphaF(0.8f);
   return Padding::make({.padding = EdgeInsets::only(0, 12, 0, 0),
                         .child = Text::make({.text = *line,
-                                             .style = pixelText(0.03 * a.width, amber),
+                                             .style = kit::pixelText(0.03 * a.width, amber),
                                              .textAlign = TextAlign::Center})});
 }
 
@@ -153,10 +150,11 @@ WidgetPtr abilityLayout(const RewardContentArgs& a) {
                           }),
                  gap(0.05 * h)};
   const QString name = QString::fromStdString(action->name);
-  col.push_back(fontLoaded() ? nameText(name, a.color, 0.75 * w)
-                             : Text::make({.text = name.toUpper(),
-                                           .style = pixelText(0.05 * w, typeColor(action->type)),
-                                           .textAlign = TextAlign::Center}));
+  col.push_back(fontLoaded()
+                    ? nameText(name, a.color, 0.75 * w)
+                    : Text::make({.text = name.toUpper(),
+                                  .style = kit::pixelText(0.05 * w, typeColor(action->type)),
+                                  .textAlign = TextAlign::Center}));
   col.push_back(gap(0.02 * h));
   if (a.showDescription) col.push_back(description(a, QString::fromStdString(action->description)));
   if (auto up = upgradeLine(a)) col.push_back(up);
@@ -246,20 +244,20 @@ WidgetPtr resourceLayout(const RewardContentArgs& a) {
           : Text::make(
                 {.text = title,
                  .style =
-                     pixelText(0.04 * w, rarity)
+                     kit::pixelText(0.04 * w, rarity)
                          .merge({.shadows = std::vector<TextShadow>{{.color = QColor(Qt::black),
                                                                      .offset = {2, 2}}}}),
                  .textAlign = TextAlign::Center}),
       gap(0.02 * h)};
   if (a.showDescription)
-    col.push_back(Padding::make(
-        {.padding = EdgeInsets::symmetric(8, 0),
-         .child = Text::make(
-             {.text = QString::fromStdString(a.option.description),
-              .style = pixelText(0.045 * w, kWhite70).merge({.fontWeight = 700, .height = 1.2}),
-              .textAlign = TextAlign::Center,
-              .maxLines = 4,
-              .overflow = TextOverflow::Fade})}));
+    col.push_back(
+        Padding::make({.padding = EdgeInsets::symmetric(8, 0),
+                       .child = Text::make({.text = QString::fromStdString(a.option.description),
+                                            .style = kit::pixelText(0.045 * w, kWhite70)
+                                                         .merge({.fontWeight = 700, .height = 1.2}),
+                                            .textAlign = TextAlign::Center,
+                                            .maxLines = 4,
+                                            .overflow = TextOverflow::Fade})}));
   if (a.showSelect) tail(col, a);
   return Column({.children = std::move(col)});
 }

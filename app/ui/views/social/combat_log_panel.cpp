@@ -12,6 +12,7 @@
 #include "kit/widgets/ability_frame.h"
 #include "kit/widgets/fighter_portrait.h"
 #include "kit/widgets/icons.h"
+#include "kit/widgets/pixel_text.h"
 #include "logic/sim_version.h"
 #include "models/species.h"
 #include "simulation/battle_simulator.h"
@@ -118,10 +119,6 @@ void showFighterDetails(BuildContext& context, std::int64_t level, const QString
 
 namespace {
 
-TextStyle pixel(double size, QColor color) {
-  return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
-}
-
 struct FrameLook {
   kit::AbilityFrameType type;
   QColor tint;
@@ -180,7 +177,7 @@ class CombatLogPanelState final : public StateOf<CombatLogPanel> {
                                Text::make({.text = QStringLiteral("COMBAT ACTIONS (%1/%2)")
                                                        .arg(page_ + 1)
                                                        .arg(pages),
-                                           .style = pixel(7, QColor(255, 255, 255, 97))}),
+                                           .style = kit::pixelText(7, QColor(255, 255, 255, 97))}),
                                arrow(true, page_ < pages - 1)}}),
              Expanded(PageView::make(
                  {.controller = &pager_,
@@ -193,7 +190,7 @@ class CombatLogPanelState final : public StateOf<CombatLogPanel> {
  private:
   static WidgetPtr centred(const char* text, QColor color) {
     return Center(Text::make({.text = QString::fromLatin1(text),
-                              .style = pixel(8, color),
+                              .style = kit::pixelText(8, color),
                               .textAlign = TextAlign::Center}));
   }
 
@@ -287,7 +284,7 @@ class CombatLogPanelState final : public StateOf<CombatLogPanel> {
                   SizedBox::make(
                       {.width = 136,
                        .child = Text::make({.text = QString::fromStdString(action->name).toUpper(),
-                                            .style = pixel(6, QColor(255, 255, 255, 179)),
+                                            .style = kit::pixelText(6, QColor(255, 255, 255, 179)),
                                             .textAlign = TextAlign::Center,
                                             .maxLines = 1,
                                             .overflow = TextOverflow::Ellipsis})}),

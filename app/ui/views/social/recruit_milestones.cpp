@@ -125,7 +125,7 @@ double milestoneMarkerLeft(int index, double width, int count) {
 
 namespace {
 
-const QColor kGold(0xFFFFD700);
+const QColor kMilestoneGold(0xFFFFD700);
 const QColor kPaleBrown(0xFFDCC6B3);
 const QString kChestImage = QStringLiteral("assets/images/ui/chest_closed.png");
 
@@ -272,8 +272,8 @@ WidgetPtr rewardBand(const RecruitMilestone& m) {
       row.push_back(icon);
       row.push_back(SizedBox::make({.width = 6}));
     }
-    row.push_back(
-        Text::make({.text = QStringLiteral("%1g").arg(m.gold), .style = socialPixel(10, kGold)}));
+    row.push_back(Text::make(
+        {.text = QStringLiteral("%1g").arg(m.gold), .style = socialPixel(10, kMilestoneGold)}));
     content = Row({.mainAxisAlignment = MainAxisAlignment::Center,
                    .mainAxisSize = MainAxisSize::Min,
                    .children = std::move(row)});
@@ -318,7 +318,7 @@ void showMilestoneDetails(BuildContext& context, const std::string& milestoneId,
                                                                      },
                                                                  .faceColor = QColor(0xFF3F6340),
                                                                  .rimColor = QColor(0xFF538D56),
-                                                                 .textColor = kGold,
+                                                                 .textColor = kMilestoneGold,
                                                                  .height = 36,
                                                                  .width = 180,
                                                                  .fontSize = 10,

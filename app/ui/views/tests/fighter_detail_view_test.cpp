@@ -13,7 +13,7 @@ using ui::testing::UiHarness;
 
 namespace {
 
-ui::WidgetPtr inPage(ui::WidgetPtr child) {
+ui::WidgetPtr inDetailPage(ui::WidgetPtr child) {
   return ui::Navigator::make({.initialRoute = ui::PageRoute::make(
                                   {.builder = [child](ui::BuildContext&) { return child; }})});
 }
@@ -39,7 +39,7 @@ TEST(FighterDetailView, SlidesInFromItsSideDuringTheFirstFifteenPercent) {
 
 TEST(FighterDetailView, TheBackdropClosesItFromTheFirstFrame) {
   int closed = 0;
-  UiHarness h(inPage(fighterDetailView(
+  UiHarness h(inDetailPage(fighterDetailView(
                   {.fighter = fighter("Hoot"), .onClose = [&] { ++closed; }, .fromLeft = true})),
               QSize(1280, 720));
   h.pump();
@@ -60,7 +60,7 @@ TEST(FighterDetailView, FightOnlyWhenGiven) {
                                .skipAnimation = true,
                                .loadFullFighter = load};
     if (withFight) args.onFight = [&] { ++fights; };
-    UiHarness h(inPage(fighterDetailView(std::move(args))), QSize(1280, 720));
+    UiHarness h(inDetailPage(fighterDetailView(std::move(args))), QSize(1280, 720));
     for (int i = 0; i < 30; ++i) h.pump();
     h.tap({640, 720 - 40 - 35});
     h.pump();

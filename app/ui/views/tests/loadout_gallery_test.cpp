@@ -52,7 +52,7 @@ void save(const QImage& img, const QString& name) {
   img.save(dir + "/" + name + ".png");
 }
 
-ui::WidgetPtr inPage(ui::WidgetPtr child) {
+ui::WidgetPtr inGalleryPage(ui::WidgetPtr child) {
   return ui::Navigator::make(
       {.initialRoute = ui::PageRoute::make({.builder = [child](ui::BuildContext&) {
          return ui::Stack::make({.fit = ui::StackFit::Expand,
@@ -92,10 +92,10 @@ RewardOption option(RewardRarity rarity, int kind) {
 TEST(LoadoutGallery, CardsRewardsAndLoadoutPanels) {
   loadArt();
   {
-    UiHarness h(inPage(ActionDetailCard({.action = BattleAction::fireball(),
-                                         .onClose = [] {},
-                                         .onAddToLoop = [] {},
-                                         .onCombine = [] {}})),
+    UiHarness h(inGalleryPage(ActionDetailCard({.action = BattleAction::fireball(),
+                                                .onClose = [] {},
+                                                .onAddToLoop = [] {},
+                                                .onCombine = [] {}})),
                 QSize(1280, 720));
     h.pumpFor(0.3);
     const QImage& img = h.pump();
@@ -104,7 +104,7 @@ TEST(LoadoutGallery, CardsRewardsAndLoadoutPanels) {
   }
   {
     UiHarness h(
-        inPage(ItemDetailCard(
+        inGalleryPage(ItemDetailCard(
             {.item = Item::voidBlade(), .onClose = [] {}, .onUnequip = [] {}, .isEquipped = true})),
         QSize(1280, 720));
     h.pumpFor(0.3);
@@ -118,7 +118,7 @@ TEST(LoadoutGallery, CardsRewardsAndLoadoutPanels) {
     for (int i = 0; i < 5; ++i)
       cards.push_back(RewardCard::make({.option = option(rarities[i], i % 3), .onSelect = [] {}}));
     UiHarness h(
-        inPage(ui::Center(ui::FittedBox::make(
+        inGalleryPage(ui::Center(ui::FittedBox::make(
             {.child = ui::Row(
                  {.mainAxisSize = ui::MainAxisSize::Min, .spacing = 30, .children = cards})}))),
         QSize(1280, 720));
@@ -163,7 +163,7 @@ TEST(LoadoutGallery, CardsRewardsAndLoadoutPanels) {
                {.position = positions[g], .item = g == 2 ? Item::voidBlade() : nullptr})}));
     auto fighter = game::testing::fighterOf(Species::owl, "owl");
     UiHarness h(
-        inPage(ui::Row(
+        inGalleryPage(ui::Row(
             {.children = {ui::SizedBox::make({.width = 320, .height = 700, .child = grid}),
                           ui::Column(
                               {.mainAxisSize = ui::MainAxisSize::Min,
@@ -230,7 +230,7 @@ TEST(LoadoutGallery, VictoryOverlayWonAndLost) {
     for (auto rarity : {RewardRarity::rare, RewardRarity::epic, RewardRarity::legendary})
       outcome.itemRewards.push_back(option(rarity, 0));
     game::testing::SceneRig scene(battle.left, battle.right, r, 7, true, outcome);
-    UiHarness h(inPage(VictoryOverlay::make({.game = scene.game.get(), .onExit = [] {}})),
+    UiHarness h(inGalleryPage(VictoryOverlay::make({.game = scene.game.get(), .onExit = [] {}})),
                 QSize(1280, 720));
     auto ms = [&](int total) {
       for (int left = total; left > 0; left -= 16) {

@@ -18,7 +18,7 @@ using ui::testing::UiHarness;
 namespace {
 
 // A page of a navigator (dialogs, tooltips and pushed pages need one above them).
-ui::WidgetPtr inPage(ui::WidgetPtr child) {
+ui::WidgetPtr inOverlayPage(ui::WidgetPtr child) {
   return ui::Navigator::make({.initialRoute = ui::PageRoute::make(
                                   {.builder = [child](ui::BuildContext&) { return child; }})});
 }
@@ -81,14 +81,14 @@ struct Rig {
     for (int i = 0; i < options; ++i) outcome.itemRewards.push_back(itemOption(i));
     scene = std::make_unique<SceneRig>(battle.left, battle.right, result, 7, true, outcome);
     ui = std::make_unique<UiHarness>(
-        inPage(VictoryOverlay::make({.game = scene->game.get(),
-                                     .audio = audio,
-                                     .onExit = [this] { ++exits; },
-                                     .rewardSelection =
-                                         [this](const BattleOutcome&) {
-                                           ++rewardPages;
-                                           return ui::SizedBox::shrink();
-                                         }})),
+        inOverlayPage(VictoryOverlay::make({.game = scene->game.get(),
+                                            .audio = audio,
+                                            .onExit = [this] { ++exits; },
+                                            .rewardSelection =
+                                                [this](const BattleOutcome&) {
+                                                  ++rewardPages;
+                                                  return ui::SizedBox::shrink();
+                                                }})),
         QSize(1280, 720));
     audio->clock = &ui->timers;
   }

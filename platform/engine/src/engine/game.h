@@ -78,4 +78,10 @@ class Game : public Component {
   bool paused_ = false;
 };
 
+// The game a component is in; the component itself when it is the game.
+inline Game* gameOf(Component& c) {
+  if (auto* g = dynamic_cast<Game*>(&c)) return g;
+  return c.findGame();
+}
+
 }  // namespace grivvet

@@ -10,7 +10,7 @@
 namespace grivvet {
 namespace {
 
-const QString kLogSource = QStringLiteral("DeepLink");
+const QString kDeepLinkLog = QStringLiteral("DeepLink");
 constexpr int kConnectWaitMs = 500;
 constexpr qsizetype kMaxMessage = 8 * 1024;  // a link, not a payload
 
@@ -80,7 +80,7 @@ SingleInstanceLinks::Role SingleInstanceLinks::start() {
       // Another instance won a race for the name a moment ago.
       if (forward()) return Role::Secondary;
       DiagnosticLog::instance().warning(
-          kLogSource,
+          kDeepLinkLog,
           QStringLiteral("cannot listen for later links: %1").arg(server->errorString()));
       return Role::Primary;
     }

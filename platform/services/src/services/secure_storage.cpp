@@ -24,7 +24,7 @@
 namespace grivvet {
 namespace {
 
-const QString kLogSource = QStringLiteral("SecureStorage");
+const QString kSecureStorageLog = QStringLiteral("SecureStorage");
 
 // Runs one keychain job to its end. The job is deleted later, never under its own signal.
 template <typename Job>
@@ -59,7 +59,8 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
   if (job->error() == QKeychain::NoError) co_return job->textData();
   if (job->error() != QKeychain::EntryNotFound) {
     DiagnosticLog::instance().warning(
-        kLogSource, QStringLiteral("reading \"%1\" failed: %2").arg(key, job->errorString()));
+        kSecureStorageLog,
+        QStringLiteral("reading \"%1\" failed: %2").arg(key, job->errorString()));
   }
   co_return std::nullopt;
 }
@@ -71,7 +72,7 @@ QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
   auto job = co_await runJob(raw);
   if (job->error() == QKeychain::NoError) co_return true;
   DiagnosticLog::instance().warning(
-      kLogSource, QStringLiteral("writing \"%1\" failed: %2").arg(key, job->errorString()));
+      kSecureStorageLog, QStringLiteral("writing \"%1\" failed: %2").arg(key, job->errorString()));
   co_return false;
 }
 
@@ -82,7 +83,7 @@ QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
   if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
     co_return true;
   DiagnosticLog::instance().warning(
-      kLogSource, QStringLiteral("removing \"%1\" failed: %2").arg(key, job->errorString()));
+      kSecureStorageLog, QStringLiteral("removing \"%1\" failed: %2").arg(key, job->errorString()));
   co_return false;
 }
 
@@ -142,7 +143,7 @@ bool FileSecretStore::save(const std::map<QString, QString>& values) const {
 QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key) {
   const auto values = load();
   if (!values) {
-    DiagnosticLog::instance().warning(kLogSource,
+    DiagnosticLog::instance().warning(kSecureStorageLog,
                                       QStringLiteral("credential file unreadable: %1").arg(path_));
     co_return std::nullopt;
   }
@@ -158,7 +159,7 @@ QCoro::Task<bool> FileSecretStore::write(QString key, QString value) {
   const bool ok = save(*values);
   if (!ok) {
     DiagnosticLog::instance().warning(
-        kLogSource, QStringLiteral("writing \"%1\" to %2 failed").arg(key, path_));
+        kSecureStorageLog, QStringLiteral("writing \"%1\" to %2 failed").arg(key, path_));
   }
   co_return ok;
 }
@@ -224,7 +225,7 @@ QCoro::Task<std::shared_ptr<SecretStore>> chooseSecretStore(std::shared_ptr<Secr
   QString where = fallback->kind();
   if (auto* file = dynamic_cast<FileSecretStore*>(fallback.get())) where = file->filePath();
   DiagnosticLog::instance().warning(
-      kLogSource,
+      kSecureStorageLog,
       QStringLiteral("no system credential store answered; credentials are kept in %1, readable "
                      "only by this user")
           .arg(where));
@@ -252,7 +253,7 @@ QCoro::Task<std::shared_ptr<SecretStore>> openSecretStore(WallTimers& timers,
   if (chosen != file && !file->keys().empty()) {
     const bool moved = co_await moveSecrets(*file, *chosen);
     DiagnosticLog::instance().info(
-        kLogSource,
+        kSecureStorageLog,
         moved
             ? QStringLiteral("credentials moved from %1 to the system store").arg(file->filePath())
             : QStringLiteral("some credentials could not leave %1; they stay there")

@@ -7,7 +7,7 @@ namespace grivvet::protocol {
 namespace {
 
 template <class R, class V>
-void fields(R& r, V& v) {
+void greetingFields(R& r, V& v) {
   v("message", r.message);
   v("author", r.author);
   v("timestamp", r.timestamp);
@@ -16,11 +16,11 @@ void fields(R& r, V& v) {
 }  // namespace
 
 Json Greeting::toJson() const {
-  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { fields(r, v); });
+  return detail::writeRecord(*this, kClassName, [](auto& r, auto& v) { greetingFields(r, v); });
 }
 
 Greeting Greeting::fromJson(const Json& json) {
-  return detail::readRecord<Greeting>(json, [](auto& r, auto& v) { fields(r, v); });
+  return detail::readRecord<Greeting>(json, [](auto& r, auto& v) { greetingFields(r, v); });
 }
 
 }  // namespace grivvet::protocol

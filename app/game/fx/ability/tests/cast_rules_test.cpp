@@ -8,7 +8,7 @@
 namespace grivvet::fx::ability {
 namespace {
 
-const BattleAction& byId(const char* id) {
+const BattleAction& castById(const char* id) {
   return *BattleAction::registry().at(id);
 }
 
@@ -59,8 +59,9 @@ TEST(CastRules, EveryCatalogueAbilityRoutesItsOwnEntry) {
                                                 {"deployZone", 16},
                                                 {"dedicated", 2}}));
   // Without its tongue art the snap flies as a projectile.
-  EXPECT_EQ(groupOf(byId("chameleon_snap"), false), "projectile");
-  EXPECT_EQ(routeForEntry(ownEntry(byId("brick")), &byId("brick"), {}), AbilityRoute::talonslate);
+  EXPECT_EQ(groupOf(castById("chameleon_snap"), false), "projectile");
+  EXPECT_EQ(routeForEntry(ownEntry(castById("brick")), &castById("brick"), {}),
+            AbilityRoute::talonslate);
 }
 
 TEST(CastRules, EntityEntriesAndSummonDestroyed) {
@@ -68,16 +69,16 @@ TEST(CastRules, EntityEntriesAndSummonDestroyed) {
   BattleLog tick;
   tick.actionName = "Magma Field";
   tick.actionType = ActionType::attack;
-  EXPECT_EQ(routeForEntry(tick, &byId("punch"), {}), AbilityRoute::entityOwned);
-  EXPECT_EQ(routeForEntry(tick, &byId("punch"), {.entityTriggered = true}),
+  EXPECT_EQ(routeForEntry(tick, &castById("punch"), {}), AbilityRoute::entityOwned);
+  EXPECT_EQ(routeForEntry(tick, &castById("punch"), {.entityTriggered = true}),
             AbilityRoute::entityTrigger);
   // An entity's projectile strike still flies.
   BattleLog shot = tick;
   shot.actionName = "Sentry Gun";
   shot.actionType = ActionType::deploy;
-  EXPECT_EQ(routeForEntry(shot, &byId("raccoon_sentry"), {}), AbilityRoute::deployZone);
+  EXPECT_EQ(routeForEntry(shot, &castById("raccoon_sentry"), {}), AbilityRoute::deployZone);
   shot.actionType = ActionType::attack;
-  EXPECT_EQ(routeForEntry(shot, &byId("raccoon_sentry"), {}), AbilityRoute::projectile);
+  EXPECT_EQ(routeForEntry(shot, &castById("raccoon_sentry"), {}), AbilityRoute::projectile);
 
   // Destroyed by a zone: no loop position, no damage; named after the zone or its effect.
   for (const char* name : {"Spore Cloud", "Magma Field", "Toxic Pool"}) {
@@ -86,17 +87,17 @@ TEST(CastRules, EntityEntriesAndSummonDestroyed) {
     destroyed.actionName = name;
     destroyed.actionType = ActionType::zone;
     EXPECT_TRUE(isSummonDestroyedEntry(destroyed));
-    EXPECT_EQ(routeForEntry(destroyed, &byId("punch"), {}), AbilityRoute::summonDestroyed);
+    EXPECT_EQ(routeForEntry(destroyed, &castById("punch"), {}), AbilityRoute::summonDestroyed);
     destroyed.actionIndex = 2;  // the zone's own cast
     EXPECT_FALSE(isSummonDestroyedEntry(destroyed));
   }
 }
 
 TEST(CastRules, DedicatedPlaybacks) {
-  EXPECT_EQ(uniquePlaybackFor(&byId("lightning_emitter"), ActionType::attack),
+  EXPECT_EQ(uniquePlaybackFor(&castById("lightning_emitter"), ActionType::attack),
             UniquePlayback::lightningEmitter);
-  EXPECT_EQ(uniquePlaybackFor(&byId("paralysis"), ActionType::buff), UniquePlayback::paralysis);
-  EXPECT_EQ(uniquePlaybackFor(&byId("paralysis"), ActionType::attack), UniquePlayback::none);
+  EXPECT_EQ(uniquePlaybackFor(&castById("paralysis"), ActionType::buff), UniquePlayback::paralysis);
+  EXPECT_EQ(uniquePlaybackFor(&castById("paralysis"), ActionType::attack), UniquePlayback::none);
   EXPECT_EQ(uniquePlaybackFor(nullptr, ActionType::attack), UniquePlayback::none);
 }
 
@@ -115,16 +116,16 @@ TEST(CastRules, HoldsBarsAndCastNames) {
     SCOPED_TRACE(h.id);
     EXPECT_DOUBLE_EQ(castHoldSeconds(h.id, h.standard), h.seconds);
   }
-  EXPECT_FALSE(opensLegendaryBars(byId("hyper_beam")));
-  EXPECT_FALSE(opensLegendaryBars(byId("phoenix_rite")));
-  EXPECT_FALSE(opensLegendaryBars(byId("paralysis")));
-  EXPECT_TRUE(opensLegendaryBars(byId("sniper_shot")));
-  EXPECT_FALSE(opensLegendaryBars(byId("fireball")));
-  EXPECT_EQ(castNameFor(&byId("sniper_shot")), CastName::legendaryRows);
-  EXPECT_EQ(castNameFor(&byId("phoenix_rite")), CastName::none);
+  EXPECT_FALSE(opensLegendaryBars(castById("hyper_beam")));
+  EXPECT_FALSE(opensLegendaryBars(castById("phoenix_rite")));
+  EXPECT_FALSE(opensLegendaryBars(castById("paralysis")));
+  EXPECT_TRUE(opensLegendaryBars(castById("sniper_shot")));
+  EXPECT_FALSE(opensLegendaryBars(castById("fireball")));
+  EXPECT_EQ(castNameFor(&castById("sniper_shot")), CastName::legendaryRows);
+  EXPECT_EQ(castNameFor(&castById("phoenix_rite")), CastName::none);
   EXPECT_EQ(castNameFor(nullptr), CastName::word);
   EXPECT_TRUE(castIsImmediate(nullptr, "Phoenix Rebirth"));
-  EXPECT_FALSE(castIsImmediate(&byId("punch"), "Rune-Strike"));
+  EXPECT_FALSE(castIsImmediate(&castById("punch"), "Rune-Strike"));
   EXPECT_DOUBLE_EQ(letterboxCloseDelay(0.6), 0.3);
   EXPECT_DOUBLE_EQ(letterboxCloseDelay(0.0), 0.0);
 }

@@ -8,7 +8,7 @@
 namespace grivvet::fx::ability {
 namespace {
 
-const BattleAction& byId(const char* id) {
+const BattleAction& contactById(const char* id) {
   return *BattleAction::registry().at(id);
 }
 
@@ -23,7 +23,7 @@ std::vector<AbilityStep> stepsWithImpact(std::optional<std::string> fx) {
 }
 
 TEST(ContactPlan, VolleyRows) {
-  const BattleAction& volley = byId("cinder_volley");
+  const BattleAction& volley = contactById("cinder_volley");
   const auto steps = *effectiveSequenceSteps(volley);
   struct Case {
     std::int64_t damage, hits;
@@ -40,7 +40,7 @@ TEST(ContactPlan, VolleyRows) {
 }
 
 TEST(ContactPlan, BurnBonus) {
-  BattleAction pyre = byId("pyre_burst");
+  BattleAction pyre = contactById("pyre_burst");
   pyre.damagePerBurn = 15;
   BattleLog log = hitFor(40);
   log.defenderStatusEffectIds = {"burn", "poison", "burn"};
@@ -60,8 +60,8 @@ TEST(ContactPlan, BurnBonus) {
 TEST(ContactPlan, DodgeOrNoAbilityShowsNothingBeyondTheApply) {
   BattleLog dodged = hitFor(0);
   dodged.isDodge = true;
-  const ContactPlan plan =
-      planContact(&byId("fire_punch"), 1, dodged, *effectiveSequenceSteps(byId("fire_punch")));
+  const ContactPlan plan = planContact(&contactById("fire_punch"), 1, dodged,
+                                       *effectiveSequenceSteps(contactById("fire_punch")));
   EXPECT_TRUE(plan.phases.empty());
   EXPECT_FALSE(plan.splash || plan.elementalImpact || plan.ground || plan.drain);
   EXPECT_FALSE(plan.plainHitElement);
@@ -85,24 +85,24 @@ TEST(ContactPlan, ImpactArtAndElementImpact) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const ContactPlan plan = planContact(&byId(c.id), 1, hitFor(10), stepsWithImpact(c.fx));
+    const ContactPlan plan = planContact(&contactById(c.id), 1, hitFor(10), stepsWithImpact(c.fx));
     EXPECT_EQ(plan.splash, c.splash);
     EXPECT_EQ(plan.elementalImpact, c.elementImpact);
   }
   EXPECT_TRUE(
-      planContact(&byId("punch"), 1, hitFor(10), stepsWithImpact("shell_crack")).shellCrack);
+      planContact(&contactById("punch"), 1, hitFor(10), stepsWithImpact("shell_crack")).shellCrack);
 }
 
 TEST(ContactPlan, PlainHitElement) {
-  EXPECT_EQ(planContact(&byId("punch"), 1, hitFor(10), {}).plainHitElement, "physical");
-  EXPECT_EQ(planContact(&byId("fireball"), 1, hitFor(10), {}).plainHitElement, "fire");
+  EXPECT_EQ(planContact(&contactById("punch"), 1, hitFor(10), {}).plainHitElement, "physical");
+  EXPECT_EQ(planContact(&contactById("fireball"), 1, hitFor(10), {}).plainHitElement, "fire");
   // Aether is not one of the six impact elements.
-  EXPECT_EQ(planContact(&byId("ion_beam"), 1, hitFor(10), {}).plainHitElement, "physical");
+  EXPECT_EQ(planContact(&contactById("ion_beam"), 1, hitFor(10), {}).plainHitElement, "physical");
 }
 
 TEST(ContactPlan, GroundAndDrain) {
   // A poison sting lingers as a spore cloud with its DoT's values.
-  const BattleAction& sting = byId("scorpion_sting");
+  const BattleAction& sting = contactById("scorpion_sting");
   BattleLog log = hitFor(10);
   const ContactPlan plan = planContact(&sting, 1, log, *effectiveSequenceSteps(sting));
   ASSERT_TRUE(plan.ground);
@@ -111,7 +111,7 @@ TEST(ContactPlan, GroundAndDrain) {
   EXPECT_GT(plan.ground->damagePerTurn, 0);
 
   // The siphon drains energy in aether orbs; lifesteal turns it into life orbs.
-  const BattleAction& siphon = byId("moth_siphon");
+  const BattleAction& siphon = contactById("moth_siphon");
   ContactPlan drain = planContact(&siphon, 1, log, *effectiveSequenceSteps(siphon));
   ASSERT_TRUE(drain.drain);
   EXPECT_TRUE(drain.drain->aetherMode);
@@ -136,7 +136,7 @@ TEST(ImpactSplash, KindsAndGenericSplash) {
   EXPECT_EQ(splashKindFor(std::nullopt, false), SplashKind::generic);
   EXPECT_EQ(splashKindFor("element_splash", true), SplashKind::generic);
 
-  const BattleAction& punch = byId("punch");  // impact form, hash 8494 (even, 8494 % 3 = 1)
+  const BattleAction& punch = contactById("punch");  // impact form, hash 8494 (even, 8494 % 3 = 1)
   const GenericSplash a = genericSplashFor(punch, {});
   const GenericSplash b = genericSplashFor(punch, {});
   EXPECT_EQ(a.frame, 0);
@@ -160,7 +160,7 @@ TEST(ImpactSplash, TechKits) {
 }
 
 TEST(HitSound, FileAndRate) {
-  BattleAction a = byId("punch");
+  BattleAction a = contactById("punch");
   a.id = "abc";
   a.rarity = ItemRarity::common;
   a.power = 35;

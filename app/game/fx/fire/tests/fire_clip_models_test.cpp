@@ -25,10 +25,10 @@ struct ViewGame : FakeHostGame {
   QSizeF viewSize() const override { return size(); }
 };
 
-struct Stage {
+struct ClipStage {
   ViewGame game;
   FakeFighter* left;
-  Stage() {
+  ClipStage() {
     grivvet::game::registerEffectFamilies();
     game.resize(QSizeF(1000, 500));
     left = game.addNew<FakeFighter>(QPointF(300, 400), QSizeF(100, 200), false);
@@ -86,7 +86,7 @@ TEST(ClipModels, FireModelsClaimTaggedBeamsAndFireParticleModes) {
 }
 
 TEST(ClipModels, ModelledBeamIsAFlameBeamInItsWindowAndNeverDrawnTheStandardWay) {
-  Stage s;
+  ClipStage s;
   auto* p = s.play(
       R"({"type": "beam", "start": 0.5, "duration": 0.5, "layers": ["fireModel"],
           "sizeRel": {"w": 1, "h": 0}})");
@@ -114,7 +114,7 @@ TEST(ClipModels, ModelledBeamIsAFlameBeamInItsWindowAndNeverDrawnTheStandardWay)
 }
 
 TEST(ClipModels, StandardBeamsAndUntaggedParticlesStayWithThePlayer) {
-  Stage s;
+  ClipStage s;
   s.play(R"({"type": "beam", "start": 0, "duration": 1, "layers": ["fireSparkSprites"]})");
   s.game.tick(0.1);
   s.game.tick(0);
@@ -123,7 +123,7 @@ TEST(ClipModels, StandardBeamsAndUntaggedParticlesStayWithThePlayer) {
 }
 
 TEST(ClipModels, SwarmsAndBurstsSpawnOnce) {
-  Stage s;
+  ClipStage s;
   s.play(R"({"type": "particle", "start": 0, "duration": 1, "layers": ["fireSwarm"],
              "mode": "orbit"},
             {"type": "particle", "start": 0, "duration": 1, "layers": ["fireModel"],
@@ -144,7 +144,7 @@ TEST(ClipModels, ABurstBlowsUpTheRunningOrbWhereItHangs) {
     bool detonatesOrb;
   } cases[] = {{0.5, true}, {1.2, false}};
   for (const auto& c : cases) {
-    Stage s;
+    ClipStage s;
     s.play(R"({"type": "particle", "start": 0, "duration": 1, "layers": ["fireModel"],
                "mode": "orb", "keyframes": {"pos": [{"t": 0, "x": 0.5, "y": -1}]}},
               {"type": "particle", "start": )" +
@@ -169,7 +169,7 @@ TEST(ClipModels, FloorBurstsFollowATargetThatMoves) {
     int fires;
   } cases[] = {{0, 1}, {20, 4}};
   for (const auto& c : cases) {
-    Stage s;
+    ClipStage s;
     auto* p = s.play(
         R"({"type": "particle", "start": 0, "duration": 2, "layers": ["fireModel"],
             "mode": "floorBurst"})");

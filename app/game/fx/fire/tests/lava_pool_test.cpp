@@ -12,7 +12,7 @@
 namespace grivvet::game {
 namespace {
 
-constexpr double kStep = 1.0 / 60;
+constexpr double kLavaStep = 1.0 / 60;
 
 std::unique_ptr<LavaPool> poolOf(
     double pourHeight = 200, std::function<bool()> active = [] { return true; }) {
@@ -50,11 +50,11 @@ TEST(LavaPool, PoursFortyDropsFromAtLeastTenTexels) {
 TEST(LavaPool, FirstUpdateResolvesBeforeAnyDropLands) {
   Game game;
   auto* pool = game.add(poolOf());
-  game.tick(kStep);
-  game.tick(kStep);
+  game.tick(kLavaStep);
+  game.tick(kLavaStep);
   EXPECT_EQ(pool->vertexCount(), 0);
   EXPECT_EQ(pool->blobs().size(), 0u);
-  for (int i = 0; i < 90; ++i) game.tick(kStep);
+  for (int i = 0; i < 90; ++i) game.tick(kLavaStep);
   EXPECT_TRUE(pool->drops().empty());
   EXPECT_GT(pool->vertexCount(), 0);
 }
@@ -64,11 +64,11 @@ TEST(LavaPool, AnInactivePoolStaysUntilPastItsFirstSecondsThenSinks) {
   Component::Ref<LavaPool> pool = game.add(poolOf(200, [] { return false; }));
   double gone = 0;
   for (int i = 0; i < 200 && pool; ++i) {
-    game.tick(kStep);
-    gone = (i + 1) * kStep;
+    game.tick(kLavaStep);
+    gone = (i + 1) * kLavaStep;
   }
   EXPECT_FALSE(pool);
-  EXPECT_NEAR(gone, 2.0, 2 * kStep);
+  EXPECT_NEAR(gone, 2.0, 2 * kLavaStep);
 }
 
 TEST(LavaPool, FadingRaisesTheThresholdAndCoolsTheLava) {
@@ -87,7 +87,7 @@ TEST(LavaPool, BubblesOpenAsRings) {
   // Past the early glow, and half faded so that the heat stays below the top of the ramp.
   Game game;
   auto* pool = game.add(poolOf());
-  for (int i = 0; i < 105; ++i) game.tick(kStep);
+  for (int i = 0; i < 105; ++i) game.tick(kLavaStep);
   wideBlob(*pool, 120);
   pool->bubbles().clear();
   auto sum = [&](std::initializer_list<std::pair<int, int>> cells) {

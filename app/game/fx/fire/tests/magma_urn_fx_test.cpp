@@ -18,7 +18,7 @@ namespace {
 
 constexpr QRgb kPlain = 0xFF4A6070u;  // a dark slate: opaque, not glowing
 constexpr QRgb kGlow = 0xFFE6604Eu;   // a bright red-orange crack
-constexpr double kStep = 1.0 / 60;
+constexpr double kUrnStep = 1.0 / 60;
 
 QImage picture(int w, int h, QRgb fill = 0) {
   QImage image(w, h, QImage::Format_RGBA8888);
@@ -283,15 +283,15 @@ class MagmaUrnThrowTest : public ::testing::Test {
 TEST_F(MagmaUrnThrowTest, CuesAtSixtyFramesASecond) {
   MagmaUrnThrow* urn = urnOf();
   Component::Ref<MagmaUrnThrow> ref = urn;
-  for (int i = 0; i < 120 && ref.get(); ++i) game.tick(kStep);
+  for (int i = 0; i < 120 && ref.get(); ++i) game.tick(kUrnStep);
   const std::vector<QString> order = {"form",  "appear", "throw", "(throw callback)",
                                       "break", "(pour)"};
   ASSERT_EQ(cues.names(), order);
-  EXPECT_NEAR(cues.seen[0].second, kStep, 1e-9);
-  EXPECT_NEAR(cues.seen[1].second, 0.7, kStep);
+  EXPECT_NEAR(cues.seen[0].second, kUrnStep, 1e-9);
+  EXPECT_NEAR(cues.seen[1].second, 0.7, kUrnStep);
   EXPECT_GE(cues.seen[1].second, 0.7);
-  EXPECT_NEAR(cues.seen[2].second, 1.15, kStep);
-  EXPECT_NEAR(cues.seen[4].second, 1.77, kStep);
+  EXPECT_NEAR(cues.seen[2].second, 1.15, kUrnStep);
+  EXPECT_NEAR(cues.seen[4].second, 1.77, kUrnStep);
   EXPECT_EQ(cues.seen[4].second, cues.seen[5].second);
   // Without art the urn breaks into nothing and leaves in the frame of its break.
   EXPECT_FALSE(ref.get());
@@ -307,8 +307,8 @@ TEST_F(MagmaUrnThrowTest, OneLongFramePassesEveryStepInOrder) {
 
 TEST_F(MagmaUrnThrowTest, ChargeFireballFormsAtTheHoverAndGoesQuietlyAtAppear) {
   MagmaUrnThrow* urn = urnOf();
-  game.tick(kStep);
-  game.tick(kStep);  // children join on the next update
+  game.tick(kUrnStep);
+  game.tick(kUrnStep);  // children join on the next update
   ASSERT_TRUE(urn->anchor());
   EXPECT_EQ(urn->anchor()->position().value(), urn->hoverAt());
   auto* ball = game.firstChildOfType<ProceduralFireball>();
@@ -319,7 +319,7 @@ TEST_F(MagmaUrnThrowTest, ChargeFireballFormsAtTheHoverAndGoesQuietlyAtAppear) {
   EXPECT_DOUBLE_EQ(ball->options().chargeScale, 1.8);
   EXPECT_DOUBLE_EQ(ball->options().gatherBoost, 2.2);
   EXPECT_EQ(ball->options().priority, 100);
-  for (int i = 0; i < 45; ++i) game.tick(kStep);
+  for (int i = 0; i < 45; ++i) game.tick(kUrnStep);
   EXPECT_TRUE(urn->appeared());
   EXPECT_FALSE(urn->anchor());
   EXPECT_FALSE(ball->exploded());
@@ -361,7 +361,7 @@ TEST_F(MagmaUrnThrowTest, ShardsFlyFadeThroughTheMasksAndTheUrnLeavesAfterTheLas
   EXPECT_EQ(drawn(), 0);  // only the charge fireball before the urn appears
   game.tick(0.5);
   EXPECT_GT(drawn(), 0);
-  while (!urn->broken()) game.tick(kStep);
+  while (!urn->broken()) game.tick(kUrnStep);
   ASSERT_EQ(urn->shards().size(), art->shards.size());
   double longest = 0;
   for (const auto& s : urn->shards()) {
@@ -377,13 +377,13 @@ TEST_F(MagmaUrnThrowTest, ShardsFlyFadeThroughTheMasksAndTheUrnLeavesAfterTheLas
   EXPECT_GT(drawn(), 0);
   // The last mask erases everything from 0.59 s after the break.
   const double breakAt = urn->time();
-  while (ref.get() && urn->time() < breakAt + 0.6) game.tick(kStep);
+  while (ref.get() && urn->time() < breakAt + 0.6) game.tick(kUrnStep);
   if (ref.get()) {
     EXPECT_EQ(drawn(), 0);
   }
-  while (ref.get() && urn->time() < breakAt + longest - 1e-9) game.tick(kStep);
-  game.tick(kStep);
-  game.tick(kStep);
+  while (ref.get() && urn->time() < breakAt + longest - 1e-9) game.tick(kUrnStep);
+  game.tick(kUrnStep);
+  game.tick(kUrnStep);
   EXPECT_FALSE(ref.get());
 }
 

@@ -11,7 +11,7 @@
 namespace grivvet::game {
 namespace {
 
-constexpr double kStep = 1.0 / 60;
+constexpr double kFireballStep = 1.0 / 60;
 
 struct Flight {
   explicit Flight(QPointF from, QPointF to, ProceduralFireball::Options options = {},
@@ -19,10 +19,10 @@ struct Flight {
     options.seed = 7;
     carrier = game.addNew<PositionComponent>(from, QSizeF(1, 1));
     ball = game.addNew<ProceduralFireball>(carrier.get(), from, to, size, options);
-    game.tick(kStep);  // both mount
+    game.tick(kFireballStep);  // both mount
   }
   void tick(int n = 1) {
-    for (int i = 0; i < n; ++i) game.tick(kStep);
+    for (int i = 0; i < n; ++i) game.tick(kFireballStep);
   }
   void moveBy(QPointF d) { carrier->setPosition(carrier->position().value() + d); }
   bool alive() const { return ball.get() != nullptr; }
@@ -151,8 +151,8 @@ TEST(ProceduralFireball, BlastBurnsOutBeforeRemoval) {
   }
   EXPECT_FALSE(f.alive());
   EXPECT_TRUE(sawLive);
-  EXPECT_GT(frames * kStep, 0.3);
-  EXPECT_LE(frames * kStep, 1.0 + 1.0 / 24 + 2 * kStep);  // sparks live at most 1 s
+  EXPECT_GT(frames * kFireballStep, 0.3);
+  EXPECT_LE(frames * kFireballStep, 1.0 + 1.0 / 24 + 2 * kFireballStep);  // sparks live at most 1 s
 }
 
 }  // namespace

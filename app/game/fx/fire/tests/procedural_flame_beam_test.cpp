@@ -14,7 +14,7 @@
 namespace grivvet::game {
 namespace {
 
-constexpr double kStep = 1.0 / 60;
+constexpr double kBeamStep = 1.0 / 60;
 
 // A beam on a bare game (budget 1): each frame is an update and a draw.
 struct BeamRig {
@@ -29,8 +29,8 @@ struct BeamRig {
   }
   void frame(int n = 1) {
     for (int i = 0; i < n; ++i) {
-      beam->clipTime += kStep;
-      game.tick(kStep);
+      beam->clipTime += kBeamStep;
+      game.tick(kBeamStep);
       QImage img(4, 4, QImage::Format_ARGB32_Premultiplied);
       QPainter p(&img);
       beam->render(p);
@@ -204,7 +204,7 @@ TEST(FlameBeamEdgeMasks, HalfCoveredCellsFillAndStampsRideTheEdges) {
   EXPECT_EQ(sides, (std::set<int>{-1, 1}));
   const double s0 = rig.beam->stamps().front().s;
   rig.frame();
-  EXPECT_NEAR(rig.beam->stamps().front().s, s0 + 200 * kStep, 1e-9);
+  EXPECT_NEAR(rig.beam->stamps().front().s, s0 + 200 * kBeamStep, 1e-9);
   ProceduralFlameBeam::clearEdgeMasksForTests();
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using namespace grivvet::game::testing;
 
-struct Stage {
+struct PyreStage {
   const BitmapFont* font = useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
   FighterComponent* target() { return rig.game->p2View(); }
@@ -27,7 +27,7 @@ TEST(PyreBurstBurns, StacksPayOutOneEvery90Milliseconds) {
     std::vector<int> byStep;  // payouts seen after 0, 0.1, 0.2, 0.3 and 0.4 s
   } cases[] = {{1, 5, {1, 1, 1, 1, 1}}, {5, 4, {1, 2, 3, 4, 5}}, {3, 0, {1, 2, 3, 3, 3}}};
   for (const auto& c : cases) {
-    Stage s;
+    PyreStage s;
     s.rig.seconds(0.5);
     ASSERT_TRUE(s.target());
     std::vector<int> blown;
@@ -61,7 +61,7 @@ TEST(PyreBurstBurns, ABurningBedIsBlownAwayAndDrivesThePayout) {
 }
 
 TEST(PyreBurstBurns, NothingForNoStacks) {
-  Stage s;
+  PyreStage s;
   s.rig.seconds(0.5);
   int calls = 0;
   pyreBurstBlowBurns(*s.rig.game, s.target(), 3, 0, [&](int) { ++calls; });
@@ -75,7 +75,7 @@ TEST(PyreBurstBurns, FlaresAQuarterSecondBeforeTheHit) {
     bool atOnce;
   } cases[] = {{0.4, false}, {0.2, true}, {0, true}};
   for (const auto& c : cases) {
-    Stage s;
+    PyreStage s;
     s.rig.seconds(0.5);
     int flares = 0;
     pyreBurstFlareBurns(*s.rig.game, s.target(), c.delay, [&] { ++flares; });

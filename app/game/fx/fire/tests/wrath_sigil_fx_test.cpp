@@ -74,10 +74,10 @@ TEST(WrathSparkStorm, ToneCoolsWithAgeAndNeverPassesTheLast) {
     EXPECT_EQ(WrathSparkStorm::toneIndex(c.u, c.sinA), c.tone) << c.u << " " << c.sinA;
 }
 
-struct Stage {
+struct SigilStage {
   fxtest::FakeHostGame game;
   fxtest::FakeFighter* fighter;
-  Stage() {
+  SigilStage() {
     game.resize(QSizeF(800, 600));
     fighter = game.addNew<fxtest::FakeFighter>(QPointF(400, 500), QSizeF(100, 200));
     fighter->setPriority(10);
@@ -87,7 +87,7 @@ struct Stage {
 };
 
 TEST(WrathSparkStorm, SplitsIntoHalvesAndEndsAfterOneLifeWithoutDuration) {
-  Stage s;
+  SigilStage s;
   auto* storm = s.game.add(std::make_unique<WrathSparkStorm>(s.fighter, 0.0, 3));
   Component::Ref<WrathSparkStorm> ref = storm;
   s.game.tick(0);
@@ -113,7 +113,7 @@ TEST(WrathSparkStorm, SplitsIntoHalvesAndEndsAfterOneLifeWithoutDuration) {
 }
 
 TEST(WrathSparkStorm, RebornUntilItsDurationThenEnds) {
-  Stage s;
+  SigilStage s;
   auto* storm = s.game.add(std::make_unique<WrathSparkStorm>(s.fighter, 3.0, 5));
   Component::Ref<WrathSparkStorm> ref = storm;
   double t = 0;
@@ -135,7 +135,7 @@ TEST(WrathSigilJump, LandsAfterTheJumpOnlyWhenTheFighterIsStillThere) {
   ASSERT_TRUE(action);
   for (bool leaves : {false, true}) {
     SCOPED_TRACE(leaves);
-    Stage s;
+    SigilStage s;
     std::vector<QString> cues;
     int detonated = 0;
     playWrathSigilJump(

@@ -14,11 +14,11 @@ using namespace grivvet::game;
 
 namespace {
 
-struct Stage {
+struct WallStage {
   std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
   fxtest::FakeFighter* fighter = nullptr;
   int blockSounds = 0;
-  explicit Stage(bool art) {
+  explicit WallStage(bool art) {
     fx::clearFxSheets();
     if (art)
       for (const char* name :
@@ -35,7 +35,7 @@ struct Stage {
     fighter->setPriority(10);
     game->tick(0);
   }
-  ~Stage() { fx::clearFxSheets(); }
+  ~WallStage() { fx::clearFxSheets(); }
   int count(auto pred) const {
     int n = 0;
     for (const auto& c : game->children()) n += pred(c.get());
@@ -71,7 +71,7 @@ TEST(BarrierWall, FlickerAndTintArePureFunctionsOfTime) {
 }
 
 TEST(BarrierWall, RisesWithMotesExitsOnTimeAndLeavesNothing) {
-  Stage s(true);
+  WallStage s(true);
   const int before = int(s.game->children().size());
   Component::Ref<BarrierWall> wall(
       s.game->addNew<BarrierWall>(s.fighter, true, 12, 2.5, BarrierWallOptions{}));
@@ -92,7 +92,7 @@ TEST(BarrierWall, RisesWithMotesExitsOnTimeAndLeavesNothing) {
 }
 
 TEST(BarrierWall, BlockedHitsReactOnEveryWallOfTheFighter) {
-  Stage s(true);
+  WallStage s(true);
   auto* a = s.game->addNew<BarrierWall>(s.fighter, true, 12, 5.0, BarrierWallOptions{});
   auto* b = s.game->addNew<BarrierWall>(s.fighter, true, 12, 5.0, BarrierWallOptions{});
   for (int i = 0; i < 40; ++i) s.game->tick(1.0 / 60);
@@ -110,7 +110,7 @@ TEST(BarrierWall, BlockedHitsReactOnEveryWallOfTheFighter) {
 
 TEST(BarrierWall, PoisonWallsReleaseBubblesAndMissingArtFallsBack) {
   {
-    Stage s(true);
+    WallStage s(true);
     s.game->addNew<BarrierWall>(
         s.fighter, false, 12, 3.0,
         BarrierWallOptions{.backSheetName = {}, .floorElement = QStringLiteral("poison")});
@@ -119,7 +119,7 @@ TEST(BarrierWall, PoisonWallsReleaseBubblesAndMissingArtFallsBack) {
     EXPECT_EQ(s.motes(), 24);
   }
   {
-    Stage s(false);
+    WallStage s(false);
     Component::Ref<BarrierWall> wall(
         s.game->addNew<BarrierWall>(s.fighter, true, 12, 3.0, BarrierWallOptions{}));
     s.game->tick(0);
@@ -134,7 +134,7 @@ TEST(BarrierWall, PoisonWallsReleaseBubblesAndMissingArtFallsBack) {
 }
 
 TEST(BarrierWall, FighterLeavingTakesTheWallAtOnce) {
-  Stage s(true);
+  WallStage s(true);
   Component::Ref<BarrierWall> wall(
       s.game->addNew<BarrierWall>(s.fighter, true, 12, 10.0, BarrierWallOptions{}));
   for (int i = 0; i < 10; ++i) s.game->tick(1.0 / 60);
@@ -147,7 +147,7 @@ TEST(BarrierWall, FighterLeavingTakesTheWallAtOnce) {
 }
 
 TEST(BarrierWall, MotesOnlyBarrierBlocksOnceAndClearsUp) {
-  Stage s(false);
+  WallStage s(false);
   Component::Ref<BarrierParticlesFx> fx(s.game->addNew<BarrierParticlesFx>(s.fighter, 12));
   s.game->tick(0);
   s.game->tick(0);

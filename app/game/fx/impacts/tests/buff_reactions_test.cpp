@@ -18,10 +18,10 @@ using namespace grivvet::game;
 
 namespace {
 
-struct Stage {
+struct BuffStage {
   std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
   PositionComponent* fighter = nullptr;
-  Stage() {
+  BuffStage() {
     game->resize(QSizeF(1280, 720));
     fighter =
         game->addNew<PositionComponent>(QPointF(400, 600), QSizeF(200, 250), Anchor::bottomCenter);
@@ -58,7 +58,7 @@ TEST(BuffReactions, ChargesBuildTheirElementsParticles) {
     int sparks, squares, pieces, bubbles;
   } cases[] = {{"fire", 22, 0, 0, 0}, {"electric", 0, 0, 8, 0}, {"poison", 0, 0, 0, 1}};
   for (const auto& c : cases) {
-    Stage s;
+    BuffStage s;
     bool done = false;
     flagWhenDone(spawnChargeFx(*s.game, {400, 600}, Qt::yellow, QString::fromLatin1(c.element),
                                s.fighter, {.seconds = 0.6}),
@@ -89,7 +89,7 @@ TEST(BuffReactions, ChargesBuildTheirElementsParticles) {
 }
 
 TEST(BuffReactions, AirStreaksEverySixthAndStopWithTheFighter) {
-  Stage s;
+  BuffStage s;
   bool done = false;
   flagWhenDone(spawnAirStreaks(*s.game, s.fighter, 0.5), done);
   int frames = 0;
@@ -101,7 +101,7 @@ TEST(BuffReactions, AirStreaksEverySixthAndStopWithTheFighter) {
   s.game->tick(0);  // mounts the last streak
   EXPECT_EQ(s.count<RectangleComponent>(), 6);
 
-  Stage t;
+  BuffStage t;
   bool ended = false;
   flagWhenDone(spawnAirStreaks(*t.game, t.fighter, 0.6), ended);
   for (int i = 0; i < 25; ++i) t.game->tick(1.0 / 120);  // two streaks
@@ -115,7 +115,7 @@ TEST(BuffReactions, DefenceDebuffIconTumblesAndGoes) {
   QImage icons(64, 32, QImage::Format_ARGB32_Premultiplied);
   icons.fill(Qt::white);
   ImageCache::shared().put(QStringLiteral("ui/stats_icons.png"), icons);
-  Stage s;
+  BuffStage s;
   spawnDefenseDebuffFx(*s.game, s.fighter);
   s.game->tick(0);
   ASSERT_EQ(s.count<SpriteComponent>(), 1);

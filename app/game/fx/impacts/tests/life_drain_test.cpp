@@ -12,11 +12,11 @@ using namespace grivvet::game;
 
 namespace {
 
-struct Stage {
+struct DrainStage {
   std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
   fxtest::FakeFighter* left = nullptr;
   fxtest::FakeFighter* right = nullptr;
-  Stage() {
+  DrainStage() {
     game->resize(QSizeF(1280, 720));
     left = game->addNew<fxtest::FakeFighter>(QPointF(400, 600), QSizeF(200, 250));
     right = game->addNew<fxtest::FakeFighter>(QPointF(880, 600), QSizeF(200, 250), true);
@@ -32,7 +32,7 @@ struct Stage {
   }
 };
 
-fx::FxScript flagWhenDone(Completion::Awaiter a, bool& flag) {
+fx::FxScript flagDrainDone(Completion::Awaiter a, bool& flag) {
   co_await a;
   flag = true;
 }
@@ -53,18 +53,18 @@ TEST(LifeDrain, SharesAddUpOverFourToEightOrbs) {
 
 TEST(LifeDrain, OrbsArriveOnTheDrainerAndCallBackWithPositiveShares) {
   for (int amount : {2, 12, 0}) {
-    Stage s;
+    DrainStage s;
     std::vector<int> got;
     std::vector<QPointF> points;
     bool done = false;
-    flagWhenDone(spawnLifeDrain(
-                     *s.game, s.left,
-                     [&](int share, QPointF p) {
-                       got.push_back(share);
-                       points.push_back(p);
-                     },
-                     s.right, amount),
-                 done);
+    flagDrainDone(spawnLifeDrain(
+                      *s.game, s.left,
+                      [&](int share, QPointF p) {
+                        got.push_back(share);
+                        points.push_back(p);
+                      },
+                      s.right, amount),
+                  done);
     s.game->tick(0);
     EXPECT_EQ(s.orbs().size(), lifeDrainShares(amount).size());
     for (int i = 0; i < 150 && !done; ++i) s.game->tick(1.0 / 60);
@@ -84,11 +84,11 @@ TEST(LifeDrain, OrbsArriveOnTheDrainerAndCallBackWithPositiveShares) {
 }
 
 TEST(LifeDrain, CompletesAfterItsTimeoutWhenOrbsAreLost) {
-  Stage s;
+  DrainStage s;
   bool done = false;
-  flagWhenDone(spawnLifeDrain(
-                   *s.game, s.left, [](int, QPointF) {}, s.right, 6),
-               done);
+  flagDrainDone(spawnLifeDrain(
+                    *s.game, s.left, [](int, QPointF) {}, s.right, 6),
+                done);
   s.game->tick(0);
   for (auto* o : s.orbs()) o->removeFromParent();
   for (int i = 0; i < 149; ++i) s.game->tick(1.0 / 60);
@@ -98,7 +98,7 @@ TEST(LifeDrain, CompletesAfterItsTimeoutWhenOrbsAreLost) {
 }
 
 TEST(LifeDrain, OrbFramesBlendAndDepth) {
-  Stage s;
+  DrainStage s;
   auto* orb = s.game->addNew<LifeOrb>(
       LifeOrbArt::life, QPointF(0, 0.5), [](QPointF) {}, s.right, QPointF(400, 500), 0.0, 0.45);
   s.game->tick(0);
@@ -128,7 +128,7 @@ TEST(LifeDrain, OrbsWithoutArtStillFly) {
   for (const char* key : {"fx/life_orb_leech_pulse.png", "fx/life_orb_nature_pulse.png",
                           "fx/life_mote_leech.png", "fx/life_mote_nature.png"})
     ImageCache::shared().evict(QString::fromLatin1(key));
-  Stage s;
+  DrainStage s;
   int calls = 0;
   spawnLifeDrain(
       *s.game, s.left, [&](int, QPointF) { ++calls; }, s.right, 8);

@@ -18,9 +18,9 @@ using namespace grivvet::game;
 
 namespace {
 
-struct Scene {
+struct ImpactScene {
   std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
-  Scene() {
+  ImpactScene() {
     game->resize(QSizeF(1280, 720));
     game->tick(0);
   }
@@ -199,7 +199,7 @@ TEST(ProceduralImpact, BodiesAreSteppedAndDeterministic) {
 }
 
 TEST(ProceduralImpact, ComponentCachesBySteppedTimeAndZoom) {
-  Scene s;
+  ImpactScene s;
   auto* impact = spawnProceduralImpact(*s.game, QStringLiteral("fire"), {640, 360}, 50,
                                        {.outward = QPointF(0, 0), .seed = 12});
   ASSERT_TRUE(impact);
@@ -245,7 +245,7 @@ TEST(ProceduralImpact, NothingIsDrawnOnceTheLifeIsOver) {
 
 TEST(ProceduralImpact, SpawnPicksTheShapeOrNothing) {
   fx::FxTimelineStore::reset();  // no hit sprite timeline
-  Scene s;
+  ImpactScene s;
   for (const char* element : {"nature", "wind", "aether", "shadow"})
     EXPECT_EQ(spawnProceduralImpact(*s.game, QString::fromLatin1(element), {640, 360}, 5), nullptr)
         << element;

@@ -18,11 +18,11 @@ using namespace grivvet::game;
 
 namespace {
 
-struct Stage {
+struct SpikeStage {
   std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
   PositionComponent* left = nullptr;
   PositionComponent* right = nullptr;
-  Stage() {
+  SpikeStage() {
     game->resize(QSizeF(1280, 720));
     left =
         game->addNew<PositionComponent>(QPointF(400, 600), QSizeF(200, 250), Anchor::bottomCenter);
@@ -86,7 +86,7 @@ TEST(Spikes, FieldsGrowFromTheirRootsAndErode) {
 }
 
 TEST(Spikes, BurstFlashesThenUsesItsTonesAndKeepsTheFirstGridOfAStep) {
-  Stage s;
+  SpikeStage s;
   const auto& wind = *fx::abilityPalette("wind");
   auto* burst = s.game->addNew<SpikeBurstComponent>(QPointF(640, 360), castSpikeField(3, 250, 200),
                                                     spikeTones(wind), 0.08, spikeFlashTones(wind));
@@ -102,7 +102,7 @@ TEST(Spikes, BurstFlashesThenUsesItsTonesAndKeepsTheFirstGridOfAStep) {
 }
 
 TEST(Spikes, VolleyLandsFourSharesApartAndCompletes) {
-  Stage s;
+  SpikeStage s;
   std::vector<std::pair<int, double>> hits;
   double clock = 0;
   bool done = false;
@@ -136,7 +136,7 @@ TEST(Spikes, VolleyLandsFourSharesApartAndCompletes) {
 TEST(Spikes, VolleyEndsWithItsScene) {
   int calls = 0;
   {
-    Stage s;
+    SpikeStage s;
     spawnSpikeVolley(
         *s.game, s.left, [&](int, QPointF) { ++calls; }, s.right, 15);
     for (int i = 0; i < 40; ++i) s.game->tick(1.0 / 120);  // the first spike lands
@@ -146,7 +146,7 @@ TEST(Spikes, VolleyEndsWithItsScene) {
 
 TEST(Spikes, BodyTimelinesNeedTheirTimeline) {
   fx::FxTimelineStore::reset();
-  Stage s;
+  SpikeStage s;
   DiagnosticLog::instance().clear();
   EXPECT_EQ(spawnSpikedReflexesBurst(*s.game, s.left), nullptr);
   bool logged = false;

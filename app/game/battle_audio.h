@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,16 @@
 #include "fx/fx_host.h"
 
 namespace grivvet::game {
+
+// A hold that runs `release` once, when its last copy goes.
+inline std::shared_ptr<void> makeAudioHold(std::function<void()> release) {
+  struct Hold {
+    explicit Hold(std::function<void()> r) : release(std::move(r)) {}
+    ~Hold() { release(); }
+    std::function<void()> release;
+  };
+  return std::make_shared<Hold>(std::move(release));
+}
 
 class BattleAudio : public fx::FxAudio {
  public:
@@ -39,6 +50,10 @@ class BattleAudio : public fx::FxAudio {
     preloadSfx(names);
     co_return QStringList();
   }
+  // Closes the designed-audio gate (effect sounds not started by a timeline are refused) until
+  // the answer's last copy goes. The answer keeps what it needs alive, so it may outlive the
+  // scene and this output.
+  virtual std::shared_ptr<void> holdDesignedGate() { return nullptr; }
 };
 
 // Records what was asked; plays nothing.
@@ -60,6 +75,10 @@ class RecordingBattleAudio : public BattleAudio {
 
   void playSfx(const QString& file, double volume) override {
     calls.push_back({"sfx", file, volume});
+  }
+  std::shared_ptr<void> holdDesignedGate() override {
+    ++*designedDepth;
+    return makeAudioHold([depth = designedDepth] { --*depth; });
   }
   void playTimelineSfx(const QString& file, double volume) override {
     calls.push_back({"sfx", file, volume, true});
@@ -112,6 +131,8 @@ class RecordingBattleAudio : public BattleAudio {
     return std::nullopt;
   }
   std::vector<Call> calls;
+  // Depth of the designed-audio gate that holds of this output keep closed.
+  std::shared_ptr<int> designedDepth = std::make_shared<int>(0);
   std::vector<std::shared_ptr<Loop>> loops;  // every loop started, in order
 };
 

@@ -29,6 +29,7 @@
 #include "core/wall_timers.h"
 #include "effect_families.h"
 #include "engine/timer_component.h"
+#include "fx/character/combo_fx.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/earth/earth_fx.h"
@@ -313,6 +314,7 @@ void BattleGame::update(double dt) {
   if (camera().zoom() != 1.0) camera().setZoom(1.0);
   QPointF cam = baseCameraPosition_;
   if (shakeAmount_ > 0) cam += QPointF(snap(shakeOffsetX_), snap(shakeOffsetY_));
+  cam += stageJoltOffset(*this);
   camera().setPosition(cam);
   fx::resortYSorted(this);
   if (onAfterFrame) onAfterFrame();

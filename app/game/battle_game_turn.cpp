@@ -470,7 +470,16 @@ void BattleGame::noteOvergrowth(const BattleLog& log, FighterComponent* actor,
   if (cast) {
     const QPointF floor(actor->x() + actor->footOffsetX(), actor->floorY());
     endOvergrowthRing();
-    overgrowthRing_ = addNew<OvergrowthFlameRing>(floor, actor->width());
+    Component::Ref<FighterComponent> a = p1_, b = p2_;
+    auto fighters = [a, b] {
+      std::vector<PositionComponent*> present;
+      for (auto* f : {a.get(), b.get()})
+        if (f) present.push_back(f);
+      return present;
+    };
+    overgrowthRing_ = addNew<OvergrowthFlameRing>(
+        floor, fighters, backdropLayers_.size() >= 2 ? backdropLayers_[1] : nullptr,
+        actor->width());
   }
   auto* vines = overgrowthVines_.get();
   if (!vines) return;

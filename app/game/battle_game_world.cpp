@@ -124,9 +124,11 @@ void BattleGame::addLayer(const QString& file, int priority) {
   QRectF used = shader_ ? whole : opaqueBounds(image);
   if (used.isEmpty()) used = whole;
   std::unique_ptr<SpriteComponent> layer;
-  if (shader_)
-    layer = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
-  else {
+  if (shader_) {
+    auto shaded = std::make_unique<ShaderSprite>(priority, *shader_, Sprite(image));
+    shaded->mirrorEdges = priority < 0;
+    layer = std::move(shaded);
+  } else {
     auto backdrop =
         std::make_unique<BackdropLayer>(Sprite(image, used), QPointF(), used.size(),
                                         Anchor{(whole.width() / 2 - used.x()) / used.width(),

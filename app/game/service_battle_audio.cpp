@@ -95,4 +95,9 @@ QCoro::Task<QStringList> ServiceBattleAudio::preloadSfxFailures(QStringList name
   co_return co_await audio_->preloadSfx(std::move(names));
 }
 
+std::shared_ptr<void> ServiceBattleAudio::holdDesignedGate() {
+  audio_->designedGate.begin();
+  return makeAudioHold([audio = audio_] { audio->designedGate.end(); });
+}
+
 }  // namespace grivvet::game

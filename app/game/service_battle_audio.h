@@ -33,6 +33,7 @@ class ServiceBattleAudio final : public BattleAudio {
   void playDroneLoop() override;
   void preloadSfx(const QStringList& names) override;
   QCoro::Task<QStringList> preloadSfxFailures(QStringList names) override;
+  std::shared_ptr<void> holdDesignedGate() override;
 
  private:
   std::shared_ptr<app::AudioService> audio_;

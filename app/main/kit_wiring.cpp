@@ -24,6 +24,7 @@
 #include "visuals/bitmap_font.h"
 #include "visuals/species_visual_config.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace grivvet::app {
@@ -55,6 +56,18 @@ std::shared_ptr<ApiService> apiOf(ProviderContainer* c) {
 
 // The hooks' coroutines are free functions taking everything by value: a lambda coroutine's
 // captures would be gone after its first suspension.
+
+// A browser that never opened (or a sign-in that broke off) is thrown, so the dialogs tell the
+// player as they do any sign-in error; a sign-in that simply gave nothing stays quiet.
+QCoro::Task<std::optional<DesktopAuthHelper::Params>> browserSignIn(QString baseUrl,
+                                                                    DesktopAuthEnvironment env) {
+  auto failure = std::make_shared<std::optional<QString>>();
+  env.onFailure = [failure](const QString& message) { *failure = message; };
+  auto signIn = DesktopAuthHelper::signInWithGoogle(std::move(baseUrl), std::move(env));
+  auto params = co_await std::move(signIn);
+  if (!params && *failure) throw std::runtime_error(failure->value().toStdString());
+  co_return params;
+}
 
 QCoro::Task<bool> nameAvailable(std::shared_ptr<ApiService> api, QString name) {
   auto ask = api->isNameAvailable(name.toStdString());
@@ -262,9 +275,7 @@ std::shared_ptr<kit::AccountHooks> KitWiring::account() const {
   ProviderContainer* c = shared_->container;
   std::shared_ptr<Shared> shared = shared_;
   auto h = std::make_shared<kit::AccountHooks>();
-  h->signInWithGoogle = [c, shared] {
-    return DesktopAuthHelper::signInWithGoogle(apiOf(c)->baseUrl(), shared->signIn);
-  };
+  h->signInWithGoogle = [c, shared] { return browserSignIn(apiOf(c)->baseUrl(), shared->signIn); };
   h->storeKey = [c, shared](QString keyText) {
     return storeSessionKey(apiOf(c), shared, std::move(keyText));
   };

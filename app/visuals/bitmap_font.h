@@ -26,7 +26,7 @@ class BitmapFont {
  public:
   static constexpr double kLineHeight = 170;
   static constexpr const char* kAtlasPath = "assets/images/ui/font_grid_fancy.png";
-  static constexpr const char* kCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?+-";
+  static constexpr const char* kCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?+-.";
 
   // A font over an atlas image with the fixed glyph table.
   explicit BitmapFont(QImage atlas);

@@ -20,10 +20,16 @@
 #include <vector>
 
 #include "battle_game.h"
+#include "battle_preloader.h"
+#include "components/fighter_component.h"
 #include "components/shader_sprite.h"
 #include "core/offscreen_host.h"
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
+#include "fx/character/anime_focus_lines.h"
+#include "fx/character/combo_fx_map.h"
+#include "fx/character/cutin_sequence.h"
+#include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
@@ -314,6 +320,115 @@ BENCHMARK(BM_BattleFirst1200Frames)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The ascension intro and then a full cut-in chain of the badger (cards, aftermath, beam strike
+// with its component tracks, streaks, focus lines with the target cut out) on a standing battle
+// in "volcano" at 1280x720 with a fixed 1/60 s step. Reports update+render per frame over the
+// frames from the intro's start to 0.5 s after the chain's end.
+void BM_ComboCinematics(benchmark::State& state) {
+  for (auto _ : state) {
+    RecordingBattleAudio audio;
+    FakeWallTimers timers;
+    BattleSetup setup;
+    setup.audio = &audio;
+    setup.p1Fighter = std::make_shared<Fighter>(
+        GrivvetConfig::getArchetypeBySpecies(Species::badger)->createFighter());
+    setup.p2Fighter = std::make_shared<Fighter>(
+        GrivvetConfig::getArchetypeBySpecies(Species::otter)->createFighter());
+    setup.p1Fighter->id = "left";
+    setup.p2Fighter->id = "right";
+    setup.result = BattleResult{};
+    setup.seed = seedForWorld(QStringLiteral("volcano"));
+    setup.skipIntro = true;
+    setup.wallTimers = &timers;
+    BattleGame game(std::move(setup));
+    OffscreenHost host(QSize(1280, 720));
+    host.setClient(&game.frameClient());
+    const double dt = 1.0 / 60;
+    auto pump = [&] {
+      host.pump(dt);
+      timers.advance(std::chrono::microseconds(16667));
+      QCoreApplication::processEvents();
+    };
+    // Stand until the fighters, the timelines and the first warm-up frames are in.
+    for (int i = 0; i < 60 * 30; ++i) {
+      pump();
+      if (i > 120 && game.p1View() && game.p2View() &&
+          fx::FxTimelineStore::of("cutin_badger_timeline"))
+        break;
+    }
+    FighterComponent* a = game.p1View();
+    FighterComponent* b = game.p2View();
+    if (!a || !b || !fx::FxTimelineStore::of("cutin_badger_timeline"))
+      throw std::runtime_error("the scene did not stand with its timelines");
+
+    Played p;
+    p.world = game.world();
+    ComboContext context{game,    a,      a->position().value(), a->width(), a->priority(),
+                         nullptr, &timers};
+    std::optional<QCoro::Task<>> intro = (*findComboFxTemplate("combo_ascension"))(context);
+    std::optional<QCoro::Task<bool>> chain;
+    int tail = -1;
+    for (int i = 0; i < 60 * 60 && tail != 0; ++i) {
+      if (!chain && intro->isReady()) {
+        chain = fx::playCutInSequence(a, fx::cutInRigCombination(Species::badger), b, game, true,
+                                      {}, QStringLiteral("badger"), 180);
+        FocusLinesOptions options;
+        options.occluders = [b] { return std::vector<PositionComponent*>{b}; };
+        game.add(std::make_unique<AnimeFocusLines>(
+            QColor::fromRgba(0xFFFFF1B0u), QColor::fromRgba(0xFFD62F1Eu),
+            b->position().value() - QPointF(0, 0.5 * b->height()), a, 3.0, 3.0, options));
+      }
+      if (chain && chain->isReady() && tail < 0) tail = 30;
+      if (tail > 0) --tail;
+      const double c0 = threadCpuMs();
+      const auto t0 = std::chrono::steady_clock::now();
+      host.pump(dt);
+      const auto t1 = std::chrono::steady_clock::now();
+      p.cpuFrames.push_back(threadCpuMs() - c0);
+      p.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      p.entryAt.push_back(0);
+      timers.advance(std::chrono::microseconds(16667));
+      QCoreApplication::processEvents();
+    }
+    host.setClient(nullptr);
+    if (tail != 0) throw std::runtime_error("the intro and the cut-in chain did not end");
+    report(state, p);
+  }
+}
+BENCHMARK(BM_ComboCinematics)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// preloadFighter of a fighter with eight abilities in its loop: cold (first in the process) and
+// warm (the same fighter again), in ms of wall time.
+void BM_PreloadFighter(benchmark::State& state) {
+  RecordingBattleAudio audio;
+  PreloadSfx sfx = [&audio](QStringList names) { return audio.preloadSfxFailures(names); };
+  auto fighter = std::make_shared<Fighter>(
+      GrivvetConfig::getArchetypeBySpecies(Species::badger)->createFighter());
+  fighter->id = "eight";
+  fighter->slots.clear();
+  for (const auto& action : BattleAction::allActionsList()) {
+    if (action->asCombined() || fighter->slots.size() == 8) continue;
+    fighter->slots.push_back(
+        EntrySlot{SlotType::loop, std::int64_t(fighter->slots.size()), {}, action});
+  }
+  auto timed = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto task = BattlePreloader::preloadFighter(fighter, sfx);
+    while (!task.isReady()) QCoreApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    BattlePreloader::reset();
+    const double cold = timed();
+    const double warm = timed();
+    state.SetIterationTime((cold + warm) / 1000.0);
+    state.counters["cold_ms"] = cold;
+    state.counters["warm_ms"] = warm;
+    state.counters["abilities"] = double(fighter->slots.size());
+  }
+}
+BENCHMARK(BM_PreloadFighter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

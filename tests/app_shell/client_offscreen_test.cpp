@@ -5,6 +5,7 @@
 #include "support/standin_process.h"
 
 #include "core/services/api_service.h"
+#include "core/wall_timers.h"
 #include "services/preferences.h"
 
 #include "audio/fake_audio_engine.h"
@@ -17,6 +18,7 @@
 #include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
 #include "services/deep_links.h"
+#include "services/url_opener.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -46,11 +48,15 @@ struct RunningApp {
   std::optional<ui::UiRoot> root;  // outlives the host, which lets go of it when destroyed
   OffscreenHost host{QSize(1280, 720)};
 
-  RunningApp(state::ProviderContainer& container, const QUrl& launch) : wiring(container) {
+  // `uiTimers`: the page's wall-clock timers (snack bars, dots), the system's when none.
+  RunningApp(state::ProviderContainer& container, const QUrl& launch,
+             WallTimers* uiTimers = nullptr)
+      : wiring(container) {
     links.launch = launch;
     ChallengeDeepLinkService::instance().bind(
         &links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
     root.emplace(state::ProviderScope::make(container, SkirmoraApp::make({})));
+    if (uiTimers) root->setTimers(uiTimers);
     host.setClient(&*root);
   }
   ~RunningApp() {
@@ -227,6 +233,48 @@ TEST(ClientOffscreen, AFreshDevicePicksAFirstFighterAndReachesItsFirstBattle) {
   host.pump(1.0 / 60, 60);
   EXPECT_NE(host.image().pixelColor(640, 620), versus.pixelColor(640, 620));
   saveShot(host.image(), "first_run_battle");
+}
+
+// No browser on the machine: Sign in with Google tells the player with the red sign-in snack bar
+// (the terminal alone is no answer), and the button takes taps again.
+TEST(ClientOffscreen, ASignInWithoutABrowserSaysSoOnScreen) {
+  ensureGuiApp();
+  Standin standin;
+  ConsoleCapture console;
+  state::ProviderContainer container;
+  useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
+  FakeUrlOpener noBrowser;
+  noBrowser.succeeds = false;
+  container.read(appEnvironmentProvider)->signIn.opener = &noBrowser;
+  FakeWallTimers uiTimers;
+  RunningApp app(container, QUrl(), &uiTimers);
+  OffscreenHost& host = app.host;
+  ASSERT_TRUE(app.pumpUntil([&] { return console.contains("_isInit set to true."); }));
+  host.pump(1.0 / 60, 6 * 60);
+
+  auto redPixels = [&] {
+    const QImage frame = host.image();
+    int n = 0;
+    for (int y = 0; y < frame.height(); y += 2)
+      for (int x = 0; x < frame.width(); x += 2) n += frame.pixelColor(x, y) == Qt::red ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(redPixels(), 0);
+  const auto signIn = centreOf(host.image(), QColor(0xFF333333));
+  ASSERT_TRUE(signIn);
+  host.tap(*signIn);
+  ASSERT_TRUE(app.pumpUntil([&] { return !noBrowser.opened.isEmpty(); }));
+  host.pump(1.0 / 60, 40);  // the bar slides in
+  saveShot(host.image(), "sign_in_without_browser");
+  EXPECT_GT(redPixels(), 1000);
+  EXPECT_TRUE(console.contains("Starting Desktop Google Sign-In..."));
+
+  // The button is available again: a second press tries again.
+  uiTimers.advance(std::chrono::seconds(5));
+  host.pump(1.0 / 60, 60);  // the bar has gone
+  EXPECT_EQ(redPixels(), 0);
+  host.tap(*signIn);
+  ASSERT_TRUE(app.pumpUntil([&] { return noBrowser.opened.size() == 2; }));
 }
 
 }  // namespace

@@ -443,6 +443,36 @@ TEST(KitWiring, GoogleSignInFromTheSettingsLinksTheDeviceAndSignOutForgetsIt) {
   EXPECT_FALSE(run(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
 }
 
+// No browser on the machine: the settings dialog says so with its red failure bar.
+TEST(KitWiring, GoogleSignInWithoutABrowserSaysSoInTheSettings) {
+  ensureGuiApp();
+  Standin standin;
+  FakeUrlOpener noBrowser;
+  noBrowser.succeeds = false;
+  WiredClient client(standin, &noBrowser);
+  ConsoleCapture console;
+  run(client.api().initAccount());
+  client.mountPage();
+  ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr {
+    return std::make_shared<kit::AuthSettingsModal>();
+  });
+  client.pump(30);
+  auto failureBar = [&] {
+    const QImage& frame = client.pump();
+    int n = 0;
+    for (int y = 0; y < frame.height(); y += 2)
+      for (int x = 0; x < frame.width(); x += 2) n += frame.pixelColor(x, y) == QColor(0xFFC62828);
+    return n;
+  };
+  ASSERT_EQ(failureBar(), 0);
+  client.host->tap({640, 262});  // Sign in with Google
+  ASSERT_TRUE(client.pumpUntil([&] { return !noBrowser.opened.isEmpty(); }));
+  client.pump(40);
+  saveShot(client.pump(), "account_settings_no_browser");
+  EXPECT_GT(failureBar(), 1000);
+  EXPECT_TRUE(console.contains("Could not launch browser for auth."));
+}
+
 TEST(KitWiring, SignOutForgetsTheKeyAndTheDeviceIdentifier) {
   ensureGuiApp();
   Standin standin;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "engine/sprite_blit.h"
 
@@ -290,27 +291,39 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
   return true;
 }
 
-void BackdropLayer::renderEdges(QPainter& painter) {
+void MirroredEdges::render(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint,
+                           const ScaledLayerCache::Turn* turn, bool cached) {
   const QPaintDevice* device = painter.device();
-  if (!mirrorEdges || !device || sprite().isNull() || !(size().width() > 0)) return;
-  const QTransform t = painter.deviceTransform();
+  if (!device || sprite.isNull() || !(size.width() > 0)) return;
+  // Whether an edge is in view is judged unturned: a sway moves the edges by a pixel or two.
+  const QTransform t = turn ? turn->unturned : painter.deviceTransform();
   if (t.type() > QTransform::TxScale || t.m11() <= 0) return;
-  const QRectF source = sprite().source();
-  const double stripW = size().width() * kEdgeShare;
-  const QRectF target(0, 0, stripW, size().height());
+  const QRectF source = sprite.source();
+  const double stripW = size.width() * kShare;
+  const QRectF target(0, 0, stripW, size.height());
   auto strip = [&](ScaledLayerCache& cache, double sourceX, double mirrorAt) {
-    const Sprite part(sprite().image(),
-                      QRectF(sourceX, source.y(), source.width() * kEdgeShare, source.height()));
+    const Sprite part(sprite.image(),
+                      QRectF(sourceX, source.y(), source.width() * kShare, source.height()));
     painter.save();
     // Mirrored about the layer's edge, so the art continues seamlessly past it.
     painter.translate(mirrorAt, 0);
     painter.scale(-1, 1);
-    if (!cache.draw(painter, part, target, paint())) part.render(painter, target, paint());
+    std::optional<ScaledLayerCache::Turn> stripTurn;
+    if (turn) {
+      stripTurn = *turn;
+      stripTurn->unturned = QTransform(-1, 0, 0, 1, mirrorAt, 0) * turn->unturned;
+    }
+    if (!cached || !cache.draw(painter, part, target, paint, stripTurn ? &*stripTurn : nullptr))
+      part.render(painter, target, paint);
     painter.restore();
   };
-  if (t.map(QPointF(0, 0)).x() > 0) strip(leftEdge_, source.x(), 0);
-  if (t.map(QPointF(size().width(), 0)).x() < device->width())
-    strip(rightEdge_, source.right() - source.width() * kEdgeShare, size().width() + stripW);
+  if (t.map(QPointF(0, 0)).x() > 0) strip(left_, source.x(), 0);
+  if (t.map(QPointF(size.width(), 0)).x() < device->width())
+    strip(right_, source.right() - source.width() * kShare, size.width() + stripW);
+}
+
+void BackdropLayer::renderEdges(QPainter& painter, const ScaledLayerCache::Turn* turn) {
+  if (mirrorEdges) edges_.render(painter, sprite(), size(), paint(), turn);
 }
 
 void BackdropLayer::render(QPainter& painter) {
@@ -336,6 +349,8 @@ void BackdropLayer::render(QPainter& painter) {
   // rounding for small angles.
   const bool plain = invertible && parent.type() <= QTransform::TxScale && parent.m11() > 0 &&
                      std::abs(parent.m11() - parent.m22()) < 1e-9 && std::abs(angle()) <= kMaxTurn;
+  // A swaying world pans too: its edges go on mirrored as an unturned layer's do.
+  if (plain) renderEdges(painter, &turn);
   if (!plain || !cache_.draw(painter, sprite(), target, paint(), &turn))
     SpriteComponent::render(painter);
 }

@@ -75,6 +75,21 @@ class ScaledLayerCache {
   int rebuilds_ = 0;
 };
 
+// The world going on past a layer's edges: the strip along each edge, mirrored about it, drawn only
+// while that edge is in view (the battle pan and shake can carry it there).
+class MirroredEdges {
+ public:
+  // Share of the layer's width that a strip covers.
+  static constexpr double kShare = 0.2;
+  // In the layer's own coordinates (0, 0 to `size`). `turn`: how a swaying layer's turn came
+  // about (see ScaledLayerCache::draw). `cached`: false for a sprite whose image changes often.
+  void render(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint,
+              const ScaledLayerCache::Turn* turn = nullptr, bool cached = true);
+
+ private:
+  ScaledLayerCache left_, right_;
+};
+
 // A backdrop layer sprite that draws through a ScaledLayerCache. The battle pan and shake can
 // carry a layer's edge into the view; the world then goes on past it as the layer's edge strip
 // mirrored, drawn only while that edge is in view.
@@ -83,16 +98,15 @@ class BackdropLayer : public SpriteComponent {
   using SpriteComponent::SpriteComponent;
   void render(QPainter& painter) override;
   const ScaledLayerCache& cache() const { return cache_; }
-  // Share of the layer's width that a mirrored edge strip covers.
-  static constexpr double kEdgeShare = 0.2;
   // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
   bool mirrorEdges = false;
 
  private:
-  void renderEdges(QPainter& painter);
+  // `turn`: how a swaying layer's turn came about (see ScaledLayerCache::draw).
+  void renderEdges(QPainter& painter, const ScaledLayerCache::Turn* turn = nullptr);
 
   ScaledLayerCache cache_;
-  ScaledLayerCache leftEdge_, rightEdge_;
+  MirroredEdges edges_;
 };
 
 }  // namespace grivvet::game

@@ -14,6 +14,7 @@
 #include "engine/sprite.h"
 #include "engine/timer_component.h"
 #include "fx/character/character_fx.h"
+#include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/foot_anchor.h"
 #include "log/diagnostic_log.h"
@@ -487,6 +488,19 @@ std::unique_ptr<FireAuraGlow> FighterComponent::fireAuraFor(const fx::AbilityPal
   return std::make_unique<FireAuraGlow>(body_, seconds, std::move(options));
 }
 
+std::unique_ptr<fx::FighterEdgeGlow> FighterComponent::edgeGlowFor(
+    const fx::AbilityPalette& palette, double seconds, std::function<bool()> isActive) {
+  Component::Ref<BodySprite> body(body_);
+  auto frame = [body]() -> const Sprite* {
+    auto* b = body.get();
+    return b ? b->currentSprite() : nullptr;
+  };
+  // Seeded by the fighter, so two fighters of one species flicker apart.
+  const int seed = fighter ? int(qHash(QString::fromStdString(fighter->id))) : 0;
+  return std::make_unique<fx::FighterEdgeGlow>(body_, frame, std::move(isActive), palette, seed,
+                                               seconds);
+}
+
 void FighterComponent::startEdgeGlow(const fx::AbilityPalette* palette, FighterState pose) {
   if (auto* g = poseGlow_.get()) g->removeFromParent();
   if (auto* a = poseAura_.get()) a->removeFromParent();
@@ -497,8 +511,7 @@ void FighterComponent::startEdgeGlow(const fx::AbilityPalette* palette, FighterS
     poseAura_ = add(std::move(aura));
     return;
   }
-  poseGlow_ =
-      addNew<BodyGlow>(QColor::fromRgba(palette->glow), 0.6, [this, pose] { return shows(pose); });
+  poseGlow_ = add(edgeGlowFor(*palette, 0.6, [this, pose] { return shows(pose); }));
 }
 
 // --- Status visuals --------------------------------------------------------------------------
@@ -516,10 +529,10 @@ BurnFloorFlames* FighterComponent::sporeCloud() const {
 ColorEffect* FighterComponent::burnTint() const {
   return burnTint_.get();
 }
-BodyGlow* FighterComponent::poseGlow() const {
+fx::FighterEdgeGlow* FighterComponent::poseGlow() const {
   return poseGlow_.get();
 }
-BodyGlow* FighterComponent::heldGlow() const {
+fx::FighterEdgeGlow* FighterComponent::heldGlow() const {
   return heldGlow_.get();
 }
 
@@ -655,7 +668,7 @@ void FighterComponent::holdEdgeGlow(const fx::AbilityPalette& palette, double se
     heldAura_ = add(std::move(aura));
     return;
   }
-  heldGlow_ = addNew<BodyGlow>(QColor::fromRgba(palette.glow), seconds);
+  heldGlow_ = add(edgeGlowFor(palette, seconds, {}));
 }
 
 }  // namespace grivvet::game

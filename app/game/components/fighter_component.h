@@ -25,12 +25,12 @@ class ColorEffect;
 
 namespace grivvet::fx {
 struct AbilityPalette;
-}
+class FighterEdgeGlow;
+}  // namespace grivvet::fx
 
 namespace grivvet::game {
 
 class EllipseShadow;
-class BodyGlow;
 class FireAuraGlow;
 
 enum class FighterState {
@@ -66,6 +66,8 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
     const auto it = animations_.find(FighterState::idle);
     return it != animations_.end() ? &it->second : nullptr;
   }
+  // Every pose animation of the body (empty before it loads); echoes of the fighter copy them.
+  const std::map<FighterState, SpriteAnimation>& poseAnimations() const { return animations_; }
   EllipseShadow* shadow() const { return shadow_.get(); }
   double baseSpriteY() const { return baseSpriteY_; }
   bool isLifted = false;
@@ -137,8 +139,8 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   int burnFlameClaims() const { return burnFlameClaims_; }
   int sporeCloudClaims() const { return sporeCloudClaims_; }
   ColorEffect* burnTint() const;
-  BodyGlow* poseGlow() const;
-  BodyGlow* heldGlow() const;
+  fx::FighterEdgeGlow* poseGlow() const;
+  fx::FighterEdgeGlow* heldGlow() const;
   // The fire aura of a held or pose glow in the fire or poison palette, else null.
   FireAuraGlow* heldAura() const { return heldAura_.get(); }
   FireAuraGlow* poseAura() const { return poseAura_.get(); }
@@ -150,6 +152,9 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
  private:
   void startEdgeGlow(const fx::AbilityPalette* palette, FighterState pose);
   // A fire aura for the fire and poison palettes (poison recoloured and leaning), else null.
+  // The flickering halo of every palette but fire and poison.
+  std::unique_ptr<fx::FighterEdgeGlow> edgeGlowFor(const fx::AbilityPalette& palette,
+                                                   double seconds, std::function<bool()> isActive);
   std::unique_ptr<FireAuraGlow> fireAuraFor(const fx::AbilityPalette& palette, double seconds,
                                             std::function<bool()> isActive);
   void syncShadow();
@@ -174,8 +179,8 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
   std::unique_ptr<BurnFloorFlames> unplacedBurn_;
   std::unique_ptr<BurnFloorFlames> unplacedSpore_;
   Component::Ref<ColorEffect> burnTint_;
-  Component::Ref<BodyGlow> poseGlow_;
-  Component::Ref<BodyGlow> heldGlow_;
+  Component::Ref<fx::FighterEdgeGlow> poseGlow_;
+  Component::Ref<fx::FighterEdgeGlow> heldGlow_;
   Component::Ref<FireAuraGlow> poseAura_;
   Component::Ref<FireAuraGlow> heldAura_;
   int burnFlameClaims_ = 0;

@@ -41,6 +41,7 @@ class IconComponent : public PositionComponent {
 class IconFade : public Effect {
  public:
   explicit IconFade(double seconds) : Effect(EffectTiming::linear(seconds)) {}
+  explicit IconFade(EffectTiming timing) : Effect(timing) {}
   bool bindTarget(Component* target) override {
     icon_ = dynamic_cast<IconComponent*>(target);
     return icon_ != nullptr;

@@ -236,6 +236,7 @@ void ShaderSprite::render(QPainter& painter) {
   }
   if (last_.isNull()) {
     // A failed shader leaves the plain layer.
+    if (mirrorEdges) edges_.render(painter, sprite(), size(), paint());
     if (!plain_.draw(painter, sprite(), QRectF(QPointF(0, 0), size()), paint()))
       SpriteComponent::render(painter);
     return;
@@ -243,8 +244,11 @@ void ShaderSprite::render(QPainter& painter) {
   const double kx = double(last_.width()) / image.width();
   const double ky = double(last_.height()) / image.height();
   const QRectF src = sprite().source();
-  Sprite(last_, QRectF(src.x() * kx, src.y() * ky, src.width() * kx, src.height() * ky))
-      .render(painter, QRectF(QPointF(0, 0), size()), paint());
+  const Sprite shaded(last_,
+                      QRectF(src.x() * kx, src.y() * ky, src.width() * kx, src.height() * ky));
+  // The shaded image changes every step: its edges are drawn without a copy.
+  if (mirrorEdges) edges_.render(painter, shaded, size(), paint(), nullptr, false);
+  shaded.render(painter, QRectF(QPointF(0, 0), size()), paint());
 }
 
 }  // namespace grivvet::game

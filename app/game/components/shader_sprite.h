@@ -32,6 +32,8 @@ class ShaderSprite : public SpriteComponent {
   // Shader time advances in steps of this many seconds (three frames at 60 frames a second).
   static constexpr double kVisibleStep = 1.0 / 20;
   static constexpr int kPhases = 3;
+  // As a plain backdrop layer's (BackdropLayer::mirrorEdges).
+  bool mirrorEdges = false;
 
  private:
   QString shader_;
@@ -42,6 +44,7 @@ class ShaderSprite : public SpriteComponent {
   double phase_ = 0;  // seconds added to the time before it is cut into steps
   // The plain layer, where the shader cannot run.
   ScaledLayerCache plain_;
+  MirroredEdges edges_;
 };
 
 }  // namespace grivvet::game

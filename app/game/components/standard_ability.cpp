@@ -25,10 +25,11 @@
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/earth_fx.h"
 #include "fx/earth/earth_shatter_fx.h"
-#include "fx/earth/shell_crack_fx.h"
 #include "fx/fire/magma_urn_fx.h"
+#include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/pyre_burst_burn_fx.h"
 #include "fx/fx_sheet_registry.h"
@@ -36,7 +37,6 @@
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
-#include "fx/impacts/life_drain.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_trail_fx.h"
@@ -51,7 +51,6 @@
 #include "fx/timeline/timeline_player.h"
 #include "log/diagnostic_log.h"
 #include "simulation/combined_battle_action.h"
-#include "simulation/fusion_rule.h"
 #include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 
@@ -113,6 +112,13 @@ QCoro::Task<> StandardAbility::play() {
     const fx::PaletteRef palette = paletteOf(action_.get());
     caster->playCastAnimation(palette.get());
     caster->holdEdgeGlow(*palette, 1.8);
+    Component::Ref<FighterComponent> left = game_.p1View(), right = game_.p2View();
+    leafSwarm = spawnOvergrowthLeafSwarm(game_, caster, [left, right] {
+      std::vector<PositionComponent*> both;
+      for (auto* f : {left.get(), right.get()})
+        if (f) both.push_back(f);
+      return both;
+    });
     BattleGame* scene = &game_;
     const QString qid = q(action_->id);
     const double shake = fx::natureTierShake(fx::natureTierFor(*action_));
@@ -134,6 +140,7 @@ QCoro::Task<> StandardAbility::play() {
 }
 
 void StandardAbility::_startHeartwoodTour() {
+  if (auto* ring = game_.overgrowthRing()) ring->embersOff = true;
   Completion done;
   overgrowthTourDone = done;
   Component::Ref<StandardAbility> self = this;
@@ -149,11 +156,13 @@ void StandardAbility::_startHeartwoodTour() {
   };
   OvergrowthVines* vines = game_.overgrowthVines();
   if (!vines) {
+    // No tour to steer and fade the swarm: it would hover for the rest of the battle.
+    if (auto* swarm = leafSwarm.get()) swarm->fadeOut();
     if (auto* z = zoom()) z->close();
     game_.addGameDelayed(0.35, closeBars);
     return;
   }
-  auto made = std::make_unique<OvergrowthCameraTour>(target_.get(), nullptr, vines, zoom());
+  auto made = std::make_unique<OvergrowthCameraTour>(target_.get(), leafSwarm.get(), vines, zoom());
   Component::Ref<OvergrowthCameraTour> tour = made.get();
   // A tour removed with the scene ends the chain without touching the scene.
   made->onDone = [tour, closeBars, done]() mutable {
@@ -164,19 +173,6 @@ void StandardAbility::_startHeartwoodTour() {
       done.complete();
   };
   game_.add(std::move(made));
-}
-
-void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::AbilityStep& step) {
-  game_.playAbilitySlotSfx(q(action.id), q(step.id), QStringLiteral("cast_buff.mp3"), 0.4);
-  FighterComponent* caster = caster_.get();
-  if (!caster) return;
-  if (step.fx == "earth_windup" || step.fx == "blink") {
-    caster->playCrouchAnimation(0.35);
-  } else if (step.fx == "talonslate_rise") {
-    talonslateRock = spawnTalonslateConjure(game_, caster, caster == game_.p1() ? 1 : -1);
-  } else {
-    caster->playCastAnimation(paletteOf(&action).get());
-  }
 }
 
 // --- Routing ----------------------------------------------------------------------------------
@@ -275,8 +271,9 @@ QCoro::Task<bool> StandardAbility::_playCutInIfAny(const BattleAction* action) {
     if (auto* s = self.get()) s->applyOnce(true, true);
   };
   const QString species = caster->speciesName();
-  const bool replaced = co_await fx::playCutInSequence(caster, *combo, target_.get(), game_, hit,
-                                                       apply, species, log_->damageDealt, burns);
+  QCoro::Task<bool> sequence = fx::playCutInSequence(caster, combo, target_.get(), game_, hit,
+                                                     apply, species, log_->damageDealt, burns);
+  const bool replaced = co_await std::move(sequence);
   co_return replaced;
 }
 
@@ -504,12 +501,13 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       return;
     case ab::DashTrail::aetherSparkle:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds);
+      spawnSparkleTrail(game_, caster, fx::abilityPalette("aether")->burst(), seconds,
+                        ability ? themePiecesForAction(*ability) : nullptr);
       return;
     case ab::DashTrail::sky:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow},
-                        seconds);
+      spawnSparkleTrail(game_, caster, {0xFFFFFFFFu, fx::abilityPalette("physical")->glow}, seconds,
+                        themePiecesFor({qid, QStringLiteral("physical"), nullptr}));
       spawnAirStreaks(game_, caster, seconds);
       return;
     case ab::DashTrail::afterimages:
@@ -1193,191 +1191,6 @@ QCoro::Task<> StandardAbility::_handleEntityAimedShot(DeployedEntityComponent* e
   co_await over;
   // The strike left before its contact: the entry lands without hit art.
   if (sceneRef) self->applyOnce(false, true);
-}
-
-// --- Contact ----------------------------------------------------------------------------------
-
-void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoint,
-                                     const std::vector<ab::AbilityStep>& steps, QPointF splashPoint,
-                                     std::function<void()> onSettle) {
-  (void)splashPoint;
-  const ab::ContactPlan plan = ab::planContact(action, hits_, *log_, steps);
-  applyOnce(plan.skipDamageText, plan.skipImpactVfx);
-
-  FighterComponent* target = target_.get();
-  FighterComponent* caster = caster_.get();
-  const double maxHp =
-      target && target->fighter ? double(target->fighter->totalStats().health) : 0.0;
-  if (target && plan.volleyRow)
-    game_.textStackFor(target).show(BattleTextLanguage::damage(*plan.volleyRow, {}, false, maxHp));
-  if (target && plan.burnBaseRow)
-    game_.textStackFor(target).show(
-        BattleTextLanguage::damage(*plan.burnBaseRow, {}, log_->isCrit, maxHp));
-
-  if (!action || plan.phases.empty() || !target || !caster) {
-    if (onSettle) onSettle();
-    return;
-  }
-  const QString id = q(action->id);
-  const fx::PaletteRef palette = ab::paletteFor(*action);
-  const auto [hitFile, hitRate] = ab::abilitySoundFor(*action);
-  (void)hitRate;
-
-  // Delayed steps outlive this component: they hold the scene and fighters by reference.
-  Component::Ref<BattleGame> scene = &game_;
-  Component::Ref<FighterComponent> casterRef = caster;
-  Component::Ref<FighterComponent> targetRef = target;
-
-  if (ab::hasPhase(plan.phases, ab::ContactPhase::impactSplash)) {
-    if (plan.talonCrash || plan.eruption) {
-      const double shake = fx::natureTierShake(fx::natureTierFor(*action));
-      if (shake > 0) game_.shakeCamera(shake);
-    }
-    if (plan.eruption) {
-      fx::spawnEarthShatterEruption(game_, target, caster, *palette);
-      const double bind = fx::natureStunSeconds(*action);
-      if (bind > 0)
-        game_.addGameDelayed(0.05, [scene, targetRef, casterRef, bind] {
-          auto* g = scene.get();
-          auto* t = targetRef.get();
-          if (!g || !t || !t->isMounted()) return;
-          std::vector<PositionComponent*> keepClear;
-          if (auto* c = casterRef.get()) keepClear.push_back(c);
-          fx::spawnEarthShatterPin(
-              *g, t, keepClear,
-              [scene] {
-                if (auto* g = scene.get()) g->shakeCamera(1.5);
-              },
-              bind + 0.2 - 0.05);
-        });
-    }
-    if (plan.vineHit) {
-      if (action->id == "lizard_lash") {
-        spawnVineLashWrap(game_, target);
-      } else {
-        const NatureHit hit = spawnNatureHit(game_, *action, target, caster);
-        if (hit.shake > 0) game_.shakeCamera(hit.shake);
-      }
-    }
-    if (plan.shellCrack) {
-      const bool casterIsLeft = caster == game_.p1();
-      game_.addGameDelayed(0.08, [scene, targetRef, casterIsLeft] {
-        auto* g = scene.get();
-        auto* t = targetRef.get();
-        if (g && t && t->isMounted()) fx::spawnShellCrack(*g, t, casterIsLeft);
-      });
-    }
-    const ab::AbilityStep* impact = ab::lastStepOf(steps, ab::AbilityStepKind::impact);
-    if (plan.splash && impact && ab::splashKindFor(impact->fx, false) == ab::SplashKind::leechHit) {
-      game_.playAbilitySlotSfx(id, QStringLiteral("splash"), QStringLiteral("hit_light.mp3"), 0.3);
-      spawnLeechHit(game_, target, action->id, action->rarity);
-    }
-    if (plan.elementalImpact)
-      fx::spawnElementalImpact(game_, *action, hitPoint, target, target->priority() - 1,
-                               target->priority() + 2,
-                               QPointF(target->position()) - QPointF(caster->position()));
-    game_.playAbilitySlotSfx(id, QStringLiteral("hit"), q(hitFile), 0.8);
-    if (plan.impactText)
-      game_.showCharacterText(target,
-                              BattleTextLanguage::word(q(*plan.impactText), textcolors::white, 0.15,
-                                                       QStringLiteral("castName")));
-  } else {
-    // No procedural impact and no hit sprite yet: the ability's icon pops off the target.
-    _showHitIcon(*action);
-    game_.playAbilitySlotSfx(id, QStringLiteral("hit"), q(hitFile), 0.8);
-  }
-
-  if (ab::hasPhase(plan.phases, ab::ContactPhase::debuffAura))
-    game_.playAbilitySlotSfx(id, QStringLiteral("debuff"), QStringLiteral("ability_break.mp3"),
-                             0.4);
-  if (ab::hasPhase(plan.phases, ab::ContactPhase::evasionEchoes))
-    _maybeSpawnSelfEvasionEchoes(action);
-
-  if (plan.ground) {
-    const QString slot = q(plan.ground->cueSlot);
-    game_.addGameDelayed(0.15, [scene, id, slot] {
-      if (auto* g = scene.get())
-        g->playAbilitySlotSfx(id, slot, QStringLiteral("cast_area.mp3"), 0.4);
-    });
-  }
-  if (plan.stunSlot) playStunPhase(*action, q(*plan.stunSlot));
-  if (plan.drain && plan.drain->amount > 0) {
-    const ab::DrainPlan drain = *plan.drain;
-    game_.addGameDelayed(drain.delaySeconds, [scene, casterRef, targetRef, id, drain] {
-      auto* g = scene.get();
-      auto* c = casterRef.get();
-      auto* t = targetRef.get();
-      if (!g || !c || !t) return;
-      g->playAbilitySlotSfx(id, QStringLiteral("drain"), QStringLiteral("cast_heal.mp3"), 0.4);
-      LifeDrainOptions orbs;
-      if (drain.aetherMode) {
-        orbs.orb = LifeOrbArt::aether;
-        orbs.toColor = QColor::fromRgba(0xFF70D0C0);
-      }
-      std::function<void(int, QPointF)> arrive = [scene, casterRef, id, drain](int share, QPointF) {
-        auto* g = scene.get();
-        auto* c = casterRef.get();
-        if (!g || !c || !c->isMounted() || share <= 0) return;
-        g->playAbilitySlotSfx(id, QStringLiteral("absorb"), QStringLiteral("energy_gain.mp3"),
-                              0.35);
-        if (drain.aetherMode) {
-          g->textStackFor(c).show(BattleTextLanguage::energy(share, 0.11));
-        } else {
-          g->showHealTick(share, c);
-          c->flashHeal();
-        }
-      };
-      spawnLifeDrain(*g, t, std::move(arrive), c, int(drain.amount), orbs);
-    });
-  }
-  if (onSettle) onSettle();
-}
-
-void StandardAbility::_showHitIcon(const BattleAction& action) {
-  FighterComponent* target = target_.get();
-  if (action.iconSheet < 0 || !target) return;
-  auto icon = std::make_unique<IconComponent>(BattleAction::getById(action.id), 32);
-  icon->setPosition({target->x(), target->y() - 90});
-  icon->setPriority(1000);
-  const double facing = caster_.get() == game_.p2() ? -1 : 1;
-  icon->setScale({0, 0});
-  icon->add(MoveEffect::by({0, -60}, EffectTiming::curved(0.5, Curves::easeOut)));
-  icon->add(ScaleEffect::to({1.5 * facing, 1.5}, EffectTiming::curved(0.15, Curves::elasticOut)));
-  icon->add(std::make_unique<RemoveEffect>(0.5));
-  game_.add(std::move(icon));
-}
-
-void StandardAbility::_maybeSpawnSelfEvasionEchoes(const BattleAction* action) {
-  if (!action) return;
-  for (const auto& e : action->selfEffects) {
-    if (!e || !e->is<EvasionEffect>()) continue;
-    game_.playAbilitySlotSfx(q(action->id), QStringLiteral("echo"),
-                             QStringLiteral("combat_dodge.mp3"), 0.35);
-    return;
-  }
-}
-
-std::vector<std::uint32_t> StandardAbility::_combinedAccentColors() const {
-  std::vector<std::uint32_t> accents;
-  try {
-    FighterComponent* caster = caster_.get();
-    if (!caster || !caster->fighter) return accents;
-    for (const auto& slot : caster->fighter->slots) {
-      const CombinedBattleAction* combo = slot.action ? slot.action->asCombined() : nullptr;
-      if (!combo || combo->components.empty()) continue;
-      const ActionPtr fused = FusionRule::tryFuse(*combo);
-      const bool match = combo->name == log_->actionName ||
-                         (fused && fused->name == log_->actionName) ||
-                         combo->components.front()->name == log_->actionName;
-      if (!match) continue;
-      for (std::size_t i = 1; i < combo->components.size(); ++i)
-        accents.push_back(ab::paletteFor(*combo->components[i])->spark);
-      return accents;
-    }
-  } catch (const std::exception&) {
-    return {};
-  }
-  return accents;
 }
 
 }  // namespace grivvet::game

@@ -26,6 +26,11 @@ namespace grivvet::game {
 
 class DeployedEntityComponent;
 class TalonslateRock;
+}  // namespace grivvet::game
+namespace grivvet::fx {
+class ParticleSwarm;
+}
+namespace grivvet::game {
 
 class StandardAbility : public AbilityComponent {
  public:
@@ -48,6 +53,14 @@ class StandardAbility : public AbilityComponent {
   void _showHitIcon(const BattleAction& action);
   void _maybeSpawnSelfEvasionEchoes(const BattleAction* action);
   std::vector<std::uint32_t> _combinedAccentColors() const;
+  std::vector<std::uint32_t> _splashColorsWithAccents() const;
+  // The picture of the blow, chosen by the impact step's fx name; hands the fist carriers over.
+  // The charge before the strike, chosen by the cast-pose step's fx name.
+  void _fireChargeFx(const BattleAction& action, const fx::ability::AbilityStep& step);
+  // The fireball growing in front of the caster's chest (fireball abilities only).
+  void _spawnChargeOrb(const BattleAction& action);
+  void _spawnImpactSplash(const BattleAction& action, const fx::ability::AbilityStep* impactStep,
+                          QPointF splashPoint, int priority, double direction);
 
   // --- Melee, projectile and prop strikes -------------------------------------------------
   QCoro::Task<> _handleMelee(const BattleAction* action, std::optional<VisualProfile> profile);
@@ -69,6 +82,8 @@ class StandardAbility : public AbilityComponent {
                          std::function<void()> onSettle = {});
   // Conjured by the "talonslate_rise" charge, taken by the talonslate strike.
   Component::Ref<TalonslateRock> talonslateRock;
+  // The heartwood cast's leaf swarm, steered and faded by its camera tour.
+  Component::Ref<fx::ParticleSwarm> leafSwarm;
 
   // --- Heal and buff casts, self-damage buffs and the phoenix rebirth ------------------------
   // The longest stat-buff duration among the self effects; schedules their rows 0.35 s apart.
@@ -139,7 +154,6 @@ class StandardAbility : public AbilityComponent {
   // The heartwood rite's camera tour over grown vines (or the zoom closing), then the bars;
   // overgrowthTourDone completes 0.35 s after the bars close.
   void _startHeartwoodTour();
-  void _fireChargeFx(const BattleAction& action, const fx::ability::AbilityStep& step);
   // Attack pose, contact at 0.45 s at 0.70 / 0.58 of the target's height, then the recovery.
   QCoro::Task<> strikeAtContact(const BattleAction* action);
 
@@ -147,6 +161,8 @@ class StandardAbility : public AbilityComponent {
   void meleeContact(std::shared_ptr<StandardAbility> self, const fx::ability::MeleeTiming& timing,
                     std::shared_ptr<std::pair<int, int>> priorities);
   void projectileArrival(PositionComponent* projectile, QPointF casterStart);
+  void _fireballBlast(const BattleAction& action, QPointF splashPoint, int priority);
+  void _aetherClaw(const BattleAction& action, double direction);
   // Spawns the entry's entity; it shows the outcome unless the entry has landed already.
   void spawnEntityOnce(BattleGame::DeployOverrides overrides);
   void removeOwnEntitiesOf(const std::string& id);

@@ -73,6 +73,8 @@ class FighterEdgeGlow : public Component {
   void update(double dt) override;
   void render(QPainter& painter) override;
   double elapsed() const { return elapsed_; }
+  const AbilityPalette& palette() const { return palette_; }
+  double duration() const { return duration_; }
   // Intensity and ring thickness at the current time.
   double intensity() const;
   int thickness() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "components/ability_component.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "components/icon_component.h"
@@ -87,10 +88,13 @@ TEST(AbilityPlayback, LegendaryBarsOpenExceptForTheSelfFramingCasts) {
   EXPECT_FALSE(sniper.find<fx::LegendaryZoom>());
   EXPECT_FALSE(sniper.find<fx::LegendaryLetterbox>());
 
+  // The beam frames itself: its charge brings its own bars; the playback opens none.
   OneEntryScene beam(entryFor(*BattleAction::getById("hyper_beam"), "left", 5));
   beam.rig->seconds(3.1);
-  EXPECT_FALSE(beam.find<fx::LegendaryZoom>());
-  EXPECT_FALSE(beam.find<fx::LegendaryLetterbox>());
+  auto* playback = beam.find<AbilityComponent>();
+  ASSERT_TRUE(playback);
+  EXPECT_FALSE(playback->letterbox());
+  EXPECT_FALSE(playback->zoom());
 }
 
 TEST(AbilityPlayback, LightningBoltStrikesOnceOnItsSixthFrame) {

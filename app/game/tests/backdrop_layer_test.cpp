@@ -325,3 +325,42 @@ TEST(BackdropLayer, AnEdgeInViewContinuesMirroredAndACoveringLayerDrawsAsBefore)
       }
   }
 }
+
+// A swaying world's back layers are turned; a pan that carries their edge into view must not
+// open a strip of the clear colour there either.
+TEST(BackdropLayer, ATurnedLayerWithAnEdgeInViewContinuesPastIt) {
+  QImage art(40, 20, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x) art.setPixelColor(x, y, QColor(x * 6, y * 12, 90));
+  const QRgb clear = canvas().pixel(0, 0);
+  struct Case {
+    const char* name;
+    double centreX;
+    int leftEdge, rightEdge;  // as above
+  };
+  const Case cases[] = {{"panned right", 100, 20, -1}, {"panned left", 60, -1, 140}};
+  for (double angle : {0.006, -0.004}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << " " << angle);
+      BackdropLayer layer(Sprite(art), QPointF(c.centreX, 90), QSizeF(160, 90),
+                          Anchor::bottomCenter);
+      layer.mirrorEdges = true;
+      layer.paint().nearest = true;
+      layer.setAngle(angle);
+      // The first turned frame draws directly, the later ones from the turned copies.
+      for (int f = 0; f < 3; ++f) {
+        const QImage drawn = frame(layer, {QPointF(c.centreX, 90), QSizeF(160, 90)});
+        // Away from the turned corners and a pixel off the seam.
+        for (int y = 4; y < 86; y += 3)
+          for (int k = 2; k < 20; ++k) {
+            if (c.leftEdge >= 0) {
+              ASSERT_NE(drawn.pixel(c.leftEdge - 1 - k, y), clear) << k << "," << y;
+            }
+            if (c.rightEdge >= 0) {
+              ASSERT_NE(drawn.pixel(c.rightEdge + k, y), clear) << k << "," << y;
+            }
+          }
+      }
+    }
+  }
+}

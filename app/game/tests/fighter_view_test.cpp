@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/paint_effects.h"
 #include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
+#include "fx/edge_glow.h"
 #include "fx/glow_blink.h"
 #include "fx/impacts/hit_fx.h"
 #include "scene_test_support.h"
@@ -202,16 +204,60 @@ TEST(FighterView, HeldGlowsReplaceEachOther) {
   s.f()->holdEdgeGlow(*fx::abilityPalette("shadow"), 0.5);
   s.rig.frame();
   ASSERT_TRUE(s.f()->heldGlow());
-  EXPECT_EQ(s.f()->heldGlow()->color(), fx::abilityPalette("shadow")->glow);
+  EXPECT_EQ(s.f()->heldGlow()->palette().glow, fx::abilityPalette("shadow")->glow);
   s.f()->holdEdgeGlow(*fx::abilityPalette("aether"), 0.5);
   s.rig.frame();
   ASSERT_TRUE(s.f()->heldGlow());
-  EXPECT_EQ(s.f()->heldGlow()->color(), fx::abilityPalette("aether")->glow);
+  EXPECT_EQ(s.f()->heldGlow()->palette().glow, fx::abilityPalette("aether")->glow);
+  EXPECT_DOUBLE_EQ(s.f()->heldGlow()->duration(), 0.5);
   int glows = 0;
-  for (const auto& c : s.f()->children()) glows += dynamic_cast<BodyGlow*>(c.get()) ? 1 : 0;
+  for (const auto& c : s.f()->children())
+    glows += dynamic_cast<fx::FighterEdgeGlow*>(c.get()) ? 1 : 0;
   EXPECT_EQ(glows, 1);
   s.rig.seconds(0.6);
   EXPECT_FALSE(s.f()->heldGlow());
+}
+
+TEST(FighterView, PoseGlowsAreFireAurasForFireAndPoisonAndEdgeGlowsOtherwise) {
+  struct Row {
+    const char* palette;
+    bool aura;
+  };
+  for (const Row& r :
+       {Row{"fire", true}, Row{"poison", true}, Row{"shadow", false}, Row{"nature", false}}) {
+    SCOPED_TRACE(r.palette);
+    Stage s;
+    s.f()->playCastAnimation(fx::abilityPalette(r.palette).get());
+    s.rig.frame();
+    EXPECT_EQ(s.f()->poseAura() != nullptr, r.aura);
+    EXPECT_EQ(s.f()->poseGlow() != nullptr, !r.aura);
+    if (auto* glow = s.f()->poseGlow()) {
+      EXPECT_EQ(glow->palette().name, r.palette);
+      EXPECT_DOUBLE_EQ(glow->duration(), 0.6);
+      EXPECT_EQ(glow->priority(), -2);
+    }
+  }
+  // The halo flickers round the body once the frame's mask is there, and ends with the pose.
+  Stage s;
+  s.f()->playCastAnimation(fx::abilityPalette("shadow").get());
+  s.rig.seconds(0.2);
+  auto* glow = s.f()->poseGlow();
+  ASSERT_TRUE(glow);
+  QImage canvas(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    p.setTransform(s.f()->absoluteTransform());
+    glow->render(p);
+  }
+  int lit = 0;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) lit += qAlpha(canvas.pixel(x, y)) > 0;
+  EXPECT_GT(lit, 100);
+  s.f()->playBlockAnimation(0.5);
+  s.rig.frame();
+  s.rig.frame();
+  EXPECT_FALSE(s.f()->poseGlow());
 }
 
 // --- Text stack -------------------------------------------------------------------------------
@@ -309,18 +355,20 @@ TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {
   EXPECT_EQ(font, BitmapFont::shared().get());  // the one font the kit's texts use too
   EXPECT_DOUBLE_EQ(font->lineHeight(), 170);
   EXPECT_EQ(font->getGlyph('k'), font->getGlyph('K'));
-  EXPECT_EQ(font->getGlyph('.'), nullptr);
+  ASSERT_TRUE(font->getGlyph('.'));  // "K.O." shows as written
 
   // Spaces of 0.4 L, no gap between letters and a right margin of 0.1 L, whatever the drawing's
   // own advances (half-line spaces, one atlas pixel between letters).
   const double K = font->getGlyph('K')->width, O = font->getGlyph('O')->width;
+  const double dot = font->getGlyph('.')->width;
   struct Case {
     const char* text;
     double scale;
     QSizeF size;
   };
-  for (const Case& c : {Case{"K O", 0.5, QSizeF((K + 68 + O + 17) * 0.5, 85)},
-                        Case{"K.O.", 1, QSizeF(K + O + 17, 170)}, Case{"", 1, QSizeF(0, 0)}}) {
+  for (const Case& c :
+       {Case{"K O", 0.5, QSizeF((K + 68 + O + 17) * 0.5, 85)},
+        Case{"K.O.", 1, QSizeF(K + dot + O + dot + 17, 170)}, Case{"", 1, QSizeF(0, 0)}}) {
     BitmapTextComponent text(QString::fromLatin1(c.text), c.scale, Anchor::center, {}, 0);
     EXPECT_EQ(text.size(), c.size) << c.text;
     EXPECT_EQ(text.size(), font->measureText(QString::fromLatin1(c.text), c.scale)) << c.text;
@@ -336,10 +384,10 @@ TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {
       ko = t;
   ASSERT_TRUE(ko);
   // Set at a tenth of the font's size and popped to five times that: half the font's size.
-  EXPECT_EQ(ko->size(), QSizeF(K + O + 17, 170) * 0.1);
+  EXPECT_EQ(ko->size(), QSizeF(K + dot + O + dot + 17, 170) * 0.1);
   EXPECT_EQ(ko->scale(), QPointF(5, 5));
   EXPECT_EQ(ko->absolutePositionOfAnchor(Anchor::topLeft),
-            QPointF(640 - (K + O + 17) * 0.5 / 2, 360 - 42.5));
+            QPointF(640 - (K + dot + O + dot + 17) * 0.5 / 2, 360 - 42.5));
 }
 
 // A species file is read by the rules the widget kit reads it by: an anchor needs two numbers or

@@ -169,7 +169,7 @@ TEST(LegendaryText, TicksWithNothingShownThrowNoEmber) {
   useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
   auto& stack = rig.game->textStackFor(rig.game->p1View());
-  const auto& row = stack.push("...", Qt::white, std::nullopt, std::nullopt, true);
+  const auto& row = stack.push(",,,", Qt::white, std::nullopt, std::nullopt, true);
   auto* component = row.component;
   rig.seconds(0.3);
   EXPECT_GE(component->emberTick(), 6);

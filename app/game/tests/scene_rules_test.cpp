@@ -126,6 +126,28 @@ TEST(SceneRules, BattleTextBuilders) {
   EXPECT_EQ(BattleTextLanguage::needEnergy(4).text, "NEED 4");
   EXPECT_EQ(BattleTextLanguage::absorbed(25).text, "25");
   EXPECT_EQ(BattleTextLanguage::absorbed(25).icon, 3);
+
+  // The constant rows: plain words without a coloured outline (no accent); MISS and NO AETHER in
+  // the dull grey that the renderer turns into a luminance tint.
+  const struct {
+    BattleTextSpec row;
+    const char* text;
+    QColor color;
+    double scale;
+    std::optional<int> icon;
+  } constants[] = {{BattleTextLanguage::miss(), "MISS", QColor(0xFF9E9E9E), 0.11, {}},
+                   {BattleTextLanguage::noAether(), "NO AETHER", QColor(0xFF9E9E9E), 0.1, {}},
+                   {BattleTextLanguage::blocked(), "BLOCKED", textcolors::white, 0.11, 3}};
+  for (const auto& c : constants) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.row.text, c.text);
+    EXPECT_EQ(c.row.color, c.color);
+    EXPECT_DOUBLE_EQ(c.row.scale, c.scale);
+    EXPECT_EQ(c.row.icon, c.icon);
+    EXPECT_TRUE(c.row.isWord);
+    EXPECT_FALSE(c.row.accent.has_value());
+    EXPECT_FALSE(c.row.legendary);
+  }
 }
 
 TEST(SceneRules, StatusRows) {

@@ -5,6 +5,7 @@
 #include "components/icon_component.h"
 #include "components/standard_ability.h"
 #include "fx/impacts/status_zones.h"
+#include "fx/particle_flight.h"
 #include "simulation/protective_effects.h"
 #include "strike_scene.h"
 
@@ -201,6 +202,20 @@ TEST(HeartwoodRite, WithoutGrownVinesTheZoomClosesThenTheBarsAndTheCastWaitsForB
   EXPECT_NEAR(toured, 0.7, 3 * kFrame);
   s.frame();
   EXPECT_TRUE(s.running->isReady());
+}
+
+TEST(HeartwoodRite, TheCastThrowsALeafSwarmThatFadesWhenNoTourTakesIt) {
+  StrikeScene s("heartwood_rite", 0, false, true, {}, [](StandardAbility& a) { return a.play(); });
+  fx::ParticleSwarm* swarm = s.ability->leafSwarm.get();
+  ASSERT_TRUE(swarm);
+  EXPECT_EQ(swarm->members.size(), 60u);
+  EXPECT_EQ(swarm->centre, s.caster()->floorPoint());
+  // It hovers through the 1.8 s hold; without vines to tour it fades with the zoom's close.
+  s.until([&] { return s.t > 1.7; });
+  ASSERT_TRUE(s.ability->leafSwarm.get());
+  EXPECT_FALSE(s.ability->leafSwarm->fadeEnd);
+  const double gone = s.until([&] { return !s.ability->leafSwarm.get(); });
+  EXPECT_NEAR(gone, 1.8 + 0.6, 0.1);
 }
 
 }  // namespace

@@ -112,6 +112,23 @@ TEST(ServiceBattleAudio, EffectsLoopsMusicAndAmbienceReachTheService) {
   EXPECT_TRUE(audioPlayLog().value().isEmpty());
 }
 
+// The designed-audio hold closes the app-wide gate until its last copy goes, also when the
+// scene's output has gone first.
+TEST(ServiceBattleAudio, DesignedHoldsNestAndOutliveTheOutput) {
+  NullDriverAudio a;
+  auto audio = std::make_unique<game::ServiceBattleAudio>(a.service);
+  auto first = audio->holdDesignedGate();
+  auto second = audio->holdDesignedGate();
+  auto copy = first;
+  EXPECT_EQ(a.service->designedGate.depth(), 2);
+  audio.reset();
+  second.reset();
+  first.reset();
+  EXPECT_EQ(a.service->designedGate.depth(), 1);
+  copy.reset();
+  EXPECT_EQ(a.service->designedGate.depth(), 0);
+}
+
 // While a designed sequence runs, stray effect sounds wait; the sequence's own timeline sounds
 // (named, loose files and loops) play.
 TEST(ServiceBattleAudio, TimelineSoundsPassTheDesignedGate) {

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <memory>
+#include <vector>
 
 #include "components/shader_sprite.h"
 
@@ -74,4 +75,29 @@ TEST(ShaderSprite, RunsTheWorldShaderThroughOpenGL) {
   EXPECT_TRUE(brightened);
   layer.time = 0.3;
   EXPECT_EQ(draw(layer).pixelColor(10, 10).alpha(), 255);
+}
+
+// A shader world pans as every world does: its back layers go on mirrored past an edge in view,
+// shaded or plain.
+TEST(ShaderSprite, ABackLayerWithAnEdgeInViewContinuesPastIt) {
+  std::vector<QString> shaders = {QStringLiteral("no_such_shader")};
+  if (QCoreApplication::instance() && ShaderSprite::shadersAvailable())
+    shaders.push_back(QStringLiteral("crystal_shimmer"));
+  for (const QString& shader : shaders) {
+    SCOPED_TRACE(shader.toStdString());
+    ShaderSprite layer(-20, shader, Sprite(layerImage()));
+    layer.mirrorEdges = true;
+    layer.paint().nearest = true;
+    layer.setSize(QSizeF(160, 90));
+    layer.setPosition(QPointF(100, 90));  // left edge at x 20, right edge past the view
+    for (int f = 0; f < 2; ++f) {
+      QImage out(160, 90, QImage::Format_ARGB32_Premultiplied);
+      out.fill(Qt::transparent);
+      QPainter p(&out);
+      layer.renderTree(p);
+      p.end();
+      for (int y = 0; y < 90; y += 9)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(out.pixelColor(x, y).alpha(), 255) << x << "," << y;
+    }
+  }
 }

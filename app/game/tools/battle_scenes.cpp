@@ -1,6 +1,7 @@
 // grivvet_battle_scenes: renders battle scenes to PNG files so that people can look at them.
 //   grivvet_battle_scenes battle --frames 600 --every 60 --size 1280x720 --out dir
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "core/frame_client.h"
+#include "core/services/app_asset_loader.h"
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
 #include "engine/visual_random.h"
@@ -21,6 +23,7 @@
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/combo_fx_map.h"
+#include "fx/character/cutin_sequence.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
@@ -36,6 +39,11 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::game;
 
+// The UI sheets the app loads at start-up: ability icons draw from them.
+void loadUiSheets() {
+  if (!app::AppAssetLoader::spriteSheets()) QCoro::waitFor(app::AppAssetLoader::loadAssets());
+}
+
 // A family's effects played one after another on a stage without turns.
 enum class Showcase { none, vines, earth, nature, poison, fire };
 
@@ -48,6 +56,7 @@ class BattleSceneClient : public FrameClient {
                     Showcase show = Showcase::none)
       : showcase_(show) {
     testing::useDisplayFont();
+    loadUiSheets();
     auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
     auto b =
         std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
@@ -342,6 +351,31 @@ const bool registered = [] {
              scriptOf({"fury_rush", "earth_shatter", "otter_mend", "thorn_seed", "wrath_sigil",
                        "lizard_lash", "stone_skin", "hyper_beam", "thorn_guard", "brick",
                        "crushing_blow", "boomerang", "chameleon_snap"}));
+       },
+       QSize(1280, 720)});
+  // Cut-ins: the badger's at 0 s with the rig combination, a bear's at 7 s from the right.
+  TestScenes::add(
+      {"fx_cutins",
+       "species cut-ins with cards, aftermath and beam strike: the badger's from the left at "
+       "0 s, the bear's from the right at 7 s",
+       [] {
+         auto c = std::make_unique<BattleSceneClient>(Species::badger, Species::otter, 11,
+                                                      std::nullopt, BattleResult{});
+         c->onStand = [](BattleGame& g) {
+           g.addGameDelayed(0, [&g] {
+             auto running =
+                 fx::playCutInSequence(g.p1View(), fx::cutInRigCombination(Species::badger),
+                                       g.p2View(), g, true, {}, "badger", 180);
+             (void)running;
+           });
+           g.addGameDelayed(7, [&g] {
+             auto running =
+                 fx::playCutInSequence(g.p2View(), fx::cutInRigCombination(Species::bear),
+                                       g.p1View(), g, true, {}, "bear", 150);
+             (void)running;
+           });
+         };
+         return c;
        },
        QSize(1280, 720)});
   return true;

@@ -1,9 +1,11 @@
 #pragma once
-// The fire effects on a battle stage, one after another: a fire vortex and a fire aura on the
+// The fire effects on a battle stage, one after another: a burning bed's flame pair over its root
+// shadow under the left fighter, a fire vortex and a fire aura on the
 // right fighter and a poison aura on the left, the wrath sigil jump on the left, a flame beam that
 // grows, holds and retracts, a fireball flying from fighter to fighter and bursting, a magma urn
 // thrown at the right fighter pouring a lava pool with its fronts, a charge orb detonated in place,
-// a pixel beam with fire spark sprites, and the phoenix rite armed and risen on the left. Shared by
+// a pixel beam with fire spark sprites, the phoenix rite armed and risen on the left, and an
+// overgrowth flame ring under the right fighter with a leaf swarm flying over. Shared by
 // the "fx_fire" scene and the asset coverage test, which play it on a scene without a battle log.
 
 #include <memory>
@@ -11,13 +13,17 @@
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "fx/ability_palette.h"
+#include "fx/character/character_fx.h"
 #include "fx/fire/fire_vortex.h"
 #include "fx/fire/lava_pool.h"
 #include "fx/fire/magma_urn_fx.h"
+#include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/phoenix_rite_fx.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/fire/wrath_sigil_fx.h"
+#include "fx/nature/nature_motes.h"
+#include "fx/particle_flight.h"
 #include "fx/pixel_beam.h"
 
 namespace grivvet::game::showcase {
@@ -26,7 +32,7 @@ class FireShowcase : public Component {
  public:
   explicit FireShowcase(BattleGame& game) : game_(game) { loadMagmaUrnArt(); }
   // Seconds the whole show takes.
-  static constexpr double kLength = 11;
+  static constexpr double kLength = 12.5;
   double time() const { return t_; }
 
   void update(double dt) override {
@@ -156,6 +162,34 @@ class FireShowcase : public Component {
         pixel_ = nullptr;
       }
     }
+    // A burning bed's flame pair over its root shadow under the left fighter.
+    if (at(0.5)) bed_ = game_.add(std::make_unique<BurnFloorFlames>(a, a->width()));
+    if (at(2.6))
+      if (auto* bed = bed_.get()) bed->extinguish();
+    // The preload may not have reached the leaf sheet yet; it loads once per process.
+    if (at(0.05)) loadNatureMoteSheet(game_);
+    if (at(8.6)) {
+      Component::Ref<FighterComponent> ra(a), rb(b);
+      auto fighters = [ra, rb] {
+        std::vector<PositionComponent*> both;
+        for (auto* f : {ra.get(), rb.get()})
+          if (f) both.push_back(f);
+        return both;
+      };
+      const auto& layers = game_.backdropLayers();
+      ring_ = game_.add(std::make_unique<OvergrowthFlameRing>(
+          QPointF(b->x() + b->footOffsetX(), b->floorY()), fighters,
+          layers.size() >= 2 ? layers[1] : nullptr, b->width()));
+      swarm_ = spawnOvergrowthLeafSwarm(game_, b, fighters);
+    }
+    if (at(10.2))
+      if (auto* swarm = swarm_.get())
+        swarm->goTo(a->floorPoint(), {20 * a->width() / 256, 150 * a->width() / 256},
+                    100 * a->width() / 256);
+    if (at(11.4))
+      if (auto* swarm = swarm_.get()) swarm->fadeOut();
+    if (at(11.8))
+      if (auto* ring = ring_.get()) ring->fadeOut();
   }
 
  private:
@@ -168,6 +202,9 @@ class FireShowcase : public Component {
   Component::Ref<ProceduralFireball> orb_;
   Component::Ref<fx::PixelBeamComponent> pixel_;
   Component::Ref<LavaPool> pool_;
+  Component::Ref<BurnFloorFlames> bed_;
+  Component::Ref<OvergrowthFlameRing> ring_;
+  Component::Ref<fx::ParticleSwarm> swarm_;
 };
 
 }  // namespace grivvet::game::showcase

@@ -2,7 +2,8 @@
 //   grivvet_hit_gallery hits_impacts --frames 120 --every 10 --size 1280x720 --out dir
 // Scenes: hits_impacts (the six procedural impacts and the element strips), hits_reactions
 // (stun, splashes, laser bolts, the spike volley and burst), hits_walls (barrier walls),
-// hits_zones (status zones, drain, charge), hits_swarms (every piece swarm).
+// hits_zones (status zones, drain, charge), hits_swarms (every piece swarm), hits_fighters
+// (echoes, dash trails, fire paw, floor fire, flame flash, HP-bar stream, vine burst).
 
 #include <QCoreApplication>
 
@@ -14,9 +15,11 @@
 #include "core/frame_client.h"
 #include "core/test_scenes.h"
 #include "core/wall_timers.h"
+#include "engine/effect.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/impacts/barrier_wall.h"
 #include "fx/impacts/buff_reactions.h"
+#include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/impacts/impact_burst.h"
@@ -161,6 +164,37 @@ void zones(BattleGame& g, FighterComponent& a, FighterComponent& b, int round) {
   }
 }
 
+// A dash there and back over `seconds` each way.
+void dash(FighterComponent& f, double by, double seconds) {
+  f.add(SequenceEffect::of(MoveEffect::by({by, 0}, EffectTiming::linear(seconds)),
+                           MoveEffect::by({-by, 0}, EffectTiming::linear(seconds))));
+}
+
+// The reactions on a fighter: echoes, trails, the fire paw, floor fire, flame flash, the HP-bar
+// stream and the vine burst, two at a time.
+void fighters(BattleGame& g, FighterComponent& a, FighterComponent& b, int round) {
+  switch (round % 4) {
+    case 0:
+      g.addNew<EvasionEchoes>(&a, a.priority() - 3, 1.5);
+      spawnHpBarStream(&g, &b, false);
+      break;
+    case 1:
+      dash(a, 260, 0.4);
+      spawnFireTrail(g, &a, 0.4);
+      dash(b, -260, 0.4);
+      spawnSparkleTrail(g, &b, fx::abilityPalette("aether")->burst(), 0.4);
+      break;
+    case 2:
+      spawnFlameFlash(g, &a);
+      spawnVineBurst(g, &b);
+      break;
+    default:
+      spawnFirepawHit(g, &a, &b);
+      spawnCasterFloorFire(&g, &a);
+      break;
+  }
+}
+
 const bool registered = [] {
   TestScenes::add({"hits_impacts", "the six procedural impacts and the element strips",
                    [] { return std::make_unique<GalleryClient>(impacts, 0.5); }, QSize(1280, 720)});
@@ -171,6 +205,9 @@ const bool registered = [] {
                    [] { return std::make_unique<GalleryClient>(walls, 2.0); }, QSize(1280, 720)});
   TestScenes::add({"hits_zones", "zones, auras, a drain, a charge and the defence icon",
                    [] { return std::make_unique<GalleryClient>(zones, 1.6); }, QSize(1280, 720)});
+  TestScenes::add({"hits_fighters", "echoes, dash trails, fire paw, flame flash, vine burst",
+                   [] { return std::make_unique<GalleryClient>(fighters, 1.6); },
+                   QSize(1280, 720)});
   TestScenes::add({"hits_swarms", "a piece swarm of every element",
                    [] { return std::make_unique<GalleryClient>(swarms, 0.6); }, QSize(1280, 720)});
   return true;

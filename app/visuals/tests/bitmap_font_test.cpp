@@ -29,8 +29,15 @@ TEST(BitmapFontTest, GlyphTable) {
   EXPECT_EQ(minus->y, 740);
   EXPECT_EQ(minus->yOffset, 60);
   EXPECT_EQ(f.getGlyph('1')->x, 409);
-  for (QChar c : {QChar('.'), QChar(','), QChar(':'), QChar(' ')})
-    EXPECT_EQ(f.getGlyph(c), nullptr);
+  // The full stop sits on the baseline of its row, like the '!' beside it.
+  const SpriteGlyph* stop = f.getGlyph('.');
+  const SpriteGlyph* bang = f.getGlyph('!');
+  ASSERT_TRUE(stop && bang);
+  EXPECT_EQ(stop->y + stop->height, bang->y + bang->height);
+  EXPECT_EQ(stop->yOffset + stop->height, bang->yOffset + bang->height);
+  EXPECT_LE(bang->x + bang->width, stop->x);
+  EXPECT_LT(stop->x + stop->width, f.getGlyph('?')->x);
+  for (QChar c : {QChar(','), QChar(':'), QChar(' ')}) EXPECT_EQ(f.getGlyph(c), nullptr);
 }
 
 TEST(BitmapFontTest, Measuring) {
@@ -47,7 +54,8 @@ TEST(BitmapFontTest, Measuring) {
       {"A  B", 109 + 68 + 68 + 109 + 17, 170},
       {"A ", 109 + 68 + 68 + 17, 170},
       {" A", 68 + 109 + 17, 170},
-      {"A.B", 109 + 109 + 17, 170},
+      {"A.B", 109 + 44 + 109 + 17, 170},
+      {"A,B", 109 + 109 + 17, 170},
       {"A\n\nB", 126, 510},
   };
   for (const Case& c : cases) {

@@ -38,6 +38,7 @@ struct Case {
   QRectF target;
   QTransform transform;
   bool antialiased = false;
+  double opacity = 1;
 };
 
 QImage background() {
@@ -73,6 +74,11 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
        {},
        true},
       {"two texels", QSize(2, 1), QRectF(11.5, 9.5, 6.1, 3.05), {}},
+      // Opacities whose 1/256 steps truncate (0.35 is 89.6 steps) and one just under full.
+      {"faded 0.35, factor 3", QSize(7, 5), QRectF(10.5, 2.5, 21, 15), {}, false, 0.35},
+      {"faded 0.7, texel grid", QSize(20, 14), QRectF(3.05, 5.08, 20.3, 14.2), {}, false, 0.7},
+      {"faded 0.999, minified", QSize(30, 25), QRectF(5.2, 4.9, 18, 15), {}, false, 0.999},
+      {"faded 1/256", QSize(9, 7), QRectF(4, 6, 18, 14), {}, false, 1.0 / 256},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // And placements at random: positions and sizes on a 1/64 pixel grid and off it.
@@ -83,14 +89,20 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
     if (i % 2)
       r = QRectF(std::round(r.x() * 64) / 64, std::round(r.y() * 64) / 64,
                  std::round(r.width() * 64) / 64, std::round(r.height() * 64) / 64);
-    all.push_back({"random", QSize(2 + int(rng() % 20), 2 + int(rng() % 20)), r, {}, i % 3 == 0});
+    all.push_back({"random",
+                   QSize(2 + int(rng() % 20), 2 + int(rng() % 20)),
+                   r,
+                   {},
+                   i % 3 == 0,
+                   i % 4 == 1 ? 0.05 + 0.9 * double(rng() % 1000) / 1000 : 1.0});
   }
   for (const bool wide : {true, false})
     for (const Case& c : all) {
       detail::setScaledBlitWideVectors(wide);
       SCOPED_TRACE(::testing::Message()
-                   << (wide ? "wide vectors, " : "") << c.name << " " << c.target.x() << ","
-                   << c.target.y() << " " << c.target.width() << "x" << c.target.height());
+                   << (wide ? "wide vectors, " : "") << c.name << " opacity " << c.opacity << " "
+                   << " " << c.target.x() << "," << c.target.y() << " " << c.target.width() << "x"
+                   << c.target.height());
       if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity()) continue;
       const QImage image = randomImage(c.image.width(), c.image.height(), 11);
       QImage viaPainter = background(), direct = background();
@@ -99,12 +111,14 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
         p.setRenderHint(QPainter::Antialiasing, c.antialiased);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.setTransform(c.transform);
+        p.setOpacity(c.opacity);
         p.drawImage(c.target, image, QRectF(image.rect()));
       }
       {
         QPainter p(&direct);
         p.setRenderHint(QPainter::Antialiasing, c.antialiased);
         p.setTransform(c.transform);
+        p.setOpacity(c.opacity);
         ASSERT_TRUE(blitImageScaledNearest(p, c.target, image));
       }
       int differing = 0, firstX = -1, firstY = -1;
@@ -130,7 +144,7 @@ TEST(ScaledBlit, DeclinesWhatItDoesNotReproduce) {
   };
   const Decline declines[] = {
       {"clipped", [](QPainter& p) { p.setClipRect(0, 0, 10, 10); }, image},
-      {"half opacity", [](QPainter& p) { p.setOpacity(0.5); }, image},
+      {"opacity under one step", [](QPainter& p) { p.setOpacity(0.003); }, image},
       {"additive", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); },
        image},
       {"turned", [](QPainter& p) { p.rotate(30); }, image},

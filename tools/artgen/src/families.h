@@ -56,6 +56,12 @@ void generateVoice(const AssetEntry&, const GenContext&, const QString&);
 void generateNatureArt(const AssetEntry&, const GenContext&, const QString&);
 void generateEntityArt(const AssetEntry&, const GenContext&, const QString&);
 
+// The motif an item's icon cell shows ("i_sword", "i_helmet", ...): chosen by the item's slot and
+// the words of its id, so a cell pictures what the catalogue puts there.
+std::string itemMotif(const std::string& itemId, int itemSlot);
+// The motif of cell `cell` of item sheet `sheet` (1 .. 5); empty when no item uses the cell.
+std::string itemMotifForCell(int sheet, int cell);
+
 // Species art is also used by other families (start-screen crowd, portraits, contact sheets).
 QImage drawCreatureFrame(const std::string& species, const std::string& pose, int frame, int scale);
 

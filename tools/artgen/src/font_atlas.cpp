@@ -1,4 +1,4 @@
-// Family "font": the display glyph atlas. Each of the 40 glyphs fills exactly its rectangle of the
+// Family "font": the display glyph atlas. Each of the 41 glyphs fills exactly its rectangle of the
 // glyph table (the atlas readers cut them out by those numbers), drawn from the pixel font's
 // 8 x 8 design grid in a gold display style whose colours all have the hue 45 degrees, so that
 // tinting by hue rotation starts from gold.
@@ -39,7 +39,7 @@ constexpr GlyphRect kTable[] = {
     {'4', 775, 519, 113, 150}, {'5', 902, 519, 115, 150}, {'6', 11, 689, 113, 151},
     {'7', 138, 689, 114, 151}, {'8', 265, 689, 113, 151}, {'9', 393, 689, 114, 151},
     {'!', 551, 689, 48, 151},  {'?', 647, 689, 110, 151}, {'+', 771, 689, 122, 138},
-    {'-', 911, 740, 97, 48},
+    {'-', 911, 740, 97, 48},   {'.', 601, 798, 44, 42},
 };
 
 using Bitmap = std::vector<std::vector<bool>>;  // [row][column], trimmed to its ink

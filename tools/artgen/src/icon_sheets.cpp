@@ -2,6 +2,7 @@
 // cells, and the rarity frames. Each icon is drawn on a 32 x 32 art grid and scaled by 8.
 #include "families.h"
 #include "manifest.h"
+#include "models/item.h"
 #include "pixel_art.h"
 
 #include <QPainter>
@@ -501,6 +502,45 @@ QImage rarityFrame(int rarity, int type, bool combined) {
 
 }  // namespace
 
+std::string itemMotif(const std::string& id, int slot) {
+  auto has = [&](std::initializer_list<const char*> words) {
+    for (const char* w : words)
+      if (id.find(w) != std::string::npos) return true;
+    return false;
+  };
+  switch (static_cast<grivvet::ItemSlot>(slot)) {
+    case grivvet::ItemSlot::head:
+      return has({"cap", "cowling", "circlet", "crown", "clip"}) ? "i_hat" : "i_helmet";
+    case grivvet::ItemSlot::body:
+      if (has({"greaves"})) return "i_boots";
+      return has({"robe", "mantle", "sash", "wraps"}) ? "i_robe" : "i_armor";
+    case grivvet::ItemSlot::mainHand:
+      if (has({"gauntlet", "bracer", "manacle", "wraps", "glove"})) return "i_gloves";
+      if (has({"hammer", "club", "wrench", "axe"})) return "i_axe";
+      if (has({"fang", "thorn", "razor", "dagger", "whetstone"})) return "i_dagger";
+      return "i_sword";
+    case grivvet::ItemSlot::secondary:
+      break;
+  }
+  if (has({"buckler", "shield", "bulwark", "aegis", "shell", "crest"})) return "i_shield";
+  if (has({"ring", "band", "signet", "coin", "anklet"})) return "i_ring";
+  if (has({"amulet", "pendant", "choker", "talisman", "charm", "brooch", "seal", "fang"}))
+    return "i_amulet";
+  if (has({"loom", "oil", "tome", "book"})) return "i_book";
+  if (has({"totem", "pillar", "effigy", "idol", "fetish", "seed", "anchor", "staff"}))
+    return "i_staff";
+  if (has({"bracer", "wraps"})) return "i_gloves";
+  return "i_orb";
+}
+
+std::string itemMotifForCell(int sheet, int cell) {
+  const std::string path = "assets/images/ui/item_icons_0" + std::to_string(sheet) + ".png";
+  for (const auto& item : grivvet::Item::allItems())
+    if (item->iconSheet == path && item->iconIndex == cell)
+      return itemMotif(item->id, static_cast<int>(item->slot));
+  return {};
+}
+
 void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString& out) {
   Rng rng(entrySeed(ctx, e));
   std::vector<QImage> cells;
@@ -517,8 +557,13 @@ void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString
                            "i_staff",  "i_bow",    "i_shield", "i_orb",  "i_ring",  "i_amulet",
                            "i_boots",  "i_gloves", "i_dagger", "i_book"};
     const Ramp mats[] = {Ramp::Grey, Ramp::Gold, Ramp::Teal, Ramp::Purple, Ramp::Red};
-    for (int i = 0; i < cols * rows; ++i)
-      cells.push_back(iconCell(items[i % 16], mats[(i + rng.range(0, 4)) % 5], false));
+    const int sheet = e.vars.count("item_sheet") ? std::stoi(e.vars.at("item_sheet")) : 0;
+    for (int i = 0; i < cols * rows; ++i) {
+      // A cell no item uses keeps the generic cycle.
+      std::string motif = itemMotifForCell(sheet, i);
+      if (motif.empty()) motif = items[i % 16];
+      cells.push_back(iconCell(motif, mats[(i + rng.range(0, 4)) % 5], false));
+    }
   } else if (e.kind == "rarity_frames" || e.kind == "combined_frames") {
     const bool combined = e.kind == "combined_frames";
     for (int r = 0; r < rows; ++r)

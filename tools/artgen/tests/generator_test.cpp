@@ -2,6 +2,7 @@
 // same on every run, and WebP names are written as WebP.
 #include "families.h"
 #include "manifest.h"
+#include "models/item.h"
 #include "runner.h"
 
 #include <QDir>
@@ -11,7 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 using artgen::ArtManifest;
 using nlohmann::ordered_json;
@@ -110,3 +113,27 @@ TEST(Generator, UnknownFamilyOrKindFailsThatEntryOnly) {
 }
 
 }  // namespace
+
+TEST(ItemIcons, EachCellPicturesTheItemTheCatalogueDrawsFromIt) {
+  struct Case {
+    int sheet, cell;
+    const char* motif;
+  };
+  for (const Case& c :
+       {Case{1, 0, "i_sword"},  // iron sword
+        Case{1, 4, "i_axe"}, Case{1, 5, "i_shield"}, Case{1, 9, "i_armor"}, Case{1, 11, "i_robe"},
+        Case{1, 13, "i_hat"}, Case{1, 15, "i_helmet"}, Case{2, 0, "i_ring"}})
+    EXPECT_EQ(artgen::itemMotifForCell(c.sheet, c.cell), c.motif) << c.sheet << "/" << c.cell;
+
+  // No item shows a motif of another slot (a sword drawn as a helmet, a cap as a ring).
+  const std::map<grivvet::ItemSlot, std::set<std::string>> allowed = {
+      {grivvet::ItemSlot::head, {"i_helmet", "i_hat"}},
+      {grivvet::ItemSlot::body, {"i_armor", "i_robe", "i_boots"}},
+      {grivvet::ItemSlot::mainHand, {"i_sword", "i_axe", "i_dagger", "i_gloves"}},
+      {grivvet::ItemSlot::secondary,
+       {"i_shield", "i_ring", "i_amulet", "i_book", "i_staff", "i_orb", "i_gloves"}}};
+  for (const auto& item : grivvet::Item::allItems())
+    EXPECT_TRUE(
+        allowed.at(item->slot).count(artgen::itemMotif(item->id, static_cast<int>(item->slot))))
+        << item->id;
+}

@@ -1030,8 +1030,10 @@ void Game::State::registerHandlers() {
       return updateResponse(s.record(row, true), "combine_locked");
     if (const auto error = CombineRules::validatePair(*base->action, *target->action))
       return updateResponse(s.record(row, true), *error);
-    auto parts = CombineRules::componentsOf(base->action);
-    for (const auto& p : CombineRules::componentsOf(target->action)) parts.push_back(p);
+    // The ability dropped on is the core, as the client's combine preview shows it: its
+    // components first, then the dragged one's.
+    auto parts = CombineRules::componentsOf(target->action);
+    for (const auto& p : CombineRules::componentsOf(base->action)) parts.push_back(p);
     std::vector<EntrySlot> next;
     for (auto it = slots.begin(); it != slots.end(); ++it) {
       if (it == target) continue;

@@ -113,5 +113,35 @@ TEST(StandinControl, SetsProgressAndPutsSlotEntriesAtTheirPlaces) {
   EXPECT_EQ(await(p.client->fighter.getFighter(p.fighter.uuid))->gold, 777);
 }
 
+TEST(StandinCombine, TheAbilityDroppedOnIsTheCoreAndTheComboKeepsTheDraggedPlace) {
+  Standin standin;
+  Player p = recruit(standin, "device-combine");
+  const Json slots = Json::array(
+      {Json{{"slotType", 0}, {"slotIndex", 0}, {"level", 1}, {"actionId", "venom_fang"}},
+       Json{{"slotType", 0}, {"slotIndex", 1}, {"level", 1}, {"actionId", "night_fang"}}});
+  ASSERT_EQ(
+      standin.control("fighter", {{"fighterId", p.fighter.uuid}, {"level", 60}, {"slots", slots}}),
+      true);
+  // venom_fang (inventory 0) dragged onto night_fang (inventory 1).
+  const auto answer = await(p.client->fighter.combineAbilities(p.fighter.uuid, 0, 0, 0, 1));
+  ASSERT_FALSE(answer.error && !answer.error->empty()) << *answer.error;
+  const auto after = *await(p.client->fighter.getFighter(p.fighter.uuid));
+  ASSERT_TRUE(after.slotRows);
+  int combos = 0;
+  for (const auto& s : *after.slotRows) {
+    if (!s.componentsJson) {
+      EXPECT_FALSE(s.slotType == 0 && s.slotIndex == 1) << "the target's place is emptied";
+      continue;
+    }
+    ++combos;
+    EXPECT_EQ(s.slotIndex, 0);
+    const Json parts = Json::parse(*s.componentsJson);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0]["id"], "night_fang");
+    EXPECT_EQ(parts[1]["id"], "venom_fang");
+  }
+  EXPECT_EQ(combos, 1);
+}
+
 }  // namespace
 }  // namespace grivvet::protocol

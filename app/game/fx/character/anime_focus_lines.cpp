@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "canvas/scaled_blit.h"
 #include "engine/game.h"
 #include "engine/position_component.h"
 #include "fx/cinema.h"
@@ -152,7 +153,10 @@ void AnimeFocusLines::render(QPainter& painter) {
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setOpacity(painter.opacity() * iris.alpha);
-  painter.drawImage(QRectF(QPointF(0, 0), view), image_);
+  // The lines cover the whole view for a good part of a second: the direct blit spares the
+  // painter's per-pixel scaling while the iris is fully open.
+  if (!blitImageScaledNearest(painter, QRectF(QPointF(0, 0), view), image_))
+    painter.drawImage(QRectF(QPointF(0, 0), view), image_);
   painter.restore();
 }
 

@@ -17,6 +17,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/character/burn_flame_spots.h"
 #include "fx/character/theme_pieces.h"
+#include "fx/fire/flame_root_shadow.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/impact_burst.h"
@@ -320,7 +321,7 @@ void BurnFloorFlames::onMount() {
   const double s = h->width() > 0 ? width_ / h->width() : 1;
   if (!plainPair_) {
     spawnBed(s);
-    // The flame root shadows under the pair are the fire family's.
+    spawnFlameRoots();
     return;
   }
   Component::Ref<BurnFloorFlames> self(this);
@@ -367,6 +368,22 @@ void BurnFloorFlames::spawnBed(double s) {
   zone.alive = [ref] { return ref.get() != nullptr && !ref->isRemoving(); };
   zone.fighter = Component::Ref<Component>(h);
   fx::addParticleDepthZone(game, std::move(zone));
+}
+
+void BurnFloorFlames::spawnFlameRoots() {
+  Game* game = gameOf();
+  std::vector<fx::TimelinePlayer*> players;
+  for (auto* p : {back_.get(), front_.get()})
+    if (p) players.push_back(p);
+  if (ended_ || !game || players.empty()) return;
+  rootShadows_.emplace_back(game->add(std::make_unique<FlameRootShadow>(std::move(players), -2)));
+}
+
+std::vector<FlameRootShadow*> BurnFloorFlames::rootShadows() const {
+  std::vector<FlameRootShadow*> out;
+  for (const auto& r : rootShadows_)
+    if (auto* shadow = r.get()) out.push_back(shadow);
+  return out;
 }
 
 void BurnFloorFlames::update(double dt) {
@@ -445,6 +462,8 @@ void BurnFloorFlames::extinguish() {
   ended_ = true;
   if (auto* back = back_.get()) back->endWithExit();
   if (auto* front = front_.get()) front->endWithExit();
+  for (auto* shadow : rootShadows())
+    if (shadow->fadeLength <= 0) shadow->fade(0.3);
   crackle(1, 0);
   removeFromParent();
 }
@@ -461,6 +480,8 @@ void BurnFloorFlames::blowAway(int stacks, std::function<void(int)> onBlow) {
     }
     *ref = nullptr;
   }
+  for (auto* shadow : rootShadows()) shadow->removeFromParent();
+  rootShadows_.clear();
   crackle(stacks, 0.09);
   // The blows outlive the bed: each keeps what it needs of it.
   const QPointF spots[2] = {flameSpot(0), flameSpot(1)};

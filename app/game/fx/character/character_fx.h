@@ -91,6 +91,8 @@ struct BurnBedOptions {
 // The burning (or bubbling) bed under a fighter for as long as a status or buff lasts. Its
 // creator holds it and ends it: softly (extinguish) or by blowing its fire away (blowAway). It
 // draws nothing itself; it stands at its anchor.
+class FlameRootShadow;
+
 class BurnFloorFlames : public PositionComponent {
  public:
   BurnFloorFlames(FighterComponent* host, double width, BurnBedOptions options = {});
@@ -112,12 +114,15 @@ class BurnFloorFlames : public PositionComponent {
   QPointF flameSpot(int k) const;
   fx::TimelinePlayer* backPlayer() const { return back_.get(); }
   fx::TimelinePlayer* frontPlayer() const { return front_.get(); }
+  // The scorch shadows under the bed's flame pair (none for the bed art).
+  std::vector<FlameRootShadow*> rootShadows() const;
   int sparkBurstsSpawned() const { return sparkBursts_; }
   void onMount() override;
   void update(double dt) override;
 
  private:
   void spawnBed(double s);
+  void spawnFlameRoots();
   void spawnSparkBurst(std::optional<QPointF> at = std::nullopt);
   void crackle(int count, double interval);
   std::optional<ColorFilter> tongueTint() const;
@@ -131,6 +136,7 @@ class BurnFloorFlames : public PositionComponent {
   QString sfxAbilityId_;
   QPointF anchor_;
   Component::Ref<fx::TimelinePlayer> back_, front_;
+  std::vector<Component::Ref<FlameRootShadow>> rootShadows_;
   VisualRandom rng_{45063};
   bool ended_ = false, flaring_ = false, blown_ = false;
   double sparkTimer_ = 0, flareTime_ = 0;
@@ -157,19 +163,3 @@ class BodyGlow : public Component {
 }  // namespace grivvet::game
 
 #include "fx/character/anime_focus_lines.h"
-
-// --- Burn bed blow-away (least form for the fire family until the character effects land) -----
-#include "engine/game.h"
-#include "engine/timer_component.h"
-
-namespace grivvet::game {
-// Ends the bed's fire at once and pays its stacks out: stack 0 now, stack i after i x 0.09 s of
-// game time (timers on the scene), then the bed leaves the scene.
-inline void blowAwayBurnFlames(BurnFloorFlames& bed, int stacks, std::function<void(int)> payout) {
-  Component* scene = bed.findGame();
-  if (payout && stacks > 0) payout(0);
-  for (int i = 1; i < stacks && scene && payout; ++i)
-    scene->addNew<TimerComponent>(i * 0.09, [payout, i] { payout(i); });
-  bed.removeFromParent();
-}
-}  // namespace grivvet::game

@@ -27,6 +27,7 @@
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/barrier_wall.h"
 #include "fx/impacts/buff_reactions.h"
+#include "fx/impacts/dash_trail_fx.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/hit_reactions.h"
@@ -222,11 +223,14 @@ QCoro::Task<> cutInFullChain(CharacterFxContext ctx, Species species) {
   entry.comboId = combination->id;
   entry.comboStep = 1;
   entry.comboSize = 1;
-  auto onResolve = [game, entry, hostRef, otherRef] {
+  // Named before the await: GCC 12 destroys a temporary of a co_await expression twice.
+  std::function<void()> onResolve = [game, entry, hostRef, otherRef] {
     if (hostRef && otherRef)
       game->applyTurnResultState(entry, hostRef.get(), otherRef.get(), true, true);
   };
-  co_await fx::playCutInSequence(host, *combination, other, *game, true, onResolve, name, 120);
+  QCoro::Task<bool> sequence =
+      fx::playCutInSequence(host, combination, other, *game, true, onResolve, name, 120);
+  co_await std::move(sequence);
 }
 
 }  // namespace
@@ -347,7 +351,9 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back({"life_drain", [](const CharacterFxContext& ctx) {
                  if (ctx.game) lifeDrainPreview(ctx);
                }});
-  r.push_back(quiet("fire_trail"));
+  r.push_back({"fire_trail", [](const CharacterFxContext& ctx) {
+                 if (ctx.game) spawnFireTrail(*ctx.game, ctx.host);
+               }});
   r.push_back({"ignite_flames", [](const CharacterFxContext& ctx) {
                  addToGame<IgniteZone>(ctx, QStringLiteral("bear_firepaw"), priorityOf(ctx) + 1, 4,
                                        ctx.host, 5.0);
@@ -369,7 +375,9 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back({"debuff_aura", [](const CharacterFxContext& ctx) {
                  addToGame<DebuffAura>(ctx, ctx.host, priorityOf(ctx) + 1, 5.0);
                }});
-  r.push_back(quiet("evasion_echoes"));
+  r.push_back({"evasion_echoes", [](const CharacterFxContext& ctx) {
+                 addToGame<EvasionEchoes>(ctx, ctx.host, priorityOf(ctx) - 3, 5.0);
+               }});
   r.push_back({"spiral_squares", [](const CharacterFxContext& ctx) {
                  addToGame<SpiralSquares>(ctx, ctx.host, priorityOf(ctx) + 2, std::vector<QColor>{},
                                           60.0, 6.0);
@@ -399,7 +407,10 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back({"spike_volley", [](const CharacterFxContext& ctx) {
                  if (ctx.game) spikeVolleyPreview(ctx);
                }});
-  r.push_back(quiet("fire_hit_sheet"));
+  r.push_back({"fire_hit_sheet", [](const CharacterFxContext& ctx) {
+                 if (ctx.game)
+                   spawnFirepawHit(*ctx.game, ctx.host, ctx.other ? ctx.other : ctx.host);
+               }});
   r.push_back({"fire_burst", [](const CharacterFxContext& ctx) {
                  if (!ctx.game) return;
                  const double w = widthOf(ctx);
@@ -422,7 +433,9 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                  options.shapeOverride = entityShotImpactShape(e);
                  spawnProceduralImpact(*ctx.game, e, ctx.position, priorityOf(ctx) + 2, options);
                }});
-  r.push_back(quiet("vine_burst"));
+  r.push_back({"vine_burst", [](const CharacterFxContext& ctx) {
+                 if (ctx.game) spawnVineBurst(*ctx.game, ctx.host);
+               }});
   r.push_back({"barrier_wall", [](const CharacterFxContext& ctx) {
                  if (!ctx.game) return;
                  // The wall of a fighter facing left.
@@ -447,7 +460,9 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                                                  options);
                  }});
   }
-  r.push_back(quiet("hp_bar_stream"));
+  r.push_back({"hp_bar_stream", [](const CharacterFxContext& ctx) {
+                 if (ctx.game) spawnHpBarStream(ctx.game, ctx.host, true);
+               }});
   r.push_back({"leyline_floor", [](const CharacterFxContext& ctx) {
                  if (!ctx.game) return;
                  const fx::PaletteRef p = fx::ability::paletteFor(*BattleAction::leylineAnchor());
@@ -523,6 +538,7 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back(pose("fire_charge_flash", [](fx::FxFighter& f, const CharacterFxContext& ctx) {
     const fx::PaletteRef p = paletteOr(ctx, "fire");
     f.playCastAnimation(p.get());
+    if (ctx.game) spawnFlameFlash(*ctx.game, ctx.host);
   }));
   r.push_back({"phoenix_wings", [](const CharacterFxContext& ctx) {
                  if (ctx.game) spawnPhoenixWings(*ctx.game, ctx.host, paletteOf(ctx), ctx.duration);

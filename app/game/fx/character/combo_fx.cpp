@@ -468,4 +468,68 @@ void spawnSphereBurstParticles(BattleGame& scene, QPointF centre, const std::vec
   system->setPriority(priority);
 }
 
+// --- Camera jolt --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kJoltStep = 0.044;
+
+// Moves through the offsets in equal linear steps and back to rest. The scene adds the offset
+// to its camera after its own shake, every frame, so the jolt rides on top of it.
+class StageJolt : public Component {
+ public:
+  explicit StageJolt(std::array<QPointF, 4> offsets) : offsets_(offsets) {}
+  void update(double dt) override {
+    time_ += dt;
+    if (time_ >= 5 * kJoltStep) removeFromParent();
+  }
+  QPointF offset() const {
+    const int k = std::clamp(int(time_ / kJoltStep), 0, 4);
+    if (time_ >= 5 * kJoltStep) return {};
+    const QPointF from = k == 0 ? QPointF() : offsets_[std::size_t(k - 1)];
+    const QPointF to = k == 4 ? QPointF() : offsets_[std::size_t(k)];
+    const double f = std::clamp(time_ / kJoltStep - k, 0.0, 1.0);
+    return from + (to - from) * f;
+  }
+
+ private:
+  std::array<QPointF, 4> offsets_;
+  double time_ = 0;
+};
+
+std::vector<Component::Ref<StageJolt>>& liveJolts() {
+  static std::vector<Component::Ref<StageJolt>> jolts;
+  return jolts;
+}
+
+}  // namespace
+
+std::array<QPointF, 4> stageJoltOffsets(const std::array<QPointF, 4>& u) {
+  std::array<QPointF, 4> out;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const double reach = 6 * (1 - double(k) / 5);
+    out[k] = QPointF((2 * u[k].x() - 1) * reach, (2 * u[k].y() - 1) * reach);
+  }
+  return out;
+}
+
+void shakeStage(BattleGame& scene) {
+  try {
+    std::array<QPointF, 4> u;
+    for (auto& p : u) p = QPointF(uniform(), uniform());
+    auto& jolts = liveJolts();
+    std::erase_if(jolts, [](const auto& ref) { return !ref; });
+    jolts.push_back(scene.addNew<StageJolt>(stageJoltOffsets(u)));
+  } catch (const std::exception& e) {
+    app::Debug::log(QStringLiteral("shakeStage error: %1").arg(e.what()));
+  }
+}
+
+QPointF stageJoltOffset(const BattleGame& scene) {
+  QPointF sum;
+  for (const auto& ref : liveJolts())
+    if (auto* jolt = ref.get(); jolt && jolt->parent() == &scene) sum += jolt->offset();
+  return sum;
+}
+
 }  // namespace grivvet::game

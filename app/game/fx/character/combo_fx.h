@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointF>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -67,6 +68,14 @@ QCoro::Task<> spawnEchoCopies(BattleGame& scene, FighterComponent* fighter, int 
 void spawnSunStreakBurst(BattleGame& scene, QPointF centre, int priority, double life,
                          std::vector<QColor> colors = {Qt::white, QColor::fromRgba(0xFFFFE082u),
                                                        QColor::fromRgba(0xFFFFD54Fu)});
+
+// A short jolt of the camera's viewfinder: to four random offsets shrinking from 6 to 2.4 units
+// and back to rest, 0.044 s each, 0.22 s in all.
+void shakeStage(BattleGame& scene);
+// The jolt's offsets o1..o4 from four pairs of uniform numbers in [0, 1).
+std::array<QPointF, 4> stageJoltOffsets(const std::array<QPointF, 4>& uniforms);
+// Where the running jolts move the scene's viewfinder; (0, 0) without one.
+QPointF stageJoltOffset(const BattleGame& scene);
 
 // The opacity of echo copy j (0 nearest the fighter).
 double echoCopyOpacity(int j);

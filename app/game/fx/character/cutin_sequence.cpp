@@ -2,8 +2,9 @@
 
 namespace grivvet::game {
 
-bool cutInPlaysFor(const Fighter&, const BattleLog&) {
-  return false;
+bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log) {
+  return fx::comboForLog(fighter, log) &&
+         fx::cutInTimelineIdFor(QString::fromStdString(std::string(nameOf(fighter.species))));
 }
 
 }  // namespace grivvet::game
@@ -14,9 +15,27 @@ bool cutInPlaysFor(const Fighter&, const BattleLog&) {
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
+#include "battle_game.h"
+#include "components/battle_text_language.h"
+#include "components/fighter_component.h"
+#include "components/fighter_text_stack.h"
+#include "core/utils/logging.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_preloader.h"
+#include "fx/cut_in_card.h"
+#include "fx/earth/earth_fx.h"
+#include "fx/fire/fire_vortex.h"
+#include "fx/fire/pyre_burst_burn_fx.h"
+#include "fx/impacts/fireball_detonation.h"
+#include "fx/impacts/fx_delay.h"
+#include "fx/impacts/hit_reactions.h"
+#include "fx/impacts/status_zones.h"
+#include "fx/particle_flight.h"
+#include "fx/timeline/fx_timeline_store.h"
+#include "fx/timeline/timeline_player.h"
 #include "simulation/fighter_archetype.h"
 
 namespace grivvet::fx {
@@ -123,11 +142,265 @@ FxTimeline componentTrackAtBeat(const FxTrack& track, double beat) {
       "combo_beam_strike_timeline/" + track.name, duration, {track.copyWith(std::move(clips))}};
 }
 
-QCoro::Task<bool> playCutInSequence(PositionComponent*, const CombinedBattleAction&,
-                                    PositionComponent*, Component&, bool, std::function<void()>,
-                                    QString, long long, int) {
-  // No species has a cut-in timeline yet.
-  co_return false;
+const AbilityPalette& cutInPalette(const CombinedBattleAction& combination,
+                                   const QString& species) {
+  return *abilityPalette(cutInElementFor(combination, species));
+}
+
+namespace {
+
+using game::BattleGame;
+using game::FighterComponent;
+
+constexpr const char* kAftermath = "cutin_aftermath_timeline";
+constexpr const char* kBeamStrike = "combo_beam_strike_timeline";
+
+void logCutIn(const QString& line) {
+  app::Debug::log(line);
+}
+
+// Keeps the designed-audio gate closed while it is in the scene. The scene owns it, so a battle
+// left mid-sequence (whose waits then never resume) still opens the gate when it goes.
+class DesignedAudioHold : public Component {
+ public:
+  explicit DesignedAudioHold(std::shared_ptr<void> hold) : hold_(std::move(hold)) {}
+  void release() { hold_.reset(); }
+
+ private:
+  std::shared_ptr<void> hold_;
+};
+
+// Opens the gate when the sequence ends, also when a step throws.
+struct DesignedAudioScope {
+  explicit DesignedAudioScope(BattleGame& game) {
+    if (auto* audio = game.battleAudio())
+      if (auto held = audio->holdDesignedGate())
+        hold = game.add(std::make_unique<DesignedAudioHold>(std::move(held)));
+  }
+  ~DesignedAudioScope() {
+    if (auto* h = hold.get()) {
+      h->release();
+      h->removeFromParent();
+    }
+  }
+  DesignedAudioScope(const DesignedAudioScope&) = delete;
+  DesignedAudioScope& operator=(const DesignedAudioScope&) = delete;
+  Component::Ref<DesignedAudioHold> hold;
+};
+
+void playOn(FighterComponent* attacker, std::shared_ptr<const FxTimeline> timeline,
+            std::optional<AbilityPalette> palette,
+            std::shared_ptr<const CutInCards> cards = nullptr, std::set<std::string> muted = {}) {
+  TimelinePlayerOptions options;
+  options.palette = std::move(palette);
+  options.cards = std::move(cards);
+  options.mutedTracks = std::move(muted);
+  options.worldLocked = false;
+  attacker->add(std::make_unique<TimelinePlayer>(attacker, std::move(timeline), options));
+}
+
+QString cardsText(const CutInCards* cards) {
+  if (!cards) return QStringLiteral("json defaults");
+  QStringList parts;
+  for (const CutInCard& card : cards->componentCards()) parts << game::cutInCardText(card);
+  return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
+}
+
+struct BeamStrike {
+  Component::Ref<FighterComponent> attacker;
+  Component::Ref<FighterComponent> target;
+  Component::Ref<BattleGame> game;
+  std::shared_ptr<const CombinedBattleAction> combination;
+  std::shared_ptr<const CutInCards> cards;
+  std::optional<AbilityPalette> palette;
+  bool hit = false;
+  std::function<void()> onResolve;
+  long long damage = 0;
+  int burnsOnTarget = 0;
+
+  bool present() const { return game && attacker && target; }
+};
+
+// The ignite zone of a burn bonus against a target that is not burning yet.
+void lightIgniteZone(BattleGame& game, FighterComponent* target, const std::string& abilityId,
+                     double beat) {
+  Component::Ref<FighterComponent> targetRef(target);
+  Component::Ref<BattleGame> gameRef(&game);
+  game.addGameDelayed(std::max(0.0, beat - 0.6), [gameRef, targetRef, abilityId, beat] {
+    auto* g = gameRef.get();
+    auto* t = targetRef.get();
+    if (!g || !t || !t->isMounted()) return;
+    g->add(std::make_unique<game::IgniteZone>(QString::fromStdString(abilityId), t->priority() + 1,
+                                              0, t, beat + 1));
+  });
+}
+
+void fireSparkSwarms(BattleGame& game, FighterComponent* target, int stacks) {
+  FireSparkSwarmShape shape;
+  shape.pathRamp = 0.4;
+  shape.count = 50;
+  shape.speedMin = 1.6;
+  shape.speedMax = 4.0;
+  shape.drag = 6.0;
+  shape.spread = 3.14159265358979323846;
+  shape.lift = 0;
+  shape.lifeScale = 0.7;
+  shape.pathWeight = 1.0;
+  shape.delayMax = 0.03;
+  shape.jitter = 0.08;
+  const QPointF chest = target->position().value() - QPointF(0, 0.45 * target->height());
+  for (int j = 0; j < stacks; ++j) {
+    const double dx = (j % 2 == 1 ? 1 : -1) * j * 6.0;
+    VisualRandom random{std::uint64_t(j)};
+    game.add(std::make_unique<FireSparkSwarmComponent>(
+        chest + QPointF(dx, 0), target->priority() + 3, random, shape,
+        std::vector<std::uint32_t>{0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u}, target->width()));
+  }
+}
+
+QCoro::Task<> beamStrike(BeamStrike s) {
+  auto beam = FxTimelineStore::of(kBeamStrike);
+  if (!beam || !s.present()) co_return;
+  BattleGame& game = *s.game.get();
+  const QStringList names =
+      s.cards && s.combination ? game::cutInPartNames(*s.combination) : QStringList();
+  const auto tracks = componentTracks(*beam);
+  std::set<std::string> muted;
+  if (s.cards)
+    for (const auto& [prefix, track] : tracks) muted.insert(track->name);
+  playOn(s.attacker.get(), beam, s.palette, nullptr, muted);
+
+  double elapsed = 0;
+  // Game time; after each wait the strike goes on only while scene and fighters are there.
+  auto wait = [&](double seconds) {
+    elapsed += seconds;
+    return fxDelay(&game, seconds);
+  };
+  co_await wait(0.4);
+  if (!s.present()) co_return;
+  if (s.onResolve) s.onResolve();
+  if (!s.present()) co_return;
+
+  FighterComponent* target = s.target.get();
+  const double direction = s.attacker.get() == game.p1() ? 1.0 : -1.0;
+  const auto popAt = [&](double fraction) {
+    FighterComponent* t = s.target.get();
+    return t->position().value() + QPointF(-8 * direction, -fraction * t->height());
+  };
+  if (s.hit) {
+    const AbilityPalette& p = s.palette ? *s.palette : *abilityPalette("aether");
+    game::WhiteSplashOptions splash;
+    splash.colors = {Qt::white, QColor::fromRgba(p.spark), QColor::fromRgba(p.glow)};
+    splash.scale = 1.35;
+    game::spawnWhiteSplash(game, popAt(0.58), target->priority() - 1, direction, splash);
+  }
+  const std::vector<long long> parts =
+      s.combination ? game::cutInSplitDamage(*s.combination, s.damage) : std::vector<long long>();
+  std::vector<std::uint32_t> colors;
+  if (s.cards && s.combination)
+    colors = game::cutInPartColors(*s.combination, s.palette ? &*s.palette : nullptr);
+
+  for (int i = 0; i < names.size(); ++i) {
+    const double beat = cutInBeat(i);
+    const ActionPtr& component = s.combination->components[std::size_t(i)];
+    if (!component) continue;
+    const std::string element = ability::elementFor(*component);
+    const bool plain = element == "physical" || element == "wind";
+    const auto track = tracks.find(names[i]);
+    const bool hasTrack = track != tracks.end();
+    if (s.hit && hasTrack) {
+      auto retimed = std::make_shared<const FxTimeline>(componentTrackAtBeat(*track->second, beat));
+      playOn(s.attacker.get(), std::move(retimed),
+             plain ? s.palette : std::optional<AbilityPalette>(*abilityPalette(element)));
+    }
+    long long perBurn = component->damagePerBurn;
+    int stacks = 0;
+    if (s.hit && perBurn > 0) {
+      target = s.target.get();
+      if (s.burnsOnTarget == 0 && !target->burnFlames())
+        lightIgniteZone(game, target, component->id, beat);
+      game::pyreBurstFlareBurns(game, target, beat);
+      stacks = std::max(1, s.burnsOnTarget);
+    }
+    co_await wait(beat);
+    if (!s.present()) co_return;
+    target = s.target.get();
+    if (!s.hit) break;
+    if (i > 0 && !hasTrack) {
+      const bool natureBurst = component->id == "bat_dive" || component->id == "moth_siphon";
+      game::FloorBurstOptions burst;
+      burst.host = target;
+      game::spawnFloorBurst(
+          game, natureBurst ? QStringLiteral("nature") : QString::fromStdString(element), burst);
+    }
+    const QColor color = QColor::fromRgba(colors[std::size_t(i)]);
+    game.textStackFor(target).push(names[i], color, {}, {}, false, 0, 1.0, 0.11);
+    long long part = parts[std::size_t(i)];
+    if (stacks >= 1) {
+      if (part < perBurn * stacks) perBurn = 0;
+      game::pyreBurstBlowBurns(game, target, perBurn, stacks);
+      game::detonateFireballAt(game, target, s.attacker.get()->width());
+      game.shakeCamera(3.0);
+      fireSparkSwarms(game, target, stacks);
+      part -= stacks * perBurn;
+    }
+    if (part > 0)
+      game.textStackFor(target).push(QStringLiteral("-%1").arg(part), color, {}, {}, false, 0, 1.0,
+                                     0.2);
+  }
+  co_await wait(0.7);
+  if (!s.present()) co_return;
+  if (s.hit) game.showCharacterText(s.target.get(), game::BattleTextLanguage::total(s.damage));
+  co_await wait(0.5);
+  if (!s.present()) co_return;
+  co_await fxDelay(&game, beamSettleSeconds(beam->duration, elapsed));
+}
+
+}  // namespace
+
+QCoro::Task<bool> playCutInSequence(FighterComponent* attacker,
+                                    std::shared_ptr<const CombinedBattleAction> combination,
+                                    PositionComponent* target, BattleGame& game, bool hit,
+                                    std::function<void()> onResolve, QString species,
+                                    long long damage, int burnsOnTarget) {
+  const std::optional<std::string> id = cutInTimelineIdFor(species);
+  std::shared_ptr<const FxTimeline> timeline = id ? FxTimelineStore::of(*id) : nullptr;
+  if (!timeline || !attacker) co_return false;
+  std::shared_ptr<const CutInCards> cards;
+  std::optional<AbilityPalette> palette;
+  if (combination) {
+    cards = std::make_shared<const CutInCards>(game::cutInCardsOf(*combination));
+    palette = cutInPalette(*combination, species);
+  }
+  const auto& report = game::CutInPreloader::lastReport();
+  const bool preloaded = report && report->assets.timelines.count(*id) > 0;
+  logCutIn(
+      QStringLiteral("[CUTIN] trigger %1 (preloaded=%2) cards=%3 fused=%4 palette=%5")
+          .arg(QString::fromStdString(*id), preloaded ? "true" : "false", cardsText(cards.get()),
+               cards ? game::cutInCardText(cards->fused()) : QStringLiteral("json default"),
+               palette ? QString::fromStdString(palette->name) : QStringLiteral("json literal")));
+
+  const DesignedAudioScope gate(game);
+  Component::Ref<BattleGame> gameRef(&game);
+  Component::Ref<FighterComponent> attackerRef(attacker);
+  auto* targetFighter = dynamic_cast<FighterComponent*>(target);
+  const auto present = [&] { return gameRef && attackerRef && attackerRef->isMounted(); };
+
+  playOn(attacker, timeline, palette, cards);
+  if (!palette || palette->name == "fire") spawnFireVortex(game, attacker);
+  co_await fxDelay(&game, std::max(0.0, timeline->duration - 0.6));
+  if (!present()) co_return true;
+  if (auto aftermath = FxTimelineStore::of(kAftermath))
+    playOn(attackerRef.get(), aftermath, palette);
+  co_await fxDelay(&game, 0.25);
+  if (!present() || !targetFighter) co_return true;
+
+  BeamStrike strike{attackerRef,      targetFighter, gameRef, std::move(combination),
+                    std::move(cards), palette,       hit,     std::move(onResolve),
+                    damage,           burnsOnTarget};
+  QCoro::Task<> running = beamStrike(std::move(strike));
+  co_await running;
+  co_return true;
 }
 
 }  // namespace grivvet::fx

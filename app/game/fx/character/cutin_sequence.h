@@ -27,6 +27,7 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log);
 
 #include <qcoro/qcorotask.h>
 
+#include "fx/ability_palette.h"
 #include "fx/timeline/fx_timeline.h"
 #include "models/species.h"
 #include "simulation/battle_log.h"
@@ -37,6 +38,11 @@ namespace grivvet {
 class Component;
 class PositionComponent;
 }  // namespace grivvet
+
+namespace grivvet::game {
+class BattleGame;
+class FighterComponent;
+}  // namespace grivvet::game
 
 namespace grivvet::fx {
 
@@ -69,11 +75,18 @@ double beamSettleSeconds(double duration, double elapsed);
 // The track alone, shifted so that its impact lands `beat` seconds after it starts.
 FxTimeline componentTrackAtBeat(const FxTrack& track, double beat);
 
-// Answers false at once when the species has no cut-in timeline; otherwise plays it, calls apply
-// at the beam's contact and answers true.
-QCoro::Task<bool> playCutInSequence(PositionComponent* caster, const CombinedBattleAction& combo,
-                                    PositionComponent* target, Component& scene, bool hit,
-                                    std::function<void()> apply, QString species, long long damage,
-                                    int burnsOnTarget = 0);
+// The palette a cut-in paints in: the element table's row of `cutInElementFor`.
+const AbilityPalette& cutInPalette(const CombinedBattleAction& combination, const QString& species);
+
+// Plays the species' cut-in on the attacker with the combination's cards, its aftermath and the
+// beam strike that lands each component on the target; onResolve runs 0.4 s into the strike.
+// Answers false at once (nothing played) when the species has no cut-in, else true once the
+// sequence has ended. Waits run in game time. A combination may be absent: the timelines then
+// show their own card fields and the strike no component rows.
+QCoro::Task<bool> playCutInSequence(game::FighterComponent* attacker,
+                                    std::shared_ptr<const CombinedBattleAction> combination,
+                                    PositionComponent* target, game::BattleGame& game, bool hit,
+                                    std::function<void()> onResolve, QString species,
+                                    long long damage, int burnsOnTarget = 0);
 
 }  // namespace grivvet::fx

@@ -1,23 +1,318 @@
 #include "fx/fire/overgrowth_flame_ring.h"
 
-#include "engine/effect.h"
-#include "engine/visual_random.h"
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/game.h"
+#include "fx/ability_palette.h"
+#include "fx/fire/fire_model_tint.h"
+#include "fx/fire/fire_texel_toolkit.h"
+#include "fx/fire_spark_sprites.h"
+#include "fx/floor_sort_layer.h"
+#include "fx/fx_host.h"
+#include "fx/nature/nature_motes.h"
+#include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/particle_spiral.h"
+#include "fx/nature/vine_lash_fx.h"
+#include "fx/particle_flight.h"
 
 namespace grivvet::game {
 
-OvergrowthFlameRing::OvergrowthFlameRing(QPointF floorPoint, double width)
-    : PositionComponent(floorPoint, QSizeF(width, width * 0.2), Anchor::center) {}
+namespace {
 
-void OvergrowthFlameRing::fadeOut() {
-  if (fading_) return;
-  fading_ = true;
-  add(std::make_unique<RemoveEffect>(0.35));
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFadeSeconds = 0.35;
+constexpr double kGrowSeconds = 0.45;
+constexpr double kBuildSeconds = 1.0 / 30;
+constexpr double kEmberSeconds = 0.015;
+
+const FireRecolor& natureRecolor() {
+  static const FireRecolor recolor = fireAuraRecolor(*fx::abilityPalette("nature"));
+  return recolor;
 }
 
-// --- Leaf colour (nature's stand-in until the ring lands) ---
+// Highest priority + front or lowest priority + behind; `none` without fighters.
+int byFighters(const std::vector<PositionComponent*>& fighters, bool inFront, int front, int behind,
+               int none) {
+  bool any = false;
+  int hi = std::numeric_limits<int>::min(), lo = std::numeric_limits<int>::max();
+  for (auto* f : fighters) {
+    if (!f) continue;
+    any = true;
+    hi = std::max(hi, f->priority());
+    lo = std::min(lo, f->priority());
+  }
+  if (!any) return none;
+  return inFront ? hi + front : lo + behind;
+}
+
+std::uint32_t ringColour(double v) {
+  if (v < 0.18) return 0;
+  if (v < 0.35) return 0xFFB8341Au;
+  if (v < 0.6) return 0xFFEE7622u;
+  if (v < 0.95) return 0xFFF5BC4Fu;
+  return 0xFFFCEDA1u;
+}
+
+void putPixel(std::vector<std::uint8_t>& buffer, std::size_t at, std::uint32_t colour) {
+  const QRgb c = natureRecolor()(colour);
+  buffer[at] = std::uint8_t(qRed(c));
+  buffer[at + 1] = std::uint8_t(qGreen(c));
+  buffer[at + 2] = std::uint8_t(qBlue(c));
+  buffer[at + 3] = std::uint8_t(qAlpha(c));
+}
+
+void setPriorityIfChanged(Component* c, int priority) {
+  if (c && c->priority() != priority) c->setPriority(priority);
+}
+
+}  // namespace
+
+// --- Halves ------------------------------------------------------------------------------------
+
+OvergrowthFlameRingHalf::OvergrowthFlameRingHalf(bool front)
+    : PositionComponent(QPointF(), QSizeF(),
+                        Anchor{OvergrowthFlameRing::kCentreX / OvergrowthFlameRing::kImageWidth,
+                               OvergrowthFlameRing::kCentreY / OvergrowthFlameRing::kImageHeight}),
+      front_(front) {}
+
+void OvergrowthFlameRingHalf::render(QPainter& painter) {
+  if (image_.isNull()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.drawImage(QRectF(QPointF(0, 0), size()), image_);
+  painter.restore();
+}
+
+// --- Ring --------------------------------------------------------------------------------------
+
+OvergrowthFlameRing::OvergrowthFlameRing(QPointF point, Fighters fighters,
+                                         PositionComponent* floorSprite, double width,
+                                         std::optional<std::uint64_t> seed)
+    : fighters_(std::move(fighters)),
+      floorSprite_(floorSprite),
+      width_(width),
+      local_(floorSprite ? floorSprite->fromParent(point) : point),
+      ownedBack_(std::make_unique<OvergrowthFlameRingHalf>(false)),
+      ownedFront_(std::make_unique<OvergrowthFlameRingHalf>(true)),
+      back_(ownedBack_.get()),
+      front_(ownedFront_.get()),
+      backPixels_(std::size_t(kImageWidth) * kImageHeight * 4),
+      frontPixels_(std::size_t(kImageWidth) * kImageHeight * 4),
+      random_(seed ? VisualRandom(*seed) : VisualRandom()) {
+  place();
+}
+
+OvergrowthFlameRing::~OvergrowthFlameRing() = default;
+
+double OvergrowthFlameRing::fadeOut() {
+  if (!fadeStart_) fadeStart_ = age_;
+  return *fadeStart_;
+}
+
+double OvergrowthFlameRing::level() const {
+  const double grow = std::clamp(age_ / kGrowSeconds, 0.0, 1.0);
+  const double fade =
+      fadeStart_ ? std::clamp(1 - (age_ - *fadeStart_) / kFadeSeconds, 0.0, 1.0) : 1.0;
+  return std::min(grow, fade);
+}
+
+void OvergrowthFlameRing::hand(std::unique_ptr<OvergrowthFlameRingHalf>& owned, double rootY) {
+  if (!owned) return;
+  OvergrowthFlameRingHalf* raw = owned.release();
+  // In a battle scene the floor sort layer takes the half; elsewhere the ring's parent does.
+  if (!fx::floorSort(findGame(), raw, rootY)) parent()->add(std::unique_ptr<Component>(raw));
+}
+
+void OvergrowthFlameRing::onMount() {
+  place();
+  if (!parent()) return;
+  const double s = width_ / 256;
+  hand(ownedBack_, world_.y() - kRadiusY * s);
+  hand(ownedFront_, world_.y() + kRadiusY * s);
+}
+
+void OvergrowthFlameRing::place() {
+  auto* floor = floorSprite_.get();
+  world_ = floor ? floor->transform().map(local_) : local_;
+  const double s = width_ / 256;
+  const double angle = floor ? floor->angle() : 0;
+  const auto fighters = fighters_ ? fighters_() : std::vector<PositionComponent*>{};
+  Game* game = isMounted() && parent() ? findGame() : nullptr;
+  for (auto* half : {back_.get(), front_.get()}) {
+    if (!half) continue;
+    half->setPosition(world_);
+    half->setSize(QSizeF(kImageWidth * s, kImageHeight * s));
+    half->setAngle(angle);
+    // The back half's line sits one ring pixel above the centre, not on the far edge.
+    half->depthLine = half->front() ? world_.y() + kRadiusY * s : world_.y() - s;
+    setPriorityIfChanged(half, overgrowthPriority(fighters, half->depthLine));
+    const bool handed = half->front() ? !ownedFront_ : !ownedBack_;
+    if (game && handed)
+      fx::floorSort(game, half,
+                    half->front() ? world_.y() + kRadiusY * s : world_.y() - kRadiusY * s);
+  }
+}
+
+void OvergrowthFlameRing::buildPixels() {
+  std::fill(backPixels_.begin(), backPixels_.end(), std::uint8_t(0));
+  std::fill(frontPixels_.begin(), frontPixels_.end(), std::uint8_t(0));
+  const double lv = level();
+  if (lv <= 0) return;
+  const double D = 1 - (1 - lv) * (1 - lv);
+  const double t = age_;
+  constexpr double a2 = kRadiusY * kRadiusY, b2 = kRadiusX * kRadiusX;
+  for (int i = 0; i < kImageWidth; ++i) {
+    const double dx = i + 0.5 - kCentreX;
+    const double g = dx / kRadiusX;
+    const double q = 1 - g * g;
+    if (q < -0.02) continue;
+    const double A = kRadiusY * std::sqrt(std::max(q, 0.0));
+    const double frontEdge = kCentreY + A, backEdge = kCentreY - A;
+    for (int j = 0; j < kImageHeight; ++j) {
+      const double dy = j + 0.5 - kCentreY;
+      const double F = (dy / kRadiusY) * (dy / kRadiusY) + g * g;
+      const double gy = 2 * dy / a2, gx = 2 * dx / b2;
+      const double e = std::abs(F - 1) / std::max(std::sqrt(gy * gy + gx * gx), 0.000001);
+      const double b = 1 - e / 11;
+      const double hF = frontEdge - j, hB = backEdge - j;
+      if (b <= 0 && !(hF >= 0 && hF <= kFlameReach) && !(hB >= 0 && hB <= kFlameReach)) continue;
+      const double na = fireValueNoise(41, i / 6.0, j / 14.0 + 2.6 * t);
+      const double nb = fireValueNoise(42, i / 3.0, j / 6.0 + 4.2 * t);
+      const double m = 0.65 * na + 0.35 * nb;
+      const double E = std::max((0.85 * m + 0.15) * 96 * D, 1.0);
+      const double fF = (hF >= 0 ? 1 - hF / E : 0) * D;
+      const double fB = (hB >= 0 ? 1 - hB / E : 0) * D;
+      const double k = 0.9 * m + 0.7;
+      const double vF = std::max(dy >= 0 ? b * D : 0.0, fF) * k;
+      const double vB = std::max(dy < 0 ? b * D : 0.0, fB) * k;
+      const std::size_t at = (std::size_t(j) * kImageWidth + std::size_t(i)) * 4;
+      if (const std::uint32_t c = ringColour(vF)) putPixel(frontPixels_, at, c);
+      if (const std::uint32_t c = ringColour(vB)) putPixel(backPixels_, at, c);
+    }
+  }
+}
+
+void OvergrowthFlameRing::update(double dt) {
+  age_ += dt;
+  if (fadeStart_ && age_ - *fadeStart_ >= kFadeSeconds) {
+    removeFromParent();
+    return;
+  }
+  place();
+  emitEmbers(dt);
+  sinceBuild_ += dt;
+  if (sinceBuild_ < kBuildSeconds || pending()) return;
+  sinceBuild_ = 0;
+  buildPixels();
+  Component::Ref<OvergrowthFlameRing> self(this);
+  // The sinks die with the ring, so `this` is alive whenever an image arrives; a failed
+  // conversion keeps the half's previous image.
+  auto deliverTo = [this](Component::Ref<OvergrowthFlameRingHalf> half) {
+    return [this, half](std::optional<QImage> image) {
+      auto* h = half.get();
+      if (image && h && (h->isMounted() || isMounted())) h->setImage(std::move(*image));
+    };
+  };
+  backSink_.convert(backPixels_.data(), kImageWidth, kImageHeight, deliverTo(back_));
+  frontSink_.convert(frontPixels_.data(), kImageWidth, kImageHeight, deliverTo(front_));
+}
+
+void OvergrowthFlameRing::emitEmbers(double dt) {
+  if (level() < 0.5 || embersOff) return;
+  emberClock_ += dt;
+  if (emberClock_ < kEmberSeconds) return;
+  emberClock_ = 0;
+  Component* root = findGame();
+  if (!root) return;
+  for (int n = 0; n < 3; ++n) emitEmber(*root);
+}
+
+void OvergrowthFlameRing::emitEmber(Component& root) {
+  auto& r = random_;
+  const double v = level();
+  const double a = r.nextDouble(), b = r.nextDouble(), c = r.nextDouble(), d = r.nextDouble();
+  const double sigma = emberSide_ ? 1 : -1;
+  emberSide_ = !emberSide_;
+  const double dir = r.nextBool() ? 1 : -1;
+  const double g = r.nextDouble(), h = r.nextDouble();
+  const int frame = 2 + r.nextInt(4);
+  const auto [colour, gains] = overgrowthLeafColour(r);
+  constexpr double k = fx::kFlightUnitsPerTexel;
+  auto flight = std::make_unique<ParticleSpiral>(
+      (0.55 + 0.4 * g) * kRadiusX * k, sigma * (0.15 + 0.7 * a) * kPi, dir * (2.6 + 1.6 * h),
+      (140 + 96 * (0.4 + 0.6 * c)) * k, 0.3, -(0.8 + 0.6 * b) * 96 * v * k, 3 * dir,
+      (0.7 + 0.6 * d) * 0.8 * 1.8);
+  auto priorityFor = [fighters = fighters_](bool inFront) {
+    return byFighters(fighters ? fighters() : std::vector<PositionComponent*>{}, inFront, 2, -1, 0);
+  };
+  root.add(std::make_unique<fx::FlightSpark>(frame, colour, priorityFor, std::move(flight), gains,
+                                             width_, world_, natureMoteSheet(),
+                                             kNatureMoteWidths[0][std::size_t(frame)]));
+}
+
+void OvergrowthFlameRing::onRemove() {
+  for (auto* half : {back_.get(), front_.get()})
+    if (half && half->parent()) half->removeFromParent();
+}
+
+// --- Leaf colour and swarm -------------------------------------------------------------------
+
 std::pair<QColor, std::optional<std::array<double, 3>>> overgrowthLeafColour(VisualRandom& random) {
   if (random.nextDouble() >= 0.3) return {QColor(Qt::white), std::array<double, 3>{1.0, 1.0, 1.0}};
   return {QColor::fromRgba(0xFFD4FF63u), std::nullopt};
+}
+
+fx::ParticleSwarm* spawnOvergrowthLeafSwarm(Component& game, PositionComponent* fighter,
+                                            OvergrowthFlameRing::Fighters fighters,
+                                            std::optional<std::uint64_t> seed) {
+  if (!fighter) return nullptr;
+  VisualRandom random = seed ? VisualRandom(*seed) : VisualRandom();
+  const double W = fighter->width(), s = W / 256;
+  const auto* onStage = dynamic_cast<const fx::FxFighter*>(fighter);
+  const QPointF P =
+      onStage ? QPointF(fighter->x(), onStage->floorPoint().y()) : fighter->position().value();
+  auto* swarm =
+      game.add(std::make_unique<fx::ParticleSwarm>(std::pair{20 * s, 190 * s}, P, P, W, 135 * s));
+  auto depth = [fighters](bool inFront) {
+    const auto fs = fighters ? fighters() : std::vector<PositionComponent*>{};
+    const int p = byFighters(fs, inFront, 3, -2, 0);
+    return inFront ? p : std::max(p, -2);
+  };
+  for (int n = 0; n < 60; ++n) {
+    const int frame = 2 + random.nextInt(4);
+    const auto [colour, gains] = overgrowthLeafColour(random);
+    auto member = std::make_unique<fx::SwarmMember>(swarm, random);
+    auto* spark = game.add(std::make_unique<fx::FlightSpark>(
+        frame, colour, depth, std::move(member), gains, W, P, natureMoteSheet(),
+        kNatureMoteWidths[0][std::size_t(frame)]));
+    swarm->members.emplace_back(spark);
+  }
+  Game* scene = dynamic_cast<Game*>(&game);
+  if (!scene) scene = game.findGame();
+  if (scene) {
+    Component::Ref<fx::ParticleSwarm> ref(swarm);
+    const auto fs = fighters ? fighters() : std::vector<PositionComponent*>{};
+    for (auto* f : fs) {
+      if (!f) continue;
+      fx::ParticleDepthZone zone;
+      // An empty floor span: the zone only cuts the fighter out of the front members' layer.
+      zone.bounds = [] { return fx::ParticleDepthZone::Bounds{1.0, 0.0, 0.0}; };
+      zone.priority = [depth] { return depth(true); };
+      // Alive from the add on (the swarm mounts on the next frame) until it leaves the scene.
+      zone.alive = [ref] {
+        auto* s = ref.get();
+        return s && !s->isRemoving() && !s->isRemoved();
+      };
+      zone.fighter = Component::Ref<Component>(f);
+      fx::addParticleDepthZone(scene, std::move(zone));
+    }
+  }
+  return swarm;
 }
 
 }  // namespace grivvet::game

@@ -37,9 +37,14 @@ void pyreBurstBlowBurns(BattleGame& game, FighterComponent* target, long long da
                                      maxHp > 0 ? std::optional<double>(maxHp) : std::nullopt));
   };
   if (BurnFloorFlames* bed = target->burnFlames()) {
+    // A bed that never reached the scene is the fighter's own and dies with the drop; only a
+    // placed bed can blow, else the timers below pay out.
+    Component::Ref<BurnFloorFlames> placed(bed->findGame() ? bed : nullptr);
     target->dropBurnFlames();
-    blowAwayBurnFlames(*bed, stacks, payout);
-    return;
+    if (BurnFloorFlames* b = placed.get(); b && !b->isExtinguished()) {
+      b->blowAway(stacks, payout);
+      return;
+    }
   }
   payout(0);
   for (int i = 1; i < stacks; ++i)

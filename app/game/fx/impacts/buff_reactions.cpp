@@ -13,9 +13,11 @@
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/particle_flight.h"
+#include "fx/poison/poison_bubble_swarm.h"
 
 namespace grivvet::game {
 
@@ -85,6 +87,25 @@ FxScript streakScript(Component& scene, Component::Ref<PositionComponent> fighte
   done->complete();
 }
 
+// Eight kit pieces thrown over the first 55 % of the charge.
+FxScript kitBursts(Component& scene, Component::Ref<PositionComponent> fighter,
+                   const ThemePieces& kit, QPointF centre, double seconds) {
+  auto& r = rng();
+  double waited = 0;
+  for (int i = 0; i < 8; ++i) {
+    const double at = chargeParticleDelay(i, 8, seconds);
+    if (at > waited) co_await fxDelay(&scene, at - waited);
+    waited = at;
+    auto* f = fighter.get();
+    if (!f || !f->isMounted()) co_return;
+    ThemeBurst values;
+    values.hostPriority = f->priority();
+    values.spreadX = 0.25;
+    values.spreadY = 0;
+    kit.burst(scene, centre - QPointF(0, 20 * r.nextDouble()), 1, f->width(), values);
+  }
+}
+
 }  // namespace
 
 double chargeParticleDelay(int index, int count, double seconds) {
@@ -103,8 +124,17 @@ Completion::Awaiter spawnChargeFx(Component& scene, QPointF feet, QColor colour,
     floor.abilityId = options.abilityId;
     spawnFloorBurst(scene, element, floor);
     const QPointF centre = fighter->toParent(QPointF(fighter->width() / 2, fighter->height() - 10));
-    // Poison charges with bubbles only; until the poison bubbles exist they show the floor burst.
-    if (element != QLatin1String("poison")) {
+    const ThemePieces* kit = themePiecesFor(
+        {options.abilityId.isEmpty() ? std::nullopt : std::optional(options.abilityId), element,
+         nullptr});
+    if (element == QLatin1String("poison")) {
+      static const fx::BubbleSwarmShape kChargeBubbles{18,  0,    0, 0.35, 0.7,  0.45, 0.8, 0.03,
+                                                       1.2, 0.03, 5, 11,   0.25, 0.3,  0.25};
+      fx::spawnPoisonBubbleSwarm(scene, centre, fighter->priority() + 1, kChargeBubbles,
+                                 fighter->width());
+    } else if (kit) {
+      kitBursts(scene, fighter, *kit, centre, seconds);
+    } else {
       auto& r = rng();
       for (int i = 0; i < 22; ++i) {
         QColor c = colour;

@@ -1,11 +1,17 @@
 #pragma once
-// Trails and hits of a dashing fighter: the fire trail, the sparkle trail, the air streaks and the
-// fire-paw hit of a multi-hit punch. Bodies kept quiet until the hit effects draw them.
+// Trails and hits of a dashing fighter: the fire trail, the sparkle trail and the fire-paw hit of
+// a fire melee strike (with the fireball blast it sets off). The air streaks of a dash are among
+// the buff reactions.
 
+#include <QColor>
+#include <QPointF>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
+
+#include "engine/completion.h"
+#include "fx/impacts/buff_reactions.h"
 
 namespace grivvet {
 class PositionComponent;
@@ -15,17 +21,22 @@ namespace grivvet::game {
 
 class BattleGame;
 class FighterComponent;
+struct ThemePieces;
 
-// Dash fire trail behind a dashing fighter.
-void spawnFireTrail(BattleGame& scene, FighterComponent* fighter, double duringSeconds = 0.4,
-                    const QString& sfxAbilityId = {});
-// Eight puffs along a moving fighter over the seconds, in the given colours.
-void spawnSparkleTrail(BattleGame& scene, FighterComponent* fighter,
-                       std::vector<std::uint32_t> colors, double seconds);
-// Air streaks along a dashing fighter.
-void spawnAirStreaks(BattleGame& scene, FighterComponent* fighter, double duringSeconds);
-// One fire-paw hit of a multi-hit fire punch; sets off the fist fireball when it is mounted.
-void spawnFirepawHit(BattleGame& scene, FighterComponent* caster, FighterComponent* target,
-                     PositionComponent* fistFireball);
+// Dash fire trail behind a dashing fighter: a foot flame that follows it for the dash, then ten
+// steps of spark and flame trails. Completes after the ten steps, or when the fighter goes.
+Completion::Awaiter spawnFireTrail(Component& scene, PositionComponent* fighter,
+                                   double duringSeconds = 0.4, const QString& sfxAbilityId = {});
+// Eight puffs along a moving fighter over the seconds, in the given colours (or a kit's pieces).
+// Completes after the eight steps, or when the fighter goes.
+Completion::Awaiter spawnSparkleTrail(Component& scene, PositionComponent* fighter,
+                                      std::vector<std::uint32_t> colors, double seconds,
+                                      const ThemePieces* kit = nullptr);
+// One fire-paw hit of a fire melee strike; sets off the fist fireball when it is mounted, else a
+// fireball blast of the caster's width.
+void spawnFirepawHit(Component& scene, PositionComponent* caster, PositionComponent* target,
+                     PositionComponent* fistFireball = nullptr);
+// A fireball blast of the size at once, at the target's anchor raised by 0.45 of its height.
+void detonateFireballAt(Component& scene, PositionComponent* target, double size);
 
 }  // namespace grivvet::game

@@ -32,6 +32,7 @@ std::vector<int> splitShares(int total, int count) {
 #include "engine/sprite.h"
 #include "engine/sprite_animation.h"
 #include "engine/sprite_component.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/impact_burst.h"
@@ -59,7 +60,7 @@ namespace {
 class SpiralOrb : public PositionComponent, public TransientFx {
  public:
   SpiralOrb(PositionComponent* fighter, double seconds, int priority, double phase, QColor color,
-            bool hostLayered)
+            bool hostLayered, const game::ThemePieces* pieces)
       : PositionComponent(QPointF(), QSizeF(8, 8), Anchor::center),
         fighter_(fighter),
         seconds_(seconds),
@@ -68,6 +69,12 @@ class SpiralOrb : public PositionComponent, public TransientFx {
         color_(color),
         hostLayered_(hostLayered) {
     setPriority(priority);
+    // A kit's spinning piece takes the place of the drawn orb.
+    if (pieces && fighter)
+      if (auto piece = pieces->sprite(QPointF(4, 4), fighter->width(), 0, nullptr, 2.5)) {
+        add(std::move(piece));
+        drawsOrb_ = false;
+      }
   }
   void onMount() override {
     if (auto* f = fighter_.get()) {
@@ -86,6 +93,7 @@ class SpiralOrb : public PositionComponent, public TransientFx {
     place();
   }
   void render(QPainter& painter) override {
+    if (!drawsOrb_) return;
     painter.save();
     painter.setPen(Qt::NoPen);
     QColor c = color_;
@@ -127,6 +135,7 @@ class SpiralOrb : public PositionComponent, public TransientFx {
   double phase_;
   QColor color_;
   bool hostLayered_;
+  bool drawsOrb_ = true;
   double elapsed_ = 0;
   QPointF origin_;
   int rel_ = 0;
@@ -150,11 +159,12 @@ Completion::Awaiter spawnStunFx(Component& scene, PositionComponent* fighter, in
     if (auto* f = dynamic_cast<game::FighterComponent*>(fighter); f && f->bodySprite())
       addGlowBlink(f->bodySprite(), glow, int(std::ceil(seconds / 0.3)));
     // Fire and poison abilities keep their orbs in front of the head.
-    const bool hostLayered = !abilityId.isEmpty() && element != QLatin1String("fire") &&
-                             element != QLatin1String("poison");
+    const bool hostLayered = !abilityId.isEmpty() && !game::isFrozenFxAbility(abilityId);
+    const game::ThemePieces* kit = game::themePiecesFor(
+        {abilityId.isEmpty() ? std::nullopt : std::optional(abilityId), element, palette});
     for (int i = 0; i < 3; ++i)
       scene.addNew<SpiralOrb>(fighter, seconds, priority, i * 2 * std::numbers::pi / 3, glow,
-                              hostLayered);
+                              hostLayered, kit);
     game::FloorBurstOptions floor;
     floor.host = fighter;
     floor.seconds = seconds;
@@ -235,7 +245,14 @@ void spawnElementalImpact(Component& scene, const BattleAction& action, QPointF 
   floor.abilityId = QString::fromStdString(action.id);
   game::spawnFloorBurst(scene, game::floorElementFor(action), floor);
   if (procedural) return;
-  // No theme piece kits yet: the palette's squares burst from the point.
+  if (const game::ThemePieces* kit = game::themePiecesForAction(action)) {
+    game::ThemeBurst values;
+    values.hostPriority = impactPriority - 3;
+    values.dir = outward.x() >= 0 ? 1 : -1;
+    kit->burst(scene, point, strip ? 5 : 8, target ? target->width() : 0, values);
+    return;
+  }
+  // Without a kit the palette's squares burst from the point.
   const auto palette = ability::paletteFor(action);
   static VisualRandom random;
   const int n = strip ? 12 : 20;

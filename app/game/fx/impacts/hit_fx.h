@@ -64,29 +64,26 @@ PositionComponent* spawnElementImpactStrip(Component& scene, const QString& stri
 
 }  // namespace grivvet::fx
 
-// --- Caster floor fire (least form for the fire family until the hit effects provide it) -----
+// --- Reactions on a fighter: caster floor fire, fire charge flash, HP-bar stream, vine burst --
+#include <QRectF>
+
 #include "canvas/color_filter.h"
 
-namespace grivvet {
-class Game;
-}
 namespace grivvet::game {
-// The floor fire under a caster; quiet until its owner builds it.
-inline void spawnCasterFloorFire(Game* game, PositionComponent* caster,
-                                 std::optional<ColorFilter> spriteTint,
-                                 const fx::AbilityPalette* palette) {
-  (void)game;
-  (void)caster;
-  (void)spriteTint;
-  (void)palette;
-}
 struct ThemePieces;
-// Motes from a fighter to its health bar corner; quiet until its owner builds it.
-inline void spawnHpBarStream(Game* game, PositionComponent* fighter, bool toLeft,
-                             const ThemePieces* pieces = nullptr) {
-  (void)game;
-  (void)fighter;
-  (void)toLeft;
-  (void)pieces;
-}
+// "floor_fire_video_timeline" under a caster's feet, its sparks sorted against the caster.
+void spawnCasterFloorFire(Component* parent, PositionComponent* caster,
+                          std::optional<ColorFilter> spriteTint = std::nullopt,
+                          const fx::AbilityPalette* palette = nullptr);
+// The fire charge at a fighter's feet with its vortex and floor fire; completes after 0.5 s.
+Completion::Awaiter spawnFlameFlash(Component& scene, PositionComponent* fighter);
+// Eight motes (or kit pieces) from the fighter to the left (toLeft) or right health bar; 400 above
+// the fighter outside a battle scene. Completes after 0.9 s.
+Completion::Awaiter spawnHpBarStream(Component* scene, PositionComponent* fighter, bool toLeft,
+                                     const ThemePieces* pieces = nullptr);
+// Where the HP-bar stream aims: 160 inside the bar's edge of the visible rectangle, 70 below its
+// top.
+QPointF hpBarStreamTarget(const QRectF& visible, bool toLeft);
+// A nature floor burst, four vines growing from the floor round the fighter and rising pieces.
+void spawnVineBurst(Component& scene, PositionComponent* fighter);
 }  // namespace grivvet::game

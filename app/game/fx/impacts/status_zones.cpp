@@ -1,5 +1,8 @@
 #include "fx/impacts/status_zones.h"
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -12,9 +15,11 @@
 #include "engine/paint_effects.h"
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
+#include "fx/poison/poison_bubble_swarm.h"
 #include "fx/timeline/timeline_player.h"
 
 namespace grivvet::game {
@@ -105,8 +110,8 @@ void StatusZone::onRemove() {
 }
 
 BuffEmberEmitter::BuffEmberEmitter(PositionComponent* fighter, std::vector<QColor> colours,
-                                   int priority, double seconds)
-    : StatusZone(fighter, priority, seconds), colours_(std::move(colours)) {}
+                                   int priority, double seconds, const ThemePieces* pieces)
+    : StatusZone(fighter, priority, seconds), colours_(std::move(colours)), pieces_(pieces) {}
 
 void BuffEmberEmitter::onMount() {
   if (auto* f = fighter()) origin_ = f->position().value();
@@ -114,8 +119,22 @@ void BuffEmberEmitter::onMount() {
 
 void BuffEmberEmitter::tick(double dt) {
   auto* f = fighter();
-  if (!f || colours_.empty() || !parent()) return;
+  if (!f || !parent()) return;
   timer_ += dt;
+  if (pieces_) {
+    while (timer_ > 0.3) {
+      timer_ -= 0.3;
+      ThemeBurst values;
+      values.dir = 1;
+      values.speed = 1;
+      values.hostPriority = f->priority();
+      values.spreadX = 40 / std::max(f->width(), 1.0);
+      values.spreadY = 0.05;
+      pieces_->burst(*parent(), origin_ - QPointF(0, 0.2 * f->width()), 1, f->width(), values);
+    }
+    return;
+  }
+  if (colours_.empty()) return;
   auto& r = rng();
   while (timer_ > 0.12) {
     timer_ -= 0.12;
@@ -251,9 +270,32 @@ void DebuffAura::tick(double dt) {
   if (!f || !parent()) return;
   timer_ += dt;
   auto& r = rng();
+  if (!piecesLooked_) {
+    piecesLooked_ = true;
+    pieces_ = themePiecesFor({abilityId_.isEmpty() ? std::nullopt : std::optional(abilityId_),
+                              QString::fromStdString(palette_->name), palette_});
+  }
   while (timer_ > 0.16) {
     timer_ -= 0.16;
-    // Without theme piece kits (and the poison bubbles) every element lets motes fall.
+    if (palette_->name == "poison") {
+      static const fx::BubbleSwarmShape kOneBubble{1,   0,    0, -0.25, -0.15, 0.6, 0.8, 0.03,
+                                                   1.2, 0.03, 5, 9,     0.25,  0,   0};
+      const QPointF at = origin_ + QPointF(70 * r.nextDouble() - 35, -(60 + 60 * r.nextDouble()));
+      fx::spawnPoisonBubbleSwarm(*parent(), at, f->priority() + 1, kOneBubble, f->width());
+      continue;
+    }
+    if (pieces_) {
+      if (r.nextBool()) continue;
+      ThemeBurst values;
+      values.dir = 1;
+      values.speed = 1;
+      values.hostPriority = f->priority();
+      values.spreadX = 0.14;
+      values.spreadY = 0;
+      pieces_->burst(*parent(), origin_ - QPointF(0, 60 + 60 * r.nextDouble()), 1, f->width(),
+                     values);
+      continue;
+    }
     const QPointF at = origin_ + QPointF(70 * r.nextDouble() - 35, -(60 + 60 * r.nextDouble()));
     QColor c = QColor::fromRgba(r.nextInt(4) < 3 ? palette_->glow : palette_->smoke);
     c.setAlphaF(0.7f);
@@ -271,18 +313,26 @@ namespace {
 
 class SquareOrbit : public RectangleComponent, public TransientFx {
  public:
-  SquareOrbit(QColor colour, int priority, PositionComponent* fighter, double height, double phase)
+  SquareOrbit(QColor colour, int priority, PositionComponent* fighter, double height, double phase,
+              const ThemePieces* pieces)
       : RectangleComponent(QPointF(), QSizeF(5, 5), colour, Anchor::center),
         fighter_(fighter),
         phase_(phase),
         base_(priority),
-        height_(height) {
+        height_(height),
+        pieces_(pieces) {
     paint().opacity = 0.9;
     setPriority(priority);
+    // With a kit the square shows one of its pieces instead of itself.
+    if (pieces_ && fighter)
+      if (auto piece = pieces_->sprite(QPointF(2.5, 2.5), fighter->width())) add(std::move(piece));
   }
   void onMount() override {
     if (auto* f = fighter_.get()) origin_ = f->position().value();
     place();
+  }
+  void render(QPainter& painter) override {
+    if (!pieces_) RectangleComponent::render(painter);
   }
   void update(double dt) override {
     auto* f = fighter_.get();
@@ -307,6 +357,7 @@ class SquareOrbit : public RectangleComponent, public TransientFx {
   double phase_;
   int base_;
   double height_;
+  const ThemePieces* pieces_;
   double t_ = 0;
   QPointF origin_;
 };
@@ -314,11 +365,12 @@ class SquareOrbit : public RectangleComponent, public TransientFx {
 }  // namespace
 
 SpiralSquares::SpiralSquares(PositionComponent* fighter, int priority, std::vector<QColor> colors,
-                             double height, double maxSeconds)
+                             double height, double maxSeconds, const ThemePieces* pieces)
     : StatusZone(fighter, 0, maxSeconds),
       squarePriority_(priority),
       colors_(std::move(colors)),
-      height_(height) {
+      height_(height),
+      pieces_(pieces) {
   if (colors_.empty())
     for (auto c : fx::abilityPalette("tech")->tactical()) colors_.push_back(QColor::fromRgba(c));
 }
@@ -328,7 +380,7 @@ void SpiralSquares::onMount() {
   for (int i = 0; i < 4; ++i)
     squares_.emplace_back(parent()->addNew<SquareOrbit>(colors_[std::size_t(i) % colors_.size()],
                                                         squarePriority_, fighter(), height_,
-                                                        i * std::numbers::pi / 2));
+                                                        i * std::numbers::pi / 2, pieces_));
 }
 
 std::vector<PositionComponent*> SpiralSquares::squares() const {
@@ -342,6 +394,74 @@ void SpiralSquares::release() {
   for (auto& s : squares_)
     if (auto* c = s.get()) c->removeFromParent();
   squares_.clear();
+}
+
+namespace {
+
+// A copy of a fighter's body that shows the body's pose.
+class Echo : public SpriteAnimationGroupComponent<FighterState>, public TransientFx {
+ public:
+  Echo(std::map<FighterState, SpriteAnimation> poses, FighterState pose)
+      : SpriteAnimationGroupComponent<FighterState>(std::move(poses), pose) {}
+};
+
+}  // namespace
+
+EvasionEchoes::EvasionEchoes(PositionComponent* fighter, int priority, double seconds)
+    : StatusZone(fighter, priority, seconds) {}
+
+double EvasionEchoes::echoOffsetX(int index, double elapsed) {
+  return (index == 0 ? -42 : 42) + 16 * std::sin(elapsed * 2.6 + index * std::numbers::pi);
+}
+
+void EvasionEchoes::onMount() {
+  if (made_) return;
+  made_ = true;
+  auto* f = dynamic_cast<FighterComponent*>(fighter());
+  auto* body = f ? f->bodySprite() : nullptr;
+  if (!body || f->poseAnimations().empty()) return;
+  const FighterState pose = body->current().value_or(FighterState::idle);
+  for (int i = 0; i < 2; ++i) {
+    auto echo = std::make_unique<Echo>(f->poseAnimations(), pose);
+    echo->setSize(body->size());
+    echo->setAnchor(Anchor::bottomCenter);
+    echo->setPosition(f->position().value() + QPointF(echoOffsetX(i, 0), 0));
+    echo->setPriority(f->priority() - 3);
+    echo->paint().opacity = 0.35;
+    echo->paint().nearest = true;
+    if (f->isVlipped()) echo->setScale(QPointF(-1, 1));
+    if (parent()) echoes_.emplace_back(parent()->add(std::move(echo)));
+  }
+}
+
+std::vector<PositionComponent*> EvasionEchoes::echoes() const {
+  std::vector<PositionComponent*> out;
+  for (const auto& e : echoes_)
+    if (auto* c = e.get()) out.push_back(c);
+  return out;
+}
+
+void EvasionEchoes::tick(double) {
+  if (echoes().empty()) {
+    removeFromParent();
+    return;
+  }
+  auto* f = dynamic_cast<FighterComponent*>(fighter());
+  auto* body = f ? f->bodySprite() : nullptr;
+  if (!body) return;
+  const auto pose = body->current();
+  for (int i = 0; i < int(echoes_.size()); ++i) {
+    auto* echo = dynamic_cast<Echo*>(echoes_[std::size_t(i)].get());
+    if (!echo) break;
+    if (pose) echo->setCurrent(*pose);
+    echo->setPosition(f->position().value() + QPointF(echoOffsetX(i, elapsed()), 0));
+  }
+}
+
+void EvasionEchoes::release() {
+  for (auto& e : echoes_)
+    if (auto* c = e.get()) c->removeFromParent();
+  echoes_.clear();
 }
 
 }  // namespace grivvet::game

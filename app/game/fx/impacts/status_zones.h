@@ -1,8 +1,8 @@
 #pragma once
 // Lasting status effects around a fighter: rising buff embers, a burning floor and a poison cloud
-// that tick damage, falling debuff motes and squares spiralling round. Each is added to the scene,
-// follows its fighter for its game seconds and then removes itself and everything it made; an
-// early removal (or the fighter leaving) leaves nothing behind either.
+// that tick damage, falling debuff motes, squares spiralling round and evasion echoes. Each is
+// added to the scene, follows its fighter for its game seconds and then removes itself and
+// everything it made; an early removal (or the fighter leaving) leaves nothing behind either.
 
 #include <QColor>
 #include <QString>
@@ -19,6 +19,7 @@ class ColorEffect;
 namespace grivvet::game {
 
 class FighterComponent;
+struct ThemePieces;
 
 // The shared frame of the family: the fighter, its life and the end test.
 class StatusZone : public PositionComponent, public TransientFx {
@@ -44,13 +45,15 @@ class StatusZone : public PositionComponent, public TransientFx {
 
 class BuffEmberEmitter : public StatusZone {
  public:
+  // With a kit it throws one of the kit's pieces every 0.3 s instead of embers.
   BuffEmberEmitter(PositionComponent* fighter, std::vector<QColor> colours, int priority,
-                   double seconds);
+                   double seconds, const ThemePieces* pieces = nullptr);
   void onMount() override;
 
  private:
   void tick(double dt) override;
   std::vector<QColor> colours_;
+  const ThemePieces* pieces_;
   double timer_ = 0;
   QPointF origin_;
 };
@@ -94,7 +97,8 @@ class PoisonCloud : public StatusZone {
   Component::Ref<ColorEffect> tint_;
 };
 
-// Motes falling round a debuffed fighter, over the element's floor burst.
+// Motes (a kit's pieces, poison bubbles) falling round a debuffed fighter, over the element's
+// floor burst.
 class DebuffAura : public StatusZone {
  public:
   DebuffAura(PositionComponent* fighter, int priority, double seconds, QString abilityId = {},
@@ -109,13 +113,16 @@ class DebuffAura : public StatusZone {
   double timer_ = 0;
   QPointF origin_;
   Component::Ref<Component> floor_;
+  const ThemePieces* pieces_ = nullptr;  // looked up on the first frame
+  bool piecesLooked_ = false;
 };
 
-// Four squares circling a fighter at a height; the back half of the turn passes behind it.
+// Four squares (or a kit's pieces) circling a fighter at a height; the back half of the turn
+// passes behind it.
 class SpiralSquares : public StatusZone {
  public:
   SpiralSquares(PositionComponent* fighter, int priority, std::vector<QColor> colors = {},
-                double height = 60, double maxSeconds = 20);
+                double height = 60, double maxSeconds = 20, const ThemePieces* pieces = nullptr);
   void onMount() override;
   const std::vector<QColor>& colors() const { return colors_; }
   std::vector<PositionComponent*> squares() const;
@@ -126,7 +133,25 @@ class SpiralSquares : public StatusZone {
   int squarePriority_;
   std::vector<QColor> colors_;
   double height_;
+  const ThemePieces* pieces_;
   std::vector<Component::Ref<PositionComponent>> squares_;
+};
+
+// Two after-images of an evading fighter, one on each side, swaying in opposite phase and showing
+// its current pose. Ends at once when the fighter has no body sprite to copy.
+class EvasionEchoes : public StatusZone {
+ public:
+  EvasionEchoes(PositionComponent* fighter, int priority, double seconds);
+  void onMount() override;
+  std::vector<PositionComponent*> echoes() const;
+  // The sideways offset of echo i (0 left, 1 right) at the elapsed seconds.
+  static double echoOffsetX(int index, double elapsed);
+
+ private:
+  void tick(double dt) override;
+  void release() override;
+  std::vector<Component::Ref<PositionComponent>> echoes_;
+  bool made_ = false;
 };
 
 // True when the component's game plays a decided battle log (not a preview).

@@ -233,6 +233,15 @@ TimelinePlayer* spawnPoisonCorrodeSmoke(FxHost& host, PositionComponent* fighter
   return spawnFxTimeline(scene, "poison_sting_smoke_appear_timeline", s);
 }
 
+TimelinePlayer* spawnPoisonExplosionSprite(FxHost& host, PositionComponent* fighter) {
+  Component* scene = sceneOf(host);
+  if (!scene || !fighter || !FxTimelineStore::of("poison_explosion_timeline")) return nullptr;
+  SpawnFxOptions s;
+  s.host = fighter;
+  s.width = fighter->width();
+  return spawnFxTimeline(scene, "poison_explosion_timeline", s);
+}
+
 game::BurnFloorFlames* spawnPoisonFootBed(FxHost& host, PositionComponent* fighter,
                                           const QString& abilityId, double seconds) {
   Component* scene = sceneOf(host);

@@ -59,6 +59,8 @@ void spawnPoisonVortex(FxHost& scene, PositionComponent* fighter);
 TimelinePlayer* spawnCasterPoisonFoot(FxHost& scene, PositionComponent* fighter);
 TimelinePlayer* spawnPoisonRibbonSmoke(FxHost& scene, PositionComponent* fighter);
 TimelinePlayer* spawnPoisonCorrodeSmoke(FxHost& scene, PositionComponent* fighter);
+// "poison_explosion_timeline" on the fighter at its width; null when it is not loaded.
+TimelinePlayer* spawnPoisonExplosionSprite(FxHost& scene, PositionComponent* fighter);
 game::BurnFloorFlames* spawnPoisonFootBed(FxHost& scene, PositionComponent* fighter,
                                           const QString& abilityId, double seconds);
 // The lasting bed of a poison zone: ended (with its exit) within 0.1 s of `alive` turning false.

@@ -18,6 +18,7 @@
 
 #include "engine/component.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/zeroed_cells.h"
 
 class QPainter;
 
@@ -98,25 +99,6 @@ class PoisonFront : public Component, public TransientFx {
 };
 
 }  // namespace poison_pool
-
-// A whole-grid buffer of zeroed cells, allocated without writing it, so the frame that makes a
-// pool touches only the pages its liquid reaches.
-template <class T>
-class ZeroedCells {
- public:
-  explicit ZeroedCells(std::size_t n) : data_(static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)))) {
-    if (!data_) throw std::bad_alloc();
-  }
-  T& operator[](std::size_t i) { return data_.get()[i]; }
-  const T& operator[](std::size_t i) const { return data_.get()[i]; }
-  T* data() { return data_.get(); }
-
- private:
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-  std::unique_ptr<T, Free> data_;
-};
 
 struct PoisonJoinOptions {
   std::function<bool()> alive;

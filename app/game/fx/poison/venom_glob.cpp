@@ -62,7 +62,7 @@ VenomGlob::VenomGlob(PositionComponent* carrier, QPointF from, QPointF to, doubl
   oy_ = std::min(from.y(), to.y()) - (o.arcBoxes * 256 + 140) * texel_;
   w_ = int(std::ceil((std::max(from.x(), to.x()) + 130 * texel_ - ox_) / texel_));
   h_ = int(std::ceil((std::max(from.y(), to.y()) + 150 * texel_ - oy_) / texel_));
-  f_.assign(std::size_t(w_) * h_, 0.f);
+  f_ = ZeroedCells<float>(std::size_t(w_) * h_);
   rowLo_.assign(std::size_t(h_), w_);
   rowHi_.assign(std::size_t(h_), -1);
   runs_.originX = ox_;
@@ -193,8 +193,8 @@ void VenomGlob::step(double dt) {
   for (int r = 0; r < h_; ++r) {
     const int lo = rowLo_[std::size_t(r)], hi = rowHi_[std::size_t(r)];
     if (hi < lo) continue;
-    std::fill(f_.begin() + std::ptrdiff_t(r) * w_ + lo,
-              f_.begin() + std::ptrdiff_t(r) * w_ + hi + 1, 0.f);
+    std::fill(f_.data() + std::ptrdiff_t(r) * w_ + lo, f_.data() + std::ptrdiff_t(r) * w_ + hi + 1,
+              0.f);
     rowLo_[std::size_t(r)] = w_;
     rowHi_[std::size_t(r)] = -1;
   }

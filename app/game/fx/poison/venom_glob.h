@@ -13,6 +13,7 @@
 
 #include "engine/component.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/zeroed_cells.h"
 
 namespace grivvet {
 class PositionComponent;
@@ -101,7 +102,7 @@ class VenomGlob : public Component, public TransientFx {
   QPointF to_;
   double ox_, oy_;
   int w_, h_;
-  std::vector<float> f_;
+  ZeroedCells<float> f_;
   std::vector<int> rowLo_, rowHi_;
   std::mt19937 rng_{std::random_device{}()};
   std::vector<venom_glob::Drop> drops_;

@@ -27,6 +27,7 @@
 #include "kit/widgets/account_settings.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/combine_tutorial_dialog.h"
+#include "kit/widgets/dashboard_stats_panel.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/panels.h"
 #include "kit/widgets/pixel_border.h"
@@ -44,7 +45,7 @@
 #include "ui/views/battle/battle_page.h"
 #include "ui/views/battle/victory_overlay.h"
 #include "ui/views/cards/reward_card.h"
-#include "ui/views/dashboard/dashboard_panels.h"
+#include "ui/views/dashboard/dashboard_character_panel.h"
 #include "ui/views/social/offline_battles_dialog.h"
 
 #include <QDateTime>
@@ -92,7 +93,9 @@ std::optional<ShownFighterChange> shownFighterAfter(const Fighter& live,
                                                     const Fighter& shown, bool playingRecord) {
   if (lastLiveId && *lastLiveId != live.id) return ShownFighterChange{live, true};
   if (playingRecord) return std::nullopt;
-  if (live.gold != shown.gold || live.xp != shown.xp || live.level != shown.level)
+  // A free rename changes only the name; it must show without a reload.
+  if (live.gold != shown.gold || live.xp != shown.xp || live.level != shown.level ||
+      live.name != shown.name)
     return ShownFighterChange{live, false};
   return std::nullopt;
 }
@@ -874,26 +877,28 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     const GameState& game = ref().read(gameProvider).state();
     auto character = KeyedSubtree::make(
         Key(QString::fromStdString(display_.id)),
-        dashboardCharacterPanel({.fighter = display_,
-                                 .scale = l.panelScale,
-                                 .onTap =
-                                     [self, c] {
-                                       if (!self->mounted()) return;
-                                       click(*c);
-                                       showDialog(self->context(),
-                                                  [](BuildContext&) { return rosterScreen(); },
-                                                  {.barrierColor = QColor(0, 0, 0, 138)});
-                                     },
-                                 .levellingUp = levellingUp_,
-                                 .onGoldSkip = [self] { self->skipGold(); },
-                                 .onXpSkip = [self] { self->skipXp(); },
-                                 .badgeCount = int(game.otherFightersOfflineBattleCount())}));
+        DashboardCharacterPanel::make(
+            {.displayFighter = display_,
+             .scale = l.panelScale,
+             .onTap =
+                 [self, c] {
+                   if (!self->mounted()) return;
+                   click(*c);
+                   showDialog(self->context(), [](BuildContext&) { return rosterScreen(); },
+                              {.barrierColor = QColor(0, 0, 0, 138)});
+                 },
+             .isLevelingUp = levellingUp_,
+             .onGoldSkip = [self] { self->skipGold(); },
+             .onXpSkip = [self] { self->skipXp(); },
+             .badgeCount = int(game.otherFightersOfflineBattleCount())}));
     const double half = std::max(0.0, (height - 12) / 2);
-    auto stats =
-        kit::GrivvetPanel::make({.title = QStringLiteral("STATS"),
-                                 .child = dashboardStatsPanel(display_, statsIcons_, displayStats_),
-                                 .width = l.statsWidth,
-                                 .height = half});
+    auto stats = kit::GrivvetPanel::make(
+        {.title = QStringLiteral("STATS"),
+         .child =
+             KeyedSubtree::make(Key(QString::fromStdString(display_.id)),
+                                kit::DashboardStatsPanel(display_, statsIcons_, displayStats_)),
+         .width = l.statsWidth,
+         .height = half});
     auto gear = loadout_->gearSection(live, l.statsWidth, half);
     auto inventory = loadout_->inventorySection(live, l.inventoryColumns, l.inventoryWidth, height);
     return Row(
@@ -924,7 +929,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       kit::showBounceDialog(std::move(builder), self->context(), barrier);
       (void)c;
     };
-    WidgetPtr rankBadge = rankPlaces_ ? rankUpBubble(*rankPlaces_) : nullptr;
+    WidgetPtr rankBadge = rankPlaces_ ? kit::RankUpBubble::make(*rankPlaces_) : nullptr;
     WidgetPtr unseenBadge = nullptr;
     if (unseen_ > 0)
       unseenBadge = DecoratedBox::make(

@@ -312,6 +312,12 @@ TEST(Dashboard, StartValuesAndTheShownFighterRule) {
   EXPECT_FALSE(follow->dropRewardData);
   EXPECT_EQ(follow->fighter.gold, 150);
   EXPECT_FALSE(shownFighterAfter(f, std::string("me"), f, false));
+  // A free rename (no gold spent) shows at once; mid-sequence it waits for the sequence.
+  const Fighter renamed = f.copyWith({.name = "Bramble"});
+  const auto rename = shownFighterAfter(renamed, std::string("me"), f, false);
+  ASSERT_TRUE(rename);
+  EXPECT_EQ(rename->fighter.name, "Bramble");
+  EXPECT_FALSE(shownFighterAfter(renamed, std::string("me"), f, true));
 }
 
 TEST(Dashboard, WeeklyReminderRankBubbleAndDefaultNames) {

@@ -117,9 +117,11 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
     return false;
   // One-pixel images are filled as rectangles by the engine, unstretched ones copied unscaled.
   if (image.width() * image.height() <= 1) return false;
-  if (painter.hasClipping() || painter.opacity() != 1.0 ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+  if (painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
+  // The engine keeps the opacity in 1/256 steps, truncated; below one step it draws its own way.
+  const int intOpacity = int(painter.opacity() * 256);
+  if (intOpacity < 1) return false;
   const QTransform m = painter.deviceTransform();
   if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
   if (m.type() <= QTransform::TxTranslate && target.size() == QSizeF(image.size())) return false;
@@ -149,6 +151,22 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   for (int c = sw - 1; c >= 0; --c)
     start[std::size_t(c)] = std::min(start[std::size_t(c)], start[std::size_t(c) + 1]);
 
+  // Under an opacity the engine scales each sampled texel by a constant alpha before it blends
+  // it; nearest sampling picks whole texels, so scaling the source once gives the same pixels.
+  const QImage* source = &image;
+  thread_local QImage faded;
+  if (intOpacity < 256) {
+    const std::uint32_t alpha = std::uint32_t(intOpacity * 255) >> 8;
+    if (faded.size() != image.size() || faded.format() != image.format())
+      faded = QImage(image.size(), image.format());
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      auto* out = reinterpret_cast<std::uint32_t*>(faded.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) out[x] = in[x] ? qtByteMul(in[x], alpha) : 0;
+    }
+    source = &faded;
+  }
+
   // The painter's own buffer (begin() made the image's data its own).
   auto* bits = const_cast<uchar*>(device->constBits());
   const qsizetype dstStride = device->bytesPerLine();
@@ -160,7 +178,7 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   for (int j = 0; j < bounds.height(); ++j) {
     const int sr = rows[std::size_t(j)];
     if (sr < 0) continue;
-    const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
+    const auto* src = reinterpret_cast<const std::uint32_t*>(source->constScanLine(sr));
     auto* out =
         reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * dstStride) + bounds.left();
 #if defined(GRIVVET_SCALED_AVX2)

@@ -12,9 +12,9 @@ namespace grivvet {
 
 // Draws the whole of `image` into `target` (painter coordinates) and returns true when the direct
 // path applies: an active raster painter on a QImage in ARGB32_Premultiplied, no clip,
-// source-over at full opacity, a transform of positive scale and translation only, and `image`
-// in ARGB32_Premultiplied at device pixel ratio 1, larger than one pixel and stretched. Otherwise
-// draws nothing and returns false: the caller draws through the painter.
+// source-over at an opacity of at least 1/256, a transform of positive scale and translation only,
+// and `image` in ARGB32_Premultiplied at device pixel ratio 1, larger than one pixel and stretched.
+// Otherwise draws nothing and returns false: the caller draws through the painter.
 bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image);
 
 }  // namespace grivvet

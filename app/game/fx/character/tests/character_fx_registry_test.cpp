@@ -199,6 +199,8 @@ TEST(CharacterFxRegistry, CutInPreviewRestoresTheOtherFightersOwnHealth) {
     pumpEvents();
     rig.frame();
     pumpEvents();
+    rig.seconds(1.5);  // the chain's cut-in and waits (there is no beam strike to play)
+    pumpEvents();
     EXPECT_EQ(left->fighter->currentHealth, 37) << c.id;
     EXPECT_EQ(rig.game->p1HpNotifier.value(), c.plays ? 37 : 50) << c.id;
   }

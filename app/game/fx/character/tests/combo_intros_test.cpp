@@ -320,5 +320,36 @@ TEST(ComboPrimitives, SpiralTileRepeatsUpwardsAndShadesFollowTheTint) {
   EXPECT_NEAR(red.valueF(), 0.67, 0.01);
 }
 
+TEST(ComboPrimitives, StageJoltShrinksFromSixToTwoPointFourUnits) {
+  const auto o = stageJoltOffsets({QPointF(0, 1), QPointF(1, 0), QPointF(0.5, 0), QPointF(1, 1)});
+  EXPECT_EQ(o[0], QPointF(-6, 6));
+  EXPECT_EQ(o[1], QPointF(4.8, -4.8));
+  EXPECT_NEAR(o[2].x(), 0, 1e-12);
+  EXPECT_NEAR(o[2].y(), -3.6, 1e-12);
+  EXPECT_NEAR(o[3].x(), 2.4, 1e-12);
+  EXPECT_NEAR(o[3].y(), 2.4, 1e-12);
+}
+
+// The jolt moves the camera within its reach and leaves it where it was after 0.22 s, on top of
+// the scene's own per-frame camera placement.
+TEST(ComboPrimitives, StageJoltMovesTheCameraAndReturnsItToRest) {
+  IntroScene s;
+  s.frame();
+  const QPointF rest = s.g().camera().position();
+  shakeStage(s.g());
+  shakeStage(s.g());  // two at once add up
+  double farthest = 0;
+  for (int i = 0; i < 12; ++i) {
+    s.frame();
+    const QPointF d = s.g().camera().position() - rest;
+    farthest = std::max(farthest, std::hypot(d.x(), d.y()));
+  }
+  EXPECT_GT(farthest, 0);
+  EXPECT_LE(farthest, 2 * 6 * std::sqrt(2.0) + 1e-9);
+  for (int i = 0; i < 3; ++i) s.frame();
+  EXPECT_EQ(stageJoltOffset(s.g()), QPointF());
+  EXPECT_EQ(s.g().camera().position(), rest);
+}
+
 }  // namespace
 }  // namespace grivvet::game

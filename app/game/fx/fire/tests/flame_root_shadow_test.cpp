@@ -6,11 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/fighter_component.h"
 #include "engine/sprite.h"
+#include "fx/character/character_fx.h"
 #include "fx/fire/flame_root_shadow.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/timeline_player.h"
+#include "tests/scene_test_support.h"
+#include "tools/display_font_support.h"
 
 namespace grivvet::game {
 namespace {
@@ -190,6 +194,50 @@ TEST(FlameRootShadow, SkirtCopiesNarrowAndSink) {
   EXPECT_EQ(FlameRootShadow::skirtRect(key, 2), QRectF(QPointF(11, 4), QPointF(89, 44)));
   EXPECT_EQ(FlameRootShadow::keyOf(QRectF(0, 0, 10, 100)),
             QRectF(QPointF(0, 30), QPointF(10, 110)));
+}
+
+// A burning bed's flame pair lays one shadow two below its host; the bed art lays none. The
+// shadow fades with the bed's soft end and goes at once when the bed is blown away.
+TEST(FlameRootShadow, UnderABurningBedFadesWithItOrGoesWithTheBlow) {
+  using namespace testing;
+  const BitmapFont* font = useDisplayFont();
+  (void)font;
+  SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
+  rig.seconds(0.3);
+  FighterComponent* host = rig.game->p1View();
+  ASSERT_TRUE(host);
+  auto bedOf = [&](bool plainPair) {
+    BurnBedOptions options;
+    options.plainPair = plainPair;
+    auto* bed = rig.game->add(std::make_unique<BurnFloorFlames>(host, host->width(), options));
+    rig.frame();
+    rig.frame();
+    return bed;
+  };
+  EXPECT_TRUE(bedOf(true)->rootShadows().empty());
+
+  auto* soft = bedOf(false);
+  ASSERT_TRUE(soft->backPlayer());
+  ASSERT_EQ(soft->rootShadows().size(), 1u);
+  Component::Ref<FlameRootShadow> shadow(soft->rootShadows().front());
+  EXPECT_EQ(shadow->playerCount(), 2u);
+  EXPECT_EQ(shadow->priority(), soft->backPlayer()->host()->priority() - 2);
+  soft->extinguish();
+  EXPECT_DOUBLE_EQ(shadow->fadeLength, 0.3);
+  // Gone within the fade (sooner when the players' exits end first).
+  rig.frame();
+  if (shadow) {
+    EXPECT_LT(shadow->opacity, 1);
+  }
+  rig.seconds(0.35);
+  EXPECT_FALSE(shadow.get());
+
+  auto* hard = bedOf(false);
+  ASSERT_EQ(hard->rootShadows().size(), 1u);
+  Component::Ref<FlameRootShadow> blown(hard->rootShadows().front());
+  hard->blowAway(2);
+  rig.frame();
+  EXPECT_FALSE(blown.get());
 }
 
 }  // namespace

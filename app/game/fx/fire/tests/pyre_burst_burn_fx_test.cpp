@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "components/fighter_component.h"
+#include "fx/character/character_fx.h"
 #include "fx/fire/pyre_burst_burn_fx.h"
 #include "tests/scene_test_support.h"
 #include "tools/display_font_support.h"
@@ -39,6 +41,23 @@ TEST(PyreBurstBurns, StacksPayOutOneEvery90Milliseconds) {
     EXPECT_EQ(seen, c.byStep) << c.stacks;
     for (int i = 0; i < int(blown.size()); ++i) EXPECT_EQ(blown[std::size_t(i)], i);
   }
+}
+
+TEST(PyreBurstBurns, ABurningBedIsBlownAwayAndDrivesThePayout) {
+  Stage s;
+  s.rig.seconds(0.5);
+  Component::Ref<BurnFloorFlames> bed(s.target()->claimBurnFlames());
+  s.rig.frame();
+  ASSERT_TRUE(bed.get());
+  std::vector<int> blown;
+  pyreBurstBlowBurns(*s.rig.game, s.target(), 4, 3, [&](int i) { blown.push_back(i); });
+  // The bed leaves the fighter and the scene at once (a dropped bed left burning would stay).
+  EXPECT_FALSE(s.target()->burnFlames());
+  s.rig.frame();
+  EXPECT_FALSE(bed.get());
+  EXPECT_EQ(blown, (std::vector<int>{0}));
+  s.rig.seconds(0.2);
+  EXPECT_EQ(blown, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(PyreBurstBurns, NothingForNoStacks) {

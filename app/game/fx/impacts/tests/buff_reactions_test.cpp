@@ -2,12 +2,16 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include "battle_game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
+#include "fx/character/theme_mote.h"
 #include "fx/impacts/buff_reactions.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/particle_flight.h"
+#include "fx/poison/poison_bubble_swarm.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -47,10 +51,12 @@ TEST(BuffReactions, ChargeParticlesStaggerOverPartOfTheCharge) {
 }
 
 TEST(BuffReactions, ChargesBuildTheirElementsParticles) {
+  // Fire sparks, poison bubbles only, and the element's kit pieces (8 over 55 % of the charge)
+  // for the elements that have a kit.
   const struct {
     const char* element;
-    int sparks, squares;
-  } cases[] = {{"fire", 22, 0}, {"electric", 0, 22}, {"poison", 0, 0}};
+    int sparks, squares, pieces, bubbles;
+  } cases[] = {{"fire", 22, 0, 0, 0}, {"electric", 0, 0, 8, 0}, {"poison", 0, 0, 0, 1}};
   for (const auto& c : cases) {
     Stage s;
     bool done = false;
@@ -60,7 +66,20 @@ TEST(BuffReactions, ChargesBuildTheirElementsParticles) {
     s.game->tick(0);
     EXPECT_EQ(s.count<fx::FireSparkComponent>(), c.sparks) << c.element;
     EXPECT_EQ(s.count<RectangleComponent>(), c.squares) << c.element;
-    for (int i = 0; i < 35; ++i) s.game->tick(1.0 / 60);
+    EXPECT_EQ(s.count<fx::BubbleSwarmComponent>(), c.bubbles) << c.element;
+    std::vector<Component::Ref<Component>> pieces;  // weak: a freed piece's address may return
+    for (int i = 0; i < 35; ++i) {
+      s.game->tick(1.0 / 60);
+      for (const auto& child : s.game->children())
+        if (dynamic_cast<ThemeMote*>(child.get()) &&
+            std::none_of(pieces.begin(), pieces.end(),
+                         [&](const auto& p) { return p.get() == child.get(); }))
+          pieces.emplace_back(child.get());
+      if (i == 15 && c.pieces) {
+        EXPECT_LT(int(pieces.size()), c.pieces);  // still coming
+      }
+    }
+    EXPECT_EQ(int(pieces.size()), c.pieces) << c.element;
     EXPECT_FALSE(done);
     for (int i = 0; i < 2; ++i) s.game->tick(1.0 / 60);
     EXPECT_TRUE(done);

@@ -6,6 +6,7 @@
 #include "engine/sprite.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/character/theme_mote.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/impacts/hit_fx.h"
@@ -160,6 +161,7 @@ TEST(HitReactions, StunOrbsCircleAtTheirPriorityAndEndOnTime) {
 TEST(HitReactions, ElementImpactsByElement) {
   const auto electric = actionWith("zap", ActionType::attack, {AbilityTag::electric});
   const auto nature = actionWith("vine_lash", ActionType::buff, {AbilityTag::nature});
+  const auto aether = actionWith("x", ActionType::attack, {AbilityTag::aether});
   {
     Stage s;
     fx::spawnElementalImpact(*s.game, electric, {640, 300}, s.right, 4, 7, {1, 0});
@@ -167,23 +169,25 @@ TEST(HitReactions, ElementImpactsByElement) {
     EXPECT_EQ(s.all<ImpactBurstComponent>().size(), 1u);
     EXPECT_TRUE(s.all<RectangleComponent>().empty());
   }
-  {
-    Stage s;  // no strip registered: 20 squares
-    fx::spawnElementalImpact(*s.game, nature, {640, 300}, s.right, 4, 7, {1, 0});
+  // The element's kit bursts from the point: 8 pieces, 5 beside the element's strip.
+  for (bool strip : {false, true}) {
+    Stage s;
+    if (strip) sheet(QStringLiteral("impact_aether"), 12 * 64, 64, 64);
+    fx::spawnElementalImpact(*s.game, aether, {640, 300}, s.right, 4, 7, {-1, 0});
     s.game->tick(0);
-    EXPECT_EQ(s.all<RectangleComponent>().size(), 20u);
-    EXPECT_TRUE(s.all<SpriteAnimationComponent>().empty());
+    EXPECT_EQ(s.all<ThemeMote>().size(), strip ? 5u : 8u);
+    EXPECT_EQ(s.all<SpriteAnimationComponent>().size(), strip ? 1u : 0u);
+    EXPECT_TRUE(s.all<RectangleComponent>().empty());
   }
   {
-    Stage s;
+    Stage s;  // a nature kit throws its own pieces, no squares
     sheet(QStringLiteral("impact_nature"), 14 * 64, 64, 64);
     fx::spawnElementalImpact(*s.game, nature, {640, 300}, s.right, 4, 7, {1, 0});
     s.game->tick(0);
-    EXPECT_EQ(s.all<RectangleComponent>().size(), 12u);
+    EXPECT_TRUE(s.all<RectangleComponent>().empty());
     ASSERT_EQ(s.all<SpriteAnimationComponent>().size(), 1u);
     s.frames(14.0 / 12 + 0.05);
     EXPECT_TRUE(s.all<SpriteAnimationComponent>().empty());
-    EXPECT_TRUE(s.all<RectangleComponent>().empty());
   }
 }
 

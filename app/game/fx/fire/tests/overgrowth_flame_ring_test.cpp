@@ -1,0 +1,350 @@
+// The overgrowth flame ring (level and fade, its two pixel halves, where the halves live, the
+// build cadence, embers) and the heartwood rite's leaf swarm.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "components/fighter_component.h"
+#include "engine/game.h"
+#include "fx/fire/overgrowth_flame_ring.h"
+#include "fx/floor_sort_layer.h"
+#include "fx/nature/overgrowth_fx.h"
+#include "fx/particle_flight.h"
+#include "fx/pixel_image_sink.h"
+#include "fx/tests/fx_test_support.h"
+#include "tests/scene_test_support.h"
+
+namespace grivvet::game {
+namespace {
+
+using Ring = OvergrowthFlameRing;
+
+void flushImages() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+std::uint8_t alphaAt(const std::vector<std::uint8_t>& rgba, int i, int j) {
+  return rgba[(std::size_t(j) * Ring::kImageWidth + std::size_t(i)) * 4 + 3];
+}
+
+// The highest lit row of a buffer, or kImageHeight when nothing is lit.
+int topLitRow(const std::vector<std::uint8_t>& rgba) {
+  for (int j = 0; j < Ring::kImageHeight; ++j)
+    for (int i = 0; i < Ring::kImageWidth; ++i)
+      if (alphaAt(rgba, i, j)) return j;
+  return Ring::kImageHeight;
+}
+
+Ring::Fighters none() {
+  return [] { return std::vector<PositionComponent*>{}; };
+}
+
+// A host game with two fighters at priorities 10 (back) and 12 (front) and a ring on the left.
+struct RingStage {
+  fxtest::FakeHostGame game;
+  fxtest::FakeFighter* left;
+  fxtest::FakeFighter* right;
+  Ring* ring = nullptr;
+  explicit RingStage(bool withRing = true) {
+    fxtest::ensureEventLoop();
+    game.resize(QSizeF(800, 600));
+    left = game.addNew<fxtest::FakeFighter>(QPointF(300, 400), QSizeF(128, 160));
+    right = game.addNew<fxtest::FakeFighter>(QPointF(500, 420), QSizeF(128, 160));
+    left->setPriority(10);
+    right->setPriority(12);
+    if (withRing)
+      ring = game.add(std::make_unique<Ring>(QPointF(300, 400), fighters(), nullptr, 128.0, 5));
+    game.tick(0);
+  }
+  Ring::Fighters fighters() {
+    auto* a = left;
+    auto* b = right;
+    return [a, b] { return std::vector<PositionComponent*>{a, b}; };
+  }
+  std::vector<fx::FlightSpark*> embers() {
+    std::vector<fx::FlightSpark*> out;
+    for (const auto& c : game.children())
+      if (auto* s = dynamic_cast<fx::FlightSpark*>(c.get())) out.push_back(s);
+    return out;
+  }
+};
+
+TEST(OvergrowthFlameRing, GrowsInOverHalfASecondAndFadesOutOnce) {
+  Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  struct Row {
+    double dt, level;
+  };
+  // Ages 0.09, 0.45, 1.0: growing, then full.
+  for (const Row& r : {Row{0.09, 0.2}, Row{0.36, 1.0}, Row{0.55, 1.0}}) {
+    ring.update(r.dt);
+    EXPECT_NEAR(ring.level(), r.level, 1e-9) << ring.age();
+  }
+  EXPECT_DOUBLE_EQ(ring.fadeOut(), 1.0);
+  ring.update(0.07);
+  EXPECT_NEAR(ring.level(), 0.8, 1e-9);
+  // A second fade keeps the first start.
+  EXPECT_DOUBLE_EQ(ring.fadeOut(), 1.0);
+  ring.update(0.07);
+  EXPECT_NEAR(ring.level(), 0.6, 1e-9);
+}
+
+TEST(OvergrowthFlameRing, IsGoneInTheFrameWhereItsFadeEnds) {
+  RingStage s;
+  s.game.tick(0.5);
+  Component::Ref<Ring> ref(s.ring);
+  Component::Ref<OvergrowthFlameRingHalf> back(s.ring->back()), front(s.ring->front());
+  s.ring->fadeOut();
+  s.game.tick(0.25);
+  s.game.tick(0.09);
+  EXPECT_TRUE(ref.get() && ref->isMounted());
+  s.game.tick(0.02);
+  s.game.tick(0);
+  EXPECT_FALSE(ref.get());
+  // The halves go with it.
+  EXPECT_FALSE(back.get());
+  EXPECT_FALSE(front.get());
+}
+
+TEST(OvergrowthFlameRing, FlamesStartShortAndGrowToTheirFullReach) {
+  Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  // Dim and short in the first frame: nothing reaches the first colour yet.
+  ring.update(1.0 / 60);
+  ring.buildPixels();
+  EXPECT_EQ(topLitRow(ring.backPixels()), Ring::kImageHeight);
+  EXPECT_EQ(topLitRow(ring.frontPixels()), Ring::kImageHeight);
+  // At 0.1 s D is 0.395: flames no higher than 0.395 x 96 over the far edge (161.6).
+  ring.update(0.1 - 1.0 / 60);
+  ring.buildPixels();
+  const int early = topLitRow(ring.backPixels());
+  EXPECT_GE(early, int(161.6 - 0.395 * 96));
+  EXPECT_LT(early, Ring::kImageHeight);
+  // Full height, yet never above the reach of the flames.
+  ring.update(1.0);
+  ring.buildPixels();
+  const int full = topLitRow(ring.backPixels());
+  EXPECT_LT(full, early);
+  EXPECT_GE(full, int(161.6 - 96));
+  // Columns beyond the ellipse (q < -0.02) stay empty in both halves.
+  for (int j = 0; j < Ring::kImageHeight; ++j)
+    for (int i : {0, 1, 2, 373, 374, 375}) {
+      ASSERT_EQ(alphaAt(ring.backPixels(), i, j), 0) << i << "," << j;
+      ASSERT_EQ(alphaAt(ring.frontPixels(), i, j), 0) << i << "," << j;
+    }
+}
+
+TEST(OvergrowthFlameRing, TheBandSplitsAtTheCentreLine) {
+  Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  ring.update(1.0);
+  ring.buildPixels();
+  // At column 188 the ellipse runs from row 161.6 to 269.6.
+  struct Row {
+    const char* name;
+    int row;
+    bool back, front;
+  };
+  const Row rows[] = {
+      {"just below the near edge: band, front only", 270, false, true},
+      {"just above the far edge: back only", 161, true, false},
+      {"inside, near the near edge: front band", 266, false, true},
+      {"inside, near the far edge: back band", 165, true, false},
+      {"above the reach of the flames: nothing", 60, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(alphaAt(ring.backPixels(), 188, r.row) == 255, r.back);
+    EXPECT_EQ(alphaAt(ring.frontPixels(), 188, r.row) == 255, r.front);
+  }
+  // Recoloured into the nature palette: no lit pixel keeps a fire orange.
+  for (int j = 0; j < Ring::kImageHeight; ++j)
+    for (int i = 0; i < Ring::kImageWidth; ++i) {
+      const auto* p = ring.frontPixels().data() + (std::size_t(j) * Ring::kImageWidth + i) * 4;
+      if (p[3]) {
+        ASSERT_GE(int(p[1]), int(p[2])) << i << "," << j;
+      }
+    }
+}
+
+TEST(OvergrowthFlameRing, HalvesOutsideABattleLiveBesideTheRingAndSortByTheirLines) {
+  RingStage s;
+  s.game.tick(0);
+  auto* back = s.ring->back();
+  auto* front = s.ring->front();
+  ASSERT_TRUE(back && front);
+  EXPECT_EQ(back->parent(), &s.game);
+  EXPECT_EQ(front->parent(), &s.game);
+  // Ring pixel 0.5: the image is 188 x 139 and anchored at the ellipse's centre.
+  EXPECT_EQ(back->size(), QSizeF(188, 139));
+  EXPECT_EQ(front->position().value(), QPointF(300, 400));
+  EXPECT_DOUBLE_EQ(front->depthLine, 427);
+  EXPECT_DOUBLE_EQ(back->depthLine, 399.5);
+  const auto fighters = s.fighters()();
+  EXPECT_EQ(front->priority(), overgrowthPriority(fighters, 427));
+  EXPECT_EQ(back->priority(), overgrowthPriority(fighters, 399.5));
+  EXPECT_LT(back->priority(), s.left->priority());
+  EXPECT_GT(front->priority(), s.left->priority());
+}
+
+TEST(OvergrowthFlameRing, KeepsToItsSpotOfAMovingFloor) {
+  fxtest::FakeHostGame game;
+  auto* floor = game.addNew<PositionComponent>(QPointF(100, 50), QSizeF(1000, 400));
+  auto* ring = game.add(std::make_unique<Ring>(QPointF(300, 300), none(), floor, 256));
+  game.tick(0);
+  game.tick(0);
+  EXPECT_EQ(ring->worldPosition(), QPointF(300, 300));
+  floor->setPosition(QPointF(80, 60));
+  floor->setScale(QPointF(2, 2));
+  game.tick(1.0 / 60);
+  // Local point (200, 250) under the new transform.
+  EXPECT_EQ(ring->worldPosition(), QPointF(480, 560));
+  EXPECT_EQ(ring->front()->position().value(), QPointF(480, 560));
+}
+
+TEST(OvergrowthFlameRing, BuildsThirtyTimesASecondOneAtATime) {
+  RingStage s;  // the first update builds
+  ASSERT_TRUE(s.ring->pending());
+  EXPECT_TRUE(s.ring->front()->image().isNull());
+  // Due while pending: skipped, not queued.
+  s.game.tick(0.05);
+  flushImages();
+  EXPECT_FALSE(s.ring->pending());
+  ASSERT_FALSE(s.ring->front()->image().isNull());
+  ASSERT_FALSE(s.ring->back()->image().isNull());
+  EXPECT_EQ(s.ring->front()->image().size(), QSize(Ring::kImageWidth, Ring::kImageHeight));
+  s.game.tick(0);  // overdue since the skip
+  EXPECT_TRUE(s.ring->pending());
+  flushImages();
+  const qint64 first = s.ring->front()->image().cacheKey();
+  s.game.tick(0.02);
+  EXPECT_FALSE(s.ring->pending());
+  // A failed conversion keeps both images and lets the next build go on.
+  fx::PixelImageSink::setFailingForTests(true);
+  s.game.tick(0.014);
+  fx::PixelImageSink::setFailingForTests(false);
+  EXPECT_TRUE(s.ring->pending());
+  flushImages();
+  EXPECT_FALSE(s.ring->pending());
+  EXPECT_EQ(s.ring->front()->image().cacheKey(), first);
+  s.game.tick(0.034);
+  flushImages();
+  EXPECT_NE(s.ring->front()->image().cacheKey(), first);
+}
+
+TEST(OvergrowthFlameRing, EmbersFlyFromHalfLevelThreeAtATimeAlternatingSides) {
+  RingStage s;
+  // Level 0.5 at 0.225 s: nothing before.
+  for (int i = 0; i < 11; ++i) s.game.tick(0.02);  // age 0.22
+  s.game.tick(0);
+  EXPECT_TRUE(s.embers().empty());
+  s.game.tick(0.02);
+  s.game.tick(0);
+  // The first ember starts behind the fighters (9), the next in front (14), then behind again.
+  auto priorities = [&] {
+    std::multiset<int> out;
+    for (auto* e : s.embers()) out.insert(e->priority());
+    return out;
+  };
+  EXPECT_EQ(priorities(), (std::multiset<int>{9, 9, 14}));
+  // Updates longer than 0.015 s: three each, the sides going on alternating.
+  s.game.tick(0.02);
+  s.game.tick(0);
+  EXPECT_EQ(priorities(), (std::multiset<int>{9, 9, 9, 14, 14, 14}));
+  // At 120 updates a second: three every second update (the clock restarts at 0).
+  s.game.tick(1.0 / 120);
+  EXPECT_EQ(s.embers().size(), 6u);
+  s.game.tick(1.0 / 120);
+  s.game.tick(0);
+  EXPECT_EQ(s.embers().size(), 9u);
+  // Embers off: none from now on.
+  s.ring->embersOff = true;
+  s.game.tick(0.02);
+  s.game.tick(0);
+  EXPECT_EQ(s.embers().size(), 9u);
+}
+
+TEST(OvergrowthFlameRing, EmbersStopOnceTheFadeTakesTheLevelUnderHalf) {
+  RingStage s;
+  s.game.tick(0.5);
+  s.ring->fadeOut();
+  s.game.tick(0.17);
+  s.game.tick(0);
+  const std::size_t before = s.embers().size();
+  s.game.tick(0.02);  // 0.19 into the fade: level 0.46
+  s.game.tick(0);
+  EXPECT_EQ(s.embers().size(), before);
+}
+
+TEST(OvergrowthFlameRing, InABattleTheHalvesJoinTheFloorSortLayers) {
+  using namespace testing;
+  SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};
+  rig.seconds(0.3);
+  auto* f = rig.game->p1View();
+  ASSERT_TRUE(f);
+  auto* ring = rig.game->add(std::make_unique<Ring>(
+      QPointF(f->x(), f->floorY()),
+      [f] { return std::vector<PositionComponent*>{static_cast<PositionComponent*>(f)}; },
+      rig.game->backdropLayers().size() >= 2 ? rig.game->backdropLayers()[1] : nullptr,
+      f->width()));
+  rig.seconds(0.1);
+  ASSERT_TRUE(ring->back() && ring->front());
+  auto* backLayer = dynamic_cast<fx::FloorSortLayer*>(ring->back()->parent());
+  auto* frontLayer = dynamic_cast<fx::FloorSortLayer*>(ring->front()->parent());
+  ASSERT_TRUE(backLayer && frontLayer);
+  EXPECT_NE(backLayer, frontLayer);
+  EXPECT_LT(backLayer->priority(), frontLayer->priority());
+}
+
+TEST(OvergrowthLeafSwarm, SixtyLeavesRoundTheFloorPointSortedByTheFighters) {
+  RingStage s(false);
+  auto* swarm = spawnOvergrowthLeafSwarm(s.game, s.left, s.fighters(), 3);
+  ASSERT_TRUE(swarm);
+  EXPECT_EQ(swarm->members.size(), 60u);
+  EXPECT_EQ(swarm->centre, QPointF(300, 400));
+  EXPECT_EQ(swarm->anchor, QPointF(300, 400));
+  EXPECT_DOUBLE_EQ(swarm->radius, 67.5);
+  EXPECT_DOUBLE_EQ(swarm->band.first, 10);
+  EXPECT_DOUBLE_EQ(swarm->band.second, 95);
+  for (int i = 0; i < 20; ++i) s.game.tick(1.0 / 60);
+  int front = 0, behind = 0;
+  for (auto* m : s.embers()) {
+    const int p = m->priority();
+    EXPECT_TRUE(p == 15 || p == 8) << p;
+    front += p == 15;
+    behind += p == 8;
+  }
+  EXPECT_EQ(front + behind, 60);
+  EXPECT_GT(front, 0);
+  EXPECT_GT(behind, 0);
+  // Never lower than -2 behind.
+  s.left->setPriority(-5);
+  s.game.tick(1.0 / 60);
+  for (auto* m : s.embers()) EXPECT_TRUE(m->priority() == 15 || m->priority() == -2);
+  // Faded: every member and the swarm are gone after 0.6 s.
+  Component::Ref<fx::ParticleSwarm> ref(swarm);
+  swarm->fadeOut();
+  for (int i = 0; i < 40; ++i) s.game.tick(1.0 / 60);
+  EXPECT_TRUE(s.embers().empty());
+  EXPECT_FALSE(ref.get());
+}
+
+TEST(OvergrowthLeafColour, SevenInTenKeepTheSheetColours) {
+  VisualRandom random(8);
+  int plain = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const auto [colour, gains] = overgrowthLeafColour(random);
+    if (gains) {
+      EXPECT_EQ(colour, QColor(Qt::white));
+      ++plain;
+    } else {
+      EXPECT_EQ(colour.rgba(), 0xFFD4FF63u);
+    }
+  }
+  EXPECT_NEAR(plain, 700, 60);
+}
+
+}  // namespace
+}  // namespace grivvet::game

@@ -139,10 +139,7 @@ int main(int argc, char** argv) {
       state::ProviderScope::make(container, SkirmoraApp::make({.lifecycle = &lifecycle})));
   host.setClient(&root);
   // The idle screens change a few times a second while the frame clock runs at the display's rate.
-  host.setNeedsRender([&root] {
-    const ui::RenderBox* view = root.renderView();
-    return !view || view->needsPaint() || view->needsLayout();
-  });
+  host.setNeedsRender([&root] { return root.frameOutOfDate(); });
   window->show();
   const int code = QGuiApplication::exec();
   std::printf("[Skirmora] Closing.\n");

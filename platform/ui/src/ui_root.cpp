@@ -137,6 +137,11 @@ RenderBox* UiRoot::renderView() const {
   return d->rootElement ? d->rootElement->renderBox() : nullptr;
 }
 
+bool UiRoot::frameOutOfDate() const {
+  const RenderBox* view = renderView();
+  return !view || view->needsPaint() || view->needsLayout();
+}
+
 WindowMetricsData UiRoot::metrics() const {
   return {size_, dpr_, {}};
 }

@@ -82,6 +82,9 @@ class UiRoot : public grivvet::FrameClient {
   void setTimers(grivvet::WallTimers* timers) { timers_ = timers; }
 
   RenderBox* renderView() const;
+  // Whether the last painted frame is out of date: something was marked for layout or paint
+  // since. A window host may leave the window as it is for frames where this is false.
+  bool frameOutOfDate() const;
   HitTestResult hitTest(QPointF globalPosition) const;
   QSizeF logicalSize() const { return size_; }
   WindowMetricsData metrics() const;

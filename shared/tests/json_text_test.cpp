@@ -34,7 +34,7 @@ TEST(JsonText, DeepNestingIsAClearErrorWhereverItSits) {
       for (const std::string& text :
            {deep, "{\"__className__\":\"Fighter\",\"slots\":" + deep + "}",
             "{\"slots\":" + deep + ",\"name\":\"n\"}", "[" + deep + ",2]"}) {
-        SCOPED_TRACE(testing::Message() << levels << (objects ? " objects" : " arrays"));
+        SCOPED_TRACE(::testing::Message() << levels << (objects ? " objects" : " arrays"));
         try {
           parseJson(text);
           ADD_FAILURE() << "parsed";

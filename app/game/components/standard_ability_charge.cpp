@@ -6,6 +6,7 @@
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "components/standard_ability.h"
+#include "core/utils/qt_text.h"
 #include "engine/effect.h"
 #include "engine/paint_effects.h"
 #include "fx/ability/fx_rulebook.h"
@@ -34,9 +35,7 @@ namespace ab = fx::ability;
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using app::q;
 
 bool isFireballAbility(std::string_view id) {
   return id == "fireball" || id == "pyre_burst" || id == "salamander_bite";

@@ -11,6 +11,7 @@
 #include "components/fighter_text_stack.h"
 #include "components/icon_component.h"
 #include "components/standard_ability.h"
+#include "core/utils/qt_text.h"
 #include "engine/effect.h"
 #include "fx/ability/contact_plan.h"
 #include "fx/ability/tech_kits.h"
@@ -47,11 +48,9 @@ namespace ab = fx::ability;
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
+using app::q;
 
-QPointF raised(const FighterComponent* f, double fraction) {
+QPointF raisedBy(const FighterComponent* f, double fraction) {
   return {f->x(), f->y() - f->height() * fraction};
 }
 
@@ -364,7 +363,7 @@ void StandardAbility::_fireballBlast(const BattleAction& action, QPointF splashP
                                    log_->defenderStatusEffectIds.end(), std::string("burn")));
   game_.shakeCamera(3);
   for (int i = 0; i < 2; ++i)
-    fx::spawnFireSparkSwarm(&game_, raised(target, i == 0 ? 0.62 : 0.32), priority + 3,
+    fx::spawnFireSparkSwarm(&game_, raisedBy(target, i == 0 ? 0.62 : 0.32), priority + 3,
                             target->width(), std::uint64_t(100 + i), kBlastSparks, kBlastTones);
   BattleGame* scene = &game_;
   const QString id = q(action.id);

@@ -21,7 +21,7 @@ namespace {
 using namespace testing;
 namespace ab = fx::ability;
 
-constexpr double kFrame = 1.0 / 60;
+constexpr double kContactFrame = 1.0 / 60;
 
 QPointF raised(const FighterComponent* f, double fraction) {
   return {f->x(), f->y() - f->height() * fraction};
@@ -35,7 +35,7 @@ QCoro::Task<> contactNow(StandardAbility& a) {
   co_return;
 }
 
-QCoro::Task<> nothingMore() {
+QCoro::Task<> contactNothingMore() {
   co_return;
 }
 
@@ -47,7 +47,7 @@ QCoro::Task<> plainContactNow(StandardAbility& a) {
 }
 
 template <class T>
-int countOf(const Component& parent) {
+int contactCountOf(const Component& parent) {
   int n = 0;
   for (const auto& c : parent.children()) n += dynamic_cast<const T*>(c.get()) != nullptr;
   return n;
@@ -91,20 +91,20 @@ TEST(ContactStrike, LingeringGroundAndAuraFollowTheHit) {
         contactNow);
     const int auraPriority = s.target()->priority() + 1;
     s.frame();
-    EXPECT_EQ(countOf<DebuffAura>(s.g()), c.aura ? 1 : 0);
+    EXPECT_EQ(contactCountOf<DebuffAura>(s.g()), c.aura ? 1 : 0);
     if (c.aura) {
       EXPECT_EQ(s.g().childrenOfType<DebuffAura>().front()->priority(), auraPriority);
       EXPECT_EQ(s.cueTimes("debuff").size(), 1u);
     }
     s.until([&] { return s.t >= 0.12; });
-    EXPECT_EQ(countOf<IgniteZone>(s.g()) + countOf<fx::SporeCloudZone>(s.g()) +
-                  countOf<BuffEmberEmitter>(s.g()),
+    EXPECT_EQ(contactCountOf<IgniteZone>(s.g()) + contactCountOf<fx::SporeCloudZone>(s.g()) +
+                  contactCountOf<BuffEmberEmitter>(s.g()),
               0)
         << "the ground comes 0.15 s after the contact";
     s.until([&] { return s.t >= 0.2; });
-    EXPECT_EQ(countOf<IgniteZone>(s.g()), c.ground == ignite ? 1 : 0);
-    EXPECT_EQ(countOf<fx::SporeCloudZone>(s.g()), c.ground == spores ? 1 : 0);
-    EXPECT_EQ(countOf<BuffEmberEmitter>(s.g()), c.ground == embers ? 1 : 0);
+    EXPECT_EQ(contactCountOf<IgniteZone>(s.g()), c.ground == ignite ? 1 : 0);
+    EXPECT_EQ(contactCountOf<fx::SporeCloudZone>(s.g()), c.ground == spores ? 1 : 0);
+    EXPECT_EQ(contactCountOf<BuffEmberEmitter>(s.g()), c.ground == embers ? 1 : 0);
   }
 }
 
@@ -149,7 +149,7 @@ TEST(ContactStrike, FireballBlastBlowsEachBurnOffAndRowsTheBaseDamage) {
         },
         contactNow);
     s.frame();
-    EXPECT_EQ(countOf<fx::FireSparkSwarmComponent>(s.g()), c.swarms + 1);
+    EXPECT_EQ(contactCountOf<fx::FireSparkSwarmComponent>(s.g()), c.swarms + 1);
     s.until([&] { return s.t >= 0.3; });
     EXPECT_EQ(rowsOf(s.g(), s.target()), c.rows);
     EXPECT_EQ(int(s.cueTimes("blow").size()), c.swarms > 0 ? c.burns : 0);
@@ -185,7 +185,7 @@ TEST(ContactStrike, AetherClawDrainsEnergyOnlyWhenTheEntryGainedSome) {
     const auto drains = s.cueTimes("drain");
     ASSERT_EQ(drains.size(), gain > 0 ? 1u : 0u);
     if (gain > 0) {
-      EXPECT_NEAR(drains.front(), 0.25, 2 * kFrame);
+      EXPECT_NEAR(drains.front(), 0.25, 2 * kContactFrame);
     }
   }
 }
@@ -199,21 +199,22 @@ TEST(ContactStrike, ADodgeLandsTheMissAloneAndStillSettles) {
         const ab::StepList steps = ab::effectiveSequenceSteps(*a.action());
         a._strikeContact(a.action().get(), raised(t, 0.7), *steps, raised(t, 0.58),
                          [&] { settled = true; });
-        return nothingMore();
+        return contactNothingMore();
       });
   EXPECT_TRUE(settled);
   EXPECT_TRUE(*s.ability->appliedFlag());
   s.until([&] { return s.t >= 1.5; });
   EXPECT_TRUE(s.cues.empty());
-  EXPECT_EQ(countOf<DebuffAura>(s.g()) + countOf<BuffEmberEmitter>(s.g()), 0);
+  EXPECT_EQ(contactCountOf<DebuffAura>(s.g()) + contactCountOf<BuffEmberEmitter>(s.g()), 0);
 }
 
 TEST(ContactStrike, APlainHitBurstsInTheElementAndSoundsTheHit) {
   StrikeScene s(
       "punch", 8, false, true, [](StrikeScene& s) { s.recordCues(); }, plainContactNow);
   s.frame();
-  EXPECT_EQ(countOf<ImpactBurstComponent>(s.g()), 1);
-  EXPECT_EQ(countOf<IconComponent>(s.g()), 0) << "the icon stands in only without any impact";
+  EXPECT_EQ(contactCountOf<ImpactBurstComponent>(s.g()), 1);
+  EXPECT_EQ(contactCountOf<IconComponent>(s.g()), 0)
+      << "the icon stands in only without any impact";
   EXPECT_EQ(s.cueTimes("hit").size(), 1u);
 }
 
@@ -222,10 +223,10 @@ TEST(ContactStrike, TheHitIconPopsMirroredForTheRightFighterAndLeaves) {
     SCOPED_TRACE(leftCasts);
     StrikeScene s("punch", 8, false, leftCasts, {}, [](StandardAbility& a) {
       a._showHitIcon(*a.action());
-      return nothingMore();
+      return contactNothingMore();
     });
     s.frame();
-    ASSERT_EQ(countOf<IconComponent>(s.g()), 1);
+    ASSERT_EQ(contactCountOf<IconComponent>(s.g()), 1);
     IconComponent* icon = s.g().childrenOfType<IconComponent>().front();
     const double facing = leftCasts ? 1 : -1;
     Component::Ref<IconComponent> ref = icon;
@@ -267,7 +268,7 @@ TEST(ImpactSplash, ACombinedAbilityAddsTheSparkOfEachLaterPart) {
           s.left->slots.push_back(slot);
           s.log.actionName = c.name;
         },
-        [](StandardAbility&) { return nothingMore(); });
+        [](StandardAbility&) { return contactNothingMore(); });
     EXPECT_EQ(s.ability->_combinedAccentColors(), c.found ? accents : std::vector<std::uint32_t>{});
     std::vector<std::uint32_t> big = {white};
     if (c.found) big = {white, white, white, accents[0], accents[1]};

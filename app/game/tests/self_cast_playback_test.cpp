@@ -13,7 +13,7 @@ namespace grivvet::game {
 namespace {
 using namespace testing;
 
-constexpr double kFrame = 1.0 / 60;
+constexpr double kSelfFrame = 1.0 / 60;
 
 int iconsIn(BattleGame& g) {
   int n = 0;
@@ -35,15 +35,15 @@ TEST(HealBuffCast, IconResultAndStatRowTimes) {
     s.frame();
     EXPECT_EQ(iconsIn(s.g()) > 0, c.icon);
     const double applied = s.until([&] { return *s.ability->appliedFlag(); });
-    EXPECT_NEAR(applied, 0.3, 2 * kFrame);
+    EXPECT_NEAR(applied, 0.3, 2 * kSelfFrame);
     s.until([&] { return s.t > 2.5; }, 2.6);
     const std::vector<double> rises = s.cueTimes("rise", QString::fromLatin1(c.id));
     if (c.rows) {
       ASSERT_FALSE(rises.empty());
       // The rows run on 0.35 s apart from 0.15 s after the result, across effects.
-      EXPECT_NEAR(rises.front(), 0.45, 2 * kFrame);
+      EXPECT_NEAR(rises.front(), 0.45, 2 * kSelfFrame);
       for (std::size_t i = 1; i < rises.size(); ++i)
-        EXPECT_NEAR(rises[i] - rises[i - 1], 0.35, 2 * kFrame);
+        EXPECT_NEAR(rises[i] - rises[i - 1], 0.35, 2 * kSelfFrame);
     }
     EXPECT_EQ(iconsIn(s.g()), 0) << "the icon removes itself";
   }
@@ -54,7 +54,7 @@ TEST(HealBuffCast, HowlPopsAfterTheResultInsteadOfAnIcon) {
   s.until([&] { return s.t > 0.5; });
   const std::vector<double> pops = s.cueTimes("pop");
   ASSERT_EQ(pops.size(), 1u);
-  EXPECT_NEAR(pops.front(), 0.3, 2 * kFrame);
+  EXPECT_NEAR(pops.front(), 0.3, 2 * kSelfFrame);
 }
 
 TEST(HealBuffCast, FoxReflexLandsWhenItsSpikeCastEnds) {
@@ -96,22 +96,22 @@ TEST(SelfDamageBuff, WrathShowsItsCostThenLandsAndThuds) {
       if (row.component && row.component->text() == "-10") return true;
     return false;
   });
-  EXPECT_NEAR(cost, 0.35, 2 * kFrame);
+  EXPECT_NEAR(cost, 0.35, 2 * kSelfFrame);
   EXPECT_FALSE(*s.ability->appliedFlag());
   const double applied = s.until([&] { return *s.ability->appliedFlag(); });
-  EXPECT_NEAR(applied, 0.8, 2 * kFrame);
+  EXPECT_NEAR(applied, 0.8, 2 * kSelfFrame);
   s.until([&] { return s.t > 1.5; });
   bool landed = false;
   for (const auto& cue : s.cues)
     if (cue.slot == "land") {
       EXPECT_EQ(cue.fallback, "floor/floor_fire_burst.flac");
-      EXPECT_NEAR(cue.t, 0.8, 2 * kFrame);
+      EXPECT_NEAR(cue.t, 0.8, 2 * kSelfFrame);
       landed = true;
     }
   EXPECT_TRUE(landed);
   const std::vector<double> rises = s.cueTimes("rise");
   ASSERT_FALSE(rises.empty());
-  EXPECT_NEAR(rises.front(), 0.95, 2 * kFrame);
+  EXPECT_NEAR(rises.front(), 0.95, 2 * kSelfFrame);
 }
 
 TEST(SelfDamageBuff, OnlyBuffEntriesWithACostTakeTheSelfDamagePlay) {
@@ -119,7 +119,7 @@ TEST(SelfDamageBuff, OnlyBuffEntriesWithACostTakeTheSelfDamagePlay) {
   StrikeScene s("wrath_sigil", 0, false, true,
                 [](StrikeScene& s) { s.log.actionType = ActionType::heal; });
   const double applied = s.until([&] { return *s.ability->appliedFlag(); });
-  EXPECT_NEAR(applied, 0.3, 2 * kFrame);
+  EXPECT_NEAR(applied, 0.3, 2 * kSelfFrame);
 }
 
 TEST(PhoenixRebirth, HealsOnceAtTheLandingAndIgnitesTheEnemyAfter) {
@@ -146,7 +146,7 @@ TEST(PhoenixRebirth, HealsOnceAtTheLandingAndIgnitesTheEnemyAfter) {
       if (dynamic_cast<IgniteZone*>(c.get())) return true;
     return false;
   });
-  EXPECT_NEAR(ignite - landed, 0.15, 2 * kFrame);
+  EXPECT_NEAR(ignite - landed, 0.15, 2 * kSelfFrame);
   s.until([&] { return s.t > landed + 1.0; });
   EXPECT_EQ(s.caster()->fighter->currentHealth, revived);
   EXPECT_EQ(iconsIn(s.g()), 0);
@@ -196,10 +196,10 @@ TEST(HeartwoodRite, WithoutGrownVinesTheZoomClosesThenTheBarsAndTheCastWaitsForB
   const Completion tour = *s.ability->overgrowthTourDone;
   // The entry lands during the tour; the cast ends only once the tour's chain has.
   const double applied = s.until([&] { return *s.ability->appliedFlag(); });
-  EXPECT_NEAR(applied, 0.3, 2 * kFrame);
+  EXPECT_NEAR(applied, 0.3, 2 * kSelfFrame);
   EXPECT_FALSE(tour.isDone());
   const double toured = s.until([&] { return tour.isDone(); });
-  EXPECT_NEAR(toured, 0.7, 3 * kFrame);
+  EXPECT_NEAR(toured, 0.7, 3 * kSelfFrame);
   s.frame();
   EXPECT_TRUE(s.running->isReady());
 }

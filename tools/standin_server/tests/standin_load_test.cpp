@@ -32,7 +32,7 @@ struct Answer {
   std::string body;
 };
 
-struct Account {
+struct LoadAccount {
   std::string device;
   QByteArray header;
   std::string accountId;
@@ -70,8 +70,8 @@ std::vector<Answer> burst(Standin& standin,
   return answers;
 }
 
-Account signUp(Standin& standin, const std::string& device) {
-  Account a;
+LoadAccount signUp(Standin& standin, const std::string& device) {
+  LoadAccount a;
   a.device = device;
   const auto auth = burst(standin, {{"account",
                                      Json{{"deviceIdentifier", device},
@@ -101,7 +101,7 @@ Account signUp(Standin& standin, const std::string& device) {
   return a;
 }
 
-Json serverFighter(Standin& standin, const Account& a) {
+Json serverFighter(Standin& standin, const LoadAccount& a) {
   const auto answer = burst(
       standin, {{"fighter", Json{{"uuid", a.fighterId}, {"method", "getFighter"}}, a.header}})[0];
   return Json::parse(answer.body);
@@ -156,14 +156,14 @@ TEST(StandinLoadAndFaults, ConcurrentMixedLoadThenAKillMidBurstLosesAndDoublesNo
   const QString stateFile = dir.filePath("state.json");
   auto standin = std::make_unique<Standin>(11, QStringList{"--state", stateFile});
 
-  std::vector<Account> accounts;
+  std::vector<LoadAccount> accounts;
   for (int i = 0; i < 4; ++i) accounts.push_back(signUp(*standin, "load-" + std::to_string(i)));
 
   // --- 1. Mixed load: per account 20 battles, each key sent twice, 10 loadout edits, 10 chest
   // purchases, 10 claims and 10 reads.
   std::vector<std::tuple<QString, Json, QByteArray>> mixed;
   std::vector<std::pair<std::size_t, std::size_t>> twins;  // the two sends of one battle key
-  for (const Account& a : accounts) {
+  for (const LoadAccount& a : accounts) {
     const Json edit = sharedJson(serverFighter(*standin, a));
     for (int k = 0; k < 20; ++k) {
       const Json battle{{"fighterId", a.fighterId},
@@ -200,7 +200,7 @@ TEST(StandinLoadAndFaults, ConcurrentMixedLoadThenAKillMidBurstLosesAndDoublesNo
     EXPECT_EQ(mixedAnswers[first].body, mixedAnswers[second].body) << first;
 
   // --- 2. A write burst, killed in the middle: 60 recruits (edits) and 40 battles of one account.
-  const Account& a = accounts[0];
+  const LoadAccount& a = accounts[0];
   std::vector<std::tuple<QString, Json, QByteArray>> writes;
   for (int i = 0; i < 100; ++i) {
     if (i % 5 < 3)
@@ -269,7 +269,7 @@ TEST(StandinLoadAndFaults, ConcurrentMixedLoadThenAKillMidBurstLosesAndDoublesNo
 
   // A pending reward (of the last battle or chest) is claimed once, across the restart too.
   int claimedTwice = 0;
-  for (const Account& each : accounts) {
+  for (const LoadAccount& each : accounts) {
     const Json claim{{"fighterId", each.fighterId}, {"rewardIndex", 0}, {"method", "claim"}};
     const auto twice =
         burst(again, {{"battle", claim, each.header}, {"battle", claim, each.header}});

@@ -38,7 +38,7 @@ ShopPlayer recruit(Standin& standin, const std::string& device) {
   ShopPlayer p;
   p.client = std::make_unique<Client>(standin.base(), keys);
   p.account = *await(p.client->account.login(device, std::nullopt, "fp"));
-  p.fighter = *await(p.client->fighter.recruit("ShopPlayer", Species::owl, p.account.id, {}));
+  p.fighter = *await(p.client->fighter.recruit("Player", Species::owl, p.account.id, {}));
   return p;
 }
 
@@ -115,7 +115,7 @@ TEST(StandinControl, SetsProgressAndPutsSlotEntriesAtTheirPlaces) {
 
 TEST(StandinCombine, TheAbilityDroppedOnIsTheCoreAndTheComboKeepsTheDraggedPlace) {
   Standin standin;
-  Player p = recruit(standin, "device-combine");
+  ShopPlayer p = recruit(standin, "device-combine");
   const Json slots = Json::array(
       {Json{{"slotType", 0}, {"slotIndex", 0}, {"level", 1}, {"actionId", "venom_fang"}},
        Json{{"slotType", 0}, {"slotIndex", 1}, {"level", 1}, {"actionId", "night_fang"}}});

@@ -17,7 +17,7 @@ namespace grivvet::game {
 
 namespace {
 constexpr double kRerollPeriod = 0.09;
-constexpr double kTau = 2 * std::numbers::pi;
+constexpr double kFocusTau = 2 * std::numbers::pi;
 
 double uniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
@@ -80,10 +80,10 @@ void AnimeFocusLines::onMount() {
     g = 3 * u * u * u + 0.12;
     sum += g;
   }
-  double angle = kTau * uniform(rng_);
+  double angle = kFocusTau * uniform(rng_);
   rays_.clear();
   for (double g : gaps) {
-    angle += g / sum * kTau;
+    angle += g / sum * kFocusTau;
     FocusRay ray;
     ray.angle = angle;
     const double f = uniform(rng_);

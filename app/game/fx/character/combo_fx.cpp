@@ -28,7 +28,7 @@ namespace grivvet::game {
 
 namespace {
 
-constexpr double kTau = 2 * std::numbers::pi;
+constexpr double kComboTau = 2 * std::numbers::pi;
 
 std::mt19937& rng() {
   static std::mt19937 generator{std::random_device{}()};
@@ -143,7 +143,7 @@ const QImage& spiralCylinderTile() {
           drawing = false;
           continue;
         }
-        const QPointF point(128 * (1 - std::cos(kTau * m)), 256 * a);
+        const QPointF point(128 * (1 - std::cos(kComboTau * m)), 256 * a);
         if (drawing) {
           path.lineTo(point);
         } else {

@@ -16,7 +16,7 @@ namespace grivvet::game {
 
 namespace {
 
-constexpr std::array<std::array<double, 3>, 4> kSparkGains = {
+constexpr std::array<std::array<double, 3>, 4> kBeamSparkGains = {
     {{0.82, 0.42, 0.28}, {1.0, 0.66, 0.45}, {1.0, 1.0, 1.0}, {1.0, 1.3, 1.7}}};
 constexpr std::array<std::array<double, 3>, 3> kFlakeGains = {
     {{1.0, 1.3, 1.7}, {1.0, 1.0, 1.0}, {1.0, 0.66, 0.45}}};
@@ -169,7 +169,7 @@ void ProceduralFlameBeam::simulate(double dt) {
       s.angle = 6.28 * u();
       s.spin = (u() - 0.5) * 8;
       s.size = (2.5 + 3.5 * u()) * 1.5;
-      s.gains = kSparkGains[std::size_t(n(4))];
+      s.gains = kBeamSparkGains[std::size_t(n(4))];
       s.age = 0;
       sparks_.push_back(s);
     }

@@ -26,7 +26,7 @@ using fx::FxScript;
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& trailRng() {
   static VisualRandom random;
   return random;
 }
@@ -88,7 +88,7 @@ fx::SpawnFxOptions firePlacement(QPointF feet, double width, double d) {
 }
 
 void trailSparks(Component& scene, PositionComponent* f, QPointF p, double d) {
-  auto& r = rng();
+  auto& r = trailRng();
   const auto& fire = *fx::abilityPalette("fire");
   const std::uint32_t tones[] = {fire.glow, fire.glow, fire.smoke};
   for (int k = 0; k < 3; ++k) {
@@ -106,7 +106,7 @@ void trailSparks(Component& scene, PositionComponent* f, QPointF p, double d) {
 FxScript fireTrailSteps(Component& scene, Component::Ref<PositionComponent> fighter,
                         double duringSeconds, QString sfxAbilityId,
                         std::shared_ptr<Completion> done) {
-  auto& r = rng();
+  auto& r = trailRng();
   double previousX = fighter ? fighter->x() : 0;
   for (int i = 0; i < 10; ++i) {
     co_await fxDelay(&scene, duringSeconds / 10);
@@ -141,7 +141,7 @@ FxScript fireTrailSteps(Component& scene, Component::Ref<PositionComponent> figh
 FxScript sparkleSteps(Component& scene, Component::Ref<PositionComponent> fighter,
                       std::vector<QColor> colors, double seconds, const ThemePieces* kit,
                       std::shared_ptr<Completion> done) {
-  auto& r = rng();
+  auto& r = trailRng();
   for (int i = 0; i < 8; ++i) {
     co_await fxDelay(&scene, seconds / 8);
     auto* f = fighter.get();

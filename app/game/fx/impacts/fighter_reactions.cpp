@@ -32,7 +32,7 @@ using fx::FxScript;
 
 namespace {
 
-VisualRandom& rng() {
+VisualRandom& reactionsRng() {
   static VisualRandom random;
   return random;
 }
@@ -129,7 +129,7 @@ Completion::Awaiter spawnHpBarStream(Component* scene, PositionComponent* fighte
                                                       camera.viewportSize().height())));
     target = hpBarStreamTarget(visible, toLeft);
   }
-  auto& r = rng();
+  auto& r = reactionsRng();
   for (int i = 0; i < 8; ++i) {
     const QPointF start = from + QPointF(40 * r.nextDouble() - 20, -(40 + 60 * r.nextDouble()));
     PositionComponent* mote = nullptr;
@@ -166,7 +166,7 @@ void spawnVineBurst(Component& scene, PositionComponent* fighter) {
   FloorBurstOptions floor;
   floor.host = fighter;
   spawnFloorBurst(scene, QStringLiteral("nature"), floor);
-  auto& r = rng();
+  auto& r = reactionsRng();
   if (const auto sheet = fx::fxSheet(QStringLiteral("vine_lash_anim")); sheet && sheet->count()) {
     const QPointF at = fighter->position().value();
     for (int i = 0; i < 4; ++i) {

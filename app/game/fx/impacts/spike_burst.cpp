@@ -34,7 +34,7 @@ VisualRandom& hitRandom() {
   return random;
 }
 
-double zoomCompOf(const Component* c) {
+double spikeZoomComp(const Component* c) {
   const fx::FxHost* host = fx::fxHostOf(c);
   if (!host) return 1;
   const double zoom = host->stageZoom();
@@ -91,7 +91,7 @@ void SpikeBurstComponent::render(QPainter& painter) {
   if (elapsed_ >= field_.seconds) return;
   const auto& colours = currentTones();
   if (colours.empty()) return;
-  const double comp = zoomCompOf(this);
+  const double comp = spikeZoomComp(this);
   const GasRaster& grid = rasterAt(elapsed_, comp);
   const double px = 4 * comp;
   const QPointF at = position().value();

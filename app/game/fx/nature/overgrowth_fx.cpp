@@ -58,7 +58,7 @@ const Json& required(const Json& object, const char* key) {
   return object.at(key);
 }
 
-void setPriorityIfChanged(Component* c, int p) {
+void setVinePriority(Component* c, int p) {
   if (c && c->priority() != p) c->setPriority(p);
 }
 
@@ -359,7 +359,7 @@ void OvergrowthVines::place() {
     p->setSize(p->data().rect.size() * k * s);
     p->setAngle(angle);
     p->baseY = T.map(layerLocal(p->data().base)).y();
-    setPriorityIfChanged(p, overgrowthPriority(fs, p->baseY));
+    setVinePriority(p, overgrowthPriority(fs, p->baseY));
     if (game) fx::floorSort(game, p, p->baseY);
   }
   std::erase_if(pinned_, [](const Pinned& pin) {
@@ -371,7 +371,7 @@ void OvergrowthVines::place() {
     c->setPosition(pin.at.world());
     c->setAngle(layer ? layer->angle() : 0);
     const double baseY = pin.base.world().y();
-    setPriorityIfChanged(c, overgrowthPriority(fs, baseY));
+    setVinePriority(c, overgrowthPriority(fs, baseY));
     if (game) fx::floorSort(game, c, baseY);
   }
 }

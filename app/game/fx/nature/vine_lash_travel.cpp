@@ -11,7 +11,7 @@ namespace grivvet::game {
 
 namespace {
 
-void setPriorityIfChanged(Component* c, int p) {
+void setLashPriority(Component* c, int p) {
   if (c && c->priority() != p) c->setPriority(p);
 }
 
@@ -75,8 +75,8 @@ void VineLashTravel::place() {
     if (h && t) h->setPosition(QPointF(h->x(), fighterFloorY(t) + lateral_));
   }
   if (c && t) {
-    setPriorityIfChanged(r, std::min(c->priority(), t->priority()) - 1);
-    setPriorityIfChanged(h, t->priority() + 1);
+    setLashPriority(r, std::min(c->priority(), t->priority()) - 1);
+    setLashPriority(h, t->priority() + 1);
   }
 }
 
@@ -196,8 +196,8 @@ void VineFootBed::update(double dt) {
   auto* back = back_.get();
   auto* front = front_.get();
   if (f) {
-    setPriorityIfChanged(back, f->priority() - 1);
-    setPriorityIfChanged(front, f->priority() + 1);
+    setLashPriority(back, f->priority() - 1);
+    setLashPriority(front, f->priority() + 1);
   }
   const int n = 11;
   const auto r = vineLashFrameAt(n, elapsed_, 0.4, seconds_ + 0.4, 0.4);
@@ -258,7 +258,7 @@ VineCastBackVines::VineCastBackVines(PositionComponent* fighter, VineLashFramePi
 void VineCastBackVines::update(double dt) {
   elapsed_ += dt;
   auto* piece = piece_.get();
-  if (auto* f = fighter_.get()) setPriorityIfChanged(piece, f->priority() - 1);
+  if (auto* f = fighter_.get()) setLashPriority(piece, f->priority() - 1);
   const int n = piece ? piece->frameCount() : 0;
   const auto r = vineLashFrameAt(n, elapsed_, 0.2, 0.3, 0.2);
   if (!r || !piece) {

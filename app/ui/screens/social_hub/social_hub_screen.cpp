@@ -64,7 +64,7 @@ using namespace grivvet::ui;
 const QColor kHubGold(0xFFFFD700);
 const QColor kPaleBrown(0xFFDCC6B3);
 
-QColor dimmedBrown() {
+QColor hubDimmedBrown() {
   const QColor hsl = QColor(0xFF5D4037).toHsl();
   const double l = hsl.lightnessF();
   return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(l + (1 - l) * 0.2));
@@ -173,7 +173,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
     auto* self = this;
     for (int i = 0; i < 3; ++i) {
       const bool active = i == activeTab_;
-      const QColor dim = dimmedBrown();
+      const QColor dim = hubDimmedBrown();
       buttons.push_back(kit::GrivvButton::make(
           {.label = QString::fromLatin1(kTabs[i].label),
            .onPressed =

@@ -57,7 +57,7 @@ RewardOption itemOption(int i) {
   return o;
 }
 
-struct Rig {
+struct OverlayRig {
   DecidedBattle battle;
   std::unique_ptr<SceneRig> scene;
   std::shared_ptr<RecordingVictoryAudio> audio = std::make_shared<RecordingVictoryAudio>();
@@ -66,8 +66,8 @@ struct Rig {
   int rewardPages = 0;
 
   // won: the player's fighter wins; nullopt: no result at all.
-  Rig(std::optional<bool> won, std::int64_t gold, std::int64_t xp, int options = 0,
-      bool timeout = false) {
+  OverlayRig(std::optional<bool> won, std::int64_t gold, std::int64_t xp, int options = 0,
+             bool timeout = false) {
     std::optional<BattleResult> result;
     if (won) {
       BattleResult r = battle.result;
@@ -142,7 +142,7 @@ TEST(VictoryOverlayRules, CardsFlyFromTheChestToTheirQuartersWithOneTurn) {
 }
 
 TEST(VictoryOverlayTimeline, WonBattleWalksThroughChestCardsAndHandOff) {
-  Rig r(true, 40, 60, 4, true);
+  OverlayRig r(true, 40, 60, 4, true);
   r.ms(1000);
   EXPECT_EQ(r.audio->count("stopBgm"), 1);
   EXPECT_EQ(r.audio->count("sfx:victory_fanfare.mp3"), 1);
@@ -168,7 +168,7 @@ TEST(VictoryOverlayTimeline, WonBattleWalksThroughChestCardsAndHandOff) {
 }
 
 TEST(VictoryOverlayTimeline, SkipAfterOpenShowsCardsOnceAndHandsOffOnce) {
-  Rig r(true, 40, 60, 2);
+  OverlayRig r(true, 40, 60, 2);
   r.ms(2100);
   r.tapCentreAt(0.6);
   r.ms(50);
@@ -183,7 +183,7 @@ TEST(VictoryOverlayTimeline, SkipAfterOpenShowsCardsOnceAndHandsOffOnce) {
 }
 
 TEST(VictoryOverlayTimeline, LostBattleCountsThenContinueExitsOnce) {
-  Rig r(false, 40, 60);
+  OverlayRig r(false, 40, 60);
   r.ms(400);
   EXPECT_EQ(r.audio->count("bgm:defeat_theme.mp3"), 1);
   EXPECT_EQ(r.audio->count("sfx:ui_count.mp3"), 0);
@@ -203,7 +203,7 @@ TEST(VictoryOverlayTimeline, LostBattleCountsThenContinueExitsOnce) {
 }
 
 TEST(VictoryOverlayTimeline, WithoutAResultNoCountersAndContinueAfterTwoSeconds) {
-  Rig r(std::nullopt, 40, 60);
+  OverlayRig r(std::nullopt, 40, 60);
   r.ms(1900);
   for (double y = 300; y < 700; y += 10) r.ui->tap(QPointF(640, y));
   EXPECT_EQ(r.exits, 0);

@@ -24,7 +24,7 @@ namespace {
 
 using Ring = OvergrowthFlameRing;
 
-void flushImages() {
+void flushRingImages() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
@@ -210,14 +210,14 @@ TEST(OvergrowthFlameRing, BuildsThirtyTimesASecondOneAtATime) {
   EXPECT_TRUE(s.ring->front()->image().isNull());
   // Due while pending: skipped, not queued.
   s.game.tick(0.05);
-  flushImages();
+  flushRingImages();
   EXPECT_FALSE(s.ring->pending());
   ASSERT_FALSE(s.ring->front()->image().isNull());
   ASSERT_FALSE(s.ring->back()->image().isNull());
   EXPECT_EQ(s.ring->front()->image().size(), QSize(Ring::kImageWidth, Ring::kImageHeight));
   s.game.tick(0);  // overdue since the skip
   EXPECT_TRUE(s.ring->pending());
-  flushImages();
+  flushRingImages();
   const qint64 first = s.ring->front()->image().cacheKey();
   s.game.tick(0.02);
   EXPECT_FALSE(s.ring->pending());
@@ -226,11 +226,11 @@ TEST(OvergrowthFlameRing, BuildsThirtyTimesASecondOneAtATime) {
   s.game.tick(0.014);
   fx::PixelImageSink::setFailingForTests(false);
   EXPECT_TRUE(s.ring->pending());
-  flushImages();
+  flushRingImages();
   EXPECT_FALSE(s.ring->pending());
   EXPECT_EQ(s.ring->front()->image().cacheKey(), first);
   s.game.tick(0.034);
-  flushImages();
+  flushRingImages();
   EXPECT_NE(s.ring->front()->image().cacheKey(), first);
 }
 

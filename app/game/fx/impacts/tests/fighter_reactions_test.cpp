@@ -88,7 +88,7 @@ struct Timelines {
   ~Timelines() { fx::FxTimelineStore::reset(); }
 };
 
-fx::FxScript flagWhenDone(Completion::Awaiter a, bool& flag) {
+fx::FxScript flagReactionDone(Completion::Awaiter a, bool& flag) {
   co_await a;
   flag = true;
 }
@@ -164,7 +164,7 @@ TEST(FireTrail, TenStepsBehindTheDashAndAFighterThatGoesEndsIt) {
   f->add(MoveEffect::by({-300, 0}, EffectTiming::linear(0.6)));
   const double startX = f->x();
   bool done = false;
-  flagWhenDone(spawnFireTrail(s.game(), f, 0.4, QStringLiteral("fire_punch")), done);
+  flagReactionDone(spawnFireTrail(s.game(), f, 0.4, QStringLiteral("fire_punch")), done);
   ASSERT_EQ(s.players("dash_foot_flame_timeline"), 1);
   Component::Ref<Component> footAnchor(s.playersOf("dash_foot_flame_timeline")[0]->parent());
   std::vector<std::pair<Component::Ref<PositionComponent>, double>> sparks;
@@ -202,7 +202,7 @@ TEST(FireTrail, TenStepsBehindTheDashAndAFighterThatGoesEndsIt) {
   // A fighter that leaves after the third step: nothing more, and the trail completes.
   FighterComponent* g = s.b();
   bool ended = false;
-  flagWhenDone(spawnFireTrail(s.game(), g, 1.0), ended);
+  flagReactionDone(spawnFireTrail(s.game(), g, 1.0), ended);
   const int before = s.players("dash_fire_spark_trail_timeline");
   s.rig.seconds(0.31);
   EXPECT_EQ(s.players("dash_fire_spark_trail_timeline") - before, 3);
@@ -217,7 +217,7 @@ TEST(SparkleTrail, EightStepsOfSquaresOrKitPieces) {
   ASSERT_TRUE(s.a());
   const std::vector<std::uint32_t> colors{0xFF112233u, 0xFF445566u};
   bool done = false;
-  flagWhenDone(spawnSparkleTrail(s.game(), s.a(), colors, 0.4), done);
+  flagReactionDone(spawnSparkleTrail(s.game(), s.a(), colors, 0.4), done);
   int squares = 0;
   for (int i = 0; i < 30; ++i) {
     s.rig.frame();
@@ -237,7 +237,7 @@ TEST(SparkleTrail, EightStepsOfSquaresOrKitPieces) {
     return ++thrown;
   };
   bool kitDone = false;
-  flagWhenDone(spawnSparkleTrail(s.game(), s.a(), colors, 0.4, &kit), kitDone);
+  flagReactionDone(spawnSparkleTrail(s.game(), s.a(), colors, 0.4, &kit), kitDone);
   s.rig.seconds(0.5);
   EXPECT_TRUE(kitDone);
   EXPECT_EQ(thrown, 8);
@@ -289,7 +289,7 @@ TEST(FlameFlash, ChargesSparksAndFloorFireAndCompletesAfterHalfASecond) {
   Timelines timelines;
   ASSERT_TRUE(s.a());
   bool done = false;
-  flagWhenDone(spawnFlameFlash(s.game(), s.a()), done);
+  flagReactionDone(spawnFlameFlash(s.game(), s.a()), done);
   EXPECT_EQ(s.players("floor_fire_video_timeline"), 1);
   EXPECT_GE(s.all<fx::FireSparkComponent>().size(), 22u);
   s.rig.seconds(0.45);
@@ -308,7 +308,7 @@ TEST(HpBarStream, MotesHeadForTheBarCornerOfTheirSide) {
     for (auto* r : s.all<RectangleComponent>()) r->removeFromParent();
     s.rig.frame();
     bool done = false;
-    flagWhenDone(spawnHpBarStream(&s.game(), f, toLeft), done);
+    flagReactionDone(spawnHpBarStream(&s.game(), f, toLeft), done);
     s.rig.frame();
     std::vector<std::pair<RectangleComponent*, QPointF>> motes;
     for (auto* r : s.all<RectangleComponent>())
@@ -336,7 +336,7 @@ TEST(HpBarStream, AKitWithoutASpriteSkipsItsMotes) {
   ThemePieces blank;  // no sheet: no sprite
   const auto before = s.all<PositionComponent>().size();
   bool done = false;
-  flagWhenDone(spawnHpBarStream(&s.game(), s.a(), true, &blank), done);
+  flagReactionDone(spawnHpBarStream(&s.game(), s.a(), true, &blank), done);
   EXPECT_EQ(s.all<PositionComponent>().size(), before);
   s.rig.seconds(1);
   EXPECT_TRUE(done);
@@ -529,10 +529,10 @@ TEST(FighterReactions, ASceneThatGoesMidWayEndsEveryScriptWithoutResumingIt) {
   Timelines timelines;
   ASSERT_TRUE(s.a());
   bool trail = false, sparkle = false, flash = false, stream = false;
-  flagWhenDone(spawnFireTrail(s.game(), s.a(), 1.0), trail);
-  flagWhenDone(spawnSparkleTrail(s.game(), s.b(), {0xFFFFFFFFu}, 1.0), sparkle);
-  flagWhenDone(spawnFlameFlash(s.game(), s.a()), flash);
-  flagWhenDone(spawnHpBarStream(&s.game(), s.b(), true), stream);
+  flagReactionDone(spawnFireTrail(s.game(), s.a(), 1.0), trail);
+  flagReactionDone(spawnSparkleTrail(s.game(), s.b(), {0xFFFFFFFFu}, 1.0), sparkle);
+  flagReactionDone(spawnFlameFlash(s.game(), s.a()), flash);
+  flagReactionDone(spawnHpBarStream(&s.game(), s.b(), true), stream);
   s.game().addNew<EvasionEchoes>(s.a(), 1, 5.0);
   spawnVineBurst(s.game(), s.b());
   s.rig.seconds(0.2);

@@ -61,7 +61,7 @@ BattleAction actionWith(std::string id, ActionType type, std::vector<AbilityTag>
   return a;
 }
 
-fx::FxScript flagWhenDone(Completion::Awaiter a, bool& flag) {
+fx::FxScript flagHitDone(Completion::Awaiter a, bool& flag) {
   co_await a;
   flag = true;
 }
@@ -78,9 +78,9 @@ TEST(HitReactions, SpriteSplashIsMirroredFramedAndTinted) {
   Stage s;
   sheet(QStringLiteral("white_splash_anime"), 400, 100, 100);
   bool done = false;
-  flagWhenDone(spawnWhiteSplash(*s.game, {300, 300}, 5, -1,
-                                {.colors = {Qt::white, QColor(150, 200, 255)}, .frameIndex = 7}),
-               done);
+  flagHitDone(spawnWhiteSplash(*s.game, {300, 300}, 5, -1,
+                               {.colors = {Qt::white, QColor(150, 200, 255)}, .frameIndex = 7}),
+              done);
   s.game->tick(0);
   auto sprites = s.all<SpriteComponent>();
   ASSERT_EQ(sprites.size(), 1u);
@@ -96,7 +96,7 @@ TEST(HitReactions, SpriteSplashIsMirroredFramedAndTinted) {
   EXPECT_TRUE(done);
   EXPECT_TRUE(s.all<SpriteComponent>().empty());  // faded and removed
 
-  flagWhenDone(spawnWhiteSplash(*s.game, {300, 300}, 5, 1, {.frameIndex = -1}), done);
+  flagHitDone(spawnWhiteSplash(*s.game, {300, 300}, 5, 1, {.frameIndex = -1}), done);
   s.game->tick(0);
   auto plain = s.all<SpriteComponent>();
   ASSERT_EQ(plain.size(), 1u);
@@ -107,7 +107,7 @@ TEST(HitReactions, SpriteSplashIsMirroredFramedAndTinted) {
 TEST(HitReactions, ProceduralSplashThrowsStreaksAndDropletsThatClearUp) {
   Stage s;
   bool done = false;
-  flagWhenDone(spawnWhiteSplash(*s.game, {640, 300}, 5, 1, {.scale = 0.5}), done);
+  flagHitDone(spawnWhiteSplash(*s.game, {640, 300}, 5, 1, {.scale = 0.5}), done);
   s.game->tick(0);
   EXPECT_EQ(s.all<RectangleComponent>().size(), 6u);
   s.frames(0.41);
@@ -140,7 +140,7 @@ TEST(HitReactions, StunOrbsCircleAtTheirPriorityAndEndOnTime) {
   Stage s;
   s.left->setPriority(10);
   bool done = false;
-  flagWhenDone(fx::spawnStunFx(*s.game, s.left, 11, QString(), nullptr, 2), done);
+  flagHitDone(fx::spawnStunFx(*s.game, s.left, 11, QString(), nullptr, 2), done);
   s.game->tick(0);
   std::vector<PositionComponent*> orbs;
   for (const auto& c : s.game->children())

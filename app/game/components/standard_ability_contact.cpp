@@ -50,7 +50,7 @@ namespace {
 
 using app::q;
 
-QPointF raisedBy(const FighterComponent* f, double fraction) {
+QPointF bodyPoint(const FighterComponent* f, double fraction) {
   return {f->x(), f->y() - f->height() * fraction};
 }
 
@@ -363,7 +363,7 @@ void StandardAbility::_fireballBlast(const BattleAction& action, QPointF splashP
                                    log_->defenderStatusEffectIds.end(), std::string("burn")));
   game_.shakeCamera(3);
   for (int i = 0; i < 2; ++i)
-    fx::spawnFireSparkSwarm(&game_, raisedBy(target, i == 0 ? 0.62 : 0.32), priority + 3,
+    fx::spawnFireSparkSwarm(&game_, bodyPoint(target, i == 0 ? 0.62 : 0.32), priority + 3,
                             target->width(), std::uint64_t(100 + i), kBlastSparks, kBlastTones);
   BattleGame* scene = &game_;
   const QString id = q(action.id);

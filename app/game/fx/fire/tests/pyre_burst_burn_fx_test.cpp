@@ -44,7 +44,7 @@ TEST(PyreBurstBurns, StacksPayOutOneEvery90Milliseconds) {
 }
 
 TEST(PyreBurstBurns, ABurningBedIsBlownAwayAndDrivesThePayout) {
-  Stage s;
+  PyreStage s;
   s.rig.seconds(0.5);
   Component::Ref<BurnFloorFlames> bed(s.target()->claimBurnFlames());
   s.rig.frame();

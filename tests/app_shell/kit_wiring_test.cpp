@@ -468,7 +468,7 @@ TEST(KitWiring, GoogleSignInWithoutABrowserSaysSoInTheSettings) {
   client.host->tap({640, 262});  // Sign in with Google
   ASSERT_TRUE(client.pumpUntil([&] { return !noBrowser.opened.isEmpty(); }));
   client.pump(40);
-  saveShot(client.pump(), "account_settings_no_browser");
+  saveKitShot(client.pump(), "account_settings_no_browser");
   EXPECT_GT(failureBar(), 1000);
   EXPECT_TRUE(console.contains("Could not launch browser for auth."));
 }

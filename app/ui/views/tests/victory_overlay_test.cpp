@@ -57,7 +57,7 @@ RewardOption itemOption(int i) {
   return o;
 }
 
-struct OverlayRig {
+struct VictoryRig {
   DecidedBattle battle;
   std::unique_ptr<SceneRig> scene;
   std::shared_ptr<RecordingVictoryAudio> audio = std::make_shared<RecordingVictoryAudio>();
@@ -66,7 +66,7 @@ struct OverlayRig {
   int rewardPages = 0;
 
   // won: the player's fighter wins; nullopt: no result at all.
-  OverlayRig(std::optional<bool> won, std::int64_t gold, std::int64_t xp, int options = 0,
+  VictoryRig(std::optional<bool> won, std::int64_t gold, std::int64_t xp, int options = 0,
              bool timeout = false) {
     std::optional<BattleResult> result;
     if (won) {
@@ -142,7 +142,7 @@ TEST(VictoryOverlayRules, CardsFlyFromTheChestToTheirQuartersWithOneTurn) {
 }
 
 TEST(VictoryOverlayTimeline, WonBattleWalksThroughChestCardsAndHandOff) {
-  OverlayRig r(true, 40, 60, 4, true);
+  VictoryRig r(true, 40, 60, 4, true);
   r.ms(1000);
   EXPECT_EQ(r.audio->count("stopBgm"), 1);
   EXPECT_EQ(r.audio->count("sfx:victory_fanfare.mp3"), 1);
@@ -168,7 +168,7 @@ TEST(VictoryOverlayTimeline, WonBattleWalksThroughChestCardsAndHandOff) {
 }
 
 TEST(VictoryOverlayTimeline, SkipAfterOpenShowsCardsOnceAndHandsOffOnce) {
-  OverlayRig r(true, 40, 60, 2);
+  VictoryRig r(true, 40, 60, 2);
   r.ms(2100);
   r.tapCentreAt(0.6);
   r.ms(50);
@@ -183,7 +183,7 @@ TEST(VictoryOverlayTimeline, SkipAfterOpenShowsCardsOnceAndHandsOffOnce) {
 }
 
 TEST(VictoryOverlayTimeline, LostBattleCountsThenContinueExitsOnce) {
-  OverlayRig r(false, 40, 60);
+  VictoryRig r(false, 40, 60);
   r.ms(400);
   EXPECT_EQ(r.audio->count("bgm:defeat_theme.mp3"), 1);
   EXPECT_EQ(r.audio->count("sfx:ui_count.mp3"), 0);
@@ -203,7 +203,7 @@ TEST(VictoryOverlayTimeline, LostBattleCountsThenContinueExitsOnce) {
 }
 
 TEST(VictoryOverlayTimeline, WithoutAResultNoCountersAndContinueAfterTwoSeconds) {
-  OverlayRig r(std::nullopt, 40, 60);
+  VictoryRig r(std::nullopt, 40, 60);
   r.ms(1900);
   for (double y = 300; y < 700; y += 10) r.ui->tap(QPointF(640, y));
   EXPECT_EQ(r.exits, 0);

@@ -40,7 +40,8 @@ std::unique_ptr<E> removingOwner(std::unique_ptr<E> effect, Component* owner) {
   return effect;
 }
 
-FxScript completeBuffAfter(const Component* scene, double seconds, std::shared_ptr<Completion> done) {
+FxScript completeBuffAfter(const Component* scene, double seconds,
+                           std::shared_ptr<Completion> done) {
   co_await fxDelay(scene, seconds);
   done->complete();
 }

@@ -5,6 +5,7 @@
 #include "support/standin_process.h"
 
 #include "core/services/api_service.h"
+#include "core/services/app_asset_loader.h"
 #include "core/wall_timers.h"
 #include "services/preferences.h"
 
@@ -233,6 +234,44 @@ TEST(ClientOffscreen, AFreshDevicePicksAFirstFighterAndReachesItsFirstBattle) {
   host.pump(1.0 / 60, 60);
   EXPECT_NE(host.image().pixelColor(640, 620), versus.pixelColor(640, 620));
   saveShot(host.image(), "first_run_battle");
+}
+
+// The first frame comes at once: the start screen in its connecting state over its backdrop,
+// while the required assets and the sprites are still decoding (they take seconds on a busy
+// machine), and the dots go on moving meanwhile.
+TEST(ClientOffscreen, TheFirstFrameShowsTheConnectingStartScreenBeforeTheLoadingEnds) {
+  ensureGuiApp();
+  Standin standin;
+  ConsoleCapture console;
+  AppAssetLoader::resetForTests();  // an earlier app in this process may have loaded them
+  state::ProviderContainer container;
+  useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
+  RunningApp app(container, QUrl());
+  OffscreenHost& host = app.host;
+  host.pump(1.0 / 60);
+  const QImage first = host.image();
+  EXPECT_FALSE(console.contains("Required UI assets loaded."));
+  EXPECT_FALSE(console.contains("Preload complete"));
+  int lit = 0;
+  for (int y = 0; y < first.height(); y += 4)
+    for (int x = 0; x < first.width(); x += 4) lit += qGray(first.pixel(x, y)) > 40 ? 1 : 0;
+  EXPECT_GT(lit, first.width() * first.height() / 16 / 4) << "mostly black";
+  // The connecting line is the only thing in the bottom middle that changes before start-up ends.
+  const QRect status(440, 560, 400, 80);
+  bool moved = false;
+  for (int i = 0; i < 90 && !moved && !console.contains("_isInit set to true."); ++i) {
+    host.pump(1.0 / 60);
+    moved = host.image().copy(status) != first.copy(status);
+  }
+  EXPECT_TRUE(moved);
+  // Then the loading ends as before; from scratch it may take long on a loaded machine.
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        host.pump(1.0 / 60);
+        return console.contains("_isInit set to true.") &&
+               console.contains("Sprite preload finished.");
+      },
+      60'000));
 }
 
 // No browser on the machine: Sign in with Google tells the player with the red sign-in snack bar

@@ -9,8 +9,10 @@
 
 namespace grivvet::test_support {
 
-// Runs the event loop until `done` holds or `limitMs` passes.
-inline bool spinUntil(const std::function<bool()>& done, int limitMs = 15'000) {
+// Runs the event loop until `done` holds or `limitMs` passes. The limit only ends a test that
+// hangs: an app's start-up decodes its images on worker threads while its frames go on, which
+// takes a while from scratch on a loaded machine.
+inline bool spinUntil(const std::function<bool()>& done, int limitMs = 60'000) {
   QEventLoop loop;
   QTimer deadline;
   deadline.setSingleShot(true);

@@ -97,7 +97,9 @@ QCoro::Task<AppAssets> doLoadAssets() {
     if (decoded.contains(entry.path)) continue;
     try {
       const QByteArray bytes = delivery.loadRequiredAssetBytes(entry.path);
-      QImage image = decodeImage(bytes);
+      // Off the UI thread: the start screen draws its connecting state meanwhile.
+      auto decoding = decodeImageOffThread(bytes);
+      QImage image = co_await std::move(decoding);
       if (image.isNull()) throw ImageDecodeError(entry.path);
       switch (entry.keep) {
         case Keep::Frame:

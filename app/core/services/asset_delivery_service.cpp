@@ -2,6 +2,13 @@
 
 #include "assets/asset_bundle.h"
 
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
 namespace grivvet::app {
 
 RequiredAssetError::RequiredAssetError(const QString& path)
@@ -48,6 +55,28 @@ QImage AssetDeliveryService::loadImage(const QString& path) {
   QImage image = decodeImage(*bytes);
   if (image.isNull()) throw ImageDecodeError(full);
   return image;
+}
+
+QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes) {
+  auto promise = std::make_shared<QPromise<QImage>>();
+  QFuture<QImage> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, data = std::move(bytes)] {
+    promise->addResult(decodeImage(data));
+    promise->finish();
+  });
+  QImage image = co_await future;
+  co_return image;
+}
+
+QCoro::Task<QImage> AssetDeliveryService::loadImageOffThread(QString path) {
+  const QString full = QStringLiteral("assets/images/") + path;
+  const auto bytes = loadAssetBytes(full);
+  if (!bytes) co_return QImage();
+  auto decoding = decodeImageOffThread(*bytes);
+  QImage image = co_await std::move(decoding);
+  if (image.isNull()) throw ImageDecodeError(full);
+  co_return image;
 }
 
 std::optional<QByteArray> AssetDeliveryService::loadAudioBytes(const QString& path) {

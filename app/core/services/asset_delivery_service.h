@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +34,10 @@ class ImageDecodeError : public std::runtime_error {
   explicit ImageDecodeError(const QString& path);
 };
 
+// Decodes image bytes on a worker thread; the caller's event loop goes on meanwhile. A null
+// image when the bytes do not decode.
+QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes);
+
 class AssetDeliveryService {
  public:
   // Reads one asset's bytes by bundle path; nothing when absent or unreadable.
@@ -51,6 +57,9 @@ class AssetDeliveryService {
   // The image at "assets/images/" + path: null when the bytes are missing, ImageDecodeError when
   // they do not decode.
   QImage loadImage(const QString& path);
+  // The same, with the decoding on a worker thread while the caller's event loop goes on (the
+  // bytes are read and the missing set kept on the caller's thread).
+  QCoro::Task<QImage> loadImageOffThread(QString path);
   // The bytes of a sound at its bundle path.
   std::optional<QByteArray> loadAudioBytes(const QString& path);
 

@@ -47,12 +47,16 @@ namespace {
 
 QCoro::Task<void> preloadOne(QString path, SpritePreloadNotifier* progress, ImageCache* cache,
                              AssetDeliveryService* delivery) {
+  const std::weak_ptr<const void> owner = progress->lifetime();
   try {
     if (!cache->contains(path)) {
-      QImage image = delivery->loadImage(path);
+      // Decoded off the UI thread, so the start screen keeps drawing while the sheets load.
+      auto loading = delivery->loadImageOffThread(path);
+      QImage image = co_await std::move(loading);
+      if (owner.expired()) co_return;
       if (image.isNull()) {
         Debug::error("Preload miss (bundle+cache+CDN all failed) for " + path);
-      } else {
+      } else if (!cache->contains(path)) {
         cache->put(path, std::move(image));
       }
     }
@@ -80,7 +84,9 @@ QCoro::Task<void> SpritePreloader::preloadAll(SpritePreloadNotifier& progress, I
   std::vector<QCoro::Task<void>> tasks;
   tasks.reserve(std::size_t(list.size()));
   for (const QString& path : list) tasks.push_back(preloadOne(path, &progress, images, source));
+  const std::weak_ptr<const void> owner = progress.lifetime();
   for (auto& task : tasks) co_await std::move(task);
+  if (owner.expired()) co_return;
   progress.markDone();
   Debug::log(QStringLiteral("Preload complete in %1ms").arg(watch.elapsedMicros() / 1000),
              QStringLiteral("SpritePreloader"));

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace grivvet {
 class ImageCache;
 }
@@ -33,10 +35,13 @@ class SpritePreloadNotifier : public ui::ChangeNotifier {
   void increment();
   // loaded := total, done.
   void markDone();
+  // Expires with the notifier: a preload still decoding when its owner goes stops there.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
  private:
   void replace(SpritePreloadProgress next);
   SpritePreloadProgress state_;
+  std::shared_ptr<const void> lifetime_ = std::make_shared<int>(0);
 };
 
 extern const state::NotifierProvider<SpritePreloadNotifier> spritePreloadProvider;

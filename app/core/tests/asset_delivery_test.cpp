@@ -157,6 +157,9 @@ TEST_F(AppAssetLoad, ConcurrentCallersShareOneLoadAndLaterCallsUseTheCache) {
   EXPECT_TRUE(AppAssetLoader::isLoading());
   EXPECT_EQ(speciesLoads, 1);
   gate->set(true);
+  // The sheets decode on worker threads: both callers finish once those are back.
+  await(std::move(a));
+  await(std::move(b));
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->spriteSheets, second->spriteSheets);  // the same map, loaded once
   EXPECT_FALSE(AppAssetLoader::isLoading());

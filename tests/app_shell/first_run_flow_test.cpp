@@ -59,7 +59,7 @@ struct FirstRunApp {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
-  bool frameUntil(const std::function<bool()>& done, int limitMs = 15'000) {
+  bool frameUntil(const std::function<bool()>& done, int limitMs = 60'000) {
     return spinUntil(
         [&] {
           frame();

@@ -41,8 +41,11 @@ function(grivvet_add_tests name)
   # Optimising test bodies took half of a cold build and bought nothing: the libraries under
   # test keep their own flags.
   target_compile_options(${name} PRIVATE -O0)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+  # One CTest entry per suite, listed when CTest runs (cmake/gtest_suites.cmake says why).
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${suites_file}" CONTENT
+       "include(\"${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake\")
+grivvet_add_test_suites(\"$<TARGET_FILE:${name}>\" \"${CMAKE_CURRENT_BINARY_DIR}\" 600)
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
 endfunction()

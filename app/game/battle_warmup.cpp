@@ -6,6 +6,7 @@
 #include <QPainter>
 #include "qt_keywords.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/color_filter.h"
@@ -14,9 +15,11 @@
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/ability/cast_rules.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
 #include "qt_keywords.h"
+#include "simulation/battle_action.h"
 #include "simulation/battle_log.h"
 #include "simulation/fighter.h"
 #include "visuals/bitmap_font.h"
@@ -72,6 +75,43 @@ int warmTextTints(const std::vector<QColor>& colours) {
     cache.get(font->image(), tint);
     ++made;
   }
+  return made;
+}
+
+std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,
+                                                            const Fighter* right,
+                                                            const std::vector<BattleLog>& log) {
+  std::vector<std::pair<QColor, QColor>> out;
+  auto add = [&](const BattleAction* action) {
+    if (!action || fx::ability::castNameFor(action) != fx::ability::CastName::legendaryRows) return;
+    const fx::PaletteRef palette = fx::ability::paletteFor(*action);
+    const std::pair<QColor, QColor> pair(QColor::fromRgba(palette->glow),
+                                         QColor::fromRgba(palette->floor));
+    if (std::find(out.begin(), out.end(), pair) == out.end()) out.push_back(pair);
+  };
+  for (const Fighter* f : {left, right})
+    if (f)
+      for (const auto& action : f->actions()) {
+        if (!action) continue;
+        add(action.get());
+        if (const auto* combo = action->asCombined())
+          for (const auto& part : combo->components) add(part.get());
+      }
+  for (const BattleLog& entry : log) add(BattleAction::findByName(entry.actionName).get());
+  return out;
+}
+
+int warmLegendaryTints(const std::vector<std::pair<QColor, QColor>>& colours) {
+  const std::shared_ptr<const BitmapFont> font = BitmapFont::shared();
+  if (!font || font->image().isNull()) return 0;
+  auto& cache = FilteredImageCache::shared();
+  int made = 0;
+  for (const auto& [glow, floor] : colours)
+    for (const ColorFilter& filter : FighterTextRowComponent::legendaryFilters(glow, floor)) {
+      if (cache.contains(font->image(), filter)) continue;
+      cache.get(font->image(), filter);
+      ++made;
+    }
   return made;
 }
 

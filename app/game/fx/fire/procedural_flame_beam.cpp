@@ -348,13 +348,16 @@ void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
     const int d = std::abs(i - axis);
     if (d > P + 1) continue;
     core_.reset(1 / (hw / 36 * 24), -12 * clipTime, (i - axis) / (7.5 * hw / 36));
+    // A local copy: the band stores below may alias the member, which would be reloaded and
+    // stored around every cell.
+    FireRowNoise coreNoise = core_;
     std::uint8_t* row = band_.data() + std::size_t(i) * std::size_t(W);
     const double* profile = columnProfile_.data();
     int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
     for (int j = 0; j < W; ++j) {
       const double p = profile[j];
       if (!(p > 0) || d > p) continue;
-      const double f = std::abs(2 * core_.at(j) - 1);
+      const double f = std::abs(2 * coreNoise.at(j) - 1);
       const double v = d / p + (0.5 - f) * 0.576 * 0.18 + 0.06;
       const int band = v < 0.3    ? 8
                        : v < 0.46 ? 7
@@ -369,6 +372,7 @@ void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
     }
     bandLo_[std::size_t(i)] = lo;
     bandHi_[std::size_t(i)] = hi;
+    core_ = coreNoise;
   }
 }
 
@@ -393,16 +397,22 @@ void ProceduralFlameBeam::stampFloorFlames(int W, int H, int axis, int back) {
       const double p = columnProfile_[std::size_t(c)];
       if (p < 2) continue;
       const int base = int(std::lround(p - 0.34 * Hm));
+      // Raw pointers: the byte stores would otherwise make every vector reload its data.
+      const std::uint8_t* maskCell = mask.data() + j;
+      std::uint8_t* const band = band_.data();
+      std::int32_t* const bandLo = bandLo_.data();
+      std::int32_t* const bandHi = bandHi_.data();
+      const int top = axis + st.side * (Hm + base - 1);
       for (int k = first; k <= last; ++k) {
-        const std::uint8_t v = mask[std::size_t(k * Wm + j)];
+        const std::uint8_t v = maskCell[std::size_t(k * Wm)];
         if (!v) continue;
-        const int r = axis + st.side * (Hm + base - k - 1);
+        const int r = top - st.side * k;
         if (r < 0 || r >= H) continue;
-        auto& cell = band_[std::size_t(r * W + c)];
+        std::uint8_t& cell = band[std::size_t(r * W + c)];
         if (cell) continue;
         cell = v;
-        bandLo_[std::size_t(r)] = std::min(bandLo_[std::size_t(r)], c);
-        bandHi_[std::size_t(r)] = std::max(bandHi_[std::size_t(r)], c);
+        bandLo[r] = std::min(bandLo[r], c);
+        bandHi[r] = std::max(bandHi[r], c);
       }
     }
   }
@@ -432,9 +442,8 @@ void ProceduralFlameBeam::splat(int W, int H, double x, double y, double r, doub
 
 void ProceduralFlameBeam::fillEdgeBlobs(int W, int H, int axis, int back) {
   if (blobs_.empty()) return;
-  const std::size_t cells = std::size_t(W) * std::size_t(H);
-  std::fill(weight_.begin(), weight_.begin() + std::ptrdiff_t(cells), 0.f);
-  std::fill(heat_.begin(), heat_.begin() + std::ptrdiff_t(cells), 0.f);
+  // The weight and heat grids are all zero here: each fill clears the spans it splatted before
+  // it returns, a small part of the grid.
   std::fill(splatLo_.begin(), splatLo_.begin() + H, W);
   std::fill(splatHi_.begin(), splatHi_.begin() + H, -1);
   for (const auto& b : blobs_) {
@@ -469,6 +478,10 @@ void ProceduralFlameBeam::fillEdgeBlobs(int W, int H, int axis, int back) {
       bandLo_[std::size_t(i)] = std::min(bandLo_[std::size_t(i)], j);
       bandHi_[std::size_t(i)] = std::max(bandHi_[std::size_t(i)], j);
     }
+    std::fill(weight_.begin() + std::ptrdiff_t(i * W + lo),
+              weight_.begin() + std::ptrdiff_t(i * W + hi + 1), 0.f);
+    std::fill(heat_.begin() + std::ptrdiff_t(i * W + lo),
+              heat_.begin() + std::ptrdiff_t(i * W + hi + 1), 0.f);
   }
 }
 
@@ -569,10 +582,17 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
   const std::array<std::uint32_t, 9> ramp = ramp_;
   const std::uint32_t outline = outline_;
   const bool forward = dir > 0;
+  // The row's run is grown here, in registers, and handed to the mesh whole: the same runs in
+  // the same order as pushing every cell, without the mesh's run state going through memory
+  // after every byte store.
+  mesh_.flushRun();
   for (int i = H - 1; i >= 0; --i) {
     const std::size_t rowAt = std::size_t(i) * w;
     const int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
+    const int y = y0 + i;
     int right = hi >= lo && hi + 1 < W ? near(rowAt + std::size_t(hi) + 1) : 0;
+    int runStart = 0, runEnd = -1;
+    std::uint32_t runColour = 0;
     for (int j = hi; j >= lo; --j) {
       const std::size_t at = rowAt + std::size_t(j);
       const int b = band[at];
@@ -594,8 +614,21 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
       const int step = steps[std::size_t(d)];
       const std::uint32_t colour = step < 0 ? outline : ramp[std::size_t(std::min(b - 1, step))];
       const int x = forward ? x0 + (j - back) : x0 + (back - j);
-      mesh_.pushCell(x, y0 + i, colour);
+      if (runEnd >= runStart && colour == runColour) {
+        if (x == runStart - 1) {
+          runStart = x;
+          continue;
+        }
+        if (x == runEnd + 1) {
+          runEnd = x;
+          continue;
+        }
+      }
+      if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
+      runStart = runEnd = x;
+      runColour = colour;
     }
+    if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
   }
 }
 

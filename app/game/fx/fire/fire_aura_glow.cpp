@@ -243,6 +243,7 @@ void FireAuraGlow::buildFlame() {
   }
 
   const double reach = 54.0 * n / 256 + 6;
+  const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
   // The noise of one texel, on lattices looked up once a build rather than once a sample.
   const float* const lattice41 = fireLattice(41).data();
   const float* const lattice42 = fireLattice(42).data();
@@ -277,6 +278,9 @@ void FireAuraGlow::buildFlame() {
       }
       double S = distance_[i];
       if (S == 0 || S > reach) continue;
+      // Beyond the halo and above the tallest tongue the heat cannot reach the least colour,
+      // whatever the noise: skip the sampling.
+      if (!leaning && S >= 5 && run > tallest) continue;
       double V = (y % 2 == 0) ? rowNoise(y) : (rowNoise(y - 1) + rowNoise(y + 1)) / 2;
       int useRun = run;
       if (leaning) {

@@ -129,19 +129,27 @@ bool FireAuraGlow::rimLit(int x, int y, double strength) const {
 void FireAuraGlow::buildDistance() {
   const fx::GlowMask& mask = *mask_;
   const Geometry g = geometryFor(mask.cells);
+  const int lastW = geo_.W;
   geo_ = g;
   if (!ignitionStart_) ignitionStart_ = age_;
   const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
-  if (distance_.size() != cells) {
-    distance_.assign(cells, 0.f);
+  if (distance_.size() != cells || lastW != g.W) {
+    distance_.assign(cells, 10000.f);
     pixels_.assign(cells * 4, 0);
     flags_.assign(cells, 0);
+  } else {
+    // Every write of the last build lies inside its work window (the margin exceeds the two
+    // columns of the flags and the one texel of the outline): outside it the buffers are clear.
+    const std::size_t span = std::size_t(std::max(x1_ - x0_ + 1, 0));
+    for (int y = y0_; y <= y1_ && span > 0; ++y) {
+      const std::size_t at = std::size_t(y) * std::size_t(g.W) + std::size_t(x0_);
+      std::fill_n(pixels_.begin() + std::ptrdiff_t(4 * at), 4 * span, std::uint8_t(0));
+      std::fill_n(flags_.begin() + std::ptrdiff_t(at), span, std::uint8_t(0));
+      std::fill_n(distance_.begin() + std::ptrdiff_t(at), span, 10000.f);
+    }
   }
   if (rings_.size() != std::size_t(g.n) * std::size_t(g.n))
     rings_.assign(std::size_t(g.n * g.n), 0);
-  std::fill(pixels_.begin(), pixels_.end(), 0);
-  std::fill(flags_.begin(), flags_.end(), 0);
-  std::fill(distance_.begin(), distance_.end(), 10000.f);
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
   for (const std::uint32_t index : mask.solidCells) {

@@ -55,20 +55,34 @@ namespace {
 // blurBox3 into caller-owned buffers (tmp and out hold cols x rows), so the rasteriser's seven
 // passes reuse two grids instead of allocating fourteen.
 void blurBox3Into(const float* grid, float* h, float* out, int cols, int rows) {
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      const std::size_t i = std::size_t(r) * cols + c;
-      const float left = c > 0 ? grid[i - 1] : 0.f;
-      const float right = c + 1 < cols ? grid[i + 1] : 0.f;
-      h[i] = (left + 2 * grid[i] + right) / 4;
+  // Edge cells take zero beyond the grid; the interior loops carry no edge test, so they run
+  // several cells per instruction, each with the same operations as the edge formula.
+  if (cols <= 0) return;
+  for (int r = 0; r < rows; ++r) {
+    const float* g = grid + std::size_t(r) * cols;
+    float* o = h + std::size_t(r) * cols;
+    for (int c : {0, cols - 1}) {
+      const float left = c > 0 ? g[c - 1] : 0.f;
+      const float right = c + 1 < cols ? g[c + 1] : 0.f;
+      o[c] = (left + 2 * g[c] + right) / 4;
     }
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      const std::size_t i = std::size_t(r) * cols + c;
-      const float up = r > 0 ? h[i - cols] : 0.f;
-      const float down = r + 1 < rows ? h[i + cols] : 0.f;
-      out[i] = (up + 2 * h[i] + down) / 4;
+    for (int c = 1; c + 1 < cols; ++c) o[c] = (g[c - 1] + 2 * g[c] + g[c + 1]) / 4;
+  }
+  for (int r = 0; r < rows; ++r) {
+    const float* mid = h + std::size_t(r) * cols;
+    float* o = out + std::size_t(r) * cols;
+    if (r == 0 || r + 1 == rows) {
+      for (int c = 0; c < cols; ++c) {
+        const float up = r > 0 ? mid[c - cols] : 0.f;
+        const float down = r + 1 < rows ? mid[c + cols] : 0.f;
+        o[c] = (up + 2 * mid[c] + down) / 4;
+      }
+      continue;
     }
+    const float* up = mid - cols;
+    const float* down = mid + cols;
+    for (int c = 0; c < cols; ++c) o[c] = (up[c] + 2 * mid[c] + down[c]) / 4;
+  }
 }
 
 }  // namespace

@@ -171,10 +171,12 @@ void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
   const double v = std::max(1.0, 0.9 * outer);
   const double clear = std::min(w, h) * kClearShare * irisFactor;
 
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+  // Rebuilt nearly every frame: reusing the buffer spares a fresh allocation and its page faults.
+  if (image_.width() != w || image_.height() != h)
+    image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  image_.fill(Qt::transparent);
   {
-    QPainter p(&image);
+    QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     const int groups = options_.accent ? 3 : 2;
@@ -205,7 +207,6 @@ void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
     stagePush(this, zoom, offset);
     cutOccluders(p, zoom, offset);
   }
-  image_ = std::move(image);
   cachedIris_ = irisFactor;
   cachedView_ = view;
   cachedFocus_ = focus;

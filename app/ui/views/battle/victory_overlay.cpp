@@ -11,6 +11,7 @@
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
 #include "kit/utils/kit_services.h"
+#include "kit/widgets/ability_frame.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/particles_tooltip.h"
 #include "models/species.h"
@@ -83,6 +84,8 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
     label_->forward();
     portrait_->forward();
     if (won_) {
+      // Decoded now, not on the frame the reward cards first show ability frames.
+      kit::AbilityAssetLoader::loadAbilitySheets();
       particles_ = makeConfetti();
       confetti_->forward();
       if (a.audio) {

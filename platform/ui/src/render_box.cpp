@@ -267,9 +267,10 @@ void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
     paint(context, offset);
     return;
   }
-  // Moving by whole device pixels keeps this transform, and with it the cached pixels.
   const QTransform layer = device * QTransform::fromTranslate(-region.x(), -region.y());
-  if (needsPaint() || cache_.size() != region.size() || layer != cacheTransform_) {
+  // Where the box's corner lands in the layer: moving by whole device pixels keeps it.
+  const QTransform placement = QTransform::fromTranslate(offset.x(), offset.y()) * layer;
+  if (needsPaint() || cache_.size() != region.size() || placement != cacheTransform_) {
     if (cache_.size() != region.size())
       cache_ = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
     cache_.fill(Qt::transparent);
@@ -278,7 +279,7 @@ void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
     lp.setTransform(layer);
     PaintContext inner(lp);
     paint(inner, offset);
-    cacheTransform_ = layer;
+    cacheTransform_ = placement;
     ++renders_;
   }
   const double dpr = painter.device()->devicePixelRatioF();

@@ -355,9 +355,13 @@ void NavigatorState::initState() {
 
 void NavigatorState::dispose() {
   UiRoot::of(context()).removeKeyHandler(keyHandler_);
-  for (auto& r : routes_) {
-    if (r->controller_) r->controller_->dispose();
-    r->navigator_ = nullptr;
+  // Leaving routes too: one still held elsewhere would end its exit transition by calling back
+  // into this navigator after it is gone.
+  for (auto* list : {&routes_, &leaving_}) {
+    for (auto& r : *list) {
+      if (r->controller_) r->controller_->dispose();
+      r->navigator_ = nullptr;
+    }
   }
 }
 

@@ -160,6 +160,29 @@ TEST(Navigator, ACoveredPageKeepsItsStateAcrossPushAndPop) {
   }
 }
 
+// A page popped just before its navigator goes, and still held by someone (as whoever pushed it
+// may), ends its exit transition with no navigator to call back into.
+TEST(Navigator, APageLeavingWhenItsNavigatorGoesEndsQuietly) {
+  App first;
+  UiHarness h(first.widget(ColoredBox(Qt::blue)));
+  const auto red = page(Qt::red, "red");
+  first.navigator().push(red);
+  h.pumpFor(0.4);
+  first.navigator().pop();
+  h.pump(0.1);  // mid-way through the fade out
+  int statusesAfter = 0;
+  red->animation()->addStatusListener([&](AnimationStatus) { ++statusesAfter; });
+  App second;
+  h.setApp(second.widget(ColoredBox(Qt::green)));
+  h.pump(0);
+  EXPECT_EQ(first.nav.currentState(), nullptr);
+  EXPECT_EQ(red->navigator(), nullptr);
+  h.pumpFor(0.5);  // past the end of the old page's fade
+  EXPECT_EQ(statusesAfter, 0);
+  EXPECT_EQ(second.navigator().routes().size(), 1u);
+  EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::green));
+}
+
 TEST(Dialogs, ResultBarrierDismissStackingAndEscapeVeto) {
   App app;
   GlobalKey homeKey;

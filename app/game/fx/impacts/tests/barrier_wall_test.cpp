@@ -8,6 +8,7 @@
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/barrier_wall.h"
 #include "fx/tests/fx_test_support.h"
+#include "fx/timeline/fx_timeline_store.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -19,6 +20,9 @@ struct WallStage {
   fxtest::FakeFighter* fighter = nullptr;
   int blockSounds = 0;
   explicit WallStage(bool art) {
+    // A scene earlier in this process may have loaded the floor bursts, whose pieces outlive the
+    // wall: every case starts from the same empty store.
+    fx::FxTimelineStore::reset();
     fx::clearFxSheets();
     if (art)
       for (const char* name :

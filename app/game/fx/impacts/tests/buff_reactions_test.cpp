@@ -12,6 +12,7 @@
 #include "fx/impacts/fx_delay.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_bubble_swarm.h"
+#include "fx/timeline/fx_timeline_store.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -22,6 +23,9 @@ struct BuffStage {
   std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
   PositionComponent* fighter = nullptr;
   BuffStage() {
+    // A scene earlier in this process may have loaded the floor bursts, which throw pieces of
+    // their own: every case starts from the same empty store.
+    fx::FxTimelineStore::reset();
     game->resize(QSizeF(1280, 720));
     fighter =
         game->addNew<PositionComponent>(QPointF(400, 600), QSizeF(200, 250), Anchor::bottomCenter);

@@ -27,7 +27,8 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
 int warmTextTints(const std::vector<QColor>& colours);
 // Draws each backdrop layer twice, as the stage draws it unmoved, into a scratch image of the
 // view, so that what a layer keeps from one frame to the next (a pre-scaled copy, a shader
-// world's texel-sized output) exists before the first frame.
+// world's texel-sized output) exists before the first frame; and readies the layers' copies
+// at a held zoom (memory, one layer a frame).
 void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr);
 
 }  // namespace grivvet::game

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "canvas/color_filter.h"
+#include "components/backdrop_layer.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_text_stack.h"
 #include "engine/image_cache.h"
@@ -120,6 +121,7 @@ void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view,
   QImage scratch(int(std::ceil(view.width() * dpr)), int(std::ceil(view.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
   if (scratch.isNull()) return;
+  int index = 0;
   for (PositionComponent* layer : layers) {
     if (!layer) continue;
     // A copy is made once the same placement holds for a second frame.
@@ -128,6 +130,12 @@ void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view,
       p.scale(dpr, dpr);
       p.setTransform(layer->transform(), true);
       layer->render(p);
+    }
+    // When a camera push settles, the layers copy themselves at the new zoom one a frame, into
+    // memory made ready here.
+    if (auto* backdrop = dynamic_cast<BackdropLayer*>(layer)) {
+      backdrop->cache().reserveForView(scratch.size());
+      backdrop->cache().setSettleFrames(1 + index++);
     }
   }
 }

@@ -36,7 +36,8 @@ std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,
 int warmLegendaryTints(const std::vector<std::pair<QColor, QColor>>& colours);
 // Draws each backdrop layer twice, as the stage draws it unmoved, into a scratch image of the
 // view, so that what a layer keeps from one frame to the next (a pre-scaled copy, a shader
-// world's texel-sized output) exists before the first frame.
+// world's texel-sized output) exists before the first frame; and readies the layers' copies
+// at a held zoom (memory, one layer a frame).
 void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr);
 
 }  // namespace grivvet::game

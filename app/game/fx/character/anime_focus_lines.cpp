@@ -171,12 +171,14 @@ void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
   const double v = std::max(1.0, 0.9 * outer);
   const double clear = std::min(w, h) * kClearShare * irisFactor;
 
-  // Rebuilt nearly every frame: reusing the buffer spares a fresh allocation and its page faults.
-  if (image_.width() != w || image_.height() != h)
-    image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  image_.fill(Qt::transparent);
+  // Redrawn every frame while fighters cut holes: the last frame's pixels are reused, fresh
+  // memory each frame cost more than the drawing.
+  QImage image = std::move(image_);
+  if (image.size() != QSize(w, h) || !image.isDetached())
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
   {
-    QPainter p(&image_);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
     const int groups = options_.accent ? 3 : 2;
@@ -207,6 +209,7 @@ void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
     stagePush(this, zoom, offset);
     cutOccluders(p, zoom, offset);
   }
+  image_ = std::move(image);
   cachedIris_ = irisFactor;
   cachedView_ = view;
   cachedFocus_ = focus;

@@ -42,22 +42,9 @@ class ShopPage {
  public:
   explicit ShopPage(std::int64_t gold = 1500, std::int64_t level = 1) {
     ensureGuiApp();
-    auto env = std::make_shared<AppEnvironment>();
-    env->api.config = AppConfig::forServer(QStringLiteral("http://127.0.0.1:9"));
-    env->api.secrets = std::make_shared<MemorySecrets>();
-    env->preferences = std::make_shared<MemoryPreferences>();
-    container.overrideWith(appEnvironmentProvider,
-                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-    auto audio = std::make_shared<AudioDependencies>();
-    audio->makeEngine = [this] {
-      auto e = std::make_unique<FakeAudioEngine>();
-      e->assets.insert(QStringLiteral("assets/audio/sfx/ui_click.mp3"));
-      engine = e.get();
-      return e;
-    };
-    audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider,
-                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+    useStandinEnvironment(container, QStringLiteral("http://127.0.0.1:9"),
+                          std::make_shared<MemorySecrets>());
+    useTestAudio(container, true, {QStringLiteral("assets/audio/sfx/ui_click.mp3")}, &engine);
     QCoro::waitFor(AppAssetLoader::loadAssets());
     Fighter f({.id = "shopper", .name = "Shopper", .level = level});
     f.gold = gold;

@@ -1,13 +1,18 @@
 # Helpers shared by every target of the project.
 
 # Strict warnings on our own code only; third-party headers come in as SYSTEM.
+# UNINSTRUMENTED: under GRIVVET_SANITIZE, link the sanitizer runtime without instrumenting the
+# target's own code (test bodies: instrumenting GoogleTest's macros took most of that build).
 function(grivvet_strict target)
+  cmake_parse_arguments(ARG "UNINSTRUMENTED" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(GRIVVET_SANITIZE)
-    # GCC 12 reports false maybe-uninitialized warnings inside libstdc++ (std::regex,
-    # std::function) once the sanitizers instrument the code.
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                             -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
+    if(NOT ARG_UNINSTRUMENTED)
+      # GCC 12 reports false maybe-uninitialized warnings inside libstdc++ (std::regex,
+      # std::function) once the sanitizers instrument the code.
+      target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                               -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
+    endif()
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
@@ -33,16 +38,20 @@ function(grivvet_add_tests name)
   if(NOT TARGET grivvet_test_main)
     add_library(grivvet_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/headless_test_main.cpp)
     target_link_libraries(grivvet_test_main PUBLIC GTest::gmock GTest::gtest)
-    grivvet_strict(grivvet_test_main)
+    grivvet_strict(grivvet_test_main UNINSTRUMENTED)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} grivvet_test_main)
-  grivvet_strict(${name})
+  # The code under test is instrumented in its own libraries.
+  grivvet_strict(${name} UNINSTRUMENTED)
   # Optimising test bodies took half of a cold build and bought nothing: the libraries under
   # test keep their own flags.
   target_compile_options(${name} PRIVATE -O0)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+  # One CTest entry per suite, listed when CTest runs (cmake/gtest_suites.cmake says why).
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${suites_file}" CONTENT
+       "include(\"${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake\")
+grivvet_add_test_suites(\"$<TARGET_FILE:${name}>\" \"${CMAKE_CURRENT_BINARY_DIR}\" 600)
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
 endfunction()

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -293,12 +294,23 @@ QCoro::Task<> BattleGame::onLoad() {
     for (auto* layer : backdropLayers_)
       if (auto* s = dynamic_cast<ShaderSprite*>(layer)) shaderLayers.push_back(s);
     BattleAudio* audio = setup_.audio;
-    co_await BattlePreloader::preloadBattle(
-        [audio](QStringList names) -> QCoro::Task<QStringList> {
-          if (!audio) co_return QStringList();
-          co_return co_await audio->preloadSfxFailures(std::move(names));
-        },
-        p1_.get(), p2_.get(), std::move(shaderLayers));
+    const PreloadSfx preloadSfx = [audio](QStringList names) -> QCoro::Task<QStringList> {
+      if (!audio) co_return QStringList();
+      co_return co_await audio->preloadSfxFailures(std::move(names));
+    };
+    co_await BattlePreloader::preloadBattle(preloadSfx, p1_.get(), p2_.get(),
+                                            std::move(shaderLayers));
+    if (!self || isRemoved()) co_return;
+    // What the log names beyond the slots (shared with the slot loads just made).
+    std::vector<ActionPtr> named;
+    std::set<std::string> seen;
+    if (setup_.result)
+      for (const BattleLog& entry : setup_.result->logs)
+        if (ActionPtr a = BattleAction::findByName(entry.actionName);
+            a && seen.insert(a->id).second)
+          named.push_back(std::move(a));
+    auto more = BattlePreloader::preloadAbilities(std::move(named), preloadSfx);
+    co_await std::move(more);
   } catch (const std::exception& e) {
     if (self)
       logError(QStringLiteral("Battle preload failed: %1").arg(QString::fromUtf8(e.what())));
@@ -306,6 +318,11 @@ QCoro::Task<> BattleGame::onLoad() {
   if (!self || isRemoved()) co_return;
   // What the first frames would otherwise make on first use.
   warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
+  // Legendary rows first: the copies share one budget, and the ordinary rows' tints, asked for
+  // far more often, are the ones to keep when it is full.
+  warmLegendaryTints(
+      legendaryCastColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
+                           setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   addCinematicText();

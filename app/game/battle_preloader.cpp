@@ -511,6 +511,25 @@ QCoro::Task<> BattlePreloader::preloadMatch(std::shared_ptr<const Fighter> fight
   co_await CutInPreloader::preload(cacheHost(), preloadSfx, species);
 }
 
+QCoro::Task<> BattlePreloader::preloadAbilities(std::vector<ActionPtr> abilities,
+                                                PreloadSfx preloadSfx) {
+  co_await awaitStore();
+  auto& st = state();
+  auto missing = std::make_shared<QStringList>();
+  std::vector<std::shared_ptr<SharedLoad>> loads;
+  for (const ActionPtr& a : abilities) {
+    if (!a) continue;
+    auto it = st.manifests.find(a->id);
+    if (it == st.manifests.end()) it = st.manifests.emplace(a->id, manifestFor(*a)).first;
+    auto& load = st.abilities[a->id];
+    if (!load)
+      load = startShared(
+          [m = it->second, preloadSfx, missing] { return loadAbility(m, preloadSfx, missing); });
+    loads.push_back(load);
+  }
+  for (const auto& load : loads) co_await load->done.wait();
+}
+
 void BattlePreloader::warmCastGlow(const FighterComponent& fighter) {
   const FighterFrames frames = fighterFramesOf(fighter);
   const int cells = fx::EdgeGlowPainter::cellsFor(fighter.width());

@@ -78,6 +78,9 @@ class BattlePreloader {
   static QCoro::Task<> preloadBattle(PreloadSfx preloadSfx, FighterComponent* left,
                                      FighterComponent* right,
                                      std::vector<ShaderSprite*> shaderSprites);
+  // The asset loads of abilities no slot holds that a decided battle's log names (fused
+  // strikes, entities' actions), shared with the per-ability cache.
+  static QCoro::Task<> preloadAbilities(std::vector<ActionPtr> abilities, PreloadSfx preloadSfx);
   // The masks of the first charge and cast frames at the cell count of the fighter's width.
   static void warmCastGlow(const FighterComponent& fighter);
 

@@ -6,17 +6,21 @@
 #include <QPainter>
 #include "qt_keywords.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/color_filter.h"
+#include "components/backdrop_layer.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_text_stack.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/ability/cast_rules.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
 #include "qt_keywords.h"
+#include "simulation/battle_action.h"
 #include "simulation/battle_log.h"
 #include "simulation/fighter.h"
 #include "visuals/bitmap_font.h"
@@ -75,11 +79,49 @@ int warmTextTints(const std::vector<QColor>& colours) {
   return made;
 }
 
+std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,
+                                                            const Fighter* right,
+                                                            const std::vector<BattleLog>& log) {
+  std::vector<std::pair<QColor, QColor>> out;
+  auto add = [&](const BattleAction* action) {
+    if (!action || fx::ability::castNameFor(action) != fx::ability::CastName::legendaryRows) return;
+    const fx::PaletteRef palette = fx::ability::paletteFor(*action);
+    const std::pair<QColor, QColor> pair(QColor::fromRgba(palette->glow),
+                                         QColor::fromRgba(palette->floor));
+    if (std::find(out.begin(), out.end(), pair) == out.end()) out.push_back(pair);
+  };
+  for (const Fighter* f : {left, right})
+    if (f)
+      for (const auto& action : f->actions()) {
+        if (!action) continue;
+        add(action.get());
+        if (const auto* combo = action->asCombined())
+          for (const auto& part : combo->components) add(part.get());
+      }
+  for (const BattleLog& entry : log) add(BattleAction::findByName(entry.actionName).get());
+  return out;
+}
+
+int warmLegendaryTints(const std::vector<std::pair<QColor, QColor>>& colours) {
+  const std::shared_ptr<const BitmapFont> font = BitmapFont::shared();
+  if (!font || font->image().isNull()) return 0;
+  auto& cache = FilteredImageCache::shared();
+  int made = 0;
+  for (const auto& [glow, floor] : colours)
+    for (const ColorFilter& filter : FighterTextRowComponent::legendaryFilters(glow, floor)) {
+      if (cache.contains(font->image(), filter)) continue;
+      cache.get(font->image(), filter);
+      ++made;
+    }
+  return made;
+}
+
 void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr) {
   if (!(view.width() > 0) || !(view.height() > 0) || !(dpr > 0)) return;
   QImage scratch(int(std::ceil(view.width() * dpr)), int(std::ceil(view.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
   if (scratch.isNull()) return;
+  int index = 0;
   for (PositionComponent* layer : layers) {
     if (!layer) continue;
     // A copy is made once the same placement holds for a second frame.
@@ -88,6 +130,12 @@ void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view,
       p.scale(dpr, dpr);
       p.setTransform(layer->transform(), true);
       layer->render(p);
+    }
+    // When a camera push settles, the layers copy themselves at the new zoom one a frame, into
+    // memory made ready here.
+    if (auto* backdrop = dynamic_cast<BackdropLayer*>(layer)) {
+      backdrop->cache().reserveForView(scratch.size());
+      backdrop->cache().setSettleFrames(1 + index++);
     }
   }
 }

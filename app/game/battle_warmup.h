@@ -7,6 +7,7 @@
 #include <QSizeF>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace grivvet {
@@ -25,9 +26,18 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
 // Loads the stat icon sheet and tints the display font for each colour into the shared
 // filtered-image cache; answers how many tints were made now (the others were there already).
 int warmTextTints(const std::vector<QColor>& colours);
+// The (colour, accent) of every legendary cast name the battle can show: both fighters'
+// abilities and those the log names.
+std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,
+                                                            const Fighter* right,
+                                                            const std::vector<BattleLog>& log);
+// Makes each legendary row's atlas filters in the shared filtered-image cache; answers how many
+// were made now.
+int warmLegendaryTints(const std::vector<std::pair<QColor, QColor>>& colours);
 // Draws each backdrop layer twice, as the stage draws it unmoved, into a scratch image of the
 // view, so that what a layer keeps from one frame to the next (a pre-scaled copy, a shader
-// world's texel-sized output) exists before the first frame.
+// world's texel-sized output) exists before the first frame; and readies the layers' copies
+// at a held zoom (memory, one layer a frame).
 void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr);
 
 }  // namespace grivvet::game

@@ -33,31 +33,16 @@
 #include "fx/tech/sniper_rifle.h"
 #include "log/diagnostic_log.h"
 #include "simulation/fighter_archetype.h"
+#include "support/battle_bench_support.h"
 #include "tools/display_font_support.h"
 
 namespace {
 
 using namespace grivvet;
 using namespace grivvet::game;
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-std::int64_t seedForWorld(const QString& world) {
-  const int index = int(BattleGame::defaultWorlds().indexOf(world));
-  for (std::int64_t seed = 1; seed < 100000; ++seed)
-    if (VisualRandom(std::uint64_t(seed)).nextInt(int(BattleGame::defaultWorlds().size())) == index)
-      return seed;
-  throw std::runtime_error("no seed picks the world");
-}
-
-double percentile(std::vector<double> v, int pct) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
-}
+using grivvet::bench::percentile;
+using grivvet::bench::seedForWorld;
+using grivvet::bench::threadCpuMs;
 
 // A battle whose fighters stand idle, with the effect art preloaded.
 struct Stage {

@@ -11,6 +11,7 @@
 //     flying, breaking into shards of the generated art and pouring a lava pool with its front.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -143,6 +144,9 @@ struct FireBreathScene {
     for (int i = 0; i < frames; ++i) {
       beam->clipTime += speed / 60;
       host.pump(1.0 / 60);
+      // The event-loop turn of a real frame: the auras' images arrive here, and without it they
+      // would build once and never again.
+      QCoreApplication::processEvents();
     }
   }
   ~FireBreathScene() { host.setClient(nullptr); }

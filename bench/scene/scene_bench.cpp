@@ -35,12 +35,16 @@
 #include "simulation/battle_action.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "support/battle_bench_support.h"
 #include "tools/display_font_support.h"
 
 namespace {
 
 using namespace grivvet;
 using namespace grivvet::game;
+using grivvet::bench::percentile;
+using grivvet::bench::seedForWorld;
+using grivvet::bench::threadCpuMs;
 
 struct Match {
   Species left;
@@ -69,23 +73,6 @@ long peakRssKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
-}
-
-// A scene seed whose world is the given one (the world is drawn from the seed).
-std::int64_t seedForWorld(const QString& world) {
-  const int index = int(BattleGame::defaultWorlds().indexOf(world));
-  for (std::int64_t seed = 1; seed < 100000; ++seed) {
-    VisualRandom pick(static_cast<std::uint64_t>(seed));
-    if (pick.nextInt(int(BattleGame::defaultWorlds().size())) == index) return seed;
-  }
-  throw std::runtime_error("no seed picks the world");
-}
-
-// CPU time of this thread: unlike wall time, not stretched while other processes hold the core.
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct Played {
@@ -193,11 +180,6 @@ BattleResult everyAbilityResult() {
   }
   result.winnerId = "left";
   return result;
-}
-
-double percentile(std::vector<double> v, int pct) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
 }
 
 void report(benchmark::State& state, const Played& p) {

@@ -110,17 +110,10 @@ struct WiredClient {
     env->preferences = prefs;
     container.overrideWith(appEnvironmentProvider,
                            std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-    auto audio = std::make_shared<AudioDependencies>();
-    audio->makeEngine = [this] {
-      auto e = std::make_unique<FakeAudioEngine>();
-      e->assets.insert(QStringLiteral("assets/audio/sfx/ui_click.mp3"));
-      e->assets.insert(QStringLiteral("assets/audio/sfx/ui_start_game.mp3"));
-      engine = e.get();
-      return e;
-    };
-    audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider,
-                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+    useTestAudio(container, true,
+                 {QStringLiteral("assets/audio/sfx/ui_click.mp3"),
+                  QStringLiteral("assets/audio/sfx/ui_start_game.mp3")},
+                 &engine);
     wiring = std::make_unique<KitWiring>(container, DesktopAuthEnvironment{.opener = browser});
   }
   ~WiredClient() {

@@ -272,3 +272,21 @@ TEST(AssetCoverage, EverySheetAndSoundTheTimelineDataNamesExists) {
   EXPECT_GT(sounds, 0);
   EXPECT_EQ(watch.text(), "");
 }
+
+// Timelines that the hit effects and the fire hits play by name: a missing one only logs "no
+// timeline" and shows nothing, so the bundle's data must hold each and the store must read it.
+TEST(AssetCoverage, TheTimelinesTheHitEffectsPlayByNameAreInTheData) {
+  MissWatch watch;
+  QCoro::waitFor(fx::FxTimelineStore::load(ImageCache::shared(), AssetBundle::shared()));
+  for (const char* id :
+       {"fire_explosion_timeline", "hit_sprite_timeline", "spiked_reflexes_timeline",
+        "spiked_reflexes_cast_timeline", "poison_cloud_timeline", "floor_fire_video_timeline",
+        "dash_foot_flame_timeline", "dash_fire_spark_trail_timeline", "dash_fire_trail_timeline"}) {
+    const auto timeline = fx::FxTimelineStore::of(id);
+    ASSERT_TRUE(timeline) << id;
+    EXPECT_EQ(timeline->id, id);
+    EXPECT_GT(timeline->duration, 0) << id;
+  }
+  fx::FxTimelineStore::reset();
+  EXPECT_EQ(watch.text(), "");
+}

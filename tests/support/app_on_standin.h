@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,24 @@ inline void ensureGuiApp() {
   if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
 }
 
+// The app's sounds go to a fake engine that can load `sounds`; `engine`, when given, points at
+// that engine once the app makes it. Without a fake the real engine plays (on the null driver).
+inline void useTestAudio(state::ProviderContainer& container, bool fake = true,
+                         QStringList sounds = {}, FakeAudioEngine** engine = nullptr) {
+  auto audio = std::make_shared<AudioDependencies>();
+  if (fake) {
+    audio->makeEngine = [sounds, engine] {
+      auto e = std::make_unique<FakeAudioEngine>();
+      for (const QString& sound : sounds) e->assets.insert(sound);
+      if (engine) *engine = e.get();
+      return e;
+    };
+  }
+  audio->console = [](const QString&) {};
+  container.overrideWith(audioDependenciesProvider,
+                         std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+}
+
 // Points the container's app at `serverBase` with the given secure storage and in-memory
 // preferences; sounds go to a fake engine, or to the real one (on the null driver) when asked.
 inline void useStandinEnvironment(state::ProviderContainer& container, const QString& serverBase,
@@ -47,11 +66,7 @@ inline void useStandinEnvironment(state::ProviderContainer& container, const QSt
   env->preferences = std::make_shared<MemoryPreferences>();
   container.overrideWith(appEnvironmentProvider,
                          std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-  auto audio = std::make_shared<AudioDependencies>();
-  if (!realAudio) audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
-  audio->console = [](const QString&) {};
-  container.overrideWith(audioDependenciesProvider,
-                         std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
+  useTestAudio(container, !realAudio);
 }
 
 // The centre of the area of the frame painted in `color` (a button's face), or none.

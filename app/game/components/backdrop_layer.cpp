@@ -16,8 +16,12 @@ namespace grivvet::game {
 namespace {
 
 constexpr double kTolerance = 1e-7;
-// A copy larger than this many views (a deep zoom) is not worth its memory: drawn directly.
-constexpr double kMaxViewsPerCopy = 3.0;
+// What a copy around the view keeps past its edges, for shakes and sways. A layer drawn larger
+// than the view and this margin (a zoom) is copied only around the view: a whole copy would be
+// several views of memory to fill at once.
+constexpr int kViewMargin = 96;
+// How far from its unturned place a turned pixel reads (a sway, at the view's far edge).
+constexpr int kTurnReach = 40;
 // The largest turn drawn from a turned copy (a sway turns layers by at most 0.01).
 constexpr double kMaxTurn = 0.02;
 
@@ -173,6 +177,16 @@ bool ScaledLayerCache::Key::matches(const Key& o) const {
          near(phaseX, o.phaseX) && near(phaseY, o.phaseY);
 }
 
+void ScaledLayerCache::reserveForView(QSize view) {
+  Entry& zoomed = entries_[1];
+  if (zoomed.valid || view.isEmpty()) return;
+  const QSize size = view + QSize(2 * kViewMargin, 2 * kViewMargin);
+  if (zoomed.storage.width() >= size.width() && zoomed.storage.height() >= size.height()) return;
+  zoomed.storage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  // Touched now, so that the first zoom of a battle finds the memory mapped.
+  if (!zoomed.storage.isNull()) zoomed.storage.fill(Qt::transparent);
+}
+
 void ScaledLayerCache::clear() {
   entries_ = {};
   next_ = 0;
@@ -181,28 +195,34 @@ void ScaledLayerCache::clear() {
 
 std::size_t ScaledLayerCache::bytes() const {
   std::size_t n = 0;
-  for (const Entry& e : entries_)
-    if (e.valid) n += std::size_t(e.pixels.sizeInBytes());
+  for (const Entry& e : entries_) n += std::size_t(e.storage.sizeInBytes());
   return n;
 }
 
 bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double startY,
-                             const Sprite& sprite, const QRectF& target, const Paint& paint,
-                             const QTransform& device) {
-  const double x1 = startX + key.width, y1 = startY + key.height;
-  const int left = int(std::floor(std::min(startX, x1)));
-  const int top = int(std::floor(std::min(startY, y1)));
-  const int width = int(std::ceil(std::max(startX, x1))) - left;
-  const int height = int(std::ceil(std::max(startY, y1))) - top;
-  if (width <= 0 || height <= 0) return false;
-  QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+                             const QRect& window, bool whole, const Sprite& sprite,
+                             const QRectF& target, const Paint& paint, const QTransform& device) {
+  if (window.isEmpty()) return false;
+  // The pixels of the copy this one replaces are reused when they fit: fresh memory is what
+  // made a new zoom's copy slow (a copy around the view has the same size at every zoom).
+  QImage canvas;
+  QRect area = window;
+  entry.pixels = QImage();
+  const QSize room = entry.storage.size();
+  if (room.width() >= window.width() && room.height() >= window.height() &&
+      entry.storage.isDetached()) {
+    canvas = std::move(entry.storage);
+    area.setSize(room);  // the layer's draw is clear past its own edges
+  } else {
+    canvas = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+  }
   if (canvas.isNull()) return false;
   canvas.fill(Qt::transparent);
   {
     // The same draw as the direct one, moved by whole pixels: it samples the same texels.
     QPainter p(&canvas);
-    p.setTransform(
-        QTransform(device.m11(), 0, 0, device.m22(), device.dx() - left, device.dy() - top));
+    p.setTransform(QTransform(device.m11(), 0, 0, device.m22(), device.dx() - area.left(),
+                              device.dy() - area.top()));
     sprite.render(p, target, paint);
   }
   const QRect covered = coveredRect(canvas);
@@ -210,17 +230,24 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
   entry.key = key;
   entry.startX = startX;
   entry.startY = startY;
+  entry.window = area;
+  entry.whole = whole;
   entry.valid = true;
   if (!covered.isEmpty()) {
-    QImage pixels = covered == canvas.rect() ? canvas : canvas.copy(covered);
-    // An opaque copy is drawn as a plain row copy.
-    if (fullyOpaque(pixels)) pixels = pixels.convertToFormat(QImage::Format_RGB32);
-    if (pixels.format() != QImage::Format_RGB32)
-      entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(pixels.constBits()), pixels.width(),
-                                 pixels.height(), pixels.bytesPerLine() / 4);
-    entry.pixels = std::move(pixels);
-    entry.origin = QPoint(left, top) + covered.topLeft();
+    // A view of the covered part, no copy; an opaque one is read as a plain row copy.
+    const uchar* first = canvas.constBits() + canvas.bytesPerLine() * covered.top() +
+                         std::size_t(covered.left()) * sizeof(QRgb);
+    const QImage part(first, covered.width(), covered.height(), canvas.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+    const bool opaque = fullyOpaque(part);
+    entry.pixels = QImage(first, covered.width(), covered.height(), canvas.bytesPerLine(),
+                          opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (!opaque)
+      entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(first), covered.width(),
+                                 covered.height(), int(canvas.bytesPerLine() / 4));
+    entry.origin = area.topLeft() + covered.topLeft();
   }
+  entry.storage = std::move(canvas);
   ++rebuilds_;
   return true;
 }
@@ -248,31 +275,54 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
   key.phaseX = phaseOf(startX);
   key.phaseY = phaseOf(startY);
 
+  // Where the layer lands now, and the part of it a frame can show.
+  const double endX = startX + key.width, endY = startY + key.height;
+  const QRect layerRect(
+      QPoint(int(std::floor(std::min(startX, endX))), int(std::floor(std::min(startY, endY)))),
+      QPoint(int(std::ceil(std::max(startX, endX))) - 1,
+             int(std::ceil(std::max(startY, endY))) - 1));
+  const QPaintDevice* dev = painter.device();
+  const QRect view = dev ? QRect(0, 0, dev->width(), dev->height()) : QRect();
+  const QRect shown = layerRect & view.adjusted(-kTurnReach, -kTurnReach, kTurnReach, kTurnReach);
+  auto shiftOf = [&](const Entry& e) {
+    return QPoint(int(std::lround(startX - e.startX)), int(std::lround(startY - e.startY)));
+  };
+
   Entry* hit = nullptr;
-  for (Entry& e : entries_)
-    if (e.valid && e.key.matches(key)) hit = &e;
+  bool sameSize = false;
+  for (Entry& e : entries_) {
+    if (!e.valid || !e.key.matches(key)) continue;
+    sameSize = true;
+    if (e.whole || shown.isEmpty() || e.window.translated(shiftOf(e)).contains(shown)) hit = &e;
+  }
   if (!hit) {
-    // A new size is copied once it holds for a second frame; a zoom in motion never is.
-    if (!hasPending_ || !pending_.matches(key)) {
+    // A new size is copied once it holds for a second frame; a zoom in motion never is. A pan
+    // past a copy around the view is copied anew once it stops.
+    const bool held = hasPending_ && pending_.matches(key) &&
+                      (!sameSize || (near(pendingX_, startX) && near(pendingY_, startY)));
+    if (!held) {
       pending_ = key;
+      pendingX_ = startX;
+      pendingY_ = startY;
+      pendingFrames_ = 0;
       hasPending_ = true;
       return false;
     }
+    if (++pendingFrames_ < settleFrames_) return false;
     hasPending_ = false;
-    if (QPaintDevice* dev = painter.device()) {
-      const double views = std::abs(key.width * key.height) /
-                           std::max(1.0, double(dev->width()) * double(dev->height()));
-      if (views > kMaxViewsPerCopy) return false;
-    }
+    const QRect around = view.adjusted(-kViewMargin, -kViewMargin, kViewMargin, kViewMargin);
+    const bool whole =
+        !dev || (layerRect.width() <= around.width() && layerRect.height() <= around.height());
+    const QRect window = whole ? layerRect : layerRect & around;
     Entry& slot = entries_[std::size_t(next_)];
     // Keep the first entry (the base size) while a second size comes and goes.
     next_ = 1;
-    if (!build(slot, key, startX, startY, sprite, target, paint, device)) return false;
+    if (!build(slot, key, startX, startY, window, whole, sprite, target, paint, device))
+      return false;
     hit = &slot;
   }
   if (hit->pixels.isNull()) return true;
-  const QPoint shift(int(std::lround(startX - hit->startX)),
-                     int(std::lround(startY - hit->startY)));
+  const QPoint shift = shiftOf(*hit);
   if (turned) {
     drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, turn->pivot, turn->angle);
     return true;

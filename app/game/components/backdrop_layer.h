@@ -6,7 +6,9 @@
 // pixels, which keeps the copy valid. The copy is made with the very draw it replaces, so the
 // pixels are the same. A changed drawn size (a stage zoom) or sub-pixel phase is re-scaled once it
 // holds for a second frame; while it keeps changing (a zoom in motion) the layer is drawn from its
-// source as before. A layer turned by a sway is drawn by turning its unturned copy about its
+// source as before. A layer drawn much larger than the view (a deep zoom) is copied only around
+// the view, into the memory of the copy it replaces, so that settling on a zoom costs about one
+// view's draw. A layer turned by a sway is drawn by turning its unturned copy about its
 // anchor: the same pixels up to rounding at texel edges (a turned pixel takes the copy's pixel
 // under its centre instead of the texel under it).
 
@@ -15,6 +17,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -42,8 +45,15 @@ class ScaledLayerCache {
   bool draw(QPainter& painter, const Sprite& sprite, const QRectF& target, const Paint& paint,
             const Turn* turn = nullptr);
   void clear();
+  // Makes room for the copy a held zoom keeps around a view of this size (device pixels), ahead
+  // of the first zoom.
+  void reserveForView(QSize view);
+  // Frames a new size must hold before it is copied (1: copied on its second frame). Layers
+  // that settle on a zoom together spread their copies over frames this way.
+  void setSettleFrames(int frames) { settleFrames_ = std::max(1, frames); }
 
-  // How many copies were made so far, and the bytes the copies held now.
+  // How many copies were made so far, and the bytes the copies (and the room kept for one) hold
+  // now.
   int rebuilds() const { return rebuilds_; }
   std::size_t bytes() const;
 
@@ -59,18 +69,25 @@ class ScaledLayerCache {
   struct Entry {
     Key key;
     double startX = 0, startY = 0;  // device start when the copy was made
-    QImage pixels;                  // null: nothing to draw (all transparent)
+    QImage storage;                 // the drawn copy, covering `window`
+    QImage pixels;                  // its covered part (null: all transparent), in `storage`
     QPoint origin;                  // device position of `pixels` at that start
+    QRect window;                   // device pixels the copy holds at that start
+    bool whole = false;             // the window holds the whole layer
     PixelRuns runs;                 // of a copy that is not opaque
     bool valid = false;
   };
-  bool build(Entry& entry, const Key& key, double startX, double startY, const Sprite& sprite,
-             const QRectF& target, const Paint& paint, const QTransform& device);
+  bool build(Entry& entry, const Key& key, double startX, double startY, const QRect& window,
+             bool whole, const Sprite& sprite, const QRectF& target, const Paint& paint,
+             const QTransform& device);
 
   // The base size and the last other one (a held zoom) are both kept.
   std::array<Entry, 2> entries_;
   int next_ = 0;
   Key pending_;
+  double pendingX_ = 0, pendingY_ = 0;
+  int pendingFrames_ = 0;
+  int settleFrames_ = 1;
   bool hasPending_ = false;
   int rebuilds_ = 0;
 };
@@ -98,6 +115,7 @@ class BackdropLayer : public SpriteComponent {
   using SpriteComponent::SpriteComponent;
   void render(QPainter& painter) override;
   const ScaledLayerCache& cache() const { return cache_; }
+  ScaledLayerCache& cache() { return cache_; }
   // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
   bool mirrorEdges = false;
 

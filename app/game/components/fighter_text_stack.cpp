@@ -58,6 +58,36 @@ ColorFilter rowTintFilter(QColor color) {
 
 // --- Row renderer ------------------------------------------------------------------------------
 
+namespace {
+// The outline of a legendary row: the accent mixed towards the row colour by f.
+QColor legendaryOutlineMix(QColor color, QColor accent, double f) {
+  return QColor::fromRgbF(float(accent.redF() + (color.redF() - accent.redF()) * f),
+                          float(accent.greenF() + (color.greenF() - accent.greenF()) * f),
+                          float(accent.blueF() + (color.blueF() - accent.blueF()) * f));
+}
+constexpr double kLegendaryOutlineMix[4] = {0.0, 0.5, 1.0, 0.5};
+constexpr QRgb kLegendaryOutlineFlash = 0xFFFFF1B0u;
+// The glyphs' dark outline, drawn in black over the bands.
+ColorFilter legendaryInkFilter() {
+  ColorMatrix ink;
+  ink.m[15] = -0.897f;
+  ink.m[16] = -1.761f;
+  ink.m[17] = -0.342f;
+  ink.m[18] = 1.0f;
+  return ColorFilter::matrix(ink);
+}
+}  // namespace
+
+std::vector<ColorFilter> FighterTextRowComponent::legendaryFilters(QColor color, QColor accent) {
+  std::vector<ColorFilter> out;
+  for (double f : {0.0, 0.5, 1.0})
+    out.push_back(ColorFilter::mode(legendaryOutlineMix(color, accent, f), BlendMode::SrcIn));
+  out.push_back(ColorFilter::mode(QColor::fromRgba(kLegendaryOutlineFlash), BlendMode::SrcIn));
+  out.push_back(legendaryInkFilter());
+  out.push_back(ColorFilter::mode(Qt::white, BlendMode::SrcIn));
+  return out;
+}
+
 FighterTextRowComponent::FighterTextRowComponent(
     QString text, QColor color, std::optional<std::vector<QColor>> fill, const BitmapFont* font,
     std::optional<int> icon, double height, double duration, double width, QImage iconSheet,
@@ -431,14 +461,10 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   if (accent_) {
     QColor outline;
     if (!flashes_.empty() && static_cast<long long>(std::floor(age * 28)) % 2 == 0) {
-      outline = QColor::fromRgba(0xFFFFF1B0u);
+      outline = QColor::fromRgba(kLegendaryOutlineFlash);
     } else {
-      static constexpr double kMix[4] = {0.0, 0.5, 1.0, 0.5};
-      const double f = kMix[static_cast<long long>(std::floor(age * 6)) % 4];
-      outline =
-          QColor::fromRgbF(float(accent_->redF() + (color_.redF() - accent_->redF()) * f),
-                           float(accent_->greenF() + (color_.greenF() - accent_->greenF()) * f),
-                           float(accent_->blueF() + (color_.blueF() - accent_->blueF()) * f));
+      const double f = kLegendaryOutlineMix[static_cast<long long>(std::floor(age * 6)) % 4];
+      outline = legendaryOutlineMix(color_, *accent_, f);
     }
     // The eight shifted copies are one silhouette of the strips, drawn once in device pixels
     // and stamped eight times.
@@ -483,12 +509,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   }
 
   // The glyphs' dark outline returns over the bands, in black.
-  ColorMatrix ink;
-  ink.m[15] = -0.897f;
-  ink.m[16] = -1.761f;
-  ink.m[17] = -0.342f;
-  ink.m[18] = 1.0f;
-  drawSprites(painter, cache.get(atlas, ColorFilter::matrix(ink)), strips_, BlendMode::SrcOver,
+  drawSprites(painter, cache.get(atlas, legendaryInkFilter()), strips_, BlendMode::SrcOver,
               opacity_);
 
   if (!flashes_.empty()) {

@@ -108,6 +108,7 @@ void StandardAbility::_fireChargeFx(const BattleAction& action, const ab::Abilit
     fx::spawnPoisonFlash(game_, caster);
   } else if (fx == "fire_ring") {
     cue("flash", "cast_area.mp3", 0.4);
+    (void)spawnFlameFlash(game_, caster);
     if (isFireballAbility(action.id)) {
       _spawnChargeOrb(action);
       caster->holdEdgeGlow(*palette, 2);

@@ -407,24 +407,55 @@ void ParticleLayer::render(QPainter& painter) {
 }
 
 QImage ParticleLayer::scratchRaster(int w, int h) {
-  // A fresh image every frame cost its page faults: one kept buffer (up to a few MB) is cleared
-  // over the box in use instead.
+  // A fresh image every frame cost its page faults: one kept buffer (up to a few MB) stays clear
+  // between uses instead, as drawBatches wipes only what it blitted.
   constexpr qint64 kKeptTexels = 1 << 21;
   if (qint64(w) * h > kKeptTexels) {
     QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
     raster.fill(Qt::transparent);
     return raster;
   }
-  if (scratch_.width() < w || scratch_.height() < h)
+  if (scratch_.width() < w || scratch_.height() < h) {
     scratch_ = QImage(std::max(w, scratch_.width()), std::max(h, scratch_.height()),
                       QImage::Format_ARGB32_Premultiplied);
-  uchar* bits = scratch_.bits();
-  const qsizetype stride = scratch_.bytesPerLine();
-  for (int y = 0; y < h; ++y) std::memset(bits + y * stride, 0, std::size_t(w) * 4);
-  return QImage(bits, w, h, stride, QImage::Format_ARGB32_Premultiplied);
+    scratch_.fill(Qt::transparent);
+  }
+  return QImage(scratch_.bits(), w, h, scratch_.bytesPerLine(),
+                QImage::Format_ARGB32_Premultiplied);
 }
 
 namespace {
+
+// Clears what the cells may have written (each cell's bounds widened by one texel): sparse
+// sparks over a wide box cost their own area, not the box's.
+void wipeSpriteCells(QImage& raster, const std::vector<SpriteCell>& cells) {
+  uchar* bits = raster.bits();
+  const qsizetype stride = raster.bytesPerLine();
+  const int w = raster.width(), h = raster.height();
+  for (const SpriteCell& c : cells) {
+    const float u = float(c.source.width()), v = float(c.source.height());
+    const float xs[4] = {c.tx, c.tx + c.scos * u, c.tx - c.ssin * v,
+                         c.tx + c.scos * u - c.ssin * v};
+    const float ys[4] = {c.ty, c.ty + c.ssin * u, c.ty + c.scos * v,
+                         c.ty + c.ssin * u + c.scos * v};
+    const auto finite = [](float f) { return std::isfinite(f); };
+    if (!std::all_of(std::begin(xs), std::end(xs), finite) ||
+        !std::all_of(std::begin(ys), std::end(ys), finite)) {
+      // Where such a cell went is unknown: the whole raster.
+      for (int y = 0; y < h; ++y) std::memset(bits + y * stride, 0, std::size_t(w) * 4);
+      return;
+    }
+    const auto [xlo, xhi] = std::minmax_element(std::begin(xs), std::end(xs));
+    const auto [ylo, yhi] = std::minmax_element(std::begin(ys), std::end(ys));
+    const int x0 = int(std::clamp(std::floor(*xlo) - 1.0f, 0.0f, float(w)));
+    const int x1 = int(std::clamp(std::ceil(*xhi) + 1.0f, 0.0f, float(w)));
+    const int y0 = int(std::clamp(std::floor(*ylo) - 1.0f, 0.0f, float(h)));
+    const int y1 = int(std::clamp(std::ceil(*yhi) + 1.0f, 0.0f, float(h)));
+    if (x1 <= x0) continue;
+    for (int y = y0; y < y1; ++y)
+      std::memset(bits + y * stride + qsizetype(x0) * 4, 0, std::size_t(x1 - x0) * 4);
+  }
+}
 
 // The texels of a grid of side `texel` that can reach the painter's device, widened by one.
 std::optional<QRect> visibleTexels(QPainter& painter, double texel) {
@@ -466,6 +497,10 @@ void ParticleLayer::drawBatches(QPainter& painter) {
     if (!batch.plain.empty()) blitSprites(raster, art->color, batch.plain);
     if (!batch.tinted.empty()) blitSprites(raster, art->grey, batch.tinted);
     drawTexelRaster(painter, raster, ox, oy, *batch.texel);
+    if (raster.constBits() == scratch_.constBits()) {
+      wipeSpriteCells(raster, batch.plain);
+      wipeSpriteCells(raster, batch.tinted);
+    }
   }
 }
 

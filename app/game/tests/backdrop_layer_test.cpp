@@ -154,6 +154,65 @@ TEST(BackdropLayer, AZoomInMotionDrawsDirectlyAndAHeldOneIsCopiedOnce) {
   EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
 }
 
+// A deep zoom draws the layer many views large: the copy holds the view and a margin only, shakes
+// inside the margin keep it, and a pan past it is copied anew once it stops.
+TEST(BackdropLayer, ADeepZoomIsCopiedAroundTheViewOnly) {
+  Layers layers;
+  Placement at;
+  at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+  at.position = QPointF(80.3, 88.6);
+  at.zoom = 5;
+  at.stage = QPointF(-240, -300);
+  EXPECT_EQ(layers.compare(at), 0);
+  EXPECT_EQ(layers.compare(at), 0);
+  ASSERT_EQ(layers.cached.cache().rebuilds(), 1);
+  // Far less than the whole layer (387 x 198 device pixels) would take.
+  EXPECT_LT(layers.cached.cache().bytes(), std::size_t(387 * 198 * 4));
+
+  const QPointF shakes[] = {{3, -2}, {-5, 4}, {0, 0}};
+  for (const QPointF& shake : shakes) {
+    Placement shaken = at;
+    shaken.stage += shake;
+    EXPECT_EQ(layers.compare(shaken), 0);
+  }
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+
+  // A pan, frame by frame past the margin: drawn directly while it moves, copied once it holds.
+  Placement panned = at;
+  for (int i = 0; i < 6; ++i) {
+    panned.stage += QPointF(-40, 0);
+    EXPECT_EQ(layers.compare(panned), 0);
+  }
+  const int moving = layers.cached.cache().rebuilds();
+  EXPECT_EQ(moving, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(layers.compare(panned), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), moving + 1);
+}
+
+// Layers that settle on a zoom together copy themselves one a frame, into the room made for it.
+TEST(BackdropLayer, ASettleDelayPostponesTheCopyAndTheReservedRoomIsUsed) {
+  Layers layers;
+  Placement at;
+  at.size = QSizeF(92 * 0.8417, 47 * 0.8417);
+  at.position = QPointF(80.3, 88.6);
+  layers.compare(at);
+  layers.compare(at);
+  ASSERT_EQ(layers.cached.cache().rebuilds(), 1);
+  layers.cached.cache().reserveForView(canvasSize);
+  layers.cached.cache().setSettleFrames(3);
+  const std::size_t held = layers.cached.cache().bytes();
+
+  at.zoom = 5;
+  at.stage = QPointF(-240, -300);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(layers.compare(at), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 1);
+  EXPECT_EQ(layers.compare(at), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+  EXPECT_EQ(layers.cached.cache().bytes(), held);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(layers.compare(at), 0);
+  EXPECT_EQ(layers.cached.cache().rebuilds(), 2);
+}
+
 TEST(BackdropLayer, ASubPixelMoveIsANewCopyNotAShiftedOne) {
   Layers layers;
   Placement at;

@@ -193,3 +193,32 @@ TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesAndTheTextTintsMade) {
     EXPECT_TRUE(FilteredImageCache::shared().contains(font->image(), rowTintFilter(c)))
         << c.name().toStdString();
 }
+
+// A log entry of an ability no slot holds (a fused strike, an entity's action) is made ready
+// with the slots' abilities, not on its first frame.
+TEST(BattlePreload, AnAbilityOnlyTheLogNamesIsPreloadedToo) {
+  auto left = fighterOf(Species::bear, "left");
+  auto right = fighterOf(Species::fox, "right");
+  ActionPtr stranger;
+  for (const ActionPtr& a : BattleAction::allActionsList()) {
+    bool held = false;
+    for (const auto& f : {left, right})
+      for (const auto& own : f->actions()) held = held || (own && own->id == a->id);
+    if (!held) {
+      stranger = a;
+      break;
+    }
+  }
+  ASSERT_TRUE(stranger);
+  AbilitySfx::loadFromText(QStringLiteral(R"({"%1": {"cast": {"file": "test_stranger.mp3"}}})")
+                               .arg(QString::fromStdString(stranger->id)));
+  BattlePreloader::reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = stranger->name;
+  SceneRig rig(left, right, result);
+  AbilitySfx::clear();
+  QStringList preloaded;
+  for (const auto& c : rig.audio.calls)
+    if (c.kind == "preload") preloaded << c.name.split(',');
+  EXPECT_TRUE(preloaded.contains("test_stranger.mp3"));
+}

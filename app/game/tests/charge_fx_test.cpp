@@ -5,6 +5,8 @@
 #include "components/fighter_component.h"
 #include "components/standard_ability.h"
 #include "fx/fire/procedural_fireball.h"
+#include "fx/particle_flight.h"
+#include "fx/timeline/timeline_player.h"
 #include "strike_scene.h"
 
 namespace grivvet::game {
@@ -19,6 +21,17 @@ int countOf(const Component& parent) {
   return n;
 }
 
+int playersOf(const Component& root, const std::string& id) {
+  int n = 0;
+  for (const auto* list : {&root.children(), &root.pendingChildren()})
+    for (const auto& c : *list) {
+      if (auto* p = dynamic_cast<const fx::TimelinePlayer*>(c.get()); p && p->timeline().id == id)
+        ++n;
+      n += playersOf(*c, id);
+    }
+  return n;
+}
+
 QCoro::Task<> nothingMore() {
   co_return;
 }
@@ -29,11 +42,16 @@ TEST(ChargeFx, CuesOrbAndPoseByTheChargeStep) {
     const char* fx;
     QStringList cues;  // the slots asked, in order
     int orbs;          // fireballs growing in front of the caster
+    int floorFires = 0;
+    bool flameFlash = false;  // the fire charge's vortex of sparks
+    bool heldGlow = false;
   };
   for (const Case& c : {
-           Case{"pyre_burst", "fire_ring", {"charge", "flash", "form"}, 1},
+           Case{"pyre_burst", "fire_ring", {"charge", "flash", "form"}, 1, 1, true, true},
            // The ring on an ability that throws no fireball is the flash alone.
-           Case{"punch", "fire_ring", {"charge", "flash"}, 0},
+           Case{"punch", "fire_ring", {"charge", "flash"}, 0, 1, true, false},
+           Case{"fireball", "fire_floor", {"charge", "form"}, 1, 1},
+           Case{"punch", "fire_floor", {"charge"}, 0, 1},
            Case{"fireball", "fire_orb", {"charge", "form"}, 1},
            Case{"fireball", "fire_pose", {"charge"}, 0},
            // Only the glob throwers form a glob in the fist.
@@ -56,9 +74,13 @@ TEST(ChargeFx, CuesOrbAndPoseByTheChargeStep) {
     EXPECT_EQ(slots, c.cues);
     s.frame();
     EXPECT_EQ(countOf<ProceduralFireball>(s.g()), c.orbs);
+    EXPECT_EQ(playersOf(s.g(), "floor_fire_video_timeline"), c.floorFires);
+    EXPECT_EQ(countOf<fx::FireSparkComponent>(s.g()) > 0, c.flameFlash);
     if (std::string(c.fx) == "talonslate_rise") {
       EXPECT_TRUE(s.ability->talonslateRock.get());
     }
+    s.until([&] { return s.t >= 1.9; });
+    EXPECT_EQ(s.caster()->heldAura() != nullptr, c.heldGlow) << "the edge glow is held for 2 s";
   }
 }
 

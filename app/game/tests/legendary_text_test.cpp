@@ -6,10 +6,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include "battle_warmup.h"
+#include "canvas/color_filter.h"
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
+#include "fx/ability/ability_palette.h"
 #include "fx/particle_flight.h"
 #include "scene_test_support.h"
 #include "scene_visuals.h"
@@ -174,4 +177,35 @@ TEST(LegendaryText, TicksWithNothingShownThrowNoEmber) {
   rig.seconds(0.3);
   EXPECT_GE(component->emberTick(), 6);
   EXPECT_EQ(component->emberCount(), 0);
+}
+
+// The battle's warm-up makes every atlas copy a legendary cast name draws with, so the row makes
+// none of its own while it shows (a fresh copy of the atlas is a frame-long stall).
+TEST(LegendaryText, WarmedCastNameDrawsWithoutNewAtlasCopies) {
+  ASSERT_TRUE(useDisplayFont());
+  auto& cache = FilteredImageCache::shared();
+  for (const char* element : {"fire", "aether", "poison"}) {
+    SCOPED_TRACE(element);
+    cache.clear();
+    const fx::PaletteRef palette = fx::abilityPalette(element);
+    const BattleTextSpec spec = BattleTextLanguage::legendaryCast("Prism Lance", *palette)[0];
+    ASSERT_TRUE(spec.accent);
+    EXPECT_EQ(warmLegendaryTints({{spec.color, *spec.accent}}), 6);
+    EXPECT_EQ(warmLegendaryTints({{spec.color, *spec.accent}}), 0);
+    const std::size_t warmed = cache.size();
+    FighterTextRowComponent row(
+        spec.text, spec.color, spec.fill, useDisplayFont(), std::nullopt, 170, spec.duration,
+        FighterTextStack::measureText(spec.text, 170, useDisplayFont()), {}, true, spec.accent);
+    QImage image(700, 120, QImage::Format_ARGB32_Premultiplied);
+    // Every outline phase, the landing flashes and the burn-out.
+    for (double age = 0; age < spec.duration; age += 1.0 / 60) {
+      row.age = age;
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      painter.scale(0.5, 0.5);
+      row.render(painter);
+    }
+    EXPECT_EQ(cache.size(), warmed);
+  }
+  cache.clear();
 }

@@ -61,6 +61,12 @@ class BitmapTextPainter final : public ui::CustomPainter {
 
 }  // namespace
 
+void warmBitmapTextColours(const std::vector<QColor>& colours) {
+  const auto font = visuals::BitmapFont::shared();
+  if (!font || font->image().isNull()) return;
+  for (const QColor& c : colours) filterCache().get(font->image(), bitmapTextFilter(c));
+}
+
 BitmapText::Resolved BitmapText::resolve(const visuals::BitmapFont& font, const Args& a) {
   double scale = a.scale;
   std::optional<double> wrap = a.maxWidth;

@@ -10,12 +10,15 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace grivvet::kit {
 
 // The filter BitmapText draws a colour with: the hue rotation from gold to the colour's hue,
 // shading kept; low-saturation colours multiply as bitmapTintFilter does, so white stays white.
 ColorFilter bitmapTextFilter(const QColor& color);
+// Tints the font for these colours now: the first frame showing a new colour need not.
+void warmBitmapTextColours(const std::vector<QColor>& colours);
 
 class BitmapText final : public ui::StatelessWidget {
  public:

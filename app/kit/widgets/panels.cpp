@@ -40,14 +40,17 @@ ui::WidgetPtr GrivvetPanel::build(ui::BuildContext&) const {
       {.child = ui::Padding::make(
            {.padding = ui::EdgeInsets::only(15, 5, 15, 0),
             .child = ui::Center(plaqueTitle(a.title, 12, QColor(0xFF41291C), 700))})});
+  // The plaque never changes while the panel's content does: it keeps its own pixels.
   ui::WidgetPtr plaque =
       ui::Positioned::make({.left = margin,
                             .top = -8,
                             .right = margin,
                             .height = 62,
-                            .child = ui::Stack::make({.alignment = ui::Alignment::topCenter(),
-                                                      .fit = ui::StackFit::Expand,
-                                                      .children = {shadowLayer, faceLayer}})});
+                            .child = ui::LayerCache::make(
+                                {.child = ui::Stack::make({.alignment = ui::Alignment::topCenter(),
+                                                           .fit = ui::StackFit::Expand,
+                                                           .children = {shadowLayer, faceLayer}}),
+                                 .overflow = 8})});
   ui::WidgetPtr contentPlaced;
   if (a.height) {
     contentPlaced = ui::Positioned::make({.left = inset.left,
@@ -63,6 +66,7 @@ ui::WidgetPtr GrivvetPanel::build(ui::BuildContext&) const {
       NineSliceBox::make({.imagePath = QStringLiteral("assets/images/ui/panel_bg.png"),
                           .sliceInsets = ui::EdgeInsets::all(115),
                           .child = stack});
+  panel = ui::LayerCache::make({.child = panel, .overflow = 12});
   if (a.constraints)
     panel = ui::ConstrainedBox::make({.constraints = *a.constraints, .child = panel});
   if (a.width || a.height) {
@@ -104,11 +108,12 @@ class ItemPanelState final : public ui::StateOf<GrivvetItemPanel> {
       panel = ui::SizedBox::make(
           {.width = a.width.value_or(-1), .height = a.height.value_or(-1), .child = panel});
     }
+    // Dragging over a grid repaints the page every frame; a cell only paints when it changes.
     return ui::MouseRegion::make(
         {.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
          .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
          .opaque = false,
-         .child = panel});
+         .child = ui::LayerCache::make({.child = panel, .overflow = 4})});
   }
 };
 }  // namespace

@@ -124,11 +124,60 @@ void PixelDecoration::paintForeground(QPainter& painter, const QRectF& rect) con
   border.paint(painter, rect);
 }
 
+namespace {
+
+// Paints one part of a decoration through its layer: again only when what it depends on changed.
+void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDecoration& decoration,
+                          RenderPixelDecoratedBox::Layer& layer,
+                          void (PixelDecoration::*part)(QPainter&, const QRectF&) const) {
+  const QTransform device = painter.deviceTransform();
+  if (!painter.device() || device.type() > QTransform::TxScale || painter.opacity() < 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    (decoration.*part)(painter, rect);
+    return;
+  }
+  double reach = decoration.border.strokeWidth;
+  for (const ui::BoxShadow& s : decoration.shadows)
+    reach = std::max(reach, std::max(std::abs(s.offset.x()), std::abs(s.offset.y())));
+  const double margin = (reach + 2) * std::max(std::abs(device.m11()), std::abs(device.m22()));
+  const QRect region =
+      device.mapRect(rect).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+  if (region.isEmpty() || region.width() > 4096 || region.height() > 4096) {
+    (decoration.*part)(painter, rect);
+    return;
+  }
+  const QTransform toLayer = device * QTransform::fromTranslate(-region.x(), -region.y());
+  // Where the box's own corner lands in the layer, to the subpixel.
+  const QTransform placement = QTransform::fromTranslate(rect.x(), rect.y()) * toLayer;
+  if (layer.image.size() != region.size() || layer.placement != placement ||
+      layer.size != rect.size() || !(layer.decoration == decoration)) {
+    if (layer.image.size() != region.size())
+      layer.image = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.image.fill(Qt::transparent);
+    QPainter lp(&layer.image);
+    lp.setRenderHints(painter.renderHints());
+    lp.setTransform(toLayer);
+    (decoration.*part)(lp, rect);
+    layer.placement = placement;
+    layer.size = rect.size();
+    layer.decoration = decoration;
+  }
+  const double dpr = painter.device()->devicePixelRatioF();
+  painter.save();
+  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  painter.drawImage(region.topLeft(), layer.image);
+  painter.restore();
+}
+
+}  // namespace
+
 void RenderPixelDecoratedBox::paint(ui::PaintContext& context, QPointF offset) {
   const QRectF rect(offset, size());
-  decoration.paintBackground(context.painter(), rect);
+  paintDecorationLayer(context.painter(), rect, decoration, back_,
+                       &PixelDecoration::paintBackground);
   paintChildren(context, offset);
-  decoration.paintForeground(context.painter(), rect);
+  paintDecorationLayer(context.painter(), rect, decoration, front_,
+                       &PixelDecoration::paintForeground);
 }
 
 void PixelDecoratedBox::apply(RenderPixelDecoratedBox& r) const {

@@ -5,6 +5,7 @@
 #include "grivvet/ui/basic.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 
 #include <optional>
@@ -48,11 +49,23 @@ struct PixelDecoration {
   void paintForeground(QPainter& painter, const QRectF& rect) const;
 };
 
+// The stepped outlines are costly to fill and stroke: the background and the outline each keep
+// their device pixels and are drawn back one to one until the decoration, the size or the
+// subpixel position changes.
 class RenderPixelDecoratedBox : public ui::RenderBox {
  public:
+  struct Layer {
+    QImage image;
+    QTransform placement;
+    QSizeF size;
+    PixelDecoration decoration;
+  };
   PixelDecoration decoration;
   void paint(ui::PaintContext& context, QPointF offset) override;
   bool hitTestSelf(QPointF) const override { return decoration.color.has_value(); }
+
+ private:
+  Layer back_, front_;
 };
 
 class PixelDecoratedBox final : public ui::BoxWidget<PixelDecoratedBox, RenderPixelDecoratedBox> {

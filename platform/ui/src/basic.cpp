@@ -247,6 +247,10 @@ void CustomPaint::apply(RenderCustomPaint& r) const {
   if (assignIfChanged(r.preferredSize, size)) r.markNeedsLayout();
 }
 
+void LayerCache::apply(RenderLayerCache& r) const {
+  if (assignIfChanged(r.overflow, overflow)) r.markNeedsPaint();
+}
+
 QImage RepaintBoundary::toImage(const GlobalKey& key, double pixelRatio) {
   RenderBox* box = key.currentRenderBox();
   return box ? box->toImage(pixelRatio) : QImage();

@@ -24,10 +24,23 @@ class EntryHost final : public StatefulWidget {
 
 class EntryHostState final : public StateOf<EntryHost> {
  public:
+  void didChangeDependencies() override { built_.reset(); }
+  // The overlay rebuilds every entry when one of them asks (a drag feedback moving each frame):
+  // the others hand back the same widgets, so their pages are neither rebuilt nor laid out again.
   WidgetPtr build(BuildContext& context) override {
-    const auto& e = widget().entry;
-    return e->builder ? e->builder(context) : SizedBox::shrink();
+    const auto& w = widget();
+    if (!built_ || builtEntry_ != w.entry.get() || builtRevision_ != w.revision) {
+      built_ = w.entry->builder ? w.entry->builder(context) : SizedBox::shrink();
+      builtEntry_ = w.entry.get();
+      builtRevision_ = w.revision;
+    }
+    return built_;
   }
+
+ private:
+  WidgetPtr built_;
+  const OverlayEntry* builtEntry_ = nullptr;
+  int builtRevision_ = 0;
 };
 
 std::shared_ptr<State> EntryHost::createState() const {

@@ -247,4 +247,46 @@ void RenderRepaintBoundary::paintCached(PaintContext& context, QPointF offset) {
   painter.restore();
 }
 
+// ----- layer cache ------------------------------------------------------------------------------
+
+void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
+  QPainter& painter = context.painter();
+  const QTransform device = painter.deviceTransform();
+  // Group opacity or another blend would not match painting each primitive directly.
+  if (!painter.device() || device.type() > QTransform::TxScale || painter.opacity() < 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    paint(context, offset);
+    return;
+  }
+  const double margin = overflow * std::max(std::abs(device.m11()), std::abs(device.m22()));
+  const QRect region = device.mapRect(QRectF(offset, size()))
+                           .adjusted(-margin, -margin, margin, margin)
+                           .toAlignedRect();
+  if (region.isEmpty()) return;
+  if (region.width() > 4096 || region.height() > 4096) {
+    paint(context, offset);
+    return;
+  }
+  const QTransform layer = device * QTransform::fromTranslate(-region.x(), -region.y());
+  // Where the box's corner lands in the layer: moving by whole device pixels keeps it.
+  const QTransform placement = QTransform::fromTranslate(offset.x(), offset.y()) * layer;
+  if (needsPaint() || cache_.size() != region.size() || placement != cacheTransform_) {
+    if (cache_.size() != region.size())
+      cache_ = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
+    cache_.fill(Qt::transparent);
+    QPainter lp(&cache_);
+    lp.setRenderHints(painter.renderHints());
+    lp.setTransform(layer);
+    PaintContext inner(lp);
+    paint(inner, offset);
+    cacheTransform_ = placement;
+    ++renders_;
+  }
+  const double dpr = painter.device()->devicePixelRatioF();
+  painter.save();
+  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  painter.drawImage(region.topLeft(), cache_);
+  painter.restore();
+}
+
 }  // namespace grivvet::ui

@@ -112,6 +112,63 @@ TEST(Animation, RepaintBoundaryKeepsItsCacheWhileASiblingAnimates) {
   h.setApp(SizedBox::shrink());  // the builder stops listening before the controller goes
 }
 
+// Antialiased shapes with a shadow reaching outside the box, at a subpixel position.
+WidgetPtr layerCacheSample(double left, bool cached, GlobalKey* key = nullptr) {
+  WidgetPtr shape = SizedBox::make(
+      {.width = 60,
+       .height = 40,
+       .child = DecoratedBox::make(
+           {.decoration = {.color = QColor(40, 160, 90, 200),
+                           .border = BorderSide{QColor(250, 240, 20), 3},
+                           .borderRadius = BorderRadius::circular(9),
+                           .boxShadow = {{.color = QColor(0, 0, 0, 120), .offset = {3, 4}}}}})});
+  if (cached)
+    shape = LayerCache::make({.child = shape, .overflow = 8, .key = key ? Key(*key) : Key()});
+  return SizedBox::make(
+      {.width = 400,
+       .height = 100,
+       .child = Stack::make(
+           {.fit = StackFit::Expand,
+            .children = {ColoredBox(QColor(30, 60, 200)),
+                         Positioned::make({.left = left, .top = 20.25, .child = shape})}})});
+}
+
+TEST(Animation, LayerCacheMatchesDirectPaintingAndKeepsItsPixelsUntilTheyChange) {
+  for (const double left : {10.0, 10.5, 33.3}) {
+    UiHarness direct(layerCacheSample(left, false));
+    UiHarness cached(layerCacheSample(left, true));
+    const QImage a = direct.pump(0), b = cached.pump(0);
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+      }
+    // The shadow and the edges reach outside the box and are kept; compositing a layer may round
+    // a channel by one where shapes overlap half-covered pixels.
+    EXPECT_LE(worst, 1) << "at left " << left;
+  }
+
+  GlobalKey key;
+  UiHarness h(SizedBox::shrink());
+  AnimationController c(h.host.clock(), 1.0);
+  h.setApp(Column(
+      {.children = {layerCacheSample(10.5, true, &key), AnimatedBuilder(c, [&c](BuildContext&) {
+                      return SizedBox::make({.width = 10 + 50 * c.value(), .height = 5});
+                    })}}));
+  h.pump();
+  auto* box = static_cast<RenderLayerCache*>(key.currentRenderBox());
+  const int before = box->cacheRenders();
+  c.forward();
+  h.pumpFor(0.5);
+  EXPECT_EQ(box->cacheRenders(), before);
+  // Another subpixel position paints again.
+  h.setApp(Column({.children = {layerCacheSample(10.75, true, &key)}}));
+  h.pump();
+  EXPECT_EQ(box->cacheRenders(), before + 1);
+}
+
 TEST(Animation, SwitcherAnimatesTheOldChildOutAndKeepsSameKeyedChild) {
   int outBuilds = 0;
   auto label = [](const char* key) {

@@ -344,5 +344,34 @@ TEST(Overlay, EntriesAboveThePageAndFollowersTrackTheirTarget) {
   EXPECT_NE(testing::pixel(h.pump(0), {108, 93}), QColor(Qt::magenta));
 }
 
+TEST(Overlay, AnEntryAskingToRebuildLeavesTheOthersBuilt) {
+  App app;
+  int pageBuilds = 0, entryBuilds = 0;
+  UiHarness h(app.widget(Builder::make([&](BuildContext&) {
+    ++pageBuilds;
+    return ColoredBox(Qt::blue);
+  })));
+  double left = 0;
+  auto moving = std::make_shared<OverlayEntry>([&](BuildContext&) {
+    ++entryBuilds;
+    return Positioned::make(
+        {.left = left,
+         .top = 0,
+         .child = SizedBox::make({.width = 10, .height = 10, .child = ColoredBox(Qt::red)})});
+  });
+  app.navigator().overlay()->insert(moving);
+  h.pump();
+  const int pagesBefore = pageBuilds, entriesBefore = entryBuilds;
+  for (int i = 1; i <= 5; ++i) {
+    left = 20.0 * i;
+    moving->markNeedsBuild();
+    h.pump();
+  }
+  EXPECT_EQ(pageBuilds, pagesBefore);
+  EXPECT_EQ(entryBuilds, entriesBefore + 5);
+  EXPECT_EQ(testing::pixel(h.pump(0), {105, 5}), QColor(Qt::red));
+  EXPECT_EQ(testing::pixel(h.pump(0), {25, 5}), QColor(Qt::blue));
+}
+
 }  // namespace
 }  // namespace grivvet::ui

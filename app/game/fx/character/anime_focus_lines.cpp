@@ -171,7 +171,11 @@ void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
   const double v = std::max(1.0, 0.9 * outer);
   const double clear = std::min(w, h) * kClearShare * irisFactor;
 
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  // Redrawn every frame while fighters cut holes: the last frame's pixels are reused, fresh
+  // memory each frame cost more than the drawing.
+  QImage image = std::move(image_);
+  if (image.size() != QSize(w, h) || !image.isDetached())
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);

@@ -129,19 +129,27 @@ bool FireAuraGlow::rimLit(int x, int y, double strength) const {
 void FireAuraGlow::buildDistance() {
   const fx::GlowMask& mask = *mask_;
   const Geometry g = geometryFor(mask.cells);
+  const int lastW = geo_.W;
   geo_ = g;
   if (!ignitionStart_) ignitionStart_ = age_;
   const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
-  if (distance_.size() != cells) {
-    distance_.assign(cells, 0.f);
+  if (distance_.size() != cells || lastW != g.W) {
+    distance_.assign(cells, 10000.f);
     pixels_.assign(cells * 4, 0);
     flags_.assign(cells, 0);
+  } else {
+    // Every write of the last build lies inside its work window (the margin exceeds the two
+    // columns of the flags and the one texel of the outline): outside it the buffers are clear.
+    const std::size_t span = std::size_t(std::max(x1_ - x0_ + 1, 0));
+    for (int y = y0_; y <= y1_ && span > 0; ++y) {
+      const std::size_t at = std::size_t(y) * std::size_t(g.W) + std::size_t(x0_);
+      std::fill_n(pixels_.begin() + std::ptrdiff_t(4 * at), 4 * span, std::uint8_t(0));
+      std::fill_n(flags_.begin() + std::ptrdiff_t(at), span, std::uint8_t(0));
+      std::fill_n(distance_.begin() + std::ptrdiff_t(at), span, 10000.f);
+    }
   }
   if (rings_.size() != std::size_t(g.n) * std::size_t(g.n))
     rings_.assign(std::size_t(g.n * g.n), 0);
-  std::fill(pixels_.begin(), pixels_.end(), 0);
-  std::fill(flags_.begin(), flags_.end(), 0);
-  std::fill(distance_.begin(), distance_.end(), 10000.f);
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
   for (const std::uint32_t index : mask.solidCells) {
@@ -170,26 +178,42 @@ void FireAuraGlow::buildDistance() {
   y0_ = std::max(minY - g.margin, 0);
   y1_ = std::min(g.H - 1, maxY + g.margin);
 
+  // Each pass first takes the row above (below) for the whole row, which vectorises, and then
+  // the chain along the row; the least of the same sums either way.
   const int W = g.W, H = g.H;
-  auto d = [&](int x, int y) -> float& { return distance_[std::size_t(y * W + x)]; };
-  for (int y = y0_; y <= y1_; ++y)
-    for (int x = x0_; x <= x1_; ++x) {
-      float v = d(x, y);
-      if (x > 0) v = std::min(v, d(x - 1, y) + 1.f);
-      if (y > 0) v = std::min(v, d(x, y - 1) + 1.f);
-      if (x > 0 && y > 0) v = std::min(v, d(x - 1, y - 1) + 1.414f);
-      if (x < W - 1 && y > 0) v = std::min(v, d(x + 1, y - 1) + 1.414f);
-      d(x, y) = v;
+  float* const dist = distance_.data();
+  for (int y = y0_; y <= y1_; ++y) {
+    float* row = dist + std::size_t(y) * std::size_t(W);
+    if (y > 0) {
+      const float* up = row - W;
+      for (int x = std::max(x0_, 1); x <= std::min(x1_, W - 2); ++x)
+        row[x] = std::min(std::min(row[x], up[x] + 1.f),
+                          std::min(up[x - 1] + 1.414f, up[x + 1] + 1.414f));
+      if (x0_ == 0) {
+        row[0] = std::min(row[0], up[0] + 1.f);
+        if (W > 1) row[0] = std::min(row[0], up[1] + 1.414f);
+      }
+      if (x1_ == W - 1 && W > 1)
+        row[W - 1] = std::min(std::min(row[W - 1], up[W - 1] + 1.f), up[W - 2] + 1.414f);
     }
-  for (int y = y1_; y >= y0_; --y)
-    for (int x = x1_; x >= x0_; --x) {
-      float v = d(x, y);
-      if (x < W - 1) v = std::min(v, d(x + 1, y) + 1.f);
-      if (y < H - 1) v = std::min(v, d(x, y + 1) + 1.f);
-      if (x < W - 1 && y < H - 1) v = std::min(v, d(x + 1, y + 1) + 1.414f);
-      if (x > 0 && y < H - 1) v = std::min(v, d(x - 1, y + 1) + 1.414f);
-      d(x, y) = v;
+    for (int x = std::max(x0_, 1); x <= x1_; ++x) row[x] = std::min(row[x], row[x - 1] + 1.f);
+  }
+  for (int y = y1_; y >= y0_; --y) {
+    float* row = dist + std::size_t(y) * std::size_t(W);
+    if (y < H - 1) {
+      const float* down = row + W;
+      for (int x = std::max(x0_, 1); x <= std::min(x1_, W - 2); ++x)
+        row[x] = std::min(std::min(row[x], down[x] + 1.f),
+                          std::min(down[x + 1] + 1.414f, down[x - 1] + 1.414f));
+      if (x0_ == 0) {
+        row[0] = std::min(row[0], down[0] + 1.f);
+        if (W > 1) row[0] = std::min(row[0], down[1] + 1.414f);
+      }
+      if (x1_ == W - 1 && W > 1)
+        row[W - 1] = std::min(std::min(row[W - 1], down[W - 1] + 1.f), down[W - 2] + 1.414f);
     }
+    for (int x = std::min(x1_, W - 2); x >= x0_; --x) row[x] = std::min(row[x], row[x + 1] + 1.f);
+  }
 }
 
 void FireAuraGlow::buildFlame() {
@@ -227,9 +251,31 @@ void FireAuraGlow::buildFlame() {
   }
 
   const double reach = 54.0 * n / 256 + 6;
+  const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
+  // The noise of one texel, on lattices looked up once a build rather than once a sample.
+  const float* const lattice41 = fireLattice(41).data();
+  const float* const lattice42 = fireLattice(42).data();
+  auto texelNoise = [&](double x, double y) {
+    return 0.65 * fireLatticeNoise(lattice41, x / 9, y / 11 + phaseA_) +
+           0.35 * fireLatticeNoise(lattice42, x / 4, y / 5 + phaseB_);
+  };
   for (int x = x0_; x <= x1_; ++x) {
     int run = 10000, baseRow = y1_, catchRow = -1;
     double baseCatch = 0;
+    // The column's last two noise rows: an odd row averages the even rows on either side, and
+    // each even row serves the odd rows above and below it, so every even row is sampled once.
+    int memoRow[2] = {-1, -1};
+    double memoValue[2] = {0, 0};
+    int memoNext = 0;
+    auto rowNoise = [&](int y) {
+      if (memoRow[0] == y) return memoValue[0];
+      if (memoRow[1] == y) return memoValue[1];
+      const double v = texelNoise(x, y);
+      memoRow[memoNext] = y;
+      memoValue[memoNext] = v;
+      memoNext ^= 1;
+      return v;
+    };
     for (int y = y1_; y >= std::max(y0_, 0); --y) {
       const std::size_t i = std::size_t(y * W + x);
       if (flags_[i]) {
@@ -240,7 +286,10 @@ void FireAuraGlow::buildFlame() {
       }
       double S = distance_[i];
       if (S == 0 || S > reach) continue;
-      double V = (y % 2 == 0) ? noise(x, y) : (noise(x, y - 1) + noise(x, y + 1)) / 2;
+      // Beyond the halo and above the tallest tongue the heat cannot reach the least colour,
+      // whatever the noise: skip the sampling.
+      if (!leaning && S >= 5 && run > tallest) continue;
+      double V = (y % 2 == 0) ? rowNoise(y) : (rowNoise(y - 1) + rowNoise(y + 1)) / 2;
       int useRun = run;
       if (leaning) {
         const int dx = roundHalfAway(leanX_ * S), dy = roundHalfAway(leanY_ * S);
@@ -250,7 +299,7 @@ void FireAuraGlow::buildFlame() {
           const std::size_t s = std::size_t(sy * W + sx);
           S = distance_[s];
           useRun = runs_[s];
-          V = noise(sx, sy);
+          V = texelNoise(sx, sy);
         }
       }
       const double h = 1 - S / 5;
@@ -280,8 +329,14 @@ void FireAuraGlow::buildFlame() {
   auto occupied = [&](int col, int row) {
     return col >= 0 && row >= 0 && col < n && row < n && mask.solid[std::size_t(row * n + col)];
   };
+  // Most cells lie deep inside the body: all eight neighbours occupied, no ring and no outline.
+  const std::uint8_t* const solid = mask.solid.data();
+  auto surrounded = [n](const std::uint8_t* c) {
+    return c[1] && c[n + 1] && c[n] && c[n - 1] && c[-1] && c[-n - 1] && c[-n] && c[-n + 1];
+  };
   for (const std::uint32_t index : mask.solidCells) {
     const int col = int(index) % n, row = int(index) / n;
+    if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
     for (const auto& d : kNeighbours) {
       if (occupied(col + d[0], row + d[1])) continue;
       rings_[index] = 1;
@@ -292,15 +347,13 @@ void FireAuraGlow::buildFlame() {
       if (pixels_[4 * t + 3] == 0 && rimLit(tx, ty, 0.6)) put(t, kFireOutline);
     }
   }
+  // A cell without a ring has all eight neighbours inside the mask and occupied.
   for (const std::uint32_t index : mask.solidCells) {
     if (rings_[index] != 0) continue;
-    const int col = int(index) % n, row = int(index) / n;
-    for (const auto& d : kNeighbours)
-      if (occupied(col + d[0], row + d[1]) &&
-          rings_[std::size_t((row + d[1]) * n + col + d[0])] == 1) {
-        rings_[index] = 2;
-        break;
-      }
+    const std::uint8_t* r = rings_.data() + index;
+    if (r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 || r[-n - 1] == 1 ||
+        r[-n] == 1 || r[-n + 1] == 1)
+      rings_[index] = 2;
   }
   for (const std::uint32_t index : mask.solidCells) {
     const int k = rings_[index];

@@ -39,19 +39,6 @@ double fireValueNoise(int seed, double x, double y) {
   return fireLatticeNoise(fireLattice(seed).data(), x, y);
 }
 
-double fireLatticeNoise(const float* l, double x, double y) {
-  const double fx0 = std::floor(x), fy0 = std::floor(y);
-  const auto x0 = std::int64_t(fx0), y0 = std::int64_t(fy0);
-  const double fx = x - fx0, fy = y - fy0;
-  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const std::size_t c0 = std::size_t(x0 & 255), c1 = std::size_t((x0 + 1) & 255);
-  const std::size_t r0 = std::size_t(y0 & 255), r1 = std::size_t((y0 + 1) & 255);
-  const double tl = l[r0 * 256 + c0], tr = l[r0 * 256 + c1];
-  const double bl = l[r1 * 256 + c0], br = l[r1 * 256 + c1];
-  const double top = tl + (tr - tl) * sx, bottom = bl + (br - bl) * sx;
-  return top + (bottom - top) * sy;
-}
-
 int fireTempIndex(double t, int n) {
   return int(std::floor(std::clamp(t, 0.0, 0.999) * n));
 }
@@ -82,14 +69,6 @@ void FireRowNoise::reset(double scale, double offset, double row) {
   xOffset = offset;
   y = row;
   cachedColumn = -10;
-}
-
-void FireRowNoise::advance(int c) {
-  if (!lattice) lattice = fireLattice(seed).data();
-  atColumn =
-      c == cachedColumn + 2 ? atColumnPlus2 : fireLatticeNoise(lattice, c * xScale + xOffset, y);
-  atColumnPlus2 = fireLatticeNoise(lattice, (c + 2) * xScale + xOffset, y);
-  cachedColumn = c;
 }
 
 const FireKernel& fireKernel(double radius) {

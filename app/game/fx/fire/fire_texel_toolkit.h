@@ -8,6 +8,7 @@
 #include <QColor>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,8 +33,20 @@ using FireRecolor = std::function<QRgb(QRgb)>;
 const std::vector<float>& fireLattice(int seed);
 // Value noise in [0, 1]; repeats every 256 units both ways.
 double fireValueNoise(int seed, double x, double y);
-// The same noise on a lattice already looked up (fireLattice(seed).data()).
-double fireLatticeNoise(const float* lattice, double x, double y);
+// The same noise on a lattice already looked up (fireLattice(seed).data()). Inline: the models
+// sample it hundreds of thousands of times a frame.
+inline double fireLatticeNoise(const float* l, double x, double y) {
+  const double fx0 = std::floor(x), fy0 = std::floor(y);
+  const auto x0 = std::int64_t(fx0), y0 = std::int64_t(fy0);
+  const double fx = x - fx0, fy = y - fy0;
+  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const std::size_t c0 = std::size_t(x0 & 255), c1 = std::size_t((x0 + 1) & 255);
+  const std::size_t r0 = std::size_t(y0 & 255), r1 = std::size_t((y0 + 1) & 255);
+  const double tl = l[r0 * 256 + c0], tr = l[r0 * 256 + c1];
+  const double bl = l[r1 * 256 + c0], br = l[r1 * 256 + c1];
+  const double top = tl + (tr - tl) * sx, bottom = bl + (br - bl) * sx;
+  return top + (bottom - top) * sy;
+}
 // floor(clamp(t, 0, 0.999) * n).
 int fireTempIndex(double t, int n);
 std::uint32_t fireTempColor(double t);
@@ -51,7 +64,13 @@ struct FireRowNoise {
     if ((x & ~1) != cachedColumn) advance(x & ~1);
     return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
   }
-  void advance(int column);
+  void advance(int c) {
+    if (!lattice) lattice = fireLattice(seed).data();
+    atColumn =
+        c == cachedColumn + 2 ? atColumnPlus2 : fireLatticeNoise(lattice, c * xScale + xOffset, y);
+    atColumnPlus2 = fireLatticeNoise(lattice, (c + 2) * xScale + xOffset, y);
+    cachedColumn = c;
+  }
 
   int seed;
   const float* lattice = nullptr;  // the seed's, looked up on first use

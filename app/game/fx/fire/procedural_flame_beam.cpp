@@ -341,34 +341,69 @@ bool ProceduralFlameBeam::fillBody() {
   return true;
 }
 
+namespace {
+
+// The core's band cell (band + 1) by the number of thresholds its value has passed, without a
+// branch per threshold: the noise makes neighbouring cells fall either side of them at random.
+std::uint8_t coreBandCell(double v) {
+  static constexpr std::uint8_t kCells[7] = {9, 8, 6, 5, 4, 3, 2};
+  return kCells[int(v >= 0.3) + int(v >= 0.46) + int(v >= 0.6) + int(v >= 0.72) + int(v >= 0.84) +
+                int(v >= 0.95)];
+}
+
+constexpr int kCoreBuckets = 1024;
+
+// Per bucket of depth (row distance over the column's half-height, 0 to 1) the band cell every
+// noise value gives there, or 0 where the noise decides: the noise term lies within +-0.05184.
+const std::array<std::uint8_t, kCoreBuckets + 1>& coreBandsByDepth() {
+  static const std::array<std::uint8_t, kCoreBuckets + 1> table = [] {
+    std::array<std::uint8_t, kCoreBuckets + 1> t{};
+    for (int k = 0; k <= kCoreBuckets; ++k) {
+      const double lo = double(k) / kCoreBuckets, hi = double(k + 1) / kCoreBuckets;
+      const std::uint8_t a = coreBandCell(lo - 0.0519 + 0.06 - 1e-9);
+      const std::uint8_t b = coreBandCell(hi + 0.0519 + 0.06 + 1e-9);
+      t[std::size_t(k)] = a == b ? a : 0;
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
+  const auto& coreBands = coreBandsByDepth();
   double P = 0;
   for (int j = 0; j < W; ++j) P = std::max(P, columnProfile_[std::size_t(j)]);
   for (int i = 0; i < H; ++i) {
     const int d = std::abs(i - axis);
     if (d > P + 1) continue;
     core_.reset(1 / (hw / 36 * 24), -12 * clipTime, (i - axis) / (7.5 * hw / 36));
+    // A local copy: the band stores below may alias the member, which would be reloaded and
+    // stored around every cell.
+    FireRowNoise coreNoise = core_;
     std::uint8_t* row = band_.data() + std::size_t(i) * std::size_t(W);
     const double* profile = columnProfile_.data();
     int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
     for (int j = 0; j < W; ++j) {
       const double p = profile[j];
       if (!(p > 0) || d > p) continue;
-      const double f = std::abs(2 * core_.at(j) - 1);
-      const double v = d / p + (0.5 - f) * 0.576 * 0.18 + 0.06;
-      const int band = v < 0.3    ? 8
-                       : v < 0.46 ? 7
-                       : v < 0.6  ? 5
-                       : v < 0.72 ? 4
-                       : v < 0.84 ? 3
-                       : v < 0.95 ? 2
-                                  : 1;
-      row[j] = std::uint8_t(band + 1);
+      const double depth = d / p;
+      // Where the noise cannot move the value across a threshold the band is known already.
+      const std::uint8_t known = coreBands[std::size_t(depth * kCoreBuckets)];
+      if (known) {
+        row[j] = known;
+      } else {
+        const double f = std::abs(2 * coreNoise.at(j) - 1);
+        const double v = depth + (0.5 - f) * 0.576 * 0.18 + 0.06;
+        row[j] = coreBandCell(v);
+      }
       lo = std::min(lo, j);
       hi = std::max(hi, j);
     }
     bandLo_[std::size_t(i)] = lo;
     bandHi_[std::size_t(i)] = hi;
+    core_ = coreNoise;
   }
 }
 
@@ -393,16 +428,22 @@ void ProceduralFlameBeam::stampFloorFlames(int W, int H, int axis, int back) {
       const double p = columnProfile_[std::size_t(c)];
       if (p < 2) continue;
       const int base = int(std::lround(p - 0.34 * Hm));
+      // Raw pointers: the byte stores would otherwise make every vector reload its data.
+      const std::uint8_t* maskCell = mask.data() + j;
+      std::uint8_t* const band = band_.data();
+      std::int32_t* const bandLo = bandLo_.data();
+      std::int32_t* const bandHi = bandHi_.data();
+      const int top = axis + st.side * (Hm + base - 1);
       for (int k = first; k <= last; ++k) {
-        const std::uint8_t v = mask[std::size_t(k * Wm + j)];
+        const std::uint8_t v = maskCell[std::size_t(k * Wm)];
         if (!v) continue;
-        const int r = axis + st.side * (Hm + base - k - 1);
+        const int r = top - st.side * k;
         if (r < 0 || r >= H) continue;
-        auto& cell = band_[std::size_t(r * W + c)];
+        std::uint8_t& cell = band[std::size_t(r * W + c)];
         if (cell) continue;
         cell = v;
-        bandLo_[std::size_t(r)] = std::min(bandLo_[std::size_t(r)], c);
-        bandHi_[std::size_t(r)] = std::max(bandHi_[std::size_t(r)], c);
+        bandLo[r] = std::min(bandLo[r], c);
+        bandHi[r] = std::max(bandHi[r], c);
       }
     }
   }
@@ -432,9 +473,8 @@ void ProceduralFlameBeam::splat(int W, int H, double x, double y, double r, doub
 
 void ProceduralFlameBeam::fillEdgeBlobs(int W, int H, int axis, int back) {
   if (blobs_.empty()) return;
-  const std::size_t cells = std::size_t(W) * std::size_t(H);
-  std::fill(weight_.begin(), weight_.begin() + std::ptrdiff_t(cells), 0.f);
-  std::fill(heat_.begin(), heat_.begin() + std::ptrdiff_t(cells), 0.f);
+  // The weight and heat grids are all zero here: each fill clears the spans it splatted before
+  // it returns, a small part of the grid.
   std::fill(splatLo_.begin(), splatLo_.begin() + H, W);
   std::fill(splatHi_.begin(), splatHi_.begin() + H, -1);
   for (const auto& b : blobs_) {
@@ -469,6 +509,10 @@ void ProceduralFlameBeam::fillEdgeBlobs(int W, int H, int axis, int back) {
       bandLo_[std::size_t(i)] = std::min(bandLo_[std::size_t(i)], j);
       bandHi_[std::size_t(i)] = std::max(bandHi_[std::size_t(i)], j);
     }
+    std::fill(weight_.begin() + std::ptrdiff_t(i * W + lo),
+              weight_.begin() + std::ptrdiff_t(i * W + hi + 1), 0.f);
+    std::fill(heat_.begin() + std::ptrdiff_t(i * W + lo),
+              heat_.begin() + std::ptrdiff_t(i * W + hi + 1), 0.f);
   }
 }
 
@@ -527,29 +571,41 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
   std::uint8_t* const band = band_.data();
   std::uint8_t* const dist = distance_.data();
   const std::size_t w = std::size_t(W);
-  // Fills in place, so a filled cell counts for the cells after it.
-  for (int j = 1; j <= H - 2; ++j) {
-    std::uint8_t* row = band + std::size_t(j) * w;
-    const std::uint8_t* up = row - w;
-    const std::uint8_t* down = row + w;
-    const int hi = std::min(bandHi_[std::size_t(j)], W - 2);
-    for (int k = std::max(bandLo_[std::size_t(j)], 1); k <= hi; ++k) {
-      if (row[k]) continue;
-      const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
-      if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
-        row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
-    }
-  }
   // An empty cell's distance is 0 (cleared with the band). The cell just done is carried in a
   // register: the byte stores alias everything, so the compiler would read it back from memory.
   auto near = [&](std::size_t at) -> int { return dist[at]; };
+  if (vertical_.size() < w) vertical_.resize(w);
+  std::uint16_t* const vertical = vertical_.data();
   for (int j = 0; j < H; ++j) {
-    const std::size_t rowAt = std::size_t(j) * w;
+    std::uint8_t* row = band + std::size_t(j) * w;
     const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
-    int left = lo >= 1 && lo <= hi ? near(rowAt + std::size_t(lo) - 1) : 0;
+    // Pinholes first, in place, so a filled cell counts for the cells after it. A row's fill
+    // reads the row below unfilled and its distances only rows already filled, so both passes
+    // go row by row together.
+    if (j >= 1 && j <= H - 2) {
+      const std::uint8_t* up = row - w;
+      const std::uint8_t* down = row + w;
+      const int end = std::min(hi, W - 2);
+      for (int k = std::max(lo, 1); k <= end; ++k) {
+        if (row[k]) continue;
+        const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
+        if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
+          row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
+      }
+    }
+    if (hi < lo) continue;
+    const std::size_t rowAt = std::size_t(j) * w;
+    // The row above's share of each distance for the whole span at once; it vectorises.
+    const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
+    if (j > 0) {
+      const std::uint8_t* up = dist + rowAt - w;
+      for (int k = innerLo; k <= innerHi; ++k)
+        vertical[k] = std::uint16_t(std::min(up[k] + 3, std::min(up[k - 1] + 4, up[k + 1] + 4)));
+    }
+    int left = lo >= 1 ? near(rowAt + std::size_t(lo) - 1) : 0;
     for (int k = lo; k <= hi; ++k) {
       const std::size_t at = rowAt + std::size_t(k);
-      if (!band[at]) {
+      if (!row[k]) {
         left = 0;
         continue;
       }
@@ -559,7 +615,7 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
       else if (k == W - 1)  // the far end beyond the screen edge is no border
         d = std::min(left + 3, near(at - w) + 3);
       else
-        d = std::min({left + 3, near(at - w) + 3, near(at - w - 1) + 4, near(at - w + 1) + 4});
+        d = std::min(left + 3, int(vertical[k]));
       d = std::min(d, 255);
       dist[at] = std::uint8_t(d);
       left = d;
@@ -569,10 +625,27 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
   const std::array<std::uint32_t, 9> ramp = ramp_;
   const std::uint32_t outline = outline_;
   const bool forward = dir > 0;
+  // The row's run is grown here, in registers, and handed to the mesh whole: the same runs in
+  // the same order as pushing every cell, without the mesh's run state going through memory
+  // after every byte store.
+  mesh_.flushRun();
   for (int i = H - 1; i >= 0; --i) {
     const std::size_t rowAt = std::size_t(i) * w;
     const int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
-    int right = hi >= lo && hi + 1 < W ? near(rowAt + std::size_t(hi) + 1) : 0;
+    const int y = y0 + i;
+    if (hi < lo) continue;
+    // The row below's share and the cell's own forward distance, for the whole span at once.
+    const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
+    if (i < H - 1) {
+      const std::uint8_t* own = dist + rowAt;
+      const std::uint8_t* down = own + w;
+      for (int k = innerLo; k <= innerHi; ++k)
+        vertical[k] = std::uint16_t(std::min(std::min(int(own[k]), down[k] + 3),
+                                             std::min(down[k + 1] + 4, down[k - 1] + 4)));
+    }
+    int right = hi + 1 < W ? near(rowAt + std::size_t(hi) + 1) : 0;
+    int runStart = 0, runEnd = -1;
+    std::uint32_t runColour = 0;
     for (int j = hi; j >= lo; --j) {
       const std::size_t at = rowAt + std::size_t(j);
       const int b = band[at];
@@ -586,16 +659,28 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
       else if (j == W - 1)
         d = std::min(int(dist[at]), near(at + w) + 3);
       else
-        d = std::min({int(dist[at]), right + 3, near(at + w) + 3, near(at + w + 1) + 4,
-                      near(at + w - 1) + 4});
+        d = std::min(int(vertical[j]), right + 3);
       d = std::min(d, 255);
       dist[at] = std::uint8_t(d);
       right = d;
       const int step = steps[std::size_t(d)];
       const std::uint32_t colour = step < 0 ? outline : ramp[std::size_t(std::min(b - 1, step))];
       const int x = forward ? x0 + (j - back) : x0 + (back - j);
-      mesh_.pushCell(x, y0 + i, colour);
+      if (runEnd >= runStart && colour == runColour) {
+        if (x == runStart - 1) {
+          runStart = x;
+          continue;
+        }
+        if (x == runEnd + 1) {
+          runEnd = x;
+          continue;
+        }
+      }
+      if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
+      runStart = runEnd = x;
+      runColour = colour;
     }
+    if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
   }
 }
 

@@ -50,22 +50,46 @@ const char* gasTierText(GasTier tier) {
   return kNames[std::clamp(int(tier), 0, kGasTierCount - 1)];
 }
 
+namespace {
+
+// blurBox3 into caller-owned buffers (tmp and out hold cols x rows), so the rasteriser's seven
+// passes reuse two grids instead of allocating fourteen.
+void blurBox3Into(const float* grid, float* h, float* out, int cols, int rows) {
+  // Edge cells take zero beyond the grid; the interior loops carry no edge test, so they run
+  // several cells per instruction, each with the same operations as the edge formula.
+  if (cols <= 0) return;
+  for (int r = 0; r < rows; ++r) {
+    const float* g = grid + std::size_t(r) * cols;
+    float* o = h + std::size_t(r) * cols;
+    for (int c : {0, cols - 1}) {
+      const float left = c > 0 ? g[c - 1] : 0.f;
+      const float right = c + 1 < cols ? g[c + 1] : 0.f;
+      o[c] = (left + 2 * g[c] + right) / 4;
+    }
+    for (int c = 1; c + 1 < cols; ++c) o[c] = (g[c - 1] + 2 * g[c] + g[c + 1]) / 4;
+  }
+  for (int r = 0; r < rows; ++r) {
+    const float* mid = h + std::size_t(r) * cols;
+    float* o = out + std::size_t(r) * cols;
+    if (r == 0 || r + 1 == rows) {
+      for (int c = 0; c < cols; ++c) {
+        const float up = r > 0 ? mid[c - cols] : 0.f;
+        const float down = r + 1 < rows ? mid[c + cols] : 0.f;
+        o[c] = (up + 2 * mid[c] + down) / 4;
+      }
+      continue;
+    }
+    const float* up = mid - cols;
+    const float* down = mid + cols;
+    for (int c = 0; c < cols; ++c) o[c] = (up[c] + 2 * mid[c] + down[c]) / 4;
+  }
+}
+
+}  // namespace
+
 std::vector<float> blurBox3(const std::vector<float>& grid, int cols, int rows) {
   std::vector<float> h(grid.size(), 0.f), out(grid.size(), 0.f);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      const std::size_t i = std::size_t(r) * cols + c;
-      const float left = c > 0 ? grid[i - 1] : 0.f;
-      const float right = c + 1 < cols ? grid[i + 1] : 0.f;
-      h[i] = (left + 2 * grid[i] + right) / 4;
-    }
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      const std::size_t i = std::size_t(r) * cols + c;
-      const float up = r > 0 ? h[i - cols] : 0.f;
-      const float down = r + 1 < rows ? h[i + cols] : 0.f;
-      out[i] = (up + 2 * h[i] + down) / 4;
-    }
+  blurBox3Into(grid.data(), h.data(), out.data(), cols, rows);
   return out;
 }
 
@@ -77,8 +101,10 @@ float fieldValueAt(const std::vector<float>& grid, int cols, int rows, int col, 
 void dropFieldScraps(std::vector<std::int8_t>& tones, int cols, int rows, int minSize) {
   const std::size_t n = std::size_t(std::max(cols, 0)) * std::size_t(std::max(rows, 0));
   if (tones.size() < n) return;
-  std::vector<char> visited(n, 0);
-  std::vector<std::size_t> stack, island;
+  // Called at every gas step: the work lists keep their room between calls.
+  thread_local std::vector<char> visited;
+  thread_local std::vector<std::size_t> stack, island;
+  visited.assign(n, 0);
   for (std::size_t start = 0; start < n; ++start) {
     if (tones[start] == -1 || visited[start]) continue;
     island.clear();
@@ -185,11 +211,21 @@ GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t
   const std::size_t n = std::size_t(cols) * rows;
   out.tones.assign(n, -1);
 
-  std::vector<float> splat(n, 0.f);
+  // A cloud rasterises at every step: its grids keep their room between calls, so no step
+  // allocates (and faults in) fresh pages.
+  thread_local std::vector<float> splat, density, smooth, spare;
+  splat.assign(n, 0.f);
+  density.resize(n);
+  smooth.resize(n);
+  spare.resize(n);
   for (const auto& b : blobs) splatGasBlob(splat, cols, rows, cell, out.originX, out.originY, b);
-  const std::vector<float> density = blurBox3(splat, cols, rows);
-  std::vector<float> smooth = density;
-  for (int pass = 0; pass < 6; ++pass) smooth = blurBox3(smooth, cols, rows);
+  blurBox3Into(splat.data(), spare.data(), density.data(), cols, rows);
+  // Six more passes; splat is free now and takes the other half of each ping-pong.
+  blurBox3Into(density.data(), spare.data(), smooth.data(), cols, rows);
+  for (int pass = 1; pass < 6; ++pass) {
+    blurBox3Into(smooth.data(), spare.data(), splat.data(), cols, rows);
+    std::swap(smooth, splat);
+  }
   auto s = [&](int c, int r) { return double(fieldValueAt(smooth, cols, rows, c, r)); };
 
   double slopeSum = 0;
@@ -203,7 +239,8 @@ GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t
     }
   const double norm = 1.2 * std::max(slopeSum / std::max(slopeCount, 1), 0.000001);
 
-  std::vector<int> order;
+  thread_local std::vector<int> order;
+  order.clear();
   for (int i = 0; i < int(blobs.size()); ++i)
     if (blobs[i].tier != GasTier::hole) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -214,8 +251,11 @@ GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t
   // Blobs paint in order: the last body wins a cell, else the first fringe of least depth. Run
   // backwards, the first body found is final, so later blobs skip that cell; and cells the density
   // leaves empty, or deep enough inside to be body whatever the edge, need no edge angle.
-  std::vector<int> body(n, -1), fringe(n, -1);
-  std::vector<double> fringeDepth(n, 1e9);
+  thread_local std::vector<int> body, fringe;
+  thread_local std::vector<double> fringeDepth;
+  body.assign(n, -1);
+  fringe.assign(n, -1);
+  fringeDepth.assign(n, 1e9);
   const double twoPi = 2 * std::numbers::pi;
   // The edge never dips below 1 - 0.22 - 0.132.
   constexpr double kSureBody = 0.4199;

@@ -15,6 +15,7 @@
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
+#include "fx/impacts/fireball_detonation.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/particle_flight.h"
 #include "fx/timeline/timeline_player.h"
@@ -207,19 +208,6 @@ Completion::Awaiter spawnSparkleTrail(Component& scene, PositionComponent* fight
   for (auto c : colors) qcolors.push_back(QColor::fromRgba(c));
   sparkleSteps(scene, fighter, std::move(qcolors), seconds, kit, done);
   return done->wait();
-}
-
-void detonateFireballAt(Component& scene, PositionComponent* target, double size) {
-  if (!target) return;
-  const QPointF point = chestOf(target);
-  auto* carrier = scene.addNew<PositionComponent>(point, QSizeF(0, 0));
-  ProceduralFireball::Options options;
-  options.explodeOnArrival = false;
-  options.priority = 100;
-  auto ball = std::make_unique<ProceduralFireball>(carrier, point, point, size, options);
-  ball->detonateAt(point);
-  scene.add(std::move(ball));
-  carrier->removeFromParent();
 }
 
 void spawnFirepawHit(Component& scene, PositionComponent* caster, PositionComponent* target,

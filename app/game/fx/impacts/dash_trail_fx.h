@@ -36,7 +36,5 @@ Completion::Awaiter spawnSparkleTrail(Component& scene, PositionComponent* fight
 // fireball blast of the caster's width.
 void spawnFirepawHit(Component& scene, PositionComponent* caster, PositionComponent* target,
                      PositionComponent* fistFireball = nullptr);
-// A fireball blast of the size at once, at the target's anchor raised by 0.45 of its height.
-void detonateFireballAt(Component& scene, PositionComponent* target, double size);
 
 }  // namespace grivvet::game

@@ -8,11 +8,7 @@
 
 namespace grivvet::fx {
 
-void CellRuns::pushCell(int column, int row, std::uint32_t color) {
-  if (row == runRow_ && color == runColor_ && column == runEnd_ + 1 && runEnd_ >= runStart_) {
-    runEnd_ = column;
-    return;
-  }
+void CellRuns::openRun(int column, int row, std::uint32_t color) {
   flushRun();
   runRow_ = row;
   runStart_ = runEnd_ = column;

@@ -13,7 +13,14 @@ namespace grivvet::fx {
 class CellRuns {
  public:
   // Opens a run at (column, row) or extends the open one when the cell continues it.
-  void pushCell(int column, int row, std::uint32_t color);
+  void pushCell(int column, int row, std::uint32_t color) {
+    // Inline: a pool rebuild pushes every wet cell, and most continue the open run.
+    if (row == runRow_ && color == runColor_ && column == runEnd_ + 1 && runEnd_ >= runStart_) {
+      runEnd_ = column;
+      return;
+    }
+    openRun(column, row, color);
+  }
   // Closes the open run into six vertices over the grid of `texel` from (originX, originY).
   void flushRun();
   void clear();
@@ -36,6 +43,7 @@ class CellRuns {
   void draw(QPainter& painter) const;
 
  private:
+  void openRun(int column, int row, std::uint32_t color);
   void grow(std::size_t needed);
   void append(std::uint32_t color, float x0, float y0, float x1, float y1);
 

@@ -37,88 +37,6 @@ Component::Ref<PoisonPool>& lastPool() {
 
 }  // namespace
 
-// --- Value noise --------------------------------------------------------------------------------
-
-namespace {
-
-// The 256 x 256 lattice of a seed, built on first use.
-const float* latticeOf(int seed) {
-  static std::array<std::unique_ptr<std::array<float, 65536>>, 16> slots;
-  auto& slot = slots[std::size_t(seed) & 15];
-  if (!slot) {
-    slot = std::make_unique<std::array<float, 65536>>();
-    for (std::uint32_t r = 0; r < 256; ++r)
-      for (std::uint32_t c = 0; c < 256; ++c) {
-        std::uint32_t h = r * 668265263u + c * 374761393u + std::uint32_t(seed) * 144665u;
-        h ^= h >> 13;
-        h *= 1274126177u;
-        (*slot)[r * 256 + c] = float((h ^ (h >> 16)) & 0xFFFFu) / 65535.f;
-      }
-  }
-  return slot->data();
-}
-
-inline float latticeAt(const float* lattice, int column, int row) {
-  return lattice[std::size_t(row & 255) * 256 + std::size_t(column & 255)];
-}
-
-// A noise coordinate split into its lattice cell and smoothed fraction; a row or a column of the
-// pool reuses its split for every cell along it.
-struct NoiseAxis {
-  int cell;
-  double s;
-};
-
-inline NoiseAxis axisOf(double v) {
-  const double fv = std::floor(v);
-  const double a = v - fv;
-  return {int(fv), a * a * (3 - 2 * a)};
-}
-
-inline double noiseAt(const float* lattice, NoiseAxis x, NoiseAxis y) {
-  const double a = latticeAt(lattice, x.cell, y.cell), b = latticeAt(lattice, x.cell + 1, y.cell);
-  const double c = latticeAt(lattice, x.cell, y.cell + 1);
-  const double d = latticeAt(lattice, x.cell + 1, y.cell + 1);
-  const double top = a + (b - a) * x.s, bottom = c + (d - c) * x.s;
-  return top + (bottom - top) * y.s;
-}
-
-inline double noiseIn(const float* lattice, double x, double y) {
-  return noiseAt(lattice, axisOf(x), axisOf(y));
-}
-
-// The pool's tone rule; the three noises (shore, grain, band) are asked only when needed.
-template <class Shore, class Grain, class Band>
-inline int toneFor(double f, double k, double age, double pulse, Shore shore, Grain grain,
-                   Band band) {
-  double t = 1.1 * k + 0.3;
-  if (f < t - 0.1) return -1;
-  if (f <= t + 0.11) t += (shore() - 0.5) * 0.22;
-  if (f < t) return -1;
-  const double depth = std::clamp((f - t) / 0.55, 0.0, 1.0);
-  const double g = grain();
-  const double b = band();
-  const double vein = (depth > 0.35 && std::abs(b - 0.56) < 0.025) ? 0.22 : 0;
-  const double fade = std::max(0.0, 1 - age / 1.6);
-  double w = 0.32 * depth + 0.3 + (g - 0.5) * 0.22 + vein + 0.3 * fade + 0.18 * pulse - 0.6 * k;
-  if (depth < 0.06)
-    w = std::min(w, 0.1);
-  else if (depth < 0.16)
-    w = std::min(w, 0.34);
-  w = std::clamp(w, 0.0, 0.999);
-  return int(std::floor(8 * w));
-}
-
-}  // namespace
-
-float poisonLatticeAt(int seed, int column, int row) {
-  return latticeAt(latticeOf(seed), column, row);
-}
-
-double poisonNoise(int seed, double x, double y) {
-  return noiseIn(latticeOf(seed), x, y);
-}
-
 // --- Field
 // ----------------------------------------------------------------------------------------
 
@@ -483,14 +401,6 @@ void splatRow(float* row, int lo, int hi, double cx, double dy2, double R2) {
 
 }  // namespace
 
-int PoisonPool::baseTone(double f, int c, int i, double k, double age, double pulse) {
-  const double yu = i / kSquash;
-  return toneFor(
-      f, k, age, pulse, [&] { return noiseIn(latticeOf(3), c / 10.0 + 0.25 * age, yu / 10); },
-      [&] { return noiseIn(latticeOf(5), c / 22.0 + 0.1 * age, yu / 22 - 0.05 * age); },
-      [&] { return noiseIn(latticeOf(8), c / 46.0 - 0.12 * age, yu / 14 + 0.03 * age); });
-}
-
 void PoisonPool::resolve(double k) {
   for (int r = 0; r < h_; ++r) {
     const int lo = rowLo_[std::size_t(r)], hi = rowHi_[std::size_t(r)];
@@ -544,21 +454,14 @@ void PoisonPool::resolve(double k) {
   const std::uint32_t alpha =
       k <= 0 ? 255u : std::uint32_t(std::clamp<long>(std::lround((1 - k) * 255), 0, 255));
 
-  // baseTone's noises, split once per column and once per row.
-  const float* shoreNoise = latticeOf(3);
-  const float* grainNoise = latticeOf(5);
-  const float* bandNoise = latticeOf(8);
   int colLo = w_, colHi = -1;
   for (int i = 0; i < h_; ++i)
     if (rowHi_[std::size_t(i)] >= rowLo_[std::size_t(i)]) {
       colLo = std::min(colLo, rowLo_[std::size_t(i)]);
       colHi = std::max(colHi, rowHi_[std::size_t(i)]);
     }
-  std::vector<std::array<NoiseAxis, 3>> columns;
-  columns.reserve(std::size_t(std::max(colHi - colLo + 1, 0)));
-  for (int c = colLo; c <= colHi; ++c)
-    columns.push_back({axisOf(c / 10.0 + 0.25 * age_), axisOf(c / 22.0 + 0.1 * age_),
-                       axisOf(c / 46.0 - 0.12 * age_)});
+  toneColumns_.reset(colLo, colHi, age_);
+  rowTones_.resize(std::size_t(std::max(colHi - colLo + 1, 0)));
 
   struct RowDome {
     double column, G, dy;
@@ -575,9 +478,6 @@ void PoisonPool::resolve(double k) {
   for (int i = 0; i < h_; ++i) {
     const int lo = rowLo_[std::size_t(i)], hi = rowHi_[std::size_t(i)];
     if (hi < lo) continue;
-    const double yu = i / kSquash;
-    const NoiseAxis shoreY = axisOf(yu / 10), grainY = axisOf(yu / 22 - 0.05 * age_),
-                    bandY = axisOf(yu / 14 + 0.03 * age_);
     // Domes, rings and shadows only reach rows near their own; their row terms are the row's.
     rowDomes.clear();
     for (const Dome& d : domes_)
@@ -598,12 +498,10 @@ void PoisonPool::resolve(double k) {
       if (b * b > 1) continue;
       rowShadows.push_back({sh.column, sh.halfW, b});
     }
+    rowBaseTones(f_.data() + index(0, i), lo, hi, i, k, age_, pulse_, toneColumns_,
+                 rowTones_.data());
     for (int c = lo; c <= hi; ++c) {
-      const auto& x = columns[std::size_t(c - colLo)];
-      int tone = toneFor(
-          f_[index(c, i)], k, age_, pulse_, [&] { return noiseAt(shoreNoise, x[0], shoreY); },
-          [&] { return noiseAt(grainNoise, x[1], grainY); },
-          [&] { return noiseAt(bandNoise, x[2], bandY); });
+      int tone = rowTones_[std::size_t(c - lo)];
       if (tone < 0) continue;
 
       for (const RowDome& d : rowDomes) {

@@ -18,6 +18,7 @@
 
 #include "engine/component.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/poison_pool_tones.h"
 #include "fx/poison/zeroed_cells.h"
 
 class QPainter;
@@ -237,6 +238,9 @@ class PoisonPool : public Component, public TransientFx {
   std::optional<double> exitAt_;
   int resolves_ = 0;
   CellRuns runs_;
+  // Scratch of the rebuild: its noise columns and one row's base tones.
+  poison_pool::ToneColumns toneColumns_;
+  std::vector<int> rowTones_;
   std::unique_ptr<PoisonPoolField> field_;
 };
 

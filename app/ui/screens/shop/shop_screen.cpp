@@ -73,6 +73,9 @@ namespace {
 
 using namespace grivvet::ui;
 
+constexpr double kShopCardWidth = 220, kShopCardHeight = 320, kShopCardGap = 16;
+constexpr double kShopRowWidth = 3 * kShopCardWidth + 2 * kShopCardGap;
+
 TextStyle shopPixel(double size, QColor color, std::optional<int> weight = std::nullopt) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
           .fontSize = size,
@@ -130,29 +133,32 @@ class ShopState final : public state::ConsumerState<ShopWidget> {
     const std::int64_t gold = game.activeFighter ? game.activeFighter->gold : 0;
     WidgetList cards;
     for (const auto& t : chestTiers()) {
-      if (!cards.empty()) cards.push_back(SizedBox::make({.width = 16}));
+      if (!cards.empty()) cards.push_back(SizedBox::make({.width = kShopCardGap}));
       cards.push_back(kit::PopIn::make(
           {.child = card(t, canAfford(gold, t.tier)), .duration = 0.6, .delay = 0.2 * t.tier}));
     }
     auto* self = this;
     auto* c = &ref().container();
-    // Taps beside the cards close the shop; taps on or between them do not.
-    return SizedBox::expand(GestureDetector::make(
-        {.onTap =
-             [self, c] {
-               if (!self->mounted()) return;
-               play(*c, "ui_click.mp3");
-               Navigator::of(self->context(), true).maybePop();
-             },
-         .behavior = HitTestBehavior::Opaque,
-         .child = Padding::make({.padding = EdgeInsets::all(12),
-                                 .child = Center(GestureDetector::make(
-                                     {.onTap = [] {},
-                                      .behavior = HitTestBehavior::Opaque,
-                                      .child = ScrollView::make(
-                                          {.axis = Axis::Horizontal,
-                                           .child = Row({.mainAxisSize = MainAxisSize::Min,
-                                                         .children = std::move(cards)})})}))})}));
+    // A scroll view takes all the room it is offered: bounded to the row, it stays centred and
+    // leaves the frame around it to the closing tap area.
+    auto row = ConstrainedBox::make(
+        {.constraints = BoxConstraints{0, kShopRowWidth, 0, kShopCardHeight},
+         .child = ScrollView::make(
+             {.axis = Axis::Horizontal,
+              .child = Row({.mainAxisSize = MainAxisSize::Min, .children = std::move(cards)})}),
+         .key = Key("shop_cards")});
+    return Padding::make(
+        {.padding = EdgeInsets::all(12),
+         .child = GestureDetector::make(
+             {.onTap =
+                  [self, c] {
+                    if (!self->mounted()) return;
+                    play(*c, "ui_click.mp3");
+                    Navigator::of(self->context(), true).maybePop();
+                  },
+              .behavior = HitTestBehavior::Opaque,
+              .child = SizedBox::expand(Center(GestureDetector::make(
+                  {.onTap = [] {}, .behavior = HitTestBehavior::Opaque, .child = row})))})});
   }
 
  private:
@@ -204,6 +210,13 @@ class ShopState final : public state::ConsumerState<ShopWidget> {
              IgnorePointer::make(Text::make(
                  {.text = affordable ? QStringLiteral("BUY") : QStringLiteral("NO GOLD"),
                   .style = shopPixel(12, affordable ? QColor(0xFFFFD700) : grey, 700)}))}});
+    auto price =
+        Text::make({.text = QString::number(t.price),
+                    .style = TextStyle{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
+                                       .fontSize = 20,
+                                       .color = QColor(0xFFFFD700),
+                                       .shadows = std::vector<TextShadow>{
+                                           {.color = QColor(0, 0, 0, 100), .offset = {2, 3}}}}});
     auto* c = &ref().container();
     return kit::GrivvetPanel::make(
         {.title = t.name.toUpper(),
@@ -218,7 +231,10 @@ class ShopState final : public state::ConsumerState<ShopWidget> {
                               const auto& a = c->read(gameProvider).state().activeFighter;
                               showDropRates(self->context(), tier, a ? a->level : 1);
                             },
-                        .child = SizedBox::make({.width = 80, .height = 80, .child = chest})}),
+                        // An image takes no hits of its own.
+                        .behavior = HitTestBehavior::Opaque,
+                        .child = SizedBox::make({.width = 80, .height = 80, .child = chest}),
+                        .key = Key(QStringLiteral("shop_chest_%1").arg(tier))}),
                    SizedBox::make({.height = 12}),
                    SizedBox::make(
                        {.height = 35,
@@ -231,20 +247,10 @@ class ShopState final : public state::ConsumerState<ShopWidget> {
                                              .textAlign = TextAlign::Center})}),
                    Spacer(),
                    Row({.mainAxisAlignment = MainAxisAlignment::Center,
-                        .children = {coin, SizedBox::make({.width = 8}),
-                                     Text::make(
-                                         {.text = QString::number(t.price),
-                                          .style = TextStyle{.fontFamily = QString::fromLatin1(
-                                                                 Fonts::kPixelFamily),
-                                                             .fontSize = 20,
-                                                             .color = QColor(0xFFFFD700),
-                                                             .shadows =
-                                                                 std::vector<TextShadow>{
-                                                                     {.color = QColor(0, 0, 0, 100),
-                                                                      .offset = {2, 3}}}}})}}),
+                        .children = {coin, SizedBox::make({.width = 8}), price}}),
                    SizedBox::make({.height = 12}), button, SizedBox::make({.height = 8})}}),
-         .width = 220,
-         .height = 320,
+         .width = kShopCardWidth,
+         .height = kShopCardHeight,
          .padding = EdgeInsets::only(16, 10, 16, 16),
          .topInset = 40,
          .bottomInset = 0,

@@ -11,10 +11,12 @@
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
 #include "kit/utils/kit_services.h"
+#include "kit/widgets/ability_frame.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/particles_tooltip.h"
 #include "models/species.h"
 #include "ui/views/rewards/reward_card.h"
+#include "ui/views/rewards/reward_visuals.h"
 #include "visuals/species_visual_config.h"
 
 #include <algorithm>
@@ -83,6 +85,15 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
     label_->forward();
     portrait_->forward();
     if (won_) {
+      // Decoded now, not on the frame the reward cards first show ability frames.
+      kit::AbilityAssetLoader::loadAbilitySheets();
+      std::vector<QColor> tints{QColor(0xFFFFC107), QColor(0xFF18FFFF), QColor(0xFFFFAB40),
+                                QColor(0xFF69F0AE)};
+      for (const RewardOption& o : a.game->outcome().itemRewards) {
+        tints.push_back(rewardCardColor(o));
+        tints.push_back(rewardRarityColor(o.rarity));
+      }
+      kit::warmBitmapTextColours(tints);
       particles_ = makeConfetti();
       confetti_->forward();
       if (a.audio) {
@@ -434,9 +445,9 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
     for (int i = 0; i < std::min<int>(3, int(options.size())); ++i) {
       const RewardOption option = options[std::size_t(i)];
       auto face = RewardCard::make({.option = option, .showShadow = false, .showSelect = false});
-      cards.push_back(RepaintBoundary::make(AnimatedBuilder(*confetti_, [self, i, screen, chest,
-                                                                         card,
-                                                                         face](BuildContext&) {
+      // No cache around a card: it moves every frame, so one would only add a full-screen copy.
+      cards.push_back(AnimatedBuilder(*confetti_, [self, i, screen, chest, card,
+                                                   face](BuildContext&) {
         const double ms = double(self->timersNow() - self->cardsStartMicros_) / 1000.0;
         const FlyingCardPose pose = victoryCardPose(i, ms, screen, chest);
         if (!pose.visible) return SizedBox::shrink();
@@ -455,7 +466,7 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
                       pose.scale, Transform::rotate(pose.rotation,
                                                     Stack::make({.fit = StackFit::Expand,
                                                                  .children = {face, flash}})))})}});
-      })));
+      }));
     }
     return Stack::make({.fit = StackFit::Expand, .children = std::move(cards)});
   }

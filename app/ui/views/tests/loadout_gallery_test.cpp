@@ -78,7 +78,7 @@ RewardOption option(RewardRarity rarity, int kind) {
     o.item = Item::voidBlade();
   } else if (kind == 1) {
     o.type = RewardType::action;
-    o.action = BattleAction::fireball();
+    o.action = BattleAction::fireball()->copyWithLevel(2);
     o.isUpgrade = true;
   } else {
     o.type = RewardType::gold;

@@ -50,7 +50,9 @@ QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& f
   CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  QImage out = filter.apply(image.copy(cell));
+  // Filtered in place: apply() would copy the cell a second time.
+  QImage out = image.copy(cell);
+  filter.applyInPlace(out);
   const auto size = std::size_t(out.sizeInBytes());
   if (cache.size() >= kMaxFilteredCells || bytes + size > kMaxFilteredCellBytes) {
     cache.clear();

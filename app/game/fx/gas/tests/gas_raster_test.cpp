@@ -168,6 +168,31 @@ TEST(GasRaster, BlurAndFieldLookups) {
     EXPECT_EQ(fieldValueAt(out, 3, 3, c, r), 0.f);
 }
 
+TEST(GasRaster, BlurMatchesTheCellFormulaBitForBitOnEveryShape) {
+  // Edges, corners and interiors take different loops; each must give the per-cell formula's
+  // float exactly (a cloud's tones sit on thresholds of this field).
+  for (auto [cols, rows] : {std::pair{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 7}, {17, 9}}) {
+    std::vector<float> grid(std::size_t(cols) * rows);
+    for (std::size_t i = 0; i < grid.size(); ++i)
+      grid[i] = float(std::sin(double(i) * 12.9898) * 43758.5453 - 12.0) / 7.f;
+    auto at = [&](const std::vector<float>& g, int c, int r) {
+      return c < 0 || r < 0 || c >= cols || r >= rows ? 0.f : g[std::size_t(r) * cols + c];
+    };
+    std::vector<float> across(grid.size()), want(grid.size());
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c)
+        across[std::size_t(r) * cols + c] =
+            (at(grid, c - 1, r) + 2 * at(grid, c, r) + at(grid, c + 1, r)) / 4;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c)
+        want[std::size_t(r) * cols + c] =
+            (at(across, c, r - 1) + 2 * at(across, c, r) + at(across, c, r + 1)) / 4;
+    const auto got = blurBox3(grid, cols, rows);
+    for (std::size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(got[i], want[i]) << cols << "x" << rows << " cell " << i;
+  }
+}
+
 TEST(GasRaster, TonesKeepTheGlowHueAndStepDownInLightness) {
   const std::uint32_t glow = QColor::fromHslF(0.33f, 0.9f, 0.5f).rgba();
   const auto tones = gasTones(glow);

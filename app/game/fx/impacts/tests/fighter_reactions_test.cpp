@@ -16,6 +16,7 @@
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/dash_trail_fx.h"
+#include "fx/impacts/fireball_detonation.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/status_zones.h"
@@ -271,6 +272,32 @@ TEST(FirepawHit, SetsOffTheFistFireballElseABlastOfTheCastersWidth) {
   EXPECT_TRUE(balls.back()->exploded());
   EXPECT_DOUBLE_EQ(balls.back()->size(), caster->width());
   EXPECT_EQ(s.players("fire_explosion_timeline"), 2);
+}
+
+TEST(FireballDetonation, BurstsAtOnceAtTheChestAndLeavesNoCarrier) {
+  FighterRig s;
+  ASSERT_TRUE(s.b());
+  FighterComponent* target = s.b();
+  const auto before = s.all<ProceduralFireball>().size();
+  detonateFireballAt(s.game(), nullptr, 50);
+  EXPECT_EQ(s.all<ProceduralFireball>().size(), before);
+
+  detonateFireballAt(s.game(), target, 77);
+  const auto balls = s.all<ProceduralFireball>();
+  ASSERT_EQ(balls.size(), before + 1);
+  ProceduralFireball* ball = balls.back();
+  EXPECT_TRUE(ball->exploded());
+  EXPECT_DOUBLE_EQ(ball->size(), 77);
+  EXPECT_EQ(ball->options().priority, 100);
+  EXPECT_FALSE(ball->options().explodeOnArrival);
+  Component::Ref<ProceduralFireball> ref(ball);
+  s.rig.frame();
+  ASSERT_TRUE(ref) << "the blast plays on after its carrier left";
+  EXPECT_FALSE(ball->carrier());
+  const auto& grid = ball->grid();
+  EXPECT_NEAR(grid.ox() + ball->ballX() * grid.texel(), target->absolutePosition().x(), 1e-6);
+  EXPECT_NEAR(grid.oy() + ball->ballY() * grid.texel(),
+              target->absolutePosition().y() - 0.45 * target->height(), 1e-6);
 }
 
 TEST(CasterFloorFire, PlaysAtTheFeetOnlyWhenTheTimelineIsLoaded) {

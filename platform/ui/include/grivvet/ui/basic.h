@@ -586,6 +586,22 @@ class RepaintBoundary final : public BoxWidget<RepaintBoundary, RenderRepaintBou
   void apply(RenderRepaintBoundary&) const {}
 };
 
+// Caches its subtree's painting where nothing in it changes from frame to frame (see
+// RenderLayerCache); `overflow` is how far outside its box the subtree may paint.
+class LayerCache final : public BoxWidget<LayerCache, RenderLayerCache> {
+ public:
+  struct Args {
+    WidgetPtr child;
+    double overflow = 0;
+    Key key;
+  };
+  explicit LayerCache(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), overflow(a.overflow) {}
+  static WidgetPtr make(Args a) { return std::make_shared<LayerCache>(std::move(a)); }
+  void apply(RenderLayerCache& r) const;
+  double overflow;
+};
+
 // Gives its subtree an identity (a key) without adding a box.
 class KeyedSubtree final : public StatelessWidget {
  public:

@@ -180,4 +180,23 @@ class RenderRepaintBoundary : public RenderBox {
   int renders_ = 0;
 };
 
+// Keeps its subtree's painting at the device pixels it lands on, up to `overflow` logical pixels
+// outside its box, and draws it back one to one while nothing in the subtree changed. Unlike
+// RenderRepaintBoundary it never resamples: under another scale, rotation or subpixel position it
+// paints again, so what shows matches painting the subtree directly.
+class RenderLayerCache : public RenderBox {
+ public:
+  double overflow = 0;
+  bool isRepaintBoundary() const override { return true; }
+  int cacheRenders() const { return renders_; }
+
+ protected:
+  void paintCached(PaintContext& context, QPointF offset) override;
+
+ private:
+  QImage cache_;
+  QTransform cacheTransform_;
+  int renders_ = 0;
+};
+
 }  // namespace grivvet::ui

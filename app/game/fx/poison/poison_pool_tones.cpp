@@ -1,0 +1,269 @@
+#include "fx/poison/poison_pool_tones.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "fx/poison/poison_pool.h"
+
+namespace grivvet::fx {
+
+namespace {
+
+constexpr double kToneSquash = 0.27;
+
+// The 256 x 256 lattice of a seed, built on first use.
+const float* poolLatticeOf(int seed) {
+  static std::array<std::unique_ptr<std::array<float, 65536>>, 16> slots;
+  auto& slot = slots[std::size_t(seed) & 15];
+  if (!slot) {
+    slot = std::make_unique<std::array<float, 65536>>();
+    for (std::uint32_t r = 0; r < 256; ++r)
+      for (std::uint32_t c = 0; c < 256; ++c) {
+        std::uint32_t h = r * 668265263u + c * 374761393u + std::uint32_t(seed) * 144665u;
+        h ^= h >> 13;
+        h *= 1274126177u;
+        (*slot)[r * 256 + c] = float((h ^ (h >> 16)) & 0xFFFFu) / 65535.f;
+      }
+  }
+  return slot->data();
+}
+
+// A noise coordinate split into its lattice cell and smoothed fraction.
+struct PoolNoiseAxis {
+  int cell;
+  double s;
+};
+
+PoolNoiseAxis poolAxisOf(double v) {
+  const double fv = std::floor(v);
+  const double a = v - fv;
+  return {int(fv), a * a * (3 - 2 * a)};
+}
+
+// Bilinear blend of four lattice values; every path below keeps these operations in this order.
+inline double poolBlend(double a, double b, double c, double d, double sx, double sy) {
+  const double top = a + (b - a) * sx, bottom = c + (d - c) * sx;
+  return top + (bottom - top) * sy;
+}
+
+double poolNoiseIn(const float* lattice, double x, double y) {
+  const PoolNoiseAxis ax = poolAxisOf(x), ay = poolAxisOf(y);
+  auto at = [&](int c, int r) {
+    return lattice[std::size_t(r & 255) * 256 + std::size_t(c & 255)];
+  };
+  return poolBlend(at(ax.cell, ay.cell), at(ax.cell + 1, ay.cell), at(ax.cell, ay.cell + 1),
+                   at(ax.cell + 1, ay.cell + 1), ax.s, ay.s);
+}
+
+// The tone rule; the three noises (shore, grain, band) are asked only when needed.
+template <class Shore, class Grain, class Band>
+inline int poolToneFor(double f, double k, double age, double pulse, Shore shore, Grain grain,
+                       Band band) {
+  double t = 1.1 * k + 0.3;
+  if (f < t - 0.1) return -1;
+  if (f <= t + 0.11) t += (shore() - 0.5) * 0.22;
+  if (f < t) return -1;
+  const double depth = std::clamp((f - t) / 0.55, 0.0, 1.0);
+  const double g = grain();
+  const double b = band();
+  const double vein = (depth > 0.35 && std::abs(b - 0.56) < 0.025) ? 0.22 : 0;
+  const double fade = std::max(0.0, 1 - age / 1.6);
+  double w = 0.32 * depth + 0.3 + (g - 0.5) * 0.22 + vein + 0.3 * fade + 0.18 * pulse - 0.6 * k;
+  if (depth < 0.06)
+    w = std::min(w, 0.1);
+  else if (depth < 0.16)
+    w = std::min(w, 0.34);
+  w = std::clamp(w, 0.0, 0.999);
+  return int(std::floor(8 * w));
+}
+
+constexpr int kToneSeeds[3] = {3, 5, 8};
+
+// One row's halves of the three noises: the lattice row offsets and the smoothed fraction.
+struct ToneRowAxes {
+  const float* top[3];
+  const float* bottom[3];
+  double s[3];
+};
+
+ToneRowAxes toneRowAxes(int row, double age) {
+  const double yu = row / kToneSquash;
+  const PoolNoiseAxis axes[3] = {poolAxisOf(yu / 10), poolAxisOf(yu / 22 - 0.05 * age),
+                                 poolAxisOf(yu / 14 + 0.03 * age)};
+  ToneRowAxes out{};
+  for (int n = 0; n < 3; ++n) {
+    const float* lattice = poolLatticeOf(kToneSeeds[n]);
+    out.top[n] = lattice + std::size_t(axes[n].cell & 255) * 256;
+    out.bottom[n] = lattice + std::size_t((axes[n].cell + 1) & 255) * 256;
+    out.s[n] = axes[n].s;
+  }
+  return out;
+}
+
+inline double toneNoiseAt(const ToneRowAxes& y, const poison_pool::ToneColumns& x, int n,
+                          std::size_t i) {
+  const std::int32_t l = x.left[std::size_t(n)][i], r = x.right[std::size_t(n)][i];
+  return poolBlend(y.top[n][l], y.top[n][r], y.bottom[n][l], y.bottom[n][r], x.s[std::size_t(n)][i],
+                   y.s[n]);
+}
+
+void rowBaseTonesPlain(const float* field, int lo, int hi, const ToneRowAxes& y, double k,
+                       double age, double pulse, const poison_pool::ToneColumns& x, int* out) {
+  for (int c = lo; c <= hi; ++c) {
+    const std::size_t i = std::size_t(c - x.lo);
+    out[c - lo] = poolToneFor(
+        field[c], k, age, pulse, [&] { return toneNoiseAt(y, x, 0, i); },
+        [&] { return toneNoiseAt(y, x, 1, i); }, [&] { return toneNoiseAt(y, x, 2, i); });
+  }
+}
+
+#if defined(__x86_64__)
+// The same rule four cells at a time with the same IEEE operations in the same order (no fused
+// multiply-add), so both paths give the same tones.
+__attribute__((target("avx2"))) inline __m256d toneNoiseWide(const ToneRowAxes& y,
+                                                             const poison_pool::ToneColumns& x,
+                                                             int n, std::size_t i) {
+  const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&x.left[std::size_t(n)][i]));
+  const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&x.right[std::size_t(n)][i]));
+  const __m256d a = _mm256_cvtps_pd(_mm_i32gather_ps(y.top[n], l, 4));
+  const __m256d b = _mm256_cvtps_pd(_mm_i32gather_ps(y.top[n], r, 4));
+  const __m256d c = _mm256_cvtps_pd(_mm_i32gather_ps(y.bottom[n], l, 4));
+  const __m256d d = _mm256_cvtps_pd(_mm_i32gather_ps(y.bottom[n], r, 4));
+  const __m256d sx = _mm256_loadu_pd(&x.s[std::size_t(n)][i]), sy = _mm256_set1_pd(y.s[n]);
+  const __m256d top = _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), sx));
+  const __m256d bottom = _mm256_add_pd(c, _mm256_mul_pd(_mm256_sub_pd(d, c), sx));
+  return _mm256_add_pd(top, _mm256_mul_pd(_mm256_sub_pd(bottom, top), sy));
+}
+
+__attribute__((target("avx2"))) void rowBaseTonesWide(const float* field, int lo, int hi,
+                                                      const ToneRowAxes& y, double k, double age,
+                                                      double pulse,
+                                                      const poison_pool::ToneColumns& x, int* out) {
+  const double t0 = 1.1 * k + 0.3;
+  const __m256d base = _mm256_set1_pd(t0), lowCut = _mm256_set1_pd(t0 - 0.1),
+                shoreTop = _mm256_set1_pd(t0 + 0.11);
+  const __m256d half = _mm256_set1_pd(0.5), shoreGain = _mm256_set1_pd(0.22);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d depthSpan = _mm256_set1_pd(0.55), veinDepth = _mm256_set1_pd(0.35);
+  const __m256d bandMid = _mm256_set1_pd(0.56), bandHalf = _mm256_set1_pd(0.025);
+  const __m256d veinGain = _mm256_set1_pd(0.22), signBit = _mm256_set1_pd(-0.0);
+  const double fade = std::max(0.0, 1 - age / 1.6);
+  const __m256d fadeTerm = _mm256_set1_pd(0.3 * fade), pulseTerm = _mm256_set1_pd(0.18 * pulse);
+  const __m256d exitTerm = _mm256_set1_pd(0.6 * k);
+  const __m256d depthGain = _mm256_set1_pd(0.32), floorLift = _mm256_set1_pd(0.3);
+  const __m256d shallow = _mm256_set1_pd(0.06), shelf = _mm256_set1_pd(0.16);
+  const __m256d shallowCap = _mm256_set1_pd(0.1), shelfCap = _mm256_set1_pd(0.34);
+  const __m256d top = _mm256_set1_pd(0.999), eight = _mm256_set1_pd(8.0);
+  int c = lo;
+  for (; c + 3 <= hi; c += 4) {
+    const __m256d f = _mm256_cvtps_pd(_mm_loadu_ps(field + c));
+    __m256d dry = _mm256_cmp_pd(f, lowCut, _CMP_LT_OQ);
+    if (_mm256_movemask_pd(dry) == 0xF) {
+      std::fill(out + (c - lo), out + (c - lo) + 4, -1);
+      continue;
+    }
+    const std::size_t i = std::size_t(c - x.lo);
+    __m256d t = base;
+    const __m256d nearShore = _mm256_cmp_pd(f, shoreTop, _CMP_LE_OQ);
+    if (_mm256_movemask_pd(_mm256_andnot_pd(dry, nearShore)) != 0) {
+      const __m256d shore = toneNoiseWide(y, x, 0, i);
+      const __m256d moved =
+          _mm256_add_pd(base, _mm256_mul_pd(_mm256_sub_pd(shore, half), shoreGain));
+      t = _mm256_blendv_pd(base, moved, nearShore);
+    }
+    dry = _mm256_or_pd(dry, _mm256_cmp_pd(f, t, _CMP_LT_OQ));
+    const int dryBits = _mm256_movemask_pd(dry);
+    if (dryBits == 0xF) {
+      std::fill(out + (c - lo), out + (c - lo) + 4, -1);
+      continue;
+    }
+    const __m256d depth =
+        _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(_mm256_sub_pd(f, t), depthSpan), zero), one);
+    const __m256d g = toneNoiseWide(y, x, 1, i);
+    const __m256d b = toneNoiseWide(y, x, 2, i);
+    const __m256d inBand =
+        _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(b, bandMid)), bandHalf, _CMP_LT_OQ);
+    const __m256d vein =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(depth, veinDepth, _CMP_GT_OQ), inBand), veinGain);
+    __m256d w = _mm256_add_pd(_mm256_mul_pd(depthGain, depth), floorLift);
+    w = _mm256_add_pd(w, _mm256_mul_pd(_mm256_sub_pd(g, half), shoreGain));
+    w = _mm256_add_pd(w, vein);
+    w = _mm256_add_pd(w, fadeTerm);
+    w = _mm256_add_pd(w, pulseTerm);
+    w = _mm256_sub_pd(w, exitTerm);
+    const __m256d isShallow = _mm256_cmp_pd(depth, shallow, _CMP_LT_OQ);
+    const __m256d isShelf = _mm256_andnot_pd(isShallow, _mm256_cmp_pd(depth, shelf, _CMP_LT_OQ));
+    w = _mm256_blendv_pd(w, _mm256_min_pd(w, shallowCap), isShallow);
+    w = _mm256_blendv_pd(w, _mm256_min_pd(w, shelfCap), isShelf);
+    w = _mm256_min_pd(_mm256_max_pd(w, zero), top);
+    alignas(16) std::int32_t tones[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tones),
+                    _mm256_cvttpd_epi32(_mm256_mul_pd(eight, w)));
+    for (int lane = 0; lane < 4; ++lane)
+      out[c - lo + lane] = (dryBits >> lane) & 1 ? -1 : tones[lane];
+  }
+  rowBaseTonesPlain(field, c, hi, y, k, age, pulse, x, out + (c - lo));
+}
+#endif
+
+}  // namespace
+
+namespace poison_pool {
+
+void ToneColumns::reset(int from, int to, double age) {
+  lo = from;
+  const std::size_t n = std::size_t(std::max(to - from + 1, 0));
+  for (int k = 0; k < 3; ++k) {
+    left[std::size_t(k)].resize(n);
+    right[std::size_t(k)].resize(n);
+    s[std::size_t(k)].resize(n);
+  }
+  for (int c = from; c <= to; ++c) {
+    const std::size_t i = std::size_t(c - from);
+    const PoolNoiseAxis axes[3] = {poolAxisOf(c / 10.0 + 0.25 * age),
+                                   poolAxisOf(c / 22.0 + 0.1 * age),
+                                   poolAxisOf(c / 46.0 - 0.12 * age)};
+    for (int k = 0; k < 3; ++k) {
+      left[std::size_t(k)][i] = axes[k].cell & 255;
+      right[std::size_t(k)][i] = (axes[k].cell + 1) & 255;
+      s[std::size_t(k)][i] = axes[k].s;
+    }
+  }
+}
+
+void rowBaseTones(const float* field, int lo, int hi, int row, double k, double age, double pulse,
+                  const ToneColumns& columns, int* out) {
+  if (hi < lo) return;
+  const ToneRowAxes y = toneRowAxes(row, age);
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return rowBaseTonesWide(field, lo, hi, y, k, age, pulse, columns, out);
+#endif
+  rowBaseTonesPlain(field, lo, hi, y, k, age, pulse, columns, out);
+}
+
+}  // namespace poison_pool
+
+float poisonLatticeAt(int seed, int column, int row) {
+  return poolLatticeOf(seed)[std::size_t(row & 255) * 256 + std::size_t(column & 255)];
+}
+
+double poisonNoise(int seed, double x, double y) {
+  return poolNoiseIn(poolLatticeOf(seed), x, y);
+}
+
+int PoisonPool::baseTone(double f, int c, int i, double k, double age, double pulse) {
+  const double yu = i / kToneSquash;
+  return poolToneFor(
+      f, k, age, pulse,
+      [&] { return poolNoiseIn(poolLatticeOf(3), c / 10.0 + 0.25 * age, yu / 10); },
+      [&] { return poolNoiseIn(poolLatticeOf(5), c / 22.0 + 0.1 * age, yu / 22 - 0.05 * age); },
+      [&] { return poolNoiseIn(poolLatticeOf(8), c / 46.0 - 0.12 * age, yu / 14 + 0.03 * age); });
+}
+
+}  // namespace grivvet::fx

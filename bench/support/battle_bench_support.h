@@ -1,0 +1,40 @@
+#pragma once
+// What the battle-scene frame benches share: thread CPU time, percentiles, and a scene seed that
+// picks a given world.
+
+#include "battle_game.h"
+#include "engine/visual_random.h"
+
+#include <QString>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace grivvet::bench {
+
+// CPU time of this thread: unlike wall time, not stretched while other processes hold the core.
+inline double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+inline double percentile(std::vector<double> v, int pct) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
+}
+
+// A scene seed whose world is the given one (the world is drawn from the seed).
+inline std::int64_t seedForWorld(const QString& world) {
+  const auto& worlds = game::BattleGame::defaultWorlds();
+  const int index = int(worlds.indexOf(world));
+  for (std::int64_t seed = 1; seed < 100000; ++seed)
+    if (VisualRandom(std::uint64_t(seed)).nextInt(int(worlds.size())) == index) return seed;
+  throw std::runtime_error("no seed picks the world");
+}
+
+}  // namespace grivvet::bench

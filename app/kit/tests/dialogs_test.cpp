@@ -3,6 +3,10 @@
 #include "kit/widgets/kit_hooks.h"
 #include "kit/widgets/settings_controls.h"
 
+#include "core/services/shared_result.h"
+#include "grivvet/ui/listenable.h"
+#include "grivvet/ui/navigator.h"
+
 #include "kit_gallery.h"
 #include "services/device_info.h"
 #include "services/preferences.h"
@@ -192,6 +196,62 @@ TEST(NamingDialogTest, ReminderClosedWithoutNamingReportsSkipped) {
   f.h->key(Qt::Key_Escape);
   f.h->pumpFor(0.5);
   EXPECT_EQ(f.calls, (std::vector<QString>{"step:ftue_name_skipped"}));
+}
+
+// The first naming's sign-up prompt opens once the rename is through, also when the page that
+// showed the dialog was rebuilt from scratch while the server answered.
+TEST(NamingDialogTest, FirstNamingOpensTheSignUpPromptAfterThePageRebuiltDuringTheRename) {
+  ui::ValueNotifier<int> pageLife(0);
+  ui::BuildContext* pageContext = nullptr;
+  auto home = ui::PageRoute::make({.builder = [&](ui::BuildContext&) {
+    return ui::ListenableBuilder::make(
+        {.listenable = &pageLife, .builder = [&](ui::BuildContext&) -> ui::WidgetPtr {
+           // A new key each life: the page's elements are made anew, as a rebuilt dashboard's.
+           return ui::KeyedSubtree::make(ui::Key(QString::number(pageLife.value())),
+                                         ui::Builder::make([&](ui::BuildContext& c) {
+                                           pageContext = &c;
+                                           return ui::SizedBox::expand();
+                                         }));
+         }});
+  }});
+  UiHarness h(ui::Navigator::make({.initialRoute = home}), QSize(800, 600));
+  h.pump();
+  auto renamed = app::SharedResult<std::optional<QString>>::make();
+  std::vector<QString> errors;
+  int prompts = 0, promptBuilds = 0, completed = 0;
+  NamingHooks k;
+  k.updateFighterName = [renamed](QString, QString, int) -> QCoro::Task<std::optional<QString>> {
+    co_return co_await renamed->wait();
+  };
+  k.logError = [&](const QString& e) { errors.push_back(e); };
+  k.openSignupPrompt = [&](ui::BuildContext& c, std::function<void()> onComplete) {
+    ++prompts;
+    ui::showDialog(c, [&](ui::BuildContext&) {
+      ++promptBuilds;
+      return ui::SizedBox::expand();
+    });
+    if (onComplete) onComplete();
+  };
+  auto closed = FighterNamingDialog::show(*pageContext, {.fighterId = "f1",
+                                                         .currentName = "Rex",
+                                                         .onComplete = [&] { ++completed; },
+                                                         .isFirstNaming = true,
+                                                         .hooks = k});
+  h.pumpFor(0.3);
+  for (QChar c : QStringLiteral("Rexy")) h.key(0, QString(c));
+  h.pump();
+  h.key(Qt::Key_Return);
+  h.pump();
+  pageLife.setValue(1);
+  h.pumpFor(0.2);
+  EXPECT_FALSE(closed.isCompleted()) << "waits for the server";
+  renamed->set(std::nullopt);
+  h.pumpFor(0.5);
+  EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+  EXPECT_TRUE(closed.isCompleted());
+  EXPECT_EQ(prompts, 1);
+  EXPECT_GE(promptBuilds, 1);
+  EXPECT_EQ(completed, 1);
 }
 
 // ----- bug report -------------------------------------------------------------------------------

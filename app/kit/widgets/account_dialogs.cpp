@@ -109,6 +109,10 @@ class NamingState final : public ui::StateOf<FighterNamingDialog> {
       self->submitting_ = true;
       self->error_.reset();
     });
+    // Taken before the server calls: the page beneath may rebuild meanwhile, and the sign-up
+    // prompt opens on this navigator after the dialog has closed.
+    ui::NavigatorState* nav = ui::Navigator::maybeOf(self->context(), true);
+    const auto navAlive = nav ? nav->keepAlive() : nullptr;
     try {
       // Each awaited call has its own statement: temporaries inside an awaited expression would be
       // destroyed twice by this compiler.
@@ -142,11 +146,10 @@ class NamingState final : public ui::StateOf<FighterNamingDialog> {
       }
       self->submitted_ = true;
       if (a.isFirstNaming && a.hooks.logStep) a.hooks.logStep(QStringLiteral("ftue_name_given"));
-      if (!self->mounted()) co_return;
-      ui::NavigatorState& nav = ui::Navigator::of(self->context(), true);
-      nav.pop();
+      if (!self->mounted() || !nav || !nav->mounted()) co_return;
+      nav->pop();
       if (a.isFirstNaming && a.hooks.openSignupPrompt) {
-        a.hooks.openSignupPrompt(nav.context(), a.onComplete);
+        a.hooks.openSignupPrompt(nav->context(), a.onComplete);
       } else if (a.onComplete) {
         a.onComplete();
       }

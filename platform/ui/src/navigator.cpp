@@ -327,11 +327,14 @@ std::shared_ptr<State> Navigator::createState() const {
 }
 
 NavigatorState* Navigator::maybeOf(BuildContext& context, bool rootNavigator) {
-  if (auto* self = dynamic_cast<StatefulElement*>(&context)) {
-    if (auto* s = dynamic_cast<NavigatorState*>(self->state()); s && !rootNavigator) return s;
-  }
-  return rootNavigator ? context.findRootAncestorState<NavigatorState>()
-                       : context.findAncestorState<NavigatorState>();
+  NavigatorState* own = nullptr;
+  if (auto* self = dynamic_cast<StatefulElement*>(&context))
+    own = dynamic_cast<NavigatorState*>(self->state());
+  if (!rootNavigator) return own ? own : context.findAncestorState<NavigatorState>();
+  // A navigator's own context with none above it is the root navigator itself: dialogs opened
+  // from a kept navigator's context land there.
+  auto* root = context.findRootAncestorState<NavigatorState>();
+  return root ? root : own;
 }
 
 NavigatorState& Navigator::of(BuildContext& context, bool rootNavigator) {

@@ -78,6 +78,41 @@ TEST(Navigator, ReplaceRemoveAllAndPopUntilFirst) {
   EXPECT_EQ(testing::pixel(h.pump(0), {10, 10}), QColor(Qt::white));
 }
 
+// A kept navigator's own context opens dialogs: it is its own root when none is above it.
+TEST(Navigator, OfFindsTheNearestOrTheOutermostCountingTheContextsOwn) {
+  GlobalKey outerKey, innerKey;
+  BuildContext* page = nullptr;
+  auto inner = Navigator::make({.initialRoute = PageRoute::make({.builder =
+                                                                     [&](BuildContext& c) {
+                                                                       page = &c;
+                                                                       return SizedBox::expand();
+                                                                     }}),
+                                .key = Key(innerKey)});
+  UiHarness h(Navigator::make(
+      {.initialRoute = PageRoute::make({.builder = [inner](BuildContext&) { return inner; }}),
+       .key = Key(outerKey)}));
+  auto* outer = outerKey.state<NavigatorState>();
+  auto* nested = innerKey.state<NavigatorState>();
+  ASSERT_TRUE(outer && nested && page);
+  struct Case {
+    BuildContext* context;
+    bool root;
+    NavigatorState* expected;
+    const char* what;
+  };
+  const Case cases[] = {{&outer->context(), false, outer, "outer, nearest"},
+                        {&outer->context(), true, outer, "outer, root"},
+                        {&nested->context(), false, nested, "inner, nearest"},
+                        {&nested->context(), true, outer, "inner, root"},
+                        {page, false, nested, "page, nearest"},
+                        {page, true, outer, "page, root"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Navigator::maybeOf(*c.context, c.root), c.expected) << c.what;
+  showDialog(outer->context(), [](BuildContext&) { return SizedBox::expand(); });
+  h.pump();
+  EXPECT_EQ(outer->routes().size(), 2u);
+}
+
 TEST(Navigator, NonOpaquePagesShowThePageBelowAndOpaqueOnesHideIt) {
   App app;
   int homeTaps = 0;

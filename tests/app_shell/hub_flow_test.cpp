@@ -16,6 +16,7 @@
 #include "hub_points.h"
 #include "protocol/client.h"
 #include "protocol/records.h"
+#include "services/deep_links.h"
 #include "ui/screens/home/app_home.h"
 #include "ui/screens/routes.h"
 
@@ -147,6 +148,8 @@ TEST(HubFlow, FightOnTheLeaderboardTakesTheChosenOpponentIntoABattle) {
   hub.host.tap(kFirstBoardRow);
   ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 3; }));
   ASSERT_TRUE(hub.pumpUntil([&] { return hub.requestsTo("fighter.getFighter") == 1; }));
+  // FIGHT comes with the view's half, once the shared sheets have decoded.
+  ASSERT_TRUE(hub.pumpUntil([&] { return hasKey(hub.nav()->context(), "detail_fight"); }));
   hub.host.pump(1.0 / 60, 30);
   hub.host.tap(kDetailFight);
   // The board and the view close; the intro opens at once while the server fights.
@@ -263,6 +266,59 @@ TEST(HubFlow, AClaimLeavesTheHomePageAloneAndPlaysItsRecordOnce) {
   EXPECT_EQ(hub.requestsTo("battle.claim"), 1);
   // The home page still takes challenge links.
   EXPECT_TRUE(ChallengeDeepLinkService::instance().onChallengeCode);
+}
+
+// A challenge link that comes while the reward pages stand alone (no home page listens, as after
+// the first battle) is held; the home page the claim brings takes it and looks it up, once.
+TEST(HubFlow, ALinkHeldDuringTheRewardPagesIsLookedUpByTheNextHomePage) {
+  HubOnStandin hub;
+  FakeDeepLinkSource links;
+  auto& service = ChallengeDeepLinkService::instance();
+  struct Unbind {
+    ~Unbind() { ChallengeDeepLinkService::instance().resetForTests(); }
+  } unbind;
+  service.bind(&links, {QStringLiteral("127.0.0.1"), QStringLiteral("grivvet")});
+  QCoro::waitFor(service.initialize());
+  ApiDependencies rivalDeps;
+  rivalDeps.config = AppConfig::forServer(hub.standin.base());
+  rivalDeps.secrets = std::make_shared<MemorySecrets>();
+  auto rival = ApiService::create(std::move(rivalDeps));
+  QCoro::waitFor(rival->initAccount());
+  const auto rivalFighter = QCoro::waitFor(rival->recruitCharacter("Rival", Species::wolf));
+  ASSERT_TRUE(rivalFighter);
+  const auto challenge = QCoro::waitFor(rival->createChallenge(rivalFighter->id));
+  ASSERT_TRUE(challenge);
+  const QString code = QString::fromStdString(challenge->code);
+
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  auto api = hub.container.read(apiProvider);
+  const auto fighter = *hub.container.read(gameProvider).state().activeFighter;
+  hub.standin.control("fighter", {{"fighterId", fighter.id}, {"gold", 300}});
+  const auto chest = QCoro::waitFor(api->purchaseChest(fighter.id, 0));
+  ASSERT_TRUE(chest);
+  hub.nav()->pushAndRemoveUntil(
+      rewardSelectionRoute({.outcome = *chest, .outcomeAlreadyApplied = true}),
+      [](const ui::Route&) { return false; });
+  hub.host.pump(1.0 / 60, 60);
+  ASSERT_FALSE(service.onChallengeCode) << "the home page went with the pages below";
+  links.deliver(QUrl(QStringLiteral("grivvet://fight/") + code));
+  hub.host.pump(1.0 / 60, 5);
+  EXPECT_EQ(service.pendingCode, code);
+  hub.standin.control("clear");
+  hub.host.tap(kFirstCardSelect);
+  hub.host.pump(1.0 / 60, 60);
+  hub.host.tap(kClaim);
+  ASSERT_TRUE(hub.pumpUntil(
+      [&] { return hub.container.read(pendingChallengeProvider).value().has_value(); }));
+  EXPECT_TRUE(hub.console.contains("Warm-start challenge received: " + code));
+  EXPECT_EQ(hub.container.read(pendingChallengeProvider).value()->challengerName,
+            QStringLiteral("Rival"));
+  EXPECT_FALSE(hub.container.read(appStartedProvider).value()) << "back to Accept Challenge";
+  EXPECT_FALSE(service.pendingCode);
+  hub.host.pump(1.0 / 60, 30);
+  EXPECT_EQ(hub.requestsTo("challenge.resolveChallenge"), 1);
 }
 
 // The leaderboard road: the intro shows at once while the server fights; an empty answer closes

@@ -34,7 +34,14 @@ class AppHomeState final : public state::ConsumerState<AppHome> {
   void initState() override {
     auto alive = keepAlive();
     UiRoot::of(context()).addPostFrameCallback([this, alive] {
-      if (mounted()) startUnawaited(handlePendingChallenge());
+      if (!mounted()) return;
+      // A link that came while no home page listened (the first battle's reward pages) is
+      // taken as if it came now.
+      if (const auto held = ChallengeDeepLinkService::instance().pendingCode) {
+        onWarmStartChallenge(*held);
+        return;
+      }
+      startUnawaited(handlePendingChallenge());
     });
     ChallengeDeepLinkService::instance().onChallengeCode = [this](const QString& code) {
       onWarmStartChallenge(code);

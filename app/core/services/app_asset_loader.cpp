@@ -98,7 +98,7 @@ QCoro::Task<AppAssets> doLoadAssets() {
     try {
       const QByteArray bytes = delivery.loadRequiredAssetBytes(entry.path);
       // Off the UI thread: the start screen draws its connecting state meanwhile.
-      auto decoding = decodeImageOffThread(bytes);
+      auto decoding = decodeImageOffThread(bytes, DecodePriority::First);
       QImage image = co_await std::move(decoding);
       if (image.isNull()) throw ImageDecodeError(entry.path);
       switch (entry.keep) {

@@ -3,10 +3,12 @@
 #include "assets/asset_bundle.h"
 
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace grivvet::app {
@@ -57,14 +59,32 @@ QImage AssetDeliveryService::loadImage(const QString& path) {
   return image;
 }
 
-QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes) {
+namespace {
+
+// Start-up's own few threads: the global pool would take every core from the frames (and from
+// whatever else runs on the machine) for one burst of decoding.
+QThreadPool& startupDecodePool() {
+  static QThreadPool pool;
+  static const bool sized = [] {
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, kStartupDecodeThreads));
+    return true;
+  }();
+  (void)sized;
+  return pool;
+}
+
+}  // namespace
+
+QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes, DecodePriority priority) {
   auto promise = std::make_shared<QPromise<QImage>>();
   QFuture<QImage> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, data = std::move(bytes)] {
-    promise->addResult(decodeImage(data));
-    promise->finish();
-  });
+  startupDecodePool().start(
+      [promise, data = std::move(bytes)] {
+        promise->addResult(decodeImage(data));
+        promise->finish();
+      },
+      priority == DecodePriority::First ? 1 : 0);
   QImage image = co_await future;
   co_return image;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services/app_asset_loader.h"
 #include "grivvet/ui/navigator.h"
 #include "ui/views/cards/fighter_detail_view.h"
 #include "ui_test_support.h"
@@ -49,6 +50,8 @@ TEST(FighterDetailView, TheBackdropClosesItFromTheFirstFrame) {
 }
 
 TEST(FighterDetailView, FightOnlyWhenGiven) {
+  // The view shows its loader until the shared sheets are in; they decode on worker threads.
+  QCoro::waitFor(AppAssetLoader::loadAssets());
   // FIGHT sits centred 40 above the bottom edge, beside the left half: without it, that place
   // is backdrop.
   for (const bool withFight : {true, false}) {

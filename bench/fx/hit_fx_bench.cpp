@@ -62,6 +62,8 @@ void BM_HitEffectsFrame(benchmark::State& state) {
   for (auto _ : state) {
     BattleSetup setup;
     RecordingBattleAudio audio;
+    // Never advanced: without a log the scene would end the battle (a K.O.) once its end-of-log
+    // wait ran out, and the frames would show that instead of the effects.
     FakeWallTimers timers;
     setup.audio = &audio;
     setup.p1Fighter = std::make_shared<Fighter>(
@@ -77,7 +79,6 @@ void BM_HitEffectsFrame(benchmark::State& state) {
     const double dt = 1.0 / 60;
     for (int i = 0; i < 600; ++i) {
       host.pump(dt);
-      timers.advance(std::chrono::microseconds(16667));
       QCoreApplication::processEvents();
       if (game.p1View() && game.p1View()->isMounted() && game.p2View() &&
           game.p2View()->isMounted())
@@ -104,7 +105,6 @@ void BM_HitEffectsFrame(benchmark::State& state) {
       const double c0 = threadCpuMs();
       host.pump(dt);
       frames.push_back(threadCpuMs() - c0);
-      timers.advance(std::chrono::microseconds(16667));
     }
     host.setClient(nullptr);
     state.counters["median_ms"] = percentile(frames, 50);

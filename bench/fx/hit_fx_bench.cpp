@@ -1,7 +1,8 @@
 // Hit effects on a battle stage: two idle fighters in a world without a shader, 1280x720, fixed
 // 1/60 s; a barrier wall on each fighter and, every 0.25 s, an impact of each of the six kinds, a
 // piece swarm, a spike volley, an 8-orb drain and a stun. Reports update+render per frame
-// (thread CPU time: median, 99th percentile, worst) and the cold effect art preload.
+// (thread CPU time: median, 99th percentile, worst, frames over 16.7 ms) and the cold effect art
+// preload.
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +112,8 @@ void BM_HitEffectsFrame(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(frames, 99);
     state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
     state.counters["frames"] = double(frames.size());
+    state.counters["over_16_7ms"] =
+        double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.7; }));
   }
 }
 // Arg 0: the idle stage alone, for comparison.

@@ -1,7 +1,8 @@
 // Hit effects on a battle stage: two idle fighters in a world without a shader, 1280x720, fixed
 // 1/60 s; a barrier wall on each fighter and, every 0.25 s, an impact of each of the six kinds, a
 // piece swarm, a spike volley, an 8-orb drain and a stun. Reports update+render per frame
-// (thread CPU time: median, 99th percentile, worst) and the cold effect art preload.
+// (thread CPU time: median, 99th percentile, worst, frames over 16.7 ms) and the cold effect art
+// preload.
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +63,8 @@ void BM_HitEffectsFrame(benchmark::State& state) {
   for (auto _ : state) {
     BattleSetup setup;
     RecordingBattleAudio audio;
+    // Never advanced: without a log the scene would end the battle (a K.O.) once its end-of-log
+    // wait ran out, and the frames would show that instead of the effects.
     FakeWallTimers timers;
     setup.audio = &audio;
     setup.p1Fighter = std::make_shared<Fighter>(
@@ -77,7 +80,6 @@ void BM_HitEffectsFrame(benchmark::State& state) {
     const double dt = 1.0 / 60;
     for (int i = 0; i < 600; ++i) {
       host.pump(dt);
-      timers.advance(std::chrono::microseconds(16667));
       QCoreApplication::processEvents();
       if (game.p1View() && game.p1View()->isMounted() && game.p2View() &&
           game.p2View()->isMounted())
@@ -104,13 +106,14 @@ void BM_HitEffectsFrame(benchmark::State& state) {
       const double c0 = threadCpuMs();
       host.pump(dt);
       frames.push_back(threadCpuMs() - c0);
-      timers.advance(std::chrono::microseconds(16667));
     }
     host.setClient(nullptr);
     state.counters["median_ms"] = percentile(frames, 50);
     state.counters["p99_ms"] = percentile(frames, 99);
     state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
     state.counters["frames"] = double(frames.size());
+    state.counters["over_16_7ms"] =
+        double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.7; }));
   }
 }
 // Arg 0: the idle stage alone, for comparison.

@@ -273,7 +273,7 @@ TEST(AssetCoverage, EverySheetAndSoundTheTimelineDataNamesExists) {
   EXPECT_EQ(watch.text(), "");
 }
 
-// Timelines that the hit effects and the fire hits play by name: a missing one only logs "no
+// Timelines that the hit effects and the ability hits play by name: a missing one only logs "no
 // timeline" and shows nothing, so the bundle's data must hold each and the store must read it.
 TEST(AssetCoverage, TheTimelinesTheHitEffectsPlayByNameAreInTheData) {
   MissWatch watch;
@@ -281,7 +281,8 @@ TEST(AssetCoverage, TheTimelinesTheHitEffectsPlayByNameAreInTheData) {
   for (const char* id :
        {"fire_explosion_timeline", "hit_sprite_timeline", "spiked_reflexes_timeline",
         "spiked_reflexes_cast_timeline", "poison_cloud_timeline", "floor_fire_video_timeline",
-        "dash_foot_flame_timeline", "dash_fire_spark_trail_timeline", "dash_fire_trail_timeline"}) {
+        "dash_foot_flame_timeline", "dash_fire_spark_trail_timeline", "dash_fire_trail_timeline",
+        "aether_talon_claw_timeline"}) {
     const auto timeline = fx::FxTimelineStore::of(id);
     ASSERT_TRUE(timeline) << id;
     EXPECT_EQ(timeline->id, id);

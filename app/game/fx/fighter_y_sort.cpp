@@ -33,9 +33,19 @@ void YSortPass::update(double) {
 
 YSortPass* ySortPassOf(Game* game) {
   if (!game) return nullptr;
+  // A busy stage holds thousands of effects, and every orb and sprite clip asks on its spawn:
+  // the pass last found is kept while it lives on in that scene.
+  thread_local const Game* ySortLastGame = nullptr;
+  thread_local Component::Ref<YSortPass> ySortLastPass;
+  if (ySortLastGame == game)
+    if (auto* p = ySortLastPass.get(); p && !p->isRemoving() && p->parent() == game) return p;
   for (const auto* list : {&game->children(), &game->pendingChildren()})
     for (const auto& c : *list)
-      if (auto* p = dynamic_cast<YSortPass*>(c.get()); p && !p->isRemoving()) return p;
+      if (auto* p = dynamic_cast<YSortPass*>(c.get()); p && !p->isRemoving()) {
+        ySortLastGame = game;
+        ySortLastPass = p;
+        return p;
+      }
   return nullptr;
 }
 

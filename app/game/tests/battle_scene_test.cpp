@@ -360,6 +360,21 @@ TEST(BattleScene, TimeOutShowsTheWinnerInTheWinPoseAtOnce) {
   EXPECT_EQ(s.p1()->currentPose(), FighterState::lose);
 }
 
+// Effect previews (the hit gallery, the hit bench) play on a stage without a log: only the
+// end-of-log wait's wall clock may end it, so a preview that holds that clock never shows a K.O.
+TEST(BattleScene, AStageWithoutALogEndsOnlyWhenTheEndOfLogWaitRunsOut) {
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+  BattleGame& g = *rig.game;
+  for (int i = 0; i < 600; ++i) g.tick(1.0 / 60);
+  EXPECT_FALSE(g.battleEnded());
+  EXPECT_EQ(g.endBattleCount(), 0);
+  EXPECT_EQ(rig.audio.played().count("combat_ko.mp3"), 0);
+  rig.timers.advance(std::chrono::milliseconds(1500));
+  g.tick(1.0 / 60);
+  EXPECT_TRUE(g.battleEnded());
+  EXPECT_EQ(g.endBattleCount(), 1);
+}
+
 TEST(BattleScene, ReplayExitsInsteadOfTheVictoryOverlay) {
   auto left = fighterOf(Species::bear, "left");
   auto right = fighterOf(Species::fox, "right");

@@ -58,7 +58,6 @@ class GalleryClient : public FrameClient {
   void update(double dt) override {
     QCoreApplication::processEvents();
     game_->frameClient().update(dt);
-    timers_.advance(std::chrono::microseconds(static_cast<long long>(dt * 1e6)));
     auto* a = game_->p1View();
     auto* b = game_->p2View();
     if (!a || !b || !a->isMounted() || !b->isMounted()) return;
@@ -74,6 +73,8 @@ class GalleryClient : public FrameClient {
 
  private:
   RecordingBattleAudio audio_;
+  // Never advanced: without a log the scene ends the battle (a K.O.) once its end-of-log wait
+  // runs out; the gallery is a stage without turns.
   FakeWallTimers timers_;
   std::unique_ptr<BattleGame> game_;
   Script script_;

@@ -99,11 +99,33 @@ ImpactBurstComponent::ImpactBurstComponent(QPointF position, std::unique_ptr<Imp
       burst_(std::move(burst)),
       tones_(std::move(tones)) {
   setPriority(priority);
+  static unsigned impactBurstsMade = 0;
+  prepareQuarter_ = int(1 + impactBurstsMade++ % 3);
 }
 
 void ImpactBurstComponent::update(double dt) {
   elapsed_ += dt;
-  if (elapsed_ >= burst_->shape().seconds) removeFromParent();
+  if (elapsed_ >= burst_->shape().seconds) {
+    removeFromParent();
+    return;
+  }
+  prepareNextStep();
+}
+
+void ImpactBurstComponent::prepareNextStep() {
+  if (!cached_) return;
+  const double steps = 15 * elapsed_;
+  const int step = int(std::floor(steps));
+  const int next = step + 1;
+  if (cachedStep_ != step || preparedStep_ == next || steps - step < 0.25 * prepareQuarter_ - 1e-6)
+    return;
+  if (next / 15.0 >= burst_->shape().seconds) return;
+  const double cell = 4 * zoomComp();
+  if (cell != cachedCell_) return;
+  // Mid-step, so the step cannot round to its neighbour.
+  prepared_ = burst_->rasterAt((next + 0.5) / 15, cell);
+  preparedStep_ = next;
+  preparedCell_ = cell;
 }
 
 double ImpactBurstComponent::zoomComp() const {
@@ -116,7 +138,12 @@ const GasRaster& ImpactBurstComponent::rasterAt(double t, double comp) {
   if (!cached_ || cachedStep_ != step || cachedCell_ != cell) {
     cachedStep_ = step;
     cachedCell_ = cell;
-    cached_ = burst_->rasterAt(t, cell);
+    if (prepared_ && preparedStep_ == step && preparedCell_ == cell)
+      cached_ = std::move(prepared_);
+    else
+      cached_ = burst_->rasterAt(t, cell);
+    prepared_.reset();
+    preparedStep_ = -1;
   }
   return *cached_;
 }

@@ -63,14 +63,24 @@ class ImpactBurstComponent : public PositionComponent, public TransientFx {
   // The body grid at t, from the cache while the step and cell size are unchanged.
   const GasRaster& rasterAt(double t, double zoomComp);
   int cachedStep() const { return cachedStep_; }
+  // The step whose grid was made ahead, in a frame between steps; -1 when none waits.
+  int preparedStep() const { return preparedStep_; }
 
  private:
+  void prepareNextStep();
+
   std::unique_ptr<ImpactBurst> burst_;
   std::vector<std::uint32_t> tones_;
   double elapsed_ = 0;
   int cachedStep_ = -1;
   double cachedCell_ = 0;
   std::optional<GasRaster> cached_;
+  // Bursts spawned together would all make their next grid in the same frame; each makes it
+  // ahead at its own quarter of the step instead (the grid depends on the step alone).
+  int prepareQuarter_ = 0;
+  int preparedStep_ = -1;
+  double preparedCell_ = 0;
+  std::optional<GasRaster> prepared_;
 };
 
 // A burst of an element's hand-drawn pieces, recoloured in its four tones and stepped at 15

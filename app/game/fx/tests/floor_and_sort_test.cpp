@@ -159,4 +159,22 @@ TEST(YSort, PassRunsSortersAndReplaces) {
   game.tick(1.0 / 60);
   EXPECT_EQ(second, 2);
   EXPECT_EQ(ySortPassOf(&game)->size(), 0);
+
+  // A removed pass is not handed out again: the next registration makes a new one.
+  YSortPass* old = ySortPassOf(&game);
+  old->removeFromParent();
+  EXPECT_EQ(ySortPassOf(&game), nullptr);
+  game.tick(1.0 / 60);
+  auto* d = game.addNew<Component>();
+  registerYSort(&game, d, [&] { ++first; });
+  YSortPass* fresh = ySortPassOf(&game);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->size(), 1);
+  // Another scene finds its own pass, not the first scene's.
+  FakeHostGame other;
+  other.tick(0);
+  EXPECT_EQ(ySortPassOf(&other), nullptr);
+  registerYSort(&other, other.addNew<Component>(), [] {});
+  EXPECT_NE(ySortPassOf(&other), fresh);
+  EXPECT_EQ(ySortPassOf(&game), fresh);
 }

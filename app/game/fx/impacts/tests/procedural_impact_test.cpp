@@ -233,6 +233,47 @@ TEST(ProceduralImpact, ComponentCachesBySteppedTimeAndZoom) {
   EXPECT_TRUE(two);
 }
 
+// Grids are made ahead, between steps: the grid drawn at every frame is still the one the burst
+// gives for that step, and bursts spawned together make theirs in different frames.
+TEST(ProceduralImpact, GridsMadeAheadAreTheStepsOwnAndSpreadOverTheStep) {
+  for (ImpactKind kind : {ImpactKind::dust, ImpactKind::puff, ImpactKind::bloom, ImpactKind::arcs,
+                          ImpactKind::sparks, ImpactKind::flame}) {
+    const ImpactShape& shape = impactShapeOf(kind);
+    ImpactBurstComponent played({0, 0}, std::make_unique<ImpactBurst>(shape, 9, QPointF(1, 0)), 1,
+                                {0xFFFFFFFFu});
+    const ImpactBurst fresh(shape, 9, QPointF(1, 0));
+    int madeAhead = 0;
+    for (double t = 1.0 / 60; t < shape.seconds; t += 1.0 / 60) {
+      played.update(1.0 / 60);
+      if (played.preparedStep() >= 0) ++madeAhead;
+      const GasRaster& grid = played.rasterAt(played.elapsed(), 1);
+      const GasRaster own = fresh.rasterAt(played.elapsed(), 4);
+      ASSERT_EQ(grid.tones, own.tones) << impactKindText(kind).toStdString() << " at " << t;
+      ASSERT_EQ(grid.cols, own.cols);
+      ASSERT_EQ(grid.originX, own.originX);
+    }
+    EXPECT_GT(madeAhead, 0) << impactKindText(kind).toStdString();
+  }
+
+  const ImpactShape& dust = impactShapeOf(ImpactKind::dust);
+  std::vector<std::unique_ptr<ImpactBurstComponent>> together;
+  for (int i = 0; i < 3; ++i)
+    together.push_back(std::make_unique<ImpactBurstComponent>(
+        QPointF(0, 0), std::make_unique<ImpactBurst>(dust, 9, QPointF(1, 0)), 1,
+        std::vector<std::uint32_t>{0xFFFFFFFFu}));
+  for (auto& c : together) c->rasterAt(0, 1);
+  std::vector<int> readyPerFrame;
+  for (int frame = 0; frame < 3; ++frame) {
+    int ready = 0;
+    for (auto& c : together) {
+      c->update(1.0 / 60);
+      ready += c->preparedStep() == 1;
+    }
+    readyPerFrame.push_back(ready);
+  }
+  EXPECT_EQ(readyPerFrame, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(ProceduralImpact, NothingIsDrawnOnceTheLifeIsOver) {
   const ImpactShape& flame = impactShapeOf(ImpactKind::flame);
   ImpactBurstComponent loose({0, 0}, std::make_unique<ImpactBurst>(flame, 3, QPointF(1, 0)), 1,

@@ -326,7 +326,7 @@ QCoro::Task<> BattleGame::onLoad() {
                            setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
-  warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get());
+  warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
   addCinematicText();
   co_return;
 }

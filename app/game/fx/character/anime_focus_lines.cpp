@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "canvas/scaled_blit.h"
 #include "engine/game.h"
@@ -22,6 +23,31 @@ constexpr double kFocusTau = 2 * std::numbers::pi;
 
 double uniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+// Images of lines that left, kept for the next lines (at most two: the rays and their cut copy).
+std::vector<QImage>& focusLinesSpares() {
+  static std::vector<QImage> spares;
+  return spares;
+}
+
+void keepFocusLinesSpare(QImage image) {
+  auto& spares = focusLinesSpares();
+  if (image.isNull() || !image.isDetached()) return;
+  if (spares.size() >= 2) spares.erase(spares.begin());
+  spares.push_back(std::move(image));
+}
+
+// A spare of the size, else a new image.
+QImage focusLinesImage(QSize size) {
+  auto& spares = focusLinesSpares();
+  for (auto it = spares.begin(); it != spares.end(); ++it)
+    if (it->size() == size) {
+      QImage image = std::move(*it);
+      spares.erase(it);
+      return image;
+    }
+  return QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
 // The scene's push, read defensively: zoom 1 and no offset unless the scene says otherwise.
@@ -111,9 +137,26 @@ void AnimeFocusLines::reroll() {
   dirty_ = true;
 }
 
+void AnimeFocusLines::reserveImages(QSize texels) {
+  if (texels.isEmpty()) return;
+  int have = 0;
+  for (const QImage& spare : focusLinesSpares()) have += spare.size() == texels;
+  for (; have < 2; ++have) {
+    QImage image(texels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return;
+    image.fill(Qt::transparent);
+    keepFocusLinesSpare(std::move(image));
+  }
+}
+
+int AnimeFocusLines::spareImages() {
+  return int(focusLinesSpares().size());
+}
+
 void AnimeFocusLines::onRemove() {
-  image_ = QImage();
-  lines_ = QImage();
+  if (image_.constBits() == lines_.constBits()) image_ = QImage();
+  keepFocusLinesSpare(std::exchange(lines_, QImage()));
+  keepFocusLinesSpare(std::exchange(image_, QImage()));
   cuts_.clear();
 }
 
@@ -179,8 +222,7 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
   // occluders the shown image is these very pixels, let go of here.
   if (image_.constBits() == lines_.constBits()) image_ = QImage();
   QImage image = std::move(lines_);
-  if (image.size() != QSize(w, h) || !image.isDetached())
-    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (image.size() != QSize(w, h) || !image.isDetached()) image = focusLinesImage(QSize(w, h));
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
@@ -255,7 +297,7 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
   QImage image = std::move(image_);
   if (image.size() != lines_.size() || !image.isDetached() ||
       image.constBits() == lines_.constBits())
-    image = QImage(lines_.size(), QImage::Format_ARGB32_Premultiplied);
+    image = focusLinesImage(lines_.size());
   std::memcpy(image.bits(), lines_.constBits(), std::size_t(lines_.sizeInBytes()));
   {
     QPainter painter(&image);

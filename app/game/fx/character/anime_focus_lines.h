@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 
 #include <functional>
@@ -63,6 +64,11 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   int rebuilds() const { return rebuilds_; }
   // The focus on the screen: the host's point under the stage's zoom and offset.
   QPointF screenFocus() const;
+
+  // Makes ready (memory touched) the two images lines of this texel size draw into, so that the
+  // first lines of a battle do not wait on fresh memory; lines that leave hand theirs back.
+  static void reserveImages(QSize texels);
+  static int spareImages();  // tests
 
   void onMount() override;
   void onRemove() override;

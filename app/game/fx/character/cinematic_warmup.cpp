@@ -7,7 +7,10 @@
 #include <QStringList>
 #include "qt_keywords.h"
 
+#include <cmath>
+
 #include "engine/image_cache.h"
+#include "fx/character/anime_focus_lines.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/fire_spark_sprites.h"
@@ -41,7 +44,7 @@ void warmCardTitleFont(const QStringList& titles) {
 
 }  // namespace
 
-bool warmComboCinematics(const Fighter* left, const Fighter* right) {
+bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view) {
   QStringList titles;
   for (const Fighter* f : {left, right}) {
     if (!f) continue;
@@ -60,6 +63,9 @@ bool warmComboCinematics(const Fighter* left, const Fighter* right) {
   ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
   (void)fx::sparkArtOf(fx::fireSparkSheet());
   warmCardTitleFont(titles);
+  // The cut-in's focus lines, at their usual texel size of 3.
+  AnimeFocusLines::reserveImages(
+      QSize(int(std::ceil(view.width() / 3)), int(std::ceil(view.height() / 3))));
   return true;
 }
 

@@ -280,3 +280,29 @@ TEST(AnimeFocusLines, RecutsOnlyWhenAnOccluderChanges) {
   EXPECT_EQ(lines->rebuilds(), built + 3) << "the frame changed";
   EXPECT_TRUE(clearIn(40, 60));
 }
+
+// Lines that leave hand their images to the next lines of the same size; at most two are kept.
+TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
+  AnimeFocusLines::reserveImages(QSize(160, 90));
+  AnimeFocusLines::reserveImages(QSize(160, 90));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 2) << "reserving twice keeps two";
+  Scene scene;
+  FramedFighter* fighter =
+      scene.game.addNew<FramedFighter>(QPointF(40, 170), QSizeF(40, 80), false);
+  FocusLinesOptions options;
+  options.occluders = [&] { return std::vector<PositionComponent*>{fighter}; };
+  auto* lines = scene.add(0.5, 2, options);
+  scene.game.tick(0.2);
+  scene.draw(*lines);
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 0) << "the rays and their cut copy took both";
+  const uchar* pixels = lines->image().constBits();
+  scene.game.tick(0.4);  // past its end
+  EXPECT_FALSE(mounted(scene.game, lines));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 2);
+
+  auto* next = scene.add(0.5, 2, options);
+  scene.game.tick(0.2);
+  scene.draw(*next);
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 0);
+  EXPECT_EQ(next->image().constBits(), pixels) << "the cut copy drew into the same memory";
+}

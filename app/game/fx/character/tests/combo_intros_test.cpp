@@ -184,13 +184,13 @@ TEST(ComboIntros, CataclysmTintsItsGoldPillarExceptInFire) {
 TEST(ComboIntros, WarmUpLeavesThePillarsNothingToTint) {
   IntroScene scene;
   const std::shared_ptr<Fighter> plain = fighterOf(Species::bear, "left");
-  EXPECT_FALSE(warmComboCinematics(plain.get(), nullptr));
+  EXPECT_FALSE(warmComboCinematics(plain.get(), nullptr, QSizeF(1280, 720)));
   auto combined = fighterOf(Species::fox, "right");
   combined->slots.push_back(EntrySlot{SlotType::loop,
                                       std::int64_t(combined->slots.size()),
                                       {},
                                       fx::cutInRigCombination(Species::fox)});
-  ASSERT_TRUE(warmComboCinematics(plain.get(), combined.get()));
+  ASSERT_TRUE(warmComboCinematics(plain.get(), combined.get(), QSizeF(1280, 720)));
 
   auto& cache = FilteredImageCache::shared();
   const std::size_t before = cache.size();

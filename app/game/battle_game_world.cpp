@@ -22,6 +22,7 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
+#include "fx/character/cinematic_warmup.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/stone_skin_fx.h"
 #include "fx/fx_sheet_registry.h"
@@ -325,6 +326,7 @@ QCoro::Task<> BattleGame::onLoad() {
                            setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
+  warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
   addCinematicText();
   co_return;
 }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QGuiApplication>
 
@@ -358,6 +359,16 @@ void BM_ComboCinematics(benchmark::State& state) {
     std::optional<QCoro::Task<bool>> chain;
     int chainFrom = -1;
     int tail = -1;
+    // GRIVVET_SLOW_FRAME_MS=<ms>: print each frame slower than that (thread CPU or wall), with
+    // its phase and its CLOCK_MONOTONIC span, to pick its samples out of `perf record -k
+    // CLOCK_MONOTONIC` (perf report --time START,END).
+    const QByteArray slowEnv = qgetenv("GRIVVET_SLOW_FRAME_MS");
+    const double slowMs = slowEnv.isEmpty() ? -1 : slowEnv.toDouble();
+    auto monotonicSeconds = [] {
+      timespec t{};
+      clock_gettime(CLOCK_MONOTONIC, &t);
+      return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     for (int i = 0; i < 60 * 60 && tail != 0; ++i) {
       if (!chain && intro->isReady()) {
         chainFrom = i;
@@ -371,6 +382,7 @@ void BM_ComboCinematics(benchmark::State& state) {
       }
       if (chain && chain->isReady() && tail < 0) tail = 30;
       if (tail > 0) --tail;
+      const double m0 = monotonicSeconds();
       const double c0 = threadCpuMs();
       const auto t0 = std::chrono::steady_clock::now();
       host.pump(dt);
@@ -378,6 +390,12 @@ void BM_ComboCinematics(benchmark::State& state) {
       p.cpuFrames.push_back(threadCpuMs() - c0);
       p.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       p.entryAt.push_back(0);
+      if (slowMs >= 0 && (p.cpuFrames.back() > slowMs || p.frames.back() > slowMs)) {
+        const char* phase = !chain ? "intro" : tail < 0 ? "chain" : "tail";
+        const int since = !chain ? i : i - chainFrom;
+        std::fprintf(stderr, "frame %d %s+%d: cpu %.1f ms, wall %.1f ms, monotonic %.6f,%.6f\n", i,
+                     phase, since, p.cpuFrames.back(), p.frames.back(), m0, monotonicSeconds());
+      }
       timers.advance(std::chrono::microseconds(16667));
       QCoreApplication::processEvents();
     }

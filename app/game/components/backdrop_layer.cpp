@@ -33,19 +33,24 @@ double phaseOf(double v) {
   return v - std::floor(v);
 }
 
-// The smallest rectangle holding every pixel whose alpha is not 0.
+// The smallest rectangle holding every pixel whose alpha is not 0. A copy around the view is
+// mostly clear sky for some layers, so every pixel is read: the sizes are read once, not per
+// pixel (QImage's accessors are not inlined).
 QRect coveredRect(const QImage& image) {
-  int top = image.height(), bottom = -1, left = image.width(), right = -1;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  const int w = image.width(), h = image.height();
+  const uchar* bits = image.constBits();
+  const qsizetype stride = image.bytesPerLine();
+  int top = h, bottom = -1, left = w, right = -1;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(bits + stride * y);
     int first = -1, last = -1;
-    for (int x = 0; x < image.width(); ++x)
+    for (int x = 0; x < w; ++x)
       if (qAlpha(line[x]) != 0) {
         first = x;
         break;
       }
     if (first < 0) continue;
-    for (int x = image.width() - 1; x >= first; --x)
+    for (int x = w - 1; x >= first; --x)
       if (qAlpha(line[x]) != 0) {
         last = x;
         break;
@@ -59,9 +64,12 @@ QRect coveredRect(const QImage& image) {
 }
 
 bool fullyOpaque(const QImage& image) {
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
+  const int w = image.width(), h = image.height();
+  const uchar* bits = image.constBits();
+  const qsizetype stride = image.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(bits + stride * y);
+    for (int x = 0; x < w; ++x)
       if (qAlpha(line[x]) != 255) return false;
   }
   return true;

@@ -64,6 +64,29 @@ TEST(ColorMatrix, AppliesOnStraightChannelsWithOffsetsOn255Scale) {
   }
 }
 
+// A whole image gives each pixel what that pixel alone gives, however many colours share the
+// image (pixel values are remembered per value: colliding ones must not swap answers).
+TEST(ColorMatrix, WholeImageMatchesPixelByPixel) {
+  QImage image(97, 61, QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      // Runs of one colour, clear pixels and many distinct colours.
+      const QRgb straight = x % 7 == 0   ? 0u
+                            : x % 5 == 0 ? qRgba(200, 40, 90, 255)
+                                         : QRgb(seed | 0x10000000u);
+      image.setPixel(x, y, qPremultiply(straight));
+    }
+  for (const ColorMatrix& m : {bright(), ink(0.8f), ColorMatrix::hueRotation(70)}) {
+    const ColorFilter f = ColorFilter::matrix(m);
+    const QImage whole = f.apply(image);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        ASSERT_EQ(px(whole, x, y), px(f.apply(image.copy(x, y, 1, 1)), 0, 0)) << x << "," << y;
+  }
+}
+
 TEST(ColorMatrix, HueRotationTurnsHueAndComposes) {
   // 120 degrees moves a pure-ish red towards green; three of them come back.
   const QRgb red = qRgba(200, 30, 30, 255);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "canvas/scaled_blit.h"
 #include "engine/game.h"
@@ -21,6 +23,31 @@ constexpr double kFocusTau = 2 * std::numbers::pi;
 
 double uniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+// Images of lines that left, kept for the next lines (at most two: the rays and their cut copy).
+std::vector<QImage>& focusLinesSpares() {
+  static std::vector<QImage> spares;
+  return spares;
+}
+
+void keepFocusLinesSpare(QImage image) {
+  auto& spares = focusLinesSpares();
+  if (image.isNull() || !image.isDetached()) return;
+  if (spares.size() >= 2) spares.erase(spares.begin());
+  spares.push_back(std::move(image));
+}
+
+// A spare of the size, else a new image.
+QImage focusLinesImage(QSize size) {
+  auto& spares = focusLinesSpares();
+  for (auto it = spares.begin(); it != spares.end(); ++it)
+    if (it->size() == size) {
+      QImage image = std::move(*it);
+      spares.erase(it);
+      return image;
+    }
+  return QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
 // The scene's push, read defensively: zoom 1 and no offset unless the scene says otherwise.
@@ -110,8 +137,27 @@ void AnimeFocusLines::reroll() {
   dirty_ = true;
 }
 
+void AnimeFocusLines::reserveImages(QSize texels) {
+  if (texels.isEmpty()) return;
+  int have = 0;
+  for (const QImage& spare : focusLinesSpares()) have += spare.size() == texels;
+  for (; have < 2; ++have) {
+    QImage image(texels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return;
+    image.fill(Qt::transparent);
+    keepFocusLinesSpare(std::move(image));
+  }
+}
+
+int AnimeFocusLines::spareImages() {
+  return int(focusLinesSpares().size());
+}
+
 void AnimeFocusLines::onRemove() {
-  image_ = QImage();
+  if (image_.constBits() == lines_.constBits()) image_ = QImage();
+  keepFocusLinesSpare(std::exchange(lines_, QImage()));
+  keepFocusLinesSpare(std::exchange(image_, QImage()));
+  cuts_.clear();
 }
 
 void AnimeFocusLines::update(double dt) {
@@ -120,8 +166,6 @@ void AnimeFocusLines::update(double dt) {
     removeFromParent();
     return;
   }
-  // Fighters move under the lines, so their holes are cut afresh every frame.
-  if (options_.occluders) dirty_ = true;
   rerollClock_ += dt;
   if (rerollClock_ >= kRerollPeriod) {
     rerollClock_ = std::fmod(rerollClock_, kRerollPeriod);
@@ -146,9 +190,12 @@ void AnimeFocusLines::render(QPainter& painter) {
   const Iris iris = irisAt(age_, duration_, options_.fadeOut);
   const QPointF focus = screenFocus();
   const QPointF moved = focus - cachedFocus_;
-  if (image_.isNull() || dirty_ || iris.factor != cachedIris_ || view != cachedView_ ||
-      std::hypot(moved.x(), moved.y()) > 3 * scale_)
-    rebuild(view, focus, iris.factor);
+  const bool raysMoved = lines_.isNull() || dirty_ || iris.factor != cachedIris_ ||
+                         view != cachedView_ || std::hypot(moved.x(), moved.y()) > 3 * scale_;
+  if (raysMoved) drawRays(view, focus, iris.factor);
+  // Fighters move under the lines: their holes are cut again whenever a frame or place changes.
+  std::vector<CutOut> cuts = cutOuts();
+  if (raysMoved || image_.isNull() || cuts != cuts_) compose(std::move(cuts));
   if (image_.isNull()) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -160,7 +207,7 @@ void AnimeFocusLines::render(QPainter& painter) {
   painter.restore();
 }
 
-void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
+void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
   const int w = std::max(1, int(std::ceil(view.width() / scale_)));
   const int h = std::max(1, int(std::ceil(view.height() / scale_)));
   const QPointF f = focus / scale_;
@@ -171,11 +218,11 @@ void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
   const double v = std::max(1.0, 0.9 * outer);
   const double clear = std::min(w, h) * kClearShare * irisFactor;
 
-  // Redrawn every frame while fighters cut holes: the last frame's pixels are reused, fresh
-  // memory each frame cost more than the drawing.
-  QImage image = std::move(image_);
-  if (image.size() != QSize(w, h) || !image.isDetached())
-    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  // The last rays' pixels are reused: fresh memory each time cost more than the drawing. Without
+  // occluders the shown image is these very pixels, let go of here.
+  if (image_.constBits() == lines_.constBits()) image_ = QImage();
+  QImage image = std::move(lines_);
+  if (image.size() != QSize(w, h) || !image.isDetached()) image = focusLinesImage(QSize(w, h));
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
@@ -204,23 +251,20 @@ void AnimeFocusLines::rebuild(QSizeF view, QPointF focus, double irisFactor) {
       if (index == 0) color.setAlphaF(0.55);
       p.fillPath(path, color);
     }
-    double zoom;
-    QPointF offset;
-    stagePush(this, zoom, offset);
-    cutOccluders(p, zoom, offset);
   }
-  image_ = std::move(image);
+  lines_ = std::move(image);
   cachedIris_ = irisFactor;
   cachedView_ = view;
   cachedFocus_ = focus;
   dirty_ = false;
-  ++rebuilds_;
 }
 
-void AnimeFocusLines::cutOccluders(QPainter& painter, double zoom, QPointF offset) {
-  if (!options_.occluders) return;
-  painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+std::vector<AnimeFocusLines::CutOut> AnimeFocusLines::cutOuts() const {
+  std::vector<CutOut> out;
+  if (!options_.occluders) return out;
+  double zoom;
+  QPointF offset;
+  stagePush(const_cast<AnimeFocusLines*>(this), zoom, offset);
   for (PositionComponent* fighter : options_.occluders()) {
     if (!fighter || fighter->isRemoving() || !fighter->findGame()) continue;
     const auto* fx = dynamic_cast<const fx::FxFighter*>(fighter);
@@ -233,17 +277,42 @@ void AnimeFocusLines::cutOccluders(QPainter& painter, double zoom, QPointF offse
                                   frame->anchor.y() * frame->size.height() * frame->scale.y());
     const QPointF far = origin + QPointF(frame->size.width() * frame->scale.x(),
                                          frame->size.height() * frame->scale.y());
-    const QPointF a = (fighter->toAbsolute(origin) * zoom + offset) / scale_;
-    const QPointF b = (fighter->toAbsolute(far) * zoom + offset) / scale_;
-    painter.save();
-    painter.translate(a);
-    painter.scale(b.x() < a.x() ? -1 : 1, b.y() < a.y() ? -1 : 1);
-    const QRectF box(0, 0, std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
-    const QRectF source = frame->source.isEmpty() ? QRectF(frame->image.rect()) : frame->source;
-    painter.drawImage(box, frame->image, source);
-    painter.restore();
+    CutOut cut;
+    cut.image = frame->image;
+    cut.source = frame->source.isEmpty() ? QRectF(frame->image.rect()) : frame->source;
+    cut.a = (fighter->toAbsolute(origin) * zoom + offset) / scale_;
+    cut.b = (fighter->toAbsolute(far) * zoom + offset) / scale_;
+    out.push_back(std::move(cut));
   }
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  return out;
+}
+
+void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
+  cuts_ = std::move(cuts);
+  ++rebuilds_;
+  if (cuts_.empty()) {
+    image_ = lines_;
+    return;
+  }
+  QImage image = std::move(image_);
+  if (image.size() != lines_.size() || !image.isDetached() ||
+      image.constBits() == lines_.constBits())
+    image = focusLinesImage(lines_.size());
+  std::memcpy(image.bits(), lines_.constBits(), std::size_t(lines_.sizeInBytes()));
+  {
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const CutOut& cut : cuts_) {
+      painter.save();
+      painter.translate(cut.a);
+      painter.scale(cut.b.x() < cut.a.x() ? -1 : 1, cut.b.y() < cut.a.y() ? -1 : 1);
+      const QRectF box(0, 0, std::abs(cut.b.x() - cut.a.x()), std::abs(cut.b.y() - cut.a.y()));
+      painter.drawImage(box, cut.image, cut.source);
+      painter.restore();
+    }
+  }
+  image_ = std::move(image);
 }
 
 }  // namespace grivvet::game

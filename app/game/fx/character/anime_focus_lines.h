@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 
 #include <functional>
@@ -64,15 +65,32 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   // The focus on the screen: the host's point under the stage's zoom and offset.
   QPointF screenFocus() const;
 
+  // Makes ready (memory touched) the two images lines of this texel size draw into, so that the
+  // first lines of a battle do not wait on fresh memory; lines that leave hand theirs back.
+  static void reserveImages(QSize texels);
+  static int spareImages();  // tests
+
   void onMount() override;
   void onRemove() override;
   void update(double dt) override;
   void render(QPainter& painter) override;
 
  private:
+  // Where an occluder's current frame lands, in texels: the lines are cut again only when one
+  // of these changes.
+  struct CutOut {
+    QImage image;
+    QRectF source;
+    QPointF a, b;
+    bool operator==(const CutOut& o) const {
+      return image.cacheKey() == o.image.cacheKey() && source == o.source && a == o.a && b == o.b;
+    }
+  };
+
   void reroll();
-  void rebuild(QSizeF view, QPointF focus, double iris);
-  void cutOccluders(QPainter& painter, double zoom, QPointF offset);
+  void drawRays(QSizeF view, QPointF focus, double iris);
+  std::vector<CutOut> cutOuts() const;
+  void compose(std::vector<CutOut> cuts);
 
   QColor main_, second_;
   Component::Ref<PositionComponent> host_;
@@ -82,7 +100,9 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   std::mt19937 rng_{std::random_device{}()};
   std::vector<FocusRay> rays_;
   double age_ = 0, rerollClock_ = 0;
+  QImage lines_;  // the rays alone; image_ is these with the occluders cut out
   QImage image_;
+  std::vector<CutOut> cuts_;
   double cachedIris_ = -1;
   QSizeF cachedView_{-1, -1};
   QPointF cachedFocus_;

@@ -55,6 +55,10 @@ void pose(const ComboContext& ctx, const ComboAlive& alive, fx::FxPose p) {
 
 }  // namespace
 
+SkyPillarOptions ascensionPillarOptions(QColor glow) {
+  return {.azure = true, .eruptDuration = 0.45, .spiralWrap = true, .tint = glow};
+}
+
 QCoro::Task<> comboAscension(ComboContext ctx, std::function<void(const QString&)> onPhase) {
   const ComboAlive alive(ctx);
   // The caller's cue may reach into the scene: it is only called while the scene is there.
@@ -124,8 +128,7 @@ QCoro::Task<> comboAscension(ComboContext ctx, std::function<void(const QString&
 
   phase(QStringLiteral("erupt"));
   comboFloorBurst(ctx, QString::fromStdString(palette->name), 2.9);
-  SkyPillarOptions azure{.azure = true, .eruptDuration = 0.45, .spiralWrap = true, .tint = glow};
-  auto pillar = spawnSkyPillar(ctx.scene, p, r - 1, 2.85, 1.2 * w, azure);
+  auto pillar = spawnSkyPillar(ctx.scene, p, r - 1, 2.85, 1.2 * w, ascensionPillarOptions(glow));
   (void)pillar;
   wall.start(450ms, [phase] { phase(QStringLiteral("pillar")); });
   std::function<void()> pulse = [phase] { phase(QStringLiteral("pulse")); };

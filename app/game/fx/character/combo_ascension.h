@@ -9,9 +9,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "fx/character/combo_fx.h"
 #include "fx/character/combo_fx_map.h"
 
 namespace grivvet::game {
+
+// The intro's pillar: azure, spiral-wrapped, tinted in the palette's glow.
+SkyPillarOptions ascensionPillarOptions(QColor glow);
 
 QCoro::Task<> comboAscension(ComboContext context,
                              std::function<void(const QString&)> onPhase = {});

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "battle_game.h"
+#include "canvas/color_filter.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "core/utils/logging.h"
@@ -158,6 +159,20 @@ const QImage& spiralCylinderTile() {
   return tile;
 }
 
+QColor spiralLayerColor(bool back, std::optional<QColor> tint) {
+  // The strands take the layer's colour: the shade behind, the tint (else white) in front.
+  return back ? spiralBackShade(tint) : tint.value_or(QColor(Qt::white));
+}
+
+const QImage& spiralTileIn(QColor color) {
+  // One tile per colour, kept for the run: the colours are the few the pillars paint in.
+  static std::map<QRgb, QImage> tinted;
+  QImage& tile = tinted[color.rgba()];
+  if (tile.isNull())
+    tile = ColorFilter::mode(color, BlendMode::Modulate).apply(spiralCylinderTile());
+  return tile;
+}
+
 QColor spiralBackShade(std::optional<QColor> tint) {
   if (!tint) return QColor::fromRgba(0xFF8DA6ABu);
   const float hue = tint->hsvHueF();
@@ -177,13 +192,8 @@ void SpiralOverlay::update(double dt) {
 
 void SpiralOverlay::render(QPainter& painter) {
   const double w = width(), h = height();
-  const QImage& source = spiralCylinderTile();
   if (w <= 0 || h <= 0) return;
-  // The strands take the layer's colour: the shade behind, the tint (else white) in front.
-  static std::map<QRgb, QImage> tinted;
-  const QColor color = back_ ? spiralBackShade(tint_) : tint_.value_or(QColor(Qt::white));
-  QImage& tile = tinted[color.rgba()];
-  if (tile.isNull()) tile = ColorFilter::mode(color, BlendMode::Modulate).apply(source);
+  const QImage& tile = spiralTileIn(spiralLayerColor(back_, tint_));
   const double a = 0.72 * w;
   const double b = double(tile.height()) / tile.width() * a;
   const double m = std::fmod(scroll_, b);
@@ -206,23 +216,61 @@ void SpiralOverlay::render(QPainter& painter) {
 
 // --- Pillar -----------------------------------------------------------------------------------
 
+namespace {
+
+struct SkyPillarTints {
+  std::optional<ColorFilter> pillar, burst, flash;
+};
+
+SkyPillarTints skyPillarTints(const SkyPillarOptions& options) {
+  SkyPillarTints t;
+  if (options.tint) {
+    t.pillar = bitmapTintFilter(*options.tint, options.azure ? 183 : 53);
+    t.burst = bitmapTintFilter(*options.tint, 194);
+    t.flash = ColorFilter::mode(*options.tint, BlendMode::Modulate);
+  }
+  return t;
+}
+
+QString skyPillarBase(const SkyPillarOptions& options) {
+  return options.azure ? QStringLiteral("fx/pillar_azure") : QStringLiteral("fx/pillar_gold");
+}
+
+}  // namespace
+
+void warmSkyPillar(const SkyPillarOptions& options) {
+  const SkyPillarTints t = skyPillarTints(options);
+  const QString base = skyPillarBase(options);
+  auto& cache = ImageCache::shared();
+  auto& tinted = FilteredImageCache::shared();
+  auto warm = [&](const QString& key, const std::optional<ColorFilter>& filter) {
+    const QImage image = cache.loadNow(key);
+    if (!image.isNull() && filter) tinted.get(image, *filter);
+  };
+  for (const char* part : {"_top.png", "_mid.png", "_bottom.png"})
+    warm(base + QLatin1String(part), t.pillar);
+  warm(QStringLiteral("fx/pillar_base_flash.png"), t.flash);
+  warm(QStringLiteral("fx/pillar_top_burst.png"), t.burst);
+  if (options.spiralWrap)
+    for (bool back : {true, false}) spiralTileIn(spiralLayerColor(back, options.tint));
+}
+
 QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, double life,
                              double width, SkyPillarOptions options) {
   const double w = width, x = point.x(), y = point.y();
   try {
-    std::optional<ColorFilter> pillarTint, burstTint, flashTint;
-    if (options.tint) {
-      pillarTint = bitmapTintFilter(*options.tint, options.azure ? 183 : 53);
-      burstTint = bitmapTintFilter(*options.tint, 194);
-      flashTint = ColorFilter::mode(*options.tint, BlendMode::Modulate);
-    }
-    const QString base =
-        options.azure ? QStringLiteral("fx/pillar_azure") : QStringLiteral("fx/pillar_gold");
+    const SkyPillarTints tints = skyPillarTints(options);
+    const std::optional<ColorFilter>&pillarTint = tints.pillar, &burstTint = tints.burst,
+          &flashTint = tints.flash;
+    const QString base = skyPillarBase(options);
     QImage top = loadOrThrow(base + QStringLiteral("_top.png"));
     QImage mid = loadOrThrow(base + QStringLiteral("_mid.png"));
     QImage bottom = loadOrThrow(base + QStringLiteral("_bottom.png"));
     QImage flashImage = loadOrThrow(QStringLiteral("fx/pillar_base_flash.png"));
-    if (flashTint) flashImage = flashTint->apply(flashImage);
+    // Tinted copies come from the shared cache: a pillar of the same colour (and the warm-up)
+    // made them already.
+    auto& tinted = FilteredImageCache::shared();
+    if (flashTint) flashImage = tinted.get(flashImage, *flashTint);
 
     auto* flash = scene.addNew<SpriteLayer>(Sprite(flashImage), QPointF(x, y + 6),
                                             QSizeF(3.2 * w, 1.6 * w), Anchor::bottomCenter);
@@ -235,7 +283,7 @@ QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, dou
                                   std::make_unique<RemoveEffect>()));
 
     QImage burstImage = loadOrThrow(QStringLiteral("fx/pillar_top_burst.png"));
-    if (burstTint) burstImage = burstTint->apply(burstImage);
+    if (burstTint) burstImage = tinted.get(burstImage, *burstTint);
     auto* burst = scene.addNew<SpriteLayer>(Sprite(burstImage), QPointF(x, 0),
                                             QSizeF(2.2 * w, 1.1 * w), Anchor::topCenter);
     burst->setPriority(priority);
@@ -247,9 +295,9 @@ QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, dou
     burst->add(fadeAway(life - 0.45, 0.45));
 
     if (pillarTint) {
-      top = pillarTint->apply(top);
-      mid = pillarTint->apply(mid);
-      bottom = pillarTint->apply(bottom);
+      top = tinted.get(top, *pillarTint);
+      mid = tinted.get(mid, *pillarTint);
+      bottom = tinted.get(bottom, *pillarTint);
     }
     const QSizeF size(w, y + 60);
     std::vector<PositionComponent*> rising;

@@ -33,6 +33,9 @@ struct SkyPillarOptions {
   std::optional<QColor> tint;
 };
 
+// Makes ahead what a pillar with these options would make when it first shows: its tinted art
+// (in the shared filtered-image cache) and its spiral tiles.
+void warmSkyPillar(const SkyPillarOptions& options);
 // A sky pillar of light rising from the foot point; completes once its pieces are in the scene.
 QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, double life,
                              double width, SkyPillarOptions options = {});
@@ -83,6 +86,10 @@ double echoCopyOpacity(int j);
 double echoSyncedReach(double s);
 // The 256 x 256 tile of three white helix strands that wraps pillars; made once.
 const QImage& spiralCylinderTile();
+// A spiral layer's colour: the back shade behind, the tint (else white) in front.
+QColor spiralLayerColor(bool back, std::optional<QColor> tint);
+// The spiral tile modulated by the colour; made once per colour.
+const QImage& spiralTileIn(QColor color);
 // The shade of a pillar's back spiral layer: grey-blue, or the tint's hue at saturation 0.3 and
 // value 0.67.
 QColor spiralBackShade(std::optional<QColor> tint);

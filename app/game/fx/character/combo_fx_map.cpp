@@ -35,6 +35,27 @@ void comboFloorBurst(const ComboContext& context, const QString& element, double
   spawnFloorBurst(context.scene, element, options);
 }
 
+namespace {
+
+SkyPillarOptions tempestPillar() {
+  return {.azure = true};
+}
+
+SkyPillarOptions cataclysmPillar(const fx::AbilityPalette& palette) {
+  SkyPillarOptions gold;
+  if (palette.name != "fire") gold.tint = QColor::fromRgba(palette.glow);
+  return gold;
+}
+
+}  // namespace
+
+void warmComboIntroArt() {
+  // The palettes the intros fall back to when a battle hands them none, as it does.
+  warmSkyPillar(tempestPillar());
+  warmSkyPillar(cataclysmPillar(*fx::abilityPalette("fire")));
+  warmSkyPillar(ascensionPillarOptions(QColor::fromRgba(fx::abilityPalette("aether")->glow)));
+}
+
 const ComboIntroTable& comboFxTemplates() {
   static const ComboIntroTable table = {
       {QStringLiteral("combo_cataclysm"), comboCataclysm},
@@ -58,7 +79,7 @@ QCoro::Task<> comboTempest(ComboContext ctx) {
   const QPointF p = ctx.position;
   const double w = ctx.width;
   comboFloorBurst(ctx, QStringLiteral("electric"), 3.4);
-  auto pillar = spawnSkyPillar(ctx.scene, p, ctx.priority - 1, 2.4, 1.1 * w, {.azure = true});
+  auto pillar = spawnSkyPillar(ctx.scene, p, ctx.priority - 1, 2.4, 1.1 * w, tempestPillar());
   (void)pillar;
   co_await wall.delay(400ms);
   if (!alive()) co_return;
@@ -131,9 +152,8 @@ QCoro::Task<> comboCataclysm(ComboContext ctx) {
   auto blast = spawnElementalVfx(ctx.scene, p, QStringLiteral("explosion"), 1.1 * w);
   (void)blast;
   comboFloorBurst(ctx, element, 2.0);
-  SkyPillarOptions gold;
-  if (palette->name != "fire") gold.tint = glow;
-  auto pillar = spawnSkyPillar(ctx.scene, p, ctx.priority - 1, 2, 1.4 * w, gold);
+  auto pillar =
+      spawnSkyPillar(ctx.scene, p, ctx.priority - 1, 2, 1.4 * w, cataclysmPillar(*palette));
   (void)pillar;
 }
 

@@ -45,6 +45,8 @@ using ComboIntroTable = std::vector<std::pair<QString, ComboIntro>>;
 const ComboIntroTable& comboFxTemplates();
 // The intro of an effect id, or null.
 const ComboIntro* findComboFxTemplate(const QString& fxId);
+// Makes the intros' pillar art ahead of their first frames, in the palettes a battle gives them.
+void warmComboIntroArt();
 
 QCoro::Task<> comboTempest(ComboContext context);
 QCoro::Task<> comboOverdrive(ComboContext context);

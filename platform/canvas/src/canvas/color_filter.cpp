@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -95,18 +96,38 @@ inline int clamp255(float v) {
   return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int(v + 0.5f));
 }
 
-void applyMatrix(QImage& image, const ColorMatrix& cm) {
+QRgb matrixPixel(const ColorMatrix& cm, QRgb pixel) {
   const auto& m = cm.m;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb s = qUnpremultiply(row[x]);
-      const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
-      const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
-      const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
-      const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
-      const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
-      row[x] = qPremultiply(qRgba(nr, ng, nb, na));
+  const QRgb s = qUnpremultiply(pixel);
+  const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
+  const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
+  const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
+  const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
+  const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
+  return qPremultiply(qRgba(nr, ng, nb, na));
+}
+
+void applyMatrix(QImage& image, const ColorMatrix& cm) {
+  // Sheets are mostly clear pixels and a few colours: each pixel value is worked out once and
+  // remembered in a small table (every slot starts as the clear pixel's own answer).
+  constexpr std::size_t kSlots = 1024;
+  std::array<QRgb, kSlots> keys;
+  std::array<QRgb, kSlots> values;
+  keys.fill(0);
+  values.fill(matrixPixel(cm, 0));
+  const int w = image.width(), h = image.height();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + stride * y);
+    for (int x = 0; x < w; ++x) {
+      const QRgb pixel = row[x];
+      const std::size_t slot = ((pixel * 0x9E3779B1u) >> 22) & (kSlots - 1);
+      if (keys[slot] != pixel) {
+        keys[slot] = pixel;
+        values[slot] = matrixPixel(cm, pixel);
+      }
+      row[x] = values[slot];
     }
   }
 }
@@ -131,9 +152,12 @@ void applyMode(QImage& image, QColor color, BlendMode mode) {
       return;
     }
   }
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
+  const int w = image.width(), h = image.height();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + stride * y);
+    for (int x = 0; x < w; ++x) {
       const QRgb d = row[x];
       const int da = qAlpha(d);
       if (mode == BlendMode::SrcATop) {

@@ -230,3 +230,79 @@ TEST(AnimeFocusLines, OccludersCutTheirOpaqueTexelsOut) {
     EXPECT_EQ(lines->image(), whole);
   }
 }
+
+// The holes are cut again only when an occluder's frame or place changes; a standing fighter
+// costs no work, and a fighter that moves leaves the rays whole where it stood.
+TEST(AnimeFocusLines, RecutsOnlyWhenAnOccluderChanges) {
+  Scene scene;
+  // Feet at (40, 170), 40 x 80 at scale 2: the opaque half covers texels (10, 45) to (20, 85).
+  FramedFighter* fighter =
+      scene.game.addNew<FramedFighter>(QPointF(40, 170), QSizeF(40, 80), false);
+  scene.game.tick(0);
+  bool cut = false;
+  FocusLinesOptions options;
+  options.occluders = [&] {
+    return cut ? std::vector<PositionComponent*>{fighter} : std::vector<PositionComponent*>{};
+  };
+  auto* lines = scene.add(10, 2, options);
+  scene.game.tick(2);
+  scene.draw(*lines);
+  const QImage whole = lines->image().copy();
+  const int built = lines->rebuilds();
+  auto clearIn = [&](int x0, int x1) {
+    int clear = 0;
+    for (int y = 45; y < 85; ++y)
+      for (int x = x0; x < x1; ++x) clear += qAlpha(lines->image().pixel(x, y)) == 0;
+    return clear == (x1 - x0) * 40;
+  };
+  auto wholeIn = [&](int x0, int x1) {
+    for (int y = 45; y < 85; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (lines->image().pixel(x, y) != whole.pixel(x, y)) return false;
+    return true;
+  };
+
+  cut = true;
+  scene.draw(*lines);
+  EXPECT_EQ(lines->rebuilds(), built + 1);
+  EXPECT_TRUE(clearIn(10, 20));
+  scene.draw(*lines);
+  EXPECT_EQ(lines->rebuilds(), built + 1) << "nothing changed";
+
+  fighter->setPosition(QPointF(100, 170));
+  scene.draw(*lines);
+  EXPECT_EQ(lines->rebuilds(), built + 2) << "the fighter moved";
+  EXPECT_TRUE(clearIn(40, 50));
+  EXPECT_TRUE(wholeIn(10, 20)) << "the old hole is filled again";
+
+  fighter->frame.source = QRectF(0, 0, 4, 16);  // another frame: opaque over the whole box
+  scene.draw(*lines);
+  EXPECT_EQ(lines->rebuilds(), built + 3) << "the frame changed";
+  EXPECT_TRUE(clearIn(40, 60));
+}
+
+// Lines that leave hand their images to the next lines of the same size; at most two are kept.
+TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
+  AnimeFocusLines::reserveImages(QSize(160, 90));
+  AnimeFocusLines::reserveImages(QSize(160, 90));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 2) << "reserving twice keeps two";
+  Scene scene;
+  FramedFighter* fighter =
+      scene.game.addNew<FramedFighter>(QPointF(40, 170), QSizeF(40, 80), false);
+  FocusLinesOptions options;
+  options.occluders = [&] { return std::vector<PositionComponent*>{fighter}; };
+  auto* lines = scene.add(0.5, 2, options);
+  scene.game.tick(0.2);
+  scene.draw(*lines);
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 0) << "the rays and their cut copy took both";
+  const uchar* pixels = lines->image().constBits();
+  scene.game.tick(0.4);  // past its end
+  EXPECT_FALSE(mounted(scene.game, lines));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 2);
+
+  auto* next = scene.add(0.5, 2, options);
+  scene.game.tick(0.2);
+  scene.draw(*next);
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 0);
+  EXPECT_EQ(next->image().constBits(), pixels) << "the cut copy drew into the same memory";
+}

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "canvas/color_filter.h"
 #include "components/fighter_component.h"
 #include "engine/particle_system_component.h"
 #include "fx/character/afterimage_fx.h"
+#include "fx/character/cinematic_warmup.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/combo_fx.h"
 #include "fx/character/combo_fx_map.h"
+#include "fx/character/cutin_sequence.h"
 #include "log/diagnostic_log.h"
 #include "tests/scene_test_support.h"
 
@@ -173,6 +176,34 @@ TEST(ComboIntros, CataclysmTintsItsGoldPillarExceptInFire) {
       }
     }
   }
+}
+
+// The warm-up makes every tinted copy the intros' pillars ask for in the palettes a battle hands
+// them, so their first pillar tints nothing in a shown frame; it runs only for a battle with a
+// combination.
+TEST(ComboIntros, WarmUpLeavesThePillarsNothingToTint) {
+  IntroScene scene;
+  const std::shared_ptr<Fighter> plain = fighterOf(Species::bear, "left");
+  EXPECT_FALSE(warmComboCinematics(plain.get(), nullptr, QSizeF(1280, 720)));
+  auto combined = fighterOf(Species::fox, "right");
+  combined->slots.push_back(EntrySlot{SlotType::loop,
+                                      std::int64_t(combined->slots.size()),
+                                      {},
+                                      fx::cutInRigCombination(Species::fox)});
+  ASSERT_TRUE(warmComboCinematics(plain.get(), combined.get(), QSizeF(1280, 720)));
+
+  auto& cache = FilteredImageCache::shared();
+  const std::size_t before = cache.size();
+  FighterComponent* f = scene.g().p1View();
+  const QColor aether = QColor::fromRgba(fx::abilityPalette("aether")->glow);
+  for (const SkyPillarOptions& options :
+       {ascensionPillarOptions(aether), SkyPillarOptions{.azure = true}, SkyPillarOptions{}}) {
+    QCoro::Task<> pillar =
+        spawnSkyPillar(scene.g(), f->position().value(), f->priority(), 2, f->width(), options);
+    scene.frame();
+  }
+  EXPECT_EQ(cache.size(), before);
+  EXPECT_GE(scene.all<ScrollingPillar>().size(), 3u) << "the pillars stood";
 }
 
 // The scene's combo-intro step: an id outside the table plays nothing, with a log line.

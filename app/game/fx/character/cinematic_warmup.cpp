@@ -1,0 +1,72 @@
+#include "fx/character/cinematic_warmup.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include "qt_keywords.h"
+
+#include <cmath>
+
+#include "engine/image_cache.h"
+#include "fx/character/anime_focus_lines.h"
+#include "fx/character/combo_fx_map.h"
+#include "fx/character/cutin_cards.h"
+#include "fx/fire_spark_sprites.h"
+#include "simulation/fighter.h"
+
+namespace grivvet::game {
+
+namespace {
+
+// The card titles' pixel sizes (CutInCardComponent::titleScale): 48 px scaled by 0.22 to 0.9.
+constexpr int kCutInTitleMinPixels = 11;
+constexpr int kCutInTitleMaxPixels = 43;
+
+// Draws the titles once at every size a card can give them: the font database's first use and
+// each size's glyphs cost tens of milliseconds the first time a card shows.
+void warmCardTitleFont(const QStringList& titles) {
+  // Fonts need a GUI application (a headless tool or test runs without one).
+  if (titles.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  QImage scratch(64, 64, QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  QPainter painter(&scratch);
+  QFont font = painter.font();
+  font.setBold(true);
+  for (int pixels = kCutInTitleMinPixels; pixels <= kCutInTitleMaxPixels; ++pixels) {
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    for (const QString& title : titles)
+      painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignHCenter | Qt::AlignTop, title);
+  }
+}
+
+}  // namespace
+
+bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view) {
+  QStringList titles;
+  for (const Fighter* f : {left, right}) {
+    if (!f) continue;
+    for (const auto& action : f->actions()) {
+      const auto* combo = action ? action->asCombined() : nullptr;
+      if (!combo) continue;
+      const fx::CutInCards cards = cutInCardsOf(*combo);
+      titles << cards.fused().title;
+      for (const fx::CutInCard& card : cards.componentCards()) titles << card.title;
+    }
+  }
+  if (titles.isEmpty()) return false;
+  titles.removeDuplicates();
+  warmComboIntroArt();
+  // The burn beds' sparks are measured on their first draw.
+  ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
+  (void)fx::sparkArtOf(fx::fireSparkSheet());
+  warmCardTitleFont(titles);
+  // The cut-in's focus lines, at their usual texel size of 3.
+  AnimeFocusLines::reserveImages(
+      QSize(int(std::ceil(view.width() / 3)), int(std::ceil(view.height() / 3))));
+  return true;
+}
+
+}  // namespace grivvet::game

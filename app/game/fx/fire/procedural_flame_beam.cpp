@@ -552,36 +552,67 @@ void ProceduralFlameBeam::disc(std::uint32_t colour, double cx, double cy, doubl
 }
 
 namespace {
-// Per distance d (thirds of a cell) the ramp step past the outline, -1 on the outline: the
-// division and rounding of every pushed cell, done once.
-const std::array<std::int16_t, 256>& rampStepOfDistance() {
-  static const std::array<std::int16_t, 256> table = [] {
-    std::array<std::int16_t, 256> t{};
-    for (int d = 0; d < 256; ++d) {
-      const double D = d / 3.0;
-      t[std::size_t(d)] = D <= 5 ? -1 : std::int16_t(int(std::ceil(D - 5)) + 2);
-    }
+
+// Distances are in thirds of a cell. From 31 on every band keeps its own colour, so the passes
+// saturate here: a chamfer of mins and additions, saturated, is exact below its cap, and a cap
+// under 3 x 16 lets the scans below stop at a 16-cell reach.
+constexpr int kBeamNearCap = 45;
+// Cells of padding on either side of a row in the scan buffers.
+constexpr int kBeamScanPad = 16;
+
+// Per band cell and distance the row's colour code: 0 none, 1 outline, 2 + r ramp colour r.
+const std::array<std::array<std::uint8_t, kBeamNearCap + 1>, 10>& beamColourCodes() {
+  static const auto table = [] {
+    std::array<std::array<std::uint8_t, kBeamNearCap + 1>, 10> t{};
+    for (int b = 1; b < 10; ++b)
+      for (int d = 0; d <= kBeamNearCap; ++d) {
+        const double D = d / 3.0;
+        const int step = D <= 5 ? -1 : int(std::ceil(D - 5)) + 2;
+        t[std::size_t(b)][std::size_t(d)] = std::uint8_t(step < 0 ? 1 : 2 + std::min(b - 1, step));
+      }
     return t;
   }();
   return table;
 }
+
+// The chain along a row, d[k] = min(v[k], d[k -+ 1] + 3), for the whole span [lo, hi] by
+// doubling shifts instead of one cell after another; the pads beyond the span stand for the
+// cells there. Leaves the result in `a`; `b` is scratch with the same pads.
+template <int kDir>
+void beamChamferScan(std::uint8_t* a, std::uint8_t* b, int lo, int hi) {
+  for (int s = 1; s <= 8; s *= 2) {
+    const int add = 3 * s, off = kDir * s;
+    for (int k = lo; k <= hi; ++k) {
+      const int t = a[k - off] + add;
+      b[k] = std::uint8_t(std::min(int(a[k]), t));
+    }
+    std::swap(a, b);
+  }
+}
+
 }  // namespace
 
 void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
   std::uint8_t* const band = band_.data();
   std::uint8_t* const dist = distance_.data();
   const std::size_t w = std::size_t(W);
-  // An empty cell's distance is 0 (cleared with the band). The cell just done is carried in a
-  // register: the byte stores alias everything, so the compiler would read it back from memory.
-  auto near = [&](std::size_t at) -> int { return dist[at]; };
-  if (vertical_.size() < w) vertical_.resize(w);
-  std::uint16_t* const vertical = vertical_.data();
+  const std::size_t padded = w + 2 * kBeamScanPad;
+  if (scanA_.size() < padded) {
+    scanA_.resize(padded);
+    scanB_.resize(padded);
+    codes_.resize(padded);
+  }
+  std::uint8_t* const a = scanA_.data() + kBeamScanPad;
+  std::uint8_t* const b = scanB_.data() + kBeamScanPad;
+  constexpr int cap = kBeamNearCap;
+  // An empty cell's distance is 0 (cleared with the band). Pass one, top down, takes the row
+  // above and the cell before; pass two, bottom up, the row below and the cell after.
   for (int j = 0; j < H; ++j) {
     std::uint8_t* row = band + std::size_t(j) * w;
     const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
     // Pinholes first, in place, so a filled cell counts for the cells after it. A row's fill
-    // reads the row below unfilled and its distances only rows already filled, so both passes
-    // go row by row together.
+    // reads the row below unfilled and its distances only rows already filled, so both go row
+    // by row together.
     if (j >= 1 && j <= H - 2) {
       const std::uint8_t* up = row - w;
       const std::uint8_t* down = row + w;
@@ -594,93 +625,72 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
       }
     }
     if (hi < lo) continue;
-    const std::size_t rowAt = std::size_t(j) * w;
-    // The row above's share of each distance for the whole span at once; it vectorises.
-    const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
-    if (j > 0) {
-      const std::uint8_t* up = dist + rowAt - w;
-      for (int k = innerLo; k <= innerHi; ++k)
-        vertical[k] = std::uint16_t(std::min(up[k] + 3, std::min(up[k - 1] + 4, up[k + 1] + 4)));
-    }
-    int left = lo >= 1 ? near(rowAt + std::size_t(lo) - 1) : 0;
-    for (int k = lo; k <= hi; ++k) {
-      const std::size_t at = rowAt + std::size_t(k);
-      if (!row[k]) {
-        left = 0;
-        continue;
+    std::uint8_t* const own = dist + std::size_t(j) * w;
+    std::fill_n(a + lo - kBeamScanPad, kBeamScanPad, std::uint8_t(0));
+    std::fill_n(b + lo - kBeamScanPad, kBeamScanPad, std::uint8_t(0));
+    if (j == 0) {
+      for (int k = lo; k <= hi; ++k) a[k] = row[k] ? 3 : 0;
+    } else {
+      const std::uint8_t* up = own - w;
+      const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
+      for (int k = innerLo; k <= innerHi; ++k) {
+        const int m = std::min(std::min(up[k] + 3, cap), std::min(up[k - 1] + 4, up[k + 1] + 4));
+        a[k] = row[k] ? std::uint8_t(m) : 0;
       }
-      int d;
-      if (k == 0 || j == 0)
-        d = 3;
-      else if (k == W - 1)  // the far end beyond the screen edge is no border
-        d = std::min(left + 3, near(at - w) + 3);
-      else
-        d = std::min(left + 3, int(vertical[k]));
-      d = std::min(d, 255);
-      dist[at] = std::uint8_t(d);
-      left = d;
+      if (hi == W - 1 && W > 1)
+        a[W - 1] = row[W - 1] ? std::uint8_t(std::min(up[W - 1] + 3, cap)) : 0;
+      if (lo == 0) a[0] = row[0] ? 3 : 0;
     }
+    beamChamferScan<1>(a, b, lo, hi);
+    std::copy(a + lo, a + hi + 1, own + lo);
   }
-  const auto& steps = rampStepOfDistance();
-  const std::array<std::uint32_t, 9> ramp = ramp_;
-  const std::uint32_t outline = outline_;
+
+  const auto& codeOf = beamColourCodes();
+  std::array<std::uint32_t, 11> colours{};
+  colours[1] = outline_;
+  for (std::size_t r = 0; r < 9; ++r) colours[r + 2] = ramp_[r];
+  std::uint8_t* const codes = codes_.data() + kBeamScanPad;
   const bool forward = dir > 0;
-  // The row's run is grown here, in registers, and handed to the mesh whole: the same runs in
-  // the same order as pushing every cell, without the mesh's run state going through memory
-  // after every byte store.
   mesh_.flushRun();
   for (int i = H - 1; i >= 0; --i) {
-    const std::size_t rowAt = std::size_t(i) * w;
+    const std::uint8_t* row = band + std::size_t(i) * w;
     const int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
-    const int y = y0 + i;
     if (hi < lo) continue;
-    // The row below's share and the cell's own forward distance, for the whole span at once.
-    const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
-    if (i < H - 1) {
-      const std::uint8_t* own = dist + rowAt;
+    std::uint8_t* const own = dist + std::size_t(i) * w;
+    // Beyond the far end, off the screen, is no border.
+    const std::uint8_t beyond = hi == W - 1 ? std::uint8_t(cap) : 0;
+    std::fill_n(a + hi + 1, kBeamScanPad, beyond);
+    std::fill_n(b + hi + 1, kBeamScanPad, beyond);
+    if (i == H - 1) {
+      for (int k = lo; k <= hi; ++k) a[k] = row[k] ? 3 : 0;
+    } else {
       const std::uint8_t* down = own + w;
-      for (int k = innerLo; k <= innerHi; ++k)
-        vertical[k] = std::uint16_t(std::min(std::min(int(own[k]), down[k] + 3),
-                                             std::min(down[k + 1] + 4, down[k - 1] + 4)));
-    }
-    int right = hi + 1 < W ? near(rowAt + std::size_t(hi) + 1) : 0;
-    int runStart = 0, runEnd = -1;
-    std::uint32_t runColour = 0;
-    for (int j = hi; j >= lo; --j) {
-      const std::size_t at = rowAt + std::size_t(j);
-      const int b = band[at];
-      if (!b) {
-        right = 0;
-        continue;
+      const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
+      for (int k = innerLo; k <= innerHi; ++k) {
+        const int m = std::min(std::min(int(own[k]), down[k] + 3),
+                               std::min(down[k + 1] + 4, down[k - 1] + 4));
+        a[k] = row[k] ? std::uint8_t(m) : 0;
       }
-      int d;
-      if (j == 0 || i == H - 1)
-        d = 3;
-      else if (j == W - 1)
-        d = std::min(int(dist[at]), near(at + w) + 3);
-      else
-        d = std::min(int(vertical[j]), right + 3);
-      d = std::min(d, 255);
-      dist[at] = std::uint8_t(d);
-      right = d;
-      const int step = steps[std::size_t(d)];
-      const std::uint32_t colour = step < 0 ? outline : ramp[std::size_t(std::min(b - 1, step))];
-      const int x = forward ? x0 + (j - back) : x0 + (back - j);
-      if (runEnd >= runStart && colour == runColour) {
-        if (x == runStart - 1) {
-          runStart = x;
-          continue;
-        }
-        if (x == runEnd + 1) {
-          runEnd = x;
-          continue;
-        }
-      }
-      if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
-      runStart = runEnd = x;
-      runColour = colour;
+      if (hi == W - 1 && W > 1)
+        a[W - 1] = row[W - 1] ? std::uint8_t(std::min(int(own[W - 1]), down[W - 1] + 3)) : 0;
+      if (lo == 0) a[0] = row[0] ? 3 : 0;
     }
-    if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
+    beamChamferScan<-1>(a, b, lo, hi);
+    std::copy(a + lo, a + hi + 1, own + lo);
+    for (int k = lo; k <= hi; ++k) codes[k] = codeOf[row[k]][a[k]];
+    codes[lo - 1] = 0xFF;  // stops the run search
+    // Runs of one colour, far end first as the cells were always pushed.
+    const int y = y0 + i;
+    for (int j = hi; j >= lo;) {
+      const std::uint8_t c = codes[j];
+      const int last = j;
+      while (codes[j] == c) --j;
+      if (c == 0) continue;
+      const int first = j + 1;
+      const int xa = forward ? x0 + (first - back) : x0 + (back - last);
+      const int xb = forward ? x0 + (last - back) : x0 + (back - first);
+      mesh_.pushQuad(xa, y, xb + 1, y + 1, colours[c]);
+    }
   }
 }
 

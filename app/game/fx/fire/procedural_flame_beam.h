@@ -156,7 +156,7 @@ class ProceduralFlameBeam : public Component {
   std::vector<double> columnProfile_;
   std::vector<std::uint8_t> band_, distance_;
   std::vector<std::int32_t> bandLo_, bandHi_, splatLo_, splatHi_;
-  std::vector<std::uint16_t> vertical_;  // outlined pushing's per-row scratch
+  std::vector<std::uint8_t> scanA_, scanB_, codes_;  // outlined pushing's per-row scratch
 };
 
 }  // namespace grivvet::game

@@ -23,23 +23,6 @@ int roundHalfAway(double v) {
   return int(std::lround(v));
 }
 
-// One coordinate's part of fireLatticeNoise: the lattice columns (or rows) either side and the
-// smoothed fraction between them. Combined by auraLatticeNoise, the same sums as the whole.
-FireAuraGlow::NoiseAxis auraNoiseAxis(double v) {
-  const double f0 = std::floor(v);
-  const auto i = std::int64_t(f0);
-  const double f = v - f0;
-  return {std::size_t(i & 255), std::size_t((i + 1) & 255), f * f * (3 - 2 * f)};
-}
-
-double auraLatticeNoise(const float* l, const FireAuraGlow::NoiseAxis& column,
-                        const FireAuraGlow::NoiseAxis& row) {
-  const double tl = l[row.i0 * 256 + column.i0], tr = l[row.i0 * 256 + column.i1];
-  const double bl = l[row.i1 * 256 + column.i0], br = l[row.i1 * 256 + column.i1];
-  const double top = tl + (tr - tl) * column.s, bottom = bl + (br - bl) * column.s;
-  return top + (bottom - top) * row.s;
-}
-
 // One chamfer pass over the work window: kDir 1 takes the row above and the cell to the left,
 // top down; -1 the row below and the cell to the right, bottom up. Each row's share of the
 // neighbouring row goes a block of columns at a time, which vectorises, then the chain along the
@@ -291,15 +274,15 @@ void FireAuraGlow::buildFlame() {
   // Odd rows average the rows either side, one beyond the window at its ends.
   noiseRows_.resize(std::size_t(std::max(y1_ - y0_ + 3, 0)));
   for (int x = x0_; x <= x1_; ++x)
-    noiseColumns_[std::size_t(x - x0_)] = {auraNoiseAxis(x / 9.0), auraNoiseAxis(x / 4.0)};
+    noiseColumns_[std::size_t(x - x0_)] = {fireNoiseAxis(x / 9.0), fireNoiseAxis(x / 4.0)};
   for (int y = y0_ - 1; y <= y1_ + 1; ++y)
-    noiseRows_[std::size_t(y - y0_ + 1)] = {auraNoiseAxis(y / 11.0 + phaseA_),
-                                            auraNoiseAxis(y / 5.0 + phaseB_)};
+    noiseRows_[std::size_t(y - y0_ + 1)] = {fireNoiseAxis(y / 11.0 + phaseA_),
+                                            fireNoiseAxis(y / 5.0 + phaseB_)};
   auto texelNoise = [&](int x, int y) {
     const auto& c = noiseColumns_[std::size_t(x - x0_)];
     const auto& r = noiseRows_[std::size_t(y - y0_ + 1)];
-    return 0.65 * auraLatticeNoise(lattice41, c[0], r[0]) +
-           0.35 * auraLatticeNoise(lattice42, c[1], r[1]);
+    return 0.65 * fireLatticeNoise(lattice41, c[0], r[0]) +
+           0.35 * fireLatticeNoise(lattice42, c[1], r[1]);
   };
   for (int x = x0_; x <= x1_; ++x) {
     int run = 10000, baseRow = y1_, catchRow = -1;

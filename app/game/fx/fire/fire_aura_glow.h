@@ -7,7 +7,6 @@
 #include <QImage>
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 
 #include "engine/component.h"
 #include "fx/fire/fire_model_tint.h"
+#include "fx/fire/fire_texel_toolkit.h"
 #include "fx/pixel_image_sink.h"
 
 namespace grivvet {
@@ -64,12 +64,6 @@ class FireAuraGlow : public Component {
   };
   static Geometry geometryFor(int n);
 
-  // One coordinate's share of a lattice noise sample (the build's per-row and per-column parts).
-  struct NoiseAxis {
-    std::size_t i0, i1;
-    double s;
-  };
-
  private:
   void trackMotion(double dt);
   void buildDistance();
@@ -93,7 +87,7 @@ class FireAuraGlow : public Component {
   std::vector<float> distance_;
   std::vector<std::uint8_t> pixels_, flags_, rings_;
   std::vector<std::uint16_t> runs_;
-  std::vector<std::array<NoiseAxis, 2>> noiseColumns_, noiseRows_;
+  std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
   int x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
   Geometry geo_{};
 

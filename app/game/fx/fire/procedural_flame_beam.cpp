@@ -353,16 +353,31 @@ std::uint8_t coreBandCell(double v) {
 
 constexpr int kCoreBuckets = 1024;
 
-// Per bucket of depth (row distance over the column's half-height, 0 to 1) the band cell every
-// noise value gives there, or 0 where the noise decides: the noise term lies within +-0.05184.
-const std::array<std::uint8_t, kCoreBuckets + 1>& coreBandsByDepth() {
-  static const std::array<std::uint8_t, kCoreBuckets + 1> table = [] {
-    std::array<std::uint8_t, kCoreBuckets + 1> t{};
+// Per bucket of depth (row distance over the column's half-height, 0 to 1) what the noise can
+// do there: the noise term lies within +-0.05184 and the thresholds lie further apart than that
+// span, so a bucket's band is either settled or one threshold decides between two.
+struct CoreBucket {
+  std::uint8_t known;  // the band cell whatever the noise, or 0
+  std::uint8_t below, above;
+  double threshold;
+};
+
+const std::array<CoreBucket, kCoreBuckets + 1>& coreBucketsByDepth() {
+  static const std::array<CoreBucket, kCoreBuckets + 1> table = [] {
+    std::array<CoreBucket, kCoreBuckets + 1> t{};
+    static constexpr double kThresholds[6] = {0.3, 0.46, 0.6, 0.72, 0.84, 0.95};
     for (int k = 0; k <= kCoreBuckets; ++k) {
-      const double lo = double(k) / kCoreBuckets, hi = double(k + 1) / kCoreBuckets;
-      const std::uint8_t a = coreBandCell(lo - 0.0519 + 0.06 - 1e-9);
-      const std::uint8_t b = coreBandCell(hi + 0.0519 + 0.06 + 1e-9);
-      t[std::size_t(k)] = a == b ? a : 0;
+      const double lo = double(k) / kCoreBuckets - 0.0519 + 0.06 - 1e-9;
+      const double hi = double(k + 1) / kCoreBuckets + 0.0519 + 0.06 + 1e-9;
+      CoreBucket& c = t[std::size_t(k)];
+      c.below = coreBandCell(lo);
+      c.above = coreBandCell(hi);
+      if (c.below == c.above) {
+        c.known = c.below;
+        continue;
+      }
+      for (const double th : kThresholds)
+        if (th > lo && th <= hi) c.threshold = th;
     }
     return t;
   }();
@@ -372,38 +387,70 @@ const std::array<std::uint8_t, kCoreBuckets + 1>& coreBandsByDepth() {
 }  // namespace
 
 void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
-  const auto& coreBands = coreBandsByDepth();
+  const auto& buckets = coreBucketsByDepth();
   double P = 0;
   for (int j = 0; j < W; ++j) P = std::max(P, columnProfile_[std::size_t(j)]);
-  for (int i = 0; i < H; ++i) {
-    const int d = std::abs(i - axis);
-    if (d > P + 1) continue;
-    core_.reset(1 / (hw / 36 * 24), -12 * clipTime, (i - axis) / (7.5 * hw / 36));
-    // A local copy: the band stores below may alias the member, which would be reloaded and
-    // stored around every cell.
-    FireRowNoise coreNoise = core_;
-    std::uint8_t* row = band_.data() + std::size_t(i) * std::size_t(W);
-    const double* profile = columnProfile_.data();
-    int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
+  // The noise of row i at column j is core_'s row noise with the scale and offset below; every
+  // row samples the same even columns, so their lattice parts are worked out once.
+  const double xScale = 1 / (hw / 36 * 24), xOffset = -12 * clipTime;
+  const float* const lattice = fireLattice(core_.seed).data();
+  if (coreColumns_.size() < std::size_t(W / 2 + 2)) coreColumns_.resize(std::size_t(W / 2 + 2));
+  for (int c = 0; c <= W + 1; c += 2)
+    coreColumns_[std::size_t(c / 2)] = fireNoiseAxis(c * xScale + xOffset);
+  const FireNoiseAxis* const columns = coreColumns_.data();
+  struct CoreRow {
+    int index;
+    std::uint8_t* band;
+    FireNoiseAxis axis;
+    int cached = -10;
+    double atColumn = 0, atColumnPlus2 = 0;
+  };
+  const double* profile = columnProfile_.data();
+  // Rows the same distance above and below the axis share every depth; only their noise differs.
+  for (int d = 0; axis - d >= 0 || axis + d < H; ++d) {
+    if (d > P + 1) break;
+    CoreRow rows[2];
+    int count = 0;
+    for (const int i : {axis - d, axis + d}) {
+      if (i < 0 || i >= H || (d == 0 && count == 1)) continue;
+      CoreRow& row = rows[count++];
+      row.index = i;
+      row.band = band_.data() + std::size_t(i) * std::size_t(W);
+      row.axis = fireNoiseAxis((i - axis) / (7.5 * hw / 36));
+    }
+    auto noiseAt = [&](CoreRow& row, int j) {
+      const int c = j & ~1;
+      if (c != row.cached) {
+        row.atColumn = c == row.cached + 2 ? row.atColumnPlus2
+                                           : fireLatticeNoise(lattice, columns[c / 2], row.axis);
+        row.atColumnPlus2 = fireLatticeNoise(lattice, columns[c / 2 + 1], row.axis);
+        row.cached = c;
+      }
+      return (j & 1) == 0 ? row.atColumn : (row.atColumn + row.atColumnPlus2) * 0.5;
+    };
+    int lo = W, hi = -1;
     for (int j = 0; j < W; ++j) {
       const double p = profile[j];
       if (!(p > 0) || d > p) continue;
       const double depth = d / p;
-      // Where the noise cannot move the value across a threshold the band is known already.
-      const std::uint8_t known = coreBands[std::size_t(depth * kCoreBuckets)];
-      if (known) {
-        row[j] = known;
+      const CoreBucket& bucket = buckets[std::size_t(depth * kCoreBuckets)];
+      if (bucket.known) {
+        for (int r = 0; r < count; ++r) rows[r].band[j] = bucket.known;
       } else {
-        const double f = std::abs(2 * coreNoise.at(j) - 1);
-        const double v = depth + (0.5 - f) * 0.576 * 0.18 + 0.06;
-        row[j] = coreBandCell(v);
+        for (int r = 0; r < count; ++r) {
+          const double f = std::abs(2 * noiseAt(rows[r], j) - 1);
+          const double v = depth + (0.5 - f) * 0.576 * 0.18 + 0.06;
+          rows[r].band[j] = v >= bucket.threshold ? bucket.above : bucket.below;
+        }
       }
       lo = std::min(lo, j);
       hi = std::max(hi, j);
     }
-    bandLo_[std::size_t(i)] = lo;
-    bandHi_[std::size_t(i)] = hi;
-    core_ = coreNoise;
+    for (int r = 0; r < count; ++r) {
+      const std::size_t i = std::size_t(rows[r].index);
+      bandLo_[i] = std::min(bandLo_[i], lo);
+      bandHi_[i] = std::max(bandHi_[i], hi);
+    }
   }
 }
 

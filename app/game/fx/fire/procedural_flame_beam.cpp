@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "engine/image_cache.h"
@@ -607,21 +608,6 @@ constexpr int kBeamNearCap = 45;
 // Cells of padding on either side of a row in the scan buffers.
 constexpr int kBeamScanPad = 16;
 
-// Per band cell and distance the row's colour code: 0 none, 1 outline, 2 + r ramp colour r.
-const std::array<std::array<std::uint8_t, kBeamNearCap + 1>, 10>& beamColourCodes() {
-  static const auto table = [] {
-    std::array<std::array<std::uint8_t, kBeamNearCap + 1>, 10> t{};
-    for (int b = 1; b < 10; ++b)
-      for (int d = 0; d <= kBeamNearCap; ++d) {
-        const double D = d / 3.0;
-        const int step = D <= 5 ? -1 : int(std::ceil(D - 5)) + 2;
-        t[std::size_t(b)][std::size_t(d)] = std::uint8_t(step < 0 ? 1 : 2 + std::min(b - 1, step));
-      }
-    return t;
-  }();
-  return table;
-}
-
 // The chain along a row, d[k] = min(v[k], d[k -+ 1] + 3), for the whole span [lo, hi] by
 // doubling shifts instead of one cell after another; the pads beyond the span stand for the
 // cells there. Leaves the result in `a`; `b` is scratch with the same pads.
@@ -651,6 +637,7 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
   }
   std::uint8_t* const a = scanA_.data() + kBeamScanPad;
   std::uint8_t* const b = scanB_.data() + kBeamScanPad;
+  std::uint8_t* const codes = codes_.data() + kBeamScanPad;
   constexpr int cap = kBeamNearCap;
   // An empty cell's distance is 0 (cleared with the band). Pass one, top down, takes the row
   // above and the cell before; pass two, bottom up, the row below and the cell after.
@@ -663,12 +650,28 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
     if (j >= 1 && j <= H - 2) {
       const std::uint8_t* up = row - w;
       const std::uint8_t* down = row + w;
-      const int end = std::min(hi, W - 2);
-      for (int k = std::max(lo, 1); k <= end; ++k) {
-        if (row[k]) continue;
-        const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
-        if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
-          row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
+      const int start = std::max(lo, 1), end = std::min(hi, W - 2);
+      // Only an empty cell with two of its right, upper and lower neighbours filled can fill
+      // (the left one may fill on the way): mark those for the whole span at once, then visit
+      // the marks, passing unmarked stretches eight cells at a time.
+      std::uint8_t* const marks = codes;
+      for (int k = start; k <= end; ++k)
+        marks[k] = (row[k] == 0) & ((row[k + 1] != 0) + (up[k] != 0) + (down[k] != 0) >= 2);
+      for (int k = start; k <= end;) {
+        if (k + 8 <= end + 1) {
+          std::uint64_t eight;
+          std::memcpy(&eight, marks + k, 8);
+          if (eight == 0) {
+            k += 8;
+            continue;
+          }
+        }
+        if (marks[k]) {
+          const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
+          if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
+            row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
+        }
+        ++k;
       }
     }
     if (hi < lo) continue;
@@ -692,11 +695,9 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
     std::copy(a + lo, a + hi + 1, own + lo);
   }
 
-  const auto& codeOf = beamColourCodes();
   std::array<std::uint32_t, 11> colours{};
   colours[1] = outline_;
   for (std::size_t r = 0; r < 9; ++r) colours[r + 2] = ramp_[r];
-  std::uint8_t* const codes = codes_.data() + kBeamScanPad;
   const bool forward = dir > 0;
   mesh_.flushRun();
   for (int i = H - 1; i >= 0; --i) {
@@ -724,7 +725,14 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
     }
     beamChamferScan<-1>(a, b, lo, hi);
     std::copy(a + lo, a + hi + 1, own + lo);
-    for (int k = lo; k <= hi; ++k) codes[k] = codeOf[row[k]][a[k]];
+    // The colour code: 0 none, 1 outline (within five cells), else 2 + the ramp colour, the
+    // band's own or fewer steps in from the outline: min(band - 1, ceil(d / 3 - 5) + 2).
+    for (int k = lo; k <= hi; ++k) {
+      const int d = a[k], band = row[k];
+      const int step = ((d - 13) * 43) >> 7;  // floor((d - 13) / 3) for 0 <= d - 13 < 128
+      const int code = d <= 15 ? 1 : std::min(band + 1, step + 4);
+      codes[k] = band ? std::uint8_t(code) : 0;
+    }
     codes[lo - 1] = 0xFF;  // stops the run search
     // Runs of one colour, far end first as the cells were always pushed.
     const int y = y0 + i;

@@ -23,6 +23,19 @@ int roundHalfAway(double v) {
   return int(std::lround(v));
 }
 
+// The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
+// cells come row by row, so this mostly avoids a division per cell.
+void auraMaskRowOf(int index, int n, int& row, int& rowStart) {
+  if (index >= rowStart && index < rowStart + n) return;
+  if (index >= rowStart + n && index < rowStart + 2 * n) {
+    ++row;
+    rowStart += n;
+    return;
+  }
+  row = index / n;
+  rowStart = row * n;
+}
+
 // One chamfer pass over the work window: kDir 1 takes the row above and the cell to the left,
 // top down; -1 the row below and the cell to the right, bottom up. Each row's share of the
 // neighbouring row goes a block of columns at a time, which vectorises, then the chain along the
@@ -200,9 +213,10 @@ void FireAuraGlow::buildDistance() {
     rings_.assign(std::size_t(g.n * g.n), 0);
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
+  int row = 0, rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    const int col = int(index) % g.n, row = int(index) / g.n;
-    const int x = col + g.b, y = row + g.c;
+    auraMaskRowOf(int(index), g.n, row, rowStart);
+    const int x = int(index) - rowStart + g.b, y = row + g.c;
     const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
     distance_[i] = 0;
     flags_[i] = 1;
@@ -359,8 +373,10 @@ void FireAuraGlow::buildFlame() {
   auto surrounded = [n](const std::uint8_t* c) {
     return c[1] && c[n + 1] && c[n] && c[n - 1] && c[-1] && c[-n - 1] && c[-n] && c[-n + 1];
   };
+  int row = 0, rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    const int col = int(index) % n, row = int(index) / n;
+    auraMaskRowOf(int(index), n, row, rowStart);
+    const int col = int(index) - rowStart;
     if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
     for (const auto& d : kNeighbours) {
       if (occupied(col + d[0], row + d[1])) continue;
@@ -372,18 +388,22 @@ void FireAuraGlow::buildFlame() {
       if (pixels_[4 * t + 3] == 0 && rimLit(tx, ty, 0.6)) put(t, kFireOutline);
     }
   }
-  // A cell without a ring has all eight neighbours inside the mask and occupied.
+  // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
+  // reads only the outer one, so it is found and drawn in the same pass.
+  row = 0;
+  rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    if (rings_[index] != 0) continue;
-    const std::uint8_t* r = rings_.data() + index;
-    if (r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 || r[-n - 1] == 1 ||
-        r[-n] == 1 || r[-n + 1] == 1)
+    int k = rings_[index];
+    if (k == 0) {
+      const std::uint8_t* r = rings_.data() + index;
+      if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
+            r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
+        continue;
+      k = 2;
       rings_[index] = 2;
-  }
-  for (const std::uint32_t index : mask.solidCells) {
-    const int k = rings_[index];
-    if (k == 0) continue;
-    const int tx = int(index) % n + g.b, ty = int(index) / n + g.c;
+    }
+    auraMaskRowOf(int(index), n, row, rowStart);
+    const int tx = int(index) - rowStart + g.b, ty = row + g.c;
     if (rimLit(tx, ty, 0.8)) put(std::size_t(ty * W + tx), k == 1 ? kOuterRing : kInnerRing);
   }
 

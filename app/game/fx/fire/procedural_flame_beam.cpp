@@ -482,11 +482,13 @@ void ProceduralFlameBeam::stampFloorFlames(int W, int H, int axis, int back) {
       std::int32_t* const bandLo = bandLo_.data();
       std::int32_t* const bandHi = bandHi_.data();
       const int top = axis + st.side * (Hm + base - 1);
-      for (int k = first; k <= last; ++k) {
+      // The mask rows whose grid row r = top - side k lies inside the grid.
+      const int kLo = std::max(first, st.side > 0 ? top - H + 1 : -top);
+      const int kHi = std::min(last, st.side > 0 ? top : H - 1 - top);
+      for (int k = kLo; k <= kHi; ++k) {
         const std::uint8_t v = maskCell[std::size_t(k * Wm)];
         if (!v) continue;
         const int r = top - st.side * k;
-        if (r < 0 || r >= H) continue;
         std::uint8_t& cell = band[std::size_t(r * W + c)];
         if (cell) continue;
         cell = v;

@@ -616,10 +616,12 @@ constexpr int kBeamScanPad = 16;
 template <int kDir>
 void beamChamferScan(std::uint8_t* a, std::uint8_t* b, int lo, int hi) {
   for (int s = 1; s <= 8; s *= 2) {
-    const int add = 3 * s, off = kDir * s;
+    // Byte sums: every value is at most the cap, far from wrapping.
+    const auto add = std::uint8_t(3 * s);
+    const int off = kDir * s;
     for (int k = lo; k <= hi; ++k) {
-      const int t = a[k - off] + add;
-      b[k] = std::uint8_t(std::min(int(a[k]), t));
+      const auto t = std::uint8_t(a[k - off] + add);
+      b[k] = std::min(a[k], t);
     }
     std::swap(a, b);
   }
@@ -641,6 +643,7 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
   std::uint8_t* const b = scanB_.data() + kBeamScanPad;
   std::uint8_t* const codes = codes_.data() + kBeamScanPad;
   constexpr int cap = kBeamNearCap;
+  constexpr auto capped = std::uint8_t(kBeamNearCap);
   // An empty cell's distance is 0 (cleared with the band). Pass one, top down, takes the row
   // above and the cell before; pass two, bottom up, the row below and the cell after.
   for (int j = 0; j < H; ++j) {
@@ -686,8 +689,10 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
       const std::uint8_t* up = own - w;
       const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
       for (int k = innerLo; k <= innerHi; ++k) {
-        const int m = std::min(std::min(up[k] + 3, cap), std::min(up[k - 1] + 4, up[k + 1] + 4));
-        a[k] = row[k] ? std::uint8_t(m) : 0;
+        const auto straight = std::uint8_t(up[k] + 3);
+        const auto diagonal = std::min(std::uint8_t(up[k - 1] + 4), std::uint8_t(up[k + 1] + 4));
+        const std::uint8_t m = std::min(std::min(straight, capped), diagonal);
+        a[k] = row[k] ? m : std::uint8_t(0);
       }
       if (hi == W - 1 && W > 1)
         a[W - 1] = row[W - 1] ? std::uint8_t(std::min(up[W - 1] + 3, cap)) : 0;
@@ -717,9 +722,11 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
       const std::uint8_t* down = own + w;
       const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
       for (int k = innerLo; k <= innerHi; ++k) {
-        const int m = std::min(std::min(int(own[k]), down[k] + 3),
-                               std::min(down[k + 1] + 4, down[k - 1] + 4));
-        a[k] = row[k] ? std::uint8_t(m) : 0;
+        const auto straight = std::min(own[k], std::uint8_t(down[k] + 3));
+        const auto diagonal =
+            std::min(std::uint8_t(down[k + 1] + 4), std::uint8_t(down[k - 1] + 4));
+        const std::uint8_t m = std::min(straight, diagonal);
+        a[k] = row[k] ? m : std::uint8_t(0);
       }
       if (hi == W - 1 && W > 1)
         a[W - 1] = row[W - 1] ? std::uint8_t(std::min(int(own[W - 1]), down[W - 1] + 3)) : 0;
@@ -730,10 +737,13 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
     // The colour code: 0 none, 1 outline (within five cells), else 2 + the ramp colour, the
     // band's own or fewer steps in from the outline: min(band - 1, ceil(d / 3 - 5) + 2).
     for (int k = lo; k <= hi; ++k) {
-      const int d = a[k], band = row[k];
-      const int step = ((d - 13) * 43) >> 7;  // floor((d - 13) / 3) for 0 <= d - 13 < 128
-      const int code = d <= 15 ? 1 : std::min(band + 1, step + 4);
-      codes[k] = band ? std::uint8_t(code) : 0;
+      const std::uint8_t d = a[k], band = row[k];
+      const auto past = std::uint8_t(d > 13 ? d - 13 : 0);
+      // floor(past / 3) for past < 128, in 16-bit lanes.
+      const auto step = std::uint8_t((std::uint16_t(past) * 43) >> 7);
+      const std::uint8_t code =
+          d <= 15 ? std::uint8_t(1) : std::min(std::uint8_t(band + 1), std::uint8_t(step + 4));
+      codes[k] = band ? code : std::uint8_t(0);
     }
     codes[lo - 1] = 0xFF;  // stops the run search
     // Runs of one colour, far end first as the cells were always pushed.

@@ -23,6 +23,67 @@ int roundHalfAway(double v) {
   return int(std::lround(v));
 }
 
+// The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
+// cells come row by row, so this mostly avoids a division per cell.
+void auraMaskRowOf(int index, int n, int& row, int& rowStart) {
+  if (index >= rowStart && index < rowStart + n) return;
+  if (index >= rowStart + n && index < rowStart + 2 * n) {
+    ++row;
+    rowStart += n;
+    return;
+  }
+  row = index / n;
+  rowStart = row * n;
+}
+
+// One chamfer pass over the work window: kDir 1 takes the row above and the cell to the left,
+// top down; -1 the row below and the cell to the right, bottom up. Each row's share of the
+// neighbouring row goes a block of columns at a time, which vectorises, then the chain along the
+// block. A row runs two blocks behind the row it reads, so the blocks handed out one after
+// another are independent and their chains overlap instead of each waiting on the last cell;
+// every cell still takes the same sums in the same order as row after row.
+template <int kDir>
+void auraChamferPass(float* dist, int W, int H, int x0, int x1, int y0, int y1) {
+  constexpr int kBlock = 16;
+  const int rows = y1 - y0 + 1, cols = x1 - x0 + 1;
+  if (rows <= 0 || cols <= 0) return;
+  const int blocks = (cols + kBlock - 1) / kBlock;
+  // The chain's cells: none reads across the grid's edge.
+  const int chainLo = kDir > 0 ? std::max(x0, 1) : x0;
+  const int chainHi = kDir > 0 ? x1 : std::min(x1, W - 2);
+  for (int t = 0; t < blocks + 2 * (rows - 1); ++t) {
+    const int kLo = t - blocks + 1 > 0 ? (t - blocks + 2) / 2 : 0;
+    const int kHi = std::min(rows - 1, t / 2);
+    for (int k = kLo; k <= kHi; ++k) {
+      const int b = t - 2 * k;
+      const int y = kDir > 0 ? y0 + k : y1 - k;
+      const int xa = kDir > 0 ? x0 + b * kBlock : std::max(x0, x1 - b * kBlock - kBlock + 1);
+      const int xb = kDir > 0 ? std::min(x1, xa + kBlock - 1) : x1 - b * kBlock;
+      float* const row = dist + std::size_t(y) * std::size_t(W);
+      const int ny = y - kDir;
+      if (ny >= 0 && ny < H) {
+        const float* const nb = dist + std::size_t(ny) * std::size_t(W);
+        for (int x = std::max(xa, 1); x <= std::min(xb, W - 2); ++x)
+          row[x] = std::min(std::min(row[x], nb[x] + 1.f),
+                            std::min(nb[x - 1] + 1.414f, nb[x + 1] + 1.414f));
+        if (xa == 0) {
+          row[0] = std::min(row[0], nb[0] + 1.f);
+          if (W > 1) row[0] = std::min(row[0], nb[1] + 1.414f);
+        }
+        if (xb == W - 1 && W > 1)
+          row[W - 1] = std::min(std::min(row[W - 1], nb[W - 1] + 1.f), nb[W - 2] + 1.414f);
+      }
+      if (kDir > 0) {
+        for (int x = std::max(xa, chainLo); x <= std::min(xb, chainHi); ++x)
+          row[x] = std::min(row[x], row[x - 1] + 1.f);
+      } else {
+        for (int x = std::min(xb, chainHi); x >= std::max(xa, chainLo); --x)
+          row[x] = std::min(row[x], row[x + 1] + 1.f);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
@@ -152,9 +213,10 @@ void FireAuraGlow::buildDistance() {
     rings_.assign(std::size_t(g.n * g.n), 0);
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
+  int row = 0, rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    const int col = int(index) % g.n, row = int(index) / g.n;
-    const int x = col + g.b, y = row + g.c;
+    auraMaskRowOf(int(index), g.n, row, rowStart);
+    const int x = int(index) - rowStart + g.b, y = row + g.c;
     const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
     distance_[i] = 0;
     flags_[i] = 1;
@@ -178,42 +240,8 @@ void FireAuraGlow::buildDistance() {
   y0_ = std::max(minY - g.margin, 0);
   y1_ = std::min(g.H - 1, maxY + g.margin);
 
-  // Each pass first takes the row above (below) for the whole row, which vectorises, and then
-  // the chain along the row; the least of the same sums either way.
-  const int W = g.W, H = g.H;
-  float* const dist = distance_.data();
-  for (int y = y0_; y <= y1_; ++y) {
-    float* row = dist + std::size_t(y) * std::size_t(W);
-    if (y > 0) {
-      const float* up = row - W;
-      for (int x = std::max(x0_, 1); x <= std::min(x1_, W - 2); ++x)
-        row[x] = std::min(std::min(row[x], up[x] + 1.f),
-                          std::min(up[x - 1] + 1.414f, up[x + 1] + 1.414f));
-      if (x0_ == 0) {
-        row[0] = std::min(row[0], up[0] + 1.f);
-        if (W > 1) row[0] = std::min(row[0], up[1] + 1.414f);
-      }
-      if (x1_ == W - 1 && W > 1)
-        row[W - 1] = std::min(std::min(row[W - 1], up[W - 1] + 1.f), up[W - 2] + 1.414f);
-    }
-    for (int x = std::max(x0_, 1); x <= x1_; ++x) row[x] = std::min(row[x], row[x - 1] + 1.f);
-  }
-  for (int y = y1_; y >= y0_; --y) {
-    float* row = dist + std::size_t(y) * std::size_t(W);
-    if (y < H - 1) {
-      const float* down = row + W;
-      for (int x = std::max(x0_, 1); x <= std::min(x1_, W - 2); ++x)
-        row[x] = std::min(std::min(row[x], down[x] + 1.f),
-                          std::min(down[x + 1] + 1.414f, down[x - 1] + 1.414f));
-      if (x0_ == 0) {
-        row[0] = std::min(row[0], down[0] + 1.f);
-        if (W > 1) row[0] = std::min(row[0], down[1] + 1.414f);
-      }
-      if (x1_ == W - 1 && W > 1)
-        row[W - 1] = std::min(std::min(row[W - 1], down[W - 1] + 1.f), down[W - 2] + 1.414f);
-    }
-    for (int x = std::min(x1_, W - 2); x >= x0_; --x) row[x] = std::min(row[x], row[x + 1] + 1.f);
-  }
+  auraChamferPass<1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
+  auraChamferPass<-1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
 }
 
 void FireAuraGlow::buildFlame() {
@@ -252,12 +280,23 @@ void FireAuraGlow::buildFlame() {
 
   const double reach = 54.0 * n / 256 + 6;
   const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
-  // The noise of one texel, on lattices looked up once a build rather than once a sample.
+  // The noise of one texel, on lattices looked up once a build rather than once a sample, and
+  // with each column's and each row's part of the lattice sums worked out once.
   const float* const lattice41 = fireLattice(41).data();
   const float* const lattice42 = fireLattice(42).data();
-  auto texelNoise = [&](double x, double y) {
-    return 0.65 * fireLatticeNoise(lattice41, x / 9, y / 11 + phaseA_) +
-           0.35 * fireLatticeNoise(lattice42, x / 4, y / 5 + phaseB_);
+  noiseColumns_.resize(std::size_t(std::max(x1_ - x0_ + 1, 0)));
+  // Odd rows average the rows either side, one beyond the window at its ends.
+  noiseRows_.resize(std::size_t(std::max(y1_ - y0_ + 3, 0)));
+  for (int x = x0_; x <= x1_; ++x)
+    noiseColumns_[std::size_t(x - x0_)] = {fireNoiseAxis(x / 9.0), fireNoiseAxis(x / 4.0)};
+  for (int y = y0_ - 1; y <= y1_ + 1; ++y)
+    noiseRows_[std::size_t(y - y0_ + 1)] = {fireNoiseAxis(y / 11.0 + phaseA_),
+                                            fireNoiseAxis(y / 5.0 + phaseB_)};
+  auto texelNoise = [&](int x, int y) {
+    const auto& c = noiseColumns_[std::size_t(x - x0_)];
+    const auto& r = noiseRows_[std::size_t(y - y0_ + 1)];
+    return 0.65 * fireLatticeNoise(lattice41, c[0], r[0]) +
+           0.35 * fireLatticeNoise(lattice42, c[1], r[1]);
   };
   for (int x = x0_; x <= x1_; ++x) {
     int run = 10000, baseRow = y1_, catchRow = -1;
@@ -334,8 +373,10 @@ void FireAuraGlow::buildFlame() {
   auto surrounded = [n](const std::uint8_t* c) {
     return c[1] && c[n + 1] && c[n] && c[n - 1] && c[-1] && c[-n - 1] && c[-n] && c[-n + 1];
   };
+  int row = 0, rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    const int col = int(index) % n, row = int(index) / n;
+    auraMaskRowOf(int(index), n, row, rowStart);
+    const int col = int(index) - rowStart;
     if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
     for (const auto& d : kNeighbours) {
       if (occupied(col + d[0], row + d[1])) continue;
@@ -347,18 +388,22 @@ void FireAuraGlow::buildFlame() {
       if (pixels_[4 * t + 3] == 0 && rimLit(tx, ty, 0.6)) put(t, kFireOutline);
     }
   }
-  // A cell without a ring has all eight neighbours inside the mask and occupied.
+  // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
+  // reads only the outer one, so it is found and drawn in the same pass.
+  row = 0;
+  rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    if (rings_[index] != 0) continue;
-    const std::uint8_t* r = rings_.data() + index;
-    if (r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 || r[-n - 1] == 1 ||
-        r[-n] == 1 || r[-n + 1] == 1)
+    int k = rings_[index];
+    if (k == 0) {
+      const std::uint8_t* r = rings_.data() + index;
+      if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
+            r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
+        continue;
+      k = 2;
       rings_[index] = 2;
-  }
-  for (const std::uint32_t index : mask.solidCells) {
-    const int k = rings_[index];
-    if (k == 0) continue;
-    const int tx = int(index) % n + g.b, ty = int(index) / n + g.c;
+    }
+    auraMaskRowOf(int(index), n, row, rowStart);
+    const int tx = int(index) - rowStart + g.b, ty = row + g.c;
     if (rimLit(tx, ty, 0.8)) put(std::size_t(ty * W + tx), k == 1 ? kOuterRing : kInnerRing);
   }
 

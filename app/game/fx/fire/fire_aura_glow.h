@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "engine/component.h"
 #include "fx/fire/fire_model_tint.h"
+#include "fx/fire/fire_texel_toolkit.h"
 #include "fx/pixel_image_sink.h"
 
 namespace grivvet {
@@ -85,6 +87,7 @@ class FireAuraGlow : public Component {
   std::vector<float> distance_;
   std::vector<std::uint8_t> pixels_, flags_, rings_;
   std::vector<std::uint16_t> runs_;
+  std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
   int x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
   Geometry geo_{};
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -46,6 +47,26 @@ inline double fireLatticeNoise(const float* l, double x, double y) {
   const double bl = l[r1 * 256 + c0], br = l[r1 * 256 + c1];
   const double top = tl + (tr - tl) * sx, bottom = bl + (br - bl) * sx;
   return top + (bottom - top) * sy;
+}
+// One coordinate's part of a lattice sample: the lattice columns (or rows) either side and the
+// smoothed fraction between them. Grids that sample every pair of a set of columns and rows work
+// each part out once; the two parts combine to the same sums as fireLatticeNoise.
+struct FireNoiseAxis {
+  std::size_t i0, i1;
+  double s;
+};
+inline FireNoiseAxis fireNoiseAxis(double v) {
+  const double f0 = std::floor(v);
+  const auto i = std::int64_t(f0);
+  const double f = v - f0;
+  return {std::size_t(i & 255), std::size_t((i + 1) & 255), f * f * (3 - 2 * f)};
+}
+inline double fireLatticeNoise(const float* l, const FireNoiseAxis& column,
+                               const FireNoiseAxis& row) {
+  const double tl = l[row.i0 * 256 + column.i0], tr = l[row.i0 * 256 + column.i1];
+  const double bl = l[row.i1 * 256 + column.i0], br = l[row.i1 * 256 + column.i1];
+  const double top = tl + (tr - tl) * column.s, bottom = bl + (br - bl) * column.s;
+  return top + (bottom - top) * row.s;
 }
 // floor(clamp(t, 0, 0.999) * n).
 int fireTempIndex(double t, int n);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "engine/image_cache.h"
@@ -353,16 +354,31 @@ std::uint8_t coreBandCell(double v) {
 
 constexpr int kCoreBuckets = 1024;
 
-// Per bucket of depth (row distance over the column's half-height, 0 to 1) the band cell every
-// noise value gives there, or 0 where the noise decides: the noise term lies within +-0.05184.
-const std::array<std::uint8_t, kCoreBuckets + 1>& coreBandsByDepth() {
-  static const std::array<std::uint8_t, kCoreBuckets + 1> table = [] {
-    std::array<std::uint8_t, kCoreBuckets + 1> t{};
+// Per bucket of depth (row distance over the column's half-height, 0 to 1) what the noise can
+// do there: the noise term lies within +-0.05184 and the thresholds lie further apart than that
+// span, so a bucket's band is either settled or one threshold decides between two.
+struct CoreBucket {
+  std::uint8_t known;  // the band cell whatever the noise, or 0
+  std::uint8_t below, above;
+  double threshold;
+};
+
+const std::array<CoreBucket, kCoreBuckets + 1>& coreBucketsByDepth() {
+  static const std::array<CoreBucket, kCoreBuckets + 1> table = [] {
+    std::array<CoreBucket, kCoreBuckets + 1> t{};
+    static constexpr double kThresholds[6] = {0.3, 0.46, 0.6, 0.72, 0.84, 0.95};
     for (int k = 0; k <= kCoreBuckets; ++k) {
-      const double lo = double(k) / kCoreBuckets, hi = double(k + 1) / kCoreBuckets;
-      const std::uint8_t a = coreBandCell(lo - 0.0519 + 0.06 - 1e-9);
-      const std::uint8_t b = coreBandCell(hi + 0.0519 + 0.06 + 1e-9);
-      t[std::size_t(k)] = a == b ? a : 0;
+      const double lo = double(k) / kCoreBuckets - 0.0519 + 0.06 - 1e-9;
+      const double hi = double(k + 1) / kCoreBuckets + 0.0519 + 0.06 + 1e-9;
+      CoreBucket& c = t[std::size_t(k)];
+      c.below = coreBandCell(lo);
+      c.above = coreBandCell(hi);
+      if (c.below == c.above) {
+        c.known = c.below;
+        continue;
+      }
+      for (const double th : kThresholds)
+        if (th > lo && th <= hi) c.threshold = th;
     }
     return t;
   }();
@@ -372,38 +388,70 @@ const std::array<std::uint8_t, kCoreBuckets + 1>& coreBandsByDepth() {
 }  // namespace
 
 void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
-  const auto& coreBands = coreBandsByDepth();
+  const auto& buckets = coreBucketsByDepth();
   double P = 0;
   for (int j = 0; j < W; ++j) P = std::max(P, columnProfile_[std::size_t(j)]);
-  for (int i = 0; i < H; ++i) {
-    const int d = std::abs(i - axis);
-    if (d > P + 1) continue;
-    core_.reset(1 / (hw / 36 * 24), -12 * clipTime, (i - axis) / (7.5 * hw / 36));
-    // A local copy: the band stores below may alias the member, which would be reloaded and
-    // stored around every cell.
-    FireRowNoise coreNoise = core_;
-    std::uint8_t* row = band_.data() + std::size_t(i) * std::size_t(W);
-    const double* profile = columnProfile_.data();
-    int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
+  // The noise of row i at column j is core_'s row noise with the scale and offset below; every
+  // row samples the same even columns, so their lattice parts are worked out once.
+  const double xScale = 1 / (hw / 36 * 24), xOffset = -12 * clipTime;
+  const float* const lattice = fireLattice(core_.seed).data();
+  if (coreColumns_.size() < std::size_t(W / 2 + 2)) coreColumns_.resize(std::size_t(W / 2 + 2));
+  for (int c = 0; c <= W + 1; c += 2)
+    coreColumns_[std::size_t(c / 2)] = fireNoiseAxis(c * xScale + xOffset);
+  const FireNoiseAxis* const columns = coreColumns_.data();
+  struct CoreRow {
+    int index;
+    std::uint8_t* band;
+    FireNoiseAxis axis;
+    int cached = -10;
+    double atColumn = 0, atColumnPlus2 = 0;
+  };
+  const double* profile = columnProfile_.data();
+  // Rows the same distance above and below the axis share every depth; only their noise differs.
+  for (int d = 0; axis - d >= 0 || axis + d < H; ++d) {
+    if (d > P + 1) break;
+    CoreRow rows[2];
+    int count = 0;
+    for (const int i : {axis - d, axis + d}) {
+      if (i < 0 || i >= H || (d == 0 && count == 1)) continue;
+      CoreRow& row = rows[count++];
+      row.index = i;
+      row.band = band_.data() + std::size_t(i) * std::size_t(W);
+      row.axis = fireNoiseAxis((i - axis) / (7.5 * hw / 36));
+    }
+    auto noiseAt = [&](CoreRow& row, int j) {
+      const int c = j & ~1;
+      if (c != row.cached) {
+        row.atColumn = c == row.cached + 2 ? row.atColumnPlus2
+                                           : fireLatticeNoise(lattice, columns[c / 2], row.axis);
+        row.atColumnPlus2 = fireLatticeNoise(lattice, columns[c / 2 + 1], row.axis);
+        row.cached = c;
+      }
+      return (j & 1) == 0 ? row.atColumn : (row.atColumn + row.atColumnPlus2) * 0.5;
+    };
+    int lo = W, hi = -1;
     for (int j = 0; j < W; ++j) {
       const double p = profile[j];
       if (!(p > 0) || d > p) continue;
       const double depth = d / p;
-      // Where the noise cannot move the value across a threshold the band is known already.
-      const std::uint8_t known = coreBands[std::size_t(depth * kCoreBuckets)];
-      if (known) {
-        row[j] = known;
+      const CoreBucket& bucket = buckets[std::size_t(depth * kCoreBuckets)];
+      if (bucket.known) {
+        for (int r = 0; r < count; ++r) rows[r].band[j] = bucket.known;
       } else {
-        const double f = std::abs(2 * coreNoise.at(j) - 1);
-        const double v = depth + (0.5 - f) * 0.576 * 0.18 + 0.06;
-        row[j] = coreBandCell(v);
+        for (int r = 0; r < count; ++r) {
+          const double f = std::abs(2 * noiseAt(rows[r], j) - 1);
+          const double v = depth + (0.5 - f) * 0.576 * 0.18 + 0.06;
+          rows[r].band[j] = v >= bucket.threshold ? bucket.above : bucket.below;
+        }
       }
       lo = std::min(lo, j);
       hi = std::max(hi, j);
     }
-    bandLo_[std::size_t(i)] = lo;
-    bandHi_[std::size_t(i)] = hi;
-    core_ = coreNoise;
+    for (int r = 0; r < count; ++r) {
+      const std::size_t i = std::size_t(rows[r].index);
+      bandLo_[i] = std::min(bandLo_[i], lo);
+      bandHi_[i] = std::max(bandHi_[i], hi);
+    }
   }
 }
 
@@ -434,11 +482,13 @@ void ProceduralFlameBeam::stampFloorFlames(int W, int H, int axis, int back) {
       std::int32_t* const bandLo = bandLo_.data();
       std::int32_t* const bandHi = bandHi_.data();
       const int top = axis + st.side * (Hm + base - 1);
-      for (int k = first; k <= last; ++k) {
+      // The mask rows whose grid row r = top - side k lies inside the grid.
+      const int kLo = std::max(first, st.side > 0 ? top - H + 1 : -top);
+      const int kHi = std::min(last, st.side > 0 ? top : H - 1 - top);
+      for (int k = kLo; k <= kHi; ++k) {
         const std::uint8_t v = maskCell[std::size_t(k * Wm)];
         if (!v) continue;
         const int r = top - st.side * k;
-        if (r < 0 || r >= H) continue;
         std::uint8_t& cell = band[std::size_t(r * W + c)];
         if (cell) continue;
         cell = v;
@@ -552,135 +602,162 @@ void ProceduralFlameBeam::disc(std::uint32_t colour, double cx, double cy, doubl
 }
 
 namespace {
-// Per distance d (thirds of a cell) the ramp step past the outline, -1 on the outline: the
-// division and rounding of every pushed cell, done once.
-const std::array<std::int16_t, 256>& rampStepOfDistance() {
-  static const std::array<std::int16_t, 256> table = [] {
-    std::array<std::int16_t, 256> t{};
-    for (int d = 0; d < 256; ++d) {
-      const double D = d / 3.0;
-      t[std::size_t(d)] = D <= 5 ? -1 : std::int16_t(int(std::ceil(D - 5)) + 2);
+
+// Distances are in thirds of a cell. From 31 on every band keeps its own colour, so the passes
+// saturate here: a chamfer of mins and additions, saturated, is exact below its cap, and a cap
+// under 3 x 16 lets the scans below stop at a 16-cell reach.
+constexpr int kBeamNearCap = 45;
+// Cells of padding on either side of a row in the scan buffers.
+constexpr int kBeamScanPad = 16;
+
+// The chain along a row, d[k] = min(v[k], d[k -+ 1] + 3), for the whole span [lo, hi] by
+// doubling shifts instead of one cell after another; the pads beyond the span stand for the
+// cells there. Leaves the result in `a`; `b` is scratch with the same pads.
+template <int kDir>
+void beamChamferScan(std::uint8_t* a, std::uint8_t* b, int lo, int hi) {
+  for (int s = 1; s <= 8; s *= 2) {
+    // Byte sums: every value is at most the cap, far from wrapping.
+    const auto add = std::uint8_t(3 * s);
+    const int off = kDir * s;
+    for (int k = lo; k <= hi; ++k) {
+      const auto t = std::uint8_t(a[k - off] + add);
+      b[k] = std::min(a[k], t);
     }
-    return t;
-  }();
-  return table;
+    std::swap(a, b);
+  }
 }
+
 }  // namespace
 
 void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
   std::uint8_t* const band = band_.data();
   std::uint8_t* const dist = distance_.data();
   const std::size_t w = std::size_t(W);
-  // An empty cell's distance is 0 (cleared with the band). The cell just done is carried in a
-  // register: the byte stores alias everything, so the compiler would read it back from memory.
-  auto near = [&](std::size_t at) -> int { return dist[at]; };
-  if (vertical_.size() < w) vertical_.resize(w);
-  std::uint16_t* const vertical = vertical_.data();
+  const std::size_t padded = w + 2 * kBeamScanPad;
+  if (scanA_.size() < padded) {
+    scanA_.resize(padded);
+    scanB_.resize(padded);
+    codes_.resize(padded);
+  }
+  std::uint8_t* const a = scanA_.data() + kBeamScanPad;
+  std::uint8_t* const b = scanB_.data() + kBeamScanPad;
+  std::uint8_t* const codes = codes_.data() + kBeamScanPad;
+  constexpr int cap = kBeamNearCap;
+  constexpr auto capped = std::uint8_t(kBeamNearCap);
+  // An empty cell's distance is 0 (cleared with the band). Pass one, top down, takes the row
+  // above and the cell before; pass two, bottom up, the row below and the cell after.
   for (int j = 0; j < H; ++j) {
     std::uint8_t* row = band + std::size_t(j) * w;
     const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
     // Pinholes first, in place, so a filled cell counts for the cells after it. A row's fill
-    // reads the row below unfilled and its distances only rows already filled, so both passes
-    // go row by row together.
+    // reads the row below unfilled and its distances only rows already filled, so both go row
+    // by row together.
     if (j >= 1 && j <= H - 2) {
       const std::uint8_t* up = row - w;
       const std::uint8_t* down = row + w;
-      const int end = std::min(hi, W - 2);
-      for (int k = std::max(lo, 1); k <= end; ++k) {
-        if (row[k]) continue;
-        const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
-        if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
-          row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
+      const int start = std::max(lo, 1), end = std::min(hi, W - 2);
+      // Only an empty cell with two of its right, upper and lower neighbours filled can fill
+      // (the left one may fill on the way): mark those for the whole span at once, then visit
+      // the marks, passing unmarked stretches eight cells at a time.
+      std::uint8_t* const marks = codes;
+      for (int k = start; k <= end; ++k)
+        marks[k] = (row[k] == 0) & ((row[k + 1] != 0) + (up[k] != 0) + (down[k] != 0) >= 2);
+      for (int k = start; k <= end;) {
+        if (k + 8 <= end + 1) {
+          std::uint64_t eight;
+          std::memcpy(&eight, marks + k, 8);
+          if (eight == 0) {
+            k += 8;
+            continue;
+          }
+        }
+        if (marks[k]) {
+          const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
+          if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
+            row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
+        }
+        ++k;
       }
     }
     if (hi < lo) continue;
-    const std::size_t rowAt = std::size_t(j) * w;
-    // The row above's share of each distance for the whole span at once; it vectorises.
-    const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
-    if (j > 0) {
-      const std::uint8_t* up = dist + rowAt - w;
-      for (int k = innerLo; k <= innerHi; ++k)
-        vertical[k] = std::uint16_t(std::min(up[k] + 3, std::min(up[k - 1] + 4, up[k + 1] + 4)));
-    }
-    int left = lo >= 1 ? near(rowAt + std::size_t(lo) - 1) : 0;
-    for (int k = lo; k <= hi; ++k) {
-      const std::size_t at = rowAt + std::size_t(k);
-      if (!row[k]) {
-        left = 0;
-        continue;
+    std::uint8_t* const own = dist + std::size_t(j) * w;
+    std::fill_n(a + lo - kBeamScanPad, kBeamScanPad, std::uint8_t(0));
+    std::fill_n(b + lo - kBeamScanPad, kBeamScanPad, std::uint8_t(0));
+    if (j == 0) {
+      for (int k = lo; k <= hi; ++k) a[k] = row[k] ? 3 : 0;
+    } else {
+      const std::uint8_t* up = own - w;
+      const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
+      for (int k = innerLo; k <= innerHi; ++k) {
+        const auto straight = std::uint8_t(up[k] + 3);
+        const auto diagonal = std::min(std::uint8_t(up[k - 1] + 4), std::uint8_t(up[k + 1] + 4));
+        const std::uint8_t m = std::min(std::min(straight, capped), diagonal);
+        a[k] = row[k] ? m : std::uint8_t(0);
       }
-      int d;
-      if (k == 0 || j == 0)
-        d = 3;
-      else if (k == W - 1)  // the far end beyond the screen edge is no border
-        d = std::min(left + 3, near(at - w) + 3);
-      else
-        d = std::min(left + 3, int(vertical[k]));
-      d = std::min(d, 255);
-      dist[at] = std::uint8_t(d);
-      left = d;
+      if (hi == W - 1 && W > 1)
+        a[W - 1] = row[W - 1] ? std::uint8_t(std::min(up[W - 1] + 3, cap)) : 0;
+      if (lo == 0) a[0] = row[0] ? 3 : 0;
     }
+    beamChamferScan<1>(a, b, lo, hi);
+    std::copy(a + lo, a + hi + 1, own + lo);
   }
-  const auto& steps = rampStepOfDistance();
-  const std::array<std::uint32_t, 9> ramp = ramp_;
-  const std::uint32_t outline = outline_;
+
+  std::array<std::uint32_t, 11> colours{};
+  colours[1] = outline_;
+  for (std::size_t r = 0; r < 9; ++r) colours[r + 2] = ramp_[r];
   const bool forward = dir > 0;
-  // The row's run is grown here, in registers, and handed to the mesh whole: the same runs in
-  // the same order as pushing every cell, without the mesh's run state going through memory
-  // after every byte store.
   mesh_.flushRun();
   for (int i = H - 1; i >= 0; --i) {
-    const std::size_t rowAt = std::size_t(i) * w;
+    const std::uint8_t* row = band + std::size_t(i) * w;
     const int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
-    const int y = y0 + i;
     if (hi < lo) continue;
-    // The row below's share and the cell's own forward distance, for the whole span at once.
-    const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
-    if (i < H - 1) {
-      const std::uint8_t* own = dist + rowAt;
+    std::uint8_t* const own = dist + std::size_t(i) * w;
+    // Beyond the far end, off the screen, is no border.
+    const std::uint8_t beyond = hi == W - 1 ? std::uint8_t(cap) : 0;
+    std::fill_n(a + hi + 1, kBeamScanPad, beyond);
+    std::fill_n(b + hi + 1, kBeamScanPad, beyond);
+    if (i == H - 1) {
+      for (int k = lo; k <= hi; ++k) a[k] = row[k] ? 3 : 0;
+    } else {
       const std::uint8_t* down = own + w;
-      for (int k = innerLo; k <= innerHi; ++k)
-        vertical[k] = std::uint16_t(std::min(std::min(int(own[k]), down[k] + 3),
-                                             std::min(down[k + 1] + 4, down[k - 1] + 4)));
-    }
-    int right = hi + 1 < W ? near(rowAt + std::size_t(hi) + 1) : 0;
-    int runStart = 0, runEnd = -1;
-    std::uint32_t runColour = 0;
-    for (int j = hi; j >= lo; --j) {
-      const std::size_t at = rowAt + std::size_t(j);
-      const int b = band[at];
-      if (!b) {
-        right = 0;
-        continue;
+      const int innerLo = std::max(lo, 1), innerHi = std::min(hi, W - 2);
+      for (int k = innerLo; k <= innerHi; ++k) {
+        const auto straight = std::min(own[k], std::uint8_t(down[k] + 3));
+        const auto diagonal =
+            std::min(std::uint8_t(down[k + 1] + 4), std::uint8_t(down[k - 1] + 4));
+        const std::uint8_t m = std::min(straight, diagonal);
+        a[k] = row[k] ? m : std::uint8_t(0);
       }
-      int d;
-      if (j == 0 || i == H - 1)
-        d = 3;
-      else if (j == W - 1)
-        d = std::min(int(dist[at]), near(at + w) + 3);
-      else
-        d = std::min(int(vertical[j]), right + 3);
-      d = std::min(d, 255);
-      dist[at] = std::uint8_t(d);
-      right = d;
-      const int step = steps[std::size_t(d)];
-      const std::uint32_t colour = step < 0 ? outline : ramp[std::size_t(std::min(b - 1, step))];
-      const int x = forward ? x0 + (j - back) : x0 + (back - j);
-      if (runEnd >= runStart && colour == runColour) {
-        if (x == runStart - 1) {
-          runStart = x;
-          continue;
-        }
-        if (x == runEnd + 1) {
-          runEnd = x;
-          continue;
-        }
-      }
-      if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
-      runStart = runEnd = x;
-      runColour = colour;
+      if (hi == W - 1 && W > 1)
+        a[W - 1] = row[W - 1] ? std::uint8_t(std::min(int(own[W - 1]), down[W - 1] + 3)) : 0;
+      if (lo == 0) a[0] = row[0] ? 3 : 0;
     }
-    if (runEnd >= runStart) mesh_.pushQuad(runStart, y, runEnd + 1, y + 1, runColour);
+    beamChamferScan<-1>(a, b, lo, hi);
+    std::copy(a + lo, a + hi + 1, own + lo);
+    // The colour code: 0 none, 1 outline (within five cells), else 2 + the ramp colour, the
+    // band's own or fewer steps in from the outline: min(band - 1, ceil(d / 3 - 5) + 2).
+    for (int k = lo; k <= hi; ++k) {
+      const std::uint8_t d = a[k], band = row[k];
+      const auto past = std::uint8_t(d > 13 ? d - 13 : 0);
+      // floor(past / 3) for past < 128, in 16-bit lanes.
+      const auto step = std::uint8_t((std::uint16_t(past) * 43) >> 7);
+      const std::uint8_t code =
+          d <= 15 ? std::uint8_t(1) : std::min(std::uint8_t(band + 1), std::uint8_t(step + 4));
+      codes[k] = band ? code : std::uint8_t(0);
+    }
+    codes[lo - 1] = 0xFF;  // stops the run search
+    // Runs of one colour, far end first as the cells were always pushed.
+    const int y = y0 + i;
+    for (int j = hi; j >= lo;) {
+      const std::uint8_t c = codes[j];
+      const int last = j;
+      while (codes[j] == c) --j;
+      if (c == 0) continue;
+      const int first = j + 1;
+      const int xa = forward ? x0 + (first - back) : x0 + (back - last);
+      const int xb = forward ? x0 + (last - back) : x0 + (back - first);
+      mesh_.pushQuad(xa, y, xb + 1, y + 1, colours[c]);
+    }
   }
 }
 

@@ -154,9 +154,10 @@ class ProceduralFlameBeam : public Component {
   FireRowNoise core_{91}, blobA_{31}, blobB_{32};
   std::vector<float> weight_, heat_;
   std::vector<double> columnProfile_;
+  std::vector<FireNoiseAxis> coreColumns_;  // the core noise's lattice columns of a fill
   std::vector<std::uint8_t> band_, distance_;
   std::vector<std::int32_t> bandLo_, bandHi_, splatLo_, splatHi_;
-  std::vector<std::uint16_t> vertical_;  // outlined pushing's per-row scratch
+  std::vector<std::uint8_t> scanA_, scanB_, codes_;  // outlined pushing's per-row scratch
 };
 
 }  // namespace grivvet::game

@@ -95,10 +95,42 @@ void SquareFill::fillCellRuns(QPainter& painter, const float* positions,
   if (smooth) painter.setRenderHint(QPainter::Antialiasing, false);
   {
     SquareFill fill(painter);
-    for (int v = 0; v + 6 <= vertexCount; v += 6) {
-      const float* q = positions + 2 * v;
-      // Vertex 0 is one corner and vertex 4 the opposite one.
-      fill.fill(QRectF(QPointF(q[0], q[1]), QPointF(q[8], q[9])).normalized(), colours[v]);
+    if (fill.bits_ && !fill.smooth_ && fill.type_ <= QTransform::TxTranslate) {
+      // The usual case, a mesh drawn unscaled: the steps of fill() for a rectangle from two
+      // corners, normalised, translated and rounded, without building the rectangles.
+      const bool moved = fill.type_ == QTransform::TxTranslate;
+      const double dx = fill.tx_.dx(), dy = fill.tx_.dy();
+      for (int v = 0; v + 6 <= vertexCount; v += 6) {
+        const std::uint32_t argb = colours[v];
+        if ((argb >> 24) == 0) continue;
+        const float* q = positions + 2 * v;
+        double x = q[0], y = q[1], w = q[8] - x, h = q[9] - y;
+        if (w < 0) {
+          x += w;
+          w = -w;
+        }
+        if (h < 0) {
+          y += h;
+          h = -h;
+        }
+        if (moved) {
+          x += dx;
+          y += dy;
+        }
+        int x1 = qRound(x), y1 = qRound(y), x2 = qRound(x + w), y2 = qRound(y + h);
+        if (x2 < x1) std::swap(x1, x2);
+        if (y2 < y1) std::swap(y1, y2);
+        const QRect& b = fill.bounds_;
+        fill.blend(QRect(QPoint(std::max(x1, b.left()), std::max(y1, b.top())),
+                         QPoint(std::min(x2, b.right() + 1) - 1, std::min(y2, b.bottom() + 1) - 1)),
+                   fill.premultiplied(argb));
+      }
+    } else {
+      for (int v = 0; v + 6 <= vertexCount; v += 6) {
+        const float* q = positions + 2 * v;
+        // Vertex 0 is one corner and vertex 4 the opposite one.
+        fill.fill(QRectF(QPointF(q[0], q[1]), QPointF(q[8], q[9])).normalized(), colours[v]);
+      }
     }
   }
   if (smooth) painter.setRenderHint(QPainter::Antialiasing, true);

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <random>
+#include <vector>
 
 #include "engine/sprite_blit.h"
 #include "fx/particles/square_fill.h"
@@ -170,4 +172,42 @@ TEST(SquareFill, CellRunsFillWithoutSmoothingWhateverThePainterSays) {
   EXPECT_EQ(img.pixel(11, 4), 0xFF00FF00u);
   EXPECT_EQ(img.pixel(12, 4), 0u);
   EXPECT_EQ(img.pixel(7, 5), 0u);
+}
+
+TEST(SquareFill, CellRunsUnderATranslationMatchTheRasterEngine) {
+  // Half-pixel and off-image edges, corners given either way round, a translucent run over an
+  // opaque one: the same pixels as the painter's own fillRect, whatever the translation.
+  const std::vector<std::array<float, 4>> runs = {
+      {0.5f, 0.5f, 3.5f, 1.5f}, {6.f, 2.25f, 2.5f, 0.75f}, {-2.f, 3.5f, 4.49f, 4.51f},
+      {1.5f, 1.f, 9.5f, 6.5f},  {13.5f, 5.5f, 18.f, 9.f},  {4.f, 4.f, 4.f, 6.f}};
+  const std::vector<std::uint32_t> colours = {0xFF00FF00u, 0xFFFF0000u, 0xFF0000FFu,
+                                              0x80FFFF00u, 0xFF00FFFFu, 0xFFFFFFFFu};
+  std::vector<float> xy;
+  std::vector<std::uint32_t> vertexColours;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const auto [x0, y0, x1, y1] = runs[r];
+    for (const float v : {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1}) xy.push_back(v);
+    vertexColours.insert(vertexColours.end(), 6, colours[r]);
+  }
+  for (const QPointF shift : {QPointF(0, 0), QPointF(0.5, 0.25), QPointF(-1.5, 2.5)}) {
+    SCOPED_TRACE(testing::Message() << shift.x() << ", " << shift.y());
+    QImage fast(16, 10, QImage::Format_ARGB32_Premultiplied), painted = fast;
+    fast.fill(0xFF202020u);
+    painted.fill(0xFF202020u);
+    {
+      QPainter p(&fast);
+      p.translate(shift);
+      SquareFill::fillCellRuns(p, xy.data(), vertexColours.data(), int(vertexColours.size()));
+    }
+    {
+      QPainter p(&painted);
+      p.translate(shift);
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto [x0, y0, x1, y1] = runs[r];
+        p.fillRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized(),
+                   QColor::fromRgba(colours[r]));
+      }
+    }
+    EXPECT_EQ(fast, painted);
+  }
 }

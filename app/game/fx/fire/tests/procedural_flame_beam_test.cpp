@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "engine/game.h"
 #include "fx/fire/procedural_flame_beam.h"
@@ -37,9 +40,10 @@ struct BeamRig {
     }
   }
   // Covered cells (texel column, row) of the mesh with their colours.
-  std::map<std::pair<int, int>, std::uint32_t> cells() const {
+  std::map<std::pair<int, int>, std::uint32_t> cells() const { return cellsOf(*beam); }
+  static std::map<std::pair<int, int>, std::uint32_t> cellsOf(const ProceduralFlameBeam& b) {
     std::map<std::pair<int, int>, std::uint32_t> out;
-    const auto& m = beam->mesh();
+    const auto& m = b.mesh();
     for (int v = 0; v < m.vertexCount(); v += 6) {
       const float* q = m.positions() + 2 * v;
       for (int x = int(std::lround(q[0])); x < int(std::lround(q[2])); ++x)
@@ -133,6 +137,73 @@ TEST(ProceduralFlameBeam, ALeftRunningBeamIsTheMirrorAboutTheMouth) {
   left.frame(10);
   EXPECT_GT(right.beam->meanPieceVx(), 0);
   EXPECT_LT(left.beam->meanPieceVx(), 0);
+}
+
+// The rim and ramp of every body cell against the plain definition: a 3-4 chamfer distance in
+// thirds of a cell from the nearest empty cell, taken row by row down and then back up, where
+// the grid's first column, top and bottom rows count as border and its far column does not;
+// within five cells the outline, further in the band's colour or fewer ramp steps.
+TEST(ProceduralFlameBeam, EveryBodyCellTakesTheColourOfItsChamferDistance) {
+  struct Case {
+    double dir, clipTime, thickness;
+  };
+  for (const Case& c : {Case{1, 0.2, 90}, Case{-1, 0.2, 90}, Case{1, 0.05, 140}}) {
+    SCOPED_TRACE(testing::Message() << c.dir << " " << c.clipTime << " " << c.thickness);
+    ProceduralFlameBeam b({}, std::nullopt, 256, 5);
+    b.dir = c.dir;
+    b.originX = 512;
+    b.originY = 300;
+    b.endX = 512 + c.dir * 400;
+    b.thickness = c.thickness;
+    b.clipTime = c.clipTime;
+    QImage img(4, 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    b.update(0);  // the fill; no time passes, so nothing spawns over the body
+    b.render(p);
+    b.update(0);  // the build
+    ASSERT_TRUE(b.hasBody());
+    const int W = b.gridW(), H = b.gridH();
+    std::vector<int> dist(std::size_t(W * H), 0);
+    auto at = [W](int col, int row) { return std::size_t(row * W + col); };
+    for (int row = 0; row < H; ++row)
+      for (int col = 0; col < W; ++col) {
+        if (!b.bandAt(col, row)) continue;
+        int d = 3;
+        if (col > 0 && row > 0) {
+          d = std::min(dist[at(col - 1, row)], dist[at(col, row - 1)]) + 3;
+          if (col < W - 1)
+            d = std::min({d, dist[at(col - 1, row - 1)] + 4, dist[at(col + 1, row - 1)] + 4});
+        }
+        dist[at(col, row)] = std::min(d, 255);
+      }
+    int bodyCells = 0;
+    const auto cells = BeamRig::cellsOf(b);
+    for (int row = H - 1; row >= 0; --row)
+      for (int col = W - 1; col >= 0; --col) {
+        const int band = b.bandAt(col, row);
+        if (!band) continue;
+        ++bodyCells;
+        int d = 3;
+        if (col > 0 && row < H - 1) {
+          d = std::min(dist[at(col, row)], dist[at(col, row + 1)] + 3);
+          if (col < W - 1)
+            d = std::min({d, dist[at(col + 1, row)] + 3, dist[at(col + 1, row + 1)] + 4,
+                          dist[at(col - 1, row + 1)] + 4});
+        }
+        d = std::min(d, 255);
+        dist[at(col, row)] = d;
+        const double D = d / 3.0;
+        const std::uint32_t expected =
+            D <= 5 ? kFireOutline
+                   : kFireRamp[std::size_t(std::min(band - 1, int(std::ceil(D - 5)) + 2))];
+        const int x = 512 + int(c.dir) * (col - b.gridBack());
+        const int y = 300 - b.gridAxis() + row;
+        const auto it = cells.find({x, y});
+        ASSERT_NE(it, cells.end()) << col << "," << row;
+        ASSERT_EQ(it->second, expected) << col << "," << row << " d " << d;
+      }
+    EXPECT_EQ(int(cells.size()), bodyCells);  // nothing else meshed
+  }
 }
 
 TEST(ProceduralFlameBeam, HiddenBeamsSpawnNothingAndGrowNoBody) {

@@ -63,7 +63,7 @@ const std::map<std::string, QStringList>& extraImages() {
       {"wrath_sigil", {"fx/wrath_sigil.png"}},
       {"phantom_veil",
        {"fx/pillar_azure_top.png", "fx/pillar_azure_mid.png", "fx/pillar_azure_bottom.png",
-        "fx/pillar_top_burst.png", "fx/pillar_base_flash.png"}}};
+        "fx/pillar_top_burst.png", "fx/pillar_base_flash.png", "fx/shadow_sigil_sheet.png"}}};
   return table;
 }
 

@@ -83,6 +83,8 @@ struct Played {
   std::size_t played = 0;
   std::size_t firstShown = 0;        // index of the battle's first shown frame (after its preload)
   std::vector<std::size_t> entryAt;  // the log entry playing at each frame
+  std::vector<QString> entryNames;   // the action of each log entry
+  std::vector<double> startedAt;     // CLOCK_MONOTONIC seconds at each frame's start
   std::map<std::size_t, QString> slowNotes;  // diagnostic lines of slow frames
   bool ended = false;
   int zoomedFrames = 0;
@@ -105,6 +107,8 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
   setup.wallTimers = &timers;
   Played out;
   out.entries = setup.result->logs.size();
+  for (const BattleLog& log : setup.result->logs)
+    out.entryNames.push_back(QString::fromStdString(log.actionName));
   BattleGame game(std::move(setup));
   OffscreenHost host(QSize(1280, 720));
   host.setClient(&game.frameClient());
@@ -125,6 +129,7 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
     // Between frames the app's event loop runs the asynchronous loads (effect timelines).
     QCoreApplication::processEvents();
     out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    out.startedAt.push_back(std::chrono::duration<double>(t0.time_since_epoch()).count());
     out.entryAt.push_back(std::size_t(game.logIndex()));
     if (shown && (out.frames.back() > 1000.0 / 60 || out.cpuFrames.back() > 8)) {
       // What the scene logged during a slow frame: the work to move into the preload.
@@ -183,6 +188,26 @@ BattleResult everyAbilityResult() {
   return result;
 }
 
+// With GRIVVET_BENCH_SLOW_MS=<ms> set, every shown frame over that much thread CPU time, with the
+// entry that was playing and its start on the monotonic clock (for `perf record -k
+// CLOCK_MONOTONIC` and `perf report --time`): which first uses still hitch.
+void listSlowFrames(const Played& p) {
+  const QByteArray limit = qgetenv("GRIVVET_BENCH_SLOW_MS");
+  if (limit.isEmpty()) return;
+  const double over = limit.toDouble();
+  for (std::size_t i = p.firstShown; i < p.cpuFrames.size(); ++i) {
+    if (p.cpuFrames[i] <= over) continue;
+    // The entry index counts those taken: the one playing is the last taken.
+    const std::size_t entry = p.entryAt[i];
+    const QString name =
+        entry > 0 && entry <= p.entryNames.size() ? p.entryNames[entry - 1] : QStringLiteral("-");
+    const double at = i < p.startedAt.size() ? p.startedAt[i] : 0;
+    std::fprintf(stderr,
+                 "over %.1f ms: frame %zu entry %zu (%s) cpu %.1f ms wall %.1f ms at %.6f\n", over,
+                 i, entry, name.toUtf8().constData(), p.cpuFrames[i], p.frames[i], at);
+  }
+}
+
 void report(benchmark::State& state, const Played& p) {
   std::vector<double> sorted = p.frames;
   std::sort(sorted.begin(), sorted.end());
@@ -226,6 +251,7 @@ void report(benchmark::State& state, const Played& p) {
                    note == p.slowNotes.end() ? "" : note->second.toUtf8().constData());
     }
   }
+  listSlowFrames(p);
   state.counters["zoomed_frames"] = p.zoomedFrames;
   state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
   state.SetLabel(p.world.toStdString());

@@ -136,6 +136,46 @@ TEST(ColorFilter, ModeFilters) {
   EXPECT_EQ(img, before);
 }
 
+// Whole images must equal their pixels filtered one by one: runs of one value, transparent space
+// (which a matrix may make visible), changes within and across rows, and a straight-alpha input.
+TEST(ColorFilter, WholeImageMatchesPixelByPixel) {
+  const QRgb values[] = {0,
+                         qRgba(0, 0, 0, 0),
+                         qRgba(200, 150, 40, 255),
+                         qRgba(60, 40, 10, 128),
+                         qRgba(200, 150, 40, 255),
+                         qRgba(1, 1, 1, 1)};
+  QImage image(7, 3, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, values[std::size_t(x / 2 + y) % std::size(values)]);
+  ColorMatrix lift = ColorMatrix::identity();
+  lift.m[19] = 90;  // transparent pixels become visible
+  const ColorFilter filters[] = {
+      ColorFilter::mode(QColor(40, 200, 90), BlendMode::SrcIn),
+      ColorFilter::mode(QColor(255, 0, 0, 128), BlendMode::SrcATop),
+      ColorFilter::mode(QColor(255, 128, 0, 200), BlendMode::Modulate),
+      ColorFilter::mode(QColor(30, 60, 90), BlendMode::Screen),
+      ColorFilter::matrix(ink(1)),
+      ColorFilter::matrix(bright()),
+      ColorFilter::matrix(lift),
+  };
+  const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+  for (std::size_t i = 0; i < std::size(filters); ++i) {
+    SCOPED_TRACE(i);
+    const ColorFilter& f = filters[i];
+    const QImage out = f.apply(image);
+    QImage inPlace = image.copy();
+    f.applyInPlace(inPlace);
+    EXPECT_EQ(f.apply(straight), out);
+    EXPECT_EQ(inPlace, out);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        EXPECT_EQ(px(out, x, y), px(f.apply(solid(1, 1, image.pixel(x, y))), 0, 0))
+            << x << "," << y << " " << Argb{px(out, x, y)};
+  }
+}
+
 TEST(FilteredImageCache, KeyedByImageAndFilter) {
   FilteredImageCache cache(2);
   QImage a = solid(2, 2, qRgba(0, 0, 200, 200));
@@ -180,6 +220,35 @@ TEST(FilteredImageCache, KeyedByImageAndFilter) {
   small.get(big, red);
   EXPECT_EQ(small.size(), 1u);
   EXPECT_TRUE(small.contains(big, red));
+}
+
+// A full cache reuses the pixels of the copy it drops for the new one, but never pixels that
+// a caller still holds, and never hands out a stale key.
+TEST(FilteredImageCache, DroppedCopyLendsPixelsOnlyWhenUnshared) {
+  FilteredImageCache cache(1);
+  const QImage a = solid(2, 2, qRgba(0, 0, 200, 200));
+  const ColorFilter red = ColorFilter::mode(Qt::red, BlendMode::SrcIn);
+  const ColorFilter blue = ColorFilter::mode(Qt::blue, BlendMode::SrcIn);
+  const ColorFilter green = ColorFilter::mode(Qt::green, BlendMode::SrcIn);
+
+  const QImage held = cache.get(a, red);
+  const qint64 heldKey = held.cacheKey();
+  EXPECT_EQ(px(cache.get(a, blue), 1, 1), px(blue.apply(a), 1, 1));
+  EXPECT_EQ(px(held, 0, 0), px(red.apply(a), 0, 0));  // the caller's copy is untouched
+  EXPECT_EQ(held.cacheKey(), heldKey);
+
+  // With no outside holder left, the next miss takes over the dropped copy's pixels: right
+  // values under a new key.
+  QImage blueCopy = cache.get(a, blue);
+  const qint64 blueKey = blueCopy.cacheKey();
+  const uchar* bluePixels = blueCopy.constBits();
+  const QImage blueValues = blueCopy.copy();
+  blueCopy = QImage();
+  const QImage third = cache.get(a, green);
+  EXPECT_EQ(third.constBits(), bluePixels);
+  EXPECT_NE(third.cacheKey(), blueKey);
+  EXPECT_EQ(px(third, 0, 0), px(green.apply(a), 0, 0));
+  EXPECT_EQ(px(cache.get(a, blue), 0, 0), px(blueValues, 0, 0));
 }
 
 TEST(ImageFilters, ErodeAndDilateShrinkAndGrowShapes) {

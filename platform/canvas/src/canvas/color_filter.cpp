@@ -96,83 +96,91 @@ inline int clamp255(float v) {
   return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : int(v + 0.5f));
 }
 
-QRgb matrixPixel(const ColorMatrix& cm, QRgb pixel) {
-  const auto& m = cm.m;
-  const QRgb s = qUnpremultiply(pixel);
-  const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
-  const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
-  const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
-  const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
-  const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
-  return qPremultiply(qRgba(nr, ng, nb, na));
-}
-
-void applyMatrix(QImage& image, const ColorMatrix& cm) {
-  // Sheets are mostly clear pixels and a few colours: each pixel value is worked out once and
-  // remembered in a small table (every slot starts as the clear pixel's own answer).
+// Writes f(pixel) of `from` into `to` (same size; may be the same image). Filtered images are
+// mostly runs of one pixel value and a few colours (clear space, flat art): a run reuses the last
+// result, and each other value is worked out once and kept in a small table (every slot starts
+// as the clear pixel's own answer).
+template <typename F>
+void mapPixels(const QImage& from, QImage& to, F f) {
   constexpr std::size_t kSlots = 1024;
   std::array<QRgb, kSlots> keys;
   std::array<QRgb, kSlots> values;
   keys.fill(0);
-  values.fill(matrixPixel(cm, 0));
-  const int w = image.width(), h = image.height();
-  uchar* bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(bits + stride * y);
-    for (int x = 0; x < w; ++x) {
-      const QRgb pixel = row[x];
-      const std::size_t slot = ((pixel * 0x9E3779B1u) >> 22) & (kSlots - 1);
-      if (keys[slot] != pixel) {
-        keys[slot] = pixel;
-        values[slot] = matrixPixel(cm, pixel);
+  values.fill(f(0));
+  QRgb lastIn = 0;
+  QRgb lastOut = values[0];
+  for (int y = 0; y < to.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(from.constScanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(to.scanLine(y));
+    for (int x = 0; x < to.width(); ++x) {
+      const QRgb p = in[x];
+      if (p != lastIn) {
+        lastIn = p;
+        const std::size_t slot = ((p * 0x9E3779B1u) >> 22) & (kSlots - 1);
+        if (keys[slot] != p) {
+          keys[slot] = p;
+          values[slot] = f(p);
+        }
+        lastOut = values[slot];
       }
-      row[x] = values[slot];
+      out[x] = lastOut;
     }
   }
+}
+
+void applyMatrix(const QImage& from, QImage& to, const ColorMatrix& cm) {
+  const auto& m = cm.m;
+  mapPixels(from, to, [&m](QRgb p) {
+    const QRgb s = qUnpremultiply(p);
+    const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
+    const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
+    const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
+    const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
+    const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
+    return qPremultiply(qRgba(nr, ng, nb, na));
+  });
 }
 
 inline int mul255(int a, int b) {
   return (a * b + 127) / 255;
 }
 
-void applyMode(QImage& image, QColor color, BlendMode mode) {
+// False for the modes applyMode does not map pixel by pixel.
+bool isPixelMode(BlendMode mode) {
+  return mode == BlendMode::SrcATop || mode == BlendMode::SrcIn || mode == BlendMode::Modulate;
+}
+
+void applyMode(const QImage& from, QImage& to, QColor color, BlendMode mode) {
   const QRgb c = qPremultiply(color.rgba());
   const int cr = qRed(c), cg = qGreen(c), cb = qBlue(c), ca = qAlpha(c);
-  switch (mode) {
-    case BlendMode::SrcATop:
-    case BlendMode::SrcIn:
-    case BlendMode::Modulate:
-      break;
-    default: {
-      // Any other mode: the colour filled over the whole image in that mode.
-      QImage fill(image.size(), QImage::Format_ARGB32_Premultiplied);
-      fill.fill(color);
-      blendInto(image, fill, QPoint(0, 0), mode);
-      return;
-    }
+  if (!isPixelMode(mode)) {
+    // Any other mode: the colour filled over the whole image in that mode.
+    if (&from != &to) to = from.copy();
+    QImage fill(to.size(), QImage::Format_ARGB32_Premultiplied);
+    fill.fill(color);
+    blendInto(to, fill, QPoint(0, 0), mode);
+    return;
   }
-  const int w = image.width(), h = image.height();
-  uchar* bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(bits + stride * y);
-    for (int x = 0; x < w; ++x) {
-      const QRgb d = row[x];
-      const int da = qAlpha(d);
-      if (mode == BlendMode::SrcATop) {
-        // colour x dst alpha + dst x (1 - colour alpha); alpha stays.
-        row[x] = qRgba(mul255(cr, da) + mul255(qRed(d), 255 - ca),
-                       mul255(cg, da) + mul255(qGreen(d), 255 - ca),
-                       mul255(cb, da) + mul255(qBlue(d), 255 - ca), da);
-      } else if (mode == BlendMode::SrcIn) {
-        row[x] = qRgba(mul255(cr, da), mul255(cg, da), mul255(cb, da), mul255(ca, da));
-      } else {
-        row[x] =
-            qRgba(mul255(cr, qRed(d)), mul255(cg, qGreen(d)), mul255(cb, qBlue(d)), mul255(ca, da));
-      }
+  mapPixels(from, to, [=](QRgb d) {
+    const int da = qAlpha(d);
+    if (mode == BlendMode::SrcATop) {
+      // colour x dst alpha + dst x (1 - colour alpha); alpha stays.
+      return qRgba(mul255(cr, da) + mul255(qRed(d), 255 - ca),
+                   mul255(cg, da) + mul255(qGreen(d), 255 - ca),
+                   mul255(cb, da) + mul255(qBlue(d), 255 - ca), da);
     }
-  }
+    if (mode == BlendMode::SrcIn)
+      return qRgba(mul255(cr, da), mul255(cg, da), mul255(cb, da), mul255(ca, da));
+    return qRgba(mul255(cr, qRed(d)), mul255(cg, qGreen(d)), mul255(cb, qBlue(d)), mul255(ca, da));
+  });
+}
+
+void applyFilter(const QImage& from, QImage& to, ColorFilter::Kind kind, const ColorMatrix& m,
+                 QColor color, BlendMode mode) {
+  if (kind == ColorFilter::Kind::Matrix)
+    applyMatrix(from, to, m);
+  else
+    applyMode(from, to, color, mode);
 }
 
 }  // namespace
@@ -181,18 +189,35 @@ void ColorFilter::applyInPlace(QImage& image) const {
   if (kind_ == Kind::None || image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
-  if (kind_ == Kind::Matrix)
-    applyMatrix(image, matrix_);
-  else
-    applyMode(image, color_, mode_);
+  applyFilter(image, image, kind_, matrix_, color_, mode_);
 }
 
 QImage ColorFilter::apply(const QImage& image) const {
   if (kind_ == Kind::None) return image;
-  QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (copy.cacheKey() == image.cacheKey()) copy.detach();
-  applyInPlace(copy);
-  return copy;
+  QImage out;
+  applyTo(image, out);
+  return out;
+}
+
+void ColorFilter::applyTo(const QImage& image, QImage& out) const {
+  if (kind_ == Kind::None) {
+    out = image;
+    return;
+  }
+  const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (source.isNull()) {
+    out = source;
+    return;
+  }
+  // Written straight from the source: no copy of pixels the filter replaces anyway.
+  if (out.size() != source.size() || out.format() != QImage::Format_ARGB32_Premultiplied ||
+      !out.isDetached() || out.cacheKey() == source.cacheKey())
+    out = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return;
+  out.setDevicePixelRatio(source.devicePixelRatio());
+  applyFilter(source, out, kind_, matrix_, color_, mode_);
 }
 
 QImage FilteredImageCache::get(const QImage& image, const ColorFilter& filter) {
@@ -203,7 +228,21 @@ QImage FilteredImageCache::get(const QImage& image, const ColorFilter& filter) {
     order_.splice(order_.begin(), order_, it->second.order);
     return it->second.image;
   }
-  QImage filtered = filter.apply(image);
+  // Room is made first, so that a copy of the same size that goes (a tint of the same atlas,
+  // usually) lends its pixels: no fresh pages to fault in on the frame that needs the copy.
+  const std::size_t incoming = std::size_t(image.width()) * std::size_t(image.height()) * 4;
+  QImage filtered;
+  while (!order_.empty() && (entries_.size() + 1 > maxEntries_ || bytes_ + incoming > maxBytes_)) {
+    auto gone = entries_.find(order_.back());
+    bytes_ -= std::size_t(gone->second.image.sizeInBytes());
+    if (filtered.isNull() && gone->second.image.size() == image.size()) {
+      filtered = std::move(gone->second.image);
+      if (!filtered.isDetached()) filtered = QImage();
+    }
+    entries_.erase(gone);
+    order_.pop_back();
+  }
+  filter.applyTo(image, filtered);
   order_.push_front(key);
   entries_.emplace(key, Entry{filtered, order_.begin()});
   bytes_ += std::size_t(filtered.sizeInBytes());

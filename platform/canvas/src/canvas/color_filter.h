@@ -54,6 +54,9 @@ class ColorFilter {
 
   // A filtered copy of `image` (ARGB32_Premultiplied).
   QImage apply(const QImage& image) const;
+  // The same into `out`, whose pixels are reused when it has the size, is premultiplied and
+  // shares them with no other image.
+  void applyTo(const QImage& image, QImage& out) const;
   // The same, onto a premultiplied image in place.
   void applyInPlace(QImage& image) const;
 

@@ -39,7 +39,9 @@ TintedBitmapAtlas& tintedAtlasFor(const QImage& atlas, const ColorFilter& filter
   auto made = std::make_unique<TintedBitmapAtlas>();
   made->source = atlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   made->filter = filter;
-  made->image = made->source.copy();
+  // Left unfilled: only the tinted glyph boxes are ever drawn from, and the pages of the rest
+  // are never touched.
+  made->image = QImage(made->source.size(), QImage::Format_ARGB32_Premultiplied);
   atlases.push_back(std::move(made));
   return *atlases.back();
 }

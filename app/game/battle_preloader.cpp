@@ -17,6 +17,7 @@
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/edge_glow.h"
 #include "fx/foot_anchor.h"
+#include "fx/fx_sheet_registry.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 #include "simulation/combined_battle_action.h"
@@ -580,6 +581,38 @@ QCoro::Task<> BattlePreloader::preloadBattle(PreloadSfx preloadSfx, FighterCompo
 
 const std::map<QString, BattlePreloadReport>& BattlePreloader::lastReports() {
   return state().lastReports;
+}
+
+QCoro::Task<> BattlePreloader::decodeAhead(std::shared_ptr<const Fighter> fighter, bool cutIn) {
+  if (!fighter) co_return;
+  auto& cache = cacheHost();
+  const QString species = QString::fromStdString(std::string(nameOf(fighter->species)));
+  QStringList first;
+  if (!FxTimelineStore::everLoaded())
+    for (const QString& name : fx::fxPreloadSheetNames())
+      first << QStringLiteral("fx/") + name + QStringLiteral(".png");
+  for (const char* pose : kSpeciesPoses)
+    first << QStringLiteral("characters/%1/%2.png").arg(species, QLatin1String(pose));
+  first << kGenericImages;
+  auto decodingFirst = cache.decodeAhead(first);
+  co_await std::move(decodingFirst);
+  // What the abilities and the cut-in reach is known once the timelines are read.
+  co_await awaitStore();
+  auto& st = state();
+  QStringList later;
+  for (const EntrySlot& slot : fighter->slots) {
+    if (!slot.action) continue;
+    auto it = st.manifests.find(slot.action->id);
+    if (it == st.manifests.end())
+      it = st.manifests.emplace(slot.action->id, manifestFor(*slot.action)).first;
+    for (const QString& path : it->second.assets.images) later << path;
+  }
+  if (cutIn)
+    for (const QString& path : CutInPreloader::collect(QStringList(species)).images)
+      if (!path.startsWith(QLatin1String("fx/"))) later << path;
+  later.removeDuplicates();
+  auto decodingLater = cache.decodeAhead(later);
+  co_await std::move(decodingLater);
 }
 
 void BattlePreloader::reset() {

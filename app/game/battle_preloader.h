@@ -94,6 +94,12 @@ class BattlePreloader {
   static const std::map<QString, BattlePreloadReport>& lastReports();
   // Forgets every cache and report (tests).
   static void reset();
+
+  // Decodes on worker threads the images preloadFighter would decode on this thread (the effect
+  // sheets of the store's first load, the species' poses, the generic set, the abilities' art,
+  // with cutIn the cut-in art), so a preloadFighter after it finds them cached. For callers that
+  // never await the preload: what the frames must not wait for.
+  static QCoro::Task<> decodeAhead(std::shared_ptr<const Fighter> fighter, bool cutIn = true);
 };
 
 }  // namespace grivvet::game

@@ -30,6 +30,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
+#include "kit/widgets/ability_frame.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/kit_wiring.h"
 #include "service_battle_audio.h"
@@ -38,6 +39,7 @@
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "support/app_bench_rig.h"
+#include "support/battle_bench_support.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 
@@ -71,15 +73,33 @@ Fighter richFighter(Species species, const std::string& id) {
 // offscreen host.
 using Rig = bench::AppBenchRig;
 
-void report(benchmark::State& state, std::vector<double> frames) {
-  std::sort(frames.begin(), frames.end());
+// Wall and thread CPU time of each frame's build, layout and paint. Other processes on the core
+// stretch the wall time, and so do the worker threads that decode a preload's images; the CPU
+// time of the frame's own thread is what the frame itself costs.
+struct Frames {
+  std::vector<double> wall, cpu;
+  void add(Rig& rig) {
+    const double c0 = bench::threadCpuMs();
+    const auto t0 = Clock::now();
+    rig.host.pump(Rig::kFrameSeconds);
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    cpu.push_back(bench::threadCpuMs() - c0);
+    rig.timers.advance(std::chrono::microseconds(16667));
+    QCoreApplication::processEvents();
+  }
+};
+
+void report(benchmark::State& state, const Frames& frames) {
   double total = 0;
-  for (double f : frames) total += f;
+  for (double f : frames.wall) total += f;
   state.SetIterationTime(total / 1000.0);
-  state.counters["frames"] = double(frames.size());
-  state.counters["median_ms"] = frames[frames.size() / 2];
-  state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  state.counters["max_ms"] = frames.back();
+  state.counters["frames"] = double(frames.wall.size());
+  state.counters["median_ms"] = bench::percentile(frames.wall, 50);
+  state.counters["p99_ms"] = bench::percentile(frames.wall, 99);
+  state.counters["max_ms"] = *std::max_element(frames.wall.begin(), frames.wall.end());
+  state.counters["cpu_median_ms"] = bench::percentile(frames.cpu, 50);
+  state.counters["cpu_p99_ms"] = bench::percentile(frames.cpu, 99);
+  state.counters["cpu_max_ms"] = *std::max_element(frames.cpu.begin(), frames.cpu.end());
 }
 
 RewardAnimationData busyRecord(const Fighter& f) {
@@ -97,15 +117,17 @@ RewardAnimationData busyRecord(const Fighter& f) {
   return r;
 }
 
-// The first frame of a dashboard: a fresh app each time.
+// The first frame of a dashboard: a fresh app each time, its sheets (the app's and the ability
+// cards') loaded.
 void BM_DashboardFirstFrame(benchmark::State& state) {
-  std::vector<double> frames;
+  Frames frames;
   for (auto _ : state) {
     Rig rig;
+    kit::AbilityAssetLoader::loadAbilitySheets();
     const Fighter f = richFighter(Species::owl, "hub");
     rig.container.read(gameProvider).addFighter(f);
     rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
-    frames.push_back(rig.timedFrame());
+    frames.add(rig);
   }
   report(state, frames);
 }
@@ -119,8 +141,8 @@ void BM_DashboardRewardFrame(benchmark::State& state) {
     controller.addFighter(f);
     controller.setPendingRewardData(busyRecord(f));
     rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
-    std::vector<double> frames;
-    for (int i = 0; i < 6 * 60; ++i) frames.push_back(rig.timedFrame());
+    Frames frames;
+    for (int i = 0; i < 6 * 60; ++i) frames.add(rig);
     report(state, frames);
   }
 }
@@ -134,8 +156,8 @@ void BM_MatchIntroFrame(benchmark::State& state) {
     const Fighter b = richFighter(Species::bear, "b");
     rig.show([a, b](ui::BuildContext&) { return matchIntroScreen(a, b, [] {}); });
     rig.pump(8 * 60);
-    std::vector<double> frames;
-    for (int i = 0; i < 4 * 60; ++i) frames.push_back(rig.timedFrame());
+    Frames frames;
+    for (int i = 0; i < 4 * 60; ++i) frames.add(rig);
     report(state, frames);
   }
 }
@@ -198,8 +220,8 @@ void BM_HudBattleTo99Turns(benchmark::State& state) {
     // The page goes before the scene it shows.
     auto rig = std::make_unique<Rig>();
     HudBattle battle(*rig, m);
-    std::vector<double> frames;
-    for (int i = 0; i < 60 * 900 && !battle.ended; ++i) frames.push_back(rig->timedFrame());
+    Frames frames;
+    for (int i = 0; i < 60 * 900 && !battle.ended; ++i) frames.add(*rig);
     if (!battle.ended) throw std::runtime_error("the battle did not reach its end");
     report(state, frames);
     rig.reset();

@@ -5,6 +5,7 @@
 #include "support/app_on_standin.h"
 #include "support/standin_process.h"
 
+#include "battle_preloader.h"
 #include "core/offscreen_host.h"
 #include "core/services/api_service.h"
 #include "core/services/challenge_deep_link_service.h"
@@ -127,6 +128,20 @@ class HubOnStandin {
   ui::UiRoot root;
   OffscreenHost host{QSize(1280, 720)};
 };
+
+// The dashboard never waits for its battle preload, and no frame runs it: frames drawn without a
+// turn of the event loop leave it for later; it then runs and ends on its own.
+TEST(HubFlow, TheDashboardsBattlePreloadRunsOutsideItsFrames) {
+  HubOnStandin hub;
+  hub.signInWithFighter();
+  const QString id =
+      QString::fromStdString(hub.container.read(gameProvider).state().activeFighter->id);
+  hub.show();
+  hub.host.pump(1.0 / 60, 30);
+  ASSERT_TRUE(hasKey(hub.nav()->context(), "dashboard_fight_button"));
+  EXPECT_FALSE(game::BattlePreloader::lastReports().count(id));
+  EXPECT_TRUE(hub.pumpUntil([&] { return game::BattlePreloader::lastReports().count(id) > 0; }));
+}
 
 TEST(HubFlow, FightOnTheLeaderboardTakesTheChosenOpponentIntoABattle) {
   HubOnStandin hub({"--rivals"});

@@ -1,8 +1,12 @@
 #include "kit/bitmapfont/bitmap_text.h"
 
 #include <QPainter>
+#include <QSet>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace grivvet::kit {
 
@@ -15,9 +19,55 @@ ColorFilter bitmapTextFilter(const QColor& color) {
 
 namespace {
 
-FilteredImageCache& filterCache() {
-  static FilteredImageCache cache(64);
-  return cache;
+// The atlas in one colour, tinted glyph by glyph as texts first ask for them. The filter works
+// pixel by pixel, so a glyph comes out as in the whole atlas tinted at once, and the first text
+// of a new colour pays for its own glyphs, not for the atlas.
+struct TintedBitmapAtlas {
+  QImage source;  // the font's atlas
+  ColorFilter filter;
+  QImage image;          // the atlas with the tinted glyphs
+  QSet<quint64> tinted;  // glyph boxes done, by corner
+  bool whole = false;    // every pixel tinted
+};
+
+TintedBitmapAtlas& tintedAtlasFor(const QImage& atlas, const ColorFilter& filter) {
+  static std::vector<std::unique_ptr<TintedBitmapAtlas>> atlases;
+  for (const auto& a : atlases)
+    if (a->source.cacheKey() == atlas.cacheKey() && a->filter == filter) return *a;
+  // About the byte budget the whole-atlas copies had: the oldest colour goes first.
+  if (atlases.size() >= 16) atlases.erase(atlases.begin());
+  auto made = std::make_unique<TintedBitmapAtlas>();
+  made->source = atlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  made->filter = filter;
+  // Left unfilled: only the tinted glyph boxes are ever drawn from, and the pages of the rest
+  // are never touched.
+  made->image = QImage(made->source.size(), QImage::Format_ARGB32_Premultiplied);
+  atlases.push_back(std::move(made));
+  return *atlases.back();
+}
+
+void tintGlyph(TintedBitmapAtlas& a, const visuals::SpriteGlyph& g) {
+  if (a.whole) return;
+  // A pixel of margin: the source rectangle need not fall on whole pixels.
+  const QRect box =
+      QRectF(g.x, g.y, g.width, g.height).toAlignedRect().adjusted(-1, -1, 1, 1) & a.image.rect();
+  if (box.isEmpty()) return;
+  const quint64 corner = (quint64(quint32(box.x())) << 32) | quint32(box.y());
+  if (a.tinted.contains(corner)) return;
+  a.tinted.insert(corner);
+  QImage piece = a.source.copy(box);
+  a.filter.applyInPlace(piece);
+  for (int row = 0; row < box.height(); ++row)
+    std::memcpy(a.image.scanLine(box.y() + row) + std::size_t(box.x()) * 4,
+                piece.constScanLine(row), std::size_t(box.width()) * 4);
+}
+
+QImage tintedAtlasForText(const visuals::BitmapFont& font, const QColor& color,
+                          const QString& text) {
+  TintedBitmapAtlas& a = tintedAtlasFor(font.image(), bitmapTextFilter(color));
+  for (QChar c : text)
+    if (const visuals::SpriteGlyph* g = font.getGlyph(c)) tintGlyph(a, *g);
+  return a.image;
 }
 
 class BitmapTextPainter final : public ui::CustomPainter {
@@ -32,8 +82,7 @@ class BitmapTextPainter final : public ui::CustomPainter {
         wrap_(wrap) {}
 
   void paint(QPainter& painter, QSizeF) override {
-    const QImage atlas =
-        color_ ? filterCache().get(font_->image(), bitmapTextFilter(*color_)) : font_->image();
+    const QImage atlas = color_ ? tintedAtlasForText(*font_, *color_, text_) : font_->image();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -64,7 +113,12 @@ class BitmapTextPainter final : public ui::CustomPainter {
 void warmBitmapTextColours(const std::vector<QColor>& colours) {
   const auto font = visuals::BitmapFont::shared();
   if (!font || font->image().isNull()) return;
-  for (const QColor& c : colours) filterCache().get(font->image(), bitmapTextFilter(c));
+  for (const QColor& c : colours) {
+    TintedBitmapAtlas& a = tintedAtlasFor(font->image(), bitmapTextFilter(c));
+    if (a.whole) continue;
+    a.image = a.filter.apply(a.source);
+    a.whole = true;
+  }
 }
 
 BitmapText::Resolved BitmapText::resolve(const visuals::BitmapFont& font, const Args& a) {

@@ -1,6 +1,11 @@
 // BitmapText: fitting instead of wrapping, and the filter it recolours glyphs with.
 #include "kit/bitmapfont/bitmap_text.h"
 
+#include "grivvet/ui/basic.h"
+#include "ui_test_support.h"
+
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace grivvet::kit {
@@ -47,6 +52,70 @@ TEST(BitmapTintTest, WhiteTextStaysWhiteColouredTextRotatesHue) {
   const ColorFilter blue = bitmapTextFilter(QColor::fromHsv(240, 200, 200));
   ASSERT_EQ(blue.kind(), ColorFilter::Kind::Matrix);
   expectNear(blue.colorMatrix(), ColorMatrix::hueRotation(240 - 45));
+}
+
+// The glyphs of a text drawn from the whole atlas tinted at once, as texts once were.
+class WholeAtlasText final : public ui::CustomPainter {
+ public:
+  WholeAtlasText(QString text, QImage tinted, double scale)
+      : text_(std::move(text)), tinted_(std::move(tinted)), scale_(scale) {}
+  void paint(QPainter& painter, QSizeF) override {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double s = scale_;
+    BitmapFont::shared()->layoutText(
+        text_, s, 0, std::nullopt, [&](const visuals::SpriteGlyph& g, QPointF pen) {
+          painter.drawImage(QRectF(pen.x(), pen.y() + g.yOffset * s, g.width * s, g.height * s),
+                            tinted_, QRectF(g.x, g.y, g.width, g.height));
+        });
+    painter.restore();
+  }
+
+ private:
+  QString text_;
+  QImage tinted_;
+  double scale_;
+};
+
+// Coloured texts draw from the atlas tinted glyph by glyph as texts need them; what shows is
+// pixel for pixel what the whole atlas tinted at once gives, whichever text of a colour came
+// first.
+TEST(BitmapTintTest, TextsInAColourMatchTheWholeAtlasTinted) {
+  QImage atlas(1024, 850, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < atlas.height(); ++y)
+    for (int x = 0; x < atlas.width(); ++x)
+      atlas.setPixel(x, y,
+                     qPremultiply(qRgba((x * 7) % 256, (y * 5) % 256, (x + y) % 256,
+                                        (x * y) % 3 == 0 ? 0 : 90 + (x % 160))));
+  const auto previous = BitmapFont::shared();
+  BitmapFont::setShared(std::make_shared<BitmapFont>(atlas));
+  const auto font = BitmapFont::shared();
+  const QColor gold(0xFFFFD700), grey(0xFFB0B0B0), blue(0xFF3060F0);
+  struct Case {
+    QString text;
+    QColor color;
+    double scale;
+  };
+  for (const Case& c :
+       {Case{"AB", gold, 0.2}, Case{"BA7!", gold, 0.31}, Case{"LEVEL UP!", grey, 0.4},
+        Case{"Q?", blue, 0.17}, Case{"AB", blue, 0.5}}) {
+    ui::testing::UiHarness shown(
+        ui::Center(BitmapText::make({.text = c.text, .scale = c.scale, .color = c.color})),
+        QSize(400, 120));
+    ui::testing::UiHarness whole(
+        ui::Center(ui::CustomPaint::make(
+            {.painter = std::make_shared<WholeAtlasText>(
+                 c.text, bitmapTextFilter(c.color).apply(font->image()), c.scale),
+             .size = font->measureText(c.text, c.scale)})),
+        QSize(400, 120));
+    const QImage drawn = shown.pump().copy();
+    QImage blank(drawn.size(), drawn.format());
+    blank.fill(drawn.pixel(0, 0));
+    ASSERT_NE(drawn, blank) << c.text.toStdString();
+    EXPECT_EQ(drawn, whole.pump()) << c.text.toStdString();
+  }
+  BitmapFont::setShared(previous);
 }
 
 }  // namespace

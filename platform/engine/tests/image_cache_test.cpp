@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
 
 #include "assets/asset_bundle.h"
 #include "engine/image_cache.h"
@@ -62,4 +68,43 @@ TEST(ImageCache, PackedImagesComeBackPixelForPixelAndTrimGivesTheirMemoryBack) {
     EXPECT_LT(fresh.bytes(), full / 3);
     EXPECT_EQ(fresh.get("k"), c.image);
   }
+}
+
+// Decoded ahead on the pool, a file is cached as a synchronous load caches it (packed when it
+// packs); a key asked for again while it decodes shares that decode rather than reading the file
+// again; missing and undecodable files stay uncached.
+TEST(ImageCache, DecodeAheadCachesWhatALoadWouldAndSharesADecodeInFlight) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "grivvet_engine_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+  }
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath("assets/images/fx"));
+  const QImage big = sheet(14), small = sheet(14, QSize(64, 64));
+  ASSERT_TRUE(big.save(root.filePath("assets/images/fx/big.png")));
+  ASSERT_TRUE(small.save(root.filePath("assets/images/fx/small.png")));
+  {
+    QFile bad(root.filePath("assets/images/fx/bad.png"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not an image");
+  }
+  AssetBundle bundle({root.path()});
+  ImageCache cache(bundle);
+
+  auto first = cache.decodeAhead({"fx/big.png", "fx/small.png", "fx/bad.png", "fx/none.png"});
+  // The first call has read big.png; what lands on disk now is not read again.
+  ASSERT_TRUE(sheet(5).save(root.filePath("assets/images/fx/big.png")));
+  auto second = cache.decodeAhead({"fx/big.png"});
+  QCoro::waitFor(std::move(second));
+  QCoro::waitFor(std::move(first));
+
+  EXPECT_TRUE(cache.contains("fx/big.png"));
+  EXPECT_LT(cache.bytes(), std::size_t(big.sizeInBytes()) / 3 + std::size_t(small.sizeInBytes()));
+  EXPECT_EQ(cache.get("fx/big.png"), big);
+  EXPECT_EQ(cache.get("fx/small.png"), small);
+  EXPECT_FALSE(cache.contains("fx/bad.png"));
+  EXPECT_FALSE(cache.contains("fx/none.png"));
+  EXPECT_TRUE(cache.loadNow("fx/bad.png").isNull());
 }

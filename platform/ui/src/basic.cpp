@@ -217,12 +217,13 @@ WidgetPtr Transform::fractionalTranslate(QPointF fraction, WidgetPtr child) {
 }
 
 void Transform::apply(RenderTransform& r) const {
-  r.transform = transform;
-  r.alignment = alignment;
-  r.origin = origin;
-  r.fractionalTranslation = fractionalTranslation;
+  // A rebuild with the same transform must leave a repaint boundary's cached picture valid.
+  bool c = assignIfChanged(r.transform, transform);
+  c |= assignIfChanged(r.alignment, alignment);
+  c |= assignIfChanged(r.origin, origin);
+  c |= assignIfChanged(r.fractionalTranslation, fractionalTranslation);
   r.transformHitTests = transformHitTests;
-  r.markNeedsPaint();
+  if (c) r.markNeedsPaint();
 }
 
 WidgetPtr Visibility::build(BuildContext&) const {

@@ -224,8 +224,10 @@ void ComponentElement::performRebuild() {
   RenderBox* before = child_ ? child_->renderBox() : nullptr;
   child_ = updateChild(std::move(child_), built);
   // A replaced subtree brings another render box: the render parent re-attaches its children.
+  // The new box may reuse the freed one's address, so a box without a parent counts as new too.
   // (Not on the first build: the parent attaches boxes once its own mount is done.)
-  if (built_ && (child_ ? child_->renderBox() : nullptr) != before && parent())
+  RenderBox* after = child_ ? child_->renderBox() : nullptr;
+  if (built_ && (after != before || (after && !after->parent())) && parent())
     parent()->renderChildrenChanged();
   built_ = true;
 }

@@ -84,5 +84,40 @@ TEST(FrameOutOfDate, DialogsPagesAndCoveredAnimationsAreNeverLeftStale) {
   }
 }
 
+// A subtree rebuilt with the same transform leaves the painted frame current; any real change of
+// the transform (or its origin) makes it out of date and shows.
+TEST(FrameOutOfDate, RebuildingAnUnchangedTransformNeedsNoRepaint) {
+  ChangeNotifier rebuild;
+  QTransform transform;
+  QPointF origin;
+  UiHarness h(SizedBox::shrink());
+  h.setApp(RepaintBoundary::make(Center(ListenableBuilder::make(
+      {.listenable = &rebuild, .builder = [&](BuildContext&) {
+         return Transform::make(
+             {.transform = transform,
+              .origin = origin,
+              .child = SizedBox::make({.width = 40, .height = 40, .child = ColoredBox(Qt::red)})});
+       }}))));
+  h.pump(0);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool outOfDate;
+  };
+  for (const Case& c : {
+           Case{"same transform", [] {}, false},
+           Case{"scaled", [&] { transform = QTransform::fromScale(0.5, 0.5); }, true},
+           Case{"same scale again", [] {}, false},
+           Case{"origin moved", [&] { origin = QPointF(10, 0); }, true},
+       }) {
+    c.change();
+    rebuild.notifyListeners();
+    h.host.advance(1.0 / 60);
+    EXPECT_EQ(h.root.frameOutOfDate(), c.outOfDate) << c.what;
+    const QImage painted = h.pump(0).copy();
+    EXPECT_EQ(painted, h.root.renderView()->child()->toImage()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace grivvet::ui

@@ -5,7 +5,12 @@
 #include "grivvet/ui/basic.h"
 #include "ui_test_support.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <new>
 
 namespace grivvet::ui {
 namespace {
@@ -139,6 +144,56 @@ TEST(Framework, ASubtreeReplacedByAnotherTypeIsAttachedToTheRenderParent) {
                                                                   .child = ColoredBox(Qt::blue)})
                                                            : ColoredBox(Qt::red);
                                               }})})}}));
+  EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::red));
+  flag.setValue(true);
+  EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::blue));
+  flag.setValue(false);
+  EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::red));
+}
+
+// Boxes made in one slot of memory: each new one stands at the address of the one it replaces,
+// as the allocator may well do.
+alignas(std::max_align_t) unsigned char sameAddressSlot[1024];
+
+class SameAddressBox final : public RenderBox {
+ public:
+  explicit SameAddressBox(QColor c) : color(c) {}
+  static void* operator new(std::size_t size) {
+    if (size > sizeof sameAddressSlot) throw std::bad_alloc();
+    return sameAddressSlot;
+  }
+  static void operator delete(void*) {}
+  void performLayout() override { setSize(constraints().biggest()); }
+  void paint(PaintContext& context, QPointF offset) override {
+    context.painter().fillRect(QRectF(offset, size()), color);
+  }
+  QColor color;
+};
+
+template <int N>
+class SameAddressLeaf final : public LeafRenderObjectWidget {
+ public:
+  explicit SameAddressLeaf(QColor c) : color(c) {}
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+    return std::make_unique<SameAddressBox>(color);
+  }
+  QColor color;
+};
+
+TEST(Framework, ANewBoxAtTheAddressOfTheOneItReplacesIsAttached) {
+  ValueNotifier<bool> flag(false);
+  UiHarness h(
+      Stack::make({.children = {Positioned::make(
+                       {.left = 10,
+                        .top = 10,
+                        .width = 20,
+                        .height = 20,
+                        .child = IgnorePointer::make(ListenableBuilder::make(
+                            {.listenable = &flag, .builder = [&](BuildContext&) -> WidgetPtr {
+                               if (flag.value())
+                                 return std::make_shared<SameAddressLeaf<1>>(QColor(Qt::blue));
+                               return std::make_shared<SameAddressLeaf<0>>(QColor(Qt::red));
+                             }}))})}}));
   EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::red));
   flag.setValue(true);
   EXPECT_EQ(testing::pixel(h.pump(), {15, 15}), QColor(Qt::blue));

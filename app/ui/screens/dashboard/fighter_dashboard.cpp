@@ -423,9 +423,19 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                                             SizedBox::make({.height = 12}),
                                             SizedBox::make({.height = l.bottomHeight,
                                                             .child = bottomRow(live, l)})}})})})));
-    layers.push_back(IgnorePointer::make(levelUpLayer()));
-    if (sequence_ && sequence_->shown().popup)
-      layers.push_back(Center(popupLayer(*sequence_->shown().popup, sequence_->popupAge())));
+    auto* self = this;
+    layers.push_back(
+        ListenableBuilder::make({.listenable = &overlaysFrame_, .builder = [self](BuildContext&) {
+                                   return IgnorePointer::make(self->levelUpLayer());
+                                 }}));
+    if (sequence_)
+      layers.push_back(ListenableBuilder::make(
+          {.listenable = &overlaysFrame_, .builder = [self](BuildContext&) -> WidgetPtr {
+             const auto& sequence = self->sequence_;
+             if (!sequence || !sequence->shown().popup)
+               return IgnorePointer::make(SizedBox::shrink());
+             return Center(self->popupLayer(*sequence->shown().popup, sequence->popupAge()));
+           }}));
     if (auto banner = loadout_->combineBanner())
       layers.push_back(
           Positioned::make({.left = 0, .top = 24, .right = 0, .child = Center(banner)}));
@@ -453,6 +463,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     lastTick_ = now;
     const bool wasDone = sequence_->done();
     const auto before = sequence_->shown();
+    const bool overlaysBefore = overlaysShowing();
     sequence_->advance(dt);
     const auto& s = sequence_->shown();
     if (s.levelUps != before.levelUps) {
@@ -462,25 +473,51 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     if (s.popup && (!before.popup || before.popup->id != s.popup->id))
       startUnawaited(
           ref().read(audioServiceProvider).playSfx(QStringLiteral("ui_item_reward.mp3")));
-    setState([&] {
-      display_ = display_.copyWith({.gold = s.gold, .level = s.level, .xp = s.xp});
-      displayStats_ = dashboardStartStats(widget().fighter, record_);
-      for (const auto& [stat, gain] : s.statsAdded) {
-        if (stat == "attack") displayStats_.attack += gain;
-        if (stat == "defense") displayStats_.defense += gain;
-        if (stat == "speed") displayStats_.speed += gain;
-        if (stat == "health") displayStats_.health += gain;
-        if (stat == "energy") displayStats_.energy += gain;
+    Stats stats = dashboardStartStats(widget().fighter, record_);
+    for (const auto& [stat, gain] : s.statsAdded) {
+      if (stat == "attack") stats.attack += gain;
+      if (stat == "defense") stats.defense += gain;
+      if (stat == "speed") stats.speed += gain;
+      if (stat == "health") stats.health += gain;
+      if (stat == "energy") stats.energy += gain;
+    }
+    // Once finished, the shown fighter follows the live one (the rule of every build), not the
+    // sequence's values.
+    const bool panelsChange =
+        !s.finished &&
+        (display_.gold != s.gold || display_.level != s.level || display_.xp != s.xp ||
+         !(displayStats_ == stats) || levellingUp_ != s.levellingUp);
+    const bool loadoutChanges = (s.finished && !revealDone_) || s.highlight != highlight_;
+    auto apply = [&] {
+      if (panelsChange) {
+        display_ = display_.copyWith({.gold = s.gold, .level = s.level, .xp = s.xp});
+        displayStats_ = stats;
+        levellingUp_ = s.levellingUp;
       }
-      levellingUp_ = s.levellingUp;
       if (s.finished) revealDone_ = true;
       if (s.highlight && !highlight_) reveal_->forward(0.0);
       highlight_ = s.highlight;
-    });
+    };
+    // Most ticks move only the panels' counters or the pop-up and "LEVEL UP!" layers: those
+    // rebuild alone, not the loadout's grids.
+    if (loadoutChanges) {
+      setState(apply);
+    } else {
+      apply();
+      if (panelsChange) panelsFrame_.notifyListeners();
+      if (overlaysBefore || overlaysShowing()) overlaysFrame_.notifyListeners();
+    }
     if (!wasDone && sequence_->done() && !sequence_->shown().popup)
       endSequence();
     else if (wasDone && !sequence_->shown().popup && ticker_)
       endSequence();
+  }
+
+  // The pop-up or "LEVEL UP!" is on screen (each moves with the sequence's clock).
+  bool overlaysShowing() const {
+    if (!sequence_) return false;
+    const auto age = sequence_->levelUpAge();
+    return sequence_->shown().popup || (age && *age < 1500);
   }
 
   void endSequence() {
@@ -581,18 +618,26 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     const GameState& game = ref().read(gameProvider).state();
     const Fighter live = game.activeFighter ? *game.activeFighter : widget().fighter;
     auto audio = ref().read(audioServiceProvider).shared_from_this();
-    startUnawaited([](Fighter f, std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
-      try {
-        game::PreloadSfx load = [audio](QStringList names) {
-          return audio->preloadSfx(std::move(names));
-        };
-        GRIVVET_AWAIT(, game::BattlePreloader::preloadFighter(
-                            std::make_shared<const Fighter>(std::move(f)), load));
-      } catch (const std::exception& e) {
-        Debug::log(QStringLiteral("[BATTLE-PRELOAD] dashboard preload failed: ") +
-                   QString::fromUtf8(e.what()));
-      }
-    }(live, audio));
+    startUnawaited(preloadOffTheFrame(std::make_shared<const Fighter>(live), std::move(audio),
+                                      &UiRoot::of(context()).timers()));
+  }
+
+  // Asked for at the end of a frame or in a build: it starts on a later turn of the event loop,
+  // and its images are decoded on worker threads first, so no frame waits for it.
+  static QCoro::Task<void> preloadOffTheFrame(std::shared_ptr<const Fighter> f,
+                                              std::shared_ptr<AudioService> audio,
+                                              WallTimers* timers) {
+    co_await timers->delay(milliseconds(0));
+    try {
+      game::PreloadSfx load = [audio](QStringList names) {
+        return audio->preloadSfx(std::move(names));
+      };
+      GRIVVET_AWAIT(, game::BattlePreloader::decodeAhead(f));
+      GRIVVET_AWAIT(, game::BattlePreloader::preloadFighter(f, load));
+    } catch (const std::exception& e) {
+      Debug::log(QStringLiteral("[BATTLE-PRELOAD] dashboard preload failed: ") +
+                 QString::fromUtf8(e.what()));
+    }
   }
 
   bool challengeLaunchPending() {
@@ -878,28 +923,40 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto* c = &ref().container();
     auto* self = this;
     const GameState& game = ref().read(gameProvider).state();
-    auto character = KeyedSubtree::make(
-        Key(QString::fromStdString(display_.id)),
-        DashboardCharacterPanel::make(
-            {.displayFighter = display_,
-             .scale = l.panelScale,
-             .onTap =
-                 [self, c] {
-                   if (!self->mounted()) return;
-                   click(*c);
-                   showDialog(self->context(), [](BuildContext&) { return rosterScreen(); },
-                              {.barrierColor = QColor(0, 0, 0, 138)});
-                 },
-             .isLevelingUp = levellingUp_,
-             .onGoldSkip = [self] { self->skipGold(); },
-             .onXpSkip = [self] { self->skipXp(); },
-             .badgeCount = int(game.otherFightersOfflineBattleCount())}));
+    const double panelScale = l.panelScale;
+    const int badgeCount = int(game.otherFightersOfflineBattleCount());
+    // The shown values change on their own while a record plays (panelsFrame_).
+    auto character = ListenableBuilder::make(
+        {.listenable = &panelsFrame_, .builder = [self, c, panelScale, badgeCount](BuildContext&) {
+           return KeyedSubtree::make(
+               Key(QString::fromStdString(self->display_.id)),
+               DashboardCharacterPanel::make(
+                   {.displayFighter = self->display_,
+                    .scale = panelScale,
+                    .onTap =
+                        [self, c] {
+                          if (!self->mounted()) return;
+                          click(*c);
+                          showDialog(self->context(), [](BuildContext&) { return rosterScreen(); },
+                                     {.barrierColor = QColor(0, 0, 0, 138)});
+                        },
+                    .isLevelingUp = self->levellingUp_,
+                    .onGoldSkip = [self] { self->skipGold(); },
+                    .onXpSkip = [self] { self->skipXp(); },
+                    .badgeCount = badgeCount}));
+         }});
     const double half = std::max(0.0, (height - 12) / 2);
     auto stats = kit::GrivvetPanel::make(
         {.title = QStringLiteral("STATS"),
-         .child =
-             KeyedSubtree::make(Key(QString::fromStdString(display_.id)),
-                                kit::DashboardStatsPanel(display_, statsIcons_, displayStats_)),
+         .child = ListenableBuilder::make({.listenable = &panelsFrame_,
+                                           .builder =
+                                               [self](BuildContext&) {
+                                                 return KeyedSubtree::make(
+                                                     Key(QString::fromStdString(self->display_.id)),
+                                                     kit::DashboardStatsPanel(self->display_,
+                                                                              self->statsIcons_,
+                                                                              self->displayStats_));
+                                               }}),
          .width = l.statsWidth,
          .height = half});
     auto gear = loadout_->gearSection(live, l.statsWidth, half);
@@ -1073,6 +1130,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
   std::optional<RewardAnimationData> record_;
   std::unique_ptr<RewardSequence> sequence_;
   std::unique_ptr<AnimationController> ticker_;
+  ChangeNotifier panelsFrame_, overlaysFrame_;
   std::unique_ptr<AnimationController> reveal_;
   std::unique_ptr<DashboardLoadout> loadout_;
   bool revealDone_ = false;

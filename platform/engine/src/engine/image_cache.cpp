@@ -2,6 +2,14 @@
 
 #include "assets/asset_bundle.h"
 
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <vector>
+
 namespace grivvet {
 
 namespace {
@@ -102,6 +110,53 @@ QImage ImageCache::loadNow(const QString& key) {
 
 QCoro::Task<QImage> ImageCache::load(QString key) {
   co_return loadNow(key);
+}
+
+struct ImageCache::Decoding {
+  QImage image;
+  std::shared_ptr<Packed> packed;
+  QFuture<void> done;
+};
+
+QCoro::Task<> ImageCache::decodeAhead(QStringList keys) {
+  std::vector<std::pair<QString, std::shared_ptr<Decoding>>> jobs;
+  for (const QString& key : keys) {
+    if (images_.contains(key)) continue;
+    if (auto it = decoding_.find(key); it != decoding_.end()) {
+      jobs.emplace_back(key, *it);
+      continue;
+    }
+    // The bundle is read here; only the pixels are made on the pool.
+    auto bytes = bundle_.loadBytes(prefix_ + key);
+    if (!bytes) continue;
+    auto job = std::make_shared<Decoding>();
+    auto promise = std::make_shared<QPromise<void>>();
+    job->done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([job, promise, data = std::move(*bytes)] {
+      job->image = decodeImage(data);
+      if (!job->image.isNull()) job->packed = pack(job->image);
+      promise->finish();
+    });
+    decoding_.insert(key, job);
+    jobs.emplace_back(key, std::move(job));
+  }
+  for (const auto& entry : jobs) {
+    QFuture<void> done = entry.second->done;
+    co_await done;
+    adoptDecoded(entry.first, *entry.second);
+  }
+}
+
+void ImageCache::adoptDecoded(const QString& key, Decoding& job) {
+  if (auto it = decoding_.find(key); it != decoding_.end() && it->get() == &job)
+    decoding_.erase(it);
+  // Whoever resumes first caches it; a synchronous load may also have got there first.
+  if (job.image.isNull() || images_.contains(key)) return;
+  Entry e;
+  e.packed = job.packed;
+  if (!e.packed) e.image = job.image;
+  images_.insert(key, std::move(e));
 }
 
 }  // namespace grivvet

@@ -47,6 +47,11 @@ class ImageCache {
   QImage loadNow(const QString& key);
   // The same for code that awaits (onLoad); decoding is synchronous, so it is ready at once.
   QCoro::Task<QImage> load(QString key);
+  // Decodes the keys not cached yet on worker threads and caches them, so that later loads find
+  // them without decoding on this thread; the caller's event loop goes on meanwhile. A key
+  // already being decoded is waited for, not decoded again. Keys that do not decode stay
+  // uncached (a later loadNow reports them as it does today).
+  QCoro::Task<> decodeAhead(QStringList keys);
 
   QString prefix() const { return prefix_; }
 
@@ -62,10 +67,13 @@ class ImageCache {
   };
   static std::shared_ptr<Packed> pack(const QImage& image);
   static QImage unpack(const Packed& packed);
+  struct Decoding;
+  void adoptDecoded(const QString& key, Decoding& job);
 
   AssetBundle& bundle_;
   QString prefix_;
   mutable QHash<QString, Entry> images_;
+  QHash<QString, std::shared_ptr<Decoding>> decoding_;
 };
 
 }  // namespace grivvet

@@ -1,5 +1,6 @@
 // Behaviour of the kit's controls on the offscreen host: clicks, dialogs, scaling, animations.
 #include "kit/utils/kit_services.h"
+#include "kit/widgets/action_slot.h"
 #include "kit/widgets/animation_helpers.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/icons.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace grivvet::kit {
@@ -116,6 +118,43 @@ TEST(PanelTest, PlaqueMarginsAndItemPadding) {
   EXPECT_DOUBLE_EQ(GrivvetItemPanel::autoPadding(100.0, ui::kInfinity), 6);
   EXPECT_DOUBLE_EQ(GrivvetItemPanel::autoPadding(std::nullopt, ui::kInfinity), 8);
   EXPECT_DOUBLE_EQ(GrivvetItemPanel::autoPadding(std::nullopt, 200), 12);
+}
+
+// A hovered cell grows its ability frame past its own box; its cached drawing keeps those pixels.
+TEST(PanelTest, HoveredItemPanelDrawsTheSameCachedAsDirectly) {
+  auto draw = [](bool cached, QPointF at) {
+    ui::RenderLayerCache::enabled = cached;
+    auto well = ActionSlot::make({.ability = BattleAction::fireball()});
+    UiHarness h(ui::Stack::make(
+        {.fit = ui::StackFit::Expand,
+         .children = {
+             ui::ColoredBox(QColor(0xFF815C4C)),
+             ui::Positioned::make(
+                 {.left = at.x(),
+                  .top = at.y(),
+                  .child = GrivvetItemPanel::make(
+                      {.child = well, .width = 101, .height = 106, .hoverGrow = true})})}}));
+    // A drag passing over the cell, as when an ability is carried across the grid.
+    h.down(QPointF(5, 5));
+    h.move(at + QPointF(40, 40));
+    h.move(at + QPointF(50, 50));
+    h.pumpFor(0.3);
+    QImage frame = h.pump();
+    ui::RenderLayerCache::enabled = true;
+    return frame;
+  };
+  for (const QPointF at : {QPointF(40, 30), QPointF(40.4, 30.6), QPointF(39.5, 29.5)}) {
+    const QImage direct = draw(false, at), cached = draw(true, at);
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+      for (int x = 0; x < direct.width(); ++x) {
+        const QRgb p = direct.pixel(x, y), q = cached.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+      }
+    // Compositing a layer may round a channel by one at half-covered pixels.
+    EXPECT_LE(worst, 1) << "at " << at.x() << "," << at.y();
+  }
 }
 
 TEST(BadgeTest, SizeFollowsTheCount) {

@@ -49,6 +49,10 @@ bool SpriteIconPainter::shouldRepaint(const CustomPainter& old) const {
          o->args.blendMode != args.blendMode;
 }
 
+void warmSpriteIconTint(const QImage& sheet, QColor tint, BlendMode mode) {
+  if (!sheet.isNull()) tintCache().get(sheet, ColorFilter::mode(tint, mode));
+}
+
 ui::WidgetPtr SpriteIcon(QImage sheet, int index, double size, std::optional<QColor> tint,
                          BlendMode mode) {
   return ui::CustomPaint::make({.painter = std::make_shared<SpriteIconPainter>(

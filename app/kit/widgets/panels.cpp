@@ -108,12 +108,13 @@ class ItemPanelState final : public ui::StateOf<GrivvetItemPanel> {
       panel = ui::SizedBox::make(
           {.width = a.width.value_or(-1), .height = a.height.value_or(-1), .child = panel});
     }
-    // Dragging over a grid repaints the page every frame; a cell only paints when it changes.
+    // Dragging over a grid repaints the page every frame; a cell only paints when it changes. A
+    // hovered cell's grown ability frame reaches past the box, which the cache must keep.
     return ui::MouseRegion::make(
         {.onEnter = [this](const ui::PointerEvent&) { setState([this] { hovered = true; }); },
          .onExit = [this](const ui::PointerEvent&) { setState([this] { hovered = false; }); },
          .opaque = false,
-         .child = ui::LayerCache::make({.child = panel, .overflow = 4})});
+         .child = ui::LayerCache::make({.child = panel, .overflow = 8})});
   }
 };
 }  // namespace

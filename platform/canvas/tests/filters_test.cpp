@@ -287,6 +287,58 @@ TEST(ImageFilters, BoxBlurSpreadsAndKeepsTheTotal) {
   EXPECT_GT(qAlpha(px(thrice, 1, 4)), 0);
 }
 
+// Each pass: a rounded mean over 2r+1 pixels along every row, then down every column, with
+// transparent pixels beyond the edges; computed here one pixel at a time.
+QImage referenceBoxBlur(QImage img, int r, int passes) {
+  const int w = img.width(), h = img.height(), window = 2 * r + 1;
+  const auto mean = [&](const QImage& src, int x, int y, bool across) {
+    int sum[4] = {0, 0, 0, 0};
+    for (int k = -r; k <= r; ++k) {
+      const int sx = across ? x + k : x, sy = across ? y : y + k;
+      if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+      const QRgb p = px(src, sx, sy);
+      sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
+    }
+    const auto m = [&](int v) { return (v + window / 2) / window; };
+    return qRgba(m(sum[0]), m(sum[1]), m(sum[2]), m(sum[3]));
+  };
+  for (int p = 0; p < passes; ++p)
+    for (const bool across : {true, false}) {
+      QImage next(img.size(), QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) next.setPixel(x, y, mean(img, x, y, across));
+      img = next;
+    }
+  return img;
+}
+
+TEST(ImageFilters, BoxBlurMatchesThePerPixelMeanExactly) {
+  struct Case {
+    int w, h, radius, passes;
+  };
+  // Radii wider than the image, one-pixel lines, and the three passes the shadows use.
+  const Case cases[] = {{23, 17, 1, 1}, {23, 17, 4, 3}, {9, 31, 13, 3},
+                        {40, 3, 2, 2},  {1, 12, 3, 3},  {6, 5, 20, 1}};
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (const Case& c : cases) {
+    QImage img(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const int a = int(next() >> 24);
+        img.setPixel(x, y,
+                     qRgba(int(next() >> 24) * a / 255, int(next() >> 24) * a / 255,
+                           int(next() >> 24) * a / 255, a));
+      }
+    const QImage fast = boxBlur(img, c.radius, c.passes);
+    const QImage slow = referenceBoxBlur(img, c.radius, c.passes);
+    int differing = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) differing += px(fast, x, y) != px(slow, x, y);
+    EXPECT_EQ(differing, 0) << c.w << "x" << c.h << " r" << c.radius << " passes " << c.passes;
+  }
+}
+
 TEST(Pixels, FromBuffersAndBack) {
   // 2 x 1 straight RGBA, with a row stride of 12 bytes.
   const std::uint8_t straight[12] = {255, 0, 0, 128, 0, 255, 0, 255, 9, 9, 9, 9};

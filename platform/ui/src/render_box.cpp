@@ -253,8 +253,8 @@ void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
   QPainter& painter = context.painter();
   const QTransform device = painter.deviceTransform();
   // Group opacity or another blend would not match painting each primitive directly.
-  if (!painter.device() || device.type() > QTransform::TxScale || painter.opacity() < 1 ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+  if (!enabled || !painter.device() || device.type() > QTransform::TxScale ||
+      painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
     paint(context, offset);
     return;
   }

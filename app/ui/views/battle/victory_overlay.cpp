@@ -92,6 +92,7 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
       for (const RewardOption& o : a.game->outcome().itemRewards) {
         tints.push_back(rewardCardColor(o));
         tints.push_back(rewardRarityColor(o.rarity));
+        warmRewardCardArt(o);
       }
       kit::warmBitmapTextColours(tints);
       particles_ = makeConfetti();
@@ -475,11 +476,11 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
   WidgetPtr buildWon(QSizeF screen) {
     auto* self = this;
     WidgetList layers;
-    layers.push_back(
-        Positioned::fill(RepaintBoundary::make(AnimatedBuilder(*confetti_, [self](BuildContext&) {
-          return CustomPaint::make({.painter = std::make_shared<kit::ConfettiPainter>(
-                                        self->particles_, self->confetti_->value(), 8, 0.25)});
-        }))));
+    // No cache: the confetti moves on every frame, so one would only add a full-screen copy.
+    layers.push_back(Positioned::fill(AnimatedBuilder(*confetti_, [self](BuildContext&) {
+      return CustomPaint::make({.painter = std::make_shared<kit::ConfettiPainter>(
+                                    self->particles_, self->confetti_->value(), 8, 0.25)});
+    })));
     const double r = widget().args.game->getWinnerXRatio();
     layers.push_back(Positioned::fill(
         Align::make({.alignment = Alignment(2 * r - 2.3, 1), .child = winnerPortrait()})));

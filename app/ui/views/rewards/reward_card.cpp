@@ -1,10 +1,13 @@
 #include "ui/views/rewards/reward_card.h"
 
+#include "core/services/app_asset_loader.h"
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
+#include "kit/utils/kit_services.h"
 #include "kit/widgets/color_filtered.h"
+#include "kit/widgets/icons.h"
 #include "kit/widgets/slice_box.h"
 #include "ui/views/rewards/reward_content.h"
 #include "ui/views/rewards/reward_visuals.h"
@@ -191,6 +194,19 @@ class RewardPopupState final : public StateOf<RewardPopupOverlay> {
 };
 
 }  // namespace
+
+void warmRewardCardArt(const RewardOption& o) {
+  kit::KitImages::get(kFramePath);
+  if (o.item) kit::KitImages::get(QString::fromStdString(o.item->iconSheet));
+  const auto sheets = AppAssetLoader::spriteSheets();
+  if (!sheets) return;
+  // The content draws ability and option symbols white through their sheet's shape.
+  if (o.action)
+    kit::warmSpriteIconTint(sheets->value(QString::fromStdString(o.action->assetPath())),
+                            QColor(Qt::white));
+  if (o.sheetId)
+    kit::warmSpriteIconTint(sheets->value(QString::fromStdString(*o.sheetId)), QColor(Qt::white));
+}
 
 QSizeF rewardCardSize(double screenWidth) {
   const double w = std::clamp(0.2 * screenWidth, 240.0, 600.0);

@@ -18,6 +18,9 @@ QColor rewardCardColor(const RewardOption& option);
 // "UPGRADE" or "NEW": exactly one of them, as the server set it.
 QString rewardBadgeText(const RewardOption& option);
 
+// Decodes and tints the art a card of this option first draws, so its first frame does not.
+void warmRewardCardArt(const RewardOption& option);
+
 class RewardCard final : public ui::StatefulWidget {
  public:
   struct Args {

@@ -1,6 +1,7 @@
 #include "canvas/image_filters.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace grivvet {
@@ -54,23 +55,57 @@ QImage morph(const QImage& image, int rx, int ry) {
   return img;
 }
 
-// Sliding-window mean along one axis; out-of-range pixels are transparent.
-void blurLine(const QRgb* in, QRgb* out, int length, int stride, int radius) {
-  const int window = 2 * radius + 1;
+// Rounded means of window sums: every sum of one pass lies in [0, 255 * window].
+std::vector<std::uint8_t> boxMeanTable(int window) {
+  std::vector<std::uint8_t> table(std::size_t(255 * window + 1));
+  for (std::size_t sum = 0; sum < table.size(); ++sum)
+    table[sum] = std::uint8_t((int(sum) + window / 2) / window);
+  return table;
+}
+
+QRgb boxMeanOf(const int* sum, const std::uint8_t* mean) {
+  return qRgba(mean[sum[0]], mean[sum[1]], mean[sum[2]], mean[sum[3]]);
+}
+
+void boxAddPixel(int* sum, QRgb add, QRgb sub) {
+  sum[0] += qRed(add) - qRed(sub);
+  sum[1] += qGreen(add) - qGreen(sub);
+  sum[2] += qBlue(add) - qBlue(sub);
+  sum[3] += qAlpha(add) - qAlpha(sub);
+}
+
+// Sliding-window mean along a row; out-of-range pixels are transparent.
+void boxBlurRow(const QRgb* in, QRgb* out, int length, int radius, const std::uint8_t* mean) {
   int sum[4] = {0, 0, 0, 0};
-  const auto at = [&](int i) -> QRgb { return (i < 0 || i >= length) ? 0u : in[i * stride]; };
-  for (int k = -radius; k <= radius; ++k) {
-    const QRgb p = at(k);
-    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
-  }
+  const auto at = [&](int i) -> QRgb { return (i < 0 || i >= length) ? 0u : in[i]; };
+  for (int k = -radius; k <= radius; ++k) boxAddPixel(sum, at(k), 0u);
   for (int i = 0; i < length; ++i) {
-    out[i * stride] = qRgba((sum[0] + window / 2) / window, (sum[1] + window / 2) / window,
-                            (sum[2] + window / 2) / window, (sum[3] + window / 2) / window);
-    const QRgb add = at(i + radius + 1), sub = at(i - radius);
-    sum[0] += qRed(add) - qRed(sub);
-    sum[1] += qGreen(add) - qGreen(sub);
-    sum[2] += qBlue(add) - qBlue(sub);
-    sum[3] += qAlpha(add) - qAlpha(sub);
+    out[i] = boxMeanOf(sum, mean);
+    boxAddPixel(sum, at(i + radius + 1), at(i - radius));
+  }
+}
+
+// The same mean down every column at once, row by row, so memory is read in order.
+void boxBlurColumns(const QImage& in, QImage& out, int radius, const std::uint8_t* mean,
+                    std::vector<int>& sums) {
+  const int w = in.width(), h = in.height();
+  sums.assign(std::size_t(4 * w), 0);
+  const auto row = [&](int y) -> const QRgb* {
+    return (y < 0 || y >= h) ? nullptr : reinterpret_cast<const QRgb*>(in.constScanLine(y));
+  };
+  for (int k = 0; k <= std::min(radius, h - 1); ++k) {
+    const QRgb* r = row(k);
+    for (int x = 0; x < w; ++x) boxAddPixel(&sums[std::size_t(4 * x)], r[x], 0u);
+  }
+  for (int y = 0; y < h; ++y) {
+    auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) o[x] = boxMeanOf(&sums[std::size_t(4 * x)], mean);
+    const QRgb* add = row(y + radius + 1);
+    const QRgb* sub = row(y - radius);
+    if (add)
+      for (int x = 0; x < w; ++x) boxAddPixel(&sums[std::size_t(4 * x)], add[x], 0u);
+    if (sub)
+      for (int x = 0; x < w; ++x) boxAddPixel(&sums[std::size_t(4 * x)], 0u, sub[x]);
   }
 }
 
@@ -88,15 +123,13 @@ QImage boxBlur(const QImage& image, int radius, int passes) {
   QImage a = premultiplied(image).copy();
   if (radius <= 0 || a.isNull()) return a;
   QImage b(a.size(), QImage::Format_ARGB32_Premultiplied);
-  const int w = a.width(), h = a.height();
-  const int stride = int(a.bytesPerLine() / 4);
+  const std::vector<std::uint8_t> mean = boxMeanTable(2 * radius + 1);
+  std::vector<int> sums;
   for (int p = 0; p < passes; ++p) {
-    for (int y = 0; y < h; ++y)
-      blurLine(reinterpret_cast<const QRgb*>(a.constScanLine(y)),
-               reinterpret_cast<QRgb*>(b.scanLine(y)), w, 1, radius);
-    const auto* bb = reinterpret_cast<const QRgb*>(b.constBits());
-    auto* ab = reinterpret_cast<QRgb*>(a.bits());
-    for (int x = 0; x < w; ++x) blurLine(bb + x, ab + x, h, stride, radius);
+    for (int y = 0; y < a.height(); ++y)
+      boxBlurRow(reinterpret_cast<const QRgb*>(a.constScanLine(y)),
+                 reinterpret_cast<QRgb*>(b.scanLine(y)), a.width(), radius, mean.data());
+    boxBlurColumns(b, a, radius, mean.data(), sums);
   }
   return a;
 }

@@ -186,6 +186,8 @@ class RenderRepaintBoundary : public RenderBox {
 // paints again, so what shows matches painting the subtree directly.
 class RenderLayerCache : public RenderBox {
  public:
+  // Off: every cache paints its subtree directly (tests compare the two drawings).
+  static inline bool enabled = true;
   double overflow = 0;
   bool isRepaintBoundary() const override { return true; }
   int cacheRenders() const { return renders_; }

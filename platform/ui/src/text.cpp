@@ -171,6 +171,7 @@ void Paragraph::layout(double minWidth, double maxWidth) {
     if (align_ == TextAlign::Right) x = free;
     line.setPosition({x, line.position().y()});
   }
+  ++generation_;
   dirty_ = false;
 }
 
@@ -186,6 +187,7 @@ void Paragraph::relayout(double width) {
   exceeded_ = false;
 
   auto build = [&](const QString& text, int limit) {
+    ++generation_;
     layout_ = std::make_unique<QTextLayout>(text, font_);
     layout_->setTextOption(opt);
     layout_->setCacheEnabled(true);
@@ -285,19 +287,48 @@ void Paragraph::paint(QPainter& painter, QPointF offset) const {
         layout_->draw(&painter, offset + s.offset);
         continue;
       }
-      QPainterPath path;
-      for (int i = 0; i < layout_->lineCount(); ++i) {
-        const QTextLine line = layout_->lineAt(i);
-        for (const QGlyphRun& run : line.glyphRuns()) {
-          const QRawFont raw = run.rawFont();
-          const auto glyphs = run.glyphIndexes();
-          const auto positions = run.positions();
-          for (int g = 0; g < glyphs.size(); ++g) {
-            path.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g]));
+      const std::size_t index = std::size_t(&s - style_.shadows->data());
+      if (shadowCache_.size() <= index) shadowCache_.resize(index + 1);
+      ShadowCache& cache = shadowCache_[index];
+      if (cache.generation != generation_) cache = ShadowCache{.generation = generation_};
+      // Outlines taken before Qt has drawn a glyph once can differ slightly from later ones, so
+      // new lines keep their shadow from their second paint on.
+      const bool keep = ++cache.paints >= 2;
+      QPainterPath built;
+      if (!cache.hasGlyphs) {
+        for (int i = 0; i < layout_->lineCount(); ++i) {
+          const QTextLine line = layout_->lineAt(i);
+          for (const QGlyphRun& run : line.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const auto glyphs = run.glyphIndexes();
+            const auto positions = run.positions();
+            for (int g = 0; g < glyphs.size(); ++g) {
+              built.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g]));
+            }
           }
         }
+        if (keep) {
+          cache.glyphs = std::move(built);
+          cache.hasGlyphs = true;
+        }
       }
-      paintBlurredPath(painter, path.translated(offset + s.offset), s.color, s.blurRadius / 2);
+      const QPointF at = offset + s.offset;
+      const QPainterPath placed = (cache.hasGlyphs ? cache.glyphs : built).translated(at);
+      const double sigma = s.blurRadius / 2;
+      if (!keep) {
+        paintBlurredPath(painter, placed, s.color, sigma);
+        continue;
+      }
+      const double scale = blurDeviceScale(painter);
+      if (!cache.hasBlur || cache.at != at || cache.color != s.color || cache.sigma != sigma ||
+          cache.blurred.scale != scale) {
+        cache.blurred = blurPathImage(placed, s.color, sigma, scale);
+        cache.hasBlur = true;
+        cache.at = at;
+        cache.color = s.color;
+        cache.sigma = sigma;
+      }
+      drawBlurredPathImage(painter, placed, s.color, cache.blurred);
     }
   }
   painter.setPen(style_.color.value_or(QColor(Qt::black)));

@@ -4,6 +4,7 @@
 #include "ui_test_support.h"
 
 #include <QFontInfo>
+#include <QPainter>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,57 @@ TEST(Text, FadeOverflowFadesTheEndOfASingleLine) {
   for (int x = 0; x < 30; ++x) early = std::max(early, inkInColumn(x));
   EXPECT_GT(early, 200);
   EXPECT_LT(inkInColumn(99), 40);
+}
+
+TEST(Text, BlurredShadowFollowsTextPlaceColourAndScaleOfAReusedParagraph) {
+  // One paragraph painted again and again keeps its blurred shadow: every change must show as a
+  // fresh paragraph paints it.
+  auto style = [](QColor shadow) {
+    TextStyle s{.fontSize = 14.0, .color = QColor(Qt::white)};
+    s.shadows = std::vector<TextShadow>{{.color = shadow, .offset = {1, 2}, .blurRadius = 3}};
+    return s;
+  };
+  auto paint = [](const Paragraph& p, QPointF at, double scale) {
+    QImage img(120, 50, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    painter.scale(scale, scale);
+    p.paint(painter, at);
+    return img;
+  };
+  struct Step {
+    const char* name;
+    QString text;
+    QColor shadow;
+    QPointF at;
+    double scale;
+  };
+  const Step steps[] = {
+      {"first", "HP 10", Qt::black, {4, 4}, 1},     {"same again", "HP 10", Qt::black, {4, 4}, 1},
+      {"new text", "HP 9", Qt::black, {4, 4}, 1},   {"moved", "HP 9", Qt::black, {4.5, 6}, 1},
+      {"new colour", "HP 9", Qt::red, {4.5, 6}, 1}, {"new scale", "HP 9", Qt::red, {4.5, 6}, 1.5},
+  };
+  Paragraph reused;
+  for (const Step& step : steps) {
+    reused.setText(step.text, style(step.shadow));
+    reused.layout(0, kInfinity);
+    Paragraph fresh;
+    fresh.setText(step.text, style(step.shadow));
+    fresh.layout(0, kInfinity);
+    // Each painted twice, as the reused one keeps its shadow from its second paint. Qt's glyph
+    // outlines shift by a hair with what it drew last, so the shadows may differ by a level or
+    // two; a shadow left from before the change is off by far more.
+    paint(fresh, step.at, step.scale);
+    paint(reused, step.at, step.scale);
+    const QImage a = paint(reused, step.at, step.scale), b = paint(fresh, step.at, step.scale);
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        for (int shift : {0, 8, 16, 24})
+          worst = std::max(worst, std::abs(int((a.pixel(x, y) >> shift) & 0xFF) -
+                                           int((b.pixel(x, y) >> shift) & 0xFF)));
+    EXPECT_LE(worst, 2) << step.name;
+  }
 }
 
 TEST(Text, ShortTextTakesItsWidthAndCentresInsideTheMinimum) {

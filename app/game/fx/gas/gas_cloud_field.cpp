@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -98,35 +99,68 @@ float fieldValueAt(const std::vector<float>& grid, int cols, int rows, int col, 
   return grid[std::size_t(row) * cols + col];
 }
 
+namespace {
+
+// A row's stretch of filled cells, and its island while they are joined.
+struct ScrapRun {
+  int row, first, last;
+};
+
+int scrapRoot(std::vector<int>& parent, int i) {
+  while (parent[std::size_t(i)] != i) {
+    parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+    i = parent[std::size_t(i)];
+  }
+  return i;
+}
+
+}  // namespace
+
 void dropFieldScraps(std::vector<std::int8_t>& tones, int cols, int rows, int minSize) {
   const std::size_t n = std::size_t(std::max(cols, 0)) * std::size_t(std::max(rows, 0));
-  if (tones.size() < n) return;
-  // Called at every gas step: the work lists keep their room between calls.
-  thread_local std::vector<char> visited;
-  thread_local std::vector<std::size_t> stack, island;
-  visited.assign(n, 0);
-  for (std::size_t start = 0; start < n; ++start) {
-    if (tones[start] == -1 || visited[start]) continue;
-    island.clear();
-    stack.assign(1, start);
-    visited[start] = 1;
-    while (!stack.empty()) {
-      const std::size_t i = stack.back();
-      stack.pop_back();
-      island.push_back(i);
-      const int c = int(i % cols), r = int(i / cols);
-      for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc) {
-          const int nc = c + dc, nr = r + dr;
-          if ((dc == 0 && dr == 0) || nc < 0 || nr < 0 || nc >= cols || nr >= rows) continue;
-          const std::size_t j = std::size_t(nr) * cols + nc;
-          if (tones[j] == -1 || visited[j]) continue;
-          visited[j] = 1;
-          stack.push_back(j);
-        }
+  if (tones.size() < n || n == 0) return;
+  // Called at every gas step. Islands are joined a run of cells at a time rather than a cell at a
+  // time: a run meets the runs of the row above that reach one column past either end.
+  thread_local std::vector<ScrapRun> runs;
+  thread_local std::vector<int> parent, area;
+  runs.clear();
+  parent.clear();
+  area.clear();
+  std::size_t above = 0, aboveEnd = 0;
+  for (int r = 0; r < rows; ++r) {
+    const std::int8_t* row = tones.data() + std::size_t(r) * std::size_t(cols);
+    const std::size_t rowStart = runs.size();
+    std::size_t q = above;
+    for (int c = 0; c < cols;) {
+      if (row[c] == -1) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      while (c < cols && row[c] != -1) ++c;
+      const int last = c - 1;
+      const int id = int(runs.size());
+      runs.push_back({r, first, last});
+      parent.push_back(id);
+      area.push_back(last - first + 1);
+      while (q < aboveEnd && runs[q].last < first - 1) ++q;
+      for (std::size_t k = q; k < aboveEnd && runs[k].first <= last + 1; ++k) {
+        const int a = scrapRoot(parent, id), b = scrapRoot(parent, int(k));
+        if (a == b) continue;
+        const auto [big, small] =
+            area[std::size_t(a)] >= area[std::size_t(b)] ? std::pair{a, b} : std::pair{b, a};
+        parent[std::size_t(small)] = big;
+        area[std::size_t(big)] += area[std::size_t(small)];
+      }
     }
-    if (int(island.size()) < minSize)
-      for (std::size_t i : island) tones[i] = -1;
+    above = rowStart;
+    aboveEnd = runs.size();
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (area[std::size_t(scrapRoot(parent, int(i)))] >= minSize) continue;
+    const ScrapRun& run = runs[i];
+    std::int8_t* row = tones.data() + std::size_t(run.row) * std::size_t(cols);
+    std::fill(row + run.first, row + run.last + 1, std::int8_t(-1));
   }
 }
 

@@ -152,6 +152,51 @@ TEST(GasRaster, ScrapsBelowTheMinimumAreDropped) {
   }
 }
 
+// The plain rule: flood each 8-connected island cell by cell and empty it when it is small.
+void dropScrapsPlain(std::vector<std::int8_t>& tones, int cols, int rows, int minSize) {
+  std::vector<char> seen(tones.size(), 0);
+  for (int start = 0; start < cols * rows; ++start) {
+    if (tones[start] == -1 || seen[start]) continue;
+    std::vector<int> island, stack = {start};
+    seen[start] = 1;
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      island.push_back(i);
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int c = i % cols + dc, r = i / cols + dr;
+          if (c < 0 || r < 0 || c >= cols || r >= rows || tones[r * cols + c] == -1 ||
+              seen[r * cols + c])
+            continue;
+          seen[r * cols + c] = 1;
+          stack.push_back(r * cols + c);
+        }
+    }
+    if (int(island.size()) < minSize)
+      for (int i : island) tones[i] = -1;
+  }
+}
+
+TEST(GasRaster, ScrapsMatchTheCellByCellFloodOnRandomFields) {
+  // Sparse to dense fills make islands of every size, U shapes that join low down, diagonal
+  // chains and runs touching the grid's edges.
+  for (int density : {15, 35, 55, 75})
+    for (int seed = 1; seed <= 25; ++seed) {
+      const int cols = 7 + seed % 23, rows = 3 + seed % 17;
+      std::vector<std::int8_t> tones(std::size_t(cols * rows));
+      for (int i = 0; i < cols * rows; ++i)
+        tones[std::size_t(i)] =
+            grivvet::fx::floorBurstHash(i, seed * 1000 + density) * 100 < density
+                ? std::int8_t(i % 8)
+                : std::int8_t(-1);
+      auto expected = tones;
+      dropScrapsPlain(expected, cols, rows, 12);
+      dropFieldScraps(tones, cols, rows, 12);
+      EXPECT_EQ(tones, expected) << "density " << density << " seed " << seed;
+    }
+}
+
 TEST(GasRaster, BlurAndFieldLookups) {
   const std::vector<float> grid = {0, 0, 0, 0, 1, 0, 0, 0, 0};
   const auto out = blurBox3(grid, 3, 3);

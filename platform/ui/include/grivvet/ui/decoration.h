@@ -4,6 +4,7 @@
 #include "grivvet/ui/geometry.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 
 #include <optional>
@@ -73,5 +74,19 @@ struct BoxDecoration {
 // Paints a blurred shadow shape (the shape's path, blurred with sigma) in colour.
 void paintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color,
                       double sigma);
+
+// paintBlurredPath in two halves, so that a caller whose shape and device scale stay the same
+// can keep the blurred pixels: the image depends only on the path, colour, sigma and scale.
+struct BlurredPathImage {
+  QImage image;  // null: the shape is filled without blur
+  QPointF topLeft;
+  double scale = 1;
+};
+BlurredPathImage blurPathImage(const QPainterPath& path, const QColor& color, double sigma,
+                               double scale);
+void drawBlurredPathImage(QPainter& painter, const QPainterPath& path, const QColor& color,
+                          const BlurredPathImage& blurred);
+// The scale paintBlurredPath rasterises at for this painter.
+double blurDeviceScale(const QPainter& painter);
 
 }  // namespace grivvet::ui

@@ -2,6 +2,7 @@
 // Text: styles, the font set (the bundled pixel font plus fallback families for glyphs it lacks),
 // a laid-out paragraph and its render box, and date formats.
 
+#include "grivvet/ui/decoration.h"
 #include "grivvet/ui/render_box.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,6 +116,20 @@ class Paragraph {
   QSizeF size_;
   std::unique_ptr<QTextLayout> layout_;
   std::vector<double> lineTops_;
+  // Blurred shadows cost glyph outlines, a raster and a blur: each keeps its pixels while the
+  // lines, its place, colour and the device scale stay the same.
+  struct ShadowCache {
+    std::uint64_t generation = 0;
+    int paints = 0;
+    bool hasGlyphs = false, hasBlur = false;
+    QPainterPath glyphs;
+    QPointF at;
+    QColor color;
+    double sigma = 0;
+    BlurredPathImage blurred;
+  };
+  std::uint64_t generation_ = 0;  // moves whenever the laid-out lines may have changed
+  mutable std::vector<ShadowCache> shadowCache_;
 };
 
 class RenderParagraph : public RenderBox {

@@ -148,7 +148,7 @@ TEST(ProceduralFlameBeam, EveryBodyCellTakesTheColourOfItsChamferDistance) {
     double dir, clipTime, thickness;
   };
   for (const Case& c : {Case{1, 0.2, 90}, Case{-1, 0.2, 90}, Case{1, 0.05, 140}}) {
-    SCOPED_TRACE(testing::Message() << c.dir << " " << c.clipTime << " " << c.thickness);
+    SCOPED_TRACE(::testing::Message() << c.dir << " " << c.clipTime << " " << c.thickness);
     ProceduralFlameBeam b({}, std::nullopt, 256, 5);
     b.dir = c.dir;
     b.originX = 512;

@@ -94,6 +94,14 @@ class HubOnStandin {
     host.pump(1.0 / 60, 60);
   }
 
+  // A chest as the shop buys it for the active fighter (given the gold first): its options open
+  // the reward choice.
+  auto buyChest() {
+    const auto fighter = *container.read(gameProvider).state().activeFighter;
+    standin.control("fighter", {{"fighterId", fighter.id}, {"gold", 300}});
+    return QCoro::waitFor(container.read(apiProvider)->purchaseChest(fighter.id, 0));
+  }
+
   ui::NavigatorState* nav() const {
     return dynamic_cast<ui::NavigatorState*>(navigatorKey.currentState());
   }
@@ -252,11 +260,7 @@ TEST(HubFlow, AClaimLeavesTheHomePageAloneAndPlaysItsRecordOnce) {
   hub.signInWithFighter();
   hub.openDashboard();
   if (::testing::Test::HasFatalFailure()) return;
-  auto api = hub.container.read(apiProvider);
-  const auto fighter = *hub.container.read(gameProvider).state().activeFighter;
-  // A chest as the shop buys it: its options open the reward choice.
-  hub.standin.control("fighter", {{"fighterId", fighter.id}, {"gold", 300}});
-  const auto chest = QCoro::waitFor(api->purchaseChest(fighter.id, 0));
+  const auto chest = hub.buyChest();
   ASSERT_TRUE(chest);
   ASSERT_FALSE(chest->itemRewards.empty());
   hub.nav()->push(rewardSelectionRoute({.outcome = *chest, .outcomeAlreadyApplied = true}));
@@ -308,10 +312,7 @@ TEST(HubFlow, ALinkHeldDuringTheRewardPagesIsLookedUpByTheNextHomePage) {
   hub.signInWithFighter();
   hub.openDashboard();
   if (::testing::Test::HasFatalFailure()) return;
-  auto api = hub.container.read(apiProvider);
-  const auto fighter = *hub.container.read(gameProvider).state().activeFighter;
-  hub.standin.control("fighter", {{"fighterId", fighter.id}, {"gold", 300}});
-  const auto chest = QCoro::waitFor(api->purchaseChest(fighter.id, 0));
+  const auto chest = hub.buyChest();
   ASSERT_TRUE(chest);
   hub.nav()->pushAndRemoveUntil(
       rewardSelectionRoute({.outcome = *chest, .outcomeAlreadyApplied = true}),
@@ -378,10 +379,8 @@ TEST(HubFlow, AClaimedRewardShowsInTheDashboardInventoryBesideTheGearSlots) {
   hub.signInWithFighter();
   hub.openDashboard();
   if (::testing::Test::HasFatalFailure()) return;
-  auto api = hub.container.read(apiProvider);
   const auto fighter = *hub.container.read(gameProvider).state().activeFighter;
-  hub.standin.control("fighter", {{"fighterId", fighter.id}, {"gold", 300}});
-  const auto chest = QCoro::waitFor(api->purchaseChest(fighter.id, 0));
+  const auto chest = hub.buyChest();
   ASSERT_TRUE(chest);
   hub.nav()->push(rewardSelectionRoute({.outcome = *chest, .outcomeAlreadyApplied = true}));
   hub.host.pump(1.0 / 60, 60);

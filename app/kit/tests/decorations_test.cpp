@@ -138,6 +138,77 @@ TEST(BackgroundTest, ThemesPatternsAndDirection) {
   }
 }
 
+// Largest difference of any channel of any pixel inside `area` (the painters do not clip).
+int largestDifference(const QImage& a, const QImage& b, QRect area) {
+  int worst = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
+const QRect kArea(3, 5, 320, 200);
+
+QImage onBase(BackgroundPattern p, const BackgroundTheme& theme, double offset,
+              std::optional<BlendMode> blend, bool tiles) {
+  backgroundPatternTiles = tiles;
+  QImage img(331, 217, QImage::Format_ARGB32_Premultiplied);
+  img.fill(theme.base);
+  QPainter painter(&img);
+  painter.translate(kArea.topLeft());  // off the image's corner, as a child box paints
+  paintBackgroundPattern(painter, kArea.size(), p, theme, offset, blend);
+  painter.end();
+  backgroundPatternTiles = true;
+  return img;
+}
+
+TEST(BackgroundTest, TiledPatternsMatchDirectPainting) {
+  const BackgroundPattern tiled[] = {BackgroundPattern::checker, BackgroundPattern::bamboo,
+                                     BackgroundPattern::scales, BackgroundPattern::swirl};
+  // Subpixel drifts, a whole-pixel one, and both directions.
+  const double offsets[] = {0, 0.0123, 0.3337, -0.2071, 0.5};
+  for (const auto& theme : {backgroundThemes()[1], backgroundThemes()[4]})
+    for (auto p : tiled)
+      for (double offset : offsets)
+        for (auto blend : {std::optional<BlendMode>(), std::optional(BlendMode::Screen)}) {
+          // Overlapping strokes and the blend see the tile's rounded pixels: one step at most.
+          EXPECT_LE(largestDifference(onBase(p, theme, offset, blend, true),
+                                      onBase(p, theme, offset, blend, false), kArea),
+                    1)
+              << int(p) << " at " << offset << (blend ? " screen" : "");
+        }
+}
+
+TEST(BackgroundTest, CachedTilesFollowColourPhaseAndHeight) {
+  auto theme = backgroundThemes()[2];
+  const QImage before = onBase(BackgroundPattern::swirl, theme, 0.25, std::nullopt, true);
+  theme.primary = QColor::fromRgba(0x40FFFFFF);
+  EXPECT_LE(
+      largestDifference(onBase(BackgroundPattern::swirl, theme, 0.25, std::nullopt, true),
+                        onBase(BackgroundPattern::swirl, theme, 0.25, std::nullopt, false), kArea),
+      1);
+  EXPECT_NE(onBase(BackgroundPattern::swirl, theme, 0.25, std::nullopt, true), before);
+  // A drift of a fraction of a pixel shows.
+  EXPECT_NE(onBase(BackgroundPattern::checker, theme, 0.25, std::nullopt, true),
+            onBase(BackgroundPattern::checker, theme, 0.25 + 0.05 / 160, std::nullopt, true));
+  // Bamboo's strip is as tall as the area: a shorter area has its nodes where it ends.
+  for (double height : {200.0, 99.0}) {
+    QImage tiled(140, 210, QImage::Format_ARGB32_Premultiplied), direct = tiled;
+    for (auto [img, tiles] : {std::pair{&tiled, true}, std::pair{&direct, false}}) {
+      backgroundPatternTiles = tiles;
+      img->fill(Qt::black);
+      QPainter painter(img);
+      paintBackgroundPattern(painter, QSizeF(140, height), BackgroundPattern::bamboo, theme, 0.1,
+                             std::nullopt);
+    }
+    backgroundPatternTiles = true;
+    EXPECT_LE(largestDifference(tiled, direct, QRect(0, 0, 140, int(height))), 1) << height;
+  }
+}
+
 TEST(BackgroundTest, WithoutBaseTheContentShowsThrough) {
   UiHarness h(ui::ColoredBox(Qt::red, AnimatedBackground::make({.theme = backgroundThemes()[0],
                                                                 .pattern = BackgroundPattern::stars,

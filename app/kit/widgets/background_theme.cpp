@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <list>
 #include <numbers>
 
 namespace grivvet::kit {
@@ -19,19 +20,24 @@ void setBlend(QPainter& p, std::optional<BlendMode> blend) {
   if (auto mode = compositionModeOf(*blend)) p.setCompositionMode(*mode);
 }
 
-void checker(QPainter& p, QSizeF s, QColor c, double v, bool diamond) {
+void checker(QPainter& p, QSizeF s, QColor c, QPointF shift, bool diamond) {
   const double cell = 80;
+  const QTransform outer = p.worldTransform();
   if (diamond) {
     p.translate(s.width() / 2, s.height() / 2);
     p.rotate(45);
     p.translate(-s.width() / 2, -s.height() / 2);
   }
-  p.translate(v * 2 * cell, v * 2 * cell);
+  p.translate(shift);
   const int cols = int(std::ceil(s.width() / cell)), rows = int(std::ceil(s.height() / cell));
+  // The rasterizer's cost grows with the path's extent: leave out cells that miss the area.
+  const QRectF seen =
+      (outer * p.worldTransform().inverted()).mapRect(QRectF(QPointF(), s)).adjusted(-2, -2, 2, 2);
   QPainterPath path;
   for (int i = -10; i <= rows + 9; ++i) {
     for (int j = -10; j <= cols + 9; ++j) {
-      if ((i + j) % 2 == 0) path.addRect(QRectF(cell * j, cell * i, cell, cell));
+      const QRectF square(cell * j, cell * i, cell, cell);
+      if ((i + j) % 2 == 0 && (!diamond || seen.intersects(square))) path.addRect(square);
     }
   }
   p.fillPath(path, c);
@@ -92,8 +98,8 @@ void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
   p.fillPath(path, c);
 }
 
-void bamboo(QPainter& p, QSizeF s, QColor c, double v) {
-  p.translate(v * 160, 0);
+void bamboo(QPainter& p, QSizeF s, QColor c, QPointF shift) {
+  p.translate(shift);
   const int cols = int(std::ceil(s.width() / 40));
   QColor node = c;
   node.setAlphaF(0.3);
@@ -106,8 +112,8 @@ void bamboo(QPainter& p, QSizeF s, QColor c, double v) {
   }
 }
 
-void scales(QPainter& p, QSizeF s, QColor c, double v) {
-  p.translate(v * 100, v * 50);
+void scales(QPainter& p, QSizeF s, QColor c, QPointF shift) {
+  p.translate(shift);
   const int rows = int(std::ceil(s.height() / 30)), cols = int(std::ceil(s.width() / 50));
   p.setPen(Qt::NoPen);
   p.setBrush(c);
@@ -122,8 +128,8 @@ void scales(QPainter& p, QSizeF s, QColor c, double v) {
   }
 }
 
-void swirl(QPainter& p, QSizeF s, QColor c, double v) {
-  p.translate(v * 200, v * 200);
+void swirl(QPainter& p, QSizeF s, QColor c, QPointF shift) {
+  p.translate(shift);
   p.setPen(QPen(c, 2));
   p.setBrush(Qt::NoBrush);
   for (double x = -200; x < s.width() + 200; x += 200) {
@@ -156,41 +162,159 @@ const std::vector<BackgroundTheme>& backgroundThemes() {
   return themes;
 }
 
-void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
-                            const BackgroundTheme& theme, double offset,
-                            std::optional<BlendMode> blend) {
-  if (size.width() <= 0 || size.height() <= 0) return;
+namespace {
+
+// How far the pattern has drifted for a clock offset v; the same products as painting directly.
+QPointF driftOf(BackgroundPattern pattern, double v) {
+  switch (pattern) {
+    case BackgroundPattern::checker:
+      return {v * 2 * 80, v * 2 * 80};
+    case BackgroundPattern::bamboo:
+      return {v * 160, 0};
+    case BackgroundPattern::scales:
+      return {v * 100, v * 50};
+    case BackgroundPattern::swirl:
+      return {v * 200, v * 200};
+    default:
+      return {};
+  }
+}
+
+// The whole-pixel period of the patterns that repeat under translation (bamboo repeats across
+// only; its tile is a full-height strip). Empty for the others.
+QSize periodOf(BackgroundPattern pattern, QSizeF size) {
+  switch (pattern) {
+    case BackgroundPattern::checker:
+      return {160, 160};
+    case BackgroundPattern::bamboo:
+      return {120, int(std::ceil(size.height()))};
+    case BackgroundPattern::scales:
+      return {50, 60};
+    case BackgroundPattern::swirl:
+      return {200, 200};
+    default:
+      return {};
+  }
+}
+
+bool usesBlend(BackgroundPattern pattern) {
+  return pattern != BackgroundPattern::stars && pattern != BackgroundPattern::bamboo;
+}
+
+void paintPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                  const BackgroundTheme& theme, double offset, QPointF shift) {
   const double v = wrapped(offset);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
   switch (pattern) {
     case BackgroundPattern::checker:
     case BackgroundPattern::diamond:
-      setBlend(painter, blend);
-      checker(painter, size, theme.primary, v, pattern == BackgroundPattern::diamond);
+      checker(painter, size, theme.primary, shift, pattern == BackgroundPattern::diamond);
       break;
     case BackgroundPattern::sunburst:
-      setBlend(painter, blend);
       sunburst(painter, size, theme.primary, 2 * std::numbers::pi * offset, 12);
       break;
     case BackgroundPattern::circles:
-      setBlend(painter, blend);
       circles(painter, size, theme.secondary, v);
       break;
     case BackgroundPattern::stars:
       stars(painter, size, theme.primary, v, offset);
       break;
     case BackgroundPattern::bamboo:
-      bamboo(painter, size, theme.primary, v);
+      bamboo(painter, size, theme.primary, shift);
       break;
     case BackgroundPattern::scales:
-      setBlend(painter, blend);
-      scales(painter, size, theme.primary, v);
+      scales(painter, size, theme.primary, shift);
       break;
     case BackgroundPattern::swirl:
-      setBlend(painter, blend);
-      swirl(painter, size, theme.primary, v);
+      swirl(painter, size, theme.primary, shift);
       break;
+  }
+}
+
+// One period of a repeating pattern at a subpixel phase, rendered once and reused. The phase is
+// kept in 1/64 px, the rasterizer's own precision, so a tile paints what the full area would.
+struct PatternTile {
+  BackgroundPattern pattern;
+  QRgb colour;
+  QSize period;
+  QPoint phase;
+  QImage image;
+};
+
+class PatternTileCache {
+ public:
+  const QImage& tile(BackgroundPattern pattern, const BackgroundTheme& theme, QSize period,
+                     QPoint phase) {
+    const QRgb colour =
+        (pattern == BackgroundPattern::circles ? theme.secondary : theme.primary).rgba();
+    for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
+      if (it->pattern == pattern && it->colour == colour && it->period == period &&
+          it->phase == phase) {
+        tiles_.splice(tiles_.begin(), tiles_, it);
+        return tiles_.front().image;
+      }
+    }
+    QImage image(period, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      paintPattern(p, QSizeF(period), pattern, theme, 0, QPointF(phase) / kSteps);
+    }
+    bytes_ += image.sizeInBytes();
+    tiles_.push_front({pattern, colour, period, phase, std::move(image)});
+    while (bytes_ > kMaxBytes && tiles_.size() > 1) {
+      bytes_ -= tiles_.back().image.sizeInBytes();
+      tiles_.pop_back();
+    }
+    return tiles_.front().image;
+  }
+
+  static constexpr int kSteps = 64;
+
+ private:
+  // A few full sweeps of phases for two patterns at once (an intro's halves).
+  static constexpr qsizetype kMaxBytes = 24 << 20;
+  std::list<PatternTile> tiles_;
+  qsizetype bytes_ = 0;
+};
+
+PatternTileCache& tileCache() {
+  static PatternTileCache cache;
+  return cache;
+}
+
+// Tiles only where a tile pixel lands on one device pixel; elsewhere the pattern is painted.
+bool paintTiled(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                const BackgroundTheme& theme, double offset, std::optional<BlendMode> blend) {
+  const QSize period = periodOf(pattern, size);
+  if (!backgroundPatternTiles || period.isEmpty()) return false;
+  const QTransform device = painter.deviceTransform();
+  if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
+      device.dy() != std::floor(device.dy()))
+    return false;
+  const QPointF drift = driftOf(pattern, wrapped(offset));
+  const double steps = PatternTileCache::kSteps;
+  const double sx = std::round(drift.x() * steps), sy = std::round(drift.y() * steps);
+  const QPoint whole(int(std::floor(sx / steps)), int(std::floor(sy / steps)));
+  const QPoint phase(int(sx - whole.x() * steps), int(sy - whole.y() * steps));
+  QBrush brush(tileCache().tile(pattern, theme, period, phase));
+  brush.setTransform(QTransform::fromTranslate(whole.x(), whole.y()));
+  if (usesBlend(pattern)) setBlend(painter, blend);
+  painter.fillRect(QRectF(QPointF(), size), brush);
+  return true;
+}
+
+}  // namespace
+
+void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                            const BackgroundTheme& theme, double offset,
+                            std::optional<BlendMode> blend) {
+  if (size.width() <= 0 || size.height() <= 0) return;
+  painter.save();
+  if (!paintTiled(painter, size, pattern, theme, offset, blend)) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (usesBlend(pattern)) setBlend(painter, blend);
+    paintPattern(painter, size, pattern, theme, offset, driftOf(pattern, wrapped(offset)));
   }
   painter.restore();
 }

@@ -21,9 +21,13 @@ enum class BackgroundPattern { checker, diamond, sunburst, circles, stars, bambo
 inline constexpr int kBackgroundPatternCount = 8;
 
 // Paints a pattern over an area; offset is the clock value times the direction (wrapped inside).
+// Patterns that repeat under translation are copied from a cached tile of one period.
 void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
                             const BackgroundTheme& theme, double offset,
                             std::optional<BlendMode> blend);
+
+// Off: every pattern is painted directly (tests compare the two drawings).
+inline bool backgroundPatternTiles = true;
 
 class SunburstPainter final : public ui::CustomPainter {
  public:

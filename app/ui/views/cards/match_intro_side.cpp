@@ -301,8 +301,8 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
 
   return Stack::make(
       {.fit = StackFit::Expand,
-       .children = {RepaintBoundary::make(kit::AnimatedBackground::make(
-                        {.theme = a.theme, .pattern = a.pattern, .direction = left ? -1.0 : 1.0})),
+       .children = {kit::AnimatedBackground::make(
+                        {.theme = a.theme, .pattern = a.pattern, .direction = left ? -1.0 : 1.0}),
                     fighterBox}});
 }
 

@@ -244,8 +244,7 @@ class PatternTileCache {
  public:
   const QImage& tile(BackgroundPattern pattern, const BackgroundTheme& theme, QSize period,
                      QPoint phase) {
-    const QRgb colour =
-        (pattern == BackgroundPattern::circles ? theme.secondary : theme.primary).rgba();
+    const QRgb colour = theme.primary.rgba();  // the one colour the repeating patterns use
     for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
       if (it->pattern == pattern && it->colour == colour && it->period == period &&
           it->phase == phase) {

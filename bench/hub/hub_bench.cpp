@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QThreadPool>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -118,10 +119,13 @@ RewardAnimationData busyRecord(const Fighter& f) {
 }
 
 // The first frame of a dashboard: a fresh app each time, its sheets (the app's and the ability
-// cards') loaded.
+// cards') loaded. The dashboard before it left its preload decoding on the shared pool, which
+// Qt's raster fills also use; that is the earlier app's work, so it ends before the frame.
 void BM_DashboardFirstFrame(benchmark::State& state) {
   Frames frames;
   for (auto _ : state) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     Rig rig;
     kit::AbilityAssetLoader::loadAbilitySheets();
     const Fighter f = richFighter(Species::owl, "hub");

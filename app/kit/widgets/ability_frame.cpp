@@ -79,6 +79,10 @@ std::shared_ptr<const AbilityAssetLoader::SheetMap> AbilityAssetLoader::loadAbil
                           .arg(path, QString::fromUtf8(e.what())));
     }
   }
+  // Every frame casts its shadow from the black copy of the sheet: made with the load, not in
+  // the first frame that shows an ability.
+  warmSpriteIconTint(map->value(QString::fromLatin1(kAbilityFramesPath)), QColor(Qt::black),
+                     BlendMode::SrcATop);
   loaded() = map;
   return map;
 }

@@ -167,11 +167,15 @@ Played play(const Match& m, const QString& world, int maxFrames) {
 }
 
 // One entry per catalogue ability, in catalogue order, the fighters taking turns: every route
-// of the playback in one run.
+// of the playback in one run. With GRIVVET_BENCH_ABILITIES=<name>,<name>… only those (to profile
+// a few under perf or callgrind).
 BattleResult everyAbilityResult() {
+  const QStringList only =
+      QString::fromUtf8(qgetenv("GRIVVET_BENCH_ABILITIES")).split(u',', Qt::SkipEmptyParts);
   BattleResult result;
   int turn = 0;
   for (const auto& action : BattleAction::allActionsList()) {
+    if (!only.isEmpty() && !only.contains(QString::fromStdString(action->name))) continue;
     BattleLog log;
     log.fighterId = turn % 2 == 0 ? "left" : "right";
     log.actionName = action->name;
@@ -205,6 +209,47 @@ void listSlowFrames(const Played& p) {
     std::fprintf(stderr,
                  "over %.1f ms: frame %zu entry %zu (%s) cpu %.1f ms wall %.1f ms at %.6f\n", over,
                  i, entry, name.toUtf8().constData(), p.cpuFrames[i], p.frames[i], at);
+  }
+}
+
+// Per entry of the shown frames, in thread CPU time: how many frames went over 2 ms (the p99
+// budget) and over 16.7 ms (a hitch), the worst and the time spent over budget; the entries with
+// any frame over 2 ms, heaviest first. A frame counts for the entry last taken, so an effect that
+// outlives its entry is charged to the next.
+void listEntryCosts(const Played& p) {
+  struct Cost {
+    int frames = 0;
+    int over2 = 0;
+    int over16 = 0;
+    double worst = 0;
+    double worstWall = 0;
+    double overBudget = 0;
+  };
+  std::vector<Cost> costs(p.entryNames.size() + 1);
+  for (std::size_t i = p.firstShown; i < p.cpuFrames.size(); ++i) {
+    Cost& c = costs[std::min(p.entryAt[i], p.entryNames.size())];
+    const double cpu = p.cpuFrames[i];
+    ++c.frames;
+    c.over2 += cpu > 2 ? 1 : 0;
+    c.over16 += cpu > 1000.0 / 60 ? 1 : 0;
+    c.worst = std::max(c.worst, cpu);
+    c.worstWall = std::max(c.worstWall, p.frames[i]);
+    c.overBudget += std::max(0.0, cpu - 2);
+  }
+  std::vector<std::size_t> order;
+  for (std::size_t e = 0; e < costs.size(); ++e)
+    if (costs[e].over2 > 0) order.push_back(e);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return costs[a].overBudget > costs[b].overBudget;
+  });
+  std::fprintf(stderr, "%-5s %-24s %6s %6s %6s %8s %8s %9s\n", "entry", "ability", "frames", ">2ms",
+               ">16.7", "worst", "wall", "over 2ms");
+  for (std::size_t e : order) {
+    const Cost& c = costs[e];
+    const QString name = e > 0 ? p.entryNames[e - 1] : QStringLiteral("-");
+    std::fprintf(stderr, "%-5zu %-24s %6d %6d %6d %8.1f %8.1f %9.1f\n", e,
+                 name.toUtf8().constData(), c.frames, c.over2, c.over16, c.worst, c.worstWall,
+                 c.overBudget);
   }
 }
 
@@ -307,6 +352,7 @@ void BM_EveryCatalogueAbility(benchmark::State& state) {
                                 60 * 900, 240);
     if (p.played != p.entries) throw std::runtime_error("not every entry was taken");
     report(state, p);
+    listEntryCosts(p);
   }
 }
 BENCHMARK(BM_EveryCatalogueAbility)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -117,6 +119,9 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
   const double dt = 1.0 / 60;
   bool shown = false;
   int tail = 0;
+  // GRIVVET_BENCH_FRAMES=<dir>: every sixth shown frame as a PNG named by frame and entry, to look
+  // at what a row drew.
+  const QString framesDir = QString::fromUtf8(qgetenv("GRIVVET_BENCH_FRAMES"));
   for (int i = 0; i < maxFrames && !out.ended; ++i) {
     if (tailFrames && game.logIndex() >= out.entries && tail++ >= *tailFrames) break;
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
@@ -131,6 +136,16 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
     out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     out.startedAt.push_back(std::chrono::duration<double>(t0.time_since_epoch()).count());
     out.entryAt.push_back(std::size_t(game.logIndex()));
+    if (shown && !framesDir.isEmpty() && i % 6 == 0) {
+      const std::size_t entry = out.entryAt.back();
+      const QString name = entry > 0 && entry <= out.entryNames.size() ? out.entryNames[entry - 1]
+                                                                       : QStringLiteral("none");
+      host.image().save(QStringLiteral("%1/%2_%3.png")
+                            .arg(framesDir)
+                            .arg(i, 5, 10, QLatin1Char('0'))
+                            .arg(QString(name).replace(QRegularExpression(QStringLiteral("\\W")),
+                                                       QStringLiteral("_"))));
+    }
     if (shown && (out.frames.back() > 1000.0 / 60 || out.cpuFrames.back() > 8)) {
       // What the scene logged during a slow frame: the work to move into the preload.
       QStringList lines;

@@ -44,6 +44,9 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
   for (const BattleLog& entry : log) {
     addElement(entry.actionName);
     for (const std::string& effect : entry.appliedEffects) addElement(effect);
+    // The cast word takes the ability's own palette, which an entry's name may not tell.
+    if (const auto action = BattleAction::findByName(entry.actionName))
+      add(fx::ability::paletteFor(*action)->glow);
   }
   for (const Fighter* f : {left, right})
     if (f)

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -117,6 +119,9 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
   const double dt = 1.0 / 60;
   bool shown = false;
   int tail = 0;
+  // GRIVVET_BENCH_FRAMES=<dir>: every sixth shown frame as a PNG named by frame and entry, to look
+  // at what a row drew.
+  const QString framesDir = QString::fromUtf8(qgetenv("GRIVVET_BENCH_FRAMES"));
   for (int i = 0; i < maxFrames && !out.ended; ++i) {
     if (tailFrames && game.logIndex() >= out.entries && tail++ >= *tailFrames) break;
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
@@ -131,6 +136,16 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
     out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     out.startedAt.push_back(std::chrono::duration<double>(t0.time_since_epoch()).count());
     out.entryAt.push_back(std::size_t(game.logIndex()));
+    if (shown && !framesDir.isEmpty() && i % 6 == 0) {
+      const std::size_t entry = out.entryAt.back();
+      const QString name = entry > 0 && entry <= out.entryNames.size() ? out.entryNames[entry - 1]
+                                                                       : QStringLiteral("none");
+      host.image().save(QStringLiteral("%1/%2_%3.png")
+                            .arg(framesDir)
+                            .arg(i, 5, 10, QLatin1Char('0'))
+                            .arg(QString(name).replace(QRegularExpression(QStringLiteral("\\W")),
+                                                       QStringLiteral("_"))));
+    }
     if (shown && (out.frames.back() > 1000.0 / 60 || out.cpuFrames.back() > 8)) {
       // What the scene logged during a slow frame: the work to move into the preload.
       QStringList lines;
@@ -167,11 +182,15 @@ Played play(const Match& m, const QString& world, int maxFrames) {
 }
 
 // One entry per catalogue ability, in catalogue order, the fighters taking turns: every route
-// of the playback in one run.
+// of the playback in one run. With GRIVVET_BENCH_ABILITIES=<name>,<name>… only those (to profile
+// a few under perf or callgrind).
 BattleResult everyAbilityResult() {
+  const QStringList only =
+      QString::fromUtf8(qgetenv("GRIVVET_BENCH_ABILITIES")).split(u',', Qt::SkipEmptyParts);
   BattleResult result;
   int turn = 0;
   for (const auto& action : BattleAction::allActionsList()) {
+    if (!only.isEmpty() && !only.contains(QString::fromStdString(action->name))) continue;
     BattleLog log;
     log.fighterId = turn % 2 == 0 ? "left" : "right";
     log.actionName = action->name;
@@ -205,6 +224,47 @@ void listSlowFrames(const Played& p) {
     std::fprintf(stderr,
                  "over %.1f ms: frame %zu entry %zu (%s) cpu %.1f ms wall %.1f ms at %.6f\n", over,
                  i, entry, name.toUtf8().constData(), p.cpuFrames[i], p.frames[i], at);
+  }
+}
+
+// Per entry of the shown frames, in thread CPU time: how many frames went over 2 ms (the p99
+// budget) and over 16.7 ms (a hitch), the worst and the time spent over budget; the entries with
+// any frame over 2 ms, heaviest first. A frame counts for the entry last taken, so an effect that
+// outlives its entry is charged to the next.
+void listEntryCosts(const Played& p) {
+  struct Cost {
+    int frames = 0;
+    int over2 = 0;
+    int over16 = 0;
+    double worst = 0;
+    double worstWall = 0;
+    double overBudget = 0;
+  };
+  std::vector<Cost> costs(p.entryNames.size() + 1);
+  for (std::size_t i = p.firstShown; i < p.cpuFrames.size(); ++i) {
+    Cost& c = costs[std::min(p.entryAt[i], p.entryNames.size())];
+    const double cpu = p.cpuFrames[i];
+    ++c.frames;
+    c.over2 += cpu > 2 ? 1 : 0;
+    c.over16 += cpu > 1000.0 / 60 ? 1 : 0;
+    c.worst = std::max(c.worst, cpu);
+    c.worstWall = std::max(c.worstWall, p.frames[i]);
+    c.overBudget += std::max(0.0, cpu - 2);
+  }
+  std::vector<std::size_t> order;
+  for (std::size_t e = 0; e < costs.size(); ++e)
+    if (costs[e].over2 > 0) order.push_back(e);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return costs[a].overBudget > costs[b].overBudget;
+  });
+  std::fprintf(stderr, "%-5s %-24s %6s %6s %6s %8s %8s %9s\n", "entry", "ability", "frames", ">2ms",
+               ">16.7", "worst", "wall", "over 2ms");
+  for (std::size_t e : order) {
+    const Cost& c = costs[e];
+    const QString name = e > 0 ? p.entryNames[e - 1] : QStringLiteral("-");
+    std::fprintf(stderr, "%-5zu %-24s %6d %6d %6d %8.1f %8.1f %9.1f\n", e,
+                 name.toUtf8().constData(), c.frames, c.over2, c.over16, c.worst, c.worstWall,
+                 c.overBudget);
   }
 }
 
@@ -307,6 +367,7 @@ void BM_EveryCatalogueAbility(benchmark::State& state) {
                                 60 * 900, 240);
     if (p.played != p.entries) throw std::runtime_error("not every entry was taken");
     report(state, p);
+    listEntryCosts(p);
   }
 }
 BENCHMARK(BM_EveryCatalogueAbility)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -12,10 +12,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ability_sfx.h"
 #include "battle_preloader.h"
+#include "battle_warmup.h"
 #include "canvas/color_filter.h"
 #include "components/backdrop_layer.h"
 #include "components/battle_text_language.h"
@@ -23,6 +25,7 @@
 #include "components/fighter_text_stack.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
+#include "fx/ability/ability_palette.h"
 #include "fx/edge_glow.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
@@ -192,6 +195,19 @@ TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesAndTheTextTintsMade) {
   for (const QColor& c : {textcolors::grey, textcolors::damage, textcolors::heal})
     EXPECT_TRUE(FilteredImageCache::shared().contains(font->image(), rowTintFilter(c)))
         << c.name().toStdString();
+}
+
+// A logged ability that neither fighter holds still has its cast word's tint made before the
+// battle shows: its name alone may not tell its element.
+TEST(BattlePreload, TheTextTintsCoverEachLoggedAbilitysOwnPalette) {
+  BattleLog entry;
+  entry.actionName = "Magma-Sphere";
+  const auto action = BattleAction::findByName(entry.actionName);
+  ASSERT_TRUE(action);
+  const QColor glow = QColor::fromRgba(fx::ability::paletteFor(*action)->glow);
+  const std::vector<QColor> colours = battleTextColours(nullptr, nullptr, {entry});
+  EXPECT_NE(std::find(colours.begin(), colours.end(), glow), colours.end())
+      << glow.name().toStdString();
 }
 
 // A log entry of an ability no slot holds (a fused strike, an entity's action) is made ready

@@ -35,9 +35,28 @@ std::array<QColor, 3> AnimeStreak::bandShades() const {
           mixed(color, QColor(255, 255, 255, color.alpha()), 0.55)};
 }
 
+namespace {
+// Joins cells that touch along a row into one rectangle per run.
+void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
+  runs = cells;
+  std::sort(runs.begin(), runs.end(), [](const QRectF& a, const QRectF& b) {
+    return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+  });
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (out > 0 && runs[out - 1].y() == runs[i].y() && runs[out - 1].right() == runs[i].x())
+      runs[out - 1].setRight(runs[i].right());
+    else
+      runs[out++] = runs[i];
+  }
+  runs.resize(out);
+}
+}  // namespace
+
 void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
                             double baseHalfWidth) {
   for (auto& band : cells) band.clear();
+  for (auto& band : runs) band.clear();
   cachedGrowth = growth;
   stale = false;
   const double length = (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth;
@@ -63,6 +82,7 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
       cells[band].push_back(QRectF(cx * kCell, cy * kCell, kCell, kCell));
     }
   }
+  for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
 }
 
 AnimeStreakBurst::AnimeStreakBurst(QPointF position, std::vector<QColor> colors, int count,
@@ -124,6 +144,8 @@ void AnimeStreakBurst::render(QPainter& painter) {
   if (f <= 0) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
+  // A turned painter rasterises a run's long edges apart from its cells' short ones.
+  const bool joined = painter.transform().type() <= QTransform::TxScale;
   for (auto& s : streaks_) {
     const double since = age_ - s.delay;
     if (since <= 0) continue;
@@ -133,7 +155,8 @@ void AnimeStreakBurst::render(QPainter& painter) {
     for (int band = 0; band < 3; ++band) {
       QColor c = shades[std::size_t(band)];
       c.setAlphaF(c.alphaF() * 0.85 * f);
-      for (const QRectF& cell : s.cells[std::size_t(band)]) painter.fillRect(cell, c);
+      for (const QRectF& r : joined ? s.runs[std::size_t(band)] : s.cells[std::size_t(band)])
+        painter.fillRect(r, c);
     }
   }
   painter.restore();

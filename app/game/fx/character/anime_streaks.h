@@ -24,6 +24,9 @@ struct AnimeStreak {
   double widthJitter = 1;
   // Dark, base and light cells; empty until rasterised for `cachedGrowth`.
   std::array<std::vector<QRectF>, 3> cells;
+  // The same cells joined into row runs, the form drawn: cells never overlap, so a run paints
+  // what its cells would, with a fraction of the fills.
+  std::array<std::vector<QRectF>, 3> runs;
   bool stale = true;
   double cachedGrowth = -1;
 

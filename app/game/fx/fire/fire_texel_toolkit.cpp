@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "fx/particles/square_fill.h"
@@ -100,12 +101,18 @@ FireTexelGrid::FireTexelGrid(double texel, double ox, double oy, int w, int h, i
       w_(std::max(w, 0)),
       h_(std::max(h, 0)),
       minVertices_(minVertices),
-      f_(std::size_t(w_) * std::size_t(h_), 0.f),
-      ft_(std::size_t(w_) * std::size_t(h_), 0.f),
+      f_(zeroedFloats(std::size_t(w_) * std::size_t(h_))),
+      ft_(zeroedFloats(std::size_t(w_) * std::size_t(h_))),
       rowLo_(std::size_t(h_), w_),
       rowHi_(std::size_t(h_), -1),
       minX_(w_),
       minY_(h_) {}
+
+std::unique_ptr<float[], FireTexelGrid::FreeFloats> FireTexelGrid::zeroedFloats(std::size_t n) {
+  auto* p = static_cast<float*>(std::calloc(std::max<std::size_t>(n, 1), sizeof(float)));
+  if (!p) throw std::bad_alloc();
+  return std::unique_ptr<float[], FreeFloats>(p);
+}
 
 void FireTexelGrid::markRow(int row, int lo, int hi) {
   auto& l = rowLo_[std::size_t(row)];
@@ -136,8 +143,8 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
     if (j1 < j0) continue;
     markRow(cy + i, cx + j0, cx + j1);
     const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
-    float* frow = f_.data() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
-    float* trow = ft_.data() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
+    float* frow = f_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
+    float* trow = ft_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
     for (int j = j0; j <= j1; ++j) {
       const float w = wrow[j];
       frow[j] += w;
@@ -153,10 +160,8 @@ void FireTexelGrid::clear() {
       auto& hi = rowHi_[std::size_t(y)];
       if (hi < lo) continue;
       const std::size_t base = std::size_t(y) * std::size_t(w_);
-      std::fill(f_.begin() + std::ptrdiff_t(base + std::size_t(lo)),
-                f_.begin() + std::ptrdiff_t(base + std::size_t(hi) + 1), 0.f);
-      std::fill(ft_.begin() + std::ptrdiff_t(base + std::size_t(lo)),
-                ft_.begin() + std::ptrdiff_t(base + std::size_t(hi) + 1), 0.f);
+      std::fill(f_.get() + base + std::size_t(lo), f_.get() + base + std::size_t(hi) + 1, 0.f);
+      std::fill(ft_.get() + base + std::size_t(lo), ft_.get() + base + std::size_t(hi) + 1, 0.f);
       lo = w_;
       hi = -1;
     }

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -197,7 +199,13 @@ class FireTexelGrid {
   double texel_, ox_, oy_;
   int w_, h_;
   int minVertices_;
-  std::vector<float> f_, ft_;
+  // calloc'd: the system hands out zero pages as they are first written, so a grid over a long
+  // flight costs only the rows the ball crosses (zeroing it all up front was a hitch).
+  struct FreeFloats {
+    void operator()(float* p) const { std::free(p); }
+  };
+  static std::unique_ptr<float[], FreeFloats> zeroedFloats(std::size_t n);
+  std::unique_ptr<float[], FreeFloats> f_, ft_;
   std::vector<std::int32_t> rowLo_, rowHi_;
   int minX_, minY_, maxX_ = -1, maxY_ = -1;
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -49,16 +50,23 @@ int byFighters(const std::vector<PositionComponent*>& fighters, bool inFront, in
   return inFront ? hi + front : lo + behind;
 }
 
-std::uint32_t ringColour(double v) {
+// The ring's colour index of a flame value, 0 for none.
+int ringColour(double v) {
   if (v < 0.18) return 0;
-  if (v < 0.35) return 0xFFB8341Au;
-  if (v < 0.6) return 0xFFEE7622u;
-  if (v < 0.95) return 0xFFF5BC4Fu;
-  return 0xFFFCEDA1u;
+  if (v < 0.35) return 1;
+  if (v < 0.6) return 2;
+  if (v < 0.95) return 3;
+  return 4;
 }
 
-void putPixel(std::vector<std::uint8_t>& buffer, std::size_t at, std::uint32_t colour) {
-  const QRgb c = natureRecolor()(colour);
+void putPixel(std::vector<std::uint8_t>& buffer, std::size_t at, int colour) {
+  static const std::array<QRgb, 5> recoloured = [] {
+    const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
+    std::array<QRgb, 5> out{};
+    for (std::size_t n = 1; n < ring.size(); ++n) out[n] = natureRecolor()(ring[n]);
+    return out;
+  }();
+  const QRgb c = recoloured[std::size_t(colour)];
   buffer[at] = std::uint8_t(qRed(c));
   buffer[at + 1] = std::uint8_t(qGreen(c));
   buffer[at + 2] = std::uint8_t(qBlue(c));
@@ -166,6 +174,22 @@ void OvergrowthFlameRing::buildPixels() {
   const double D = 1 - (1 - lv) * (1 - lv);
   const double t = age_;
   constexpr double a2 = kRadiusY * kRadiusY, b2 = kRadiusX * kRadiusX;
+  // Rebuilt 30 times a second over 100k texels: the noise rows are worked out once a build, the
+  // four ring colours recoloured once, and texels no noise can lift to a colour are skipped.
+  const float* latticeA = fireLattice(41).data();
+  const float* latticeB = fireLattice(42).data();
+  std::array<FireNoiseAxis, kImageHeight> rowsA, rowsB;
+  for (int j = 0; j < kImageHeight; ++j) {
+    rowsA[std::size_t(j)] = fireNoiseAxis(j / 14.0 + 2.6 * t);
+    rowsB[std::size_t(j)] = fireNoiseAxis(j / 6.0 + 4.2 * t);
+  }
+  // The noise lies in [0, 1], so E is at most max(96 D, 1) and k at most 1.6 (with a margin for
+  // rounding); a texel whose bound stays under the first colour's 0.18 stays clear.
+  const double maxE = std::max(96 * D * 1.0001, 1.0), maxK = 1.6001;
+  auto bound = [&](double part, double h) {
+    const double f = h >= 0 ? (1 - h / maxE) * D : 0.0;
+    return std::max(part, f) * maxK;
+  };
   for (int i = 0; i < kImageWidth; ++i) {
     const double dx = i + 0.5 - kCentreX;
     const double g = dx / kRadiusX;
@@ -173,6 +197,7 @@ void OvergrowthFlameRing::buildPixels() {
     if (q < -0.02) continue;
     const double A = kRadiusY * std::sqrt(std::max(q, 0.0));
     const double frontEdge = kCentreY + A, backEdge = kCentreY - A;
+    const FireNoiseAxis columnA = fireNoiseAxis(i / 6.0), columnB = fireNoiseAxis(i / 3.0);
     for (int j = 0; j < kImageHeight; ++j) {
       const double dy = j + 0.5 - kCentreY;
       const double F = (dy / kRadiusY) * (dy / kRadiusY) + g * g;
@@ -181,8 +206,10 @@ void OvergrowthFlameRing::buildPixels() {
       const double b = 1 - e / 11;
       const double hF = frontEdge - j, hB = backEdge - j;
       if (b <= 0 && !(hF >= 0 && hF <= kFlameReach) && !(hB >= 0 && hB <= kFlameReach)) continue;
-      const double na = fireValueNoise(41, i / 6.0, j / 14.0 + 2.6 * t);
-      const double nb = fireValueNoise(42, i / 3.0, j / 6.0 + 4.2 * t);
+      if (bound(dy >= 0 ? b * D : 0.0, hF) < 0.18 && bound(dy < 0 ? b * D : 0.0, hB) < 0.18)
+        continue;
+      const double na = fireLatticeNoise(latticeA, columnA, rowsA[std::size_t(j)]);
+      const double nb = fireLatticeNoise(latticeB, columnB, rowsB[std::size_t(j)]);
       const double m = 0.65 * na + 0.35 * nb;
       const double E = std::max((0.85 * m + 0.15) * 96 * D, 1.0);
       const double fF = (hF >= 0 ? 1 - hF / E : 0) * D;
@@ -191,8 +218,8 @@ void OvergrowthFlameRing::buildPixels() {
       const double vF = std::max(dy >= 0 ? b * D : 0.0, fF) * k;
       const double vB = std::max(dy < 0 ? b * D : 0.0, fB) * k;
       const std::size_t at = (std::size_t(j) * kImageWidth + std::size_t(i)) * 4;
-      if (const std::uint32_t c = ringColour(vF)) putPixel(frontPixels_, at, c);
-      if (const std::uint32_t c = ringColour(vB)) putPixel(backPixels_, at, c);
+      if (const int c = ringColour(vF)) putPixel(frontPixels_, at, c);
+      if (const int c = ringColour(vB)) putPixel(backPixels_, at, c);
     }
   }
 }

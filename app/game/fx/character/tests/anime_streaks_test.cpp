@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <set>
 
 #include "fx/character/anime_streaks.h"
@@ -43,10 +46,47 @@ TEST(AnimeStreaks, RasterisedStreakTapersFromDarkRootToLightTip) {
   EXPECT_GT(rootRows.size(), tipRows.size());
 }
 
+// The row runs drawn in place of the cells paint the very pixels the cells would at the scene's
+// fractional scales and offsets, and follow each new rasterisation (no stale runs).
+TEST(AnimeStreaks, RowRunsPaintWhatTheCellsWould) {
+  auto paint = [](const AnimeStreak& s, const QTransform& t, bool runs) {
+    QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setTransform(t);
+    const auto shades = s.bandShades();
+    for (std::size_t band = 0; band < 3; ++band) {
+      QColor c = shades[band];
+      c.setAlphaF(0.6);
+      for (const QRectF& r : runs ? s.runs[band] : s.cells[band]) p.fillRect(r, c);
+    }
+    return image;
+  };
+  const QTransform scenes[] = {QTransform::fromTranslate(120, 120).scale(0.37, 0.37),
+                               QTransform::fromTranslate(120.3, 119.6).scale(0.2913, 0.2913),
+                               QTransform::fromTranslate(119.5, 120.5).scale(0.45, 0.45)};
+  AnimeStreak s;
+  s.color = QColor(200, 80, 40);
+  std::size_t cells = 0, runs = 0;
+  for (double angle : {0.0, 0.3, 0.785, 1.2, 2.9, 4.4})
+    for (double growth : {0.4, 1.0}) {
+      s.angle = angle;
+      s.rasterise(growth, 70, 300, 4);
+      for (std::size_t band = 0; band < 3; ++band) {
+        cells += s.cells[band].size();
+        runs += s.runs[band].size();
+      }
+      for (const QTransform& t : scenes)
+        ASSERT_EQ(paint(s, t, true), paint(s, t, false)) << angle << " " << growth;
+    }
+  EXPECT_LT(runs * 2, cells);
+}
+
 TEST(AnimeStreaks, AStreakOfOneUnitOrLessDrawsNothing) {
   AnimeStreak s;
   s.rasterise(1.0, 100, 101, 2);  // span 1
   for (const auto& band : s.cells) EXPECT_TRUE(band.empty());
+  for (const auto& band : s.runs) EXPECT_TRUE(band.empty());
   EXPECT_FALSE(s.stale);
 }
 

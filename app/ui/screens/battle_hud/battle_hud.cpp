@@ -331,9 +331,9 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     bool operator==(const BuiltFrom&) const = default;
   };
   static BuiltFrom builtFrom(const BattleHudArgs& a, bool showLog) {
-    return {a.playerHp,    a.enemyHp,     a.playerEnergy,    a.enemyEnergy,    a.log,
-            a.turnsLeft,   a.playerMaxHp, a.enemyMaxHp,      a.playerMaxEnergy, a.enemyMaxEnergy,
-            a.playerName,  a.enemyName,   a.player.get(),    a.enemy.get(),    a.interactive,
+    return {a.playerHp,     a.enemyHp,     a.playerEnergy, a.enemyEnergy,     a.log,
+            a.turnsLeft,    a.playerMaxHp, a.enemyMaxHp,   a.playerMaxEnergy, a.enemyMaxEnergy,
+            a.playerName,   a.enemyName,   a.player.get(), a.enemy.get(),     a.interactive,
             bool(a.onExit), showLog};
   }
 

@@ -285,6 +285,12 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
   WidgetPtr build(BuildContext&) override {
     const auto& a = widget().args;
     const bool showLog = ref().watch(battleSettingsProvider).state().showBattleLog;
+    // The scene's page rebuilds its overlays every frame. Handing back the same tree stops that
+    // rebuild here: the bars, counter, strips and banner rebuild themselves on their notifiers,
+    // and the cached pictures below stay valid.
+    const BuiltFrom from = builtFrom(a, showLog);
+    if (built_ && from == builtFrom_) return built_;
+    builtFrom_ = from;
     WidgetList layers;
     layers.push_back(Positioned::make(
         {.left = 0,
@@ -304,12 +310,33 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
       layers.push_back(Positioned::make(
           {.right = 16, .bottom = 16, .child = battleAbilityLoopDisplay(a.enemy, *a.log, 48)}));
     if (showLog && a.log)
-      layers.push_back(
-          Positioned::make({.left = 0, .right = 0, .bottom = 20, .child = Center(banner())}));
-    return Stack::make({.fit = StackFit::Expand, .children = std::move(layers)});
+      layers.push_back(Positioned::make(
+          {.left = 0,
+           .right = 0,
+           .bottom = 20,
+           // Between entries the banner keeps its picture; its slide reaches below its box.
+           .child = Center(LayerCache::make({.child = banner(), .overflow = 40}))}));
+    built_ = Stack::make({.fit = StackFit::Expand, .children = std::move(layers)});
+    return built_;
   }
 
  private:
+  // What the built tree was made from; the callbacks are read when they run.
+  struct BuiltFrom {
+    const void *playerHp, *enemyHp, *playerEnergy, *enemyEnergy, *log, *turnsLeft;
+    long long playerMaxHp, enemyMaxHp, playerMaxEnergy, enemyMaxEnergy;
+    QString playerName, enemyName;
+    const Fighter *player, *enemy;
+    bool interactive, exit, showLog;
+    bool operator==(const BuiltFrom&) const = default;
+  };
+  static BuiltFrom builtFrom(const BattleHudArgs& a, bool showLog) {
+    return {a.playerHp,     a.enemyHp,     a.playerEnergy, a.enemyEnergy,     a.log,
+            a.turnsLeft,    a.playerMaxHp, a.enemyMaxHp,   a.playerMaxEnergy, a.enemyMaxEnergy,
+            a.playerName,   a.enemyName,   a.player.get(), a.enemy.get(),     a.interactive,
+            bool(a.onExit), showLog};
+  }
+
   void subscribe(ValueNotifier<std::optional<BattleLog>>* log) {
     if (!log) return;
     listener_ = log->addListener([this] { onLogUpdate(); });
@@ -319,7 +346,12 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     const auto& a = widget().args;
     const auto& entry = a.log->value();
     if (!entry || !a.player) return;
-    setState([&] { sides_ = hudSidesAfter(sides_, entry, a.player->id); });
+    auto next = hudSidesAfter(sides_, entry, a.player->id);
+    if (next == sides_) return;
+    setState([&] {
+      sides_ = std::move(next);
+      built_.reset();
+    });
   }
 
   QCoro::Task<void> loadIcons() {
@@ -328,7 +360,10 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
       GRIVVET_AWAIT(const auto assets =, AppAssetLoader::loadAssets());
       (void)assets;
       if (!mounted()) co_return;
-      setState([&] { icons_ = AppAssetLoader::spriteSheets(); });
+      setState([&] {
+        icons_ = AppAssetLoader::spriteSheets();
+        built_.reset();
+      });
     } catch (const std::exception& e) {
       Debug::error(
           QStringLiteral("BattleHud: Error loading assets: ") + QString::fromUtf8(e.what()),
@@ -505,7 +540,10 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     WidgetList column = {
         Padding::make({.padding = EdgeInsets::only(0, 8, 0, 0), .child = counter})};
     if (a.interactive && a.onExit) {
-      auto exit = a.onExit;
+      auto* self = this;
+      auto exit = [self] {
+        if (self->mounted() && self->widget().args.onExit) self->widget().args.onExit();
+      };
       column.push_back(kit::GrivvetGestureDetector::make(
           {.child = kit::PixelFrame::make(
                {.decoration = {.color = QColor(0xFFB54E4B),
@@ -625,6 +663,8 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
   ListenerId listener_ = 0;
   HudSides sides_;
   IconMap icons_;
+  WidgetPtr built_;
+  BuiltFrom builtFrom_{};
 };
 
 std::shared_ptr<State> BattleHudWidget::createState() const {

@@ -3,8 +3,13 @@
 
 #include "ui/screens/battle_hud/battle_hud.h"
 
+#include "core/state/providers.h"
 #include "fx/ability/ability_palette.h"
+#include "grivvet/state/providers.h"
+#include "grivvet/ui/animation.h"
+#include "grivvet/ui/basic.h"
 #include "simulation/status_effect.h"
+#include "ui_test_support.h"
 
 #include <gmock/gmock.h>
 
@@ -127,6 +132,69 @@ TEST(BattleHud, LogIconMatchesNamesLooselyAndFallsBackByType) {
     EXPECT_EQ(frameTypeFor(c.type), c.frame);
     EXPECT_EQ(actionTypeTint(c.type), QColor::fromRgba(c.tint));
   }
+}
+
+int changedPixels(const QImage& a, const QImage& b, QRect area) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+// The scene's page hands the HUD fresh arguments every frame; the HUD keeps its built tree and
+// cached pictures then, so each change of a notifier must still reach the screen.
+TEST(BattleHudWidget, ChangesShowWhileThePageRebuildsItEveryFrame) {
+  ui::ValueNotifier<long long> hp(100), foeHp(100), energy(0), foeEnergy(0), turns(99);
+  ui::ValueNotifier<std::optional<BattleLog>> log;
+  ui::ValueNotifier<int> frame(0);
+  auto me = std::make_shared<Fighter>(Fighter::Init{.id = "me", .name = "Me"});
+  auto foe = std::make_shared<Fighter>(Fighter::Init{.id = "foe", .name = "Foe"});
+  state::ProviderContainer container;
+  container.read(battleSettingsProvider).setShowBattleLog(true);
+  auto hud = ui::ListenableBuilder::make({.listenable = &frame, .builder = [&](ui::BuildContext&) {
+                                            return battleHud({.playerHp = &hp,
+                                                              .enemyHp = &foeHp,
+                                                              .playerEnergy = &energy,
+                                                              .enemyEnergy = &foeEnergy,
+                                                              .playerMaxHp = 100,
+                                                              .enemyMaxHp = 100,
+                                                              .playerMaxEnergy = 100,
+                                                              .enemyMaxEnergy = 100,
+                                                              .playerName = QStringLiteral("Me"),
+                                                              .enemyName = QStringLiteral("Foe"),
+                                                              .player = me,
+                                                              .enemy = foe,
+                                                              .log = &log,
+                                                              .turnsLeft = &turns});
+                                          }});
+  ui::testing::UiHarness h(state::ProviderScope::make(container, hud), QSize(1280, 720));
+  auto next = [&] {
+    frame.setValue(frame.value() + 1);
+    return h.pump();
+  };
+  h.pumpFor(0.5);
+  const QImage start = next();
+  EXPECT_EQ(changedPixels(start, next(), QRect(0, 0, 1280, 720)), 0);
+
+  const QRect topBar(0, 0, 640, 60), counter(560, 0, 160, 100), banner(0, 560, 1280, 160);
+  hp.setValue(40);
+  QImage shown = next();
+  EXPECT_GT(changedPixels(start, shown, topBar), 50);
+  turns.setValue(9);
+  EXPECT_GT(changedPixels(shown, next(), counter), 50);
+
+  BattleLog entry;
+  entry.fighterId = "me";
+  entry.turn = 3;
+  entry.message = "Me used a punch!";
+  log.setValue(entry);
+  h.pumpFor(0.5);
+  shown = next();
+  EXPECT_GT(changedPixels(start, shown, banner), 200);
+  entry.message = "Me used another punch!";
+  log.setValue(entry);
+  h.pumpFor(0.8);
+  EXPECT_GT(changedPixels(shown, next(), banner), 200);
 }
 
 }  // namespace

@@ -179,6 +179,32 @@ WidgetPtr tooltipCard(const BattleAction& action) {
        .key = Key("loop_tooltip")});
 }
 
+// A strip at rest keeps its picture and only draws it back; while its slots slide or bounce it
+// paints them directly (they reach well outside the box then, and change every frame).
+class RenderStripCache final : public RenderLayerCache {
+ public:
+  bool moving = false;
+
+ protected:
+  void paintCached(PaintContext& context, QPointF offset) override {
+    if (moving) {
+      paint(context, offset);
+      return;
+    }
+    RenderLayerCache::paintCached(context, offset);
+  }
+};
+
+class StripCache final : public BoxWidget<StripCache, RenderStripCache> {
+ public:
+  StripCache(bool moving, WidgetPtr child) : BoxWidget(Key(), std::move(child)), moving(moving) {}
+  void apply(RenderStripCache& r) const {
+    r.overflow = 8;  // a slot's frame reaches a little past its box
+    if (assignIfChanged(r.moving, moving)) r.markNeedsPaint();
+  }
+  bool moving;
+};
+
 class LoopDisplay final : public StatefulWidget {
  public:
   LoopDisplay(std::shared_ptr<const Fighter> f, ValueNotifier<std::optional<BattleLog>>* l,
@@ -230,7 +256,8 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
     const int s = strip_.slideSteps;
     WidgetList children;
     // At rest the slots past the fourth are invisible: only a slide builds them.
-    const int last = slide_->isAnimating() || v > 0 ? s + 3 : 3;
+    const bool sliding = slide_->isAnimating() || v > 0;
+    const int last = sliding ? s + 3 : 3;
     for (int k = 0; k <= last; ++k) {
       children.push_back(Positioned::make({.left = 12 + k * kStride - v * kStride * s,
                                            .top = 12,
@@ -246,7 +273,10 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
                                           .style = loopPixel(6, QColor(0xFFFFE0A3), true),
                                           .key = Key("loop_next_hint")}))})}));
     return SizedBox::make(
-        {.width = 228, .height = 72, .child = Stack::make({.children = std::move(children)})});
+        {.width = 228,
+         .height = 72,
+         .child = std::make_shared<StripCache>(sliding || bounce_->isAnimating(),
+                                               Stack::make({.children = std::move(children)}))});
   }
 
  private:

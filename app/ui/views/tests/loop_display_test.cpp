@@ -226,3 +226,46 @@ TEST(LoopStripWidget, TooltipOpensClosesOnASecondTapAndAfterFourSeconds) {
   rig.ms(200);
   EXPECT_FALSE(hasKey(*rig.top, card));
 }
+
+namespace {
+
+int worstChannelDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
+// Frames of the strip at rest, mid-slide, after the slide and after a bounce.
+std::vector<QImage> stripFrames(bool cached) {
+  ui::RenderLayerCache::enabled = cached;
+  StripRig rig;
+  std::vector<QImage> frames{rig.ui->pump()};
+  rig.log.setValue(used(2));
+  rig.ms(200);
+  frames.push_back(rig.ui->pump());
+  rig.ms(1200);
+  frames.push_back(rig.ui->pump());
+  rig.log.setValue(used(2));
+  rig.ms(1200);
+  frames.push_back(rig.ui->pump());
+  ui::RenderLayerCache::enabled = true;
+  return frames;
+}
+
+}  // namespace
+
+// The resting strip draws a kept picture: it must match painting the slots, and every slide must
+// replace it.
+TEST(LoopStripWidget, KeptPictureMatchesDirectPaintingAndFollowsEachSlide) {
+  const auto direct = stripFrames(false), cached = stripFrames(true);
+  ASSERT_EQ(direct.size(), cached.size());
+  for (std::size_t i = 0; i < direct.size(); ++i)
+    EXPECT_LE(worstChannelDifference(direct[i], cached[i]), 1) << "frame " << i;
+  EXPECT_GT(worstChannelDifference(cached[0], cached[2]), 16);  // the slide shows at rest
+  EXPECT_GT(worstChannelDifference(cached[1], cached[2]), 16);
+}

@@ -2,7 +2,8 @@
 // 1/60 s; a barrier wall on each fighter and, every 0.25 s, an impact of each of the six kinds, a
 // piece swarm, a spike volley, an 8-orb drain and a stun. Reports update+render per frame
 // (thread CPU time: median, 99th percentile, worst, frames over 16.7 ms) and the cold effect art
-// preload. `--shots DIR` writes every tenth frame of the effects run to PNG files for looking at.
+// preload. `--shots DIR` writes every tenth frame of the effects run to PNG files for
+// looking at; `--frame-times` prints each frame's update+render CPU time, to find the slow ones.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -85,8 +87,7 @@ void runHitFrames(bool effects, OnFrame&& frame) {
   for (int i = 0; i < 600; ++i) {
     host.pump(dt);
     QCoreApplication::processEvents();
-    if (game.p1View() && game.p1View()->isMounted() && game.p2View() &&
-        game.p2View()->isMounted())
+    if (game.p1View() && game.p1View()->isMounted() && game.p2View() && game.p2View()->isMounted())
       break;
   }
   auto* a = game.p1View();
@@ -158,6 +159,13 @@ int main(int argc, char** argv) {
         if (frame % 10 == 0)
           image.save(dir + QStringLiteral("/hit_fx_f%1.png").arg(frame, 3, 10, QLatin1Char('0')));
       });
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frame-times") == 0) {
+      runHitFrames(
+          true, [](int frame, double ms, const QImage&) { std::printf("%d %.3f\n", frame, ms); });
       return 0;
     }
   }

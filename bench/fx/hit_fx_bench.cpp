@@ -2,15 +2,19 @@
 // 1/60 s; a barrier wall on each fighter and, every 0.25 s, an impact of each of the six kinds, a
 // piece swarm, a spike volley, an 8-orb drain and a stun. Reports update+render per frame
 // (thread CPU time: median, 99th percentile, worst, frames over 16.7 ms) and the cold effect art
-// preload.
+// preload. `--shots DIR` writes every tenth frame of the effects run to PNG files for
+// looking at; `--frame-times` prints each frame's update+render CPU time, to find the slow ones.
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QGuiApplication>
 
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -59,55 +63,61 @@ void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
                   1.0);
 }
 
+// Runs the row's 900 frames on a fresh battle scene, `effects` or the idle stage alone; `frame`
+// sees each frame's index, its update+render CPU time and the rendered image.
+template <typename OnFrame>
+void runHitFrames(bool effects, OnFrame&& frame) {
+  BattleSetup setup;
+  RecordingBattleAudio audio;
+  // Never advanced: without a log the scene would end the battle (a K.O.) once its end-of-log
+  // wait ran out, and the frames would show that instead of the effects.
+  FakeWallTimers timers;
+  setup.audio = &audio;
+  setup.p1Fighter = std::make_shared<Fighter>(
+      GrivvetConfig::getArchetypeBySpecies(Species::bear)->createFighter());
+  setup.p2Fighter = std::make_shared<Fighter>(
+      GrivvetConfig::getArchetypeBySpecies(Species::fox)->createFighter());
+  setup.seed = seedForWorld(QStringLiteral("dojo"));
+  setup.skipIntro = true;
+  setup.wallTimers = &timers;
+  BattleGame game(std::move(setup));
+  OffscreenHost host(QSize(1280, 720));
+  host.setClient(&game.frameClient());
+  const double dt = 1.0 / 60;
+  for (int i = 0; i < 600; ++i) {
+    host.pump(dt);
+    QCoreApplication::processEvents();
+    if (game.p1View() && game.p1View()->isMounted() && game.p2View() && game.p2View()->isMounted())
+      break;
+  }
+  auto* a = game.p1View();
+  auto* b = game.p2View();
+  if (!a || !b) throw std::runtime_error("fighters did not mount");
+  double sinceRound = 1;
+  for (int i = 0; i < 900; ++i) {
+    if (effects && i % 120 == 0) {
+      game.addNew<BarrierWall>(a, true, a->priority() + 2, 2.0, BarrierWallOptions{});
+      game.addNew<BarrierWall>(
+          b, false, b->priority() + 2, 2.0,
+          BarrierWallOptions{.backSheetName = {}, .floorElement = QStringLiteral("tech")});
+    }
+    if (effects && sinceRound >= 0.25) {
+      spawnRound(game, *a, *b);
+      sinceRound = 0;
+    }
+    sinceRound += dt;
+    const double c0 = threadCpuMs();
+    host.pump(dt);
+    frame(i, threadCpuMs() - c0, host.image());
+  }
+  host.setClient(nullptr);
+}
+
 void BM_HitEffectsFrame(benchmark::State& state) {
   for (auto _ : state) {
-    BattleSetup setup;
-    RecordingBattleAudio audio;
-    // Never advanced: without a log the scene would end the battle (a K.O.) once its end-of-log
-    // wait ran out, and the frames would show that instead of the effects.
-    FakeWallTimers timers;
-    setup.audio = &audio;
-    setup.p1Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::bear)->createFighter());
-    setup.p2Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::fox)->createFighter());
-    setup.seed = seedForWorld(QStringLiteral("dojo"));
-    setup.skipIntro = true;
-    setup.wallTimers = &timers;
-    BattleGame game(std::move(setup));
-    OffscreenHost host(QSize(1280, 720));
-    host.setClient(&game.frameClient());
-    const double dt = 1.0 / 60;
-    for (int i = 0; i < 600; ++i) {
-      host.pump(dt);
-      QCoreApplication::processEvents();
-      if (game.p1View() && game.p1View()->isMounted() && game.p2View() &&
-          game.p2View()->isMounted())
-        break;
-    }
-    auto* a = game.p1View();
-    auto* b = game.p2View();
-    if (!a || !b) throw std::runtime_error("fighters did not mount");
     std::vector<double> frames;
-    double sinceRound = 1;
-    const bool effects = state.range(0) != 0;
-    for (int i = 0; i < 900; ++i) {
-      if (effects && i % 120 == 0) {
-        game.addNew<BarrierWall>(a, true, a->priority() + 2, 2.0, BarrierWallOptions{});
-        game.addNew<BarrierWall>(
-            b, false, b->priority() + 2, 2.0,
-            BarrierWallOptions{.backSheetName = {}, .floorElement = QStringLiteral("tech")});
-      }
-      if (effects && sinceRound >= 0.25) {
-        spawnRound(game, *a, *b);
-        sinceRound = 0;
-      }
-      sinceRound += dt;
-      const double c0 = threadCpuMs();
-      host.pump(dt);
-      frames.push_back(threadCpuMs() - c0);
-    }
-    host.setClient(nullptr);
+    runHitFrames(state.range(0) != 0,
+                 [&frames](int, double ms, const QImage&) { frames.push_back(ms); });
     state.counters["median_ms"] = percentile(frames, 50);
     state.counters["p99_ms"] = percentile(frames, 99);
     state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
@@ -141,6 +151,24 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   DiagnosticLog::instance().setEchoToStderr(false);
   game::testing::useDisplayFont();
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--shots") == 0) {
+      const QString dir = QString::fromLocal8Bit(argv[i + 1]);
+      QDir().mkpath(dir);
+      runHitFrames(true, [&dir](int frame, double, const QImage& image) {
+        if (frame % 10 == 0)
+          image.save(dir + QStringLiteral("/hit_fx_f%1.png").arg(frame, 3, 10, QLatin1Char('0')));
+      });
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frame-times") == 0) {
+      runHitFrames(
+          true, [](int frame, double ms, const QImage&) { std::printf("%d %.3f\n", frame, ms); });
+      return 0;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

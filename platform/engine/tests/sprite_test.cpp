@@ -137,7 +137,8 @@ QImage canvas() {
 }
 
 // The fast whole-factor and general paths must give exactly what QPainter draws with nearest
-// sampling: whole and fractional scales, mirroring, fractional positions, partly off the target.
+// sampling: whole and fractional scales, mirroring, fractional positions, partly off the target,
+// at full opacity and at opacities that Qt rounds in its own way.
 TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
   struct Case {
     double x, y, sx, sy;
@@ -151,33 +152,40 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
   // Unclipped, then under a fractional clip rectangle known to the fast path (as a game
   // hosted in a clipped widget is), then under a clip set afterwards (the general path).
   enum class Clip { None, Scoped, ChangedInside };
-  for (const Clip clip : {Clip::None, Clip::Scoped, Clip::ChangedInside}) {
-    for (const auto& c : cases) {
-      QImage fast = canvas(), reference = canvas();
-      const QRectF clipRect(5.3, 4.6, 22.4, 19.5);
-      {
-        QPainter p(&fast);
-        if (clip != Clip::None) p.setClipRect(clipRect);
-        const RectClipScope scope(p);
-        if (clip == Clip::ChangedInside) p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
-        p.translate(c.x, c.y);
-        p.scale(c.sx, c.sy);
-        EXPECT_EQ(RectClipScope::deviceClip(p).has_value(), clip == Clip::Scoped);
-        Sprite(cell).render(p, QRectF(0, 0, 6, 5));
+  for (const double opacity : {1.0, 0.9, 0.5, 0.13, 0.002}) {
+    for (const Clip clip : {Clip::None, Clip::Scoped, Clip::ChangedInside}) {
+      for (const auto& c : cases) {
+        QImage fast = canvas(), reference = canvas();
+        const QRectF clipRect(5.3, 4.6, 22.4, 19.5);
+        {
+          QPainter p(&fast);
+          if (clip != Clip::None) p.setClipRect(clipRect);
+          const RectClipScope scope(p);
+          if (clip == Clip::ChangedInside)
+            p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
+          p.translate(c.x, c.y);
+          p.scale(c.sx, c.sy);
+          EXPECT_EQ(RectClipScope::deviceClip(p).has_value(), clip == Clip::Scoped);
+          Paint paint;
+          paint.opacity = opacity;
+          Sprite(cell).render(p, QRectF(0, 0, 6, 5), paint);
+        }
+        {
+          QPainter p(&reference);
+          if (clip != Clip::None) p.setClipRect(clipRect);
+          if (clip == Clip::ChangedInside)
+            p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
+          p.translate(c.x, c.y);
+          p.scale(c.sx, c.sy);
+          p.setOpacity(opacity);
+          p.drawImage(QRectF(0, 0, 6, 5), cell, QRectF(0, 0, 6, 5));
+        }
+        int diff = 0;
+        for (int y = 0; y < fast.height(); ++y)
+          for (int x = 0; x < fast.width(); ++x) diff += fast.pixel(x, y) != reference.pixel(x, y);
+        EXPECT_EQ(diff, 0) << "opacity " << opacity << " clip " << int(clip) << " at " << c.x << ","
+                           << c.y << " scale " << c.sx << "," << c.sy;
       }
-      {
-        QPainter p(&reference);
-        if (clip != Clip::None) p.setClipRect(clipRect);
-        if (clip == Clip::ChangedInside) p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
-        p.translate(c.x, c.y);
-        p.scale(c.sx, c.sy);
-        p.drawImage(QRectF(0, 0, 6, 5), cell, QRectF(0, 0, 6, 5));
-      }
-      int diff = 0;
-      for (int y = 0; y < fast.height(); ++y)
-        for (int x = 0; x < fast.width(); ++x) diff += fast.pixel(x, y) != reference.pixel(x, y);
-      EXPECT_EQ(diff, 0) << "clip " << int(clip) << " at " << c.x << "," << c.y << " scale " << c.sx
-                         << "," << c.sy;
     }
   }
 }

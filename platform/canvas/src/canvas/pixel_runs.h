@@ -35,4 +35,14 @@ inline QRgb blendOver(QRgb src, QRgb dst) {
   return src + (rb | ag);
 }
 
+// The same with the source first scaled by `alpha` (0..255), as Qt blends a draw made at an
+// opacity.
+inline QRgb blendOver(QRgb src, QRgb dst, uint alpha) {
+  uint rb = (src & 0x00ff00ffu) * alpha;
+  rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8 & 0x00ff00ffu;
+  uint ag = ((src >> 8) & 0x00ff00ffu) * alpha;
+  ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+  return blendOver(rb | ag, dst);
+}
+
 }  // namespace grivvet

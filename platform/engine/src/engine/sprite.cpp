@@ -88,11 +88,11 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
 
   const ColorFilter* filter =
       paint.colorFilter && !paint.colorFilter->isNone() ? &*paint.colorFilter : nullptr;
-  if (!filter && !smooth && opacity == 1.0 && paint.blendMode == BlendMode::SrcOver &&
-      blitSpriteFast(painter, image_, source_, target))
-    return;
+  // Nearest source-over draws take the fast path at any opacity, filtered copies included.
+  const bool fast = !smooth && paint.blendMode == BlendMode::SrcOver;
   if (!filter) {
-    if (paint.blendMode == BlendMode::SrcOver)
+    if (fast && blitSpriteFast(painter, image_, source_, target)) {
+    } else if (paint.blendMode == BlendMode::SrcOver)
       painter.drawImage(target, image_, source_);
     else
       drawImageBlended(painter, target, image_, source_, paint.blendMode);
@@ -104,7 +104,7 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
       // A tint whose strength changes every frame: the sprite, then its silhouette in the
       // tint colour at the tint's alpha, cached per colour rather than per strength. Equal
       // to source-atop wherever the sprite is opaque or transparent.
-      if (painter.opacity() != 1.0 || !blitSpriteFast(painter, image_, source_, target))
+      if (smooth || !blitSpriteFast(painter, image_, source_, target))
         painter.drawImage(target, image_, source_);
       const QColor c = filter->color();
       if (c.alpha() > 0) {
@@ -113,12 +113,14 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
                          ColorFilter::mode(QColor(c.red(), c.green(), c.blue()), BlendMode::SrcIn));
         const double saved = painter.opacity();
         painter.setOpacity(saved * c.alphaF());
-        painter.drawImage(target, silhouette, inCell);
+        if (smooth || !blitSpriteFast(painter, silhouette, inCell, target, BlitHold::never))
+          painter.drawImage(target, silhouette, inCell);
         painter.setOpacity(saved);
       }
     } else {
       const QImage filtered = filteredCell(image_, cell, *filter);
-      if (paint.blendMode == BlendMode::SrcOver)
+      if (fast && blitSpriteFast(painter, filtered, inCell, target, BlitHold::never)) {
+      } else if (paint.blendMode == BlendMode::SrcOver)
         painter.drawImage(target, filtered, inCell);
       else
         drawImageBlended(painter, target, filtered, inCell, paint.blendMode);

@@ -346,6 +346,8 @@ struct BlitJob {
   QRect bounds;           // device clip
   int kx, ky;             // whole factors, or 0 for the fractional path
   int left, top;          // whole factors: device position of the scaled cell
+  // The painter's opacity as Qt's scaled draws apply it (255: none, every draw held back has it).
+  uint alpha = 255;
   // Held back: taken while the sprite's memory is at hand, not when the flush comes to it.
   const RowRuns* runs;
   const uchar* srcBits;
@@ -354,7 +356,7 @@ struct BlitJob {
 
 enum class Prep { General, Nothing, Draw };
 
-bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut);
+bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut, uint& alphaOut);
 Prep prepareGeometry(const QImage& image, const QRect& src, const QRectF& target,
                      const QTransform& t, QImage* dest, const QRect& bounds, BlitJob& job);
 
@@ -365,22 +367,25 @@ Prep prepare(QPainter& painter, const QImage& image, const QRectF& source, const
   if (image.format() != QImage::Format_ARGB32_Premultiplied) return Prep::General;
   QImage* dest = nullptr;
   QRect bounds;
+  uint alpha = 255;
   if (previous) {
     dest = previous->dest;
     bounds = previous->bounds;
+    alpha = previous->alpha;
   } else {
-    if (!checkPainter(painter, dest, bounds)) return Prep::General;
-    if (bounds.isEmpty()) return Prep::Nothing;
+    if (!checkPainter(painter, dest, bounds, alpha)) return Prep::General;
+    if (bounds.isEmpty() || alpha == 0) return Prep::Nothing;
   }
+  job.alpha = alpha;
   const QRect src = source.toRect();
   if (QRectF(src) != source || src.isEmpty() || !image.rect().contains(src)) return Prep::General;
   if (t.m12() != 0.0 || t.m21() != 0.0 || t.m13() != 0.0 || t.m23() != 0.0) return Prep::General;
   return prepareGeometry(image, src, target, t, dest, bounds, job);
 }
 
-bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut) {
+bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut, uint& alphaOut) {
   QPaintDevice* device = painter.device();
-  if (!device || device->devType() != QInternal::Image || painter.opacity() != 1.0 ||
+  if (!device || device->devType() != QInternal::Image ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
       painter.testRenderHint(QPainter::SmoothPixmapTransform))
     return false;
@@ -397,6 +402,10 @@ bool checkPainter(QPainter& painter, QImage*& destOut, QRect& boundsOut) {
   }
   destOut = dest;
   boundsOut = bounds;
+  // Qt keeps the opacity as int(opacity * 256) and its scaled draws blend with that times 255 /
+  // 256.
+  const int intOpacity = int(painter.opacity() * 256);
+  alphaOut = intOpacity >= 256 ? 255u : uint(std::max(intOpacity, 0) * 255) >> 8;
   return true;
 }
 
@@ -435,7 +444,9 @@ void drawJob(const BlitJob& job) {
   const QImage& image = *job.image;
   const QRect& src = job.src;
   const QRect& bounds = job.bounds;
-  if (job.kx != 0) {
+  const uint alpha = job.alpha;
+  // Translucent draws take the general sampling below (the same texels for whole factors).
+  if (job.kx != 0 && alpha == 255) {
     const int kx = job.kx, ky = job.ky, left = job.left, top = job.top;
     if (std::abs(kx) <= 2 && left >= bounds.left() &&
         left + std::abs(kx) * src.width() <= bounds.right() + 1)
@@ -532,7 +543,9 @@ void drawJob(const BlitJob& job) {
       for (int r = r0; r < r1; ++r) {
         const auto [from, to] = spans[std::size_t(r - r0)];
         if (from >= to) continue;
-        if (rr.runs[std::size_t(r)].opaque) {
+        if (alpha != 255) {
+          for (int dx = from; dx < to; ++dx) out[dx] = blendOver(expanded[dx], out[dx], alpha);
+        } else if (rr.runs[std::size_t(r)].opaque) {
           copyPixels(out + from, expanded + from, to - from);
         } else {
           for (int dx = from; dx < to; ++dx) out[dx] = blendOver(expanded[dx], out[dx]);
@@ -881,9 +894,13 @@ void drawOccluded() {
 }  // namespace
 
 bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
-                    const QRectF& target, const QTransform& t) {
+                    const QRectF& target, const QTransform& t, BlitHold mayHold) {
   BlitJob job;
-  const bool hold = deferringPainter == &painter && holdingAllowed;
+  const bool deferring = deferringPainter == &painter;
+  // Only opaque draws of images that outlive the flush are held back; any other draw is made now,
+  // after what is held.
+  const bool hold =
+      deferring && holdingAllowed && mayHold == BlitHold::allowed && painter.opacity() == 1.0;
   switch (prepare(painter, image, source, target, t, job,
                   hold && !queued.empty() ? &queued.back() : nullptr)) {
     case Prep::General:
@@ -900,6 +917,7 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
     queued.push_back(job);
     return true;
   }
+  if (deferring) DeferredBlits::flush();
   drawJob(job);
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The fast path of sprite drawing: an image rectangle drawn with nearest sampling onto a raster
-// painter whose transform is only scale and translation (mirroring included), at full opacity,
+// painter whose transform is only scale and translation (mirroring included), at any opacity,
 // source-over, and either without a clip or inside a RectClipScope whose clip is still in force.
 // Rows of the source are cut once into runs of transparent, opaque and translucent texels, so
 // transparent texels cost nothing and opaque ones are plain stores. The result equals QPainter's
@@ -54,14 +54,20 @@ class DeferredBlits {
   const QPainter* saved_;
 };
 
+// Whether a draw may be held back by DeferredBlits: not when the image may be gone by the flush
+// (a filtered copy made for the draw).
+enum class BlitHold { allowed, never };
+
 // Draws and returns true when the fast path applies; false (nothing drawn) otherwise.
 // `deviceTransform` maps `target` to device pixels (the painter's own, or one composed by the
-// caller without touching the painter).
+// caller without touching the painter). The painter's opacity applies as Qt applies it; only
+// draws at full opacity are held back.
 bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
-                    const QRectF& target, const QTransform& deviceTransform);
+                    const QRectF& target, const QTransform& deviceTransform,
+                    BlitHold hold = BlitHold::allowed);
 inline bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
-                           const QRectF& target) {
-  return blitSpriteFast(painter, image, source, target, painter.deviceTransform());
+                           const QRectF& target, BlitHold hold = BlitHold::allowed) {
+  return blitSpriteFast(painter, image, source, target, painter.deviceTransform(), hold);
 }
 
 }  // namespace grivvet

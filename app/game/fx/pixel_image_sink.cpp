@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <cstring>
-
 namespace grivvet::fx {
 
 namespace {
@@ -29,28 +27,30 @@ void PixelImageSink::setFailingForTests(bool failing) {
 bool PixelImageSink::convert(const std::uint8_t* rgba, int width, int height, Done done) {
   if (state_->pending) return false;
   state_->pending = true;
-  std::optional<QImage> copy;
+  std::optional<QImage> made;
   if (rgba && width > 0 && height > 0 && !failingForTests) {
-    QImage image(width, height, QImage::Format_RGBA8888);
+    // Premultiplied, the raster engine's own format, so drawing it costs no conversion. Made
+    // here in one pass rather than copied and converted later: the effects' buffers are mostly
+    // clear or opaque texels, which need no arithmetic.
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull()) {
-      for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), rgba + std::size_t(y) * std::size_t(width) * 4,
-                    std::size_t(width) * 4);
-      copy = std::move(image);
+      for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = rgba + std::size_t(y) * std::size_t(width) * 4;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += 4) {
+          const QRgb argb = qRgba(in[0], in[1], in[2], in[3]);
+          out[x] = in[3] == 0 ? 0u : in[3] == 255 ? argb : qPremultiply(argb);
+        }
+      }
+      made = std::move(image);
     }
   }
   std::weak_ptr<State> weak = state_;
-  auto deliver = [weak, copy = std::move(copy), done = std::move(done)]() mutable {
+  auto deliver = [weak, made = std::move(made), done = std::move(done)]() mutable {
     auto state = weak.lock();
     if (!state) return;
     state->pending = false;
-    std::optional<QImage> out;
-    if (copy) {
-      // Premultiplied, the raster engine's own format, so drawing it costs no conversion.
-      QImage converted = copy->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      if (!converted.isNull()) out = std::move(converted);
-    }
-    if (done) done(std::move(out));
+    if (done) done(std::move(made));
   };
   auto* app = QCoreApplication::instance();
   if (!app) {

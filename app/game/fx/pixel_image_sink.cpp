@@ -30,20 +30,10 @@ bool PixelImageSink::convert(const std::uint8_t* rgba, int width, int height, Do
   std::optional<QImage> made;
   if (rgba && width > 0 && height > 0 && !failingForTests) {
     // Premultiplied, the raster engine's own format, so drawing it costs no conversion. Made
-    // here in one pass rather than copied and converted later: the effects' buffers are mostly
-    // clear or opaque texels, which need no arithmetic.
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (!image.isNull()) {
-      for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = rgba + std::size_t(y) * std::size_t(width) * 4;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, in += 4) {
-          const QRgb argb = qRgba(in[0], in[1], in[2], in[3]);
-          out[x] = in[3] == 0 ? 0u : in[3] == 255 ? argb : qPremultiply(argb);
-        }
-      }
-      made = std::move(image);
-    }
+    // now, straight from the caller's buffer, rather than copied and converted on the next turn.
+    const QImage view(rgba, width, height, qsizetype(width) * 4, QImage::Format_RGBA8888);
+    QImage image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) made = std::move(image);
   }
   std::weak_ptr<State> weak = state_;
   auto deliver = [weak, made = std::move(made), done = std::move(done)]() mutable {

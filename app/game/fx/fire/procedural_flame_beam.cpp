@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -535,7 +536,9 @@ void ProceduralFlameBeam::stampFloorFlames(int W, int H, int axis, int back) {
         const int r = top - st.side * k;
         std::uint8_t* const row = band + std::size_t(r * W + ca);
         // An earlier stamp and the core win: only empty cells take the mask's band.
-        for (int j = a; j <= z; ++j) row[j] = row[j] ? row[j] : cells[j];
+        // Without a branch, which the mix of filled and empty cells would keep mispredicting.
+        for (int j = a; j <= z; ++j)
+          row[j] = std::uint8_t(row[j] | (cells[j] & std::uint8_t(-int(row[j] == 0))));
         // Every filled cell of a row already lies inside its span.
         bandLo[r] = std::min(bandLo[r], ca + a);
         bandHi[r] = std::max(bandHi[r], ca + z);
@@ -673,6 +676,20 @@ void beamChamferScan(std::uint8_t* a, std::uint8_t* b, int lo, int hi) {
   }
 }
 
+// The highest column at or below j whose code is not c, eight codes at a time; a code other
+// than c must lie below (the sentinel before a row), and the pads make the reads safe.
+int runStartBelow(const std::uint8_t* codes, int j, std::uint8_t c) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t pattern = 0x0101010101010101ull * c;
+  for (;; j -= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, codes + j - 7, 8);
+    // codes[j] is the most significant byte: the leading equal bytes are the run's.
+    if (const std::uint64_t diff = eight ^ pattern; diff != 0)
+      return j - std::countl_zero(diff) / 8;
+  }
+}
+
 }  // namespace
 
 void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
@@ -797,7 +814,7 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
     for (int j = hi; j >= lo;) {
       const std::uint8_t c = codes[j];
       const int last = j;
-      while (codes[j] == c) --j;
+      j = runStartBelow(codes, j, c);
       if (c == 0) continue;
       const int first = j + 1;
       const int xa = forward ? x0 + (first - back) : x0 + (back - last);

@@ -43,32 +43,6 @@ TEST(PixelImageSink, DeliversOnTheNextTurnOneAtATime) {
   EXPECT_EQ(qAlpha(d.image->pixel(1, 0)), 128);
 }
 
-// The image is premultiplied here rather than by Qt's conversion: every alpha must come out as
-// Qt's would.
-TEST(PixelImageSink, PremultipliesAsQtConverts) {
-  std::vector<std::uint8_t> rgba;
-  // A row per colour, alpha along it: wide rows, as Qt converts them in vector steps.
-  for (const int c : {0, 1, 77, 128, 200, 254, 255})
-    for (int a = 0; a < 256; ++a)
-      rgba.insert(rgba.end(),
-                  {std::uint8_t(c), std::uint8_t(255 - c), std::uint8_t(c / 2), std::uint8_t(a)});
-  const int width = 256, height = 7;
-  QImage expected(rgba.data(), width, height, width * 4, QImage::Format_RGBA8888);
-  expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  PixelImageSink sink;
-  Delivery d;
-  ASSERT_TRUE(sink.convert(rgba.data(), width, height, into(d)));
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(d.image);
-  EXPECT_EQ(d.image->format(), QImage::Format_ARGB32_Premultiplied);
-  // The stored words: pixel() would unpremultiply them.
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      ASSERT_EQ(reinterpret_cast<const QRgb*>(d.image->constScanLine(y))[x],
-                reinterpret_cast<const QRgb*>(expected.constScanLine(y))[x])
-          << x << "," << y;
-}
-
 TEST(PixelImageSink, FailuresDeliverNoneAndFreeTheSink) {
   const std::uint8_t px[4] = {1, 2, 3, 4};
   PixelImageSink sink;

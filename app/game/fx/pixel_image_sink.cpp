@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <cstring>
-
 namespace grivvet::fx {
 
 namespace {
@@ -29,28 +27,20 @@ void PixelImageSink::setFailingForTests(bool failing) {
 bool PixelImageSink::convert(const std::uint8_t* rgba, int width, int height, Done done) {
   if (state_->pending) return false;
   state_->pending = true;
-  std::optional<QImage> copy;
+  std::optional<QImage> made;
   if (rgba && width > 0 && height > 0 && !failingForTests) {
-    QImage image(width, height, QImage::Format_RGBA8888);
-    if (!image.isNull()) {
-      for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), rgba + std::size_t(y) * std::size_t(width) * 4,
-                    std::size_t(width) * 4);
-      copy = std::move(image);
-    }
+    // Premultiplied, the raster engine's own format, so drawing it costs no conversion. Made
+    // now, straight from the caller's buffer, rather than copied and converted on the next turn.
+    const QImage view(rgba, width, height, qsizetype(width) * 4, QImage::Format_RGBA8888);
+    QImage image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) made = std::move(image);
   }
   std::weak_ptr<State> weak = state_;
-  auto deliver = [weak, copy = std::move(copy), done = std::move(done)]() mutable {
+  auto deliver = [weak, made = std::move(made), done = std::move(done)]() mutable {
     auto state = weak.lock();
     if (!state) return;
     state->pending = false;
-    std::optional<QImage> out;
-    if (copy) {
-      // Premultiplied, the raster engine's own format, so drawing it costs no conversion.
-      QImage converted = copy->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      if (!converted.isNull()) out = std::move(converted);
-    }
-    if (done) done(std::move(out));
+    if (done) done(std::move(made));
   };
   auto* app = QCoreApplication::instance();
   if (!app) {

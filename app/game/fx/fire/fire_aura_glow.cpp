@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
@@ -194,7 +195,11 @@ void FireAuraGlow::buildDistance() {
   geo_ = g;
   if (!ignitionStart_) ignitionStart_ = age_;
   const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
-  if (distance_.size() != cells || lastW != g.W) {
+  const bool fresh = distance_.size() != cells || lastW != g.W;
+  // The field, the flags, the window and the plan follow from the mask alone: a body holding
+  // its frame only needs the pixels cleared.
+  const bool sameMask = !fresh && mask_ == distanceMask_;
+  if (fresh) {
     distance_.assign(cells, 10000.f);
     pixels_.assign(cells * 4, 0);
     flags_.assign(cells, 0);
@@ -205,12 +210,13 @@ void FireAuraGlow::buildDistance() {
     for (int y = y0_; y <= y1_ && span > 0; ++y) {
       const std::size_t at = std::size_t(y) * std::size_t(g.W) + std::size_t(x0_);
       std::fill_n(pixels_.begin() + std::ptrdiff_t(4 * at), 4 * span, std::uint8_t(0));
+      if (sameMask) continue;
       std::fill_n(flags_.begin() + std::ptrdiff_t(at), span, std::uint8_t(0));
       std::fill_n(distance_.begin() + std::ptrdiff_t(at), span, 10000.f);
     }
   }
-  if (rings_.size() != std::size_t(g.n) * std::size_t(g.n))
-    rings_.assign(std::size_t(g.n * g.n), 0);
+  if (sameMask) return;
+  distanceMask_ = mask_;
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
   int row = 0, rowStart = 0;
@@ -233,15 +239,96 @@ void FireAuraGlow::buildDistance() {
     x1_ = -1;
     y0_ = 0;
     y1_ = -1;
-    return;
+  } else {
+    x0_ = std::max(minX - g.margin, 0);
+    x1_ = std::min(g.W - 1, maxX + g.margin);
+    y0_ = std::max(minY - g.margin, 0);
+    y1_ = std::min(g.H - 1, maxY + g.margin);
+    auraChamferPass<1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
+    auraChamferPass<-1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
   }
-  x0_ = std::max(minX - g.margin, 0);
-  x1_ = std::min(g.W - 1, maxX + g.margin);
-  y0_ = std::max(minY - g.margin, 0);
-  y1_ = std::min(g.H - 1, maxY + g.margin);
+  planFlame();
+}
 
-  auraChamferPass<1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
-  auraChamferPass<-1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
+void FireAuraGlow::planFlame() {
+  const fx::GlowMask& mask = *distanceMask_;
+  const int W = geo_.W, H = geo_.H, n = geo_.n, b = geo_.b, c = geo_.c;
+  flameTexels_.clear();
+  flameColumns_.clear();
+  outlineTexels_.clear();
+  ringTexels_.clear();
+
+  // The flame pass's texels, column by column from the bottom up, that are neither the body,
+  // beyond the reach, nor beyond the halo and above the tallest tongue (those stay clear
+  // whatever the noise).
+  const double reach = 54.0 * n / 256 + 6;
+  const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
+  for (int x = x0_; x <= x1_; ++x) {
+    flameColumns_.push_back(std::uint32_t(flameTexels_.size()));
+    int run = 10000, baseRow = y1_;
+    for (int y = y1_; y >= std::max(y0_, 0); --y) {
+      const std::size_t i = std::size_t(y * W + x);
+      if (flags_[i]) {
+        baseRow = y;
+        run = 0;
+      } else {
+        run += 1;
+      }
+      const double S = distance_[i];
+      if (S == 0 || S > reach || (S >= 5 && run > tallest)) continue;
+      flameTexels_.push_back({std::uint32_t(i), y, run, baseRow, distance_[i]});
+    }
+  }
+  flameColumns_.push_back(std::uint32_t(flameTexels_.size()));
+
+  // The outline just outside the body, and the two rings of the body's own edge.
+  if (rings_.size() != std::size_t(n) * std::size_t(n)) rings_.assign(std::size_t(n * n), 0);
+  std::fill(rings_.begin(), rings_.end(), 0);
+  auto occupied = [&](int col, int row) {
+    return col >= 0 && row >= 0 && col < n && row < n && mask.solid[std::size_t(row * n + col)];
+  };
+  // Most cells lie deep inside the body: all eight neighbours occupied, no ring and no outline.
+  const std::uint8_t* const solid = mask.solid.data();
+  auto surrounded = [n](const std::uint8_t* cell) {
+    return cell[1] && cell[n + 1] && cell[n] && cell[n - 1] && cell[-1] && cell[-n - 1] &&
+           cell[-n] && cell[-n + 1];
+  };
+  int row = 0, rowStart = 0;
+  for (const std::uint32_t index : mask.solidCells) {
+    auraMaskRowOf(int(index), n, row, rowStart);
+    const int col = int(index) - rowStart;
+    if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
+    for (const auto& d : kNeighbours) {
+      if (occupied(col + d[0], row + d[1])) continue;
+      rings_[index] = 1;
+      const int tx = col + d[0] + b, ty = row + d[1] + c;
+      // Inside the grid by column and row: a flat index alone would wrap a row for small n.
+      if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
+      outlineTexels_.push_back(std::uint32_t(ty * W + tx));
+    }
+  }
+  // Every outline texel takes the same colour when it takes one: once is enough.
+  std::sort(outlineTexels_.begin(), outlineTexels_.end());
+  outlineTexels_.erase(std::unique(outlineTexels_.begin(), outlineTexels_.end()),
+                       outlineTexels_.end());
+  // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
+  // reads only the outer one, so it is found in the same pass.
+  row = 0;
+  rowStart = 0;
+  for (const std::uint32_t index : mask.solidCells) {
+    std::uint8_t k = rings_[index];
+    if (k == 0) {
+      const std::uint8_t* r = rings_.data() + index;
+      if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
+            r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
+        continue;
+      k = 2;
+      rings_[index] = 2;
+    }
+    auraMaskRowOf(int(index), n, row, rowStart);
+    const int tx = int(index) - rowStart + b, ty = row + c;
+    ringTexels_.push_back({std::uint32_t(ty * W + tx), tx, ty, k});
+  }
 }
 
 void FireAuraGlow::buildFlame() {
@@ -265,21 +352,6 @@ void FireAuraGlow::buildFlame() {
     pixels_[4 * i + 3] = std::uint8_t(argb >> 24);
   };
 
-  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
-  if (leaning) {
-    if (runs_.size() != distance_.size()) runs_.assign(distance_.size(), 0);
-    for (int x = x0_; x <= x1_; ++x) {
-      int run = 10000;
-      for (int y = y1_; y >= y0_; --y) {
-        const std::size_t i = std::size_t(y * W + x);
-        run = flags_[i] ? 0 : run + 1;
-        runs_[i] = std::uint16_t(std::min(run, 65535));
-      }
-    }
-  }
-
-  const double reach = 54.0 * n / 256 + 6;
-  const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
   // The noise of one texel, on lattices looked up once a build rather than once a sample, and
   // with each column's and each row's part of the lattice sums worked out once.
   const float* const lattice41 = fireLattice(41).data();
@@ -298,39 +370,92 @@ void FireAuraGlow::buildFlame() {
     return 0.65 * fireLatticeNoise(lattice41, c[0], r[0]) +
            0.35 * fireLatticeNoise(lattice42, c[1], r[1]);
   };
-  for (int x = x0_; x <= x1_; ++x) {
-    int run = 10000, baseRow = y1_, catchRow = -1;
-    double baseCatch = 0;
-    // The column's last two noise rows: an odd row averages the even rows on either side, and
-    // each even row serves the odd rows above and below it, so every even row is sampled once.
-    int memoRow[2] = {-1, -1};
-    double memoValue[2] = {0, 0};
-    int memoNext = 0;
-    auto rowNoise = [&](int y) {
-      if (memoRow[0] == y) return memoValue[0];
-      if (memoRow[1] == y) return memoValue[1];
-      const double v = texelNoise(x, y);
-      memoRow[memoNext] = y;
-      memoValue[memoNext] = v;
-      memoNext ^= 1;
-      return v;
-    };
-    for (int y = y1_; y >= std::max(y0_, 0); --y) {
-      const std::size_t i = std::size_t(y * W + x);
-      if (flags_[i]) {
-        baseRow = y;
-        run = 0;
-      } else {
-        run += 1;
+  // One column's noise rows: an odd row averages the even rows on either side, and each even
+  // row serves the odd rows above and below it, so every even row is sampled once.
+  struct ColumnNoise {
+    int row[2] = {-1, -1};
+    double value[2] = {0, 0};
+    int next = 0;
+  };
+  auto rowNoise = [&](ColumnNoise& memo, int x, int y) {
+    if (memo.row[0] == y) return memo.value[0];
+    if (memo.row[1] == y) return memo.value[1];
+    const double v = texelNoise(x, y);
+    memo.row[memo.next] = y;
+    memo.value[memo.next] = v;
+    memo.next ^= 1;
+    return v;
+  };
+  auto pairNoise = [&](ColumnNoise& memo, int x, int y) {
+    return (y % 2 == 0) ? rowNoise(memo, x, y)
+                        : (rowNoise(memo, x, y - 1) + rowNoise(memo, x, y + 1)) / 2;
+  };
+  // A column's base catch, recomputed only when its base row changes.
+  struct ColumnCatch {
+    int row = -1;
+    double value = 0;
+  };
+  auto shade = [&](std::size_t i, int x, int y, double S, int run, int baseRow, double V,
+                   ColumnCatch& base) {
+    const double h = 1 - S / 5;
+    double o = 1, N = n / 256.0;
+    if (partial_) {
+      if (base.row != baseRow) {
+        base.value = caught(x, baseRow);
+        base.row = baseRow;
       }
-      double S = distance_[i];
-      if (S == 0 || S > reach) continue;
-      // Beyond the halo and above the tallest tongue the heat cannot reach the least colour,
-      // whatever the noise: skip the sampling.
-      if (!leaning && S >= 5 && run > tallest) continue;
-      double V = (y % 2 == 0) ? rowNoise(y) : (rowNoise(y - 1) + rowNoise(y + 1)) / 2;
-      int useRun = run;
-      if (leaning) {
+      o = h > 0 ? caught(x, y) : 0;
+      N = base.value * n / 256;
+    }
+    const double height = std::max(1.0, (46 * V * V + 8) * N);
+    double l = 1 - run / height;
+    if (partial_) l *= base.value;
+    const double heat = std::max(h * o, l) * (0.9 * V + 0.55);
+    if (heat < 0.18) return;
+    put(i, heat < 0.35   ? kHeatColours[0]
+           : heat < 0.6  ? kHeatColours[1]
+           : heat < 0.95 ? kHeatColours[2]
+                         : kHeatColours[3]);
+  };
+
+  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
+  if (!leaning) {
+    for (int x = x0_; x <= x1_; ++x) {
+      ColumnNoise memo;
+      ColumnCatch base;
+      const std::size_t column = std::size_t(x - x0_);
+      for (std::uint32_t k = flameColumns_[column]; k < flameColumns_[column + 1]; ++k) {
+        const FlameTexel& t = flameTexels_[k];
+        shade(t.index, x, t.y, t.distance, t.run, t.baseRow, pairNoise(memo, x, t.y), base);
+      }
+    }
+  } else {
+    if (runs_.size() != distance_.size()) runs_.assign(distance_.size(), 0);
+    for (int x = x0_; x <= x1_; ++x) {
+      int run = 10000;
+      for (int y = y1_; y >= y0_; --y) {
+        const std::size_t i = std::size_t(y * W + x);
+        run = flags_[i] ? 0 : run + 1;
+        runs_[i] = std::uint16_t(std::min(run, 65535));
+      }
+    }
+    const double reach = 54.0 * n / 256 + 6;
+    for (int x = x0_; x <= x1_; ++x) {
+      int run = 10000, baseRow = y1_;
+      ColumnNoise memo;
+      ColumnCatch base;
+      for (int y = y1_; y >= std::max(y0_, 0); --y) {
+        const std::size_t i = std::size_t(y * W + x);
+        if (flags_[i]) {
+          baseRow = y;
+          run = 0;
+        } else {
+          run += 1;
+        }
+        double S = distance_[i];
+        if (S == 0 || S > reach) continue;
+        double V = pairNoise(memo, x, y);
+        int useRun = run;
         const int dx = roundHalfAway(leanX_ * S), dy = roundHalfAway(leanY_ * S);
         if (dx != 0 || dy != 0) {
           const int sx = x + dx, sy = y + dy;
@@ -340,72 +465,18 @@ void FireAuraGlow::buildFlame() {
           useRun = runs_[s];
           V = texelNoise(sx, sy);
         }
+        shade(i, x, y, S, useRun, baseRow, V, base);
       }
-      const double h = 1 - S / 5;
-      double o = 1, N = n / 256.0;
-      if (partial_) {
-        if (catchRow != baseRow) {
-          baseCatch = caught(x, baseRow);
-          catchRow = baseRow;
-        }
-        o = h > 0 ? caught(x, y) : 0;
-        N = baseCatch * n / 256;
-      }
-      const double height = std::max(1.0, (46 * V * V + 8) * N);
-      double l = 1 - useRun / height;
-      if (partial_) l *= baseCatch;
-      const double heat = std::max(h * o, l) * (0.9 * V + 0.55);
-      if (heat < 0.18) continue;
-      put(i, heat < 0.35   ? kHeatColours[0]
-             : heat < 0.6  ? kHeatColours[1]
-             : heat < 0.95 ? kHeatColours[2]
-                           : kHeatColours[3]);
     }
   }
 
-  // The outline just outside the body, then the two rings of the body's own edge.
-  std::fill(rings_.begin(), rings_.end(), 0);
-  auto occupied = [&](int col, int row) {
-    return col >= 0 && row >= 0 && col < n && row < n && mask.solid[std::size_t(row * n + col)];
-  };
-  // Most cells lie deep inside the body: all eight neighbours occupied, no ring and no outline.
-  const std::uint8_t* const solid = mask.solid.data();
-  auto surrounded = [n](const std::uint8_t* c) {
-    return c[1] && c[n + 1] && c[n] && c[n - 1] && c[-1] && c[-n - 1] && c[-n] && c[-n + 1];
-  };
-  int row = 0, rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    auraMaskRowOf(int(index), n, row, rowStart);
-    const int col = int(index) - rowStart;
-    if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
-    for (const auto& d : kNeighbours) {
-      if (occupied(col + d[0], row + d[1])) continue;
-      rings_[index] = 1;
-      const int tx = col + d[0] + g.b, ty = row + d[1] + g.c;
-      // Inside the grid by column and row: a flat index alone would wrap a row for small n.
-      if (tx < 0 || ty < 0 || tx >= W || ty >= g.H) continue;
-      const std::size_t t = std::size_t(ty * W + tx);
-      if (pixels_[4 * t + 3] == 0 && rimLit(tx, ty, 0.6)) put(t, kFireOutline);
-    }
-  }
-  // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
-  // reads only the outer one, so it is found and drawn in the same pass.
-  row = 0;
-  rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    int k = rings_[index];
-    if (k == 0) {
-      const std::uint8_t* r = rings_.data() + index;
-      if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
-            r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
-        continue;
-      k = 2;
-      rings_[index] = 2;
-    }
-    auraMaskRowOf(int(index), n, row, rowStart);
-    const int tx = int(index) - rowStart + g.b, ty = row + g.c;
-    if (rimLit(tx, ty, 0.8)) put(std::size_t(ty * W + tx), k == 1 ? kOuterRing : kInnerRing);
-  }
+  // The outline just outside the body where no flame took the texel, then the two rings of the
+  // body's own edge.
+  for (const std::uint32_t t : outlineTexels_)
+    if (pixels_[4 * std::size_t(t) + 3] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
+      put(t, kFireOutline);
+  for (const RingTexel& r : ringTexels_)
+    if (rimLit(r.x, r.y, 0.8)) put(r.index, r.ring == 1 ? kOuterRing : kInnerRing);
 
   sink_.convert(pixels_.data(), W, g.H, [this, g](std::optional<QImage> image) {
     // A failed conversion keeps the last image; the next build tries again.
@@ -425,13 +496,17 @@ void FireAuraGlow::render(QPainter& painter) {
   if (image_.isNull() || imageN_ == 0 || !body) return;
   const double w = body->size().width(), h = body->size().height();
   const double cw = w / imageN_, ch = h / imageN_;
+  const QRectF target(QPointF(-imageB_ * cw, -imageC_ * ch),
+                      QPointF((imageN_ + imageB_) * cw, (imageN_ + 1) * ch));
+  // The image is mostly clear texels, which the sprite fast path skips.
+  if (blitSpriteFast(painter, image_, QRectF(image_.rect()), target,
+                     body->transform() * painter.deviceTransform()))
+    return;
   painter.save();
   painter.setTransform(body->transform(), true);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.drawImage(QRectF(QPointF(-imageB_ * cw, -imageC_ * ch),
-                           QPointF((imageN_ + imageB_) * cw, (imageN_ + 1) * ch)),
-                    image_);
+  painter.drawImage(target, image_);
   painter.restore();
 }
 

@@ -65,8 +65,24 @@ class FireAuraGlow : public Component {
   static Geometry geometryFor(int n);
 
  private:
+  // A texel of the flame pass that can take a colour without leaning, with what the pass reads
+  // of the mask there: its distance, the run above its column's last flagged texel and that
+  // texel's row.
+  struct FlameTexel {
+    std::uint32_t index;
+    std::int32_t y, run, baseRow;
+    float distance;
+  };
+  // A body texel on one of the edge rings.
+  struct RingTexel {
+    std::uint32_t index;
+    std::int32_t x, y;
+    std::uint8_t ring;
+  };
+
   void trackMotion(double dt);
   void buildDistance();
+  void planFlame();
   void buildFlame();
   double noise(double x, double y) const;
   double caught(double x, double y) const;
@@ -86,6 +102,13 @@ class FireAuraGlow : public Component {
 
   std::vector<float> distance_;
   std::vector<std::uint8_t> pixels_, flags_, rings_;
+  // The mask the distance field, the flags and the flame plan were made from: they depend on
+  // nothing else, so a build from the same mask keeps them.
+  std::shared_ptr<const fx::GlowMask> distanceMask_;
+  std::vector<FlameTexel> flameTexels_;
+  std::vector<std::uint32_t> flameColumns_;  // per window column its first flame texel, and the end
+  std::vector<std::uint32_t> outlineTexels_;
+  std::vector<RingTexel> ringTexels_;
   std::vector<std::uint16_t> runs_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
   int x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -389,27 +390,57 @@ const std::array<CoreBucket, kCoreBuckets + 1>& coreBucketsByDepth() {
 
 void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
   const auto& buckets = coreBucketsByDepth();
+  const double* profile = columnProfile_.data();
+  // Columns of one half-height, in runs: along the body it is the same over hundreds of columns,
+  // which then share their depth and bucket on every row.
+  coreRuns_.clear();
   double P = 0;
-  for (int j = 0; j < W; ++j) P = std::max(P, columnProfile_[std::size_t(j)]);
-  // The noise of row i at column j is core_'s row noise with the scale and offset below; every
-  // row samples the same even columns, so their lattice parts are worked out once.
+  for (int j = 0; j < W;) {
+    int k = j + 1;
+    while (k < W && profile[k] == profile[j]) ++k;
+    if (profile[j] > 0) coreRuns_.push_back({j, k - 1, profile[j]});
+    P = std::max(P, profile[j]);
+    j = k;
+  }
+  // The noise of row i at column j is core_'s row noise with the scale and offset below. Every
+  // row samples the same even columns, and a row's sample blends the same two lattice rows at
+  // every column: each lattice row blended along the columns (the first half of a sample, in the
+  // same order) is worked out once, leaving one blend a sample.
   const double xScale = 1 / (hw / 36 * 24), xOffset = -12 * clipTime;
   const float* const lattice = fireLattice(core_.seed).data();
-  if (coreColumns_.size() < std::size_t(W / 2 + 2)) coreColumns_.resize(std::size_t(W / 2 + 2));
+  const std::size_t evens = std::size_t(W / 2 + 2);
+  if (coreColumns_.size() < evens) coreColumns_.resize(evens);
   for (int c = 0; c <= W + 1; c += 2)
     coreColumns_[std::size_t(c / 2)] = fireNoiseAxis(c * xScale + xOffset);
   const FireNoiseAxis* const columns = coreColumns_.data();
+  const int dMax = std::min(int(std::floor(P + 1)), std::max(axis, H - 1 - axis));
+  const double rowScale = 7.5 * hw / 36;
+  std::array<int, 256> lineOf;
+  lineOf.fill(-1);
+  int lines = 0;
+  for (int i = std::max(axis - dMax, 0); i <= std::min(axis + dMax, H - 1); ++i) {
+    const FireNoiseAxis r = fireNoiseAxis((i - axis) / rowScale);
+    for (const std::size_t l : {r.i0, r.i1})
+      if (lineOf[l] < 0) lineOf[l] = lines++;
+  }
+  if (coreLines_.size() < std::size_t(lines) * evens) coreLines_.resize(std::size_t(lines) * evens);
+  for (std::size_t l = 0; l < 256; ++l) {
+    if (lineOf[l] < 0) continue;
+    double* const line = coreLines_.data() + std::size_t(lineOf[l]) * evens;
+    const float* const row = lattice + l * 256;
+    for (std::size_t k = 0; k < evens; ++k) {
+      const double a = row[columns[k].i0], b = row[columns[k].i1];
+      line[k] = a + (b - a) * columns[k].s;
+    }
+  }
   struct CoreRow {
     int index;
     std::uint8_t* band;
-    FireNoiseAxis axis;
-    int cached = -10;
-    double atColumn = 0, atColumnPlus2 = 0;
+    const double *top, *bottom;
+    double s;
   };
-  const double* profile = columnProfile_.data();
   // Rows the same distance above and below the axis share every depth; only their noise differs.
-  for (int d = 0; axis - d >= 0 || axis + d < H; ++d) {
-    if (d > P + 1) break;
+  for (int d = 0; d <= dMax; ++d) {
     CoreRow rows[2];
     int count = 0;
     for (const int i : {axis - d, axis + d}) {
@@ -417,35 +448,34 @@ void ProceduralFlameBeam::fillCore(int W, int H, int axis, double hw) {
       CoreRow& row = rows[count++];
       row.index = i;
       row.band = band_.data() + std::size_t(i) * std::size_t(W);
-      row.axis = fireNoiseAxis((i - axis) / (7.5 * hw / 36));
+      const FireNoiseAxis r = fireNoiseAxis((i - axis) / rowScale);
+      row.top = coreLines_.data() + std::size_t(lineOf[r.i0]) * evens;
+      row.bottom = coreLines_.data() + std::size_t(lineOf[r.i1]) * evens;
+      row.s = r.s;
     }
-    auto noiseAt = [&](CoreRow& row, int j) {
-      const int c = j & ~1;
-      if (c != row.cached) {
-        row.atColumn = c == row.cached + 2 ? row.atColumnPlus2
-                                           : fireLatticeNoise(lattice, columns[c / 2], row.axis);
-        row.atColumnPlus2 = fireLatticeNoise(lattice, columns[c / 2 + 1], row.axis);
-        row.cached = c;
-      }
-      return (j & 1) == 0 ? row.atColumn : (row.atColumn + row.atColumnPlus2) * 0.5;
-    };
     int lo = W, hi = -1;
-    for (int j = 0; j < W; ++j) {
-      const double p = profile[j];
-      if (!(p > 0) || d > p) continue;
-      const double depth = d / p;
+    for (const CoreRun& run : coreRuns_) {
+      if (d > run.profile) continue;
+      const double depth = d / run.profile;
       const CoreBucket& bucket = buckets[std::size_t(depth * kCoreBuckets)];
+      lo = std::min(lo, run.first);
+      hi = std::max(hi, run.last);
       if (bucket.known) {
-        for (int r = 0; r < count; ++r) rows[r].band[j] = bucket.known;
-      } else {
-        for (int r = 0; r < count; ++r) {
-          const double f = std::abs(2 * noiseAt(rows[r], j) - 1);
+        for (int r = 0; r < count; ++r)
+          std::fill(rows[r].band + run.first, rows[r].band + run.last + 1, bucket.known);
+        continue;
+      }
+      for (int r = 0; r < count; ++r) {
+        const CoreRow& row = rows[r];
+        auto even = [&row](int k) { return row.top[k] + (row.bottom[k] - row.top[k]) * row.s; };
+        for (int j = run.first; j <= run.last; ++j) {
+          const int k = j >> 1;
+          const double noise = (j & 1) == 0 ? even(k) : (even(k) + even(k + 1)) * 0.5;
+          const double f = std::abs(2 * noise - 1);
           const double v = depth + (0.5 - f) * 0.576 * 0.18 + 0.06;
-          rows[r].band[j] = v >= bucket.threshold ? bucket.above : bucket.below;
+          row.band[j] = v >= bucket.threshold ? bucket.above : bucket.below;
         }
       }
-      lo = std::min(lo, j);
-      hi = std::max(hi, j);
     }
     for (int r = 0; r < count; ++r) {
       const std::size_t i = std::size_t(rows[r].index);
@@ -459,42 +489,61 @@ void ProceduralFlameBeam::stampFloorFlames(int W, int H, int axis, int back) {
   const auto* sets = edgeMasks();
   if (!sets || stamps_.empty()) return;
   const double T = tip();
+  // Raw pointers: the byte stores would otherwise make every vector reload its data.
+  std::uint8_t* const band = band_.data();
+  std::int32_t* const bandLo = bandLo_.data();
+  std::int32_t* const bandHi = bandHi_.data();
   for (const auto& st : stamps_) {
     if (st.s > T) continue;
     const MaskSet& set = (*sets)[st.side < 0 ? 0 : 1];
     const int Wm = set.w, Hm = set.h;
     int frame = int(std::floor(12 * clipTime + 20 * st.phase)) % 20;
     if (frame < 0) frame += 20;
-    const auto& mask = set.masks[std::size_t(frame)];
+    const std::uint8_t* const mask = set.masks[std::size_t(frame)].data();
     const auto& spans = set.spans[std::size_t(frame)];
     const int x = int(std::lround(st.s));
-    for (int j = 0; j < Wm; ++j) {
-      const int c = back + x + j;
-      if (c < 0 || c >= W) continue;
-      const int first = spans[std::size_t(j)][0], last = spans[std::size_t(j)][1];
-      if (first < 0) continue;
-      const double p = columnProfile_[std::size_t(c)];
-      if (p < 2) continue;
+    // The mask's columns inside the grid, in blocks of neighbouring columns that stand on the
+    // same base (along the body, the whole mask): a block goes row by row, as the grid lies.
+    const int jEnd = std::min(Wm, W - back - x);
+    for (int ja = std::max(0, -back - x); ja < jEnd;) {
+      const int ca = back + x + ja;
+      const double p = columnProfile_[std::size_t(ca)];
+      if (p < 2 || spans[std::size_t(ja)][0] < 0) {
+        ++ja;
+        continue;
+      }
       const int base = int(std::lround(p - 0.34 * Hm));
-      // Raw pointers: the byte stores would otherwise make every vector reload its data.
-      const std::uint8_t* maskCell = mask.data() + j;
-      std::uint8_t* const band = band_.data();
-      std::int32_t* const bandLo = bandLo_.data();
-      std::int32_t* const bandHi = bandHi_.data();
+      int first = spans[std::size_t(ja)][0], last = spans[std::size_t(ja)][1];
+      int jb = ja + 1;
+      for (; jb < jEnd; ++jb) {
+        const auto& span = spans[std::size_t(jb)];
+        const double q = columnProfile_[std::size_t(back + x + jb)];
+        if (span[0] < 0 || q < 2 || int(std::lround(q - 0.34 * Hm)) != base) break;
+        first = std::min(first, int(span[0]));
+        last = std::max(last, int(span[1]));
+      }
+      // Mask row k lands on grid row top - side k; only the rows inside the grid.
       const int top = axis + st.side * (Hm + base - 1);
-      // The mask rows whose grid row r = top - side k lies inside the grid.
       const int kLo = std::max(first, st.side > 0 ? top - H + 1 : -top);
       const int kHi = std::min(last, st.side > 0 ? top : H - 1 - top);
+      const int width = jb - ja;
       for (int k = kLo; k <= kHi; ++k) {
-        const std::uint8_t v = maskCell[std::size_t(k * Wm)];
-        if (!v) continue;
+        const std::uint8_t* const cells = mask + std::size_t(k * Wm + ja);
+        int a = 0, z = width - 1;
+        while (a <= z && !cells[a]) ++a;
+        if (a > z) continue;
+        while (!cells[z]) --z;
         const int r = top - st.side * k;
-        std::uint8_t& cell = band[std::size_t(r * W + c)];
-        if (cell) continue;
-        cell = v;
-        bandLo[r] = std::min(bandLo[r], c);
-        bandHi[r] = std::max(bandHi[r], c);
+        std::uint8_t* const row = band + std::size_t(r * W + ca);
+        // An earlier stamp and the core win: only empty cells take the mask's band.
+        // Without a branch, which the mix of filled and empty cells would keep mispredicting.
+        for (int j = a; j <= z; ++j)
+          row[j] = std::uint8_t(row[j] | (cells[j] & std::uint8_t(-int(row[j] == 0))));
+        // Every filled cell of a row already lies inside its span.
+        bandLo[r] = std::min(bandLo[r], ca + a);
+        bandHi[r] = std::max(bandHi[r], ca + z);
       }
+      ja = jb;
     }
   }
 }
@@ -627,6 +676,20 @@ void beamChamferScan(std::uint8_t* a, std::uint8_t* b, int lo, int hi) {
   }
 }
 
+// The highest column at or below j whose code is not c, eight codes at a time; a code other
+// than c must lie below (the sentinel before a row), and the pads make the reads safe.
+int runStartBelow(const std::uint8_t* codes, int j, std::uint8_t c) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t pattern = 0x0101010101010101ull * c;
+  for (;; j -= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, codes + j - 7, 8);
+    // codes[j] is the most significant byte: the leading equal bytes are the run's.
+    if (const std::uint64_t diff = eight ^ pattern; diff != 0)
+      return j - std::countl_zero(diff) / 8;
+  }
+}
+
 }  // namespace
 
 void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
@@ -751,7 +814,7 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
     for (int j = hi; j >= lo;) {
       const std::uint8_t c = codes[j];
       const int last = j;
-      while (codes[j] == c) --j;
+      j = runStartBelow(codes, j, c);
       if (c == 0) continue;
       const int first = j + 1;
       const int xa = forward ? x0 + (first - back) : x0 + (back - last);

@@ -155,6 +155,12 @@ class ProceduralFlameBeam : public Component {
   std::vector<float> weight_, heat_;
   std::vector<double> columnProfile_;
   std::vector<FireNoiseAxis> coreColumns_;  // the core noise's lattice columns of a fill
+  std::vector<double> coreLines_;           // lattice rows blended along those columns
+  struct CoreRun {
+    int first, last;
+    double profile;
+  };
+  std::vector<CoreRun> coreRuns_;  // columns of one half-height
   std::vector<std::uint8_t> band_, distance_;
   std::vector<std::int32_t> bandLo_, bandHi_, splatLo_, splatHi_;
   std::vector<std::uint8_t> scanA_, scanB_, codes_;  // outlined pushing's per-row scratch

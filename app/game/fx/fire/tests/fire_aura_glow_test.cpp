@@ -194,41 +194,49 @@ TEST(FireAuraGlow, OneHeavyStepPerDrawAndFailedImagesKeepTheLastOne) {
 }
 
 }  // namespace
-// A body whose silhouette jumps across the frame: the buffers are reused, and nothing of the
-// first silhouette's flames may survive into the image of the second.
+// A body whose silhouette jumps across the frame and back: the buffers, the distance field and
+// the flame plan are kept while the mask holds, and nothing of another silhouette's flames may
+// survive into the image of the current one.
 TEST(FireAuraGlow, ABodyThatMovesLeavesNoFlamesBehind) {
   constexpr int n = 128;
-  auto block = [](int x0, int y0, int x1, int y1) {
+  struct Block {
+    int x0, y0, x1, y1;
+  };
+  const Block blocks[2] = {{4, 60, 20, 76}, {108, 110, 124, 126}};
+  auto image = [](const Block& k) {
     QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) img.setPixel(x, y, 0xFF336699u);
+    for (int y = k.y0; y < k.y1; ++y)
+      for (int x = k.x0; x < k.x1; ++x) img.setPixel(x, y, 0xFF336699u);
     return img;
   };
   Scene s(60, {}, n);
   std::map<int, SpriteAnimation> anims;
-  anims.emplace(0, SpriteAnimation::uniform({Sprite(block(4, 60, 20, 76))}, 0.1, Loop::Yes));
-  anims.emplace(1, SpriteAnimation::uniform({Sprite(block(108, 110, 124, 126))}, 0.1, Loop::Yes));
+  for (int i = 0; i < 2; ++i)
+    anims.emplace(i, SpriteAnimation::uniform({Sprite(image(blocks[i]))}, 0.1, Loop::Yes));
   s.body->setAnimations(std::move(anims));
-  s.body->setCurrent(0);
-  for (int i = 0; i < 60; ++i) s.frame();
-  s.body->setCurrent(1);
-  for (int i = 0; i < 60; ++i) s.frame();
-  const QImage& img = s.aura->image();
-  ASSERT_FALSE(img.isNull());
-  const int b = s.aura->imageSidePad(), c = s.aura->imageTopPad();
-  // Flames reach no further than 54n/256 + 6 texels from the body, and the outline one more.
-  const int reach = int(std::ceil(54.0 * n / 256 + 6)) + 1;
-  int lit = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      if (qAlpha(img.pixel(x, y)) == 0) continue;
-      ++lit;
-      EXPECT_TRUE(x >= 108 + b - reach && x < 124 + b + reach && y >= 110 + c - reach &&
-                  y < 126 + c + reach)
-          << x << "," << y;
-    }
-  EXPECT_GT(lit, 0);
+  for (const int current : {0, 1, 0}) {
+    s.body->setCurrent(current);
+    for (int i = 0; i < 60; ++i) s.frame();
+    const QImage& img = s.aura->image();
+    ASSERT_FALSE(img.isNull());
+    const int b = s.aura->imageSidePad(), c = s.aura->imageTopPad();
+    const Block& k = blocks[current];
+    // Flames reach no further than 54n/256 + 6 texels from the body, and the outline one more.
+    const int reach = int(std::ceil(54.0 * n / 256 + 6)) + 1;
+    int lit = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        if (qAlpha(img.pixel(x, y)) == 0) continue;
+        ++lit;
+        EXPECT_TRUE(x >= k.x0 + b - reach && x < k.x1 + b + reach && y >= k.y0 + c - reach &&
+                    y < k.y1 + c + reach)
+            << current << ": " << x << "," << y;
+      }
+    EXPECT_GT(lit, 0) << current;
+    // The current body's edge carries the outer ring.
+    EXPECT_EQ(img.pixel(k.x0 + b, k.y0 + c), FireAuraGlow::kOuterRing) << current;
+  }
 }
 
 }  // namespace grivvet::game

@@ -423,10 +423,13 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
                                                 .translate(config.offset.x(), config.offset.y())
                                                 .scale(config.scale, config.scale),
                                .alignment = Alignment::bottomCenter(),
-                               .child = RawImage::make({.image = image,
-                                                        .fit = BoxFit::Contain,
-                                                        .alignment = Alignment::bottomCenter(),
-                                                        .height = 900})});
+                               // Scaling the large picture on every frame cost more than the
+                               // rest of the overlay; it stands still once it has dropped in.
+                               .child = LayerCache::make(
+                                   {.child = RawImage::make({.image = image,
+                                                             .fit = BoxFit::Contain,
+                                                             .alignment = Alignment::bottomCenter(),
+                                                             .height = 900})})});
     return AnimatedBuilder(*portrait_, [self, picture](BuildContext&) {
       const double drop = 900 + (90 - 900) * Curves::easeOutBack(self->portrait_->value());
       return Transform::translate(
@@ -456,11 +459,14 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
         const double ms = double(self->timersNow() - self->cardsStartMicros_) / 1000.0;
         const FlyingCardPose pose = victoryCardPose(i, ms, screen, chest);
         if (!pose.visible) return SizedBox::shrink();
+        // One shape: its colour's alpha shows the same as group opacity, without a layer.
+        QColor white(Qt::white);
+        white.setAlphaF(float(pose.flashOpacity));
         auto flash = IgnorePointer::make(
-            Opacity::make({.opacity = pose.flashOpacity,
-                           .child = DecoratedBox::make(
-                               {.decoration = {.color = QColor(Qt::white),
-                                               .borderRadius = BorderRadius::circular(16)}})}));
+            pose.flashOpacity > 0
+                ? DecoratedBox::make(
+                      {.decoration = {.color = white, .borderRadius = BorderRadius::circular(16)}})
+                : SizedBox::shrink());
         return Stack::make(
             {.children = {Positioned::make(
                  {.left = pose.topLeft.x(),

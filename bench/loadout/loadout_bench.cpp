@@ -374,6 +374,10 @@ void writeShots(const QString& dir) {
       rig->pump(150);
     }
     save(*rig, dir, won ? "victory_won_cards" : "victory_lost_timeout");
+    if (won) {
+      rig->pump(40);  // landed, before the hand-off
+      save(*rig, dir, "victory_won_cards_landed");
+    }
     rig.reset();
   }
 }

@@ -407,11 +407,13 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     loadout_->highlightsEnabled = highlight_;
     loadout_->scrollToReward = revealDone_;
     WidgetList layers;
-    layers.push_back(kit::PixelImage::make(
-        {.assetPath = QStringLiteral("assets/images/backgrounds/dojo/bg.png"),
-         .fit = BoxFit::Cover,
-         .alignment = Alignment::center(),
-         .errorBuilder = [](BuildContext&) { return ColoredBox(QColor(0xFF2D2D2D)); }}));
+    // Scaling the picture to the window on every frame of a drag cost more than the grid did.
+    layers.push_back(LayerCache::make(
+        {.child = kit::PixelImage::make(
+             {.assetPath = QStringLiteral("assets/images/backgrounds/dojo/bg.png"),
+              .fit = BoxFit::Cover,
+              .alignment = Alignment::center(),
+              .errorBuilder = [](BuildContext&) { return ColoredBox(QColor(0xFF2D2D2D)); }})}));
     layers.push_back(loadout_->background(live));
     const double upperHeight = std::max(0.0, page.height() - 2 * l.gap - 12 - l.bottomHeight);
     layers.push_back(Center(SizedBox::make(

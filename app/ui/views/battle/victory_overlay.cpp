@@ -8,6 +8,7 @@
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/navigator.h"
+#include "grivvet/ui/snapshot_cache.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
 #include "kit/utils/kit_services.h"
@@ -422,10 +423,13 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
                                                 .translate(config.offset.x(), config.offset.y())
                                                 .scale(config.scale, config.scale),
                                .alignment = Alignment::bottomCenter(),
-                               .child = RawImage::make({.image = image,
-                                                        .fit = BoxFit::Contain,
-                                                        .alignment = Alignment::bottomCenter(),
-                                                        .height = 900})});
+                               // Scaling the large picture on every frame cost more than the
+                               // rest of the overlay; it stands still once it has dropped in.
+                               .child = LayerCache::make(
+                                   {.child = RawImage::make({.image = image,
+                                                             .fit = BoxFit::Contain,
+                                                             .alignment = Alignment::bottomCenter(),
+                                                             .height = 900})})});
     return AnimatedBuilder(*portrait_, [self, picture](BuildContext&) {
       const double drop = 900 + (90 - 900) * Curves::easeOutBack(self->portrait_->value());
       return Transform::translate(
@@ -445,18 +449,24 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
     WidgetList cards;
     for (int i = 0; i < std::min<int>(3, int(options.size())); ++i) {
       const RewardOption option = options[std::size_t(i)];
-      auto face = RewardCard::make({.option = option, .showShadow = false, .showSelect = false});
-      // No cache around a card: it moves every frame, so one would only add a full-screen copy.
+      // Painted once at its landing size and drawn turned and scaled from that picture: painting
+      // the card (and blurring its glow) at each frame's scale was most of the frame.
+      auto face = SnapshotCache::make(
+          {.child = RewardCard::make({.option = option, .showShadow = false, .showSelect = false}),
+           .overflow = rewardCardGlowReach(card.width())});
       cards.push_back(AnimatedBuilder(*confetti_, [self, i, screen, chest, card,
                                                    face](BuildContext&) {
         const double ms = double(self->timersNow() - self->cardsStartMicros_) / 1000.0;
         const FlyingCardPose pose = victoryCardPose(i, ms, screen, chest);
         if (!pose.visible) return SizedBox::shrink();
+        // One shape: its colour's alpha shows the same as group opacity, without a layer.
+        QColor white(Qt::white);
+        white.setAlphaF(float(pose.flashOpacity));
         auto flash = IgnorePointer::make(
-            Opacity::make({.opacity = pose.flashOpacity,
-                           .child = DecoratedBox::make(
-                               {.decoration = {.color = QColor(Qt::white),
-                                               .borderRadius = BorderRadius::circular(16)}})}));
+            pose.flashOpacity > 0
+                ? DecoratedBox::make(
+                      {.decoration = {.color = white, .borderRadius = BorderRadius::circular(16)}})
+                : SizedBox::shrink());
         return Stack::make(
             {.children = {Positioned::make(
                  {.left = pose.topLeft.x(),
@@ -494,7 +504,15 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
           Positioned::fill(GestureDetector::make({.onTap = [self] { self->skipCards(); },
                                                   .behavior = HitTestBehavior::Translucent,
                                                   .child = SizedBox::expand()})));
-    if (cardsShown_) layers.push_back(Positioned::fill(flyingCards(screen)));
+    if (cardsShown_) {
+      // The counters rebuild the overlay on every tick while the cards fly: the same card widgets
+      // let those rebuilds stop above the cards instead of rebuilding (and repainting) each one.
+      if (!cardsLayer_ || cardsScreen_ != screen) {
+        cardsLayer_ = Positioned::fill(flyingCards(screen));
+        cardsScreen_ = screen;
+      }
+      layers.push_back(cardsLayer_);
+    }
     layers.push_back(Positioned::make(
         {.left = 0, .top = 0.6 * screen.height(), .right = 0, .child = Center(actionButton(1))}));
     return Stack::make({.fit = StackFit::Expand, .children = std::move(layers)});
@@ -523,6 +541,8 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
        buttonsShown_ = false, goldSkipped_ = false, xpSkipped_ = false, cardsSkipped_ = false,
        exitRun_ = false;
   std::int64_t cardsStartMicros_ = 0;
+  WidgetPtr cardsLayer_;
+  QSizeF cardsScreen_;
   std::vector<WallTimers::TimerId> timerIds_;
 };
 

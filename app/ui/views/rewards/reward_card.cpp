@@ -3,6 +3,7 @@
 #include "core/services/app_asset_loader.h"
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/gestures.h"
+#include "grivvet/ui/snapshot_cache.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
 #include "kit/utils/kit_services.h"
@@ -22,6 +23,8 @@ using namespace grivvet::ui;
 namespace {
 
 const QString kFramePath = QStringLiteral("assets/images/ui/character_card_frame_pixel.png");
+
+constexpr double kGlowBlur = 0.1, kGlowSpread = 0.02;
 
 QString rarityLabel(RewardRarity r) {
   return QString::fromUtf8(nameOf(r)).toUpper();
@@ -67,11 +70,16 @@ class RewardCardState final : public StateOf<RewardCard> {
            .top = 0,
            .width = w,
            .height = h,
-           .child = RepaintBoundary::make(DecoratedBox::make(
-               {.decoration = {
-                    .borderRadius = BorderRadius::circular(0.05 * w),
-                    .boxShadow = {
-                        {.color = glow, .blurRadius = 0.1 * w, .spreadRadius = 0.02 * w}}}}))}));
+           // Blurred once at half resolution and drawn at whatever scale the card has (hover,
+           // pulse, flight); kept whole, where a layer of the card's own size cut it off.
+           .child = SnapshotCache::make(
+               {.child = DecoratedBox::make(
+                    {.decoration = {.borderRadius = BorderRadius::circular(0.05 * w),
+                                    .boxShadow = {{.color = glow,
+                                                   .blurRadius = kGlowBlur * w,
+                                                   .spreadRadius = kGlowSpread * w}}}}),
+                .overflow = rewardCardGlowReach(w),
+                .resolution = 0.5})}));
     }
     layers.push_back(
         Positioned::make({.left = 0,
@@ -211,6 +219,11 @@ void warmRewardCardArt(const RewardOption& o) {
 QSizeF rewardCardSize(double screenWidth) {
   const double w = std::clamp(0.2 * screenWidth, 240.0, 600.0);
   return {w, 1.62 * w};
+}
+
+double rewardCardGlowReach(double w) {
+  // A blurred shadow fades out within three sigmas (sigma is half the blur radius) of its spread.
+  return 1.5 * kGlowBlur * w + kGlowSpread * w + 1;
 }
 
 QColor rewardCardColor(const RewardOption& o) {

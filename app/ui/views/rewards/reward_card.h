@@ -13,6 +13,8 @@ namespace grivvet::app {
 
 // Card size for a screen width: w = clamp(0.2 × width, 240, 600), h = 1.62 × w.
 QSizeF rewardCardSize(double screenWidth);
+// How far the epic and legendary glow reaches outside a card of this width.
+double rewardCardGlowReach(double cardWidth);
 // The card's accent: the option's own colour when it has one, else its rarity colour.
 QColor rewardCardColor(const RewardOption& option);
 // "UPGRADE" or "NEW": exactly one of them, as the server set it.

@@ -7,6 +7,7 @@
 #include "models/species.h"
 #include "ui/views/rewards/reward_card.h"
 #include "ui/views/rewards/reward_visuals.h"
+#include "ui_test_support.h"
 
 using namespace grivvet;
 using namespace grivvet::app;
@@ -71,6 +72,30 @@ TEST(RewardCardRules, SizeAccentAndBadge) {
   EXPECT_EQ(rewardBadgeText(o), "NEW");
   o.isUpgrade = true;
   EXPECT_EQ(rewardBadgeText(o), "UPGRADE");
+}
+
+TEST(RewardCardRules, EpicAndLegendaryGlowReachesPastTheCardsEdge) {
+  // The glow was once cut off at the card's edge; on black, the glow alone lights up there.
+  for (const RewardRarity rarity : {RewardRarity::rare, RewardRarity::epic}) {
+    RewardOption o;
+    o.type = RewardType::gold;
+    o.goldValue = 10;
+    o.rarity = rarity;
+    ui::testing::UiHarness h(
+        ui::Stack::make(
+            {.fit = ui::StackFit::Expand,
+             .children = {ui::ColoredBox(Qt::black),
+                          ui::Center(RewardCard::make({.option = o, .showShadow = false}))}}),
+        QSize(1280, 720));
+    h.pumpFor(0.1);
+    const QSizeF card = rewardCardSize(1280);
+    const QPointF left(640 - card.width() / 2 - 6, 360);
+    const QColor outside = ui::testing::pixel(h.pump(), left);
+    if (rarity == RewardRarity::epic)
+      EXPECT_GT(outside.red() + outside.blue(), 40) << "the epic glow shows outside the card";
+    else
+      EXPECT_EQ(outside, QColor(Qt::black)) << "no glow below epic";
+  }
 }
 
 TEST(RewardPopupProfile, GrowsHoldsSwellsAndFades) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "grivvet/ui/navigator.h"
+#include "grivvet/ui/snapshot_cache.h"
 #include "scene_test_support.h"
 #include "ui/views/battle/victory_overlay.h"
 #include "ui_test_support.h"
@@ -103,6 +104,11 @@ struct VictoryRig {
   void tapCentreAt(double yFraction) { ui->tap(QPointF(640, 720 * yFraction + 40)); }
 };
 
+void collectSnapshots(ui::RenderBox& box, std::vector<ui::RenderSnapshotCache*>& out) {
+  if (auto* s = dynamic_cast<ui::RenderSnapshotCache*>(&box)) out.push_back(s);
+  for (ui::RenderBox* c : box.children()) collectSnapshots(*c, out);
+}
+
 }  // namespace
 
 TEST(VictoryOverlayRules, CardDelayAndLossScale) {
@@ -165,6 +171,24 @@ TEST(VictoryOverlayTimeline, WonBattleWalksThroughChestCardsAndHandOff) {
   r.ms(3000);
   EXPECT_EQ(r.rewardPages, 1);
   EXPECT_EQ(r.exits, 0);
+}
+
+TEST(VictoryOverlayTimeline, FlyingCardsArePaintedOnceWhileTheCountersRebuildTheOverlay) {
+  VictoryRig r(true, 40, 60, 3);
+  r.ms(2100);
+  r.tapCentreAt(0.6);
+  r.ms(100);
+  r.tapCentreAt(0.6);
+  r.ui->move(QPointF(5, 5));  // away from every card's path: no hover
+  r.ms(700 + 400);            // all three cards out and flying
+  std::vector<ui::RenderSnapshotCache*> cards;
+  collectSnapshots(*r.ui->root.renderView(), cards);
+  ASSERT_EQ(cards.size(), 3u);
+  std::vector<int> before;
+  for (auto* c : cards) before.push_back(c->cacheRenders());
+  r.ms(400);  // the XP counter ticks (a rebuild of the overlay every frame) while the cards land
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    EXPECT_EQ(cards[i]->cacheRenders(), before[i]) << "card " << i;
 }
 
 TEST(VictoryOverlayTimeline, SkipAfterOpenShowsCardsOnceAndHandsOffOnce) {

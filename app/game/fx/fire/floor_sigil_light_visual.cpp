@@ -49,24 +49,23 @@ inline std::uint32_t addSaturate(std::uint32_t d, std::uint32_t s) {
 
 }  // namespace
 
-// Where the light's draw lands for one placement: each device pixel the clip leaves any of, the
-// texel it reads (as an offset from the frame's top-left texel) and the clip's coverage there.
+// Where the light's draw lands for one placement, up to a whole-pixel offset (the stage's shakes
+// and pans move it by whole device pixels, which keeps the map valid): each pixel the clip leaves
+// any of, from the map's origin, the texel it reads (as an offset from the frame's top-left texel)
+// and the clip's coverage there.
 struct FloorSigilLightVisual::LightMap {
-  QTransform device;
+  QTransform device;  // with its translation reduced to the fraction of a pixel
+  QPoint whole;       // the whole pixels taken out of that translation
   QSizeF size;
   QSize cell;
   qsizetype texelStride = 0;
-  QSize view;
-  qsizetype viewStride = 0;
-  std::optional<QRect> clip;
   bool made = false;
-  std::vector<std::int32_t> at;     // device pixel, as an offset into the device's pixels
+  std::vector<QPoint> at;           // from the device point `whole` names
   std::vector<std::int32_t> texel;  // offset from the frame's top-left texel
   std::vector<std::uint8_t> cover;  // 1..255
 
   bool samePlace(const LightMap& o) const {
-    return device == o.device && size == o.size && cell == o.cell && texelStride == o.texelStride &&
-           view == o.view && viewStride == o.viewStride && clip == o.clip;
+    return device == o.device && size == o.size && cell == o.cell && texelStride == o.texelStride;
   }
 };
 
@@ -120,17 +119,20 @@ bool FloorSigilLightVisual::renderMapped(QPainter& painter, double pulse) {
   if (dest->format() != QImage::Format_ARGB32_Premultiplied || painter.opacity() != 1.0 ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
-  LightMap place;
+  std::optional<QRect> clip;
   if (painter.hasClipping()) {
-    place.clip = RectClipScope::deviceClip(painter);
-    if (!place.clip) return false;
+    clip = RectClipScope::deviceClip(painter);
+    if (!clip) return false;
   }
-  place.device = painter.deviceTransform();
+  LightMap place;
+  const QTransform device = painter.deviceTransform();
+  place.whole = QPoint(int(std::floor(device.dx())), int(std::floor(device.dy())));
+  place.device =
+      QTransform(device.m11(), device.m12(), device.m13(), device.m21(), device.m22(), device.m23(),
+                 device.dx() - place.whole.x(), device.dy() - place.whole.y(), device.m33());
   place.size = size();
   place.cell = cell.size();
   place.texelStride = image.bytesPerLine() / 4;
-  place.view = dest->size();
-  place.viewStride = dest->bytesPerLine() / 4;
   if (!map_ || !map_->samePlace(place)) {
     // A new placement is mapped once it holds for a second frame: a moving light never is.
     map_ = std::make_unique<LightMap>(std::move(place));
@@ -141,16 +143,18 @@ bool FloorSigilLightVisual::renderMapped(QPainter& painter, double pulse) {
     map_->made = true;
     LightMap& m = *map_;
     const int w = m.cell.width(), h = m.cell.height();
-    // The draw it replaces, made on a clear copy of the device: once with white texels (each
-    // pixel's coverage), then with texels whose channels spell three bits of their own index
+    // The draw it replaces, made unclipped on a clear image around it: once with white texels
+    // (each pixel's coverage), then with texels whose channels spell three bits of their own index
     // each (a covered pixel keeps a bit's channel above 0).
-    QImage scratch(m.view, QImage::Format_ARGB32_Premultiplied);
+    const QRect bounds =
+        m.device.mapRect(QRectF(QPointF(0, 0), m.size)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    QImage scratch(bounds.size(), QImage::Format_ARGB32_Premultiplied);
     if (scratch.isNull()) return false;
+    const QTransform shifted = m.device * QTransform::fromTranslate(-bounds.left(), -bounds.top());
     auto pass = [&](const QImage& texels) {
       scratch.fill(Qt::transparent);
       QPainter p(&scratch);
-      if (m.clip) p.setClipRect(*m.clip);
-      p.setWorldTransform(m.device);
+      p.setWorldTransform(shifted);
       clipFloorSigilReveal(p, QRectF(QPointF(0, 0), m.size), 1);
       p.setRenderHint(QPainter::SmoothPixmapTransform, false);
       p.setCompositionMode(QPainter::CompositionMode_Plus);
@@ -159,30 +163,21 @@ bool FloorSigilLightVisual::renderMapped(QPainter& painter, double pulse) {
     QImage texels(m.cell, QImage::Format_ARGB32_Premultiplied);
     texels.fill(0xFFFFFFFFu);
     pass(texels);
-    const QRect bounds =
-        m.device.mapRect(QRectF(QPointF(0, 0), m.size)).toAlignedRect().adjusted(-2, -2, 2, 2) &
-        scratch.rect();
-    for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-      const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-      for (int x = bounds.left(); x <= bounds.right(); ++x)
-        if (const int c = qAlpha(line[x]); c > 0) {
-          m.at.push_back(std::int32_t(y * m.viewStride + x));
-          m.cover.push_back(std::uint8_t(c));
-        }
-    }
-    // Pixels past the bounds would have been missed: then the map is not trusted.
-    bool outside = false;
-    for (int y = 0; y < scratch.height() && !outside; ++y) {
+    std::vector<QPoint> inScratch;
+    bool edge = false;  // a covered pixel on the scratch's edge: the draw may reach past it
+    for (int y = 0; y < scratch.height(); ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
       for (int x = 0; x < scratch.width(); ++x)
-        if (line[x] != 0 && !bounds.contains(x, y)) {
-          outside = true;
-          break;
+        if (const int c = qAlpha(line[x]); c > 0) {
+          edge |= x == 0 || y == 0 || x == scratch.width() - 1 || y == scratch.height() - 1;
+          inScratch.emplace_back(x, y);
+          m.at.push_back(QPoint(x, y) + bounds.topLeft());
+          m.cover.push_back(std::uint8_t(c));
         }
     }
     std::vector<std::uint32_t> index(m.at.size(), 0);
     const int count = w * h;
-    for (int bit = 0; !outside && (1 << bit) < count; bit += 3) {
+    for (int bit = 0; !edge && (1 << bit) < count; bit += 3) {
       for (int ty = 0; ty < h; ++ty) {
         auto* line = reinterpret_cast<QRgb*>(texels.scanLine(ty));
         for (int tx = 0; tx < w; ++tx) {
@@ -191,21 +186,18 @@ bool FloorSigilLightVisual::renderMapped(QPainter& painter, double pulse) {
         }
       }
       pass(texels);
-      const auto* pixels = reinterpret_cast<const QRgb*>(scratch.constBits());
-      const qsizetype stride = scratch.bytesPerLine() / 4;
-      for (std::size_t k = 0; k < m.at.size(); ++k) {
-        const std::int32_t at = m.at[k];
-        const QRgb v = pixels[(at / m.viewStride) * stride + at % m.viewStride];
+      for (std::size_t k = 0; k < inScratch.size(); ++k) {
+        const QRgb v = scratch.pixel(inScratch[k]);
         index[k] |= std::uint32_t((qRed(v) ? 1 : 0) | (qGreen(v) ? 2 : 0) | (qBlue(v) ? 4 : 0))
                     << bit;
       }
     }
     m.texel.resize(m.at.size());
     for (std::size_t k = 0; k < m.at.size(); ++k) {
-      if (index[k] >= std::uint32_t(count)) outside = true;
+      if (index[k] >= std::uint32_t(count)) edge = true;
       m.texel[k] = std::int32_t((index[k] / w) * m.texelStride + index[k] % w);
     }
-    if (outside) {
+    if (edge) {
       map_.reset();
       return false;
     }
@@ -214,14 +206,20 @@ bool FloorSigilLightVisual::renderMapped(QPainter& painter, double pulse) {
   const QRgb c = qPremultiply(floorSigilLightPaint(color_, pulse).colorFilter->color().rgba());
   const int cr = qRed(c), cg = qGreen(c), cb = qBlue(c), ca = qAlpha(c);
   const auto* origin = reinterpret_cast<const QRgb*>(image.constScanLine(cell.top())) + cell.left();
+  // The device and clip cut the draw as they would cut the painter's.
+  const QRect visible = clip ? *clip & dest->rect() : dest->rect();
+  const QPoint shift = place.whole;
   // The painter's own buffer (begin() made the image's data its own).
-  auto* pixels = reinterpret_cast<QRgb*>(const_cast<uchar*>(dest->constBits()));
+  auto* bits = const_cast<uchar*>(dest->constBits());
+  const qsizetype stride = dest->bytesPerLine();
   for (std::size_t k = 0; k < m.at.size(); ++k) {
+    const QPoint p = m.at[k] + shift;
+    if (!visible.contains(p)) continue;
     const QRgb t = origin[m.texel[k]];
     if (t == 0) continue;  // a clear texel adds nothing
     const QRgb s = qRgba(mul255(cr, qRed(t)), mul255(cg, qGreen(t)), mul255(cb, qBlue(t)),
                          mul255(ca, qAlpha(t)));
-    QRgb& d = pixels[m.at[k]];
+    QRgb& d = reinterpret_cast<QRgb*>(bits + p.y() * stride)[p.x()];
     const std::uint32_t sum = addSaturate(d, s);
     const std::uint32_t cover = m.cover[k];
     d = cover == 255 ? sum : interpolate255(sum, cover, d, 255 - cover);

@@ -239,7 +239,14 @@ TEST(FloorSigilLight, MappedDrawGivesThePixelsOfTheClippedDrawAndFollowsItsPlace
       EXPECT_EQ(frame(true), reference);
     }
     EXPECT_EQ(light->mapsMade(), 1);
-    // Moved: the first frame at the new place is the clipped draw, the next a new map.
+    // Moved by whole pixels (a shake): the map still holds, and follows.
+    light->setPosition(c.at + QPointF(-6, 4));
+    const QImage shakenReference = frame(false);
+    EXPECT_EQ(frame(true), shakenReference);
+    EXPECT_NE(shakenReference, lightBackdrop());
+    EXPECT_EQ(light->mapsMade(), 1);
+    // Moved by a fraction: the first frame at the new place is the clipped draw, the next a new
+    // map.
     light->setPosition(c.at + QPointF(7.25, -3.5));
     const QImage movedReference = frame(false);
     EXPECT_EQ(frame(true), movedReference);

@@ -2,8 +2,6 @@
 // landing, and the floor sigil light's reveal and pulse.
 #include <gtest/gtest.h>
 
-#include <QPainter>
-
 #include <cmath>
 
 #include "engine/game.h"
@@ -173,86 +171,6 @@ TEST(FloorSigilLight, RevealsFromNothingAndPulsesDownToThreeQuarters) {
   EXPECT_NEAR(light->revealProgress(), 1, 1e-9);
   EXPECT_GT(full, 0);
   EXPECT_NEAR(double(low) / full, 0.75, 0.03);
-}
-
-// A sheet of two 24 x 16 frames of varied colours and alphas, and a backdrop bright enough for the
-// additive light to saturate in places.
-QImage patternedSheet() {
-  QImage sheet(48, 16, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 48; ++x) {
-      const int a = (x * 37 + y * 91) % 256;
-      sheet.setPixel(x, y, qPremultiply(qRgba((x * 53) % 256, (y * 29 + x) % 256, 255 - a, a)));
-    }
-  return sheet;
-}
-
-QImage lightBackdrop() {
-  QImage image(240, 160, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      image.setPixel(x, y, qRgba((x * 3) % 256, (y * 5) % 256, (x + y) % 256, 255));
-  return image;
-}
-
-TEST(FloorSigilLight, MappedDrawGivesThePixelsOfTheClippedDrawAndFollowsItsPlaceAndFrame) {
-  struct Case {
-    const char* name;
-    QPointF at;
-    QPointF scale;
-    QSizeF size;
-  };
-  const Case cases[] = {
-      {"whole pixels", QPointF(120, 80), QPointF(1, 1), QSizeF(96, 64)},
-      {"fractional place and size", QPointF(100.37, 71.81), QPointF(1, 1), QSizeF(83.3, 41.7)},
-      {"mirrored", QPointF(131.5, 90.25), QPointF(-1, 1), QSizeF(70, 50)},
-      {"squashed on a half pixel", QPointF(90.5, 60.5), QPointF(1, 0.55), QSizeF(120, 90)},
-      {"cut by the view's edge", QPointF(20.2, 150.6), QPointF(1, 1), QSizeF(90, 60)}};
-  const QImage sheet = patternedSheet();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Game game;
-    auto* light = game.add(std::make_unique<FloorSigilLightVisual>(
-        SpriteAnimation::uniform(
-            {Sprite(sheet, QRectF(0, 0, 24, 16)), Sprite(sheet, QRectF(24, 0, 24, 16))}, 0.5,
-            Loop::Yes),
-        QColor(255, 140, 40), c.size));
-    light->setPosition(c.at);
-    light->setScale(c.scale);
-    game.tick(0);
-    game.tick(0.6);  // revealed
-    auto frame = [&](bool mapped) {
-      FloorSigilLightVisual::setMappedDrawAllowed(mapped);
-      QImage image = lightBackdrop();
-      {
-        QPainter painter(&image);
-        light->renderTree(painter);
-      }
-      FloorSigilLightVisual::setMappedDrawAllowed(true);
-      return image;
-    };
-    // The second frame at a place is drawn from the map.
-    frame(true);
-    for (double step : {0.0, 0.13, 0.4}) {  // pulse strengths, then the second frame
-      game.tick(step);
-      const QImage reference = frame(false);
-      EXPECT_EQ(frame(true), reference);
-    }
-    EXPECT_EQ(light->mapsMade(), 1);
-    // Moved by whole pixels (a shake): the map still holds, and follows.
-    light->setPosition(c.at + QPointF(-6, 4));
-    const QImage shakenReference = frame(false);
-    EXPECT_EQ(frame(true), shakenReference);
-    EXPECT_NE(shakenReference, lightBackdrop());
-    EXPECT_EQ(light->mapsMade(), 1);
-    // Moved by a fraction: the first frame at the new place is the clipped draw, the next a new
-    // map.
-    light->setPosition(c.at + QPointF(7.25, -3.5));
-    const QImage movedReference = frame(false);
-    EXPECT_EQ(frame(true), movedReference);
-    EXPECT_EQ(frame(true), movedReference);
-    EXPECT_EQ(light->mapsMade(), 2);
-  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Ability playback on a battle stage: two idle fighters in a world without a shader, 1280x720,
 // fixed 1/60 s. Reports update+render per frame in this thread's CPU time (median, 99th
-// percentile, worst). Run on one core (taskset -c N).
+// percentile, worst) and, for the deployed stage, in wall time. Run on one core (taskset -c N).
 //   "deployed stage": every deploy and zone ability's entity on the stage at once, with flyers
 //     enough for 18 thrusters, plus a swing prop strike with its ghosts and a shot streak each
 //     second.
@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -86,10 +87,16 @@ struct Stage {
     timers.advance(std::chrono::microseconds(16667));
     QCoreApplication::processEvents();
   }
-  double frame() {
+  // Update+render of one frame in this thread's CPU time; `wallMs`, if given, takes its wall time
+  // (which also counts Qt's worker threads when they share the pinned core).
+  double frame(double* wallMs = nullptr) {
+    const auto t0 = std::chrono::steady_clock::now();
     const double c0 = threadCpuMs();
     host.pump(1.0 / 60);
     const double ms = threadCpuMs() - c0;
+    if (wallMs)
+      *wallMs =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     timers.advance(std::chrono::microseconds(16667));
     QCoreApplication::processEvents();
     return ms;
@@ -102,11 +109,16 @@ int thrustersIn(const Component& c) {
   return n;
 }
 
-void report(benchmark::State& state, const std::vector<double>& frames) {
+void report(benchmark::State& state, const std::vector<double>& frames,
+            const std::vector<double>& wallFrames = {}) {
   state.counters["median_ms"] = percentile(frames, 50);
   state.counters["p99_ms"] = percentile(frames, 99);
   state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
   state.counters["frames"] = double(frames.size());
+  if (!wallFrames.empty()) {
+    state.counters["wall_median_ms"] = percentile(wallFrames, 50);
+    state.counters["wall_p99_ms"] = percentile(wallFrames, 99);
+  }
 }
 
 void BM_DeployedStage(benchmark::State& state) {
@@ -141,7 +153,7 @@ void BM_DeployedStage(benchmark::State& state) {
     const fx::ability::AbilityProp* swing = fx::ability::abilityPropFor("broadsword");
     if (!sword || !swing) throw std::runtime_error("no swing prop row");
     const fx::PaletteRef palette = fx::ability::paletteFor(*sword);
-    std::vector<double> frames;
+    std::vector<double> frames, wallFrames;
     for (int i = 0; i < 900; ++i) {
       if (i % 60 == 0) {
         const QPointF from = QPointF(s.a->position()) - QPointF(0, 0.5 * s.a->height());
@@ -150,10 +162,12 @@ void BM_DeployedStage(benchmark::State& state) {
                         s.a->width());
         spawnShotStreak(g, from, palette, s.a->priority() + 1, to);
       }
-      frames.push_back(s.frame());
+      double wall = 0;
+      frames.push_back(s.frame(&wall));
+      wallFrames.push_back(wall);
       if (i == 20 && !pngOut.isEmpty()) s.host.image().save(pngOut);
     }
-    report(state, frames);
+    report(state, frames, wallFrames);
   }
 }
 BENCHMARK(BM_DeployedStage)->Name("deployed stage")->Iterations(1)->Unit(benchmark::kMillisecond);

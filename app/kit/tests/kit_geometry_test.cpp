@@ -193,6 +193,39 @@ TEST(SliceBoxTest, ThreeSliceCropsCapsWhenNarrow) {
   }
 }
 
+// A window scaled by a non-whole factor puts piece edges between device pixels; adjacent pieces
+// must still meet, or the page behind shows through as a one-pixel line.
+TEST(SliceBoxTest, PiecesLeaveNoGapUnderFractionalScale) {
+  QImage art(12, 12, QImage::Format_ARGB32_Premultiplied);
+  art.fill(Qt::red);
+  for (const double scale : {1.0, 1.5, 1.25, 0.75, 2.0 / 3.0}) {
+    for (const QSizeF box : {QSizeF(50, 20), QSizeF(37, 23), QSizeF(101, 9)}) {
+      QImage out(int(std::ceil(box.width() * scale)) + 4, int(std::ceil(box.height() * scale)) + 4,
+                 QImage::Format_ARGB32_Premultiplied);
+      out.fill(Qt::white);
+      {
+        QPainter p(&out);
+        p.translate(1.5, 1.25);
+        p.scale(scale, scale);
+        paintSlicePieces(p, art,
+                         nineSlicePieces(art.size(), ui::EdgeInsets::all(4), std::nullopt, box));
+        paintSlicePieces(p, art, threeSlicePieces(art.size(), 0.3, box));
+      }
+      // Every device pixel whose centre lies well inside the box is painted.
+      const QRectF inside =
+          QRectF(1.5, 1.25, box.width() * scale, box.height() * scale).adjusted(1, 1, -1, -1);
+      for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+          if (!inside.contains(x + 0.5, y + 0.5)) continue;
+          ASSERT_EQ(out.pixel(x, y), QColor(Qt::red).rgb())
+              << "scale " << scale << " box " << box.width() << "x" << box.height() << " at " << x
+              << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // ----- icons and bars ---------------------------------------------------------------------------
 
 TEST(SpriteIconTest, CellRectsAreExactFractionsOfTheSheet) {

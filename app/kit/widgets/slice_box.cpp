@@ -88,11 +88,23 @@ void paintSlicePieces(QPainter& painter, const QImage& image,
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Under a non-whole scale each piece would round its own edges, and neighbours can miss a
+  // pixel column between them: snap the shared edges to whole pixels instead.
+  const QTransform world = painter.worldTransform();
+  const bool snap = world.type() <= QTransform::TxScale;
+  if (snap) painter.resetTransform();
   for (const SlicePiece& p : pieces) {
     if (p.target.width() <= 0 || p.target.height() <= 0 || p.source.width() <= 0 ||
         p.source.height() <= 0)
       continue;
-    painter.drawImage(p.target, image, p.source);
+    if (!snap) {
+      painter.drawImage(p.target, image, p.source);
+      continue;
+    }
+    const QRectF d = world.mapRect(p.target);
+    const QRectF target(QPointF(std::round(d.left()), std::round(d.top())),
+                        QPointF(std::round(d.right()), std::round(d.bottom())));
+    if (!target.isEmpty()) painter.drawImage(target, image, p.source);
   }
   painter.restore();
 }

@@ -48,7 +48,9 @@ void sunburst(QPainter& p, QSizeF s, QColor c, double angle, int n) {
   p.translate(centre);
   p.rotate(angle * 180 / std::numbers::pi);
   p.translate(-centre);
-  const double R = std::hypot(s.width(), s.height());
+  // Just past the corners: each ray's far chord must clear them, and anything longer is edge the
+  // rasterizer walks off screen.
+  const double R = std::hypot(s.width(), s.height()) / 2 / std::cos(std::numbers::pi / (2 * n)) + 2;
   QPainterPath path;
   for (int k = 0; k < n; ++k) {
     const double a0 = k * 2 * std::numbers::pi / n, a1 = (k + 0.5) * 2 * std::numbers::pi / n;

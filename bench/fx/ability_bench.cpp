@@ -44,7 +44,7 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::game;
 using grivvet::bench::percentile;
-using grivvet::bench::seedForWorld;
+using grivvet::bench::standingBattle;
 using grivvet::bench::threadCpuMs;
 
 QString pngOut;
@@ -60,17 +60,10 @@ struct Stage {
 
   Stage() {
     registerEffectFamilies();
-    BattleSetup setup;
-    setup.audio = &audio;
-    setup.p1Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::raccoon)->createFighter());
-    setup.p2Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::fox)->createFighter());
+    BattleSetup setup =
+        standingBattle(Species::raccoon, Species::fox, QStringLiteral("dojo"), audio, timers);
     setup.p1Fighter->id = "left";
     setup.p2Fighter->id = "right";
-    setup.seed = seedForWorld(QStringLiteral("dojo"));
-    setup.skipIntro = true;
-    setup.wallTimers = &timers;
     game = std::make_unique<BattleGame>(std::move(setup));
     host.setClient(&game->frameClient());
     for (int i = 0; i < 600; ++i) {

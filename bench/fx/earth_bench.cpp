@@ -41,7 +41,7 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::game;
 using grivvet::bench::percentile;
-using grivvet::bench::seedForWorld;
+using grivvet::bench::standingBattle;
 using grivvet::bench::threadCpuMs;
 
 // A battle whose fighters stand idle, with the effect art preloaded.
@@ -56,16 +56,8 @@ struct Stage {
   Stage() {
     registerEffectFamilies();
     QCoro::waitFor(fx::probeFireHitSheet(ImageCache::shared()));
-    BattleSetup setup;
-    setup.audio = &audio;
-    setup.p1Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::bear)->createFighter());
-    setup.p2Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::fox)->createFighter());
-    setup.seed = seedForWorld(QStringLiteral("dojo"));
-    setup.skipIntro = true;
-    setup.wallTimers = &timers;
-    game = std::make_unique<BattleGame>(std::move(setup));
+    game = std::make_unique<BattleGame>(
+        standingBattle(Species::bear, Species::fox, QStringLiteral("dojo"), audio, timers));
     host.setClient(&game->frameClient());
     for (int i = 0; i < 600; ++i) {
       step();

@@ -43,7 +43,7 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::game;
 using grivvet::bench::percentile;
-using grivvet::bench::seedForWorld;
+using grivvet::bench::standingBattle;
 using grivvet::bench::threadCpuMs;
 
 void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
@@ -67,20 +67,12 @@ void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
 // sees each frame's index, its update+render CPU time and the rendered image.
 template <typename OnFrame>
 void runHitFrames(bool effects, OnFrame&& frame) {
-  BattleSetup setup;
   RecordingBattleAudio audio;
   // Never advanced: without a log the scene would end the battle (a K.O.) once its end-of-log
   // wait ran out, and the frames would show that instead of the effects.
   FakeWallTimers timers;
-  setup.audio = &audio;
-  setup.p1Fighter = std::make_shared<Fighter>(
-      GrivvetConfig::getArchetypeBySpecies(Species::bear)->createFighter());
-  setup.p2Fighter = std::make_shared<Fighter>(
-      GrivvetConfig::getArchetypeBySpecies(Species::fox)->createFighter());
-  setup.seed = seedForWorld(QStringLiteral("dojo"));
-  setup.skipIntro = true;
-  setup.wallTimers = &timers;
-  BattleGame game(std::move(setup));
+  BattleGame game(
+      standingBattle(Species::bear, Species::fox, QStringLiteral("dojo"), audio, timers));
   OffscreenHost host(QSize(1280, 720));
   host.setClient(&game.frameClient());
   const double dt = 1.0 / 60;

@@ -47,6 +47,7 @@ using namespace grivvet;
 using namespace grivvet::game;
 using grivvet::bench::percentile;
 using grivvet::bench::seedForWorld;
+using grivvet::bench::standingBattle;
 using grivvet::bench::threadCpuMs;
 
 struct Match {
@@ -400,12 +401,8 @@ void BM_ComboCinematics(benchmark::State& state) {
   for (auto _ : state) {
     RecordingBattleAudio audio;
     FakeWallTimers timers;
-    BattleSetup setup;
-    setup.audio = &audio;
-    setup.p1Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::badger)->createFighter());
-    setup.p2Fighter = std::make_shared<Fighter>(
-        GrivvetConfig::getArchetypeBySpecies(Species::otter)->createFighter());
+    BattleSetup setup =
+        standingBattle(Species::badger, Species::otter, QStringLiteral("volcano"), audio, timers);
     setup.p1Fighter->id = "left";
     setup.p2Fighter->id = "right";
     // The chain's combination sits in the badger's loop, so the battle's preload and warm-up
@@ -414,9 +411,6 @@ void BM_ComboCinematics(benchmark::State& state) {
     setup.p1Fighter->slots.push_back(
         EntrySlot{SlotType::loop, std::int64_t(setup.p1Fighter->slots.size()), {}, combination});
     setup.result = BattleResult{};
-    setup.seed = seedForWorld(QStringLiteral("volcano"));
-    setup.skipIntro = true;
-    setup.wallTimers = &timers;
     BattleGame game(std::move(setup));
     OffscreenHost host(QSize(1280, 720));
     host.setClient(&game.frameClient());

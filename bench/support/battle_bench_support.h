@@ -1,9 +1,10 @@
 #pragma once
-// What the battle-scene frame benches share: thread CPU time, percentiles, and a scene seed that
-// picks a given world.
+// What the battle-scene frame benches share: thread CPU time, percentiles, a scene seed that
+// picks a given world and the standing battle the effect rows play on.
 
 #include "battle_game.h"
 #include "engine/visual_random.h"
+#include "simulation/fighter_archetype.h"
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +37,21 @@ inline std::int64_t seedForWorld(const QString& world) {
   for (std::int64_t seed = 1; seed < 100000; ++seed)
     if (VisualRandom(std::uint64_t(seed)).nextInt(int(worlds.size())) == index) return seed;
   throw std::runtime_error("no seed picks the world");
+}
+
+// Two catalogue fighters in `world`, the intro skipped, on the bench's own audio and timers.
+inline game::BattleSetup standingBattle(Species left, Species right, const QString& world,
+                                        game::BattleAudio& audio, WallTimers& timers) {
+  game::BattleSetup setup;
+  setup.audio = &audio;
+  setup.p1Fighter =
+      std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(left)->createFighter());
+  setup.p2Fighter =
+      std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(right)->createFighter());
+  setup.seed = seedForWorld(world);
+  setup.skipIntro = true;
+  setup.wallTimers = &timers;
+  return setup;
 }
 
 }  // namespace grivvet::bench

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "simulation/fighter_archetype.h"
 #include "support/app_bench_rig.h"
 #include "support/battle_bench_support.h"
+#include "ui/screens/fight_road/match_intro_screen.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
 
@@ -152,20 +154,39 @@ void BM_DashboardRewardFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardRewardFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// From 8 s to 12 s: both halves popping in, then FIGHT with the confetti.
+// The first seed whose intro shows one pattern on both halves, the dearest pairing with it.
+std::uint32_t introSeedShowing(kit::BackgroundPattern pattern) {
+  for (std::uint32_t seed = 1;; ++seed) {
+    std::mt19937 rng(seed);
+    const IntroThemes t = chooseIntroThemes(rng);
+    if (t.leftPattern == pattern && t.rightPattern == pattern) return seed;
+  }
+}
+
+// From 8 s to 12 s: both halves popping in, then FIGHT with the confetti. One row per
+// background pattern (the argument), on both halves: they scroll opposite ways.
 void BM_MatchIntroFrame(benchmark::State& state) {
+  const std::uint32_t seed = introSeedShowing(kit::BackgroundPattern(state.range(0)));
   for (auto _ : state) {
     Rig rig;
     const Fighter a = richFighter(Species::owl, "a");
     const Fighter b = richFighter(Species::bear, "b");
-    rig.show([a, b](ui::BuildContext&) { return matchIntroScreen(a, b, [] {}); });
+    rig.show([a, b, seed](ui::BuildContext&) {
+      return matchIntroScreen(
+          a, b, [] {}, seed);
+    });
     rig.pump(8 * 60);
     Frames frames;
     for (int i = 0; i < 4 * 60; ++i) frames.add(rig);
     report(state, frames);
   }
 }
-BENCHMARK(BM_MatchIntroFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchIntroFrame)
+    ->DenseRange(0, kit::kBackgroundPatternCount - 1)
+    ->ArgName("pattern")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 struct Match {
   Species left, right;

@@ -11,8 +11,10 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace grivvet {
 class Fighter;
@@ -44,8 +46,10 @@ ui::WidgetPtr recruitScreen();
 ui::WidgetPtr fighterDashboard(const Fighter& fighter);
 
 // fight_road/: the versus page before a battle: both fighters and FIGHT, which calls onFight.
+// The seed picks its themes, patterns and confetti (a fresh random one when absent).
 ui::WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy,
-                               std::function<void()> onFight);
+                               std::function<void()> onFight,
+                               std::optional<std::uint32_t> seed = std::nullopt);
 
 // battle_hud/: the heads-up overlay of a battle page ("hud") on the scene's notifiers; an exit
 // action adds an EXIT button under the turn counter.

@@ -76,20 +76,22 @@ using std::chrono::milliseconds;
 
 class MatchIntroScreen final : public state::ConsumerStatefulWidget {
  public:
-  MatchIntroScreen(Fighter player, Fighter enemy, std::function<void()> onFight)
+  MatchIntroScreen(Fighter player, Fighter enemy, std::function<void()> onFight, std::uint32_t seed)
       : player(std::make_shared<const Fighter>(std::move(player))),
         enemy(std::make_shared<const Fighter>(std::move(enemy))),
-        onFight(std::move(onFight)) {}
+        onFight(std::move(onFight)),
+        seed(seed) {}
   std::shared_ptr<State> createState() const override;
   std::shared_ptr<const Fighter> player, enemy;
   std::function<void()> onFight;
+  std::uint32_t seed;
 };
 
 class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
  public:
   void initState() override {
-    std::mt19937 rng{std::random_device{}()};
-    themes_ = chooseIntroThemes(rng);
+    rng_.seed(widget().seed);
+    themes_ = chooseIntroThemes(rng_);
     startUnawaited(loadAssets());
     confetti_ = std::make_unique<AnimationController>(context(), 4.0);
     audio_ = ref().read(audioServiceProvider).shared_from_this();
@@ -101,10 +103,9 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
     std::weak_ptr<State> weak = alive;
     fightCue_ = timers.start(milliseconds(kIntroFightCueMs), [this, weak] {
       if (weak.expired() || !mounted() || skipped_) return;
-      std::mt19937 r{std::random_device{}()};
-      setState([this, &r] {
+      setState([this] {
         fightShown_ = true;
-        particles_ = introConfetti(r);
+        particles_ = introConfetti(rng_);
       });
       confetti_->forward(0);
     });
@@ -279,6 +280,7 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
     co_await audio->playBgm(QStringLiteral("match_ready_theme.mp3"), false);
   }
 
+  std::mt19937 rng_;
   IntroThemes themes_;
   std::unique_ptr<AnimationController> confetti_;
   std::vector<kit::ConfettiParticle> particles_;
@@ -298,8 +300,9 @@ std::shared_ptr<State> MatchIntroScreen::createState() const {
 }  // namespace
 
 WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy,
-                           std::function<void()> onFight) {
-  return std::make_shared<MatchIntroScreen>(player, enemy, std::move(onFight));
+                           std::function<void()> onFight, std::optional<std::uint32_t> seed) {
+  return std::make_shared<MatchIntroScreen>(player, enemy, std::move(onFight),
+                                            seed ? *seed : std::random_device{}());
 }
 
 }  // namespace grivvet::app

@@ -2,8 +2,9 @@
 // (build + layout + paint per frame, median and p99): the dashboard's first frame, a dashboard
 // frame while a reward record plays, a match intro frame with both halves animating and the
 // confetti, and a 99-turn battle with the HUD, both loop strips and the log banner.
-//   grivvet_hub_bench [--shots DIR] [benchmark flags]
-// --shots writes frames of each screen to PNG files for looking at.
+//   grivvet_hub_bench [--shots DIR | --intro-shots DIR] [benchmark flags]
+// --shots writes frames of each screen to PNG files for looking at; --intro-shots the match intro
+// with each background pattern.
 
 #include <benchmark/benchmark.h>
 
@@ -351,6 +352,26 @@ void writeShots(const QString& dir) {
   }
 }
 
+// The intro with each pattern on both halves, a second after FIGHT and once skipped to its end.
+void writeIntroShots(const QString& dir) {
+  QDir().mkpath(dir);
+  const Fighter a = richFighter(Species::owl, "a");
+  const Fighter b = richFighter(Species::bear, "b");
+  for (int p = 0; p < kit::kBackgroundPatternCount; ++p) {
+    const std::uint32_t seed = introSeedShowing(kit::BackgroundPattern(p));
+    Rig rig;
+    rig.show([a, b, seed](ui::BuildContext&) {
+      return matchIntroScreen(
+          a, b, [] {}, seed);
+    });
+    rig.pump(int(10.5 * 60));
+    save(rig, dir, qPrintable(QStringLiteral("intro_%1_running").arg(p)));
+    rig.host.tap(QPointF(200, 120));
+    rig.pump(30);
+    save(rig, dir, qPrintable(QStringLiteral("intro_%1_skipped").arg(p)));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,6 +380,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--shots") == 0) {
       writeShots(QString::fromLocal8Bit(argv[i + 1]));
+      return 0;
+    } else if (std::strcmp(argv[i], "--intro-shots") == 0) {
+      writeIntroShots(QString::fromLocal8Bit(argv[i + 1]));
       return 0;
     }
   benchmark::Initialize(&argc, argv);

@@ -182,6 +182,26 @@ TEST(BackgroundTest, TiledPatternsMatchDirectPainting) {
         }
 }
 
+TEST(BackgroundTest, RasterizedPatternsMatchDirectPainting) {
+  const BackgroundPattern rastered[] = {BackgroundPattern::diamond, BackgroundPattern::sunburst,
+                                        BackgroundPattern::stars};
+  const double offsets[] = {0, 0.0123, 0.3337, -0.2071, 0.5};
+  for (const auto& theme : {backgroundThemes()[1], backgroundThemes()[4]})
+    for (auto p : rastered)
+      for (double offset : offsets) {
+        // Coverage rounds differently from Qt's by a level, which the translucent colour shrinks.
+        EXPECT_LE(largestDifference(onBase(p, theme, offset, std::nullopt, true),
+                                    onBase(p, theme, offset, std::nullopt, false), kArea),
+                  1)
+            << int(p) << " at " << offset;
+      }
+  // Each frame's drift or turn shows (the diamonds scroll as the checkerboard does).
+  for (auto p : rastered)
+    EXPECT_NE(onBase(p, backgroundThemes()[0], 0.1, std::nullopt, true),
+              onBase(p, backgroundThemes()[0], 0.1 + 0.05 / 160, std::nullopt, true))
+        << int(p);
+}
+
 TEST(BackgroundTest, CachedTilesFollowColourPhaseAndHeight) {
   auto theme = backgroundThemes()[2];
   const QImage before = onBase(BackgroundPattern::swirl, theme, 0.25, std::nullopt, true);

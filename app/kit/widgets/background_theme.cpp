@@ -1,8 +1,14 @@
 #include "kit/widgets/background_theme.h"
 
+#include "canvas/painting.h"
+#include "canvas/pixel_runs.h"
+#include "canvas/polygon_raster.h"
+
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
 #include <list>
 #include <numbers>
@@ -170,6 +176,7 @@ namespace {
 QPointF driftOf(BackgroundPattern pattern, double v) {
   switch (pattern) {
     case BackgroundPattern::checker:
+    case BackgroundPattern::diamond:
       return {v * 2 * 80, v * 2 * 80};
     case BackgroundPattern::bamboo:
       return {v * 160, 0};
@@ -305,6 +312,135 @@ bool paintTiled(QPainter& painter, QSizeF size, BackgroundPattern pattern,
   return true;
 }
 
+// The patterns drawn by our own raster: the same polygons as the painters' paths, filled in one
+// pass over the visible device pixels.
+bool rasterized(BackgroundPattern pattern) {
+  return pattern == BackgroundPattern::diamond || pattern == BackgroundPattern::sunburst ||
+         pattern == BackgroundPattern::stars;
+}
+
+// Adds the pattern's polygons, mapped to device pixels, that may reach `seen` (device pixels).
+void addPolygons(PolygonRaster& raster, QPainter& painter, QSizeF s, BackgroundPattern pattern,
+                 double offset, QRect seen) {
+  const double v = wrapped(offset);
+  painter.save();
+  std::vector<QPointF> poly;
+  auto add = [&](std::initializer_list<QPointF> points, const QTransform& t) {
+    poly.clear();
+    for (const QPointF& p : points) poly.push_back(t.map(p));
+    raster.addPolygon(poly.data(), int(poly.size()));
+  };
+  if (pattern == BackgroundPattern::diamond) {
+    const double cell = 80;
+    painter.translate(s.width() / 2, s.height() / 2);
+    painter.rotate(45);
+    painter.translate(-s.width() / 2, -s.height() / 2);
+    const QPointF shift = driftOf(pattern, v);
+    painter.translate(shift);
+    const QTransform t = fullTransform(painter);
+    const QRectF in = t.inverted().mapRect(QRectF(seen)).adjusted(-2, -2, 2, 2);
+    const int cols = int(std::ceil(s.width() / cell)), rows = int(std::ceil(s.height() / cell));
+    const int i0 = std::max(-10, int(std::floor(in.top() / cell)) - 1);
+    const int i1 = std::min(rows + 9, int(std::ceil(in.bottom() / cell)));
+    const int j0 = std::max(-10, int(std::floor(in.left() / cell)) - 1);
+    const int j1 = std::min(cols + 9, int(std::ceil(in.right() / cell)));
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) {
+        if ((i + j) % 2 != 0) continue;
+        const double x = cell * j, y = cell * i;
+        add({{x, y}, {x + cell, y}, {x + cell, y + cell}, {x, y + cell}}, t);
+      }
+  } else if (pattern == BackgroundPattern::sunburst) {
+    const int n = 12;
+    const QPointF centre(s.width() / 2, s.height() / 2);
+    painter.translate(centre);
+    painter.rotate(2 * std::numbers::pi * offset * 180 / std::numbers::pi);
+    painter.translate(-centre);
+    const QTransform t = fullTransform(painter);
+    const double R =
+        std::hypot(s.width(), s.height()) / 2 / std::cos(std::numbers::pi / (2 * n)) + 2;
+    for (int k = 0; k < n; ++k) {
+      const double a0 = k * 2 * std::numbers::pi / n, a1 = (k + 0.5) * 2 * std::numbers::pi / n;
+      add({centre, centre + QPointF(std::cos(a0), std::sin(a0)) * R,
+           centre + QPointF(std::cos(a1), std::sin(a1)) * R},
+          t);
+    }
+  } else if (pattern == BackgroundPattern::stars) {
+    painter.translate(v * 200, v * 200);
+    const QTransform t = fullTransform(painter);
+    const int cols = int(std::ceil(s.width() / 100)), rows = int(std::ceil(s.height() / 100));
+    std::array<QPointF, 10> star;
+    for (int i = -4; i <= rows + 3; ++i) {
+      for (int j = -4; j <= cols + 3; ++j) {
+        if ((i + j) % 2 != 0) continue;
+        const double R = 20 * (1 + 0.4 * std::cos(i * j + 2 * std::numbers::pi * offset));
+        for (int k = 0; k < 10; ++k) {
+          const double a = k * std::numbers::pi / 5 - std::numbers::pi / 2;
+          const double d = k % 2 == 0 ? R : 0.4 * R;
+          star[std::size_t(k)] =
+              t.map(QPointF(100 * j + std::cos(a) * d, 100 * i + std::sin(a) * d));
+        }
+        raster.addPolygon(star.data(), int(star.size()));
+      }
+    }
+  }
+  painter.restore();
+}
+
+// Colours per coverage: the pattern colour over nothing, or over the opaque ground.
+std::array<QRgb, 256> coverageColours(QColor colour, std::optional<QColor> base) {
+  const QRgb c = qPremultiply(colour.rgba());
+  // Qt's solid fill under a coverage k: each channel scaled by k as its BYTE_MUL rounds, then
+  // source-over.
+  auto mul = [](uint v, uint k) {
+    const uint m = v * k;
+    return (m + (m >> 8) + 0x80) >> 8;
+  };
+  std::array<QRgb, 256> out{};
+  for (uint k = 0; k < 256; ++k) {
+    const QRgb scaled = k == 255 ? c
+                                 : qRgba(int(mul(qRed(c), k)), int(mul(qGreen(c), k)),
+                                         int(mul(qBlue(c), k)), int(mul(qAlpha(c), k)));
+    out[k] = base ? blendOver(scaled, qPremultiply(base->rgba())) : scaled;
+  }
+  return out;
+}
+
+QImage& rasterScratch() {
+  static QImage image;
+  return image;
+}
+
+// Paints a rasterized pattern through a scratch image of the visible device pixels; false
+// where the painter's state would make that differ from its own fill.
+bool paintRastered(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                   const BackgroundTheme& theme, double offset, std::optional<QColor> base) {
+  if (!backgroundPatternTiles || !rasterized(pattern) || !painter.device() ||
+      painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.paintEngine()->type() != QPaintEngine::Raster)
+    return false;
+  const QTransform device = fullTransform(painter);
+  QRect seen = device.mapRect(QRectF(QPointF(), size)).toAlignedRect() &
+               QRect(0, 0, painter.device()->width(), painter.device()->height());
+  {
+    DevicePixelScope pixels(painter);
+    if (painter.hasClipping()) seen &= painter.clipBoundingRect().toAlignedRect();
+  }
+  if (seen.isEmpty()) return true;
+  PolygonRaster raster(seen);
+  addPolygons(raster, painter, size, pattern, offset, seen);
+  QImage& scratch = rasterScratch();
+  if (scratch.width() < seen.width() || scratch.height() < seen.height())
+    scratch = QImage(std::max(scratch.width(), seen.width()),
+                     std::max(scratch.height(), seen.height()), QImage::Format_RGB32);
+  // Opaque pixels let Qt copy instead of blend.
+  scratch.reinterpretAsFormat(base ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+  raster.fill(scratch, coverageColours(theme.primary, base));
+  DevicePixelScope pixels(painter);
+  painter.drawImage(seen.topLeft(), scratch, QRect(QPoint(), seen.size()));
+  return true;
+}
+
 }  // namespace
 
 void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
@@ -312,7 +448,9 @@ void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pa
                             std::optional<BlendMode> blend) {
   if (size.width() <= 0 || size.height() <= 0) return;
   painter.save();
-  if (!paintTiled(painter, size, pattern, theme, offset, blend)) {
+  const bool plain = !blend || !usesBlend(pattern) || *blend == BlendMode::SrcOver;
+  if (!(plain && paintRastered(painter, size, pattern, theme, offset, std::nullopt)) &&
+      !paintTiled(painter, size, pattern, theme, offset, blend)) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (usesBlend(pattern)) setBlend(painter, blend);
     paintPattern(painter, size, pattern, theme, offset, driftOf(pattern, wrapped(offset)));

@@ -202,6 +202,43 @@ TEST(BackgroundTest, RasterizedPatternsMatchDirectPainting) {
         << int(p);
 }
 
+// The ground and the pattern in one pass (as the intro's halves paint them, sliding by
+// fractions of a pixel) against filling the ground, then painting the pattern directly.
+QImage onGround(BackgroundPattern p, const BackgroundTheme& theme, double offset, QPointF at,
+                bool together) {
+  backgroundPatternTiles = together;
+  QImage img(331, 217, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::black);
+  QPainter painter(&img);
+  painter.translate(at);
+  if (together) {
+    paintBackgroundOnGround(painter, kArea.size(), p, theme, offset);
+  } else {
+    painter.fillRect(QRectF(QPointF(), kArea.size()), theme.base);
+    paintBackgroundPattern(painter, kArea.size(), p, theme, offset, std::nullopt);
+  }
+  painter.end();
+  backgroundPatternTiles = true;
+  return img;
+}
+
+TEST(BackgroundTest, GroundAndPatternInOnePassMatchPaintingThemInTurn) {
+  auto recoloured = backgroundThemes()[4];
+  recoloured.base = QColor(0xFF402010);  // a tile of the old ground must not be reused
+  const QPointF places[] = {QPointF(kArea.topLeft()),
+                            QPointF(kArea.topLeft()) + QPointF(0.25, 0.5)};
+  for (const auto& theme : {backgroundThemes()[1], backgroundThemes()[4], recoloured})
+    for (int p = 0; p < kBackgroundPatternCount; ++p)
+      for (double offset : {0.0, 0.3337, -0.2071})
+        for (QPointF at : places) {
+          EXPECT_LE(largestDifference(onGround(BackgroundPattern(p), theme, offset, at, true),
+                                      onGround(BackgroundPattern(p), theme, offset, at, false),
+                                      kArea.adjusted(1, 1, -1, -1)),
+                    1)
+              << p << " at " << offset << " placed at " << at.x() << "," << at.y();
+        }
+}
+
 TEST(BackgroundTest, CachedTilesFollowColourPhaseAndHeight) {
   auto theme = backgroundThemes()[2];
   const QImage before = onBase(BackgroundPattern::swirl, theme, 0.25, std::nullopt, true);

@@ -244,6 +244,7 @@ void paintPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
 struct PatternTile {
   BackgroundPattern pattern;
   QRgb colour;
+  QRgb ground;  // 0 for a clear tile, else the opaque ground it is painted on
   QSize period;
   QPoint phase;
   QImage image;
@@ -251,25 +252,27 @@ struct PatternTile {
 
 class PatternTileCache {
  public:
-  const QImage& tile(BackgroundPattern pattern, const BackgroundTheme& theme, QSize period,
-                     QPoint phase) {
+  const QImage& tile(BackgroundPattern pattern, const BackgroundTheme& theme, QRgb ground,
+                     QSize period, QPoint phase) {
     const QRgb colour = theme.primary.rgba();  // the one colour the repeating patterns use
     for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
-      if (it->pattern == pattern && it->colour == colour && it->period == period &&
-          it->phase == phase) {
+      if (it->pattern == pattern && it->colour == colour && it->ground == ground &&
+          it->period == period && it->phase == phase) {
         tiles_.splice(tiles_.begin(), tiles_, it);
         return tiles_.front().image;
       }
     }
     QImage image(period, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    image.fill(QColor::fromRgba(ground));
     {
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing, true);
       paintPattern(p, QSizeF(period), pattern, theme, 0, QPointF(phase) / kSteps);
     }
     bytes_ += image.sizeInBytes();
-    tiles_.push_front({pattern, colour, period, phase, std::move(image)});
+    // An opaque tile lets Qt copy it instead of blending.
+    if (ground) image.reinterpretAsFormat(QImage::Format_RGB32);
+    tiles_.push_front({pattern, colour, ground, period, phase, std::move(image)});
     while (bytes_ > kMaxBytes && tiles_.size() > 1) {
       bytes_ -= tiles_.back().image.sizeInBytes();
       tiles_.pop_back();
@@ -291,24 +294,27 @@ PatternTileCache& tileCache() {
   return cache;
 }
 
-// Tiles only where a tile pixel lands on one device pixel; elsewhere the pattern is painted.
+// Tiles where a tile pixel lands on one device pixel (a translation); elsewhere the pattern is
+// painted. Over a ground, the tile is opaque and copied.
 bool paintTiled(QPainter& painter, QSizeF size, BackgroundPattern pattern,
-                const BackgroundTheme& theme, double offset, std::optional<BlendMode> blend) {
+                const BackgroundTheme& theme, double offset, std::optional<BlendMode> blend,
+                std::optional<QColor> ground) {
   const QSize period = periodOf(pattern, size);
   if (!backgroundPatternTiles || period.isEmpty()) return false;
-  const QTransform device = painter.deviceTransform();
-  if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
-      device.dy() != std::floor(device.dy()))
-    return false;
-  const QPointF drift = driftOf(pattern, wrapped(offset));
+  const QTransform device = fullTransform(painter);
+  if (device.type() > QTransform::TxTranslate) return false;
+  // The device's own subpixel offset moves the pattern as its drift does.
+  const QPointF at = QPointF(device.dx(), device.dy()) + driftOf(pattern, wrapped(offset));
   const double steps = PatternTileCache::kSteps;
-  const double sx = std::round(drift.x() * steps), sy = std::round(drift.y() * steps);
+  const double sx = std::round(at.x() * steps), sy = std::round(at.y() * steps);
   const QPoint whole(int(std::floor(sx / steps)), int(std::floor(sy / steps)));
   const QPoint phase(int(sx - whole.x() * steps), int(sy - whole.y() * steps));
-  QBrush brush(tileCache().tile(pattern, theme, period, phase));
+  QBrush brush(tileCache().tile(pattern, theme, ground ? ground->rgba() : 0, period, phase));
   brush.setTransform(QTransform::fromTranslate(whole.x(), whole.y()));
+  const QRect area = device.mapRect(QRectF(QPointF(), size)).toAlignedRect();
+  DevicePixelScope pixels(painter);
   if (usesBlend(pattern)) setBlend(painter, blend);
-  painter.fillRect(QRectF(QPointF(), size), brush);
+  painter.fillRect(area, brush);
   return true;
 }
 
@@ -450,9 +456,23 @@ void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pa
   painter.save();
   const bool plain = !blend || !usesBlend(pattern) || *blend == BlendMode::SrcOver;
   if (!(plain && paintRastered(painter, size, pattern, theme, offset, std::nullopt)) &&
-      !paintTiled(painter, size, pattern, theme, offset, blend)) {
+      !paintTiled(painter, size, pattern, theme, offset, blend, std::nullopt)) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (usesBlend(pattern)) setBlend(painter, blend);
+    paintPattern(painter, size, pattern, theme, offset, driftOf(pattern, wrapped(offset)));
+  }
+  painter.restore();
+}
+
+void paintBackgroundOnGround(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                             const BackgroundTheme& theme, double offset) {
+  if (size.width() <= 0 || size.height() <= 0) return;
+  painter.save();
+  const bool opaque = theme.base.alpha() == 255;
+  if (!(opaque && paintRastered(painter, size, pattern, theme, offset, theme.base)) &&
+      !(opaque && paintTiled(painter, size, pattern, theme, offset, std::nullopt, theme.base))) {
+    painter.fillRect(QRectF(QPointF(), size), theme.base);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     paintPattern(painter, size, pattern, theme, offset, driftOf(pattern, wrapped(offset)));
   }
   painter.restore();
@@ -481,15 +501,21 @@ class PatternPainter final : public ui::CustomPainter {
     repaintSignal = clock;
   }
   void paint(QPainter& painter, QSizeF size) override {
-    paintBackgroundPattern(painter, size, args_.pattern, args_.theme,
-                           clock_->value() * args_.direction, args_.blendMode);
+    const double offset = clock_->value() * args_.direction;
+    if (onGround())
+      paintBackgroundOnGround(painter, size, args_.pattern, args_.theme, offset);
+    else
+      paintBackgroundPattern(painter, size, args_.pattern, args_.theme, offset, args_.blendMode);
   }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const PatternPainter*>(&old);
     return !o || o->args_.pattern != args_.pattern ||
            o->args_.theme.primary != args_.theme.primary || o->args_.direction != args_.direction ||
-           o->args_.blendMode != args_.blendMode;
+           o->args_.blendMode != args_.blendMode || o->onGround() != onGround() ||
+           (onGround() && o->args_.theme.base != args_.theme.base);
   }
+  // Ground and pattern painted together, straight onto the parent.
+  bool onGround() const { return args_.paintBase && !args_.blendMode; }
 
  private:
   AnimatedBackground::Args args_;
@@ -507,9 +533,14 @@ class AnimatedBackgroundState final : public ui::StateOf<AnimatedBackground> {
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
     const auto& a = widget().args;
+    auto painter = std::make_shared<PatternPainter>(a, clock_.get());
+    const bool onGround = painter->onGround();
     ui::WidgetPtr pattern =
-        ui::CustomPaint::make({.painter = std::make_shared<PatternPainter>(a, clock_.get()),
-                               .child = ui::SizedBox::expand()});
+        ui::CustomPaint::make({.painter = std::move(painter), .child = ui::SizedBox::expand()});
+    // An opaque ground repaints whole on every tick: a layer of its own would cache nothing and
+    // cost two more passes over the area. Over the content behind (a blend, no ground), the
+    // layer decides what the pattern is blended with, so it stays.
+    if (onGround) return pattern;
     if (a.paintBase) pattern = ui::ColoredBox(a.theme.base, pattern);
     return ui::RepaintBoundary::make(pattern);
   }

@@ -21,10 +21,16 @@ enum class BackgroundPattern { checker, diamond, sunburst, circles, stars, bambo
 inline constexpr int kBackgroundPatternCount = 8;
 
 // Paints a pattern over an area; offset is the clock value times the direction (wrapped inside).
-// Patterns that repeat under translation are copied from a cached tile of one period.
+// Patterns that repeat under translation are copied from a cached tile of one period; diamonds,
+// sunburst and stars are filled by our own coverage raster.
 void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
                             const BackgroundTheme& theme, double offset,
                             std::optional<BlendMode> blend);
+
+// The opaque ground of the theme with the pattern over it (normal painting), in one pass where
+// the pattern allows it: as filling the base colour, then paintBackgroundPattern.
+void paintBackgroundOnGround(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                             const BackgroundTheme& theme, double offset);
 
 // Off: every pattern is painted directly (tests compare the two drawings).
 inline bool backgroundPatternTiles = true;

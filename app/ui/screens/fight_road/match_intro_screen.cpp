@@ -109,6 +109,10 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
       });
       confetti_->forward(0);
     });
+    halvesInCue_ = timers.start(milliseconds(kIntroHalvesInMs), [this, weak] {
+      if (weak.expired() || !mounted()) return;
+      setState([this] { halvesIn_ = true; });
+    });
     endCue_ = timers.start(milliseconds(kIntroEndLoopCueMs), [this, weak] {
       if (weak.expired() || !mounted() || skipped_) return;
       startUnawaited(audio_->playBgm(QStringLiteral("match_ready_end_loop.mp3")));
@@ -117,6 +121,7 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
   void dispose() override {
     auto& timers = UiRoot::of(context()).timers();
     timers.cancel(fightCue_);
+    timers.cancel(halvesInCue_);
     timers.cancel(endCue_);
     if (confetti_) confetti_->dispose();
   }
@@ -155,13 +160,19 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
     WidgetPtr vs = vsLogo();
     if (!skipped_) vs = kit::PopIn::make({.child = vs, .duration = 0.6, .delay = 3.4});
 
+    // The halves' grounds are opaque and meet under the divider: once both are in, the page
+    // behind them is never seen, so it is not drawn. Until then it is drawn once and copied.
+    WidgetPtr backdrop = SizedBox::expand();
+    if (!halvesIn_ && !skipped_)
+      backdrop = RepaintBoundary::make(kit::PixelImage::make(
+          {.assetPath = QStringLiteral("assets/images/math_start_screen_bg.png"),
+           .fit = BoxFit::Cover,
+           .alignment = Alignment::topCenter(),
+           .errorBuilder = [](BuildContext&) {
+             return ColoredBox(QColor(0xFF1A1A2E), SizedBox::expand());
+           }}));
     std::vector<WidgetPtr> layers = {
-        kit::PixelImage::make(
-            {.assetPath = QStringLiteral("assets/images/math_start_screen_bg.png"),
-             .fit = BoxFit::Cover,
-             .alignment = Alignment::topCenter(),
-             .errorBuilder =
-                 [](BuildContext&) { return ColoredBox(QColor(0xFF1A1A2E), SizedBox::expand()); }}),
+        backdrop,
         half(IntroSide::left),
         half(IntroSide::right),
         IgnorePointer::make(Center(vs)),
@@ -173,11 +184,14 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
             })),
     };
     if (fightShown_) {
-      WidgetPtr button = ScaleIn(kit::LeagueButton::make({.label = QStringLiteral("FIGHT"),
-                                                          .onPressed = w.onFight,
-                                                          .width = 220,
-                                                          .height = 100,
-                                                          .fontSize = 28}));
+      // Its shadow filter and nine-slice plate would be drawn again on every frame of confetti.
+      WidgetPtr button = ScaleIn(
+          LayerCache::make({.child = kit::LeagueButton::make({.label = QStringLiteral("FIGHT"),
+                                                              .onPressed = w.onFight,
+                                                              .width = 220,
+                                                              .height = 100,
+                                                              .fontSize = 28}),
+                            .overflow = 8}));
       if (!skipped_) button = kit::PopIn::make({.child = button, .duration = 0.8});
       layers.push_back(
           Positioned::make({.left = 0, .right = 0, .bottom = 50, .child = Center(button)}));
@@ -290,7 +304,8 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
   std::shared_ptr<const SpriteSheetMap> icons_;
   QImage statsIcons_;
   std::shared_ptr<AudioService> audio_;
-  WallTimers::TimerId fightCue_ = 0, endCue_ = 0;
+  bool halvesIn_ = false;
+  WallTimers::TimerId fightCue_ = 0, endCue_ = 0, halvesInCue_ = 0;
 };
 
 std::shared_ptr<State> MatchIntroScreen::createState() const {

@@ -26,6 +26,8 @@ std::vector<kit::ConfettiParticle> introConfetti(std::mt19937& rng);
 
 // The intro's own cues, in milliseconds from opening.
 inline constexpr int kIntroFightCueMs = 9500;
+// Both halves have slid in (the second ends at 5 s), with a margin for slow frames.
+inline constexpr int kIntroHalvesInMs = 6000;
 inline constexpr int kIntroEndLoopCueMs = 18000;
 
 }  // namespace grivvet::app

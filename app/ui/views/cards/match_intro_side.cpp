@@ -113,6 +113,13 @@ WidgetPtr maybeAnimate(bool skip, WidgetPtr child, int durationMs, int delayMs) 
       {.child = std::move(child), .duration = durationMs / 1000.0, .delay = delayMs / 1000.0});
 }
 
+// The texts and boxes stay as they are once popped in while the ground scrolls under them every
+// frame: each keeps its painting (a few pixels of margin for rotated names and borders).
+WidgetPtr popIn(bool skip, WidgetPtr child, int durationMs, int delayMs) {
+  return maybeAnimate(skip, LayerCache::make({.child = std::move(child), .overflow = 16}),
+                      durationMs, delayMs);
+}
+
 WidgetPtr statRow(const MatchIntroSideArgs& a, int i, std::int64_t value) {
   static const QColor colours[] = {QColor(0xFFF44336), QColor(0xFFFFEB3B), QColor(0xFFFF9800),
                                    QColor(0xFF2196F3), QColor(0xFF4CAF50)};
@@ -236,11 +243,11 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
        .top = 0,
        .right = left ? 0.0 : 30.0,
        .height = 0.4 * H,
-       .child = maybeAnimate(
-           a.skip,
-           Align::make({.alignment = left ? Alignment::center() : Alignment::centerRight(),
-                        .child = nameText}),
-           500, d.name)});
+       .child =
+           popIn(a.skip,
+                 Align::make({.alignment = left ? Alignment::center() : Alignment::centerRight(),
+                              .child = nameText}),
+                 500, d.name)});
 
   // Level row, stats, items and moves.
   std::vector<WidgetPtr> levelParts;
@@ -254,7 +261,7 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
                                               .letterSpacing = -5}));
   const auto cross = left ? CrossAxisAlignment::Start : CrossAxisAlignment::End;
   std::vector<WidgetPtr> column;
-  column.push_back(maybeAnimate(
+  column.push_back(popIn(
       a.skip,
       Padding::make({.padding = EdgeInsets::all(5),
                      .child = Row({.mainAxisSize = MainAxisSize::Min, .children = levelParts})}),
@@ -262,7 +269,7 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
   const Stats s = f.totalStats();
   const std::int64_t values[] = {s.health, s.energy, s.attack, s.defense, s.speed};
   for (int i = 0; i < 5; ++i)
-    column.push_back(maybeAnimate(a.skip, statRow(a, i, values[i]), 300, d.stat(i)));
+    column.push_back(popIn(a.skip, statRow(a, i, values[i]), 300, d.stat(i)));
   column.push_back(SizedBox::make({.height = 15}));
 
   const auto eq = f.equipment();
@@ -272,7 +279,7 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
   if (!left) std::reverse(gear.begin(), gear.end());
   std::vector<WidgetPtr> items;
   for (std::size_t k = 0; k < gear.size(); ++k)
-    items.push_back(maybeAnimate(a.skip, itemBox(a, gear[k]), 500, d.item(int(k))));
+    items.push_back(popIn(a.skip, itemBox(a, gear[k]), 500, d.item(int(k))));
   column.push_back(Padding::make(
       {.padding = EdgeInsets::symmetric(0, 4),
        .child = SizedBox::make(
@@ -282,7 +289,7 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
   std::vector<WidgetPtr> moves;
   const auto actions = f.actions();
   for (std::size_t k = 0; k < actions.size(); ++k)
-    moves.push_back(maybeAnimate(a.skip, abilityEntry(a, actions[k], 129), 600, d.move(int(k))));
+    moves.push_back(popIn(a.skip, abilityEntry(a, actions[k], 129), 600, d.move(int(k))));
   column.push_back(Row({.mainAxisSize = MainAxisSize::Min, .children = moves}));
 
   auto stats = Positioned::make(

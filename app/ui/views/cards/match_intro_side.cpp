@@ -114,7 +114,8 @@ WidgetPtr maybeAnimate(bool skip, WidgetPtr child, int durationMs, int delayMs) 
 }
 
 // The texts and boxes stay as they are once popped in while the ground scrolls under them every
-// frame: each keeps its painting (a few pixels of margin for rotated names and borders).
+// frame: each keeps its painting (a few pixels of margin for borders). Not the turned name: its
+// turned glyphs, drawn into a layer, would pick a neighbouring texel here and there.
 WidgetPtr popIn(bool skip, WidgetPtr child, int durationMs, int delayMs) {
   return maybeAnimate(skip, LayerCache::make({.child = std::move(child), .overflow = 16}),
                       durationMs, delayMs);
@@ -243,11 +244,11 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
        .top = 0,
        .right = left ? 0.0 : 30.0,
        .height = 0.4 * H,
-       .child =
-           popIn(a.skip,
-                 Align::make({.alignment = left ? Alignment::center() : Alignment::centerRight(),
-                              .child = nameText}),
-                 500, d.name)});
+       .child = maybeAnimate(
+           a.skip,
+           Align::make({.alignment = left ? Alignment::center() : Alignment::centerRight(),
+                        .child = nameText}),
+           500, d.name)});
 
   // Level row, stats, items and moves.
   std::vector<WidgetPtr> levelParts;

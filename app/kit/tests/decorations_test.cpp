@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -203,23 +204,61 @@ TEST(BackgroundTest, RasterizedPatternsMatchDirectPainting) {
 }
 
 // The ground and the pattern in one pass (as the intro's halves paint them, sliding by
-// fractions of a pixel) against filling the ground, then painting the pattern directly.
+// fractions of a pixel, through a slanted clip) against both painted into a layer that is then
+// drawn.
 QImage onGround(BackgroundPattern p, const BackgroundTheme& theme, double offset, QPointF at,
-                bool together) {
+                bool slanted, bool together) {
   backgroundPatternTiles = together;
   QImage img(331, 217, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::black);
   QPainter painter(&img);
   painter.translate(at);
+  if (slanted) {  // an intro half's clip: only part of each row is seen
+    QPainterPath half;
+    half.addPolygon(QPolygonF({{0, 0}, {190, 0}, {130, 200}, {0, 200}}));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipPath(half);
+  }
   if (together) {
     paintBackgroundOnGround(painter, kArea.size(), p, theme, offset);
-  } else {
-    painter.fillRect(QRectF(QPointF(), kArea.size()), theme.base);
-    paintBackgroundPattern(painter, kArea.size(), p, theme, offset, std::nullopt);
+  } else {  // as a layer of its own, put down through the clip
+    QImage layer(img.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter lp(&layer);
+    lp.translate(at);
+    lp.fillRect(QRectF(QPointF(), kArea.size()), theme.base);
+    paintBackgroundPattern(lp, kArea.size(), p, theme, offset, std::nullopt);
+    lp.end();
+    painter.resetTransform();
+    painter.drawImage(0, 0, layer);
   }
   painter.end();
   backgroundPatternTiles = true;
   return img;
+}
+
+// Pixels that the slanted clip covers only in part are set aside: there, painting the ground and
+// a pattern in turn (circles) blends twice where a layer blends once. The intro's divider covers
+// that edge.
+QImage softEdgeOfSlant(QPointF at) {
+  QImage mask(331, 217, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  QPainter painter(&mask);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.translate(at);
+  QPainterPath half;
+  half.addPolygon(QPolygonF({{0, 0}, {190, 0}, {130, 200}, {0, 200}}));
+  painter.fillPath(half, Qt::white);
+  return mask;
+}
+
+int largestDifferenceOffEdge(const QImage& a, const QImage& b, QRect area, const QImage& mask) {
+  QImage x = a, y = b;
+  for (int r = area.top(); r <= area.bottom(); ++r)
+    for (int c = area.left(); c <= area.right(); ++c)
+      if (const int cover = qAlpha(mask.pixel(c, r)); cover > 0 && cover < 255)
+        y.setPixel(c, r, x.pixel(c, r));
+  return largestDifference(x, y, area);
 }
 
 TEST(BackgroundTest, GroundAndPatternInOnePassMatchPaintingThemInTurn) {
@@ -230,13 +269,19 @@ TEST(BackgroundTest, GroundAndPatternInOnePassMatchPaintingThemInTurn) {
   for (const auto& theme : {backgroundThemes()[1], backgroundThemes()[4], recoloured})
     for (int p = 0; p < kBackgroundPatternCount; ++p)
       for (double offset : {0.0, 0.3337, -0.2071})
-        for (QPointF at : places) {
-          EXPECT_LE(largestDifference(onGround(BackgroundPattern(p), theme, offset, at, true),
-                                      onGround(BackgroundPattern(p), theme, offset, at, false),
-                                      kArea.adjusted(1, 1, -1, -1)),
-                    1)
-              << p << " at " << offset << " placed at " << at.x() << "," << at.y();
-        }
+        for (QPointF at : places)
+          for (bool slanted : {false, true}) {
+            const auto pattern = BackgroundPattern(p);
+            const QImage together = onGround(pattern, theme, offset, at, slanted, true);
+            const QImage layered = onGround(pattern, theme, offset, at, slanted, false);
+            const QRect inside = kArea.adjusted(1, 1, -1, -1);
+            EXPECT_LE(slanted
+                          ? largestDifferenceOffEdge(together, layered, inside, softEdgeOfSlant(at))
+                          : largestDifference(together, layered, inside),
+                      1)
+                << p << " at " << offset << " placed at " << at.x() << "," << at.y()
+                << (slanted ? " slanted" : "");
+          }
 }
 
 TEST(BackgroundTest, CachedTilesFollowColourPhaseAndHeight) {

@@ -412,6 +412,34 @@ std::array<QRgb, 256> coverageColours(QColor colour, std::optional<QColor> base)
   return out;
 }
 
+// For each row of `area`, the columns (from the area's left) that `clip` reaches, widened by a
+// pixel: within a row the outline's leftmost and rightmost points bound what it encloses.
+std::vector<std::pair<int, int>> clipSpans(const QPolygonF& clip, QRect area) {
+  std::vector<std::pair<int, int>> spans(std::size_t(area.height()), {0, 0});
+  std::vector<std::pair<double, double>> extent(std::size_t(area.height()), {1e9, -1e9});
+  const int n = int(clip.size());
+  for (int i = 0; i < n; ++i) {
+    QPointF a = clip[i] - QPointF(area.topLeft()), b = clip[(i + 1) % n] - QPointF(area.topLeft());
+    if (a.y() > b.y()) std::swap(a, b);
+    const int r0 = std::max(0, int(std::floor(a.y())));
+    const int r1 = std::min(area.height() - 1, int(std::floor(b.y())));
+    for (int r = r0; r <= r1; ++r) {
+      // The part of the edge within the row's band.
+      const double ya = std::max<double>(r, a.y()), yb = std::min<double>(r + 1, b.y());
+      const double dy = b.y() - a.y();
+      const double xa = dy > 0 ? a.x() + (ya - a.y()) / dy * (b.x() - a.x()) : a.x();
+      const double xb = dy > 0 ? a.x() + (yb - a.y()) / dy * (b.x() - a.x()) : b.x();
+      auto& e = extent[std::size_t(r)];
+      e.first = std::min({e.first, xa, xb});
+      e.second = std::max({e.second, xa, xb});
+    }
+  }
+  for (std::size_t r = 0; r < spans.size(); ++r)
+    if (extent[r].first <= extent[r].second)
+      spans[r] = {int(std::floor(extent[r].first)) - 1, int(std::ceil(extent[r].second)) + 1};
+  return spans;
+}
+
 QImage& rasterScratch() {
   static QImage image;
   return image;
@@ -428,11 +456,19 @@ bool paintRastered(QPainter& painter, QSizeF size, BackgroundPattern pattern,
   const QTransform device = fullTransform(painter);
   QRect seen = device.mapRect(QRectF(QPointF(), size)).toAlignedRect() &
                QRect(0, 0, painter.device()->width(), painter.device()->height());
+  QPolygonF clip;
   {
     DevicePixelScope pixels(painter);
-    if (painter.hasClipping()) seen &= painter.clipBoundingRect().toAlignedRect();
+    if (painter.hasClipping()) {
+      clip = painter.clipPath().toFillPolygon();
+      seen &= clip.boundingRect().toAlignedRect();
+    }
   }
   if (seen.isEmpty()) return true;
+  // Only the columns the clip reaches in each row are written (an intro half is a slanted
+  // quarter of its rectangle); the rest of the scratch is clipped away when drawn.
+  std::vector<std::pair<int, int>> spans;
+  if (!clip.isEmpty()) spans = clipSpans(clip, seen);
   PolygonRaster raster(seen);
   addPolygons(raster, painter, size, pattern, offset, seen);
   QImage& scratch = rasterScratch();
@@ -441,7 +477,7 @@ bool paintRastered(QPainter& painter, QSizeF size, BackgroundPattern pattern,
                      std::max(scratch.height(), seen.height()), QImage::Format_RGB32);
   // Opaque pixels let Qt copy instead of blend.
   scratch.reinterpretAsFormat(base ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-  raster.fill(scratch, coverageColours(theme.primary, base));
+  raster.fill(scratch, coverageColours(theme.primary, base), clip.isEmpty() ? nullptr : &spans);
   DevicePixelScope pixels(painter);
   painter.drawImage(seen.topLeft(), scratch, QRect(QPoint(), seen.size()));
   return true;

@@ -89,7 +89,8 @@ void PolygonRaster::accumulate(double xa, double xb, double d) {
   add(x1i, d * am);
 }
 
-void PolygonRaster::fill(QImage& target, const std::array<QRgb, 256>& colours) {
+void PolygonRaster::fill(QImage& target, const std::array<QRgb, 256>& colours,
+                         const std::vector<std::pair<int, int>>* spans) {
   const int w = area_.width(), h = area_.height();
   if (w <= 0 || h <= 0) return;
   acc_.assign(std::size_t(w) + 2, 0.0);
@@ -109,21 +110,28 @@ void PolygonRaster::fill(QImage& target, const std::array<QRgb, 256>& colours) {
       piece(e->x0 + (ya - e->y0) * dxdy, e->x0 + (yb - e->y0) * dxdy, (yb - ya) * e->dir);
     }
     std::sort(touched_.begin(), touched_.end());
+    const int lo = spans ? std::clamp((*spans)[std::size_t(y)].first, 0, w) : 0;
+    const int hi = spans ? std::clamp((*spans)[std::size_t(y)].second, lo, w) : w;
     auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+    auto run = [&](int from, int to, QRgb c) {
+      from = std::max(from, lo);
+      to = std::min(to, hi);
+      if (from < to) std::fill(out + from, out + to, c);
+    };
     double sum = 0;
     QRgb colour = colours[0];
     int x = 0;
     for (const int t : touched_) {
       if (t < w) {
-        std::fill(out + x, out + t, colour);
+        run(x, t, colour);
         sum += acc_[std::size_t(t)];
         colour = colours[std::size_t(std::min(255.0, std::abs(sum) * 255 + 0.5))];
-        out[t] = colour;
+        if (t >= lo && t < hi) out[t] = colour;
         x = t + 1;
       }
       acc_[std::size_t(t)] = 0;
     }
-    std::fill(out + x, out + w, colour);
+    run(x, w, colour);
   }
   edges_.clear();
 }

@@ -12,6 +12,7 @@
 #include <QRgb>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace grivvet {
@@ -23,9 +24,11 @@ class PolygonRaster {
 
   void addPolygon(const QPointF* points, int count);
 
-  // Writes every pixel of the area into `target` (ARGB32_Premultiplied, pixel (0, 0) of the
-  // target at the area's top left): colours[coverage], coverage 0 to 255.
-  void fill(QImage& target, const std::array<QRgb, 256>& colours);
+  // Writes the pixels of the area into `target` (32 bits per pixel, pixel (0, 0) of the target
+  // at the area's top left): colours[coverage], coverage 0 to 255. With `spans` (one per row of
+  // the area, [first, end) in area columns) only those columns of each row are written.
+  void fill(QImage& target, const std::array<QRgb, 256>& colours,
+            const std::vector<std::pair<int, int>>* spans = nullptr);
 
  private:
   struct Edge {

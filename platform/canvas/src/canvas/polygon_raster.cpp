@@ -125,7 +125,7 @@ void PolygonRaster::fill(QImage& target, const std::array<QRgb, 256>& colours,
       if (t < w) {
         run(x, t, colour);
         sum += acc_[std::size_t(t)];
-        colour = colours[std::size_t(std::min(255.0, std::abs(sum) * 255 + 0.5))];
+        colour = colours[std::size_t(std::min(255.0, std::abs(sum) * 256))];
         if (t >= lo && t < hi) out[t] = colour;
         x = t + 1;
       }

@@ -19,6 +19,7 @@
 #include "grivvet/ui/scroll.h"
 #include "grivvet/ui/snack_bar.h"
 #include "kit/utils/kit_services.h"
+#include "kit/widgets/ability_frame.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/app_startup.h"
 #include "protocol/sign_in_user_info.h"
@@ -89,7 +90,11 @@ StartupSteps realSteps(state::ProviderContainer* c,
                        std::shared_ptr<std::weak_ptr<AppStartup>> self) {
   StartupSteps s;
   s.initDeepLinks = [] { return ChallengeDeepLinkService::instance().initialize(); };
-  s.loadRequiredAssets = []() -> QCoro::Task<void> { co_await AppAssetLoader::loadAssets(); };
+  s.loadRequiredAssets = []() -> QCoro::Task<void> {
+    co_await AppAssetLoader::loadAssets();
+    // The ability icons' sheets, or the first frame that shows an ability decodes them.
+    kit::AbilityAssetLoader::loadAbilitySheets();
+  };
   s.startSpritePreload = [c] { startUnawaited(preloadSprites(c)); };
   s.initAccount = [c] { return c->read(apiProvider)->initAccount(); };
   s.accountReady = [c] {

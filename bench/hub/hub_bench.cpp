@@ -35,6 +35,7 @@
 #include "kit/widgets/ability_frame.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/kit_wiring.h"
+#include "main/skirmora_app.h"
 #include "service_battle_audio.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
@@ -119,10 +120,10 @@ RewardAnimationData busyRecord(const Fighter& f) {
   return r;
 }
 
-// What the app's start-up has done before its first dashboard: the required assets (the rig
-// loads them) with the ability cards' sheets, and the start screen's sprite preload.
+// What the app's start-up has done before its first dashboard: its asset step and the sprite
+// preload it starts beside the start screen.
 void startUpPreloads(Rig& rig) {
-  kit::AbilityAssetLoader::loadAbilitySheets();
+  QCoro::waitFor(loadRequiredAssets());
   QCoro::waitFor(SpritePreloader::preloadAll(rig.container.read(spritePreloadProvider)));
 }
 

@@ -19,6 +19,8 @@
 #include "grivvet/ui/scroll.h"
 #include "grivvet/ui/snack_bar.h"
 #include "kit/utils/kit_services.h"
+#include "kit/widgets/ability_frame.h"
+#include "kit/widgets/dashboard_stats_panel.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/app_startup.h"
 #include "protocol/sign_in_user_info.h"
@@ -89,7 +91,7 @@ StartupSteps realSteps(state::ProviderContainer* c,
                        std::shared_ptr<std::weak_ptr<AppStartup>> self) {
   StartupSteps s;
   s.initDeepLinks = [] { return ChallengeDeepLinkService::instance().initialize(); };
-  s.loadRequiredAssets = []() -> QCoro::Task<void> { co_await AppAssetLoader::loadAssets(); };
+  s.loadRequiredAssets = [] { return loadRequiredAssets(); };
   s.startSpritePreload = [c] { startUnawaited(preloadSprites(c)); };
   s.initAccount = [c] { return c->read(apiProvider)->initAccount(); };
   s.accountReady = [c] {
@@ -189,6 +191,13 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
 
 std::shared_ptr<State> SkirmoraApp::createState() const {
   return std::make_shared<SkirmoraAppState>();
+}
+
+QCoro::Task<void> loadRequiredAssets() {
+  co_await AppAssetLoader::loadAssets();
+  kit::AbilityAssetLoader::loadAbilitySheets();
+  if (const auto sheets = AppAssetLoader::spriteSheets())
+    kit::warmStatsPanelIcons(sheets->value(QStringLiteral("stats_icons")));
 }
 
 void startAppSession(state::ProviderContainer& container) {

@@ -6,6 +6,8 @@
 
 #include "grivvet/state/providers.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 namespace grivvet {
@@ -30,6 +32,10 @@ class SkirmoraApp final : public state::ConsumerStatefulWidget {
   std::shared_ptr<ui::State> createState() const override;
   Args args;
 };
+
+// The start-up step that waits for assets: the app's sheets and font, the ability cards' sheets and
+// the stat icons' tint, which the first hub frames would otherwise make.
+QCoro::Task<void> loadRequiredAssets();
 
 // Start of play: what the start screen's Start and Accept Challenge buttons do.
 void startAppSession(state::ProviderContainer& container);

@@ -26,6 +26,7 @@
 #include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
+#include "core/services/sprite_preloader.h"
 #include "core/state/game_controller.h"
 #include "core/state/providers.h"
 #include "core/utils/logging.h"
@@ -36,6 +37,7 @@
 #include "kit/widgets/ability_frame.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/kit_wiring.h"
+#include "main/skirmora_app.h"
 #include "service_battle_audio.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
@@ -121,6 +123,13 @@ RewardAnimationData busyRecord(const Fighter& f) {
   return r;
 }
 
+// What the app's start-up has done before its first dashboard: its asset step and the sprite
+// preload it starts beside the start screen.
+void startUpPreloads(Rig& rig) {
+  QCoro::waitFor(loadRequiredAssets());
+  QCoro::waitFor(SpritePreloader::preloadAll(rig.container.read(spritePreloadProvider)));
+}
+
 // The first frame of a dashboard: a fresh app each time, its sheets (the app's and the ability
 // cards') loaded. The dashboard before it left its preload decoding on the shared pool, which
 // Qt's raster fills also use; that is the earlier app's work, so it ends before the frame.
@@ -130,7 +139,7 @@ void BM_DashboardFirstFrame(benchmark::State& state) {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     Rig rig;
-    kit::AbilityAssetLoader::loadAbilitySheets();
+    startUpPreloads(rig);
     const Fighter f = richFighter(Species::owl, "hub");
     rig.container.read(gameProvider).addFighter(f);
     rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
@@ -140,14 +149,18 @@ void BM_DashboardFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardFirstFrame)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The frames of a reward record playing, from the one after the dashboard's first (the other
+// row's subject), where the dashboard starts the record's clock.
 void BM_DashboardRewardFrame(benchmark::State& state) {
   for (auto _ : state) {
     Rig rig;
+    startUpPreloads(rig);
     const Fighter f = richFighter(Species::owl, "hub");
     auto& controller = rig.container.read(gameProvider);
     controller.addFighter(f);
     controller.setPendingRewardData(busyRecord(f));
     rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
+    rig.pump(1);
     Frames frames;
     for (int i = 0; i < 6 * 60; ++i) frames.add(rig);
     report(state, frames);

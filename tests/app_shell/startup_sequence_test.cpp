@@ -1,9 +1,13 @@
 // The start-up sequence: its order, the 3 s retries while the server is down, time limits, and a
 // Retry tap during the pause.
 
+#include "support/app_on_standin.h"
+
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
+#include "kit/widgets/ability_frame.h"
 #include "main/app_startup.h"
+#include "main/skirmora_app.h"
 
 #include <gmock/gmock.h>
 
@@ -193,6 +197,16 @@ TEST_F(StartupSequence, NothingIsRetriedOrShownOnceDetached) {
   timers.advance(10s);
   EXPECT_EQ(attemptsLogged(), 1);
   EXPECT_EQ(changes, before);
+}
+
+// The app's asset step also readies what a hub page's first frame would otherwise decode.
+TEST(StartupAssets, TheAssetStepLoadsTheAbilitySheets) {
+  testing::ensureGuiApp();
+  kit::AbilityAssetLoader::resetForTests();
+  QCoro::waitFor(loadRequiredAssets());
+  const auto sheets = kit::AbilityAssetLoader::sheets();
+  ASSERT_NE(sheets, nullptr);
+  EXPECT_FALSE(kit::AbilityAssetLoader::frameSheet().isNull());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "kit/widgets/slice_box.h"
 
+#include "ui_test_support.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -128,6 +130,73 @@ TEST(PixelBorderTest, ShadowFillAndOutlineLayering) {
   EXPECT_EQ(img.pixelColor(20, 14), QColor(Qt::green));  // fill
   EXPECT_EQ(img.pixelColor(46, 20), QColor(Qt::red));    // shadow beyond the box
   EXPECT_EQ(img.pixelColor(20, 4), QColor(Qt::blue));    // outline over the edge
+}
+
+// Equal boxes share their layer images; what each draws must not depend on who drew first.
+struct DecoratedRow {
+  std::vector<QPointF> places;
+  double side = 0;
+  std::vector<PixelDecoration> looks;  // one per place
+};
+
+ui::WidgetPtr decoratedRow(const DecoratedRow& row) {
+  std::vector<ui::WidgetPtr> boxes;
+  for (std::size_t i = 0; i < row.places.size(); ++i)
+    boxes.push_back(
+        ui::Positioned::make({.left = row.places[i].x(),
+                              .top = row.places[i].y(),
+                              .width = row.side,
+                              .height = row.side,
+                              .child = PixelDecoratedBox::make({.decoration = row.looks[i]})}));
+  return ui::Stack::make({.children = std::move(boxes)});
+}
+
+QImage boxArea(const QImage& frame, QPointF place, double side) {
+  return frame.copy(QRectF(place, QSizeF(side, side)).adjusted(-6, -6, 8, 8).toAlignedRect());
+}
+
+TEST(PixelBorderTest, EqualBoxesShareLayersAndDrawAsAlone) {
+  const PixelDecoration wood{.color = QColor(0xFF815C4C),
+                             .border = {2, 8, QColor(0xFF1B110C), 3},
+                             .shadows = {{.color = QColor(0, 0, 0, 90), .offset = {2, 3}}}};
+  // Whole and fractional places; the fractional ones repeat one subpixel phase.
+  const std::vector<QPointF> places = {{10, 10},     {90, 10},     {170, 10},
+                                       {10.4, 90.6}, {90.4, 90.6}, {170.4, 90.6}};
+  const DecoratedRow row{places, 60.5, std::vector<PixelDecoration>(places.size(), wood)};
+  ui::testing::UiHarness h(decoratedRow(row), QSize(260, 180));
+  const QImage frame = h.pump();
+  // Two subpixel phases, two parts each.
+  EXPECT_EQ(RenderPixelDecoratedBox::sharedLayerCount(), 4);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    DecoratedRow alone{{places[i]}, row.side, {wood}};
+    ui::testing::UiHarness single(decoratedRow(alone), QSize(260, 180));
+    EXPECT_EQ(boxArea(single.pump(), places[i], row.side), boxArea(frame, places[i], row.side))
+        << i;
+  }
+}
+
+TEST(PixelBorderTest, ASharedLayerFollowsItsBoxesChanges) {
+  const PixelDecoration wood{.color = QColor(0xFF815C4C), .border = {2, 8, Qt::black, 3}};
+  PixelDecoration moss = wood;
+  moss.color = QColor(0xFF538D56);
+  const std::vector<QPointF> places = {{10, 10}, {90, 10}};
+  ui::testing::UiHarness h(decoratedRow({places, 60, {wood, wood}}), QSize(200, 100));
+  h.pump();
+  // One box changes look, then size: each time only it shows the change.
+  h.setApp(decoratedRow({places, 60, {wood, moss}}));
+  QImage frame = h.pump();
+  EXPECT_EQ(frame.pixelColor(40, 40), wood.color);
+  EXPECT_EQ(frame.pixelColor(120, 40), moss.color);
+  h.setApp(decoratedRow({places, 40, {wood, wood}}));
+  frame = h.pump();
+  EXPECT_EQ(frame.pixelColor(120, 40), wood.color);
+  EXPECT_EQ(qAlpha(frame.pixel(120, 65)), 0);  // below the smaller box
+  // Layers of boxes that went are not kept for later boxes.
+  h.setApp(ui::SizedBox::shrink());
+  h.pump();
+  ui::testing::UiHarness other(decoratedRow({{places[0]}, 30, {moss}}), QSize(200, 100));
+  other.pump();
+  EXPECT_EQ(RenderPixelDecoratedBox::sharedLayerCount(), 2);
 }
 
 // ----- slice boxes ------------------------------------------------------------------------------

@@ -40,7 +40,8 @@ QRectF sheetCellRect(QSize sheet, int row, int column);
 inline constexpr const char* kAbilityFramesPath = "assets/images/ui/ability_frames_rarity.png";
 
 // The ability sheets and the frame sheet, loaded once per process in a fixed order; a sheet that
-// fails is logged and left out. The first view that asks starts the load.
+// fails is logged and left out. The app loads them at start-up with its required assets; else the
+// first view that asks starts the load.
 class AbilityAssetLoader {
  public:
   using SheetMap = QHash<QString, QImage>;

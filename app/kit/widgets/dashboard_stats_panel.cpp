@@ -44,6 +44,9 @@ class RankArrowPainter final : public ui::CustomPainter {
   RankArrow arrow_;
 };
 
+const QColor kStatIconTint(Qt::white);
+constexpr BlendMode kStatIconBlend = BlendMode::SrcIn;
+
 ui::WidgetPtr statRow(const StatsPanelRow& row, double r, const QImage& icons,
                       std::optional<QString> description) {
   ui::WidgetPtr icon =
@@ -53,8 +56,8 @@ ui::WidgetPtr statRow(const StatsPanelRow& row, double r, const QImage& icons,
                                        SpriteIconPainter::Args{.image = icons,
                                                                .row = row.iconRow,
                                                                .column = row.iconColumn,
-                                                               .tint = QColor(Qt::white),
-                                                               .blendMode = BlendMode::SrcIn})});
+                                                               .tint = kStatIconTint,
+                                                               .blendMode = kStatIconBlend})});
   // The icon overflows its half-size slot evenly.
   auto slot = ui::SizedBox::make(
       {.width = 0.5 * r,
@@ -108,6 +111,10 @@ class RankUpBubbleState final : public ui::StateOf<RankUpBubble> {
 };
 
 }  // namespace
+
+void warmStatsPanelIcons(const QImage& icons) {
+  warmSpriteIconTint(icons, kStatIconTint, kStatIconBlend);
+}
 
 std::optional<double> statsPanelRowHeight(double height) {
   if (height < 50) return std::nullopt;

@@ -1,9 +1,11 @@
 #include "kit/widgets/pixel_border.h"
 
+#include <QHashFunctions>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace grivvet::kit {
 
@@ -126,10 +128,68 @@ void PixelDecoration::paintForeground(QPainter& painter, const QRectF& rect) con
 
 namespace {
 
+using PaintPart = void (PixelDecoration::*)(QPainter&, const QRectF&) const;
+
+// Boxes in a row sit at the same subpixel phase, give or take the last bits of a double; the
+// rasterizer's fixed point cannot tell such offsets apart.
+double subpixel(double offset) {
+  return std::round(offset * 1048576.0) / 1048576.0;
+}
+
+// What decides a layer's pixels.
+struct LayerKey {
+  PixelDecoration decoration;
+  bool background = false;
+  QSizeF size;
+  QSize region;
+  QTransform placement;  // its offset in whole millionths (see subpixel())
+  int hints = 0;
+  bool operator==(const LayerKey&) const = default;
+};
+
+struct LayerKeyHash {
+  std::size_t operator()(const LayerKey& k) const {
+    const PixelBorder& b = k.decoration.border;
+    std::size_t h =
+        qHashMulti(0, k.background, k.size.width(), k.size.height(), k.region, k.placement.dx(),
+                   k.placement.dy(), k.placement.m11(), k.placement.m22(), k.hints, b.step,
+                   b.cornerRadius, b.color.rgba(), b.strokeWidth);
+    if (k.decoration.color) h = qHashMulti(h, k.decoration.color->rgba());
+    for (const ui::BoxShadow& s : k.decoration.shadows)
+      h = qHashMulti(h, s.color.rgba(), s.offset.x(), s.offset.y());
+    return h;
+  }
+};
+
+// Layer images by what they show, shared by the boxes alive now. An image only this map still
+// holds belongs to boxes that are gone: it is never handed out again and such entries are dropped
+// whenever a new image is made, so the map keeps no more than the live boxes' images and those of
+// the last boxes that went.
+std::unordered_map<LayerKey, QImage, LayerKeyHash>& sharedLayers() {
+  static std::unordered_map<LayerKey, QImage, LayerKeyHash> layers;
+  return layers;
+}
+
+QImage sharedLayer(const LayerKey& key, PaintPart part, const QTransform& toLayer,
+                   const QRectF& rect) {
+  auto& layers = sharedLayers();
+  if (auto it = layers.find(key); it != layers.end() && !it->second.isDetached()) return it->second;
+  std::erase_if(layers, [](const auto& entry) { return entry.second.isDetached(); });
+  QImage image(key.region, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter lp(&image);
+    lp.setRenderHints(QPainter::RenderHints(key.hints));
+    lp.setTransform(toLayer);
+    (key.decoration.*part)(lp, rect);
+  }
+  layers.emplace(key, image);
+  return image;
+}
+
 // Paints one part of a decoration through its layer: again only when what it depends on changed.
 void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDecoration& decoration,
-                          RenderPixelDecoratedBox::Layer& layer,
-                          void (PixelDecoration::*part)(QPainter&, const QRectF&) const) {
+                          RenderPixelDecoratedBox::Layer& layer, PaintPart part) {
   const QTransform device = painter.deviceTransform();
   if (!painter.device() || device.type() > QTransform::TxScale || painter.opacity() < 1 ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
@@ -151,13 +211,17 @@ void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDeco
   const QTransform placement = QTransform::fromTranslate(rect.x(), rect.y()) * toLayer;
   if (layer.image.size() != region.size() || layer.placement != placement ||
       layer.size != rect.size() || !(layer.decoration == decoration)) {
-    if (layer.image.size() != region.size())
-      layer.image = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.image.fill(Qt::transparent);
-    QPainter lp(&layer.image);
-    lp.setRenderHints(painter.renderHints());
-    lp.setTransform(toLayer);
-    (decoration.*part)(lp, rect);
+    // The layer's painter works from the box's own rect; a box elsewhere with the same key draws
+    // the same pixels from its rect, so the first one's drawing serves them all.
+    layer.image =
+        sharedLayer({.decoration = decoration,
+                     .background = part == &PixelDecoration::paintBackground,
+                     .size = rect.size(),
+                     .region = region.size(),
+                     .placement = QTransform(placement.m11(), 0, 0, placement.m22(),
+                                             subpixel(placement.dx()), subpixel(placement.dy())),
+                     .hints = int(painter.renderHints())},
+                    part, toLayer, rect);
     layer.placement = placement;
     layer.size = rect.size();
     layer.decoration = decoration;
@@ -178,6 +242,12 @@ void RenderPixelDecoratedBox::paint(ui::PaintContext& context, QPointF offset) {
   paintChildren(context, offset);
   paintDecorationLayer(context.painter(), rect, decoration, front_,
                        &PixelDecoration::paintForeground);
+}
+
+int RenderPixelDecoratedBox::sharedLayerCount() {
+  int n = 0;
+  for (const auto& [key, image] : sharedLayers()) n += image.isDetached() ? 0 : 1;
+  return n;
 }
 
 void PixelDecoratedBox::apply(RenderPixelDecoratedBox& r) const {

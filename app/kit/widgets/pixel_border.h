@@ -51,15 +51,18 @@ struct PixelDecoration {
 
 // The stepped outlines are costly to fill and stroke: the background and the outline each keep
 // their device pixels and are drawn back one to one until the decoration, the size or the
-// subpixel position changes.
+// subpixel position changes. Boxes that would draw the same pixels (a grid of equal cells) share
+// one image, made by the first of them.
 class RenderPixelDecoratedBox : public ui::RenderBox {
  public:
   struct Layer {
-    QImage image;
+    QImage image;  // shared with the other boxes of the same look
     QTransform placement;
     QSizeF size;
     PixelDecoration decoration;
   };
+  // Shared layer images alive now (held by a box); for tests.
+  static int sharedLayerCount();
   PixelDecoration decoration;
   void paint(ui::PaintContext& context, QPointF offset) override;
   bool hitTestSelf(QPointF) const override { return decoration.color.has_value(); }

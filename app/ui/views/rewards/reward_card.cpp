@@ -132,8 +132,10 @@ class RewardCardState final : public StateOf<RewardCard> {
          .right = 0,
          .child = Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(header)})}));
 
-    auto card = SizedBox::make(
+    WidgetPtr card = SizedBox::make(
         {.width = w, .height = h, .child = Stack::make({.children = std::move(layers)})});
+    if (a.snapshot)
+      card = SnapshotCache::make({.child = std::move(card), .overflow = rewardCardGlowReach(w)});
     auto* self = this;
     auto hoverScaled = ImplicitAnimation::make(
         {.target = hovered_ ? 1.05 : 1.0,

@@ -1,6 +1,6 @@
 // SnapshotCache: the same picture as painting directly where it stands unturned, drawn from one
 // painting while it moves, turns and scales, and painted again when its content changes; painted
-// ahead under a hidden RawVisibility that prepaints.
+// ahead under a hidden RawVisibility that prepaints; its opacity changes only how it is drawn.
 
 #include "grivvet/ui/snapshot_cache.h"
 #include "grivvet/ui/animation.h"
@@ -116,6 +116,39 @@ TEST(SnapshotCache, HiddenPrepaintKeepsThePictureCurrentWithoutDrawingIt) {
   h.setApp(sample(red, pose, true, &key, true));
   EXPECT_TRUE(near(testing::pixel(h.pump(0), centre), red));
   EXPECT_EQ(box->cacheRenders(), 2);
+}
+
+TEST(SnapshotCache, OpacityDrawsThePictureFainterWithoutPaintingItAgain) {
+  GlobalKey key;
+  const QColor ground(30, 60, 200), white(255, 255, 255);
+  auto app = [&](double opacity) {
+    return SizedBox::make(
+        {.width = 200,
+         .height = 100,
+         .child = Stack::make(
+             {.fit = StackFit::Expand,
+              .children = {ColoredBox(ground), Positioned::make({.left = 20,
+                                                                 .top = 20,
+                                                                 .width = 60,
+                                                                 .height = 40,
+                                                                 .child = SnapshotCache::make(
+                                                                     {.child = ColoredBox(white),
+                                                                      .opacity = opacity,
+                                                                      .key = Key(key)})})}})});
+  };
+  UiHarness h(app(1));
+  auto* box = static_cast<RenderSnapshotCache*>(key.currentRenderBox());
+  EXPECT_EQ(testing::pixel(h.pump(0), {50, 40}), white);
+  struct Case {
+    double opacity;
+    QColor seen;
+  };
+  for (const Case c : {Case{0.5, QColor(142, 157, 227)}, Case{0, ground}, Case{1, white}}) {
+    SCOPED_TRACE(c.opacity);
+    h.setApp(app(c.opacity));
+    EXPECT_TRUE(near(testing::pixel(h.pump(0), {50, 40}), c.seen));
+  }
+  EXPECT_EQ(box->cacheRenders(), 1);
 }
 
 }  // namespace

@@ -475,14 +475,13 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
         const bool visible = shown && pose.visible;
         // Hidden (before its flight) it keeps the shape it flies in, so nothing is built again.
         if (!visible) pose = victoryCardPose(i, 820 + 150 * i, screen, chest);
-        // One shape: its colour's alpha shows the same as group opacity, without a layer.
-        QColor white(Qt::white);
-        white.setAlphaF(float(pose.flashOpacity));
-        auto flash = IgnorePointer::make(
-            pose.flashOpacity > 0
-                ? DecoratedBox::make(
-                      {.decoration = {.color = white, .borderRadius = BorderRadius::circular(16)}})
-                : SizedBox::shrink());
+        // Filling the turned rounded shape on each frame cost more than drawing it as a picture.
+        auto flash = IgnorePointer::make(SnapshotCache::make(
+            {.child =
+                 DecoratedBox::make({.decoration = {.color = QColor(Qt::white),
+                                                    .borderRadius = BorderRadius::circular(16)}}),
+             .overflow = 1,
+             .opacity = pose.flashOpacity}));
         return Stack::make(
             {.children = {Positioned::make(
                  {.left = pose.topLeft.x(),

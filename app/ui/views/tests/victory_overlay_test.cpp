@@ -116,12 +116,12 @@ void collectSnapshots(ui::RenderBox& box, std::vector<ui::RenderSnapshotCache*>&
   for (ui::RenderBox* c : box.children()) collectSnapshots(*c, out);
 }
 
-// The whole card's picture of each flying card, in slot order (not the glow inside it).
+// The whole card's picture of each flying card, in slot order (not its glow or flash).
 std::vector<ui::RenderSnapshotCache*> cardPictures(VictoryRig& r) {
   std::vector<ui::RenderSnapshotCache*> all, cards;
   collectSnapshots(*r.ui->root.renderView(), all);
   for (auto* s : all)
-    if (s->resolution == 1) cards.push_back(s);
+    if (s->resolution == 1 && s->opacity == 1) cards.push_back(s);
   return cards;
 }
 
@@ -203,8 +203,7 @@ TEST(VictoryOverlayTimeline, FlyingCardsArePaintedOnceWhileTheCountersRebuildThe
   r.tapCentreAt(0.6);
   r.ui->move(QPointF(5, 5));  // away from every card's path: no hover
   r.ms(700 + 400);            // all three cards out and flying
-  std::vector<ui::RenderSnapshotCache*> cards;
-  collectSnapshots(*r.ui->root.renderView(), cards);
+  const auto cards = cardPictures(r);
   ASSERT_EQ(cards.size(), 3u);
   std::vector<int> before;
   for (auto* c : cards) before.push_back(c->cacheRenders());
@@ -301,21 +300,31 @@ TEST(VictoryOverlayTimeline, CardsStillFlyWhenOpenComesAfterTheConfettiEnded) {
   EXPECT_NEAR(landed.width(), 256, 1);
 }
 
-TEST(VictoryOverlayTimeline, HoveringALandedCardGrowsItWithoutPaintingItEachFrame) {
+TEST(VictoryOverlayTimeline, HoveringALandedCardGrowsAndBrightensItWithoutPaintingAgain) {
   VictoryRig r(true, 40, 60, 3, false, RewardRarity::epic);
   r.ms(2100);
   r.openChest();
   r.ui->move(QPointF(5, 5));
   r.ms(700 + 1300);
-  const auto cards = cardPictures(r);
-  ASSERT_EQ(cards.size(), 3u);
+  std::vector<ui::RenderSnapshotCache*> all;
+  collectSnapshots(*r.ui->root.renderView(), all);
+  ASSERT_EQ(all.size(), 12u) << "per card: its picture, its flash and a glow per hover state";
   std::vector<int> before;
-  for (auto* c : cards) before.push_back(c->cacheRenders());
+  for (auto* c : all) before.push_back(c->cacheRenders());
+  const auto cards = cardPictures(r);
+  // The first card's glows, plain then hovered.
+  std::vector<ui::RenderSnapshotCache*> glows;
+  for (auto* c : all)
+    if (c->resolution < 1 && glows.size() < 2) glows.push_back(c);
+  ASSERT_EQ(glows.size(), 2u);
+  EXPECT_TRUE(drawn(*glows[0]));
+  EXPECT_FALSE(drawn(*glows[1]));
+
   r.ui->move(QPointF(320, 360));  // over the first card
   r.ms(300);                      // the 0.2 s hover growth
-  EXPECT_NEAR(cards[0]->globalRect().width(), 1.05 * 256, 1) << "the hover shows";
-  // Once for its brighter glow, not once a frame while it grows.
-  EXPECT_EQ(cards[0]->cacheRenders(), before[0] + 1);
-  EXPECT_EQ(cards[1]->cacheRenders(), before[1]);
-  EXPECT_EQ(cards[2]->cacheRenders(), before[2]);
+  EXPECT_NEAR(cards[0]->globalRect().width(), 1.05 * 256, 1) << "the hover grows the card";
+  EXPECT_FALSE(drawn(*glows[0]));
+  EXPECT_TRUE(drawn(*glows[1])) << "and brightens its glow";
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(all[i]->cacheRenders(), before[i]) << "picture " << i;
 }

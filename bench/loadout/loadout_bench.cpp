@@ -240,10 +240,15 @@ struct VictoryPage {
     rig.show([s](ui::BuildContext&) {
       return ui::Stack::make(
           {.fit = ui::StackFit::Expand,
-           .children = {ui::GameWidget::make({.game = s}),
-                        victoryOverlay(
-                            *s, nullptr, [] {},
-                            [](const BattleOutcome&) { return ui::SizedBox::shrink(); })}});
+           .children = {
+               ui::GameWidget::make({.game = s}),
+               VictoryOverlay::make(
+                   {.game = s,
+                    .audio = victoryAudioOf(nullptr),
+                    .onExit = [] {},
+                    .rewardSelection = [](const BattleOutcome&) { return ui::SizedBox::shrink(); },
+                    // The same confetti on every run.
+                    .confettiSeed = 7})}});
     });
   }
   game::RecordingBattleAudio audio;

@@ -232,7 +232,8 @@ WidgetPtr Visibility::build(BuildContext&) const {
 }
 
 void RawVisibility::apply(RenderVisibility& r) const {
-  if (assignIfChanged(r.visible, visible)) r.markNeedsPaint();
+  const bool changed = assignIfChanged(r.prepaint, prepaint);
+  if (assignIfChanged(r.visible, visible) || changed) r.markNeedsPaint();
 }
 
 void IgnorePointer::apply(RenderPointerFilter& r) const {

@@ -242,7 +242,15 @@ bool RenderTransform::hitTestChildren(HitTestResult& result, QPointF position) {
 }
 
 void RenderVisibility::paint(PaintContext& context, QPointF offset) {
-  if (visible) paintChildren(context, offset);
+  if (visible) {
+    paintChildren(context, offset);
+  } else if (prepaint) {
+    QPainter& painter = context.painter();
+    painter.save();
+    painter.setClipRect(QRect(), Qt::ReplaceClip);
+    paintChildren(context, offset);
+    painter.restore();
+  }
 }
 
 bool RenderVisibility::hitTest(HitTestResult& result, QPointF position) {

@@ -14,7 +14,11 @@ void RenderSnapshotCache::paintCached(PaintContext& context, QPointF offset) {
   const QSize pixels(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)));
   if (pixels.isEmpty()) return;
   if (pixels.width() > 4096 || pixels.height() > 4096) {
+    if (opacity <= 0) return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * std::min(1.0, opacity));
     paint(context, offset);
+    painter.restore();
     return;
   }
   if (needsPaint() || cache_.size() != pixels || cacheRatio_ != ratio) {
@@ -28,7 +32,9 @@ void RenderSnapshotCache::paintCached(PaintContext& context, QPointF offset) {
     cacheRatio_ = ratio;
     ++renders_;
   }
+  if (opacity <= 0) return;
   painter.save();
+  painter.setOpacity(painter.opacity() * std::min(1.0, opacity));
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.translate(offset + area.topLeft());
   painter.scale(1 / ratio, 1 / ratio);

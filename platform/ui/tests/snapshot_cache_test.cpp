@@ -1,5 +1,6 @@
 // SnapshotCache: the same picture as painting directly where it stands unturned, drawn from one
-// painting while it moves, turns and scales, and painted again when its content changes.
+// painting while it moves, turns and scales, and painted again when its content changes; painted
+// ahead under a hidden RawVisibility that prepaints; its opacity changes only how it is drawn.
 
 #include "grivvet/ui/snapshot_cache.h"
 #include "grivvet/ui/animation.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace grivvet::ui {
 namespace {
@@ -16,7 +18,8 @@ namespace {
 using testing::UiHarness;
 
 // A rounded box whose shadow reaches outside it, on a blue ground, turned and scaled by `pose`.
-WidgetPtr sample(QColor fill, QTransform pose, bool cached, GlobalKey* key = nullptr) {
+WidgetPtr sample(QColor fill, QTransform pose, bool cached, GlobalKey* key = nullptr,
+                 std::optional<bool> shown = std::nullopt) {
   WidgetPtr shape = SizedBox::make(
       {.width = 60,
        .height = 40,
@@ -26,6 +29,7 @@ WidgetPtr sample(QColor fill, QTransform pose, bool cached, GlobalKey* key = nul
                            .boxShadow = {{.color = QColor(0, 0, 0, 160), .offset = {4, 5}}}}})});
   if (cached)
     shape = SnapshotCache::make({.child = shape, .overflow = 10, .key = key ? Key(*key) : Key()});
+  if (shown) shape = std::make_shared<RawVisibility>(*shown, shape, true);
   return SizedBox::make(
       {.width = 400,
        .height = 200,
@@ -93,6 +97,58 @@ TEST(SnapshotCache, MovingTurningAndScalingDrawTheOnePaintingUntilTheContentChan
   EXPECT_TRUE(
       near(testing::pixel(frame, box->localToGlobal(QPointF(30, 20))), QColor(220, 40, 40)));
   h.setApp(SizedBox::shrink());  // the builder stops listening before the controller goes
+}
+
+TEST(SnapshotCache, HiddenPrepaintKeepsThePictureCurrentWithoutDrawingIt) {
+  GlobalKey key;
+  const QColor ground(30, 60, 200), green(40, 160, 90), red(220, 40, 40);
+  const QTransform pose = QTransform().rotate(30);
+  UiHarness h(sample(green, pose, true, &key, false));
+  auto* box = static_cast<RenderSnapshotCache*>(key.currentRenderBox());
+  const QPointF centre = box->localToGlobal(QPointF(30, 20));
+  EXPECT_EQ(testing::pixel(h.pump(0), centre), ground);
+  EXPECT_EQ(box->cacheRenders(), 1);
+  // A change while hidden paints again, still hidden, so the picture shown is never stale.
+  h.setApp(sample(red, pose, true, &key, false));
+  EXPECT_EQ(testing::pixel(h.pump(0), centre), ground);
+  EXPECT_EQ(box->cacheRenders(), 2);
+  // Shown: drawn from that picture, not painted again.
+  h.setApp(sample(red, pose, true, &key, true));
+  EXPECT_TRUE(near(testing::pixel(h.pump(0), centre), red));
+  EXPECT_EQ(box->cacheRenders(), 2);
+}
+
+TEST(SnapshotCache, OpacityDrawsThePictureFainterWithoutPaintingItAgain) {
+  GlobalKey key;
+  const QColor ground(30, 60, 200), white(255, 255, 255);
+  auto app = [&](double opacity) {
+    return SizedBox::make(
+        {.width = 200,
+         .height = 100,
+         .child = Stack::make(
+             {.fit = StackFit::Expand,
+              .children = {ColoredBox(ground), Positioned::make({.left = 20,
+                                                                 .top = 20,
+                                                                 .width = 60,
+                                                                 .height = 40,
+                                                                 .child = SnapshotCache::make(
+                                                                     {.child = ColoredBox(white),
+                                                                      .opacity = opacity,
+                                                                      .key = Key(key)})})}})});
+  };
+  UiHarness h(app(1));
+  auto* box = static_cast<RenderSnapshotCache*>(key.currentRenderBox());
+  EXPECT_EQ(testing::pixel(h.pump(0), {50, 40}), white);
+  struct Case {
+    double opacity;
+    QColor seen;
+  };
+  for (const Case c : {Case{0.5, QColor(142, 157, 227)}, Case{0, ground}, Case{1, white}}) {
+    SCOPED_TRACE(c.opacity);
+    h.setApp(app(c.opacity));
+    EXPECT_TRUE(near(testing::pixel(h.pump(0), {50, 40}), c.seen));
+  }
+  EXPECT_EQ(box->cacheRenders(), 1);
 }
 
 }  // namespace

@@ -49,11 +49,10 @@ class ServiceVictoryAudio final : public VictoryAudio {
   std::shared_ptr<AudioService> audio_;
 };
 
-std::vector<kit::ConfettiParticle> makeConfetti() {
+std::vector<kit::ConfettiParticle> makeConfetti(std::optional<std::uint32_t> seed) {
   static const QRgb kColors[] = {0xFF18FFFF, 0xFFFFC107, 0xFFFF5252, 0xFF69F0AE,
                                  0xFFE040FB, 0xFFFFAB40, 0xFFFFFFFF};
-  std::random_device device;
-  std::mt19937 rng(device());
+  std::mt19937 rng(seed ? *seed : std::random_device()());
   auto uniform = [&](double a, double b) {
     return std::uniform_real_distribution<double>(a, b)(rng);
   };
@@ -83,6 +82,8 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
     confetti_ = std::make_unique<AnimationController>(context(), 8.0);
     label_ = std::make_unique<AnimationController>(context(), won_ ? 1.4 : 0.6);
     portrait_ = std::make_unique<AnimationController>(context(), 0.8);
+    // Drives the flight's frames; the poses themselves follow the wall clock.
+    flight_ = std::make_unique<AnimationController>(context(), 1.2);
     label_->forward();
     portrait_->forward();
     if (won_) {
@@ -96,8 +97,15 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
         warmRewardCardArt(o);
       }
       kit::warmBitmapTextColours(tints);
-      particles_ = makeConfetti();
+      particles_ = makeConfetti(a.confettiSeed);
       confetti_->forward();
+      // The cards are built and painted hidden, one every few frames once the portrait has
+      // landed, so that the frames they fly in only move finished pictures.
+      const int cards = std::min<int>(3, int(a.game->outcome().itemRewards.size()));
+      for (int i = 0; i < cards; ++i)
+        later(1500 + 50 * i, [i](VictoryOverlayState& s) {
+          s.setState([&s, i] { s.cardsWarmed_ = std::max(s.cardsWarmed_, i + 1); });
+        });
       if (a.audio) {
         a.audio->stopBgm();
         a.audio->playSfx(QStringLiteral("victory_fanfare.mp3"), 0.7);
@@ -126,6 +134,7 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
     confetti_->dispose();
     label_->dispose();
     portrait_->dispose();
+    flight_->dispose();
   }
 
   WidgetPtr build(BuildContext& context) override {
@@ -219,6 +228,7 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
   void showCards() {
     setState([this] { cardsShown_ = true; });
     cardsStartMicros_ = timers().nowMicros();
+    flight_->forward();
     playSfx(QStringLiteral("ui_popup_open.mp3"));
   }
 
@@ -447,36 +457,44 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
     const QSizeF card = rewardCardSize(screen.width());
     auto* self = this;
     WidgetList cards;
-    for (int i = 0; i < std::min<int>(3, int(options.size())); ++i) {
-      const RewardOption option = options[std::size_t(i)];
-      // Painted once at its landing size and drawn turned and scaled from that picture: painting
-      // the card (and blurring its glow) at each frame's scale was most of the frame.
-      auto face = SnapshotCache::make(
-          {.child = RewardCard::make({.option = option, .showShadow = false, .showSelect = false}),
-           .overflow = rewardCardGlowReach(card.width())});
-      cards.push_back(AnimatedBuilder(*confetti_, [self, i, screen, chest, card,
-                                                   face](BuildContext&) {
+    for (int i = 0; i < std::min<int>(cardsWarmed_, int(options.size())); ++i) {
+      // Painted once at its landing size (inside its hover and pulse) and drawn turned and
+      // scaled from that picture: painting the card at each frame's scale was most of the frame.
+      // The same widget on every rebuild of this layer keeps that picture.
+      if (cardFaces_.size() <= std::size_t(i))
+        cardFaces_.push_back(RewardCard::make({.option = options[std::size_t(i)],
+                                               .showShadow = false,
+                                               .showSelect = false,
+                                               .snapshot = true}));
+      WidgetPtr face = cardFaces_[std::size_t(i)];
+      const bool shown = cardsShown_;
+      cards.push_back(AnimatedBuilder(*flight_, [self, i, screen, chest, card, face,
+                                                 shown](BuildContext&) {
         const double ms = double(self->timersNow() - self->cardsStartMicros_) / 1000.0;
-        const FlyingCardPose pose = victoryCardPose(i, ms, screen, chest);
-        if (!pose.visible) return SizedBox::shrink();
-        // One shape: its colour's alpha shows the same as group opacity, without a layer.
-        QColor white(Qt::white);
-        white.setAlphaF(float(pose.flashOpacity));
-        auto flash = IgnorePointer::make(
-            pose.flashOpacity > 0
-                ? DecoratedBox::make(
-                      {.decoration = {.color = white, .borderRadius = BorderRadius::circular(16)}})
-                : SizedBox::shrink());
+        FlyingCardPose pose = victoryCardPose(i, ms, screen, chest);
+        const bool visible = shown && pose.visible;
+        // Hidden (before its flight) it keeps the shape it flies in, so nothing is built again.
+        if (!visible) pose = victoryCardPose(i, 820 + 150 * i, screen, chest);
+        // Filling the turned rounded shape on each frame cost more than drawing it as a picture.
+        auto flash = IgnorePointer::make(SnapshotCache::make(
+            {.child =
+                 DecoratedBox::make({.decoration = {.color = QColor(Qt::white),
+                                                    .borderRadius = BorderRadius::circular(16)}}),
+             .overflow = 1,
+             .opacity = pose.flashOpacity}));
         return Stack::make(
             {.children = {Positioned::make(
                  {.left = pose.topLeft.x(),
                   .top = pose.topLeft.y(),
                   .width = card.width(),
                   .height = card.height(),
-                  .child = Transform::scale(
-                      pose.scale, Transform::rotate(pose.rotation,
-                                                    Stack::make({.fit = StackFit::Expand,
-                                                                 .children = {face, flash}})))})}});
+                  .child = std::make_shared<RawVisibility>(
+                      visible,
+                      Transform::scale(pose.scale,
+                                       Transform::rotate(pose.rotation,
+                                                         Stack::make({.fit = StackFit::Expand,
+                                                                      .children = {face, flash}}))),
+                      true)})}});
       }));
     }
     return Stack::make({.fit = StackFit::Expand, .children = std::move(cards)});
@@ -504,12 +522,20 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
           Positioned::fill(GestureDetector::make({.onTap = [self] { self->skipCards(); },
                                                   .behavior = HitTestBehavior::Translucent,
                                                   .child = SizedBox::expand()})));
-    if (cardsShown_) {
+    if (cardsWarmed_ > 0 || cardsShown_) {
       // The counters rebuild the overlay on every tick while the cards fly: the same card widgets
       // let those rebuilds stop above the cards instead of rebuilding (and repainting) each one.
-      if (!cardsLayer_ || cardsScreen_ != screen) {
-        cardsLayer_ = Positioned::fill(flyingCards(screen));
+      // Keyed: the layers that come and go before it must not take its place.
+      const std::pair<int, bool> cardsState{cardsWarmed_, cardsShown_};
+      if (!cardsLayer_ || cardsScreen_ != screen || cardsLayerState_ != cardsState) {
+        cardsLayer_ = Positioned::make({.left = 0,
+                                        .top = 0,
+                                        .right = 0,
+                                        .bottom = 0,
+                                        .child = flyingCards(screen),
+                                        .key = Key(QStringLiteral("victory-cards"))});
         cardsScreen_ = screen;
+        cardsLayerState_ = cardsState;
       }
       layers.push_back(cardsLayer_);
     }
@@ -534,15 +560,18 @@ class VictoryOverlayState final : public StateOf<VictoryOverlay> {
   }
 
   bool won_ = false, hasResult_ = false;
-  std::unique_ptr<AnimationController> confetti_, label_, portrait_;
+  std::unique_ptr<AnimationController> confetti_, label_, portrait_, flight_;
   std::vector<kit::ConfettiParticle> particles_;
   std::int64_t goldValue_ = 0, xpValue_ = 0;
   bool continuePressed_ = false, chestOpened_ = false, countersShown_ = false, cardsShown_ = false,
        buttonsShown_ = false, goldSkipped_ = false, xpSkipped_ = false, cardsSkipped_ = false,
        exitRun_ = false;
   std::int64_t cardsStartMicros_ = 0;
+  int cardsWarmed_ = 0;
+  WidgetList cardFaces_;
   WidgetPtr cardsLayer_;
   QSizeF cardsScreen_;
+  std::pair<int, bool> cardsLayerState_;
   std::vector<WallTimers::TimerId> timerIds_;
 };
 

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,8 @@ struct VictoryOverlayArgs {
   // The reward choice the overlay hands the outcome to; without one, the hand-off runs the
   // page's exit action instead.
   std::function<ui::WidgetPtr(const BattleOutcome&)> rewardSelection;
+  // Seeds the confetti; unset, every battle draws a fresh random seed.
+  std::optional<std::uint32_t> confettiSeed;
 };
 
 class VictoryOverlay final : public ui::StatefulWidget {

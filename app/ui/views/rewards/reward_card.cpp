@@ -25,6 +25,8 @@ namespace {
 const QString kFramePath = QStringLiteral("assets/images/ui/character_card_frame_pixel.png");
 
 constexpr double kGlowBlur = 0.1, kGlowSpread = 0.02;
+// Room around the card's own picture (without the glow) for edges that spill past its box.
+constexpr double kPictureMargin = 4;
 
 QString rarityLabel(RewardRarity r) {
   return QString::fromUtf8(nameOf(r)).toUpper();
@@ -37,15 +39,20 @@ class RewardCardState final : public StateOf<RewardCard> {
     if (widget().args.option.rarity == RewardRarity::legendary) pulse_->repeat(true);
   }
   void dispose() override { pulse_->dispose(); }
+  void didUpdateWidget(const StatefulWidget&) override { picture_ = nullptr; }
 
   WidgetPtr build(BuildContext& context) override {
     const auto& a = widget().args;
     const QSizeF size = rewardCardSize(WindowMetrics::of(context).size.width());
     const double w = size.width(), h = size.height();
     const QColor c = rewardCardColor(a.option);
-    WidgetList layers;
+    // With a snapshot, what changes with the pointer (shadow, glow) lies under the card's own
+    // picture rather than in it; both glows are painted ahead and the pointer's state only picks
+    // one, so hovering neither blurs nor paints the card again.
+    WidgetList layers, under;
+    WidgetList& changing = a.snapshot ? under : layers;
     if (a.showShadow)
-      layers.push_back(ImplicitAnimation::make(
+      changing.push_back(ImplicitAnimation::make(
           {.target = hovered_ ? 1.0 : 0.0,
            .duration = 0.2,
            .builder = [w, h](BuildContext&, double v) {
@@ -63,24 +70,66 @@ class RewardCardState final : public StateOf<RewardCard> {
                                                          .sliceInsets = EdgeInsets::all(82)})})})});
            }}));
     if (a.option.rarity == RewardRarity::epic || a.option.rarity == RewardRarity::legendary) {
-      QColor glow = c;
-      glow.setAlphaF(hovered_ ? 0.6f : 0.4f);
-      layers.push_back(Positioned::make(
-          {.left = 0,
-           .top = 0,
-           .width = w,
-           .height = h,
-           // Blurred once at half resolution and drawn at whatever scale the card has (hover,
-           // pulse, flight); kept whole, where a layer of the card's own size cut it off.
-           .child = SnapshotCache::make(
-               {.child = DecoratedBox::make(
-                    {.decoration = {.borderRadius = BorderRadius::circular(0.05 * w),
-                                    .boxShadow = {{.color = glow,
-                                                   .blurRadius = kGlowBlur * w,
-                                                   .spreadRadius = kGlowSpread * w}}}}),
-                .overflow = rewardCardGlowReach(w),
-                .resolution = 0.5})}));
+      for (const bool hovered : {false, true}) {
+        if (!a.snapshot && hovered != hovered_) continue;
+        QColor glow = c;
+        glow.setAlphaF(hovered ? 0.6f : 0.4f);
+        // Blurred once at half resolution and drawn at whatever scale the card has (hover,
+        // pulse, flight); kept whole, where a layer of the card's own size cut it off.
+        WidgetPtr picture = SnapshotCache::make(
+            {.child = DecoratedBox::make(
+                 {.decoration = {.borderRadius = BorderRadius::circular(0.05 * w),
+                                 .boxShadow = {{.color = glow,
+                                                .blurRadius = kGlowBlur * w,
+                                                .spreadRadius = kGlowSpread * w}}}}),
+             .overflow = rewardCardGlowReach(w),
+             .resolution = 0.5});
+        if (a.snapshot)
+          picture = std::make_shared<RawVisibility>(hovered == hovered_, picture, true);
+        changing.push_back(
+            Positioned::make({.left = 0, .top = 0, .width = w, .height = h, .child = picture}));
+      }
     }
+    WidgetPtr card = a.snapshot && picture_ && pictureWidth_ == w ? picture_ : nullptr;
+    if (!card) {
+      card = still(w, h, c, std::move(layers));
+      if (a.snapshot) {
+        card = SnapshotCache::make({.child = std::move(card), .overflow = kPictureMargin});
+        picture_ = card;
+        pictureWidth_ = w;
+      }
+    }
+    if (a.snapshot) {
+      under.push_back(card);
+      card = SizedBox::make(
+          {.width = w, .height = h, .child = Stack::make({.children = std::move(under)})});
+    }
+    auto* self = this;
+    auto hoverScaled = ImplicitAnimation::make(
+        {.target = hovered_ ? 1.05 : 1.0,
+         .duration = 0.2,
+         .curve = Curves::easeOutCubic,
+         .builder = [self, card](BuildContext&, double s) {
+           return AnimatedBuilder(*self->pulse_, [self, card, s](BuildContext&) {
+             const double pulse = 1.0 + 0.03 * Curves::easeInOut(self->pulse_->value());
+             return Transform::scale(s * pulse, card);
+           });
+         }});
+    return MouseRegion::make(
+        {.onEnter =
+             [self](const ui::PointerEvent&) { self->setState([self] { self->hovered_ = true; }); },
+         .onExit =
+             [self](const ui::PointerEvent&) {
+               self->setState([self] { self->hovered_ = false; });
+             },
+         .child = GestureDetector::make(
+             {.onTap = [] {}, .behavior = HitTestBehavior::Opaque, .child = hoverScaled})});
+  }
+
+ private:
+  // The card itself: frame, content and header over `layers`.
+  WidgetPtr still(double w, double h, QColor c, WidgetList layers) {
+    const auto& a = widget().args;
     layers.push_back(
         Positioned::make({.left = 0,
                           .top = 0,
@@ -132,33 +181,15 @@ class RewardCardState final : public StateOf<RewardCard> {
          .right = 0,
          .child = Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(header)})}));
 
-    auto card = SizedBox::make(
+    return SizedBox::make(
         {.width = w, .height = h, .child = Stack::make({.children = std::move(layers)})});
-    auto* self = this;
-    auto hoverScaled = ImplicitAnimation::make(
-        {.target = hovered_ ? 1.05 : 1.0,
-         .duration = 0.2,
-         .curve = Curves::easeOutCubic,
-         .builder = [self, card](BuildContext&, double s) {
-           return AnimatedBuilder(*self->pulse_, [self, card, s](BuildContext&) {
-             const double pulse = 1.0 + 0.03 * Curves::easeInOut(self->pulse_->value());
-             return Transform::scale(s * pulse, card);
-           });
-         }});
-    return MouseRegion::make(
-        {.onEnter =
-             [self](const ui::PointerEvent&) { self->setState([self] { self->hovered_ = true; }); },
-         .onExit =
-             [self](const ui::PointerEvent&) {
-               self->setState([self] { self->hovered_ = false; });
-             },
-         .child = GestureDetector::make(
-             {.onTap = [] {}, .behavior = HitTestBehavior::Opaque, .child = hoverScaled})});
   }
 
- private:
   std::unique_ptr<AnimationController> pulse_;
   bool hovered_ = false;
+  // The snapshot of the card (not rebuilt while only the pointer's state changes).
+  WidgetPtr picture_;
+  double pictureWidth_ = 0;
 };
 
 class RewardPopupState final : public StateOf<RewardPopupOverlay> {

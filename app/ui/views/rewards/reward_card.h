@@ -31,6 +31,9 @@ class RewardCard final : public ui::StatefulWidget {
     bool showShadow = true;
     ActionPtr currentAction;
     bool showSelect = true;
+    // Paints the card once and draws that picture under hover, pulse and any outer transform
+    // (resampled, so edges are a little softer than painting at each scale).
+    bool snapshot = false;
     ui::Key key;
   };
   explicit RewardCard(Args a) : StatefulWidget(a.key), args(std::move(a)) {}

@@ -50,8 +50,9 @@ struct RecordingVictoryAudio final : VictoryAudio {
   }
 };
 
-RewardOption itemOption(int i) {
+RewardOption itemOption(int i, RewardRarity rarity = RewardRarity::common) {
   RewardOption o;
+  o.rarity = rarity;
   o.title = "Option " + std::to_string(i);
   o.type = RewardType::item;
   o.item = Item::ironSword();
@@ -68,7 +69,7 @@ struct VictoryRig {
 
   // won: the player's fighter wins; nullopt: no result at all.
   VictoryRig(std::optional<bool> won, std::int64_t gold, std::int64_t xp, int options = 0,
-             bool timeout = false) {
+             bool timeout = false, RewardRarity rarity = RewardRarity::common) {
     std::optional<BattleResult> result;
     if (won) {
       BattleResult r = battle.result;
@@ -79,7 +80,7 @@ struct VictoryRig {
     BattleOutcome outcome;
     outcome.goldReward = gold;
     outcome.xpReward = xp;
-    for (int i = 0; i < options; ++i) outcome.itemRewards.push_back(itemOption(i));
+    for (int i = 0; i < options; ++i) outcome.itemRewards.push_back(itemOption(i, rarity));
     scene = std::make_unique<SceneRig>(battle.left, battle.right, result, 7, true, outcome);
     ui = std::make_unique<UiHarness>(
         inOverlayPage(VictoryOverlay::make({.game = scene->game.get(),
@@ -102,11 +103,32 @@ struct VictoryRig {
   }
   qint64 now() const { return ui->timers.nowMicros() / 1000; }
   void tapCentreAt(double yFraction) { ui->tap(QPointF(640, 720 * yFraction + 40)); }
+  // CONTINUE, then OPEN; returns when OPEN was pressed.
+  void openChest() {
+    tapCentreAt(0.6);
+    ms(100);
+    tapCentreAt(0.6);
+  }
 };
 
 void collectSnapshots(ui::RenderBox& box, std::vector<ui::RenderSnapshotCache*>& out) {
   if (auto* s = dynamic_cast<ui::RenderSnapshotCache*>(&box)) out.push_back(s);
   for (ui::RenderBox* c : box.children()) collectSnapshots(*c, out);
+}
+
+// The whole card's picture of each flying card, in slot order (not its glow or flash).
+std::vector<ui::RenderSnapshotCache*> cardPictures(VictoryRig& r) {
+  std::vector<ui::RenderSnapshotCache*> all, cards;
+  collectSnapshots(*r.ui->root.renderView(), all);
+  for (auto* s : all)
+    if (s->resolution == 1 && s->opacity == 1) cards.push_back(s);
+  return cards;
+}
+
+bool drawn(const ui::RenderBox& box) {
+  for (const ui::RenderBox* b = &box; b; b = b->parent())
+    if (auto* v = dynamic_cast<const ui::RenderVisibility*>(b); v && !v->visible) return false;
+  return true;
 }
 
 }  // namespace
@@ -181,8 +203,7 @@ TEST(VictoryOverlayTimeline, FlyingCardsArePaintedOnceWhileTheCountersRebuildThe
   r.tapCentreAt(0.6);
   r.ui->move(QPointF(5, 5));  // away from every card's path: no hover
   r.ms(700 + 400);            // all three cards out and flying
-  std::vector<ui::RenderSnapshotCache*> cards;
-  collectSnapshots(*r.ui->root.renderView(), cards);
+  const auto cards = cardPictures(r);
   ASSERT_EQ(cards.size(), 3u);
   std::vector<int> before;
   for (auto* c : cards) before.push_back(c->cacheRenders());
@@ -237,4 +258,73 @@ TEST(VictoryOverlayTimeline, WithoutAResultNoCountersAndContinueAfterTwoSeconds)
   EXPECT_EQ(r.audio->count("bgm:defeat_theme.mp3"), 1);
   for (double y = 300; y < 700 && r.exits == 0; y += 10) r.ui->tap(QPointF(640, y));
   EXPECT_EQ(r.exits, 1);
+}
+
+TEST(VictoryOverlayTimeline, CardsArePaintedHiddenBeforeOpenAndFlyFromThosePictures) {
+  VictoryRig r(true, 40, 60, 3);
+  r.ms(2100);
+  auto cards = cardPictures(r);
+  ASSERT_EQ(cards.size(), 3u);
+  for (auto* c : cards) {
+    EXPECT_EQ(c->cacheRenders(), 1);
+    EXPECT_FALSE(drawn(*c));
+  }
+  r.openChest();
+  r.ui->move(QPointF(5, 5));  // away from every card's path: no hover
+  r.ms(700 + 1300);           // flown and landed, before the hand-off
+  ASSERT_EQ(cardPictures(r), cards) << "the same cards, not built again";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cards[std::size_t(i)]->cacheRenders(), 1);
+    EXPECT_TRUE(drawn(*cards[std::size_t(i)]));
+    const QPointF centre = cards[std::size_t(i)]->globalRect().center();
+    EXPECT_NEAR(centre.x(), 320 * (i + 1), 1);
+    EXPECT_NEAR(centre.y(), 360, 1);
+  }
+}
+
+TEST(VictoryOverlayTimeline, CardsStillFlyWhenOpenComesAfterTheConfettiEnded) {
+  VictoryRig r(true, 40, 60, 3);
+  r.ms(9000);
+  r.openChest();
+  r.ms(700 + 600);
+  const auto cards = cardPictures(r);
+  ASSERT_EQ(cards.size(), 3u);
+  // Half way through its flight the last card has left the chest and is turning.
+  ASSERT_TRUE(drawn(*cards[2]));
+  const QRectF mid = cards[2]->globalRect();
+  r.ms(700);
+  const QRectF landed = cards[2]->globalRect();
+  EXPECT_NE(mid, landed);
+  EXPECT_NEAR(landed.center().x(), 960, 1);
+  EXPECT_NEAR(landed.width(), 256, 1);
+}
+
+TEST(VictoryOverlayTimeline, HoveringALandedCardGrowsAndBrightensItWithoutPaintingAgain) {
+  VictoryRig r(true, 40, 60, 3, false, RewardRarity::epic);
+  r.ms(2100);
+  r.openChest();
+  r.ui->move(QPointF(5, 5));
+  r.ms(700 + 1300);
+  std::vector<ui::RenderSnapshotCache*> all;
+  collectSnapshots(*r.ui->root.renderView(), all);
+  ASSERT_EQ(all.size(), 12u) << "per card: its picture, its flash and a glow per hover state";
+  std::vector<int> before;
+  for (auto* c : all) before.push_back(c->cacheRenders());
+  const auto cards = cardPictures(r);
+  // The first card's glows, plain then hovered.
+  std::vector<ui::RenderSnapshotCache*> glows;
+  for (auto* c : all)
+    if (c->resolution < 1 && glows.size() < 2) glows.push_back(c);
+  ASSERT_EQ(glows.size(), 2u);
+  EXPECT_TRUE(drawn(*glows[0]));
+  EXPECT_FALSE(drawn(*glows[1]));
+
+  r.ui->move(QPointF(320, 360));  // over the first card
+  r.ms(300);                      // the 0.2 s hover growth
+  EXPECT_NEAR(cards[0]->globalRect().width(), 1.05 * 256, 1) << "the hover grows the card";
+  EXPECT_FALSE(drawn(*glows[0]));
+  EXPECT_TRUE(drawn(*glows[1])) << "and brightens its glow";
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(all[i]->cacheRenders(), before[i]) << "picture " << i;
 }

@@ -500,10 +500,10 @@ class Visibility final : public StatelessWidget {
 
 class RawVisibility final : public BoxWidget<RawVisibility, RenderVisibility> {
  public:
-  RawVisibility(bool visible, WidgetPtr child)
-      : BoxWidget({}, std::move(child)), visible(visible) {}
+  RawVisibility(bool visible, WidgetPtr child, bool prepaint = false)
+      : BoxWidget({}, std::move(child)), visible(visible), prepaint(prepaint) {}
   void apply(RenderVisibility& r) const;
-  bool visible;
+  bool visible, prepaint;
 };
 
 class IgnorePointer final : public BoxWidget<IgnorePointer, RenderPointerFilter> {

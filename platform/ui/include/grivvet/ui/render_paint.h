@@ -62,6 +62,9 @@ class RenderTransform : public RenderBox {
 class RenderVisibility : public RenderBox {
  public:
   bool visible = true;
+  // Hidden, it still paints its subtree with everything clipped away: the caches below fill
+  // their pictures ahead of being shown, so the frame that shows them does not.
+  bool prepaint = false;
   void paint(PaintContext& context, QPointF offset) override;
   bool hitTest(HitTestResult& result, QPointF position) override;
 };

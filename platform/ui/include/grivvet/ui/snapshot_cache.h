@@ -15,6 +15,8 @@ class RenderSnapshotCache : public RenderBox {
   double overflow = 0;
   // Below 1 for soft content (a blurred glow): fewer pixels to paint, nothing visible lost.
   double resolution = 1;
+  // Drawn at this opacity; a change only draws the same picture again.
+  double opacity = 1;
   bool isRepaintBoundary() const override { return true; }
   int cacheRenders() const { return renders_; }
 
@@ -33,18 +35,22 @@ class SnapshotCache final : public BoxWidget<SnapshotCache, RenderSnapshotCache>
     WidgetPtr child;
     double overflow = 0;
     double resolution = 1;
+    double opacity = 1;
     Key key;
   };
   explicit SnapshotCache(Args a)
       : BoxWidget(std::move(a.key), std::move(a.child)),
         overflow(a.overflow),
-        resolution(a.resolution) {}
+        resolution(a.resolution),
+        opacity(a.opacity) {}
   static WidgetPtr make(Args a) { return std::make_shared<SnapshotCache>(std::move(a)); }
   void apply(RenderSnapshotCache& r) const {
     const bool changed = assignIfChanged(r.overflow, overflow);
     if (assignIfChanged(r.resolution, resolution) || changed) r.markNeedsPaint();
+    // The picture stays; only what draws it paints again.
+    if (assignIfChanged(r.opacity, opacity)) (r.parent() ? *r.parent() : r).markNeedsPaint();
   }
-  double overflow, resolution;
+  double overflow, resolution, opacity;
 };
 
 }  // namespace grivvet::ui

@@ -284,9 +284,8 @@ TEST(ProceduralImpact, DirectFillsMatchThePainterPixelForPixel) {
                                    QTransform::fromTranslate(200.5, 199.25),
                                    QTransform(0.8, 0, 0, 0.8, 203.3, 201.7)};
   for (ImpactKind kind : {ImpactKind::dust, ImpactKind::sparks, ImpactKind::flame}) {
-    ImpactBurstComponent burst({0, 0}, std::make_unique<ImpactBurst>(impactShapeOf(kind), 5,
-                                                                     QPointF(1, 0)),
-                               1, tones);
+    ImpactBurstComponent burst(
+        {0, 0}, std::make_unique<ImpactBurst>(impactShapeOf(kind), 5, QPointF(1, 0)), 1, tones);
     burst.update(0.12);
     for (const QTransform& m : transforms) {
       auto paint = [&](QImage::Format format) {

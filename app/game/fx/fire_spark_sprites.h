@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "canvas/sprite_batch.h"
@@ -113,6 +114,7 @@ class ParticleLayer : public Component {
   std::map<const SparkArt*, TexelBatch> draw_;
   bool rendered_ = true;
   QImage scratch_;
+  std::vector<std::pair<int, int>> spans_;  // per raster row, the columns the sprites reach
 };
 
 // The layer of a priority in a game (created and added on first use).

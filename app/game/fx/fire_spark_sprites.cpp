@@ -445,36 +445,37 @@ std::optional<QRect> cellReach(const SpriteCell& c, int w, int h) {
   return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
-// Per raster row, the columns [first, last) the cells may have written; false when a cell's
-// reach is unknown.
-bool spriteRowSpans(int w, int h, const std::vector<SpriteCell>& plain,
-                    const std::vector<SpriteCell>& tinted,
-                    std::vector<std::pair<int, int>>& spans) {
+// What the cells may have written: each one's reach, and per raster row the columns
+// [first, last) they reach; false when a cell's reach is unknown.
+bool spriteReach(int w, int h, const std::vector<SpriteCell>& plain,
+                 const std::vector<SpriteCell>& tinted, std::vector<QRect>& reaches,
+                 std::vector<std::pair<int, int>>& spans) {
+  reaches.clear();
   spans.assign(std::size_t(h), {w, 0});
   for (const auto* list : {&plain, &tinted})
     for (const SpriteCell& c : *list) {
       const auto reach = cellReach(c, w, h);
       if (!reach) return false;
-      if (reach->width() <= 0) continue;
+      if (reach->width() <= 0 || reach->height() <= 0) continue;
+      reaches.push_back(*reach);
+      const int left = reach->left(), right = reach->right() + 1;
       for (int y = reach->top(); y <= reach->bottom(); ++y) {
         auto& span = spans[std::size_t(y)];
-        span.first = std::min(span.first, reach->left());
-        span.second = std::max(span.second, reach->right() + 1);
+        span.first = std::min(span.first, left);
+        span.second = std::max(span.second, right);
       }
     }
   return true;
 }
 
-// Clears what the cells may have written: sparse sparks over a wide box cost their own rows'
-// spans, not the box's area.
-void wipeSpans(QImage& raster, const std::vector<std::pair<int, int>>& spans) {
+// Clears what the cells may have written: sparse sparks over a wide box cost their own area,
+// not the box's.
+void wipeReaches(QImage& raster, const std::vector<QRect>& reaches) {
   uchar* bits = raster.bits();
   const qsizetype stride = raster.bytesPerLine();
-  for (int y = 0; y < raster.height(); ++y) {
-    const auto [first, last] = spans[std::size_t(y)];
-    if (first < last)
-      std::memset(bits + y * stride + qsizetype(first) * 4, 0, std::size_t(last - first) * 4);
-  }
+  for (const QRect& r : reaches)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::memset(bits + y * stride + qsizetype(r.left()) * 4, 0, std::size_t(r.width()) * 4);
 }
 
 // The texels of a grid of side `texel` that can reach the painter's device, widened by one.
@@ -517,12 +518,12 @@ void ParticleLayer::drawBatches(QPainter& painter) {
     if (!batch.plain.empty()) blitSprites(raster, art->color, batch.plain);
     if (!batch.tinted.empty()) blitSprites(raster, art->grey, batch.tinted);
     // Sparks and motes strewn over a wide box leave most of its rows and columns clear: the
-    // draw and the wipe visit only the spans the cells reach.
-    const bool spanned = spriteRowSpans(w, h, batch.plain, batch.tinted, spans_);
+    // draw visits only the row spans the cells reach, the wipe only their boxes.
+    const bool spanned = spriteReach(w, h, batch.plain, batch.tinted, reaches_, spans_);
     drawTexelRaster(painter, raster, ox, oy, *batch.texel, spanned ? spans_.data() : nullptr);
     if (raster.constBits() == scratch_.constBits()) {
       if (spanned)
-        wipeSpans(raster, spans_);
+        wipeReaches(raster, reaches_);
       else
         for (int y = 0; y < h; ++y)
           std::memset(raster.bits() + y * raster.bytesPerLine(), 0, std::size_t(w) * 4);

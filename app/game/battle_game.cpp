@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
@@ -449,11 +450,18 @@ void BattleGame::renderTree(QPainter& painter) {
     painter.translate(t);
     painter.scale(stageZoom_, stageZoom_);
   }
-  for (const auto& c : children())
-    if (!c->is<ScreenSpaceFx>() && !c->isRemoving() && !c->isInvisible()) c->renderTree(painter);
+  // One type test a child: with a thousand motes and sparks on the stage, a second pass of
+  // casts cost as much as drawing them.
+  std::vector<Component*> screenSpace;
+  for (const auto& c : children()) {
+    if (c->is<ScreenSpaceFx>())
+      screenSpace.push_back(c.get());
+    else if (!c->isRemoving() && !c->isInvisible())
+      c->renderTree(painter);
+  }
   if (transformed) painter.restore();
-  for (const auto& c : children())
-    if (c->is<ScreenSpaceFx>() && !c->isRemoving() && !c->isInvisible()) c->renderTree(painter);
+  for (Component* c : screenSpace)
+    if (!c->isRemoving() && !c->isInvisible()) c->renderTree(painter);
 }
 
 void BattleGame::onGameResize(QSizeF size) {

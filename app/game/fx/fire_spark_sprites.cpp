@@ -426,35 +426,56 @@ QImage ParticleLayer::scratchRaster(int w, int h) {
 
 namespace {
 
-// Clears what the cells may have written (each cell's bounds widened by one texel): sparse
-// sparks over a wide box cost their own area, not the box's.
-void wipeSpriteCells(QImage& raster, const std::vector<SpriteCell>& cells) {
+// The texels of a w x h raster a cell may write (its bounds widened by one texel), or none when
+// where it went is unknown (a coordinate that is not finite).
+std::optional<QRect> cellReach(const SpriteCell& c, int w, int h) {
+  const float u = float(c.source.width()), v = float(c.source.height());
+  const float xs[4] = {c.tx, c.tx + c.scos * u, c.tx - c.ssin * v, c.tx + c.scos * u - c.ssin * v};
+  const float ys[4] = {c.ty, c.ty + c.ssin * u, c.ty + c.scos * v, c.ty + c.ssin * u + c.scos * v};
+  const auto finite = [](float f) { return std::isfinite(f); };
+  if (!std::all_of(std::begin(xs), std::end(xs), finite) ||
+      !std::all_of(std::begin(ys), std::end(ys), finite))
+    return std::nullopt;
+  const auto [xlo, xhi] = std::minmax_element(std::begin(xs), std::end(xs));
+  const auto [ylo, yhi] = std::minmax_element(std::begin(ys), std::end(ys));
+  const int x0 = int(std::clamp(std::floor(*xlo) - 1.0f, 0.0f, float(w)));
+  const int x1 = int(std::clamp(std::ceil(*xhi) + 1.0f, 0.0f, float(w)));
+  const int y0 = int(std::clamp(std::floor(*ylo) - 1.0f, 0.0f, float(h)));
+  const int y1 = int(std::clamp(std::ceil(*yhi) + 1.0f, 0.0f, float(h)));
+  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+// What the cells may have written: each one's reach, and per raster row the columns
+// [first, last) they reach; false when a cell's reach is unknown.
+bool spriteReach(int w, int h, const std::vector<SpriteCell>& plain,
+                 const std::vector<SpriteCell>& tinted, std::vector<QRect>& reaches,
+                 std::vector<std::pair<int, int>>& spans) {
+  reaches.clear();
+  spans.assign(std::size_t(h), {w, 0});
+  for (const auto* list : {&plain, &tinted})
+    for (const SpriteCell& c : *list) {
+      const auto reach = cellReach(c, w, h);
+      if (!reach) return false;
+      if (reach->width() <= 0 || reach->height() <= 0) continue;
+      reaches.push_back(*reach);
+      const int left = reach->left(), right = reach->right() + 1;
+      for (int y = reach->top(); y <= reach->bottom(); ++y) {
+        auto& span = spans[std::size_t(y)];
+        span.first = std::min(span.first, left);
+        span.second = std::max(span.second, right);
+      }
+    }
+  return true;
+}
+
+// Clears what the cells may have written: sparse sparks over a wide box cost their own area,
+// not the box's.
+void wipeReaches(QImage& raster, const std::vector<QRect>& reaches) {
   uchar* bits = raster.bits();
   const qsizetype stride = raster.bytesPerLine();
-  const int w = raster.width(), h = raster.height();
-  for (const SpriteCell& c : cells) {
-    const float u = float(c.source.width()), v = float(c.source.height());
-    const float xs[4] = {c.tx, c.tx + c.scos * u, c.tx - c.ssin * v,
-                         c.tx + c.scos * u - c.ssin * v};
-    const float ys[4] = {c.ty, c.ty + c.ssin * u, c.ty + c.scos * v,
-                         c.ty + c.ssin * u + c.scos * v};
-    const auto finite = [](float f) { return std::isfinite(f); };
-    if (!std::all_of(std::begin(xs), std::end(xs), finite) ||
-        !std::all_of(std::begin(ys), std::end(ys), finite)) {
-      // Where such a cell went is unknown: the whole raster.
-      for (int y = 0; y < h; ++y) std::memset(bits + y * stride, 0, std::size_t(w) * 4);
-      return;
-    }
-    const auto [xlo, xhi] = std::minmax_element(std::begin(xs), std::end(xs));
-    const auto [ylo, yhi] = std::minmax_element(std::begin(ys), std::end(ys));
-    const int x0 = int(std::clamp(std::floor(*xlo) - 1.0f, 0.0f, float(w)));
-    const int x1 = int(std::clamp(std::ceil(*xhi) + 1.0f, 0.0f, float(w)));
-    const int y0 = int(std::clamp(std::floor(*ylo) - 1.0f, 0.0f, float(h)));
-    const int y1 = int(std::clamp(std::ceil(*yhi) + 1.0f, 0.0f, float(h)));
-    if (x1 <= x0) continue;
-    for (int y = y0; y < y1; ++y)
-      std::memset(bits + y * stride + qsizetype(x0) * 4, 0, std::size_t(x1 - x0) * 4);
-  }
+  for (const QRect& r : reaches)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::memset(bits + y * stride + qsizetype(r.left()) * 4, 0, std::size_t(r.width()) * 4);
 }
 
 // The texels of a grid of side `texel` that can reach the painter's device, widened by one.
@@ -496,10 +517,16 @@ void ParticleLayer::drawBatches(QPainter& painter) {
       }
     if (!batch.plain.empty()) blitSprites(raster, art->color, batch.plain);
     if (!batch.tinted.empty()) blitSprites(raster, art->grey, batch.tinted);
-    drawTexelRaster(painter, raster, ox, oy, *batch.texel);
+    // Sparks and motes strewn over a wide box leave most of its rows and columns clear: the
+    // draw visits only the row spans the cells reach, the wipe only their boxes.
+    const bool spanned = spriteReach(w, h, batch.plain, batch.tinted, reaches_, spans_);
+    drawTexelRaster(painter, raster, ox, oy, *batch.texel, spanned ? spans_.data() : nullptr);
     if (raster.constBits() == scratch_.constBits()) {
-      wipeSpriteCells(raster, batch.plain);
-      wipeSpriteCells(raster, batch.tinted);
+      if (spanned)
+        wipeReaches(raster, reaches_);
+      else
+        for (int y = 0; y < h; ++y)
+          std::memset(raster.bits() + y * raster.bytesPerLine(), 0, std::size_t(w) * 4);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "canvas/sprite_batch.h"
@@ -113,6 +114,9 @@ class ParticleLayer : public Component {
   std::map<const SparkArt*, TexelBatch> draw_;
   bool rendered_ = true;
   QImage scratch_;
+  // What the sprites of a batch may write: each one's box, and per raster row the columns.
+  std::vector<QRect> reaches_;
+  std::vector<std::pair<int, int>> spans_;
 };
 
 // The layer of a priority in a game (created and added on first use).

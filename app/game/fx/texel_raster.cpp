@@ -7,13 +7,13 @@
 namespace grivvet::fx {
 
 void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int originY,
-                     double texel) {
+                     double texel, const std::pair<int, int>* rowSpans) {
   if (raster.isNull() || texel <= 0) return;
   const QRectF source(0, 0, raster.width(), raster.height());
   const QRectF target(originX * texel, originY * texel, raster.width() * texel,
                       raster.height() * texel);
   // Straight into the frame's pixels where that gives the painter's own result.
-  if (blitImageScaledNearest(painter, target, raster)) return;
+  if (blitImageScaledNearest(painter, target, raster, rowSpans)) return;
   const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(target, raster, source);

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <functional>
+#include <utility>
 
 class QPainter;
 
@@ -12,8 +13,10 @@ namespace grivvet::fx {
 
 // Draws `raster` (one pixel a texel) with its top-left texel at grid cell (originX, originY) of a
 // grid of `texel` device pixels, in the painter's current coordinates, without smoothing.
+// `rowSpans` (optional, one per raster row): the columns [first, last) outside which the row is
+// clear, so the draw skips the rest unread.
 void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int originY,
-                     double texel);
+                     double texel, const std::pair<int, int>* rowSpans = nullptr);
 // Records what `draw` paints in absolute texel coordinates inside the window of width x height
 // texels from (originX, originY), then draws that window scaled by `texel` the same way.
 void drawTexelRaster(QPainter& painter, const std::function<void(QPainter&)>& draw, int width,

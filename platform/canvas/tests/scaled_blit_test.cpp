@@ -3,10 +3,12 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "canvas/scaled_blit.h"
@@ -129,6 +131,46 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
             firstY = y;
           }
       EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ")";
+    }
+  detail::setScaledBlitWideVectors(true);
+}
+
+// Row spans only skip what is clear: the same pixels as the whole image, for spans that hug the
+// texels, spans wider than them and clear rows, on both vector paths.
+TEST(ScaledBlit, RowSpansSkipOnlyClearTexels) {
+  std::mt19937 rng(9);
+  for (const bool wide : {true, false})
+    for (int i = 0; i < 200; ++i) {
+      detail::setScaledBlitWideVectors(wide);
+      const int w = 2 + int(rng() % 40), h = 2 + int(rng() % 20);
+      QImage image = randomImage(w, h, unsigned(i));
+      std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(h));
+      for (int y = 0; y < h; ++y) {
+        int a = int(rng() % unsigned(w + 1)), b = int(rng() % unsigned(w + 1));
+        if (a > b) std::swap(a, b);
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+          if (x < a || x >= b) row[x] = 0;
+        // Some spans reach past the texels they hold, or past the image.
+        spans[std::size_t(y)] = {a - int(rng() % 3), b + int(rng() % 3)};
+        if (rng() % 8 == 0) {
+          std::fill(row, row + w, 0u);
+          spans[std::size_t(y)] = {w, 0};
+        }
+      }
+      const QRectF target(double(rng() % 300) / 10 - 5, double(rng() % 200) / 10 - 5,
+                          w * (0.4 + double(rng() % 300) / 100),
+                          h * (0.4 + double(rng() % 300) / 100));
+      QImage whole = background(), spanned = background();
+      {
+        QPainter p(&whole);
+        ASSERT_TRUE(blitImageScaledNearest(p, target, image));
+      }
+      {
+        QPainter p(&spanned);
+        ASSERT_TRUE(blitImageScaledNearest(p, target, image, spans.data()));
+      }
+      EXPECT_EQ(whole, spanned) << (wide ? "wide " : "") << i;
     }
   detail::setScaledBlitWideVectors(true);
 }

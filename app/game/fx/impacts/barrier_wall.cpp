@@ -21,6 +21,7 @@
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/particle_flight.h"
+#include "fx/particles/square_fill.h"
 #include "fx/timeline/timeline_player.h"
 #include "simulation/protective_effects.h"
 #include "visuals/bitmap_font.h"
@@ -211,17 +212,20 @@ void BarrierOrbitParticle::update(double dt) {
 
 void BarrierOrbitParticle::render(QPainter& painter) {
   if (!(opacity_ > 0)) return;
+  if (!bubbleSize_) {
+    // A hundred and more squares a wall: straight into the frame, the opacity folded into the
+    // colour as the painter would fold it.
+    fx::SquareFill(painter).fillUnderOpacity(QRectF(QPointF(), size()), colour_.rgba(),
+                                             std::clamp(opacity_, 0.0, 1.0));
+    return;
+  }
   painter.save();
   painter.setOpacity(painter.opacity() * std::clamp(opacity_, 0.0, 1.0));
-  if (bubbleSize_) {
-    if (appear_ > 0) {
-      const double d = *bubbleSize_ * appear_;
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(colour_, 1.5));
-      painter.drawEllipse(QRectF(width() / 2 - d / 2, height() / 2 - d / 2, d, d));
-    }
-  } else {
-    painter.fillRect(QRectF(QPointF(), size()), colour_);
+  if (appear_ > 0) {
+    const double d = *bubbleSize_ * appear_;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour_, 1.5));
+    painter.drawEllipse(QRectF(width() / 2 - d / 2, height() / 2 - d / 2, d, d));
   }
   painter.restore();
 }

@@ -14,6 +14,7 @@
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
+#include "fx/particles/square_fill.h"
 #include "fx/timeline/fx_timeline_store.h"
 
 namespace grivvet::game {
@@ -154,20 +155,23 @@ void ImpactBurstComponent::render(QPainter& painter) {
   const double comp = zoomComp();
   const GasRaster& grid = rasterAt(elapsed_, comp);
   const int last = int(tones_.size()) - 1;
-  auto colour = [&](int index) { return QColor::fromRgba(tones_[std::clamp(index, 0, last)]); };
+  auto tone = [&](int index) { return tones_[std::size_t(std::clamp(index, 0, last))]; };
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
+  // Thousands of cell runs and spark squares a frame: written straight into the frame's pixels
+  // (the painter's own result) rather than one fillRect call each.
+  fx::SquareFill fill(painter);
   for (int row = 0; row < grid.rows; ++row) {
     int col = 0;
     while (col < grid.cols) {
-      const int tone = grid.at(col, row);
+      const int cellTone = grid.at(col, row);
       int end = col + 1;
-      while (end < grid.cols && grid.at(end, row) == tone) ++end;
-      if (tone >= 0)
-        painter.fillRect(QRectF(grid.originX + col * grid.cell, grid.originY + row * grid.cell,
-                                (end - col) * grid.cell, grid.cell),
-                         colour(tone));
+      while (end < grid.cols && grid.at(end, row) == cellTone) ++end;
+      if (cellTone >= 0)
+        fill.fill(QRectF(grid.originX + col * grid.cell, grid.originY + row * grid.cell,
+                         (end - col) * grid.cell, grid.cell),
+                  tone(cellTone));
       col = end;
     }
   }
@@ -179,9 +183,9 @@ void ImpactBurstComponent::render(QPainter& painter) {
     const double dx = speed < 0.000001 ? 0 : spark.vx / speed;
     const double dy = speed < 0.000001 ? 0 : spark.vy / speed;
     const int n = std::clamp(int(std::floor(spark.lengthAt(elapsed_) / px)), 0, 24);
-    const QColor c = colour(shape.toneLevels + spark.tone);
+    const std::uint32_t c = tone(shape.toneLevels + spark.tone);
     for (int i = 0; i <= n; ++i)
-      painter.fillRect(
+      fill.fill(
           QRectF(std::floor((head->x() - dx * i * px) / px) * px,
                  std::floor((head->y() - dy * i * px) / px) * px, spark.size * px, spark.size * px),
           c);
@@ -213,11 +217,11 @@ void PieceSwarmComponent::render(QPainter& painter) {
   const int last = int(tones_.size()) - 1;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
+  fx::SquareFill fill(painter);
   renderPieceSwarm(
       parts_, *set_,
       [&](double x, double y, int tone) {
-        painter.fillRect(QRectF(x, y, px, px),
-                         QColor::fromRgba(tones_[std::size_t(std::clamp(tone, 0, last))]));
+        fill.fill(QRectF(x, y, px, px), tones_[std::size_t(std::clamp(tone, 0, last))]);
       },
       t, px);
   painter.restore();

@@ -294,43 +294,6 @@ std::vector<std::uint32_t> pieceTonesFor(const QString& element) {
   return out;
 }
 
-void renderPieceMask(const PieceMask& mask, const PieceCellFn& drawCell, double x, double y,
-                     double angle, double px, double scale) {
-  const int block = std::clamp(int(std::lround(scale)), 1, 6);
-  const double g = block * px;
-  const double c = std::cos(angle), s = std::sin(angle);
-  for (int i = 0; i < mask.h; ++i)
-    for (int j = 0; j < mask.w; ++j) {
-      const int tone = mask.at(j, i);
-      if (tone < 0) continue;
-      const double a = j + 0.5 - mask.w / 2.0, b = i + 0.5 - mask.h / 2.0;
-      const double X = std::floor(((a * c - b * s) * g + x - g / 2) / px);
-      const double Y = std::floor(((a * s + b * c) * g + y - g / 2) / px);
-      for (int k = 0; k < block; ++k)
-        for (int l = 0; l < block; ++l) drawCell((X + l) * px, (Y + k) * px, tone);
-    }
-}
-
-void renderPieceSwarm(const std::vector<PiecePart>& parts, const PieceSet& set,
-                      const PieceCellFn& drawCell, double t, double px) {
-  for (const PiecePart& part : parts) {
-    if (part.piece < 0 || part.piece >= int(set.pieces.size())) continue;
-    const auto pos = part.posAt(t);
-    const auto phase = part.phaseAt(t);
-    if (!pos || !phase) continue;
-    const AnimPiece& piece = set.pieces[std::size_t(part.piece)];
-    if (piece.frames.empty()) continue;
-    const PieceMask& frame =
-        piece.frameAt(std::clamp(part.phaseFrom + *phase * part.phaseRate, 0.0, 1.0));
-    const double angle = part.angle + part.spinRate * (t - part.delay);
-    const int shift = std::clamp(part.toneShift, -4, 4);
-    renderPieceMask(
-        frame,
-        [&](double cx, double cy, int tone) { drawCell(cx, cy, std::clamp(tone + shift, 0, 3)); },
-        pos->x(), pos->y(), angle, px, part.scale);
-  }
-}
-
 int pieceTone(std::uint8_t red) {
   if (red == 0) return -1;
   static constexpr int kLevels[4] = {255, 200, 145, 90};

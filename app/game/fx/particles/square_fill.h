@@ -49,6 +49,21 @@ class SquareFill {
     if (a16 == 0) return;
     blend(deviceRect(r), premultiplied(argb, a16));
   }
+  // As painter.fillRect(r, QColor::fromRgba(argb)) drawn after painter.setOpacity(opacity):
+  // the raster engine scales the colour's 16-bit alpha by the opacity in truncated 1/256 steps.
+  void fillUnderOpacity(const QRectF& r, std::uint32_t argb, double opacity) {
+    if (!bits_ || smooth_) {
+      const double kept = painter_.opacity();
+      painter_.setOpacity(kept * opacity);
+      painter_.fillRect(r, QColor::fromRgba(argb));
+      painter_.setOpacity(kept);
+      return;
+    }
+    const int steps = int(std::clamp(opacity, 0.0, 1.0) * 256);
+    const int a16 = int((QRgba64::fromArgb32(argb).alpha() * unsigned(steps)) >> 8);
+    if (a16 == 0) return;
+    blend(deviceRect(r), premultiplied(argb, a16));
+  }
   // As painter.fillRect(r, c).
   void fill(const QRectF& r, const QColor& c) {
     if (!bits_) return painter_.fillRect(r, c);

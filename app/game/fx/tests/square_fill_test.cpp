@@ -123,6 +123,36 @@ TEST(SquareFill, SamePixelsAsThePainter) {
   }
 }
 
+// A fill under an opacity gives the painter's pixels after setOpacity: whole, truncated and
+// vanishing opacities, translucent colours, whole and half-pixel placements.
+TEST(SquareFill, UnderAnOpacityMatchesThePainterOpacity) {
+  const double opacities[] = {1.0, 0.999, 0.5, 0.35, 0.1, 0.004, 0.0};
+  unsigned seed = 40;
+  for (const QTransform& t :
+       {QTransform(), QTransform::fromTranslate(3.5, -2.25), QTransform(0.8, 0, 0, 0.8, 3.3, 1.7)})
+    for (const double opacity : opacities) {
+      const auto squares = randomSquares(seed++);
+      QImage viaPainter = background(QImage::Format_ARGB32_Premultiplied);
+      QImage viaFill = viaPainter.copy();
+      {
+        QPainter p(&viaPainter);
+        p.setTransform(t);
+        p.setOpacity(opacity);
+        for (const Square& s : squares) p.fillRect(s.rect, QColor::fromRgba(s.argb));
+      }
+      {
+        QPainter p(&viaFill);
+        p.setTransform(t);
+        SquareFill fill(p);
+        ASSERT_TRUE(fill.direct());
+        for (const Square& s : squares) fill.fillUnderOpacity(s.rect, s.argb, opacity);
+      }
+      const int at = firstDifference(viaPainter, viaFill);
+      EXPECT_EQ(at, -1) << "opacity " << opacity << " dx " << t.dx() << " differs at x "
+                        << at % viaFill.width() << " y " << at / viaFill.width();
+    }
+}
+
 TEST(SquareFill, FallsBackToThePainterWhereItCannotWriteDirectly) {
   QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);

@@ -85,13 +85,13 @@ __attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alph
 // with any visible texel fetched by one gather per eight and blended without branches (a zero
 // texel leaves its pixel exactly as it is).
 __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::uint32_t* src,
-                                                 int sw, const int* col, const int* first,
+                                                 int c0, int c1, const int* col, const int* first,
                                                  std::uint32_t fade) {
   const __m256i fade16 = _mm256_set1_epi16(short(fade));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
-  for (int c = 0; c < sw; c += 8) {
-    const int n = std::min(8, sw - c);
+  for (int c = c0; c < c1; c += 8) {
+    const int n = std::min(8, c1 - c);
     const __m256i texels =
         n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c))
                : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + c),
@@ -123,7 +123,8 @@ void setScaledBlitWideVectors(bool allowed) {
 }
 }  // namespace detail
 
-bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image) {
+bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
+                            const std::pair<int, int>* rowSpans) {
   if (!painter.isActive() || !painter.paintEngine() ||
       painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
       painter.device()->devType() != QInternal::Image)
@@ -183,21 +184,27 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   for (int j = 0; j < bounds.height(); ++j) {
     const int sr = rows[std::size_t(j)];
     if (sr < 0) continue;
+    int c0 = 0, c1 = sw;
+    if (rowSpans) {
+      c0 = std::clamp(rowSpans[sr].first, 0, sw);
+      c1 = std::clamp(rowSpans[sr].second, c0, sw);
+      if (c0 == c1) continue;
+    }
     const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
     auto* out =
         reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * dstStride) + bounds.left();
 #if defined(GRIVVET_SCALED_AVX2)
     if (wide) {
-      blitRowAvx2(out, src, sw, col, first, fade);
+      blitRowAvx2(out, src, c0, c1, col, first, fade);
       continue;
     }
 #endif
     // Texel rasters are mostly transparent: runs of visible texels found by skipping
     // transparent ones eight at a time, and only their device pixels touched.
-    int c = 0;
-    while (c < sw) {
+    int c = c0;
+    while (c < c1) {
 #if defined(__SSE2__)
-      if (c + 8 <= sw) {
+      if (c + 8 <= c1) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c + 4));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF) {
@@ -211,7 +218,7 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
         continue;
       }
       const int c0 = c;
-      while (c < sw && src[c] != 0) ++c;
+      while (c < c1 && src[c] != 0) ++c;
       for (int i = first[c0], end = first[c]; i < end; ++i) {
         const std::uint32_t t = fade < 255 ? qtByteMul(src[col[i]], fade) : src[col[i]];
         out[i] = t >= 0xff000000u ? t : t + qtByteMul(out[i], 255u - (t >> 24));

@@ -4,6 +4,8 @@
 // and rounding), without its per-pixel overhead: rows and columns are mapped once, and
 // only the device pixels under visible texels are touched.
 
+#include <utility>
+
 class QImage;
 class QPainter;
 class QRectF;
@@ -15,6 +17,11 @@ namespace grivvet {
 // source-over at an opacity of at least 1/256, a transform of positive scale and translation only,
 // and `image` in ARGB32_Premultiplied at device pixel ratio 1, larger than one pixel and stretched.
 // Otherwise draws nothing and returns false: the caller draws through the painter.
-bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image);
+//
+// `rowSpans`, when given, holds one [first, last) column range per image row outside which that
+// row's texels are all transparent (first >= last: a clear row); those texels are skipped unread,
+// which leaves the same pixels, as a transparent texel changes none.
+bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
+                            const std::pair<int, int>* rowSpans = nullptr);
 
 }  // namespace grivvet

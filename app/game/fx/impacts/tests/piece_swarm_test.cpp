@@ -134,6 +134,34 @@ TEST(PieceSwarm, MasksDrawInUprightBlocksAndClampTones) {
   EXPECT_TRUE(tones.empty());
 }
 
+// Piece texels go straight into a premultiplied frame, elsewhere through QPainter::fillRect: the
+// same pixels either way, translucent tones and a half-pixel stage offset included.
+TEST(PieceSwarm, DirectTexelsMatchThePainterPixelForPixel) {
+  const PieceSwarmShape* shape = pieceSwarmShapeFor(QStringLiteral("fire"));
+  ASSERT_TRUE(shape);
+  auto set = std::make_shared<const PieceSet>(setOf(4, 5, 4));
+  PieceSwarmComponent swarm({0, 0}, pieceSwarm(4, 21, *set, *shape), 1, set, *shape,
+                            {0xFFF0E0D0u, 0xB0C08040u, 0x60402010u, 0xFF101010u});
+  swarm.update(0.2);
+  for (const QTransform& m :
+       {QTransform::fromTranslate(300, 300), QTransform::fromTranslate(300.5, 299.75)}) {
+    auto paint = [&](QImage::Format format) {
+      QImage image(600, 600, format);
+      image.fill(QColor(40, 70, 90, 220));
+      QPainter painter(&image);
+      painter.setTransform(m);
+      swarm.render(painter);
+      painter.end();
+      return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage direct = paint(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(direct, paint(QImage::Format_RGBA8888_Premultiplied)) << m.dx();
+    QImage untouched(600, 600, QImage::Format_ARGB32_Premultiplied);
+    untouched.fill(QColor(40, 70, 90, 220));
+    EXPECT_NE(direct, untouched);
+  }
+}
+
 TEST(PieceSwarm, SpawnNeedsAShapeAndALoadedSet) {
   clearPieceSets();
   auto game = std::make_unique<BattleGame>();

@@ -274,6 +274,39 @@ TEST(ProceduralImpact, GridsMadeAheadAreTheStepsOwnAndSpreadOverTheStep) {
   EXPECT_EQ(readyPerFrame, (std::vector<int>{1, 2, 3}));
 }
 
+// The body runs and spark squares go straight into a premultiplied frame; on any other target
+// they go through QPainter::fillRect. Both must leave the same pixels, translucent tones included,
+// under the stage's whole-pixel, half-pixel and zoomed transforms.
+TEST(ProceduralImpact, DirectFillsMatchThePainterPixelForPixel) {
+  const std::vector<std::uint32_t> tones = {0xFFE0D0C0u, 0xC0A08060u, 0x80604020u, 0x40FF8000u,
+                                            0xFF202020u, 0x9930C0F0u, 0xFFFFFFFFu, 0x20FFFFFFu};
+  const QTransform transforms[] = {QTransform::fromTranslate(200, 200),
+                                   QTransform::fromTranslate(200.5, 199.25),
+                                   QTransform(0.8, 0, 0, 0.8, 203.3, 201.7)};
+  for (ImpactKind kind : {ImpactKind::dust, ImpactKind::sparks, ImpactKind::flame}) {
+    ImpactBurstComponent burst(
+        {0, 0}, std::make_unique<ImpactBurst>(impactShapeOf(kind), 5, QPointF(1, 0)), 1, tones);
+    burst.update(0.12);
+    for (const QTransform& m : transforms) {
+      auto paint = [&](QImage::Format format) {
+        QImage image(400, 400, format);
+        image.fill(QColor(30, 90, 60, 200));
+        QPainter painter(&image);
+        painter.setTransform(m);
+        burst.render(painter);
+        painter.end();
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      };
+      const QImage direct = paint(QImage::Format_ARGB32_Premultiplied);
+      EXPECT_EQ(direct, paint(QImage::Format_RGBA8888_Premultiplied))
+          << impactKindText(kind).toStdString() << " dx " << m.dx();
+      QImage untouched(400, 400, QImage::Format_ARGB32_Premultiplied);
+      untouched.fill(QColor(30, 90, 60, 200));
+      EXPECT_NE(direct, untouched);
+    }
+  }
+}
+
 TEST(ProceduralImpact, NothingIsDrawnOnceTheLifeIsOver) {
   const ImpactShape& flame = impactShapeOf(ImpactKind::flame);
   ImpactBurstComponent loose({0, 0}, std::make_unique<ImpactBurst>(flame, 3, QPointF(1, 0)), 1,

@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <climits>
@@ -891,12 +892,145 @@ void drawOccluded() {
   }
 }
 
+// --- Turned draws ------------------------------------------------------------------------------
+// A rotated or sheared nearest draw, made as Qt's raster engine makes it on a rectangular clip:
+// the target's four corners are sorted from the top, the quad is cut at their rows into
+// trapezoids, and each trapezoid's rows run from a left edge to a right edge stepped in 16.16
+// fixed point from the pixel centres. Each pixel takes the texel that the inverse map, also in
+// 16.16, gives its centre, clamped to the source rectangle where rounding steps outside it.
+
+struct Corner {
+  double x, y;  // device
+  double u, v;  // source
+};
+
+struct TurnedSteps {
+  int dudx, dvdx, dudy, dvdy, u0, v0;
+  QRect source;  // whole texels
+};
+
+template <class Blend>
+void turnedTrapezoid(QImage& dest, const QImage& image, const Corner& topLeft,
+                     const Corner& bottomLeft, const Corner& topRight, const Corner& bottomRight,
+                     double topY, double bottomY, const TurnedSteps& k, const QRect& clip,
+                     Blend blend) {
+  const qint64 fromY = std::max<qint64>(qRound(topY), clip.top());
+  const qint64 toY = std::min<qint64>(qRound(bottomY), qint64(clip.bottom()) + 1);
+  if (fromY >= toY) return;
+  const double leftSlope = (bottomLeft.x - topLeft.x) / (bottomLeft.y - topLeft.y);
+  const double rightSlope = (bottomRight.x - topRight.x) / (bottomRight.y - topRight.y);
+  const auto stepL = qint64(leftSlope * 0x10000), stepR = qint64(rightSlope * 0x10000);
+  qint64 xl = qint64((topLeft.x + (0.5 + double(fromY) - topLeft.y) * leftSlope + 0.5) * 0x10000);
+  qint64 xr =
+      qint64((topRight.x + (0.5 + double(fromY) - topRight.y) * rightSlope + 0.5) * 0x10000);
+  const qint64 uMin = k.source.left(), uMax = k.source.right();
+  const qint64 vMin = k.source.top(), vMax = k.source.bottom();
+  const uchar* srcBits = image.constBits();
+  const qsizetype srcStride = image.bytesPerLine();
+  uchar* destBits = dest.bits();
+  const qsizetype destStride = dest.bytesPerLine();
+  for (qint64 y = fromY; y < toY; ++y, xl += stepL, xr += stepR) {
+    const qint64 fromX = std::max<qint64>(xl >> 16, clip.left());
+    const qint64 toX = std::min<qint64>(xr >> 16, qint64(clip.right()) + 1);
+    if (fromX >= toX) continue;
+    auto* out = reinterpret_cast<QRgb*>(destBits + destStride * y);
+    qint64 u = fromX * k.dudx + y * k.dudy + k.u0;
+    qint64 v = fromX * k.dvdx + y * k.dvdy + k.v0;
+    for (qint64 x = fromX; x < toX; ++x, u += k.dudx, v += k.dvdx) {
+      const qint64 tu = std::clamp(u >> 16, uMin, uMax), tv = std::clamp(v >> 16, vMin, vMax);
+      const QRgb texel = reinterpret_cast<const QRgb*>(srcBits + srcStride * tv)[tu];
+      if (texel != 0) out[x] = blend(texel, out[x]);
+    }
+  }
+}
+
+template <class Blend>
+void drawTurned(QImage& dest, const QImage& image, const QRectF& source, const QRectF& target,
+                const QTransform& t, const QRect& clip, Blend blend) {
+  enum { TL, TR, BR, BL };
+  Corner c[4];
+  c[TL].u = c[BL].u = source.left();
+  c[TL].v = c[TR].v = source.top();
+  c[TR].u = c[BR].u = source.right();
+  c[BL].v = c[BR].v = source.bottom();
+  t.map(target.left(), target.top(), &c[TL].x, &c[TL].y);
+  t.map(target.right(), target.top(), &c[TR].x, &c[TR].y);
+  t.map(target.left(), target.bottom(), &c[BL].x, &c[BL].y);
+  t.map(target.right(), target.bottom(), &c[BR].x, &c[BR].y);
+  // The topmost corner first (the first of equals), the others following it round the quad.
+  int top = 0;
+  for (int i = 1; i < 4; ++i)
+    if (c[i].y < c[top].y) top = i;
+  std::rotate(c, c + top, c + 4);
+  // Corner 1 to the left of corner 3.
+  if ((c[1].x - c[0].x) * (c[3].y - c[0].y) - (c[3].x - c[0].x) * (c[1].y - c[0].y) > 0)
+    std::swap(c[1], c[3]);
+  const Corner a{c[1].x - c[0].x, c[1].y - c[0].y, c[1].u - c[0].u, c[1].v - c[0].v};
+  const Corner b{c[2].x - c[0].x, c[2].y - c[0].y, c[2].u - c[0].u, c[2].v - c[0].v};
+  const double det = a.x * b.y - a.y * b.x;
+  if (det == 0) return;
+  const double inv = 1.0 / det;
+  const double m11 = (a.u * b.y - a.y * b.u) * inv;
+  const double m12 = (a.x * b.u - a.u * b.x) * inv;
+  const double m21 = (a.v * b.y - a.y * b.v) * inv;
+  const double m22 = (a.x * b.v - a.v * b.x) * inv;
+  const double mdx = c[0].u - m11 * c[0].x - m12 * c[0].y;
+  const double mdy = c[0].v - m21 * c[0].x - m22 * c[0].y;
+  TurnedSteps k;
+  k.dudx = int(m11 * 0x10000);
+  k.dvdx = int(m21 * 0x10000);
+  k.dudy = int(m12 * 0x10000);
+  k.dvdy = int(m22 * 0x10000);
+  k.u0 = qCeil((0.5 * m11 + 0.5 * m12 + mdx) * 0x10000) - 1;
+  k.v0 = qCeil((0.5 * m21 + 0.5 * m22 + mdy) * 0x10000) - 1;
+  const int x1 = qFloor(source.left()), y1 = qFloor(source.top());
+  k.source = QRect(x1, y1, qCeil(source.right()) - x1, qCeil(source.bottom()) - y1);
+  if (c[1].y < c[3].y) {
+    turnedTrapezoid(dest, image, c[0], c[1], c[0], c[3], c[0].y, c[1].y, k, clip, blend);
+    turnedTrapezoid(dest, image, c[1], c[2], c[0], c[3], c[1].y, c[3].y, k, clip, blend);
+    turnedTrapezoid(dest, image, c[1], c[2], c[3], c[2], c[3].y, c[2].y, k, clip, blend);
+  } else {
+    turnedTrapezoid(dest, image, c[0], c[1], c[0], c[3], c[0].y, c[3].y, k, clip, blend);
+    turnedTrapezoid(dest, image, c[0], c[1], c[3], c[2], c[3].y, c[1].y, k, clip, blend);
+    turnedTrapezoid(dest, image, c[1], c[2], c[3], c[2], c[1].y, c[2].y, k, clip, blend);
+  }
+}
+
+// Whether Qt would take this turned draw down its own fixed-point path; false leaves it to Qt.
+bool blitTurned(QPainter& painter, const QImage& image, const QRectF& source, const QRectF& target,
+                const QTransform& t, bool deferring) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied || !t.isAffine() || t.m11() == 0.0 ||
+      t.m22() == 0.0 || painter.testRenderHint(QPainter::Antialiasing) || target.isEmpty() ||
+      source.isEmpty())
+    return false;
+  // Qt draws small targets another way, and any beyond its fixed-point range.
+  const QRectF bounds = t.mapRect(target);
+  if (bounds.width() < 16 || bounds.height() < 16 || bounds.width() > 0xffff ||
+      bounds.height() > 0xffff)
+    return false;
+  QImage* dest = nullptr;
+  QRect clip;
+  uint alpha = 255;
+  if (!checkPainter(painter, dest, clip, alpha)) return false;
+  if (deferring) DeferredBlits::flush();
+  if (clip.isEmpty() || alpha == 0) return true;
+  if (painter.opacity() >= 1.0)
+    drawTurned(*dest, image, source, target, t, clip,
+               [](QRgb s, QRgb d) { return blendOver(s, d); });
+  else
+    drawTurned(*dest, image, source, target, t, clip,
+               [alpha](QRgb s, QRgb d) { return blendOver(s, d, alpha); });
+  return true;
+}
+
 }  // namespace
 
 bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
                     const QRectF& target, const QTransform& t, BlitHold mayHold) {
   BlitJob job;
   const bool deferring = deferringPainter == &painter;
+  if (t.m12() != 0.0 || t.m21() != 0.0)
+    return blitTurned(painter, image, source, target, t, deferring);
   // Only opaque draws of images that outlive the flush are held back; any other draw is made now,
   // after what is held.
   const bool hold =

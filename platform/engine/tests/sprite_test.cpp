@@ -195,17 +195,22 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
 // QPainter draws, at every angle, for small and large targets, from a cell of a sheet (its
 // neighbours must never bleed in), mirrored, partly off the target, under a clip and at opacities.
 TEST(SpriteDrawing, TurnedFastPathMatchesQPainterPixelForPixel) {
-  QImage sheet(30, 22, QImage::Format_ARGB32_Premultiplied);
-  sheet.fill(qRgba(255, 0, 255, 255));  // shows if a draw samples outside its cell
-  {
+  // Around the cell: opaque magenta, which shows if a draw samples outside its cell, or clear
+  // texels, which a draw of the whole sheet skips.
+  const auto sheetOn = [](QRgb around) {
+    QImage sheet(30, 22, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(around);
     QPainter p(&sheet);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QRectF(2, 3, 24, 15), patternCell());
-  }
+    return sheet;
+  };
+  const QImage sheet = sheetOn(qRgba(255, 0, 255, 255)), clearSheet = sheetOn(0);
   struct Case {
     QRectF source;
     QSizeF size;
     double x, y, sx, sy, shear;
+    const QImage* image = nullptr;  // the magenta sheet unless given
   };
   const Case cases[] = {
       {{2, 3, 24, 15}, {24, 15}, 32, 30, 1, 1, 0},
@@ -215,6 +220,8 @@ TEST(SpriteDrawing, TurnedFastPathMatchesQPainterPixelForPixel) {
       {{5, 4, 9.5, 7.25}, {19, 14.5}, 30, 34, 1, 1, 0},
       {{2, 3, 24, 15}, {24, 15}, 58, 2, 2, 2, 0},
       {{2, 3, 24, 15}, {24, 15}, 30, 30, 1, 1, 0.4},
+      {{0, 0, 30, 22}, {30, 22}, 31, 29, 1, 1, 0, &clearSheet},
+      {{0.5, 1.5, 29, 20}, {14.5, 10}, 33.3, 28.8, 2, 2, 0, &clearSheet},
   };
   const QImage canvasImage = [] {
     QImage img(64, 60, QImage::Format_ARGB32_Premultiplied);
@@ -244,13 +251,14 @@ TEST(SpriteDrawing, TurnedFastPathMatchesQPainterPixelForPixel) {
                 const RectClipScope scope(p);
                 Paint paint;
                 paint.opacity = opacity;
-                Sprite(sheet, c.source).render(p, QRectF(QPointF(0, 0), c.size), paint);
+                Sprite(c.image ? *c.image : sheet, c.source)
+                    .render(p, QRectF(QPointF(0, 0), c.size), paint);
               }
               {
                 QPainter p(&reference);
                 place(p);
                 p.setOpacity(opacity);
-                p.drawImage(QRectF(QPointF(0, 0), c.size), sheet, c.source);
+                p.drawImage(QRectF(QPointF(0, 0), c.size), c.image ? *c.image : sheet, c.source);
               }
               int diff = 0;
               for (int y = 0; y < fast.height(); ++y)

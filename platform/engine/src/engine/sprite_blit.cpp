@@ -907,7 +907,25 @@ struct Corner {
 struct TurnedSteps {
   int dudx, dvdx, dudy, dvdy, u0, v0;
   QRect source;  // whole texels
+  // Texels outside it are clear; with a side on the source's edge, also every texel clamped to
+  // that side (`open*`).
+  QRect drawn;
+  bool openLeft, openRight, openTop, openBottom;
 };
+
+// Pixels [from, to) of a row whose 16.16 coordinate p = p0 + x * dp can fall on whole texels
+// [lo, hi], a pixel wider on each side for safety (the pixels there sample clear texels).
+void narrowTo(double p0, double dp, double lo, double hi, qint64& from, qint64& to) {
+  const double a = lo * 0x10000, b = (hi + 1) * 0x10000;
+  if (dp == 0) {
+    if (p0 < a || p0 >= b) to = from;
+    return;
+  }
+  double x0 = (a - p0) / dp, x1 = (b - p0) / dp;
+  if (x0 > x1) std::swap(x0, x1);
+  from = std::max(from, qint64(std::max(std::floor(x0) - 1, -1e15)));
+  to = std::min(to, qint64(std::min(std::ceil(x1) + 1, 1e15)));
+}
 
 template <class Blend>
 void turnedTrapezoid(QImage& dest, const QImage& image, const Corner& topLeft,
@@ -925,17 +943,24 @@ void turnedTrapezoid(QImage& dest, const QImage& image, const Corner& topLeft,
       qint64((topRight.x + (0.5 + double(fromY) - topRight.y) * rightSlope + 0.5) * 0x10000);
   const qint64 uMin = k.source.left(), uMax = k.source.right();
   const qint64 vMin = k.source.top(), vMax = k.source.bottom();
+  const double inf = 1e12;
+  const double uLo = k.openLeft ? -inf : k.drawn.left(), uHi = k.openRight ? inf : k.drawn.right();
+  const double vLo = k.openTop ? -inf : k.drawn.top(), vHi = k.openBottom ? inf : k.drawn.bottom();
   const uchar* srcBits = image.constBits();
   const qsizetype srcStride = image.bytesPerLine();
   uchar* destBits = dest.bits();
   const qsizetype destStride = dest.bytesPerLine();
   for (qint64 y = fromY; y < toY; ++y, xl += stepL, xr += stepR) {
-    const qint64 fromX = std::max<qint64>(xl >> 16, clip.left());
-    const qint64 toX = std::min<qint64>(xr >> 16, qint64(clip.right()) + 1);
+    qint64 fromX = std::max<qint64>(xl >> 16, clip.left());
+    qint64 toX = std::min<qint64>(xr >> 16, qint64(clip.right()) + 1);
+    const qint64 rowU = y * k.dudy + k.u0, rowV = y * k.dvdy + k.v0;
+    // Most of a turned sprite's quad is clear: only the pixels that can sample drawn texels.
+    narrowTo(double(rowU), k.dudx, uLo, uHi, fromX, toX);
+    narrowTo(double(rowV), k.dvdx, vLo, vHi, fromX, toX);
     if (fromX >= toX) continue;
     auto* out = reinterpret_cast<QRgb*>(destBits + destStride * y);
-    qint64 u = fromX * k.dudx + y * k.dudy + k.u0;
-    qint64 v = fromX * k.dvdx + y * k.dvdy + k.v0;
+    qint64 u = fromX * k.dudx + rowU;
+    qint64 v = fromX * k.dvdx + rowV;
     for (qint64 x = fromX; x < toX; ++x, u += k.dudx, v += k.dvdx) {
       const qint64 tu = std::clamp(u >> 16, uMin, uMax), tv = std::clamp(v >> 16, vMin, vMax);
       const QRgb texel = reinterpret_cast<const QRgb*>(srcBits + srcStride * tv)[tu];
@@ -985,6 +1010,23 @@ void drawTurned(QImage& dest, const QImage& image, const QRectF& source, const Q
   k.v0 = qCeil((0.5 * m21 + 0.5 * m22 + mdy) * 0x10000) - 1;
   const int x1 = qFloor(source.left()), y1 = qFloor(source.top());
   k.source = QRect(x1, y1, qCeil(source.right()) - x1, qCeil(source.bottom()) - y1);
+  if (!image.rect().contains(k.source)) return;  // left to Qt by the caller
+  const RowRuns& runs = runsOf(image, k.source);
+  int drawnLeft = INT_MAX, drawnRight = INT_MIN, drawnTop = INT_MAX, drawnBottom = INT_MIN;
+  for (int row = 0; row < k.source.height(); ++row) {
+    const int r0 = runs.rowStart[std::size_t(row)], r1 = runs.rowStart[std::size_t(row) + 1];
+    if (r0 == r1) continue;
+    drawnTop = std::min(drawnTop, row);
+    drawnBottom = row;
+    drawnLeft = std::min(drawnLeft, runs.runs[std::size_t(r0)].begin);
+    drawnRight = std::max(drawnRight, runs.runs[std::size_t(r1) - 1].end - 1);
+  }
+  if (drawnTop > drawnBottom) return;
+  k.drawn = QRect(QPoint(x1 + drawnLeft, y1 + drawnTop), QPoint(x1 + drawnRight, y1 + drawnBottom));
+  k.openLeft = k.drawn.left() == k.source.left();
+  k.openRight = k.drawn.right() == k.source.right();
+  k.openTop = k.drawn.top() == k.source.top();
+  k.openBottom = k.drawn.bottom() == k.source.bottom();
   if (c[1].y < c[3].y) {
     turnedTrapezoid(dest, image, c[0], c[1], c[0], c[3], c[0].y, c[1].y, k, clip, blend);
     turnedTrapezoid(dest, image, c[1], c[2], c[0], c[3], c[1].y, c[3].y, k, clip, blend);
@@ -1004,6 +1046,10 @@ bool blitTurned(QPainter& painter, const QImage& image, const QRectF& source, co
       source.isEmpty())
     return false;
   // Qt draws small targets another way, and any beyond its fixed-point range.
+  const int sx = qFloor(source.left()), sy = qFloor(source.top());
+  if (!image.rect().contains(
+          QRect(sx, sy, qCeil(source.right()) - sx, qCeil(source.bottom()) - sy)))
+    return false;
   const QRectF bounds = t.mapRect(target);
   if (bounds.width() < 16 || bounds.height() < 16 || bounds.width() > 0xffff ||
       bounds.height() > 0xffff)

@@ -281,6 +281,51 @@ TEST(SpriteDrawing, TurnedFastPathMatchesQPainterPixelForPixel) {
   EXPECT_FALSE(blitSpriteFast(p, sheet, QRectF(2, 3, 24, 15), QRectF(0, 0, 6, 4)));
 }
 
+// A turned draw repeated unchanged is drawn from kept samples: it must still match QPainter as
+// its opacity falls, and a new angle, a new place or an edited image must show at once.
+TEST(SpriteDrawing, RepeatedTurnedDrawFollowsOpacityAngleAndImage) {
+  QImage sheet(30, 22, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::transparent);
+  {
+    QPainter p(&sheet);
+    p.drawImage(QRectF(2, 3, 24, 15), patternCell());
+  }
+  struct Step {
+    double angle, x, opacity;
+    bool edit;  // repaint a texel of the image first
+  };
+  const Step steps[] = {{37, 30, 1, false},      {37, 30, 1, false},    {37, 30, 0.8, false},
+                        {37, 30, 0.42, false},   {37, 30, 0.1, false},  {52, 30, 0.42, false},
+                        {37, 31.5, 0.42, false}, {37, 30, 0.42, false}, {37, 30, 0.42, true},
+                        {37, 30, 1, false}};
+  for (const Step& step : steps) {
+    if (step.edit) sheet.setPixel(10, 8, qRgba(250, 250, 0, 255));
+    QImage fast(64, 60, QImage::Format_ARGB32_Premultiplied);
+    fast.fill(qRgba(30, 60, 90, 255));
+    QImage reference = fast;
+    const auto place = [&](QPainter& p) {
+      p.translate(step.x, 28);
+      p.rotate(step.angle);
+      p.scale(1.5, 1.5);
+    };
+    {
+      QPainter p(&fast);
+      place(p);
+      Paint paint;
+      paint.opacity = step.opacity;
+      Sprite(sheet, QRectF(0, 0, 30, 22)).render(p, QRectF(0, 0, 30, 22), paint);
+    }
+    {
+      QPainter p(&reference);
+      place(p);
+      p.setOpacity(step.opacity);
+      p.drawImage(QRectF(0, 0, 30, 22), sheet, QRectF(0, 0, 30, 22));
+    }
+    EXPECT_EQ(fast, reference) << "angle " << step.angle << " x " << step.x << " opacity "
+                               << step.opacity << " edit " << step.edit;
+  }
+}
+
 TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell) {
   QImage strip(4, 1, QImage::Format_ARGB32_Premultiplied);
   strip.setPixel(0, 0, qRgba(0, 200, 0, 255));

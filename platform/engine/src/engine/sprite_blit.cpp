@@ -927,8 +927,18 @@ void narrowTo(double p0, double dp, double lo, double hi, qint64& from, qint64& 
   to = std::min(to, qint64(std::min(std::ceil(x1) + 1, 1e15)));
 }
 
+// Where a turned draw writes: device pixel (x, y) is row(y)[x].
+struct PixelTarget {
+  uchar* bits;
+  qsizetype stride;
+  QPoint origin;  // the device pixel at `bits`
+  QRgb* row(qint64 y) const {
+    return reinterpret_cast<QRgb*>(bits + stride * (y - origin.y())) - origin.x();
+  }
+};
+
 template <class Blend>
-void turnedTrapezoid(QImage& dest, const QImage& image, const Corner& topLeft,
+void turnedTrapezoid(const PixelTarget& dest, const QImage& image, const Corner& topLeft,
                      const Corner& bottomLeft, const Corner& topRight, const Corner& bottomRight,
                      double topY, double bottomY, const TurnedSteps& k, const QRect& clip,
                      Blend blend) {
@@ -948,8 +958,6 @@ void turnedTrapezoid(QImage& dest, const QImage& image, const Corner& topLeft,
   const double vLo = k.openTop ? -inf : k.drawn.top(), vHi = k.openBottom ? inf : k.drawn.bottom();
   const uchar* srcBits = image.constBits();
   const qsizetype srcStride = image.bytesPerLine();
-  uchar* destBits = dest.bits();
-  const qsizetype destStride = dest.bytesPerLine();
   for (qint64 y = fromY; y < toY; ++y, xl += stepL, xr += stepR) {
     qint64 fromX = std::max<qint64>(xl >> 16, clip.left());
     qint64 toX = std::min<qint64>(xr >> 16, qint64(clip.right()) + 1);
@@ -958,7 +966,7 @@ void turnedTrapezoid(QImage& dest, const QImage& image, const Corner& topLeft,
     narrowTo(double(rowU), k.dudx, uLo, uHi, fromX, toX);
     narrowTo(double(rowV), k.dvdx, vLo, vHi, fromX, toX);
     if (fromX >= toX) continue;
-    auto* out = reinterpret_cast<QRgb*>(destBits + destStride * y);
+    QRgb* out = dest.row(y);
     qint64 u = fromX * k.dudx + rowU;
     qint64 v = fromX * k.dvdx + rowV;
     for (qint64 x = fromX; x < toX; ++x, u += k.dudx, v += k.dvdx) {
@@ -970,8 +978,8 @@ void turnedTrapezoid(QImage& dest, const QImage& image, const Corner& topLeft,
 }
 
 template <class Blend>
-void drawTurned(QImage& dest, const QImage& image, const QRectF& source, const QRectF& target,
-                const QTransform& t, const QRect& clip, Blend blend) {
+void drawTurned(const PixelTarget& dest, const QImage& image, const QRectF& source,
+                const QRectF& target, const QTransform& t, const QRect& clip, Blend blend) {
   enum { TL, TR, BR, BL };
   Corner c[4];
   c[TL].u = c[BL].u = source.left();
@@ -1038,6 +1046,85 @@ void drawTurned(QImage& dest, const QImage& image, const QRectF& source, const Q
   }
 }
 
+// A turned draw repeated unchanged (a fading afterimage holds still while its opacity falls):
+// its texels, sampled once, are kept with their runs, so later frames only blend the drawn
+// pixels. A draw is kept the second time it is seen; spinning pieces never are.
+struct TurnedKey {
+  qint64 image;
+  double source[4], target[4], matrix[6];
+  QRect clip;
+  bool operator==(const TurnedKey&) const = default;
+};
+struct TurnedKeyHash {
+  std::size_t operator()(const TurnedKey& k) const {
+    std::size_t h = std::hash<qint64>()(k.image);
+    for (const double* values : {k.source, k.target})
+      for (int i = 0; i < 4; ++i) h = h * 1000003u ^ std::hash<double>()(values[i]);
+    for (double v : k.matrix) h = h * 1000003u ^ std::hash<double>()(v);
+    return h;
+  }
+};
+struct TurnedSamples {
+  QRect box;  // device pixels
+  std::vector<QRgb> texels;
+  RowRuns runs;
+};
+
+constexpr std::size_t kMaxKeptTurnedBytes = std::size_t(32) << 20;
+constexpr std::size_t kMaxTurnedSightings = 4096;
+
+const TurnedSamples* keptTurnedSamples(const QImage& image, const QRectF& source,
+                                       const QRectF& target, const QTransform& t, const QRect& clip,
+                                       const QRectF& bounds) {
+  static std::unordered_map<TurnedKey, TurnedSamples, TurnedKeyHash> kept;
+  static std::unordered_map<TurnedKey, bool, TurnedKeyHash> seen;
+  static std::size_t bytes = 0;
+  const TurnedKey key{image.cacheKey(),
+                      {source.x(), source.y(), source.width(), source.height()},
+                      {target.x(), target.y(), target.width(), target.height()},
+                      {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()},
+                      clip};
+  if (auto it = kept.find(key); it != kept.end()) return &it->second;
+  if (seen.size() >= kMaxTurnedSightings) seen.clear();
+  if (seen.emplace(key, true).second) return nullptr;
+  // Room for the rounding of the quad's edges; the draw clips to it as to the device.
+  const QRect box = bounds.toAlignedRect().adjusted(-2, -2, 2, 2) & clip;
+  if (box.isEmpty()) return nullptr;
+  TurnedSamples samples;
+  samples.box = box;
+  samples.texels.assign(std::size_t(box.width()) * std::size_t(box.height()), 0);
+  const PixelTarget into{reinterpret_cast<uchar*>(samples.texels.data()), box.width() * 4,
+                         box.topLeft()};
+  drawTurned(into, image, source, target, t, box, [](QRgb s, QRgb) { return s; });
+  samples.runs = PixelRuns::of(samples.texels.data(), box.width(), box.height(), box.width());
+  const std::size_t size = samples.texels.size() * 4;
+  if (bytes + size > kMaxKeptTurnedBytes) {
+    kept.clear();
+    bytes = 0;
+  }
+  bytes += size;
+  return &kept.emplace(key, std::move(samples)).first->second;
+}
+
+void drawKeptTurned(const PixelTarget& dest, const TurnedSamples& kept, uint alpha) {
+  const QRect& box = kept.box;
+  for (int j = 0; j < box.height(); ++j) {
+    const int r0 = kept.runs.rowStart[std::size_t(j)], r1 = kept.runs.rowStart[std::size_t(j) + 1];
+    if (r0 == r1) continue;
+    QRgb* out = dest.row(box.top() + j) + box.left();
+    const QRgb* in = kept.texels.data() + std::size_t(j) * std::size_t(box.width());
+    for (int r = r0; r < r1; ++r) {
+      const Run& run = kept.runs.runs[std::size_t(r)];
+      if (alpha == 255 && run.opaque)
+        copyPixels(out + run.begin, in + run.begin, run.end - run.begin);
+      else if (alpha == 255)
+        for (int x = run.begin; x < run.end; ++x) out[x] = blendOver(in[x], out[x]);
+      else
+        for (int x = run.begin; x < run.end; ++x) out[x] = blendOver(in[x], out[x], alpha);
+    }
+  }
+}
+
 // Whether Qt would take this turned draw down its own fixed-point path; false leaves it to Qt.
 bool blitTurned(QPainter& painter, const QImage& image, const QRectF& source, const QRectF& target,
                 const QTransform& t, bool deferring) {
@@ -1060,12 +1147,17 @@ bool blitTurned(QPainter& painter, const QImage& image, const QRectF& source, co
   if (!checkPainter(painter, dest, clip, alpha)) return false;
   if (deferring) DeferredBlits::flush();
   if (clip.isEmpty() || alpha == 0) return true;
-  if (painter.opacity() >= 1.0)
-    drawTurned(*dest, image, source, target, t, clip,
+  const PixelTarget device{dest->bits(), dest->bytesPerLine(), QPoint(0, 0)};
+  const TurnedSamples* kept = keptTurnedSamples(image, source, target, t, clip, bounds);
+  if (kept) {
+    drawKeptTurned(device, *kept, alpha);
+  } else if (painter.opacity() >= 1.0) {
+    drawTurned(device, image, source, target, t, clip,
                [](QRgb s, QRgb d) { return blendOver(s, d); });
-  else
-    drawTurned(*dest, image, source, target, t, clip,
+  } else {
+    drawTurned(device, image, source, target, t, clip,
                [alpha](QRgb s, QRgb d) { return blendOver(s, d, alpha); });
+  }
   return true;
 }
 

@@ -1047,8 +1047,8 @@ void drawTurned(const PixelTarget& dest, const QImage& image, const QRectF& sour
 }
 
 // A turned draw repeated unchanged (a fading afterimage holds still while its opacity falls):
-// its texels, sampled once, are kept with their runs, so later frames only blend the drawn
-// pixels. A draw is kept the second time it is seen; spinning pieces never are.
+// its texels, sampled once, are kept with each row's drawn stretch, so later frames only walk
+// those. A draw is kept the second time it is seen; spinning pieces never are.
 struct TurnedKey {
   qint64 image;
   double source[4], target[4], matrix[6];
@@ -1065,9 +1065,9 @@ struct TurnedKeyHash {
   }
 };
 struct TurnedSamples {
-  QRect box;  // device pixels
-  std::vector<QRgb> texels;
-  RowRuns runs;
+  QRect box;                              // device pixels
+  std::vector<QRgb> texels;               // each row's drawn stretch, one after another
+  std::vector<std::pair<int, int>> rows;  // the columns of each row's stretch
 };
 
 constexpr std::size_t kMaxKeptTurnedBytes = std::size_t(32) << 20;
@@ -1090,14 +1090,33 @@ const TurnedSamples* keptTurnedSamples(const QImage& image, const QRectF& source
   // Room for the rounding of the quad's edges; the draw clips to it as to the device.
   const QRect box = bounds.toAlignedRect().adjusted(-2, -2, 2, 2) & clip;
   if (box.isEmpty()) return nullptr;
+  // Sampled into a scratch that keeps its pages: fresh pages for every afterimage cost more
+  // than the sampling.
+  static std::vector<QRgb> scratch;
+  const std::size_t area = std::size_t(box.width()) * std::size_t(box.height());
+  if (scratch.size() < area) scratch.resize(area);
+  std::fill_n(scratch.begin(), area, 0);
+  const PixelTarget into{reinterpret_cast<uchar*>(scratch.data()), box.width() * 4, box.topLeft()};
+  drawTurned(into, image, source, target, t, box, [](QRgb s, QRgb) { return s; });
   TurnedSamples samples;
   samples.box = box;
-  samples.texels.assign(std::size_t(box.width()) * std::size_t(box.height()), 0);
-  const PixelTarget into{reinterpret_cast<uchar*>(samples.texels.data()), box.width() * 4,
-                         box.topLeft()};
-  drawTurned(into, image, source, target, t, box, [](QRgb s, QRgb) { return s; });
-  samples.runs = PixelRuns::of(samples.texels.data(), box.width(), box.height(), box.width());
-  const std::size_t size = samples.texels.size() * 4;
+  samples.rows.resize(std::size_t(box.height()));
+  std::size_t drawn = 0;
+  for (int j = 0; j < box.height(); ++j) {
+    const QRgb* row = scratch.data() + std::size_t(j) * std::size_t(box.width());
+    int b = 0, e = box.width();
+    while (b < e && row[b] == 0) ++b;
+    while (e > b && row[e - 1] == 0) --e;
+    samples.rows[std::size_t(j)] = {b, e};
+    drawn += std::size_t(e - b);
+  }
+  samples.texels.reserve(drawn);
+  for (int j = 0; j < box.height(); ++j) {
+    const auto [b, e] = samples.rows[std::size_t(j)];
+    const QRgb* row = scratch.data() + std::size_t(j) * std::size_t(box.width());
+    samples.texels.insert(samples.texels.end(), row + b, row + e);
+  }
+  const std::size_t size = samples.texels.size() * 4 + samples.rows.size() * 8;
   if (bytes + size > kMaxKeptTurnedBytes) {
     kept.clear();
     bytes = 0;
@@ -1108,20 +1127,20 @@ const TurnedSamples* keptTurnedSamples(const QImage& image, const QRectF& source
 
 void drawKeptTurned(const PixelTarget& dest, const TurnedSamples& kept, uint alpha) {
   const QRect& box = kept.box;
+  const QRgb* in = kept.texels.data();
   for (int j = 0; j < box.height(); ++j) {
-    const int r0 = kept.runs.rowStart[std::size_t(j)], r1 = kept.runs.rowStart[std::size_t(j) + 1];
-    if (r0 == r1) continue;
-    QRgb* out = dest.row(box.top() + j) + box.left();
-    const QRgb* in = kept.texels.data() + std::size_t(j) * std::size_t(box.width());
-    for (int r = r0; r < r1; ++r) {
-      const Run& run = kept.runs.runs[std::size_t(r)];
-      if (alpha == 255 && run.opaque)
-        copyPixels(out + run.begin, in + run.begin, run.end - run.begin);
-      else if (alpha == 255)
-        for (int x = run.begin; x < run.end; ++x) out[x] = blendOver(in[x], out[x]);
-      else
-        for (int x = run.begin; x < run.end; ++x) out[x] = blendOver(in[x], out[x], alpha);
+    const auto [b, e] = kept.rows[std::size_t(j)];
+    if (b == e) continue;
+    QRgb* out = dest.row(box.top() + j) + box.left() + b;
+    const int n = e - b;
+    if (alpha == 255) {
+      for (int x = 0; x < n; ++x)
+        if (const QRgb texel = in[x]) out[x] = blendOver(texel, out[x]);
+    } else {
+      for (int x = 0; x < n; ++x)
+        if (const QRgb texel = in[x]) out[x] = blendOver(texel, out[x], alpha);
     }
+    in += n;
   }
 }
 

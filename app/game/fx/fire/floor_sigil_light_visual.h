@@ -26,6 +26,9 @@ class FloorSigilLightVisual : public SpriteAnimationComponent {
   bool rendersDeferrable() const override { return false; }
 
  private:
+  // The revealed light from a kept picture; false (nothing drawn) where the painter needs the
+  // general path.
+  bool drawRevealed(QPainter& painter, double pulse) const;
   QColor color_;
   double time_ = 0;
 };

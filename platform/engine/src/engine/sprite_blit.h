@@ -6,7 +6,9 @@
 // transparent texels cost nothing and opaque ones are plain stores. The result equals QPainter's
 // nearest-neighbour drawImage (a target pixel takes the texel under its centre), except that a draw
 // placed exactly on a half pixel and cut by the target's edge may start one pixel row or column
-// apart from Qt's.
+// apart from Qt's. Turned (rotated, sheared) draws of targets 16 pixels or more across follow
+// Qt's fixed-point transform path pixel for pixel, and one repeated unchanged (an afterimage
+// fading in place) is sampled once and kept.
 
 #include <QImage>
 #include <QPainter>

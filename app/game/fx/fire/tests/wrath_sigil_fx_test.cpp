@@ -1,10 +1,14 @@
 // The wrath sigil (reveal, rest, fade, burn-out), the spark storm's halves and end, the jump's
-// landing, and the floor sigil light's reveal and pulse.
+// landing, and the floor sigil light's reveal, pulse and kept picture.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 
 #include "engine/game.h"
+#include "engine/sprite.h"
 #include "fx/fire/floor_sigil_light_visual.h"
 #include "fx/fire/wrath_sigil_fx.h"
 #include "fx/tests/fx_test_support.h"
@@ -171,6 +175,132 @@ TEST(FloorSigilLight, RevealsFromNothingAndPulsesDownToThreeQuarters) {
   EXPECT_NEAR(light->revealProgress(), 1, 1e-9);
   EXPECT_GT(full, 0);
   EXPECT_NEAR(double(low) / full, 0.75, 0.03);
+}
+
+}  // namespace
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+
+// A cell of varied colours, part of it translucent and part clear.
+QImage patternedCell(int hue) {
+  QImage cell(32, 32, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const int alpha = y < 8 ? 0 : y < 16 ? 40 + 6 * x : 255;
+      cell.setPixel(
+          x, y,
+          qPremultiply(QColor::fromHsv((hue + 11 * x + 7 * y) % 360, 200, 230, alpha).rgba()));
+    }
+  return cell;
+}
+
+QImage stage() {
+  QImage img(160, 120, QImage::Format_ARGB32_Premultiplied);
+  img.fill(QColor(90, 60, 140));
+  return img;
+}
+
+// The light drawn over a dusky stage with its top-left corner at `corner`, scaled by (sx, 1).
+// Under a clip the painter cannot vouch for, the light takes the direct draw: the reference.
+QImage drawLight(FloorSigilLightVisual& light, QPointF corner, double sx, bool direct,
+                 QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+  QImage img = stage().convertToFormat(format);
+  {
+    QPainter p(&img);
+    if (direct) p.setClipRect(img.rect());
+    p.translate(corner);
+    p.scale(sx, 1);
+    light.render(p);
+  }
+  return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+int largestChannelGap(const QImage& a, const QImage& b) {
+  int gap = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      gap = std::max({gap, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return gap;
+}
+
+TEST(FloorSigilLight, RevealedLightMatchesTheDirectDrawPixelForPixel) {
+  struct Case {
+    const char* name;
+    QSizeF size;
+    double sx;
+    QPointF corner;
+    double at;  // seconds: the pulse's strength
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+  };
+  const Case cases[] = {
+      {"twice the cell, full strength", {64, 64}, 1, {40, 30}, 1.6},
+      {"wide and flat, weakest pulse", {96, 40}, 1, {30, 50}, 2.4},
+      {"mirrored", {96, 40}, -1, {130, 50}, 2.0},
+      {"shrunk below the cell", {24, 20}, 1, {10, 10}, 1.0},
+      {"past the image's edge", {96, 64}, 1, {100, 90}, 1.6},
+      {"on an opaque surface", {96, 40}, 1, {30, 50}, 2.2, QImage::Format_RGB32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game game;
+    auto* light = game.add(std::make_unique<FloorSigilLightVisual>(
+        SpriteAnimation::uniform({Sprite(patternedCell(0))}, 0.1, Loop::Yes), QColor(255, 140, 40),
+        c.size));
+    while (light->time() + 1e-9 < c.at) game.tick(0.05);
+    const QImage kept = drawLight(*light, c.corner, c.sx, false, c.format);
+    const QImage direct = drawLight(*light, c.corner, c.sx, true, c.format);
+    EXPECT_GT(largestChannelGap(kept, stage()), 40);
+    EXPECT_EQ(largestChannelGap(kept, direct), 0);
+  }
+}
+
+TEST(FloorSigilLight, FractionalCornerDrawsAsAtTheNearestWholePixel) {
+  Game game;
+  auto* light = game.add(std::make_unique<FloorSigilLightVisual>(
+      SpriteAnimation::uniform({Sprite(patternedCell(0))}, 0.1, Loop::Yes), QColor(80, 200, 255),
+      QSizeF(64, 48)));
+  while (light->time() < 1) game.tick(0.05);
+  for (const QPointF corner : {QPointF(40.3, 30.45), QPointF(39.6, 29.7)})
+    EXPECT_EQ(largestChannelGap(drawLight(*light, corner, 1, false),
+                                drawLight(*light, QPointF(40, 30), 1, true)),
+              0);
+}
+
+// The kept pictures follow the animation's cell, the colour and the size.
+TEST(FloorSigilLight, KeptLightFollowsCellColourAndSize) {
+  Game game;
+  QImage sheet(64, 32, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::transparent);
+  {
+    QPainter p(&sheet);
+    p.drawImage(0, 0, patternedCell(0));
+    p.drawImage(32, 0, patternedCell(180));
+  }
+  const SpriteSheet cells(sheet, 32);
+  auto* warm = game.add(std::make_unique<FloorSigilLightVisual>(
+      cells.animation(0, 2, 0.2, Loop::Yes), QColor(255, 140, 40), QSizeF(64, 48)));
+  auto* cold = game.add(std::make_unique<FloorSigilLightVisual>(
+      cells.animation(0, 2, 0.2, Loop::Yes), QColor(40, 140, 255), QSizeF(64, 48)));
+  auto* wide = game.add(std::make_unique<FloorSigilLightVisual>(
+      cells.animation(0, 2, 0.2, Loop::Yes), QColor(255, 140, 40), QSizeF(96, 48)));
+  std::vector<QImage> seen;
+  for (int step = 0; step < 3; ++step) {  // cells A, B, A
+    while (warm->time() + 1e-9 < 1.0 + 0.2 * step) game.tick(0.05);
+    for (auto* light : {warm, cold, wide}) {
+      const QImage kept = drawLight(*light, QPointF(20, 20), 1, false);
+      EXPECT_EQ(largestChannelGap(kept, drawLight(*light, QPointF(20, 20), 1, true)), 0)
+          << "step " << step;
+      seen.push_back(kept);
+    }
+  }
+  EXPECT_NE(seen[0], seen[3]);  // the second cell shows
+  EXPECT_NE(seen[0], seen[1]);  // so does the other colour
+  EXPECT_NE(seen[0], seen[2]);  // and the other size
 }
 
 }  // namespace

@@ -306,3 +306,33 @@ TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
   EXPECT_EQ(AnimeFocusLines::spareImages(), 0);
   EXPECT_EQ(next->image().constBits(), pixels) << "the cut copy drew into the same memory";
 }
+
+// Lines in a view smaller than a spare (the letterbox closing) draw into the spare's pixels, the
+// same pixels as in fresh images, and hand the spare back whole when they go.
+TEST(AnimeFocusLines, SmallerViewsBorrowALargerSpare) {
+  auto play = [](bool spareAtHand) {
+    AnimeFocusLines::reserveImages(spareAtHand ? QSize(160, 90) : QSize(10, 10));
+    AnimeFocusLines::reserveImages(spareAtHand ? QSize(160, 90) : QSize(10, 10));
+    seedCinematicRandom(9);
+    Scene scene(QSizeF(300, 150));  // 150 x 75 texels
+    FramedFighter* fighter =
+        scene.game.addNew<FramedFighter>(QPointF(40, 140), QSizeF(40, 80), false);
+    FocusLinesOptions options;
+    options.occluders = [&] { return std::vector<PositionComponent*>{fighter}; };
+    auto* lines = scene.add(0.5, 2, options);
+    scene.game.tick(0.2);
+    const QImage first = scene.draw(*lines);
+    EXPECT_EQ(AnimeFocusLines::spareImages(), spareAtHand ? 0 : 2);
+    fighter->setPosition(QPointF(90, 140));  // the cut moves: the copy is made again
+    const QImage moved = scene.draw(*lines);
+    EXPECT_NE(moved, first);
+    scene.game.tick(0.4);  // past its end
+    EXPECT_FALSE(mounted(scene.game, lines));
+    EXPECT_EQ(AnimeFocusLines::spareImages(), 2);
+    return std::pair{first, moved};
+  };
+  const auto borrowed = play(true);
+  const auto fresh = play(false);
+  EXPECT_EQ(borrowed.first, fresh.first);
+  EXPECT_EQ(borrowed.second, fresh.second);
+}

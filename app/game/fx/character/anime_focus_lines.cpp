@@ -250,7 +250,11 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
   // occluders the shown image is these very pixels, let go of here.
   if (image_.constBits() == lines_.constBits()) image_ = QImage();
   QImage image = std::move(lines_);
-  if (image.size() != QSize(w, h) || !image.isDetached()) image = focusLinesImage(QSize(w, h));
+  if (image.size() != QSize(w, h) || !image.isDetached()) {
+    // Kept rather than freed: the next size may fit in it.
+    keepFocusLinesSpare(std::move(image));
+    image = focusLinesImage(QSize(w, h));
+  }
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
@@ -324,8 +328,10 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
   }
   QImage image = std::move(image_);
   if (image.size() != lines_.size() || !image.isDetached() ||
-      image.constBits() == lines_.constBits())
+      image.constBits() == lines_.constBits()) {
+    if (image.constBits() != lines_.constBits()) keepFocusLinesSpare(std::move(image));
     image = focusLinesImage(lines_.size());
+  }
   // Either may be a larger spare's pixels, rows further apart than their width.
   if (image.bytesPerLine() == lines_.bytesPerLine()) {
     std::memcpy(image.bits(), lines_.constBits(), std::size_t(lines_.sizeInBytes()));

@@ -403,9 +403,12 @@ void BM_ComboCinematics(benchmark::State& state) {
     // The same streaks, focus lines and particles on every run, so runs compare.
     seedCinematicRandom(25);
     RecordingBattleAudio audio;
+    // The cinematics' wall clock. The scene's own is never advanced: with no log left it would
+    // end the battle (a K.O.) once its end-of-log wait ran out, while a combo plays mid-battle.
     FakeWallTimers timers;
-    BattleSetup setup =
-        standingBattle(Species::badger, Species::otter, QStringLiteral("volcano"), audio, timers);
+    FakeWallTimers sceneTimers;
+    BattleSetup setup = standingBattle(Species::badger, Species::otter, QStringLiteral("volcano"),
+                                       audio, sceneTimers);
     setup.p1Fighter->id = "left";
     setup.p2Fighter->id = "right";
     // The chain's combination sits in the badger's loop, so the battle's preload and warm-up

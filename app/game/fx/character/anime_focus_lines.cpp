@@ -26,7 +26,10 @@ double uniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }
 
-// Images of lines that left, kept for the next lines (at most two: the rays and their cut copy).
+// Images of lines that left, kept for the next lines: the rays and their cut copy, at the two
+// texel sizes a cut-in chain's lines draw at.
+constexpr std::size_t kMaxSpares = 4;
+
 std::vector<QImage>& focusLinesSpares() {
   static std::vector<QImage> spares;
   return spares;
@@ -44,7 +47,7 @@ void keepFocusLinesSpare(QImage image) {
   // A lent image returns its spare by itself once it is gone.
   if (std::ranges::find(lentFocusLinesPixels(), image.constBits()) != lentFocusLinesPixels().end())
     return;
-  if (spares.size() >= 2) spares.erase(spares.begin());
+  if (spares.size() >= kMaxSpares) spares.erase(spares.begin());
   spares.push_back(std::move(image));
 }
 
@@ -179,6 +182,10 @@ void AnimeFocusLines::reserveImages(QSize texels) {
 
 int AnimeFocusLines::spareImages() {
   return int(focusLinesSpares().size());
+}
+
+void AnimeFocusLines::dropSpareImages() {
+  focusLinesSpares().clear();
 }
 
 void AnimeFocusLines::onRemove() {

@@ -69,7 +69,8 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   // Makes ready (memory touched) the two images lines of this texel size draw into, so that the
   // first lines of a battle do not wait on fresh memory; lines that leave hand theirs back.
   static void reserveImages(QSize texels);
-  static int spareImages();  // tests
+  static int spareImages();       // tests
+  static void dropSpareImages();  // tests
 
   void onMount() override;
   void onRemove() override;

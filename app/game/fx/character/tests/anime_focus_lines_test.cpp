@@ -281,8 +281,20 @@ TEST(AnimeFocusLines, RecutsOnlyWhenAnOccluderChanges) {
   EXPECT_TRUE(clearIn(40, 60));
 }
 
-// Lines that leave hand their images to the next lines of the same size; at most two are kept.
+// Two images are reserved per texel size, and four kept in all.
+TEST(AnimeFocusLines, SparesAreTwoPerSizeAndFourInAll) {
+  AnimeFocusLines::dropSpareImages();
+  AnimeFocusLines::reserveImages(QSize(160, 90));
+  AnimeFocusLines::reserveImages(QSize(240, 135));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 4) << "both sizes kept";
+  AnimeFocusLines::reserveImages(QSize(80, 45));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 4) << "the oldest made room";
+  AnimeFocusLines::dropSpareImages();
+}
+
+// Lines that leave hand their images to the next lines of the same size.
 TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
+  AnimeFocusLines::dropSpareImages();
   AnimeFocusLines::reserveImages(QSize(160, 90));
   AnimeFocusLines::reserveImages(QSize(160, 90));
   EXPECT_EQ(AnimeFocusLines::spareImages(), 2) << "reserving twice keeps two";
@@ -311,6 +323,7 @@ TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
 // same pixels as in fresh images, and hand the spare back whole when they go.
 TEST(AnimeFocusLines, SmallerViewsBorrowALargerSpare) {
   auto play = [](bool spareAtHand) {
+    AnimeFocusLines::dropSpareImages();
     AnimeFocusLines::reserveImages(spareAtHand ? QSize(160, 90) : QSize(10, 10));
     AnimeFocusLines::reserveImages(spareAtHand ? QSize(160, 90) : QSize(10, 10));
     seedCinematicRandom(9);
@@ -328,7 +341,8 @@ TEST(AnimeFocusLines, SmallerViewsBorrowALargerSpare) {
     EXPECT_NE(moved, first);
     scene.game.tick(0.4);  // past its end
     EXPECT_FALSE(mounted(scene.game, lines));
-    EXPECT_EQ(AnimeFocusLines::spareImages(), 2);
+    // Handed back whole; fresh images join the two small spares.
+    EXPECT_EQ(AnimeFocusLines::spareImages(), spareAtHand ? 2 : 4);
     return std::pair{first, moved};
   };
   const auto borrowed = play(true);

@@ -31,6 +31,7 @@
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
 #include "fx/character/anime_focus_lines.h"
+#include "fx/character/cinematic_random.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -399,10 +400,15 @@ BENCHMARK(BM_BattleFirst1200Frames)
 // frames from the intro's start to 0.5 s after the chain's end.
 void BM_ComboCinematics(benchmark::State& state) {
   for (auto _ : state) {
+    // The same streaks, focus lines and particles on every run, so runs compare.
+    seedCinematicRandom(25);
     RecordingBattleAudio audio;
+    // The cinematics' wall clock. The scene's own is never advanced: with no log left it would
+    // end the battle (a K.O.) once its end-of-log wait ran out, while a combo plays mid-battle.
     FakeWallTimers timers;
-    BattleSetup setup =
-        standingBattle(Species::badger, Species::otter, QStringLiteral("volcano"), audio, timers);
+    FakeWallTimers sceneTimers;
+    BattleSetup setup = standingBattle(Species::badger, Species::otter, QStringLiteral("volcano"),
+                                       audio, sceneTimers);
     setup.p1Fighter->id = "left";
     setup.p2Fighter->id = "right";
     // The chain's combination sits in the badger's loop, so the battle's preload and warm-up
@@ -445,6 +451,8 @@ void BM_ComboCinematics(benchmark::State& state) {
     // CLOCK_MONOTONIC` (perf report --time START,END).
     const QByteArray slowEnv = qgetenv("GRIVVET_SLOW_FRAME_MS");
     const double slowMs = slowEnv.isEmpty() ? -1 : slowEnv.toDouble();
+    // GRIVVET_BENCH_FRAMES=<dir>: every sixth frame as a PNG, to look at what the row drew.
+    const QString framesDir = QString::fromUtf8(qgetenv("GRIVVET_BENCH_FRAMES"));
     auto monotonicSeconds = [] {
       timespec t{};
       clock_gettime(CLOCK_MONOTONIC, &t);
@@ -471,6 +479,9 @@ void BM_ComboCinematics(benchmark::State& state) {
       p.cpuFrames.push_back(threadCpuMs() - c0);
       p.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       p.entryAt.push_back(0);
+      if (!framesDir.isEmpty() && i % 6 == 0)
+        host.image().save(
+            QStringLiteral("%1/combo_%2.png").arg(framesDir).arg(i, 4, 10, QLatin1Char('0')));
       if (slowMs >= 0 && (p.cpuFrames.back() > slowMs || p.frames.back() > slowMs)) {
         const char* phase = !chain ? "intro" : tail < 0 ? "chain" : "tail";
         const int since = !chain ? i : i - chainFrom;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -172,6 +174,95 @@ TEST(ScaledBlit, RowSpansSkipOnlyClearTexels) {
       }
       EXPECT_EQ(whole, spanned) << (wide ? "wide " : "") << i;
     }
+// Screen and Multiply draws, clipped or not, mirrored or not, under translation alone (the
+// engine rasterizes those) and under scale (it rounds their corners): QPainter's pixels exactly.
+TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {
+  struct Composed {
+    std::string name;
+    QSize image;
+    QRectF target;
+    QTransform transform;
+    std::optional<QRectF> clip;
+    double opacity = 1;
+  };
+  std::vector<Composed> all = {
+      {"translated, fractional 1.7", QSize(13, 11), QRectF(1.3, 2.6, 13 * 1.7, 11 * 1.7), {}, {}},
+      {"scaled 1.5", QSize(10, 8), QRectF(2, 3, 10.5, 8.4), QTransform::fromScale(1.5, 1.5), {}},
+      {"mirrored",
+       QSize(12, 9),
+       QRectF(0, 0, 20.6, 14.3),
+       QTransform::fromTranslate(40.4, 5.2).scale(-1, 1),
+       {}},
+      {"rising (vertical scale)",
+       QSize(12, 9),
+       QRectF(-10.3, -30, 20.6, 30),
+       QTransform::fromTranslate(30.2, 44).scale(1, 0.37),
+       {}},
+      {"minified", QSize(40, 40), QRectF(5.2, 4.9, 22.4, 22.4), {}, {}},
+      {"clipped", QSize(10, 16), QRectF(4.4, -6.3, 30.2, 48.1), {}, QRectF(3.3, 7.6, 27.7, 20.2)},
+      {"clipped and mirrored", QSize(10, 16), QRectF(4.4, -6.3, 30.2, 48.1),
+       QTransform::fromTranslate(50, 0).scale(-1, 1), QRectF(2.8, 7.5, 27.7, 20.5)},
+      {"faded 0.35", QSize(7, 5), QRectF(10.5, 2.5, 21, 15), {}, {}, 0.35},
+  };
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> pos(-20, 70), size(2, 60), unit(0, 1);
+  for (int i = 0; i < 200; ++i) {
+    const QRectF r(pos(rng), pos(rng), size(rng), size(rng));
+    QTransform t;
+    if (i % 3 == 1)
+      t = QTransform::fromTranslate(pos(rng), pos(rng))
+              .scale(0.3 + 2 * unit(rng), 0.3 + 2 * unit(rng));
+    if (i % 3 == 2) t = QTransform::fromTranslate(64, 0).scale(-1, 1);
+    std::optional<QRectF> clip;
+    if (i % 2) clip = QRectF(pos(rng), pos(rng), size(rng), size(rng));
+    all.push_back({"random", QSize(2 + int(rng() % 20), 2 + int(rng() % 20)), r, t, clip,
+                   i % 4 == 1 ? 0.05 + 0.9 * unit(rng) : 1.0});
+  }
+  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Multiply})
+    for (const bool wide : {true, false})
+      for (const Composed& c : all) {
+        detail::setScaledBlitWideVectors(wide);
+        SCOPED_TRACE(::testing::Message()
+                     << (mode == QPainter::CompositionMode_Screen ? "screen, " : "multiply, ")
+                     << (wide ? "wide vectors, " : "") << c.name << " opacity " << c.opacity << " "
+                     << c.target.x() << "," << c.target.y() << " " << c.target.width() << "x"
+                     << c.target.height());
+        if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity()) continue;
+        const QImage image = randomImage(c.image.width(), c.image.height(), 13);
+        QImage viaPainter = background(), direct = background();
+        {
+          QPainter p(&viaPainter);
+          p.setTransform(c.transform);
+          p.setOpacity(c.opacity);
+          p.setCompositionMode(mode);
+          if (c.clip) p.setClipRect(*c.clip);
+          p.drawImage(c.target, image, QRectF(image.rect()));
+        }
+        {
+          QPainter p(&direct);
+          p.setTransform(c.transform);
+          p.setOpacity(c.opacity);
+          p.setCompositionMode(mode);
+          ASSERT_TRUE(
+              blitImageScaledNearestBlended(p, c.target, image, c.clip ? &*c.clip : nullptr));
+        }
+        // The engine composes these modes at 16 bits a channel: a level apart where it rounds.
+        const auto apart = [](QRgb a, QRgb b) {
+          for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 1) return true;
+          return false;
+        };
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < direct.height(); ++y)
+          for (int x = 0; x < direct.width(); ++x)
+            if (apart(test::px(direct, x, y), test::px(viaPainter, x, y)) && differing++ == 0) {
+              firstX = x;
+              firstY = y;
+            }
+        EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ") " << std::hex
+                                << test::px(direct, firstX, firstY) << " vs "
+                                << test::px(viaPainter, firstX, firstY);
+      }
   detail::setScaledBlitWideVectors(true);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -25,20 +26,40 @@ double uniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }
 
-// Images of lines that left, kept for the next lines (at most two: the rays and their cut copy).
+// Images of lines that left, kept for the next lines: the rays and their cut copy, at the two
+// texel sizes a cut-in chain's lines draw at.
+constexpr std::size_t kMaxSpares = 4;
+
 std::vector<QImage>& focusLinesSpares() {
   static std::vector<QImage> spares;
   return spares;
 }
 
+// The pixels of spares lent out as smaller images; they come back when those images go.
+std::vector<const uchar*>& lentFocusLinesPixels() {
+  static std::vector<const uchar*> lent;
+  return lent;
+}
+
 void keepFocusLinesSpare(QImage image) {
   auto& spares = focusLinesSpares();
   if (image.isNull() || !image.isDetached()) return;
-  if (spares.size() >= 2) spares.erase(spares.begin());
+  // A lent image returns its spare by itself once it is gone.
+  if (std::ranges::find(lentFocusLinesPixels(), image.constBits()) != lentFocusLinesPixels().end())
+    return;
+  if (spares.size() >= kMaxSpares) spares.erase(spares.begin());
   spares.push_back(std::move(image));
 }
 
-// A spare of the size, else a new image.
+void returnLentSpare(void* info) {
+  std::unique_ptr<QImage> spare(static_cast<QImage*>(info));
+  std::erase(lentFocusLinesPixels(), spare->constBits());
+  keepFocusLinesSpare(std::move(*spare));
+}
+
+// A spare of the size, else a larger spare's pixels lent as an image of the size, else a new
+// image. The view the lines fill shrinks while the letterbox closes and opens: fresh memory for
+// each of those sizes cost a page fault per page, more than the drawing.
 QImage focusLinesImage(QSize size) {
   auto& spares = focusLinesSpares();
   for (auto it = spares.begin(); it != spares.end(); ++it)
@@ -46,6 +67,16 @@ QImage focusLinesImage(QSize size) {
       QImage image = std::move(*it);
       spares.erase(it);
       return image;
+    }
+  for (auto it = spares.begin(); it != spares.end(); ++it)
+    if (it->width() >= size.width() && it->height() >= size.height()) {
+      auto spare = std::make_unique<QImage>(std::move(*it));
+      spares.erase(it);
+      uchar* pixels = spare->bits();
+      const qsizetype stride = spare->bytesPerLine();
+      lentFocusLinesPixels().push_back(pixels);
+      return QImage(pixels, size.width(), size.height(), stride,
+                    QImage::Format_ARGB32_Premultiplied, returnLentSpare, spare.release());
     }
   return QImage(size, QImage::Format_ARGB32_Premultiplied);
 }
@@ -153,6 +184,10 @@ int AnimeFocusLines::spareImages() {
   return int(focusLinesSpares().size());
 }
 
+void AnimeFocusLines::dropSpareImages() {
+  focusLinesSpares().clear();
+}
+
 void AnimeFocusLines::onRemove() {
   if (image_.constBits() == lines_.constBits()) image_ = QImage();
   keepFocusLinesSpare(std::exchange(lines_, QImage()));
@@ -222,7 +257,11 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
   // occluders the shown image is these very pixels, let go of here.
   if (image_.constBits() == lines_.constBits()) image_ = QImage();
   QImage image = std::move(lines_);
-  if (image.size() != QSize(w, h) || !image.isDetached()) image = focusLinesImage(QSize(w, h));
+  if (image.size() != QSize(w, h) || !image.isDetached()) {
+    // Kept rather than freed: the next size may fit in it.
+    keepFocusLinesSpare(std::move(image));
+    image = focusLinesImage(QSize(w, h));
+  }
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
@@ -296,9 +335,18 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
   }
   QImage image = std::move(image_);
   if (image.size() != lines_.size() || !image.isDetached() ||
-      image.constBits() == lines_.constBits())
+      image.constBits() == lines_.constBits()) {
+    if (image.constBits() != lines_.constBits()) keepFocusLinesSpare(std::move(image));
     image = focusLinesImage(lines_.size());
-  std::memcpy(image.bits(), lines_.constBits(), std::size_t(lines_.sizeInBytes()));
+  }
+  // Either may be a larger spare's pixels, rows further apart than their width.
+  if (image.bytesPerLine() == lines_.bytesPerLine()) {
+    std::memcpy(image.bits(), lines_.constBits(), std::size_t(lines_.sizeInBytes()));
+  } else {
+    const std::size_t row = std::size_t(lines_.width()) * 4;
+    for (int y = 0; y < lines_.height(); ++y)
+      std::memcpy(image.scanLine(y), lines_.constScanLine(y), row);
+  }
   {
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);

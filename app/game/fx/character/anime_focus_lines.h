@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "fx/character/cinematic_random.h"
 
 namespace grivvet {
 class PositionComponent;
@@ -68,7 +69,8 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   // Makes ready (memory touched) the two images lines of this texel size draw into, so that the
   // first lines of a battle do not wait on fresh memory; lines that leave hand theirs back.
   static void reserveImages(QSize texels);
-  static int spareImages();  // tests
+  static int spareImages();       // tests
+  static void dropSpareImages();  // tests
 
   void onMount() override;
   void onRemove() override;
@@ -97,7 +99,7 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   QPointF focusOffset_;
   double duration_, scale_;
   FocusLinesOptions options_;
-  std::mt19937 rng_{std::random_device{}()};
+  std::mt19937 rng_{nextCinematicSeed()};
   std::vector<FocusRay> rays_;
   double age_ = 0, rerollClock_ = 0;
   QImage lines_;  // the rays alone; image_ is these with the occluders cut out

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/position_component.h"
+#include "fx/character/cinematic_random.h"
 
 namespace grivvet::game {
 
@@ -58,7 +59,7 @@ class AnimeStreakBurst : public PositionComponent, public TransientFx {
   int count_;
   double life_, inner_, outer_;
   double age_ = 0, jitterClock_ = 0;
-  std::mt19937 rng_{std::random_device{}()};
+  std::mt19937 rng_{nextCinematicSeed()};
   std::vector<AnimeStreak> streaks_;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/timer_component.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/character/burn_flame_spots.h"
+#include "fx/character/cinematic_random.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/fire/flame_root_shadow.h"
 #include "fx/fire_spark_sprites.h"
@@ -166,7 +167,7 @@ BitmapTextComponent* spawnKoText(BattleGame& scene, QPointF point) {
 
 std::unique_ptr<ParticleGroup> landingDustHalf(QPointF centre, double footprint, double width,
                                                double baseAngle) {
-  std::mt19937 rng(std::random_device{}());
+  std::mt19937 rng(nextCinematicSeed());
   std::uniform_real_distribution<double> u01(0.0, 1.0);
   auto u = [&] { return u01(rng); };
   return ParticleGroup::generate(15, 0.55, [&](int i) -> std::unique_ptr<Particle> {

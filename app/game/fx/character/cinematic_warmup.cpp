@@ -63,9 +63,11 @@ bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view)
   ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
   (void)fx::sparkArtOf(fx::fireSparkSheet());
   warmCardTitleFont(titles);
-  // The cut-in's focus lines, at their usual texel size of 3.
-  AnimeFocusLines::reserveImages(
-      QSize(int(std::ceil(view.width() / 3)), int(std::ceil(view.height() / 3))));
+  // The cut-in's focus lines, at their usual texel size of 3 and at the 2 of a chain's second
+  // lines (the letterbox's smaller views borrow these).
+  for (const double texel : {3.0, 2.0})
+    AnimeFocusLines::reserveImages(
+        QSize(int(std::ceil(view.width() / texel)), int(std::ceil(view.height() / texel))));
   return true;
 }
 

@@ -9,9 +9,11 @@
 #include <numbers>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "battle_game.h"
 #include "canvas/color_filter.h"
+#include "canvas/scaled_blit.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "core/utils/logging.h"
@@ -22,6 +24,7 @@
 #include "engine/particle_system_component.h"
 #include "engine/sprite_component.h"
 #include "fx/character/anime_streaks.h"
+#include "fx/character/cinematic_random.h"
 #include "fx/impacts/fx_delay.h"
 #include "scene_visuals.h"
 
@@ -31,12 +34,8 @@ namespace {
 
 constexpr double kComboTau = 2 * std::numbers::pi;
 
-std::mt19937& rng() {
-  static std::mt19937 generator{std::random_device{}()};
-  return generator;
-}
 double uniform() {
-  return std::uniform_real_distribution<double>(0.0, 1.0)(rng());
+  return std::uniform_real_distribution<double>(0.0, 1.0)(cinematicRandom());
 }
 
 QImage loadOrThrow(const QString& key) {
@@ -94,7 +93,10 @@ class SpriteLayer : public SpriteComponent {
 // --- Pillar pieces --------------------------------------------------------------------------
 
 ScrollingPillar::ScrollingPillar(QImage top, QImage mid, QImage bottom, QSizeF size)
-    : top_(std::move(top)), mid_(std::move(mid)), bottom_(std::move(bottom)) {
+    // Premultiplied, as the direct blend takes them (the engine converts to it anyway).
+    : top_(std::move(top).convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+      mid_(std::move(mid).convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+      bottom_(std::move(bottom).convertToFormat(QImage::Format_ARGB32_Premultiplied)) {
   setSize(size);
   setAnchor(Anchor::bottomCenter);
   paint_.opacity = 0.72;
@@ -115,13 +117,20 @@ void ScrollingPillar::render(QPainter& painter) {
   const double topH = std::round(double(top_.height()) / top_.width() * w);
   const double footY = h - std::round(double(bottom_.height()) / bottom_.width() * w);
   const double t = double(mid_.height()) / mid_.width() * w;
-  painter.save();
-  painter.setClipRect(QRectF(0, topH, w, std::max(0.0, footY - topH)));
-  for (double y = topH - t - std::fmod(scroll_, t); y < footY; y += t)
-    painter.drawImage(QRectF(0, std::round(y), w, std::round(y + t) - std::round(y)), mid_);
-  painter.restore();
-  painter.drawImage(QRectF(0, 0, w, topH), top_);
-  painter.drawImage(QRectF(0, footY, w, h - footY), bottom_);
+  // Qt screens a stretched image one pixel at a time through its generic route; the direct
+  // blend gives the same pixels (a level apart at most) for a fraction of the cost.
+  const QRectF band(0, topH, w, std::max(0.0, footY - topH));
+  for (double y = topH - t - std::fmod(scroll_, t); y < footY; y += t) {
+    const QRectF tile(0, std::round(y), w, std::round(y + t) - std::round(y));
+    if (blitImageScaledNearestBlended(painter, tile, mid_, &band)) continue;
+    painter.save();
+    painter.setClipRect(band);
+    painter.drawImage(tile, mid_);
+    painter.restore();
+  }
+  for (const auto& [target, image] : {std::pair{QRectF(0, 0, w, topH), &top_},
+                                      std::pair{QRectF(0, footY, w, h - footY), &bottom_}})
+    if (!blitImageScaledNearestBlended(painter, target, *image)) painter.drawImage(target, *image);
   painter.restore();
 }
 
@@ -169,7 +178,9 @@ const QImage& spiralTileIn(QColor color) {
   static std::map<QRgb, QImage> tinted;
   QImage& tile = tinted[color.rgba()];
   if (tile.isNull())
-    tile = ColorFilter::mode(color, BlendMode::Modulate).apply(spiralCylinderTile());
+    tile = ColorFilter::mode(color, BlendMode::Modulate)
+               .apply(spiralCylinderTile())
+               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   return tile;
 }
 
@@ -208,9 +219,15 @@ void SpiralOverlay::render(QPainter& painter) {
     painter.translate(w, 0);
     painter.scale(-1, 1);
   }
-  painter.setClipRect(QRectF((w - a) / 2, inset, a, std::max(0.0, h - 2 * inset)));
-  for (double y = inset - m - b; y < h - inset; y += b)
-    painter.drawImage(QRectF((w - a) / 2, y, a, b + 1), tile);
+  const QRectF band((w - a) / 2, inset, a, std::max(0.0, h - 2 * inset));
+  for (double y = inset - m - b; y < h - inset; y += b) {
+    const QRectF target((w - a) / 2, y, a, b + 1);
+    if (blitImageScaledNearestBlended(painter, target, tile, &band)) continue;
+    painter.save();
+    painter.setClipRect(band);
+    painter.drawImage(target, tile);
+    painter.restore();
+  }
   painter.restore();
 }
 

@@ -7,6 +7,7 @@
 #include "components/fighter_component.h"
 #include "core/wall_timers.h"
 #include "fx/character/character_fx.h"
+#include "fx/character/cinematic_random.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/character/combo_fx.h"
 #include "fx/character/combo_intro_support.h"
@@ -83,9 +84,8 @@ QCoro::Task<> comboTempest(ComboContext ctx) {
   (void)pillar;
   co_await wall.delay(400ms);
   if (!alive()) co_return;
-  static std::mt19937 rng{std::random_device{}()};
   for (int i = 0; i < 4; ++i) {
-    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(cinematicRandom());
     const double x = ctx.scene.viewSize().width() * (0.15 + 0.7 * u);
     auto strike = spawnElementalVfx(ctx.scene, QPointF(x, p.y()), QStringLiteral("aether"), 120);
     (void)strike;

@@ -11,8 +11,6 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log) {
 
 #include "fx/character/cutin_sequence.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <limits>
 #include <set>
@@ -103,12 +101,16 @@ double beamSettleSeconds(double duration, double elapsed) {
 
 QString componentTrackPrefix(const std::string& trackName) {
   static const QString separator = QString::fromUtf8(" \xC2\xB7 ");  // space, middle dot, space
-  static const QRegularExpression upper(QStringLiteral("^[A-Z][A-Z ]*$"));
   const QString name = QString::fromStdString(trackName);
   const qsizetype at = name.indexOf(separator);
   if (at <= 0) return {};
   const QString prefix = name.left(at);
-  return upper.match(prefix).hasMatch() ? prefix : QString();
+  // Capitals and spaces, a capital first; checked by hand, as this runs while a chain plays.
+  auto capital = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+  if (!capital(prefix.front())) return {};
+  for (QChar c : prefix)
+    if (!capital(c) && c != u' ') return {};
+  return prefix;
 }
 
 std::map<QString, const FxTrack*> componentTracks(const FxTimeline& beamStrike) {

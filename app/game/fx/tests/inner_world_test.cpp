@@ -115,3 +115,54 @@ TEST(InnerWorld, SheetsNotWarmMeanNoInnerWorld) {
   EXPECT_FALSE(sp->innerMask.has_value());
   EXPECT_TRUE(sp->innerImage.isNull());
 }
+
+namespace {
+QImage drawnBy(PositionComponent& c) {
+  QImage out(40, 30, QImage::Format_ARGB32_Premultiplied);
+  out.fill(0xFF203040u);
+  QPainter p(&out);
+  p.translate(3, 2);
+  c.render(p);
+  return out;
+}
+}  // namespace
+
+// A matrix-filtered sprite draws from a buffer it keeps: it must match the plain sprite's drawing
+// and follow a change of cell, of filter or of the sheet's pixels.
+TEST(DissolveSprite, MatrixFilteredCellMatchesThePlainSpriteAndFollowsChanges) {
+  QImage sheet(16, 8, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x)
+      sheet.setPixel(x, y,
+                     qPremultiply(qRgba(x * 15, y * 30, 200 - x * 9, (x + y) % 3 ? 255 : 90)));
+  ColorMatrix m = ColorMatrix::identity();
+  m.m[0] = -0.18f;
+  m.m[4] = 120;
+  ColorMatrix n = ColorMatrix::identity();
+  n.m[6] = 1.5f;
+  struct Step {
+    int cellX;
+    ColorMatrix matrix;
+    double opacity;
+    bool repaintSheet;
+  };
+  const Step steps[] = {{0, m, 1.0, false},
+                        {8, m, 1.0, false},
+                        {8, n, 0.6, false},
+                        {8, n, 0.6, true},
+                        {0, m, 1.0, false}};
+  fx::DissolveSpriteComponent dissolve(Sprite(sheet, QRectF(0, 0, 8, 8)), QSizeF(24, 24),
+                                       Anchor::topLeft, 0);
+  for (const Step& s : steps) {
+    if (s.repaintSheet) sheet.fill(qRgba(10, 90, 30, 255));
+    const Sprite cell(sheet, QRectF(s.cellX, 0, 8, 8));
+    SpriteComponent plain(cell, QPointF(), QSizeF(24, 24), Anchor::topLeft);
+    for (Paint* paint : {&plain.paint(), &dissolve.paint()}) {
+      paint->nearest = true;
+      paint->opacity = s.opacity;
+      paint->colorFilter = ColorFilter::matrix(s.matrix);
+    }
+    dissolve.setSprite(cell);
+    EXPECT_EQ(drawnBy(dissolve), drawnBy(plain)) << "cell at " << s.cellX;
+  }
+}

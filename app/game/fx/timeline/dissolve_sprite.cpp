@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "canvas/layer.h"
+#include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
 
@@ -94,8 +95,41 @@ void DissolveSpriteComponent::renderDissolved(QPainter& painter) {
     }
 }
 
+void DissolveSpriteComponent::drawSprite(QPainter& painter) {
+  const Paint& p = paint();
+  const QImage& image = sprite().image();
+  const ColorFilter* filter = p.colorFilter && !p.colorFilter->isNone() ? &*p.colorFilter : nullptr;
+  // A matrix filter over an animated sheet meets a new cell almost every frame: the shared cache
+  // of filtered copies would fault in fresh memory for each, so the cell is filtered into one
+  // held buffer instead (the same pixels).
+  if (!filter || filter->kind() != ColorFilter::Kind::Matrix || !p.nearest ||
+      p.blendMode != BlendMode::SrcOver || image.format() != QImage::Format_ARGB32_Premultiplied) {
+    SpriteComponent::render(painter);
+    return;
+  }
+  const double opacity = p.clampedOpacity();
+  const QRectF source = sprite().source();
+  const QRect cell = source.toAlignedRect().intersected(image.rect());
+  if (opacity <= 0 || cell.isEmpty()) return;
+  if (image.cacheKey() != heldImage_ || cell != heldCell_ || !(*filter == heldFilter_)) {
+    const QImage view(image.constScanLine(cell.y()) + std::size_t(cell.x()) * 4, cell.width(),
+                      cell.height(), image.bytesPerLine(), image.format());
+    filter->applyTo(view, held_);
+    heldImage_ = image.cacheKey();
+    heldCell_ = cell;
+    heldFilter_ = *filter;
+  }
+  const QRectF inCell(source.topLeft() - QPointF(cell.topLeft()), source.size());
+  const QRectF target(QPointF(0, 0), size());
+  const double saved = painter.opacity();
+  if (opacity != 1.0) painter.setOpacity(saved * opacity);
+  if (!blitSpriteFast(painter, held_, inCell, target, BlitHold::never))
+    painter.drawImage(target, held_, inCell);
+  painter.setOpacity(saved);
+}
+
 void DissolveSpriteComponent::paintSprite(QPainter& painter) {
-  SpriteComponent::render(painter);
+  drawSprite(painter);
   if (innerImage.isNull() || !innerMask || innerFrameW <= 0 || innerFrameH <= 0) return;
   const double w = width(), h = height();
   if (w <= 0 || h <= 0) return;

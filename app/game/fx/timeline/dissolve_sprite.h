@@ -3,6 +3,7 @@
 // through a fixed noise pattern, and hide what lies above or below two world heights (cut lines).
 
 #include <QImage>
+#include <QRect>
 
 #include <optional>
 #include <vector>
@@ -33,6 +34,13 @@ class DissolveSpriteComponent : public SpriteComponent, public TransientFx {
  private:
   void renderDissolved(QPainter& painter);
   void paintSprite(QPainter& painter);
+  void drawSprite(QPainter& painter);
+
+  // The sprite's cell through its matrix filter, and what it was made from.
+  QImage held_;
+  qint64 heldImage_ = 0;
+  QRect heldCell_;
+  ColorFilter heldFilter_;
 };
 
 class ScreenSpriteComponent : public DissolveSpriteComponent, public ScreenSpaceFx {

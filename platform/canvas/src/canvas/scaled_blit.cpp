@@ -115,6 +115,135 @@ __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::
 }
 #endif
 
+// --- Screen and Multiply, as the engine's transformed-texture route paints them ---------------
+
+enum class Composed { Screen, Multiply };
+
+inline int qtDiv255(int x) {
+  return (x + (x >> 8) + 0x80) >> 8;
+}
+
+// qRound for doubles, as the engine rounds a mapped target's corners.
+inline int qtRound(double d) {
+  return d >= 0.0 ? int(d + 0.5) : int(d - double(int(d - 1)) + 0.5) + int(d - 1);
+}
+
+// Qt's INTERPOLATE_PIXEL_255: (x * a + y * b) / 255 per channel, with Qt's rounding.
+inline std::uint32_t qtInterpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y,
+                                      std::uint32_t b) {
+  std::uint32_t t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
+  t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+  t &= 0xff00ffu;
+  x = ((x >> 8) & 0xff00ffu) * a + ((y >> 8) & 0xff00ffu) * b;
+  x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+  x &= 0xff00ff00u;
+  return x | t;
+}
+
+// The device pixels whose centres lie in (left, right] x (top, bottom] of a device rectangle.
+QRect centresWithin(const QRectF& r) {
+  return QRect(QPoint(int(std::floor(r.left() - 0.5)) + 1, int(std::floor(r.top() - 0.5)) + 1),
+               QPoint(int(std::floor(r.right() - 0.5)), int(std::floor(r.bottom() - 0.5))));
+}
+
+template <Composed mode>
+inline std::uint32_t composeOne(std::uint32_t d, std::uint32_t s, std::uint32_t coverage) {
+  const int da = int(d >> 24), sa = int(s >> 24);
+  std::uint32_t out = std::uint32_t(255 - qtDiv255((255 - sa) * (255 - da))) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int dc = int(d >> shift) & 0xff, sc = int(s >> shift) & 0xff;
+    const int c = mode == Composed::Screen ? dc + sc - qtDiv255(dc * sc)
+                                           : qtDiv255(sc * dc + sc * (255 - da) + dc * (255 - sa));
+    out |= std::uint32_t(c) << shift;
+  }
+  return coverage == 255 ? out : qtInterpolate255(out, coverage, d, 255 - coverage);
+}
+
+template <Composed mode>
+void composeRowScalar(std::uint32_t* out, const std::uint32_t* src, const int* col, int count,
+                      std::uint32_t coverage) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t t = src[col[i]];
+    if (t != 0) out[i] = composeOne<mode>(out[i], t, coverage);  // a clear texel changes nothing
+  }
+}
+
+#if defined(GRIVVET_SCALED_AVX2)
+// div255 on 16-bit lanes holding at most 255 * 255.
+__attribute__((target("avx2"))) inline __m256i div255Avx2(__m256i x) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// Each pixel's alpha copied to its four lanes.
+__attribute__((target("avx2"))) inline __m256i alphasAvx2(__m256i x16) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x16, 0xFF), 0xFF);
+}
+
+// Four pixels on 16-bit lanes.
+template <Composed mode>
+__attribute__((target("avx2"))) inline __m256i composeHalfAvx2(__m256i d, __m256i s,
+                                                               __m256i coverage,
+                                                               __m256i alphaLanes) {
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i da = alphasAvx2(d), sa = alphasAvx2(s);
+  __m256i c;
+  if constexpr (mode == Composed::Screen) {
+    c = _mm256_sub_epi16(_mm256_add_epi16(d, s), div255Avx2(_mm256_mullo_epi16(d, s)));
+  } else {
+    c = div255Avx2(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, d),
+                                          _mm256_mullo_epi16(s, _mm256_sub_epi16(full, da))),
+                         _mm256_mullo_epi16(d, _mm256_sub_epi16(full, sa))));
+  }
+  const __m256i a = _mm256_sub_epi16(
+      full, div255Avx2(_mm256_mullo_epi16(_mm256_sub_epi16(full, sa), _mm256_sub_epi16(full, da))));
+  c = _mm256_blendv_epi8(c, a, alphaLanes);
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(c, coverage),
+                                     _mm256_mullo_epi16(d, _mm256_sub_epi16(full, coverage)));
+  return div255Avx2(t);
+}
+
+template <Composed mode>
+__attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const std::uint32_t* src,
+                                                    const int* col, int count,
+                                                    std::uint32_t coverage) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i cov = _mm256_set1_epi16(short(coverage));
+  const __m256i alphaLanes = _mm256_set1_epi64x(std::int64_t(0xFFFF000000000000ull));
+  for (int i = 0; i < count; i += 8) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+    const __m256i index = _mm256_maskload_epi32(col + i, mask);
+    const __m256i t =
+        _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
+    if (_mm256_testz_si256(t, t)) continue;
+    int* dp = reinterpret_cast<int*>(out + i);
+    const __m256i d = _mm256_maskload_epi32(dp, mask);
+    __m256i r =
+        _mm256_packus_epi16(composeHalfAvx2<mode>(_mm256_unpacklo_epi8(d, zero),
+                                                  _mm256_unpacklo_epi8(t, zero), cov, alphaLanes),
+                            composeHalfAvx2<mode>(_mm256_unpackhi_epi8(d, zero),
+                                                  _mm256_unpackhi_epi8(t, zero), cov, alphaLanes));
+    // A clear texel leaves its pixel exactly as it was.
+    r = _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(t, zero));
+    _mm256_maskstore_epi32(dp, mask, r);
+  }
+}
+#endif
+
+template <Composed mode>
+void composeRow(std::uint32_t* out, const std::uint32_t* src, const int* col, int count,
+                std::uint32_t coverage) {
+#if defined(GRIVVET_SCALED_AVX2)
+  if (useAvx2() && wideAllowed) {
+    composeRowAvx2<mode>(out, src, col, count, coverage);
+    return;
+  }
+#endif
+  composeRowScalar<mode>(out, src, col, count, coverage);
+}
+
 }  // namespace
 
 namespace detail {
@@ -224,6 +353,91 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
         out[i] = t >= 0xff000000u ? t : t + qtByteMul(out[i], 255u - (t >> 24));
       }
     }
+  }
+  return true;
+}
+
+}  // namespace grivvet
+
+namespace grivvet {
+
+bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
+                                   const QRectF* clip) {
+  if (!painter.isActive() || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
+      painter.device()->devType() != QInternal::Image)
+    return false;
+  auto* device = static_cast<QImage*>(painter.device());
+  if (device->format() != QImage::Format_ARGB32_Premultiplied ||
+      image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0 ||
+      image.width() * image.height() <= 1)
+    return false;
+  const QPainter::CompositionMode op = painter.compositionMode();
+  if (op != QPainter::CompositionMode_Screen && op != QPainter::CompositionMode_Multiply)
+    return false;
+  if (painter.hasClipping() || painter.testRenderHint(QPainter::Antialiasing) ||
+      painter.testRenderHint(QPainter::SmoothPixmapTransform))
+    return false;
+  const int intOpacity = int(painter.opacity() * 256);
+  if (intOpacity < 1) return false;
+  const QTransform m = painter.deviceTransform();
+  if (m.type() > QTransform::TxScale || m.m11() == 0 || m.m22() == 0) return false;
+  if (m.type() <= QTransform::TxTranslate && target.size() == QSizeF(image.size())) return false;
+  const QRectF mapped = m.mapRect(target);
+  if (!(mapped.width() > 0 && mapped.height() > 0) || mapped.width() > 16384 ||
+      mapped.height() > 16384 || std::abs(mapped.x()) > 16384 || std::abs(mapped.y()) > 16384)
+    return false;
+
+  // The device pixels the engine fills: a scaled target's corners rounded, a translated one's
+  // pixel centres inside it.
+  QRect fill;
+  if (m.type() == QTransform::TxScale) {
+    const QPointF tl = m.map(target.topLeft()), br = m.map(target.bottomRight());
+    int x1 = qtRound(tl.x()), y1 = qtRound(tl.y()), x2 = qtRound(br.x()), y2 = qtRound(br.y());
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    fill = QRect(x1, y1, x2 - x1, y2 - y1);
+  } else {
+    fill = centresWithin(mapped);
+  }
+  fill = fill.intersected(device->rect());
+  if (clip) {
+    fill = fill.intersected(centresWithin(m.mapRect(clip->normalized())));
+  }
+  if (fill.isEmpty()) return true;
+
+  // Texels sampled as the engine steps them: from each span's first pixel centre through the
+  // inverse of the texture's matrix (nudged by 1/65536 as the engine nudges it), in 16.16.
+  QTransform texture = m;
+  texture.translate(target.x(), target.y());
+  texture.scale(target.width() / image.width(), target.height() / image.height());
+  const QTransform inv = (QTransform::fromTranslate(1.0 / 65536, 1.0 / 65536) * texture).inverted();
+  if (std::abs(inv.dx()) > 1e4 || std::abs(inv.dy()) > 1e4) return false;
+  constexpr double fixed = 65536.0;
+  const int fdx = int(inv.m11() * fixed);
+  const int sw = image.width(), sh = image.height();
+  thread_local std::vector<int> columns;
+  columns.resize(std::size_t(fill.width()));
+  {
+    int fx =
+        int((inv.m21() * (fill.top() + 0.5) + inv.m11() * (fill.left() + 0.5) + inv.dx()) * fixed);
+    for (int i = 0; i < fill.width(); ++i, fx += fdx)
+      columns[std::size_t(i)] = std::clamp(fx >> 16, 0, sw - 1);
+  }
+  const std::uint32_t coverage = std::uint32_t(255 * intOpacity) >> 8;
+  auto* bits = const_cast<uchar*>(device->constBits());
+  const qsizetype stride = device->bytesPerLine();
+  const bool screen = op == QPainter::CompositionMode_Screen;
+  for (int y = fill.top(); y <= fill.bottom(); ++y) {
+    const int fy =
+        int((inv.m22() * (y + 0.5) + inv.m12() * (fill.left() + 0.5) + inv.dy()) * fixed);
+    const auto* src = reinterpret_cast<const std::uint32_t*>(
+        image.constScanLine(std::clamp(fy >> 16, 0, sh - 1)));
+    auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride) + fill.left();
+    if (screen)
+      composeRow<Composed::Screen>(out, src, columns.data(), fill.width(), coverage);
+    else
+      composeRow<Composed::Multiply>(out, src, columns.data(), fill.width(), coverage);
   }
   return true;
 }

@@ -24,4 +24,14 @@ namespace grivvet {
 bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
                             const std::pair<int, int>* rowSpans = nullptr);
 
+// The same draw in the painter's Screen or Multiply composition mode, as the engine's
+// transformed-texture route paints it, limited to `clip` (painter coordinates) when given, as
+// QPainter::setClipRect(*clip) would. Applies to an active raster painter on a QImage in
+// ARGB32_Premultiplied without a clip of its own or antialiasing, at an opacity of at least
+// 1/256, under a transform of scale (mirrored or not) and translation only, with `image` in
+// ARGB32_Premultiplied at device pixel ratio 1 and stretched; otherwise draws nothing and
+// returns false. Transparent texels leave their pixels as they are and cost next to nothing.
+bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
+                                   const QRectF* clip = nullptr);
+
 }  // namespace grivvet

@@ -281,8 +281,20 @@ TEST(AnimeFocusLines, RecutsOnlyWhenAnOccluderChanges) {
   EXPECT_TRUE(clearIn(40, 60));
 }
 
-// Lines that leave hand their images to the next lines of the same size; at most two are kept.
+// Two images are reserved per texel size, and four kept in all.
+TEST(AnimeFocusLines, SparesAreTwoPerSizeAndFourInAll) {
+  AnimeFocusLines::dropSpareImages();
+  AnimeFocusLines::reserveImages(QSize(160, 90));
+  AnimeFocusLines::reserveImages(QSize(240, 135));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 4) << "both sizes kept";
+  AnimeFocusLines::reserveImages(QSize(80, 45));
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 4) << "the oldest made room";
+  AnimeFocusLines::dropSpareImages();
+}
+
+// Lines that leave hand their images to the next lines of the same size.
 TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
+  AnimeFocusLines::dropSpareImages();
   AnimeFocusLines::reserveImages(QSize(160, 90));
   AnimeFocusLines::reserveImages(QSize(160, 90));
   EXPECT_EQ(AnimeFocusLines::spareImages(), 2) << "reserving twice keeps two";
@@ -305,4 +317,36 @@ TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
   scene.draw(*next);
   EXPECT_EQ(AnimeFocusLines::spareImages(), 0);
   EXPECT_EQ(next->image().constBits(), pixels) << "the cut copy drew into the same memory";
+}
+
+// Lines in a view smaller than a spare (the letterbox closing) draw into the spare's pixels, the
+// same pixels as in fresh images, and hand the spare back whole when they go.
+TEST(AnimeFocusLines, SmallerViewsBorrowALargerSpare) {
+  auto play = [](bool spareAtHand) {
+    AnimeFocusLines::dropSpareImages();
+    AnimeFocusLines::reserveImages(spareAtHand ? QSize(160, 90) : QSize(10, 10));
+    AnimeFocusLines::reserveImages(spareAtHand ? QSize(160, 90) : QSize(10, 10));
+    seedCinematicRandom(9);
+    Scene scene(QSizeF(300, 150));  // 150 x 75 texels
+    FramedFighter* fighter =
+        scene.game.addNew<FramedFighter>(QPointF(40, 140), QSizeF(40, 80), false);
+    FocusLinesOptions options;
+    options.occluders = [&] { return std::vector<PositionComponent*>{fighter}; };
+    auto* lines = scene.add(0.5, 2, options);
+    scene.game.tick(0.2);
+    const QImage first = scene.draw(*lines);
+    EXPECT_EQ(AnimeFocusLines::spareImages(), spareAtHand ? 0 : 2);
+    fighter->setPosition(QPointF(90, 140));  // the cut moves: the copy is made again
+    const QImage moved = scene.draw(*lines);
+    EXPECT_NE(moved, first);
+    scene.game.tick(0.4);  // past its end
+    EXPECT_FALSE(mounted(scene.game, lines));
+    // Handed back whole; fresh images join the two small spares.
+    EXPECT_EQ(AnimeFocusLines::spareImages(), spareAtHand ? 2 : 4);
+    return std::pair{first, moved};
+  };
+  const auto borrowed = play(true);
+  const auto fresh = play(false);
+  EXPECT_EQ(borrowed.first, fresh.first);
+  EXPECT_EQ(borrowed.second, fresh.second);
 }

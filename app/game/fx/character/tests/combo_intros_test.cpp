@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "canvas/color_filter.h"
 #include "components/fighter_component.h"
@@ -349,6 +353,69 @@ TEST(ComboPrimitives, SpiralTileRepeatsUpwardsAndShadesFollowTheTint) {
   EXPECT_EQ(red.hsvHue(), 0);
   EXPECT_NEAR(red.hsvSaturationF(), 0.3, 0.01);
   EXPECT_NEAR(red.valueF(), 0.67, 0.01);
+}
+
+// The pillar's layers blend straight into the frame: the pixels the painter's own clipped,
+// stretched drawing gives (a level apart at most, where the engine rounds at 16 bits), in each
+// pose a pillar takes: standing, rising, mirrored (the back spiral), half faded, at fractional
+// places, and after scrolling, which must show.
+TEST(ComboPrimitives, PillarLayersDrawTheirPixelsDirectly) {
+  auto art = [](int seed) {
+    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const int a = (x * 7 + y * 3 + seed * 31) % 5 == 0 ? 0 : 40 + (x * y + seed) % 216;
+        image.setPixel(x, y, qRgba(a * ((x + seed) % 9) / 8, a * (y % 5) / 4, a, a));
+      }
+    return image;
+  };
+  QImage backdrop(240, 260, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < backdrop.height(); ++y)
+    for (int x = 0; x < backdrop.width(); ++x)
+      backdrop.setPixel(x, y, qRgb(x % 256, (3 * y) % 256, (x + y) % 256));
+  auto draw = [&](Component& layer, QTransform transform, bool throughPainter) {
+    QImage frame = backdrop;
+    QPainter p(&frame);
+    // A clip of the whole frame leaves the drawing to the painter, as before.
+    if (throughPainter) p.setClipRect(frame.rect());
+    p.setTransform(transform);
+    layer.render(p);
+    return frame;
+  };
+  auto levelsApart = [](const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        for (int shift = 0; shift < 32; shift += 8)
+          worst = std::max(worst, std::abs(int((a.pixel(x, y) >> shift) & 0xff) -
+                                           int((b.pixel(x, y) >> shift) & 0xff)));
+    return worst;
+  };
+  ScrollingPillar pillar(art(1), art(2), art(3), QSizeF(97.4, 230.6));
+  SpiralOverlay back(true, QColor(Qt::cyan), QSizeF(97.4, 230.6));
+  SpiralOverlay front(false, QColor(Qt::cyan), QSizeF(97.4, 230.6));
+  const struct {
+    const char* name;
+    QTransform transform;
+  } poses[] = {
+      {"standing", QTransform::fromTranslate(60.3, 12.6)},
+      {"rising", QTransform::fromTranslate(70.5, 150).scale(1, 0.37)},
+      {"wider", QTransform::fromTranslate(10.25, 4).scale(1.6, 1)},
+  };
+  for (Component* layer : std::initializer_list<Component*>{&pillar, &back, &front})
+    for (const auto& pose : poses)
+      for (double opacity : {1.0, 0.41}) {
+        SCOPED_TRACE(::testing::Message() << pose.name << " opacity " << opacity);
+        dynamic_cast<HasPaint*>(layer)->paint().opacity *= opacity;
+        const QImage before = draw(*layer, pose.transform, false);
+        EXPECT_LE(levelsApart(before, draw(*layer, pose.transform, true)), 1);
+        EXPECT_NE(before, backdrop);
+        layer->update(0.1);
+        const QImage after = draw(*layer, pose.transform, false);
+        EXPECT_NE(after, before) << "the scroll shows";
+        EXPECT_LE(levelsApart(after, draw(*layer, pose.transform, true)), 1);
+        dynamic_cast<HasPaint*>(layer)->paint().opacity /= opacity;
+      }
 }
 
 TEST(ComboPrimitives, StageJoltShrinksFromSixToTwoPointFourUnits) {

@@ -36,6 +36,7 @@ TEST(CutInSequence, ComponentTrackPrefixes) {
       {" " + kDot + " starts with the separator", ""},
       {"Fire " + kDot + " lower case", ""},
       {"PAW2 " + kDot + " digit", ""},
+      {" FIRE " + kDot + " leading space", ""},
       {"NO SEPARATOR", ""},
       {"FIRE PAW - dash", ""},
   };

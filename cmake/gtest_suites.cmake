@@ -43,11 +43,11 @@ function(grivvet_add_test_suites exe workdir timeout)
     add_test("${test_name}" "${exe}" "--gtest_filter=${suite}.*")
     # COST: with no timings from an earlier run (a fresh CI machine) CTest starts the largest
     # suites first instead of leaving them for the end. A suite whose every test skipped itself
-    # (no OpenGL, a missing font) reports as skipped.
+    # (no OpenGL, a missing font) exits with 77 (the test main) and reports as skipped.
     set_tests_properties("${test_name}" PROPERTIES
       WORKING_DIRECTORY "${workdir}"
       TIMEOUT "${timeout}"
       COST "${count_${suite}}"
-      SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests\\.")
+      SKIP_RETURN_CODE 77)
   endforeach()
 endfunction()

@@ -3,10 +3,20 @@
 
 #include <cstdlib>
 
+namespace {
+constexpr int kSkippedExitCode = 77;  // as SKIP_RETURN_CODE in gtest_suites.cmake
+}  // namespace
+
 int main(int argc, char** argv) {
   // Set before any Qt or OpenAL object exists; an explicit choice by the caller still wins.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // CTest reads this code as "skipped" (no OpenGL, a missing font): only when nothing failed and
+  // nothing passed. Matching gtest's "0 tests passed" line instead also swallowed a suite whose
+  // only test failed.
+  const auto* run = testing::UnitTest::GetInstance();
+  if (result == 0 && run->successful_test_count() == 0) return kSkippedExitCode;
+  return result;
 }

@@ -18,6 +18,7 @@
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
+#include "components/fighter_text_stack.h"
 #include "components/shader_sprite.h"
 #include "engine/effect.h"
 #include "engine/image_cache.h"
@@ -324,6 +325,7 @@ QCoro::Task<> BattleGame::onLoad() {
   warmLegendaryTints(
       legendaryCastColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                            setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
+  statIconSheet_ = ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());

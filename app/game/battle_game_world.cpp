@@ -23,6 +23,7 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
+#include "fx/ability/ability_props.h"
 #include "fx/character/cinematic_warmup.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/stone_skin_fx.h"
@@ -31,6 +32,7 @@
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/tech/sniper_rifle.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "scene_visuals.h"
 
@@ -329,6 +331,20 @@ QCoro::Task<> BattleGame::onLoad() {
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
+  {
+    // The sniper's rasters, when a fighter or the log can take a shot.
+    auto shoots = [](const BattleAction* a) {
+      const auto* prop = a ? fx::ability::abilityPropFor(a->id) : nullptr;
+      return prop && fx::ability::usesSniperReticle(a->id, *prop);
+    };
+    bool sniper = false;
+    for (const Fighter* f : {setup_.p1Fighter.get(), setup_.p2Fighter.get()})
+      for (const auto& action : f->actions()) sniper = sniper || shoots(action.get());
+    if (setup_.result)
+      for (const BattleLog& entry : setup_.result->logs)
+        sniper = sniper || shoots(BattleAction::findByName(entry.actionName).get());
+    if (sniper) fx::warmSniperBuffers(size());
+  }
   addCinematicText();
   co_return;
 }

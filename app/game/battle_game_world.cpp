@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -24,9 +25,11 @@
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
 #include "fx/ability/ability_props.h"
+#include "fx/ability/strike_rules.h"
 #include "fx/character/cinematic_warmup.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/stone_skin_fx.h"
+#include "fx/fire/procedural_fireball.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
@@ -332,18 +335,31 @@ QCoro::Task<> BattleGame::onLoad() {
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
   {
-    // The sniper's rasters, when a fighter or the log can take a shot.
-    auto shoots = [](const BattleAction* a) {
-      const auto* prop = a ? fx::ability::abilityPropFor(a->id) : nullptr;
-      return prop && fx::ability::usesSniperReticle(a->id, *prop);
+    // Kept buffers of effects whose first use would fault fresh pages in, when a fighter or the
+    // log can use them.
+    auto used = [&](auto uses) {
+      for (const Fighter* f : {setup_.p1Fighter.get(), setup_.p2Fighter.get()})
+        for (const auto& action : f->actions())
+          if (action && uses(*action)) return true;
+      if (setup_.result)
+        for (const BattleLog& entry : setup_.result->logs)
+          if (ActionPtr a = BattleAction::findByName(entry.actionName); a && uses(*a)) return true;
+      return false;
     };
-    bool sniper = false;
-    for (const Fighter* f : {setup_.p1Fighter.get(), setup_.p2Fighter.get()})
-      for (const auto& action : f->actions()) sniper = sniper || shoots(action.get());
-    if (setup_.result)
-      for (const BattleLog& entry : setup_.result->logs)
-        sniper = sniper || shoots(BattleAction::findByName(entry.actionName).get());
-    if (sniper) fx::warmSniperBuffers(size());
+    if (used([](const BattleAction& a) {
+          const auto* prop = fx::ability::abilityPropFor(a.id);
+          return prop && fx::ability::usesSniperReticle(a.id, *prop);
+        }))
+      fx::warmSniperBuffers(size());
+    if (p1_ && p2_ && used([](const BattleAction& a) {
+          return fx::ability::projectileFlightFor(a.id) == fx::ability::ProjectileFlight::fireball;
+        })) {
+      // The narrower caster's grid is the larger; a flight spans at most the view or the homes.
+      const QPointF gap = QPointF(p1_->position()) - QPointF(p2_->position());
+      ProceduralFireball::warmFlight(std::min(p1_->width(), p2_->width()),
+                                     std::max(size().width(), std::abs(gap.x())) + 2,
+                                     std::abs(gap.y()) + 2);
+    }
   }
   addCinematicText();
   co_return;

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -18,18 +19,23 @@
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
+#include "components/fighter_text_stack.h"
 #include "components/shader_sprite.h"
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
+#include "fx/ability/ability_props.h"
+#include "fx/ability/strike_rules.h"
 #include "fx/character/cinematic_warmup.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/stone_skin_fx.h"
+#include "fx/fire/procedural_fireball.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/tech/sniper_rifle.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "scene_visuals.h"
 
@@ -324,9 +330,37 @@ QCoro::Task<> BattleGame::onLoad() {
   warmLegendaryTints(
       legendaryCastColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                            setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
+  statIconSheet_ = ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
+  {
+    // Kept buffers of effects whose first use would fault fresh pages in, when a fighter or the
+    // log can use them.
+    auto used = [&](auto uses) {
+      for (const Fighter* f : {setup_.p1Fighter.get(), setup_.p2Fighter.get()})
+        for (const auto& action : f->actions())
+          if (action && uses(*action)) return true;
+      if (setup_.result)
+        for (const BattleLog& entry : setup_.result->logs)
+          if (ActionPtr a = BattleAction::findByName(entry.actionName); a && uses(*a)) return true;
+      return false;
+    };
+    if (used([](const BattleAction& a) {
+          const auto* prop = fx::ability::abilityPropFor(a.id);
+          return prop && fx::ability::usesSniperReticle(a.id, *prop);
+        }))
+      fx::warmSniperBuffers(size());
+    if (p1_ && p2_ && used([](const BattleAction& a) {
+          return fx::ability::projectileFlightFor(a.id) == fx::ability::ProjectileFlight::fireball;
+        })) {
+      // The narrower caster's grid is the larger; a flight spans at most the view or the homes.
+      const QPointF gap = QPointF(p1_->position()) - QPointF(p2_->position());
+      ProceduralFireball::warmFlight(std::min(p1_->width(), p2_->width()),
+                                     std::max(size().width(), std::abs(gap.x())) + 2,
+                                     std::abs(gap.y()) + 2);
+    }
+  }
   addCinematicText();
   co_return;
 }

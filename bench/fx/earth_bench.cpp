@@ -1,8 +1,9 @@
 // Earth, aether, tech and shadow effects on a battle stage: two idle fighters in a world without a
 // shader, 1280x720, fixed 1/60 s. Reports update+render per frame in this thread's CPU time
-// (median, 99th percentile, worst). Run on one core (taskset -c N).
+// (median, 99th percentile, worst and which frame it was) and the worst in wall time (Qt's
+// painting threads count there). Run on one core (taskset -c N).
 //   "sniper shot": the lock-on reticle, the rifle and the camera travel of a legendary zoom,
-//     started again every 1.4 s (one shot each time).
+//     started again every 1.4 s (one shot each time), by a fighter whose loop holds the shot.
 //   "shadow and earth": stone skin plating (masked by the body), spiral smoke and the veil pillar
 //     on one fighter, the smoke started again whenever the last one ends.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "fx/tech/sniper_reticle.h"
 #include "fx/tech/sniper_rifle.h"
 #include "log/diagnostic_log.h"
+#include "simulation/battle_action.h"
 #include "simulation/fighter_archetype.h"
 #include "support/battle_bench_support.h"
 #include "tools/display_font_support.h"
@@ -53,11 +56,20 @@ struct Stage {
   FighterComponent* a = nullptr;
   FighterComponent* b = nullptr;
 
-  Stage() {
+  // `ability`: one more loop ability of the left fighter, made ready by the battle's own
+  // preload and warm-up as in a battle where it can be played.
+  explicit Stage(const char* ability = nullptr) {
     registerEffectFamilies();
     QCoro::waitFor(fx::probeFireHitSheet(ImageCache::shared()));
-    game = std::make_unique<BattleGame>(
-        standingBattle(Species::bear, Species::fox, QStringLiteral("dojo"), audio, timers));
+    BattleSetup setup =
+        standingBattle(Species::bear, Species::fox, QStringLiteral("dojo"), audio, timers);
+    if (ability) {
+      ActionPtr action = BattleAction::findByName(ability);
+      if (!action) throw std::runtime_error("no such ability");
+      setup.p1Fighter->slots.push_back(
+          EntrySlot{SlotType::loop, std::int64_t(setup.p1Fighter->slots.size()), {}, action});
+    }
+    game = std::make_unique<BattleGame>(std::move(setup));
     host.setClient(&game->frameClient());
     for (int i = 0; i < 600; ++i) {
       step();
@@ -73,27 +85,36 @@ struct Stage {
     timers.advance(std::chrono::microseconds(16667));
     QCoreApplication::processEvents();
   }
+  std::vector<double> wall;  // each measured frame's wall time, ms
   // One measured frame.
   double frame() {
     const double c0 = threadCpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
     host.pump(1.0 / 60);
     const double ms = threadCpuMs() - c0;
+    wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     timers.advance(std::chrono::microseconds(16667));
     QCoreApplication::processEvents();
     return ms;
   }
 };
 
-void report(benchmark::State& state, const std::vector<double>& frames) {
+void report(benchmark::State& state, const std::vector<double>& frames,
+            const std::vector<double>& wall) {
   state.counters["median_ms"] = percentile(frames, 50);
   state.counters["p99_ms"] = percentile(frames, 99);
-  state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+  const auto worst = std::max_element(frames.begin(), frames.end());
+  state.counters["max_ms"] = *worst;
+  state.counters["max_frame"] = double(worst - frames.begin());
+  state.counters["wall_p99_ms"] = percentile(wall, 99);
+  state.counters["wall_max_ms"] = *std::max_element(wall.begin(), wall.end());
   state.counters["frames"] = double(frames.size());
 }
 
 void BM_SniperShot(benchmark::State& state) {
   for (auto _ : state) {
-    Stage s;
+    Stage s("Sniper-Bolt");
     BattleGame& g = *s.game;
     auto* zoom = fx::LegendaryZoom::play(g, s.a);
     std::vector<double> frames;
@@ -112,7 +133,7 @@ void BM_SniperShot(benchmark::State& state) {
       }
       frames.push_back(s.frame());
     }
-    report(state, frames);
+    report(state, frames, s.wall);
   }
 }
 BENCHMARK(BM_SniperShot)->Name("sniper shot")->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -136,7 +157,7 @@ void BM_ShadowAndEarth(benchmark::State& state) {
       }
       frames.push_back(s.frame());
     }
-    report(state, frames);
+    report(state, frames, s.wall);
   }
 }
 BENCHMARK(BM_ShadowAndEarth)

@@ -416,7 +416,12 @@ QImage ParticleLayer::scratchRaster(int w, int h) {
     return raster;
   }
   if (scratch_.width() < w || scratch_.height() < h) {
-    scratch_ = QImage(std::max(w, scratch_.width()), std::max(h, scratch_.height()),
+    // Grown in steps of 128 texels: a spreading burst widens its box a texel or two a frame,
+    // and each growth is a fresh image cleared whole.
+    auto grown = [](int need, int have) {
+      return std::min(4096, (std::max(need, have) + 127) & ~127);
+    };
+    scratch_ = QImage(grown(w, scratch_.width()), grown(h, scratch_.height()),
                       QImage::Format_ARGB32_Premultiplied);
     scratch_.fill(Qt::transparent);
   }

@@ -238,3 +238,17 @@ TEST(BattlePreload, AnAbilityOnlyTheLogNamesIsPreloadedToo) {
     if (c.kind == "preload") preloaded << c.name.split(',');
   EXPECT_TRUE(preloaded.contains("test_stranger.mp3"));
 }
+
+// The last battle's teardown trims the image cache once its scene is gone, which may be after the
+// next battle's warm-up (a rematch made in the same turn): the stat icon sheet the warm-up
+// unpacked must survive it, or the first text row unpacks it again mid-battle.
+TEST(BattlePreload, TheStatIconSheetSurvivesATrimAfterTheWarmUp) {
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+  auto& cache = ImageCache::shared();
+  const QString key = QString::fromLatin1(FighterTextStack::kIconSheet);
+  ASSERT_TRUE(cache.contains(key));
+  cache.trim();
+  const std::size_t held = cache.bytes();
+  EXPECT_FALSE(cache.get(key).isNull());
+  EXPECT_EQ(cache.bytes(), held) << "the sheet was unpacked again";
+}

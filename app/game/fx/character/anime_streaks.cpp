@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 namespace grivvet::game {
 
@@ -66,7 +68,16 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
   const int steps = std::max(1, int(std::ceil(length / 1.875)));
   const QPointF along(std::cos(a), std::sin(a));
   const QPointF across(-std::sin(a), std::cos(a));
-  std::unordered_set<long long> taken;
+  // Every step's cells in order, then the first of each cell kept: a grid of stamps over the
+  // streak's box tells taken cells apart (rerolled five times a second, a hash set per raster
+  // cost more than the drawing).
+  struct Candidate {
+    long long cx, cy;
+    int band;
+  };
+  thread_local std::vector<Candidate> candidates;
+  candidates.clear();
+  long long minX = 0, minY = 0, maxX = -1, maxY = -1;
   for (int i = 0; i <= steps; ++i) {
     const double r = double(i) / steps;
     const double half = h0 * (1 - r);
@@ -78,9 +89,40 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
       const QPointF p = centre + across * o;
       const long long cx = (long long)std::floor(p.x() / kCell);
       const long long cy = (long long)std::floor(p.y() / kCell);
-      if (!taken.insert(cx * 100003 + cy).second) continue;
-      cells[band].push_back(QRectF(cx * kCell, cy * kCell, kCell, kCell));
+      if (maxX < minX) {
+        minX = maxX = cx;
+        minY = maxY = cy;
+      } else {
+        minX = std::min(minX, cx);
+        maxX = std::max(maxX, cx);
+        minY = std::min(minY, cy);
+        maxY = std::max(maxY, cy);
+      }
+      candidates.push_back({cx, cy, band});
     }
+  }
+  const long long boxW = maxX - minX + 1, boxH = maxY - minY + 1;
+  auto keep = [&](const Candidate& c) {
+    cells[std::size_t(c.band)].push_back(QRectF(c.cx * kCell, c.cy * kCell, kCell, kCell));
+  };
+  if (boxW * boxH <= (1 << 22)) {
+    thread_local std::vector<std::uint32_t> stamps;
+    thread_local std::uint32_t stamp = 0;
+    if (++stamp == 0) {
+      std::fill(stamps.begin(), stamps.end(), 0u);
+      stamp = 1;
+    }
+    if (stamps.size() < std::size_t(boxW * boxH)) stamps.resize(std::size_t(boxW * boxH), 0u);
+    for (const Candidate& c : candidates) {
+      std::uint32_t& at = stamps[std::size_t((c.cy - minY) * boxW + (c.cx - minX))];
+      if (at == stamp) continue;
+      at = stamp;
+      keep(c);
+    }
+  } else {
+    std::unordered_set<long long> taken;
+    for (const Candidate& c : candidates)
+      if (taken.insert(c.cx * 100003 + c.cy).second) keep(c);
   }
   for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "fx/particles/square_fill.h"
 
@@ -101,17 +102,76 @@ FireTexelGrid::FireTexelGrid(double texel, double ox, double oy, int w, int h, i
       w_(std::max(w, 0)),
       h_(std::max(h, 0)),
       minVertices_(minVertices),
-      f_(zeroedFloats(std::size_t(w_) * std::size_t(h_))),
-      ft_(zeroedFloats(std::size_t(w_) * std::size_t(h_))),
+      f_(zeroedFloats(std::size_t(w_) * std::size_t(h_), fCapacity_)),
+      ft_(zeroedFloats(std::size_t(w_) * std::size_t(h_), ftCapacity_)),
       rowLo_(std::size_t(h_), w_),
       rowHi_(std::size_t(h_), -1),
       minX_(w_),
       minY_(h_) {}
 
-std::unique_ptr<float[], FireTexelGrid::FreeFloats> FireTexelGrid::zeroedFloats(std::size_t n) {
-  auto* p = static_cast<float*>(std::calloc(std::max<std::size_t>(n, 1), sizeof(float)));
+FireTexelGrid::~FireTexelGrid() {
+  clear();
+  keepFloats(std::move(f_), fCapacity_);
+  keepFloats(std::move(ft_), ftCapacity_);
+}
+
+namespace {
+
+// Fields below this many floats come and go with their grid.
+constexpr std::size_t kKeptMinFloats = 64 * 1024;
+constexpr std::size_t kKeptFields = 4;
+
+struct KeptFloats {
+  std::unique_ptr<float[], void (*)(void*)> floats{nullptr, std::free};
+  std::size_t capacity = 0;
+};
+
+std::vector<KeptFloats>& keptFields() {
+  static std::vector<KeptFloats> kept;
+  return kept;
+}
+
+}  // namespace
+
+FireTexelGrid::Floats FireTexelGrid::zeroedFloats(std::size_t n, std::size_t& capacity) {
+  if (n >= kKeptMinFloats) {
+    auto& kept = keptFields();
+    auto best = kept.end();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->capacity >= n && (best == kept.end() || it->capacity < best->capacity)) best = it;
+    if (best != kept.end()) {
+      capacity = best->capacity;
+      Floats out(static_cast<float*>(best->floats.release()));
+      kept.erase(best);
+      return out;
+    }
+  }
+  capacity = std::max<std::size_t>(n, 1);
+  auto* p = static_cast<float*>(std::calloc(capacity, sizeof(float)));
   if (!p) throw std::bad_alloc();
-  return std::unique_ptr<float[], FreeFloats>(p);
+  return Floats(p);
+}
+
+void FireTexelGrid::keepFloats(Floats p, std::size_t capacity) {
+  if (!p || capacity < kKeptMinFloats) return;
+  auto& kept = keptFields();
+  kept.push_back({{p.release(), std::free}, capacity});
+  // The largest stay.
+  std::sort(kept.begin(), kept.end(),
+            [](const KeptFloats& a, const KeptFloats& b) { return a.capacity > b.capacity; });
+  if (kept.size() > kKeptFields) kept.resize(kKeptFields);
+}
+
+void FireTexelGrid::warmFields(std::size_t floats) {
+  Floats made[2];
+  std::size_t capacity[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    made[i] = zeroedFloats(floats, capacity[i]);
+    // One zero written per page faults it in now; the field stays zeroed.
+    volatile float* v = made[i].get();
+    for (std::size_t k = 0; k < capacity[i]; k += 1024) v[k] = 0.f;
+  }
+  for (int i = 0; i < 2; ++i) keepFloats(std::move(made[i]), capacity[i]);
 }
 
 void FireTexelGrid::markRow(int row, int lo, int hi) {

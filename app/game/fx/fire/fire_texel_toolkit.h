@@ -134,6 +134,15 @@ class FireTexelGrid {
   // Grid of w x h texels of `texel` pixels with its top-left at (ox, oy); the mesh grows in steps
   // of at least `minVertices`.
   FireTexelGrid(double texel, double ox, double oy, int w, int h, int minVertices = 4096);
+  // Gives a large grid's fields back to the kept ones, zeroed.
+  ~FireTexelGrid();
+  FireTexelGrid(FireTexelGrid&&) = delete;
+  FireTexelGrid& operator=(FireTexelGrid&&) = delete;
+
+  // A flight's fields (a few MB) fault their pages in as the ball first crosses them, so large
+  // grids take kept zeroed fields, at most four, the largest. Makes two of `floats` each now (the
+  // battle's warm-up, when a fighter can cast a fireball).
+  static void warmFields(std::size_t floats);
 
   double texel() const { return texel_; }
   double ox() const { return ox_; }
@@ -154,6 +163,8 @@ class FireTexelGrid {
   int maxY() const { return maxY_; }
   float& f(int x, int y) { return f_[std::size_t(y) * std::size_t(w_) + std::size_t(x)]; }
   float& ft(int x, int y) { return ft_[std::size_t(y) * std::size_t(w_) + std::size_t(x)]; }
+  const float* weights() const { return f_.get(); }
+  const float* heats() const { return ft_.get(); }
   int rowLo(int y) const { return rowLo_[std::size_t(y)]; }
   int rowHi(int y) const { return rowHi_[std::size_t(y)]; }
 
@@ -199,13 +210,17 @@ class FireTexelGrid {
   double texel_, ox_, oy_;
   int w_, h_;
   int minVertices_;
-  // calloc'd: the system hands out zero pages as they are first written, so a grid over a long
-  // flight costs only the rows the ball crosses (zeroing it all up front was a hitch).
+  // calloc'd or kept zeroed: zeroing a field up front was a hitch, and a fresh one costs only the
+  // rows the ball crosses.
   struct FreeFloats {
     void operator()(float* p) const { std::free(p); }
   };
-  static std::unique_ptr<float[], FreeFloats> zeroedFloats(std::size_t n);
-  std::unique_ptr<float[], FreeFloats> f_, ft_;
+  using Floats = std::unique_ptr<float[], FreeFloats>;
+  static Floats zeroedFloats(std::size_t n, std::size_t& capacity);
+  static void keepFloats(Floats p, std::size_t capacity);
+  // Set by zeroedFloats while f_ and ft_ are made, so declared before them.
+  std::size_t fCapacity_ = 0, ftCapacity_ = 0;
+  Floats f_, ft_;
   std::vector<std::int32_t> rowLo_, rowHi_;
   int minX_, minY_, maxX_ = -1, maxY_ = -1;
 

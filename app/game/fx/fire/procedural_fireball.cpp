@@ -1,6 +1,7 @@
 #include "fx/fire/procedural_fireball.h"
 
 #include <QPainter>
+#include <QPoint>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,22 @@ int sign(double v) {
   return (v > 0) - (v < 0);
 }
 
+// The grid's texels across and down: the flight with margins.
+QPoint gridSpan(QPointF from, QPointF to, double size) {
+  const double texel = size / 256;
+  const double ox = std::min(from.x(), to.x()) - 210 * texel;
+  const double oy = std::min(from.y(), to.y()) - 225 * texel;
+  return {int(std::ceil((std::max(from.x(), to.x()) + 210 * texel - ox) / texel)),
+          int(std::ceil((std::max(from.y(), to.y()) + 165 * texel - oy) / texel))};
+}
+
 }  // namespace
+
+void ProceduralFireball::warmFlight(double size, double across, double down) {
+  if (size <= 0) return;
+  const QPoint span = gridSpan({0, 0}, {std::abs(across), std::abs(down)}, size);
+  FireTexelGrid::warmFields(std::size_t(span.x()) * std::size_t(span.y()));
+}
 
 ProceduralFireball::ProceduralFireball(PositionComponent* carrier, QPointF from, QPointF to,
                                        double size, Options options)
@@ -33,11 +49,9 @@ ProceduralFireball::ProceduralFireball(PositionComponent* carrier, QPointF from,
       options_(options),
       grid_([&] {
         const double texel = size / 256;
-        const double ox = std::min(from.x(), to.x()) - 210 * texel;
-        const double oy = std::min(from.y(), to.y()) - 225 * texel;
-        const int w = int(std::ceil((std::max(from.x(), to.x()) + 210 * texel - ox) / texel));
-        const int h = int(std::ceil((std::max(from.y(), to.y()) + 165 * texel - oy) / texel));
-        return FireTexelGrid(texel, ox, oy, w, h);
+        const QPoint span = gridSpan(from, to, size);
+        return FireTexelGrid(texel, std::min(from.x(), to.x()) - 210 * texel,
+                             std::min(from.y(), to.y()) - 225 * texel, span.x(), span.y());
       }()),
       dir_(to.x() >= from.x() ? 1 : -1),
       to_(to),

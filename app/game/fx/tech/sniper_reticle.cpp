@@ -14,6 +14,7 @@
 #include "engine/notifying_vector.h"
 #include "engine/visual_random.h"
 #include "fx/fx_host.h"
+#include "fx/tech/sniper_rifle.h"
 
 namespace grivvet::fx {
 
@@ -151,6 +152,7 @@ void SniperReticleFx::update(double dt) {
 
 void SniperReticleFx::onRemove() {
   image_ = QImage();
+  keepSniperBuffer(std::move(buffer_));
 }
 
 QPointF SniperReticleFx::_screenFocus() {
@@ -206,7 +208,7 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
   const QPointF centre(fx, fy);
 
   // The last image's pixels are reused when the size holds: no allocation per step.
-  if (image_.size() != QSize(W, H)) image_ = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
+  if (image_.size() != QSize(W, H)) image_ = sniperRasterIn(buffer_, QSize(W, H));
   image_.fill(Qt::transparent);
   QPainter p(&image_);
   p.setRenderHint(QPainter::Antialiasing, false);

@@ -75,6 +75,7 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   double elapsed_ = 0;
   bool removing_ = false;
   std::vector<Ray> rays_;
+  QImage buffer_;  // image_ lies in it
   QImage image_;
   int stamp_ = -1;
   int viewW_ = -1, viewH_ = -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/camera.h"
 #include "engine/game.h"
@@ -32,6 +33,66 @@ QImage sheetImage(const char* name) {
 }
 
 }  // namespace
+
+namespace {
+constexpr std::size_t kKeptBuffers = 2;
+std::vector<QImage>& keptBuffers() {
+  static std::vector<QImage> kept;
+  return kept;
+}
+}  // namespace
+
+QImage takeSniperBuffer(qsizetype bytes) {
+  auto& kept = keptBuffers();
+  auto best = kept.end();
+  for (auto it = kept.begin(); it != kept.end(); ++it)
+    if (it->sizeInBytes() >= bytes &&
+        (best == kept.end() || it->sizeInBytes() < best->sizeInBytes()))
+      best = it;
+  if (best != kept.end()) {
+    QImage out = std::move(*best);
+    kept.erase(best);
+    return out;
+  }
+  // Rows of 1024 pixels: any raster of as many pixels fits.
+  const int rows = int((std::max<qsizetype>(bytes, 4) + 4095) / 4096);
+  return QImage(1024, rows, QImage::Format_ARGB32_Premultiplied);
+}
+
+void keepSniperBuffer(QImage buffer) {
+  if (buffer.isNull()) return;
+  auto& kept = keptBuffers();
+  kept.push_back(std::move(buffer));
+  // The largest stay.
+  std::sort(kept.begin(), kept.end(),
+            [](const QImage& a, const QImage& b) { return a.sizeInBytes() > b.sizeInBytes(); });
+  if (kept.size() > kKeptBuffers) kept.resize(kKeptBuffers);
+}
+
+void warmSniperBuffers(QSizeF view) {
+  // The rifle's raster is at most 1120 x 560 texels; the reticle's covers the view at texels of
+  // 1.5 px or more.
+  const qsizetype rifle = qsizetype(1120) * 560 * 4;
+  const qsizetype reticle =
+      qsizetype(std::ceil(view.width() / 1.5)) * qsizetype(std::ceil(view.height() / 1.5)) * 4;
+  std::vector<QImage> made;
+  for (qsizetype bytes : {rifle, reticle}) {
+    QImage buffer = takeSniperBuffer(bytes);
+    buffer.fill(Qt::transparent);  // faults the pages in now
+    made.push_back(std::move(buffer));
+  }
+  for (QImage& b : made) keepSniperBuffer(std::move(b));
+}
+
+QImage sniperRasterIn(QImage& buffer, QSize size) {
+  const qsizetype bytes = qsizetype(size.width()) * size.height() * 4;
+  if (buffer.sizeInBytes() < bytes) {
+    keepSniperBuffer(std::move(buffer));
+    buffer = takeSniperBuffer(bytes);
+  }
+  return QImage(buffer.bits(), size.width(), size.height(), qsizetype(size.width()) * 4,
+                QImage::Format_ARGB32_Premultiplied);
+}
 
 QPointF sniperHand(QPointF feet, QSizeF size, int facing) {
   return {feet.x() + facing * 0.22 * size.width(), feet.y() - 0.5 * size.height()};
@@ -92,6 +153,7 @@ void SniperRifleFx::update(double dt) {
 
 void SniperRifleFx::onRemove() {
   raster_ = QImage();
+  keepSniperBuffer(std::move(buffer_));
 }
 
 SniperRifleFx::Stage SniperRifleFx::_stage() const {
@@ -156,8 +218,7 @@ void SniperRifleFx::render(QPainter& painter) {
 
 void SniperRifleFx::_redraw(const SniperRifleState& s, QPointF m, QRect window) {
   const QImage rifle = sheetImage("sniper_rifle");
-  if (raster_.size() != window.size())
-    raster_ = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+  if (raster_.size() != window.size()) raster_ = sniperRasterIn(buffer_, window.size());
   raster_.fill(Qt::transparent);
   origin_ = window.topLeft();
   ++builds_;

@@ -36,6 +36,17 @@ QPointF sniperHand(QPointF feet, QSizeF size, int facing);
 // Pivot to muzzle in stage px for a caster width.
 double sniperMuzzleReach(double width);
 
+// The rifle's and the reticle's texel rasters (up to a few MB each) live in kept buffers: a fresh
+// one per shot faults its pages in during the shot's first frames. A buffer of at least `bytes`
+// (kept or new), and one given back when its effect leaves; at most two are kept.
+QImage takeSniperBuffer(qsizetype bytes);
+void keepSniperBuffer(QImage buffer);
+// Makes the kept buffers for shots in a view of this size (the battle's warm-up, when a fighter
+// can shoot).
+void warmSniperBuffers(QSizeF view);
+// A raster of `size` over `buffer`, which is first swapped for a kept one when too small.
+QImage sniperRasterIn(QImage& buffer, QSize size);
+
 class SniperRifleFx : public PositionComponent, public ScreenSpaceFx, public TransientFx {
  public:
   SniperRifleFx(QPointF hand, QPointF target, double facing, double fighterBox, double hitTime);
@@ -71,7 +82,8 @@ class SniperRifleFx : public PositionComponent, public ScreenSpaceFx, public Tra
   double hitTime_;
   double elapsed_ = 0;
   bool removing_ = false;
-  // What the cached raster was drawn for.
+  // What the cached raster was drawn for; it lies in buffer_.
+  QImage buffer_;
   QImage raster_;
   QPoint origin_;
   int step_ = -1;

@@ -126,21 +126,31 @@ TEST(ParticleLayers, AFrameShowsNothingOfTheLastOnesSprites) {
     drawParticle(p, sheet, 0, s.owner, 0, 0.4, 60, 70, 256, 12, o);
     drawParticle(p, sheet, 0, s.owner, 0, 0, 140, 120, 256, 9, o);
   };
-  Scene kept;
-  kept.owner->draw = [&](QPainter& p) { queueFirst(kept, p); };
-  kept.step();
-  kept.owner->draw = [&](QPainter& p) { queueSecond(kept, p); };
-  kept.step();  // draws the first sprites
-  kept.owner->draw = nullptr;
-  kept.step();  // draws the second ones on the same raster
+  // Both ways round: the wide batch first, and the narrow one first (its raster then grows).
+  for (const bool wideFirst : {true, false}) {
+    auto before = [&](Scene& s, QPainter& p) { wideFirst ? queueFirst(s, p) : queueSecond(s, p); };
+    auto after = [&](Scene& s, QPainter& p) { wideFirst ? queueSecond(s, p) : queueFirst(s, p); };
+    Scene kept;
+    kept.owner->draw = [&](QPainter& p) { before(kept, p); };
+    kept.step();
+    kept.owner->draw = [&](QPainter& p) { after(kept, p); };
+    kept.step();  // draws the first sprites
+    kept.owner->draw = nullptr;
+    kept.step();  // draws the second ones on the same raster
 
-  Scene fresh;
-  fresh.owner->draw = [&](QPainter& p) { queueSecond(fresh, p); };
-  fresh.step();
-  fresh.owner->draw = nullptr;
-  fresh.step();
-  EXPECT_EQ(kept.frame, fresh.frame);
-  EXPECT_EQ(kept.frame.pixelColor(140, 120), QColor(Qt::red));
+    Scene fresh;
+    fresh.owner->draw = [&](QPainter& p) { after(fresh, p); };
+    fresh.step();
+    fresh.owner->draw = nullptr;
+    fresh.step();
+    EXPECT_EQ(kept.frame, fresh.frame) << wideFirst;
+  }
+  Scene one;
+  one.owner->draw = [&](QPainter& p) { queueSecond(one, p); };
+  one.step();
+  one.owner->draw = nullptr;
+  one.step();
+  EXPECT_EQ(one.frame.pixelColor(140, 120), QColor(Qt::red));
 }
 
 // A spark flung far off the stage changes nothing on it, and sparks cut by the frame's edges

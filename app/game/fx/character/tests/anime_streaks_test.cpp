@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
+#include <cmath>
 #include <set>
+#include <vector>
 
 #include "fx/character/anime_streaks.h"
 #include "fx/tests/fx_test_support.h"
@@ -80,6 +83,41 @@ TEST(AnimeStreaks, RowRunsPaintWhatTheCellsWould) {
         ASSERT_EQ(paint(s, t, true), paint(s, t, false)) << angle << " " << growth;
     }
   EXPECT_LT(runs * 2, cells);
+}
+
+// Each cell once, in the band of the first step that reaches it, in step order, whatever the
+// streaks rasterised before (long and short, every quadrant, so cells of negative index too).
+TEST(AnimeStreaks, CellsAreTheFirstStepsToReachThemInEveryQuadrant) {
+  auto reference = [](const AnimeStreak& s, double inner, double outer, double half0) {
+    std::array<std::vector<QRectF>, 3> out;
+    const double length = (outer - inner) * s.lengthFactor * s.lengthJitter * s.cachedGrowth;
+    if (length <= 1) return out;
+    const double a = s.angle + s.angleJitter, h0 = half0 * s.widthFactor * s.widthJitter;
+    const int steps = std::max(1, int(std::ceil(length / 1.875)));
+    std::set<std::pair<long long, long long>> taken;
+    for (int i = 0; i <= steps; ++i) {
+      const double r = double(i) / steps, half = h0 * (1 - r);
+      const int n = int(std::lround(2 * half / 2.5));
+      const QPointF centre = QPointF(std::cos(a), std::sin(a)) * (inner + length * r);
+      for (int j = 0; j < std::max(1, n); ++j) {
+        const double o = n > 1 ? (double(j) / (n - 1) - 0.5) * 2 * half : 0;
+        const QPointF p = centre + QPointF(-std::sin(a), std::cos(a)) * o;
+        const long long cx = (long long)std::floor(p.x() / 2.5);
+        const long long cy = (long long)std::floor(p.y() / 2.5);
+        if (taken.insert({cx, cy}).second)
+          out[r < 0.45 ? 0 : r < 0.8 ? 1 : 2].push_back(QRectF(cx * 2.5, cy * 2.5, 2.5, 2.5));
+      }
+    }
+    return out;
+  };
+  AnimeStreak s;
+  s.widthFactor = 1.3;
+  for (double angle : {0.0, 0.9, 2.2, 3.4, 4.0, 5.6})
+    for (const auto& [outer, half] : {std::pair{600.0, 9.0}, {140.0, 2.0}, {900.0, 14.0}}) {
+      s.angle = angle;
+      s.rasterise(1.0, 60, outer, half);
+      EXPECT_EQ(s.cells, reference(s, 60, outer, half)) << angle << " " << outer;
+    }
 }
 
 TEST(AnimeStreaks, AStreakOfOneUnitOrLessDrawsNothing) {

@@ -2,7 +2,10 @@
 // removal. Seeded so that every run sees the same pieces.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/game.h"
 #include "engine/position_component.h"
@@ -42,6 +45,45 @@ TEST(ProceduralFireball, GridSpansTheFlightWithMargins) {
   EXPECT_DOUBLE_EQ(back.ball->grid().texel(), 0.5);
   EXPECT_EQ(back.ball->grid().w(), 1000 + 420);
   EXPECT_EQ(back.ball->grid().h(), 200 + 390);
+}
+
+// A flight's fields are kept when it ends and a later flight of the same span takes them: it
+// shows only itself, not the texels the last one left (a blast's, here).
+TEST(ProceduralFireball, ALaterFlightReusesTheKeptFieldsAndShowsOnlyItself) {
+  // Wider than any other grid of these tests, so that the kept fields stay.
+  const QPointF from(0, 300), to(1600, 300);
+  auto fly = [&](Flight& f, int steps) {
+    for (int i = 0; i < steps; ++i) {
+      f.moveBy(QPointF(20, 0));
+      f.tick();
+    }
+  };
+  auto mesh = [](const FireTexelGrid& g) {
+    const int n = g.vertexCount();
+    return std::pair(std::vector<float>(g.positions(), g.positions() + 2 * n),
+                     std::vector<std::uint32_t>(g.colours(), g.colours() + n));
+  };
+  std::pair<std::vector<float>, std::vector<std::uint32_t>> alone;
+  {
+    Flight first(from, to, {}, 128);
+    fly(first, 12);
+    alone = mesh(first.ball->grid());
+    ASSERT_GT(alone.second.size(), 0u);
+  }
+  std::set<const float*> left;
+  {
+    Flight blast(from, to, {}, 128);
+    fly(blast, 16);
+    blast.ball->detonateAt(blast.carrier->absolutePosition() - QPointF(60, 0));
+    blast.tick(6);
+    ASSERT_NE(mesh(blast.ball->grid()), alone);
+    left = {blast.ball->grid().weights(), blast.ball->grid().heats()};
+  }
+  Flight again(from, to, {}, 128);
+  EXPECT_TRUE(left.contains(again.ball->grid().weights()));
+  EXPECT_TRUE(left.contains(again.ball->grid().heats()));
+  fly(again, 12);
+  EXPECT_EQ(mesh(again.ball->grid()), alone);
 }
 
 TEST(ProceduralFireball, FliesAsACometAndMeasuresItsSpeedFromTheSecondReading) {

@@ -254,6 +254,35 @@ TEST_F(SniperRifleArt, RasterWindowIsClippedToTheScreenAndStepsAt30Hz) {
   EXPECT_EQ(far.rasterBuilds(), 0) << "more than 560 texels off screen: nothing";
 }
 
+// A shot draws in the buffer the last one left behind: it shows only itself, and the buffer is
+// reused (no fresh pages mid-shot).
+TEST_F(SniperRifleArt, ALaterShotReusesTheKeptBufferAndShowsOnlyItself) {
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&frame);
+  auto shot = [&](QPointF target) {
+    auto rifle = std::make_unique<SniperRifleFx>(QPointF(400, 300), target, 1, 256, 0.75);
+    rifle->update(0.3);
+    rifle->render(p);
+    return rifle;
+  };
+  auto low = shot({1200, 700});
+  const QImage alone = low->raster().copy();
+  low->onRemove();
+  auto high = shot({1200, 0});
+  ASSERT_NE(high->raster(), alone) << "the two shots must differ to show a stale raster";
+  const uchar* kept = high->raster().constBits();
+  high->onRemove();
+  auto again = shot({1200, 700});
+  EXPECT_EQ(again->raster().constBits(), kept);
+  EXPECT_EQ(again->raster(), alone);
+  again->onRemove();
+
+  warmSniperBuffers({1280, 720});
+  const QImage buffer = takeSniperBuffer(qsizetype(1120) * 560 * 4);
+  EXPECT_GE(buffer.sizeInBytes(), qsizetype(1120) * 560 * 4);
+  keepSniperBuffer(buffer);
+}
+
 // --- Camera ----------------------------------------------------------------------------------
 
 TEST(SniperCamera, FramesTheCasterAndRifleThenTheTarget) {

@@ -174,6 +174,9 @@ TEST(ScaledBlit, RowSpansSkipOnlyClearTexels) {
       }
       EXPECT_EQ(whole, spanned) << (wide ? "wide " : "") << i;
     }
+  detail::setScaledBlitWideVectors(true);
+}
+
 // Screen and Multiply draws, clipped or not, mirrored or not, under translation alone (the
 // engine rasterizes those) and under scale (it rounds their corners): QPainter's pixels exactly.
 TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {

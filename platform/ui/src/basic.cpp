@@ -183,7 +183,8 @@ WidgetPtr Container::build(BuildContext&) const {
 }
 
 void Opacity::apply(RenderOpacity& r) const {
-  if (assignIfChanged(r.opacity, opacity)) r.markNeedsPaint();
+  const bool opacityChanged = assignIfChanged(r.opacity, opacity);
+  if (assignIfChanged(r.overflow, overflow) || opacityChanged) r.markNeedsPaint();
 }
 
 void Clip::apply(RenderClip& r) const {

@@ -113,6 +113,7 @@ void RenderDecoratedBox::paint(PaintContext& context, QPointF offset) {
 }
 
 void RenderOpacity::paint(PaintContext& context, QPointF offset) {
+  if (opacity <= 0 || opacity >= 1 || !child()) layer_ = QImage();
   if (opacity <= 0 || !child()) return;
   if (opacity >= 1) {
     paintChildren(context, offset);
@@ -126,11 +127,16 @@ void RenderOpacity::paint(PaintContext& context, QPointF offset) {
   const QTransform device = p.deviceTransform();
   const QRect deviceRect(0, 0, int(std::ceil(p.device()->width() * dpr)),
                          int(std::ceil(p.device()->height() * dpr)));
-  const QRect region =
-      device.mapRect(QRectF(offset, size())).adjusted(-64, -64, 64, 64).toAlignedRect() &
-      deviceRect;
+  const QRectF box(offset, size());
+  const QRect reach =
+      overflow ? device.mapRect(box.adjusted(-*overflow, -*overflow, *overflow, *overflow))
+                     .toAlignedRect()
+               : device.mapRect(box).adjusted(-64, -64, 64, 64).toAlignedRect();
+  const QRect region = reach & deviceRect;
   if (region.isEmpty()) return;
-  QImage layer(region.size(), QImage::Format_ARGB32_Premultiplied);
+  if (layer_.size() != region.size())
+    layer_ = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage& layer = layer_;
   layer.fill(Qt::transparent);
   {
     QPainter lp(&layer);

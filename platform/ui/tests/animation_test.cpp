@@ -169,6 +169,46 @@ TEST(Animation, LayerCacheMatchesDirectPaintingAndKeepsItsPixelsUntilTheyChange)
   EXPECT_EQ(box->cacheRenders(), before + 1);
 }
 
+// A shape with a shadow 6 px outside its box, faded; the layer either keeps the wide margin or
+// covers the declared overflow.
+WidgetPtr fadedSample(double opacity, std::optional<double> overflow, QColor fill) {
+  auto shape = SizedBox::make(
+      {.width = 60,
+       .height = 40,
+       .child = DecoratedBox::make(
+           {.decoration = {.color = fill,
+                           .borderRadius = BorderRadius::circular(9),
+                           .boxShadow = {{.color = QColor(0, 0, 0, 160), .offset = {6, 6}}}}})});
+  return SizedBox::make(
+      {.width = 200,
+       .height = 100,
+       .child = Stack::make(
+           {.fit = StackFit::Expand,
+            .children = {ColoredBox(QColor(30, 60, 200)),
+                         Positioned::make({.left = 20.4,
+                                           .top = 20.25,
+                                           .child = Opacity::make({.opacity = opacity,
+                                                                   .child = shape,
+                                                                   .overflow = overflow})})}})});
+}
+
+// Every other user keeps the wide margin; a layer sized to what its child paints draws the same
+// pixels, and the layer it keeps between frames shows each change.
+TEST(Animation, OpacityLayerSizedToItsOverflowDrawsTheSamePixels) {
+  for (const double opacity : {0.3, 0.65}) {
+    UiHarness wide(fadedSample(opacity, std::nullopt, QColor(250, 240, 20)));
+    UiHarness tight(fadedSample(opacity, 7.0, QColor(250, 240, 20)));
+    EXPECT_EQ(wide.pump(0), tight.pump(0)) << "at opacity " << opacity;
+  }
+  UiHarness h(fadedSample(0.5, 7.0, QColor(250, 240, 20)));
+  const QImage yellow = h.pump(0);
+  h.setApp(fadedSample(0.5, 7.0, QColor(20, 240, 20)));
+  const QImage green = h.pump(0);
+  UiHarness fresh(fadedSample(0.5, std::nullopt, QColor(20, 240, 20)));
+  EXPECT_NE(green, yellow);
+  EXPECT_EQ(green, fresh.pump(0));
+}
+
 TEST(Animation, SwitcherAnimatesTheOldChildOutAndKeepsSameKeyedChild) {
   int outBuilds = 0;
   auto label = [](const char* key) {

@@ -207,6 +207,41 @@ Gradient bands(std::initializer_list<QRgb> colours) {
   return g;
 }
 
+// Text shadows and frames reach a few pixels out of a part's box.
+constexpr double kPartOverflow = 8;
+
+// A part of the top bar with a picture of its own.
+WidgetPtr kept(WidgetPtr part) {
+  return LayerCache::make({.child = std::move(part), .overflow = kPartOverflow});
+}
+
+// A blurred text shadow settles on its second paint (the paragraph keeps it from then on), so a
+// part holding one takes its picture again on the frame after each change.
+class RenderSettlingCache final : public RenderLayerCache {
+ protected:
+  void paintCached(PaintContext& context, QPointF offset) override {
+    if (settle_) markNeedsPaint();
+    const int before = cacheRenders();
+    RenderLayerCache::paintCached(context, offset);
+    settle_ = !settle_ && cacheRenders() != before;
+  }
+
+ private:
+  bool settle_ = false;
+};
+
+class SettlingCache final : public BoxWidget<SettlingCache, RenderSettlingCache> {
+ public:
+  explicit SettlingCache(WidgetPtr child) : BoxWidget(Key(), std::move(child)) {}
+  void apply(RenderSettlingCache& r) const {
+    if (assignIfChanged(r.overflow, kPartOverflow)) r.markNeedsPaint();
+  }
+};
+
+WidgetPtr keptText(WidgetPtr part) {
+  return std::make_shared<SettlingCache>(std::move(part));
+}
+
 QImage sheetCell(const IconMap& icons, const QString& key) {
   if (!icons) return {};
   const auto it = icons->find(key);
@@ -292,17 +327,19 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     if (built_ && from == builtFrom_) return built_;
     builtFrom_ = from;
     WidgetList layers;
+    // The top bar has no picture of its own: each part that changes on its own time (a bar, the
+    // glow, a portrait's fade, the counter) keeps one, so a change repaints that part alone.
     layers.push_back(Positioned::make(
         {.left = 0,
          .top = 0,
          .right = 0,
-         .child = RepaintBoundary::make(Padding::make(
+         .child = Padding::make(
              {.padding = EdgeInsets::all(16),
-              .child = Row(
-                  {.crossAxisAlignment = CrossAxisAlignment::Start,
-                   .children = {Expanded(section(true)), SizedBox::make({.width = 20}),
-                                SizedBox::make({.width = 90, .child = centre()}),
-                                SizedBox::make({.width = 20}), Expanded(section(false))}})}))}));
+              .child =
+                  Row({.crossAxisAlignment = CrossAxisAlignment::Start,
+                       .children = {Expanded(section(true)), SizedBox::make({.width = 20}),
+                                    SizedBox::make({.width = 90, .child = centre()}),
+                                    SizedBox::make({.width = 20}), Expanded(section(false))}})})}));
     if (a.log && a.player)
       layers.push_back(Positioned::make(
           {.left = 16, .bottom = 16, .child = battleAbilityLoopDisplay(a.player, *a.log, 48)}));
@@ -346,12 +383,10 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     const auto& a = widget().args;
     const auto& entry = a.log->value();
     if (!entry || !a.player) return;
-    auto next = hudSidesAfter(sides_, entry, a.player->id);
-    if (next == sides_) return;
-    setState([&] {
-      sides_ = std::move(next);
-      built_.reset();
-    });
+    auto next = hudSidesAfter(sides_.value(), entry, a.player->id);
+    if (next == sides_.value()) return;
+    // Only the portraits and badges show the sides: they listen, the rest of the tree stays.
+    sides_.setValue(std::move(next));
   }
 
   QCoro::Task<void> loadIcons() {
@@ -379,13 +414,17 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     const long long maxHp = player ? a.playerMaxHp : a.enemyMaxHp;
     const long long maxEnergy = player ? a.playerMaxEnergy : a.enemyMaxEnergy;
     const QString name = player ? a.playerName : a.enemyName;
-    const auto& status = player ? sides_.playerStatus : sides_.enemyStatus;
     const auto outer = player ? CrossAxisAlignment::Start : CrossAxisAlignment::End;
     const auto textAlign = player ? TextAlign::Left : TextAlign::Right;
 
     auto energyRow = [&] {
+      auto* self = this;
       WidgetList r = {Expanded(superBar(energy, maxEnergy, player)), SizedBox::make({.width = 4}),
-                      statusIcons(status)};
+                      kept(ListenableBuilder::make(
+                          {.listenable = &sides_, .builder = [self, player](BuildContext&) {
+                             const HudSides& s = self->sides_.value();
+                             return self->statusIcons(player ? s.playerStatus : s.enemyStatus);
+                           }}))};
       if (!player) std::reverse(r.begin(), r.end());
       return Row({.children = std::move(r)});
     }();
@@ -398,7 +437,13 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     auto info = Column(
         {.crossAxisAlignment = outer,
          .mainAxisSize = MainAxisSize::Min,
-         .children = {energyRow, SizedBox::make({.height = 4}),
+         .children = {
+             energyRow, SizedBox::make({.height = 4}),
+             // One picture for both lines: the name's blurred shadow reaches the level's.
+             keptText(Column(
+                 {.crossAxisAlignment = outer,
+                  .mainAxisSize = MainAxisSize::Min,
+                  .children = {
                       Text::make({.text = name.toUpper(),
                                   .style = ps2p(10, Qt::white, nameShadows),
                                   .textAlign = textAlign,
@@ -408,7 +453,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
                       Text::make({.text = QStringLiteral("LV %1").arg(fighter ? fighter->level : 1),
                                   .style = ps2p(7, QColor(0xFFFFEB3B),
                                                 {{.color = Qt::black, .offset = {1, 1}}}),
-                                  .textAlign = textAlign})}});
+                                  .textAlign = textAlign})}}))}});
     WidgetList row = {portrait(fighter, player), SizedBox::make({.width = 5}), Expanded(info),
                       SizedBox::make({.width = 20})};
     if (!player) std::reverse(row.begin(), row.end());
@@ -431,7 +476,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
 
   static WidgetPtr hpBar(ValueNotifier<long long>* hp, long long maxHp, bool player) {
     if (!hp) return SizedBox::make({.height = 28});
-    return ListenableBuilder::make(
+    return keptText(ListenableBuilder::make(
         {.listenable = hp, .builder = [hp, maxHp, player](BuildContext&) -> WidgetPtr {
            static const Gradient fill = bands({0xFFFFEB3B, 0xFFF0C800, 0xFFF19600, 0xFFF17200});
            return SizedBox::make(
@@ -444,7 +489,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
                                                         .fillFromLeft = player,
                                                         .insetFactor = 0.32}),
                                                    barNumber(hp->value(), player)}})});
-         }});
+         }}));
   }
 
   static WidgetPtr superBar(ValueNotifier<long long>* energy, long long maxEnergy, bool player) {
@@ -466,7 +511,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
                {.height = 26,
                 .child = Padding::make({.padding = player ? EdgeInsets::only(0, 0, 200, 0)
                                                           : EdgeInsets::only(200, 0, 0, 0),
-                                        .child = bar})});
+                                        .child = keptText(bar)})});
          }});
   }
 
@@ -477,10 +522,16 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
         {.species = QString::fromUtf8(species.data(), qsizetype(species.size())),
          .facingRight = player,
          .size = 64.0});
-    auto shown = AnimatedOpacity(hudPortraitOpacity(sides_.lastActor, fighter->id), 0.3, picture);
+    auto* self = this;
+    const std::string id = fighter->id;
+    auto shown = ListenableBuilder::make(
+        {.listenable = &sides_, .builder = [self, id, picture](BuildContext&) {
+           return AnimatedOpacity(hudPortraitOpacity(self->sides_.value().lastActor, id), 0.3,
+                                  picture);
+         }});
     return GestureDetector::make({.onTap = [this, player] { showStatsDialog(player); },
                                   .behavior = HitTestBehavior::Opaque,
-                                  .child = shown});
+                                  .child = kept(shown)});
   }
 
   WidgetPtr statusIcons(const std::vector<std::string>& ids) {
@@ -524,7 +575,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
                        .letterSpacing = -10}))});
            }});
     }
-    counter = KeyedSubtree::make(Key("battle_turn_counter"), counter);
+    counter = KeyedSubtree::make(Key("battle_turn_counter"), kept(counter));
     if (a.interactive) {
       auto* self = this;
       counter = kit::GrivvetGestureDetector::make(
@@ -545,7 +596,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
         if (self->mounted() && self->widget().args.onExit) self->widget().args.onExit();
       };
       column.push_back(kit::GrivvetGestureDetector::make(
-          {.child = kit::PixelFrame::make(
+          {.child = kept(kit::PixelFrame::make(
                {.decoration = {.color = QColor(0xFFB54E4B),
                                .border = {2, 12, QColor::fromRgba(0xA41B110C), 2}},
                 .padding = EdgeInsets::all(2),
@@ -555,7 +606,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
                                            .padding = EdgeInsets::symmetric(10, 6),
                                            .child = Text::make({.text = QStringLiteral("EXIT"),
                                                                 .style = ps2p(8, Qt::white),
-                                                                .maxLines = 1})})}),
+                                                                .maxLines = 1})})})),
            .onTap = exit}));
     }
     return Column({.mainAxisSize = MainAxisSize::Min, .children = std::move(column)});
@@ -661,7 +712,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
   }
 
   ListenerId listener_ = 0;
-  HudSides sides_;
+  ValueNotifier<HudSides> sides_;
   IconMap icons_;
   WidgetPtr built_;
   BuiltFrom builtFrom_{};

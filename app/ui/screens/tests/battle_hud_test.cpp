@@ -182,6 +182,10 @@ TEST(BattleHudWidget, ChangesShowWhileThePageRebuildsItEveryFrame) {
   EXPECT_GT(changedPixels(start, shown, topBar), 50);
   turns.setValue(9);
   EXPECT_GT(changedPixels(shown, next(), counter), 50);
+  // The super bar keeps its own picture, apart from the hit-point bar above it.
+  shown = next();
+  energy.setValue(60);
+  EXPECT_GT(changedPixels(shown, next(), QRect(0, 45, 640, 35)), 50);
 
   BattleLog entry;
   entry.fighterId = "me";

@@ -128,6 +128,10 @@ using std::chrono::milliseconds;
 
 constexpr double kStride = 51;
 const QColor kDarkWood(0xFF2A1E18);
+// The bounce's largest scale, and how far a slot paints outside its box at rest: the panel keeps
+// its picture up to 8 px out, the type badge sits 2 px out.
+constexpr double kBouncePeak = 1.3;
+constexpr double kSlotReach = 8;
 
 QColor mix(QColor a, QColor b, double t) {
   return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
@@ -238,6 +242,7 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
       before.log->removeListener(listener_);
       listen(widget().log);
     }
+    if (before.fighter != widget().fighter || before.size != widget().size) bodies_.clear();
   }
 
   void dispose() override {
@@ -317,11 +322,34 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
   }
 
   double bounceScale() const {
-    static const TweenSequence<double> seq({{{1.0, 1.3}, 15}, {{1.3, 1.0}, 85}});
+    static const TweenSequence<double> seq({{{1.0, kBouncePeak}, 15}, {{kBouncePeak, 1.0}, 85}});
     return seq.transform(Curves::easeOut.transform(bounce_->value()));
   }
 
   WidgetPtr slot(int k, const ActionPtr& ability, int steps, double v) {
+    const double size = widget().size;
+    const bool first = k == 0;
+    WidgetPtr body = slotBody(k, ability);
+    if (first && bounce_->isAnimating()) body = Transform::scale(bounceScale(), body);
+    // The layer holds the slot as far as it can reach, the bounce included, and the pixel that
+    // reach rounds out to.
+    const double reach = (size / 2 + kSlotReach) * kBouncePeak - size / 2 + 1;
+    body = Opacity::make({.opacity = AbilityLoopStrip::opacityForSlot(k, steps, v),
+                          .child = body,
+                          .overflow = reach});
+    return Transform::scale(first ? 1.0 : 0.86, body);
+  }
+
+  // What a position shows stays the same while it slides and fades: the same widget lets the
+  // frames of a slide skip building it again.
+  WidgetPtr slotBody(int k, const ActionPtr& ability) {
+    if (std::size_t(k) >= bodies_.size()) bodies_.resize(std::size_t(k) + 1);
+    auto& kept = bodies_[std::size_t(k)];
+    if (!kept.widget || kept.ability != ability) kept = {ability, buildSlotBody(k, ability)};
+    return kept.widget;
+  }
+
+  WidgetPtr buildSlotBody(int k, const ActionPtr& ability) {
     const BattleAction& action = *ability;
     const double size = widget().size;
     const bool first = k == 0;
@@ -356,12 +384,9 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
                         .height = size,
                         .child = Stack::make({.children = {Positioned::fill(base), badgeBox}}),
                         .key = Key(QStringLiteral("loop_slot_%1_%2").arg(k).arg(tname))});
-    body = GestureDetector::make({.onTap = [this, ability] { showTooltip(ability); },
+    return GestureDetector::make({.onTap = [this, ability] { showTooltip(ability); },
                                   .behavior = HitTestBehavior::Opaque,
                                   .child = body});
-    if (first && bounce_->isAnimating()) body = Transform::scale(bounceScale(), body);
-    body = Opacity::make({.opacity = AbilityLoopStrip::opacityForSlot(k, steps, v), .child = body});
-    return Transform::scale(first ? 1.0 : 0.86, body);
   }
 
   void showTooltip(const ActionPtr& action) {
@@ -412,7 +437,13 @@ class LoopDisplayState final : public StateOf<LoopDisplay> {
     tooltipId_.clear();
   }
 
+  struct SlotBody {
+    ActionPtr ability;
+    WidgetPtr widget;
+  };
+
   AbilityLoopStrip strip_;
+  std::vector<SlotBody> bodies_;  // by position
   std::unique_ptr<AnimationController> slide_, bounce_;
   ListenerId listener_ = 0;
   WallTimers::TimerId bounceTimer_ = 0, tooltipTimer_ = 0;

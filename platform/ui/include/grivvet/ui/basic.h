@@ -410,12 +410,16 @@ class Opacity final : public BoxWidget<Opacity, RenderOpacity> {
   struct Args {
     double opacity = 1;
     WidgetPtr child;
+    // How far outside its box the child may paint (see RenderOpacity); unset: a wide margin.
+    std::optional<double> overflow;
     Key key;
   };
-  explicit Opacity(Args a) : BoxWidget(std::move(a.key), std::move(a.child)), opacity(a.opacity) {}
+  explicit Opacity(Args a)
+      : BoxWidget(std::move(a.key), std::move(a.child)), opacity(a.opacity), overflow(a.overflow) {}
   static WidgetPtr make(Args a) { return std::make_shared<Opacity>(std::move(a)); }
   void apply(RenderOpacity& r) const;
   double opacity;
+  std::optional<double> overflow;
 };
 
 class Clip final : public BoxWidget<Clip, RenderClip> {

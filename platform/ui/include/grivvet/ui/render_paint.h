@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace grivvet::ui {
 
@@ -25,7 +26,13 @@ class RenderDecoratedBox : public RenderBox {
 class RenderOpacity : public RenderBox {
  public:
   double opacity = 1;
+  // How far outside its box the child may paint, in logical pixels; the layer covers no more.
+  // Unset: a margin of 64 device pixels.
+  std::optional<double> overflow;
   void paint(PaintContext& context, QPointF offset) override;
+
+ private:
+  QImage layer_;  // kept while the opacity stays between 0 and 1
 };
 
 enum class ClipShape { Rect, RoundedRect, Path, Oval };

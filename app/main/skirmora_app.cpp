@@ -24,6 +24,7 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/app_startup.h"
 #include "protocol/sign_in_user_info.h"
+#include "ui/screens/battle_hud/battle_hud.h"
 #include "ui/screens/home/app_home.h"
 #include "ui/screens/start/start_screen.h"
 
@@ -196,8 +197,10 @@ std::shared_ptr<State> SkirmoraApp::createState() const {
 QCoro::Task<void> loadRequiredAssets() {
   co_await AppAssetLoader::loadAssets();
   kit::AbilityAssetLoader::loadAbilitySheets();
-  if (const auto sheets = AppAssetLoader::spriteSheets())
+  if (const auto sheets = AppAssetLoader::spriteSheets()) {
     kit::warmStatsPanelIcons(sheets->value(QStringLiteral("stats_icons")));
+    warmStatusBadgeTints(*sheets);
+  }
 }
 
 void startAppSession(state::ProviderContainer& container) {

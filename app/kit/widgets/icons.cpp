@@ -53,6 +53,10 @@ void warmSpriteIconTint(const QImage& sheet, QColor tint, BlendMode mode) {
   if (!sheet.isNull()) tintCache().get(sheet, ColorFilter::mode(tint, mode));
 }
 
+bool spriteIconTintWarm(const QImage& sheet, QColor tint, BlendMode mode) {
+  return tintCache().contains(sheet, ColorFilter::mode(tint, mode));
+}
+
 ui::WidgetPtr SpriteIcon(QImage sheet, int index, double size, std::optional<QColor> tint,
                          BlendMode mode) {
   return ui::CustomPaint::make({.painter = std::make_shared<SpriteIconPainter>(

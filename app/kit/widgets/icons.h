@@ -35,6 +35,7 @@ class SpriteIconPainter final : public ui::CustomPainter {
 // Makes the tinted copy a SpriteIcon of this sheet, tint and mode will draw, ahead of its first
 // frame.
 void warmSpriteIconTint(const QImage& sheet, QColor tint, BlendMode mode = BlendMode::SrcIn);
+bool spriteIconTintWarm(const QImage& sheet, QColor tint, BlendMode mode = BlendMode::SrcIn);
 // A box of `size` showing one sheet cell.
 ui::WidgetPtr SpriteIcon(QImage sheet, int index, double size,
                          std::optional<QColor> tint = std::nullopt,

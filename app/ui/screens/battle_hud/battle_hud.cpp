@@ -28,7 +28,9 @@
 #include "ui/views/battle/battle_ability_loop_display.h"
 #include "ui/views/cards/fighter_detail_view.h"
 
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace grivvet::app {
 
@@ -116,6 +118,15 @@ StatusBadge statusBadgeFor(const std::string& statusId) {
                      : kDebuffTint;
   }
   return b;
+}
+
+void warmStatusBadgeTints(const QHash<QString, QImage>& sheets) {
+  std::set<std::pair<QString, QRgb>> warmed;
+  for (const auto& [id, info] : effectIconCache()) {
+    const auto badge = statusBadgeFor(id);
+    if (warmed.insert({badge.sheet, badge.iconTint.rgba()}).second)
+      kit::warmSpriteIconTint(sheets.value(badge.sheet), badge.iconTint, BlendMode::Modulate);
+  }
 }
 
 std::string normalisedAbilityName(std::string_view name) {

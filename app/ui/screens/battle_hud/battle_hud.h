@@ -10,8 +10,11 @@
 #include "simulation/battle_log.h"
 #include "simulation/fighter.h"
 
+#include <QtCore/qcontainerfwd.h>
 #include <QColor>
 #include <QString>
+
+class QImage;
 
 #include <functional>
 #include <memory>
@@ -71,6 +74,9 @@ struct StatusBadge {
   QColor detailTint;  // in the detail dialog
 };
 StatusBadge statusBadgeFor(const std::string& statusId);
+// Tints every badge sheet in each colour a badge can take, so a battle's first status does not
+// tint a whole sheet in the middle of a frame.
+void warmStatusBadgeTints(const QHash<QString, QImage>& sheets);
 
 // Lower case with everything outside a-z and 0-9 dropped.
 std::string normalisedAbilityName(std::string_view name);

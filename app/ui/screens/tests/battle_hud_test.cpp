@@ -8,6 +8,7 @@
 #include "grivvet/state/providers.h"
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/basic.h"
+#include "kit/widgets/icons.h"
 #include "simulation/status_effect.h"
 #include "ui_test_support.h"
 
@@ -105,6 +106,25 @@ TEST(BattleHud, StatusBadgesByCatalogueEntry) {
     EXPECT_EQ(b.iconTint, QColor::fromRgba(fx::abilityPalette("bleed")->glow));
     EXPECT_EQ(b.detailTint, QColor(0xFFFF6666));
   }
+}
+
+// A battle's first badge finds its tinted sheet made: buff, debuff and bleed colours alike.
+TEST(BattleHud, StatusBadgeTintsAreWarmedAhead) {
+  QHash<QString, QImage> sheets;
+  for (const char* name : {"ui_icons", "stats_icons"}) {
+    QImage sheet(64, 64, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    sheets.insert(QString::fromLatin1(name), sheet);
+  }
+  std::vector<StatusBadge> badges = {statusBadgeFor("item_passive_nobody_carries")};
+  for (const bool bleedWord : {false, true})
+    if (const StatusEffect* e = firstDebuff(bleedWord)) badges.push_back(statusBadgeFor(e->id));
+  for (const auto& b : badges)
+    EXPECT_FALSE(kit::spriteIconTintWarm(sheets.value(b.sheet), b.iconTint, BlendMode::Modulate));
+  warmStatusBadgeTints(sheets);
+  for (const auto& b : badges)
+    EXPECT_TRUE(kit::spriteIconTintWarm(sheets.value(b.sheet), b.iconTint, BlendMode::Modulate))
+        << b.sheet.toStdString() << " " << b.iconTint.name().toStdString();
 }
 
 TEST(BattleHud, LogIconMatchesNamesLooselyAndFallsBackByType) {

@@ -83,10 +83,11 @@ void circles(QPainter& p, QSizeF s, QColor secondary, double v) {
   }
 }
 
-void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
-  p.translate(v * 200, v * 200);
+// Each star's ten corners, in the pattern's own coordinates (after its drift translation).
+template <typename EachStar>
+void forEachStar(QSizeF s, double offset, EachStar&& each) {
   const int cols = int(std::ceil(s.width() / 100)), rows = int(std::ceil(s.height() / 100));
-  QPainterPath path;
+  std::array<QPointF, 10> star;
   for (int i = -4; i <= rows + 3; ++i) {
     for (int j = -4; j <= cols + 3; ++j) {
       if ((i + j) % 2 != 0) continue;
@@ -94,15 +95,20 @@ void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
       for (int k = 0; k < 10; ++k) {
         const double a = k * std::numbers::pi / 5 - std::numbers::pi / 2;
         const double d = k % 2 == 0 ? R : 0.4 * R;
-        const QPointF pt(100 * j + std::cos(a) * d, 100 * i + std::sin(a) * d);
-        if (k == 0)
-          path.moveTo(pt);
-        else
-          path.lineTo(pt);
+        star[std::size_t(k)] = QPointF(100 * j + std::cos(a) * d, 100 * i + std::sin(a) * d);
       }
-      path.closeSubpath();
+      each(star);
     }
   }
+}
+
+void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
+  p.translate(v * 200, v * 200);
+  QPainterPath path;
+  forEachStar(s, offset, [&path](const std::array<QPointF, 10>& star) {
+    path.addPolygon(QPolygonF(star.begin(), star.end()));
+    path.closeSubpath();
+  });
   p.fillPath(path, c);
 }
 
@@ -374,21 +380,10 @@ void addPolygons(PolygonRaster& raster, QPainter& painter, QSizeF s, BackgroundP
   } else if (pattern == BackgroundPattern::stars) {
     painter.translate(v * 200, v * 200);
     const QTransform t = fullTransform(painter);
-    const int cols = int(std::ceil(s.width() / 100)), rows = int(std::ceil(s.height() / 100));
-    std::array<QPointF, 10> star;
-    for (int i = -4; i <= rows + 3; ++i) {
-      for (int j = -4; j <= cols + 3; ++j) {
-        if ((i + j) % 2 != 0) continue;
-        const double R = 20 * (1 + 0.4 * std::cos(i * j + 2 * std::numbers::pi * offset));
-        for (int k = 0; k < 10; ++k) {
-          const double a = k * std::numbers::pi / 5 - std::numbers::pi / 2;
-          const double d = k % 2 == 0 ? R : 0.4 * R;
-          star[std::size_t(k)] =
-              t.map(QPointF(100 * j + std::cos(a) * d, 100 * i + std::sin(a) * d));
-        }
-        raster.addPolygon(star.data(), int(star.size()));
-      }
-    }
+    forEachStar(s, offset, [&raster, &t](std::array<QPointF, 10> star) {
+      for (QPointF& corner : star) corner = t.map(corner);
+      raster.addPolygon(star.data(), int(star.size()));
+    });
   }
   painter.restore();
 }

@@ -244,6 +244,20 @@ void composeRow(std::uint32_t* out, const std::uint32_t* src, const int* col, in
   composeRowScalar<mode>(out, src, col, count, coverage);
 }
 
+// The image a raster painter draws into, when both it and the drawn image are premultiplied ARGB32
+// at one device pixel per pixel: the only case the direct loops write.
+QImage* premultipliedRasterTarget(QPainter& painter, const QImage& image) {
+  if (!painter.isActive() || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
+      painter.device()->devType() != QInternal::Image)
+    return nullptr;
+  auto* device = static_cast<QImage*>(painter.device());
+  if (device->format() != QImage::Format_ARGB32_Premultiplied ||
+      image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0)
+    return nullptr;
+  return device;
+}
+
 }  // namespace
 
 namespace detail {
@@ -254,14 +268,8 @@ void setScaledBlitWideVectors(bool allowed) {
 
 bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
                             const std::pair<int, int>* rowSpans) {
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return false;
-  auto* device = static_cast<QImage*>(painter.device());
-  if (device->format() != QImage::Format_ARGB32_Premultiplied ||
-      image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0)
-    return false;
+  QImage* device = premultipliedRasterTarget(painter, image);
+  if (!device) return false;
   // One-pixel images are filled as rectangles by the engine, unstretched ones copied unscaled.
   if (image.width() * image.height() <= 1) return false;
   if (painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
@@ -357,21 +365,10 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   return true;
 }
 
-}  // namespace grivvet
-
-namespace grivvet {
-
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
                                    const QRectF* clip) {
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return false;
-  auto* device = static_cast<QImage*>(painter.device());
-  if (device->format() != QImage::Format_ARGB32_Premultiplied ||
-      image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0 ||
-      image.width() * image.height() <= 1)
-    return false;
+  QImage* device = premultipliedRasterTarget(painter, image);
+  if (!device || image.width() * image.height() <= 1) return false;
   const QPainter::CompositionMode op = painter.compositionMode();
   if (op != QPainter::CompositionMode_Screen && op != QPainter::CompositionMode_Multiply)
     return false;

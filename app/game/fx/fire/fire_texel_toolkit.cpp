@@ -126,9 +126,10 @@ struct KeptFloats {
   std::size_t capacity = 0;
 };
 
+// Never destroyed: a grid that outlives the other statics at exit still hands its fields back.
 std::vector<KeptFloats>& keptFields() {
-  static std::vector<KeptFloats> kept;
-  return kept;
+  static auto* kept = new std::vector<KeptFloats>;
+  return *kept;
 }
 
 }  // namespace

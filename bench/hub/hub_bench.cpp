@@ -106,6 +106,14 @@ void report(benchmark::State& state, const Frames& frames) {
   state.counters["cpu_median_ms"] = bench::percentile(frames.cpu, 50);
   state.counters["cpu_p99_ms"] = bench::percentile(frames.cpu, 99);
   state.counters["cpu_max_ms"] = *std::max_element(frames.cpu.begin(), frames.cpu.end());
+  // A frame's first paint loads what it shows; a hitch is any later frame over one 60 Hz tick.
+  if (frames.wall.size() > 1) {
+    const auto worst = std::max_element(frames.wall.begin() + 1, frames.wall.end());
+    state.counters["after_first_max_ms"] = *worst;
+    state.counters["after_first_worst_frame"] = double(worst - frames.wall.begin());
+    state.counters["after_first_cpu_max_ms"] =
+        *std::max_element(frames.cpu.begin() + 1, frames.cpu.end());
+  }
 }
 
 RewardAnimationData busyRecord(const Fighter& f) {

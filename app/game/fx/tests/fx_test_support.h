@@ -94,6 +94,17 @@ inline QImage renderAlone(Component& c, QPointF origin = QPointF(200, 250),
   return img;
 }
 
+// What a component draws over a copy of `ground` (in the ground's format) under `transform`, read
+// back as premultiplied ARGB32 so drawings into different formats compare.
+inline QImage renderOver(Component& c, QImage ground, const QTransform& transform) {
+  {
+    QPainter p(&ground);
+    p.setTransform(transform);
+    c.render(p);
+  }
+  return ground.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // Pixels with any coverage.
 inline int drawnPixels(const QImage& img) {
   int n = 0;

@@ -12,6 +12,7 @@
 #include "engine/image_cache.h"
 #include "fx/impacts/impact_burst.h"
 #include "fx/impacts/piece_particles.h"
+#include "fx/tests/fx_test_support.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -145,20 +146,13 @@ TEST(PieceSwarm, DirectTexelsMatchThePainterPixelForPixel) {
   swarm.update(0.2);
   for (const QTransform& m :
        {QTransform::fromTranslate(300, 300), QTransform::fromTranslate(300.5, 299.75)}) {
-    auto paint = [&](QImage::Format format) {
-      QImage image(600, 600, format);
-      image.fill(QColor(40, 70, 90, 220));
-      QPainter painter(&image);
-      painter.setTransform(m);
-      swarm.render(painter);
-      painter.end();
-      return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    };
-    const QImage direct = paint(QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(direct, paint(QImage::Format_RGBA8888_Premultiplied)) << m.dx();
-    QImage untouched(600, 600, QImage::Format_ARGB32_Premultiplied);
-    untouched.fill(QColor(40, 70, 90, 220));
-    EXPECT_NE(direct, untouched);
+    QImage ground(600, 600, QImage::Format_ARGB32_Premultiplied);
+    ground.fill(QColor(40, 70, 90, 220));
+    const QImage direct = fxtest::renderOver(swarm, ground, m);
+    EXPECT_EQ(direct, fxtest::renderOver(
+                          swarm, ground.convertToFormat(QImage::Format_RGBA8888_Premultiplied), m))
+        << m.dx();
+    EXPECT_NE(direct, ground);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/impacts/impact_burst.h"
 #include "fx/impacts/procedural_impact.h"
+#include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
 
 using namespace grivvet;
@@ -288,21 +289,14 @@ TEST(ProceduralImpact, DirectFillsMatchThePainterPixelForPixel) {
         {0, 0}, std::make_unique<ImpactBurst>(impactShapeOf(kind), 5, QPointF(1, 0)), 1, tones);
     burst.update(0.12);
     for (const QTransform& m : transforms) {
-      auto paint = [&](QImage::Format format) {
-        QImage image(400, 400, format);
-        image.fill(QColor(30, 90, 60, 200));
-        QPainter painter(&image);
-        painter.setTransform(m);
-        burst.render(painter);
-        painter.end();
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      };
-      const QImage direct = paint(QImage::Format_ARGB32_Premultiplied);
-      EXPECT_EQ(direct, paint(QImage::Format_RGBA8888_Premultiplied))
+      QImage ground(400, 400, QImage::Format_ARGB32_Premultiplied);
+      ground.fill(QColor(30, 90, 60, 200));
+      const QImage direct = fxtest::renderOver(burst, ground, m);
+      EXPECT_EQ(direct,
+                fxtest::renderOver(
+                    burst, ground.convertToFormat(QImage::Format_RGBA8888_Premultiplied), m))
           << impactKindText(kind).toStdString() << " dx " << m.dx();
-      QImage untouched(400, 400, QImage::Format_ARGB32_Premultiplied);
-      untouched.fill(QColor(30, 90, 60, 200));
-      EXPECT_NE(direct, untouched);
+      EXPECT_NE(direct, ground);
     }
   }
 }

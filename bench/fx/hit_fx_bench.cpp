@@ -1,9 +1,11 @@
 // Hit effects on a battle stage: two idle fighters in a world without a shader, 1280x720, fixed
 // 1/60 s; a barrier wall on each fighter and, every 0.25 s, an impact of each of the six kinds, a
-// piece swarm, a spike volley, an 8-orb drain and a stun. Reports update+render per frame
-// (thread CPU time: median, 99th percentile, worst, frames over 16.7 ms) and the cold effect art
-// preload. `--shots DIR` writes every tenth frame of the effects run to PNG files for
-// looking at; `--frame-times` prints each frame's update+render CPU time, to find the slow ones.
+// piece swarm, a spike volley, an 8-orb drain and a stun. Reports update+render per frame in the
+// frame thread's CPU time (median, 99th percentile, worst, frames over 16.7 ms) and in wall time,
+// which also counts Qt's worker threads when they share a pinned core (the target is wall time on
+// one core), and the cold effect art preload. `--shots DIR` writes every tenth frame of the effects
+// run to PNG files for looking at; `--frame-times` prints each frame's CPU and wall time, to find
+// the slow ones.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -64,7 +67,7 @@ void spawnRound(BattleGame& g, FighterComponent& a, FighterComponent& b) {
 }
 
 // Runs the row's 900 frames on a fresh battle scene, `effects` or the idle stage alone; `frame`
-// sees each frame's index, its update+render CPU time and the rendered image.
+// sees each frame's index, its update+render CPU and wall times and the rendered image.
 template <typename OnFrame>
 void runHitFrames(bool effects, OnFrame&& frame) {
   RecordingBattleAudio audio;
@@ -98,24 +101,37 @@ void runHitFrames(bool effects, OnFrame&& frame) {
       sinceRound = 0;
     }
     sinceRound += dt;
+    const auto t0 = std::chrono::steady_clock::now();
     const double c0 = threadCpuMs();
     host.pump(dt);
-    frame(i, threadCpuMs() - c0, host.image());
+    const double cpu = threadCpuMs() - c0;
+    frame(i, cpu,
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+          host.image());
   }
   host.setClient(nullptr);
 }
 
 void BM_HitEffectsFrame(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<double> frames;
-    runHitFrames(state.range(0) != 0,
-                 [&frames](int, double ms, const QImage&) { frames.push_back(ms); });
+    std::vector<double> frames, wall;
+    runHitFrames(state.range(0) != 0, [&](int, double ms, double wallMs, const QImage&) {
+      frames.push_back(ms);
+      wall.push_back(wallMs);
+    });
     state.counters["median_ms"] = percentile(frames, 50);
     state.counters["p99_ms"] = percentile(frames, 99);
-    state.counters["max_ms"] = *std::max_element(frames.begin(), frames.end());
+    const auto worst = std::max_element(frames.begin(), frames.end());
+    state.counters["max_ms"] = *worst;
+    state.counters["max_frame"] = double(worst - frames.begin());
     state.counters["frames"] = double(frames.size());
     state.counters["over_16_7ms"] =
         double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.7; }));
+    state.counters["wall_median_ms"] = percentile(wall, 50);
+    state.counters["wall_p99_ms"] = percentile(wall, 99);
+    const auto wallWorst = std::max_element(wall.begin(), wall.end());
+    state.counters["wall_max_ms"] = *wallWorst;
+    state.counters["wall_max_frame"] = double(wallWorst - wall.begin());
   }
 }
 // Arg 0: the idle stage alone, for comparison.
@@ -147,7 +163,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--shots") == 0) {
       const QString dir = QString::fromLocal8Bit(argv[i + 1]);
       QDir().mkpath(dir);
-      runHitFrames(true, [&dir](int frame, double, const QImage& image) {
+      runHitFrames(true, [&dir](int frame, double, double, const QImage& image) {
         if (frame % 10 == 0)
           image.save(dir + QStringLiteral("/hit_fx_f%1.png").arg(frame, 3, 10, QLatin1Char('0')));
       });
@@ -156,8 +172,9 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frame-times") == 0) {
-      runHitFrames(
-          true, [](int frame, double ms, const QImage&) { std::printf("%d %.3f\n", frame, ms); });
+      runHitFrames(true, [](int frame, double ms, double wallMs, const QImage&) {
+        std::printf("%d %.3f %.3f\n", frame, ms, wallMs);
+      });
       return 0;
     }
   }

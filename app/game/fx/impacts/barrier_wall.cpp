@@ -59,12 +59,7 @@ class AuraRing : public PositionComponent, public HasPaint, public TransientFx {
   Paint& paint() override { return paint_; }
   void render(QPainter& painter) override {
     if (paint_.color.alpha() == 0) return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(paint_.color, stroke_));
-    painter.drawEllipse(QRectF(QPointF(), size()));
-    painter.restore();
+    drawAuraRing(painter, width(), stroke_, paint_.color);
   }
 
  private:
@@ -102,6 +97,57 @@ double barrierFlicker(double t) {
   if (u < 0 || u > 1) return 1;
   const double v = u < 0.3 ? u / 0.3 : (1 - u) / 0.7;
   return 1 - 0.42 * v;
+}
+
+void drawAuraRing(QPainter& painter, double diameter, double stroke, const QColor& colour) {
+  const QTransform m = painter.deviceTransform();
+  const double sx = std::abs(m.m11()), sy = std::abs(m.m22());
+  // Six wide rings a frame breathe in scale, so no picture of one can be kept; Qt strokes each
+  // as flattened offset curves. Here each row's spans come straight from the annulus the stroke
+  // covers (sampled at pixel centres, as the aliased fill samples), a pen too thin for that
+  // region left to Qt.
+  if (m.type() <= QTransform::TxScale && stroke * std::min(sx, sy) > 1 && diameter > stroke) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.resetTransform();
+    fx::SquareFill fill(painter);
+    if (fill.direct()) {
+      const QPointF c = m.map(QPointF(diameter / 2, diameter / 2));
+      const double outer = (diameter + stroke) / 2, inner = (diameter - stroke) / 2;
+      // Pixel columns whose centres lie inside the ellipse of half-axes (ax, by) on row y.
+      auto columns = [&](double ax, double by, double y, int& first, int& last) {
+        const double v = (y + 0.5 - c.y()) / by;
+        if (!(v * v < 1)) return false;
+        const double h = ax * std::sqrt(1 - v * v);
+        first = int(std::floor(c.x() - h - 0.5)) + 1;
+        last = int(std::ceil(c.x() + h - 0.5)) - 1;
+        return first <= last;
+      };
+      const QRect bounds(QPoint(0, 0),
+                         QSize(painter.device()->width(), painter.device()->height()));
+      const int top = std::max(bounds.top(), int(std::floor(c.y() - sy * outer)) - 1);
+      const int bottom = std::min(bounds.bottom(), int(std::ceil(c.y() + sy * outer)) + 1);
+      for (int y = top; y <= bottom; ++y) {
+        int x0 = 0, x1 = 0, hole0 = 0, hole1 = 0;
+        if (!columns(sx * outer, sy * outer, y, x0, x1)) continue;
+        if (!columns(sx * inner, sy * inner, y, hole0, hole1)) {
+          fill.fill(QRectF(x0, y, x1 - x0 + 1, 1), colour);
+          continue;
+        }
+        if (hole0 > x0) fill.fill(QRectF(x0, y, hole0 - x0, 1), colour);
+        if (x1 > hole1) fill.fill(QRectF(hole1 + 1, y, x1 - hole1, 1), colour);
+      }
+      painter.restore();
+      return;
+    }
+    painter.restore();
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(colour, stroke));
+  painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+  painter.restore();
 }
 
 int barrierTurnsFor(const BattleAction& action) {

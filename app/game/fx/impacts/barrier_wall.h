@@ -15,6 +15,8 @@
 #include "fx/ability/ability_palette.h"
 #include "simulation/battle_action.h"
 
+class QPainter;
+
 namespace grivvet {
 class SpriteComponent;
 class SpriteAnimationComponent;
@@ -30,6 +32,9 @@ namespace grivvet::game {
 QColor barrierCycleTint(const fx::AbilityPalette& palette, double t);
 // 1, or a short dip to 0.58 in some 1.15 s windows; the same t always gives the same value.
 double barrierFlicker(double t);
+// The outline of a circle of `diameter` at the painter's origin, `stroke` wide, aliased, in
+// `colour`: an aura ring.
+void drawAuraRing(QPainter& painter, double diameter, double stroke, const QColor& colour);
 // The turns a buff raises a barrier for; 0 for other abilities.
 int barrierTurnsFor(const BattleAction& action);
 

@@ -165,3 +165,81 @@ TEST(BarrierWall, MotesOnlyBarrierBlocksOnceAndClearsUp) {
   EXPECT_FALSE(fx);
   EXPECT_EQ(s.motes(), 0);
 }
+
+namespace {
+
+// A ring on a ground image: straight into ARGB32 premultiplied, or through Qt's stroke (the
+// painter is only bypassed for that format).
+QImage ringOver(QImage::Format format, const QTransform& m, double diameter, double stroke,
+                const QColor& colour) {
+  QImage image(420, 380, format);
+  image.fill(QColor(30, 60, 90));
+  {
+    QPainter p(&image);
+    p.setTransform(m);
+    drawAuraRing(p, diameter, stroke, colour);
+  }
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+TEST(BarrierWall, AuraRingsFollowQtsStrokeAndShowTheirPulse) {
+  // The rings are drawn row by row from the annulus a stroke covers; Qt flattens offset curves.
+  // Both sample pixel centres, so they may differ only on the ring's two edges, and by fewer
+  // pixels than Qt's own stroke changes when the radius moves a quarter pixel.
+  const QColor ground(30, 60, 90);
+  QColor glow(90, 220, 255);
+  glow.setAlphaF(0.13f);
+  struct Case {
+    const char* name;
+    double diameter, stroke, sx, sy, dx, dy;
+  } cases[] = {
+      {"unscaled", 300, 6, 1, 1, 60, 40},
+      {"wall look, pulse high", 316.8, 5.7, 1.018, 1.018 * 0.871, 52.3, 61.7},
+      {"wall look, pulse low", 316.8, 8.2, 0.982, 0.982 * 0.871, 57.75, 30.25},
+      {"zoomed stage", 200, 10.4, 1.37, 1.21, 71.4, 28.9},
+      {"mirrored", 240, 7, -1.1, 1.05, 350.2, 50.6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QTransform m(c.sx, 0, 0, c.sy, c.dx, c.dy);
+    const QImage direct =
+        ringOver(QImage::Format_ARGB32_Premultiplied, m, c.diameter, c.stroke, glow);
+    const QImage qt =
+        ringOver(QImage::Format_RGBA8888_Premultiplied, m, c.diameter, c.stroke, glow);
+    // Qt against itself a quarter pixel wider in radius.
+    const double quarter = 0.5 / std::min(std::abs(c.sx), std::abs(c.sy));
+    const QImage qtWider = ringOver(QImage::Format_RGBA8888_Premultiplied,
+                                    m * QTransform::fromTranslate(-quarter / 2, -quarter / 2),
+                                    c.diameter + quarter, c.stroke, glow);
+    const QTransform back = m.inverted();
+    int drawn = 0, off = 0, stepFlips = 0;
+    for (int y = 0; y < qt.height(); ++y)
+      for (int x = 0; x < qt.width(); ++x) {
+        const QRgb a = direct.pixel(x, y), b = qt.pixel(x, y);
+        drawn += b != ground.rgba();
+        stepFlips += b != qtWider.pixel(x, y);
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        if (d <= 2) continue;
+        ++off;
+        // How far the pixel's centre lies from the nearer edge of the ring, in device pixels.
+        const QPointF u =
+            back.map(QPointF(x + 0.5, y + 0.5)) - QPointF(c.diameter / 2, c.diameter / 2);
+        const double fromMid = std::abs(std::hypot(u.x(), u.y()) - c.diameter / 2);
+        const double edge =
+            std::abs(fromMid - c.stroke / 2) * std::max(std::abs(c.sx), std::abs(c.sy));
+        EXPECT_LT(edge, 0.5) << x << "," << y;
+      }
+    EXPECT_GT(drawn, 1000);
+    EXPECT_LT(off, stepFlips * 2 / 3) << drawn;
+  }
+  // The wall's breathing scales its rings by 1 ± 0.018: both ends of the pulse show.
+  auto pulse = [&](double s) {
+    return ringOver(QImage::Format_ARGB32_Premultiplied,
+                    QTransform(s, 0, 0, s * 0.871, 210 - 158.4 * s, 190 - 138 * s), 316.8, 5.7,
+                    glow);
+  };
+  EXPECT_NE(pulse(0.982), pulse(1.018));
+}

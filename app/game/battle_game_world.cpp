@@ -334,6 +334,7 @@ QCoro::Task<> BattleGame::onLoad() {
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
+  warmSparkArt();
   {
     // Kept buffers of effects whose first use would fault fresh pages in, when a fighter or the
     // log can use them.

@@ -19,6 +19,7 @@
 #include "fx/ability/cast_rules.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/fire_spark_sprites.h"
 #include "qt_keywords.h"
 #include "simulation/battle_action.h"
 #include "simulation/battle_log.h"
@@ -141,6 +142,13 @@ void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view,
       backdrop->cache().setSettleFrames(1 + index++);
     }
   }
+}
+
+bool warmSparkArt() {
+  ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
+  const QImage sheet = fx::fireSparkSheet();
+  if (sheet.isNull() || fx::sparkArtMeasured(sheet)) return false;
+  return fx::sparkArtOf(sheet) != nullptr;
 }
 
 }  // namespace grivvet::game

@@ -192,6 +192,10 @@ const SparkArt* sparkArtOf(const QImage& image) {
   return art.get();
 }
 
+bool sparkArtMeasured(const QImage& image) {
+  return !image.isNull() && arts().contains(image.cacheKey());
+}
+
 bool particlePieceArtReady(const QImage& image) {
   return sparkArtOf(image) != nullptr;
 }

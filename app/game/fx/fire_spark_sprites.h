@@ -56,6 +56,8 @@ struct SparkArt {
 
 // The analysis of an image (done once, kept for the run); null for a null image.
 const SparkArt* sparkArtOf(const QImage& image);
+// Whether the image's analysis is kept already (none is made).
+bool sparkArtMeasured(const QImage& image);
 bool particlePieceArtReady(const QImage& image);
 
 double fireSparkTexel(double width);

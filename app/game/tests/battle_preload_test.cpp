@@ -27,6 +27,7 @@
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/edge_glow.h"
+#include "fx/fire_spark_sprites.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 #include "scene_test_support.h"
@@ -195,6 +196,18 @@ TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesAndTheTextTintsMade) {
   for (const QColor& c : {textcolors::grey, textcolors::damage, textcolors::heal})
     EXPECT_TRUE(FilteredImageCache::shared().contains(font->image(), rowTintFilter(c)))
         << c.name().toStdString();
+}
+
+// Sparks are drawn from the measured cells of the spark sheet: the first drain arrival or hit
+// sparks would measure it mid-battle.
+TEST(BattlePreload, TheSparkSheetIsMeasuredBeforeTheBattleShows) {
+  // A fresh copy of the sheet: one measured by an earlier scene of this process is another image.
+  ImageCache::shared().evict(QStringLiteral("fx/fire_spark_sheet.png"));
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+  const QImage sheet = fx::fireSparkSheet();
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_TRUE(fx::sparkArtMeasured(sheet));
+  EXPECT_FALSE(warmSparkArt());
 }
 
 // A logged ability that neither fighter holds still has its cast word's tint made before the

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <numbers>
 
@@ -39,32 +40,60 @@ std::optional<QImage> cached(const QString& key) {
   return image;
 }
 
-// A mote the orb drops: it drifts along a spark path and fades out over 0.55 s.
-class LifeTrailMote : public PositionComponent, public TransientFx {
+// The motes the orbs drop, one component for all motes of one priority: each mote drifts along
+// a spark path and fades out over 0.55 s. A drain keeps hundreds alive, and as components each
+// paid its own transform, walk, sorted insert and removal. Drawn in the order they were
+// dropped, at their own transforms, into the particle layer of their priority, as the mote
+// components were.
+class LifeTrailMotes : public Component, public TransientFx {
  public:
-  LifeTrailMote(QImage image, double width, QPointF at, int priority)
-      : PositionComponent(at, QSizeF(0, 0), Anchor::center),
-        image_(std::move(image)),
-        width_(width),
-        flight_(drainRng()) {
-    setPriority(priority);
+  explicit LifeTrailMotes(int priority) { setPriority(priority); }
+
+  // The batch of `priority` under `parent`, made when there is none.
+  static LifeTrailMotes& under(Component& parent, int priority) {
+    for (const auto* list : {&parent.children(), &parent.pendingChildren()})
+      for (const auto& c : *list)
+        if (auto* motes = dynamic_cast<LifeTrailMotes*>(c.get());
+            motes && motes->priority() == priority && !motes->isRemoving())
+          return *motes;
+    return *parent.addNew<LifeTrailMotes>(priority);
   }
+
+  void drop(QImage image, double width, QPointF at) {
+    motes_.push_back({std::move(image), width, at, fx::FireSpark(drainRng())});
+  }
+
+  // Runs before the orbs that drop into it (their priority is one above), so a mote dropped in
+  // this step is first aged, and drawn, in the next, as a mounted component would be.
   void update(double dt) override {
-    age_ += dt;
-    if (age_ >= 0.55) removeFromParent();
+    for (Mote& m : motes_) m.age += dt;
+    // All live 0.55 s: the oldest go first.
+    while (!motes_.empty() && motes_.front().age >= 0.55) motes_.pop_front();
+    if (motes_.empty()) removeFromParent();
   }
+
   void render(QPainter& painter) override {
-    const QPointF o = flight_.offsetAt(age_);
-    fx::drawParticlePiece(painter, image_, this, QRectF(QPointF(), image_.size()), 0,
-                          o.x() * width_ / 530, o.y() * width_ / 530, width_,
-                          1 - std::clamp(age_ / 0.55, 0.0, 1.0));
+    const QTransform saved = painter.worldTransform();
+    for (Mote& m : motes_) {
+      if (!(m.age > 0)) continue;
+      painter.setWorldTransform(QTransform::fromTranslate(m.at.x(), m.at.y()) * saved);
+      const QPointF o = m.flight.offsetAt(m.age);
+      fx::drawParticlePiece(painter, m.image, this, QRectF(QPointF(), m.image.size()), 0,
+                            o.x() * m.width / 530, o.y() * m.width / 530, m.width,
+                            1 - std::clamp(m.age / 0.55, 0.0, 1.0));
+    }
+    painter.setWorldTransform(saved);
   }
 
  private:
-  QImage image_;
-  double width_;
-  fx::FireSpark flight_;
-  double age_ = 0;
+  struct Mote {
+    QImage image;
+    double width;
+    QPointF at;
+    fx::FireSpark flight;
+    double age = 0;
+  };
+  std::deque<Mote> motes_;
 };
 
 }  // namespace
@@ -141,7 +170,8 @@ void LifeOrb::emitMote() {
   const std::optional<QImage>& image = drainRng().nextDouble() >= blend() ? fromMote_ : toMote_;
   if (!image || !parent()) return;
   auto* t = target_.get();
-  parent()->addNew<LifeTrailMote>(*image, t ? t->width() : 0, position().value(), priority() - 1);
+  LifeTrailMotes::under(*parent(), priority() - 1)
+      .drop(*image, t ? t->width() : 0, position().value());
 }
 
 void LifeOrb::update(double dt) {

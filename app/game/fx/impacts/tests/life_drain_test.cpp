@@ -138,3 +138,28 @@ TEST(LifeDrain, OrbsWithoutArtStillFly) {
   for (int i = 0; i < 150; ++i) s.game->tick(1.0 / 60);
   EXPECT_EQ(calls, 8);
 }
+
+TEST(LifeDrain, TrailMotesFollowTheOrbsAndLeaveWithThem) {
+  for (const char* key : {"fx/life_mote_leech.png", "fx/life_mote_nature.png"})
+    ASSERT_FALSE(ImageCache::shared().loadNow(QString::fromLatin1(key)).isNull()) << key;
+  DrainStage s;
+  bool done = false;
+  flagDrainDone(spawnLifeDrain(
+                    *s.game, s.left, [](int, QPointF) {}, s.right, 8),
+                done);
+  auto transient = [&] {
+    int n = 0;
+    for (const auto* list : {&s.game->children(), &s.game->pendingChildren()})
+      for (const auto& c : *list) n += c->is<TransientFx>() && !c->is<LifeOrb>();
+    return n;
+  };
+  // Motes drop once an orb sets off, into one holder per priority.
+  for (int i = 0; i < 20; ++i) s.game->tick(1.0 / 60);
+  EXPECT_GE(transient(), 1);
+  EXPECT_LE(transient(), 2);
+  for (int i = 0; i < 150 && !done; ++i) s.game->tick(1.0 / 60);
+  ASSERT_TRUE(done);
+  // The last motes fade 0.55 s after the last orb, the arrival sparks sooner.
+  for (int i = 0; i < 40; ++i) s.game->tick(1.0 / 60);
+  EXPECT_EQ(transient(), 0);
+}

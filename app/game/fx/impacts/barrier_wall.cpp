@@ -114,6 +114,10 @@ void drawAuraRing(QPainter& painter, double diameter, double stroke, const QColo
     if (fill.direct()) {
       const QPointF c = m.map(QPointF(diameter / 2, diameter / 2));
       const double outer = (diameter + stroke) / 2, inner = (diameter - stroke) / 2;
+      // The colour as 8-bit channels and its alpha: the fill keeps that pair premultiplied
+      // between spans (the rings' colours are made from 8-bit palette colours).
+      const std::uint32_t rgb = colour.rgba() | 0xFF000000u;
+      const float alpha = colour.alphaF();
       // Pixel columns whose centres lie inside the ellipse of half-axes (ax, by) on row y.
       auto columns = [&](double ax, double by, double y, int& first, int& last) {
         const double v = (y + 0.5 - c.y()) / by;
@@ -131,11 +135,11 @@ void drawAuraRing(QPainter& painter, double diameter, double stroke, const QColo
         int x0 = 0, x1 = 0, hole0 = 0, hole1 = 0;
         if (!columns(sx * outer, sy * outer, y, x0, x1)) continue;
         if (!columns(sx * inner, sy * inner, y, hole0, hole1)) {
-          fill.fill(QRectF(x0, y, x1 - x0 + 1, 1), colour);
+          fill.fill(QRectF(x0, y, x1 - x0 + 1, 1), rgb, alpha);
           continue;
         }
-        if (hole0 > x0) fill.fill(QRectF(x0, y, hole0 - x0, 1), colour);
-        if (x1 > hole1) fill.fill(QRectF(hole1 + 1, y, x1 - hole1, 1), colour);
+        if (hole0 > x0) fill.fill(QRectF(x0, y, hole0 - x0, 1), rgb, alpha);
+        if (x1 > hole1) fill.fill(QRectF(hole1 + 1, y, x1 - hole1, 1), rgb, alpha);
       }
       painter.restore();
       return;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <deque>
+#include <map>
 #include <memory>
 #include <numbers>
 
@@ -49,14 +50,23 @@ class LifeTrailMotes : public Component, public TransientFx {
  public:
   explicit LifeTrailMotes(int priority) { setPriority(priority); }
 
-  // The batch of `priority` under `parent`, made when there is none.
+  // The holder of `priority` under `parent`, made when there is none. Looked up in a table:
+  // orbs drop a mote every 0.025 s, and a scan of the scene's children for each costs more
+  // than the motes.
   static LifeTrailMotes& under(Component& parent, int priority) {
-    for (const auto* list : {&parent.children(), &parent.pendingChildren()})
-      for (const auto& c : *list)
-        if (auto* motes = dynamic_cast<LifeTrailMotes*>(c.get());
-            motes && motes->priority() == priority && !motes->isRemoving())
-          return *motes;
-    return *parent.addNew<LifeTrailMotes>(priority);
+    Component::Ref<LifeTrailMotes>& held = holders()[{&parent, priority}];
+    if (auto* motes = held.get(); motes && !motes->isRemoving() && motes->parent() == &parent)
+      return *motes;
+    auto* motes = parent.addNew<LifeTrailMotes>(priority);
+    held = motes;
+    return *motes;
+  }
+
+  void onRemove() override {
+    if (auto* p = parent()) {
+      const auto it = holders().find({p, priority()});
+      if (it != holders().end() && it->second.get() == this) holders().erase(it);
+    }
   }
 
   void drop(QImage image, double width, QPointF at) {
@@ -93,6 +103,10 @@ class LifeTrailMotes : public Component, public TransientFx {
     fx::FireSpark flight;
     double age = 0;
   };
+  static std::map<std::pair<const Component*, int>, Component::Ref<LifeTrailMotes>>& holders() {
+    static std::map<std::pair<const Component*, int>, Component::Ref<LifeTrailMotes>> table;
+    return table;
+  }
   std::deque<Mote> motes_;
 };
 

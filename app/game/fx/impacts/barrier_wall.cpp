@@ -12,6 +12,7 @@
 #include "engine/paint_effects.h"
 #include "engine/sprite.h"
 #include "engine/sprite_animation.h"
+#include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/earth/floor_burst_fx.h"
@@ -110,14 +111,35 @@ void drawAuraRing(QPainter& painter, double diameter, double stroke, const QColo
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.resetTransform();
-    fx::SquareFill fill(painter);
-    if (fill.direct()) {
+    // Checks that the painter's target takes direct writes (a premultiplied raster image, full
+    // opacity, source-over, at most a plain rectangle clip).
+    const fx::SquareFill check(painter);
+    if (check.direct()) {
+      auto* image = static_cast<QImage*>(painter.device());
+      QRect bounds = image->rect();
+      if (painter.hasClipping())
+        if (const auto clip = RectClipScope::deviceClip(painter)) bounds &= *clip;
+      // The painter writes into this very buffer (no detach while it is active).
+      auto* bits = const_cast<uchar*>(image->constBits());
+      const qsizetype stride = image->bytesPerLine();
+      // Source-over of the premultiplied colour, rounded as the raster engine rounds it.
+      const std::uint32_t color = fx::SquareFill::premultipliedOf(colour);
+      const std::uint32_t rest = 255 - (color >> 24);
+      auto span = [&](int x0, int x1, int y) {
+        x0 = std::max(x0, bounds.left());
+        x1 = std::min(x1, bounds.right());
+        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+        for (int x = x0; x <= x1; ++x) {
+          std::uint64_t t =
+              ((std::uint64_t(row[x]) | (std::uint64_t(row[x]) << 24)) & 0x00FF00FF00FF00FFull) *
+              rest;
+          t = (t + ((t >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
+          t &= 0x00FF00FF00FF00FFull;
+          row[x] = color + (std::uint32_t(t) | std::uint32_t(t >> 24));
+        }
+      };
       const QPointF c = m.map(QPointF(diameter / 2, diameter / 2));
       const double outer = (diameter + stroke) / 2, inner = (diameter - stroke) / 2;
-      // The colour as 8-bit channels and its alpha: the fill keeps that pair premultiplied
-      // between spans (the rings' colours are made from 8-bit palette colours).
-      const std::uint32_t rgb = colour.rgba() | 0xFF000000u;
-      const float alpha = colour.alphaF();
       // Pixel columns whose centres lie inside the ellipse of half-axes (ax, by) on row y.
       auto columns = [&](double ax, double by, double y, int& first, int& last) {
         const double v = (y + 0.5 - c.y()) / by;
@@ -127,19 +149,17 @@ void drawAuraRing(QPainter& painter, double diameter, double stroke, const QColo
         last = int(std::ceil(c.x() + h - 0.5)) - 1;
         return first <= last;
       };
-      const QRect bounds(QPoint(0, 0),
-                         QSize(painter.device()->width(), painter.device()->height()));
       const int top = std::max(bounds.top(), int(std::floor(c.y() - sy * outer)) - 1);
       const int bottom = std::min(bounds.bottom(), int(std::ceil(c.y() + sy * outer)) + 1);
-      for (int y = top; y <= bottom; ++y) {
+      for (int y = top; y <= bottom && (color >> 24) != 0; ++y) {
         int x0 = 0, x1 = 0, hole0 = 0, hole1 = 0;
         if (!columns(sx * outer, sy * outer, y, x0, x1)) continue;
         if (!columns(sx * inner, sy * inner, y, hole0, hole1)) {
-          fill.fill(QRectF(x0, y, x1 - x0 + 1, 1), rgb, alpha);
+          span(x0, x1, y);
           continue;
         }
-        if (hole0 > x0) fill.fill(QRectF(x0, y, hole0 - x0, 1), rgb, alpha);
-        if (x1 > hole1) fill.fill(QRectF(hole1 + 1, y, x1 - hole1, 1), rgb, alpha);
+        span(x0, hole0 - 1, y);
+        span(hole1 + 1, x1, y);
       }
       painter.restore();
       return;

@@ -171,11 +171,12 @@ namespace {
 // A ring on a ground image: straight into ARGB32 premultiplied, or through Qt's stroke (the
 // painter is only bypassed for that format).
 QImage ringOver(QImage::Format format, const QTransform& m, double diameter, double stroke,
-                const QColor& colour) {
+                const QColor& colour, QRect clip = QRect()) {
   QImage image(420, 380, format);
   image.fill(QColor(30, 60, 90));
   {
     QPainter p(&image);
+    if (!clip.isNull()) p.setClipRect(clip);
     p.setTransform(m);
     drawAuraRing(p, diameter, stroke, colour);
   }
@@ -194,25 +195,27 @@ TEST(BarrierWall, AuraRingsFollowQtsStrokeAndShowTheirPulse) {
   struct Case {
     const char* name;
     double diameter, stroke, sx, sy, dx, dy;
+    QRect clip = QRect();
   } cases[] = {
       {"unscaled", 300, 6, 1, 1, 60, 40},
       {"wall look, pulse high", 316.8, 5.7, 1.018, 1.018 * 0.871, 52.3, 61.7},
       {"wall look, pulse low", 316.8, 8.2, 0.982, 0.982 * 0.871, 57.75, 30.25},
       {"zoomed stage", 200, 10.4, 1.37, 1.21, 71.4, 28.9},
       {"mirrored", 240, 7, -1.1, 1.05, 350.2, 50.6},
+      {"clipped by the stage", 300, 6, 1, 1, 60, 40, QRect(100, 0, 250, 200)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QTransform m(c.sx, 0, 0, c.sy, c.dx, c.dy);
     const QImage direct =
-        ringOver(QImage::Format_ARGB32_Premultiplied, m, c.diameter, c.stroke, glow);
+        ringOver(QImage::Format_ARGB32_Premultiplied, m, c.diameter, c.stroke, glow, c.clip);
     const QImage qt =
-        ringOver(QImage::Format_RGBA8888_Premultiplied, m, c.diameter, c.stroke, glow);
+        ringOver(QImage::Format_RGBA8888_Premultiplied, m, c.diameter, c.stroke, glow, c.clip);
     // Qt against itself a quarter pixel wider in radius.
     const double quarter = 0.5 / std::min(std::abs(c.sx), std::abs(c.sy));
     const QImage qtWider = ringOver(QImage::Format_RGBA8888_Premultiplied,
-                                    m * QTransform::fromTranslate(-quarter / 2, -quarter / 2),
-                                    c.diameter + quarter, c.stroke, glow);
+                                    QTransform::fromTranslate(-quarter / 2, -quarter / 2) * m,
+                                    c.diameter + quarter, c.stroke, glow, c.clip);
     const QTransform back = m.inverted();
     int drawn = 0, off = 0, stepFlips = 0;
     for (int y = 0; y < qt.height(); ++y)

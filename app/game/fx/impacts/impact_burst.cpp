@@ -5,7 +5,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "engine/game.h"
 #include "engine/image_cache.h"
@@ -113,14 +116,65 @@ void ImpactBurstComponent::update(double dt) {
   prepareNextStep();
 }
 
+namespace {
+
+// The grids planned for each of the next few frames (of 1/60 s of game time), weighted by
+// their kind's cost: a burst makes its next grid in the least loaded frame of its step, so
+// rounds of bursts whose steps interleave spread their grids over the frames between steps.
+struct PlannedGrids {
+  std::array<std::pair<long long, double>, 8> slots{};  // (frame, weight)
+  double& at(long long frame) {
+    auto& slot = slots[std::size_t(((frame % 8) + 8) % 8)];
+    if (slot.first != frame) slot = {frame, 0};
+    return slot.second;
+  }
+};
+
+PlannedGrids& plannedGrids() {
+  static PlannedGrids planned;
+  return planned;
+}
+
+// A gas grid takes about three times a density or flame grid.
+double gridWeight(ImpactKind kind) {
+  return kind == ImpactKind::dust || kind == ImpactKind::puff ? 3 : 1;
+}
+
+std::optional<long long> frameOf(const Component* c) {
+  const Game* game = c->findGame();
+  if (!game) return std::nullopt;
+  return std::llround(game->elapsed() * 60);
+}
+
+}  // namespace
+
+void ImpactBurstComponent::planQuarter(double intoStep) {
+  const auto now = frameOf(this);
+  if (!now) return;  // off stage: the quarter it was given
+  const int current = std::clamp(int(std::floor(4 * intoStep + 1e-6)), 1, 3);
+  int best = current;
+  double least = plannedGrids().at(*now);
+  for (int q = current + 1; q <= 3; ++q)
+    if (const double load = plannedGrids().at(*now + q - current); load < least) {
+      least = load;
+      best = q;
+    }
+  prepareQuarter_ = best;
+  plannedGrids().at(*now + best - current) += gridWeight(burst_->shape().kind);
+}
+
 void ImpactBurstComponent::prepareNextStep() {
   if (!cached_) return;
   const double steps = 15 * elapsed_;
   const int step = int(std::floor(steps));
   const int next = step + 1;
-  if (cachedStep_ != step || preparedStep_ == next || steps - step < 0.25 * prepareQuarter_ - 1e-6)
-    return;
+  if (cachedStep_ != step || preparedStep_ == next || steps - step < 0.25 - 1e-6) return;
   if (next / 15.0 >= burst_->shape().seconds) return;
+  if (plannedStep_ != step) {
+    plannedStep_ = step;
+    planQuarter(steps - step);
+  }
+  if (steps - step < 0.25 * prepareQuarter_ - 1e-6) return;
   const double cell = 4 * zoomComp();
   if (cell != cachedCell_) return;
   // Mid-step, so the step cannot round to its neighbour.
@@ -139,10 +193,13 @@ const GasRaster& ImpactBurstComponent::rasterAt(double t, double comp) {
   if (!cached_ || cachedStep_ != step || cachedCell_ != cell) {
     cachedStep_ = step;
     cachedCell_ = cell;
-    if (prepared_ && preparedStep_ == step && preparedCell_ == cell)
+    if (prepared_ && preparedStep_ == step && preparedCell_ == cell) {
       cached_ = std::move(prepared_);
-    else
+    } else {
       cached_ = burst_->rasterAt(t, cell);
+      if (const auto now = frameOf(this))
+        plannedGrids().at(*now) += gridWeight(burst_->shape().kind);
+    }
     prepared_.reset();
     preparedStep_ = -1;
   }

@@ -68,6 +68,8 @@ class ImpactBurstComponent : public PositionComponent, public TransientFx {
 
  private:
   void prepareNextStep();
+  // On stage, picks the frame of the step to make the next grid in: the least loaded one.
+  void planQuarter(double intoStep);
 
   std::unique_ptr<ImpactBurst> burst_;
   std::vector<std::uint32_t> tones_;
@@ -78,6 +80,7 @@ class ImpactBurstComponent : public PositionComponent, public TransientFx {
   // Bursts spawned together would all make their next grid in the same frame; each makes it
   // ahead at its own quarter of the step instead (the grid depends on the step alone).
   int prepareQuarter_ = 0;
+  int plannedStep_ = -1;
   int preparedStep_ = -1;
   double preparedCell_ = 0;
   std::optional<GasRaster> prepared_;

@@ -275,6 +275,42 @@ TEST(ProceduralImpact, GridsMadeAheadAreTheStepsOwnAndSpreadOverTheStep) {
   EXPECT_EQ(readyPerFrame, (std::vector<int>{1, 2, 3}));
 }
 
+// On a stage, each burst makes its next grid in the least loaded frame of its step, a gas grid
+// weighing three others: two dust and three bloom bursts spawned together make a step's grids
+// in frames of equal weight, not (by turns) two heavy frames and a light one.
+TEST(ProceduralImpact, BurstsOnAStageSpreadTheirGridsByWeight) {
+  ImpactScene s;
+  std::vector<ImpactBurstComponent*> bursts;
+  for (ImpactKind kind : {ImpactKind::dust, ImpactKind::dust, ImpactKind::bloom, ImpactKind::bloom,
+                          ImpactKind::bloom})
+    bursts.push_back(s.game->addNew<ImpactBurstComponent>(
+        QPointF(300, 300), std::make_unique<ImpactBurst>(impactShapeOf(kind), 9, QPointF(1, 0)), 1,
+        std::vector<std::uint32_t>{0xFFFFFFFFu}));
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  std::vector<int> ready(bursts.size(), -1);
+  std::vector<double> weightPerFrame;
+  // The second step's grids: the first step has only two frames left once its grid is drawn.
+  for (int i = 0; i < 4; ++i) {
+    s.game->tick(1.0 / 60);
+    QPainter p(&frame);
+    s.game->renderTree(p);
+  }
+  for (int i = 0; i < 4; ++i) {
+    s.game->tick(1.0 / 60);
+    QPainter p(&frame);
+    s.game->renderTree(p);
+    double weight = 0;
+    for (std::size_t b = 0; b < bursts.size(); ++b)
+      if (ready[b] < 0 && bursts[b]->preparedStep() == 2) {
+        ready[b] = i;
+        weight += bursts[b]->burst().shape().kind == ImpactKind::dust ? 3 : 1;
+      }
+    weightPerFrame.push_back(weight);
+  }
+  std::sort(weightPerFrame.begin(), weightPerFrame.end());
+  EXPECT_EQ(weightPerFrame, (std::vector<double>{0, 3, 3, 3}));
+}
+
 // The body runs and spark squares go straight into a premultiplied frame; on any other target
 // they go through QPainter::fillRect. Both must leave the same pixels, translucent tones included,
 // under the stage's whole-pixel, half-pixel and zoomed transforms.

@@ -178,6 +178,36 @@ void drawTurned(QPainter& painter, const QImage& copy, const PixelRuns& rowRuns,
   }
 }
 
+// The source index each device pixel [first, first + out.size()) of one axis samples (-1:
+// none), stepped as the sprite path and Qt's raster engine step a scaled draw: in 16.16 fixed
+// point from the rounded start, clipped to [limitLo, limitHi). The source span [srcStart,
+// srcStart + n) lands on device coordinates from `start` to `end` (end > start). Answers first.
+int sampleAxis(double start, double end, int srcStart, int n, int limitLo, int limitHi,
+               std::vector<int>& out) {
+  const int nx = qRound(start);
+  const int nw = qRound(end - start + (start - nx) / 2);
+  const int first = std::clamp(nx, limitLo, std::max(limitLo, limitHi));
+  const int last = std::clamp(nx + nw, first, std::max(first, limitHi));
+  out.assign(std::size_t(last - first), -1);
+  if (first == last) return first;
+  const double s = n / (end - start);
+  const int step = int(65536 * s);
+  const int d = int(std::ceil((first + 0.5 - start) * s * 65536)) - 1;
+  quint32 pos = quint32(srcStart * 65536.0) + quint32(d);
+  for (int p = first; p < last; ++p, pos += quint32(step)) {
+    const int c = int(pos >> 16) - srcStart;
+    if (unsigned(c) < unsigned(n)) out[std::size_t(p - first)] = c;  // else rounding at an edge
+  }
+  return first;
+}
+
+// Whether the sprite path takes a scale as a whole factor (its own route, which may start half a
+// pixel apart from the stepped one).
+bool wholeFactor(double k) {
+  const double r = std::round(k);
+  return r != 0.0 && std::abs(k - r) < 1e-9 && std::abs(r) <= 16;
+}
+
 }  // namespace
 
 bool ScaledLayerCache::Key::matches(const Key& o) const {
@@ -384,11 +414,92 @@ void BackdropLayer::renderEdges(QPainter& painter, const ScaledLayerCache::Turn*
   if (mirrorEdges) edges_.render(painter, sprite(), size(), paint(), turn);
 }
 
+bool BackdropLayer::renderOpaque(QPainter& painter) {
+  const Sprite& art = sprite();
+  const Paint& look = paint();
+  if (art.isNull() || !look.nearest || look.clampedOpacity() != 1.0 ||
+      look.blendMode != BlendMode::SrcOver || (look.colorFilter && !look.colorFilter->isNone()) ||
+      painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.testRenderHint(QPainter::SmoothPixmapTransform) || !canTurnInto(painter))
+    return false;
+  const QImage& image = art.image();
+  const QRect src = art.source().toRect();
+  if (image.format() != QImage::Format_ARGB32_Premultiplied || QRectF(src) != art.source() ||
+      src.isEmpty() || !image.rect().contains(src))
+    return false;
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+  const double x0 = t.dx(), x1 = t.m11() * size().width() + t.dx();
+  const double y0 = t.dy(), y1 = t.m22() * size().height() + t.dy();
+  if (!(x1 > x0) || !(y1 > y0) ||
+      (wholeFactor((x1 - x0) / src.width()) && wholeFactor((y1 - y0) / src.height())))
+    return false;
+
+  if (rows_.image != image.cacheKey() || rows_.source != src) {
+    rows_ = RepeatedRows{image.cacheKey(), src, true, std::vector<int>(std::size_t(src.height()))};
+    const QRgb* above = nullptr;
+    for (int y = 0; y < src.height() && rows_.opaque; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + y)) + src.x();
+      for (int x = 0; x < src.width(); ++x)
+        if (qAlpha(line[x]) != 255) {
+          rows_.opaque = false;
+          break;
+        }
+      const bool repeats =
+          above && std::memcmp(line, above, std::size_t(src.width()) * sizeof(QRgb)) == 0;
+      rows_.runStart[std::size_t(y)] = repeats ? rows_.runStart[std::size_t(y) - 1] : y;
+      above = line;
+    }
+  }
+  if (!rows_.opaque) return false;
+
+  auto* dest = static_cast<QImage*>(painter.device());
+  QRect bounds = dest->rect();
+  if (painter.hasClipping()) bounds &= *RectClipScope::deviceClip(painter);
+  static std::vector<int> columns, rows;
+  static std::vector<QRgb> expanded;
+  const int left =
+      sampleAxis(x0, x1, src.x(), src.width(), bounds.left(), bounds.right() + 1, columns);
+  const int top =
+      sampleAxis(y0, y1, src.y(), src.height(), bounds.top(), bounds.bottom() + 1, rows);
+  // Unsampled columns only at the ends (rounding at an edge): the rest is one span.
+  int a = 0, b = int(columns.size());
+  while (a < b && columns[std::size_t(a)] < 0) ++a;
+  while (b > a && columns[std::size_t(b) - 1] < 0) --b;
+  if (std::any_of(columns.begin() + a, columns.begin() + b, [](int c) { return c < 0; }))
+    return false;
+  DeferredBlits::flush();  // what is held back lies under this layer
+  if (a == b) return true;
+  const int n = b - a;
+  expanded.resize(std::size_t(n));
+  // constBits: the painter writes into this very buffer; bits() could detach it.
+  auto* destBits = const_cast<uchar*>(dest->constBits());
+  const qsizetype stride = dest->bytesPerLine();
+  const int* sampled = columns.data() + a;
+  int expandedRun = -1;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    const int row = rows[j];
+    if (row < 0) continue;
+    if (const int run = rows_.runStart[std::size_t(row)]; run != expandedRun) {
+      const auto* line =
+          reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
+      for (int i = 0; i < n; ++i) expanded[std::size_t(i)] = line[sampled[i]];
+      expandedRun = run;
+    }
+    auto* out = reinterpret_cast<QRgb*>(destBits + stride * (top + qsizetype(j))) + left + a;
+    std::memcpy(out, expanded.data(), std::size_t(n) * sizeof(QRgb));
+  }
+  ++opaqueDraws_;
+  return true;
+}
+
 void BackdropLayer::render(QPainter& painter) {
   const QRectF target(QPointF(0, 0), size());
   if (angle() == 0.0) {
     renderEdges(painter);
-    if (!cache_.draw(painter, sprite(), target, paint())) SpriteComponent::render(painter);
+    if (!cache_.draw(painter, sprite(), target, paint()) && !renderOpaque(painter))
+      SpriteComponent::render(painter);
     return;
   }
   // The painter holds this layer's transform on top of its parent's: take the turn out again.

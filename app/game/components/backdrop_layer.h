@@ -109,22 +109,39 @@ class MirroredEdges {
 
 // A backdrop layer sprite that draws through a ScaledLayerCache. The battle pan and shake can
 // carry a layer's edge into the view; the world then goes on past it as the layer's edge strip
-// mirrored, drawn only while that edge is in view.
+// mirrored, drawn only while that edge is in view. While a zoom is in motion (no copy), an opaque
+// layer is drawn straight into the frame: its art's rows mostly repeat the row above (pixel art
+// scaled up), and a device row reading a row equal to the last one's is a plain copy of it.
 class BackdropLayer : public SpriteComponent {
  public:
   using SpriteComponent::SpriteComponent;
   void render(QPainter& painter) override;
   const ScaledLayerCache& cache() const { return cache_; }
   ScaledLayerCache& cache() { return cache_; }
+  // How many frames drew this opaque layer straight into the frame (tests).
+  int opaqueDraws() const { return opaqueDraws_; }
   // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
   bool mirrorEdges = false;
 
  private:
   // `turn`: how a swaying layer's turn came about (see ScaledLayerCache::draw).
   void renderEdges(QPainter& painter, const ScaledLayerCache::Turn* turn = nullptr);
+  // The direct draw of an opaque layer; false (nothing drawn) when it does not apply.
+  bool renderOpaque(QPainter& painter);
+
+  // Of the art last drawn directly: whether its source is opaque, and for each source row the
+  // first row of the run of equal rows it belongs to.
+  struct RepeatedRows {
+    qint64 image = 0;
+    QRect source;
+    bool opaque = false;
+    std::vector<int> runStart;
+  };
 
   ScaledLayerCache cache_;
   MirroredEdges edges_;
+  RepeatedRows rows_;
+  int opaqueDraws_ = 0;
 };
 
 }  // namespace grivvet::game

@@ -339,6 +339,96 @@ TEST(BackdropLayer, FadedOrTintedLayersAreDrawnDirectly) {
   EXPECT_EQ(layers.cached.cache().rebuilds(), 0);
 }
 
+namespace {
+
+// Opaque pixel art scaled up by three, as a sky layer is: most rows repeat the row above.
+QImage opaqueArt(QSize texels, int seed) {
+  QImage img(texels * 3, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const int u = x / 3, v = y / 3;
+      img.setPixelColor(x, y, QColor((u * 37 + seed) % 256, (v * 53 + seed) % 256, (u * v) % 256));
+    }
+  return img;
+}
+
+}  // namespace
+
+// While a zoom is in motion an opaque layer is written straight into the frame, reusing the
+// expanded row for the device rows that read equal art rows: the pixels of the sprite path,
+// minified, magnified, cut by the view or a clip, moved by fractions of a pixel.
+TEST(BackdropLayer, AnOpaqueLayerInAMovingZoomMatchesTheSpritePath) {
+  const QImage art = opaqueArt(QSize(31, 18), 7);
+  struct Case {
+    const char* name;
+    QRectF source;
+    QSizeF size;
+    QPointF position;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"whole art, minified first", QRectF(0, 0, 93, 54), QSizeF(93 * 0.83, 54 * 0.83),
+       QPointF(80.3, 88.6), false},
+      {"part of the art", QRectF(4, 5, 80, 44), QSizeF(80 * 1.37, 44 * 1.37), QPointF(79.45, 90.2),
+       false},
+      {"under a clip", QRectF(0, 0, 93, 54), QSizeF(93 * 1.11, 54 * 1.11), QPointF(81.6, 89.7),
+       true},
+      // Half size: pixel centres fall exactly on texel edges in the first frame.
+      {"half size", QRectF(0, 0, 93, 54), QSizeF(46.5, 27), QPointF(80, 88), false},
+  };
+  const QRect clip(13, 9, 121, 70);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackdropLayer cached(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
+    SpriteComponent direct(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
+    for (int i = 0; i < 14; ++i) {
+      Placement at;
+      at.size = c.size;
+      at.position = c.position;
+      at.zoom = 1 + 0.083 * i;
+      at.stage = QPointF(-6.0 * i, -11.0 * i);
+      place(cached, at);
+      place(direct, at);
+      EXPECT_EQ(differing(frame(cached, at, c.clipped ? &clip : nullptr),
+                          frame(direct, at, c.clipped ? &clip : nullptr)),
+                0)
+          << "zoom " << at.zoom;
+    }
+    EXPECT_EQ(cached.opaqueDraws(), 14);
+    EXPECT_EQ(cached.cache().rebuilds(), 0);
+  }
+}
+
+// The direct draw keeps what it learnt of the art's rows: new art (or one translucent texel)
+// must show at once, not the old rows.
+TEST(BackdropLayer, NewArtUnderAMovingZoomShowsAtOnce) {
+  const QImage first = opaqueArt(QSize(31, 18), 7);
+  QImage second = opaqueArt(QSize(31, 18), 90);
+  QImage translucent = first.copy();
+  translucent.setPixelColor(40, 30, QColor(10, 20, 30, 128));
+  BackdropLayer cached(Sprite(first), QPointF(), QSizeF(), Anchor::bottomCenter);
+  SpriteComponent direct(Sprite(first), QPointF(), QSizeF(), Anchor::bottomCenter);
+  int zoomStep = 0;
+  auto compare = [&] {
+    Placement at;
+    at.size = QSizeF(93 * 1.21, 54 * 1.21);
+    at.position = QPointF(80.3, 88.6);
+    at.zoom = 1 + 0.05 * ++zoomStep;
+    place(cached, at);
+    place(direct, at);
+    return differing(frame(cached, at), frame(direct, at));
+  };
+  EXPECT_EQ(compare(), 0);
+  cached.setSprite(Sprite(second));
+  direct.setSprite(Sprite(second));
+  EXPECT_EQ(compare(), 0);
+  EXPECT_EQ(cached.opaqueDraws(), 2);
+  cached.setSprite(Sprite(translucent));
+  direct.setSprite(Sprite(translucent));
+  EXPECT_EQ(compare(), 0);
+  EXPECT_EQ(cached.opaqueDraws(), 2);  // drawn by the sprite path
+}
+
 // A pan or shake that carries a back layer's edge into view shows the art going on, mirrored
 // about the edge, instead of the clear colour behind the stage.
 TEST(BackdropLayer, AnEdgeInViewContinuesMirroredAndACoveringLayerDrawsAsBefore) {

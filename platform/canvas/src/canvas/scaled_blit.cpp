@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -104,6 +105,65 @@ __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::
       __m256i t =
           _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
       if (fade < 255) t = fadedAvx2(t, fade16);
+      int* dp = reinterpret_cast<int*>(out + i);
+      const __m256i d = _mm256_maskload_epi32(dp, mask);
+      const __m256i kept = _mm256_packus_epi16(
+          keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
+          keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero)));
+      _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
+    }
+  }
+}
+
+// The texels one source row gives its device pixels, gathered (and faded) once for every device
+// row that samples it: the device pixels under a block of eight texels with any visible texel,
+// as spans [first, end), their values in `expanded` at the same columns.
+struct ExpandedRow {
+  std::vector<std::uint32_t> expanded;
+  std::vector<std::pair<int, int>> spans;
+};
+
+__attribute__((target("avx2"))) void expandRowAvx2(ExpandedRow& row, const std::uint32_t* src,
+                                                   int c0, int c1, const int* col, const int* first,
+                                                   int width, std::uint32_t fade) {
+  const __m256i fade16 = _mm256_set1_epi16(short(fade));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  row.expanded.resize(std::size_t(width) + 8);
+  row.spans.clear();
+  for (int c = c0; c < c1; c += 8) {
+    const int n = std::min(8, c1 - c);
+    const __m256i texels =
+        n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c))
+               : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + c),
+                                       _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes));
+    if (_mm256_testz_si256(texels, texels)) continue;
+    const int begin = first[c], end = first[c + n];
+    if (begin >= end) continue;
+    for (int i = begin; i < end; i += 8) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
+      const __m256i index = _mm256_maskload_epi32(col + i, mask);
+      __m256i t =
+          _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
+      if (fade < 255) t = fadedAvx2(t, fade16);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.expanded.data() + i), t);
+    }
+    if (!row.spans.empty() && row.spans.back().second == begin)
+      row.spans.back().second = end;
+    else
+      row.spans.emplace_back(begin, end);
+  }
+}
+
+// One device row from an expanded source row: the blend of blitRowAvx2 without its gathers.
+__attribute__((target("avx2"))) void blendExpandedAvx2(std::uint32_t* out, const ExpandedRow& row) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  const std::uint32_t* in = row.expanded.data();
+  for (const auto& [begin, end] : row.spans) {
+    for (int i = begin; i < end; i += 8) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
+      const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
       int* dp = reinterpret_cast<int*>(out + i);
       const __m256i d = _mm256_maskload_epi32(dp, mask);
       const __m256i kept = _mm256_packus_epi16(
@@ -317,6 +377,9 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   const int* first = start.data();
 #if defined(GRIVVET_SCALED_AVX2)
   const bool wide = useAvx2() && wideAllowed;
+  // A magnified image samples each of its rows for several device rows in a row.
+  thread_local ExpandedRow expanded;
+  int expandedRow = -1;
 #endif
   for (int j = 0; j < bounds.height(); ++j) {
     const int sr = rows[std::size_t(j)];
@@ -332,7 +395,16 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
         reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * dstStride) + bounds.left();
 #if defined(GRIVVET_SCALED_AVX2)
     if (wide) {
-      blitRowAvx2(out, src, c0, c1, col, first, fade);
+      const bool repeated = j + 1 < bounds.height() && rows[std::size_t(j) + 1] == sr;
+      if (sr != expandedRow && !repeated) {
+        blitRowAvx2(out, src, c0, c1, col, first, fade);
+        continue;
+      }
+      if (sr != expandedRow) {
+        expandRowAvx2(expanded, src, c0, c1, col, first, w, fade);
+        expandedRow = sr;
+      }
+      blendExpandedAvx2(out, expanded);
       continue;
     }
 #endif

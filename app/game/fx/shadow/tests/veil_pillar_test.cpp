@@ -1,6 +1,8 @@
 // The veil pillar: beam height, the violet tint, the beam's reveal and scroll, the ground emitter.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tests/fx_test_support.h"
 
@@ -33,6 +35,46 @@ TEST(VeilPillar, BeamRevealsFromTheFloorAndScrolls) {
   EXPECT_EQ(top, 50 + 150) << "only the lowest quarter shows";
   beam.update(0.5);
   EXPECT_DOUBLE_EQ(beam.scroll(), 120);
+}
+
+// The beam screens its art straight into a raster image's pixels; a clipped painter takes the
+// painter's own draws. Both give the same pixels while it reveals and scrolls, at the scene's
+// fractional scales and half-pixel offsets.
+TEST(VeilPillar, BeamDrawnStraightPaintsWhatThePainterWould) {
+  QImage mid(16, 8, QImage::Format_ARGB32_Premultiplied), bottom(16, 12, mid.format());
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      if (y < 8) mid.setPixel(x, y, qPremultiply(qRgba(40 + 12 * x, 30 * y, 200, 60 + 12 * x)));
+      bottom.setPixel(x, y, qPremultiply(qRgba(200, 10 * y, 16 * x, 255 - 10 * y)));
+    }
+  VeilBeam beam(bottom, mid, QPointF(100, 190), 0, QSizeF(64, 170), 0.32);
+  const QTransform scenes[] = {QTransform(),
+                               QTransform::fromTranslate(-10.5, -20.5).scale(1.1, 1.1),
+                               QTransform::fromTranslate(-15.3, -30.2).scale(1.3137, 1.3137)};
+  auto paint = [&](const QTransform& t, bool clipped) {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(90, 40, 60));
+    QPainter p(&image);
+    if (clipped) p.setClipRect(QRect(0, 0, 200, 200));
+    p.setTransform(t);
+    p.setTransform(beam.transform(), true);
+    beam.render(p);
+    return image;
+  };
+  QImage blank(200, 200, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(QColor(90, 40, 60));
+  int drawn = 0;
+  for (double reveal : {0.05, 0.4, 1.0})
+    for (int frame = 0; frame < 8; ++frame) {
+      beam.reveal = reveal;
+      beam.update(0.013);
+      for (const QTransform& t : scenes) {
+        const QImage direct = paint(t, false);
+        ASSERT_EQ(direct, paint(t, true)) << reveal << " " << frame;
+        drawn += direct != blank ? 1 : 0;
+      }
+    }
+  EXPECT_GT(drawn, 3 * 8 * 2);
 }
 
 TEST(VeilPillar, EmitterPuffsAndMotesUntilTheFade) {

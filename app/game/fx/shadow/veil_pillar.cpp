@@ -44,7 +44,10 @@ class VeilSprite : public PositionComponent, public HasPaint, public TransientFx
     p.setOpacity(p.opacity() * paint_.clampedOpacity());
     if (screen_) p.setCompositionMode(QPainter::CompositionMode_Screen);
     if (flipped_) p.setTransform(QTransform(1, 0, 0, -1, 0, height()), true);
-    p.drawImage(QRectF(QPointF(0, 0), size()), image_);
+    // Straight into the frame's pixels where that gives the painter's own result (a screen
+    // blend this tall is split over threads by the painter).
+    const QRectF target(QPointF(0, 0), size());
+    if (!screen_ || !blitImageScaledNearestBlended(p, target, image_)) p.drawImage(target, image_);
     p.restore();
   }
 

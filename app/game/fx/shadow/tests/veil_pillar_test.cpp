@@ -77,6 +77,33 @@ TEST(VeilPillar, BeamDrawnStraightPaintsWhatThePainterWould) {
   EXPECT_GT(drawn, 3 * 8 * 2);
 }
 
+// The whole pillar (flash, sigil, hanging burst, beams) through its rise, hold and fade: drawn
+// straight or through a clipped painter, the same pixels.
+TEST(VeilPillar, PillarDrawnStraightPaintsWhatThePainterWould) {
+  fxtest::FakeHostGame game;
+  auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(160, 260), QSizeF(90, 90)));
+  game.tick(0);
+  const std::size_t before = game.children().size();
+  spawnVeilPillar(game, f, 1.2);
+  game.tick(0);
+  ASSERT_GT(game.children().size(), before + 4) << "the pillar's art did not load";
+  auto paint = [&](bool clipped) {
+    QImage image(320, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(90, 40, 60));
+    QPainter p(&image);
+    if (clipped) p.setClipRect(QRect(0, 0, 320, 300));
+    p.translate(-10.5, 5.5);
+    p.scale(1.0537, 1.0537);
+    for (const auto& c : game.children())
+      if (c.get() != f) c->renderTree(p);
+    return image;
+  };
+  for (int frame = 0; frame < 80; ++frame) {
+    game.tick(1.0 / 60);
+    ASSERT_EQ(paint(false), paint(true)) << "frame " << frame;
+  }
+}
+
 TEST(VeilPillar, EmitterPuffsAndMotesUntilTheFade) {
   fxtest::FakeHostGame game;
   auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(200, 400), QSizeF(200, 200)));

@@ -111,12 +111,12 @@ int warmLegendaryTints(const std::vector<std::pair<QColor, QColor>>& colours) {
   if (!font || font->image().isNull()) return 0;
   auto& cache = FilteredImageCache::shared();
   int made = 0;
-  for (const auto& [glow, floor] : colours)
-    for (const ColorFilter& filter : FighterTextRowComponent::legendaryFilters(glow, floor)) {
-      if (cache.contains(font->image(), filter)) continue;
-      cache.get(font->image(), filter);
-      ++made;
-    }
+  if (colours.empty()) return 0;
+  for (const ColorFilter& filter : FighterTextRowComponent::legendaryFilters()) {
+    if (cache.contains(font->image(), filter)) continue;
+    cache.get(font->image(), filter);
+    ++made;
+  }
   return made;
 }
 

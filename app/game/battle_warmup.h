@@ -31,8 +31,8 @@ int warmTextTints(const std::vector<QColor>& colours);
 std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,
                                                             const Fighter* right,
                                                             const std::vector<BattleLog>& log);
-// Makes each legendary row's atlas filters in the shared filtered-image cache; answers how many
-// were made now.
+// Makes the legendary rows' atlas filters (the same for every colour) in the shared
+// filtered-image cache when the battle can show a legendary row; answers how many were made now.
 int warmLegendaryTints(const std::vector<std::pair<QColor, QColor>>& colours);
 // Draws each backdrop layer twice, as the stage draws it unmoved, into a scratch image of the
 // view, so that what a layer keeps from one frame to the next (a pre-scaled copy, a shader

@@ -78,14 +78,11 @@ ColorFilter legendaryInkFilter() {
 }
 }  // namespace
 
-std::vector<ColorFilter> FighterTextRowComponent::legendaryFilters(QColor color, QColor accent) {
-  std::vector<ColorFilter> out;
-  for (double f : {0.0, 0.5, 1.0})
-    out.push_back(ColorFilter::mode(legendaryOutlineMix(color, accent, f), BlendMode::SrcIn));
-  out.push_back(ColorFilter::mode(QColor::fromRgba(kLegendaryOutlineFlash), BlendMode::SrcIn));
-  out.push_back(legendaryInkFilter());
-  out.push_back(ColorFilter::mode(Qt::white, BlendMode::SrcIn));
-  return out;
+std::vector<ColorFilter> FighterTextRowComponent::legendaryFilters() {
+  // The outline takes its colour after the white copy is drawn, so no palette needs a copy of the
+  // atlas of its own (a fresh copy is a frame-long stall, and a few palettes' copies filled the
+  // shared cache).
+  return {ColorFilter::mode(Qt::white, BlendMode::SrcIn), legendaryInkFilter()};
 }
 
 FighterTextRowComponent::FighterTextRowComponent(
@@ -480,7 +477,11 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
       {
         QPainter sp(&silhouette_);
         sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
-        drawSprites(sp, cache.get(atlas, ColorFilter::mode(outline, BlendMode::SrcIn)), strips_);
+        drawSprites(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)), strips_);
+        // The atlas's alpha is all or nothing, so this is the outline-coloured copy's result.
+        sp.resetTransform();
+        sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        sp.fillRect(QRect(QPoint(0, 0), area.size()), outline);
       }
       const QRect used(QPoint(0, 0), area.size());
       const QPointF origin = T.map(QPointF(0, 0));

@@ -57,9 +57,9 @@ class FighterTextRowComponent : public PositionComponent {
   bool glyphShown(int k, double burn) const;
   // The size reference of the row's embers.
   double fighterBox() const;
-  // Every atlas filter a legendary row of this colour and accent draws with (outline mixes,
-  // flash, ink, white), for warming before the row first shows.
-  static std::vector<ColorFilter> legendaryFilters(QColor color, QColor accent);
+  // Every atlas filter a legendary row draws with (white, ink), whatever its colours, for warming
+  // before the first row shows.
+  static std::vector<ColorFilter> legendaryFilters();
 
   // What the last legendary render drew: glyph strips, band quads and the white flashes of
   // newly slammed words (first strip, end strip, alpha).

@@ -190,7 +190,8 @@ TEST(LegendaryText, WarmedCastNameDrawsWithoutNewAtlasCopies) {
     const fx::PaletteRef palette = fx::abilityPalette(element);
     const BattleTextSpec spec = BattleTextLanguage::legendaryCast("Prism Lance", *palette)[0];
     ASSERT_TRUE(spec.accent);
-    EXPECT_EQ(warmLegendaryTints({{spec.color, *spec.accent}}), 6);
+    EXPECT_EQ(warmLegendaryTints({{spec.color, *spec.accent}}),
+              int(FighterTextRowComponent::legendaryFilters().size()));
     EXPECT_EQ(warmLegendaryTints({{spec.color, *spec.accent}}), 0);
     const std::size_t warmed = cache.size();
     FighterTextRowComponent row(

@@ -1,12 +1,16 @@
 #include "fx/character/anime_streaks.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRgba64>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
+
+#include "engine/sprite_blit.h"
 
 namespace grivvet::game {
 
@@ -181,6 +185,70 @@ void AnimeStreakBurst::update(double dt) {
   }
 }
 
+namespace {
+// Row runs filled straight into the pixels of a raster painter's image, as its fillRect fills
+// them (the mapped rectangle's edges rounded the same way, the same source-over arithmetic),
+// without the painter's per-call cost: a burst is thousands of small runs a frame.
+class DirectRunFill {
+ public:
+  // False when the painter is not one this applies to: then it fills through the painter.
+  bool open(QPainter& painter) {
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image ||
+        painter.paintEngine()->type() != QPaintEngine::Raster ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.opacity() != 1.0 || painter.testRenderHint(QPainter::Antialiasing))
+      return false;
+    image_ = static_cast<QImage*>(device);
+    if (image_->format() != QImage::Format_ARGB32_Premultiplied ||
+        image_->devicePixelRatio() != 1.0)
+      return false;
+    transform_ = painter.combinedTransform();
+    if (transform_.type() > QTransform::TxScale) return false;
+    bounds_ = image_->rect();
+    if (painter.hasClipping()) {
+      const auto clip = RectClipScope::deviceClip(painter);
+      if (!clip) return false;
+      bounds_ &= *clip;
+    }
+    return true;
+  }
+
+  void fill(const QRectF& rect, const QColor& color) {
+    const QRgb c = qPremultiply(color.rgba64()).toArgb32();
+    const uint alpha = qAlpha(c);
+    if (alpha == 0) return;
+    const QRectF mapped = transform_.mapRect(rect);
+    const QRect r = QRect(QPoint(qRound(mapped.x()), qRound(mapped.y())),
+                          QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1)) &
+                    bounds_;
+    if (r.isEmpty()) return;
+    const uint keep = 255 - alpha;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image_->scanLine(y)) + r.left();
+      if (keep == 0) {
+        std::fill(row, row + r.width(), c);
+        continue;
+      }
+      for (int x = 0; x < r.width(); ++x) row[x] = c + byteMul(row[x], keep);
+    }
+  }
+
+ private:
+  // Each channel times a / 255, rounded as the raster engine rounds it.
+  static QRgb byteMul(QRgb x, uint a) {
+    std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+    t &= 0x00ff00ff00ff00ffull;
+    return QRgb(t) | QRgb(t >> 24);
+  }
+
+  QImage* image_ = nullptr;
+  QTransform transform_;
+  QRect bounds_;
+};
+}  // namespace
+
 void AnimeStreakBurst::render(QPainter& painter) {
   const double f = fade();
   if (f <= 0) return;
@@ -188,6 +256,8 @@ void AnimeStreakBurst::render(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   // A turned painter rasterises a run's long edges apart from its cells' short ones.
   const bool joined = painter.transform().type() <= QTransform::TxScale;
+  DirectRunFill direct;
+  const bool straight = joined && direct.open(painter);
   for (auto& s : streaks_) {
     const double since = age_ - s.delay;
     if (since <= 0) continue;
@@ -197,8 +267,12 @@ void AnimeStreakBurst::render(QPainter& painter) {
     for (int band = 0; band < 3; ++band) {
       QColor c = shades[std::size_t(band)];
       c.setAlphaF(c.alphaF() * 0.85 * f);
-      for (const QRectF& r : joined ? s.runs[std::size_t(band)] : s.cells[std::size_t(band)])
-        painter.fillRect(r, c);
+      for (const QRectF& r : joined ? s.runs[std::size_t(band)] : s.cells[std::size_t(band)]) {
+        if (straight)
+          direct.fill(r, c);
+        else
+          painter.fillRect(r, c);
+      }
     }
   }
   painter.restore();

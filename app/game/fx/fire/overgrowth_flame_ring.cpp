@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "canvas/scaled_blit.h"
 #include "engine/game.h"
 #include "fx/ability_palette.h"
 #include "fx/fire/fire_model_tint.h"
@@ -73,6 +74,48 @@ void putPixel(std::vector<std::uint8_t>& buffer, std::size_t at, int colour) {
   buffer[at + 3] = std::uint8_t(qAlpha(c));
 }
 
+// What of a texel's flame value depends on its place only, worked out once for the ring's grid:
+// the ellipse band's strength b (the distance to the ellipse costs a root and a division) and
+// whether a flame could reach the texel at all. Column-major, as the build walks.
+struct RingGeometry {
+  std::vector<double> band;
+  std::vector<std::uint8_t> reachable;
+};
+
+const RingGeometry& ringGeometry() {
+  static const RingGeometry geometry = [] {
+    constexpr int W = OvergrowthFlameRing::kImageWidth, H = OvergrowthFlameRing::kImageHeight;
+    constexpr double cx = OvergrowthFlameRing::kCentreX, cy = OvergrowthFlameRing::kCentreY;
+    constexpr double rx = OvergrowthFlameRing::kRadiusX, ry = OvergrowthFlameRing::kRadiusY;
+    constexpr double a2 = ry * ry, b2 = rx * rx;
+    RingGeometry g;
+    g.band.assign(std::size_t(W) * H, 0.0);
+    g.reachable.assign(std::size_t(W) * H, 0);
+    for (int i = 0; i < W; ++i) {
+      const double dx = i + 0.5 - cx;
+      const double gi = dx / rx;
+      const double q = 1 - gi * gi;
+      if (q < -0.02) continue;
+      const double A = ry * std::sqrt(std::max(q, 0.0));
+      const double frontEdge = cy + A, backEdge = cy - A;
+      for (int j = 0; j < H; ++j) {
+        const double dy = j + 0.5 - cy;
+        const double F = (dy / ry) * (dy / ry) + gi * gi;
+        const double gy = 2 * dy / a2, gx = 2 * dx / b2;
+        const double e = std::abs(F - 1) / std::max(std::sqrt(gy * gy + gx * gx), 0.000001);
+        const double b = 1 - e / 11;
+        const double hF = frontEdge - j, hB = backEdge - j;
+        const std::size_t at = std::size_t(i) * H + std::size_t(j);
+        g.band[at] = b;
+        g.reachable[at] = b > 0 || (hF >= 0 && hF <= OvergrowthFlameRing::kFlameReach) ||
+                          (hB >= 0 && hB <= OvergrowthFlameRing::kFlameReach);
+      }
+    }
+    return g;
+  }();
+  return geometry;
+}
+
 void setPriorityIfChanged(Component* c, int priority) {
   if (c && c->priority() != priority) c->setPriority(priority);
 }
@@ -89,6 +132,8 @@ OvergrowthFlameRingHalf::OvergrowthFlameRingHalf(bool front)
 
 void OvergrowthFlameRingHalf::render(QPainter& painter) {
   if (image_.isNull()) return;
+  // Straight into the frame's pixels where that gives the painter's own result.
+  if (blitImageScaledNearest(painter, QRectF(QPointF(0, 0), size()), image_)) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -173,7 +218,7 @@ void OvergrowthFlameRing::buildPixels() {
   if (lv <= 0) return;
   const double D = 1 - (1 - lv) * (1 - lv);
   const double t = age_;
-  constexpr double a2 = kRadiusY * kRadiusY, b2 = kRadiusX * kRadiusX;
+  const RingGeometry& geometry = ringGeometry();
   // Rebuilt 30 times a second over 100k texels: the noise rows are worked out once a build, the
   // four ring colours recoloured once, and texels no noise can lift to a colour are skipped.
   const float* latticeA = fireLattice(41).data();
@@ -198,14 +243,13 @@ void OvergrowthFlameRing::buildPixels() {
     const double A = kRadiusY * std::sqrt(std::max(q, 0.0));
     const double frontEdge = kCentreY + A, backEdge = kCentreY - A;
     const FireNoiseAxis columnA = fireNoiseAxis(i / 6.0), columnB = fireNoiseAxis(i / 3.0);
+    const double* bands = geometry.band.data() + std::size_t(i) * kImageHeight;
+    const std::uint8_t* reachable = geometry.reachable.data() + std::size_t(i) * kImageHeight;
     for (int j = 0; j < kImageHeight; ++j) {
+      if (!reachable[j]) continue;
       const double dy = j + 0.5 - kCentreY;
-      const double F = (dy / kRadiusY) * (dy / kRadiusY) + g * g;
-      const double gy = 2 * dy / a2, gx = 2 * dx / b2;
-      const double e = std::abs(F - 1) / std::max(std::sqrt(gy * gy + gx * gx), 0.000001);
-      const double b = 1 - e / 11;
+      const double b = bands[j];
       const double hF = frontEdge - j, hB = backEdge - j;
-      if (b <= 0 && !(hF >= 0 && hF <= kFlameReach) && !(hB >= 0 && hB <= kFlameReach)) continue;
       if (bound(dy >= 0 ? b * D : 0.0, hF) < 0.18 && bound(dy < 0 ? b * D : 0.0, hB) < 0.18)
         continue;
       const double na = fireLatticeNoise(latticeA, columnA, rowsA[std::size_t(j)]);

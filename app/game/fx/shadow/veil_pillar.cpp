@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "canvas/scaled_blit.h"
 #include "core/curves.h"
 #include "engine/image_cache.h"
 #include "engine/paint_effects.h"
@@ -43,7 +44,10 @@ class VeilSprite : public PositionComponent, public HasPaint, public TransientFx
     p.setOpacity(p.opacity() * paint_.clampedOpacity());
     if (screen_) p.setCompositionMode(QPainter::CompositionMode_Screen);
     if (flipped_) p.setTransform(QTransform(1, 0, 0, -1, 0, height()), true);
-    p.drawImage(QRectF(QPointF(0, 0), size()), image_);
+    // Straight into the frame's pixels where that gives the painter's own result (a screen
+    // blend this tall is split over threads by the painter).
+    const QRectF target(QPointF(0, 0), size());
+    if (!screen_ || !blitImageScaledNearestBlended(p, target, image_)) p.drawImage(target, image_);
     p.restore();
   }
 
@@ -147,16 +151,22 @@ void VeilBeam::render(QPainter& p) {
   p.setOpacity(p.opacity() * alpha_ * 0.72 * paint_.clampedOpacity());
   p.setCompositionMode(QPainter::CompositionMode_Screen);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.setClipRect(QRectF(QPointF(0, (1 - reveal) * H), QPointF(W, H)), Qt::IntersectClip);
-  const double d = W * mid_.height() / double(mid_.width());
-  if (d > 0) {
+  // Straight into the frame's pixels where that gives the painter's own result: a beam is as
+  // tall as the stage, which the painter's screen blend splits over threads.
+  auto draw = [&p](const QRectF& target, const QImage& image, const QRectF& clip) {
+    if (blitImageScaledNearestBlended(p, target, image, &clip)) return;
     p.save();
-    p.setClipRect(QRectF(QPointF(0, -d), QPointF(W, top)), Qt::IntersectClip);
-    for (double y = -std::fmod(scroll_, d) - d; y < top; y += d)
-      p.drawImage(QRectF(QPointF(0, y), QPointF(W, y + d + 1)), mid_);
+    p.setClipRect(clip, Qt::IntersectClip);
+    p.drawImage(target, image);
     p.restore();
-  }
-  p.drawImage(QRectF(QPointF(0, top), QPointF(W, H)), bottom_);
+  };
+  const QRectF shown(QPointF(0, (1 - reveal) * H), QPointF(W, H));
+  const double d = W * mid_.height() / double(mid_.width());
+  const QRectF midShown = shown & QRectF(QPointF(0, -d), QPointF(W, top));
+  if (d > 0 && !midShown.isEmpty())
+    for (double y = -std::fmod(scroll_, d) - d; y < top; y += d)
+      draw(QRectF(QPointF(0, y), QPointF(W, y + d + 1)), mid_, midShown);
+  draw(QRectF(QPointF(0, top), QPointF(W, H)), bottom_, shown);
   p.restore();
 }
 

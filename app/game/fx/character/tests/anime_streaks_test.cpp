@@ -154,3 +154,39 @@ TEST(AnimeStreaks, ShadesDarkenAndLightenTheBaseColour) {
   EXPECT_EQ(shades[1], QColor(200, 100, 0));
   EXPECT_EQ(shades[2], QColor(230, 185, 140));
 }
+
+// A burst fills its runs straight into a raster image's pixels; a clipped painter takes the
+// painter's own fills. Both give the same pixels at the scene's fractional scales and half-pixel
+// offsets, for opaque and translucent colours and through the fade, frame after frame.
+TEST(AnimeStreaks, DirectFillsPaintWhatThePainterWould) {
+  fxtest::FakeHostGame game;
+  auto* burst = game.addNew<AnimeStreakBurst>(
+      QPointF(160.3, 90.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
+      36, 5, 0.6, 40, 220);
+  const QTransform scenes[] = {QTransform(),
+                               QTransform::fromTranslate(-20.5, -10.5).scale(1.1, 1.1),
+                               QTransform::fromTranslate(-40.3, -25.2).scale(1.3137, 1.3137)};
+  auto paint = [&](const QTransform& t, bool clipped) {
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 90));
+    QPainter p(&image);
+    if (clipped) p.setClipRect(QRect(0, 0, 320, 180));
+    p.setTransform(t);
+    p.setTransform(burst->transform(), true);
+    burst->render(p);
+    return image;
+  };
+  QImage blank(320, 180, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(QColor(30, 60, 90));
+  game.tick(0);
+  int drawn = 0;
+  for (int frame = 0; frame < 34; ++frame) {
+    game.tick(1.0 / 60);
+    for (const QTransform& t : scenes) {
+      const QImage direct = paint(t, false);
+      ASSERT_EQ(direct, paint(t, true)) << "frame " << frame;
+      drawn += direct != blank ? 1 : 0;
+    }
+  }
+  EXPECT_GT(drawn, 60);
+}

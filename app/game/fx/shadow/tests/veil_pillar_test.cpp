@@ -1,6 +1,8 @@
 // The veil pillar: beam height, the violet tint, the beam's reveal and scroll, the ground emitter.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tests/fx_test_support.h"
 
@@ -33,6 +35,73 @@ TEST(VeilPillar, BeamRevealsFromTheFloorAndScrolls) {
   EXPECT_EQ(top, 50 + 150) << "only the lowest quarter shows";
   beam.update(0.5);
   EXPECT_DOUBLE_EQ(beam.scroll(), 120);
+}
+
+// The beam screens its art straight into a raster image's pixels; a clipped painter takes the
+// painter's own draws. Both give the same pixels while it reveals and scrolls, at the scene's
+// fractional scales and half-pixel offsets.
+TEST(VeilPillar, BeamDrawnStraightPaintsWhatThePainterWould) {
+  QImage mid(16, 8, QImage::Format_ARGB32_Premultiplied), bottom(16, 12, mid.format());
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      if (y < 8) mid.setPixel(x, y, qPremultiply(qRgba(40 + 12 * x, 30 * y, 200, 60 + 12 * x)));
+      bottom.setPixel(x, y, qPremultiply(qRgba(200, 10 * y, 16 * x, 255 - 10 * y)));
+    }
+  VeilBeam beam(bottom, mid, QPointF(100, 190), 0, QSizeF(64, 170), 0.32);
+  const QTransform scenes[] = {QTransform(),
+                               QTransform::fromTranslate(-10.5, -20.5).scale(1.1, 1.1),
+                               QTransform::fromTranslate(-15.3, -30.2).scale(1.3137, 1.3137)};
+  auto paint = [&](const QTransform& t, bool clipped) {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(90, 40, 60));
+    QPainter p(&image);
+    if (clipped) p.setClipRect(QRect(0, 0, 200, 200));
+    p.setTransform(t);
+    p.setTransform(beam.transform(), true);
+    beam.render(p);
+    return image;
+  };
+  QImage blank(200, 200, QImage::Format_ARGB32_Premultiplied);
+  blank.fill(QColor(90, 40, 60));
+  int drawn = 0;
+  for (double reveal : {0.05, 0.4, 1.0})
+    for (int frame = 0; frame < 8; ++frame) {
+      beam.reveal = reveal;
+      beam.update(0.013);
+      for (const QTransform& t : scenes) {
+        const QImage direct = paint(t, false);
+        ASSERT_EQ(direct, paint(t, true)) << reveal << " " << frame;
+        drawn += direct != blank ? 1 : 0;
+      }
+    }
+  EXPECT_GT(drawn, 3 * 8 * 2);
+}
+
+// The whole pillar (flash, sigil, hanging burst, beams) through its rise, hold and fade: drawn
+// straight or through a clipped painter, the same pixels.
+TEST(VeilPillar, PillarDrawnStraightPaintsWhatThePainterWould) {
+  fxtest::FakeHostGame game;
+  auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(160, 260), QSizeF(90, 90)));
+  game.tick(0);
+  const std::size_t before = game.children().size();
+  spawnVeilPillar(game, f, 1.2);
+  game.tick(0);
+  ASSERT_GT(game.children().size(), before + 4) << "the pillar's art did not load";
+  auto paint = [&](bool clipped) {
+    QImage image(320, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(90, 40, 60));
+    QPainter p(&image);
+    if (clipped) p.setClipRect(QRect(0, 0, 320, 300));
+    p.translate(-10.5, 5.5);
+    p.scale(1.0537, 1.0537);
+    for (const auto& c : game.children())
+      if (c.get() != f) c->renderTree(p);
+    return image;
+  };
+  for (int frame = 0; frame < 80; ++frame) {
+    game.tick(1.0 / 60);
+    ASSERT_EQ(paint(false), paint(true)) << "frame " << frame;
+  }
 }
 
 TEST(VeilPillar, EmitterPuffsAndMotesUntilTheFade) {

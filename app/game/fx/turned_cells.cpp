@@ -1,0 +1,367 @@
+#include "fx/turned_cells.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/sprite_blit.h"
+
+namespace grivvet::fx {
+
+namespace {
+
+// Qt's raster fixed point: 16.16 in 64 bits.
+using Fixed = std::int64_t;
+constexpr double kFixedFactor = 65536.0;
+
+int fixedToInt(Fixed f) {
+  return int(f >> 16);
+}
+
+Fixed safeToFixed(double x) {
+  const double t = x * kFixedFactor;
+  if (t > double(std::numeric_limits<Fixed>::max())) return std::numeric_limits<Fixed>::max();
+  if (t < double(std::numeric_limits<Fixed>::min())) return std::numeric_limits<Fixed>::min();
+  return Fixed(t);
+}
+
+double safeDivide(double x, double y) {
+  if (y == 0) return x > 0 ? 1e20 : -1e20;
+  return x / y;
+}
+
+bool same26Dot6(double p1, double p2) {
+  return int((p2 - p1) * 64.) == 0;
+}
+
+QPointF snapTo26Dot6(const QPointF& p) {
+  return QPointF(std::floor(p.x() * 64) * (1 / 64.0), std::floor(p.y() * 64) * (1 / 64.0));
+}
+
+// Whether the transform turns and scales alike on both axes (no shear), as the raster engine
+// decides it before filling a turned rectangle as a line.
+bool noShear(const QTransform& t) {
+  const double xScale1 = t.m11() * t.m11() + t.m21() * t.m21();
+  const double yScale1 = t.m12() * t.m12() + t.m22() * t.m22();
+  const double xScale2 = t.m11() * t.m11() + t.m12() * t.m12();
+  const double yScale2 = t.m21() * t.m21() + t.m22() * t.m22();
+  if (std::abs(xScale1 - yScale1) > std::abs(xScale2 - yScale2))
+    return qFuzzyCompare(xScale1, yScale1);
+  return qFuzzyCompare(xScale2, yScale2);
+}
+
+std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ff) * a;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+std::uint32_t interpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y, std::uint32_t b) {
+  std::uint32_t t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+  x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+// Each channel's sum, capped at 255.
+std::uint32_t addSaturated(std::uint32_t d, std::uint32_t s) {
+  std::uint32_t rb = (d & 0xff00ff) + (s & 0xff00ff);
+  std::uint32_t ag = ((d >> 8) & 0xff00ff) + ((s >> 8) & 0xff00ff);
+  rb |= 0x1000100 - ((rb >> 8) & 0x10001);
+  ag |= 0x1000100 - ((ag >> 8) & 0x10001);
+  return (rb & 0xff00ff) | ((ag & 0xff00ff) << 8);
+}
+
+// The texture side of one draw: the inverse mapping from device pixels to atlas texels.
+struct Texture {
+  const std::uint32_t* texels;  // the atlas's first row
+  qsizetype stride;             // texels per atlas row
+  QRect cell;
+  QRect lit;  // the cell's non-clear texels' bounds: samples elsewhere change nothing
+  double m11, m12, m21, m22, dx, dy;
+  std::uint32_t alpha;  // the composition's constant alpha, 0..255
+  bool plus;
+};
+
+struct Target {
+  std::uint32_t* pixels;  // the image's first row
+  qsizetype stride;       // pixels per row
+};
+
+Fixed floorDiv(Fixed a, Fixed b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+Fixed ceilDiv(Fixed a, Fixed b) {
+  return -floorDiv(-a, b);
+}
+
+// The steps i in [first, last] of a walk v = start + i * step (16.16) whose texel index v >> 16,
+// clamped to [edgeLo, edgeHi], lies in [lo, hi]: one interval, as the walk is monotonic.
+void stepsInside(Fixed start, Fixed step, int lo, int hi, int edgeLo, int edgeHi, Fixed& first,
+                 Fixed& last) {
+  const bool openLo = lo <= edgeLo, openHi = hi >= edgeHi;
+  const Fixed minV = Fixed(lo) << 16, maxV = (Fixed(hi + 1) << 16) - 1;
+  auto inside = [&](Fixed v) { return (openLo || v >= minV) && (openHi || v <= maxV); };
+  if (step == 0) {
+    if (!inside(start)) last = first - 1;
+    return;
+  }
+  if (step > 0) {
+    if (!openLo) first = std::max(first, ceilDiv(minV - start, step));
+    if (!openHi) last = std::min(last, floorDiv(maxV - start, step));
+  } else {
+    if (!openLo) last = std::min(last, floorDiv(start - minV, -step));
+    if (!openHi) first = std::max(first, ceilDiv(start - maxV, -step));
+  }
+}
+
+// One run of pixels of a row, sampled and composed as the engine's transformed-texture spans are;
+// only the pixels whose samples can land on lit texels are visited.
+void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
+  const double cx = x + 0.5;
+  const double cy = y + 0.5;
+  const int fdx = int(tex.m11 * kFixedFactor);
+  const int fdy = int(tex.m12 * kFixedFactor);
+  const int fx0 = int((tex.m21 * cy + tex.m11 * cx + tex.dx) * kFixedFactor);
+  const int fy0 = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
+  const QRect& cell = tex.cell;
+  const QRect& lit = tex.lit;
+  Fixed first = 0, last = length - 1;
+  stepsInside(fx0, fdx, lit.left(), lit.right(), cell.left(), cell.right(), first, last);
+  stepsInside(fy0, fdy, lit.top(), lit.bottom(), cell.top(), cell.bottom(), first, last);
+  if (first > last) return;
+  int fx = fx0 + int(first) * fdx, fy = fy0 + int(first) * fdy;
+  std::uint32_t* out = dest.pixels + y * dest.stride + x;
+  const std::uint32_t a = tex.alpha;
+  for (int i = int(first); i <= int(last); ++i, fx += fdx, fy += fdy) {
+    const int px = std::clamp(fx >> 16, cell.left(), cell.right());
+    const int py = std::clamp(fy >> 16, cell.top(), cell.bottom());
+    const std::uint32_t texel = tex.texels[py * tex.stride + px];
+    // A clear texel leaves the pixel as it is under both compositions, at any constant alpha.
+    if (texel == 0) continue;
+    std::uint32_t& d = out[i];
+    if (tex.plus) {
+      const std::uint32_t sum = addSaturated(d, texel);
+      d = a == 255 ? sum : interpolate255(sum, a, d, 255 - a);
+    } else if (a == 255) {
+      d = texel >= 0xff000000u ? texel : texel + byteMul(d, 255 - (texel >> 24));
+    } else {
+      const std::uint32_t s = byteMul(texel, a);
+      d = s + byteMul(d, 255 - (s >> 24));
+    }
+  }
+}
+
+// The bounds of the cell's non-clear texels, kept per atlas image (its cache key changes with
+// its pixels) and cell; the list is cleared when it grows past a few atlases' worth.
+QRect litBounds(const QImage& atlas, const QRect& cell) {
+  struct Entry {
+    qint64 key;
+    QRect cell;
+    QRect lit;
+  };
+  static std::vector<Entry> kept;
+  const qint64 key = atlas.cacheKey();
+  for (const Entry& e : kept)
+    if (e.key == key && e.cell == cell) return e.lit;
+  int left = cell.right() + 1, right = cell.left() - 1, top = cell.bottom() + 1,
+      bottom = cell.top() - 1;
+  for (int y = cell.top(); y <= cell.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(atlas.constScanLine(y));
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+      if (row[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  const QRect lit = left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+  if (kept.size() >= 512) kept.clear();
+  kept.push_back({key, cell, lit});
+  return lit;
+}
+
+// The rows of the rectangle filled as a line from `a` to `b` of relative `width`, without
+// antialiasing, for a line that is neither level nor upright and lies inside `clip`'s reach:
+// the raster engine's own walk of the four edges.
+void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF pb, double width,
+                    const QRect& clip) {
+  if (pa.y() > pb.y()) std::swap(pa, pb);
+  QPointF delta = pb - pa;
+  delta *= 0.5f * width;
+  const QPointF perp(delta.y(), -delta.x());
+  QPointF top, left, right, bottom;
+  if (pa.x() < pb.x()) {
+    top = pa + perp;
+    left = pa - perp;
+    right = pb + perp;
+    bottom = pb - perp;
+  } else {
+    top = pa - perp;
+    left = pb - perp;
+    right = pa + perp;
+    bottom = pb + perp;
+  }
+  top = snapTo26Dot6(top);
+  bottom = snapTo26Dot6(bottom);
+  left = snapTo26Dot6(left);
+  right = snapTo26Dot6(right);
+
+  const QPointF topLeftEdge = left - top;
+  const QPointF topRightEdge = right - top;
+  const QPointF bottomLeftEdge = bottom - left;
+  const QPointF bottomRightEdge = bottom - right;
+  const double topLeftSlope = safeDivide(topLeftEdge.x(), topLeftEdge.y());
+  const double bottomLeftSlope = safeDivide(bottomLeftEdge.x(), bottomLeftEdge.y());
+  const double topRightSlope = safeDivide(topRightEdge.x(), topRightEdge.y());
+  const double bottomRightSlope = safeDivide(bottomRightEdge.x(), bottomRightEdge.y());
+  const Fixed topLeftSlopeFP = safeToFixed(topLeftSlope);
+  const Fixed topRightSlopeFP = safeToFixed(topRightSlope);
+  const Fixed bottomLeftSlopeFP = safeToFixed(bottomLeftSlope);
+  const Fixed bottomRightSlopeFP = safeToFixed(bottomRightSlope);
+
+  const int iTop = int(top.y() + 0.5f);
+  int iLeft = left.y() < 0.5f ? -1 : int(left.y() - 0.5f);
+  int iRight = right.y() < 0.5f ? -1 : int(right.y() - 0.5f);
+  int iBottom = bottom.y() < 0.5f ? -1 : int(bottom.y() - 0.5f);
+  int iMiddle = std::min(iLeft, iRight);
+
+  Fixed leftIntersectAf = safeToFixed(top.x() + 0.5f + (iTop + 0.5f - top.y()) * topLeftSlope);
+  Fixed leftIntersectBf =
+      safeToFixed(left.x() + 0.5f + (iLeft + 1.5f - left.y()) * bottomLeftSlope);
+  Fixed rightIntersectAf = safeToFixed(top.x() - 0.5f + (iTop + 0.5f - top.y()) * topRightSlope);
+  Fixed rightIntersectBf =
+      safeToFixed(right.x() - 0.5f + (iRight + 1.5f - right.y()) * bottomRightSlope);
+
+  int y = iTop;
+  auto segment = [&](int& next, Fixed& li, Fixed& ri, Fixed ls, Fixed rs) {
+    const int ny = std::min(next + 1, clip.top());
+    if (y < ny) {
+      li += ls * (ny - y);
+      ri += rs * (ny - y);
+      y = ny;
+    }
+    if (next > clip.bottom()) next = clip.bottom();
+    for (; y <= next; ++y) {
+      const int x1 = std::max(fixedToInt(li), clip.left());
+      const int x2 = std::min(fixedToInt(ri), clip.right());
+      if (x2 >= x1) blendSpan(dest, tex, x1, y, x2 - x1 + 1);
+      li += ls;
+      ri += rs;
+    }
+  };
+  segment(iMiddle, leftIntersectAf, rightIntersectAf, topLeftSlopeFP, topRightSlopeFP);
+  segment(iRight, leftIntersectBf, rightIntersectAf, bottomLeftSlopeFP, topRightSlopeFP);
+  segment(iLeft, leftIntersectAf, rightIntersectBf, topLeftSlopeFP, bottomRightSlopeFP);
+  segment(iBottom, leftIntersectBf, rightIntersectBf, bottomLeftSlopeFP, bottomRightSlopeFP);
+}
+
+}  // namespace
+
+bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
+                    const QTransform& device, double opacity, BlendMode mode) {
+  if (mode != BlendMode::SrcOver && mode != BlendMode::Plus) return false;
+  QPaintDevice* target = painter.device();
+  if (!painter.isActive() || !target || target->devType() != QInternal::Image) return false;
+  auto* dest = static_cast<QImage*>(target);
+  if (dest->format() != QImage::Format_ARGB32_Premultiplied || dest->devicePixelRatio() != 1.0 ||
+      atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
+    return false;
+  if (source.isEmpty() || !atlas.rect().contains(source)) return false;
+  // Only turns that are not quarter turns: Qt fills those another way.
+  if (device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
+      !noShear(device))
+    return false;
+  QRect clip = dest->rect();
+  if (painter.hasClipping()) {
+    const auto rect = RectClipScope::deviceClip(painter);
+    if (!rect) return false;
+    clip &= *rect;
+  }
+  if (clip.isEmpty()) return true;
+
+  const double w = source.width(), h = source.height();
+  const QPointF a = device.map(QPointF(0, h * 0.5));
+  const QPointF b = device.map(QPointF(w, h * 0.5));
+  // Source-over draws 16 pixels or more across go through Qt's transform blitter instead.
+  if (mode == BlendMode::SrcOver) {
+    const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
+    if (bounds.width() >= 16 && bounds.height() >= 16) return false;
+  }
+  const double width = h / w;
+  if (a == b || !(width > 0.0)) return true;
+  // A line reaching past the clip is cut first, with its own rounding: left to Qt.
+  const QPointF offs = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
+  const QRectF reach(QPointF(clip.topLeft()) - offs,
+                     QPointF(clip.bottomRight() + QPoint(1, 1)) + offs);
+  if (!reach.contains(a) || !reach.contains(b)) return false;
+  if (same26Dot6(a.y(), b.y()) || same26Dot6(a.x(), b.x())) return false;
+
+  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
+  Texture tex{};
+  tex.lit = litBounds(atlas, source);
+  if (tex.lit.isEmpty()) return true;
+  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  tex.stride = atlas.bytesPerLine() / 4;
+  tex.cell = source;
+  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
+  tex.plus = mode == BlendMode::Plus;
+  if (tex.alpha == 0) return true;
+  QTransform copy = device;
+  copy.translate(-source.x(), -source.y());
+  QTransform nudge;
+  nudge.translate(1.0 / 65536, 1.0 / 65536);
+  bool invertible = false;
+  const QTransform inv = (nudge * copy).inverted(&invertible);
+  if (!invertible) return false;
+  tex.m11 = inv.m11();
+  tex.m12 = inv.m12();
+  tex.m21 = inv.m21();
+  tex.m22 = inv.m22();
+  tex.dx = inv.dx();
+  tex.dy = inv.dy();
+  const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
+  const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
+  if (!(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
+        std::abs(tex.dy) < 1e4))
+    return false;
+  // Sprite draws held back for this painter go first, as they were drawn first.
+  DeferredBlits::flush();
+  // constBits: the painter writes into this very buffer; bits() could detach it.
+  const Target out{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(dest->constBits())),
+                   dest->bytesPerLine() / 4};
+  fillTurnedLine(out, tex, a, b, width, clip);
+  return true;
+}
+
+void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
+                     BlendMode mode, double opacity) {
+  const QTransform base = painter.worldTransform();
+  const bool direct = !painter.viewTransformEnabled();
+  const double baseOpacity = painter.opacity() * opacity;
+  for (const SpriteCell& c : cells) {
+    if (direct && (c.color | 0xFF000000u) == 0xFFFFFFFFu) {
+      const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;
+      const double alpha = qAlpha(c.color) / 255.0;
+      if (blitTurnedCell(painter, atlas, c.source, world, baseOpacity * alpha, mode)) continue;
+    }
+    drawSprites(painter, atlas, std::span<const SpriteCell>(&c, 1), mode, opacity);
+  }
+}
+
+}  // namespace grivvet::fx

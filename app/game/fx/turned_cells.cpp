@@ -11,6 +11,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
@@ -91,7 +95,8 @@ struct Texture {
   const std::uint32_t* texels;  // the atlas's first row
   qsizetype stride;             // texels per atlas row
   QRect cell;
-  QRect lit;  // the cell's non-clear texels' bounds: samples elsewhere change nothing
+  // Device pixels that can sample the cell's non-clear texels; the others stay as they are.
+  QRect reach;
   double m11, m12, m21, m22, dx, dy;
   std::uint32_t alpha;  // the composition's constant alpha, 0..255
   bool plus;
@@ -102,66 +107,96 @@ struct Target {
   qsizetype stride;       // pixels per row
 };
 
-Fixed floorDiv(Fixed a, Fixed b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-Fixed ceilDiv(Fixed a, Fixed b) {
-  return -floorDiv(-a, b);
+// The texels under `n` pixels of a row, the walk starting at (fx, fy) in 16.16 texels and
+// stepping (fdx, fdy) per pixel, clamped to the cell.
+void fetchRow(const Texture& tex, int fx, int fy, int fdx, int fdy, int n, std::uint32_t* out) {
+  const QRect& cell = tex.cell;
+  for (int i = 0; i < n; ++i, fx += fdx, fy += fdy) {
+    const int px = std::clamp(fx >> 16, cell.left(), cell.right());
+    const int py = std::clamp(fy >> 16, cell.top(), cell.bottom());
+    out[i] = tex.texels[py * tex.stride + px];
+  }
 }
 
-// The steps i in [first, last] of a walk v = start + i * step (16.16) whose texel index v >> 16,
-// clamped to [edgeLo, edgeHi], lies in [lo, hi]: one interval, as the walk is monotonic.
-void stepsInside(Fixed start, Fixed step, int lo, int hi, int edgeLo, int edgeHi, Fixed& first,
-                 Fixed& last) {
-  const bool openLo = lo <= edgeLo, openHi = hi >= edgeHi;
-  const Fixed minV = Fixed(lo) << 16, maxV = (Fixed(hi + 1) << 16) - 1;
-  auto inside = [&](Fixed v) { return (openLo || v >= minV) && (openHi || v <= maxV); };
-  if (step == 0) {
-    if (!inside(start)) last = first - 1;
-    return;
-  }
-  if (step > 0) {
-    if (!openLo) first = std::max(first, ceilDiv(minV - start, step));
-    if (!openHi) last = std::min(last, floorDiv(maxV - start, step));
-  } else {
-    if (!openLo) last = std::min(last, floorDiv(start - minV, -step));
-    if (!openHi) first = std::max(first, ceilDiv(start - maxV, -step));
-  }
+#if defined(__x86_64__)
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
 }
+
+// The same, eight pixels at a time (the walk wraps as the engine's int stepping does).
+__attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, int fy, int fdx,
+                                                  int fdy, int n, std::uint32_t* out) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i x =
+      _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
+  __m256i y =
+      _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
+  const __m256i stepX = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
+  const __m256i stepY = _mm256_set1_epi32(int(unsigned(fdy) * 8u));
+  const __m256i left = _mm256_set1_epi32(tex.cell.left()),
+                right = _mm256_set1_epi32(tex.cell.right());
+  const __m256i top = _mm256_set1_epi32(tex.cell.top()),
+                bottom = _mm256_set1_epi32(tex.cell.bottom());
+  const __m256i stride = _mm256_set1_epi32(int(tex.stride));
+  const auto* base = reinterpret_cast<const int*>(tex.texels);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
+    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_i32gather_epi32(base, index, 4));
+    x = _mm256_add_epi32(x, stepX);
+    y = _mm256_add_epi32(y, stepY);
+  }
+  if (i < n)
+    fetchRow(tex, int(unsigned(fx) + unsigned(fdx) * unsigned(i)),
+             int(unsigned(fy) + unsigned(fdy) * unsigned(i)), fdx, fdy, n - i, out + i);
+}
+#endif
 
 // One run of pixels of a row, sampled and composed as the engine's transformed-texture spans are;
-// only the pixels whose samples can land on lit texels are visited.
+// only the pixels that can sample lit texels are visited.
 void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
+  if (y < tex.reach.top() || y > tex.reach.bottom()) return;
   const double cx = x + 0.5;
   const double cy = y + 0.5;
   const int fdx = int(tex.m11 * kFixedFactor);
   const int fdy = int(tex.m12 * kFixedFactor);
   const int fx0 = int((tex.m21 * cy + tex.m11 * cx + tex.dx) * kFixedFactor);
   const int fy0 = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
-  const QRect& cell = tex.cell;
-  const QRect& lit = tex.lit;
-  Fixed first = 0, last = length - 1;
-  stepsInside(fx0, fdx, lit.left(), lit.right(), cell.left(), cell.right(), first, last);
-  stepsInside(fy0, fdy, lit.top(), lit.bottom(), cell.top(), cell.bottom(), first, last);
-  if (first > last) return;
-  int fx = fx0 + int(first) * fdx, fy = fy0 + int(first) * fdy;
+  const int first = std::max(0, tex.reach.left() - x);
+  const int last = std::min(length - 1, tex.reach.right() - x);
   std::uint32_t* out = dest.pixels + y * dest.stride + x;
   const std::uint32_t a = tex.alpha;
-  for (int i = int(first); i <= int(last); ++i, fx += fdx, fy += fdy) {
-    const int px = std::clamp(fx >> 16, cell.left(), cell.right());
-    const int py = std::clamp(fy >> 16, cell.top(), cell.bottom());
-    const std::uint32_t texel = tex.texels[py * tex.stride + px];
-    // A clear texel leaves the pixel as it is under both compositions, at any constant alpha.
-    if (texel == 0) continue;
-    std::uint32_t& d = out[i];
-    if (tex.plus) {
-      const std::uint32_t sum = addSaturated(d, texel);
-      d = a == 255 ? sum : interpolate255(sum, a, d, 255 - a);
-    } else if (a == 255) {
-      d = texel >= 0xff000000u ? texel : texel + byteMul(d, 255 - (texel >> 24));
-    } else {
-      const std::uint32_t s = byteMul(texel, a);
-      d = s + byteMul(d, 255 - (s >> 24));
+  constexpr int kChunk = 64;
+  std::uint32_t texels[kChunk];
+  for (int start = first; start <= last; start += kChunk) {
+    const int n = std::min(kChunk, last - start + 1);
+    // Later pixels start where the engine's stepping reaches them, not from their own centres.
+    const int fx = int(unsigned(fx0) + unsigned(fdx) * unsigned(start));
+    const int fy = int(unsigned(fy0) + unsigned(fdy) * unsigned(start));
+#if defined(__x86_64__)
+    if (hasAvx2())
+      fetchRowAvx2(tex, fx, fy, fdx, fdy, n, texels);
+    else
+#endif
+      fetchRow(tex, fx, fy, fdx, fdy, n, texels);
+    for (int k = 0; k < n; ++k) {
+      const std::uint32_t texel = texels[k];
+      // A clear texel leaves the pixel as it is under both compositions, at any constant alpha.
+      if (texel == 0) continue;
+      std::uint32_t& d = out[start + k];
+      if (tex.plus) {
+        const std::uint32_t sum = addSaturated(d, texel);
+        d = a == 255 ? sum : interpolate255(sum, a, d, 255 - a);
+      } else if (a == 255) {
+        d = texel >= 0xff000000u ? texel : texel + byteMul(d, 255 - (texel >> 24));
+      } else {
+        const std::uint32_t s = byteMul(texel, a);
+        d = s + byteMul(d, 255 - (s >> 24));
+      }
     }
   }
 }
@@ -314,8 +349,14 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
 
   const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
   Texture tex{};
-  tex.lit = litBounds(atlas, source);
-  if (tex.lit.isEmpty()) return true;
+  const QRect lit = litBounds(atlas, source);
+  if (lit.isEmpty()) return true;
+  // The lit texels' box on the device, with two pixels to spare for the fixed-point stepping's
+  // drift (a few thousandths of a texel).
+  const QRectF litBox = device.mapRect(QRectF(lit.translated(-source.topLeft())));
+  tex.reach =
+      QRect(QPoint(int(std::floor(litBox.left())) - 2, int(std::floor(litBox.top())) - 2),
+            QPoint(int(std::ceil(litBox.right())) + 2, int(std::ceil(litBox.bottom())) + 2));
   tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
   tex.stride = atlas.bytesPerLine() / 4;
   tex.cell = source;

@@ -6,6 +6,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -108,13 +109,17 @@ struct Target {
 };
 
 // The texels under `n` pixels of a row, the walk starting at (fx, fy) in 16.16 texels and
-// stepping (fdx, fdy) per pixel, clamped to the cell.
-void fetchRow(const Texture& tex, int fx, int fy, int fdx, int fdy, int n, std::uint32_t* out) {
+// stepping (fdx, fdy) per pixel, clamped to the cell; bit k of lit[i / 8] is set when texel
+// i = 8 (i / 8) + k is not clear.
+void fetchRow(const Texture& tex, int fx, int fy, int fdx, int fdy, int n, std::uint32_t* out,
+              std::uint8_t* lit) {
   const QRect& cell = tex.cell;
   for (int i = 0; i < n; ++i, fx += fdx, fy += fdy) {
     const int px = std::clamp(fx >> 16, cell.left(), cell.right());
     const int py = std::clamp(fy >> 16, cell.top(), cell.bottom());
     out[i] = tex.texels[py * tex.stride + px];
+    if (i % 8 == 0) lit[i / 8] = 0;
+    if (out[i] != 0) lit[i / 8] |= std::uint8_t(1u << (i % 8));
   }
 }
 
@@ -126,7 +131,8 @@ bool hasAvx2() {
 
 // The same, eight pixels at a time (the walk wraps as the engine's int stepping does).
 __attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, int fy, int fdx,
-                                                  int fdy, int n, std::uint32_t* out) {
+                                                  int fdy, int n, std::uint32_t* out,
+                                                  std::uint8_t* lit) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i x =
       _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
@@ -134,10 +140,10 @@ __attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, in
       _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
   const __m256i stepX = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
   const __m256i stepY = _mm256_set1_epi32(int(unsigned(fdy) * 8u));
-  const __m256i left = _mm256_set1_epi32(tex.cell.left()),
-                right = _mm256_set1_epi32(tex.cell.right());
-  const __m256i top = _mm256_set1_epi32(tex.cell.top()),
-                bottom = _mm256_set1_epi32(tex.cell.bottom());
+  const __m256i left = _mm256_set1_epi32(tex.cell.left());
+  const __m256i right = _mm256_set1_epi32(tex.cell.right());
+  const __m256i top = _mm256_set1_epi32(tex.cell.top());
+  const __m256i bottom = _mm256_set1_epi32(tex.cell.bottom());
   const __m256i stride = _mm256_set1_epi32(int(tex.stride));
   const auto* base = reinterpret_cast<const int*>(tex.texels);
   int i = 0;
@@ -145,19 +151,36 @@ __attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, in
     const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
     const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
     const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_i32gather_epi32(base, index, 4));
+    const __m256i texels = _mm256_i32gather_epi32(base, index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
+    const __m256i clear = _mm256_cmpeq_epi32(texels, _mm256_setzero_si256());
+    lit[i / 8] = std::uint8_t(~_mm256_movemask_ps(_mm256_castsi256_ps(clear)));
     x = _mm256_add_epi32(x, stepX);
     y = _mm256_add_epi32(y, stepY);
   }
   if (i < n)
     fetchRow(tex, int(unsigned(fx) + unsigned(fdx) * unsigned(i)),
-             int(unsigned(fy) + unsigned(fdy) * unsigned(i)), fdx, fdy, n - i, out + i);
+             int(unsigned(fy) + unsigned(fdy) * unsigned(i)), fdx, fdy, n - i, out + i,
+             lit + i / 8);
 }
 #endif
 
+// One pixel composed with a lit texel as the engine's Plus or source-over span function does.
+void compose(std::uint32_t& d, std::uint32_t texel, std::uint32_t a, bool plus) {
+  if (plus) {
+    const std::uint32_t sum = addSaturated(d, texel);
+    d = a == 255 ? sum : interpolate255(sum, a, d, 255 - a);
+  } else if (a == 255) {
+    d = texel >= 0xff000000u ? texel : texel + byteMul(d, 255 - (texel >> 24));
+  } else {
+    const std::uint32_t s = byteMul(texel, a);
+    d = s + byteMul(d, 255 - (s >> 24));
+  }
+}
+
 // One run of pixels of a row, sampled and composed as the engine's transformed-texture spans are;
-// only the pixels that can sample lit texels are visited.
+// only the pixels that can sample lit texels are visited, and only lit samples composed (a clear
+// texel leaves the pixel as it is under both compositions, at any constant alpha).
 void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
   if (y < tex.reach.top() || y > tex.reach.bottom()) return;
   const double cx = x + 0.5;
@@ -169,9 +192,9 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
   const int first = std::max(0, tex.reach.left() - x);
   const int last = std::min(length - 1, tex.reach.right() - x);
   std::uint32_t* out = dest.pixels + y * dest.stride + x;
-  const std::uint32_t a = tex.alpha;
   constexpr int kChunk = 64;
   std::uint32_t texels[kChunk];
+  std::uint8_t lit[kChunk / 8];
   for (int start = first; start <= last; start += kChunk) {
     const int n = std::min(kChunk, last - start + 1);
     // Later pixels start where the engine's stepping reaches them, not from their own centres.
@@ -179,25 +202,15 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
     const int fy = int(unsigned(fy0) + unsigned(fdy) * unsigned(start));
 #if defined(__x86_64__)
     if (hasAvx2())
-      fetchRowAvx2(tex, fx, fy, fdx, fdy, n, texels);
+      fetchRowAvx2(tex, fx, fy, fdx, fdy, n, texels, lit);
     else
 #endif
-      fetchRow(tex, fx, fy, fdx, fdy, n, texels);
-    for (int k = 0; k < n; ++k) {
-      const std::uint32_t texel = texels[k];
-      // A clear texel leaves the pixel as it is under both compositions, at any constant alpha.
-      if (texel == 0) continue;
-      std::uint32_t& d = out[start + k];
-      if (tex.plus) {
-        const std::uint32_t sum = addSaturated(d, texel);
-        d = a == 255 ? sum : interpolate255(sum, a, d, 255 - a);
-      } else if (a == 255) {
-        d = texel >= 0xff000000u ? texel : texel + byteMul(d, 255 - (texel >> 24));
-      } else {
-        const std::uint32_t s = byteMul(texel, a);
-        d = s + byteMul(d, 255 - (s >> 24));
+      fetchRow(tex, fx, fy, fdx, fdy, n, texels, lit);
+    for (int group = 0; group * 8 < n; ++group)
+      for (unsigned bits = lit[group]; bits != 0; bits &= bits - 1) {
+        const int k = group * 8 + std::countr_zero(bits);
+        compose(out[start + k], texels[k], tex.alpha, tex.plus);
       }
-    }
   }
 }
 

@@ -129,7 +129,9 @@ bool hasAvx2() {
   return has;
 }
 
-// The same, eight pixels at a time (the walk wraps as the engine's int stepping does).
+// The same, eight pixels at a time (the walk wraps as the engine's int stepping does). Samples
+// are clamped to the cell, so the lanes past `n` of the last eight read inside the atlas too;
+// they are marked clear. `out` has room for n rounded up to eight.
 __attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, int fy, int fdx,
                                                   int fdy, int n, std::uint32_t* out,
                                                   std::uint8_t* lit) {
@@ -146,22 +148,18 @@ __attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, in
   const __m256i bottom = _mm256_set1_epi32(tex.cell.bottom());
   const __m256i stride = _mm256_set1_epi32(int(tex.stride));
   const auto* base = reinterpret_cast<const int*>(tex.texels);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (int i = 0; i < n; i += 8) {
     const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
     const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
     const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px);
     const __m256i texels = _mm256_i32gather_epi32(base, index, 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
     const __m256i clear = _mm256_cmpeq_epi32(texels, _mm256_setzero_si256());
-    lit[i / 8] = std::uint8_t(~_mm256_movemask_ps(_mm256_castsi256_ps(clear)));
+    const unsigned inside = n - i >= 8 ? 0xffu : (1u << (n - i)) - 1;
+    lit[i / 8] = std::uint8_t(~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(clear))) & inside);
     x = _mm256_add_epi32(x, stepX);
     y = _mm256_add_epi32(y, stepY);
   }
-  if (i < n)
-    fetchRow(tex, int(unsigned(fx) + unsigned(fdx) * unsigned(i)),
-             int(unsigned(fy) + unsigned(fdy) * unsigned(i)), fdx, fdy, n - i, out + i,
-             lit + i / 8);
 }
 #endif
 

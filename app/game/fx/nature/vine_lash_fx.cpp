@@ -20,6 +20,7 @@
 #include "fx/nature/nature_motes.h"
 #include "fx/particle_flight.h"
 #include "fx/piece_particle.h"
+#include "fx/turned_cells.h"
 #include "utils/json_text.h"
 
 namespace grivvet::game {
@@ -218,11 +219,11 @@ void VineLeafField::render(QPainter& painter) {
                                    {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (const auto& d : dirs) {
       painter.translate(d[0] * ring.offset * texel, d[1] * ring.offset * texel);
-      drawSprites(painter, image_, bloomCells_, BlendMode::Plus);
+      fx::drawTurnedCells(painter, image_, bloomCells_, BlendMode::Plus);
       painter.translate(-d[0] * ring.offset * texel, -d[1] * ring.offset * texel);
     }
   }
-  drawSprites(painter, image_, cells_);
+  fx::drawTurnedCells(painter, image_, cells_);
 }
 
 namespace {

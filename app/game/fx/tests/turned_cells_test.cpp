@@ -1,0 +1,169 @@
+// The direct route for turned cells against Qt's own drawing of the same cells.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "canvas/sprite_batch.h"
+#include "fx/turned_cells.h"
+
+namespace grivvet::fx {
+namespace {
+
+std::uint32_t premultiplied(std::mt19937& rng) {
+  const int kind = int(rng() % 4);
+  const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : rng() % 256;
+  auto channel = [&] { return a == 0 ? 0u : std::uint32_t(rng() % (a + 1)); };
+  return (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+}
+
+QImage noise(int w, int h, std::mt19937& rng) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = premultiplied(rng);
+  }
+  return image;
+}
+
+struct Case {
+  SpriteCell cell;
+  QTransform base;
+  double opacity;
+  BlendMode mode;
+  bool clipped;
+};
+
+Case randomCase(std::mt19937& rng, const QImage& atlas) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  Case c;
+  const int w = 1 + int(rng() % 30), h = 1 + int(rng() % 30);
+  const int x = int(rng() % (atlas.width() - w + 1)), y = int(rng() % (atlas.height() - h + 1));
+  const double scale = 0.4 + 1.6 * unit(rng), angle = 6.283 * unit(rng);
+  c.cell.source = QRect(x, y, w, h);
+  c.cell.scos = float(std::cos(angle) * scale);
+  c.cell.ssin = float(std::sin(angle) * scale);
+  c.cell.tx = float(20 + 70 * unit(rng));
+  c.cell.ty = float(20 + 60 * unit(rng));
+  const int alphas[] = {255, 61, 128, 1, int(rng() % 256)};
+  c.cell.color = qRgba(255, 255, 255, alphas[rng() % 5]);
+  // A scene's camera: a plain shift, a zoom, a mirror.
+  const int camera = int(rng() % 3);
+  c.base = camera == 0   ? QTransform::fromTranslate(unit(rng) * 3, unit(rng) * 3)
+           : camera == 1 ? QTransform::fromScale(1.3, 1.3).translate(-4.25, 2.5)
+                         : QTransform(-1, 0, 0, 1, 100.5, 0);
+  c.opacity = rng() % 2 ? 1.0 : 0.5 + 0.5 * unit(rng);
+  c.mode = rng() % 2 ? BlendMode::Plus : BlendMode::SrcOver;
+  c.clipped = rng() % 8 == 0;
+  return c;
+}
+
+void paint(QImage& target, const QImage& atlas, const Case& c, bool direct) {
+  QPainter p(&target);
+  if (c.clipped) p.setClipRect(QRect(10, 12, 60, 50));
+  p.setWorldTransform(c.base);
+  const std::span<const SpriteCell> cells(&c.cell, 1);
+  if (direct)
+    drawTurnedCells(p, atlas, cells, c.mode, c.opacity);
+  else
+    drawSprites(p, atlas, cells, c.mode, c.opacity);
+}
+
+bool tookDirectRoute(const QImage& atlas, const Case& c) {
+  QImage scratch(110, 100, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&scratch);
+  if (c.clipped) p.setClipRect(QRect(10, 12, 60, 50));
+  const QTransform world =
+      QTransform(c.cell.scos, c.cell.ssin, -c.cell.ssin, c.cell.scos, c.cell.tx, c.cell.ty) *
+      c.base;
+  return blitTurnedCell(p, atlas, c.cell.source, world, c.opacity * qAlpha(c.cell.color) / 255.0,
+                        c.mode);
+}
+
+// Every pixel equal to Qt's over thousands of cells: sizes from one texel to past Qt's 16-pixel
+// switch, dense and sparse cells, every angle, translucent and clear texels over a noisy ground,
+// constant opacities, additive and source-over, mirrored and zoomed cameras, clipped and not; cells
+// the route cannot match fall back to the painter, so they are equal too.
+TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
+  std::mt19937 rng(7);
+  // The right half is sparse, as mote art is: a few lit texels in mostly clear cells.
+  QImage atlas = noise(128, 64, rng);
+  for (int y = 0; y < atlas.height(); ++y)
+    for (int x = atlas.width() / 2; x < atlas.width(); ++x)
+      if (rng() % 100 < 96) atlas.setPixel(x, y, 0);
+  const QImage ground = noise(110, 100, rng);
+  int differing = 0, direct = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const Case c = randomCase(rng, atlas);
+    QImage expected = ground.copy(), actual = ground.copy();
+    paint(expected, atlas, c, false);
+    paint(actual, atlas, c, true);
+    direct += tookDirectRoute(atlas, c);
+    if (expected != actual) {
+      ++differing;
+      if (differing <= 5)
+        ADD_FAILURE() << "case " << i << " source " << c.cell.source.x() << "," << c.cell.source.y()
+                      << " " << c.cell.source.width() << "x" << c.cell.source.height() << " scos "
+                      << c.cell.scos << " ssin " << c.cell.ssin << " at " << c.cell.tx << ","
+                      << c.cell.ty << " alpha " << qAlpha(c.cell.color) << " opacity " << c.opacity
+                      << " plus " << (c.mode == BlendMode::Plus) << " clipped " << c.clipped;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // Most cells are the route's own (the rest: large source-over, clipped or off the image).
+  EXPECT_GT(direct, 2000) << "of 4000";
+}
+
+// The route must carry the draws it is for, or the comparison above proves nothing: small turned
+// cells, and additive ones of any size.
+TEST(TurnedCells, DrawsSmallAndAdditiveTurnedCellsItself) {
+  QImage target(64, 64, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::transparent);
+  QImage atlas(32, 32, QImage::Format_ARGB32_Premultiplied);
+  atlas.fill(0xff336699u);
+  QPainter p(&target);
+  const QTransform turned = QTransform().translate(30, 30).rotate(33);
+  EXPECT_TRUE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), turned, 1, BlendMode::SrcOver));
+  EXPECT_TRUE(blitTurnedCell(p, atlas, QRect(0, 0, 30, 30), turned, 0.5, BlendMode::Plus));
+  // Larger source-over draws are Qt's transform blitter's; level ones are not turned.
+  EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 30, 30), turned, 1, BlendMode::SrcOver));
+  EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), QTransform::fromTranslate(3, 3), 1,
+                              BlendMode::SrcOver));
+  EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), turned, 1, BlendMode::Screen));
+}
+
+// The lit texels' bounds are kept per atlas and cell: a texel lit later, outside them, must show.
+TEST(TurnedCells, ATexelLitLaterShows) {
+  QImage atlas(16, 16, QImage::Format_ARGB32_Premultiplied);
+  atlas.fill(Qt::transparent);
+  atlas.setPixel(7, 7, 0xffffffffu);
+  const QTransform turned = QTransform().translate(40, 40).rotate(20).scale(2, 2);
+  auto draw = [&] {
+    QImage target(96, 96, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    QPainter p(&target);
+    EXPECT_TRUE(blitTurnedCell(p, atlas, QRect(0, 0, 16, 16), turned, 1, BlendMode::Plus));
+    p.end();
+    return target;
+  };
+  const QImage before = draw();
+  atlas.setPixel(1, 14, 0xff00ff00u);
+  const QImage after = draw();
+  QImage expected(96, 96, QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::transparent);
+  {
+    QPainter p(&expected);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.setTransform(turned);
+    p.drawImage(QRectF(0, 0, 16, 16), atlas, QRectF(0, 0, 16, 16));
+  }
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after, expected);
+}
+
+}  // namespace
+}  // namespace grivvet::fx

@@ -1,0 +1,419 @@
+#include "fx/turned_cells.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QTransform>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/sprite_blit.h"
+
+namespace grivvet::fx {
+
+namespace {
+
+// Qt's raster fixed point: 16.16 in 64 bits.
+using Fixed = std::int64_t;
+constexpr double kFixedFactor = 65536.0;
+
+int fixedToInt(Fixed f) {
+  return int(f >> 16);
+}
+
+Fixed safeToFixed(double x) {
+  const double t = x * kFixedFactor;
+  if (t > double(std::numeric_limits<Fixed>::max())) return std::numeric_limits<Fixed>::max();
+  if (t < double(std::numeric_limits<Fixed>::min())) return std::numeric_limits<Fixed>::min();
+  return Fixed(t);
+}
+
+double safeDivide(double x, double y) {
+  if (y == 0) return x > 0 ? 1e20 : -1e20;
+  return x / y;
+}
+
+bool same26Dot6(double p1, double p2) {
+  return int((p2 - p1) * 64.) == 0;
+}
+
+QPointF snapTo26Dot6(const QPointF& p) {
+  return QPointF(std::floor(p.x() * 64) * (1 / 64.0), std::floor(p.y() * 64) * (1 / 64.0));
+}
+
+// Whether the transform turns and scales alike on both axes (no shear), as the raster engine
+// decides it before filling a turned rectangle as a line.
+bool noShear(const QTransform& t) {
+  const double xScale1 = t.m11() * t.m11() + t.m21() * t.m21();
+  const double yScale1 = t.m12() * t.m12() + t.m22() * t.m22();
+  const double xScale2 = t.m11() * t.m11() + t.m12() * t.m12();
+  const double yScale2 = t.m21() * t.m21() + t.m22() * t.m22();
+  if (std::abs(xScale1 - yScale1) > std::abs(xScale2 - yScale2))
+    return qFuzzyCompare(xScale1, yScale1);
+  return qFuzzyCompare(xScale2, yScale2);
+}
+
+std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ff) * a;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+std::uint32_t interpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y, std::uint32_t b) {
+  std::uint32_t t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+  x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+// Each channel's sum, capped at 255.
+std::uint32_t addSaturated(std::uint32_t d, std::uint32_t s) {
+  std::uint32_t rb = (d & 0xff00ff) + (s & 0xff00ff);
+  std::uint32_t ag = ((d >> 8) & 0xff00ff) + ((s >> 8) & 0xff00ff);
+  rb |= 0x1000100 - ((rb >> 8) & 0x10001);
+  ag |= 0x1000100 - ((ag >> 8) & 0x10001);
+  return (rb & 0xff00ff) | ((ag & 0xff00ff) << 8);
+}
+
+// The texture side of one draw: the inverse mapping from device pixels to atlas texels.
+struct Texture {
+  const std::uint32_t* texels;  // the atlas's first row
+  qsizetype stride;             // texels per atlas row
+  QRect cell;
+  // Device pixels that can sample the cell's non-clear texels; the others stay as they are.
+  QRect reach;
+  double m11, m12, m21, m22, dx, dy;
+  std::uint32_t alpha;  // the composition's constant alpha, 0..255
+  bool plus;
+};
+
+struct Target {
+  std::uint32_t* pixels;  // the image's first row
+  qsizetype stride;       // pixels per row
+};
+
+// The texels under `n` pixels of a row, the walk starting at (fx, fy) in 16.16 texels and
+// stepping (fdx, fdy) per pixel, clamped to the cell; bit k of lit[i / 8] is set when texel
+// i = 8 (i / 8) + k is not clear.
+void fetchRow(const Texture& tex, int fx, int fy, int fdx, int fdy, int n, std::uint32_t* out,
+              std::uint8_t* lit) {
+  const QRect& cell = tex.cell;
+  for (int i = 0; i < n; ++i, fx += fdx, fy += fdy) {
+    const int px = std::clamp(fx >> 16, cell.left(), cell.right());
+    const int py = std::clamp(fy >> 16, cell.top(), cell.bottom());
+    out[i] = tex.texels[py * tex.stride + px];
+    if (i % 8 == 0) lit[i / 8] = 0;
+    if (out[i] != 0) lit[i / 8] |= std::uint8_t(1u << (i % 8));
+  }
+}
+
+#if defined(__x86_64__)
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The same, eight pixels at a time (the walk wraps as the engine's int stepping does). Samples
+// are clamped to the cell, so the lanes past `n` of the last eight read inside the atlas too;
+// they are marked clear. `out` has room for n rounded up to eight.
+__attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, int fy, int fdx,
+                                                  int fdy, int n, std::uint32_t* out,
+                                                  std::uint8_t* lit) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i x =
+      _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
+  __m256i y =
+      _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
+  const __m256i stepX = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
+  const __m256i stepY = _mm256_set1_epi32(int(unsigned(fdy) * 8u));
+  const __m256i left = _mm256_set1_epi32(tex.cell.left());
+  const __m256i right = _mm256_set1_epi32(tex.cell.right());
+  const __m256i top = _mm256_set1_epi32(tex.cell.top());
+  const __m256i bottom = _mm256_set1_epi32(tex.cell.bottom());
+  const __m256i stride = _mm256_set1_epi32(int(tex.stride));
+  const auto* base = reinterpret_cast<const int*>(tex.texels);
+  for (int i = 0; i < n; i += 8) {
+    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
+    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px);
+    const __m256i texels = _mm256_i32gather_epi32(base, index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
+    const __m256i clear = _mm256_cmpeq_epi32(texels, _mm256_setzero_si256());
+    const unsigned inside = n - i >= 8 ? 0xffu : (1u << (n - i)) - 1;
+    lit[i / 8] = std::uint8_t(~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(clear))) & inside);
+    x = _mm256_add_epi32(x, stepX);
+    y = _mm256_add_epi32(y, stepY);
+  }
+}
+#endif
+
+// One pixel composed with a lit texel as the engine's Plus or source-over span function does.
+void compose(std::uint32_t& d, std::uint32_t texel, std::uint32_t a, bool plus) {
+  if (plus) {
+    const std::uint32_t sum = addSaturated(d, texel);
+    d = a == 255 ? sum : interpolate255(sum, a, d, 255 - a);
+  } else if (a == 255) {
+    d = texel >= 0xff000000u ? texel : texel + byteMul(d, 255 - (texel >> 24));
+  } else {
+    const std::uint32_t s = byteMul(texel, a);
+    d = s + byteMul(d, 255 - (s >> 24));
+  }
+}
+
+// One run of pixels of a row, sampled and composed as the engine's transformed-texture spans are;
+// only the pixels that can sample lit texels are visited, and only lit samples composed (a clear
+// texel leaves the pixel as it is under both compositions, at any constant alpha).
+void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
+  if (y < tex.reach.top() || y > tex.reach.bottom()) return;
+  const double cx = x + 0.5;
+  const double cy = y + 0.5;
+  const int fdx = int(tex.m11 * kFixedFactor);
+  const int fdy = int(tex.m12 * kFixedFactor);
+  const int fx0 = int((tex.m21 * cy + tex.m11 * cx + tex.dx) * kFixedFactor);
+  const int fy0 = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
+  const int first = std::max(0, tex.reach.left() - x);
+  const int last = std::min(length - 1, tex.reach.right() - x);
+  std::uint32_t* out = dest.pixels + y * dest.stride + x;
+  constexpr int kChunk = 64;
+  std::uint32_t texels[kChunk];
+  std::uint8_t lit[kChunk / 8];
+  for (int start = first; start <= last; start += kChunk) {
+    const int n = std::min(kChunk, last - start + 1);
+    // Later pixels start where the engine's stepping reaches them, not from their own centres.
+    const int fx = int(unsigned(fx0) + unsigned(fdx) * unsigned(start));
+    const int fy = int(unsigned(fy0) + unsigned(fdy) * unsigned(start));
+#if defined(__x86_64__)
+    if (hasAvx2())
+      fetchRowAvx2(tex, fx, fy, fdx, fdy, n, texels, lit);
+    else
+#endif
+      fetchRow(tex, fx, fy, fdx, fdy, n, texels, lit);
+    for (int group = 0; group * 8 < n; ++group)
+      for (unsigned bits = lit[group]; bits != 0; bits &= bits - 1) {
+        const int k = group * 8 + std::countr_zero(bits);
+        compose(out[start + k], texels[k], tex.alpha, tex.plus);
+      }
+  }
+}
+
+// The bounds of the cell's non-clear texels, kept per atlas image (its cache key changes with
+// its pixels) and cell; the list is cleared when it grows past a few atlases' worth.
+QRect litBounds(const QImage& atlas, const QRect& cell) {
+  struct Entry {
+    qint64 key;
+    QRect cell;
+    QRect lit;
+  };
+  static std::vector<Entry> kept;
+  const qint64 key = atlas.cacheKey();
+  for (const Entry& e : kept)
+    if (e.key == key && e.cell == cell) return e.lit;
+  int left = cell.right() + 1, right = cell.left() - 1, top = cell.bottom() + 1,
+      bottom = cell.top() - 1;
+  for (int y = cell.top(); y <= cell.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(atlas.constScanLine(y));
+    for (int x = cell.left(); x <= cell.right(); ++x) {
+      if (row[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  const QRect lit = left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+  if (kept.size() >= 512) kept.clear();
+  kept.push_back({key, cell, lit});
+  return lit;
+}
+
+// The rows of the rectangle filled as a line from `a` to `b` of relative `width`, without
+// antialiasing, for a line that is neither level nor upright and lies inside `clip`'s reach:
+// the raster engine's own walk of the four edges.
+void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF pb, double width,
+                    const QRect& clip) {
+  if (pa.y() > pb.y()) std::swap(pa, pb);
+  QPointF delta = pb - pa;
+  delta *= 0.5f * width;
+  const QPointF perp(delta.y(), -delta.x());
+  QPointF top, left, right, bottom;
+  if (pa.x() < pb.x()) {
+    top = pa + perp;
+    left = pa - perp;
+    right = pb + perp;
+    bottom = pb - perp;
+  } else {
+    top = pa - perp;
+    left = pb - perp;
+    right = pa + perp;
+    bottom = pb + perp;
+  }
+  top = snapTo26Dot6(top);
+  bottom = snapTo26Dot6(bottom);
+  left = snapTo26Dot6(left);
+  right = snapTo26Dot6(right);
+
+  const QPointF topLeftEdge = left - top;
+  const QPointF topRightEdge = right - top;
+  const QPointF bottomLeftEdge = bottom - left;
+  const QPointF bottomRightEdge = bottom - right;
+  const double topLeftSlope = safeDivide(topLeftEdge.x(), topLeftEdge.y());
+  const double bottomLeftSlope = safeDivide(bottomLeftEdge.x(), bottomLeftEdge.y());
+  const double topRightSlope = safeDivide(topRightEdge.x(), topRightEdge.y());
+  const double bottomRightSlope = safeDivide(bottomRightEdge.x(), bottomRightEdge.y());
+  const Fixed topLeftSlopeFP = safeToFixed(topLeftSlope);
+  const Fixed topRightSlopeFP = safeToFixed(topRightSlope);
+  const Fixed bottomLeftSlopeFP = safeToFixed(bottomLeftSlope);
+  const Fixed bottomRightSlopeFP = safeToFixed(bottomRightSlope);
+
+  const int iTop = int(top.y() + 0.5f);
+  int iLeft = left.y() < 0.5f ? -1 : int(left.y() - 0.5f);
+  int iRight = right.y() < 0.5f ? -1 : int(right.y() - 0.5f);
+  int iBottom = bottom.y() < 0.5f ? -1 : int(bottom.y() - 0.5f);
+  int iMiddle = std::min(iLeft, iRight);
+
+  Fixed leftIntersectAf = safeToFixed(top.x() + 0.5f + (iTop + 0.5f - top.y()) * topLeftSlope);
+  Fixed leftIntersectBf =
+      safeToFixed(left.x() + 0.5f + (iLeft + 1.5f - left.y()) * bottomLeftSlope);
+  Fixed rightIntersectAf = safeToFixed(top.x() - 0.5f + (iTop + 0.5f - top.y()) * topRightSlope);
+  Fixed rightIntersectBf =
+      safeToFixed(right.x() - 0.5f + (iRight + 1.5f - right.y()) * bottomRightSlope);
+
+  int y = iTop;
+  auto segment = [&](int& next, Fixed& li, Fixed& ri, Fixed ls, Fixed rs) {
+    const int ny = std::min(next + 1, clip.top());
+    if (y < ny) {
+      li += ls * (ny - y);
+      ri += rs * (ny - y);
+      y = ny;
+    }
+    if (next > clip.bottom()) next = clip.bottom();
+    for (; y <= next; ++y) {
+      const int x1 = std::max(fixedToInt(li), clip.left());
+      const int x2 = std::min(fixedToInt(ri), clip.right());
+      if (x2 >= x1) blendSpan(dest, tex, x1, y, x2 - x1 + 1);
+      li += ls;
+      ri += rs;
+    }
+  };
+  segment(iMiddle, leftIntersectAf, rightIntersectAf, topLeftSlopeFP, topRightSlopeFP);
+  segment(iRight, leftIntersectBf, rightIntersectAf, bottomLeftSlopeFP, topRightSlopeFP);
+  segment(iLeft, leftIntersectAf, rightIntersectBf, topLeftSlopeFP, bottomRightSlopeFP);
+  segment(iBottom, leftIntersectBf, rightIntersectBf, bottomLeftSlopeFP, bottomRightSlopeFP);
+}
+
+}  // namespace
+
+bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
+                    const QTransform& device, double opacity, BlendMode mode) {
+  if (mode != BlendMode::SrcOver && mode != BlendMode::Plus) return false;
+  QPaintDevice* target = painter.device();
+  if (!painter.isActive() || !target || target->devType() != QInternal::Image) return false;
+  auto* dest = static_cast<QImage*>(target);
+  if (dest->format() != QImage::Format_ARGB32_Premultiplied || dest->devicePixelRatio() != 1.0 ||
+      atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
+    return false;
+  if (source.isEmpty() || !atlas.rect().contains(source)) return false;
+  // Only turns that are not quarter turns: Qt fills those another way.
+  if (device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
+      !noShear(device))
+    return false;
+  QRect clip = dest->rect();
+  if (painter.hasClipping()) {
+    const auto rect = RectClipScope::deviceClip(painter);
+    if (!rect) return false;
+    clip &= *rect;
+  }
+  if (clip.isEmpty()) return true;
+
+  const double w = source.width(), h = source.height();
+  const QPointF a = device.map(QPointF(0, h * 0.5));
+  const QPointF b = device.map(QPointF(w, h * 0.5));
+  // Source-over draws 16 pixels or more across go through Qt's transform blitter instead.
+  if (mode == BlendMode::SrcOver) {
+    const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
+    if (bounds.width() >= 16 && bounds.height() >= 16) return false;
+  }
+  const double width = h / w;
+  if (a == b || !(width > 0.0)) return true;
+  // A line reaching past the clip is cut first, with its own rounding: left to Qt.
+  const QPointF offs = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
+  const QRectF reach(QPointF(clip.topLeft()) - offs,
+                     QPointF(clip.bottomRight() + QPoint(1, 1)) + offs);
+  if (!reach.contains(a) || !reach.contains(b)) return false;
+  if (same26Dot6(a.y(), b.y()) || same26Dot6(a.x(), b.x())) return false;
+
+  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
+  Texture tex{};
+  const QRect lit = litBounds(atlas, source);
+  if (lit.isEmpty()) return true;
+  // The lit texels' box on the device, with two pixels to spare for the fixed-point stepping's
+  // drift (a few thousandths of a texel).
+  const QRectF litBox = device.mapRect(QRectF(lit.translated(-source.topLeft())));
+  tex.reach =
+      QRect(QPoint(int(std::floor(litBox.left())) - 2, int(std::floor(litBox.top())) - 2),
+            QPoint(int(std::ceil(litBox.right())) + 2, int(std::ceil(litBox.bottom())) + 2));
+  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  tex.stride = atlas.bytesPerLine() / 4;
+  tex.cell = source;
+  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
+  tex.plus = mode == BlendMode::Plus;
+  if (tex.alpha == 0) return true;
+  QTransform copy = device;
+  copy.translate(-source.x(), -source.y());
+  QTransform nudge;
+  nudge.translate(1.0 / 65536, 1.0 / 65536);
+  bool invertible = false;
+  const QTransform inv = (nudge * copy).inverted(&invertible);
+  if (!invertible) return false;
+  tex.m11 = inv.m11();
+  tex.m12 = inv.m12();
+  tex.m21 = inv.m21();
+  tex.m22 = inv.m22();
+  tex.dx = inv.dx();
+  tex.dy = inv.dy();
+  const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
+  const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
+  if (!(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
+        std::abs(tex.dy) < 1e4))
+    return false;
+  // Sprite draws held back for this painter go first, as they were drawn first.
+  DeferredBlits::flush();
+  // constBits: the painter writes into this very buffer; bits() could detach it.
+  const Target out{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(dest->constBits())),
+                   dest->bytesPerLine() / 4};
+  fillTurnedLine(out, tex, a, b, width, clip);
+  return true;
+}
+
+void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
+                     BlendMode mode, double opacity) {
+  const QTransform base = painter.worldTransform();
+  const bool direct = !painter.viewTransformEnabled();
+  const double baseOpacity = painter.opacity() * opacity;
+  for (const SpriteCell& c : cells) {
+    if (direct && (c.color | 0xFF000000u) == 0xFFFFFFFFu) {
+      const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;
+      const double alpha = qAlpha(c.color) / 255.0;
+      if (blitTurnedCell(painter, atlas, c.source, world, baseOpacity * alpha, mode)) continue;
+    }
+    drawSprites(painter, atlas, std::span<const SpriteCell>(&c, 1), mode, opacity);
+  }
+}
+
+}  // namespace grivvet::fx

@@ -101,7 +101,15 @@ class FireAuraGlow : public Component {
   int stepsThisFrame_ = 0;
 
   std::vector<float> distance_;
-  std::vector<std::uint8_t> pixels_, flags_, rings_;
+  std::vector<std::uint8_t> flags_, rings_;
+  // Two premultiplied frames: the image drawn now shows one while a build writes the other.
+  // Each remembers the work window its last build wrote, which is all a rebuild must clear.
+  struct Frame {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  };
+  std::array<Frame, 2> frames_;
+  int back_ = 0;
   // The mask the distance field, the flags and the flame plan were made from: they depend on
   // nothing else, so a build from the same mask keeps them.
   std::shared_ptr<const fx::GlowMask> distanceMask_;

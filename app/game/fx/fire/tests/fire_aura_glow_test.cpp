@@ -148,6 +148,34 @@ TEST(FireAuraGlow, RecolourReachesEveryColourWritten) {
   EXPECT_GT(opaque, 40);
 }
 
+// The aura writes its colours premultiplied itself: that must be what the raster engine's
+// conversion of the straight colour gives, for every alpha, as the image used to be made.
+TEST(FireAuraGlow, ColoursArePremultipliedAsTheRasterEngineConvertsThem) {
+  QImage straight(256, 256, QImage::Format_RGBA8888);
+  for (int a = 0; a < 256; ++a)
+    for (int v = 0; v < 256; ++v) {
+      uchar* px = straight.scanLine(a) + 4 * v;
+      px[0] = uchar(v);
+      px[1] = uchar(255 - v);
+      px[2] = uchar((v * 7) & 255);
+      px[3] = uchar(a);
+    }
+  const QImage converted = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const auto* rows = reinterpret_cast<const QRgb*>(converted.constBits());
+  for (int a = 0; a < 256; ++a)
+    for (int v = 0; v < 256; ++v)
+      ASSERT_EQ(rows[a * 256 + v], qPremultiply(qRgba(v, 255 - v, (v * 7) & 255, a)))
+          << a << " " << v;
+
+  // The inner ring is translucent: the aura's image holds it premultiplied.
+  Scene s(6, {false, {}, [](QRgb c) { return (c & 0xFF000000u) | 0x00123456u; }});
+  for (int i = 0; i < 60; ++i) s.frame();
+  const QImage& img = s.aura->image();
+  ASSERT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
+  const auto* bits = reinterpret_cast<const QRgb*>(img.constScanLine(s.aura->imageTopPad() + 9));
+  EXPECT_EQ(bits[s.aura->imageSidePad() + 15], qPremultiply(0x8C123456u));
+}
+
 TEST(FireAuraGlow, DynamicFlamesTrailBehindTheMotion) {
   struct Case {
     double mirror, dx, dy;

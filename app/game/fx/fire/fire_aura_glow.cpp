@@ -85,6 +85,32 @@ void auraChamferPass(float* dist, int W, int H, int x0, int x1, int y0, int y1) 
   }
 }
 
+// An aura's grid buffers, clear (no distance, no flags, no pixels) once handed back. Each cast
+// makes a new aura, and fresh buffers of a large body cost a whole fill and their first-touch
+// page faults in its first builds. At most four kept, the latest.
+struct KeptAuraBuffers {
+  std::vector<float> distance;
+  std::vector<std::uint8_t> flags;
+  std::array<std::vector<std::uint32_t>, 2> frames;
+  int w = 0;
+};
+constexpr std::size_t kKeptAuraBuffers = 4;
+
+// Never destroyed: an aura destroyed late at exit can still hand its buffers back.
+std::vector<KeptAuraBuffers>& keptAuraBuffers() {
+  static auto* kept = new std::vector<KeptAuraBuffers>;
+  return *kept;
+}
+
+// Clears the rows y0..y1, columns x0..x1 of a buffer laid out w wide.
+template <typename T>
+void clearWindow(std::vector<T>& buffer, int w, int x0, int x1, int y0, int y1, T value) {
+  if (x1 < x0) return;
+  const std::size_t span = std::size_t(x1 - x0 + 1);
+  for (int y = y0; y <= y1; ++y)
+    std::fill_n(buffer.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(w)) + x0, span, value);
+}
+
 }  // namespace
 
 FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
@@ -101,6 +127,48 @@ FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
 FireAuraGlow::FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Options options)
     : body_(body), duration_(duration), options_(std::move(options)) {
   setPriority(1);
+}
+
+FireAuraGlow::~FireAuraGlow() {
+  // Nothing may show a frame once it is handed on.
+  image_ = QImage();
+  const int W = geo_.W;
+  if (W <= 0 || distance_.empty() || distance_.size() % std::size_t(W) != 0 ||
+      flags_.size() != distance_.size())
+    return;
+  KeptAuraBuffers kept;
+  clearWindow(distance_, W, x0_, x1_, y0_, y1_, 10000.f);
+  clearWindow(flags_, W, x0_, x1_, y0_, y1_, std::uint8_t(0));
+  for (std::size_t k = 0; k < frames_.size(); ++k) {
+    Frame& f = frames_[k];
+    if (f.w != W || f.pixels.size() != distance_.size()) continue;
+    clearWindow(f.pixels, W, f.x0, f.x1, f.y0, f.y1, 0u);
+    kept.frames[k] = std::move(f.pixels);
+  }
+  kept.distance = std::move(distance_);
+  kept.flags = std::move(flags_);
+  kept.w = W;
+  auto& all = keptAuraBuffers();
+  all.push_back(std::move(kept));
+  if (all.size() > kKeptAuraBuffers) all.erase(all.begin());
+}
+
+bool FireAuraGlow::takeKeptBuffers(std::size_t cells, int W) {
+  auto& all = keptAuraBuffers();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (it->w != W || it->distance.size() != cells) continue;
+    distance_ = std::move(it->distance);
+    flags_ = std::move(it->flags);
+    for (std::size_t k = 0; k < frames_.size(); ++k) {
+      frames_[k] = Frame{};
+      if (it->frames[k].size() != cells) continue;
+      frames_[k].pixels = std::move(it->frames[k]);
+      frames_[k].w = W;
+    }
+    all.erase(std::next(it).base());
+    return true;
+  }
+  return false;
 }
 
 void FireAuraGlow::update(double dt) {
@@ -201,8 +269,11 @@ void FireAuraGlow::buildDistance() {
   const bool sameMask = !fresh && mask_ == distanceMask_;
   if (sameMask) return;
   if (fresh) {
-    distance_.assign(cells, 10000.f);
-    flags_.assign(cells, 0);
+    // Kept buffers only for a first build: later, the image may still show a frame of ours.
+    if (!distance_.empty() || !takeKeptBuffers(cells, g.W)) {
+      distance_.assign(cells, 10000.f);
+      flags_.assign(cells, 0);
+    }
   } else {
     // Every write of the last build lies inside its work window (the margin exceeds the two
     // columns of the flags and the one texel of the outline): outside it the buffers are clear.

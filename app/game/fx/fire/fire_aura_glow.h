@@ -41,6 +41,8 @@ class FireAuraGlow : public Component {
   FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Options options);
   FireAuraGlow(SpriteAnimationGroupBase* body, double duration)
       : FireAuraGlow(body, duration, Options{}) {}
+  // Hands its grid buffers, cleared, to the next aura of the same grid.
+  ~FireAuraGlow() override;
 
   void update(double dt) override;
   void render(QPainter& painter) override;
@@ -80,6 +82,9 @@ class FireAuraGlow : public Component {
     std::uint8_t ring;
   };
 
+  // Takes kept clear buffers of this layout for the field, the flags and the frames (a first
+  // build's, before any image).
+  bool takeKeptBuffers(std::size_t cells, int W);
   void trackMotion(double dt);
   void buildDistance();
   void planFlame();

@@ -285,7 +285,6 @@ void FireAuraGlow::buildDistance() {
     }
   }
   distanceMask_ = mask_;
-  if (restorePlan()) return;
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
   int row = 0, rowStart = 0;
@@ -317,88 +316,6 @@ void FireAuraGlow::buildDistance() {
     auraChamferPass<-1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
   }
   planFlame();
-  keepPlan();
-}
-
-struct FireAuraGlow::Plan {
-  std::weak_ptr<const fx::GlowMask> mask;
-  const fx::GlowMask* key = nullptr;
-  int W = 0, x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-  // The window's rows, packed.
-  std::vector<float> distance;
-  std::vector<std::uint8_t> flags;
-  std::vector<FlameTexel> flameTexels;
-  std::vector<std::uint32_t> flameColumns, outlineTexels;
-  std::vector<RingTexel> ringTexels;
-};
-
-// The latest plans of every aura, at most eight (a few MB each for a large body). Never
-// destroyed, like the kept buffers.
-std::vector<FireAuraGlow::Plan>& FireAuraGlow::keptPlans() {
-  static auto* plans = new std::vector<Plan>;
-  return *plans;
-}
-
-bool FireAuraGlow::restorePlan() {
-  auto& plans = keptPlans();
-  std::erase_if(plans, [](const Plan& p) { return p.mask.expired(); });
-  const auto it = std::find_if(plans.begin(), plans.end(), [&](const Plan& p) {
-    return p.key == mask_.get() && p.W == geo_.W && p.mask.lock() == mask_;
-  });
-  if (it == plans.end()) return false;
-  const Plan& p = *it;
-  x0_ = p.x0;
-  x1_ = p.x1;
-  y0_ = p.y0;
-  y1_ = p.y1;
-  if (x1_ >= x0_) {
-    const std::size_t span = std::size_t(x1_ - x0_ + 1);
-    for (int y = y0_; y <= y1_; ++y) {
-      const std::size_t from = std::size_t(y - y0_) * span;
-      const std::size_t at = std::size_t(y) * std::size_t(geo_.W) + std::size_t(x0_);
-      std::copy_n(p.distance.begin() + std::ptrdiff_t(from), span,
-                  distance_.begin() + std::ptrdiff_t(at));
-      std::copy_n(p.flags.begin() + std::ptrdiff_t(from), span,
-                  flags_.begin() + std::ptrdiff_t(at));
-    }
-  }
-  flameTexels_ = p.flameTexels;
-  flameColumns_ = p.flameColumns;
-  outlineTexels_ = p.outlineTexels;
-  ringTexels_ = p.ringTexels;
-  // The latest stays longest.
-  std::rotate(it, it + 1, plans.end());
-  return true;
-}
-
-void FireAuraGlow::keepPlan() const {
-  Plan p;
-  p.mask = mask_;
-  p.key = mask_.get();
-  p.W = geo_.W;
-  p.x0 = x0_;
-  p.x1 = x1_;
-  p.y0 = y0_;
-  p.y1 = y1_;
-  if (x1_ >= x0_) {
-    const std::size_t span = std::size_t(x1_ - x0_ + 1);
-    p.distance.reserve(span * std::size_t(y1_ - y0_ + 1));
-    p.flags.reserve(span * std::size_t(y1_ - y0_ + 1));
-    for (int y = y0_; y <= y1_; ++y) {
-      const std::size_t at = std::size_t(y) * std::size_t(geo_.W) + std::size_t(x0_);
-      p.distance.insert(p.distance.end(), distance_.begin() + std::ptrdiff_t(at),
-                        distance_.begin() + std::ptrdiff_t(at + span));
-      p.flags.insert(p.flags.end(), flags_.begin() + std::ptrdiff_t(at),
-                     flags_.begin() + std::ptrdiff_t(at + span));
-    }
-  }
-  p.flameTexels = flameTexels_;
-  p.flameColumns = flameColumns_;
-  p.outlineTexels = outlineTexels_;
-  p.ringTexels = ringTexels_;
-  auto& plans = keptPlans();
-  plans.push_back(std::move(p));
-  if (plans.size() > 8) plans.erase(plans.begin());
 }
 
 void FireAuraGlow::planFlame() {

@@ -88,13 +88,6 @@ class FireAuraGlow : public Component {
   void trackMotion(double dt);
   void buildDistance();
   void planFlame();
-  // The field, flags, window and plan a mask's build leaves, kept for the mask's next build (a
-  // body's animation comes back to its frames): restoring copies the window instead of the
-  // chamfer passes and the plan.
-  struct Plan;
-  static std::vector<Plan>& keptPlans();
-  bool restorePlan();
-  void keepPlan() const;
   void buildFlame();
   double noise(double x, double y) const;
   double caught(double x, double y) const;

@@ -8,12 +8,10 @@
 
 #include <cmath>
 #include <map>
-#include <vector>
 
 #include "engine/game.h"
 #include "engine/position_component.h"
 #include "engine/sprite_component.h"
-#include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/pixel_image_sink.h"
@@ -235,21 +233,18 @@ struct Block {
 };
 const Block kBlocks[2] = {{4, 60, 20, 76}, {108, 110, 124, 126}};
 
-// A 128-cell frame showing one block.
-QImage blockImage(const Block& k) {
-  QImage img(kMoveCells, kMoveCells, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  for (int y = k.y0; y < k.y1; ++y)
-    for (int x = k.x0; x < k.x1; ++x) img.setPixel(x, y, 0xFF336699u);
-  return img;
-}
-
-// A scene whose body shows frame 0 or frame 1 (by default block 0 or block 1).
-void showBlocks(Scene& s, const QImage& first = blockImage(kBlocks[0]),
-                const QImage& second = blockImage(kBlocks[1])) {
+// A scene whose body shows block 0 or block 1 of a 128-cell frame.
+void showBlocks(Scene& s) {
+  auto image = [](const Block& k) {
+    QImage img(kMoveCells, kMoveCells, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    for (int y = k.y0; y < k.y1; ++y)
+      for (int x = k.x0; x < k.x1; ++x) img.setPixel(x, y, 0xFF336699u);
+    return img;
+  };
   std::map<int, SpriteAnimation> anims;
-  anims.emplace(0, SpriteAnimation::uniform({Sprite(first)}, 0.1, Loop::Yes));
-  anims.emplace(1, SpriteAnimation::uniform({Sprite(second)}, 0.1, Loop::Yes));
+  for (int i = 0; i < 2; ++i)
+    anims.emplace(i, SpriteAnimation::uniform({Sprite(image(kBlocks[i]))}, 0.1, Loop::Yes));
   s.body->setAnimations(std::move(anims));
 }
 
@@ -285,38 +280,6 @@ TEST(FireAuraGlow, ABodyThatMovesLeavesNoFlamesBehind) {
     for (int i = 0; i < 60; ++i) s.frame();
     expectOnlyFlamesOf(s, current);
   }
-}
-
-// A mask's field and plan are kept for its next build: an aura that restores them draws
-// exactly what one that works them out draws, frame by frame, leaning flames included.
-TEST(FireAuraGlow, ARestoredPlanDrawsWhatAComputedOneDraws) {
-  // New images, so new masks: the first run works each out on its first showing. Both runs
-  // find the masks made, so their builds fall on the same frames.
-  const QImage first = blockImage(kBlocks[0]), second = blockImage(kBlocks[1]);
-  const auto masks = {fx::GlowMask::forSprite(Sprite(first), kMoveCells),
-                      fx::GlowMask::forSprite(Sprite(second), kMoveCells)};
-  for (const auto& mask : masks) ASSERT_TRUE(mask);
-  auto run = [&] {
-    Scene s(60, {true, {}, {}}, kMoveCells);
-    showBlocks(s, first, second);
-    std::vector<QImage> images;
-    for (int i = 0; i < 90; ++i) {
-      s.body->setCurrent((i / 15) % 2);
-      s.fighter->setPosition(s.fighter->position() + QPointF(i % 30 < 15 ? 2 : -2, 0));
-      s.frame();
-      images.push_back(s.aura->image().copy());  // the aura writes its frames again later
-    }
-    return images;
-  };
-  const std::vector<QImage> computed = run();
-  const std::vector<QImage> restored = run();
-  ASSERT_EQ(computed.size(), restored.size());
-  int shown = 0;
-  for (std::size_t i = 0; i < computed.size(); ++i) {
-    EXPECT_TRUE(computed[i] == restored[i]) << "frame " << i;
-    shown += !computed[i].isNull();
-  }
-  EXPECT_GT(shown, 60);
 }
 
 // A later aura of the same grid takes the buffers the last one left: nothing of the last

@@ -35,8 +35,20 @@ bool PixelImageSink::convert(const std::uint8_t* rgba, int width, int height, Do
     QImage image = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull()) made = std::move(image);
   }
+  return start(std::move(made), std::move(done));
+}
+
+bool PixelImageSink::deliver(QImage image, Done done) {
+  if (state_->pending) return false;
+  state_->pending = true;
+  std::optional<QImage> made;
+  if (!image.isNull() && !failingForTests) made = std::move(image);
+  return start(std::move(made), std::move(done));
+}
+
+bool PixelImageSink::start(std::optional<QImage> made, Done done) {
   std::weak_ptr<State> weak = state_;
-  auto deliver = [weak, made = std::move(made), done = std::move(done)]() mutable {
+  auto hand = [weak, made = std::move(made), done = std::move(done)]() mutable {
     auto state = weak.lock();
     if (!state) return;
     state->pending = false;
@@ -44,10 +56,10 @@ bool PixelImageSink::convert(const std::uint8_t* rgba, int width, int height, Do
   };
   auto* app = QCoreApplication::instance();
   if (!app) {
-    deliver();
+    hand();
     return true;
   }
-  QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(app, std::move(hand), Qt::QueuedConnection);
   return true;
 }
 

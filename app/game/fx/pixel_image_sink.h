@@ -26,12 +26,16 @@ class PixelImageSink {
   // Copies width x height pixels (red, green, blue, alpha bytes, rows packed) and delivers the
   // image later; false, with nothing started, while a conversion is pending.
   bool convert(const std::uint8_t* rgba, int width, int height, Done done);
+  // Delivers an image the caller made itself (its own premultiplied buffer behind it, say) the
+  // same way and on the same terms.
+  bool deliver(QImage image, Done done);
 
   // Tests: every conversion from now on fails (delivers none) while set.
   static void setFailingForTests(bool failing);
 
  private:
   struct State;
+  bool start(std::optional<QImage> made, Done done);
   std::shared_ptr<State> state_;
 };
 

@@ -85,6 +85,32 @@ void auraChamferPass(float* dist, int W, int H, int x0, int x1, int y0, int y1) 
   }
 }
 
+// An aura's grid buffers, clear (no distance, no flags, no pixels) once handed back. Each cast
+// makes a new aura, and fresh buffers of a large body cost a whole fill and their first-touch
+// page faults in its first builds. At most four kept, the latest.
+struct KeptAuraBuffers {
+  std::vector<float> distance;
+  std::vector<std::uint8_t> flags;
+  std::array<std::vector<std::uint32_t>, 2> frames;
+  int w = 0;
+};
+constexpr std::size_t kKeptAuraBuffers = 4;
+
+// Never destroyed: an aura destroyed late at exit can still hand its buffers back.
+std::vector<KeptAuraBuffers>& keptAuraBuffers() {
+  static auto* kept = new std::vector<KeptAuraBuffers>;
+  return *kept;
+}
+
+// Clears the rows y0..y1, columns x0..x1 of a buffer laid out w wide.
+template <typename T>
+void clearWindow(std::vector<T>& buffer, int w, int x0, int x1, int y0, int y1, T value) {
+  if (x1 < x0) return;
+  const std::size_t span = std::size_t(x1 - x0 + 1);
+  for (int y = y0; y <= y1; ++y)
+    std::fill_n(buffer.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(w)) + x0, span, value);
+}
+
 }  // namespace
 
 FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
@@ -101,6 +127,48 @@ FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
 FireAuraGlow::FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Options options)
     : body_(body), duration_(duration), options_(std::move(options)) {
   setPriority(1);
+}
+
+FireAuraGlow::~FireAuraGlow() {
+  // Nothing may show a frame once it is handed on.
+  image_ = QImage();
+  const int W = geo_.W;
+  if (W <= 0 || distance_.empty() || distance_.size() % std::size_t(W) != 0 ||
+      flags_.size() != distance_.size())
+    return;
+  KeptAuraBuffers kept;
+  clearWindow(distance_, W, x0_, x1_, y0_, y1_, 10000.f);
+  clearWindow(flags_, W, x0_, x1_, y0_, y1_, std::uint8_t(0));
+  for (std::size_t k = 0; k < frames_.size(); ++k) {
+    Frame& f = frames_[k];
+    if (f.w != W || f.pixels.size() != distance_.size()) continue;
+    clearWindow(f.pixels, W, f.x0, f.x1, f.y0, f.y1, 0u);
+    kept.frames[k] = std::move(f.pixels);
+  }
+  kept.distance = std::move(distance_);
+  kept.flags = std::move(flags_);
+  kept.w = W;
+  auto& all = keptAuraBuffers();
+  all.push_back(std::move(kept));
+  if (all.size() > kKeptAuraBuffers) all.erase(all.begin());
+}
+
+bool FireAuraGlow::takeKeptBuffers(std::size_t cells, int W) {
+  auto& all = keptAuraBuffers();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (it->w != W || it->distance.size() != cells) continue;
+    distance_ = std::move(it->distance);
+    flags_ = std::move(it->flags);
+    for (std::size_t k = 0; k < frames_.size(); ++k) {
+      frames_[k] = Frame{};
+      if (it->frames[k].size() != cells) continue;
+      frames_[k].pixels = std::move(it->frames[k]);
+      frames_[k].w = W;
+    }
+    all.erase(std::next(it).base());
+    return true;
+  }
+  return false;
 }
 
 void FireAuraGlow::update(double dt) {
@@ -197,25 +265,25 @@ void FireAuraGlow::buildDistance() {
   const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
   const bool fresh = distance_.size() != cells || lastW != g.W;
   // The field, the flags, the window and the plan follow from the mask alone: a body holding
-  // its frame only needs the pixels cleared.
+  // its frame keeps them all.
   const bool sameMask = !fresh && mask_ == distanceMask_;
+  if (sameMask) return;
   if (fresh) {
-    distance_.assign(cells, 10000.f);
-    pixels_.assign(cells * 4, 0);
-    flags_.assign(cells, 0);
+    // Kept buffers only for a first build: later, the image may still show a frame of ours.
+    if (!distance_.empty() || !takeKeptBuffers(cells, g.W)) {
+      distance_.assign(cells, 10000.f);
+      flags_.assign(cells, 0);
+    }
   } else {
     // Every write of the last build lies inside its work window (the margin exceeds the two
     // columns of the flags and the one texel of the outline): outside it the buffers are clear.
     const std::size_t span = std::size_t(std::max(x1_ - x0_ + 1, 0));
     for (int y = y0_; y <= y1_ && span > 0; ++y) {
       const std::size_t at = std::size_t(y) * std::size_t(g.W) + std::size_t(x0_);
-      std::fill_n(pixels_.begin() + std::ptrdiff_t(4 * at), 4 * span, std::uint8_t(0));
-      if (sameMask) continue;
       std::fill_n(flags_.begin() + std::ptrdiff_t(at), span, std::uint8_t(0));
       std::fill_n(distance_.begin() + std::ptrdiff_t(at), span, 10000.f);
     }
   }
-  if (sameMask) return;
   distanceMask_ = mask_;
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
@@ -344,12 +412,27 @@ void FireAuraGlow::buildFlame() {
   reveal_ = std::min(ignite, fade);
   partial_ = reveal_ < 1;
 
+  // The frame the image does not show. Its last build's window holds all it wrote.
+  Frame& frame = frames_[std::size_t(back_)];
+  const std::size_t cells = std::size_t(W) * std::size_t(g.H);
+  if (frame.pixels.size() != cells || frame.w != W) {
+    frame.pixels.assign(cells, 0);
+    frame.w = W;
+  } else if (frame.x1 >= frame.x0) {
+    const std::size_t span = std::size_t(frame.x1 - frame.x0 + 1);
+    for (int y = frame.y0; y <= frame.y1; ++y)
+      std::fill_n(frame.pixels.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(W)) + frame.x0,
+                  span, 0u);
+  }
+  frame.x0 = x0_;
+  frame.x1 = x1_;
+  frame.y0 = y0_;
+  frame.y1 = y1_;
+  std::uint32_t* const pixels = frame.pixels.data();
+  // Premultiplied as the raster engine's conversion of the straight colour would be.
   auto put = [&](std::size_t i, std::uint32_t argb) {
     if (options_.recolor) argb = options_.recolor(argb);
-    pixels_[4 * i] = std::uint8_t(argb >> 16);
-    pixels_[4 * i + 1] = std::uint8_t(argb >> 8);
-    pixels_[4 * i + 2] = std::uint8_t(argb);
-    pixels_[4 * i + 3] = std::uint8_t(argb >> 24);
+    pixels[i] = qPremultiply(argb);
   };
 
   // The noise of one texel, on lattices looked up once a build rather than once a sample, and
@@ -473,15 +556,18 @@ void FireAuraGlow::buildFlame() {
   // The outline just outside the body where no flame took the texel, then the two rings of the
   // body's own edge.
   for (const std::uint32_t t : outlineTexels_)
-    if (pixels_[4 * std::size_t(t) + 3] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
-      put(t, kFireOutline);
+    if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6))) put(t, kFireOutline);
   for (const RingTexel& r : ringTexels_)
     if (rimLit(r.x, r.y, 0.8)) put(r.index, r.ring == 1 ? kOuterRing : kInnerRing);
 
-  sink_.convert(pixels_.data(), W, g.H, [this, g](std::optional<QImage> image) {
-    // A failed conversion keeps the last image; the next build tries again.
+  // Read-only over the frame: nothing that holds the image can write into it.
+  const QImage made(reinterpret_cast<const uchar*>(pixels), W, g.H, qsizetype(W) * 4,
+                    QImage::Format_ARGB32_Premultiplied);
+  sink_.deliver(made, [this, g](std::optional<QImage> image) {
+    // A failed delivery keeps the last image, and the next build writes the same frame again.
     if (!image) return;
     image_ = std::move(*image);
+    back_ ^= 1;
     imageN_ = g.n;
     imageB_ = g.b;
     imageC_ = g.c;

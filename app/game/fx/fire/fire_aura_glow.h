@@ -41,6 +41,8 @@ class FireAuraGlow : public Component {
   FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Options options);
   FireAuraGlow(SpriteAnimationGroupBase* body, double duration)
       : FireAuraGlow(body, duration, Options{}) {}
+  // Hands its grid buffers, cleared, to the next aura of the same grid.
+  ~FireAuraGlow() override;
 
   void update(double dt) override;
   void render(QPainter& painter) override;
@@ -80,6 +82,9 @@ class FireAuraGlow : public Component {
     std::uint8_t ring;
   };
 
+  // Takes kept clear buffers of this layout for the field, the flags and the frames (a first
+  // build's, before any image).
+  bool takeKeptBuffers(std::size_t cells, int W);
   void trackMotion(double dt);
   void buildDistance();
   void planFlame();
@@ -101,7 +106,15 @@ class FireAuraGlow : public Component {
   int stepsThisFrame_ = 0;
 
   std::vector<float> distance_;
-  std::vector<std::uint8_t> pixels_, flags_, rings_;
+  std::vector<std::uint8_t> flags_, rings_;
+  // Two premultiplied frames: the image drawn now shows one while a build writes the other.
+  // Each remembers the work window its last build wrote, which is all a rebuild must clear.
+  struct Frame {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  };
+  std::array<Frame, 2> frames_;
+  int back_ = 0;
   // The mask the distance field, the flags and the flame plan were made from: they depend on
   // nothing else, so a build from the same mask keeps them.
   std::shared_ptr<const fx::GlowMask> distanceMask_;

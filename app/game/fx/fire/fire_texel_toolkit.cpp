@@ -41,14 +41,6 @@ double fireValueNoise(int seed, double x, double y) {
   return fireLatticeNoise(fireLattice(seed).data(), x, y);
 }
 
-int fireTempIndex(double t, int n) {
-  return int(std::floor(std::clamp(t, 0.0, 0.999) * n));
-}
-
-std::uint32_t fireTempColor(double t) {
-  return kFireRamp[std::size_t(fireTempIndex(t, 9))];
-}
-
 double fireFastAtan2(double y, double x) {
   const double ax = std::abs(x), ay = std::abs(y);
   if (ax == 0 && ay == 0) return 0;
@@ -239,7 +231,14 @@ void FireTexelGrid::resetBands(int cols, int rows) {
     bands_.assign(n, 0);
     dist_.assign(n, 0);
   } else {
-    std::fill(bands_.begin(), bands_.begin() + std::ptrdiff_t(n), 0);
+    // Every band written since the last reset lies inside its row's span (the pinhole fill
+    // included), so clearing the spans zeroes the grid; a blast's box is mostly empty.
+    for (int j = 0; j < bandRows_; ++j) {
+      const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
+      if (hi < lo) continue;
+      const auto row = bands_.begin() + std::ptrdiff_t(j) * bandCols_;
+      std::fill(row + lo, row + hi + 1, 0);
+    }
   }
   if (bandLo_.size() < std::size_t(rows)) {
     bandLo_.resize(std::size_t(rows) * 2);
@@ -248,6 +247,7 @@ void FireTexelGrid::resetBands(int cols, int rows) {
   std::fill(bandLo_.begin(), bandLo_.begin() + rows, cols);
   std::fill(bandHi_.begin(), bandHi_.begin() + rows, -1);
   bandCols_ = cols;
+  bandRows_ = std::max(rows, 0);
 }
 
 void FireTexelGrid::setBand(int col, int row, int band) {

@@ -70,9 +70,14 @@ inline double fireLatticeNoise(const float* l, const FireNoiseAxis& column,
   const double top = tl + (tr - tl) * column.s, bottom = bl + (br - bl) * column.s;
   return top + (bottom - top) * row.s;
 }
-// floor(clamp(t, 0, 0.999) * n).
-int fireTempIndex(double t, int n);
-std::uint32_t fireTempColor(double t);
+// floor(clamp(t, 0, 0.999) * n). Inline: the models band every texel they draw.
+inline int fireTempIndex(double t, int n) {
+  const double c = t < 0.0 ? 0.0 : 0.999 < t ? 0.999 : t;
+  return int(std::floor(c * n));
+}
+inline std::uint32_t fireTempColor(double t) {
+  return kFireRamp[std::size_t(fireTempIndex(t, 9))];
+}
 // atan2 within about 0.0002 radian; 0 at the origin.
 double fireFastAtan2(double y, double x);
 // 0 at 0, 1 at 1, about 1.07 near 0.61.
@@ -227,7 +232,7 @@ class FireTexelGrid {
   std::vector<std::int32_t> bands_;
   std::vector<std::uint8_t> dist_;
   std::vector<std::int32_t> bandLo_, bandHi_;
-  int bandCols_ = 0;
+  int bandCols_ = 0, bandRows_ = 0;
 
   std::vector<float> positions_;
   std::vector<std::uint32_t> colours_, recoloured_;

@@ -319,14 +319,13 @@ void ProceduralFireball::resolve() {
         const double w = grid_.f(x, y);
         if (w < 0.2475) continue;
         const double n = 0.65 * n31_.at(x) + 0.35 * n32_.at(x);
-        double threshold;
         if (!blasted) {
-          threshold = (0.9 * n + 0.55) * 0.45;
-        } else {
+          if (w < (0.9 * n + 0.55) * 0.45) continue;
+        } else if (w < 0.788) {
+          // The blast's threshold stays under 0.7875: heavier cells pass without its cube.
           const double e = std::abs(2 * n - 1);
-          threshold = ((1 - std::pow(1 - e, 3)) * 1.4 + 0.35) * 0.45;
+          if (w < ((1 - std::pow(1 - e, 3)) * 1.4 + 0.35) * 0.45) continue;
         }
-        if (w < threshold) continue;
         double T = grid_.ft(x, y) / w;
         if (blasted) {
           const double D = std::clamp(((x - blastX_) * dir_ + 1.25 * m) / (0.5 * m), 0.0, 1.0);

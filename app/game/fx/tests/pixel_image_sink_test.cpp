@@ -60,6 +60,28 @@ TEST(PixelImageSink, FailuresDeliverNoneAndFreeTheSink) {
   EXPECT_FALSE(sink.pending());
 }
 
+TEST(PixelImageSink, AMadeImageIsDeliveredAsItIsOnTheSameTerms) {
+  const std::uint32_t px[2] = {0xFF102030u, 0x80400000u};
+  const QImage made(reinterpret_cast<const uchar*>(px), 2, 1, 8,
+                    QImage::Format_ARGB32_Premultiplied);
+  PixelImageSink sink;
+  Delivery d, refused, failed;
+  ASSERT_TRUE(sink.deliver(made, into(d)));
+  EXPECT_FALSE(sink.deliver(made, into(refused)));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(d.calls, 1);
+  EXPECT_EQ(refused.calls, 0);
+  ASSERT_TRUE(d.image);
+  EXPECT_EQ(d.image->cacheKey(), made.cacheKey());  // no copy, no conversion
+  PixelImageSink::setFailingForTests(true);
+  ASSERT_TRUE(sink.deliver(made, into(failed)));
+  PixelImageSink::setFailingForTests(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failed.calls, 1);
+  EXPECT_FALSE(failed.image);
+  EXPECT_FALSE(sink.pending());
+}
+
 TEST(PixelImageSink, ADestroyedSinkNeverDelivers) {
   const std::uint8_t px[4] = {1, 2, 3, 4};
   Delivery d;

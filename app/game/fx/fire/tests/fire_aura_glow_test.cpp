@@ -148,6 +148,34 @@ TEST(FireAuraGlow, RecolourReachesEveryColourWritten) {
   EXPECT_GT(opaque, 40);
 }
 
+// The aura writes its colours premultiplied itself: that must be what the raster engine's
+// conversion of the straight colour gives, for every alpha, as the image used to be made.
+TEST(FireAuraGlow, ColoursArePremultipliedAsTheRasterEngineConvertsThem) {
+  QImage straight(256, 256, QImage::Format_RGBA8888);
+  for (int a = 0; a < 256; ++a)
+    for (int v = 0; v < 256; ++v) {
+      uchar* px = straight.scanLine(a) + 4 * v;
+      px[0] = uchar(v);
+      px[1] = uchar(255 - v);
+      px[2] = uchar((v * 7) & 255);
+      px[3] = uchar(a);
+    }
+  const QImage converted = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const auto* rows = reinterpret_cast<const QRgb*>(converted.constBits());
+  for (int a = 0; a < 256; ++a)
+    for (int v = 0; v < 256; ++v)
+      ASSERT_EQ(rows[a * 256 + v], qPremultiply(qRgba(v, 255 - v, (v * 7) & 255, a)))
+          << a << " " << v;
+
+  // The inner ring is translucent: the aura's image holds it premultiplied.
+  Scene s(6, {false, {}, [](QRgb c) { return (c & 0xFF000000u) | 0x00123456u; }});
+  for (int i = 0; i < 60; ++i) s.frame();
+  const QImage& img = s.aura->image();
+  ASSERT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
+  const auto* bits = reinterpret_cast<const QRgb*>(img.constScanLine(s.aura->imageTopPad() + 9));
+  EXPECT_EQ(bits[s.aura->imageSidePad() + 15], qPremultiply(0x8C123456u));
+}
+
 TEST(FireAuraGlow, DynamicFlamesTrailBehindTheMotion) {
   struct Case {
     double mirror, dx, dy;
@@ -197,45 +225,75 @@ TEST(FireAuraGlow, OneHeavyStepPerDrawAndFailedImagesKeepTheLastOne) {
 // A body whose silhouette jumps across the frame and back: the buffers, the distance field and
 // the flame plan are kept while the mask holds, and nothing of another silhouette's flames may
 // survive into the image of the current one.
-TEST(FireAuraGlow, ABodyThatMovesLeavesNoFlamesBehind) {
-  constexpr int n = 128;
-  struct Block {
-    int x0, y0, x1, y1;
-  };
-  const Block blocks[2] = {{4, 60, 20, 76}, {108, 110, 124, 126}};
+namespace {
+
+constexpr int kMoveCells = 128;
+struct Block {
+  int x0, y0, x1, y1;
+};
+const Block kBlocks[2] = {{4, 60, 20, 76}, {108, 110, 124, 126}};
+
+// A scene whose body shows block 0 or block 1 of a 128-cell frame.
+void showBlocks(Scene& s) {
   auto image = [](const Block& k) {
-    QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
+    QImage img(kMoveCells, kMoveCells, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     for (int y = k.y0; y < k.y1; ++y)
       for (int x = k.x0; x < k.x1; ++x) img.setPixel(x, y, 0xFF336699u);
     return img;
   };
-  Scene s(60, {}, n);
   std::map<int, SpriteAnimation> anims;
   for (int i = 0; i < 2; ++i)
-    anims.emplace(i, SpriteAnimation::uniform({Sprite(image(blocks[i]))}, 0.1, Loop::Yes));
+    anims.emplace(i, SpriteAnimation::uniform({Sprite(image(kBlocks[i]))}, 0.1, Loop::Yes));
   s.body->setAnimations(std::move(anims));
+}
+
+// Every lit texel of the aura's image lies within the flames' reach of the block, and the
+// block's edge carries the outer ring.
+void expectOnlyFlamesOf(const Scene& s, int block) {
+  const QImage& img = s.aura->image();
+  ASSERT_FALSE(img.isNull());
+  const int b = s.aura->imageSidePad(), c = s.aura->imageTopPad();
+  const Block& k = kBlocks[block];
+  // Flames reach no further than 54n/256 + 6 texels from the body, and the outline one more.
+  const int reach = int(std::ceil(54.0 * kMoveCells / 256 + 6)) + 1;
+  int lit = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if (qAlpha(img.pixel(x, y)) == 0) continue;
+      ++lit;
+      EXPECT_TRUE(x >= k.x0 + b - reach && x < k.x1 + b + reach && y >= k.y0 + c - reach &&
+                  y < k.y1 + c + reach)
+          << block << ": " << x << "," << y;
+    }
+  EXPECT_GT(lit, 0) << block;
+  EXPECT_EQ(img.pixel(k.x0 + b, k.y0 + c), FireAuraGlow::kOuterRing) << block;
+}
+
+}  // namespace
+
+TEST(FireAuraGlow, ABodyThatMovesLeavesNoFlamesBehind) {
+  Scene s(60, {}, kMoveCells);
+  showBlocks(s);
   for (const int current : {0, 1, 0}) {
     s.body->setCurrent(current);
     for (int i = 0; i < 60; ++i) s.frame();
-    const QImage& img = s.aura->image();
-    ASSERT_FALSE(img.isNull());
-    const int b = s.aura->imageSidePad(), c = s.aura->imageTopPad();
-    const Block& k = blocks[current];
-    // Flames reach no further than 54n/256 + 6 texels from the body, and the outline one more.
-    const int reach = int(std::ceil(54.0 * n / 256 + 6)) + 1;
-    int lit = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        if (qAlpha(img.pixel(x, y)) == 0) continue;
-        ++lit;
-        EXPECT_TRUE(x >= k.x0 + b - reach && x < k.x1 + b + reach && y >= k.y0 + c - reach &&
-                    y < k.y1 + c + reach)
-            << current << ": " << x << "," << y;
-      }
-    EXPECT_GT(lit, 0) << current;
-    // The current body's edge carries the outer ring.
-    EXPECT_EQ(img.pixel(k.x0 + b, k.y0 + c), FireAuraGlow::kOuterRing) << current;
+    expectOnlyFlamesOf(s, current);
+  }
+}
+
+// A later aura of the same grid takes the buffers the last one left: nothing of the last
+// body's flames may show in its images, from the first on.
+TEST(FireAuraGlow, ALaterAuraShowsNothingOfTheLastOnesBody) {
+  for (const int block : {0, 1, 1, 0}) {
+    Scene s(60, {}, kMoveCells);
+    showBlocks(s);
+    s.body->setCurrent(block);
+    for (int i = 0; i < 40; ++i) {
+      s.frame();
+      if (!s.aura->image().isNull() && s.aura->age() > 0.5) expectOnlyFlamesOf(s, block);
+    }
+    expectOnlyFlamesOf(s, block);
   }
 }
 

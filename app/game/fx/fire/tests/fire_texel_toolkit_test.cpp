@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fx/fire/fire_texel_toolkit.h"
@@ -181,6 +182,30 @@ TEST(FireTexelToolkit, OutlinedPushingKeepsHotBandsInside) {
   std::vector<std::string> filled;
   outlined({".....", ".262.", ".5.4.", "....."}, 1, &filled);
   EXPECT_EQ(filled[2][2], '6');
+}
+
+// A reset clears only the spans the last grid wrote: nothing of it may survive into the next
+// grid, whatever its shape (within the kept capacity, where no fresh buffer hides a fault).
+TEST(FireTexelToolkit, ResetBandsLeavesNothingOfTheLastGrid) {
+  FireTexelGrid g(1, 0, 0, 64, 64);
+  struct Shape {
+    int cols, rows;
+  } shapes[] = {{12, 9}, {7, 15}, {20, 4}, {12, 9}};
+  for (const Shape& shape : shapes) {
+    g.resetBands(shape.cols, shape.rows);
+    for (int y = 0; y < shape.rows; ++y)
+      for (int x = 0; x < shape.cols; ++x)
+        ASSERT_EQ(g.bandAt(x, y), 0) << shape.cols << "x" << shape.rows << " " << x << "," << y;
+    // A block with a pinhole, which the outlined push fills.
+    const int x1 = std::min(shape.cols - 2, 8), y1 = std::min(shape.rows - 2, 6);
+    for (int y = 1; y <= y1; ++y)
+      for (int x = 1; x <= x1; ++x)
+        if (x != 2 || y != 2) g.setBand(x, y, 5);
+    g.beginMesh();
+    g.pushOutlined(0, 0, shape.cols, shape.rows, 1);
+    g.flushRun();
+    EXPECT_EQ(g.bandAt(2, 2), 6) << shape.cols << "x" << shape.rows;
+  }
 }
 
 TEST(FireTexelToolkit, FastAtan2AndEase) {

@@ -404,6 +404,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
         record_.reset();
         revealDone_ = false;
         sequence_.reset();
+        popupCards_.clear();
         levellingUp_ = false;
       }
       display_ = change->fighter;

@@ -1133,7 +1133,9 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       addPopupCard(*shown);
     if (popupsWarmed_) return false;
     const auto options = sequence_->popups();
-    const PopupWarmStep step = popupWarmStep(++warmStep_, options.size());
+    // From the sequence's second tick: its first falls in the frame that loads the character
+    // preview, the dearest of the page's frames.
+    const PopupWarmStep step = popupWarmStep(warmStep_++, options.size());
     for (std::size_t i = 0; i < step.built; ++i)
       if (!popupCard(options[i].id)) addPopupCard(options[i]);
     prepaintId_ = step.paint ? options[*step.paint].id : std::string();

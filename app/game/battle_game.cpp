@@ -1,4 +1,5 @@
 #include "battle_game.h"
+#include "battle_warmup.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -466,10 +467,18 @@ void BattleGame::renderTree(QPainter& painter) {
 
 void BattleGame::onGameResize(QSizeF size) {
   updateLayout(size);
+  warmLayerCopiesForView();
   if (!weatherEffect_ && isLoaded()) {
     if (auto type = parseWeatherType(weather_))
       weatherEffect_ = addNew<WeatherEffect>(size / camera().zoom(), *type);
   }
+}
+
+void BattleGame::warmLayerCopiesForView() {
+  // Drawn as the stage draws them, so only once the layers are laid out for a view.
+  if (!layerCopiesWanted_ || !(size().width() > 0) || !(size().height() > 0)) return;
+  layerCopiesWanted_ = false;
+  warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
 }
 
 void BattleGame::updateLayout(QSizeF size) {

@@ -324,7 +324,8 @@ QCoro::Task<> BattleGame::onLoad() {
   }
   if (!self || isRemoved()) co_return;
   // What the first frames would otherwise make on first use.
-  warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
+  layerCopiesWanted_ = true;
+  warmLayerCopiesForView();
   // Legendary rows first: the copies share one budget, and the ordinary rows' tints, asked for
   // far more often, are the ones to keep when it is full.
   warmLegendaryTints(

@@ -29,6 +29,7 @@
 #include "core/services/sprite_preloader.h"
 #include "core/state/game_controller.h"
 #include "core/state/providers.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "grivvet/ui/navigator.h"
@@ -160,6 +161,8 @@ BENCHMARK(BM_DashboardFirstFrame)->Iterations(60)->UseManualTime()->Unit(benchma
 // The frames of a reward record playing, from the one after the dashboard's first (the other
 // row's subject), where the dashboard starts the record's clock.
 void BM_DashboardRewardFrame(benchmark::State& state) {
+  // As the app's main does: its large blocks (layers, pictures) are fresh mappings.
+  keepLargeBlocksMapped();
   for (auto _ : state) {
     Rig rig;
     startUpPreloads(rig);
@@ -262,6 +265,7 @@ struct HudBattle {
 };
 
 void BM_HudBattleTo99Turns(benchmark::State& state) {
+  keepLargeBlocksMapped();  // as the app's main does
   const Match m = timeoutMatch();
   for (auto _ : state) {
     // The page goes before the scene it shows.

@@ -210,6 +210,36 @@ TEST(BattlePreload, TheSparkSheetIsMeasuredBeforeTheBattleShows) {
   EXPECT_FALSE(warmSparkArt());
 }
 
+// A page ticks its scene before it lays it out, so the scene loads before it knows its view:
+// the layer copies are still made before the first paint, not by the frames after it.
+TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutHasTheLayerCopiesAtItsFirstPaint) {
+  RecordingBattleAudio audio;
+  FakeWallTimers timers;
+  BattleSetup setup;
+  setup.audio = &audio;
+  setup.p1Fighter = fighterOf(Species::bear, "left");
+  setup.p2Fighter = fighterOf(Species::fox, "right");
+  setup.seed = 7;
+  setup.skipIntro = true;
+  setup.wallTimers = &timers;
+  BattleGame game(std::move(setup));
+  for (int i = 0; i < 3 && !game.isMounted(); ++i) game.tick(0);
+  ASSERT_TRUE(game.isMounted());
+  std::vector<const BackdropLayer*> layers;
+  for (auto* layer : game.backdropLayers())
+    if (auto* b = dynamic_cast<const BackdropLayer*>(layer)) layers.push_back(b);
+  ASSERT_FALSE(layers.empty());
+  game.resize(QSizeF(1280, 720), 1.0);
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) game.tick(1.0 / 60);
+    QPainter p(&frame);
+    game.paint(p);
+    p.end();
+    for (const BackdropLayer* b : layers) EXPECT_EQ(b->cache().rebuilds(), 1) << "frame " << i;
+  }
+}
+
 // A logged ability that neither fighter holds still has its cast word's tint made before the
 // battle shows: its name alone may not tell its element.
 TEST(BattlePreload, TheTextTintsCoverEachLoggedAbilitysOwnPalette) {

@@ -19,7 +19,7 @@ using testing::UiHarness;
 
 // A rounded box whose shadow reaches outside it, on a blue ground, turned and scaled by `pose`.
 WidgetPtr sample(QColor fill, QTransform pose, bool cached, GlobalKey* key = nullptr,
-                 std::optional<bool> shown = std::nullopt) {
+                 std::optional<bool> shown = std::nullopt, bool atPlacement = false) {
   WidgetPtr shape = SizedBox::make(
       {.width = 60,
        .height = 40,
@@ -28,7 +28,10 @@ WidgetPtr sample(QColor fill, QTransform pose, bool cached, GlobalKey* key = nul
                            .borderRadius = BorderRadius::circular(9),
                            .boxShadow = {{.color = QColor(0, 0, 0, 160), .offset = {4, 5}}}}})});
   if (cached)
-    shape = SnapshotCache::make({.child = shape, .overflow = 10, .key = key ? Key(*key) : Key()});
+    shape = SnapshotCache::make({.child = shape,
+                                 .overflow = 10,
+                                 .atPlacement = atPlacement,
+                                 .key = key ? Key(*key) : Key()});
   if (shown) shape = std::make_shared<RawVisibility>(*shown, shape, true);
   return SizedBox::make(
       {.width = 400,
@@ -115,6 +118,27 @@ TEST(SnapshotCache, HiddenPrepaintKeepsThePictureCurrentWithoutDrawingIt) {
   // Shown: drawn from that picture, not painted again.
   h.setApp(sample(red, pose, true, &key, true));
   EXPECT_TRUE(near(testing::pixel(h.pump(0), centre), red));
+  EXPECT_EQ(box->cacheRenders(), 2);
+}
+
+// Painted where it first stands (a scale that puts its edges between device pixels): there it
+// is what painting directly gives; another pose draws that picture; content changes paint again.
+TEST(SnapshotCache, AtPlacementItMatchesDirectPaintingWhereItWasPaintedAndMovesItsPicture) {
+  GlobalKey key;
+  const QColor green(40, 160, 90), red(220, 40, 40);
+  const QTransform rest = QTransform().scale(1.23, 1.23), small = QTransform().scale(0.7, 0.7);
+  UiHarness direct(sample(green, rest, false));
+  UiHarness h(sample(green, rest, true, &key, std::nullopt, true));
+  auto* box = static_cast<RenderSnapshotCache*>(key.currentRenderBox());
+  EXPECT_LE(worstChannelDifference(direct.pump(0), h.pump(0)), 1);
+  EXPECT_EQ(box->cacheRenders(), 1);
+  h.setApp(sample(green, small, true, &key, std::nullopt, true));
+  EXPECT_TRUE(near(testing::pixel(h.pump(0), box->localToGlobal(QPointF(30, 20))), green));
+  h.setApp(sample(green, rest, true, &key, std::nullopt, true));
+  EXPECT_LE(worstChannelDifference(direct.pump(0), h.pump(0)), 1);
+  EXPECT_EQ(box->cacheRenders(), 1);
+  h.setApp(sample(red, small, true, &key, std::nullopt, true));
+  EXPECT_TRUE(near(testing::pixel(h.pump(0), box->localToGlobal(QPointF(30, 20))), red));
   EXPECT_EQ(box->cacheRenders(), 2);
 }
 

@@ -20,6 +20,7 @@
 #include "grivvet/ui/icons.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/snapshot_cache.h"
 #include "grivvet/ui/text.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/bitmapfont/bitmap_text.h"
@@ -46,6 +47,8 @@
 #include "ui/views/battle/victory_overlay.h"
 #include "ui/views/cards/reward_card.h"
 #include "ui/views/dashboard/dashboard_character_panel.h"
+#include "ui/views/rewards/reward_card.h"
+#include "ui/views/rewards/reward_visuals.h"
 #include "ui/views/social/offline_battles_dialog.h"
 
 #include <QDateTime>
@@ -66,6 +69,15 @@ DashboardLayout dashboardLayout(QSizeF page) {
   l.inventoryColumns = w / h < 1.1 ? 3 : 4;
   l.panelScale = 0.05 * h;
   return l;
+}
+
+void warmDashboardRewardArt() {
+  // Every pop-up is a common reward with a NEW badge; its art is the same for every amount.
+  warmRewardCardArt(goldRewardPopup(0));
+  warmRewardCardArt(xpRewardPopup(0));
+  warmRewardCardArt(statRewardPopup("attack", 0));
+  kit::warmBitmapTextColours(
+      {QColor(Qt::white), rewardRarityColor(RewardRarity::common), rewardBadgeColor(false)});
 }
 
 Stats dashboardStartStats(const Fighter& fighter, const std::optional<RewardAnimationData>& data) {
@@ -392,6 +404,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
         record_.reset();
         revealDone_ = false;
         sequence_.reset();
+        popupCards_.clear();
         levellingUp_ = false;
       }
       display_ = change->fighter;
@@ -432,12 +445,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                                  }}));
     if (sequence_)
       layers.push_back(ListenableBuilder::make(
-          {.listenable = &overlaysFrame_, .builder = [self](BuildContext&) -> WidgetPtr {
-             const auto& sequence = self->sequence_;
-             if (!sequence || !sequence->shown().popup)
-               return IgnorePointer::make(SizedBox::shrink());
-             return Center(self->popupLayer(*sequence->shown().popup, sequence->popupAge()));
-           }}));
+          {.listenable = &overlaysFrame_,
+           .builder = [self](BuildContext&) -> WidgetPtr { return self->popupLayer(); }}));
     if (auto banner = loadout_->combineBanner())
       layers.push_back(
           Positioned::make({.left = 0, .top = 24, .right = 0, .child = Center(banner)}));
@@ -502,12 +511,13 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     };
     // Most ticks move only the panels' counters or the pop-up and "LEVEL UP!" layers: those
     // rebuild alone, not the loadout's grids.
+    const bool warming = warmPopupStep();
     if (loadoutChanges) {
       setState(apply);
     } else {
       apply();
       if (panelsChange) panelsFrame_.notifyListeners();
-      if (overlaysBefore || overlaysShowing()) overlaysFrame_.notifyListeners();
+      if (overlaysBefore || overlaysShowing() || warming) overlaysFrame_.notifyListeners();
     }
     if (!wasDone && sequence_->done() && !sequence_->shown().popup)
       endSequence();
@@ -525,6 +535,8 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
   void endSequence() {
     if (ticker_) ticker_->stop();
     ticker_.reset();
+    popupCards_.clear();
+    overlaysFrame_.notifyListeners();
     const auto record = record_;
     startUnawaited(afterSequence(record));
   }
@@ -1098,37 +1110,100 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     const double t = *age / 1500.0;
     const double scale = t < 0.6 ? 2.0 * (t / 0.6) : 2.0;
     const double opacity = t < 0.7 ? 1.0 : std::max(0.0, 1.0 - (t - 0.7) / 0.3);
-    return Center(Opacity::make(
-        {.opacity = opacity,
+    // The fade's layer lies inside the scale, so it covers the words as drawn, not the unscaled
+    // text's box and a margin (the same pixels: the layer is painted in device pixels either way).
+    return Center(Transform::make(
+        {.transform = QTransform::fromScale(std::min(0.8, 0.4 * scale), std::min(0.8, 0.4 * scale)),
+         .alignment = Alignment::center(),
          .child =
-             Transform::make({.transform = QTransform::fromScale(std::min(0.8, 0.4 * scale),
-                                                                 std::min(0.8, 0.4 * scale)),
-                              .alignment = Alignment::center(),
-                              .child = kit::BitmapText::make({.text = QStringLiteral("LEVEL UP!"),
-                                                              .scale = 1.0,
-                                                              .color = QColor(Qt::white),
-                                                              .letterSpacing = -8})})}));
+             Opacity::make({.opacity = opacity,
+                            .child = kit::BitmapText::make({.text = QStringLiteral("LEVEL UP!"),
+                                                            .scale = 1.0,
+                                                            .color = QColor(Qt::white),
+                                                            .letterSpacing = -8}),
+                            .overflow = kLevelUpReach})}));
   }
 
-  WidgetPtr popupLayer(const RewardOption& option, double ageMs) {
+  // Readies the pop-up cards ahead (popupWarmStep), so the frame a pop-up appears in neither
+  // builds nor paints its card; a pop-up shown before its turn (a skip) has its card built at
+  // once. True while a step was taken.
+  bool warmPopupStep() {
+    if (!sequence_) return false;
+    if (const auto& shown = sequence_->shown().popup; shown && !popupCard(shown->id))
+      addPopupCard(*shown);
+    if (popupsWarmed_) return false;
+    const auto options = sequence_->popups();
+    // From the sequence's second tick: its first falls in the frame that loads the character
+    // preview, the dearest of the page's frames.
+    const PopupWarmStep step = popupWarmStep(warmStep_++, options.size());
+    for (std::size_t i = 0; i < step.built; ++i)
+      if (!popupCard(options[i].id)) addPopupCard(options[i]);
+    prepaintId_ = step.paint ? options[*step.paint].id : std::string();
+    popupsWarmed_ = step.done;
+    return true;
+  }
+
+  const WidgetPtr* popupCard(const std::string& id) const {
+    for (const auto& c : popupCards_)
+      if (c.id == id) return &c.card;
+    return nullptr;
+  }
+  void addPopupCard(const RewardOption& option) {
+    popupCards_.push_back(
+        {option.id, rewardCard({.option = option, .showSelectButton = false, .width = 160})});
+  }
+
+  // One entry per pop-up card: the shown one at its pose, the others hidden (the one being
+  // warmed painted hidden, at the resting pose). Each card is painted once, where it rests, and
+  // drawn from that picture as it grows in, swells and fades: painting it at every frame's scale
+  // was most of those frames. Resting, it shows the very pixels painting there gives.
+  WidgetPtr popupLayer() {
+    const auto* shownPopup = sequence_ ? &sequence_->shown().popup : nullptr;
+    const bool anyShown = shownPopup && shownPopup->has_value();
+    if (popupCards_.empty()) return IgnorePointer::make(SizedBox::shrink());
+    WidgetList entries;
+    for (const auto& card : popupCards_) {
+      const bool shown = anyShown && (*shownPopup)->id == card.id;
+      const double age = shown ? sequence_->popupAge() : 0.5 * RewardSequence::kPopupMs;
+      entries.push_back(std::make_shared<RawVisibility>(shown, Center(popupEntry(card.card, age)),
+                                                        !popupsWarmed_ && card.id == prepaintId_));
+    }
+    return Stack::make({.fit = StackFit::Expand, .children = std::move(entries)});
+  }
+
+  static WidgetPtr popupEntry(const WidgetPtr& card, double ageMs) {
     // Grows in, holds, then grows a little more while it fades.
     const double t = std::clamp(ageMs / RewardSequence::kPopupMs, 0.0, 1.0);
-    double scale = 1.2;
-    if (t < 0.2) scale = 1.2 * Curves::easeOutBack.transform(t / 0.2);
-    if (t > 0.8) scale = 1.2 + 0.3 * Curves::easeIn.transform((t - 0.8) / 0.2);
+    double scale = kPopupRestScale;
+    if (t < 0.2) scale = kPopupRestScale * Curves::easeOutBack.transform(t / 0.2);
+    if (t > 0.8) scale = kPopupRestScale + 0.3 * Curves::easeIn.transform((t - 0.8) / 0.2);
     const double opacity = t < 0.9 ? 1.0 : 1.0 - (t - 0.9) / 0.1;
     return SizedBox::make(
         {.width = 300,
          .height = 300,
-         .child = Opacity::make(
-             {.opacity = std::clamp(opacity, 0.0, 1.0),
-              .child = Transform::make(
-                  {.transform = QTransform::fromScale(scale, scale),
-                   .alignment = Alignment::center(),
-                   .child = Center(rewardCard(
-                       {.option = option, .showSelectButton = false, .width = 160}))})})});
+         .child = Transform::make(
+             {.transform = QTransform::fromScale(scale, scale),
+              .alignment = Alignment::center(),
+              .child = Center(SnapshotCache::make({.child = card,
+                                                   .overflow = kPopupCardReach,
+                                                   .opacity = std::clamp(opacity, 0.0, 1.0),
+                                                   .atPlacement = true}))})});
   }
 
+  static constexpr double kPopupRestScale = 1.2;
+  // How far the card's drop shadow reaches past it.
+  static constexpr double kPopupCardReach = 6;
+  // Room round "LEVEL UP!" for glyph edges past the text's measured box.
+  static constexpr double kLevelUpReach = 16;
+
+  struct PopupCard {
+    std::string id;
+    WidgetPtr card;
+  };
+  std::vector<PopupCard> popupCards_;
+  int warmStep_ = 0;
+  std::string prepaintId_;
+  bool popupsWarmed_ = false;
   std::optional<RewardAnimationData> record_;
   std::unique_ptr<RewardSequence> sequence_;
   std::unique_ptr<AnimationController> ticker_;

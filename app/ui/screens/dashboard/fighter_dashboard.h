@@ -24,6 +24,10 @@ struct DashboardLayout {
 };
 DashboardLayout dashboardLayout(QSizeF page);
 
+// Tints the words of a reward record's pop-ups and "LEVEL UP!" in their colours and loads the
+// pop-up card's art: the start-up asset step does it, so the frames that first show them do not.
+void warmDashboardRewardArt();
+
 // The stats the stats panel starts from: the total stats less every gain the record will play.
 Stats dashboardStartStats(const Fighter& fighter, const std::optional<RewardAnimationData>& data);
 // The fighter the character panel starts from: with a record, its values before the reward.

@@ -1,5 +1,6 @@
 #include "ui/screens/dashboard/reward_sequence.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace grivvet::app {
@@ -58,6 +59,16 @@ RewardOption statRewardPopup(const std::string& stat, std::int64_t gain) {
   o.sheetId = "stats_icons";
   o.sheetIndex = cell;
   return o;
+}
+
+PopupWarmStep popupWarmStep(int step, std::size_t popups) {
+  PopupWarmStep w;
+  if (step <= 0) return w;
+  const auto n = std::size_t(step);
+  w.built = std::min((n + 1) / 2, popups);
+  if (n % 2 == 0 && n / 2 <= popups) w.paint = n / 2 - 1;
+  w.done = n > 2 * popups;
+  return w;
 }
 
 RewardSequence::RewardSequence(const RewardAnimationData& r) : record_(r) {
@@ -120,6 +131,15 @@ void RewardSequence::addXp(std::int64_t& level, std::int64_t& xp, std::int64_t a
 bool RewardSequence::changesSomething() const {
   return record_.goldBefore != record_.goldAfter || record_.xpBefore != record_.xpAfter ||
          record_.levelBefore != record_.levelAfter;
+}
+
+std::vector<RewardOption> RewardSequence::popups() const {
+  std::vector<RewardOption> out;
+  for (const Step& s : steps_)
+    if (s.option && std::none_of(out.begin(), out.end(),
+                                 [&](const RewardOption& o) { return o.id == s.option->id; }))
+      out.push_back(*s.option);
+  return out;
 }
 
 bool RewardSequence::skipped(Phase phase) const {

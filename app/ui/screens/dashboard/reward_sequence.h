@@ -46,6 +46,8 @@ class RewardSequence {
   bool done() const { return next_ >= steps_.size(); }
   // Whether the record changes gold, experience or level at all (skip taps need it).
   bool changesSomething() const;
+  // The pop-ups the record shows, in their order, each once.
+  std::vector<RewardOption> popups() const;
 
  private:
   enum class Phase { gold, xp, other };
@@ -72,6 +74,16 @@ class RewardSequence {
   double popupAge_ = 0;
   std::optional<double> levelUpAge_;
 };
+
+// The dashboard readies the pop-up cards ahead, one step a frame from the sequence's start: a
+// card is built at one step and painted hidden at the next. At step n (from 1): how many cards
+// are built, the one to paint hidden (none), and whether every card is ready.
+struct PopupWarmStep {
+  std::size_t built = 0;
+  std::optional<std::size_t> paint;
+  bool done = false;
+};
+PopupWarmStep popupWarmStep(int step, std::size_t popups);
 
 // The pop-ups of the sequence (ids "gold_reward", "xp_reward", "stat_<name>").
 RewardOption goldRewardPopup(std::int64_t amount);

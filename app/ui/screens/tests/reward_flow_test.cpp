@@ -288,6 +288,36 @@ TEST(RewardSequence, StatPopupsCountUpAndZeroGainsShowNothing) {
   EXPECT_FALSE(seq.shown().popup);  // 1.5 s after it appeared
 }
 
+// What the dashboard readies ahead: every pop-up the record shows, once, in order; a card is
+// built at one frame's step and painted hidden at the next.
+TEST(RewardSequence, PopUpsToReadyAheadAndTheirSteps) {
+  auto r = record(10, 150, 3, 10);
+  r.rewardGold = 100;
+  r.rewardXp = 20;
+  r.xpAfter = 30;
+  r.statChanges = {{"attack", 3}, {"speed", 0}, {"health", 5}};
+  std::vector<std::string> ids;
+  for (const auto& o : RewardSequence(r).popups()) ids.push_back(o.id);
+  EXPECT_THAT(ids, ElementsAre("gold_reward", "xp_reward", "stat_attack", "stat_health"));
+  EXPECT_TRUE(RewardSequence(record(1, 1, 1, 0)).popups().empty());
+
+  struct Case {
+    int step;
+    std::size_t built;
+    std::optional<std::size_t> paint;
+    bool done;
+  };
+  for (const Case& c : {Case{0, 0, std::nullopt, false}, Case{1, 1, std::nullopt, false},
+                        Case{2, 1, 0, false}, Case{3, 2, std::nullopt, false}, Case{4, 2, 1, false},
+                        Case{5, 2, std::nullopt, true}, Case{6, 2, std::nullopt, true}}) {
+    const PopupWarmStep w = popupWarmStep(c.step, 2);
+    EXPECT_EQ(w.built, c.built) << c.step;
+    EXPECT_EQ(w.paint, c.paint) << c.step;
+    EXPECT_EQ(w.done, c.done) << c.step;
+  }
+  EXPECT_TRUE(popupWarmStep(1, 0).done);
+}
+
 TEST(Dashboard, StartValuesAndTheShownFighterRule) {
   Fighter f = fighter("me", 3, 70, 150);
   auto r = record(10, 150, 2, 90);

@@ -158,13 +158,13 @@ class RewardCardState final : public StateOf<RewardCard> {
     WidgetList header;
     if (visuals::BitmapFont::shared()) {
       const bool up = a.option.isUpgrade;
-      header.push_back(Padding::make(
-          {.padding = EdgeInsets::only(0, 5, 0, 0),
-           .child = kit::BitmapText::make({.text = rewardBadgeText(a.option),
-                                           .scale = 0.15,
-                                           .color = QColor(up ? 0xFFFFAB40 : 0xFF69F0AE),
-                                           .letterSpacing = -2,
-                                           .key = Key("reward-card-badge")})}));
+      header.push_back(
+          Padding::make({.padding = EdgeInsets::only(0, 5, 0, 0),
+                         .child = kit::BitmapText::make({.text = rewardBadgeText(a.option),
+                                                         .scale = 0.15,
+                                                         .color = rewardBadgeColor(up),
+                                                         .letterSpacing = -2,
+                                                         .key = Key("reward-card-badge")})}));
       header.push_back(SizedBox::make({.height = 8}));
     }
     header.push_back(Text::make(
@@ -260,6 +260,10 @@ double rewardCardGlowReach(double w) {
 QColor rewardCardColor(const RewardOption& o) {
   if (o.color) return QColor::fromRgba(QRgb(std::uint32_t(*o.color)));
   return rewardRarityColor(o.rarity);
+}
+
+QColor rewardBadgeColor(bool upgrade) {
+  return QColor(upgrade ? 0xFFFFAB40 : 0xFF69F0AE);
 }
 
 QString rewardBadgeText(const RewardOption& o) {

@@ -19,6 +19,8 @@ double rewardCardGlowReach(double cardWidth);
 QColor rewardCardColor(const RewardOption& option);
 // "UPGRADE" or "NEW": exactly one of them, as the server set it.
 QString rewardBadgeText(const RewardOption& option);
+// The badge's colour for an upgrade or a new reward.
+QColor rewardBadgeColor(bool upgrade);
 
 // Decodes and tints the art a card of this option first draws, so its first frame does not.
 void warmRewardCardArt(const RewardOption& option);

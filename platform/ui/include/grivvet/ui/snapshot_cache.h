@@ -17,6 +17,10 @@ class RenderSnapshotCache : public RenderBox {
   double resolution = 1;
   // Drawn at this opacity; a change only draws the same picture again.
   double opacity = 1;
+  // Painted in device pixels where it stands when it paints (a pop-up painted ahead at its
+  // resting pose) instead of at its own size: drawn there again, the picture lands on whole
+  // device pixels, as a layer cache's does; anywhere else it is resampled.
+  bool atPlacement = false;
   bool isRepaintBoundary() const override { return true; }
   int cacheRenders() const { return renders_; }
 
@@ -24,8 +28,12 @@ class RenderSnapshotCache : public RenderBox {
   void paintCached(PaintContext& context, QPointF offset) override;
 
  private:
+  void paintAtPlacement(PaintContext& context, QPointF offset);
+  void paintDirect(PaintContext& context, QPointF offset);
   QImage cache_;
   double cacheRatio_ = 0;
+  // Box coordinates to the picture's pixels, in the placement mode.
+  QTransform placement_;
   int renders_ = 0;
 };
 
@@ -36,21 +44,26 @@ class SnapshotCache final : public BoxWidget<SnapshotCache, RenderSnapshotCache>
     double overflow = 0;
     double resolution = 1;
     double opacity = 1;
+    // See RenderSnapshotCache::atPlacement; `resolution` is then unused.
+    bool atPlacement = false;
     Key key;
   };
   explicit SnapshotCache(Args a)
       : BoxWidget(std::move(a.key), std::move(a.child)),
         overflow(a.overflow),
         resolution(a.resolution),
-        opacity(a.opacity) {}
+        opacity(a.opacity),
+        atPlacement(a.atPlacement) {}
   static WidgetPtr make(Args a) { return std::make_shared<SnapshotCache>(std::move(a)); }
   void apply(RenderSnapshotCache& r) const {
-    const bool changed = assignIfChanged(r.overflow, overflow);
+    bool changed = assignIfChanged(r.overflow, overflow);
+    changed |= assignIfChanged(r.atPlacement, atPlacement);
     if (assignIfChanged(r.resolution, resolution) || changed) r.markNeedsPaint();
     // The picture stays; only what draws it paints again.
     if (assignIfChanged(r.opacity, opacity)) (r.parent() ? *r.parent() : r).markNeedsPaint();
   }
   double overflow, resolution, opacity;
+  bool atPlacement;
 };
 
 }  // namespace grivvet::ui

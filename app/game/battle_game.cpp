@@ -1,5 +1,4 @@
 #include "battle_game.h"
-#include "battle_warmup.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -467,18 +466,11 @@ void BattleGame::renderTree(QPainter& painter) {
 
 void BattleGame::onGameResize(QSizeF size) {
   updateLayout(size);
-  warmLayerCopiesForView();
+  warmForView();
   if (!weatherEffect_ && isLoaded()) {
     if (auto type = parseWeatherType(weather_))
       weatherEffect_ = addNew<WeatherEffect>(size / camera().zoom(), *type);
   }
-}
-
-void BattleGame::warmLayerCopiesForView() {
-  // Drawn as the stage draws them, so only once the layers are laid out for a view.
-  if (!layerCopiesWanted_ || !(size().width() > 0) || !(size().height() > 0)) return;
-  layerCopiesWanted_ = false;
-  warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
 }
 
 void BattleGame::updateLayout(QSizeF size) {

@@ -389,10 +389,11 @@ class BattleGame : public Game, public fx::FxHost {
   std::optional<QString> shader_;
   double shaderTime_ = 0;
   std::vector<PositionComponent*> backdropLayers_;
-  // The layer copies are made for the view: a scene that loads before its first layout (a page
-  // ticks it before laying it out) makes them at its first size instead, before its first paint.
-  bool layerCopiesWanted_ = false;
-  void warmLayerCopiesForView();
+  // The warm-ups sized by the view (layer copies, focus lines, the sniper's and the fireball's
+  // buffers): a scene that loads before its first layout (a page ticks it before laying it out)
+  // makes them at its first size instead, before its first paint.
+  bool viewWarmupsWanted_ = false;
+  void warmForView();
   QSet<QString> imageKeysBefore_;  // the image cache's keys when the world began to load
   // Held for the battle: a trim between the warm-up and the first text row (the last battle's
   // teardown runs one) would otherwise drop the unpacked sheet and the row would unpack it again.

@@ -324,8 +324,6 @@ QCoro::Task<> BattleGame::onLoad() {
   }
   if (!self || isRemoved()) co_return;
   // What the first frames would otherwise make on first use.
-  layerCopiesWanted_ = true;
-  warmLayerCopiesForView();
   // Legendary rows first: the copies share one budget, and the ordinary rows' tints, asked for
   // far more often, are the ones to keep when it is full.
   warmLegendaryTints(
@@ -334,8 +332,20 @@ QCoro::Task<> BattleGame::onLoad() {
   statIconSheet_ = ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
-  warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
   warmSparkArt();
+  viewWarmupsWanted_ = true;
+  warmForView();
+  addCinematicText();
+  co_return;
+}
+
+void BattleGame::warmForView() {
+  // What depends on the view's size waits for it: a page ticks its scene, which may load, before
+  // it lays the scene out.
+  if (!viewWarmupsWanted_ || !(size().width() > 0) || !(size().height() > 0)) return;
+  viewWarmupsWanted_ = false;
+  warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
+  warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
   {
     // Kept buffers of effects whose first use would fault fresh pages in, when a fighter or the
     // log can use them.
@@ -363,8 +373,6 @@ QCoro::Task<> BattleGame::onLoad() {
                                      std::abs(gap.y()) + 2);
     }
   }
-  addCinematicText();
-  co_return;
 }
 
 void BattleGame::onRemove() {

@@ -26,6 +26,8 @@
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/character/anime_focus_lines.h"
+#include "fx/character/cutin_sequence.h"
 #include "fx/edge_glow.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -238,6 +240,32 @@ TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutHasTheLayerCopiesAtItsFirstP
     p.end();
     for (const BackdropLayer* b : layers) EXPECT_EQ(b->cache().rebuilds(), 1) << "frame " << i;
   }
+}
+
+// The warm-ups sized by the view wait for the first layout too: here the cut-in's focus-line
+// images, for a fighter whose loop holds a combination.
+TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutReservesTheFocusLinesAtItsFirstSize) {
+  AnimeFocusLines::dropSpareImages();
+  RecordingBattleAudio audio;
+  FakeWallTimers timers;
+  BattleSetup setup;
+  setup.audio = &audio;
+  setup.p1Fighter = fighterOf(Species::badger, "left");
+  setup.p1Fighter->slots.push_back(EntrySlot{SlotType::loop,
+                                             std::int64_t(setup.p1Fighter->slots.size()),
+                                             {},
+                                             fx::cutInRigCombination(Species::badger)});
+  setup.p2Fighter = fighterOf(Species::fox, "right");
+  setup.seed = 7;
+  setup.skipIntro = true;
+  setup.wallTimers = &timers;
+  BattleGame game(std::move(setup));
+  for (int i = 0; i < 3 && !game.isMounted(); ++i) game.tick(0);
+  ASSERT_TRUE(game.isMounted());
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 0) << "no view to size them by yet";
+  game.resize(QSizeF(1280, 720), 1.0);
+  EXPECT_EQ(AnimeFocusLines::spareImages(), 4) << "two at each texel size";
+  AnimeFocusLines::dropSpareImages();
 }
 
 // A logged ability that neither fighter holds still has its cast word's tint made before the

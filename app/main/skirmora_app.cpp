@@ -25,6 +25,7 @@
 #include "main/app_startup.h"
 #include "protocol/sign_in_user_info.h"
 #include "ui/screens/battle_hud/battle_hud.h"
+#include "ui/screens/dashboard/fighter_dashboard.h"
 #include "ui/screens/home/app_home.h"
 #include "ui/screens/start/start_screen.h"
 
@@ -201,6 +202,8 @@ QCoro::Task<void> loadRequiredAssets() {
     kit::warmStatsPanelIcons(sheets->value(QStringLiteral("stats_icons")));
     warmStatusBadgeTints(*sheets);
   }
+  kit::warmStatsPanelValues();
+  co_await kit::KitImages::preload(dashboardPictures());
 }
 
 void startAppSession(state::ProviderContainer& container) {

@@ -203,6 +203,8 @@ QCoro::Task<void> loadRequiredAssets() {
     warmStatusBadgeTints(*sheets);
   }
   warmDashboardRewardArt();
+  kit::warmStatsPanelValues();
+  co_await kit::KitImages::preload(dashboardPictures());
 }
 
 void startAppSession(state::ProviderContainer& container) {

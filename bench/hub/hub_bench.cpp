@@ -32,6 +32,8 @@
 #include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
+#include "grivvet/ui/animation.h"
+#include "grivvet/ui/listenable.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
@@ -48,6 +50,7 @@
 #include "support/battle_bench_support.h"
 #include "ui/screens/fight_road/match_intro_screen.h"
 #include "ui/screens/routes.h"
+#include "ui/screens/start/start_screen.h"
 #include "ui/views/battle/battle_page.h"
 
 namespace {
@@ -139,19 +142,47 @@ void startUpPreloads(Rig& rig) {
   QCoro::waitFor(SpritePreloader::preloadAll(rig.container.read(spritePreloadProvider)));
 }
 
-// The first frame of a dashboard: a fresh app each time, its sheets (the app's and the ability
-// cards') loaded. The dashboard before it left its preload decoding on the shared pool, which
-// Qt's raster fills also use; that is the earlier app's work, so it ends before the frame.
+// The work an earlier app left on the shared pool (its dashboard's preload decodes in stages,
+// each started once the one before is back on the event loop) ends before the next app starts.
+void settleEarlierApp() {
+  auto* pool = QThreadPool::globalInstance();
+  do {
+    pool->waitForDone();
+    QCoreApplication::processEvents();
+  } while (pool->activeThreadCount() > 0);
+}
+
+// How long the start screen shows before the player taps Start: its 5 s intro has played.
+constexpr int kStartScreenFrames = 6 * 60;
+
+// A fresh app past its start-up preloads, on the start screen; `started` puts the fighter's
+// dashboard in the start screen's place on the next frame, as Start does in the app.
+void showStartScreen(Rig& rig, const Fighter& f, ui::ValueNotifier<bool>& started) {
+  rig.container.read(gameProvider).addFighter(f);
+  rig.show([f, &started](ui::BuildContext&) {
+    return ui::ListenableBuilder::make(
+        {.listenable = &started, .builder = [f, &started](ui::BuildContext&) -> ui::WidgetPtr {
+           if (started.value()) return fighterDashboard(f);
+           return StartScreen::make({.onStart = [&started] { started.setValue(true); }});
+         }});
+  });
+  rig.pump(kStartScreenFrames);
+}
+
+// The first frame of a dashboard as a player meets it: a fresh app each time that has run its
+// start-up preloads and shown the start screen; the timed frame builds, lays out and paints the
+// dashboard that Start puts in the start screen's place.
 void BM_DashboardFirstFrame(benchmark::State& state) {
   Frames frames;
   for (auto _ : state) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    settleEarlierApp();
     Rig rig;
     startUpPreloads(rig);
-    const Fighter f = richFighter(Species::owl, "hub");
-    rig.container.read(gameProvider).addFighter(f);
-    rig.show([f](ui::BuildContext&) { return fighterDashboard(f); });
+    ui::ValueNotifier<bool> started(false);
+    showStartScreen(rig, richFighter(Species::owl, "hub"), started);
+    // What the earlier app left running would take the core from this one's frame.
+    settleEarlierApp();
+    started.setValue(true);
     frames.add(rig);
   }
   report(state, frames);
@@ -161,8 +192,6 @@ BENCHMARK(BM_DashboardFirstFrame)->Iterations(60)->UseManualTime()->Unit(benchma
 // The frames of a reward record playing, from the one after the dashboard's first (the other
 // row's subject), where the dashboard starts the record's clock.
 void BM_DashboardRewardFrame(benchmark::State& state) {
-  // As the app's main does: its large blocks (layers, pictures) are fresh mappings.
-  keepLargeBlocksMapped();
   for (auto _ : state) {
     Rig rig;
     startUpPreloads(rig);
@@ -265,7 +294,6 @@ struct HudBattle {
 };
 
 void BM_HudBattleTo99Turns(benchmark::State& state) {
-  keepLargeBlocksMapped();  // as the app's main does
   const Match m = timeoutMatch();
   for (auto _ : state) {
     // The page goes before the scene it shows.
@@ -377,6 +405,20 @@ void writeShots(const QString& dir) {
   }
 }
 
+// The dashboard's first frame as the first-frame row times it.
+void writeFirstFrameShot(const QString& dir) {
+  QDir().mkpath(dir);
+  Rig rig;
+  startUpPreloads(rig);
+  ui::ValueNotifier<bool> started(false);
+  showStartScreen(rig, richFighter(Species::owl, "hub"), started);
+  save(rig, dir, "start_screen");
+  settleEarlierApp();
+  started.setValue(true);
+  rig.pump(1);
+  save(rig, dir, "dashboard_first_frame");
+}
+
 // The intro with each pattern on both halves, a second after FIGHT and once skipped to its end.
 void writeIntroShots(const QString& dir) {
   QDir().mkpath(dir);
@@ -400,10 +442,13 @@ void writeIntroShots(const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  app::keepLargeBlocksMapped();
   QGuiApplication app(argc, argv);
   Debug::setConsoleSink([](const QString&) {});
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--shots") == 0) {
+      writeFirstFrameShot(QString::fromLocal8Bit(argv[i + 1]));
       writeShots(QString::fromLocal8Bit(argv[i + 1]));
       return 0;
     } else if (std::strcmp(argv[i], "--intro-shots") == 0) {

@@ -5,9 +5,11 @@
 
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
+#include "kit/utils/kit_services.h"
 #include "kit/widgets/ability_frame.h"
 #include "main/app_startup.h"
 #include "main/skirmora_app.h"
+#include "ui/screens/dashboard/fighter_dashboard.h"
 
 #include <gmock/gmock.h>
 
@@ -207,6 +209,15 @@ TEST(StartupAssets, TheAssetStepLoadsTheAbilitySheets) {
   const auto sheets = kit::AbilityAssetLoader::sheets();
   ASSERT_NE(sheets, nullptr);
   EXPECT_FALSE(kit::AbilityAssetLoader::frameSheet().isNull());
+}
+
+TEST(StartupAssets, TheAssetStepDecodesTheDashboardsPictures) {
+  testing::ensureGuiApp();
+  kit::KitImages::clear();
+  QCoro::waitFor(loadRequiredAssets());
+  const QStringList pictures = dashboardPictures();
+  ASSERT_FALSE(pictures.isEmpty());
+  for (const QString& path : pictures) EXPECT_TRUE(kit::KitImages::holds(path)) << qPrintable(path);
 }
 
 }  // namespace

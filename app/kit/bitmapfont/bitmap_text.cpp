@@ -121,6 +121,12 @@ void warmBitmapTextColours(const std::vector<QColor>& colours) {
   }
 }
 
+void warmBitmapTextGlyphs(const std::vector<QColor>& colours, const QString& text) {
+  const auto font = visuals::BitmapFont::shared();
+  if (!font || font->image().isNull()) return;
+  for (const QColor& c : colours) tintedAtlasForText(*font, c, text);
+}
+
 BitmapText::Resolved BitmapText::resolve(const visuals::BitmapFont& font, const Args& a) {
   double scale = a.scale;
   std::optional<double> wrap = a.maxWidth;

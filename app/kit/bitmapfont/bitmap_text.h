@@ -19,6 +19,8 @@ namespace grivvet::kit {
 ColorFilter bitmapTextFilter(const QColor& color);
 // Tints the font for these colours now: the first frame showing a new colour need not.
 void warmBitmapTextColours(const std::vector<QColor>& colours);
+// Tints only the glyphs of `text` in these colours: what a few known texts (counters) show.
+void warmBitmapTextGlyphs(const std::vector<QColor>& colours, const QString& text);
 
 class BitmapText final : public ui::StatelessWidget {
  public:

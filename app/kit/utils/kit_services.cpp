@@ -40,6 +40,21 @@ QImage KitImages::get(const QString& assetPath) {
   return img;
 }
 
+QCoro::Task<void> KitImages::preload(QStringList assetPaths) {
+  for (const QString& path : assetPaths) {
+    if (images().contains(path)) continue;
+    const auto bytes = app::AssetDeliveryService::instance().loadAssetBytes(path);
+    if (!bytes) continue;
+    auto decoding = app::decodeImageOffThread(*bytes);
+    QImage image = co_await std::move(decoding);
+    if (!image.isNull()) images().insert(path, std::move(image));
+  }
+}
+
+bool KitImages::holds(const QString& assetPath) {
+  return images().contains(assetPath);
+}
+
 void KitImages::put(const QString& assetPath, QImage image) {
   images().insert(assetPath, std::move(image));
 }

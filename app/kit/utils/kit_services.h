@@ -2,8 +2,10 @@
 // What the kit needs of the app around it, as small hooks the app wires at start-up: the sound
 // player behind every click, and the decoded images of the asset bundle.
 
+#include <qcoro/qcorotask.h>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -34,6 +36,9 @@ class KitSound {
 class KitImages {
  public:
   static QImage get(const QString& assetPath);
+  // Decodes those not held yet off the UI thread, for a screen whose first frame shows them.
+  static QCoro::Task<void> preload(QStringList assetPaths);
+  static bool holds(const QString& assetPath);
   // Puts an image in place of a file (tests, generated art).
   static void put(const QString& assetPath, QImage image);
   static void clear();

@@ -120,7 +120,10 @@ ui::WidgetPtr AbilityFrame::build(ui::BuildContext&) const {
          .top = d,
          .width = s,
          .height = s,
-         .child = ui::Opacity::make({.opacity = 0.4, .child = cell(QColor(Qt::black))})}));
+         // The shadow is a sprite cell inside its box: a layer of the box alone, not one with
+         // the default margin of 64 px all round (some 12 times the pixels of a small frame).
+         .child = ui::Opacity::make(
+             {.opacity = 0.4, .child = cell(QColor(Qt::black)), .overflow = 0.0})}));
     layers.push_back(ui::Positioned::make(
         {.left = 0, .top = 0, .width = s, .height = s, .child = cell(std::nullopt)}));
   } else {

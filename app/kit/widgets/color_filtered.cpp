@@ -1,5 +1,7 @@
 #include "kit/widgets/color_filtered.h"
 
+#include "grivvet/ui/layer_buffers.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -17,7 +19,7 @@ void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
   const double scale = std::max(1e-3, std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()));
   const QSize px(std::max(1, int(std::ceil(size().width() * scale))),
                  std::max(1, int(std::ceil(size().height() * scale))));
-  QImage layer(px, QImage::Format_ARGB32_Premultiplied);
+  QImage layer = ui::LayerBuffers::image(px);
   layer.fill(Qt::transparent);
   {
     QPainter lp(&layer);
@@ -39,7 +41,7 @@ void RenderGradientMask::paint(ui::PaintContext& context, QPointF offset) {
   const double scale = std::max(1e-3, std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()));
   const QSize px(std::max(1, int(std::ceil(size().width() * scale))),
                  std::max(1, int(std::ceil(size().height() * scale))));
-  QImage layer(px, QImage::Format_ARGB32_Premultiplied);
+  QImage layer = ui::LayerBuffers::image(px);
   layer.fill(Qt::transparent);
   {
     QPainter lp(&layer);

@@ -2,6 +2,7 @@
 
 #include "core/curves.h"
 #include "grivvet/ui/animation.h"
+#include "kit/bitmapfont/bitmap_text.h"
 #include "kit/widgets/animation_helpers.h"
 #include "kit/widgets/icons.h"
 #include "kit/widgets/particles_tooltip.h"
@@ -114,6 +115,12 @@ class RankUpBubbleState final : public ui::StateOf<RankUpBubble> {
 
 void warmStatsPanelIcons(const QImage& icons) {
   warmSpriteIconTint(icons, kStatIconTint, kStatIconBlend);
+}
+
+void warmStatsPanelValues() {
+  std::vector<QColor> colours;
+  for (const auto& row : statsPanelRows({})) colours.push_back(row.color);
+  warmBitmapTextGlyphs(colours, QStringLiteral("0123456789"));
 }
 
 std::optional<double> statsPanelRowHeight(double height) {

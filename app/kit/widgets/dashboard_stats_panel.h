@@ -14,6 +14,8 @@ namespace grivvet::kit {
 
 // Tints the stat icon sheet as the rows draw it, so the first panel shown need not.
 void warmStatsPanelIcons(const QImage& icons);
+// Tints the digits of every row's colour: the values count up through all ten.
+void warmStatsPanelValues();
 
 // The row height for a panel height: 0.18 × height; none below 50 px (nothing is drawn).
 std::optional<double> statsPanelRowHeight(double height);

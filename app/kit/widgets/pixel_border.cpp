@@ -1,5 +1,7 @@
 #include "kit/widgets/pixel_border.h"
 
+#include "grivvet/ui/layer_buffers.h"
+
 #include <QHashFunctions>
 #include <QPainter>
 
@@ -175,7 +177,7 @@ QImage sharedLayer(const LayerKey& key, PaintPart part, const QTransform& toLaye
   auto& layers = sharedLayers();
   if (auto it = layers.find(key); it != layers.end() && !it->second.isDetached()) return it->second;
   std::erase_if(layers, [](const auto& entry) { return entry.second.isDetached(); });
-  QImage image(key.region, QImage::Format_ARGB32_Premultiplied);
+  QImage image = ui::LayerBuffers::image(key.region);
   image.fill(Qt::transparent);
   {
     QPainter lp(&image);

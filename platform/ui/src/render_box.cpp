@@ -1,5 +1,7 @@
 #include "grivvet/ui/render_box.h"
 
+#include "grivvet/ui/layer_buffers.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -231,7 +233,7 @@ void RenderRepaintBoundary::paintCached(PaintContext& context, QPointF offset) {
                      int(std::ceil(size().height() * scale)));
   if (pixels.isEmpty()) return;
   if (needsPaint() || cache_.size() != pixels || cacheScale_ != scale) {
-    if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (cache_.size() != pixels) cache_ = LayerBuffers::image(pixels);
     cache_.fill(Qt::transparent);
     QPainter p(&cache_);
     p.scale(scale, scale);
@@ -271,8 +273,7 @@ void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
   // Where the box's corner lands in the layer: moving by whole device pixels keeps it.
   const QTransform placement = QTransform::fromTranslate(offset.x(), offset.y()) * layer;
   if (needsPaint() || cache_.size() != region.size() || placement != cacheTransform_) {
-    if (cache_.size() != region.size())
-      cache_ = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
+    if (cache_.size() != region.size()) cache_ = LayerBuffers::image(region.size());
     cache_.fill(Qt::transparent);
     QPainter lp(&cache_);
     lp.setRenderHints(painter.renderHints());

@@ -1,5 +1,7 @@
 #include "grivvet/ui/render_paint.h"
 
+#include "grivvet/ui/layer_buffers.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -134,8 +136,7 @@ void RenderOpacity::paint(PaintContext& context, QPointF offset) {
                : device.mapRect(box).adjusted(-64, -64, 64, 64).toAlignedRect();
   const QRect region = reach & deviceRect;
   if (region.isEmpty()) return;
-  if (layer_.size() != region.size())
-    layer_ = QImage(region.size(), QImage::Format_ARGB32_Premultiplied);
+  if (layer_.size() != region.size()) layer_ = LayerBuffers::image(region.size());
   QImage& layer = layer_;
   layer.fill(Qt::transparent);
   {

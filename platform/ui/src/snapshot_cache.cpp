@@ -1,5 +1,7 @@
 #include "grivvet/ui/snapshot_cache.h"
 
+#include "grivvet/ui/layer_buffers.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -78,7 +80,7 @@ void RenderSnapshotCache::paintCached(PaintContext& context, QPointF offset) {
     return;
   }
   if (needsPaint() || cache_.size() != pixels || cacheRatio_ != ratio) {
-    if (cache_.size() != pixels) cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (cache_.size() != pixels) cache_ = LayerBuffers::image(pixels);
     cache_.fill(Qt::transparent);
     QPainter lp(&cache_);
     lp.setRenderHints(painter.renderHints());

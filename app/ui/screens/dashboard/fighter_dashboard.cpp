@@ -112,6 +112,18 @@ std::optional<ShownFighterChange> shownFighterAfter(const Fighter& live,
   return std::nullopt;
 }
 
+namespace {
+const QString kDojo = QStringLiteral("assets/images/backgrounds/dojo/bg.png");
+const QString kFightButton = QStringLiteral("assets/images/ui/fight_button.png");
+}  // namespace
+
+QStringList dashboardPictures() {
+  // Beside the dojo and the fight button: the panels' plates and title bars and the XP bar.
+  return {kDojo, kFightButton, QStringLiteral("assets/images/ui/panel_bg.png"),
+          QStringLiteral("assets/images/ui/panel_title_bg.png"),
+          QStringLiteral("assets/images/ui/bar_9x9.png")};
+}
+
 bool hasDefaultArchetypeName(const Fighter& fighter) {
   for (const auto& a : GrivvetConfig::allArchetypes())
     if (a.name == fighter.name) return true;
@@ -423,7 +435,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     // Scaling the picture to the window on every frame of a drag cost more than the grid did.
     layers.push_back(LayerCache::make(
         {.child = kit::PixelImage::make(
-             {.assetPath = QStringLiteral("assets/images/backgrounds/dojo/bg.png"),
+             {.assetPath = kDojo,
               .fit = BoxFit::Cover,
               .alignment = Alignment::center(),
               .errorBuilder = [](BuildContext&) { return ColoredBox(QColor(0xFF2D2D2D)); }})}));
@@ -1083,14 +1095,14 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
             {.child = kit::HoverScale::make(SizedBox::make(
                  {.width = buttonHeight * 1.6,
                   .height = buttonHeight,
-                  .child = kit::PixelImage::make(
-                      {.assetPath = QStringLiteral("assets/images/ui/fight_button.png"),
-                       .fit = BoxFit::Fill,
-                       .errorBuilder =
-                           [](BuildContext&) {
-                             return Center(kit::BitmapText::make(
-                                 {.text = QStringLiteral("FIGHT"), .scale = 0.5}));
-                           }})})),
+                  .child = kit::PixelImage::make({.assetPath = kFightButton,
+                                                  .fit = BoxFit::Fill,
+                                                  .errorBuilder =
+                                                      [](BuildContext&) {
+                                                        return Center(kit::BitmapText::make(
+                                                            {.text = QStringLiteral("FIGHT"),
+                                                             .scale = 0.5}));
+                                                      }})})),
              .onTap =
                  [self, live] {
                    if (self->mounted()) self->startBattle(live);

@@ -10,6 +10,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,9 @@ struct ShownFighterChange {
 std::optional<ShownFighterChange> shownFighterAfter(const Fighter& live,
                                                     const std::optional<std::string>& lastLiveId,
                                                     const Fighter& shown, bool playingRecord);
+
+// The pictures of the dashboard's first frame, which the app's asset step decodes ahead.
+QStringList dashboardPictures();
 
 // The name is exactly an archetype's display name.
 bool hasDefaultArchetypeName(const Fighter& fighter);

@@ -499,25 +499,24 @@ class DashboardCharacterPanelState final : public StateOf<DashboardCharacterPane
          .top = h - 100 - screen.height() / 2,
          .width = screen.width(),
          .height = screen.height(),
-         .child = IgnorePointer::make(
-             RepaintBoundary::make(AnimatedBuilder(*c, [c](BuildContext&) -> WidgetPtr {
-               // Faded out by the end: nothing to draw either side of the run.
-               if (c->value() <= 0 || c->value() >= 1 || c->isDismissed())
-                 return SizedBox::shrink();
-               static const TweenSequence<double> scale(
-                   {{.tween = {0.0, 2.0}, .weight = 20, .curve = Curves::easeOut},
-                    {.tween = {2.0, 2.0}, .weight = 80}});
-               static const TweenSequence<double> opacity(
-                   {{.tween = {1.0, 1.0}, .weight = 70}, {.tween = {1.0, 0.0}, .weight = 30}});
-               const double t = c->value();
-               // The fade goes into the colour and the growth into the rays' length: an
-               // opacity layer or a scaled layer the size of the screen costs more than the rays.
-               return CustomPaint::make(
-                   {.painter = std::make_shared<LevelUpSunburstPainter>(
-                        QColor(0xFF, 0xCC, 0x00, int(std::lround(128 * opacity.transform(t)))),
-                        t * 0.1 * 3.14159, scale.transform(t)),
-                    .key = Key(DashboardCharacterPanel::kSunburst)});
-             })))});
+         .child = IgnorePointer::make(AnimatedBuilder(*c, [c](BuildContext&) -> WidgetPtr {
+           // Faded out by the end: nothing to draw either side of the run, and no layer the
+           // size of the screen to hold that nothing.
+           if (c->value() <= 0 || c->value() >= 1 || c->isDismissed()) return SizedBox::shrink();
+           static const TweenSequence<double> scale(
+               {{.tween = {0.0, 2.0}, .weight = 20, .curve = Curves::easeOut},
+                {.tween = {2.0, 2.0}, .weight = 80}});
+           static const TweenSequence<double> opacity(
+               {{.tween = {1.0, 1.0}, .weight = 70}, {.tween = {1.0, 0.0}, .weight = 30}});
+           const double t = c->value();
+           // The fade goes into the colour and the growth into the rays' length: an
+           // opacity layer or a scaled layer the size of the screen costs more than the rays.
+           return RepaintBoundary::make(CustomPaint::make(
+               {.painter = std::make_shared<LevelUpSunburstPainter>(
+                    QColor(0xFF, 0xCC, 0x00, int(std::lround(128 * opacity.transform(t)))),
+                    t * 0.1 * 3.14159, scale.transform(t)),
+                .key = Key(DashboardCharacterPanel::kSunburst)}));
+         }))});
   }
 
   WidgetPtr boxes(double width) {

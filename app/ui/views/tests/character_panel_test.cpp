@@ -102,6 +102,18 @@ struct Rig {
     auto* b = e ? e->renderBox() : nullptr;
     return b ? b->globalRect() : QRectF();
   }
+  // Repaint boundaries at least as large as the page: each a page of pixels to fill and draw.
+  int pageSizedLayers() const {
+    int n = 0;
+    std::function<void(ui::RenderBox&)> walk = [&](ui::RenderBox& b) {
+      const QSizeF s = b.size();
+      if (dynamic_cast<ui::RenderRepaintBoundary*>(&b) && s.width() >= 1280 && s.height() >= 720)
+        ++n;
+      for (ui::RenderBox* c : b.children()) walk(*c);
+    };
+    walk(*h->root.renderView());
+    return n;
+  }
   DashboardPreviewGame* game() const {
     DashboardPreviewGame* g = nullptr;
     std::function<void(ui::Element&)> walk = [&](ui::Element& e) {
@@ -217,15 +229,18 @@ TEST(CharacterPanel, LevelUpBouncesTheBoxAndFlaresTheSunburst) {
     Rig rig({.displayFighter = fighter(0, 0, 4), .scale = 36}, {400, 400});
     const double before = rig.rect(DashboardCharacterPanel::kLevelText).height();
     EXPECT_EQ(rig.find(DashboardCharacterPanel::kSunburst), nullptr);
+    EXPECT_EQ(rig.pageSizedLayers(), 0) << "no layer holds the sunburst's nothing";
     rig.args.displayFighter = fighter(0, 0, c.levelAfter);
     rig.args.isLevelingUp = c.flagAfter;
     rig.update();
     rig.run(0.25);
     EXPECT_NE(rig.find(DashboardCharacterPanel::kSunburst), nullptr) << c.levelAfter;
+    EXPECT_EQ(rig.pageSizedLayers(), 1) << c.levelAfter;
     EXPECT_EQ(rig.rect(DashboardCharacterPanel::kLevelText).height() > before * 1.2, c.bounce)
         << c.levelAfter;
     rig.run(0.9);
     EXPECT_EQ(rig.find(DashboardCharacterPanel::kSunburst), nullptr) << "gone after 1 s";
+    EXPECT_EQ(rig.pageSizedLayers(), 0) << "and its layer with it";
   }
 }
 

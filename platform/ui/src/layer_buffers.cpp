@@ -1,0 +1,98 @@
+#include "grivvet/ui/layer_buffers.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace grivvet::ui {
+namespace {
+
+// A block starts with its capacity; the pixels follow at a cache line.
+constexpr std::size_t kHeader = 64;
+
+struct Kept {
+  std::mutex mutex;
+  std::multimap<std::size_t, void*> blocks;  // by capacity
+  std::size_t bytes = 0;
+};
+
+// Never destroyed: an image freed late at exit still hands its buffer back.
+Kept& kept() {
+  static Kept* k = new Kept;
+  return *k;
+}
+
+std::size_t capacityOf(void* block) {
+  return *static_cast<std::size_t*>(block);
+}
+
+// A kept buffer up to half as large again serves a request: the pages it has beyond the
+// request stay resident while the layer lives, so the slack is bounded.
+void* takeBlock(std::size_t bytes) {
+  auto& k = kept();
+  {
+    std::lock_guard lock(k.mutex);
+    auto it = k.blocks.lower_bound(bytes);
+    if (it != k.blocks.end() && it->first <= bytes + bytes / 2) {
+      void* block = it->second;
+      k.bytes -= it->first;
+      k.blocks.erase(it);
+      return block;
+    }
+  }
+  void* block = std::malloc(kHeader + bytes);
+  if (block) *static_cast<std::size_t*>(block) = bytes;
+  return block;
+}
+
+void giveBack(void* block) {
+  auto& k = kept();
+  const std::size_t capacity = capacityOf(block);
+  {
+    std::lock_guard lock(k.mutex);
+    if (k.bytes + capacity <= LayerBuffers::kKeptLimit) {
+      k.blocks.emplace(capacity, block);
+      k.bytes += capacity;
+      return;
+    }
+  }
+  std::free(block);
+}
+
+}  // namespace
+
+QImage LayerBuffers::image(QSize size) {
+  if (size.isEmpty()) return {};
+  const std::size_t stride = std::size_t(size.width()) * 4;
+  const std::size_t bytes = stride * std::size_t(size.height());
+  if (bytes < kSmallest) return QImage(size, QImage::Format_ARGB32_Premultiplied);
+  void* block = takeBlock(bytes);
+  if (!block) return {};
+  return QImage(static_cast<uchar*>(block) + kHeader, size.width(), size.height(),
+                qsizetype(stride), QImage::Format_ARGB32_Premultiplied, giveBack, block);
+}
+
+std::size_t LayerBuffers::keptBytes() {
+  auto& k = kept();
+  std::lock_guard lock(k.mutex);
+  return k.bytes;
+}
+
+int LayerBuffers::keptCount() {
+  auto& k = kept();
+  std::lock_guard lock(k.mutex);
+  return int(k.blocks.size());
+}
+
+void LayerBuffers::releaseKept() {
+  auto& k = kept();
+  std::multimap<std::size_t, void*> blocks;
+  {
+    std::lock_guard lock(k.mutex);
+    blocks.swap(k.blocks);
+    k.bytes = 0;
+  }
+  for (const auto& [capacity, block] : blocks) std::free(block);
+}
+
+}  // namespace grivvet::ui

@@ -1,0 +1,75 @@
+// LayerBuffers: a layer that goes leaves its buffer for the next layer of about its size, which
+// shows only its own drawing; a buffer much larger than asked is not handed out, and what is kept
+// stays under the limit.
+
+#include "grivvet/ui/layer_buffers.h"
+#include "grivvet/ui/basic.h"
+#include "ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace grivvet::ui {
+namespace {
+
+using testing::UiHarness;
+
+// A cached layer of 300x200 on a grey ground, holding a box of `fill` over its left half or,
+// with `whole`, over all of it.
+WidgetPtr layer(QColor fill, bool whole) {
+  return Stack::make(
+      {.fit = StackFit::Expand,
+       .children = {ColoredBox(QColor(90, 90, 90)),
+                    Positioned::make(
+                        {.left = 0,
+                         .top = 0,
+                         .width = 300,
+                         .height = 200,
+                         .child = LayerCache::make(
+                             {.child = Align::make(
+                                  {.alignment = Alignment::centerLeft(),
+                                   .child = SizedBox::make({.width = whole ? 300.0 : 150.0,
+                                                            .height = 200,
+                                                            .child = ColoredBox(fill)})})})})}});
+}
+
+TEST(LayerBuffers, TheNextLayerPaintsIntoTheBufferTheLastLeftAndShowsOnlyItsOwnDrawing) {
+  LayerBuffers::releaseKept();
+  UiHarness h(layer(Qt::red, true), QSize(400, 300));
+  h.pump();
+  h.setApp(SizedBox::shrink());
+  h.pump();
+  ASSERT_EQ(LayerBuffers::keptCount(), 1) << "the layer's buffer is kept";
+
+  h.setApp(layer(Qt::blue, false));
+  const QImage& frame = h.pump();
+  EXPECT_EQ(LayerBuffers::keptCount(), 0) << "and taken by the next layer";
+  EXPECT_EQ(testing::pixel(frame, {40, 100}), QColor(Qt::blue));
+  EXPECT_EQ(testing::pixel(frame, {250, 100}), QColor(90, 90, 90)) << "no red left over";
+  LayerBuffers::releaseKept();
+}
+
+TEST(LayerBuffers, AMuchLargerBufferIsNotHandedOutAndTheKeptBytesStayUnderTheLimit) {
+  LayerBuffers::releaseKept();
+  LayerBuffers::image(QSize(1000, 1000));
+  ASSERT_EQ(LayerBuffers::keptCount(), 1);
+  // 400 KB asked of a 4 MB buffer: its unused pages would stay resident with the layer.
+  const QImage small = LayerBuffers::image(QSize(400, 256));
+  EXPECT_EQ(LayerBuffers::keptCount(), 1);
+  const QImage near = LayerBuffers::image(QSize(900, 1000));
+  EXPECT_EQ(LayerBuffers::keptCount(), 0) << "a request within half again takes it";
+  EXPECT_EQ(near.size(), QSize(900, 1000));
+  EXPECT_EQ(near.bytesPerLine(), 900 * 4);
+
+  std::vector<QImage> many;
+  for (int i = 0; i < 8; ++i) many.push_back(LayerBuffers::image(QSize(1280, 720)));
+  many.clear();
+  EXPECT_LE(LayerBuffers::keptBytes(), LayerBuffers::kKeptLimit);
+  EXPECT_GT(LayerBuffers::keptBytes(), LayerBuffers::kKeptLimit / 2);
+  LayerBuffers::releaseKept();
+  EXPECT_EQ(LayerBuffers::keptBytes(), 0u);
+}
+
+}  // namespace
+}  // namespace grivvet::ui

@@ -6,6 +6,7 @@
 
 #include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
+#include "core/services/asset_delivery_service.h"
 #include "core/wall_timers.h"
 #include "services/preferences.h"
 
@@ -62,6 +63,8 @@ struct RunningApp {
   }
   ~RunningApp() {
     host.setClient(nullptr);
+    // The test process keeps its application to the end.
+    finishImageDecodes();
     ChallengeDeepLinkService::instance().resetForTests();
   }
   bool pumpUntil(const std::function<bool()>& done) {

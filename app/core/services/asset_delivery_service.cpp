@@ -2,6 +2,7 @@
 
 #include "assets/asset_bundle.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
@@ -67,6 +68,8 @@ QThreadPool& startupDecodePool() {
   static QThreadPool pool;
   static const bool sized = [] {
     pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, kStartupDecodeThreads));
+    // Drained with the application, as Qt drains its global pool.
+    qAddPostRoutine(finishImageDecodes);
     return true;
   }();
   (void)sized;
@@ -74,6 +77,11 @@ QThreadPool& startupDecodePool() {
 }
 
 }  // namespace
+
+void finishImageDecodes() {
+  startupDecodePool().clear();
+  startupDecodePool().waitForDone();
+}
 
 QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes, DecodePriority priority) {
   auto promise = std::make_shared<QPromise<QImage>>();

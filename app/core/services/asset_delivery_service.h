@@ -40,6 +40,10 @@ class ImageDecodeError : public std::runtime_error {
 enum class DecodePriority { Normal, First };
 QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes,
                                          DecodePriority priority = DecodePriority::Normal);
+// Drops the decodes not yet started and waits for the running ones. The application does this as
+// it ends; a process that keeps its application to the end calls it itself before exit, or a
+// decode still running would meet Qt's image code torn down.
+void finishImageDecodes();
 // At most this many decoding threads, and never more than half the cores.
 inline constexpr int kStartupDecodeThreads = 2;
 

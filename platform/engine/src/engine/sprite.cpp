@@ -2,9 +2,11 @@
 
 #include <QPainter>
 
+#include <optional>
 #include <unordered_map>
 
 #include "canvas/painting.h"
+#include "canvas/scaled_blit.h"
 #include "engine/filtered_cells.h"
 #include "engine/sprite_animation.h"
 #include "engine/sprite_blit.h"
@@ -63,6 +65,38 @@ QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& f
   return out;
 }
 
+// Additive, screen and multiply draws made straight into the device's pixels: Qt hands each one
+// taller than about 96 rows to its thread pool, whose hand-offs cost more than the blend on one
+// core. The same texels as Qt's nearest drawImage (see blitImageScaledNearestBlended).
+bool blitBlendedFast(QPainter& painter, const QImage& image, const QRectF& source,
+                     const QRectF& target, BlendMode mode) {
+  if (mode != BlendMode::Plus && mode != BlendMode::Screen && mode != BlendMode::Multiply)
+    return false;
+  std::optional<QRect> clip;
+  if (painter.hasClipping() && !(clip = RectClipScope::deviceClip(painter))) return false;
+  DeferredBlits::flush();
+  const QPainter::CompositionMode saved = painter.compositionMode();
+  painter.setCompositionMode(*compositionModeOf(mode));
+  const bool done =
+      blitImageScaledNearestBlended(painter, target, image, source, clip ? &*clip : nullptr);
+  painter.setCompositionMode(saved);
+  return done;
+}
+
+// What drawImageBlended draws (always nearest), through the direct route where it applies.
+void drawBlended(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source,
+                 BlendMode mode) {
+  if (painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const bool done = blitBlendedFast(painter, image, source, target, mode);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (done) return;
+  } else if (blitBlendedFast(painter, image, source, target, mode)) {
+    return;
+  }
+  drawImageBlended(painter, target, image, source, mode);
+}
+
 }  // namespace
 
 std::size_t filteredCellBytes() {
@@ -95,7 +129,7 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
     } else if (paint.blendMode == BlendMode::SrcOver)
       painter.drawImage(target, image_, source_);
     else
-      drawImageBlended(painter, target, image_, source_, paint.blendMode);
+      drawBlended(painter, target, image_, source_, paint.blendMode);
   } else {
     const QRect cell = source_.toAlignedRect().intersected(image_.rect());
     const QRectF inCell(source_.topLeft() - QPointF(cell.topLeft()), source_.size());
@@ -123,7 +157,7 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
       } else if (paint.blendMode == BlendMode::SrcOver)
         painter.drawImage(target, filtered, inCell);
       else
-        drawImageBlended(painter, target, filtered, inCell, paint.blendMode);
+        drawBlended(painter, target, filtered, inCell, paint.blendMode);
     }
   }
 

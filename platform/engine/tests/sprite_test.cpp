@@ -10,6 +10,7 @@
 #include "assets/asset_bundle.h"
 #include "canvas/painting.h"
 #include "completion_flag.h"
+#include "engine/filtered_cells.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/overlays.h"
@@ -441,6 +442,41 @@ TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell) {
     EXPECT_EQ(got.alpha(), 255);
     EXPECT_EQ(qAlpha(target.pixel(1, 0)), 0);  // transparent stays transparent
   }
+}
+
+// A tinted cell drawn every frame keeps its filtered copy while a filter that changes every
+// frame fills the bounded cache behind it many times over; a changed filter still shows at once.
+TEST(SpriteDrawing, FilteredCopiesInUseOutliveOneOffFilters) {
+  dropFilteredCells();
+  QImage hotArt(8, 8, QImage::Format_ARGB32_Premultiplied);
+  hotArt.fill(qRgba(0, 200, 0, 255));
+  QImage coldArt(256, 256, QImage::Format_ARGB32_Premultiplied);
+  coldArt.fill(qRgba(90, 90, 90, 255));
+  const Sprite hot(hotArt), cold(coldArt);
+  QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
+  Paint hotPaint;
+  hotPaint.colorFilter = ColorFilter::mode(QColor(255, 255, 128), BlendMode::Modulate);
+  QPainter p(&target);
+  hot.render(p, QRectF(0, 0, 8, 8), hotPaint);
+  const std::size_t before = filteredCellCopies();
+  constexpr int kFrames = 300;  // 256 KB each: more than twice the cache's bound
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Paint coldPaint;
+    coldPaint.colorFilter =
+        ColorFilter::mode(QColor(frame % 256, 255, frame / 256), BlendMode::Modulate);
+    cold.render(p, QRectF(0, 0, 8, 8), coldPaint);
+    hot.render(p, QRectF(0, 0, 8, 8), hotPaint);
+  }
+  EXPECT_EQ(filteredCellCopies() - before, std::size_t(kFrames));
+  EXPECT_LE(filteredCellBytes(), std::size_t(32) << 20);
+  EXPECT_EQ(qGreen(target.pixel(4, 4)), 200);
+  Paint changed;
+  changed.colorFilter = ColorFilter::mode(QColor(255, 0, 128), BlendMode::Modulate);
+  hot.render(p, QRectF(0, 0, 8, 8), changed);
+  EXPECT_EQ(qGreen(target.pixel(4, 4)), 0);
+  p.end();
+  dropFilteredCells();
+  EXPECT_EQ(filteredCellBytes(), 0u);
 }
 
 TEST(SpriteDrawing, RectangleAndSpriteComponentsDrawInTheirBoxWithOpacity) {

@@ -9,6 +9,10 @@
 #include <optional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "canvas/vector_state.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
@@ -355,6 +359,17 @@ void eraseUnder(QImage& layer, const QImage& mask) {
     auto* out = reinterpret_cast<QRgb*>(layer.bits() + y * layer.bytesPerLine());
     const auto* cut = reinterpret_cast<const QRgb*>(mask.constBits() + y * mask.bytesPerLine());
     for (int x = 0; x < w; ++x) {
+#if defined(__SSE2__)
+      // Most of a mask is clear (only the fighters have pixels): four clear ones at a time.
+      while (x + 4 <= w) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cut + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(m, 24), _mm_setzero_si128())) !=
+            0xffff)
+          break;
+        x += 4;
+      }
+      if (x >= w) break;
+#endif
       const uint keep = 255u - qAlpha(cut[x]);
       if (keep == 255u || out[x] == 0) continue;
       uint rb = (out[x] & 0x00ff00ffu) * keep;

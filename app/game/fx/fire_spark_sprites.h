@@ -116,6 +116,10 @@ class ParticleLayer : public Component {
   std::map<const SparkArt*, TexelBatch> draw_;
   bool rendered_ = true;
   QImage scratch_;
+  // A clear view of `size` at the start of `buffer`, grown as needed: the cut-out layer and its
+  // mask, kept between frames (fresh images every frame cost their page faults).
+  static QImage clearView(QImage& buffer, QSize size);
+  QImage layerBuffer_, maskBuffer_;
   // What the sprites of a batch may write: each one's box, and per raster row the columns.
   std::vector<QRect> reaches_;
   std::vector<std::pair<int, int>> spans_;

@@ -177,8 +177,9 @@ TEST(ScaledBlit, RowSpansSkipOnlyClearTexels) {
   detail::setScaledBlitWideVectors(true);
 }
 
-// Screen and Multiply draws, clipped or not, mirrored or not, under translation alone (the
-// engine rasterizes those) and under scale (it rounds their corners): QPainter's pixels exactly.
+// Screen, Multiply and Plus draws of a whole image or a cell of it, clipped or not, mirrored or
+// not, under translation alone (the engine rasterizes those) and under scale (it rounds their
+// corners): QPainter's pixels, within the level its 16-bit composing rounds apart.
 TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {
   struct Composed {
     std::string name;
@@ -221,51 +222,69 @@ TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {
     all.push_back({"random", QSize(2 + int(rng() % 20), 2 + int(rng() % 20)), r, t, clip,
                    i % 4 == 1 ? 0.05 + 0.9 * unit(rng) : 1.0});
   }
-  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Multiply})
+  // A cell of a sheet: whole texels, or a fractional rectangle as a trimmed frame has.
+  const auto sourceOf = [](const Composed& c, bool cell) {
+    if (!cell) return QRectF(QPointF(0, 0), QSizeF(c.image));
+    const int w = c.image.width(), h = c.image.height();
+    return w >= 4 && h >= 3 ? QRectF(1.5, 1, w - 2.25, h - 2.0) : QRectF(0.5, 0, w - 0.75, h);
+  };
+  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Multiply,
+                          QPainter::CompositionMode_Plus})
     for (const bool wide : {true, false})
-      for (const Composed& c : all) {
-        detail::setScaledBlitWideVectors(wide);
-        SCOPED_TRACE(::testing::Message()
-                     << (mode == QPainter::CompositionMode_Screen ? "screen, " : "multiply, ")
-                     << (wide ? "wide vectors, " : "") << c.name << " opacity " << c.opacity << " "
-                     << c.target.x() << "," << c.target.y() << " " << c.target.width() << "x"
-                     << c.target.height());
-        if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity()) continue;
-        const QImage image = randomImage(c.image.width(), c.image.height(), 13);
-        QImage viaPainter = background(), direct = background();
-        {
-          QPainter p(&viaPainter);
-          p.setTransform(c.transform);
-          p.setOpacity(c.opacity);
-          p.setCompositionMode(mode);
-          if (c.clip) p.setClipRect(*c.clip);
-          p.drawImage(c.target, image, QRectF(image.rect()));
+      for (const bool cell : {false, true})
+        for (const Composed& c : all) {
+          detail::setScaledBlitWideVectors(wide);
+          const QRectF source = sourceOf(c, cell);
+          SCOPED_TRACE(::testing::Message()
+                       << "mode " << int(mode) << (wide ? ", wide vectors, " : ", ")
+                       << (cell ? "cell, " : "") << c.name << " opacity " << c.opacity << " "
+                       << c.target.x() << "," << c.target.y() << " " << c.target.width() << "x"
+                       << c.target.height());
+          if (c.target.size() == source.size() && c.transform.isIdentity()) continue;
+          const QImage image = randomImage(c.image.width(), c.image.height(), 13);
+          // A cell's clip is the painter's own, one device rectangle (as a hosting widget's).
+          const std::optional<QRect> deviceClip =
+              cell && c.clip ? std::optional(c.clip->toAlignedRect()) : std::nullopt;
+          QImage viaPainter = background(), direct = background();
+          const auto setUp = [&](QPainter& p) {
+            if (deviceClip) p.setClipRect(*deviceClip);
+            p.setTransform(c.transform);
+            p.setOpacity(c.opacity);
+            p.setCompositionMode(mode);
+          };
+          {
+            QPainter p(&viaPainter);
+            setUp(p);
+            if (c.clip && !cell) p.setClipRect(*c.clip);
+            p.drawImage(c.target, image, source);
+          }
+          {
+            QPainter p(&direct);
+            setUp(p);
+            if (cell)
+              ASSERT_TRUE(blitImageScaledNearestBlended(p, c.target, image, source,
+                                                        deviceClip ? &*deviceClip : nullptr));
+            else
+              ASSERT_TRUE(
+                  blitImageScaledNearestBlended(p, c.target, image, c.clip ? &*c.clip : nullptr));
+          }
+          // The engine composes these modes at 16 bits a channel: a level apart where it rounds.
+          const auto apart = [](QRgb a, QRgb b) {
+            for (int shift = 0; shift < 32; shift += 8)
+              if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 1) return true;
+            return false;
+          };
+          int differing = 0, firstX = -1, firstY = -1;
+          for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+              if (apart(test::px(direct, x, y), test::px(viaPainter, x, y)) && differing++ == 0) {
+                firstX = x;
+                firstY = y;
+              }
+          EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ") " << std::hex
+                                  << test::px(direct, firstX, firstY) << " vs "
+                                  << test::px(viaPainter, firstX, firstY);
         }
-        {
-          QPainter p(&direct);
-          p.setTransform(c.transform);
-          p.setOpacity(c.opacity);
-          p.setCompositionMode(mode);
-          ASSERT_TRUE(
-              blitImageScaledNearestBlended(p, c.target, image, c.clip ? &*c.clip : nullptr));
-        }
-        // The engine composes these modes at 16 bits a channel: a level apart where it rounds.
-        const auto apart = [](QRgb a, QRgb b) {
-          for (int shift = 0; shift < 32; shift += 8)
-            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 1) return true;
-          return false;
-        };
-        int differing = 0, firstX = -1, firstY = -1;
-        for (int y = 0; y < direct.height(); ++y)
-          for (int x = 0; x < direct.width(); ++x)
-            if (apart(test::px(direct, x, y), test::px(viaPainter, x, y)) && differing++ == 0) {
-              firstX = x;
-              firstY = y;
-            }
-        EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ") " << std::hex
-                                << test::px(direct, firstX, firstY) << " vs "
-                                << test::px(viaPainter, firstX, firstY);
-      }
   detail::setScaledBlitWideVectors(true);
 }
 

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "assets/asset_bundle.h"
+#include "canvas/painting.h"
 #include "completion_flag.h"
+#include "engine/filtered_cells.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/overlays.h"
@@ -191,6 +193,87 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
   }
 }
 
+// Additive, screen and multiply sprites are drawn straight into the device where they can be:
+// the same pixels as Qt's drawImageBlended (within the level Qt's 16-bit composing rounds
+// apart), from a cell of a sheet whose neighbours never bleed in, with a filter, at an opacity,
+// smooth or not (blends are always nearest), under a clip known to the fast path or not, turned.
+TEST(SpriteDrawing, BlendedSpritesMatchQPainter) {
+  QImage sheet(16, 7, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(qRgba(255, 0, 255, 255));
+  {
+    QPainter p(&sheet);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(5, 1, patternCell());
+  }
+  const QRectF cell(5, 1, 6, 5);
+  struct Placement {
+    double x, y, sx, sy, angle;
+  };
+  const Placement placements[] = {{3, 4, 2, 2, 0},     {3.3, 4.6, 2.5, 1.75, 0}, {30, 3, -3, 4, 0},
+                                  {-4.4, 20, 3, 3, 0}, {9.1, 8.3, 1, 1, 0},      {20, 6, 2, 2, 20}};
+  enum class Clip { None, Scoped, ChangedInside };
+  const auto apart = [](QRgb a, QRgb b) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 1) return true;
+    return false;
+  };
+  for (const BlendMode mode : {BlendMode::Plus, BlendMode::Screen, BlendMode::Multiply})
+    for (const bool filtered : {false, true})
+      for (const double opacity : {1.0, 0.45})
+        for (const bool nearest : {true, false})
+          for (const Clip clip : {Clip::None, Clip::Scoped, Clip::ChangedInside})
+            for (const Placement& at : placements) {
+              const QRectF clipRect(5.3, 4.6, 22.4, 19.5);
+              const auto setUp = [&](QPainter& p) {
+                if (clip != Clip::None) p.setClipRect(clipRect);
+              };
+              const auto place = [&](QPainter& p) {
+                if (clip == Clip::ChangedInside)
+                  p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
+                p.translate(at.x, at.y);
+                p.rotate(at.angle);
+                p.scale(at.sx, at.sy);
+              };
+              const ColorFilter filter =
+                  ColorFilter::mode(QColor(255, 160, 40), BlendMode::Modulate);
+              QImage direct = canvas(), reference = canvas();
+              {
+                QPainter p(&direct);
+                setUp(p);
+                const RectClipScope scope(p);
+                place(p);
+                Paint paint;
+                paint.blendMode = mode;
+                paint.opacity = opacity;
+                paint.nearest = nearest;
+                if (filtered) paint.colorFilter = filter;
+                Sprite(sheet, cell).render(p, QRectF(0, 0, 6, 5), paint);
+              }
+              {
+                QPainter p(&reference);
+                setUp(p);
+                place(p);
+                p.setOpacity(opacity);
+                QImage image = sheet;
+                QRectF source = cell;
+                if (filtered) {
+                  image = sheet.copy(cell.toRect());
+                  filter.applyInPlace(image);
+                  source = QRectF(0, 0, 6, 5);
+                }
+                drawImageBlended(p, QRectF(0, 0, 6, 5), image, source, mode);
+              }
+              int differing = 0;
+              for (int y = 0; y < direct.height(); ++y)
+                for (int x = 0; x < direct.width(); ++x)
+                  differing += apart(direct.pixel(x, y), reference.pixel(x, y));
+              EXPECT_EQ(differing, 0)
+                  << "mode " << int(mode) << " filtered " << filtered << " opacity " << opacity
+                  << " nearest " << nearest << " clip " << int(clip) << " at " << at.x << ","
+                  << at.y << " scale " << at.sx << "," << at.sy << " angle " << at.angle;
+            }
+}
+
 // Turned (rotated, sheared) nearest draws take their own path: it must give exactly what
 // QPainter draws, at every angle, for small and large targets, from a cell of a sheet (its
 // neighbours must never bleed in), mirrored, partly off the target, under a clip and at opacities.
@@ -359,6 +442,41 @@ TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell) {
     EXPECT_EQ(got.alpha(), 255);
     EXPECT_EQ(qAlpha(target.pixel(1, 0)), 0);  // transparent stays transparent
   }
+}
+
+// A tinted cell drawn every frame keeps its filtered copy while a filter that changes every
+// frame fills the bounded cache behind it many times over; a changed filter still shows at once.
+TEST(SpriteDrawing, FilteredCopiesInUseOutliveOneOffFilters) {
+  dropFilteredCells();
+  QImage hotArt(8, 8, QImage::Format_ARGB32_Premultiplied);
+  hotArt.fill(qRgba(0, 200, 0, 255));
+  QImage coldArt(256, 256, QImage::Format_ARGB32_Premultiplied);
+  coldArt.fill(qRgba(90, 90, 90, 255));
+  const Sprite hot(hotArt), cold(coldArt);
+  QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
+  Paint hotPaint;
+  hotPaint.colorFilter = ColorFilter::mode(QColor(255, 255, 128), BlendMode::Modulate);
+  QPainter p(&target);
+  hot.render(p, QRectF(0, 0, 8, 8), hotPaint);
+  const std::size_t before = filteredCellCopies();
+  constexpr int kFrames = 300;  // 256 KB each: more than twice the cache's bound
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Paint coldPaint;
+    coldPaint.colorFilter =
+        ColorFilter::mode(QColor(frame % 256, 255, frame / 256), BlendMode::Modulate);
+    cold.render(p, QRectF(0, 0, 8, 8), coldPaint);
+    hot.render(p, QRectF(0, 0, 8, 8), hotPaint);
+  }
+  EXPECT_EQ(filteredCellCopies() - before, std::size_t(kFrames));
+  EXPECT_LE(filteredCellBytes(), std::size_t(32) << 20);
+  EXPECT_EQ(qGreen(target.pixel(4, 4)), 200);
+  Paint changed;
+  changed.colorFilter = ColorFilter::mode(QColor(255, 0, 128), BlendMode::Modulate);
+  hot.render(p, QRectF(0, 0, 8, 8), changed);
+  EXPECT_EQ(qGreen(target.pixel(4, 4)), 0);
+  p.end();
+  dropFilteredCells();
+  EXPECT_EQ(filteredCellBytes(), 0u);
 }
 
 TEST(SpriteDrawing, RectangleAndSpriteComponentsDrawInTheirBoxWithOpacity) {

@@ -406,3 +406,40 @@ TEST(ParticleLayers, ZoneFighterIsCutOutOfItsLayer) {
   s.step();
   EXPECT_EQ(s.frame.pixelColor(120, 150), QColor(Qt::red));
 }
+
+// A translucent fighter erases its share of the layer, as Qt composes destination-out.
+TEST(ParticleLayers, TranslucentZoneFighterErasesItsShareOfTheLayer) {
+  Scene s;
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  auto* fighter =
+      s.game.addNew<RectangleComponent>(QPointF(95, 140), QSizeF(10, 20), QColor(0, 0, 255, 128));
+  ParticleOptions o;
+  o.tint = QColor(Qt::red);
+  bool drawn = false;
+  s.owner->draw = [&](QPainter& p) {
+    if (drawn) drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o);
+  };
+  s.step();
+  const QRgb under = s.frame.pixel(100, 150);  // the fighter alone
+  drawn = true;
+  s.step();
+  s.step();
+  addParticleDepthZone(&s.game, {[] {
+                                   return ParticleDepthZone::Bounds{50, 150, 120};
+                                 },
+                                 [] { return 21; }, [] { return true; }, fighter});
+  for (int i = 0; i < 3; ++i) s.step();
+  QImage layer(1, 1, QImage::Format_ARGB32_Premultiplied), expected(1, 1, layer.format());
+  layer.fill(QColor(Qt::red));
+  expected.setPixel(0, 0, under);
+  {
+    QImage mask(1, 1, layer.format());
+    mask.fill(QColor(0, 0, 255, 128));
+    QPainter p(&layer);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.drawImage(0, 0, mask);
+  }
+  QPainter(&expected).drawImage(0, 0, layer);
+  EXPECT_EQ(s.frame.pixel(100, 150), expected.pixel(0, 0));
+  EXPECT_NE(s.frame.pixel(100, 150), under);  // the particle shows through in part
+}

@@ -109,10 +109,12 @@ void mapPixels(const QImage& from, QImage& to, F f) {
   values.fill(f(0));
   QRgb lastIn = 0;
   QRgb lastOut = values[0];
-  for (int y = 0; y < to.height(); ++y) {
+  // The sizes read once: QImage's accessors are not inlined, and the loop below is per pixel.
+  const int width = to.width(), height = to.height();
+  for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(from.constScanLine(y));
     auto* out = reinterpret_cast<QRgb*>(to.scanLine(y));
-    for (int x = 0; x < to.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const QRgb p = in[x];
       if (p != lastIn) {
         lastIn = p;

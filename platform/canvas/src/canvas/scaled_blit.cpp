@@ -175,9 +175,9 @@ __attribute__((target("avx2"))) void blendExpandedAvx2(std::uint32_t* out, const
 }
 #endif
 
-// --- Screen and Multiply, as the engine's transformed-texture route paints them ---------------
+// --- Screen, Multiply and Plus, as the engine's transformed-texture route paints them ----------
 
-enum class Composed { Screen, Multiply };
+enum class Composed { Screen, Multiply, Plus };
 
 inline int qtDiv255(int x) {
   return (x + (x >> 8) + 0x80) >> 8;
@@ -210,6 +210,12 @@ template <Composed mode>
 inline std::uint32_t composeOne(std::uint32_t d, std::uint32_t s, std::uint32_t coverage) {
   const int da = int(d >> 24), sa = int(s >> 24);
   std::uint32_t out = std::uint32_t(255 - qtDiv255((255 - sa) * (255 - da))) << 24;
+  if constexpr (mode == Composed::Plus) {
+    out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      out |= std::uint32_t(std::min(int(d >> shift & 0xff) + int(s >> shift & 0xff), 255)) << shift;
+    return coverage == 255 ? out : qtInterpolate255(out, coverage, d, 255 - coverage);
+  }
   for (int shift = 0; shift < 24; shift += 8) {
     const int dc = int(d >> shift) & 0xff, sc = int(s >> shift) & 0xff;
     const int c = mode == Composed::Screen ? dc + sc - qtDiv255(dc * sc)
@@ -246,6 +252,12 @@ __attribute__((target("avx2"))) inline __m256i composeHalfAvx2(__m256i d, __m256
                                                                __m256i coverage,
                                                                __m256i alphaLanes) {
   const __m256i full = _mm256_set1_epi16(255);
+  const __m256i kept = _mm256_mullo_epi16(d, _mm256_sub_epi16(full, coverage));
+  if constexpr (mode == Composed::Plus) {
+    // Every channel added and saturated, alpha too.
+    const __m256i c = _mm256_min_epi16(_mm256_add_epi16(d, s), full);
+    return div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(c, coverage), kept));
+  }
   const __m256i da = alphasAvx2(d), sa = alphasAvx2(s);
   __m256i c;
   if constexpr (mode == Composed::Screen) {
@@ -259,9 +271,7 @@ __attribute__((target("avx2"))) inline __m256i composeHalfAvx2(__m256i d, __m256
   const __m256i a = _mm256_sub_epi16(
       full, div255Avx2(_mm256_mullo_epi16(_mm256_sub_epi16(full, sa), _mm256_sub_epi16(full, da))));
   c = _mm256_blendv_epi8(c, a, alphaLanes);
-  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(c, coverage),
-                                     _mm256_mullo_epi16(d, _mm256_sub_epi16(full, coverage)));
-  return div255Avx2(t);
+  return div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(c, coverage), kept));
 }
 
 template <Composed mode>
@@ -437,21 +447,32 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   return true;
 }
 
-bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
-                                   const QRectF* clip) {
+namespace {
+
+// `clip`: painter coordinates, as QPainter::setClipRect would take it. `deviceClip`: the
+// painter's own clip, one plain device rectangle; without it the painter must have no clip.
+bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source,
+                 const QRectF* clip, const QRect* deviceClip) {
   QImage* device = premultipliedRasterTarget(painter, image);
-  if (!device || image.width() * image.height() <= 1) return false;
+  if (!device) return false;
   const QPainter::CompositionMode op = painter.compositionMode();
-  if (op != QPainter::CompositionMode_Screen && op != QPainter::CompositionMode_Multiply)
+  if (op != QPainter::CompositionMode_Screen && op != QPainter::CompositionMode_Multiply &&
+      op != QPainter::CompositionMode_Plus)
     return false;
-  if (painter.hasClipping() || painter.testRenderHint(QPainter::Antialiasing) ||
+  if ((painter.hasClipping() && !deviceClip) || painter.testRenderHint(QPainter::Antialiasing) ||
       painter.testRenderHint(QPainter::SmoothPixmapTransform))
     return false;
+  // The engine's own bounds of the texture; a single texel it fills as a colour.
+  if (!QRectF(image.rect()).contains(source) || !(source.width() > 0 && source.height() > 0))
+    return false;
+  const int texX = int(std::floor(source.left())), texY = int(std::floor(source.top()));
+  const int texRight = int(std::ceil(source.right())), texBottom = int(std::ceil(source.bottom()));
+  if (texRight - texX <= 1 && texBottom - texY <= 1) return false;
   const int intOpacity = int(painter.opacity() * 256);
   if (intOpacity < 1) return false;
   const QTransform m = painter.deviceTransform();
   if (m.type() > QTransform::TxScale || m.m11() == 0 || m.m22() == 0) return false;
-  if (m.type() <= QTransform::TxTranslate && target.size() == QSizeF(image.size())) return false;
+  if (m.type() <= QTransform::TxTranslate && target.size() == source.size()) return false;
   const QRectF mapped = m.mapRect(target);
   if (!(mapped.width() > 0 && mapped.height() > 0) || mapped.width() > 16384 ||
       mapped.height() > 16384 || std::abs(mapped.x()) > 16384 || std::abs(mapped.y()) > 16384)
@@ -470,45 +491,58 @@ bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, cons
     fill = centresWithin(mapped);
   }
   fill = fill.intersected(device->rect());
-  if (clip) {
-    fill = fill.intersected(centresWithin(m.mapRect(clip->normalized())));
-  }
+  if (clip) fill = fill.intersected(centresWithin(m.mapRect(clip->normalized())));
+  if (deviceClip) fill = fill.intersected(*deviceClip);
   if (fill.isEmpty()) return true;
 
   // Texels sampled as the engine steps them: from each span's first pixel centre through the
-  // inverse of the texture's matrix (nudged by 1/65536 as the engine nudges it), in 16.16.
+  // inverse of the texture's matrix (nudged by 1/65536 as the engine nudges it), in 16.16,
+  // held inside the texels the source touches.
   QTransform texture = m;
   texture.translate(target.x(), target.y());
-  texture.scale(target.width() / image.width(), target.height() / image.height());
+  texture.scale(target.width() / source.width(), target.height() / source.height());
+  texture.translate(-source.x(), -source.y());
   const QTransform inv = (QTransform::fromTranslate(1.0 / 65536, 1.0 / 65536) * texture).inverted();
   if (std::abs(inv.dx()) > 1e4 || std::abs(inv.dy()) > 1e4) return false;
   constexpr double fixed = 65536.0;
   const int fdx = int(inv.m11() * fixed);
-  const int sw = image.width(), sh = image.height();
   thread_local std::vector<int> columns;
   columns.resize(std::size_t(fill.width()));
   {
     int fx =
         int((inv.m21() * (fill.top() + 0.5) + inv.m11() * (fill.left() + 0.5) + inv.dx()) * fixed);
     for (int i = 0; i < fill.width(); ++i, fx += fdx)
-      columns[std::size_t(i)] = std::clamp(fx >> 16, 0, sw - 1);
+      columns[std::size_t(i)] = std::clamp(fx >> 16, texX, texRight - 1);
   }
   const std::uint32_t coverage = std::uint32_t(255 * intOpacity) >> 8;
   auto* bits = const_cast<uchar*>(device->constBits());
   const qsizetype stride = device->bytesPerLine();
-  const bool screen = op == QPainter::CompositionMode_Screen;
   for (int y = fill.top(); y <= fill.bottom(); ++y) {
     const int fy =
         int((inv.m22() * (y + 0.5) + inv.m12() * (fill.left() + 0.5) + inv.dy()) * fixed);
     const auto* src = reinterpret_cast<const std::uint32_t*>(
-        image.constScanLine(std::clamp(fy >> 16, 0, sh - 1)));
+        image.constScanLine(std::clamp(fy >> 16, texY, texBottom - 1)));
     auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride) + fill.left();
-    if (screen)
+    if (op == QPainter::CompositionMode_Screen)
       composeRow<Composed::Screen>(out, src, columns.data(), fill.width(), coverage);
-    else
+    else if (op == QPainter::CompositionMode_Multiply)
       composeRow<Composed::Multiply>(out, src, columns.data(), fill.width(), coverage);
+    else
+      composeRow<Composed::Plus>(out, src, columns.data(), fill.width(), coverage);
   }
   return true;
+}
+
+}  // namespace
+
+bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
+                                   const QRectF* clip) {
+  return blitBlended(painter, target, image, QRectF(image.rect()), clip, nullptr);
+}
+
+bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
+                                   const QRectF& source, const QRect* deviceClip) {
+  return blitBlended(painter, target, image, source, nullptr, deviceClip);
 }
 
 }  // namespace grivvet

@@ -24,8 +24,9 @@ namespace grivvet {
 bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
                             const std::pair<int, int>* rowSpans = nullptr);
 
-// The same draw in the painter's Screen or Multiply composition mode, as the engine's
-// transformed-texture route paints it, limited to `clip` (painter coordinates) when given, as
+// The same draw in the painter's Screen, Multiply or Plus composition mode, as the engine's
+// transformed-texture route paints it (Qt hands such draws taller than about 96 rows to its
+// thread pool, pure overhead on one core), limited to `clip` (painter coordinates) when given, as
 // QPainter::setClipRect(*clip) would. Applies to an active raster painter on a QImage in
 // ARGB32_Premultiplied without a clip of its own or antialiasing, at an opacity of at least
 // 1/256, under a transform of scale (mirrored or not) and translation only, with `image` in
@@ -33,5 +34,10 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
 // returns false. Transparent texels leave their pixels as they are and cost next to nothing.
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
                                    const QRectF* clip = nullptr);
+// The same for `source` of `image` (inside it), as drawImage(target, image, source) paints it.
+// With `deviceClip` the painter may have a clip of its own, which the caller knows to be that
+// one device rectangle.
+bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
+                                   const QRectF& source, const QRect* deviceClip = nullptr);
 
 }  // namespace grivvet

@@ -2,9 +2,11 @@
 
 #include <QPainter>
 
+#include <optional>
 #include <unordered_map>
 
 #include "canvas/painting.h"
+#include "canvas/scaled_blit.h"
 #include "engine/filtered_cells.h"
 #include "engine/sprite_animation.h"
 #include "engine/sprite_blit.h"
@@ -35,9 +37,27 @@ struct CellKeyHash {
 constexpr std::size_t kMaxFilteredCells = 1024;
 constexpr std::size_t kMaxFilteredCellBytes = 32u << 20;
 
+// Two generations, each half the bound: a full young one becomes the old one (dropping the old),
+// and a cell found in the old one moves back to the young. Copies drawn every frame (a fighter's
+// hit flash) so stay while a filter that changes every frame passes through; clearing everything
+// when full made both be filtered anew on every frame.
 struct FilteredCells {
-  std::unordered_map<CellKey, QImage, CellKeyHash> cache;
-  std::size_t bytes = 0;
+  using Map = std::unordered_map<CellKey, QImage, CellKeyHash>;
+  Map young, old;
+  std::size_t youngBytes = 0, oldBytes = 0;
+  std::size_t copies = 0;
+
+  void keep(const CellKey& key, const QImage& image) {
+    const auto size = std::size_t(image.sizeInBytes());
+    if (young.size() >= kMaxFilteredCells / 2 || youngBytes + size > kMaxFilteredCellBytes / 2) {
+      old = std::move(young);
+      oldBytes = youngBytes;
+      young = Map();
+      youngBytes = 0;
+    }
+    young.emplace(key, image);
+    youngBytes += size;
+  }
 };
 
 FilteredCells& filteredCells() {
@@ -46,27 +66,64 @@ FilteredCells& filteredCells() {
 }
 
 QImage filteredCell(const QImage& image, const QRect& cell, const ColorFilter& filter) {
-  auto& [cache, bytes] = filteredCells();
-  CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  FilteredCells& cells = filteredCells();
+  const CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height(), filter};
+  if (auto it = cells.young.find(key); it != cells.young.end()) return it->second;
+  if (auto it = cells.old.find(key); it != cells.old.end()) {
+    const QImage kept = std::move(it->second);
+    cells.oldBytes -= std::size_t(kept.sizeInBytes());
+    cells.old.erase(it);
+    cells.keep(key, kept);
+    return kept;
+  }
   // Filtered in place: apply() would copy the cell a second time.
   QImage out = image.copy(cell);
   filter.applyInPlace(out);
-  const auto size = std::size_t(out.sizeInBytes());
-  if (cache.size() >= kMaxFilteredCells || bytes + size > kMaxFilteredCellBytes) {
-    cache.clear();
-    bytes = 0;
-  }
-  cache.emplace(std::move(key), out);
-  bytes += size;
+  ++cells.copies;
+  cells.keep(key, out);
   return out;
+}
+
+// Additive, screen and multiply draws made straight into the device's pixels: Qt hands each one
+// taller than about 96 rows to its thread pool, whose hand-offs cost more than the blend on one
+// core. The same texels as Qt's nearest drawImage (see blitImageScaledNearestBlended).
+bool blitBlendedFast(QPainter& painter, const QImage& image, const QRectF& source,
+                     const QRectF& target, BlendMode mode) {
+  if (mode != BlendMode::Plus && mode != BlendMode::Screen && mode != BlendMode::Multiply)
+    return false;
+  std::optional<QRect> clip;
+  if (painter.hasClipping() && !(clip = RectClipScope::deviceClip(painter))) return false;
+  DeferredBlits::flush();
+  const QPainter::CompositionMode saved = painter.compositionMode();
+  painter.setCompositionMode(*compositionModeOf(mode));
+  const bool done =
+      blitImageScaledNearestBlended(painter, target, image, source, clip ? &*clip : nullptr);
+  painter.setCompositionMode(saved);
+  return done;
+}
+
+// What drawImageBlended draws (always nearest), through the direct route where it applies.
+void drawBlended(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source,
+                 BlendMode mode) {
+  if (painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const bool done = blitBlendedFast(painter, image, source, target, mode);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (done) return;
+  } else if (blitBlendedFast(painter, image, source, target, mode)) {
+    return;
+  }
+  drawImageBlended(painter, target, image, source, mode);
 }
 
 }  // namespace
 
 std::size_t filteredCellBytes() {
-  return filteredCells().bytes;
+  return filteredCells().youngBytes + filteredCells().oldBytes;
+}
+
+std::size_t filteredCellCopies() {
+  return filteredCells().copies;
 }
 
 void dropFilteredCells() {
@@ -95,7 +152,7 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
     } else if (paint.blendMode == BlendMode::SrcOver)
       painter.drawImage(target, image_, source_);
     else
-      drawImageBlended(painter, target, image_, source_, paint.blendMode);
+      drawBlended(painter, target, image_, source_, paint.blendMode);
   } else {
     const QRect cell = source_.toAlignedRect().intersected(image_.rect());
     const QRectF inCell(source_.topLeft() - QPointF(cell.topLeft()), source_.size());
@@ -123,7 +180,7 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
       } else if (paint.blendMode == BlendMode::SrcOver)
         painter.drawImage(target, filtered, inCell);
       else
-        drawImageBlended(painter, target, filtered, inCell, paint.blendMode);
+        drawBlended(painter, target, filtered, inCell, paint.blendMode);
     }
   }
 

@@ -8,6 +8,7 @@
 
 class QImage;
 class QPainter;
+class QRect;
 class QRectF;
 
 namespace grivvet {

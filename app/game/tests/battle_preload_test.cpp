@@ -212,20 +212,28 @@ TEST(BattlePreload, TheSparkSheetIsMeasuredBeforeTheBattleShows) {
   EXPECT_FALSE(warmSparkArt());
 }
 
-// A page ticks its scene before it lays it out, so the scene loads before it knows its view:
-// the layer copies are still made before the first paint, not by the frames after it.
-TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutHasTheLayerCopiesAtItsFirstPaint) {
+// A scene as a page runs it: ticked, so loaded, before it is laid out and knows its view.
+struct SceneLoadedBeforeLayout {
   RecordingBattleAudio audio;
   FakeWallTimers timers;
-  BattleSetup setup;
-  setup.audio = &audio;
-  setup.p1Fighter = fighterOf(Species::bear, "left");
-  setup.p2Fighter = fighterOf(Species::fox, "right");
-  setup.seed = 7;
-  setup.skipIntro = true;
-  setup.wallTimers = &timers;
-  BattleGame game(std::move(setup));
-  for (int i = 0; i < 3 && !game.isMounted(); ++i) game.tick(0);
+  std::unique_ptr<BattleGame> game;
+  SceneLoadedBeforeLayout(std::shared_ptr<Fighter> left, std::shared_ptr<Fighter> right) {
+    BattleSetup setup;
+    setup.audio = &audio;
+    setup.p1Fighter = std::move(left);
+    setup.p2Fighter = std::move(right);
+    setup.seed = 7;
+    setup.skipIntro = true;
+    setup.wallTimers = &timers;
+    game = std::make_unique<BattleGame>(std::move(setup));
+    for (int i = 0; i < 3 && !game->isMounted(); ++i) game->tick(0);
+  }
+};
+
+// The layer copies are still made before the first paint, not by the frames after it.
+TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutHasTheLayerCopiesAtItsFirstPaint) {
+  SceneLoadedBeforeLayout scene(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"));
+  BattleGame& game = *scene.game;
   ASSERT_TRUE(game.isMounted());
   std::vector<const BackdropLayer*> layers;
   for (auto* layer : game.backdropLayers())
@@ -246,21 +254,13 @@ TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutHasTheLayerCopiesAtItsFirstP
 // images, for a fighter whose loop holds a combination.
 TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutReservesTheFocusLinesAtItsFirstSize) {
   AnimeFocusLines::dropSpareImages();
-  RecordingBattleAudio audio;
-  FakeWallTimers timers;
-  BattleSetup setup;
-  setup.audio = &audio;
-  setup.p1Fighter = fighterOf(Species::badger, "left");
-  setup.p1Fighter->slots.push_back(EntrySlot{SlotType::loop,
-                                             std::int64_t(setup.p1Fighter->slots.size()),
-                                             {},
-                                             fx::cutInRigCombination(Species::badger)});
-  setup.p2Fighter = fighterOf(Species::fox, "right");
-  setup.seed = 7;
-  setup.skipIntro = true;
-  setup.wallTimers = &timers;
-  BattleGame game(std::move(setup));
-  for (int i = 0; i < 3 && !game.isMounted(); ++i) game.tick(0);
+  auto badger = fighterOf(Species::badger, "left");
+  badger->slots.push_back(EntrySlot{SlotType::loop,
+                                    std::int64_t(badger->slots.size()),
+                                    {},
+                                    fx::cutInRigCombination(Species::badger)});
+  SceneLoadedBeforeLayout scene(badger, fighterOf(Species::fox, "right"));
+  BattleGame& game = *scene.game;
   ASSERT_TRUE(game.isMounted());
   EXPECT_EQ(AnimeFocusLines::spareImages(), 0) << "no view to size them by yet";
   game.resize(QSizeF(1280, 720), 1.0);

@@ -76,10 +76,13 @@ void putPixel(std::vector<std::uint8_t>& buffer, std::size_t at, int colour) {
 
 // What of a texel's flame value depends on its place only, worked out once for the ring's grid:
 // the ellipse band's strength b (the distance to the ellipse costs a root and a division) and
-// whether a flame could reach the texel at all. Column-major, as the build walks.
+// whether a flame could reach the texel at all, column-major as the build walks; and per column
+// whether the ring crosses it and the rows of its front and back edges.
 struct RingGeometry {
   std::vector<double> band;
   std::vector<std::uint8_t> reachable;
+  std::vector<std::uint8_t> crossed;
+  std::vector<double> frontEdge, backEdge;
 };
 
 const RingGeometry& ringGeometry() {
@@ -91,6 +94,9 @@ const RingGeometry& ringGeometry() {
     RingGeometry g;
     g.band.assign(std::size_t(W) * H, 0.0);
     g.reachable.assign(std::size_t(W) * H, 0);
+    g.crossed.assign(std::size_t(W), 0);
+    g.frontEdge.assign(std::size_t(W), 0.0);
+    g.backEdge.assign(std::size_t(W), 0.0);
     for (int i = 0; i < W; ++i) {
       const double dx = i + 0.5 - cx;
       const double gi = dx / rx;
@@ -98,6 +104,9 @@ const RingGeometry& ringGeometry() {
       if (q < -0.02) continue;
       const double A = ry * std::sqrt(std::max(q, 0.0));
       const double frontEdge = cy + A, backEdge = cy - A;
+      g.crossed[std::size_t(i)] = 1;
+      g.frontEdge[std::size_t(i)] = frontEdge;
+      g.backEdge[std::size_t(i)] = backEdge;
       for (int j = 0; j < H; ++j) {
         const double dy = j + 0.5 - cy;
         const double F = (dy / ry) * (dy / ry) + gi * gi;
@@ -236,12 +245,9 @@ void OvergrowthFlameRing::buildPixels() {
     return std::max(part, f) * maxK;
   };
   for (int i = 0; i < kImageWidth; ++i) {
-    const double dx = i + 0.5 - kCentreX;
-    const double g = dx / kRadiusX;
-    const double q = 1 - g * g;
-    if (q < -0.02) continue;
-    const double A = kRadiusY * std::sqrt(std::max(q, 0.0));
-    const double frontEdge = kCentreY + A, backEdge = kCentreY - A;
+    if (!geometry.crossed[std::size_t(i)]) continue;
+    const double frontEdge = geometry.frontEdge[std::size_t(i)];
+    const double backEdge = geometry.backEdge[std::size_t(i)];
     const FireNoiseAxis columnA = fireNoiseAxis(i / 6.0), columnB = fireNoiseAxis(i / 3.0);
     const double* bands = geometry.band.data() + std::size_t(i) * kImageHeight;
     const std::uint8_t* reachable = geometry.reachable.data() + std::size_t(i) * kImageHeight;

@@ -53,6 +53,14 @@ struct Scene {
     game.paint(p);
   }
   ParticleLayer* layer(int priority) { return particleLayerOf(&game, priority); }
+  // A standing depth zone on layer 21 whose fighter is cut out of the particles over it.
+  template <class Fighter>
+  void addZoneOf(Fighter* fighter) {
+    addParticleDepthZone(&game, {[] {
+                                   return ParticleDepthZone::Bounds{50, 150, 120};
+                                 },
+                                 [] { return 21; }, [] { return true; }, fighter});
+  }
 };
 
 }  // namespace
@@ -390,10 +398,7 @@ TEST(ParticleLayers, ZoneFighterIsCutOutOfItsLayer) {
   };
   s.step();
   s.step();
-  addParticleDepthZone(&s.game, {[] {
-                                   return ParticleDepthZone::Bounds{50, 150, 120};
-                                 },
-                                 [] { return 21; }, [] { return true; }, fighter});
+  s.addZoneOf(fighter);
   for (int i = 0; i < 3; ++i) s.step();
   EXPECT_EQ(s.frame.pixelColor(100, 150), QColor(Qt::blue));  // the fighter shows through
   EXPECT_EQ(s.frame.pixelColor(103, 146), QColor(Qt::blue));
@@ -424,10 +429,7 @@ TEST(ParticleLayers, TranslucentZoneFighterErasesItsShareOfTheLayer) {
   drawn = true;
   s.step();
   s.step();
-  addParticleDepthZone(&s.game, {[] {
-                                   return ParticleDepthZone::Bounds{50, 150, 120};
-                                 },
-                                 [] { return 21; }, [] { return true; }, fighter});
+  s.addZoneOf(fighter);
   for (int i = 0; i < 3; ++i) s.step();
   QImage layer(1, 1, QImage::Format_ARGB32_Premultiplied), expected(1, 1, layer.format());
   layer.fill(QColor(Qt::red));

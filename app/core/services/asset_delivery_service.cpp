@@ -83,6 +83,12 @@ void finishImageDecodes() {
   startupDecodePool().waitForDone();
 }
 
+// The test runner's hook: test processes keep their application to exit, so the post routine
+// above never runs there.
+extern "C" void grivvetFinishBackgroundWork() {
+  finishImageDecodes();
+}
+
 QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes, DecodePriority priority) {
   auto promise = std::make_shared<QPromise<QImage>>();
   QFuture<QImage> future = promise->future();

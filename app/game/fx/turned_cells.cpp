@@ -417,6 +417,63 @@ void fillTransformedQuad(const Target& dest, const Texture& tex, const QTransfor
   }
 }
 
+// The cell drawn as the engine's scale blitter draws a nearest-sampled, source-over, level image:
+// the mapped rectangle rounded to pixels, each row and column stepped in 16.16 texels from its
+// first pixel's sample (mirrored from the far edge), the last row and column dropped where their
+// samples would leave the atlas. Samples are not held to the cell.
+void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
+               const QTransform& device, const QRect& source, const QRect& clip) {
+  const QRectF cell(source);
+  // Not normalised: a mirror gives a negative width.
+  const QPointF topLeft = device.map(QPointF(0, 0));
+  const QPointF bottomRight = device.map(QPointF(source.width(), source.height()));
+  const QRectF to(topLeft, bottomRight);
+  const double sx = cell.width() / to.width();
+  const double sy = cell.height() / to.height();
+  const int ix = int(kFixedFactor * sx);
+  const int iy = int(kFixedFactor * sy);
+  const QRect rows = to.normalized().toRect() & clip;
+  if (rows.isEmpty()) return;
+  const int x0 = rows.left(), y0 = rows.top();
+  int width = rows.width(), height = rows.height();
+  std::uint32_t baseX, srcY;
+  if (sx < 0)
+    baseX = std::uint32_t(cell.right() * kFixedFactor) +
+            std::uint32_t(int(std::floor((x0 + 0.5 - to.right()) * sx * kFixedFactor)) + 1);
+  else
+    baseX = std::uint32_t(cell.left() * kFixedFactor) +
+            std::uint32_t(int(std::ceil((x0 + 0.5 - to.left()) * sx * kFixedFactor)) - 1);
+  if (sy < 0)
+    srcY = std::uint32_t(cell.bottom() * kFixedFactor) +
+           std::uint32_t(int(std::floor((y0 + 0.5 - to.bottom()) * sy * kFixedFactor)) + 1);
+  else
+    srcY = std::uint32_t(cell.top() * kFixedFactor) +
+           std::uint32_t(int(std::ceil((y0 + 0.5 - to.top()) * sy * kFixedFactor)) - 1);
+  const int atlasW = int(atlas.bytesPerLine() / 4), atlasH = atlas.height();
+  if (int(srcY >> 16) >= atlasH && iy < 0) {
+    srcY += std::uint32_t(iy);
+    --height;
+  }
+  if (int(baseX >> 16) >= atlasW && ix < 0) {
+    baseX += std::uint32_t(ix);
+    --width;
+  }
+  const std::uint32_t endY = (srcY + std::uint32_t(iy * (height - 1))) >> 16;
+  if (int(endY) >= atlasH) --height;
+  const std::uint32_t endX = (baseX + std::uint32_t(ix * (width - 1))) >> 16;
+  if (int(endX) >= atlasW) --width;
+  const auto* texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  for (int row = 0; row < height; ++row, srcY += std::uint32_t(iy)) {
+    const std::uint32_t* src = texels + qsizetype(srcY >> 16) * atlasW;
+    std::uint32_t* out = dest.pixels + (y0 + row) * dest.stride + x0;
+    std::uint32_t srcX = baseX;
+    for (int i = 0; i < width; ++i, srcX += std::uint32_t(ix)) {
+      const std::uint32_t texel = src[srcX >> 16];
+      if (texel != 0) compose(out[i], texel, alpha, false);
+    }
+  }
+}
+
 }  // namespace
 
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
@@ -429,9 +486,12 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
       atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
     return false;
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
-  // Only turns that are not quarter turns: Qt fills those another way.
-  if (device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
-      !noShear(device))
+  // Scaled (or mirrored) and level, or turned by an angle that is not a quarter turn: Qt draws
+  // quarter turns and plain shifts other ways, and one texel as a colour fill.
+  const bool level = device.type() == QTransform::TxScale;
+  if (level ? source.width() == 1 && source.height() == 1
+            : device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
+                  !noShear(device))
     return false;
   QRect clip = dest->rect();
   if (painter.hasClipping()) {
@@ -457,30 +517,68 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
     return QRect(QPoint(int(std::floor(box.left())) - spare, int(std::floor(box.top())) - spare),
                  QPoint(int(std::ceil(box.right())) + spare, int(std::ceil(box.bottom())) + spare));
   };
+  const int clampSpare = 2 + int(std::ceil(2 * std::sqrt(std::abs(device.determinant()))));
   const auto* out = dest;
   auto pixels = [out] {
     // constBits: the painter writes into this very buffer; bits() could detach it.
     return Target{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(out->constBits())),
                   out->bytesPerLine() / 4};
   };
+  // The engine's transformed-texture spans: the inverse of the cell's mapping, nudged as the
+  // engine nudges it; false where the engine would not take its fixed-point fetch.
+  auto inverseMapping = [&] {
+    QTransform copy = device;
+    copy.translate(-source.x(), -source.y());
+    QTransform nudge;
+    nudge.translate(1.0 / 65536, 1.0 / 65536);
+    bool invertible = false;
+    const QTransform inv = (nudge * copy).inverted(&invertible);
+    if (!invertible) return false;
+    tex.m11 = inv.m11();
+    tex.m12 = inv.m12();
+    tex.m21 = inv.m21();
+    tex.m22 = inv.m22();
+    tex.dx = inv.dx();
+    tex.dy = inv.dy();
+    const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
+    const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
+    return f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
+           std::abs(tex.dy) < 1e4;
+  };
 
-  // Source-over draws 16 pixels or more across are Qt's transform blitter's.
-  if (mode == BlendMode::SrcOver) {
-    const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
-    if (bounds.width() >= 16 && bounds.height() >= 16) {
-      // Past its fixed-point range Qt fills the cell another way.
-      constexpr double kRange = 0x7fff;
-      if (w > kRange || h > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||
-          bounds.right() > kRange || bounds.bottom() > kRange || device.m11() >= 512 ||
-          device.m22() >= 512)
-        return false;
-      if (lit.isEmpty() || tex.alpha == 0) return true;
-      const double scale = std::sqrt(std::abs(device.determinant()));
-      tex.reach = reachOfLit(2 + int(std::ceil(2 * scale)));
-      DeferredBlits::flush();
+  // Source-over draws are Qt's scale blitter's when level, its transform blitter's when turned
+  // and 16 pixels or more across, within their fixed-point range.
+  const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
+  if (mode == BlendMode::SrcOver && (level || (bounds.width() >= 16 && bounds.height() >= 16))) {
+    constexpr double kRange = 0x7fff;
+    if (w > kRange || h > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||
+        bounds.right() > kRange || bounds.bottom() > kRange || device.m11() >= 512 ||
+        device.m22() >= 512)
+      return false;
+    if (lit.isEmpty() || tex.alpha == 0) return true;
+    DeferredBlits::flush();
+    if (level) {
+      scaleBlit(pixels(), atlas, tex.alpha, device, source, clip);
+    } else {
+      tex.reach = reachOfLit(clampSpare);
       fillTransformedQuad(pixels(), tex, device, source, clip);
-      return true;
     }
+    return true;
+  }
+  // Additive level draws fill the rounded bounds with the transformed-texture spans.
+  if (level) {
+    if (lit.isEmpty() || tex.alpha == 0) return true;
+    if (!inverseMapping()) return false;
+    tex.reach = reachOfLit(clampSpare);
+    const QRect fill = QRect(QPoint(qRound(bounds.x()), qRound(bounds.y())),
+                             QPoint(qRound(bounds.right()) - 1, qRound(bounds.bottom()) - 1)) &
+                       clip;
+    if (fill.isEmpty()) return true;
+    DeferredBlits::flush();
+    const Target to = pixels();
+    for (int y = fill.top(); y <= fill.bottom(); ++y)
+      blendSpan(to, tex, fill.left(), y, fill.width());
+    return true;
   }
   const QPointF a = device.map(QPointF(0, h * 0.5));
   const QPointF b = device.map(QPointF(w, h * 0.5));
@@ -497,24 +595,7 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   // Two pixels to spare for the fixed-point stepping's drift (a few thousandths of a texel).
   tex.reach = reachOfLit(2);
   if (tex.alpha == 0) return true;
-  QTransform copy = device;
-  copy.translate(-source.x(), -source.y());
-  QTransform nudge;
-  nudge.translate(1.0 / 65536, 1.0 / 65536);
-  bool invertible = false;
-  const QTransform inv = (nudge * copy).inverted(&invertible);
-  if (!invertible) return false;
-  tex.m11 = inv.m11();
-  tex.m12 = inv.m12();
-  tex.m21 = inv.m21();
-  tex.m22 = inv.m22();
-  tex.dx = inv.dx();
-  tex.dy = inv.dy();
-  const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
-  const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
-  if (!(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
-        std::abs(tex.dy) < 1e4))
-    return false;
+  if (!inverseMapping()) return false;
   // Sprite draws held back for this painter go first, as they were drawn first.
   DeferredBlits::flush();
   fillTurnedLine(pixels(), tex, a, b, width, clip);

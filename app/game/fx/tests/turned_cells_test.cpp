@@ -38,16 +38,22 @@ struct Case {
   bool clipped;
 };
 
-// `large`: source-over cells 16 pixels or more across (Qt's transform blitter), some reaching past
-// the image's edges.
-Case randomCase(std::mt19937& rng, const QImage& atlas, bool large = false) {
+enum class Cells { turned, large, level };
+
+// `large`: turned source-over cells 16 pixels or more across (Qt's transform blitter); `level`:
+// scaled cells that are not turned (its scale blitter, or a rectangle of transformed-texture spans
+// when additive). Both reach past the image's edges at times.
+Case randomCase(std::mt19937& rng, const QImage& atlas, Cells kind) {
+  const bool large = kind != Cells::turned;
   std::uniform_real_distribution<double> unit(0, 1);
   Case c;
   const int w = large ? 12 + int(rng() % 30) : 1 + int(rng() % 30);
   const int h = large ? 12 + int(rng() % 30) : 1 + int(rng() % 30);
   const int x = int(rng() % (atlas.width() - w + 1)), y = int(rng() % (atlas.height() - h + 1));
-  const double scale = large ? 1.4 + 1.6 * unit(rng) : 0.4 + 1.6 * unit(rng);
-  const double angle = 6.283 * unit(rng);
+  const double scale = kind == Cells::large   ? 1.4 + 1.6 * unit(rng)
+                       : kind == Cells::level ? 0.3 + 2.2 * unit(rng)
+                                              : 0.4 + 1.6 * unit(rng);
+  const double angle = kind == Cells::level ? 0 : 6.283 * unit(rng);
   c.cell.source = QRect(x, y, w, h);
   c.cell.scos = float(std::cos(angle) * scale);
   c.cell.ssin = float(std::sin(angle) * scale);
@@ -61,7 +67,7 @@ Case randomCase(std::mt19937& rng, const QImage& atlas, bool large = false) {
            : camera == 1 ? QTransform::fromScale(1.3, 1.3).translate(-4.25, 2.5)
                          : QTransform(-1, 0, 0, 1, 100.5, 0);
   c.opacity = rng() % 2 ? 1.0 : 0.5 + 0.5 * unit(rng);
-  c.mode = !large && rng() % 2 ? BlendMode::Plus : BlendMode::SrcOver;
+  c.mode = kind != Cells::large && rng() % 2 ? BlendMode::Plus : BlendMode::SrcOver;
   c.clipped = rng() % 8 == 0;
   return c;
 }
@@ -93,7 +99,7 @@ bool tookDirectRoute(const QImage& atlas, const Case& c) {
 // constant opacities, additive and source-over, mirrored and zoomed cameras, clipped and not; cells
 // the route cannot match fall back to the painter, so they are equal too. Draws `count` random
 // cells both ways and returns how many took the direct route.
-int expectQtsPixels(std::mt19937& rng, int count, bool large) {
+int expectQtsPixels(std::mt19937& rng, int count, Cells kind) {
   // The right half is sparse, as mote art is: a few lit texels in mostly clear cells.
   QImage atlas = noise(128, 64, rng);
   for (int y = 0; y < atlas.height(); ++y)
@@ -102,7 +108,7 @@ int expectQtsPixels(std::mt19937& rng, int count, bool large) {
   const QImage ground = noise(110, 100, rng);
   int differing = 0, direct = 0;
   for (int i = 0; i < count; ++i) {
-    const Case c = randomCase(rng, atlas, large);
+    const Case c = randomCase(rng, atlas, kind);
     QImage expected = ground.copy(), actual = ground.copy();
     paint(expected, atlas, c, false);
     paint(actual, atlas, c, true);
@@ -124,14 +130,21 @@ int expectQtsPixels(std::mt19937& rng, int count, bool large) {
 TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
   std::mt19937 rng(7);
   // Most cells are the route's own (the rest: clipped or off the image).
-  EXPECT_GT(expectQtsPixels(rng, 4000, false), 3000) << "of 4000";
+  EXPECT_GT(expectQtsPixels(rng, 4000, Cells::turned), 3000) << "of 4000";
 }
 
 // Source-over cells 16 pixels or more across follow Qt's transform blitter instead: its own
 // corner order, trapezoids, row ends and texel walk, cut by the clip and the image's edges.
 TEST(TurnedCells, LargeSourceOverCellsMatchQtsTransformBlitter) {
   std::mt19937 rng(11);
-  EXPECT_GT(expectQtsPixels(rng, 3000, true), 2500) << "of 3000";
+  EXPECT_GT(expectQtsPixels(rng, 3000, Cells::large), 2500) << "of 3000";
+}
+
+// Level cells (smoke wisps) too: source-over through the scale blitter's steps, mirrored ones
+// from the far edge; additive ones as the engine's rectangle of transformed-texture spans.
+TEST(TurnedCells, LevelCellsMatchQtsScaleBlitterAndSpans) {
+  std::mt19937 rng(13);
+  EXPECT_GT(expectQtsPixels(rng, 3000, Cells::level), 2500) << "of 3000";
 }
 
 // The route must carry the draws it is for, or the comparisons above prove nothing: turned cells

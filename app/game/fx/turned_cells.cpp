@@ -176,6 +176,56 @@ void compose(std::uint32_t& d, std::uint32_t texel, std::uint32_t a, bool plus) 
   }
 }
 
+#if defined(__x86_64__)
+// Per 16-bit lane, v / 255 rounded as the engine's byte multiplications round it.
+__attribute__((target("avx2"))) inline __m256i div255(__m256i v) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// Each 16-bit lane takes its pixel's alpha lane (lanes 3 and 7 of each half).
+__attribute__((target("avx2"))) inline __m256i alphaLanes(__m256i v) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff);
+}
+
+// Half of eight pixels (two per 128-bit lane) composed in 16-bit lanes, as compose() does it.
+__attribute__((target("avx2"))) inline __m256i composeHalf(__m256i d, __m256i t, __m256i a,
+                                                           bool plus, bool opaque) {
+  const __m256i full = _mm256_set1_epi16(255);
+  if (plus) {
+    const __m256i sum = _mm256_min_epi16(_mm256_add_epi16(d, t), full);
+    if (opaque) return sum;
+    return div255(_mm256_add_epi16(_mm256_mullo_epi16(sum, a),
+                                   _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))));
+  }
+  const __m256i s = opaque ? t : div255(_mm256_mullo_epi16(t, a));
+  return _mm256_add_epi16(s, div255(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphaLanes(s)))));
+}
+
+// Eight pixels at a time; a clear texel leaves its pixel as it is here too. Exact for
+// premultiplied texels and pixels (no channel above its alpha), as the art and the scene are.
+__attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const std::uint32_t* texels,
+                                                    int n, std::uint32_t alpha, bool plus) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(short(alpha));
+  const bool opaque = alpha == 255;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+    if (_mm256_testz_si256(t, t)) continue;
+    auto* at = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i lo =
+        composeHalf(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), a, plus, opaque);
+    const __m256i hi =
+        composeHalf(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), a, plus, opaque);
+    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i)
+    if (texels[i] != 0) compose(out[i], texels[i], alpha, plus);
+}
+#endif
+
 // Pixels first..last of row y, the walk starting at (fx, fy) in 16.16 texels at pixel `first` and
 // stepping (fdx, fdy) per pixel; only lit samples are composed (a clear texel leaves the pixel as
 // it is under both compositions, at any constant alpha).
@@ -191,11 +241,13 @@ void blendRun(const Target& dest, const Texture& tex, int y, int first, int last
     const int sx = int(unsigned(fx) + unsigned(fdx) * unsigned(start));
     const int sy = int(unsigned(fy) + unsigned(fdy) * unsigned(start));
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (hasAvx2()) {
       fetchRowAvx2(tex, sx, sy, fdx, fdy, n, texels, lit);
-    else
+      composeRowAvx2(out + start, texels, n, tex.alpha, tex.plus);
+      continue;
+    }
 #endif
-      fetchRow(tex, sx, sy, fdx, fdy, n, texels, lit);
+    fetchRow(tex, sx, sy, fdx, fdy, n, texels, lit);
     for (int group = 0; group * 8 < n; ++group)
       for (unsigned bits = lit[group]; bits != 0; bits &= bits - 1) {
         const int k = group * 8 + std::countr_zero(bits);

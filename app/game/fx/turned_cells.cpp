@@ -519,9 +519,19 @@ void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
     const std::uint32_t* src = texels + qsizetype(srcY >> 16) * atlasW;
     std::uint32_t* out = dest.pixels + (y0 + row) * dest.stride + x0;
     std::uint32_t srcX = baseX;
-    for (int i = 0; i < width; ++i, srcX += std::uint32_t(ix)) {
-      const std::uint32_t texel = src[srcX >> 16];
-      if (texel != 0) compose(out[i], texel, alpha, false);
+    constexpr int kChunk = 64;
+    std::uint32_t texels[kChunk];
+    for (int start = 0; start < width; start += kChunk) {
+      const int n = std::min(kChunk, width - start);
+      for (int i = 0; i < n; ++i, srcX += std::uint32_t(ix)) texels[i] = src[srcX >> 16];
+#if defined(__x86_64__)
+      if (hasAvx2()) {
+        composeRowAvx2(out + start, texels, n, alpha, false);
+        continue;
+      }
+#endif
+      for (int i = 0; i < n; ++i)
+        if (texels[i] != 0) compose(out[start + i], texels[i], alpha, false);
     }
   }
 }

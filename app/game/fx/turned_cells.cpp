@@ -514,24 +514,24 @@ void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
   if (int(endY) >= atlasH) --height;
   const std::uint32_t endX = (baseX + std::uint32_t(ix * (width - 1))) >> 16;
   if (int(endX) >= atlasW) --width;
-  const auto* texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  const auto* atlasTexels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
   for (int row = 0; row < height; ++row, srcY += std::uint32_t(iy)) {
-    const std::uint32_t* src = texels + qsizetype(srcY >> 16) * atlasW;
+    const std::uint32_t* src = atlasTexels + qsizetype(srcY >> 16) * atlasW;
     std::uint32_t* out = dest.pixels + (y0 + row) * dest.stride + x0;
     std::uint32_t srcX = baseX;
     constexpr int kChunk = 64;
-    std::uint32_t texels[kChunk];
+    std::uint32_t samples[kChunk];
     for (int start = 0; start < width; start += kChunk) {
       const int n = std::min(kChunk, width - start);
-      for (int i = 0; i < n; ++i, srcX += std::uint32_t(ix)) texels[i] = src[srcX >> 16];
+      for (int i = 0; i < n; ++i, srcX += std::uint32_t(ix)) samples[i] = src[srcX >> 16];
 #if defined(__x86_64__)
       if (hasAvx2()) {
-        composeRowAvx2(out + start, texels, n, alpha, false);
+        composeRowAvx2(out + start, samples, n, alpha, false);
         continue;
       }
 #endif
       for (int i = 0; i < n; ++i)
-        if (texels[i] != 0) compose(out[start + i], texels[i], alpha, false);
+        if (samples[i] != 0) compose(out[start + i], samples[i], alpha, false);
     }
   }
 }

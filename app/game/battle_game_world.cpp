@@ -288,7 +288,9 @@ QCoro::Task<> BattleGame::onLoad() {
     auto seeds = loadThornSeedArt(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
     co_await std::move(seeds);
     if (!self || isRemoved()) co_return;
-    auto shards = loadTalonslateShards(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
+    static const std::vector<BattleLog> noLog;
+    auto shards = loadTalonslateShards(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get(),
+                                       setup_.result ? setup_.result->logs : noLog);
     co_await std::move(shards);
     if (!self || isRemoved()) co_return;
   }

@@ -176,9 +176,88 @@ void compose(std::uint32_t& d, std::uint32_t texel, std::uint32_t a, bool plus) 
   }
 }
 
-// One run of pixels of a row, sampled and composed as the engine's transformed-texture spans are;
-// only the pixels that can sample lit texels are visited, and only lit samples composed (a clear
-// texel leaves the pixel as it is under both compositions, at any constant alpha).
+#if defined(__x86_64__)
+// Per 16-bit lane, v / 255 rounded as the engine's byte multiplications round it.
+__attribute__((target("avx2"))) inline __m256i div255(__m256i v) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// Each 16-bit lane takes its pixel's alpha lane (lanes 3 and 7 of each half).
+__attribute__((target("avx2"))) inline __m256i alphaLanes(__m256i v) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff);
+}
+
+// Half of eight pixels (two per 128-bit lane) composed in 16-bit lanes, as compose() does it.
+__attribute__((target("avx2"))) inline __m256i composeHalf(__m256i d, __m256i t, __m256i a,
+                                                           bool plus, bool opaque) {
+  const __m256i full = _mm256_set1_epi16(255);
+  if (plus) {
+    const __m256i sum = _mm256_min_epi16(_mm256_add_epi16(d, t), full);
+    if (opaque) return sum;
+    return div255(_mm256_add_epi16(_mm256_mullo_epi16(sum, a),
+                                   _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))));
+  }
+  const __m256i s = opaque ? t : div255(_mm256_mullo_epi16(t, a));
+  return _mm256_add_epi16(s, div255(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphaLanes(s)))));
+}
+
+// Eight pixels at a time; a clear texel leaves its pixel as it is here too. Exact for
+// premultiplied texels and pixels (no channel above its alpha), as the art and the scene are.
+__attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const std::uint32_t* texels,
+                                                    int n, std::uint32_t alpha, bool plus) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(short(alpha));
+  const bool opaque = alpha == 255;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+    if (_mm256_testz_si256(t, t)) continue;
+    auto* at = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i lo =
+        composeHalf(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), a, plus, opaque);
+    const __m256i hi =
+        composeHalf(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), a, plus, opaque);
+    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i)
+    if (texels[i] != 0) compose(out[i], texels[i], alpha, plus);
+}
+#endif
+
+// Pixels first..last of row y, the walk starting at (fx, fy) in 16.16 texels at pixel `first` and
+// stepping (fdx, fdy) per pixel; only lit samples are composed (a clear texel leaves the pixel as
+// it is under both compositions, at any constant alpha).
+void blendRun(const Target& dest, const Texture& tex, int y, int first, int last, int fx, int fy,
+              int fdx, int fdy) {
+  std::uint32_t* out = dest.pixels + y * dest.stride + first;
+  constexpr int kChunk = 64;
+  std::uint32_t texels[kChunk];
+  std::uint8_t lit[kChunk / 8];
+  for (int start = 0; start <= last - first; start += kChunk) {
+    const int n = std::min(kChunk, last - first - start + 1);
+    // Later pixels start where the engine's stepping reaches them, not from their own centres.
+    const int sx = int(unsigned(fx) + unsigned(fdx) * unsigned(start));
+    const int sy = int(unsigned(fy) + unsigned(fdy) * unsigned(start));
+#if defined(__x86_64__)
+    if (hasAvx2()) {
+      fetchRowAvx2(tex, sx, sy, fdx, fdy, n, texels, lit);
+      composeRowAvx2(out + start, texels, n, tex.alpha, tex.plus);
+      continue;
+    }
+#endif
+    fetchRow(tex, sx, sy, fdx, fdy, n, texels, lit);
+    for (int group = 0; group * 8 < n; ++group)
+      for (unsigned bits = lit[group]; bits != 0; bits &= bits - 1) {
+        const int k = group * 8 + std::countr_zero(bits);
+        compose(out[start + k], texels[k], tex.alpha, tex.plus);
+      }
+  }
+}
+
+// One run of pixels of a row, sampled as the engine's transformed-texture spans are; only the
+// pixels that can sample lit texels are visited.
 void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
   if (y < tex.reach.top() || y > tex.reach.bottom()) return;
   const double cx = x + 0.5;
@@ -189,27 +268,9 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
   const int fy0 = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
   const int first = std::max(0, tex.reach.left() - x);
   const int last = std::min(length - 1, tex.reach.right() - x);
-  std::uint32_t* out = dest.pixels + y * dest.stride + x;
-  constexpr int kChunk = 64;
-  std::uint32_t texels[kChunk];
-  std::uint8_t lit[kChunk / 8];
-  for (int start = first; start <= last; start += kChunk) {
-    const int n = std::min(kChunk, last - start + 1);
-    // Later pixels start where the engine's stepping reaches them, not from their own centres.
-    const int fx = int(unsigned(fx0) + unsigned(fdx) * unsigned(start));
-    const int fy = int(unsigned(fy0) + unsigned(fdy) * unsigned(start));
-#if defined(__x86_64__)
-    if (hasAvx2())
-      fetchRowAvx2(tex, fx, fy, fdx, fdy, n, texels, lit);
-    else
-#endif
-      fetchRow(tex, fx, fy, fdx, fdy, n, texels, lit);
-    for (int group = 0; group * 8 < n; ++group)
-      for (unsigned bits = lit[group]; bits != 0; bits &= bits - 1) {
-        const int k = group * 8 + std::countr_zero(bits);
-        compose(out[start + k], texels[k], tex.alpha, tex.plus);
-      }
-  }
+  if (first > last) return;
+  blendRun(dest, tex, y, x + first, x + last, int(unsigned(fx0) + unsigned(fdx) * unsigned(first)),
+           int(unsigned(fy0) + unsigned(fdy) * unsigned(first)), fdx, fdy);
 }
 
 // The bounds of the cell's non-clear texels, kept per atlas image (its cache key changes with
@@ -317,6 +378,164 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
   segment(iBottom, leftIntersectBf, rightIntersectBf, bottomLeftSlopeFP, bottomRightSlopeFP);
 }
 
+// A corner of the drawn quad: its device point and its atlas point.
+struct Corner {
+  double x, y, u, v;
+};
+
+// The texel walk of the engine's transform blitter: 16.16 steps per device pixel and row, and the
+// sample of pixel (0, 0).
+struct Walk {
+  int dudx, dvdx, dudy, dvdy, u0, v0;
+};
+
+// The rows from topY to bottomY of the quad, between the edge from l0 to l1 and the edge from r0
+// to r1, as the engine's transform blitter fills them: each row's ends stepped in 16.16 from the
+// first row, each pixel's sample taken from one origin (clamped to the cell).
+void fillTrapezoid(const Target& dest, const Texture& tex, const Walk& walk, const Corner& l0,
+                   const Corner& l1, const Corner& r0, const Corner& r1, double topY,
+                   double bottomY, const QRect& clip) {
+  const std::int64_t fromY = std::max<std::int64_t>(qRound(topY), clip.top());
+  const std::int64_t toY = std::min<std::int64_t>(qRound(bottomY), clip.top() + clip.height());
+  if (fromY >= toY) return;
+  const double leftSlope = (l1.x - l0.x) / (l1.y - l0.y);
+  const double rightSlope = (r1.x - r0.x) / (r1.y - r0.y);
+  const std::int64_t stepLeft = std::int64_t(leftSlope * kFixedFactor);
+  const std::int64_t stepRight = std::int64_t(rightSlope * kFixedFactor);
+  std::int64_t left =
+      std::int64_t((l0.x + (0.5 + double(fromY) - l0.y) * leftSlope + 0.5) * kFixedFactor);
+  std::int64_t right =
+      std::int64_t((r0.x + (0.5 + double(fromY) - r0.y) * rightSlope + 0.5) * kFixedFactor);
+  for (std::int64_t y = fromY; y < toY; ++y, left += stepLeft, right += stepRight) {
+    if (y < tex.reach.top() || y > tex.reach.bottom()) continue;
+    const std::int64_t first = std::max<std::int64_t>(
+        {left >> 16, std::int64_t(clip.left()), std::int64_t(tex.reach.left())});
+    const std::int64_t last =
+        std::min<std::int64_t>({(right >> 16) - 1, std::int64_t(clip.left()) + clip.width() - 1,
+                                std::int64_t(tex.reach.right())});
+    if (first > last) continue;
+    const std::int64_t u = first * walk.dudx + y * walk.dudy + walk.u0;
+    const std::int64_t v = first * walk.dvdx + y * walk.dvdy + walk.v0;
+    blendRun(dest, tex, int(y), int(first), int(last), int(u), int(v), walk.dudx, walk.dvdx);
+  }
+}
+
+// The cell drawn as the engine's transform blitter draws a nearest-sampled, source-over image 16
+// pixels or more across: the quad's corners from the topmost on, split into three trapezoids.
+void fillTransformedQuad(const Target& dest, const Texture& tex, const QTransform& device,
+                         const QRect& source, const QRect& clip) {
+  const double w = source.width(), h = source.height();
+  const double left = source.x(), top = source.y();
+  const double right = left + w, bottom = top + h;
+  const QPointF points[4] = {device.map(QPointF(0, 0)), device.map(QPointF(w, 0)),
+                             device.map(QPointF(w, h)), device.map(QPointF(0, h))};
+  const Corner corners[4] = {{points[0].x(), points[0].y(), left, top},
+                             {points[1].x(), points[1].y(), right, top},
+                             {points[2].x(), points[2].y(), right, bottom},
+                             {points[3].x(), points[3].y(), left, bottom}};
+  int topmost = 0;
+  for (int i = 1; i < 4; ++i)
+    if (corners[i].y < corners[topmost].y) topmost = i;
+  Corner c[4];
+  for (int i = 0; i < 4; ++i) c[i] = corners[(topmost + i) % 4];
+  // Corner 1 goes left of corner 3.
+  if ((c[1].x - c[0].x) * (c[3].y - c[0].y) - (c[3].x - c[0].x) * (c[1].y - c[0].y) > 0)
+    std::swap(c[1], c[3]);
+  const Corner a{c[1].x - c[0].x, c[1].y - c[0].y, c[1].u - c[0].u, c[1].v - c[0].v};
+  const Corner b{c[2].x - c[0].x, c[2].y - c[0].y, c[2].u - c[0].u, c[2].v - c[0].v};
+  const double det = a.x * b.y - a.y * b.x;
+  if (det == 0) return;
+  const double inv = 1.0 / det;
+  const double m11 = (a.u * b.y - a.y * b.u) * inv;
+  const double m12 = (a.x * b.u - a.u * b.x) * inv;
+  const double m21 = (a.v * b.y - a.y * b.v) * inv;
+  const double m22 = (a.x * b.v - a.v * b.x) * inv;
+  const double mdx = c[0].u - m11 * c[0].x - m12 * c[0].y;
+  const double mdy = c[0].v - m21 * c[0].x - m22 * c[0].y;
+  const Walk walk{int(m11 * kFixedFactor),
+                  int(m21 * kFixedFactor),
+                  int(m12 * kFixedFactor),
+                  int(m22 * kFixedFactor),
+                  int(std::ceil((0.5 * m11 + 0.5 * m12 + mdx) * kFixedFactor)) - 1,
+                  int(std::ceil((0.5 * m21 + 0.5 * m22 + mdy) * kFixedFactor)) - 1};
+  if (c[1].y < c[3].y) {
+    fillTrapezoid(dest, tex, walk, c[0], c[1], c[0], c[3], c[0].y, c[1].y, clip);
+    fillTrapezoid(dest, tex, walk, c[1], c[2], c[0], c[3], c[1].y, c[3].y, clip);
+    fillTrapezoid(dest, tex, walk, c[1], c[2], c[3], c[2], c[3].y, c[2].y, clip);
+  } else {
+    fillTrapezoid(dest, tex, walk, c[0], c[1], c[0], c[3], c[0].y, c[3].y, clip);
+    fillTrapezoid(dest, tex, walk, c[0], c[1], c[3], c[2], c[3].y, c[1].y, clip);
+    fillTrapezoid(dest, tex, walk, c[1], c[2], c[3], c[2], c[1].y, c[2].y, clip);
+  }
+}
+
+// The cell drawn as the engine's scale blitter draws a nearest-sampled, source-over, level image:
+// the mapped rectangle rounded to pixels, each row and column stepped in 16.16 texels from its
+// first pixel's sample (mirrored from the far edge), the last row and column dropped where their
+// samples would leave the atlas. Samples are not held to the cell.
+void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
+               const QTransform& device, const QRect& source, const QRect& clip) {
+  const QRectF cell(source);
+  // Not normalised: a mirror gives a negative width.
+  const QPointF topLeft = device.map(QPointF(0, 0));
+  const QPointF bottomRight = device.map(QPointF(source.width(), source.height()));
+  const QRectF to(topLeft, bottomRight);
+  const double sx = cell.width() / to.width();
+  const double sy = cell.height() / to.height();
+  const int ix = int(kFixedFactor * sx);
+  const int iy = int(kFixedFactor * sy);
+  const QRect rows = to.normalized().toRect() & clip;
+  if (rows.isEmpty()) return;
+  const int x0 = rows.left(), y0 = rows.top();
+  int width = rows.width(), height = rows.height();
+  std::uint32_t baseX, srcY;
+  if (sx < 0)
+    baseX = std::uint32_t(cell.right() * kFixedFactor) +
+            std::uint32_t(int(std::floor((x0 + 0.5 - to.right()) * sx * kFixedFactor)) + 1);
+  else
+    baseX = std::uint32_t(cell.left() * kFixedFactor) +
+            std::uint32_t(int(std::ceil((x0 + 0.5 - to.left()) * sx * kFixedFactor)) - 1);
+  if (sy < 0)
+    srcY = std::uint32_t(cell.bottom() * kFixedFactor) +
+           std::uint32_t(int(std::floor((y0 + 0.5 - to.bottom()) * sy * kFixedFactor)) + 1);
+  else
+    srcY = std::uint32_t(cell.top() * kFixedFactor) +
+           std::uint32_t(int(std::ceil((y0 + 0.5 - to.top()) * sy * kFixedFactor)) - 1);
+  const int atlasW = int(atlas.bytesPerLine() / 4), atlasH = atlas.height();
+  if (int(srcY >> 16) >= atlasH && iy < 0) {
+    srcY += std::uint32_t(iy);
+    --height;
+  }
+  if (int(baseX >> 16) >= atlasW && ix < 0) {
+    baseX += std::uint32_t(ix);
+    --width;
+  }
+  const std::uint32_t endY = (srcY + std::uint32_t(iy * (height - 1))) >> 16;
+  if (int(endY) >= atlasH) --height;
+  const std::uint32_t endX = (baseX + std::uint32_t(ix * (width - 1))) >> 16;
+  if (int(endX) >= atlasW) --width;
+  const auto* atlasTexels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  for (int row = 0; row < height; ++row, srcY += std::uint32_t(iy)) {
+    const std::uint32_t* src = atlasTexels + qsizetype(srcY >> 16) * atlasW;
+    std::uint32_t* out = dest.pixels + (y0 + row) * dest.stride + x0;
+    std::uint32_t srcX = baseX;
+    constexpr int kChunk = 64;
+    std::uint32_t samples[kChunk];
+    for (int start = 0; start < width; start += kChunk) {
+      const int n = std::min(kChunk, width - start);
+      for (int i = 0; i < n; ++i, srcX += std::uint32_t(ix)) samples[i] = src[srcX >> 16];
+#if defined(__x86_64__)
+      if (hasAvx2()) {
+        composeRowAvx2(out + start, samples, n, alpha, false);
+        continue;
+      }
+#endif
+      for (int i = 0; i < n; ++i)
+        if (samples[i] != 0) compose(out[start + i], samples[i], alpha, false);
+    }
+  }
+}
+
 }  // namespace
 
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
@@ -329,9 +548,12 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
       atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
     return false;
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
-  // Only turns that are not quarter turns: Qt fills those another way.
-  if (device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
-      !noShear(device))
+  // Scaled (or mirrored) and level, or turned by an angle that is not a quarter turn: Qt draws
+  // quarter turns and plain shifts other ways, and one texel as a colour fill.
+  const bool level = device.type() == QTransform::TxScale;
+  if (level ? source.width() == 1 && source.height() == 1
+            : device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
+                  !noShear(device))
     return false;
   QRect clip = dest->rect();
   if (painter.hasClipping()) {
@@ -342,13 +564,86 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   if (clip.isEmpty()) return true;
 
   const double w = source.width(), h = source.height();
+  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
+  Texture tex{};
+  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  tex.stride = atlas.bytesPerLine() / 4;
+  tex.cell = source;
+  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
+  tex.plus = mode == BlendMode::Plus;
+  const QRect lit = litBounds(atlas, source);
+  // The device pixels that can sample the lit texels: their box on the device, with `spare`
+  // pixels for the samples' rounding and the clamping of the edge pixels' samples to the cell.
+  auto reachOfLit = [&](int spare) {
+    const QRectF box = device.mapRect(QRectF(lit.translated(-source.topLeft())));
+    return QRect(QPoint(int(std::floor(box.left())) - spare, int(std::floor(box.top())) - spare),
+                 QPoint(int(std::ceil(box.right())) + spare, int(std::ceil(box.bottom())) + spare));
+  };
+  const int clampSpare = 2 + int(std::ceil(2 * std::sqrt(std::abs(device.determinant()))));
+  const auto* out = dest;
+  auto pixels = [out] {
+    // constBits: the painter writes into this very buffer; bits() could detach it.
+    return Target{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(out->constBits())),
+                  out->bytesPerLine() / 4};
+  };
+  // The engine's transformed-texture spans: the inverse of the cell's mapping, nudged as the
+  // engine nudges it; false where the engine would not take its fixed-point fetch.
+  auto inverseMapping = [&] {
+    QTransform copy = device;
+    copy.translate(-source.x(), -source.y());
+    QTransform nudge;
+    nudge.translate(1.0 / 65536, 1.0 / 65536);
+    bool invertible = false;
+    const QTransform inv = (nudge * copy).inverted(&invertible);
+    if (!invertible) return false;
+    tex.m11 = inv.m11();
+    tex.m12 = inv.m12();
+    tex.m21 = inv.m21();
+    tex.m22 = inv.m22();
+    tex.dx = inv.dx();
+    tex.dy = inv.dy();
+    const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
+    const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
+    return f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
+           std::abs(tex.dy) < 1e4;
+  };
+
+  // Source-over draws are Qt's scale blitter's when level, its transform blitter's when turned
+  // and 16 pixels or more across, within their fixed-point range.
+  const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
+  if (mode == BlendMode::SrcOver && (level || (bounds.width() >= 16 && bounds.height() >= 16))) {
+    constexpr double kRange = 0x7fff;
+    if (w > kRange || h > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||
+        bounds.right() > kRange || bounds.bottom() > kRange || device.m11() >= 512 ||
+        device.m22() >= 512)
+      return false;
+    if (lit.isEmpty() || tex.alpha == 0) return true;
+    DeferredBlits::flush();
+    if (level) {
+      scaleBlit(pixels(), atlas, tex.alpha, device, source, clip);
+    } else {
+      tex.reach = reachOfLit(clampSpare);
+      fillTransformedQuad(pixels(), tex, device, source, clip);
+    }
+    return true;
+  }
+  // Additive level draws fill the rounded bounds with the transformed-texture spans.
+  if (level) {
+    if (lit.isEmpty() || tex.alpha == 0) return true;
+    if (!inverseMapping()) return false;
+    tex.reach = reachOfLit(clampSpare);
+    const QRect fill = QRect(QPoint(qRound(bounds.x()), qRound(bounds.y())),
+                             QPoint(qRound(bounds.right()) - 1, qRound(bounds.bottom()) - 1)) &
+                       clip;
+    if (fill.isEmpty()) return true;
+    DeferredBlits::flush();
+    const Target to = pixels();
+    for (int y = fill.top(); y <= fill.bottom(); ++y)
+      blendSpan(to, tex, fill.left(), y, fill.width());
+    return true;
+  }
   const QPointF a = device.map(QPointF(0, h * 0.5));
   const QPointF b = device.map(QPointF(w, h * 0.5));
-  // Source-over draws 16 pixels or more across go through Qt's transform blitter instead.
-  if (mode == BlendMode::SrcOver) {
-    const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
-    if (bounds.width() >= 16 && bounds.height() >= 16) return false;
-  }
   const double width = h / w;
   if (a == b || !(width > 0.0)) return true;
   // A line reaching past the clip is cut first, with its own rounding: left to Qt.
@@ -358,46 +653,14 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   if (!reach.contains(a) || !reach.contains(b)) return false;
   if (same26Dot6(a.y(), b.y()) || same26Dot6(a.x(), b.x())) return false;
 
-  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
-  Texture tex{};
-  const QRect lit = litBounds(atlas, source);
   if (lit.isEmpty()) return true;
-  // The lit texels' box on the device, with two pixels to spare for the fixed-point stepping's
-  // drift (a few thousandths of a texel).
-  const QRectF litBox = device.mapRect(QRectF(lit.translated(-source.topLeft())));
-  tex.reach =
-      QRect(QPoint(int(std::floor(litBox.left())) - 2, int(std::floor(litBox.top())) - 2),
-            QPoint(int(std::ceil(litBox.right())) + 2, int(std::ceil(litBox.bottom())) + 2));
-  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
-  tex.stride = atlas.bytesPerLine() / 4;
-  tex.cell = source;
-  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
-  tex.plus = mode == BlendMode::Plus;
+  // Two pixels to spare for the fixed-point stepping's drift (a few thousandths of a texel).
+  tex.reach = reachOfLit(2);
   if (tex.alpha == 0) return true;
-  QTransform copy = device;
-  copy.translate(-source.x(), -source.y());
-  QTransform nudge;
-  nudge.translate(1.0 / 65536, 1.0 / 65536);
-  bool invertible = false;
-  const QTransform inv = (nudge * copy).inverted(&invertible);
-  if (!invertible) return false;
-  tex.m11 = inv.m11();
-  tex.m12 = inv.m12();
-  tex.m21 = inv.m21();
-  tex.m22 = inv.m22();
-  tex.dx = inv.dx();
-  tex.dy = inv.dy();
-  const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
-  const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
-  if (!(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
-        std::abs(tex.dy) < 1e4))
-    return false;
+  if (!inverseMapping()) return false;
   // Sprite draws held back for this painter go first, as they were drawn first.
   DeferredBlits::flush();
-  // constBits: the painter writes into this very buffer; bits() could detach it.
-  const Target out{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(dest->constBits())),
-                   dest->bytesPerLine() / 4};
-  fillTurnedLine(out, tex, a, b, width, clip);
+  fillTurnedLine(pixels(), tex, a, b, width, clip);
   return true;
 }
 

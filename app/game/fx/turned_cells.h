@@ -1,10 +1,12 @@
 #pragma once
-// Turned sprite cells (motes, glyphs) drawn straight into a raster painter's image. Qt fills a
-// turned, nearest-sampled drawImage that is additive, or source-over and under 16 pixels across,
-// as a thick line; this route takes the same fixed-point steps (the line's four corners on the
-// 26.6 grid, its rows' edges, the texture's stepping and the composition's rounding), so the
-// pixels are Qt's, without its per-draw set-up and visiting only the pixels whose samples can land
-// on the cell's lit texels (mote art is mostly clear).
+// Turned sprite cells (motes, glyphs) and level scaled ones (smoke wisps) drawn straight into a
+// raster painter's image. Qt fills a turned, nearest-sampled drawImage that is additive, or
+// source-over and under 16 pixels across, as a thick line; a larger source-over one with its
+// transform blitter (three trapezoids, one texel walk); a level source-over one with its scale
+// blitter and a level additive one as a rectangle of texture spans. This route takes the same
+// fixed-point steps (the corners, the rows' edges, the texture's stepping and the composition's
+// rounding), so the pixels are Qt's, without its per-draw set-up and visiting only the pixels whose
+// samples can land on the cell's lit texels (mote art is mostly clear).
 
 #include <span>
 
@@ -19,9 +21,9 @@ class QTransform;
 namespace grivvet::fx {
 
 // As drawSprites(): in order, each cell through the direct route where it gives Qt's pixels
-// (a white cell, source-over or Plus, turned by an angle that is not a multiple of 90 degrees,
-// inside the painter's rectangle clip, on an ARGB32_Premultiplied image), the others through
-// drawSprites().
+// (a white cell, source-over or Plus, scaled level or turned by an angle that is not a multiple
+// of 90 degrees, under the painter's rectangle clip, on an ARGB32_Premultiplied image), the others
+// through drawSprites().
 void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
                      BlendMode mode = BlendMode::SrcOver, double opacity = 1.0);
 

@@ -28,6 +28,8 @@
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/piece_particle.h"
+#include "simulation/battle_log.h"
+#include "simulation/fighter.h"
 #include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 #include "utils/json_text.h"
@@ -251,11 +253,19 @@ std::optional<QSizeF> talonslateRockCell() {
   return sheet->sprite(0).sourceSize();
 }
 
-QCoro::Task<> loadTalonslateShards(Component&, const Fighter* a, const Fighter* b) {
+QCoro::Task<> loadTalonslateShards(Component&, const Fighter* a, const Fighter* b,
+                                   const std::vector<BattleLog>& log) {
   if (shardSlot()) co_return;
-  if (!fighterHasAbility(a, "brick") && !fighterHasAbility(a, "earth_shatter") &&
-      !fighterHasAbility(b, "brick") && !fighterHasAbility(b, "earth_shatter"))
-    co_return;
+  auto talonslate = [](const std::string& id) { return id == "brick" || id == "earth_shatter"; };
+  bool wanted = false;
+  for (const Fighter* f : {a, b})
+    if (f)
+      for (const auto& action : f->actions()) wanted = wanted || (action && talonslate(action->id));
+  for (const BattleLog& entry : log)
+    if (!wanted)
+      if (const auto action = BattleAction::findByName(entry.actionName))
+        wanted = talonslate(action->id);
+  if (!wanted) co_return;
   try {
     const QImage image = ImageCache::shared().loadNow(QStringLiteral("fx/talonslate_shards.png"));
     const auto text =
@@ -268,6 +278,9 @@ QCoro::Task<> loadTalonslateShards(Component&, const Fighter* a, const Fighter* 
         fx::registerFxSheet(QStringLiteral("talonslate_rock"),
                             std::make_shared<SpriteSheet>(rock, rock.height()));
     }
+    // The rock breaks into pieces of its own art.
+    if (const auto rock = fx::fxSheet(QStringLiteral("talonslate_rock")); rock && rock->count() > 0)
+      (void)fx::sparkArtOf(rock->sprite(0).image());
     const QSizeF cell = talonslateRockCell().value_or(QSizeF(157, 157));
     setTalonslateShards(TalonslateShards::fromJson(image, parseJson(text->toStdString()), cell));
     (void)fx::sparkArtOf(image);

@@ -25,7 +25,8 @@
 
 namespace grivvet {
 class Fighter;
-}
+struct BattleLog;
+}  // namespace grivvet
 namespace grivvet::fx {
 class PieceParticle;
 }
@@ -90,7 +91,11 @@ struct TalonslateShards {
 const TalonslateShards* talonslateShards();
 void resetTalonslateShards();
 void setTalonslateShards(TalonslateShards shards);
-QCoro::Task<> loadTalonslateShards(Component& scene, const Fighter* a, const Fighter* b);
+// The shards' art, and the spark pieces of the shards and the rock measured (else the first
+// conjure measures them mid-frame), when either fighter holds "brick" or "earth_shatter" or the
+// decided battle's log plays one (`log` is read before the first suspension).
+QCoro::Task<> loadTalonslateShards(Component& scene, const Fighter* a, const Fighter* b,
+                                   const std::vector<BattleLog>& log = {});
 // The cell of the "talonslate_rock" sheet, when it is registered.
 std::optional<QSizeF> talonslateRockCell();
 

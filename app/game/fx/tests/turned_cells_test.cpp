@@ -38,17 +38,27 @@ struct Case {
   bool clipped;
 };
 
-Case randomCase(std::mt19937& rng, const QImage& atlas) {
+enum class Cells { turned, large, level };
+
+// `large`: turned source-over cells 16 pixels or more across (Qt's transform blitter); `level`:
+// scaled cells that are not turned (its scale blitter, or a rectangle of transformed-texture spans
+// when additive). Both reach past the image's edges at times.
+Case randomCase(std::mt19937& rng, const QImage& atlas, Cells kind) {
+  const bool large = kind != Cells::turned;
   std::uniform_real_distribution<double> unit(0, 1);
   Case c;
-  const int w = 1 + int(rng() % 30), h = 1 + int(rng() % 30);
+  const int w = large ? 12 + int(rng() % 30) : 1 + int(rng() % 30);
+  const int h = large ? 12 + int(rng() % 30) : 1 + int(rng() % 30);
   const int x = int(rng() % (atlas.width() - w + 1)), y = int(rng() % (atlas.height() - h + 1));
-  const double scale = 0.4 + 1.6 * unit(rng), angle = 6.283 * unit(rng);
+  const double scale = kind == Cells::large   ? 1.4 + 1.6 * unit(rng)
+                       : kind == Cells::level ? 0.3 + 2.2 * unit(rng)
+                                              : 0.4 + 1.6 * unit(rng);
+  const double angle = kind == Cells::level ? 0 : 6.283 * unit(rng);
   c.cell.source = QRect(x, y, w, h);
   c.cell.scos = float(std::cos(angle) * scale);
   c.cell.ssin = float(std::sin(angle) * scale);
-  c.cell.tx = float(20 + 70 * unit(rng));
-  c.cell.ty = float(20 + 60 * unit(rng));
+  c.cell.tx = float(large ? -30 + 170 * unit(rng) : 20 + 70 * unit(rng));
+  c.cell.ty = float(large ? -30 + 160 * unit(rng) : 20 + 60 * unit(rng));
   const int alphas[] = {255, 61, 128, 1, int(rng() % 256)};
   c.cell.color = qRgba(255, 255, 255, alphas[rng() % 5]);
   // A scene's camera: a plain shift, a zoom, a mirror.
@@ -57,7 +67,7 @@ Case randomCase(std::mt19937& rng, const QImage& atlas) {
            : camera == 1 ? QTransform::fromScale(1.3, 1.3).translate(-4.25, 2.5)
                          : QTransform(-1, 0, 0, 1, 100.5, 0);
   c.opacity = rng() % 2 ? 1.0 : 0.5 + 0.5 * unit(rng);
-  c.mode = rng() % 2 ? BlendMode::Plus : BlendMode::SrcOver;
+  c.mode = kind != Cells::large && rng() % 2 ? BlendMode::Plus : BlendMode::SrcOver;
   c.clipped = rng() % 8 == 0;
   return c;
 }
@@ -87,9 +97,9 @@ bool tookDirectRoute(const QImage& atlas, const Case& c) {
 // Every pixel equal to Qt's over thousands of cells: sizes from one texel to past Qt's 16-pixel
 // switch, dense and sparse cells, every angle, translucent and clear texels over a noisy ground,
 // constant opacities, additive and source-over, mirrored and zoomed cameras, clipped and not; cells
-// the route cannot match fall back to the painter, so they are equal too.
-TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
-  std::mt19937 rng(7);
+// the route cannot match fall back to the painter, so they are equal too. Draws `count` random
+// cells both ways and returns how many took the direct route.
+int expectQtsPixels(std::mt19937& rng, int count, Cells kind) {
   // The right half is sparse, as mote art is: a few lit texels in mostly clear cells.
   QImage atlas = noise(128, 64, rng);
   for (int y = 0; y < atlas.height(); ++y)
@@ -97,8 +107,8 @@ TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
       if (rng() % 100 < 96) atlas.setPixel(x, y, 0);
   const QImage ground = noise(110, 100, rng);
   int differing = 0, direct = 0;
-  for (int i = 0; i < 4000; ++i) {
-    const Case c = randomCase(rng, atlas);
+  for (int i = 0; i < count; ++i) {
+    const Case c = randomCase(rng, atlas, kind);
     QImage expected = ground.copy(), actual = ground.copy();
     paint(expected, atlas, c, false);
     paint(actual, atlas, c, true);
@@ -114,12 +124,31 @@ TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
     }
   }
   EXPECT_EQ(differing, 0);
-  // Most cells are the route's own (the rest: large source-over, clipped or off the image).
-  EXPECT_GT(direct, 2000) << "of 4000";
+  return direct;
 }
 
-// The route must carry the draws it is for, or the comparison above proves nothing: small turned
-// cells, and additive ones of any size.
+TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
+  std::mt19937 rng(7);
+  // Most cells are the route's own (the rest: clipped or off the image).
+  EXPECT_GT(expectQtsPixels(rng, 4000, Cells::turned), 3000) << "of 4000";
+}
+
+// Source-over cells 16 pixels or more across follow Qt's transform blitter instead: its own
+// corner order, trapezoids, row ends and texel walk, cut by the clip and the image's edges.
+TEST(TurnedCells, LargeSourceOverCellsMatchQtsTransformBlitter) {
+  std::mt19937 rng(11);
+  EXPECT_GT(expectQtsPixels(rng, 3000, Cells::large), 2500) << "of 3000";
+}
+
+// Level cells (smoke wisps) too: source-over through the scale blitter's steps, mirrored ones
+// from the far edge; additive ones as the engine's rectangle of transformed-texture spans.
+TEST(TurnedCells, LevelCellsMatchQtsScaleBlitterAndSpans) {
+  std::mt19937 rng(13);
+  EXPECT_GT(expectQtsPixels(rng, 3000, Cells::level), 2500) << "of 3000";
+}
+
+// The route must carry the draws it is for, or the comparisons above prove nothing: turned cells
+// of any size, source-over and additive.
 TEST(TurnedCells, DrawsSmallAndAdditiveTurnedCellsItself) {
   QImage target(64, 64, QImage::Format_ARGB32_Premultiplied);
   target.fill(Qt::transparent);
@@ -129,8 +158,8 @@ TEST(TurnedCells, DrawsSmallAndAdditiveTurnedCellsItself) {
   const QTransform turned = QTransform().translate(30, 30).rotate(33);
   EXPECT_TRUE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), turned, 1, BlendMode::SrcOver));
   EXPECT_TRUE(blitTurnedCell(p, atlas, QRect(0, 0, 30, 30), turned, 0.5, BlendMode::Plus));
-  // Larger source-over draws are Qt's transform blitter's; level ones are not turned.
-  EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 30, 30), turned, 1, BlendMode::SrcOver));
+  // Larger source-over draws take Qt's transform blitter's steps; level ones are not turned.
+  EXPECT_TRUE(blitTurnedCell(p, atlas, QRect(0, 0, 30, 30), turned, 1, BlendMode::SrcOver));
   EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), QTransform::fromTranslate(3, 3), 1,
                               BlendMode::SrcOver));
   EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), turned, 1, BlendMode::Screen));

@@ -2,16 +2,21 @@
 // camera tour; the thorn seed bits; the talonslate rock and shards.
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
+#include "fx/fire_spark_sprites.h"
+#include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/piece_particle.h"
 #include "fx/tests/fx_test_support.h"
+#include "simulation/battle_log.h"
+#include "simulation/fighter.h"
 
 namespace grivvet::game {
 namespace {
@@ -462,6 +467,41 @@ TEST(Talonslate, RockRisesHoversAndSortsAgainstItsTarget) {
   EXPECT_EQ(rock->priority(), 21);
   for (int i = 0; i < 23; ++i) game.tick(1.0 / 60);
   EXPECT_EQ(rock->priority(), 19);
+}
+
+// The first conjure measured the rock's spark pieces mid-frame: the loader measures them, for a
+// fighter holding the ability and for a decided battle whose log plays it, and loads nothing for
+// a battle without it.
+TEST(Talonslate, LoaderMeasuresTheRocksPiecesBeforeTheFirstConjure) {
+  const ActionPtr brick = BattleAction::getById("brick");
+  ASSERT_TRUE(brick);
+  const auto registered = fx::fxSheet(QStringLiteral("talonslate_rock"));
+  struct Row {
+    const char* name;
+    bool held, logged, measured;
+  };
+  for (const Row& row : {Row{"held", true, false, true}, Row{"logged", false, true, true},
+                         Row{"neither", false, false, false}}) {
+    SCOPED_TRACE(row.name);
+    resetTalonslateShards();
+    // A rock sheet of its own per row, so that no row finds another's pieces measured.
+    QImage rock(64, 32, QImage::Format_ARGB32_Premultiplied);
+    rock.fill(qRgba(90, 80, 70, 255));
+    fx::registerFxSheet(QStringLiteral("talonslate_rock"),
+                        std::make_shared<SpriteSheet>(rock, rock.height()));
+    const QImage rockCell = fx::fxSheet(QStringLiteral("talonslate_rock"))->sprite(0).image();
+    std::vector<EntrySlot> slots;
+    if (row.held) slots.push_back(EntrySlot{SlotType::loop, 0, {}, brick});
+    const Fighter holder(Fighter::Init{.id = "left", .slots = std::move(slots)});
+    std::vector<BattleLog> log(1);
+    log[0].actionName = row.logged ? brick->name : "Quick Slash";
+    fxtest::FakeHostGame game;
+    QCoro::waitFor(loadTalonslateShards(game, &holder, nullptr, log));
+    EXPECT_EQ(fx::sparkArtMeasured(rockCell), row.measured);
+    EXPECT_EQ(talonslateShards() != nullptr, row.measured);
+  }
+  resetTalonslateShards();
+  fx::registerFxSheet(QStringLiteral("talonslate_rock"), registered);
 }
 
 TEST(Talonslate, WithoutShardsTheRockFadesWhereItLanded) {

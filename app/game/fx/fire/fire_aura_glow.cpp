@@ -100,10 +100,11 @@ std::vector<KeptAuraBuffers>& keptAuraBuffers() {
   return *kept;
 }
 
-// The plans kept, the latest used last. An animation cycles through a handful of masks, and each
-// plan costs some millions of instructions to make; a few dozen masks' plans stay.
-constexpr std::size_t kKeptPlanBytes = std::size_t(24) << 20;
-constexpr std::size_t kKeptPlanCount = 48;
+// The plans kept (within FireAuraGlow::kKeptPlanCount and kKeptPlanBytes). Each costs some millions
+// of instructions to make, and a battle's auras show a hundred or more masks over and over, more
+// than the bound holds: the masks asked for most keep theirs (most recently used would lose every
+// plan to a cycle longer than the bound). Masks remembered with their use counts, plan or not.
+constexpr std::size_t kPlanHistory = 1024;
 
 // Clears the rows y0..y1, columns x0..x1 of a buffer laid out w wide.
 template <typename T>
@@ -157,8 +158,9 @@ namespace {
 // stays: a new mask never finds an older mask's plan.
 struct KeptPlan {
   std::weak_ptr<const fx::GlowMask> mask;
-  std::shared_ptr<const void> plan;
+  std::shared_ptr<const void> plan;  // null for a mask only remembered
   std::size_t bytes = 0;
+  long uses = 0;
 };
 
 // Never destroyed, as the kept buffers.
@@ -170,33 +172,61 @@ std::vector<KeptPlan>& keptPlanList() {
 }  // namespace
 
 std::size_t FireAuraGlow::keptPlans() {
-  return keptPlanList().size();
+  const auto& kept = keptPlanList();
+  return std::size_t(
+      std::count_if(kept.begin(), kept.end(), [](const KeptPlan& k) { return bool(k.plan); }));
 }
 
 std::size_t FireAuraGlow::keptPlanBytes() {
   std::size_t total = 0;
-  for (const KeptPlan& k : keptPlanList()) total += k.bytes;
+  for (const KeptPlan& k : keptPlanList()) total += k.plan ? k.bytes : 0;
   return total;
 }
 
 std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     const std::shared_ptr<const fx::GlowMask>& mask) {
   auto& kept = keptPlanList();
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (it->mask.owner_before(mask) || mask.owner_before(it->mask) || it->mask.expired()) continue;
-    auto plan = std::static_pointer_cast<const Plan>(it->plan);
-    std::rotate(it, it + 1, kept.end());
-    return plan;
+  auto same = [&](const KeptPlan& k) {
+    return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();
+  };
+  auto entry = std::find_if(kept.begin(), kept.end(), same);
+  if (entry != kept.end()) {
+    ++entry->uses;
+    if (entry->plan) return std::static_pointer_cast<const Plan>(entry->plan);
   }
   std::shared_ptr<const Plan> plan = buildPlan(*mask);
   std::erase_if(kept, [](const KeptPlan& k) { return k.mask.expired(); });
-  kept.push_back({mask, plan, plan->bytes()});
-  std::size_t total = 0;
-  for (const KeptPlan& k : kept) total += k.bytes;
-  while (kept.size() > 1 && (kept.size() > kKeptPlanCount || total > kKeptPlanBytes)) {
-    total -= kept.front().bytes;
-    kept.erase(kept.begin());
+  entry = std::find_if(kept.begin(), kept.end(), same);
+  if (entry == kept.end()) {
+    if (kept.size() >= kPlanHistory) {
+      // The oldest remembered mask without a plan makes room.
+      const auto old =
+          std::find_if(kept.begin(), kept.end(), [](const KeptPlan& k) { return !k.plan; });
+      if (old != kept.end()) kept.erase(old);
+    }
+    kept.push_back({mask, nullptr, 0, 1});
+    entry = std::prev(kept.end());
   }
+  // Room for the plan: within both bounds, or by taking the place of the least used plan when
+  // that one was asked for less.
+  const std::size_t bytes = plan->bytes();
+  std::size_t count = 0, total = 0;
+  for (const KeptPlan& k : kept)
+    if (k.plan) {
+      ++count;
+      total += k.bytes;
+    }
+  while (count > 0 && (count + 1 > kKeptPlanCount || total + bytes > kKeptPlanBytes)) {
+    KeptPlan* least = nullptr;
+    for (KeptPlan& k : kept)
+      if (k.plan && (!least || k.uses < least->uses)) least = &k;
+    if (!least || least->uses >= entry->uses) return plan;
+    least->plan.reset();
+    total -= least->bytes;
+    --count;
+  }
+  entry->plan = plan;
+  entry->bytes = bytes;
   return plan;
 }
 

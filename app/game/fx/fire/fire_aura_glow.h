@@ -43,7 +43,9 @@ class FireAuraGlow : public Component {
       : FireAuraGlow(body, duration, Options{}) {}
   // Hands its frames, cleared, to the next aura of the same grid.
   ~FireAuraGlow() override;
-  // How many masks' plans are kept, and their bytes (tests of the bound).
+  // How many masks' plans are kept, and their bytes, and the bounds of both.
+  static constexpr std::size_t kKeptPlanCount = 64;
+  static constexpr std::size_t kKeptPlanBytes = std::size_t(40) << 20;
   static std::size_t keptPlans();
   static std::size_t keptPlanBytes();
 

@@ -309,7 +309,7 @@ namespace {
 // of bodies must not grow the memory without end, and an aura whose mask is new gets its own.
 TEST(FireAuraGlow, KeptPlansStayWithinTheirBound) {
   std::vector<std::shared_ptr<const fx::GlowMask>> alive;
-  for (int k = 0; k < 60; ++k) {
+  for (int k = 0; k < int(FireAuraGlow::kKeptPlanCount) + 12; ++k) {
     Scene s(60, {}, 32);
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -329,8 +329,9 @@ TEST(FireAuraGlow, KeptPlansStayWithinTheirBound) {
     // Keep every mask alive, so that only the bound can let a plan go.
     alive.push_back(fx::GlowMask::forSprite(Sprite(img), 32));
   }
-  EXPECT_LE(FireAuraGlow::keptPlans(), 48u);
-  EXPECT_LE(FireAuraGlow::keptPlanBytes(), std::size_t(24) << 20);
+  EXPECT_GT(FireAuraGlow::keptPlans(), 0u);
+  EXPECT_LE(FireAuraGlow::keptPlans(), FireAuraGlow::kKeptPlanCount);
+  EXPECT_LE(FireAuraGlow::keptPlanBytes(), FireAuraGlow::kKeptPlanBytes);
 }
 
 }  // namespace

@@ -507,10 +507,16 @@ void FireAuraGlow::buildFlame() {
   frame.y1 = p.y1;
   std::uint32_t* const pixels = frame.pixels.data();
   // Premultiplied as the raster engine's conversion of the straight colour would be.
-  auto put = [&](std::size_t i, std::uint32_t argb) {
+  // The seven colours a build writes, recoloured and premultiplied once a build rather than once a
+  // texel (the recolouring maps each colour to the same colour every time).
+  auto shown = [&](std::uint32_t argb) {
     if (options_.recolor) argb = options_.recolor(argb);
-    pixels[i] = qPremultiply(argb);
+    return qPremultiply(argb);
   };
+  const std::uint32_t heatShown[4] = {shown(kHeatColours[0]), shown(kHeatColours[1]),
+                                      shown(kHeatColours[2]), shown(kHeatColours[3])};
+  const std::uint32_t outlineShown = shown(kFireOutline);
+  const std::uint32_t ringShown[2] = {shown(kOuterRing), shown(kInnerRing)};
 
   // The noise of one texel, on lattices looked up once a build rather than once a sample, and
   // with each column's and each row's part of the lattice sums worked out once.
@@ -572,10 +578,10 @@ void FireAuraGlow::buildFlame() {
     if (partial_) l *= base.value;
     const double heat = std::max(h * o, l) * (0.9 * V + 0.55);
     if (heat < 0.18) return;
-    put(i, heat < 0.35   ? kHeatColours[0]
-           : heat < 0.6  ? kHeatColours[1]
-           : heat < 0.95 ? kHeatColours[2]
-                         : kHeatColours[3]);
+    pixels[i] = heat < 0.35   ? heatShown[0]
+                : heat < 0.6  ? heatShown[1]
+                : heat < 0.95 ? heatShown[2]
+                              : heatShown[3];
   };
 
   const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
@@ -633,9 +639,10 @@ void FireAuraGlow::buildFlame() {
   // The outline just outside the body where no flame took the texel, then the two rings of the
   // body's own edge.
   for (const std::uint32_t t : p.outlineTexels)
-    if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6))) put(t, kFireOutline);
+    if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
+      pixels[t] = outlineShown;
   for (const RingTexel& r : p.ringTexels)
-    if (rimLit(r.x, r.y, 0.8)) put(r.index, r.ring == 1 ? kOuterRing : kInnerRing);
+    if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
 
   // Read-only over the frame: nothing that holds the image can write into it.
   const QImage made(reinterpret_cast<const uchar*>(pixels), W, g.H, qsizetype(W) * 4,

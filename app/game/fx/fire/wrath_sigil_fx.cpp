@@ -138,7 +138,7 @@ void WrathSigilFx::render(QPainter& painter) {
   const double shortest =
       0.51 * reveal *
       std::min(rect.width() * std::abs(device.m11()), rect.height() * std::abs(device.m22()));
-  const bool clipCutsNothing = device.m12() == 0 && device.m21() == 0 && shortest > 0 &&
+  const bool clipCutsNothing = device.type() <= QTransform::TxScale && shortest > 0 &&
                                std::sqrt(opaqueReach_) / reveal + 2 / shortest <= 1;
   if (!clipCutsNothing) clipFloorSigilReveal(painter, rect, reveal);
   Sprite(image_).render(painter, rect, floorSigilLightPaint(colour_, strength));

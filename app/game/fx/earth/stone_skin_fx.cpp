@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <optional>
 
 #include "core/curves.h"
 #include "engine/game.h"
@@ -167,31 +169,56 @@ void StoneSkinPlating::onMount() {
   if (ownedLayer_ && parent()) parent()->add(std::move(ownedLayer_));
 }
 
-QPointF StoneSkinPlating::placeOf(const StoneSkinSlot& slot) const {
-  const PositionComponent* f = fighter_.get();
-  if (!f) return {};
-  const QPointF floor = floorOf(f);
-  const double chin = stoneSkinChinY(f);
-  const double centre = stoneSkinCentreX(f);
-  const double w = f->width();
-  const double y = floor.y() + (chin - floor.y()) * slot.height;
-  double left = centre - 0.26 * w, right = centre + 0.26 * w;
-  if (auto mask = game::currentBodyMask(f))
-    // The scan of a body frame is shared by every plate and frame that shows it.
-    if (auto geometry = game::geometryOf(mask)) {
-      const int row = int(std::floor(game::bodyMaskRowOf(f, mask->cells, y)));
-      const game::VineWrapHoop hoop = geometry->hoopAtRow(row);
-      const double a =
-          game::bodyMaskToWorld(f, mask->cells, hoop.x - hoop.width / 2, hoop.y - 0.5).x();
-      const double b =
-          game::bodyMaskToWorld(f, mask->cells, hoop.x + hoop.width / 2, hoop.y - 0.5).x();
-      left = std::max(left, std::min(a, b));
-      right = std::min(right, std::max(a, b));
-    }
+namespace {
+
+// What every plate's place reads of the fighter's frame: looked up once an update, not once a
+// plate (the mask lookup builds its key from the frame each time).
+struct PlaceBasis {
+  QPointF floor;
+  double chin = 0, centre = 0, w = 0;
+  std::shared_ptr<const fx::GlowMask> mask;
+  std::shared_ptr<const game::VineWrapGeometry> geometry;
+};
+
+PlaceBasis placeBasisOf(const PositionComponent* f) {
+  PlaceBasis b;
+  b.floor = floorOf(f);
+  b.chin = stoneSkinChinY(f);
+  b.centre = stoneSkinCentreX(f);
+  b.w = f->width();
+  b.mask = game::currentBodyMask(f);
+  if (b.mask) b.geometry = game::geometryOf(b.mask);
+  return b;
+}
+
+QPointF placeIn(const PositionComponent* f, const PlaceBasis& b, const StoneSkinSlot& slot) {
+  const double w = b.w;
+  const double y = b.floor.y() + (b.chin - b.floor.y()) * slot.height;
+  double left = b.centre - 0.26 * w, right = b.centre + 0.26 * w;
+  // The scan of a body frame is shared by every plate and frame that shows it.
+  if (b.mask && b.geometry) {
+    const auto& mask = b.mask;
+    const int row = int(std::floor(game::bodyMaskRowOf(f, mask->cells, y)));
+    const game::VineWrapHoop hoop = b.geometry->hoopAtRow(row);
+    const double l =
+        game::bodyMaskToWorld(f, mask->cells, hoop.x - hoop.width / 2, hoop.y - 0.5).x();
+    const double r =
+        game::bodyMaskToWorld(f, mask->cells, hoop.x + hoop.width / 2, hoop.y - 0.5).x();
+    left = std::max(left, std::min(l, r));
+    right = std::min(right, std::max(l, r));
+  }
   const double x = left + (right - left) * slot.across;
   const double p = w / 256;
   if (p <= 0) return {x, y};
   return {double(std::lround(x / p)) * p, double(std::lround(y / p)) * p};
+}
+
+}  // namespace
+
+QPointF StoneSkinPlating::placeOf(const StoneSkinSlot& slot) const {
+  const PositionComponent* f = fighter_.get();
+  if (!f) return {};
+  return placeIn(f, placeBasisOf(f), slot);
 }
 
 void StoneSkinPlating::update(double dt) {
@@ -202,6 +229,7 @@ void StoneSkinPlating::update(double dt) {
   const double w = f ? f->width() : 0;
   const double h = f ? f->height() : 0;
   const int n = int(plates_.size());
+  std::optional<PlaceBasis> basis;
   bool anyLeft = false;
   for (int i = 0; i < n; ++i) {
     StoneSkinPlate& p = plates_[std::size_t(i)];
@@ -236,7 +264,8 @@ void StoneSkinPlating::update(double dt) {
         continue;
       }
       const double u = std::clamp(d / 0.22, 0.0, 1.0);
-      const QPointF target = placeOf(p.slot);
+      if (!basis) basis = placeBasisOf(f);
+      const QPointF target = placeIn(f, *basis, p.slot);
       if (u >= 1) {
         p.pos = target;
         p.seated = true;

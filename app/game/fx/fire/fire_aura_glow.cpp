@@ -85,12 +85,10 @@ void auraChamferPass(float* dist, int W, int H, int x0, int x1, int y0, int y1) 
   }
 }
 
-// An aura's grid buffers, clear (no distance, no flags, no pixels) once handed back. Each cast
-// makes a new aura, and fresh buffers of a large body cost a whole fill and their first-touch
-// page faults in its first builds. At most four kept, the latest.
+// An aura's frames, clear once handed back. Each cast makes a new aura, and fresh frames of a
+// large body cost a whole fill and their first-touch page faults in its first builds. At most
+// four kept, the latest.
 struct KeptAuraBuffers {
-  std::vector<float> distance;
-  std::vector<std::uint8_t> flags;
   std::array<std::vector<std::uint32_t>, 2> frames;
   int w = 0;
 };
@@ -101,6 +99,12 @@ std::vector<KeptAuraBuffers>& keptAuraBuffers() {
   static auto* kept = new std::vector<KeptAuraBuffers>;
   return *kept;
 }
+
+// The plans kept (within FireAuraGlow::kKeptPlanCount and kKeptPlanBytes). Each costs some millions
+// of instructions to make, and a battle's auras show a hundred or more masks over and over, more
+// than the bound holds: the masks asked for most keep theirs (most recently used would lose every
+// plan to a cycle longer than the bound). Masks remembered with their use counts, plan or not.
+constexpr std::size_t kPlanHistory = 1024;
 
 // Clears the rows y0..y1, columns x0..x1 of a buffer laid out w wide.
 template <typename T>
@@ -129,24 +133,117 @@ FireAuraGlow::FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Opti
   setPriority(1);
 }
 
+struct FireAuraGlow::Plan {
+  Geometry geo{};
+  // The work window: every texel a build can write lies inside it.
+  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  std::vector<float> distance;
+  std::vector<std::uint8_t> flags;
+  std::vector<FlameTexel> flameTexels;
+  std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
+  std::vector<std::uint32_t> outlineTexels;
+  std::vector<RingTexel> ringTexels;
+
+  std::size_t bytes() const {
+    return distance.capacity() * sizeof(float) + flags.capacity() +
+           flameTexels.capacity() * sizeof(FlameTexel) +
+           (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
+           ringTexels.capacity() * sizeof(RingTexel);
+  }
+};
+
+namespace {
+
+// Keyed by the mask's owner, which the weak reference keeps from being reused while the entry
+// stays: a new mask never finds an older mask's plan.
+struct KeptPlan {
+  std::weak_ptr<const fx::GlowMask> mask;
+  std::shared_ptr<const void> plan;  // null for a mask only remembered
+  std::size_t bytes = 0;
+  long uses = 0;
+};
+
+// Never destroyed, as the kept buffers.
+std::vector<KeptPlan>& keptPlanList() {
+  static auto* kept = new std::vector<KeptPlan>;
+  return *kept;
+}
+
+}  // namespace
+
+std::size_t FireAuraGlow::keptPlans() {
+  const auto& kept = keptPlanList();
+  return std::size_t(
+      std::count_if(kept.begin(), kept.end(), [](const KeptPlan& k) { return bool(k.plan); }));
+}
+
+std::size_t FireAuraGlow::keptPlanBytes() {
+  std::size_t total = 0;
+  for (const KeptPlan& k : keptPlanList()) total += k.plan ? k.bytes : 0;
+  return total;
+}
+
+std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
+    const std::shared_ptr<const fx::GlowMask>& mask) {
+  auto& kept = keptPlanList();
+  auto same = [&](const KeptPlan& k) {
+    return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();
+  };
+  auto entry = std::find_if(kept.begin(), kept.end(), same);
+  if (entry != kept.end()) {
+    ++entry->uses;
+    if (entry->plan) return std::static_pointer_cast<const Plan>(entry->plan);
+  }
+  std::shared_ptr<const Plan> plan = buildPlan(*mask);
+  std::erase_if(kept, [](const KeptPlan& k) { return k.mask.expired(); });
+  entry = std::find_if(kept.begin(), kept.end(), same);
+  if (entry == kept.end()) {
+    if (kept.size() >= kPlanHistory) {
+      // The oldest remembered mask without a plan makes room.
+      const auto old =
+          std::find_if(kept.begin(), kept.end(), [](const KeptPlan& k) { return !k.plan; });
+      if (old != kept.end()) kept.erase(old);
+    }
+    kept.push_back({mask, nullptr, 0, 1});
+    entry = std::prev(kept.end());
+  }
+  // Room for the plan: within both bounds, or by taking the place of the least used plan when
+  // that one was asked for less.
+  const std::size_t bytes = plan->bytes();
+  std::size_t count = 0, total = 0;
+  for (const KeptPlan& k : kept)
+    if (k.plan) {
+      ++count;
+      total += k.bytes;
+    }
+  while (count > 0 && (count + 1 > kKeptPlanCount || total + bytes > kKeptPlanBytes)) {
+    KeptPlan* least = nullptr;
+    for (KeptPlan& k : kept)
+      if (k.plan && (!least || k.uses < least->uses)) least = &k;
+    if (!least || least->uses >= entry->uses) return plan;
+    least->plan.reset();
+    total -= least->bytes;
+    --count;
+  }
+  entry->plan = plan;
+  entry->bytes = bytes;
+  return plan;
+}
+
 FireAuraGlow::~FireAuraGlow() {
   // Nothing may show a frame once it is handed on.
   image_ = QImage();
   const int W = geo_.W;
-  if (W <= 0 || distance_.empty() || distance_.size() % std::size_t(W) != 0 ||
-      flags_.size() != distance_.size())
-    return;
+  const std::size_t cells = std::size_t(std::max(W, 0)) * std::size_t(std::max(geo_.H, 0));
+  if (W <= 0) return;
   KeptAuraBuffers kept;
-  clearWindow(distance_, W, x0_, x1_, y0_, y1_, 10000.f);
-  clearWindow(flags_, W, x0_, x1_, y0_, y1_, std::uint8_t(0));
   for (std::size_t k = 0; k < frames_.size(); ++k) {
     Frame& f = frames_[k];
-    if (f.w != W || f.pixels.size() != distance_.size()) continue;
+    if (f.w != W || f.pixels.size() != cells) continue;
     clearWindow(f.pixels, W, f.x0, f.x1, f.y0, f.y1, 0u);
     kept.frames[k] = std::move(f.pixels);
   }
-  kept.distance = std::move(distance_);
-  kept.flags = std::move(flags_);
+  if (kept.frames[0].empty() && kept.frames[1].empty()) return;
   kept.w = W;
   auto& all = keptAuraBuffers();
   all.push_back(std::move(kept));
@@ -156,9 +253,7 @@ FireAuraGlow::~FireAuraGlow() {
 bool FireAuraGlow::takeKeptBuffers(std::size_t cells, int W) {
   auto& all = keptAuraBuffers();
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (it->w != W || it->distance.size() != cells) continue;
-    distance_ = std::move(it->distance);
-    flags_ = std::move(it->flags);
+    if (it->w != W || (it->frames[0].size() != cells && it->frames[1].size() != cells)) continue;
     for (std::size_t k = 0; k < frames_.size(); ++k) {
       frames_[k] = Frame{};
       if (it->frames[k].size() != cells) continue;
@@ -257,34 +352,25 @@ bool FireAuraGlow::rimLit(int x, int y, double strength) const {
 }
 
 void FireAuraGlow::buildDistance() {
-  const fx::GlowMask& mask = *mask_;
-  const Geometry g = geometryFor(mask.cells);
-  const int lastW = geo_.W;
-  geo_ = g;
   if (!ignitionStart_) ignitionStart_ = age_;
-  const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
-  const bool fresh = distance_.size() != cells || lastW != g.W;
-  // The field, the flags, the window and the plan follow from the mask alone: a body holding
-  // its frame keeps them all.
-  const bool sameMask = !fresh && mask_ == distanceMask_;
-  if (sameMask) return;
-  if (fresh) {
-    // Kept buffers only for a first build: later, the image may still show a frame of ours.
-    if (!distance_.empty() || !takeKeptBuffers(cells, g.W)) {
-      distance_.assign(cells, 10000.f);
-      flags_.assign(cells, 0);
-    }
-  } else {
-    // Every write of the last build lies inside its work window (the margin exceeds the two
-    // columns of the flags and the one texel of the outline): outside it the buffers are clear.
-    const std::size_t span = std::size_t(std::max(x1_ - x0_ + 1, 0));
-    for (int y = y0_; y <= y1_ && span > 0; ++y) {
-      const std::size_t at = std::size_t(y) * std::size_t(g.W) + std::size_t(x0_);
-      std::fill_n(flags_.begin() + std::ptrdiff_t(at), span, std::uint8_t(0));
-      std::fill_n(distance_.begin() + std::ptrdiff_t(at), span, 10000.f);
-    }
-  }
+  // A body holding its frame keeps its plan.
+  if (plan_ && mask_ == distanceMask_) return;
+  plan_ = planFor(mask_);
   distanceMask_ = mask_;
+  const Geometry g = plan_->geo;
+  const bool firstBuild = frames_[0].pixels.empty() && frames_[1].pixels.empty();
+  geo_ = g;
+  if (firstBuild) takeKeptBuffers(std::size_t(g.W) * std::size_t(g.H), g.W);
+}
+
+std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& mask) {
+  auto plan = std::make_unique<Plan>();
+  Plan& p = *plan;
+  const Geometry g = geometryFor(mask.cells);
+  p.geo = g;
+  const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
+  p.distance.assign(cells, 10000.f);
+  p.flags.assign(cells, 0);
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
   int row = 0, rowStart = 0;
@@ -292,66 +378,56 @@ void FireAuraGlow::buildDistance() {
     auraMaskRowOf(int(index), g.n, row, rowStart);
     const int x = int(index) - rowStart + g.b, y = row + g.c;
     const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
-    distance_[i] = 0;
-    flags_[i] = 1;
+    p.distance[i] = 0;
+    p.flags[i] = 1;
     // Two columns out, so that tongues stand beside thin limbs as well as on them.
-    if (x >= 2) flags_[i - 2] = 1;
-    if (x + 2 < g.W) flags_[i + 2] = 1;
+    if (x >= 2) p.flags[i - 2] = 1;
+    if (x + 2 < g.W) p.flags[i + 2] = 1;
     minX = std::min(minX, x);
     maxX = std::max(maxX, x);
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
-  if (maxX < 0) {
-    x0_ = 0;
-    x1_ = -1;
-    y0_ = 0;
-    y1_ = -1;
-  } else {
-    x0_ = std::max(minX - g.margin, 0);
-    x1_ = std::min(g.W - 1, maxX + g.margin);
-    y0_ = std::max(minY - g.margin, 0);
-    y1_ = std::min(g.H - 1, maxY + g.margin);
-    auraChamferPass<1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
-    auraChamferPass<-1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
+  if (maxX >= 0) {
+    p.x0 = std::max(minX - g.margin, 0);
+    p.x1 = std::min(g.W - 1, maxX + g.margin);
+    p.y0 = std::max(minY - g.margin, 0);
+    p.y1 = std::min(g.H - 1, maxY + g.margin);
+    auraChamferPass<1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
+    auraChamferPass<-1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
   }
-  planFlame();
+  planFlame(p, mask);
+  return plan;
 }
 
-void FireAuraGlow::planFlame() {
-  const fx::GlowMask& mask = *distanceMask_;
-  const int W = geo_.W, H = geo_.H, n = geo_.n, b = geo_.b, c = geo_.c;
-  flameTexels_.clear();
-  flameColumns_.clear();
-  outlineTexels_.clear();
-  ringTexels_.clear();
+void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask) {
+  const int W = p.geo.W, H = p.geo.H, n = p.geo.n, b = p.geo.b, c = p.geo.c;
 
   // The flame pass's texels, column by column from the bottom up, that are neither the body,
   // beyond the reach, nor beyond the halo and above the tallest tongue (those stay clear
   // whatever the noise).
   const double reach = 54.0 * n / 256 + 6;
   const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
-  for (int x = x0_; x <= x1_; ++x) {
-    flameColumns_.push_back(std::uint32_t(flameTexels_.size()));
-    int run = 10000, baseRow = y1_;
-    for (int y = y1_; y >= std::max(y0_, 0); --y) {
+  for (int x = p.x0; x <= p.x1; ++x) {
+    p.flameColumns.push_back(std::uint32_t(p.flameTexels.size()));
+    int run = 10000, baseRow = p.y1;
+    for (int y = p.y1; y >= std::max(p.y0, 0); --y) {
       const std::size_t i = std::size_t(y * W + x);
-      if (flags_[i]) {
+      if (p.flags[i]) {
         baseRow = y;
         run = 0;
       } else {
         run += 1;
       }
-      const double S = distance_[i];
+      const double S = p.distance[i];
       if (S == 0 || S > reach || (S >= 5 && run > tallest)) continue;
-      flameTexels_.push_back({std::uint32_t(i), y, run, baseRow, distance_[i]});
+      p.flameTexels.push_back({std::uint32_t(i), y, run, baseRow, p.distance[i]});
     }
   }
-  flameColumns_.push_back(std::uint32_t(flameTexels_.size()));
+  p.flameColumns.push_back(std::uint32_t(p.flameTexels.size()));
 
   // The outline just outside the body, and the two rings of the body's own edge.
-  if (rings_.size() != std::size_t(n) * std::size_t(n)) rings_.assign(std::size_t(n * n), 0);
-  std::fill(rings_.begin(), rings_.end(), 0);
+  std::vector<std::uint8_t> rings(std::size_t(n) * std::size_t(n), 0);
   auto occupied = [&](int col, int row) {
     return col >= 0 && row >= 0 && col < n && row < n && mask.solid[std::size_t(row * n + col)];
   };
@@ -368,34 +444,34 @@ void FireAuraGlow::planFlame() {
     if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
     for (const auto& d : kNeighbours) {
       if (occupied(col + d[0], row + d[1])) continue;
-      rings_[index] = 1;
+      rings[index] = 1;
       const int tx = col + d[0] + b, ty = row + d[1] + c;
       // Inside the grid by column and row: a flat index alone would wrap a row for small n.
       if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
-      outlineTexels_.push_back(std::uint32_t(ty * W + tx));
+      p.outlineTexels.push_back(std::uint32_t(ty * W + tx));
     }
   }
   // Every outline texel takes the same colour when it takes one: once is enough.
-  std::sort(outlineTexels_.begin(), outlineTexels_.end());
-  outlineTexels_.erase(std::unique(outlineTexels_.begin(), outlineTexels_.end()),
-                       outlineTexels_.end());
+  std::sort(p.outlineTexels.begin(), p.outlineTexels.end());
+  p.outlineTexels.erase(std::unique(p.outlineTexels.begin(), p.outlineTexels.end()),
+                        p.outlineTexels.end());
   // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
   // reads only the outer one, so it is found in the same pass.
   row = 0;
   rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    std::uint8_t k = rings_[index];
+    std::uint8_t k = rings[index];
     if (k == 0) {
-      const std::uint8_t* r = rings_.data() + index;
+      const std::uint8_t* r = rings.data() + index;
       if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
             r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
         continue;
       k = 2;
-      rings_[index] = 2;
+      rings[index] = 2;
     }
     auraMaskRowOf(int(index), n, row, rowStart);
     const int tx = int(index) - rowStart + b, ty = row + c;
-    ringTexels_.push_back({std::uint32_t(ty * W + tx), tx, ty, k});
+    p.ringTexels.push_back({std::uint32_t(ty * W + tx), tx, ty, k});
   }
 }
 
@@ -403,7 +479,8 @@ void FireAuraGlow::buildFlame() {
   const fx::GlowMask& mask = *mask_;
   const Geometry g = geometryFor(mask.cells);
   if (!ignitionStart_) ignitionStart_ = age_;
-  if (distance_.size() != std::size_t(g.W) * std::size_t(g.H)) return;  // built for another n
+  if (!plan_ || plan_->geo.W != g.W || plan_->geo.H != g.H) return;  // built for another n
+  const Plan& p = *plan_;
   const int W = g.W, n = g.n;
   phaseA_ = 2.6 * age_;
   phaseB_ = 4.2 * age_;
@@ -424,32 +501,38 @@ void FireAuraGlow::buildFlame() {
       std::fill_n(frame.pixels.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(W)) + frame.x0,
                   span, 0u);
   }
-  frame.x0 = x0_;
-  frame.x1 = x1_;
-  frame.y0 = y0_;
-  frame.y1 = y1_;
+  frame.x0 = p.x0;
+  frame.x1 = p.x1;
+  frame.y0 = p.y0;
+  frame.y1 = p.y1;
   std::uint32_t* const pixels = frame.pixels.data();
   // Premultiplied as the raster engine's conversion of the straight colour would be.
-  auto put = [&](std::size_t i, std::uint32_t argb) {
+  // The seven colours a build writes, recoloured and premultiplied once a build rather than once a
+  // texel (the recolouring maps each colour to the same colour every time).
+  auto shown = [&](std::uint32_t argb) {
     if (options_.recolor) argb = options_.recolor(argb);
-    pixels[i] = qPremultiply(argb);
+    return qPremultiply(argb);
   };
+  const std::uint32_t heatShown[4] = {shown(kHeatColours[0]), shown(kHeatColours[1]),
+                                      shown(kHeatColours[2]), shown(kHeatColours[3])};
+  const std::uint32_t outlineShown = shown(kFireOutline);
+  const std::uint32_t ringShown[2] = {shown(kOuterRing), shown(kInnerRing)};
 
   // The noise of one texel, on lattices looked up once a build rather than once a sample, and
   // with each column's and each row's part of the lattice sums worked out once.
   const float* const lattice41 = fireLattice(41).data();
   const float* const lattice42 = fireLattice(42).data();
-  noiseColumns_.resize(std::size_t(std::max(x1_ - x0_ + 1, 0)));
+  noiseColumns_.resize(std::size_t(std::max(p.x1 - p.x0 + 1, 0)));
   // Odd rows average the rows either side, one beyond the window at its ends.
-  noiseRows_.resize(std::size_t(std::max(y1_ - y0_ + 3, 0)));
-  for (int x = x0_; x <= x1_; ++x)
-    noiseColumns_[std::size_t(x - x0_)] = {fireNoiseAxis(x / 9.0), fireNoiseAxis(x / 4.0)};
-  for (int y = y0_ - 1; y <= y1_ + 1; ++y)
-    noiseRows_[std::size_t(y - y0_ + 1)] = {fireNoiseAxis(y / 11.0 + phaseA_),
-                                            fireNoiseAxis(y / 5.0 + phaseB_)};
+  noiseRows_.resize(std::size_t(std::max(p.y1 - p.y0 + 3, 0)));
+  for (int x = p.x0; x <= p.x1; ++x)
+    noiseColumns_[std::size_t(x - p.x0)] = {fireNoiseAxis(x / 9.0), fireNoiseAxis(x / 4.0)};
+  for (int y = p.y0 - 1; y <= p.y1 + 1; ++y)
+    noiseRows_[std::size_t(y - p.y0 + 1)] = {fireNoiseAxis(y / 11.0 + phaseA_),
+                                             fireNoiseAxis(y / 5.0 + phaseB_)};
   auto texelNoise = [&](int x, int y) {
-    const auto& c = noiseColumns_[std::size_t(x - x0_)];
-    const auto& r = noiseRows_[std::size_t(y - y0_ + 1)];
+    const auto& c = noiseColumns_[std::size_t(x - p.x0)];
+    const auto& r = noiseRows_[std::size_t(y - p.y0 + 1)];
     return 0.65 * fireLatticeNoise(lattice41, c[0], r[0]) +
            0.35 * fireLatticeNoise(lattice42, c[1], r[1]);
   };
@@ -495,56 +578,56 @@ void FireAuraGlow::buildFlame() {
     if (partial_) l *= base.value;
     const double heat = std::max(h * o, l) * (0.9 * V + 0.55);
     if (heat < 0.18) return;
-    put(i, heat < 0.35   ? kHeatColours[0]
-           : heat < 0.6  ? kHeatColours[1]
-           : heat < 0.95 ? kHeatColours[2]
-                         : kHeatColours[3]);
+    pixels[i] = heat < 0.35   ? heatShown[0]
+                : heat < 0.6  ? heatShown[1]
+                : heat < 0.95 ? heatShown[2]
+                              : heatShown[3];
   };
 
   const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
   if (!leaning) {
-    for (int x = x0_; x <= x1_; ++x) {
+    for (int x = p.x0; x <= p.x1; ++x) {
       ColumnNoise memo;
       ColumnCatch base;
-      const std::size_t column = std::size_t(x - x0_);
-      for (std::uint32_t k = flameColumns_[column]; k < flameColumns_[column + 1]; ++k) {
-        const FlameTexel& t = flameTexels_[k];
+      const std::size_t column = std::size_t(x - p.x0);
+      for (std::uint32_t k = p.flameColumns[column]; k < p.flameColumns[column + 1]; ++k) {
+        const FlameTexel& t = p.flameTexels[k];
         shade(t.index, x, t.y, t.distance, t.run, t.baseRow, pairNoise(memo, x, t.y), base);
       }
     }
   } else {
-    if (runs_.size() != distance_.size()) runs_.assign(distance_.size(), 0);
-    for (int x = x0_; x <= x1_; ++x) {
+    if (runs_.size() != p.distance.size()) runs_.assign(p.distance.size(), 0);
+    for (int x = p.x0; x <= p.x1; ++x) {
       int run = 10000;
-      for (int y = y1_; y >= y0_; --y) {
+      for (int y = p.y1; y >= p.y0; --y) {
         const std::size_t i = std::size_t(y * W + x);
-        run = flags_[i] ? 0 : run + 1;
+        run = p.flags[i] ? 0 : run + 1;
         runs_[i] = std::uint16_t(std::min(run, 65535));
       }
     }
     const double reach = 54.0 * n / 256 + 6;
-    for (int x = x0_; x <= x1_; ++x) {
-      int run = 10000, baseRow = y1_;
+    for (int x = p.x0; x <= p.x1; ++x) {
+      int run = 10000, baseRow = p.y1;
       ColumnNoise memo;
       ColumnCatch base;
-      for (int y = y1_; y >= std::max(y0_, 0); --y) {
+      for (int y = p.y1; y >= std::max(p.y0, 0); --y) {
         const std::size_t i = std::size_t(y * W + x);
-        if (flags_[i]) {
+        if (p.flags[i]) {
           baseRow = y;
           run = 0;
         } else {
           run += 1;
         }
-        double S = distance_[i];
+        double S = p.distance[i];
         if (S == 0 || S > reach) continue;
         double V = pairNoise(memo, x, y);
         int useRun = run;
         const int dx = roundHalfAway(leanX_ * S), dy = roundHalfAway(leanY_ * S);
         if (dx != 0 || dy != 0) {
           const int sx = x + dx, sy = y + dy;
-          if (sx < x0_ || sx > x1_ || sy < y0_ || sy > y1_) continue;
+          if (sx < p.x0 || sx > p.x1 || sy < p.y0 || sy > p.y1) continue;
           const std::size_t s = std::size_t(sy * W + sx);
-          S = distance_[s];
+          S = p.distance[s];
           useRun = runs_[s];
           V = texelNoise(sx, sy);
         }
@@ -555,10 +638,11 @@ void FireAuraGlow::buildFlame() {
 
   // The outline just outside the body where no flame took the texel, then the two rings of the
   // body's own edge.
-  for (const std::uint32_t t : outlineTexels_)
-    if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6))) put(t, kFireOutline);
-  for (const RingTexel& r : ringTexels_)
-    if (rimLit(r.x, r.y, 0.8)) put(r.index, r.ring == 1 ? kOuterRing : kInnerRing);
+  for (const std::uint32_t t : p.outlineTexels)
+    if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
+      pixels[t] = outlineShown;
+  for (const RingTexel& r : p.ringTexels)
+    if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
 
   // Read-only over the frame: nothing that holds the image can write into it.
   const QImage made(reinterpret_cast<const uchar*>(pixels), W, g.H, qsizetype(W) * 4,

@@ -41,8 +41,13 @@ class FireAuraGlow : public Component {
   FireAuraGlow(SpriteAnimationGroupBase* body, double duration, Options options);
   FireAuraGlow(SpriteAnimationGroupBase* body, double duration)
       : FireAuraGlow(body, duration, Options{}) {}
-  // Hands its grid buffers, cleared, to the next aura of the same grid.
+  // Hands its frames, cleared, to the next aura of the same grid.
   ~FireAuraGlow() override;
+  // How many masks' plans are kept, and their bytes, and the bounds of both.
+  static constexpr std::size_t kKeptPlanCount = 64;
+  static constexpr std::size_t kKeptPlanBytes = std::size_t(40) << 20;
+  static std::size_t keptPlans();
+  static std::size_t keptPlanBytes();
 
   void update(double dt) override;
   void render(QPainter& painter) override;
@@ -82,12 +87,17 @@ class FireAuraGlow : public Component {
     std::uint8_t ring;
   };
 
-  // Takes kept clear buffers of this layout for the field, the flags and the frames (a first
-  // build's, before any image).
+  // What a build reads of one mask: the distance field, the flags, the work window and the flame
+  // plan. They follow from the mask alone, so each mask's is made once and shared (planFor).
+  struct Plan;
+  static std::shared_ptr<const Plan> planFor(const std::shared_ptr<const fx::GlowMask>& mask);
+  static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask);
+  static void planFlame(Plan& plan, const fx::GlowMask& mask);
+
+  // Takes kept clear frames of this layout (a first build's, before any image).
   bool takeKeptBuffers(std::size_t cells, int W);
   void trackMotion(double dt);
   void buildDistance();
-  void planFlame();
   void buildFlame();
   double noise(double x, double y) const;
   double caught(double x, double y) const;
@@ -105,8 +115,6 @@ class FireAuraGlow : public Component {
   bool distanceReady_ = false;
   int stepsThisFrame_ = 0;
 
-  std::vector<float> distance_;
-  std::vector<std::uint8_t> flags_, rings_;
   // Two premultiplied frames: the image drawn now shows one while a build writes the other.
   // Each remembers the work window its last build wrote, which is all a rebuild must clear.
   struct Frame {
@@ -115,16 +123,11 @@ class FireAuraGlow : public Component {
   };
   std::array<Frame, 2> frames_;
   int back_ = 0;
-  // The mask the distance field, the flags and the flame plan were made from: they depend on
-  // nothing else, so a build from the same mask keeps them.
+  // The mask the plan was taken for.
   std::shared_ptr<const fx::GlowMask> distanceMask_;
-  std::vector<FlameTexel> flameTexels_;
-  std::vector<std::uint32_t> flameColumns_;  // per window column its first flame texel, and the end
-  std::vector<std::uint32_t> outlineTexels_;
-  std::vector<RingTexel> ringTexels_;
+  std::shared_ptr<const Plan> plan_;
   std::vector<std::uint16_t> runs_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
-  int x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
   Geometry geo_{};
 
   // The build's ignition values, read by the noise and catch functions.

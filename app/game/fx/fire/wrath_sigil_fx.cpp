@@ -28,6 +28,27 @@ double smoothSigil(double x) {
   return x * x * (3 - 2 * x);
 }
 
+// The largest (x / a)^2 + (y / b)^2 over the corners of the image's opaque texels, (x, y) from
+// its centre and a, b the half sides grown by 1.02: the reach of clipFloorSigilReveal's oval at 1.
+double opaqueReachOf(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  const double a = 0.51 * argb.width(), b = 0.51 * argb.height();
+  const double cx = argb.width() / 2.0, cy = argb.height() / 2.0;
+  double reach = 0;
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      if (qAlpha(row[x]) == 0) continue;
+      for (const int dx : {0, 1})
+        for (const int dy : {0, 1}) {
+          const double u = (x + dx - cx) / a, v = (y + dy - cy) / b;
+          reach = std::max(reach, u * u + v * v);
+        }
+    }
+  }
+  return reach;
+}
+
 // The storm's front half: drawn one priority layer in front of the fighter.
 class StormFront : public PositionComponent, public TransientFx {
  public:
@@ -72,7 +93,8 @@ WrathSigilFx::WrathSigilFx(QPointF position, QImage image, QColor colour, double
       colour_(colour),
       restAt_(restAt),
       restAlpha_(restAlpha),
-      end_(seconds) {}
+      end_(seconds),
+      opaqueReach_(opaqueReachOf(image_)) {}
 
 void WrathSigilFx::onMount() {
   // Only on the scene itself: floor movement carries the sigil along.
@@ -110,7 +132,15 @@ void WrathSigilFx::render(QPainter& painter) {
   if (strength <= 0) return;
   const QRectF rect(QPointF(0, 0), size());
   painter.save();
-  clipFloorSigilReveal(painter, rect, reveal);
+  // The clip is dear and cuts nothing once the oval holds every opaque texel with two device
+  // pixels to spare (the texels' edges round to whole pixels), as it does through the long rest.
+  const QTransform device = painter.deviceTransform();
+  const double shortest =
+      0.51 * reveal *
+      std::min(rect.width() * std::abs(device.m11()), rect.height() * std::abs(device.m22()));
+  const bool clipCutsNothing = device.type() <= QTransform::TxScale && shortest > 0 &&
+                               std::sqrt(opaqueReach_) / reveal + 2 / shortest <= 1;
+  if (!clipCutsNothing) clipFloorSigilReveal(painter, rect, reveal);
   Sprite(image_).render(painter, rect, floorSigilLightPaint(colour_, strength));
   painter.restore();
 }

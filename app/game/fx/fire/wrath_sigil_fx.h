@@ -61,6 +61,9 @@ class WrathSigilFx : public PositionComponent, public TransientFx {
   double restAlpha_;
   double time_ = 0;
   double end_;
+  // How far the image's opaque texels reach towards its inscribed oval grown by 1.02 (1 on the
+  // oval, squared): once the reveal's oval holds them all, its clip cuts nothing.
+  double opaqueReach_ = 1;
 };
 
 class WrathSparkStorm : public PositionComponent, public TransientFx {

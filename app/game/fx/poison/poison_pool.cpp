@@ -454,6 +454,10 @@ void PoisonPool::resolve(double k) {
   const std::uint32_t alpha =
       k <= 0 ? 255u : std::uint32_t(std::clamp<long>(std::lround((1 - k) * 255), 0, 255));
 
+  std::array<std::uint32_t, 9> toneColors;
+  for (std::size_t t = 0; t < toneColors.size(); ++t)
+    toneColors[t] = (alpha << 24) | (kPoisonTones[t] & 0x00FFFFFFu);
+
   int colLo = w_, colHi = -1;
   for (int i = 0; i < h_; ++i)
     if (rowHi_[std::size_t(i)] >= rowLo_[std::size_t(i)]) {
@@ -500,6 +504,20 @@ void PoisonPool::resolve(double k) {
     }
     rowBaseTones(f_.data() + index(0, i), lo, hi, i, k, age_, pulse_, toneColumns_,
                  rowTones_.data());
+    if (rowDomes.empty() && rowRings.empty() && rowShadows.empty()) {
+      // Most rows: the base tones as they are.
+      std::uint32_t* const colors = &color_[index(0, i)];
+      for (int c = lo; c <= hi; ++c) {
+        const int tone = rowTones_[std::size_t(c - lo)];
+        if (tone < 0) continue;
+        const std::uint32_t color = toneColors[std::size_t(tone)];
+        colors[c] = color;
+        colBottom_[std::size_t(c)] = i;
+        runs_.pushCell(c, i, color);
+      }
+      runs_.flushRun();
+      continue;
+    }
     for (int c = lo; c <= hi; ++c) {
       int tone = rowTones_[std::size_t(c - lo)];
       if (tone < 0) continue;
@@ -534,7 +552,7 @@ void PoisonPool::resolve(double k) {
           tone = std::clamp(tone - 1, 0, 5);
         break;
       }
-      const std::uint32_t color = (alpha << 24) | (kPoisonTones[std::size_t(tone)] & 0x00FFFFFFu);
+      const std::uint32_t color = toneColors[std::size_t(tone)];
       color_[index(c, i)] = color;
       colBottom_[std::size_t(c)] = i;
       runs_.pushCell(c, i, color);

@@ -16,21 +16,35 @@ namespace {
 
 constexpr double kToneSquash = 0.27;
 
-// The 256 x 256 lattice of a seed, built on first use.
+// The 256 x 256 lattice of a seed, built on first use. A seed probes from its home slot (seed &
+// 15) to the slot that holds it or an empty one; with all 16 taken, the home slot is rebuilt.
 const float* poolLatticeOf(int seed) {
-  static std::array<std::unique_ptr<std::array<float, 65536>>, 16> slots;
-  auto& slot = slots[std::size_t(seed) & 15];
-  if (!slot) {
-    slot = std::make_unique<std::array<float, 65536>>();
-    for (std::uint32_t r = 0; r < 256; ++r)
-      for (std::uint32_t c = 0; c < 256; ++c) {
-        std::uint32_t h = r * 668265263u + c * 374761393u + std::uint32_t(seed) * 144665u;
-        h ^= h >> 13;
-        h *= 1274126177u;
-        (*slot)[r * 256 + c] = float((h ^ (h >> 16)) & 0xFFFFu) / 65535.f;
-      }
+  struct Slot {
+    int seed = 0;
+    std::unique_ptr<std::array<float, 65536>> values;
+  };
+  static std::array<Slot, 16> slots;
+  const std::size_t home = std::size_t(seed) & 15;
+  Slot* slot = &slots[home];
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    Slot& s = slots[(home + k) & 15];
+    if (s.values && s.seed == seed) return s.values->data();
+    if (!s.values) {
+      slot = &s;
+      break;
+    }
   }
-  return slot->data();
+  if (!slot->values) slot->values = std::make_unique<std::array<float, 65536>>();
+  slot->seed = seed;
+  auto& values = *slot->values;
+  for (std::uint32_t r = 0; r < 256; ++r)
+    for (std::uint32_t c = 0; c < 256; ++c) {
+      std::uint32_t h = r * 668265263u + c * 374761393u + std::uint32_t(seed) * 144665u;
+      h ^= h >> 13;
+      h *= 1274126177u;
+      values[r * 256 + c] = float((h ^ (h >> 16)) & 0xFFFFu) / 65535.f;
+    }
+  return values.data();
 }
 
 // A noise coordinate split into its lattice cell and smoothed fraction.

@@ -8,10 +8,13 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "engine/game.h"
 #include "engine/position_component.h"
 #include "engine/sprite_component.h"
+#include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/pixel_image_sink.h"
@@ -297,4 +300,39 @@ TEST(FireAuraGlow, ALaterAuraShowsNothingOfTheLastOnesBody) {
   }
 }
 
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+
+// Every mask's plan is kept for the next aura that shows it, but only so many: a battle's worth
+// of bodies must not grow the memory without end, and an aura whose mask is new gets its own.
+TEST(FireAuraGlow, KeptPlansStayWithinTheirBound) {
+  std::vector<std::shared_ptr<const fx::GlowMask>> alive;
+  for (int k = 0; k < int(FireAuraGlow::kKeptPlanCount) + 12; ++k) {
+    Scene s(60, {}, 32);
+    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    for (int y = 8; y < 30; ++y)
+      for (int x = 2; x < 6 + k % 24; ++x) img.setPixel(x, y, 0xFF336699u);
+    std::map<int, SpriteAnimation> anims;
+    anims.emplace(0, SpriteAnimation::uniform({Sprite(img)}, 0.1, Loop::Yes));
+    s.body->setAnimations(std::move(anims));
+    // Past the ignition, when the whole rim is lit.
+    for (int i = 0; i < 40; ++i) s.frame();
+    ASSERT_FALSE(s.aura->image().isNull()) << k;
+    // The rightmost column of the block carries the outer ring: the plan is this body's.
+    const int right = 6 + k % 24 - 1;
+    EXPECT_EQ(s.aura->image().pixel(right + s.aura->imageSidePad(), 8 + s.aura->imageTopPad()),
+              FireAuraGlow::kOuterRing)
+        << k;
+    // Keep every mask alive, so that only the bound can let a plan go.
+    alive.push_back(fx::GlowMask::forSprite(Sprite(img), 32));
+  }
+  EXPECT_GT(FireAuraGlow::keptPlans(), 0u);
+  EXPECT_LE(FireAuraGlow::keptPlans(), FireAuraGlow::kKeptPlanCount);
+  EXPECT_LE(FireAuraGlow::keptPlanBytes(), FireAuraGlow::kKeptPlanBytes);
+}
+
+}  // namespace
 }  // namespace grivvet::game

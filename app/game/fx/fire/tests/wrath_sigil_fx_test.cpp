@@ -67,6 +67,38 @@ TEST(WrathSigil, RevealsRestsFadesAndBurnsOutNeverLater) {
   EXPECT_FALSE(ref.get());
 }
 
+// Revealed, a sigil skips its oval clip only where the clip would cut nothing: the picture is
+// the clipped one pixel for pixel, for art well inside the oval and for art out to its corners.
+TEST(WrathSigil, RevealedSigilDrawsAsThroughItsOvalClip) {
+  QImage disc(64, 32, QImage::Format_ARGB32_Premultiplied);
+  disc.fill(Qt::transparent);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const double u = (x + 0.5 - 32) / 28, v = (y + 0.5 - 16) / 13;
+      if (u * u + v * v <= 1) disc.setPixel(x, y, 0xFFFFE0A0u);
+    }
+  for (const QImage& art : {disc, sigilArt()})
+    for (const double width : {110.0, 37.0}) {
+      Game game;
+      auto* sigil = game.add(
+          std::make_unique<WrathSigilFx>(QPointF(100, 100), art, Qt::red, 5, width, 1.0, 0.4));
+      game.tick(2);  // revealed and resting
+      ASSERT_EQ(sigil->drawProgress(), 1);
+      const QImage drawn = fxtest::renderAlone(*sigil, QPointF(100.25, 80.5));
+      QImage clipped(drawn.size(), drawn.format());
+      clipped.fill(Qt::transparent);
+      {
+        QPainter p(&clipped);
+        p.translate(QPointF(100.25, 80.5));
+        const QRectF rect(QPointF(0, 0), sigil->size());
+        clipFloorSigilReveal(p, rect, 1);
+        Sprite(art).render(p, rect, floorSigilLightPaint(Qt::red, 0.4));
+      }
+      EXPECT_GT(fxtest::drawnPixels(drawn), 0);
+      EXPECT_EQ(drawn, clipped) << width;
+    }
+}
+
 TEST(WrathSparkStorm, ToneCoolsWithAgeAndNeverPassesTheLast) {
   struct Case {
     double u, sinA;

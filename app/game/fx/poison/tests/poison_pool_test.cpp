@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +357,22 @@ TEST(PoisonPool, DomesNeedLiquidAndPopIntoRingsAndMaybeRisers) {
 
 // --- Raster
 // ----------------------------------------------------------------------------------------
+
+TEST(PoisonNoise, SeedsThatShareALatticeSlotKeepTheirOwnLattices) {
+  // 16 apart: the same home slot. Each must read its own values whichever was built first.
+  auto rowOf = [](int seed) {
+    std::vector<float> out;
+    for (int c = 0; c < 64; ++c) out.push_back(poisonLatticeAt(seed, c, 9));
+    return out;
+  };
+  const std::vector<float> first = rowOf(1);
+  const std::vector<float> neighbour = rowOf(17);
+  EXPECT_NE(first, neighbour);
+  EXPECT_EQ(rowOf(1), first);
+  EXPECT_NE(rowOf(33), first);
+  EXPECT_EQ(rowOf(17), neighbour);
+  EXPECT_NE(poisonNoise(1, 3.5, 4.25), poisonNoise(17, 3.5, 4.25));
+}
 
 TEST(PoisonPoolRaster, ThresholdsAndShoreBeforeTheOtherRules) {
   // t = 0.3 before the exit: below 0.2 never, above 0.41 always, between by the seed-3 noise.

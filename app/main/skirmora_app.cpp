@@ -14,6 +14,7 @@
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "grivvet/ui/basic.h"
+#include "grivvet/ui/layer_buffers.h"
 #include "grivvet/ui/lifecycle.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/scroll.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace grivvet::ui;
 
 const QString kSkirmoraAppLog = QStringLiteral("SkirmoraApp");
+constexpr std::size_t kLayerReserveBytes = std::size_t(16) << 20;
 
 // The app root's current home (start screen or home page), handed to the navigator's first page,
 // which the navigator itself builds only once.
@@ -196,6 +198,9 @@ std::shared_ptr<State> SkirmoraApp::createState() const {
 }
 
 QCoro::Task<void> loadRequiredAssets() {
+  // The hub's first frame makes about 12 MB of layers (the dojo picture, panels, cells): fresh
+  // pages, each a fault on first touch, would cost that frame tens of milliseconds.
+  ui::LayerBuffers::reserve(kLayerReserveBytes);
   co_await AppAssetLoader::loadAssets();
   kit::AbilityAssetLoader::loadAbilitySheets();
   if (const auto sheets = AppAssetLoader::spriteSheets()) {

@@ -1,6 +1,7 @@
 // LayerBuffers: a layer that goes leaves its buffer for the next layer of about its size, which
 // shows only its own drawing; a buffer much larger than asked is not handed out, and what is kept
-// stays under the limit.
+// stays under the limit. With a reserve, layers of every size are carved from it and their space
+// goes back to it, merged with its free neighbours.
 
 #include "grivvet/ui/layer_buffers.h"
 #include "grivvet/ui/basic.h"
@@ -69,6 +70,60 @@ TEST(LayerBuffers, AMuchLargerBufferIsNotHandedOutAndTheKeptBytesStayUnderTheLim
   EXPECT_GT(LayerBuffers::keptBytes(), LayerBuffers::kKeptLimit / 2);
   LayerBuffers::releaseKept();
   EXPECT_EQ(LayerBuffers::keptBytes(), 0u);
+}
+
+TEST(LayerBuffers, LayersComeFromTheReserveAndTheirSpaceGoesBackMergedForAnySize) {
+  LayerBuffers::releaseKept();
+  LayerBuffers::reserve(std::size_t(3) << 20);
+  ASSERT_EQ(LayerBuffers::reservedBytes(), std::size_t(4) << 20) << "whole huge pages";
+  const std::size_t whole = LayerBuffers::reservedFreeBytes();
+  ASSERT_EQ(whole, LayerBuffers::reservedBytes());
+  LayerBuffers::reserve(std::size_t(64) << 20);
+  EXPECT_EQ(LayerBuffers::reservedBytes(), whole) << "once per process";
+
+  {
+    std::vector<QImage> layers;
+    for (const QSize size : {QSize(1000, 500), QSize(40, 40), QSize(300, 200), QSize(1, 1)}) {
+      layers.push_back(LayerBuffers::image(size));
+      QImage& l = layers.back();
+      ASSERT_EQ(l.size(), size);
+      EXPECT_EQ(l.bytesPerLine(), size.width() * 4);
+      l.fill(Qt::red);
+      EXPECT_EQ(l.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::red));
+    }
+    EXPECT_LT(LayerBuffers::reservedFreeBytes(), whole - 2000000);
+    EXPECT_EQ(LayerBuffers::keptCount(), 0);
+    // Freed out of order, the gaps merge again.
+    layers[1] = QImage();
+    layers[3] = QImage();
+    layers[0] = QImage();
+  }
+  EXPECT_EQ(LayerBuffers::reservedFreeBytes(), whole);
+  {
+    const QImage all = LayerBuffers::image(QSize(1024, 1023));
+    EXPECT_LT(LayerBuffers::reservedFreeBytes(), std::size_t(64) << 10) << "one range again";
+    const QImage beyond = LayerBuffers::image(QSize(600, 400));
+    EXPECT_EQ(beyond.size(), QSize(600, 400)) << "a full reserve still gives buffers";
+  }
+  LayerBuffers::releaseKept();
+  EXPECT_EQ(LayerBuffers::reservedBytes(), 0u) << "an unused reserve is given back";
+}
+
+TEST(LayerBuffers, ALayerInReusedReserveSpaceShowsOnlyItsOwnDrawing) {
+  LayerBuffers::releaseKept();
+  LayerBuffers::reserve(std::size_t(2) << 20);
+  {
+    UiHarness h(layer(Qt::red, true), QSize(400, 300));
+    h.pump();
+    h.setApp(SizedBox::shrink());
+    h.pump();
+    h.setApp(layer(Qt::blue, false));
+    const QImage& frame = h.pump();
+    EXPECT_LT(LayerBuffers::reservedFreeBytes(), LayerBuffers::reservedBytes());
+    EXPECT_EQ(testing::pixel(frame, {40, 100}), QColor(Qt::blue));
+    EXPECT_EQ(testing::pixel(frame, {250, 100}), QColor(90, 90, 90)) << "no red left over";
+  }
+  LayerBuffers::releaseKept();
 }
 
 }  // namespace

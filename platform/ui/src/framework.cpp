@@ -87,6 +87,9 @@ std::unique_ptr<Element> inflateWidget(const WidgetPtr& widget, Element* parent,
 
 void Element::mount(Element* parent, BuildOwner* owner) {
   parent_ = parent;
+  if (parent) {
+    inheritedAbove_ = parent->kind_ == Kind::Inherited ? parent : parent->inheritedAbove_;
+  }
   owner_ = owner;
   depth_ = parent ? parent->depth_ + 1 : 0;
   active_ = true;
@@ -141,8 +144,8 @@ RenderBox* Element::renderBox() const {
 void Element::visitChildren(const std::function<void(Element&)>&) const {}
 
 Element* Element::findInheritedElement(const std::type_info& type) const {
-  for (Element* e = parent_; e; e = e->parent_) {
-    if (dynamic_cast<InheritedElement*>(e) && typeid(*e->widget_) == type) return e;
+  for (Element* e = inheritedAbove_; e; e = e->inheritedAbove_) {
+    if (typeid(*e->widget_) == type) return e;
   }
   return nullptr;
 }
@@ -176,7 +179,8 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
 
 void Element::renderChildrenChanged() {
   for (Element* e = this; e; e = e->parent_) {
-    if (auto* ro = dynamic_cast<RenderObjectElement*>(e)) {
+    if (e->kind_ == Kind::RenderObject) {
+      auto* ro = static_cast<RenderObjectElement*>(e);
       // During mount the element syncs once its children exist.
       if (ro->renderBox()) ro->syncRenderChildren();
       return;
@@ -299,6 +303,10 @@ WidgetPtr ProxyElement::build() {
   return static_cast<const ProxyWidget&>(*widget()).child();
 }
 
+InheritedElement::InheritedElement(const Widget& widget) : ProxyElement(widget) {
+  kind_ = Kind::Inherited;
+}
+
 void InheritedElement::updated(const ProxyWidget& oldWidget) {
   const auto& w = static_cast<const InheritedWidget&>(*widget());
   if (!w.updateShouldNotify(static_cast<const InheritedWidget&>(oldWidget))) return;
@@ -310,6 +318,10 @@ void InheritedElement::unmount() {
   for (Element* d : dependents_) std::erase(d->dependencies_, this);
   dependents_.clear();
   ProxyElement::unmount();
+}
+
+ParentDataElement::ParentDataElement(const Widget& widget) : ProxyElement(widget) {
+  kind_ = Kind::ParentData;
 }
 
 void ParentDataElement::applyTo(RenderBox& box) const {
@@ -325,6 +337,10 @@ void ParentDataElement::updated(const ProxyWidget& oldWidget) {
 }
 
 // ----- render-object elements -------------------------------------------------------------------
+
+RenderObjectElement::RenderObjectElement(const Widget& widget) : Element(widget) {
+  kind_ = Kind::RenderObject;
+}
 
 void RenderObjectElement::mount(Element* parent, BuildOwner* owner) {
   Element::mount(parent, owner);
@@ -347,8 +363,8 @@ RenderBox* RenderObjectElement::attachableBox(const Element* e) {
   // Walk down to the render box, applying parent data met on the way.
   const Element* cur = e;
   std::vector<const ParentDataElement*> data;
-  while (cur && !dynamic_cast<const RenderObjectElement*>(cur)) {
-    if (auto* pd = dynamic_cast<const ParentDataElement*>(cur)) data.push_back(pd);
+  while (cur && cur->kind_ != Kind::RenderObject) {
+    if (cur->kind_ == Kind::ParentData) data.push_back(static_cast<const ParentDataElement*>(cur));
     const Element* next = nullptr;
     cur->visitChildren([&](Element& c) {
       if (!next) next = &c;

@@ -115,6 +115,52 @@ TEST(Framework, InheritedChangesRebuildOnlyDependents) {
   EXPECT_EQ(dependentBuilds, 2);
 }
 
+class Tag final : public InheritedWidget {
+ public:
+  Tag(QString name, WidgetPtr child)
+      : InheritedWidget({}, std::move(child)), name(std::move(name)) {}
+  bool updateShouldNotify(const InheritedWidget&) const override { return false; }
+  QString name;
+};
+
+// Lookups go from scope to scope: the nearest scope of the type asked for answers, whatever lies
+// between, and a scope mounted later (by a layout builder) sees the scopes above its place.
+TEST(Framework, InheritedLookupsFindTheNearestScopeOfTheirType) {
+  struct Seen {
+    int theme = 0;
+    QString tag;
+  };
+  Seen outer, inner, late;
+  auto reader = [](Seen* seen) {
+    return Builder::make([seen](BuildContext& c) {
+      const auto* theme = c.dependOnInherited<Theme>();
+      const auto* tag = c.findInherited<Tag>();
+      seen->theme = theme ? theme->value : -1;
+      seen->tag = tag ? tag->name : QStringLiteral("none");
+      return SizedBox::shrink();
+    });
+  };
+  auto lateReader = LayoutBuilder::make([&](BuildContext&, const BoxConstraints&) {
+    return Padding::make({.child = reader(&late)});
+  });
+  UiHarness h(std::make_shared<Theme>(
+      1,
+      Column({.children = {
+                  reader(&outer),
+                  std::make_shared<Tag>(
+                      "t", Padding::make({.child = std::make_shared<Theme>(
+                                              2, Column({.children = {Expanded(reader(&inner)),
+                                                                      Expanded(lateReader)}}))})),
+              }})));
+  h.pump();
+  EXPECT_EQ(outer.theme, 1);
+  EXPECT_EQ(outer.tag, "none");
+  EXPECT_EQ(inner.theme, 2);
+  EXPECT_EQ(inner.tag, "t");
+  EXPECT_EQ(late.theme, 2);
+  EXPECT_EQ(late.tag, "t");
+}
+
 TEST(Framework, SetStateRebuildsOnNextFrameAndMountedTurnsFalseOnRemoval) {
   Log log;
   GlobalKey k;

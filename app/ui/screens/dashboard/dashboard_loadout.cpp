@@ -181,6 +181,8 @@ WidgetPtr DashboardLoadout::gearSection(const Fighter& fighter, double width, do
   const double s = gearCellSide(width, height);
   const double g = 0.15 * s;
   const auto gear = fighter.equipment();
+  // One copy for every callback below: the fighter holds its whole inventory.
+  const auto shown = std::make_shared<const Fighter>(fighter);
   auto* self = this;
   auto cell = [&](ItemSlot position) -> WidgetPtr {
     const ItemPtr item = gear.getItem(static_cast<std::int64_t>(position));
@@ -191,8 +193,8 @@ WidgetPtr DashboardLoadout::gearSection(const Fighter& fighter, double width, do
                   {.position = position,
                    .item = item,
                    .onTap =
-                       [self, fighter, item] {
-                         if (item) self->showItemDetails(fighter, item, true, std::nullopt);
+                       [self, shown, item] {
+                         if (item) self->showItemDetails(*shown, item, true, std::nullopt);
                        },
                    .onDragStart = [self] { self->update([self] { self->isDraggingGear = true; }); },
                    .onDragEnd = [self] { self->update([self] { self->isDraggingGear = false; }); },
@@ -223,8 +225,8 @@ WidgetPtr DashboardLoadout::gearSection(const Fighter& fighter, double width, do
   return blocksBackground(DragTarget::make(
       {.onWillAccept = acceptsType<InventoryDragData>(gearSectionAccepts),
        .onAccept =
-           [self, fighter](const std::any& a) {
-             if (const auto* d = dragOf(a)) self->equip(fighter, d->entry.item, d->inventoryIndex);
+           [self, shown](const std::any& a) {
+             if (const auto* d = dragOf(a)) self->equip(*shown, d->entry.item, d->inventoryIndex);
            },
        .builder = [=](BuildContext&, const std::vector<std::any>& candidates,
                       const std::vector<std::any>&) -> WidgetPtr {
@@ -261,12 +263,14 @@ WidgetPtr DashboardLoadout::filterButton(const QString& label, kit::InventoryFil
 
 WidgetPtr DashboardLoadout::inventorySection(const Fighter& fighter, int columns, double width,
                                              double height) {
+  // One copy for every callback below: the fighter holds its whole inventory.
+  const auto shown = std::make_shared<const Fighter>(fighter);
   auto* self = this;
   const bool unlocked = CombineRules::isUnlocked(fighter.level);
   auto sort = kit::GrivvButton::make({.label = QStringLiteral("SORT"),
                                       .onPressed =
-                                          [self, fighter] {
-                                            if (self->actions_.sort) self->actions_.sort(fighter);
+                                          [self, shown] {
+                                            if (self->actions_.sort) self->actions_.sort(*shown);
                                           },
                                       .faceColor = kBrown.face,
                                       .rimColor = kBrown.rim,
@@ -277,13 +281,13 @@ WidgetPtr DashboardLoadout::inventorySection(const Fighter& fighter, int columns
   auto grid = kit::InventoryGrid::make(
       {.inventory = fighter.inventory(),
        .onTap =
-           [self, fighter](const EntrySlot& e, std::int64_t i) {
+           [self, shown](const EntrySlot& e, std::int64_t i) {
              if (self->isCombineSelectMode) {
-               startUnawaited(self->handleCombineSelectTap(fighter, e, i));
+               startUnawaited(self->handleCombineSelectTap(*shown, e, i));
              } else if (e.action) {
-               self->showActionDetails(fighter, e.action, false, i);
+               self->showActionDetails(*shown, e.action, false, i);
              } else if (e.item) {
-               self->showItemDetails(fighter, e.item, false, i);
+               self->showItemDetails(*shown, e.item, false, i);
              }
            },
        .columns = columns,
@@ -291,23 +295,23 @@ WidgetPtr DashboardLoadout::inventorySection(const Fighter& fighter, int columns
        .upgrade = record && record->isUpgrade,
        .highlightsEnabled = highlightsEnabled,
        .onDropFromOutside =
-           [self, fighter](const EntrySlot& e, std::int64_t i) {
+           [self, shown](const EntrySlot& e, std::int64_t i) {
              // One equip sound per drop: the loop removal plays its own.
              if (e.action) {
                // The dragged loop copy moves, not the first of its id.
                const auto fromLoop = e.slotType == SlotType::loop
                                          ? std::optional<std::int64_t>(e.slotIndex)
                                          : std::nullopt;
-               self->removeActionFromLoop(fighter, e.action, i, fromLoop);
+               self->removeActionFromLoop(*shown, e.action, i, fromLoop);
              } else if (e.item && self->actions_.unequip) {
                self->sfx("ui_equip.mp3");
-               self->actions_.unequip(fighter, e.item->slot, i);
+               self->actions_.unequip(*shown, e.item->slot, i);
              }
            },
        .onReorder =
-           [self, fighter](std::int64_t from, std::int64_t to) {
+           [self, shown](std::int64_t from, std::int64_t to) {
              self->sfx("ui_equip.mp3");
-             if (self->actions_.reorder) self->actions_.reorder(fighter, from, to);
+             if (self->actions_.reorder) self->actions_.reorder(*shown, from, to);
            },
        .onDragStart =
            [self, unlocked](const EntrySlot& e) {
@@ -333,8 +337,8 @@ WidgetPtr DashboardLoadout::inventorySection(const Fighter& fighter, int columns
        .combineSource = combineSource,
        .combineUnlocked = unlocked,
        .onCombine =
-           [self, fighter](const InventoryDragData& d, const EntrySlot& t, std::int64_t i) {
-             startUnawaited(self->handleCombineDrop(fighter, d, t, i));
+           [self, shown](const InventoryDragData& d, const EntrySlot& t, std::int64_t i) {
+             startUnawaited(self->handleCombineDrop(*shown, d, t, i));
            },
        .scrollToReward = scrollToReward,
        .revealAnimation = revealAnimation,
@@ -355,13 +359,13 @@ WidgetPtr DashboardLoadout::inventorySection(const Fighter& fighter, int columns
   return DragTarget::make(
       {.onWillAccept = acceptsType<InventoryDragData>(inventorySectionAccepts),
        .onAccept =
-           [self, fighter](const std::any& a) {
+           [self, shown](const std::any& a) {
              const auto* d = dragOf(a);
              if (!d) return;
              if (d->entry.item) {
-               self->unequip(fighter, d->entry.item);
+               self->unequip(*shown, d->entry.item);
              } else if (d->entry.action) {
-               self->removeActionFromLoop(fighter, d->entry.action, std::nullopt, d->loopIndex);
+               self->removeActionFromLoop(*shown, d->entry.action, std::nullopt, d->loopIndex);
              }
            },
        .builder = [=](BuildContext&, const std::vector<std::any>& candidates,
@@ -380,21 +384,23 @@ WidgetPtr DashboardLoadout::inventorySection(const Fighter& fighter, int columns
 // ----- FIGHT LOOP
 
 WidgetPtr DashboardLoadout::loopSection(const Fighter& fighter, double stripHeight) {
+  // One copy for every callback below: the fighter holds its whole inventory.
+  const auto shown = std::make_shared<const Fighter>(fighter);
   auto* self = this;
   const bool unlocked = CombineRules::isUnlocked(fighter.level);
   auto strip = kit::FightLoopPanel::make(
       {.abilities = fighter.actions(),
        .onTap =
-           [self, fighter](const ActionPtr& a) {
-             const auto loop = fighter.actions();
+           [self, shown](const ActionPtr& a) {
+             const auto loop = shown->actions();
              const auto it = std::find(loop.begin(), loop.end(), a);
              const std::int64_t j = it == loop.end() ? -1 : it - loop.begin();
-             self->showActionDetails(fighter, a, true, j);
+             self->showActionDetails(*shown, a, true, j);
            },
        .onAccept =
-           [self, fighter](const InventoryDragData& d, int j) {
+           [self, shown](const InventoryDragData& d, int j) {
              if (d.entry.action)
-               self->addActionToLoop(fighter, d.entry.action, d.inventoryIndex, d.loopIndex, j);
+               self->addActionToLoop(*shown, d.entry.action, d.inventoryIndex, d.loopIndex, j);
            },
        .onDragStart =
            [self, unlocked](const EntrySlot& e) {
@@ -412,9 +418,9 @@ WidgetPtr DashboardLoadout::loopSection(const Fighter& fighter, double stripHeig
   auto target = DragTarget::make(
       {.onWillAccept = acceptsType<InventoryDragData>(loopSectionAccepts),
        .onAccept =
-           [self, fighter](const std::any& a) {
+           [self, shown](const std::any& a) {
              if (const auto* d = dragOf(a))
-               self->addActionToLoop(fighter, d->entry.action, d->inventoryIndex, d->loopIndex);
+               self->addActionToLoop(*shown, d->entry.action, d->inventoryIndex, d->loopIndex);
            },
        .builder = [strip, stripHeight](BuildContext&, const std::vector<std::any>&,
                                        const std::vector<std::any>&) -> WidgetPtr {
@@ -433,14 +439,16 @@ WidgetPtr DashboardLoadout::loopSection(const Fighter& fighter, double stripHeig
 }
 
 WidgetPtr DashboardLoadout::background(const Fighter& fighter) {
+  // One copy for every callback below: the fighter holds its whole inventory.
+  const auto shown = std::make_shared<const Fighter>(fighter);
   auto* self = this;
   const bool dragging = isDraggingGear;
   return DragTarget::make(
       {.onWillAccept = [dragging](const std::any& a) { return dragging && dragOf(a) != nullptr; },
        .onAccept =
-           [self, fighter](const std::any& a) {
+           [self, shown](const std::any& a) {
              if (const auto* d = dragOf(a))
-               if (d->entry.item) self->unequip(fighter, d->entry.item);
+               if (d->entry.item) self->unequip(*shown, d->entry.item);
            },
        .builder = [](BuildContext&, const std::vector<std::any>&,
                      const std::vector<std::any>&) -> WidgetPtr { return SizedBox::expand(); },

@@ -252,10 +252,17 @@ class Element {
  private:
   friend class InheritedElement;
   friend class BuildOwner;
+  friend class RenderObjectElement;
+  friend class ParentDataElement;
+  // What the tree walks need to know of an element without asking the type system at every level.
+  enum class Kind : unsigned char { Other, Inherited, ParentData, RenderObject };
   WidgetPtr widget_;
   Element* parent_ = nullptr;
+  // The nearest inherited element above this one: lookups walk only those, not every ancestor.
+  Element* inheritedAbove_ = nullptr;
   BuildOwner* owner_ = nullptr;
   int depth_ = 0;
+  Kind kind_ = Kind::Other;
   bool dirty_ = false;
   bool active_ = false;
   std::vector<Element*> dependencies_;
@@ -320,7 +327,7 @@ class ProxyElement : public ComponentElement {
 
 class InheritedElement : public ProxyElement {
  public:
-  using ProxyElement::ProxyElement;
+  explicit InheritedElement(const Widget& widget);
   void unmount() override;
 
  protected:
@@ -333,7 +340,7 @@ class InheritedElement : public ProxyElement {
 
 class ParentDataElement : public ProxyElement {
  public:
-  using ProxyElement::ProxyElement;
+  explicit ParentDataElement(const Widget& widget);
   void applyTo(RenderBox& box) const;
 
  protected:
@@ -342,7 +349,7 @@ class ParentDataElement : public ProxyElement {
 
 class RenderObjectElement : public Element {
  public:
-  using Element::Element;
+  explicit RenderObjectElement(const Widget& widget);
   void mount(Element* parent, BuildOwner* owner) override;
   void update(WidgetPtr newWidget) override;
   void unmount() override;

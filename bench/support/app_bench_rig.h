@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "assets/asset_bundle.h"
 #include "audio/fake_audio_engine.h"
 #include "core/offscreen_host.h"
 #include "core/services/api_service.h"
@@ -41,7 +42,14 @@ struct AppBenchRig {
     container.overrideWith(appEnvironmentProvider,
                            std::make_shared<std::shared_ptr<AppEnvironment>>(env));
     auto audio = std::make_shared<AudioDependencies>();
-    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
+    // Silent, but it finds every sound the app's engine finds in the bundle: a sound it missed
+    // would cost each play a thrown error and a log line that a player's frames never pay.
+    audio->makeEngine = [] {
+      auto engine = std::make_unique<FakeAudioEngine>();
+      for (const QString& key : AssetBundle::shared().listKeys(QStringLiteral("assets/audio/")))
+        engine->assets.insert(key);
+      return engine;
+    };
     audio->console = [](const QString&) {};
     container.overrideWith(audioDependenciesProvider,
                            std::make_shared<std::shared_ptr<AudioDependencies>>(audio));

@@ -15,6 +15,7 @@
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
 #include "hub_points.h"
+#include "kit/widgets/reward_highlighter.h"
 #include "protocol/client.h"
 #include "protocol/records.h"
 #include "services/deep_links.h"
@@ -416,6 +417,17 @@ TEST(HubFlow, AClaimedRewardShowsInTheDashboardInventoryBesideTheGearSlots) {
     ++shown;
   }
   EXPECT_GT(shown, 0);
+  // The sequence's highlight reached the inventory, which rebuilt alone: the claimed entry
+  // shows its mark.
+  const QString claimed = QString::fromStdString(option->item->id);
+  int marked = 0;
+  std::function<void(ui::Element&)> walk = [&](ui::Element& e) {
+    const auto* h = dynamic_cast<const kit::RewardHighlighter*>(e.widget().get());
+    if (h && h->args.id == claimed && h->active()) ++marked;
+    e.visitChildren(walk);
+  };
+  walk(page);
+  EXPECT_GT(marked, 0) << claimed.toStdString();
 }
 
 }  // namespace

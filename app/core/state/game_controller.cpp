@@ -245,7 +245,9 @@ void GameController::setPendingRewardData(std::optional<RewardAnimationData> dat
 }
 std::optional<RewardAnimationData> GameController::takePendingRewardData() {
   auto data = state_.pendingRewardData;
-  if (data) setState(state_.copyWith({.clearPendingRewardData = true}));
+  // No page draws the stored record, so no listener is told: the home page and the dashboard
+  // that takes it are not rebuilt for it.
+  if (data) state_ = state_.copyWith({.clearPendingRewardData = true});
   return data;
 }
 void GameController::completeFTUE() {

@@ -69,7 +69,8 @@ class GameController : public ui::ChangeNotifier,
   void setPendingOutcome(std::optional<BattleOutcome> outcome);
   void setOpponent(std::optional<Fighter> opponent);
   void setPendingRewardData(std::optional<RewardAnimationData> data);
-  // Hands the stored record to the dashboard that plays it and forgets it, so it plays once.
+  // Hands the stored record to the dashboard that plays it and forgets it, so it plays once;
+  // listeners are not told (nothing shows the stored record).
   std::optional<RewardAnimationData> takePendingRewardData();
   void completeFTUE();
   void clearErrorMessage();

@@ -326,9 +326,14 @@ TEST_F(Controller, APendingRewardRecordIsTakenOnce) {
   data.goldBefore = 3;
   data.goldAfter = 9;
   controller->setPendingRewardData(data);
+  // Taking it rebuilds no page: the dashboard that plays it keeps its elements.
+  int notified = 0;
+  const auto listener = controller->addListener([&] { ++notified; });
   const auto taken = controller->takePendingRewardData();
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->goldAfter, 9);
   EXPECT_FALSE(controller->state().pendingRewardData);
   EXPECT_FALSE(controller->takePendingRewardData());
+  EXPECT_EQ(notified, 0);
+  controller->removeListener(listener);
 }

@@ -101,9 +101,10 @@ QCoro::Task<> FighterComponent::onLoad() {
     // The feet of the art, measured once per species from the first idle frame.
     const QRectF first = sheet.sprite(0).source();
     fx::measureFootAnchor(species, idle, first);
-    fx::measureFighterSilhouette(species, idle, first);
+    if (!standsOnly) fx::measureFighterSilhouette(species, idle, first);
   }
   for (FighterState pose : kPoseFiles) {
+    if (standsOnly && animations_.count(FighterState::idle)) break;
     const QString key = QStringLiteral("characters/%1/%2.png").arg(species, fighterStateName(pose));
     const QImage image = loadImageRule(key);
     if (!image.isNull()) {
@@ -122,6 +123,7 @@ QCoro::Task<> FighterComponent::onLoad() {
     }
   }
   for (const auto& [abilityId, file] : abilityPosesOf(species)) {
+    if (standsOnly) break;
     const QImage image = loadImageRule(QStringLiteral("characters/%1/%2").arg(species, file));
     if (image.isNull())
       DiagnosticLog::instance().error(QStringLiteral("Skirmora"),

@@ -60,6 +60,9 @@ class FighterComponent : public PositionComponent, public fx::FxFighter {
 
   std::shared_ptr<Fighter> fighter;
   QString spritePath;
+  // Set before it loads, for a fighter that only ever stands (the dashboard's preview): it loads
+  // the idle sheet alone and leaves the silhouette, which only battle effects read, unmeasured.
+  bool standsOnly = false;
   BodySprite* bodySprite() const { return body_; }
   // The body's idle pose animation, or null before it loads (decoys and afterimages copy it).
   const SpriteAnimation* idleAnimation() const {

@@ -510,31 +510,47 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
         !s.finished &&
         (display_.gold != s.gold || display_.level != s.level || display_.xp != s.xp ||
          !(displayStats_ == stats) || levellingUp_ != s.levellingUp);
-    const bool loadoutChanges = (s.finished && !revealDone_) || s.highlight != highlight_;
-    auto apply = [&] {
-      if (panelsChange) {
-        display_ = display_.copyWith({.gold = s.gold, .level = s.level, .xp = s.xp});
-        displayStats_ = stats;
-        levellingUp_ = s.levellingUp;
-      }
-      if (s.finished) revealDone_ = true;
-      if (s.highlight && !highlight_) reveal_->forward(0.0);
-      highlight_ = s.highlight;
-    };
-    // Most ticks move only the panels' counters or the pop-up and "LEVEL UP!" layers: those
-    // rebuild alone, not the loadout's grids.
-    const bool warming = warmPopupStep();
-    if (loadoutChanges) {
-      setState(apply);
-    } else {
-      apply();
-      if (panelsChange) panelsFrame_.notifyListeners();
-      if (overlaysBefore || overlaysShowing() || warming) overlaysFrame_.notifyListeners();
+    const bool finishing = s.finished && !revealDone_;
+    const bool marksChange = finishing || s.highlight != highlight_;
+    if (panelsChange) {
+      display_ = display_.copyWith({.gold = s.gold, .level = s.level, .xp = s.xp});
+      displayStats_ = stats;
+      levellingUp_ = s.levellingUp;
     }
+    if (s.finished) revealDone_ = true;
+    if (s.highlight && !highlight_) reveal_->forward(0.0);
+    highlight_ = s.highlight;
+    // A tick rebuilds only what it moves: the panels' counters, the pop-up and "LEVEL UP!"
+    // layers, the loadout sections that show the record's marks. The page keeps its elements
+    // and the layers they cache (the 200-cell grid's above all).
+    const bool warming = warmPopupStep();
+    if (finishing) followLiveFighter();
+    if (panelsChange) panelsFrame_.notifyListeners();
+    if (overlaysBefore || overlaysShowing() || warming) overlaysFrame_.notifyListeners();
+    if (marksChange) updateLoadoutMarks();
     if (!wasDone && sequence_->done() && !sequence_->shown().popup)
       endSequence();
     else if (wasDone && !sequence_->shown().popup && ticker_)
       endSequence();
+  }
+
+  // Once the record has played, the shown fighter follows the live one, as every build does.
+  void followLiveFighter() {
+    const GameState& game = ref().read(gameProvider).state();
+    const Fighter live = game.activeFighter ? *game.activeFighter : widget().fighter;
+    const auto change = shownFighterAfter(live, lastLiveId_, display_, false);
+    // Another fighter made live rebuilds the whole page (it watches the game).
+    if (!change || change->dropRewardData) return;
+    display_ = change->fighter;
+    displayStats_ = display_.totalStats();
+    panelsFrame_.notifyListeners();
+  }
+
+  // A record that marks no slot lights and scrolls to nothing: its loadout stays as it is.
+  void updateLoadoutMarks() {
+    loadout_->highlightsEnabled = highlight_;
+    loadout_->scrollToReward = revealDone_;
+    if (!loadoutRewardIds(record_).isEmpty()) loadoutMarks_.notifyListeners();
   }
 
   // The pop-up or "LEVEL UP!" is on screen (each moves with the sequence's clock).
@@ -985,8 +1001,11 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                                                }}),
          .width = l.statsWidth,
          .height = half});
-    auto gear = loadout_->gearSection(live, l.statsWidth, half);
-    auto inventory = loadout_->inventorySection(live, l.inventoryColumns, l.inventoryWidth, height);
+    auto gear = marked(
+        [self, live, l, half] { return self->loadout_->gearSection(live, l.statsWidth, half); });
+    auto inventory = marked([self, live, l, height] {
+      return self->loadout_->inventorySection(live, l.inventoryColumns, l.inventoryWidth, height);
+    });
     return Row(
         {.crossAxisAlignment = CrossAxisAlignment::Stretch,
          .children = {
@@ -1089,7 +1108,9 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
   WidgetPtr bottomRow(const Fighter& live, const DashboardLayout& l) {
     auto* self = this;
     const double buttonHeight = std::min(0.95 * l.bottomHeight, 256.0);
-    auto loop = loadout_->loopSection(live, std::min(64.0, l.bottomHeight * 0.4));
+    const double stripHeight = std::min(64.0, l.bottomHeight * 0.4);
+    auto loop = marked(
+        [self, live, stripHeight] { return self->loadout_->loopSection(live, stripHeight); });
     auto fight =
         kit::GrivvetGestureDetector::make(
             {.child = kit::HoverScale::make(SizedBox::make(
@@ -1113,6 +1134,13 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
                 .children = {Expanded(loop), SizedBox::make({.width = 16}),
                              Align::make({.alignment = Alignment::centerRight(),
                                           .child = DashboardLoadout::blocksBackground(fight)})}});
+  }
+
+  // A loadout section that shows the record's marks: it rebuilds alone when they change.
+  WidgetPtr marked(std::function<WidgetPtr()> section) {
+    return ListenableBuilder::make(
+        {.listenable = &loadoutMarks_,
+         .builder = [section = std::move(section)](BuildContext&) { return section(); }});
   }
 
   WidgetPtr levelUpLayer() {
@@ -1219,7 +1247,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
   std::optional<RewardAnimationData> record_;
   std::unique_ptr<RewardSequence> sequence_;
   std::unique_ptr<AnimationController> ticker_;
-  ChangeNotifier panelsFrame_, overlaysFrame_;
+  ChangeNotifier panelsFrame_, overlaysFrame_, loadoutMarks_;
   std::unique_ptr<AnimationController> reveal_;
   std::unique_ptr<DashboardLoadout> loadout_;
   bool revealDone_ = false;

@@ -36,6 +36,41 @@ double dashboardPreviewScale(QSizeF viewport) {
   return std::clamp(std::min(viewport.width(), viewport.height()) * 0.9 / 256.0, 0.5, 3.0);
 }
 
+// They go straight onto the page, placed as a layer of the box would be (on whole device pixels,
+// at the scale the page is drawn at), so they fill the very pixels such a layer showed: a layer
+// the size of the screen cost every frame a clear and a copy of it, and its first frame the
+// faulting in of fresh memory.
+void paintLevelUpSunburst(QPainter& painter, QSizeF size, QColor color, double angle,
+                          double scale) {
+  if (size.isEmpty() || scale <= 0 || color.alpha() == 0) return;
+  const QTransform device = painter.deviceTransform();
+  const double s = std::max(1e-6, std::hypot(device.m11(), device.m12()));
+  const QSize pixels(int(std::ceil(size.width() * s)), int(std::ceil(size.height() * s)));
+  if (pixels.isEmpty()) return;
+  const QPointF corner = device.map(QPointF(0, 0));
+  const QPoint at(qRound(corner.x()), qRound(corner.y()));
+  constexpr int kRays = 16;
+  const QPointF centre(size.width() / 2, size.height() / 2);
+  const double r = std::hypot(size.width(), size.height()) * scale;
+  QPainterPath path;
+  for (int k = 0; k < kRays; ++k) {
+    const double a0 = angle + k * 2 * M_PI / kRays, a1 = angle + (k + 0.5) * 2 * M_PI / kRays;
+    path.moveTo(centre);
+    path.lineTo(centre + QPointF(std::cos(a0), std::sin(a0)) * r);
+    path.lineTo(centre + QPointF(std::cos(a1), std::sin(a1)) * r);
+    path.closeSubpath();
+  }
+  painter.save();
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QTransform pixel = QTransform::fromScale(1 / dpr, 1 / dpr);
+  painter.setWorldTransform(pixel);
+  painter.setClipRect(QRect(at, pixels), Qt::IntersectClip);
+  painter.setWorldTransform(QTransform(s, 0, 0, s, at.x(), at.y()) * pixel);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillPath(path, color);
+  painter.restore();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Preview scene
 
@@ -46,10 +81,13 @@ DashboardPreviewGame::~DashboardPreviewGame() = default;
 
 QCoro::Task<> DashboardPreviewGame::onLoad() {
   const auto species = nameOf(fighter_->species);
-  component_ = add(std::make_unique<game::FighterComponent>(
+  auto fighter = std::make_unique<game::FighterComponent>(
       fighter_, QPointF(),
       QStringLiteral("characters/%1/sprite.png")
-          .arg(QString::fromUtf8(species.data(), int(species.size())))));
+          .arg(QString::fromUtf8(species.data(), int(species.size()))));
+  // It stands idle: the poses and the silhouette are the battle's, loaded by its own preload.
+  fighter->standsOnly = true;
+  component_ = add(std::move(fighter));
   place(size());
   co_return;
 }
@@ -99,29 +137,12 @@ void tick(const char* name, double progress) {
 
 // ----- level-up sunburst
 
-// Sixteen rays from the centre of the box, long enough to cover it scaled by `scale`, drawn with
-// hard edges like the rest of the pixel art.
 class LevelUpSunburstPainter final : public CustomPainter {
  public:
   LevelUpSunburstPainter(QColor color, double angle, double scale)
       : color_(color), angle_(angle), scale_(scale) {}
   void paint(QPainter& painter, QSizeF size) override {
-    if (size.isEmpty() || scale_ <= 0 || color_.alpha() == 0) return;
-    constexpr int kRays = 16;
-    const QPointF centre(size.width() / 2, size.height() / 2);
-    const double r = std::hypot(size.width(), size.height()) * scale_;
-    QPainterPath path;
-    for (int k = 0; k < kRays; ++k) {
-      const double a0 = angle_ + k * 2 * M_PI / kRays, a1 = angle_ + (k + 0.5) * 2 * M_PI / kRays;
-      path.moveTo(centre);
-      path.lineTo(centre + QPointF(std::cos(a0), std::sin(a0)) * r);
-      path.lineTo(centre + QPointF(std::cos(a1), std::sin(a1)) * r);
-      path.closeSubpath();
-    }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillPath(path, color_);
-    painter.restore();
+    paintLevelUpSunburst(painter, size, color_, angle_, scale_);
   }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const LevelUpSunburstPainter*>(&old);
@@ -511,11 +532,11 @@ class DashboardCharacterPanelState final : public StateOf<DashboardCharacterPane
            const double t = c->value();
            // The fade goes into the colour and the growth into the rays' length: an
            // opacity layer or a scaled layer the size of the screen costs more than the rays.
-           return RepaintBoundary::make(CustomPaint::make(
+           return CustomPaint::make(
                {.painter = std::make_shared<LevelUpSunburstPainter>(
                     QColor(0xFF, 0xCC, 0x00, int(std::lround(128 * opacity.transform(t)))),
                     t * 0.1 * 3.14159, scale.transform(t)),
-                .key = Key(DashboardCharacterPanel::kSunburst)}));
+                .key = Key(DashboardCharacterPanel::kSunburst)});
          }))});
   }
 

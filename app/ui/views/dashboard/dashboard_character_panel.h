@@ -8,10 +8,13 @@
 #include "grivvet/ui/framework.h"
 #include "simulation/fighter.h"
 
+#include <QColor>
 #include <QSizeF>
 
 #include <functional>
 #include <memory>
+
+class QPainter;
 
 namespace grivvet::game {
 class FighterComponent;
@@ -29,6 +32,10 @@ std::int64_t characterPanelXpToNextLevel(std::int64_t level);
 // The preview fighter's scale for a scene viewport: 0.9 of the shorter side over 256 px,
 // within 0.5 … 3.
 double dashboardPreviewScale(QSizeF viewport);
+// The level-up sunburst over a box of `size`: sixteen rays from its centre, `scale` times as long
+// as its diagonal, turned by `angle`, hard-edged and cut at the box; the same pixels as drawing
+// them into a layer of the box and drawing that.
+void paintLevelUpSunburst(QPainter& painter, QSizeF size, QColor color, double angle, double scale);
 // The tick pitch of a count at linear progress t (0 … 1).
 inline double characterPanelTickPitch(double t) {
   return 0.8 + 0.7 * t;

@@ -10,6 +10,8 @@
 #include "ui/views/dashboard/dashboard_character_panel.h"
 #include "ui_test_support.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 using namespace grivvet;
@@ -235,12 +237,57 @@ TEST(CharacterPanel, LevelUpBouncesTheBoxAndFlaresTheSunburst) {
     rig.update();
     rig.run(0.25);
     EXPECT_NE(rig.find(DashboardCharacterPanel::kSunburst), nullptr) << c.levelAfter;
-    EXPECT_EQ(rig.pageSizedLayers(), 1) << c.levelAfter;
+    EXPECT_EQ(rig.pageSizedLayers(), 0) << "the rays go straight onto the page";
     EXPECT_EQ(rig.rect(DashboardCharacterPanel::kLevelText).height() > before * 1.2, c.bounce)
         << c.levelAfter;
     rig.run(0.9);
     EXPECT_EQ(rig.find(DashboardCharacterPanel::kSunburst), nullptr) << "gone after 1 s";
     EXPECT_EQ(rig.pageSizedLayers(), 0) << "and its layer with it";
+  }
+}
+
+// The rays fill the pixels that drawing them into a layer of the box and drawing that gave,
+// wherever the box lands and at any page scale: cut at the box, on whole device pixels.
+TEST(CharacterPanel, SunburstDrawsWhatItsLayerShowed) {
+  struct Case {
+    double pageScale;
+    QPointF offset;
+    double rayScale;
+  };
+  const QSizeF box(120, 90);
+  const QColor colour(0xFF, 0xCC, 0x00, 77);
+  for (const Case& c : {Case{1, {0, 0}, 2}, Case{1, {20.4, 13.6}, 0.3}, Case{1.5, {7.3, 9.5}, 2},
+                        Case{0.75, {31.6, 2.2}, 1.1}}) {
+    QImage page(300, 240, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        page.setPixel(x, y, qRgba(x % 256, y % 256, (x * y) % 256, 255));
+    QImage direct = page, layered = page;
+    {
+      QPainter p(&direct);
+      p.scale(c.pageScale, c.pageScale);
+      p.translate(c.offset);
+      paintLevelUpSunburst(p, box, colour, 0.3, c.rayScale);
+    }
+    {
+      // What a repaint boundary of the box did.
+      const QSize pixels(int(std::ceil(box.width() * c.pageScale)),
+                         int(std::ceil(box.height() * c.pageScale)));
+      QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+      layer.fill(Qt::transparent);
+      {
+        QPainter lp(&layer);
+        lp.scale(c.pageScale, c.pageScale);
+        paintLevelUpSunburst(lp, box, colour, 0.3, c.rayScale);
+      }
+      QPainter p(&layered);
+      p.scale(c.pageScale, c.pageScale);
+      p.translate(c.offset);
+      p.scale(1 / c.pageScale, 1 / c.pageScale);
+      p.drawImage(QPointF(0, 0), layer);
+    }
+    EXPECT_NE(direct, page) << c.pageScale << " " << c.rayScale;
+    EXPECT_EQ(direct, layered) << c.pageScale << " " << c.offset.x() << " " << c.rayScale;
   }
 }
 

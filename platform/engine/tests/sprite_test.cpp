@@ -444,6 +444,84 @@ TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell) {
   }
 }
 
+// Recolouring texels as they are drawn gives the pixels of drawing the filtered copy of the
+// cell (the kept-copy route): whole and fractional scales, mirrored, minified, at an opacity,
+// under a clip known to the fast path, from a cell whose neighbour never bleeds in. Filters that
+// change alpha, and turned draws, are refused with nothing drawn.
+TEST(SpriteDrawing, FilteredAsDrawnMatchesTheFilteredCopy) {
+  // The pattern cell beside an opaque white one.
+  QImage sheet(12, 5, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::white);
+  {
+    QPainter p(&sheet);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, patternCell());
+  }
+  const Sprite cell = SpriteSheet(sheet, QSize(6, 5)).sprite(0);
+  struct Case {
+    double x, y, sx, sy;
+  };
+  const Case cases[] = {{3, 4, 2, 2},          {20, 10, -2, 2},    {17.2, 9.7, -3, 1},
+                        {5, 3, 2.5, 1.75},     {30.4, -2.2, 2, 2}, {9.1, 8.3, -1.6, 2.4},
+                        {12, 12, 1, -2},       {2, 2, 1, 1},       {6.2, 7.7, 0.6, 0.8},
+                        {20.3, 3.1, -0.7, 1.3}};
+  const ColorFilter filters[] = {
+      ColorFilter::matrix(ColorMatrix::hueRotation(137).scaledRows(0.9, 0.55, 1.0)),
+      ColorFilter::mode(QColor(255, 140, 60), BlendMode::Modulate),
+      ColorFilter::mode(QColor(90, 200, 255), BlendMode::SrcIn),
+  };
+  for (const ColorFilter& filter : filters)
+    for (const double opacity : {1.0, 0.5})
+      for (const bool clipped : {false, true})
+        for (const auto& c : cases) {
+          QImage direct = canvas(), copy = canvas();
+          for (QImage* target : {&direct, &copy}) {
+            QPainter p(target);
+            if (clipped) p.setClipRect(QRectF(5.3, 4.6, 22.4, 19.5));
+            const RectClipScope scope(p);
+            p.translate(c.x, c.y);
+            p.scale(c.sx, c.sy);
+            p.setOpacity(opacity);
+            if (target == &direct) {
+              EXPECT_TRUE(blitSpriteFiltered(p, cell.image(), cell.source(), QRectF(0, 0, 6, 5),
+                                             p.deviceTransform(), filter));
+            } else {
+              Paint paint;
+              paint.colorFilter = filter;
+              cell.render(p, QRectF(0, 0, 6, 5), paint);
+            }
+          }
+          EXPECT_EQ(direct, copy) << "filter " << int(filter.kind()) << " opacity " << opacity
+                                  << " clipped " << clipped << " at " << c.x << "," << c.y
+                                  << " scale " << c.sx << "," << c.sy;
+        }
+
+  struct Refused {
+    const char* name;
+    ColorFilter filter;
+    double angle;
+  };
+  const Refused refused[] = {
+      {"alpha scaled by the matrix",
+       ColorFilter::matrix(ColorMatrix::identity().scaledRows(1, 1, 1, 0.5)), 0},
+      {"translucent modulate", ColorFilter::mode(QColor(255, 0, 0, 128), BlendMode::Modulate), 0},
+      {"a mode filled over the image", ColorFilter::mode(Qt::red, BlendMode::Plus), 0},
+      {"turned", ColorFilter::mode(Qt::red, BlendMode::Modulate), 30},
+  };
+  for (const auto& r : refused) {
+    QImage target = canvas();
+    QPainter p(&target);
+    p.translate(10, 10);
+    p.rotate(r.angle);
+    p.scale(2, 2);
+    EXPECT_FALSE(blitSpriteFiltered(p, cell.image(), cell.source(), QRectF(0, 0, 6, 5),
+                                    p.deviceTransform(), r.filter))
+        << r.name;
+    p.end();
+    EXPECT_EQ(target, canvas()) << r.name;
+  }
+}
+
 // A tinted cell drawn every frame keeps its filtered copy while a filter that changes every
 // frame fills the bounded cache behind it many times over; a changed filter still shows at once.
 TEST(SpriteDrawing, FilteredCopiesInUseOutliveOneOffFilters) {

@@ -68,6 +68,43 @@ class AuraRing : public PositionComponent, public HasPaint, public TransientFx {
   Paint paint_;
 };
 
+const Sprite* currentSprite(const SpriteComponent& layer) {
+  return &layer.sprite();
+}
+const Sprite* currentSprite(const SpriteAnimationComponent& layer) {
+  return layer.ticker().currentSprite();
+}
+
+// The back and front art. Their tint steps every few frames through more tinted cells than a
+// cache of copies holds (each wall's cycle alone needs hundreds), so it is applied to the texels
+// as they are drawn; flashes (source-atop) keep the sprite's own route.
+template <class Layer>
+class TintedArtLayer : public Layer {
+ public:
+  using Layer::Layer;
+  void render(QPainter& painter) override {
+    const Paint& paint = this->paint();
+    const std::optional<ColorFilter>& filter = paint.colorFilter;
+    const Sprite* sprite = currentSprite(*this);
+    if (sprite && !sprite->isNull() && filter && paint.nearest &&
+        paint.blendMode == BlendMode::SrcOver &&
+        (filter->kind() == ColorFilter::Kind::Matrix ||
+         (filter->kind() == ColorFilter::Kind::Mode &&
+          filter->blendMode() == BlendMode::Modulate))) {
+      const double opacity = paint.clampedOpacity();
+      if (opacity <= 0) return;
+      const double saved = painter.opacity();
+      painter.setOpacity(saved * opacity);
+      const bool drawn =
+          blitSpriteFiltered(painter, sprite->image(), sprite->source(),
+                             QRectF(QPointF(), this->size()), painter.deviceTransform(), *filter);
+      painter.setOpacity(saved);
+      if (drawn) return;
+    }
+    Layer::render(painter);
+  }
+};
+
 void clearEffects(Component* c) {
   if (!c) return;
   c->removeChildrenOfType<Effect>();
@@ -412,11 +449,11 @@ void BarrierWall::onMount() {
   auto frontSheet = fx::fxSheet(barrierFrontSheetFor(artElement));
   if (!frontSheet) frontSheet = fx::fxSheet(QStringLiteral("wind_barrier_front"));
   if (backSheet && frontSheet && backSheet->count() > 0 && frontSheet->count() > 0) {
-    auto* back = scene->addNew<SpriteAnimationComponent>(
+    auto* back = scene->addNew<TintedArtLayer<SpriteAnimationComponent>>(
         backSheet->animation(0, backSheet->count(), 0.12, Loop::Yes), origin_, layer,
         Anchor::bottomCenter);
-    auto* front =
-        scene->addNew<SpriteComponent>(frontSheet->sprite(0), origin_, layer, Anchor::bottomCenter);
+    auto* front = scene->addNew<TintedArtLayer<SpriteComponent>>(frontSheet->sprite(0), origin_,
+                                                                 layer, Anchor::bottomCenter);
     for (PositionComponent* l :
          {static_cast<PositionComponent*>(back), static_cast<PositionComponent*>(front)})
       l->setScale(scaleFor(0.08));

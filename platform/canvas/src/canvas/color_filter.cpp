@@ -130,17 +130,19 @@ void mapPixels(const QImage& from, QImage& to, F f) {
   }
 }
 
-void applyMatrix(const QImage& from, QImage& to, const ColorMatrix& cm) {
+QRgb matrixPixel(const ColorMatrix& cm, QRgb p) {
   const auto& m = cm.m;
-  mapPixels(from, to, [&m](QRgb p) {
-    const QRgb s = qUnpremultiply(p);
-    const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
-    const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
-    const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
-    const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
-    const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
-    return qPremultiply(qRgba(nr, ng, nb, na));
-  });
+  const QRgb s = qUnpremultiply(p);
+  const float r = qRed(s), g = qGreen(s), b = qBlue(s), a = qAlpha(s);
+  const int nr = clamp255(m[0] * r + m[1] * g + m[2] * b + m[3] * a + m[4]);
+  const int ng = clamp255(m[5] * r + m[6] * g + m[7] * b + m[8] * a + m[9]);
+  const int nb = clamp255(m[10] * r + m[11] * g + m[12] * b + m[13] * a + m[14]);
+  const int na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
+  return qPremultiply(qRgba(nr, ng, nb, na));
+}
+
+void applyMatrix(const QImage& from, QImage& to, const ColorMatrix& cm) {
+  mapPixels(from, to, [&cm](QRgb p) { return matrixPixel(cm, p); });
 }
 
 inline int mul255(int a, int b) {
@@ -152,9 +154,23 @@ bool isPixelMode(BlendMode mode) {
   return mode == BlendMode::SrcATop || mode == BlendMode::SrcIn || mode == BlendMode::Modulate;
 }
 
+// `c`: the filter's colour, premultiplied.
+inline QRgb modePixel(QRgb c, BlendMode mode, QRgb d) {
+  const int cr = qRed(c), cg = qGreen(c), cb = qBlue(c), ca = qAlpha(c);
+  const int da = qAlpha(d);
+  if (mode == BlendMode::SrcATop) {
+    // colour x dst alpha + dst x (1 - colour alpha); alpha stays.
+    return qRgba(mul255(cr, da) + mul255(qRed(d), 255 - ca),
+                 mul255(cg, da) + mul255(qGreen(d), 255 - ca),
+                 mul255(cb, da) + mul255(qBlue(d), 255 - ca), da);
+  }
+  if (mode == BlendMode::SrcIn)
+    return qRgba(mul255(cr, da), mul255(cg, da), mul255(cb, da), mul255(ca, da));
+  return qRgba(mul255(cr, qRed(d)), mul255(cg, qGreen(d)), mul255(cb, qBlue(d)), mul255(ca, da));
+}
+
 void applyMode(const QImage& from, QImage& to, QColor color, BlendMode mode) {
   const QRgb c = qPremultiply(color.rgba());
-  const int cr = qRed(c), cg = qGreen(c), cb = qBlue(c), ca = qAlpha(c);
   if (!isPixelMode(mode)) {
     // Any other mode: the colour filled over the whole image in that mode.
     if (&from != &to) to = from.copy();
@@ -163,18 +179,7 @@ void applyMode(const QImage& from, QImage& to, QColor color, BlendMode mode) {
     blendInto(to, fill, QPoint(0, 0), mode);
     return;
   }
-  mapPixels(from, to, [=](QRgb d) {
-    const int da = qAlpha(d);
-    if (mode == BlendMode::SrcATop) {
-      // colour x dst alpha + dst x (1 - colour alpha); alpha stays.
-      return qRgba(mul255(cr, da) + mul255(qRed(d), 255 - ca),
-                   mul255(cg, da) + mul255(qGreen(d), 255 - ca),
-                   mul255(cb, da) + mul255(qBlue(d), 255 - ca), da);
-    }
-    if (mode == BlendMode::SrcIn)
-      return qRgba(mul255(cr, da), mul255(cg, da), mul255(cb, da), mul255(ca, da));
-    return qRgba(mul255(cr, qRed(d)), mul255(cg, qGreen(d)), mul255(cb, qBlue(d)), mul255(ca, da));
-  });
+  mapPixels(from, to, [=](QRgb d) { return modePixel(c, mode, d); });
 }
 
 void applyFilter(const QImage& from, QImage& to, ColorFilter::Kind kind, const ColorMatrix& m,
@@ -186,6 +191,27 @@ void applyFilter(const QImage& from, QImage& to, ColorFilter::Kind kind, const C
 }
 
 }  // namespace
+
+bool ColorFilter::mapsPixels() const {
+  return kind_ == Kind::Matrix || (kind_ == Kind::Mode && isPixelMode(mode_));
+}
+
+bool ColorFilter::keepsAlpha() const {
+  if (kind_ == Kind::Matrix) {
+    const auto& m = matrix_.m;
+    return m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
+  }
+  if (kind_ != Kind::Mode) return kind_ == Kind::None;
+  return mode_ == BlendMode::SrcATop ||
+         ((mode_ == BlendMode::SrcIn || mode_ == BlendMode::Modulate) && color_.alpha() == 255);
+}
+
+QRgb ColorFilter::mapPixel(QRgb premultiplied) const {
+  if (kind_ == Kind::Matrix) return matrixPixel(matrix_, premultiplied);
+  if (kind_ == Kind::Mode && isPixelMode(mode_))
+    return modePixel(qPremultiply(color_.rgba()), mode_, premultiplied);
+  return premultiplied;
+}
 
 void ColorFilter::applyInPlace(QImage& image) const {
   if (kind_ == Kind::None || image.isNull()) return;

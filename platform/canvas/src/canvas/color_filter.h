@@ -52,6 +52,14 @@ class ColorFilter {
   BlendMode blendMode() const { return mode_; }
   const ColorMatrix& colorMatrix() const { return matrix_; }
 
+  // Whether apply() works pixel by pixel (every matrix; the source-atop, source-in and modulate
+  // modes), and whether it then leaves every pixel's alpha as it was.
+  bool mapsPixels() const;
+  bool keepsAlpha() const;
+  // One premultiplied pixel as apply() filters it, for a filter that mapsPixels() (any other
+  // returns it unchanged).
+  QRgb mapPixel(QRgb premultiplied) const;
+
   // A filtered copy of `image` (ARGB32_Premultiplied).
   QImage apply(const QImage& image) const;
   // The same into `out`, whose pixels are reused when it has the size, is premultiplied and

@@ -5,9 +5,11 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -15,6 +17,7 @@
 #endif
 #include <vector>
 
+#include "canvas/color_filter.h"
 #include "canvas/pixel_runs.h"
 
 namespace grivvet {
@@ -439,15 +442,22 @@ Prep prepareGeometry(const QImage& image, const QRect& src, const QRectF& target
   return Prep::Draw;
 }
 
-// Makes a prepared draw at once.
-void drawJob(const BlitJob& job) {
+// Texels as the image holds them.
+struct SameTexels {
+  QRgb operator()(QRgb texel) const { return texel; }
+};
+
+// Makes a prepared draw at once, each visible texel passed through `map` (which keeps its alpha:
+// the runs are the image's own). Only SameTexels takes the whole-factor routes.
+template <class TexelMap>
+void drawJobMapped(const BlitJob& job, TexelMap& map) {
   QImage* dest = job.dest;
   const QImage& image = *job.image;
   const QRect& src = job.src;
   const QRect& bounds = job.bounds;
   const uint alpha = job.alpha;
   // Translucent draws take the general sampling below (the same texels for whole factors).
-  if (job.kx != 0 && alpha == 255) {
+  if (std::is_same_v<TexelMap, SameTexels> && job.kx != 0 && alpha == 255) {
     const int kx = job.kx, ky = job.ky, left = job.left, top = job.top;
     if (std::abs(kx) <= 2 && left >= bounds.left() &&
         left + std::abs(kx) * src.width() <= bounds.right() + 1)
@@ -507,7 +517,7 @@ void drawJob(const BlitJob& job) {
           for (int c = b; c < e; ++c) {
             const int l = lo[c], h = hi[c];
             if (h == l) continue;  // clipped away
-            const QRgb v = line[c];
+            const QRgb v = map(line[c]);
             QRgb* o = expanded + l;
             o[0] = v;
             o[1] = v;
@@ -518,7 +528,7 @@ void drawJob(const BlitJob& job) {
           for (int c = e - 1; c >= b; --c) {
             const int l = lo[c], h = hi[c];
             if (h == l) continue;
-            const QRgb v = line[c];
+            const QRgb v = map(line[c]);
             QRgb* o = expanded + l;
             o[0] = v;
             o[1] = v;
@@ -531,12 +541,12 @@ void drawJob(const BlitJob& job) {
         const int* lo = cols.lo.data();
         const int* hi = cols.hi.data();
         for (int c = run.begin; c < run.end; ++c) {
-          const QRgb v = line[c];
+          const QRgb v = map(line[c]);
           const int l = lo[c], h = hi[c];  // locals: the stores below may alias int
           for (int dx = l; dx < h; ++dx) expanded[dx] = v;
         }
       } else {
-        for (int dx = from; dx < to; ++dx) expanded[dx] = line[srcOf[dx]];
+        for (int dx = from; dx < to; ++dx) expanded[dx] = map(line[srcOf[dx]]);
       }
     }
     for (int dy = dyLo; dy < dyHi; ++dy) {
@@ -555,6 +565,34 @@ void drawJob(const BlitJob& job) {
     }
   }
 }
+
+void drawJob(const BlitJob& job) {
+  SameTexels same;
+  drawJobMapped(job, same);
+}
+
+// A filter's answer for each texel value met in one draw: sprite art repeats a few colours, and
+// runs of one colour reuse the last answer. Every slot starts as the clear texel's answer, which
+// is clear for a filter that keeps alpha.
+class FilteredTexels {
+ public:
+  explicit FilteredTexels(const ColorFilter& filter) : filter_(filter) {}
+  QRgb operator()(QRgb texel) {
+    if (texel == lastIn_) return lastOut_;
+    lastIn_ = texel;
+    const std::size_t slot = (texel * 0x9E3779B1u) >> 24;
+    if (keys_[slot] != texel) {
+      keys_[slot] = texel;
+      values_[slot] = filter_.mapPixel(texel);
+    }
+    return lastOut_ = values_[slot];
+  }
+
+ private:
+  const ColorFilter& filter_;
+  std::array<QRgb, 256> keys_{}, values_{};
+  QRgb lastIn_ = 0, lastOut_ = 0;
+};
 
 // --- Held-back draws ---------------------------------------------------------------------------
 //
@@ -1249,6 +1287,25 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
   }
   if (deferring) DeferredBlits::flush();
   drawJob(job);
+  return true;
+}
+
+bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& source,
+                        const QRectF& target, const QTransform& t, const ColorFilter& filter) {
+  if (!filter.mapsPixels() || !filter.keepsAlpha() || t.m12() != 0.0 || t.m21() != 0.0)
+    return false;
+  BlitJob job;
+  switch (prepare(painter, image, source, target, t, job)) {
+    case Prep::General:
+      return false;
+    case Prep::Nothing:
+      return true;
+    case Prep::Draw:
+      break;
+  }
+  if (deferringPainter == &painter) DeferredBlits::flush();
+  FilteredTexels texels(filter);
+  drawJobMapped(job, texels);
   return true;
 }
 

@@ -19,6 +19,8 @@
 
 namespace grivvet {
 
+class ColorFilter;
+
 // While alive, a painter's current clip, when it is one plain rectangle, is known to the fast
 // path (asking Qt for the clip shape on every sprite would cost more than the draw). The game root
 // opens one around each paint, so a game hosted in a clipped widget keeps the fast path. Draws
@@ -71,5 +73,14 @@ inline bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF&
                            const QRectF& target, BlitHold hold = BlitHold::allowed) {
   return blitSpriteFast(painter, image, source, target, painter.deviceTransform(), hold);
 }
+
+// The fast path's draw of `source` recoloured by `filter` texel by texel as it is drawn: the
+// pixels of drawing the filtered copy of the cell, without making or keeping one, for a filter
+// that changes too often for kept copies to pay. Draws and returns true for a filter that maps
+// pixels and keeps their alpha, under a transform without turns, where blitSpriteFast would;
+// false (nothing drawn) otherwise. Never held back.
+bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& source,
+                        const QRectF& target, const QTransform& deviceTransform,
+                        const ColorFilter& filter);
 
 }  // namespace grivvet

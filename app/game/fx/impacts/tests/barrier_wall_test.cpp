@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+
+#include <map>
 
 #include "battle_game.h"
 #include "engine/sprite.h"
@@ -164,6 +167,70 @@ TEST(BarrierWall, MotesOnlyBarrierBlocksOnceAndClearsUp) {
   for (int i = 0; i < 66; ++i) s.game->tick(1.0 / 60);
   EXPECT_FALSE(fx);
   EXPECT_EQ(s.motes(), 0);
+}
+
+// The art's tint steps every few frames and is applied to the texels as they are drawn: each
+// frame shows the step it is in (none kept from an earlier one), as the sprite's own filtered
+// route would draw it, for a modulated (wind) and a hue-turned (tech) tint.
+TEST(BarrierWall, ArtShowsEachTintStepAsTheSpriteDrawsIt) {
+  for (const char* element : {"wind", "tech"}) {
+    SCOPED_TRACE(element);
+    WallStage s(true);
+    // Art with many colours and a clear frame round each cell, so every tint tells apart.
+    QImage art(256, 64, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    for (int y = 4; y < 60; ++y)
+      for (int x = 0; x < 256; ++x)
+        if (x % 64 >= 4 && x % 64 < 60)
+          art.setPixel(x, y, qPremultiply(qRgba(4 * (x % 64), 4 * y, 255 - 3 * y, 200 + y)));
+    for (const char* name :
+         {"wind_barrier_back", "wind_barrier_front", "tech_barrier_back_concept"})
+      fx::registerFxSheet(QString::fromLatin1(name), std::make_shared<SpriteSheet>(art, 64));
+    s.game->addNew<BarrierWall>(
+        s.fighter, true, 12, 3.0,
+        BarrierWallOptions{.backSheetName = {}, .floorElement = QString::fromLatin1(element)});
+    for (int i = 0; i < 42; ++i) s.game->tick(1.0 / 60);  // raised, its flashes over
+    // The filter each layer showed at the step before.
+    std::map<const Component*, ColorFilter> before;
+    for (int step = 0; step < 2; ++step) {
+      for (int i = 0; i < 4; ++i) s.game->tick(1.0 / 60);  // past the next tint step
+      int layers = 0;
+      for (const auto& child : s.game->children()) {
+        auto* back = dynamic_cast<SpriteAnimationComponent*>(child.get());
+        auto* front = dynamic_cast<SpriteComponent*>(child.get());
+        const Sprite* sprite = back    ? back->ticker().currentSprite()
+                               : front ? &front->sprite()
+                                       : nullptr;
+        if (!sprite) continue;
+        ++layers;
+        auto* layer = static_cast<PositionComponent*>(child.get());
+        const Paint paint = dynamic_cast<HasPaint&>(*layer).paint();
+        ASSERT_TRUE(paint.colorFilter.has_value());
+        auto draw = [&](const std::optional<ColorFilter>& filter, bool asTheLayer) {
+          QImage image(800, 720, QImage::Format_ARGB32_Premultiplied);
+          image.fill(QColor(30, 60, 90));
+          QPainter p(&image);
+          if (asTheLayer) {
+            layer->renderTree(p);
+          } else {
+            Paint with = paint;
+            with.colorFilter = filter;
+            p.setTransform(layer->transform());
+            sprite->render(p, QRectF(QPointF(), layer->size()), with);
+          }
+          p.end();
+          return image;
+        };
+        const QImage drawn = draw(paint.colorFilter, true);
+        EXPECT_EQ(drawn, draw(paint.colorFilter, false)) << (back ? "back" : "front");
+        if (step == 1) {
+          EXPECT_NE(drawn, draw(before.at(layer), false)) << (back ? "back" : "front");
+        }
+        before.insert_or_assign(layer, *paint.colorFilter);
+      }
+      EXPECT_EQ(layers, 2);
+    }
+  }
 }
 
 namespace {

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
+#include "canvas/scaled_blit.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
@@ -401,6 +403,41 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   return true;
 }
 
+bool blitLevelCell(QPainter& painter, const QImage& atlas, const QRect& source,
+                   const QTransform& device, double opacity, BlendMode mode) {
+  if (mode != BlendMode::SrcOver && mode != BlendMode::Plus) return false;
+  if (device.type() > QTransform::TxScale || source.isEmpty()) return false;
+  // Source-over only upright and opaque: the fast path's translucent and upside-down scaled
+  // draws can sample a row or column apart from Qt's.
+  if (mode == BlendMode::SrcOver && (device.m22() < 0 || int(opacity * 256) < 256)) return false;
+  std::optional<QRect> clip;
+  if (mode == BlendMode::Plus && painter.hasClipping() &&
+      !(clip = RectClipScope::deviceClip(painter)))
+    return false;
+  // Both blits read the opacity and the composition off the painter, the Plus one its transform.
+  const QTransform world = painter.worldTransform();
+  const double painterOpacity = painter.opacity();
+  const QPainter::CompositionMode composition = painter.compositionMode();
+  painter.setOpacity(opacity);
+  const QRectF target(QPointF(0, 0), QSizeF(source.size()));
+  bool drawn = false;
+  if (mode == BlendMode::SrcOver) {
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    drawn = blitSpriteFast(painter, atlas, QRectF(source), target, device, BlitHold::never);
+  } else {
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    painter.setWorldTransform(device);
+    // Sprite draws held back for this painter go first, as they were drawn first.
+    DeferredBlits::flush();
+    drawn = blitImageScaledNearestBlended(painter, target, atlas, QRectF(source),
+                                          clip ? &*clip : nullptr);
+    painter.setWorldTransform(world);
+  }
+  painter.setOpacity(painterOpacity);
+  painter.setCompositionMode(composition);
+  return drawn;
+}
+
 void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
                      BlendMode mode, double opacity) {
   const QTransform base = painter.worldTransform();
@@ -410,7 +447,10 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
     if (direct && (c.color | 0xFF000000u) == 0xFFFFFFFFu) {
       const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;
       const double alpha = qAlpha(c.color) / 255.0;
-      if (blitTurnedCell(painter, atlas, c.source, world, baseOpacity * alpha, mode)) continue;
+      if (c.ssin != 0.0f
+              ? blitTurnedCell(painter, atlas, c.source, world, baseOpacity * alpha, mode)
+              : blitLevelCell(painter, atlas, c.source, world, baseOpacity * alpha, mode))
+        continue;
     }
     drawSprites(painter, atlas, std::span<const SpriteCell>(&c, 1), mode, opacity);
   }

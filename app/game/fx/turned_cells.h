@@ -20,7 +20,8 @@ namespace grivvet::fx {
 
 // As drawSprites(): in order, each cell through the direct route where it gives Qt's pixels
 // (a white cell, source-over or Plus, turned by an angle that is not a multiple of 90 degrees,
-// inside the painter's rectangle clip, on an ARGB32_Premultiplied image), the others through
+// inside the painter's rectangle clip, on an ARGB32_Premultiplied image), a white level cell
+// (smoke motes are not turned) through the engine's direct nearest blits, the others through
 // drawSprites().
 void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
                      BlendMode mode = BlendMode::SrcOver, double opacity = 1.0);
@@ -29,5 +30,11 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
 // at `opacity`, and returns true; false (nothing drawn) when the direct route does not apply.
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
                     const QTransform& device, double opacity, BlendMode mode);
+
+// The same for a level `device` (scale, mirrored or not, and translation): source-over through
+// the sprite fast path, Plus through the scaled blended blit, both Qt's pixels; false (nothing
+// drawn) where neither applies. The painter's state is as it was on return.
+bool blitLevelCell(QPainter& painter, const QImage& atlas, const QRect& source,
+                   const QTransform& device, double opacity, BlendMode mode);
 
 }  // namespace grivvet::fx

@@ -47,6 +47,11 @@ Case randomCase(std::mt19937& rng, const QImage& atlas) {
   c.cell.source = QRect(x, y, w, h);
   c.cell.scos = float(std::cos(angle) * scale);
   c.cell.ssin = float(std::sin(angle) * scale);
+  // Level cells (smoke motes), upright or upside down.
+  if (rng() % 4 == 0) {
+    c.cell.scos = float(rng() % 2 ? scale : -scale);
+    c.cell.ssin = 0;
+  }
   c.cell.tx = float(20 + 70 * unit(rng));
   c.cell.ty = float(20 + 60 * unit(rng));
   const int alphas[] = {255, 61, 128, 1, int(rng() % 256)};
@@ -80,14 +85,15 @@ bool tookDirectRoute(const QImage& atlas, const Case& c) {
   const QTransform world =
       QTransform(c.cell.scos, c.cell.ssin, -c.cell.ssin, c.cell.scos, c.cell.tx, c.cell.ty) *
       c.base;
-  return blitTurnedCell(p, atlas, c.cell.source, world, c.opacity * qAlpha(c.cell.color) / 255.0,
-                        c.mode);
+  const double opacity = c.opacity * qAlpha(c.cell.color) / 255.0;
+  return c.cell.ssin != 0 ? blitTurnedCell(p, atlas, c.cell.source, world, opacity, c.mode)
+                          : blitLevelCell(p, atlas, c.cell.source, world, opacity, c.mode);
 }
 
 // Every pixel equal to Qt's over thousands of cells: sizes from one texel to past Qt's 16-pixel
-// switch, dense and sparse cells, every angle, translucent and clear texels over a noisy ground,
-// constant opacities, additive and source-over, mirrored and zoomed cameras, clipped and not; cells
-// the route cannot match fall back to the painter, so they are equal too.
+// switch, dense and sparse cells, every angle and level ones, translucent and clear texels over a
+// noisy ground, constant opacities, additive and source-over, mirrored and zoomed cameras, clipped
+// and not; cells the route cannot match fall back to the painter, so they are equal too.
 TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
   std::mt19937 rng(7);
   // The right half is sparse, as mote art is: a few lit texels in mostly clear cells.
@@ -96,13 +102,15 @@ TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
     for (int x = atlas.width() / 2; x < atlas.width(); ++x)
       if (rng() % 100 < 96) atlas.setPixel(x, y, 0);
   const QImage ground = noise(110, 100, rng);
-  int differing = 0, direct = 0;
+  int differing = 0, direct = 0, level = 0;
   for (int i = 0; i < 4000; ++i) {
     const Case c = randomCase(rng, atlas);
     QImage expected = ground.copy(), actual = ground.copy();
     paint(expected, atlas, c, false);
     paint(actual, atlas, c, true);
-    direct += tookDirectRoute(atlas, c);
+    const bool took = tookDirectRoute(atlas, c);
+    direct += took;
+    level += took && c.cell.ssin == 0;
     if (expected != actual) {
       ++differing;
       if (differing <= 5)
@@ -116,6 +124,7 @@ TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
   EXPECT_EQ(differing, 0);
   // Most cells are the route's own (the rest: large source-over, clipped or off the image).
   EXPECT_GT(direct, 2000) << "of 4000";
+  EXPECT_GT(level, 300) << "of about 1000 level cells";
 }
 
 // The route must carry the draws it is for, or the comparison above proves nothing: small turned
@@ -134,6 +143,18 @@ TEST(TurnedCells, DrawsSmallAndAdditiveTurnedCellsItself) {
   EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), QTransform::fromTranslate(3, 3), 1,
                               BlendMode::SrcOver));
   EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), turned, 1, BlendMode::Screen));
+  // Level cells of any size, scaled by the camera's zoom, go the engine's direct blits.
+  const QTransform level = QTransform::fromScale(1.5, 1.5) * QTransform::fromTranslate(2.25, 7);
+  EXPECT_TRUE(blitLevelCell(p, atlas, QRect(0, 0, 30, 30), level, 1, BlendMode::SrcOver));
+  EXPECT_TRUE(blitLevelCell(p, atlas, QRect(0, 0, 30, 30), level, 0.5, BlendMode::Plus));
+  // Fading source-over ones stay Qt's.
+  EXPECT_FALSE(blitLevelCell(p, atlas, QRect(0, 0, 30, 30), level, 0.5, BlendMode::SrcOver));
+  EXPECT_FALSE(blitLevelCell(p, atlas, QRect(0, 0, 10, 8), turned, 1, BlendMode::SrcOver));
+  EXPECT_FALSE(blitLevelCell(p, atlas, QRect(0, 0, 10, 8), level, 1, BlendMode::Screen));
+  // The painter is as it was.
+  EXPECT_EQ(p.compositionMode(), QPainter::CompositionMode_SourceOver);
+  EXPECT_EQ(p.opacity(), 1.0);
+  EXPECT_TRUE(p.worldTransform().isIdentity());
 }
 
 // The lit texels' bounds are kept per atlas and cell: a texel lit later, outside them, must show.

@@ -10,6 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -230,11 +234,35 @@ class DirectRunFill {
         std::fill(row, row + r.width(), c);
         continue;
       }
-      for (int x = 0; x < r.width(); ++x) row[x] = c + byteMul(row[x], keep);
+      blendRow(row, r.width(), c, keep);
     }
   }
 
  private:
+  // c + byteMul(pixel, keep) along a row; four pixels at a time in 16-bit lanes, which hold the
+  // products and the rounding sums whole, so the result is the scalar one.
+  static void blendRow(QRgb* row, int n, QRgb c, uint keep) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(int(c));
+    const __m128i k = _mm_set1_epi16(short(keep));
+    const __m128i round = _mm_set1_epi16(0x80);
+    const __m128i zero = _mm_setzero_si128();
+    auto times = [&](__m128i v) {
+      v = _mm_mullo_epi16(v, k);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), round), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+      auto* at = reinterpret_cast<__m128i*>(row + x);
+      const __m128i d = _mm_loadu_si128(at);
+      const __m128i scaled =
+          _mm_packus_epi16(times(_mm_unpacklo_epi8(d, zero)), times(_mm_unpackhi_epi8(d, zero)));
+      _mm_storeu_si128(at, _mm_add_epi8(scaled, colour));
+    }
+#endif
+    for (; x < n; ++x) row[x] = c + byteMul(row[x], keep);
+  }
+
   // Each channel times a / 255, rounded as the raster engine rounds it.
   static QRgb byteMul(QRgb x, uint a) {
     std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;

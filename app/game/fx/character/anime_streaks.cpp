@@ -215,26 +215,33 @@ class DirectRunFill {
       if (!clip) return false;
       bounds_ &= *clip;
     }
+    // constBits: the painter writes into this very buffer; bits() could detach it.
+    bits_ = const_cast<uchar*>(image_->constBits());
+    stride_ = image_->bytesPerLine();
     return true;
   }
 
-  void fill(const QRectF& rect, const QColor& color) {
-    const QRgb c = qPremultiply(color.rgba64()).toArgb32();
+  // The colour premultiplied as the painter's fill takes it, worked out once per band.
+  static QRgb premultiplied(const QColor& color) { return qPremultiply(color.rgba64()).toArgb32(); }
+
+  void fill(const QRectF& rect, QRgb c) {
     const uint alpha = qAlpha(c);
     if (alpha == 0) return;
     const QRectF mapped = transform_.mapRect(rect);
-    const QRect r = QRect(QPoint(qRound(mapped.x()), qRound(mapped.y())),
-                          QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1)) &
-                    bounds_;
-    if (r.isEmpty()) return;
+    const int left = std::max(qRound(mapped.x()), bounds_.left());
+    const int top = std::max(qRound(mapped.y()), bounds_.top());
+    const int right = std::min(qRound(mapped.right()) - 1, bounds_.right());
+    const int bottom = std::min(qRound(mapped.bottom()) - 1, bounds_.bottom());
+    if (left > right || top > bottom) return;
+    const int width = right - left + 1;
     const uint keep = 255 - alpha;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image_->scanLine(y)) + r.left();
+    for (int y = top; y <= bottom; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_) + left;
       if (keep == 0) {
-        std::fill(row, row + r.width(), c);
+        std::fill(row, row + width, c);
         continue;
       }
-      blendRow(row, r.width(), c, keep);
+      blendRow(row, width, c, keep);
     }
   }
 
@@ -272,6 +279,8 @@ class DirectRunFill {
   }
 
   QImage* image_ = nullptr;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
   QTransform transform_;
   QRect bounds_;
 };
@@ -295,11 +304,12 @@ void AnimeStreakBurst::render(QPainter& painter) {
     for (int band = 0; band < 3; ++band) {
       QColor c = shades[std::size_t(band)];
       c.setAlphaF(c.alphaF() * 0.85 * f);
-      for (const QRectF& r : joined ? s.runs[std::size_t(band)] : s.cells[std::size_t(band)]) {
-        if (straight)
-          direct.fill(r, c);
-        else
-          painter.fillRect(r, c);
+      const auto& rects = joined ? s.runs[std::size_t(band)] : s.cells[std::size_t(band)];
+      if (straight) {
+        const QRgb premultiplied = DirectRunFill::premultiplied(c);
+        for (const QRectF& r : rects) direct.fill(r, premultiplied);
+      } else {
+        for (const QRectF& r : rects) painter.fillRect(r, c);
       }
     }
   }

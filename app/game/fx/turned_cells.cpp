@@ -414,6 +414,19 @@ bool blitLevelCell(QPainter& painter, const QImage& atlas, const QRect& source,
   if (mode == BlendMode::Plus && painter.hasClipping() &&
       !(clip = RectClipScope::deviceClip(painter)))
     return false;
+  if (mode == BlendMode::Plus && atlas.format() == QImage::Format_ARGB32_Premultiplied &&
+      painter.device() && painter.device()->devType() == QInternal::Image) {
+    // Only the rows that can sample the cell's lit texels (two to spare for the fixed-point
+    // stepping): a clear texel adds nothing. The whole width stays, so every row steps its
+    // columns from the same start.
+    const QRect lit = litBounds(atlas, source);
+    if (lit.isEmpty()) return true;
+    const QRectF litBox = device.mapRect(QRectF(lit.translated(-source.topLeft())));
+    const QRect image = static_cast<const QImage*>(painter.device())->rect();
+    const QRect rows(QPoint(image.left(), int(std::floor(litBox.top())) - 2),
+                     QPoint(image.right(), int(std::ceil(litBox.bottom())) + 2));
+    clip = clip ? *clip & rows : rows;
+  }
   // Both blits read the opacity and the composition off the painter, the Plus one its transform.
   const QTransform world = painter.worldTransform();
   const double painterOpacity = painter.opacity();

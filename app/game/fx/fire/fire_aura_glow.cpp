@@ -285,7 +285,6 @@ void FireAuraGlow::buildDistance() {
     }
   }
   distanceMask_ = mask_;
-  if (restorePlan()) return;
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
   int row = 0, rowStart = 0;
@@ -317,81 +316,6 @@ void FireAuraGlow::buildDistance() {
     auraChamferPass<-1>(distance_.data(), g.W, g.H, x0_, x1_, y0_, y1_);
   }
   planFlame();
-  keepPlan();
-}
-
-std::size_t FireAuraGlow::MaskPlan::bytes() const {
-  return distance.size() * sizeof(float) + flags.size() + flameTexels.size() * sizeof(FlameTexel) +
-         (flameColumns.size() + outlineTexels.size()) * sizeof(std::uint32_t) +
-         ringTexels.size() * sizeof(RingTexel);
-}
-
-std::list<FireAuraGlow::MaskPlan>& FireAuraGlow::keptPlans() {
-  // Never destroyed: an aura destroyed late at exit may still keep a plan.
-  static auto* plans = new std::list<MaskPlan>;
-  return *plans;
-}
-
-bool FireAuraGlow::restorePlan() {
-  auto& plans = keptPlans();
-  const auto it = std::find_if(plans.begin(), plans.end(),
-                               [&](const MaskPlan& p) { return p.mask == distanceMask_; });
-  if (it == plans.end()) return false;
-  plans.splice(plans.begin(), plans, it);  // the most recently used first
-  const MaskPlan& p = plans.front();
-  x0_ = p.x0;
-  x1_ = p.x1;
-  y0_ = p.y0;
-  y1_ = p.y1;
-  const int W = geo_.W;
-  const std::size_t span = std::size_t(std::max(x1_ - x0_ + 1, 0));
-  for (int y = y0_; y <= y1_ && span > 0; ++y) {
-    const std::size_t from = std::size_t(y - y0_) * span;
-    const std::size_t at = std::size_t(y) * std::size_t(W) + std::size_t(x0_);
-    std::copy_n(p.distance.begin() + std::ptrdiff_t(from), span,
-                distance_.begin() + std::ptrdiff_t(at));
-    std::copy_n(p.flags.begin() + std::ptrdiff_t(from), span, flags_.begin() + std::ptrdiff_t(at));
-  }
-  flameTexels_ = p.flameTexels;
-  flameColumns_ = p.flameColumns;
-  outlineTexels_ = p.outlineTexels;
-  ringTexels_ = p.ringTexels;
-  return true;
-}
-
-void FireAuraGlow::keepPlan() {
-  // A plan of a battle body is about 0.6 MB; a battle's two bodies show some hundred masks.
-  constexpr std::size_t kKeptPlanBytes = 64u << 20;
-  MaskPlan p;
-  p.mask = distanceMask_;
-  p.x0 = x0_;
-  p.x1 = x1_;
-  p.y0 = y0_;
-  p.y1 = y1_;
-  const int W = geo_.W;
-  const std::size_t span = std::size_t(std::max(x1_ - x0_ + 1, 0));
-  const std::size_t rows = std::size_t(std::max(y1_ - y0_ + 1, 0));
-  p.distance.resize(span * rows);
-  p.flags.resize(span * rows);
-  for (int y = y0_; y <= y1_ && span > 0; ++y) {
-    const std::size_t to = std::size_t(y - y0_) * span;
-    const std::size_t at = std::size_t(y) * std::size_t(W) + std::size_t(x0_);
-    std::copy_n(distance_.begin() + std::ptrdiff_t(at), span,
-                p.distance.begin() + std::ptrdiff_t(to));
-    std::copy_n(flags_.begin() + std::ptrdiff_t(at), span, p.flags.begin() + std::ptrdiff_t(to));
-  }
-  p.flameTexels = flameTexels_;
-  p.flameColumns = flameColumns_;
-  p.outlineTexels = outlineTexels_;
-  p.ringTexels = ringTexels_;
-  auto& plans = keptPlans();
-  std::size_t total = p.bytes();
-  for (const MaskPlan& kept : plans) total += kept.bytes();
-  while (!plans.empty() && total > kKeptPlanBytes) {
-    total -= plans.back().bytes();
-    plans.pop_back();
-  }
-  plans.push_front(std::move(p));
 }
 
 void FireAuraGlow::planFlame() {

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,25 +81,6 @@ class FireAuraGlow : public Component {
     std::int32_t x, y;
     std::uint8_t ring;
   };
-
-  // What a distance build makes of one mask: its work window's distances and flags, row by row,
-  // and the flame plan. The same bodies' frames come back cast after cast, so every aura keeps
-  // them for the next (the least recently used go past a memory bound).
-  struct MaskPlan {
-    std::shared_ptr<const fx::GlowMask> mask;
-    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-    std::vector<float> distance;
-    std::vector<std::uint8_t> flags;
-    std::vector<FlameTexel> flameTexels;
-    std::vector<std::uint32_t> flameColumns, outlineTexels;
-    std::vector<RingTexel> ringTexels;
-    std::size_t bytes() const;
-  };
-  static std::list<MaskPlan>& keptPlans();
-  // Puts the kept plan of the current mask into the grid and the plan's members; false when
-  // there is none.
-  bool restorePlan();
-  void keepPlan();
 
   // Takes kept clear buffers of this layout for the field, the flags and the frames (a first
   // build's, before any image).

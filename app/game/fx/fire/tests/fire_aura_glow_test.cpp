@@ -12,7 +12,6 @@
 #include "engine/game.h"
 #include "engine/position_component.h"
 #include "engine/sprite_component.h"
-#include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/pixel_image_sink.h"
@@ -281,62 +280,6 @@ TEST(FireAuraGlow, ABodyThatMovesLeavesNoFlamesBehind) {
     for (int i = 0; i < 60; ++i) s.frame();
     expectOnlyFlamesOf(s, current);
   }
-}
-
-// A silhouette met again takes the distance field and flame plan kept from its first build: the
-// image must be the one a build from scratch gives at the same age, still or leaning, and
-// nothing of the silhouette before may show.
-TEST(FireAuraGlow, ASilhouetteMetAgainBuildsTheImageAFreshBuildWould) {
-  for (const bool dynamic : {false, true}) {
-    Scene again(60, {dynamic, {}, {}}, kMoveCells), fresh(60, {dynamic, {}, {}}, kMoveCells);
-    showBlocks(again);
-    showBlocks(fresh);
-    // Blocks 0, 1, 0 against 1, 1, 0: block 1 is new to one and kept by the other, the last
-    // block 0 kept by the one and new to the other.
-    for (const auto& [a, f] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{0, 0}}) {
-      again.body->setCurrent(a);
-      fresh.body->setCurrent(f);
-      for (int i = 0; i < 30; ++i) {
-        for (Scene* s : {&again, &fresh})
-          s->fighter->setPosition(s->fighter->position() + QPointF(dynamic ? 2 : 0, 0));
-        again.frame();
-        fresh.frame();
-      }
-      if (a != f) continue;
-      ASSERT_FALSE(again.aura->image().isNull());
-      EXPECT_EQ(again.aura->image(), fresh.aura->image()) << dynamic << " block " << a;
-      expectOnlyFlamesOf(again, a);
-    }
-  }
-}
-
-// A later aura on the same body (the next cast) takes what the last one kept: the same image as
-// a later aura on a body whose last aura showed another silhouette.
-TEST(FireAuraGlow, ALaterAuraOnTheSameBodyBuildsTheImageAFreshBuildWould) {
-  Scene kept(60, {}, kMoveCells), fresh(60, {}, kMoveCells);
-  showBlocks(kept);
-  showBlocks(fresh);
-  kept.body->setCurrent(1);
-  fresh.body->setCurrent(0);
-  for (int i = 0; i < 20; ++i) {
-    kept.frame();
-    fresh.frame();
-  }
-  for (Scene* s : {&kept, &fresh}) {
-    s->aura->removeFromParent();
-    s->frame();
-    s->body->setCurrent(1);
-    // The mask itself is known to both (an aura builds nothing until its mask is).
-    fx::GlowMask::forSprite(*s->body->currentSprite(), kMoveCells);
-    s->aura = s->fighter->addNew<FireAuraGlow>(s->body, 60);
-  }
-  for (int i = 0; i < 30; ++i) {
-    kept.frame();
-    fresh.frame();
-  }
-  ASSERT_FALSE(kept.aura->image().isNull());
-  EXPECT_EQ(kept.aura->image(), fresh.aura->image());
-  expectOnlyFlamesOf(kept, 1);
 }
 
 // A later aura of the same grid takes the buffers the last one left: nothing of the last

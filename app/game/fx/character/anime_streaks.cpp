@@ -10,6 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -211,30 +215,61 @@ class DirectRunFill {
       if (!clip) return false;
       bounds_ &= *clip;
     }
+    // constBits: the painter writes into this very buffer; bits() could detach it.
+    bits_ = const_cast<uchar*>(image_->constBits());
+    stride_ = image_->bytesPerLine();
     return true;
   }
 
-  void fill(const QRectF& rect, const QColor& color) {
-    const QRgb c = qPremultiply(color.rgba64()).toArgb32();
+  // The colour premultiplied as the painter's fill takes it, worked out once per band.
+  static QRgb premultiplied(const QColor& color) { return qPremultiply(color.rgba64()).toArgb32(); }
+
+  void fill(const QRectF& rect, QRgb c) {
     const uint alpha = qAlpha(c);
     if (alpha == 0) return;
     const QRectF mapped = transform_.mapRect(rect);
-    const QRect r = QRect(QPoint(qRound(mapped.x()), qRound(mapped.y())),
-                          QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1)) &
-                    bounds_;
-    if (r.isEmpty()) return;
+    const int left = std::max(qRound(mapped.x()), bounds_.left());
+    const int top = std::max(qRound(mapped.y()), bounds_.top());
+    const int right = std::min(qRound(mapped.right()) - 1, bounds_.right());
+    const int bottom = std::min(qRound(mapped.bottom()) - 1, bounds_.bottom());
+    if (left > right || top > bottom) return;
+    const int width = right - left + 1;
     const uint keep = 255 - alpha;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image_->scanLine(y)) + r.left();
+    for (int y = top; y <= bottom; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_) + left;
       if (keep == 0) {
-        std::fill(row, row + r.width(), c);
+        std::fill(row, row + width, c);
         continue;
       }
-      for (int x = 0; x < r.width(); ++x) row[x] = c + byteMul(row[x], keep);
+      blendRow(row, width, c, keep);
     }
   }
 
  private:
+  // c + byteMul(pixel, keep) along a row; four pixels at a time in 16-bit lanes, which hold the
+  // products and the rounding sums whole, so the result is the scalar one.
+  static void blendRow(QRgb* row, int n, QRgb c, uint keep) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(int(c));
+    const __m128i k = _mm_set1_epi16(short(keep));
+    const __m128i round = _mm_set1_epi16(0x80);
+    const __m128i zero = _mm_setzero_si128();
+    auto times = [&](__m128i v) {
+      v = _mm_mullo_epi16(v, k);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), round), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+      auto* at = reinterpret_cast<__m128i*>(row + x);
+      const __m128i d = _mm_loadu_si128(at);
+      const __m128i scaled =
+          _mm_packus_epi16(times(_mm_unpacklo_epi8(d, zero)), times(_mm_unpackhi_epi8(d, zero)));
+      _mm_storeu_si128(at, _mm_add_epi8(scaled, colour));
+    }
+#endif
+    for (; x < n; ++x) row[x] = c + byteMul(row[x], keep);
+  }
+
   // Each channel times a / 255, rounded as the raster engine rounds it.
   static QRgb byteMul(QRgb x, uint a) {
     std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
@@ -244,6 +279,8 @@ class DirectRunFill {
   }
 
   QImage* image_ = nullptr;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
   QTransform transform_;
   QRect bounds_;
 };
@@ -267,11 +304,12 @@ void AnimeStreakBurst::render(QPainter& painter) {
     for (int band = 0; band < 3; ++band) {
       QColor c = shades[std::size_t(band)];
       c.setAlphaF(c.alphaF() * 0.85 * f);
-      for (const QRectF& r : joined ? s.runs[std::size_t(band)] : s.cells[std::size_t(band)]) {
-        if (straight)
-          direct.fill(r, c);
-        else
-          painter.fillRect(r, c);
+      const auto& rects = joined ? s.runs[std::size_t(band)] : s.cells[std::size_t(band)];
+      if (straight) {
+        const QRgb premultiplied = DirectRunFill::premultiplied(c);
+        for (const QRectF& r : rects) direct.fill(r, premultiplied);
+      } else {
+        for (const QRectF& r : rects) painter.fillRect(r, c);
       }
     }
   }

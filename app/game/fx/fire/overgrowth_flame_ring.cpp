@@ -60,20 +60,6 @@ int ringColour(double v) {
   return 4;
 }
 
-void putPixel(std::vector<std::uint8_t>& buffer, std::size_t at, int colour) {
-  static const std::array<QRgb, 5> recoloured = [] {
-    const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
-    std::array<QRgb, 5> out{};
-    for (std::size_t n = 1; n < ring.size(); ++n) out[n] = natureRecolor()(ring[n]);
-    return out;
-  }();
-  const QRgb c = recoloured[std::size_t(colour)];
-  buffer[at] = std::uint8_t(qRed(c));
-  buffer[at + 1] = std::uint8_t(qGreen(c));
-  buffer[at + 2] = std::uint8_t(qBlue(c));
-  buffer[at + 3] = std::uint8_t(qAlpha(c));
-}
-
 // What of a texel's flame value depends on its place only, worked out once for the ring's grid:
 // the ellipse band's strength b (the distance to the ellipse costs a root and a division) and
 // whether a flame could reach the texel at all, column-major as the build walks; and per column
@@ -233,10 +219,43 @@ void OvergrowthFlameRing::buildPixels() {
   const float* latticeA = fireLattice(41).data();
   const float* latticeB = fireLattice(42).data();
   std::array<FireNoiseAxis, kImageHeight> rowsA, rowsB;
+  // Each texel row's lattice rows as slots counted from the first row's: a column blends its two
+  // lattice columns once per lattice row, and its texels take the blends of their rows (the same
+  // sums as sampling each texel whole).
+  std::array<int, kImageHeight> slotA, slotB;
+  const double firstA = std::floor(2.6 * t), firstB = std::floor(4.2 * t);
   for (int j = 0; j < kImageHeight; ++j) {
-    rowsA[std::size_t(j)] = fireNoiseAxis(j / 14.0 + 2.6 * t);
-    rowsB[std::size_t(j)] = fireNoiseAxis(j / 6.0 + 4.2 * t);
+    const double a = j / 14.0 + 2.6 * t, b = j / 6.0 + 4.2 * t;
+    rowsA[std::size_t(j)] = fireNoiseAxis(a);
+    rowsB[std::size_t(j)] = fireNoiseAxis(b);
+    slotA[std::size_t(j)] = int(std::int64_t(std::floor(a)) - std::int64_t(firstA));
+    slotB[std::size_t(j)] = int(std::int64_t(std::floor(b)) - std::int64_t(firstB));
   }
+  const int slotsA = slotA[kImageHeight - 1] + 2, slotsB = slotB[kImageHeight - 1] + 2;
+  std::vector<double> blendA(static_cast<std::size_t>(slotsA)),
+      blendB(static_cast<std::size_t>(slotsB));
+  auto blendColumn = [](const float* lattice, const FireNoiseAxis& column, double first,
+                        std::vector<double>& out) {
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const std::size_t row = std::size_t((std::int64_t(first) + std::int64_t(k)) & 255);
+      const double l = lattice[row * 256 + column.i0], r = lattice[row * 256 + column.i1];
+      out[k] = l + (r - l) * column.s;
+    }
+  };
+  auto noise = [](const std::vector<double>& blend, int slot, const FireNoiseAxis& row) {
+    const double top = blend[std::size_t(slot)], bottom = blend[std::size_t(slot) + 1];
+    return top + (bottom - top) * row.s;
+  };
+  static const std::array<std::array<std::uint8_t, 4>, 5> colours = [] {
+    const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
+    std::array<std::array<std::uint8_t, 4>, 5> out{};
+    for (std::size_t n = 1; n < ring.size(); ++n) {
+      const QRgb c = natureRecolor()(ring[n]);
+      out[n] = {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c)),
+                std::uint8_t(qAlpha(c))};
+    }
+    return out;
+  }();
   // The noise lies in [0, 1], so E is at most max(96 D, 1) and k at most 1.6 (with a margin for
   // rounding); a texel whose bound stays under the first colour's 0.18 stays clear.
   const double maxE = std::max(96 * D * 1.0001, 1.0), maxK = 1.6001;
@@ -248,7 +267,8 @@ void OvergrowthFlameRing::buildPixels() {
     if (!geometry.crossed[std::size_t(i)]) continue;
     const double frontEdge = geometry.frontEdge[std::size_t(i)];
     const double backEdge = geometry.backEdge[std::size_t(i)];
-    const FireNoiseAxis columnA = fireNoiseAxis(i / 6.0), columnB = fireNoiseAxis(i / 3.0);
+    blendColumn(latticeA, fireNoiseAxis(i / 6.0), firstA, blendA);
+    blendColumn(latticeB, fireNoiseAxis(i / 3.0), firstB, blendB);
     const double* bands = geometry.band.data() + std::size_t(i) * kImageHeight;
     const std::uint8_t* reachable = geometry.reachable.data() + std::size_t(i) * kImageHeight;
     for (int j = 0; j < kImageHeight; ++j) {
@@ -258,8 +278,8 @@ void OvergrowthFlameRing::buildPixels() {
       const double hF = frontEdge - j, hB = backEdge - j;
       if (bound(dy >= 0 ? b * D : 0.0, hF) < 0.18 && bound(dy < 0 ? b * D : 0.0, hB) < 0.18)
         continue;
-      const double na = fireLatticeNoise(latticeA, columnA, rowsA[std::size_t(j)]);
-      const double nb = fireLatticeNoise(latticeB, columnB, rowsB[std::size_t(j)]);
+      const double na = noise(blendA, slotA[std::size_t(j)], rowsA[std::size_t(j)]);
+      const double nb = noise(blendB, slotB[std::size_t(j)], rowsB[std::size_t(j)]);
       const double m = 0.65 * na + 0.35 * nb;
       const double E = std::max((0.85 * m + 0.15) * 96 * D, 1.0);
       const double fF = (hF >= 0 ? 1 - hF / E : 0) * D;
@@ -268,8 +288,10 @@ void OvergrowthFlameRing::buildPixels() {
       const double vF = std::max(dy >= 0 ? b * D : 0.0, fF) * k;
       const double vB = std::max(dy < 0 ? b * D : 0.0, fB) * k;
       const std::size_t at = (std::size_t(j) * kImageWidth + std::size_t(i)) * 4;
-      if (const int c = ringColour(vF)) putPixel(frontPixels_, at, c);
-      if (const int c = ringColour(vB)) putPixel(backPixels_, at, c);
+      if (const int c = ringColour(vF))
+        std::copy_n(colours[std::size_t(c)].data(), 4, &frontPixels_[at]);
+      if (const int c = ringColour(vB))
+        std::copy_n(colours[std::size_t(c)].data(), 4, &backPixels_[at]);
     }
   }
 }

@@ -166,9 +166,13 @@ TEST(AnimeStreaks, DirectFillsPaintWhatThePainterWould) {
   const QTransform scenes[] = {QTransform(),
                                QTransform::fromTranslate(-20.5, -10.5).scale(1.1, 1.1),
                                QTransform::fromTranslate(-40.3, -25.2).scale(1.3137, 1.3137)};
+  // A ground of every shade, so that each blended channel meets many values.
+  QImage ground(320, 180, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < ground.height(); ++y)
+    for (int x = 0; x < ground.width(); ++x)
+      ground.setPixel(x, y, qRgb((x * 5 + y) % 256, (y * 7 + x / 3) % 256, (x * y) % 256));
   auto paint = [&](const QTransform& t, bool clipped) {
-    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(30, 60, 90));
+    QImage image = ground.copy();
     QPainter p(&image);
     if (clipped) p.setClipRect(QRect(0, 0, 320, 180));
     p.setTransform(t);
@@ -176,8 +180,7 @@ TEST(AnimeStreaks, DirectFillsPaintWhatThePainterWould) {
     burst->render(p);
     return image;
   };
-  QImage blank(320, 180, QImage::Format_ARGB32_Premultiplied);
-  blank.fill(QColor(30, 60, 90));
+  const QImage& blank = ground;
   game.tick(0);
   int drawn = 0;
   for (int frame = 0; frame < 34; ++frame) {

@@ -11,6 +11,9 @@
 
 #include "components/fighter_component.h"
 #include "engine/game.h"
+#include "fx/ability_palette.h"
+#include "fx/fire/fire_model_tint.h"
+#include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/floor_sort_layer.h"
 #include "fx/nature/overgrowth_fx.h"
@@ -135,6 +138,71 @@ TEST(OvergrowthFlameRing, FlamesStartShortAndGrowToTheirFullReach) {
       ASSERT_EQ(alphaAt(ring.backPixels(), i, j), 0) << i << "," << j;
       ASSERT_EQ(alphaAt(ring.frontPixels(), i, j), 0) << i << "," << j;
     }
+}
+
+// Both halves of a build, texel by texel from the ring's formula: the ellipse band, the flames
+// over its edges and the two noises sampled straight, recoloured into the nature palette.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> referenceHalves(const Ring& ring) {
+  constexpr int W = Ring::kImageWidth, H = Ring::kImageHeight;
+  constexpr double cx = Ring::kCentreX, cy = Ring::kCentreY, rx = Ring::kRadiusX,
+                   ry = Ring::kRadiusY;
+  std::vector<std::uint8_t> back(std::size_t(W) * H * 4, 0), front = back;
+  const double lv = ring.level();
+  if (lv <= 0) return {back, front};
+  const double D = 1 - (1 - lv) * (1 - lv), t = ring.age();
+  const FireRecolor recolor = fireAuraRecolor(*fx::abilityPalette("nature"));
+  const QRgb colours[5] = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
+  auto put = [&](std::vector<std::uint8_t>& out, std::size_t at, double v) {
+    const int c = v < 0.18 ? 0 : v < 0.35 ? 1 : v < 0.6 ? 2 : v < 0.95 ? 3 : 4;
+    if (c == 0) return;
+    const QRgb rgb = recolor(colours[c]);
+    out[at] = std::uint8_t(qRed(rgb));
+    out[at + 1] = std::uint8_t(qGreen(rgb));
+    out[at + 2] = std::uint8_t(qBlue(rgb));
+    out[at + 3] = std::uint8_t(qAlpha(rgb));
+  };
+  const float* a = fireLattice(41).data();
+  const float* b = fireLattice(42).data();
+  for (int i = 0; i < W; ++i) {
+    const double dx = i + 0.5 - cx, gi = dx / rx, q = 1 - gi * gi;
+    if (q < -0.02) continue;
+    const double A = ry * std::sqrt(std::max(q, 0.0));
+    for (int j = 0; j < H; ++j) {
+      const double dy = j + 0.5 - cy;
+      const double F = (dy / ry) * (dy / ry) + gi * gi;
+      const double gy = 2 * dy / (ry * ry), gx = 2 * dx / (rx * rx);
+      const double band =
+          1 - std::abs(F - 1) / std::max(std::sqrt(gy * gy + gx * gx), 0.000001) / 11;
+      const double hF = cy + A - j, hB = cy - A - j;
+      const double m = 0.65 * fireLatticeNoise(a, i / 6.0, j / 14.0 + 2.6 * t) +
+                       0.35 * fireLatticeNoise(b, i / 3.0, j / 6.0 + 4.2 * t);
+      const double E = std::max((0.85 * m + 0.15) * 96 * D, 1.0);
+      const double k = 0.9 * m + 0.7;
+      const double fF = (hF >= 0 ? 1 - hF / E : 0) * D, fB = (hB >= 0 ? 1 - hB / E : 0) * D;
+      const std::size_t at = (std::size_t(j) * W + std::size_t(i)) * 4;
+      put(front, at, std::max(dy >= 0 ? band * D : 0.0, fF) * k);
+      put(back, at, std::max(dy < 0 ? band * D : 0.0, fB) * k);
+    }
+  }
+  return {back, front};
+}
+
+// The build skips what cannot light and shares the noise's work between texels: the bytes must
+// be the formula's, while the ring grows, burns and fades.
+TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
+  Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  int lit = 0;
+  for (const double step : {0.05, 0.1, 0.25, 0.77, 0.4}) {
+    ring.update(step);
+    if (step == 0.4) ring.fadeOut();
+    ring.update(1.0 / 60);
+    ring.buildPixels();
+    const auto [back, front] = referenceHalves(ring);
+    ASSERT_EQ(ring.backPixels(), back) << ring.age();
+    ASSERT_EQ(ring.frontPixels(), front) << ring.age();
+    lit += topLitRow(front) < Ring::kImageHeight;
+  }
+  EXPECT_GE(lit, 3);
 }
 
 TEST(OvergrowthFlameRing, TheBandSplitsAtTheCentreLine) {

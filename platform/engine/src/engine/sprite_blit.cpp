@@ -5,6 +5,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -353,6 +354,8 @@ struct BlitJob {
   const RowRuns* runs;
   const uchar* srcBits;
   qsizetype srcStride;
+  // Set: each texel is drawn as shade[its alpha] (a silhouette; the alpha, so the runs, stay).
+  const QRgb* shade = nullptr;
 };
 
 enum class Prep { General, Nothing, Draw };
@@ -447,7 +450,7 @@ void drawJob(const BlitJob& job) {
   const QRect& bounds = job.bounds;
   const uint alpha = job.alpha;
   // Translucent draws take the general sampling below (the same texels for whole factors).
-  if (job.kx != 0 && alpha == 255) {
+  if (job.kx != 0 && alpha == 255 && !job.shade) {
     const int kx = job.kx, ky = job.ky, left = job.left, top = job.top;
     if (std::abs(kx) <= 2 && left >= bounds.left() &&
         left + std::abs(kx) * src.width() <= bounds.right() + 1)
@@ -482,6 +485,14 @@ void drawJob(const BlitJob& job) {
     if (r0 == r1) continue;
     const auto* line =
         reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+    if (job.shade) {
+      static std::vector<QRgb> shaded;
+      shaded.resize(std::size_t(src.width()));
+      for (int r = r0; r < r1; ++r)
+        for (int c = rr.runs[std::size_t(r)].begin; c < rr.runs[std::size_t(r)].end; ++c)
+          shaded[std::size_t(c)] = job.shade[line[c] >> 24];
+      line = shaded.data();
+    }
     // Expand the source row to device resolution once; every device row it covers copies it.
     spans.clear();
     for (int r = r0; r < r1; ++r) {
@@ -1248,6 +1259,30 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
     return true;
   }
   if (deferring) DeferredBlits::flush();
+  drawJob(job);
+  return true;
+}
+
+bool blitSilhouetteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                        const QRectF& target, QRgb rgb) {
+  const QTransform t = painter.deviceTransform();
+  if (t.m12() != 0.0 || t.m21() != 0.0) return false;
+  BlitJob job;
+  switch (prepare(painter, image, source, target, t, job)) {
+    case Prep::General:
+      return false;
+    case Prep::Nothing:
+      return true;
+    case Prep::Draw:
+      break;
+  }
+  // Rounded as the colour filter rounds (channel x alpha / 255).
+  std::array<QRgb, 256> shade;
+  const auto mul = [](int c, int a) { return (c * a + 127) / 255; };
+  for (int a = 0; a < 256; ++a)
+    shade[std::size_t(a)] = qRgba(mul(qRed(rgb), a), mul(qGreen(rgb), a), mul(qBlue(rgb), a), a);
+  job.shade = shade.data();
+  if (deferringPainter == &painter) DeferredBlits::flush();
   drawJob(job);
   return true;
 }

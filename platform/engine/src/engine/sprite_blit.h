@@ -72,4 +72,10 @@ inline bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF&
   return blitSpriteFast(painter, image, source, target, painter.deviceTransform(), hold);
 }
 
+// As blitSpriteFast() (never held back, turned draws excepted), drawing the source's silhouette
+// in the opaque colour `rgb`: each texel the colour scaled by its alpha, as a SrcIn filter of
+// that colour makes it, with no filtered copy of the source.
+bool blitSilhouetteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                        const QRectF& target, QRgb rgb);
+
 }  // namespace grivvet

@@ -419,13 +419,23 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
       const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;
       const double alpha = qAlpha(c.color) / 255.0;
       const QRgb rgb = c.color | 0xFF000000u;
-      if (rgb == 0xFFFFFFFFu) {
-        if (blitTurnedCell(painter, atlas, c.source, world, baseOpacity * alpha, mode)) continue;
-      } else {
-        // A tinted cell is its tinted copy, as drawSprites() draws it.
-        const QImage tinted = tintedSpriteCell(atlas, c.source, rgb);
-        if (blitTurnedCell(painter, tinted, tinted.rect(), world, baseOpacity * alpha, mode))
-          continue;
+      // A tinted cell is its tinted copy, as drawSprites() draws it.
+      const QImage tinted = rgb == 0xFFFFFFFFu ? QImage() : tintedSpriteCell(atlas, c.source, rgb);
+      const QImage& image = tinted.isNull() ? atlas : tinted;
+      const QRect source = tinted.isNull() ? c.source : tinted.rect();
+      if (blitTurnedCell(painter, image, source, world, baseOpacity * alpha, mode)) continue;
+      // Turned source-over cells 16 pixels or more across: the sprite path's turned draw, which
+      // follows Qt's transform blitter.
+      if (mode == BlendMode::SrcOver && (world.m12() != 0.0 || world.m21() != 0.0) &&
+          !painter.testRenderHint(QPainter::Antialiasing) &&
+          !painter.testRenderHint(QPainter::SmoothPixmapTransform)) {
+        const double saved = painter.opacity();
+        painter.setOpacity(baseOpacity * alpha);
+        const bool drawn =
+            blitSpriteFast(painter, image, QRectF(source),
+                           QRectF(QPointF(0, 0), QSizeF(source.size())), world, BlitHold::never);
+        painter.setOpacity(saved);
+        if (drawn) continue;
       }
     }
     drawSprites(painter, atlas, std::span<const SpriteCell>(&c, 1), mode, opacity);

@@ -338,18 +338,39 @@ ParticleLayer::ParticleLayer(int priority) {
   setPriority(priority);
 }
 
+TexelBatch& ParticleLayer::Batches::of(const SparkArt* art) {
+  for (std::size_t i = 0; i < used; ++i)
+    if (slots[i].art == art) return slots[i].batch;
+  // A slot this art had in an earlier frame keeps its vectors' memory: moved up, it is reused.
+  auto kept = std::find_if(slots.begin() + std::ptrdiff_t(used), slots.end(),
+                           [art](const Slot& s) { return s.art == art; });
+  if (kept == slots.end()) {
+    if (used == slots.size()) slots.push_back({art, TexelBatch()});
+    kept = slots.begin() + std::ptrdiff_t(used);
+    kept->art = art;
+  }
+  std::iter_swap(kept, slots.begin() + std::ptrdiff_t(used));
+  return slots[used++].batch;
+}
+
+void ParticleLayer::Batches::reset() {
+  for (Slot& s : slots) s.batch.reset();
+  used = 0;
+}
+
 void ParticleLayer::update(double) {
   if (first)
     if (GameParticles* st = stateOf(findGame())) refreshZones(*st);
   if (!rendered_) return;
   rendered_ = false;
   std::swap(fill_, draw_);
-  for (auto& [art, batch] : fill_) batch.reset();
+  fill_.reset();
 }
 
 int ParticleLayer::queuedForDraw() const {
   int n = 0;
-  for (const auto& [art, batch] : draw_) n += int(batch.plain.size() + batch.tinted.size());
+  for (std::size_t i = 0; i < draw_.used; ++i)
+    n += int(draw_.slots[i].batch.plain.size() + draw_.slots[i].batch.tinted.size());
   return n;
 }
 
@@ -390,7 +411,8 @@ void eraseUnder(QImage& layer, const QImage& mask) {
 void ParticleLayer::render(QPainter& painter) {
   rendered_ = true;
   bool any = false;
-  for (const auto& [art, batch] : draw_) any |= !batch.empty() && batch.texel;
+  for (std::size_t i = 0; i < draw_.used; ++i)
+    any |= !draw_.slots[i].batch.empty() && draw_.slots[i].batch.texel;
   if (!any) return;
   GameParticles* st = stateOf(findGame());
   const QTransform M = painter.transform();
@@ -414,7 +436,8 @@ void ParticleLayer::render(QPainter& painter) {
                            ? QRect(0, 0, painter.device()->width(), painter.device()->height())
                            : QRect();
   QRect box;
-  for (const auto& [art, batch] : draw_) {
+  for (std::size_t i = 0; i < draw_.used; ++i) {
+    const TexelBatch& batch = draw_.slots[i].batch;
     if (batch.empty() || !batch.texel) continue;
     const double t = *batch.texel;
     box |= QRectF(std::floor(batch.minX) * t, std::floor(batch.minY) * t,
@@ -550,7 +573,9 @@ std::optional<QRect> visibleTexels(QPainter& painter, double texel) {
 }  // namespace
 
 void ParticleLayer::drawBatches(QPainter& painter) {
-  for (auto& [art, batch] : draw_) {
+  for (std::size_t i = 0; i < draw_.used; ++i) {
+    const SparkArt* art = draw_.slots[i].art;
+    TexelBatch& batch = draw_.slots[i].batch;
     if (batch.empty() || !batch.texel) continue;
     int ox = int(std::floor(batch.minX)), oy = int(std::floor(batch.minY));
     int right = int(std::ceil(batch.maxX)), bottom = int(std::ceil(batch.maxY));

@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -100,7 +99,7 @@ struct TexelBatch {
 class ParticleLayer : public Component {
  public:
   explicit ParticleLayer(int priority);
-  TexelBatch& batchFor(const SparkArt* art) { return fill_[art]; }
+  TexelBatch& batchFor(const SparkArt* art) { return fill_.of(art); }
   void update(double dt) override;
   void render(QPainter& painter) override;
   // Sprites waiting for the next render (tests).
@@ -109,11 +108,23 @@ class ParticleLayer : public Component {
   bool first = false;  // the game's first layer refreshes the depth zones
 
  private:
+  // The batches of one frame in the order their arts were first queued: where sparks of two
+  // arts overlap, the art queued later draws on top, as the components that queued them do.
+  struct Batches {
+    struct Slot {
+      const SparkArt* art;
+      TexelBatch batch;
+    };
+    std::vector<Slot> slots;  // [0, used): this frame's; the rest keep their memory for reuse
+    std::size_t used = 0;
+    TexelBatch& of(const SparkArt* art);
+    void reset();
+  };
   void drawBatches(QPainter& painter);
   // A clear w x h raster; while it stays small, a view of `scratch_` valid until the next call.
   QImage scratchRaster(int w, int h);
-  std::map<const SparkArt*, TexelBatch> fill_;
-  std::map<const SparkArt*, TexelBatch> draw_;
+  Batches fill_;
+  Batches draw_;
   bool rendered_ = true;
   QImage scratch_;
   // A clear view of `size` at the start of `buffer`, grown as needed: the cut-out layer and its

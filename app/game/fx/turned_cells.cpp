@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
+#include <unordered_map>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -274,17 +274,25 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
 }
 
 // The bounds of the cell's non-clear texels, kept per atlas image (its cache key changes with
-// its pixels) and cell; the list is cleared when it grows past a few atlases' worth.
+// its pixels) and cell; cleared when it grows past a few atlases' worth (tinted copies of cells
+// are atlases of their own).
 QRect litBounds(const QImage& atlas, const QRect& cell) {
-  struct Entry {
-    qint64 key;
+  struct Key {
+    qint64 image;
     QRect cell;
-    QRect lit;
+    bool operator==(const Key&) const = default;
   };
-  static std::vector<Entry> kept;
-  const qint64 key = atlas.cacheKey();
-  for (const Entry& e : kept)
-    if (e.key == key && e.cell == cell) return e.lit;
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      std::size_t h = std::hash<qint64>()(k.image);
+      for (int v : {k.cell.x(), k.cell.y(), k.cell.width(), k.cell.height()})
+        h = h * 1000003u ^ std::size_t(v);
+      return h;
+    }
+  };
+  static std::unordered_map<Key, QRect, KeyHash> kept;
+  const Key key{atlas.cacheKey(), cell};
+  if (auto it = kept.find(key); it != kept.end()) return it->second;
   int left = cell.right() + 1, right = cell.left() - 1, top = cell.bottom() + 1,
       bottom = cell.top() - 1;
   for (int y = cell.top(); y <= cell.bottom(); ++y) {
@@ -298,8 +306,8 @@ QRect litBounds(const QImage& atlas, const QRect& cell) {
     }
   }
   const QRect lit = left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
-  if (kept.size() >= 512) kept.clear();
-  kept.push_back({key, cell, lit});
+  if (kept.size() >= 4096) kept.clear();
+  kept.emplace(key, lit);
   return lit;
 }
 
@@ -670,10 +678,15 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
   const bool direct = !painter.viewTransformEnabled();
   const double baseOpacity = painter.opacity() * opacity;
   for (const SpriteCell& c : cells) {
-    if (direct && (c.color | 0xFF000000u) == 0xFFFFFFFFu) {
+    if (direct) {
       const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;
       const double alpha = qAlpha(c.color) / 255.0;
-      if (blitTurnedCell(painter, atlas, c.source, world, baseOpacity * alpha, mode)) continue;
+      const QRgb rgb = c.color | 0xFF000000u;
+      // A tinted cell is its tinted copy, as drawSprites() draws it.
+      const QImage tinted = rgb == 0xFFFFFFFFu ? QImage() : tintedSpriteCell(atlas, c.source, rgb);
+      const QImage& image = tinted.isNull() ? atlas : tinted;
+      const QRect source = tinted.isNull() ? c.source : tinted.rect();
+      if (blitTurnedCell(painter, image, source, world, baseOpacity * alpha, mode)) continue;
     }
     drawSprites(painter, atlas, std::span<const SpriteCell>(&c, 1), mode, opacity);
   }

@@ -21,9 +21,9 @@ class QTransform;
 namespace grivvet::fx {
 
 // As drawSprites(): in order, each cell through the direct route where it gives Qt's pixels
-// (a white cell, source-over or Plus, scaled level or turned by an angle that is not a multiple
-// of 90 degrees, under the painter's rectangle clip, on an ARGB32_Premultiplied image), the others
-// through drawSprites().
+// (white, or tinted through its tinted copy; source-over or Plus, scaled level or turned by an
+// angle that is not a multiple of 90 degrees, under the painter's rectangle clip, on an
+// ARGB32_Premultiplied image), the others through drawSprites().
 void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
                      BlendMode mode = BlendMode::SrcOver, double opacity = 1.0);
 

@@ -193,6 +193,61 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
   }
 }
 
+// A source-atop tint is the sprite, then its silhouette in the tint's colour at the tint's alpha.
+// The silhouette drawn straight from the sprite's alpha gives the pixels of drawing a filtered
+// copy of the cell, at every scale and opacity, and makes no copy.
+TEST(SpriteDrawing, TintSilhouetteMatchesItsFilteredCopy) {
+  struct Case {
+    double x, y, sx, sy, opacity;
+    QColor tint;
+  };
+  const Case cases[] = {{3, 4, 2, 2, 1, QColor(255, 0, 0, 128)},
+                        {20, 10, -2, 2, 1, QColor(30, 200, 90, 255)},
+                        {5.3, 3.6, 2.5, 1.75, 0.7, QColor(244, 67, 54, 200)},
+                        {2, 2, 1, 1, 1, QColor(255, 255, 255, 90)},
+                        {6.2, 7.7, 0.6, 0.8, 1, QColor(10, 20, 250, 255)},
+                        {30.4, -2.2, 3, 3, 0.4, QColor(255, 233, 92, 61)}};
+  // Cell 1 of a two-cell strip: the neighbour must not bleed in.
+  QImage strip(12, 5, QImage::Format_ARGB32_Premultiplied);
+  strip.fill(qRgba(0, 0, 255, 255));
+  {
+    QPainter p(&strip);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(6, 0, patternCell());
+  }
+  const QRectF source(6, 0, 6, 5);
+  for (const auto& c : cases) {
+    QImage fast = canvas(), reference = canvas();
+    auto place = [&](QPainter& p) {
+      p.translate(c.x, c.y);
+      p.scale(c.sx, c.sy);
+    };
+    const std::size_t copies = filteredCellCopies();
+    {
+      QPainter p(&fast);
+      place(p);
+      Paint paint;
+      paint.opacity = c.opacity;
+      paint.colorFilter = ColorFilter::mode(c.tint, BlendMode::SrcATop);
+      Sprite(strip, source).render(p, QRectF(0, 0, 6, 5), paint);
+    }
+    EXPECT_EQ(filteredCellCopies(), copies);
+    {
+      QPainter p(&reference);
+      place(p);
+      Paint paint;
+      paint.opacity = c.opacity;
+      Sprite(strip, source).render(p, QRectF(0, 0, 6, 5), paint);
+      const QImage silhouette =
+          ColorFilter::mode(QColor(c.tint.rgb()), BlendMode::SrcIn).apply(strip.copy(6, 0, 6, 5));
+      paint.opacity = c.opacity * c.tint.alphaF();
+      Sprite(silhouette).render(p, QRectF(0, 0, 6, 5), paint);
+    }
+    EXPECT_EQ(fast, reference) << "at " << c.x << "," << c.y << " scale " << c.sx << "," << c.sy
+                               << " opacity " << c.opacity;
+  }
+}
+
 // Additive, screen and multiply sprites are drawn straight into the device where they can be:
 // the same pixels as Qt's drawImageBlended (within the level Qt's 16-bit composing rounds
 // apart), from a cell of a sheet whose neighbours never bleed in, with a filter, at an opacity,

@@ -185,6 +185,34 @@ TEST(ParticleLayers, SparksOffTheStageLeaveTheFrameAsItIs) {
   EXPECT_EQ(plain.pixelColor(0, 0), QColor(Qt::red));
 }
 
+// Where sparks of two sheets overlap, the sheet queued later in the frame draws on top, as the
+// components that queued them draw; the order follows each frame's queue, whichever art was
+// analysed or allocated first.
+TEST(ParticleLayers, OverlappingArtsDrawInTheOrderTheyWereQueued) {
+  Scene s;
+  const QImage first = sheetImage(10, 6, 27, 28, 9, 9);
+  const QImage second = sheetImage(10, 6, 26, 27, 11, 11);
+  auto spark = [&](QPainter& p, const QImage& sheet, Qt::GlobalColor colour) {
+    ParticleOptions o;
+    o.tint = QColor(colour);
+    drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 100, 256, 9, o);
+  };
+  s.owner->draw = [&](QPainter& p) {
+    spark(p, first, Qt::red);
+    spark(p, second, Qt::blue);
+  };
+  s.step();
+  s.owner->draw = [&](QPainter& p) {
+    spark(p, second, Qt::blue);
+    spark(p, first, Qt::red);
+  };
+  s.step();
+  EXPECT_EQ(s.frame.pixelColor(100, 100), QColor(Qt::blue));
+  s.owner->draw = nullptr;
+  s.step();
+  EXPECT_EQ(s.frame.pixelColor(100, 100), QColor(Qt::red));
+}
+
 TEST(ParticleLayers, TexelCountsColoursAndOneSwapPerRender) {
   Scene s;
   const QImage sheet = sheetImage(10, 6, 0, 0, 63, 65);  // extent 65

@@ -60,7 +60,11 @@ Case randomCase(std::mt19937& rng, const QImage& atlas, Cells kind) {
   c.cell.tx = float(large ? -30 + 170 * unit(rng) : 20 + 70 * unit(rng));
   c.cell.ty = float(large ? -30 + 160 * unit(rng) : 20 + 60 * unit(rng));
   const int alphas[] = {255, 61, 128, 1, int(rng() % 256)};
-  c.cell.color = qRgba(255, 255, 255, alphas[rng() % 5]);
+  // A third of the cells tinted (their tinted copies take the route).
+  const bool tinted = rng() % 3 == 0;
+  c.cell.color =
+      tinted ? qRgba(int(rng() % 256), int(rng() % 256), int(rng() % 256), alphas[rng() % 5])
+             : qRgba(255, 255, 255, alphas[rng() % 5]);
   // A scene's camera: a plain shift, a zoom, a mirror.
   const int camera = int(rng() % 3);
   c.base = camera == 0   ? QTransform::fromTranslate(unit(rng) * 3, unit(rng) * 3)
@@ -90,14 +94,19 @@ bool tookDirectRoute(const QImage& atlas, const Case& c) {
   const QTransform world =
       QTransform(c.cell.scos, c.cell.ssin, -c.cell.ssin, c.cell.scos, c.cell.tx, c.cell.ty) *
       c.base;
-  return blitTurnedCell(p, atlas, c.cell.source, world, c.opacity * qAlpha(c.cell.color) / 255.0,
-                        c.mode);
+  const double opacity = c.opacity * qAlpha(c.cell.color) / 255.0;
+  if ((c.cell.color | 0xFF000000u) != 0xFFFFFFFFu) {
+    const QImage tinted = tintedSpriteCell(atlas, c.cell.source, c.cell.color | 0xFF000000u);
+    return blitTurnedCell(p, tinted, tinted.rect(), world, opacity, c.mode);
+  }
+  return blitTurnedCell(p, atlas, c.cell.source, world, opacity, c.mode);
 }
 
 // Every pixel equal to Qt's over thousands of cells: sizes from one texel to past Qt's 16-pixel
-// switch, dense and sparse cells, every angle, translucent and clear texels over a noisy ground,
-// constant opacities, additive and source-over, mirrored and zoomed cameras, clipped and not; cells
-// the route cannot match fall back to the painter, so they are equal too. Draws `count` random
+// switch, dense and sparse cells, every angle, white and tinted cells, translucent and clear
+// texels over a noisy ground, constant opacities, additive and source-over, mirrored and zoomed
+// cameras, clipped and not; cells the route cannot match fall back to the painter, so they are
+// equal too. Draws `count` random
 // cells both ways and returns how many took the direct route.
 int expectQtsPixels(std::mt19937& rng, int count, Cells kind) {
   // The right half is sparse, as mote art is: a few lit texels in mostly clear cells.

@@ -2,7 +2,44 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace grivvet {
+
+namespace {
+
+enum class Kind { Clear, Translucent, Opaque };
+
+// The first column from `x` whose pixel is not of `kind` (or `width`). Sheets are mostly long
+// stretches of one kind (clear space, flat art): four pixels a step, the pixel found by its bit.
+int endOf(const QRgb* line, int x, int width, Kind kind) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i a =
+        _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), 24);
+    const __m128i clear = _mm_cmpeq_epi32(a, zero);
+    const __m128i opaque = _mm_cmpeq_epi32(a, full);
+    const __m128i same = kind == Kind::Clear ? clear
+                         : kind == Kind::Opaque
+                             ? opaque
+                             : _mm_andnot_si128(_mm_or_si128(clear, opaque), _mm_set1_epi32(-1));
+    const int bits = _mm_movemask_epi8(same);
+    if (bits != 0xffff) return x + __builtin_ctz(~bits & 0xffff) / 4;
+  }
+#endif
+  for (; x < width; ++x) {
+    const uint a = qAlpha(line[x]);
+    const Kind k = a == 0 ? Kind::Clear : (a == 255 ? Kind::Opaque : Kind::Translucent);
+    if (k != kind) return x;
+  }
+  return width;
+}
+
+}  // namespace
 
 PixelRuns PixelRuns::of(const QRgb* first, int width, int height, std::ptrdiff_t stride) {
   PixelRuns out;
@@ -10,17 +47,13 @@ PixelRuns PixelRuns::of(const QRgb* first, int width, int height, std::ptrdiff_t
   for (int y = 0; y < height; ++y) {
     out.rowStart.push_back(int(out.runs.size()));
     const QRgb* line = first + stride * y;
-    int x = 0;
+    int x = endOf(line, 0, width, Kind::Clear);
     while (x < width) {
-      const uint a = qAlpha(line[x]);
-      if (a == 0) {
-        ++x;
-        continue;
-      }
-      const bool opaque = a == 255;
+      const bool opaque = qAlpha(line[x]) == 255;
       const int begin = x;
-      while (x < width && qAlpha(line[x]) != 0 && (qAlpha(line[x]) == 255) == opaque) ++x;
+      x = endOf(line, x + 1, width, opaque ? Kind::Opaque : Kind::Translucent);
       out.runs.push_back({begin, x, opaque});
+      if (x < width && qAlpha(line[x]) == 0) x = endOf(line, x + 1, width, Kind::Clear);
     }
   }
   out.rowStart.push_back(int(out.runs.size()));

@@ -657,10 +657,8 @@ void blitSprites(QImage& target, const QImage& atlas, std::span<const SpriteCell
   }
 }
 
-namespace {
-
-// Tinted copies of atlas cells, keyed by (atlas, cell, colour); cleared when it grows large.
-QImage tintedCell(const QImage& atlas, QRect source, QRgb color) {
+// Kept per (atlas, cell, colour); cleared when it grows large.
+QImage tintedSpriteCell(const QImage& atlas, QRect source, QRgb color) {
   struct Key {
     qint64 atlas;
     int x, y, w, h;
@@ -691,8 +689,6 @@ QImage tintedCell(const QImage& atlas, QRect source, QRgb color) {
   return cell;
 }
 
-}  // namespace
-
 void drawSprites(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
                  BlendMode mode, double opacity) {
   PainterSave save(painter);
@@ -708,7 +704,7 @@ void drawSprites(QPainter& painter, const QImage& atlas, std::span<const SpriteC
     if (rgb == 0xFFFFFFFFu)
       drawImageBlended(painter, target, atlas, QRectF(c.source), mode);
     else
-      drawImageBlended(painter, target, tintedCell(atlas, c.source, rgb), mode);
+      drawImageBlended(painter, target, tintedSpriteCell(atlas, c.source, rgb), mode);
   }
 }
 

@@ -50,4 +50,8 @@ void blitSprites(QImage& target, const QImage& atlas, std::span<const SpriteCell
 void drawSprites(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
                  BlendMode mode = BlendMode::SrcOver, double opacity = 1.0);
 
+// The cell `source` of `atlas` with its channels multiplied by `rgb` (alpha ignored): the image
+// drawSprites() draws for a cell of that colour, kept per (atlas, cell, colour).
+QImage tintedSpriteCell(const QImage& atlas, QRect source, QRgb rgb);
+
 }  // namespace grivvet

@@ -165,13 +165,17 @@ void Sprite::render(QPainter& painter, const QRectF& target, const Paint& paint)
         painter.drawImage(target, image_, source_);
       const QColor c = filter->color();
       if (c.alpha() > 0) {
-        const QImage silhouette =
-            filteredCell(image_, cell,
-                         ColorFilter::mode(QColor(c.red(), c.green(), c.blue()), BlendMode::SrcIn));
         const double saved = painter.opacity();
         painter.setOpacity(saved * c.alphaF());
-        if (smooth || !blitSpriteFast(painter, silhouette, inCell, target, BlitHold::never))
-          painter.drawImage(target, silhouette, inCell);
+        // Straight from the sprite's alpha where the fast path applies: a tint over a sheet's
+        // frames made a copy a frame and cell, which the bounded cache could not keep.
+        if (smooth || !blitSilhouetteFast(painter, image_, source_, target, c.rgb())) {
+          const QImage silhouette = filteredCell(
+              image_, cell,
+              ColorFilter::mode(QColor(c.red(), c.green(), c.blue()), BlendMode::SrcIn));
+          if (smooth || !blitSpriteFast(painter, silhouette, inCell, target, BlitHold::never))
+            painter.drawImage(target, silhouette, inCell);
+        }
         painter.setOpacity(saved);
       }
     } else {

@@ -571,6 +571,12 @@ void drawJob(const BlitJob& job) {
   drawJobMapped(job, same);
 }
 
+// A silhouette: each texel the colour's shade for its alpha.
+struct ShadedTexels {
+  const std::array<QRgb, 256>& shade;
+  QRgb operator()(QRgb texel) const { return shade[texel >> 24]; }
+};
+
 // A filter's answer for each texel value met in one draw: sprite art repeats a few colours, and
 // runs of one colour reuse the last answer. Every slot starts as the clear texel's answer, which
 // is clear for a filter that keeps alpha.
@@ -1305,6 +1311,30 @@ bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& so
   }
   if (deferringPainter == &painter) DeferredBlits::flush();
   FilteredTexels texels(filter);
+  drawJobMapped(job, texels);
+  return true;
+}
+
+bool blitSilhouetteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                        const QRectF& target, QRgb rgb) {
+  const QTransform t = painter.deviceTransform();
+  if (t.m12() != 0.0 || t.m21() != 0.0) return false;
+  BlitJob job;
+  switch (prepare(painter, image, source, target, t, job)) {
+    case Prep::General:
+      return false;
+    case Prep::Nothing:
+      return true;
+    case Prep::Draw:
+      break;
+  }
+  // Rounded as the colour filter rounds (channel x alpha / 255).
+  std::array<QRgb, 256> shade;
+  const auto mul = [](int c, int a) { return (c * a + 127) / 255; };
+  for (int a = 0; a < 256; ++a)
+    shade[std::size_t(a)] = qRgba(mul(qRed(rgb), a), mul(qGreen(rgb), a), mul(qBlue(rgb), a), a);
+  if (deferringPainter == &painter) DeferredBlits::flush();
+  ShadedTexels texels{shade};
   drawJobMapped(job, texels);
   return true;
 }

@@ -83,4 +83,10 @@ bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& so
                         const QRectF& target, const QTransform& deviceTransform,
                         const ColorFilter& filter);
 
+// As blitSpriteFast() (never held back, turned draws excepted), drawing the source's silhouette
+// in the opaque colour `rgb`: each texel the colour scaled by its alpha, as a SrcIn filter of
+// that colour makes it, with no filtered copy of the source.
+bool blitSilhouetteFast(QPainter& painter, const QImage& image, const QRectF& source,
+                        const QRectF& target, QRgb rgb);
+
 }  // namespace grivvet

@@ -12,10 +12,7 @@
 #include <limits>
 #include <unordered_map>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
+#include "canvas/avx2_pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
@@ -124,11 +121,6 @@ void fetchRow(const Texture& tex, int fx, int fy, int fdx, int fdy, int n, std::
 }
 
 #if defined(__x86_64__)
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // The same, eight pixels at a time (the walk wraps as the engine's int stepping does). Samples
 // are clamped to the cell, so the lanes past `n` of the last eight read inside the atlas too;
 // they are marked clear. `out` has room for n rounded up to eight.
@@ -177,16 +169,6 @@ void compose(std::uint32_t& d, std::uint32_t texel, std::uint32_t a, bool plus) 
 }
 
 #if defined(__x86_64__)
-// Per 16-bit lane, v / 255 rounded as the engine's byte multiplications round it.
-__attribute__((target("avx2"))) inline __m256i div255(__m256i v) {
-  return _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80)), 8);
-}
-
-// Each 16-bit lane takes its pixel's alpha lane (lanes 3 and 7 of each half).
-__attribute__((target("avx2"))) inline __m256i alphaLanes(__m256i v) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff);
-}
 
 // Half of eight pixels (two per 128-bit lane) composed in 16-bit lanes, as compose() does it.
 __attribute__((target("avx2"))) inline __m256i composeHalf(__m256i d, __m256i t, __m256i a,
@@ -195,11 +177,12 @@ __attribute__((target("avx2"))) inline __m256i composeHalf(__m256i d, __m256i t,
   if (plus) {
     const __m256i sum = _mm256_min_epi16(_mm256_add_epi16(d, t), full);
     if (opaque) return sum;
-    return div255(_mm256_add_epi16(_mm256_mullo_epi16(sum, a),
-                                   _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))));
+    return div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(sum, a),
+                                       _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))));
   }
-  const __m256i s = opaque ? t : div255(_mm256_mullo_epi16(t, a));
-  return _mm256_add_epi16(s, div255(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphaLanes(s)))));
+  const __m256i s = opaque ? t : div255Avx2(_mm256_mullo_epi16(t, a));
+  return _mm256_add_epi16(s,
+                          div255Avx2(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphasAvx2(s)))));
 }
 
 // Eight pixels at a time; a clear texel leaves its pixel as it is here too. Exact for
@@ -241,7 +224,7 @@ void blendRun(const Target& dest, const Texture& tex, int y, int first, int last
     const int sx = int(unsigned(fx) + unsigned(fdx) * unsigned(start));
     const int sy = int(unsigned(fy) + unsigned(fdy) * unsigned(start));
 #if defined(__x86_64__)
-    if (hasAvx2()) {
+    if (cpuHasAvx2()) {
       fetchRowAvx2(tex, sx, sy, fdx, fdy, n, texels, lit);
       composeRowAvx2(out + start, texels, n, tex.alpha, tex.plus);
       continue;
@@ -533,7 +516,7 @@ void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
       const int n = std::min(kChunk, width - start);
       for (int i = 0; i < n; ++i, srcX += std::uint32_t(ix)) samples[i] = src[srcX >> 16];
 #if defined(__x86_64__)
-      if (hasAvx2()) {
+      if (cpuHasAvx2()) {
         composeRowAvx2(out + start, samples, n, alpha, false);
         continue;
       }

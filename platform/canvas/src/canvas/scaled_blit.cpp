@@ -15,9 +15,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+
+#include "canvas/avx2_pixels.h"
 
 namespace grivvet {
 
@@ -53,11 +52,6 @@ void mapAxis(double targetStart, double scale, int first, int count, int sourceS
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GRIVVET_SCALED_AVX2 1
-
-bool useAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 // BYTE_MUL(d, 255 - alpha(t)) on 16-bit lanes of two pixels per half.
 __attribute__((target("avx2"))) inline __m256i keptAvx2(__m256i d16, __m256i t16) {
@@ -235,16 +229,6 @@ void composeRowScalar(std::uint32_t* out, const std::uint32_t* src, const int* c
 }
 
 #if defined(GRIVVET_SCALED_AVX2)
-// div255 on 16-bit lanes holding at most 255 * 255.
-__attribute__((target("avx2"))) inline __m256i div255Avx2(__m256i x) {
-  return _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), _mm256_set1_epi16(0x80)), 8);
-}
-
-// Each pixel's alpha copied to its four lanes.
-__attribute__((target("avx2"))) inline __m256i alphasAvx2(__m256i x16) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x16, 0xFF), 0xFF);
-}
 
 // Four pixels on 16-bit lanes.
 template <Composed mode>
@@ -306,7 +290,7 @@ template <Composed mode>
 void composeRow(std::uint32_t* out, const std::uint32_t* src, const int* col, int count,
                 std::uint32_t coverage) {
 #if defined(GRIVVET_SCALED_AVX2)
-  if (useAvx2() && wideAllowed) {
+  if (cpuHasAvx2() && wideAllowed) {
     composeRowAvx2<mode>(out, src, col, count, coverage);
     return;
   }
@@ -386,7 +370,7 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   const int* col = columns.data();
   const int* first = start.data();
 #if defined(GRIVVET_SCALED_AVX2)
-  const bool wide = useAvx2() && wideAllowed;
+  const bool wide = cpuHasAvx2() && wideAllowed;
   // A magnified image samples each of its rows for several device rows in a row.
   thread_local ExpandedRow expanded;
   int expandedRow = -1;

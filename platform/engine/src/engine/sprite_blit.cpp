@@ -1296,10 +1296,11 @@ bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source
   return true;
 }
 
-bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& source,
-                        const QRectF& target, const QTransform& t, const ColorFilter& filter) {
-  if (!filter.mapsPixels() || !filter.keepsAlpha() || t.m12() != 0.0 || t.m21() != 0.0)
-    return false;
+// Prepares and makes a draw whose texels pass through `map`: false where only the general route
+// can draw it (nothing drawn), true once drawn or when nothing would show.
+template <class TexelMap>
+bool blitMapped(QPainter& painter, const QImage& image, const QRectF& source, const QRectF& target,
+                const QTransform& t, TexelMap& map) {
   BlitJob job;
   switch (prepare(painter, image, source, target, t, job)) {
     case Prep::General:
@@ -1310,33 +1311,29 @@ bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& so
       break;
   }
   if (deferringPainter == &painter) DeferredBlits::flush();
-  FilteredTexels texels(filter);
-  drawJobMapped(job, texels);
+  drawJobMapped(job, map);
   return true;
+}
+
+bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& source,
+                        const QRectF& target, const QTransform& t, const ColorFilter& filter) {
+  if (!filter.mapsPixels() || !filter.keepsAlpha() || t.m12() != 0.0 || t.m21() != 0.0)
+    return false;
+  FilteredTexels texels(filter);
+  return blitMapped(painter, image, source, target, t, texels);
 }
 
 bool blitSilhouetteFast(QPainter& painter, const QImage& image, const QRectF& source,
                         const QRectF& target, QRgb rgb) {
   const QTransform t = painter.deviceTransform();
   if (t.m12() != 0.0 || t.m21() != 0.0) return false;
-  BlitJob job;
-  switch (prepare(painter, image, source, target, t, job)) {
-    case Prep::General:
-      return false;
-    case Prep::Nothing:
-      return true;
-    case Prep::Draw:
-      break;
-  }
   // Rounded as the colour filter rounds (channel x alpha / 255).
   std::array<QRgb, 256> shade;
   const auto mul = [](int c, int a) { return (c * a + 127) / 255; };
   for (int a = 0; a < 256; ++a)
     shade[std::size_t(a)] = qRgba(mul(qRed(rgb), a), mul(qGreen(rgb), a), mul(qBlue(rgb), a), a);
-  if (deferringPainter == &painter) DeferredBlits::flush();
   ShadedTexels texels{shade};
-  drawJobMapped(job, texels);
-  return true;
+  return blitMapped(painter, image, source, target, t, texels);
 }
 
 DeferredBlits::DeferredBlits(const QPainter* painter) : saved_(deferringPainter) {

@@ -370,15 +370,11 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
 }
 
 // A corner of the drawn quad: its device point and its atlas point.
-struct Corner {
-  double x, y, u, v;
-};
+using Corner = QuadCorner;
 
 // The texel walk of the engine's transform blitter: 16.16 steps per device pixel and row, and the
 // sample of pixel (0, 0).
-struct Walk {
-  int dudx, dvdx, dudy, dvdy, u0, v0;
-};
+using Walk = QuadWalk;
 
 // The rows from topY to bottomY of the quad, between the edge from l0 to l1 and the edge from r0
 // to r1, as the engine's transform blitter fills them: each row's ends stepped in 16.16 from the
@@ -420,35 +416,12 @@ void fillTransformedQuad(const Target& dest, const Texture& tex, const QTransfor
   const double right = left + w, bottom = top + h;
   const QPointF points[4] = {device.map(QPointF(0, 0)), device.map(QPointF(w, 0)),
                              device.map(QPointF(w, h)), device.map(QPointF(0, h))};
-  const Corner corners[4] = {{points[0].x(), points[0].y(), left, top},
-                             {points[1].x(), points[1].y(), right, top},
-                             {points[2].x(), points[2].y(), right, bottom},
-                             {points[3].x(), points[3].y(), left, bottom}};
-  int topmost = 0;
-  for (int i = 1; i < 4; ++i)
-    if (corners[i].y < corners[topmost].y) topmost = i;
-  Corner c[4];
-  for (int i = 0; i < 4; ++i) c[i] = corners[(topmost + i) % 4];
-  // Corner 1 goes left of corner 3.
-  if ((c[1].x - c[0].x) * (c[3].y - c[0].y) - (c[3].x - c[0].x) * (c[1].y - c[0].y) > 0)
-    std::swap(c[1], c[3]);
-  const Corner a{c[1].x - c[0].x, c[1].y - c[0].y, c[1].u - c[0].u, c[1].v - c[0].v};
-  const Corner b{c[2].x - c[0].x, c[2].y - c[0].y, c[2].u - c[0].u, c[2].v - c[0].v};
-  const double det = a.x * b.y - a.y * b.x;
-  if (det == 0) return;
-  const double inv = 1.0 / det;
-  const double m11 = (a.u * b.y - a.y * b.u) * inv;
-  const double m12 = (a.x * b.u - a.u * b.x) * inv;
-  const double m21 = (a.v * b.y - a.y * b.v) * inv;
-  const double m22 = (a.x * b.v - a.v * b.x) * inv;
-  const double mdx = c[0].u - m11 * c[0].x - m12 * c[0].y;
-  const double mdy = c[0].v - m21 * c[0].x - m22 * c[0].y;
-  const Walk walk{int(m11 * kFixedFactor),
-                  int(m21 * kFixedFactor),
-                  int(m12 * kFixedFactor),
-                  int(m22 * kFixedFactor),
-                  int(std::ceil((0.5 * m11 + 0.5 * m12 + mdx) * kFixedFactor)) - 1,
-                  int(std::ceil((0.5 * m21 + 0.5 * m22 + mdy) * kFixedFactor)) - 1};
+  Corner c[4] = {{points[0].x(), points[0].y(), left, top},
+                 {points[1].x(), points[1].y(), right, top},
+                 {points[2].x(), points[2].y(), right, bottom},
+                 {points[3].x(), points[3].y(), left, bottom}};
+  Walk walk;
+  if (!orderQuad(c, walk)) return;
   if (c[1].y < c[3].y) {
     fillTrapezoid(dest, tex, walk, c[0], c[1], c[0], c[3], c[0].y, c[1].y, clip);
     fillTrapezoid(dest, tex, walk, c[1], c[2], c[0], c[3], c[1].y, c[3].y, clip);

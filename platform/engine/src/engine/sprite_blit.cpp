@@ -943,10 +943,38 @@ void drawOccluded() {
 // fixed point from the pixel centres. Each pixel takes the texel that the inverse map, also in
 // 16.16, gives its centre, clamped to the source rectangle where rounding steps outside it.
 
-struct Corner {
-  double x, y;  // device
-  double u, v;  // source
-};
+using Corner = QuadCorner;
+
+}  // namespace
+
+bool orderQuad(QuadCorner (&c)[4], QuadWalk& walk) {
+  int top = 0;
+  for (int i = 1; i < 4; ++i)
+    if (c[i].y < c[top].y) top = i;
+  std::rotate(c, c + top, c + 4);
+  if ((c[1].x - c[0].x) * (c[3].y - c[0].y) - (c[3].x - c[0].x) * (c[1].y - c[0].y) > 0)
+    std::swap(c[1], c[3]);
+  const QuadCorner a{c[1].x - c[0].x, c[1].y - c[0].y, c[1].u - c[0].u, c[1].v - c[0].v};
+  const QuadCorner b{c[2].x - c[0].x, c[2].y - c[0].y, c[2].u - c[0].u, c[2].v - c[0].v};
+  const double det = a.x * b.y - a.y * b.x;
+  if (det == 0) return false;
+  const double inv = 1.0 / det;
+  const double m11 = (a.u * b.y - a.y * b.u) * inv;
+  const double m12 = (a.x * b.u - a.u * b.x) * inv;
+  const double m21 = (a.v * b.y - a.y * b.v) * inv;
+  const double m22 = (a.x * b.v - a.v * b.x) * inv;
+  const double mdx = c[0].u - m11 * c[0].x - m12 * c[0].y;
+  const double mdy = c[0].v - m21 * c[0].x - m22 * c[0].y;
+  walk.dudx = int(m11 * 0x10000);
+  walk.dvdx = int(m21 * 0x10000);
+  walk.dudy = int(m12 * 0x10000);
+  walk.dvdy = int(m22 * 0x10000);
+  walk.u0 = qCeil((0.5 * m11 + 0.5 * m12 + mdx) * 0x10000) - 1;
+  walk.v0 = qCeil((0.5 * m21 + 0.5 * m22 + mdy) * 0x10000) - 1;
+  return true;
+}
+
+namespace {
 
 struct TurnedSteps {
   int dudx, dvdx, dudy, dvdy, u0, v0;
@@ -1034,32 +1062,15 @@ void drawTurned(const PixelTarget& dest, const QImage& image, const QRectF& sour
   t.map(target.right(), target.top(), &c[TR].x, &c[TR].y);
   t.map(target.left(), target.bottom(), &c[BL].x, &c[BL].y);
   t.map(target.right(), target.bottom(), &c[BR].x, &c[BR].y);
-  // The topmost corner first (the first of equals), the others following it round the quad.
-  int top = 0;
-  for (int i = 1; i < 4; ++i)
-    if (c[i].y < c[top].y) top = i;
-  std::rotate(c, c + top, c + 4);
-  // Corner 1 to the left of corner 3.
-  if ((c[1].x - c[0].x) * (c[3].y - c[0].y) - (c[3].x - c[0].x) * (c[1].y - c[0].y) > 0)
-    std::swap(c[1], c[3]);
-  const Corner a{c[1].x - c[0].x, c[1].y - c[0].y, c[1].u - c[0].u, c[1].v - c[0].v};
-  const Corner b{c[2].x - c[0].x, c[2].y - c[0].y, c[2].u - c[0].u, c[2].v - c[0].v};
-  const double det = a.x * b.y - a.y * b.x;
-  if (det == 0) return;
-  const double inv = 1.0 / det;
-  const double m11 = (a.u * b.y - a.y * b.u) * inv;
-  const double m12 = (a.x * b.u - a.u * b.x) * inv;
-  const double m21 = (a.v * b.y - a.y * b.v) * inv;
-  const double m22 = (a.x * b.v - a.v * b.x) * inv;
-  const double mdx = c[0].u - m11 * c[0].x - m12 * c[0].y;
-  const double mdy = c[0].v - m21 * c[0].x - m22 * c[0].y;
+  QuadWalk walk;
+  if (!orderQuad(c, walk)) return;
   TurnedSteps k;
-  k.dudx = int(m11 * 0x10000);
-  k.dvdx = int(m21 * 0x10000);
-  k.dudy = int(m12 * 0x10000);
-  k.dvdy = int(m22 * 0x10000);
-  k.u0 = qCeil((0.5 * m11 + 0.5 * m12 + mdx) * 0x10000) - 1;
-  k.v0 = qCeil((0.5 * m21 + 0.5 * m22 + mdy) * 0x10000) - 1;
+  k.dudx = walk.dudx;
+  k.dvdx = walk.dvdx;
+  k.dudy = walk.dudy;
+  k.dvdy = walk.dvdy;
+  k.u0 = walk.u0;
+  k.v0 = walk.v0;
   const int x1 = qFloor(source.left()), y1 = qFloor(source.top());
   k.source = QRect(x1, y1, qCeil(source.right()) - x1, qCeil(source.bottom()) - y1);
   if (!image.rect().contains(k.source)) return;  // left to Qt by the caller

@@ -58,6 +58,24 @@ class DeferredBlits {
   const QPainter* saved_;
 };
 
+// One corner of a quad drawn from an image: where it lands on the device and the source point it
+// shows.
+struct QuadCorner {
+  double x, y;  // device
+  double u, v;  // source
+};
+
+// The walk of Qt's transform blitter over a quad, in 16.16: texel steps per device pixel and per
+// device row, and the sample of the first pixel's centre.
+struct QuadWalk {
+  int dudx, dvdx, dudy, dvdy, u0, v0;
+};
+
+// Puts corners given in order round a quad into the transform blitter's order (the topmost
+// first, the first of equals; corner 1 left of corner 3) and works out its walk. False for a quad
+// without area (nothing to draw).
+bool orderQuad(QuadCorner (&c)[4], QuadWalk& walk);
+
 // Whether a draw may be held back by DeferredBlits: not when the image may be gone by the flush
 // (a filtered copy made for the draw).
 enum class BlitHold { allowed, never };

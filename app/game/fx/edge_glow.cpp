@@ -262,8 +262,8 @@ std::vector<GlowTongue> EdgeGlowPainter::tonguesAt(const GlowMask& mask, int see
   return out;
 }
 
-std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const GlowMask& mask, int t, int seed,
-                                                    double time, int frame, int* marginOut) {
+std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t, int frame,
+                                                    int* marginOut) {
   const int n = mask.cells;
   const int rise = tongueRiseFor(n);
   const int reach = t + 1;
@@ -306,7 +306,87 @@ std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const GlowMask& mask, int t,
     }
   grid = std::move(cleared);
   for (std::uint32_t idx : mask.solidCells) put(int(idx) / n + m, int(idx) % n + m, 1);
+  if (marginOut) *marginOut = m;
+  return grid;
+}
 
+namespace {
+
+// The halo grids of the masks drawn lately, by thickness and spark frame (sixteen per mask), least
+// recently used first to go beyond the budget. An entry holds its mask, so a mask freed and
+// another made at its address can never find the old one's grid.
+class HaloGridCache {
+ public:
+  static constexpr std::size_t kBudget = EdgeGlowPainter::kKeptHaloBudget;
+  const std::vector<std::uint8_t>& grid(const std::shared_ptr<const GlowMask>& mask, int t,
+                                        int frame, int* margin) {
+    frame = ((frame % 8) + 8) % 8;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->mask == mask && it->t == t && it->frame == frame) {
+        entries_.splice(entries_.begin(), entries_, it);
+        *margin = it->margin;
+        return it->grid;
+      }
+    Entry e{mask, t, frame, 0, {}};
+    e.grid = EdgeGlowPainter::haloGrid(*mask, t, frame, &e.margin);
+    bytes_ += e.grid.size();
+    entries_.push_front(std::move(e));
+    while (bytes_ > kBudget && entries_.size() > 1) {
+      bytes_ -= entries_.back().grid.size();
+      entries_.pop_back();
+    }
+    *margin = entries_.front().margin;
+    return entries_.front().grid;
+  }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const GlowMask> mask;
+    int t, frame, margin;
+    std::vector<std::uint8_t> grid;
+  };
+  std::list<Entry> entries_;  // most recent first
+  std::size_t bytes_ = 0;
+};
+
+HaloGridCache& haloGridCache() {
+  static HaloGridCache c;
+  return c;
+}
+
+}  // namespace
+
+std::size_t EdgeGlowPainter::keptHaloBytes() {
+  return haloGridCache().bytes();
+}
+
+std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const GlowMask& mask, int t, int seed,
+                                                    double time, int frame, int* marginOut) {
+  int m = 0;
+  std::vector<std::uint8_t> grid = haloGrid(mask, t, frame, &m);
+  addTongues(grid, m, mask, t, seed, time);
+  if (marginOut) *marginOut = m;
+  return grid;
+}
+
+std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const std::shared_ptr<const GlowMask>& mask,
+                                                    int t, int seed, double time, int frame,
+                                                    int* marginOut) {
+  int m = 0;
+  std::vector<std::uint8_t> grid = haloGridCache().grid(mask, t, frame, &m);
+  addTongues(grid, m, *mask, t, seed, time);
+  if (marginOut) *marginOut = m;
+  return grid;
+}
+
+void EdgeGlowPainter::addTongues(std::vector<std::uint8_t>& grid, int m, const GlowMask& mask,
+                                 int t, int seed, double time) {
+  const int rise = tongueRiseFor(mask.cells);
+  const int W = mask.cells + 2 * m;
+  auto put = [&](int row, int col, std::uint8_t tone) {
+    if (row >= 0 && col >= 0 && row < W && col < W) grid[std::size_t(row) * W + col] = tone;
+  };
   const int thick = t - 1;
   for (const GlowTongue& g : tonguesAt(mask, seed, time)) {
     const double p = g.phase;
@@ -331,17 +411,12 @@ std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const GlowMask& mask, int t,
         put(row, m + g.column + wobble + j * side, std::uint8_t(tone));
     }
   }
-  if (marginOut) *marginOut = m;
-  return grid;
 }
 
-void EdgeGlowPainter::paint(QPainter& painter, const GlowMask& mask, QSizeF size, int thickness,
-                            const AbilityPalette& palette, int seed, double intensity, double time,
-                            int frame) {
-  if (intensity <= 0 || mask.cells <= 0) return;
-  int m = 0;
-  const auto grid = toneGrid(mask, thickness, seed, time, frame, &m);
-  const int n = mask.cells;
+namespace {
+
+void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m, int n, QSizeF size,
+                const AbilityPalette& palette, double intensity) {
   const int W = n + 2 * m;
   const QColor tones[4] = {QColor(), argb(palette.core, intensity), argb(palette.glow, intensity),
                            argb(palette.spark, intensity)};
@@ -363,6 +438,26 @@ void EdgeGlowPainter::paint(QPainter& painter, const GlowMask& mask, QSizeF size
     }
   }
   painter.restore();
+}
+
+}  // namespace
+
+void EdgeGlowPainter::paint(QPainter& painter, const GlowMask& mask, QSizeF size, int thickness,
+                            const AbilityPalette& palette, int seed, double intensity, double time,
+                            int frame) {
+  if (intensity <= 0 || mask.cells <= 0) return;
+  int m = 0;
+  const auto grid = toneGrid(mask, thickness, seed, time, frame, &m);
+  paintTones(painter, grid, m, mask.cells, size, palette, intensity);
+}
+
+void EdgeGlowPainter::paint(QPainter& painter, const std::shared_ptr<const GlowMask>& mask,
+                            QSizeF size, int thickness, const AbilityPalette& palette, int seed,
+                            double intensity, double time, int frame) {
+  if (!mask || intensity <= 0 || mask->cells <= 0) return;
+  int m = 0;
+  const auto grid = toneGrid(mask, thickness, seed, time, frame, &m);
+  paintTones(painter, grid, m, mask->cells, size, palette, intensity);
 }
 
 FighterEdgeGlow::FighterEdgeGlow(PositionComponent* body,
@@ -410,7 +505,7 @@ void FighterEdgeGlow::render(QPainter& painter) {
   if (!mask_ || !body) return;
   painter.save();
   painter.setTransform(body->transform(), true);
-  EdgeGlowPainter::paint(painter, *mask_, body->size(), thickness(), palette_, seed_, intensity(),
+  EdgeGlowPainter::paint(painter, mask_, body->size(), thickness(), palette_, seed_, intensity(),
                          elapsed_, int(std::floor(elapsed_ / 0.06)) % 8);
   painter.restore();
 }

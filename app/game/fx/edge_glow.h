@@ -59,9 +59,27 @@ class EdgeGlowPainter {
   // The tone grid ((cells + 2m) squared; 0 none, 1 core, 2 glow, 3 spark) and its margin m.
   static std::vector<std::uint8_t> toneGrid(const GlowMask& mask, int thickness, int seed,
                                             double time, int frame, int* margin);
+  // The same, its halo (all but the tongues) taken from a bounded cache of recent masks: the
+  // halo follows from the mask, the thickness and the spark frame alone.
+  static std::vector<std::uint8_t> toneGrid(const std::shared_ptr<const GlowMask>& mask,
+                                            int thickness, int seed, double time, int frame,
+                                            int* margin);
+  // The tone grid without its tongues.
+  static std::vector<std::uint8_t> haloGrid(const GlowMask& mask, int thickness, int frame,
+                                            int* margin);
+  // Bytes of the cached halos, kept within the budget (one grid may go over it).
+  static constexpr std::size_t kKeptHaloBudget = std::size_t(8) << 20;
+  static std::size_t keptHaloBytes();
   static void paint(QPainter& painter, const GlowMask& mask, QSizeF size, int thickness,
                     const AbilityPalette& palette, int seed, double intensity, double time,
                     int frame);
+  static void paint(QPainter& painter, const std::shared_ptr<const GlowMask>& mask, QSizeF size,
+                    int thickness, const AbilityPalette& palette, int seed, double intensity,
+                    double time, int frame);
+
+ private:
+  static void addTongues(std::vector<std::uint8_t>& grid, int margin, const GlowMask& mask,
+                         int thickness, int seed, double time);
 };
 
 // The halo around a fighter's body sprite; a child of the fighter drawn under the body.

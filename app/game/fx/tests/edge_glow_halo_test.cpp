@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+#include <vector>
+
+#include "fx/edge_glow.h"
+
+using namespace grivvet::fx;
+
+namespace {
+
+// A body of `cells` square cells: a block with a notch and a one-cell spike, so the halo has
+// gaps to close, corners for the sparks and tongue columns of several heights.
+std::shared_ptr<const GlowMask> bodyMask(int cells, int shift) {
+  std::vector<std::uint8_t> rgba(std::size_t(cells) * cells * 4, 0);
+  auto set = [&](int x, int y) { rgba[(std::size_t(y) * cells + x) * 4 + 3] = 255; };
+  for (int y = cells / 4; y < cells - 3; ++y)
+    for (int x = cells / 4 + shift; x < 3 * cells / 4 + shift; ++x)
+      if (!(y > cells / 2 && x == cells / 2 + shift)) set(x, y);
+  for (int y = cells / 8; y < cells / 4; ++y) set(cells / 3 + shift, y);
+  return std::make_shared<const GlowMask>(
+      GlowMask::fromPixels(rgba.data(), cells, cells, cells, 0, 0, cells, cells));
+}
+
+QImage painted(const std::shared_ptr<const GlowMask>& mask, bool cached, int thickness, double time,
+               int frame) {
+  QImage img(90, 90, QImage::Format_ARGB32_Premultiplied);
+  img.fill(qRgba(10, 20, 30, 255));
+  QPainter p(&img);
+  p.translate(13, 11);
+  p.scale(1.3, 1.3);
+  const AbilityPalette palette{"x", 0xFFFF2000u, 0x80FFC000u, 0xFFFFFFFFu};
+  if (cached)
+    EdgeGlowPainter::paint(p, mask, QSizeF(48, 48), thickness, palette, 7, 1, time, frame);
+  else
+    EdgeGlowPainter::paint(p, *mask, QSizeF(48, 48), thickness, palette, 7, 1, time, frame);
+  return img;
+}
+
+}  // namespace
+
+// The kept halo plus this frame's tongues is the grid worked out whole, on every thickness, spark
+// frame (counted past 8 as the glow counts them) and tongue time, drawn the same.
+TEST(EdgeGlowHalo, KeptHaloGivesTheWholeGrid) {
+  const auto mask = bodyMask(40, 0);
+  for (int t : {1, 2})
+    for (int frame : {0, 3, 7, 8, 13})
+      for (double time : {0.0, 0.13, 0.71, 2.4}) {
+        int m1 = 0, m2 = 0;
+        const auto whole = EdgeGlowPainter::toneGrid(*mask, t, 7, time, frame, &m1);
+        const auto kept = EdgeGlowPainter::toneGrid(mask, t, 7, time, frame, &m2);
+        ASSERT_EQ(m1, m2);
+        ASSERT_EQ(whole, kept) << "t " << t << " frame " << frame << " time " << time;
+      }
+  EXPECT_EQ(painted(mask, true, 2, 0.4, 5), painted(mask, false, 2, 0.4, 5));
+}
+
+// A new mask (a new body frame) gets its own halo, never the one kept for another mask of the same
+// size, and the first mask's halo is still its own afterwards.
+TEST(EdgeGlowHalo, ChangedMaskShowsItsOwnHalo) {
+  const auto a = bodyMask(40, 0);
+  const auto b = bodyMask(40, 5);
+  int m = 0;
+  const auto gridA = EdgeGlowPainter::toneGrid(a, 2, 3, 0.5, 1, &m);
+  const auto gridB = EdgeGlowPainter::toneGrid(b, 2, 3, 0.5, 1, &m);
+  EXPECT_NE(gridA, gridB);
+  EXPECT_EQ(gridB, EdgeGlowPainter::toneGrid(*b, 2, 3, 0.5, 1, &m));
+  EXPECT_EQ(gridA, EdgeGlowPainter::toneGrid(a, 2, 3, 0.5, 1, &m));
+}
+
+// Many large masks do not pile up beyond the budget.
+TEST(EdgeGlowHalo, KeptHalosStayWithinBudget) {
+  int m = 0;
+  std::size_t one = 0;
+  for (int i = 0; i < 160; ++i) {
+    const auto mask = bodyMask(192, i % 9);
+    one = EdgeGlowPainter::toneGrid(mask, 1 + i % 2, 0, 0, i, &m).size();
+  }
+  EXPECT_LE(EdgeGlowPainter::keptHaloBytes(), EdgeGlowPainter::kKeptHaloBudget + one);
+  EXPECT_GT(EdgeGlowPainter::keptHaloBytes(), EdgeGlowPainter::kKeptHaloBudget / 2);
+}

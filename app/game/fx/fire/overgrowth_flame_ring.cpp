@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "canvas/scaled_blit.h"
@@ -51,24 +52,33 @@ int byFighters(const std::vector<PositionComponent*>& fighters, bool inFront, in
   return inFront ? hi + front : lo + behind;
 }
 
-// The ring's colour index of a flame value, 0 for none.
+// The ring's colour index of a flame value, 0 for none. Counted without branches: the values
+// follow the noise, which no branch predictor can.
 int ringColour(double v) {
-  if (v < 0.18) return 0;
-  if (v < 0.35) return 1;
-  if (v < 0.6) return 2;
-  if (v < 0.95) return 3;
-  return 4;
+  return int(v >= 0.18) + int(v >= 0.35) + int(v >= 0.6) + int(v >= 0.95);
+}
+
+// The noise lies in [0, 1], so a flame's reach E is at most max(96 D, 1) and its gain k at most
+// 1.6 (with a margin for rounding): a texel whose bound stays under the first colour's 0.18 stays
+// clear. The bound grows with the level D, so a texel out of bounds at D = 1 is out at any D.
+constexpr double kMaxGain = 1.6001;
+double flameBound(double part, double h, double D) {
+  const double maxE = std::max(96 * D * 1.0001, 1.0);
+  const double f = h >= 0 ? (1 - h / maxE) * D : 0.0;
+  return std::max(part, f) * kMaxGain;
 }
 
 // What of a texel's flame value depends on its place only, worked out once for the ring's grid:
-// the ellipse band's strength b (the distance to the ellipse costs a root and a division) and
-// whether a flame could reach the texel at all, column-major as the build walks; and per column
-// whether the ring crosses it and the rows of its front and back edges.
+// the ellipse band's strength b (the distance to the ellipse costs a root and a division),
+// column-major as the build walks; per column whether the ring crosses it and the rows of its
+// front and back edges; and the rows of each column (from lit[i] to lit[i + 1]) that could light
+// at the full level, the only ones a build visits.
 struct RingGeometry {
   std::vector<double> band;
-  std::vector<std::uint8_t> reachable;
   std::vector<std::uint8_t> crossed;
   std::vector<double> frontEdge, backEdge;
+  std::vector<std::uint32_t> lit;
+  std::vector<std::uint16_t> litRows;
 };
 
 const RingGeometry& ringGeometry() {
@@ -79,11 +89,12 @@ const RingGeometry& ringGeometry() {
     constexpr double a2 = ry * ry, b2 = rx * rx;
     RingGeometry g;
     g.band.assign(std::size_t(W) * H, 0.0);
-    g.reachable.assign(std::size_t(W) * H, 0);
     g.crossed.assign(std::size_t(W), 0);
     g.frontEdge.assign(std::size_t(W), 0.0);
     g.backEdge.assign(std::size_t(W), 0.0);
+    g.lit.assign(std::size_t(W) + 1, 0);
     for (int i = 0; i < W; ++i) {
+      g.lit[std::size_t(i)] = std::uint32_t(g.litRows.size());
       const double dx = i + 0.5 - cx;
       const double gi = dx / rx;
       const double q = 1 - gi * gi;
@@ -100,12 +111,13 @@ const RingGeometry& ringGeometry() {
         const double e = std::abs(F - 1) / std::max(std::sqrt(gy * gy + gx * gx), 0.000001);
         const double b = 1 - e / 11;
         const double hF = frontEdge - j, hB = backEdge - j;
-        const std::size_t at = std::size_t(i) * H + std::size_t(j);
-        g.band[at] = b;
-        g.reachable[at] = b > 0 || (hF >= 0 && hF <= OvergrowthFlameRing::kFlameReach) ||
-                          (hB >= 0 && hB <= OvergrowthFlameRing::kFlameReach);
+        g.band[std::size_t(i) * H + std::size_t(j)] = b;
+        if (flameBound(dy >= 0 ? b : 0.0, hF, 1.0) >= 0.18 ||
+            flameBound(dy < 0 ? b : 0.0, hB, 1.0) >= 0.18)
+          g.litRows.push_back(std::uint16_t(j));
       }
     }
+    g.lit[std::size_t(W)] = std::uint32_t(g.litRows.size());
     return g;
   }();
   return geometry;
@@ -207,11 +219,16 @@ void OvergrowthFlameRing::place() {
 }
 
 void OvergrowthFlameRing::buildPixels() {
-  std::fill(backPixels_.begin(), backPixels_.end(), std::uint8_t(0));
-  std::fill(frontPixels_.begin(), frontPixels_.end(), std::uint8_t(0));
   const double lv = level();
-  if (lv <= 0) return;
   const double D = 1 - (1 - lv) * (1 - lv);
+  // At the full level the build writes every texel that can light and no other ever lights, so
+  // the buffers need no clearing.
+  const bool full = lv > 0 && D == 1.0;
+  if (!full) {
+    std::fill(backPixels_.begin(), backPixels_.end(), std::uint8_t(0));
+    std::fill(frontPixels_.begin(), frontPixels_.end(), std::uint8_t(0));
+  }
+  if (lv <= 0) return;
   const double t = age_;
   const RingGeometry& geometry = ringGeometry();
   // Rebuilt 30 times a second over 100k texels: the noise rows are worked out once a build, the
@@ -242,56 +259,62 @@ void OvergrowthFlameRing::buildPixels() {
       out[k] = l + (r - l) * column.s;
     }
   };
-  auto noise = [](const std::vector<double>& blend, int slot, const FireNoiseAxis& row) {
+  auto noise = [](const double* blend, int slot, const FireNoiseAxis& row) {
     const double top = blend[std::size_t(slot)], bottom = blend[std::size_t(slot) + 1];
     return top + (bottom - top) * row.s;
   };
-  static const std::array<std::array<std::uint8_t, 4>, 5> colours = [] {
+  // The ring colours as the four bytes a texel takes, each in one word; copied, not read back
+  // through the byte buffers (a byte store may alias anything, so the loop keeps its own copy).
+  static const std::array<std::uint32_t, 5> kColours = [] {
     const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
-    std::array<std::array<std::uint8_t, 4>, 5> out{};
+    std::array<std::uint32_t, 5> out{};
     for (std::size_t n = 1; n < ring.size(); ++n) {
       const QRgb c = natureRecolor()(ring[n]);
-      out[n] = {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c)),
-                std::uint8_t(qAlpha(c))};
+      const std::uint8_t bytes[4] = {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)),
+                                     std::uint8_t(qBlue(c)), std::uint8_t(qAlpha(c))};
+      std::memcpy(&out[n], bytes, 4);
     }
     return out;
   }();
-  // The noise lies in [0, 1], so E is at most max(96 D, 1) and k at most 1.6 (with a margin for
-  // rounding); a texel whose bound stays under the first colour's 0.18 stays clear.
-  const double maxE = std::max(96 * D * 1.0001, 1.0), maxK = 1.6001;
-  auto bound = [&](double part, double h) {
-    const double f = h >= 0 ? (1 - h / maxE) * D : 0.0;
-    return std::max(part, f) * maxK;
-  };
+  const std::array<std::uint32_t, 5> colours = kColours;
+  std::uint8_t* const front = frontPixels_.data();
+  std::uint8_t* const back = backPixels_.data();
+  // At the full level the rows kept in the geometry are exactly those within bounds.
   for (int i = 0; i < kImageWidth; ++i) {
     if (!geometry.crossed[std::size_t(i)]) continue;
+    const std::uint16_t* rows = geometry.litRows.data() + geometry.lit[std::size_t(i)];
+    const std::uint16_t* rowsEnd = geometry.litRows.data() + geometry.lit[std::size_t(i) + 1];
+    if (rows == rowsEnd) continue;
     const double frontEdge = geometry.frontEdge[std::size_t(i)];
     const double backEdge = geometry.backEdge[std::size_t(i)];
     blendColumn(latticeA, fireNoiseAxis(i / 6.0), firstA, blendA);
     blendColumn(latticeB, fireNoiseAxis(i / 3.0), firstB, blendB);
     const double* bands = geometry.band.data() + std::size_t(i) * kImageHeight;
-    const std::uint8_t* reachable = geometry.reachable.data() + std::size_t(i) * kImageHeight;
-    for (int j = 0; j < kImageHeight; ++j) {
-      if (!reachable[j]) continue;
+    const double* columnA = blendA.data();
+    const double* columnB = blendB.data();
+    for (; rows != rowsEnd; ++rows) {
+      const int j = *rows;
       const double dy = j + 0.5 - kCentreY;
       const double b = bands[j];
       const double hF = frontEdge - j, hB = backEdge - j;
-      if (bound(dy >= 0 ? b * D : 0.0, hF) < 0.18 && bound(dy < 0 ? b * D : 0.0, hB) < 0.18)
+      if (!full && flameBound(dy >= 0 ? b * D : 0.0, hF, D) < 0.18 &&
+          flameBound(dy < 0 ? b * D : 0.0, hB, D) < 0.18)
         continue;
-      const double na = noise(blendA, slotA[std::size_t(j)], rowsA[std::size_t(j)]);
-      const double nb = noise(blendB, slotB[std::size_t(j)], rowsB[std::size_t(j)]);
+      const double na = noise(columnA, slotA[std::size_t(j)], rowsA[std::size_t(j)]);
+      const double nb = noise(columnB, slotB[std::size_t(j)], rowsB[std::size_t(j)]);
       const double m = 0.65 * na + 0.35 * nb;
       const double E = std::max((0.85 * m + 0.15) * 96 * D, 1.0);
-      const double fF = (hF >= 0 ? 1 - hF / E : 0) * D;
-      const double fB = (hB >= 0 ? 1 - hB / E : 0) * D;
+      // A flame that does not reach the texel (h at or past E) adds nothing there: its value
+      // would be at most 0, under the band's or the first colour's, so its division is skipped.
+      const double fF = hF >= 0 && hF < E ? (1 - hF / E) * D : 0.0;
+      const double fB = hB >= 0 && hB < E ? (1 - hB / E) * D : 0.0;
       const double k = 0.9 * m + 0.7;
       const double vF = std::max(dy >= 0 ? b * D : 0.0, fF) * k;
       const double vB = std::max(dy < 0 ? b * D : 0.0, fB) * k;
       const std::size_t at = (std::size_t(j) * kImageWidth + std::size_t(i)) * 4;
-      if (const int c = ringColour(vF))
-        std::copy_n(colours[std::size_t(c)].data(), 4, &frontPixels_[at]);
-      if (const int c = ringColour(vB))
-        std::copy_n(colours[std::size_t(c)].data(), 4, &backPixels_[at]);
+      // Colour 0 is clear, as the buffers are: every visited texel is written.
+      std::memcpy(front + at, &colours[std::size_t(ringColour(vF))], 4);
+      std::memcpy(back + at, &colours[std::size_t(ringColour(vB))], 4);
     }
   }
 }

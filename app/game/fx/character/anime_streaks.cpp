@@ -46,12 +46,31 @@ std::array<QColor, 3> AnimeStreak::bandShades() const {
 }
 
 namespace {
-// Joins cells that touch along a row into one rectangle per run.
+// Joins cells that touch along a row into one rectangle per run. The cells sit on the kCell
+// grid, one per place, so they are put in row order by counting (a streak spans few rows) and
+// each row, a handful of cells mostly in order already, is sorted on its own.
 void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
-  runs = cells;
-  std::sort(runs.begin(), runs.end(), [](const QRectF& a, const QRectF& b) {
-    return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
-  });
+  runs.clear();
+  if (cells.empty()) return;
+  double top = cells.front().y(), bottom = top;
+  for (const QRectF& c : cells) {
+    top = std::min(top, c.y());
+    bottom = std::max(bottom, c.y());
+  }
+  auto rowOf = [top](const QRectF& c) { return std::size_t(std::lround((c.y() - top) / kCell)); };
+  thread_local std::vector<std::size_t> start, next;
+  start.assign(rowOf(QRectF(0, bottom, 0, 0)) + 2, 0);
+  for (const QRectF& c : cells) ++start[rowOf(c) + 1];
+  for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  next.assign(start.begin(), start.end() - 1);
+  runs.resize(cells.size());
+  for (const QRectF& c : cells) runs[next[rowOf(c)]++] = c;
+  auto byX = [](const QRectF& a, const QRectF& b) { return a.x() < b.x(); };
+  for (std::size_t r = 0; r + 1 < start.size(); ++r) {
+    const auto first = runs.begin() + std::ptrdiff_t(start[r]);
+    const auto last = runs.begin() + std::ptrdiff_t(start[r + 1]);
+    if (!std::is_sorted(first, last, byX)) std::sort(first, last, byX);
+  }
   std::size_t out = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (out > 0 && runs[out - 1].y() == runs[i].y() && runs[out - 1].right() == runs[i].x())

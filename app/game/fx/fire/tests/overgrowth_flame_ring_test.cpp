@@ -188,11 +188,12 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> referenceHalves(
 }
 
 // The build skips what cannot light and shares the noise's work between texels: the bytes must
-// be the formula's, while the ring grows, burns and fades.
+// be the formula's, while the ring grows, burns (two full builds in a row: no texel of the first
+// may linger) and fades.
 TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
   Ring ring(QPointF(0, 0), none(), nullptr, 256);
   int lit = 0;
-  for (const double step : {0.05, 0.1, 0.25, 0.77, 0.4}) {
+  for (const double step : {0.05, 0.1, 0.25, 0.77, 0.31, 0.4}) {
     ring.update(step);
     if (step == 0.4) ring.fadeOut();
     ring.update(1.0 / 60);

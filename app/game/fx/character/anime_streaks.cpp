@@ -57,7 +57,8 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
     top = std::min(top, c.y());
     bottom = std::max(bottom, c.y());
   }
-  auto rowOf = [top](const QRectF& c) { return std::size_t(std::lround((c.y() - top) / kCell)); };
+  // Whole multiples of kCell apart: the quotient is exact.
+  auto rowOf = [top](const QRectF& c) { return std::size_t((c.y() - top) / kCell + 0.5); };
   thread_local std::vector<std::size_t> start, next;
   start.assign(rowOf(QRectF(0, bottom, 0, 0)) + 2, 0);
   for (const QRectF& c : cells) ++start[rowOf(c) + 1];

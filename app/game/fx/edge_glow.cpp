@@ -14,6 +14,7 @@
 
 #include "engine/position_component.h"
 #include "engine/sprite.h"
+#include "fx/particles/square_fill.h"
 
 namespace grivvet::fx {
 
@@ -424,6 +425,8 @@ void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m,
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
+  // Straight into the frame's pixels where the painter allows it (a halo is hundreds of runs).
+  SquareFill fill(painter);
   for (int j = 0; j < W; ++j) {
     int q = 0;
     while (q < W) {
@@ -431,7 +434,7 @@ void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m,
       int q2 = q + 1;
       while (q2 < W && grid[std::size_t(j) * W + q2] == tone) ++q2;
       if (tone)
-        painter.fillRect(
+        fill.fill(
             QRectF(QPointF((q - m) * cw, (j - m) * ch), QPointF((q2 - m) * cw, (j - m + 1) * ch)),
             tones[tone]);
       q = q2;

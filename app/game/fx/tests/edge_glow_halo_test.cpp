@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fx/edge_glow.h"
+#include "fx/particles/square_fill.h"
 
 using namespace grivvet::fx;
 
@@ -26,12 +27,17 @@ std::shared_ptr<const GlowMask> bodyMask(int cells, int shift) {
 }
 
 QImage painted(const std::shared_ptr<const GlowMask>& mask, bool cached, int thickness, double time,
-               int frame) {
+               int frame, const QTransform& view = QTransform::fromScale(1.3, 1.3),
+               bool clipped = false) {
   QImage img(90, 90, QImage::Format_ARGB32_Premultiplied);
-  img.fill(qRgba(10, 20, 30, 255));
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 90; ++x)
+      img.setPixel(x, y, qPremultiply(qRgba(x * 2, y * 2, 40, (x * 7 + y * 13) % 256)));
   QPainter p(&img);
+  // A clip the fill cannot see through sends it through the painter: the reference.
+  if (clipped) p.setClipRect(img.rect());
   p.translate(13, 11);
-  p.scale(1.3, 1.3);
+  p.setTransform(view, true);
   const AbilityPalette palette{"x", 0xFFFF2000u, 0x80FFC000u, 0xFFFFFFFFu};
   if (cached)
     EdgeGlowPainter::paint(p, mask, QSizeF(48, 48), thickness, palette, 7, 1, time, frame);
@@ -56,6 +62,25 @@ TEST(EdgeGlowHalo, KeptHaloGivesTheWholeGrid) {
         ASSERT_EQ(whole, kept) << "t " << t << " frame " << frame << " time " << time;
       }
   EXPECT_EQ(painted(mask, true, 2, 0.4, 5), painted(mask, false, 2, 0.4, 5));
+}
+
+// The halo's runs filled straight into the image are the painter's own fills, at fractional
+// scales and mirrored as a fighter facing left draws it.
+TEST(EdgeGlowHalo, DirectRunsAreThePaintersFills) {
+  {
+    QImage probe(4, 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&probe);
+    ASSERT_TRUE(SquareFill(p).direct());
+    p.setClipRect(probe.rect());
+    ASSERT_FALSE(SquareFill(p).direct());
+  }
+  const auto mask = bodyMask(40, 0);
+  const QTransform views[] = {QTransform::fromScale(1.3, 1.3), QTransform::fromScale(0.77, 0.77),
+                              QTransform(-1.15, 0, 0, 1.15, 55.5, 0.25)};
+  for (const QTransform& view : views)
+    for (int t : {1, 2})
+      ASSERT_EQ(painted(mask, true, t, 0.37, 2, view), painted(mask, true, t, 0.37, 2, view, true))
+          << t;
 }
 
 // A new mask (a new body frame) gets its own halo, never the one kept for another mask of the same

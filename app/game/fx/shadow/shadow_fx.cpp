@@ -20,7 +20,6 @@
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/nature/vine_lash_fx.h"
-#include "fx/particles/square_fill.h"
 #include "fx/timeline/timeline_player.h"
 
 namespace grivvet::fx {
@@ -188,9 +187,9 @@ void ShadowBackdropTint::update(double dt) {
 
 void ShadowBackdropTint::render(QPainter& painter) {
   if (alpha_ <= 0) return;
-  // Straight into the frame's pixels where the painter allows it: the painter splits a fill
-  // this size over threads, pure overhead on one core.
-  SquareFill(painter).fill(QRectF(QPointF(0, 0), size()), 0xFF150A24u, float(alpha_));
+  QColor c = QColor::fromRgba(0xFF150A24);
+  c.setAlphaF(float(alpha_));
+  painter.fillRect(QRectF(QPointF(0, 0), size()), c);
 }
 
 ShadowBackdropTint* spawnShadowBackdropTint(Component& scene, double hold) {

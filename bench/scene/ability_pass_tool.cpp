@@ -6,10 +6,12 @@
 //
 //   GRIVVET_BENCH_ABILITIES=<name>,<name>  the abilities (default: every catalogue ability)
 //   GRIVVET_BENCH_FRAMES=<dir>             every third measured frame as a PNG
+//   GRIVVET_BENCH_SLOW_MS=<ms>             lists the measured frames over that much CPU time
 //
 // Under callgrind, count the measured frames only and dump one profile per entry:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredPump*'
-// (each entry's change calls CALLGRIND_DUMP_STATS, so callgrind.out.N.K holds entry K's frames).
+// (each entry's change calls CALLGRIND_DUMP_STATS, so callgrind.out.N.K holds entry K's frames;
+// with GRIVVET_BENCH_DUMP_FRAMES=1 every measured frame is dumped on its own).
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
   const QStringList only =
       QString::fromUtf8(qgetenv("GRIVVET_BENCH_ABILITIES")).split(u',', Qt::SkipEmptyParts);
   const QString framesDir = QString::fromUtf8(qgetenv("GRIVVET_BENCH_FRAMES"));
+  const QByteArray slowEnv = qgetenv("GRIVVET_BENCH_SLOW_MS");
+  const double slowMs = slowEnv.isEmpty() ? -1 : slowEnv.toDouble();
+  const bool dumpFrames = !qgetenv("GRIVVET_BENCH_DUMP_FRAMES").isEmpty();
   BattleResult result;
   std::vector<Entry> entries;
   for (int pass = 0; pass < 2; ++pass) {
@@ -122,6 +127,8 @@ int main(int argc, char** argv) {
     else
       host.pump(dt);
     const double cpu = bench::threadCpuMs() - c0;
+    if (measured && dumpFrames)
+      CALLGRIND_DUMP_STATS_AT(qPrintable(QStringLiteral("frame %1 entry %2").arg(i).arg(entry)));
     timers.advance(std::chrono::microseconds(16667));
     QCoreApplication::processEvents();
     if (!measured) continue;
@@ -131,6 +138,9 @@ int main(int argc, char** argv) {
     e.over2 += cpu > 2 ? 1 : 0;
     e.worst = std::max(e.worst, cpu);
     e.overBudget += std::max(0.0, cpu - 2);
+    if (slowMs >= 0 && cpu > slowMs)
+      std::fprintf(stdout, "%s frame %d: cpu %.2f ms\n", e.name.toUtf8().constData(), e.frames,
+                   cpu);
     if (!framesDir.isEmpty() && e.frames % 3 == 0)
       host.image().save(QStringLiteral("%1/%2_%3.png")
                             .arg(framesDir)

@@ -7,6 +7,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -157,7 +158,13 @@ class FireTexelGrid {
 
   // --- Splat field --------------------------------------------------------------------------
   void splat(double x, double y, double r, double temp);
-  void markRow(int row, int lo, int hi);
+  // Inline: a splat marks every row it covers.
+  void markRow(int row, int lo, int hi) {
+    auto& l = rowLo_[std::size_t(row)];
+    auto& r = rowHi_[std::size_t(row)];
+    l = std::min(l, lo);
+    r = std::max(r, hi);
+  }
   void grow(int x0, int y0, int x1, int y1);
   // Zeroes what was written since the last clearing.
   void clear();

@@ -327,8 +327,8 @@ void ProceduralFireball::resolve() {
           if (w < (0.9 * n + 0.55) * 0.45) continue;
         } else if (w < 0.788) {
           // The blast's threshold stays under 0.7875: heavier cells pass without its cube.
-          const double e = std::abs(2 * n - 1);
-          if (w < ((1 - std::pow(1 - e, 3)) * 1.4 + 0.35) * 0.45) continue;
+          const double e = std::abs(2 * n - 1), u = 1 - e;
+          if (w < ((1 - u * u * u) * 1.4 + 0.35) * 0.45) continue;
         }
         double T = grid_.ft(x, y) / w;
         if (blasted) {

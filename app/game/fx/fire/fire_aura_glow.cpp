@@ -289,8 +289,7 @@ void FireAuraGlow::update(double dt) {
       // Masks of the whole animation, so that its later frames are found at once.
       if (const auto* ticker = body->ticker(); ticker && ticker->animation())
         for (const auto& f : ticker->animation()->frames()) fx::GlowMask::forSprite(f.sprite, n);
-      fx::GlowMask::forSprite(*frame, n);
-      mask = mask_;
+      mask = fx::GlowMask::forSprite(*frame, n);
     }
     if (!mask || mask->cells <= 0) return;
     mask_ = std::move(mask);

@@ -28,6 +28,16 @@ std::vector<float> buildLattice(int seed) {
   return out;
 }
 
+// One kernel row into the weight and heat rows. The rows never overlap, which lets the loop run
+// four texels at a time with the same sums.
+inline void addKernelRow(float* __restrict weights, float* __restrict heats,
+                         const float* __restrict kernel, int n, float temp) {
+  for (int j = 0; j < n; ++j) {
+    weights[j] += kernel[j];
+    heats[j] += kernel[j] * temp;
+  }
+}
+
 }  // namespace
 
 const std::vector<float>& fireLattice(int seed) {
@@ -167,13 +177,6 @@ void FireTexelGrid::warmFields(std::size_t floats) {
   for (int i = 0; i < 2; ++i) keepFloats(std::move(made[i]), capacity[i]);
 }
 
-void FireTexelGrid::markRow(int row, int lo, int hi) {
-  auto& l = rowLo_[std::size_t(row)];
-  auto& r = rowHi_[std::size_t(row)];
-  l = std::min(l, lo);
-  r = std::max(r, hi);
-}
-
 void FireTexelGrid::grow(int x0, int y0, int x1, int y1) {
   minX_ = std::min(minX_, x0);
   minY_ = std::min(minY_, y0);
@@ -198,11 +201,7 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
     const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
     float* frow = f_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
     float* trow = ft_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
-    for (int j = j0; j <= j1; ++j) {
-      const float w = wrow[j];
-      frow[j] += w;
-      trow[j] += w * t;
-    }
+    addKernelRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
   }
 }
 
@@ -257,55 +256,77 @@ void FireTexelGrid::setBand(int col, int row, int band) {
 }
 
 void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outline) {
-  auto cell = [&](int k, int j) -> std::int32_t& {
-    return bands_[std::size_t(j) * std::size_t(bandCols_) + std::size_t(k)];
-  };
-  auto dist = [&](int k, int j) -> std::uint8_t& {
-    return dist_[std::size_t(j) * std::size_t(bandCols_) + std::size_t(k)];
-  };
+  const std::size_t stride = std::size_t(bandCols_);
+  std::int32_t* const bands = bands_.data();
+  std::uint8_t* const dists = dist_.data();
+  auto bandRow = [&](int j) { return bands + std::size_t(j) * stride; };
+  auto distRow = [&](int j) { return dists + std::size_t(j) * stride; };
   // Empty neighbours count as distance 0.
-  auto near = [&](int k, int j) -> int { return cell(k, j) ? dist(k, j) : 0; };
+  auto near = [](const std::int32_t* band, const std::uint8_t* dist, int k) -> int {
+    return band[k] ? dist[k] : 0;
+  };
 
-  for (int j = 1; j <= rows - 2; ++j)
-    for (int k = std::max(bandLo_[std::size_t(j)], 1);
-         k <= std::min(bandHi_[std::size_t(j)], cols - 2); ++k) {
-      if (cell(k, j)) continue;
-      const int n[4] = {cell(k - 1, j), cell(k + 1, j), cell(k, j - 1), cell(k, j + 1)};
+  for (int j = 1; j <= rows - 2; ++j) {
+    std::int32_t* const row = bandRow(j);
+    const std::int32_t* const up = bandRow(j - 1);
+    const std::int32_t* const down = bandRow(j + 1);
+    const int kEnd = std::min(bandHi_[std::size_t(j)], cols - 2);
+    for (int k = std::max(bandLo_[std::size_t(j)], 1); k <= kEnd; ++k) {
+      if (row[k]) continue;
+      const int n[4] = {row[k - 1], row[k + 1], up[k], down[k]};
       int filled = 0, hottest = 0;
       for (int v : n)
         if (v) {
           ++filled;
           hottest = std::max(hottest, v);
         }
-      if (filled >= 3) cell(k, j) = hottest;
+      if (filled >= 3) row[k] = hottest;
     }
+  }
 
-  for (int j = 0; j < rows; ++j)
-    for (int k = bandLo_[std::size_t(j)]; k <= bandHi_[std::size_t(j)]; ++k) {
-      if (!cell(k, j)) continue;
+  for (int j = 0; j < rows; ++j) {
+    const std::int32_t* const row = bandRow(j);
+    std::uint8_t* const dist = distRow(j);
+    const std::int32_t* const up = j > 0 ? bandRow(j - 1) : nullptr;
+    const std::uint8_t* const upDist = j > 0 ? distRow(j - 1) : nullptr;
+    const int kEnd = bandHi_[std::size_t(j)];
+    for (int k = bandLo_[std::size_t(j)]; k <= kEnd; ++k) {
+      if (!row[k]) continue;
       int d = 3;
       if (k != 0 && j != 0 && k != cols - 1)
-        d = std::min({near(k - 1, j) + 3, near(k, j - 1) + 3, near(k - 1, j - 1) + 4,
-                      near(k + 1, j - 1) + 4});
-      dist(k, j) = std::uint8_t(std::min(d, 255));
+        d = std::min({near(row, dist, k - 1) + 3, near(up, upDist, k) + 3,
+                      near(up, upDist, k - 1) + 4, near(up, upDist, k + 1) + 4});
+      dist[k] = std::uint8_t(std::min(d, 255));
     }
+  }
 
-  for (int i = rows - 1; i >= 0; --i)
-    for (int j = bandHi_[std::size_t(i)]; j >= bandLo_[std::size_t(i)]; --j) {
-      const int b = cell(j, i);
+  // The colour of a distance: the outline within `outline` texels, else the ramp's band
+  // ceil(D - outline) + 2 capped by the cell's own (-1 marks the outline).
+  std::array<int, 256> rampAt;
+  for (int d = 0; d < 256; ++d) {
+    const double D = d / 3.0;
+    rampAt[std::size_t(d)] = D <= outline ? -1 : int(std::ceil(D - outline)) + 2;
+  }
+  for (int i = rows - 1; i >= 0; --i) {
+    const std::int32_t* const row = bandRow(i);
+    std::uint8_t* const dist = distRow(i);
+    const std::int32_t* const down = i < rows - 1 ? bandRow(i + 1) : nullptr;
+    const std::uint8_t* const downDist = i < rows - 1 ? distRow(i + 1) : nullptr;
+    const int jEnd = bandLo_[std::size_t(i)];
+    for (int j = bandHi_[std::size_t(i)]; j >= jEnd; --j) {
+      const int b = row[j];
       if (!b) continue;
       int d = 3;
       if (j != cols - 1 && i != rows - 1 && j != 0)
-        d = std::min({int(dist(j, i)), near(j + 1, i) + 3, near(j, i + 1) + 3,
-                      near(j + 1, i + 1) + 4, near(j - 1, i + 1) + 4});
+        d = std::min({int(dist[j]), near(row, dist, j + 1) + 3, near(down, downDist, j) + 3,
+                      near(down, downDist, j + 1) + 4, near(down, downDist, j - 1) + 4});
       d = std::min(d, 255);
-      dist(j, i) = std::uint8_t(d);
-      const double D = d / 3.0;
-      const std::uint32_t colour =
-          D <= outline ? kFireOutline
-                       : kFireRamp[std::size_t(std::min(b - 1, int(std::ceil(D - outline)) + 2))];
-      pushCell(x0 + j, y0 + i, colour);
+      dist[j] = std::uint8_t(d);
+      const int ramp = rampAt[std::size_t(d)];
+      pushCell(x0 + j, y0 + i,
+               ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))]);
     }
+  }
 }
 
 void FireTexelGrid::startRun(int x, int y, std::uint32_t colour) {

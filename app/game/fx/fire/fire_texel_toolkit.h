@@ -7,6 +7,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -34,12 +35,19 @@ using FireRecolor = std::function<QRgb(QRgb)>;
 
 // The 256 x 256 lattice of a seed (0..127), row-major, built once and kept until exit.
 const std::vector<float>& fireLattice(int seed);
+// floor() of a noise coordinate (far inside the int64 range): a truncation, one lower for a
+// negative fraction. The library's costs several times as much, and the models floor two
+// coordinates a sample.
+inline double fireFloor(double v) {
+  const auto t = double(std::int64_t(v));
+  return t > v ? t - 1 : t;
+}
 // Value noise in [0, 1]; repeats every 256 units both ways.
 double fireValueNoise(int seed, double x, double y);
 // The same noise on a lattice already looked up (fireLattice(seed).data()). Inline: the models
 // sample it hundreds of thousands of times a frame.
 inline double fireLatticeNoise(const float* l, double x, double y) {
-  const double fx0 = std::floor(x), fy0 = std::floor(y);
+  const double fx0 = fireFloor(x), fy0 = fireFloor(y);
   const auto x0 = std::int64_t(fx0), y0 = std::int64_t(fy0);
   const double fx = x - fx0, fy = y - fy0;
   const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
@@ -58,7 +66,7 @@ struct FireNoiseAxis {
   double s;
 };
 inline FireNoiseAxis fireNoiseAxis(double v) {
-  const double f0 = std::floor(v);
+  const double f0 = fireFloor(v);
   const auto i = std::int64_t(f0);
   const double f = v - f0;
   return {std::size_t(i & 255), std::size_t((i + 1) & 255), f * f * (3 - 2 * f)};
@@ -73,7 +81,8 @@ inline double fireLatticeNoise(const float* l, const FireNoiseAxis& column,
 // floor(clamp(t, 0, 0.999) * n). Inline: the models band every texel they draw.
 inline int fireTempIndex(double t, int n) {
   const double c = t < 0.0 ? 0.0 : 0.999 < t ? 0.999 : t;
-  return int(std::floor(c * n));
+  // Not negative: the truncation is the floor.
+  return int(c * n);
 }
 inline std::uint32_t fireTempColor(double t) {
   return kFireRamp[std::size_t(fireTempIndex(t, 9))];
@@ -157,7 +166,13 @@ class FireTexelGrid {
 
   // --- Splat field --------------------------------------------------------------------------
   void splat(double x, double y, double r, double temp);
-  void markRow(int row, int lo, int hi);
+  // Inline: a splat marks every row it covers.
+  void markRow(int row, int lo, int hi) {
+    auto& l = rowLo_[std::size_t(row)];
+    auto& r = rowHi_[std::size_t(row)];
+    l = std::min(l, lo);
+    r = std::max(r, hi);
+  }
   void grow(int x0, int y0, int x1, int y1);
   // Zeroes what was written since the last clearing.
   void clear();

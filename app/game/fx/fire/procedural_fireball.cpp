@@ -257,15 +257,19 @@ void ProceduralFireball::stampComet(double R, double T) {
 }
 
 double ProceduralFireball::profile(double theta) const {
+  static const float* const lattice = fireLattice(61).data();
   const double up = std::max(0.0, -std::sin(theta));
-  const double C = 1 - std::abs(2 * fireValueNoise(61, 4 * theta + 4 * time_, 6 * time_) - 1);
+  const double C =
+      1 - std::abs(2 * fireLatticeNoise(lattice, 4 * theta + 4 * time_, 6 * time_) - 1);
   const double C3 = C * C * C;
   return (C3 - 0.3) * 0.24 + 1 + up * up * C3 * 0.4;
 }
 
 double ProceduralFireball::bandOffset(double theta, double r) const {
+  // Looked up once: a blast's front asks for every texel it reaches.
+  static const float* const lattice = fireLattice(62).data();
   const double v =
-      1 - std::abs(2 * fireValueNoise(62, 5 * theta - 5 * time_, r / 9 - 7 * time_) - 1);
+      1 - std::abs(2 * fireLatticeNoise(lattice, 5 * theta - 5 * time_, r / 9 - 7 * time_) - 1);
   return v * v * v * 0.22;
 }
 
@@ -278,7 +282,7 @@ void ProceduralFireball::stampChargeBall(double R) {
     for (int x = int(std::floor(cx - 1.4 * R)); x <= cx + 1.4 * R; ++x) {
       if (x < 0 || x >= grid_.w()) continue;
       const double theta = std::atan2(y - cy, x - cx);
-      const double r = std::hypot(x - cx, y - cy);
+      const double r = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
       const double P = profile(theta);
       if (r > P * R) continue;
       const double g = r / (P * R) - bandOffset(theta, r);
@@ -323,14 +327,15 @@ void ProceduralFireball::resolve() {
           if (w < (0.9 * n + 0.55) * 0.45) continue;
         } else if (w < 0.788) {
           // The blast's threshold stays under 0.7875: heavier cells pass without its cube.
-          const double e = std::abs(2 * n - 1);
-          if (w < ((1 - std::pow(1 - e, 3)) * 1.4 + 0.35) * 0.45) continue;
+          const double e = std::abs(2 * n - 1), u = 1 - e;
+          if (w < ((1 - u * u * u) * 1.4 + 0.35) * 0.45) continue;
         }
         double T = grid_.ft(x, y) / w;
         if (blasted) {
           const double D = std::clamp(((x - blastX_) * dir_ + 1.25 * m) / (0.5 * m), 0.0, 1.0);
           if (D > 0) {
-            const double r = std::hypot(x - blastX_, y - blastY_);
+            const double rx = x - blastX_, ry = y - blastY_;
+            const double r = std::sqrt(rx * rx + ry * ry);
             const double cool = 0.95 - r / (1.2 * m) * 1.15;
             T += (std::min(T, cool) - T) * D;
             if (front) {

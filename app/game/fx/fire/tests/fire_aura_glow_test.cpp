@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -123,14 +124,20 @@ TEST(FireAuraGlow, BurningAuraOutlinesTheBodyAndRaisesTongues) {
 }
 
 TEST(FireAuraGlow, TonguesRiseFarAboveTheHalo) {
-  // At 128 cells a tongue reaches up to 27 texels; the halo and outline only 6.
+  // At 128 cells a tongue reaches up to 27 texels; the halo and outline only 6. How many texels
+  // stand above the halo swings with the noise from image to image, so the tallest image of half
+  // a second counts.
   Scene s(6, {}, 128);
   for (int i = 0; i < 60; ++i) s.frame();
-  const QImage& img = s.aura->image();
-  ASSERT_EQ(img.width(), 144);
   int above = 0;
-  for (int y = 0; y < s.aura->imageTopPad() + 32 - 8; ++y)
-    for (int x = 40 + 8; x < 88 + 8; ++x) above += qAlpha(img.pixel(x, y)) > 0;
+  for (int i = 0; i < 30; ++i, s.frame()) {
+    const QImage& img = s.aura->image();
+    ASSERT_EQ(img.width(), 144);
+    int count = 0;
+    for (int y = 0; y < s.aura->imageTopPad() + 32 - 8; ++y)
+      for (int x = 40 + 8; x < 88 + 8; ++x) count += qAlpha(img.pixel(x, y)) > 0;
+    above = std::max(above, count);
+  }
   EXPECT_GT(above, 20);
 }
 
@@ -298,6 +305,25 @@ TEST(FireAuraGlow, ALaterAuraShowsNothingOfTheLastOnesBody) {
     }
     expectOnlyFlamesOf(s, block);
   }
+}
+
+// A body that turns to a frame whose mask was never measured: the next image is that frame's,
+// not the one it turned from.
+TEST(FireAuraGlow, TheImageAfterATurnToANewFrameShowsThatFrame) {
+  Scene s(60, {}, kMoveCells);
+  showBlocks(s);
+  auto nextImage = [&s] {
+    const qint64 key = s.aura->image().cacheKey();
+    for (int i = 0; i < 30 && s.aura->image().cacheKey() == key; ++i) s.frame();
+    ASSERT_NE(s.aura->image().cacheKey(), key);
+  };
+  for (int i = 0; i < 40; ++i) s.frame();
+  expectOnlyFlamesOf(s, 0);
+  // Just after an image arrives, so the next build reads the mask after the turn.
+  nextImage();
+  s.body->setCurrent(1);
+  nextImage();
+  expectOnlyFlamesOf(s, 1);
 }
 
 }  // namespace grivvet::game

@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "canvas/scaled_blit.h"
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/tech/sniper_camera.h"
 #include "fx/tech/sniper_reticle.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/tests/fx_test_support.h"
+#include "fx/texel_raster.h"
 
 namespace grivvet::fx {
 namespace {
@@ -141,6 +143,27 @@ TEST(SniperReticle, OffScreenTargetStillDrawsAndTheReticleLeavesAfterItsFollowTh
   EXPECT_GT(fxtest::drawnPixels(img), 1280 * 720 / 2) << "the dim covers the screen";
   for (int i = 0; i < 40 && ref.get(); ++i) s.game.tick(1.0 / 60);
   EXPECT_FALSE(ref.get()) << "gone at hit + follow-through (1.2 s)";
+}
+
+// Undimmed steps hand the blit the rows' lit columns: it draws what the whole image draws.
+TEST(SniperReticle, TheBlitOfLitColumnsDrawsWhatTheWholeImageDraws) {
+  ReticleStage s(250.0, {900, 420});
+  Component::Ref<SniperReticleFx> ref(s.reticle);
+  int undimmed = 0;
+  for (int i = 0; i < 80 && ref.get(); ++i) {
+    SCOPED_TRACE(i);
+    const QImage shown = s.frame();
+    QImage whole(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+      QPainter p(&whole);
+      ASSERT_TRUE(blitImageScaledNearest(p, QRectF(0, 0, 1280, 720), s.reticle->image()));
+    }
+    EXPECT_EQ(shown, whole);
+    if (fxtest::drawnPixels(shown) < 1280 * 720 / 2) ++undimmed;
+    s.game.tick(1.0 / 60);
+  }
+  EXPECT_GT(undimmed, 10) << "rays before the dim, arcs after it";
 }
 
 // --- Rifle -----------------------------------------------------------------------------------
@@ -281,6 +304,58 @@ TEST_F(SniperRifleArt, ALaterShotReusesTheKeptBufferAndShowsOnlyItself) {
   const QImage buffer = takeSniperBuffer(qsizetype(1120) * 560 * 4);
   EXPECT_GE(buffer.sizeInBytes(), qsizetype(1120) * 560 * 4);
   keepSniperBuffer(buffer);
+}
+
+// Each redraw clears only what the last one drew: a rifle redrawn step after step (swinging up,
+// kicking, with its muzzle blast and glint) shows what a fresh one shows at that moment, and the
+// rows the blit reads hold every lit texel.
+TEST_F(SniperRifleArt, RedrawnStepsShowWhatAFreshRasterShows) {
+  QImage blast(kSniperShotSheet.frameWidth, kSniperShotSheet.frameHeight,
+               QImage::Format_ARGB32_Premultiplied);
+  blast.fill(Qt::transparent);
+  QPainter(&blast).fillRect(QRect(300, 120, 260, 70), QColor(255, 200, 80));
+  registerFxSheet(kSniperShotSheet.name, std::make_shared<SpriteSheet>(blast, QSize(579, 318)));
+  QImage glint(kSniperGlintSheet.frameWidth, kSniperGlintSheet.frameHeight,
+               QImage::Format_ARGB32_Premultiplied);
+  glint.fill(Qt::transparent);
+  QPainter(&glint).fillRect(QRect(60, 40, 50, 12), Qt::cyan);
+  registerFxSheet(kSniperGlintSheet.name, std::make_shared<SpriteSheet>(glint, QSize(172, 92)));
+
+  // Texel 2, so the blit scales and reads the rows' spans.
+  const auto rifleAt = [] {
+    return std::make_unique<SniperRifleFx>(QPointF(400, 300), QPointF(1200, 560), 1, 512, 0.75);
+  };
+  auto stepped = rifleAt();
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  QImage expected = frame, unspanned = frame;
+  int compared = 0;
+  for (int i = 1; i <= 80; ++i) {
+    stepped->update(1.0 / 60);
+    frame.fill(Qt::black);
+    {
+      QPainter p(&frame);
+      stepped->render(p);
+    }
+    // Odd sixtieths sit mid-step, away from the 30 Hz boundaries.
+    if (i % 2 == 0 || stepped->raster().isNull()) continue;
+    SCOPED_TRACE(i);
+    auto fresh = rifleAt();
+    fresh->update(i / 60.0);
+    expected.fill(Qt::black);
+    unspanned.fill(Qt::black);
+    {
+      QPainter p(&expected);
+      fresh->render(p);
+      QPainter q(&unspanned);
+      drawTexelRaster(q, stepped->raster(), stepped->rasterOrigin().x(),
+                      stepped->rasterOrigin().y(), 2);
+    }
+    EXPECT_EQ(stepped->raster(), fresh->raster());
+    EXPECT_EQ(frame, expected);
+    EXPECT_EQ(frame, unspanned);
+    ++compared;
+  }
+  EXPECT_GT(compared, 30);
 }
 
 // --- Camera ----------------------------------------------------------------------------------

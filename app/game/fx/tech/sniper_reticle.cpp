@@ -184,8 +184,7 @@ void SniperReticleFx::render(QPainter& painter) {
     _rebuild(focus, stamp, viewW, viewH);
   const QRectF screen(0, 0, view.width(), view.height());
   // Straight into the frame's pixels where that gives the painter's own result.
-  if (blitImageScaledNearest(painter, screen, image_, spans_.empty() ? nullptr : spans_.data()))
-    return;
+  if (blitImageScaledNearest(painter, screen, image_)) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(screen, image_);
@@ -347,19 +346,6 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
     p.fillRect(QRectF(QPointF(fx - 1, fy - reach), QPointF(fx + 2, fy)), spike);
   }
   p.end();
-
-  spans_.clear();
-  if (s.dim <= 0) {
-    // Undimmed, the rings, arms and rays leave most of the screen clear.
-    spans_.assign(std::size_t(H), {0, 0});
-    for (int y = 0; y < H; ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-      int first = 0, last = W - 1;
-      while (first <= last && row[first] == 0) ++first;
-      while (last >= first && row[last] == 0) --last;
-      if (first <= last) spans_[std::size_t(y)] = {first, last + 1};
-    }
-  }
 
   stamp_ = stamp;
   viewW_ = viewW;

@@ -9,7 +9,6 @@
 #include <QSizeF>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "engine/component.h"
@@ -78,9 +77,6 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   std::vector<Ray> rays_;
   QImage buffer_;  // image_ lies in it
   QImage image_;
-  // Per image row, the columns [first, last) holding its lit texels, for the blit to read only
-  // those; empty when the dim covers every row.
-  std::vector<std::pair<int, int>> spans_;
   int stamp_ = -1;
   int viewW_ = -1, viewH_ = -1;
   QPointF focus_{0, 0};

@@ -275,14 +275,10 @@ void SniperRifleFx::_redraw(const SniperRifleState& s, QPointF m, QRect window) 
   }
   // A texel to spare on each side for the rasteriser's rounding at the box's edges.
   drawn_ = box.isEmpty() ? QRect() : box.toAlignedRect().adjusted(-1, -1, 1, 1) & raster_.rect();
+  // Rows outside the box are clear; inside it the blit skips clear texels eight at a time.
   spans_.assign(std::size_t(raster_.height()), {0, 0});
-  for (int y = drawn_.top(); y <= drawn_.bottom(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(raster_.constScanLine(y));
-    int first = drawn_.left(), last = drawn_.right();
-    while (first <= last && row[first] == 0) ++first;
-    while (last >= first && row[last] == 0) --last;
-    if (first <= last) spans_[std::size_t(y)] = {first, last + 1};
-  }
+  for (int y = drawn_.top(); y <= drawn_.bottom(); ++y)
+    spans_[std::size_t(y)] = {drawn_.left(), drawn_.right() + 1};
 }
 
 }  // namespace grivvet::fx

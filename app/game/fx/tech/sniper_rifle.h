@@ -91,8 +91,8 @@ class SniperRifleFx : public PositionComponent, public ScreenSpaceFx, public Tra
   QImage raster_;
   QPoint origin_;
   // The raster's part the last redraw touched (the rest is clear) and, per raster row, the
-  // columns [first, last) holding its lit texels: the next redraw clears only that part and the
-  // blit reads only those columns.
+  // columns [first, last) the blit reads: the next redraw clears only that part and the blit
+  // reads only the rows it crosses.
   QRect drawn_;
   std::vector<std::pair<int, int>> spans_;
   int step_ = -1;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "canvas/scaled_blit.h"
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/tech/sniper_camera.h"
@@ -143,27 +142,6 @@ TEST(SniperReticle, OffScreenTargetStillDrawsAndTheReticleLeavesAfterItsFollowTh
   EXPECT_GT(fxtest::drawnPixels(img), 1280 * 720 / 2) << "the dim covers the screen";
   for (int i = 0; i < 40 && ref.get(); ++i) s.game.tick(1.0 / 60);
   EXPECT_FALSE(ref.get()) << "gone at hit + follow-through (1.2 s)";
-}
-
-// Undimmed steps hand the blit the rows' lit columns: it draws what the whole image draws.
-TEST(SniperReticle, TheBlitOfLitColumnsDrawsWhatTheWholeImageDraws) {
-  ReticleStage s(250.0, {900, 420});
-  Component::Ref<SniperReticleFx> ref(s.reticle);
-  int undimmed = 0;
-  for (int i = 0; i < 80 && ref.get(); ++i) {
-    SCOPED_TRACE(i);
-    const QImage shown = s.frame();
-    QImage whole(1280, 720, QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    {
-      QPainter p(&whole);
-      ASSERT_TRUE(blitImageScaledNearest(p, QRectF(0, 0, 1280, 720), s.reticle->image()));
-    }
-    EXPECT_EQ(shown, whole);
-    if (fxtest::drawnPixels(shown) < 1280 * 720 / 2) ++undimmed;
-    s.game.tick(1.0 / 60);
-  }
-  EXPECT_GT(undimmed, 10) << "rays before the dim, arcs after it";
 }
 
 // --- Rifle -----------------------------------------------------------------------------------

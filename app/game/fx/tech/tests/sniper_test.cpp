@@ -314,8 +314,10 @@ TEST_F(SniperRifleArt, RedrawnStepsShowWhatAFreshRasterShows) {
       QPainter p(&frame);
       stepped->render(p);
     }
-    // Odd sixtieths sit mid-step, away from the 30 Hz boundaries.
-    if (i % 2 == 0 || stepped->raster().isNull()) continue;
+    // Mid-step moments only, away from the 30 Hz boundaries (counted from 0, then from the hit
+    // at 45/60 s), where summed and single steps could round apart.
+    const bool midStep = i < 45 ? i % 2 == 1 : (i - 45) % 2 == 1;
+    if (!midStep || stepped->raster().isNull()) continue;
     SCOPED_TRACE(i);
     auto fresh = rifleAt();
     fresh->update(i / 60.0);

@@ -168,22 +168,23 @@ SniperRifleFx::Stage SniperRifleFx::_stage() const {
   return s;
 }
 
-void SniperRifleFx::_drawFrame(QPainter& canvas, const SniperSheet& sheet, QPointF at, double time,
-                               double opacity) const {
-  if (time < 0 || opacity <= 0) return;
+QRectF SniperRifleFx::_drawFrame(QPainter& canvas, const SniperSheet& sheet, QPointF at,
+                                 double time, double opacity) const {
+  if (time < 0 || opacity <= 0) return {};
   const int frame = int(std::floor(time * sheet.fps));
-  if (frame >= sheet.frames) return;
+  if (frame >= sheet.frames) return {};
   const QImage image = sheetImage(sheet.name);
-  if (image.isNull()) return;
+  if (image.isNull()) return {};
   const QRectF source((frame % sheet.columns) * sheet.frameWidth,
                       (frame / sheet.columns) * sheet.frameHeight, sheet.frameWidth,
                       sheet.frameHeight);
+  const QRectF target(at.x() - sheet.anchorX, at.y() - sheet.anchorY, sheet.frameWidth,
+                      sheet.frameHeight);
   canvas.save();
   canvas.setOpacity(opacity);
-  canvas.drawImage(
-      QRectF(at.x() - sheet.anchorX, at.y() - sheet.anchorY, sheet.frameWidth, sheet.frameHeight),
-      image, source);
+  canvas.drawImage(target, image, source);
   canvas.restore();
+  return canvas.worldTransform().mapRect(target);
 }
 
 void SniperRifleFx::render(QPainter& painter) {
@@ -213,45 +214,71 @@ void SniperRifleFx::render(QPainter& painter) {
     drawnStage_ = stage;
     drawnView_ = view;
   }
-  drawTexelRaster(painter, raster_, origin_.x(), origin_.y(), texel);
+  drawTexelRaster(painter, raster_, origin_.x(), origin_.y(), texel, spans_.data());
 }
+
+namespace {
+
+// Clears `rect` of `image` (inside it) to transparent.
+void clearRect(QImage& image, const QRect& rect) {
+  if (rect.isEmpty()) return;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + rect.left(), rect.width(), 0u);
+}
+
+}  // namespace
 
 void SniperRifleFx::_redraw(const SniperRifleState& s, QPointF m, QRect window) {
   const QImage rifle = sheetImage("sniper_rifle");
-  if (raster_.size() != window.size()) raster_ = sniperRasterIn(buffer_, window.size());
-  raster_.fill(Qt::transparent);
+  if (raster_.size() != window.size()) {
+    // A new raster over the buffer holds whatever the buffer held last.
+    raster_ = sniperRasterIn(buffer_, window.size());
+    raster_.fill(Qt::transparent);
+  } else {
+    clearRect(raster_, drawn_);
+  }
   origin_ = window.topLeft();
   ++builds_;
-  QPainter p(&raster_);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.translate(-window.x(), -window.y());
-  const double angle = aimAngle() + s.tilt;
-  const QPointF pivot(std::round(m.x()), std::round(m.y()));
-  p.save();
-  p.translate(pivot);
-  p.scale(facing_, 1);
-  p.rotate(angle * 180 / std::numbers::pi);
-  p.translate(-s.kick, 0);
-  if (s.alpha > 0) {
+  QRectF box;
+  {
+    QPainter p(&raster_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.translate(-window.x(), -window.y());
+    const double angle = aimAngle() + s.tilt;
+    const QPointF pivot(std::round(m.x()), std::round(m.y()));
     p.save();
-    p.setOpacity(s.alpha);
-    p.drawImage(-kPivot, rifle);
+    p.translate(pivot);
+    p.scale(facing_, 1);
+    p.rotate(angle * 180 / std::numbers::pi);
+    p.translate(-s.kick, 0);
+    if (s.alpha > 0) {
+      p.save();
+      p.setOpacity(s.alpha);
+      p.drawImage(-kPivot, rifle);
+      box |= p.worldTransform().mapRect(QRectF(-kPivot, QSizeF(rifle.size())));
+      p.restore();
+    }
+    box |= _drawFrame(p, kSniperShotSheet, kBarrelEnd, s.shotTime, s.alpha);
+    p.restore();
+    // The glint follows the lens but is only mirrored, never turned.
+    const QPointF lens(kLens.x() - s.kick, kLens.y());
+    const QPointF turned(lens.x() * std::cos(angle) - lens.y() * std::sin(angle),
+                         lens.x() * std::sin(angle) + lens.y() * std::cos(angle));
+    const QPointF glint(std::round(pivot.x() + turned.x() * facing_),
+                        std::round(pivot.y() + turned.y()));
+    p.save();
+    p.translate(glint);
+    p.scale(facing_, 1);
+    box |= _drawFrame(p, kSniperGlintSheet, QPointF(0, 0), s.glintTime, s.alpha);
     p.restore();
   }
-  _drawFrame(p, kSniperShotSheet, kBarrelEnd, s.shotTime, s.alpha);
-  p.restore();
-  // The glint follows the lens but is only mirrored, never turned.
-  const QPointF lens(kLens.x() - s.kick, kLens.y());
-  const QPointF turned(lens.x() * std::cos(angle) - lens.y() * std::sin(angle),
-                       lens.x() * std::sin(angle) + lens.y() * std::cos(angle));
-  const QPointF glint(std::round(pivot.x() + turned.x() * facing_),
-                      std::round(pivot.y() + turned.y()));
-  p.save();
-  p.translate(glint);
-  p.scale(facing_, 1);
-  _drawFrame(p, kSniperGlintSheet, QPointF(0, 0), s.glintTime, s.alpha);
-  p.restore();
+  // A texel to spare on each side for the rasteriser's rounding at the box's edges.
+  drawn_ = box.isEmpty() ? QRect() : box.toAlignedRect().adjusted(-1, -1, 1, 1) & raster_.rect();
+  // Rows outside the box are clear; inside it the blit skips clear texels eight at a time.
+  spans_.assign(std::size_t(raster_.height()), {0, 0});
+  for (int y = drawn_.top(); y <= drawn_.bottom(); ++y)
+    spans_[std::size_t(y)] = {drawn_.left(), drawn_.right() + 1};
 }
 
 }  // namespace grivvet::fx

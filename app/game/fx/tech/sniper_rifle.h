@@ -8,6 +8,9 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <utility>
+#include <vector>
+
 #include "engine/component.h"
 #include "engine/position_component.h"
 
@@ -71,8 +74,9 @@ class SniperRifleFx : public PositionComponent, public ScreenSpaceFx, public Tra
     QPointF offset;
   };
   Stage _stage() const;
-  void _drawFrame(QPainter& canvas, const SniperSheet& sheet, QPointF at, double time,
-                  double opacity) const;
+  // The frame's box on the raster, empty when nothing was drawn.
+  QRectF _drawFrame(QPainter& canvas, const SniperSheet& sheet, QPointF at, double time,
+                    double opacity) const;
   void _redraw(const SniperRifleState& s, QPointF m, QRect window);
 
   QPointF hand_;
@@ -86,6 +90,11 @@ class SniperRifleFx : public PositionComponent, public ScreenSpaceFx, public Tra
   QImage buffer_;
   QImage raster_;
   QPoint origin_;
+  // The raster's part the last redraw touched (the rest is clear) and, per raster row, the
+  // columns [first, last) the blit reads: the next redraw clears only that part and the blit
+  // reads only the rows it crosses.
+  QRect drawn_;
+  std::vector<std::pair<int, int>> spans_;
   int step_ = -1;
   Stage drawnStage_;
   QSizeF drawnView_;

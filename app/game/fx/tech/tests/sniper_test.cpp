@@ -10,6 +10,7 @@
 #include "fx/tech/sniper_reticle.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/tests/fx_test_support.h"
+#include "fx/texel_raster.h"
 
 namespace grivvet::fx {
 namespace {
@@ -281,6 +282,60 @@ TEST_F(SniperRifleArt, ALaterShotReusesTheKeptBufferAndShowsOnlyItself) {
   const QImage buffer = takeSniperBuffer(qsizetype(1120) * 560 * 4);
   EXPECT_GE(buffer.sizeInBytes(), qsizetype(1120) * 560 * 4);
   keepSniperBuffer(buffer);
+}
+
+// Each redraw clears only what the last one drew: a rifle redrawn step after step (swinging up,
+// kicking, with its muzzle blast and glint) shows what a fresh one shows at that moment, and the
+// rows the blit reads hold every lit texel.
+TEST_F(SniperRifleArt, RedrawnStepsShowWhatAFreshRasterShows) {
+  QImage blast(kSniperShotSheet.frameWidth, kSniperShotSheet.frameHeight,
+               QImage::Format_ARGB32_Premultiplied);
+  blast.fill(Qt::transparent);
+  QPainter(&blast).fillRect(QRect(300, 120, 260, 70), QColor(255, 200, 80));
+  registerFxSheet(kSniperShotSheet.name, std::make_shared<SpriteSheet>(blast, QSize(579, 318)));
+  QImage glint(kSniperGlintSheet.frameWidth, kSniperGlintSheet.frameHeight,
+               QImage::Format_ARGB32_Premultiplied);
+  glint.fill(Qt::transparent);
+  QPainter(&glint).fillRect(QRect(60, 40, 50, 12), Qt::cyan);
+  registerFxSheet(kSniperGlintSheet.name, std::make_shared<SpriteSheet>(glint, QSize(172, 92)));
+
+  // Texel 2, so the blit scales and reads the rows' spans.
+  const auto rifleAt = [] {
+    return std::make_unique<SniperRifleFx>(QPointF(400, 300), QPointF(1200, 560), 1, 512, 0.75);
+  };
+  auto stepped = rifleAt();
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  QImage expected = frame, unspanned = frame;
+  int compared = 0;
+  for (int i = 1; i <= 80; ++i) {
+    stepped->update(1.0 / 60);
+    frame.fill(Qt::black);
+    {
+      QPainter p(&frame);
+      stepped->render(p);
+    }
+    // Mid-step moments only, away from the 30 Hz boundaries (counted from 0, then from the hit
+    // at 45/60 s), where summed and single steps could round apart.
+    const bool midStep = i < 45 ? i % 2 == 1 : (i - 45) % 2 == 1;
+    if (!midStep || stepped->raster().isNull()) continue;
+    SCOPED_TRACE(i);
+    auto fresh = rifleAt();
+    fresh->update(i / 60.0);
+    expected.fill(Qt::black);
+    unspanned.fill(Qt::black);
+    {
+      QPainter p(&expected);
+      fresh->render(p);
+      QPainter q(&unspanned);
+      drawTexelRaster(q, stepped->raster(), stepped->rasterOrigin().x(),
+                      stepped->rasterOrigin().y(), 2);
+    }
+    EXPECT_EQ(stepped->raster(), fresh->raster());
+    EXPECT_EQ(frame, expected);
+    EXPECT_EQ(frame, unspanned);
+    ++compared;
+  }
+  EXPECT_GT(compared, 30);
 }
 
 // --- Camera ----------------------------------------------------------------------------------

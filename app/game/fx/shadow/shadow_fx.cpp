@@ -1,8 +1,11 @@
 #include "fx/shadow/shadow_fx.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRgba64>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -165,6 +168,49 @@ void spawnShadowScreech(FxHost& scene, PositionComponent* attacker, PositionComp
   spawnShadowMotes(*game, {raised(defender, 0.5), 20, f, defender->width(), 1});
 }
 
+namespace {
+
+// Qt's BYTE_MUL: each channel of x times a / 255, rounded as the raster engine rounds it.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ffu) * a;
+  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+  x = ((x >> 8) & 0xff00ffu) * a;
+  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+  return x | t;
+}
+
+// Covers every pixel of the painter's image with `colour` as fillRect(rect, colour) paints it,
+// when `rect` covers the whole image. The raster engine hands a fill that tall to its thread pool
+// in bands, pure overhead on one core, for the second or more the tint is up. False, with nothing
+// drawn, where the painter is not a plain source-over raster painter on a premultiplied image.
+bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour) {
+  if (!painter.isActive() || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
+      painter.device()->devType() != QInternal::Image)
+    return false;
+  auto* image = static_cast<QImage*>(painter.device());
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping() ||
+      painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform m = painter.deviceTransform();
+  if (m.type() > QTransform::TxScale || !m.mapRect(rect).contains(QRectF(image->rect())))
+    return false;
+  // The engine keeps a solid colour premultiplied at 16 bits a channel, then narrows it.
+  const std::uint32_t c = qPremultiply(colour.rgba64()).toArgb32();
+  const std::uint32_t keep = 255 - qAlpha(c);
+  // The painter's own buffer (begin() made the image's data its own).
+  auto* bits = const_cast<uchar*>(image->constBits());
+  const qsizetype stride = image->bytesPerLine();
+  const int w = image->width();
+  for (int y = 0; y < image->height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+    for (int x = 0; x < w; ++x) row[x] = c + byteMul(row[x], keep);
+  }
+  return true;
+}
+
+}  // namespace
+
 ShadowBackdropTint::ShadowBackdropTint(QRectF rect, double hold)
     : PositionComponent(rect.topLeft(), rect.size()), hold_(hold) {
   setPriority(-3);
@@ -189,7 +235,8 @@ void ShadowBackdropTint::render(QPainter& painter) {
   if (alpha_ <= 0) return;
   QColor c = QColor::fromRgba(0xFF150A24);
   c.setAlphaF(float(alpha_));
-  painter.fillRect(QRectF(QPointF(0, 0), size()), c);
+  const QRectF rect(QPointF(0, 0), size());
+  if (!tintWholeImage(painter, rect, c)) painter.fillRect(rect, c);
 }
 
 ShadowBackdropTint* spawnShadowBackdropTint(Component& scene, double hold) {

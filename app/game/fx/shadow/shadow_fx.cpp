@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "canvas/avx2_pixels.h"
 #include "components/fighter_component.h"
 #include "engine/game.h"
 #include "engine/paint_effects.h"
@@ -179,6 +180,25 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
   return x | t;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same for eight pixels at a time; the tail is left to the caller.
+__attribute__((target("avx2"))) int tintRowAvx2(std::uint32_t* row, int w, std::uint32_t c,
+                                                std::uint32_t keep) {
+  const __m256i colour = _mm256_set1_epi32(int(c));
+  const __m256i k = _mm256_set1_epi16(short(keep));
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    auto* p = reinterpret_cast<__m256i*>(row + x);
+    const __m256i d = _mm256_loadu_si256(p);
+    const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k));
+    const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k));
+    _mm256_storeu_si256(p, _mm256_add_epi32(_mm256_packus_epi16(lo, hi), colour));
+  }
+  return x;
+}
+#endif
+
 // Covers every pixel of the painter's image with `colour` as fillRect(rect, colour) paints it,
 // when `rect` covers the whole image. The raster engine hands a fill that tall to its thread pool
 // in bands, pure overhead on one core, for the second or more the tint is up. False, with nothing
@@ -204,7 +224,11 @@ bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour)
   const int w = image->width();
   for (int y = 0; y < image->height(); ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-    for (int x = 0; x < w; ++x) row[x] = c + byteMul(row[x], keep);
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2()) x = tintRowAvx2(row, w, c, keep);
+#endif
+    for (; x < w; ++x) row[x] = c + byteMul(row[x], keep);
   }
   return true;
 }

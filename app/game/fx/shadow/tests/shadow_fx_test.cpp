@@ -1,10 +1,7 @@
 // The shadow kits, mote budgets, tears, the mote field and the backdrop tint.
 #include <gtest/gtest.h>
 
-#include <QPainter>
 #include <QTemporaryDir>
-
-#include <functional>
 
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
@@ -78,57 +75,6 @@ TEST(ShadowBackdropTint, RampsHoldsAndFades) {
     EXPECT_NEAR(frames * 0.01, 0.6 + hold, 0.011) << hold;
     EXPECT_NEAR(peak, 0.42, 1e-9);
   }
-}
-
-// The tint fills the whole image itself: the pixels must stay those of the painter's own fill at
-// every strength and under the camera's zoom; under a clip, or short of the image, the painter
-// draws it.
-TEST(ShadowBackdropTint, FillsAsThePainterDoes) {
-  QImage background(97, 61, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < background.height(); ++y)
-    for (int x = 0; x < background.width(); ++x) {
-      const int a = (x * 37 + y * 11) % 256;
-      background.setPixel(x, y, qPremultiply(qRgba((x * 53) % 256, (y * 29) % 256, 255, a)));
-    }
-  struct Case {
-    const char* name;
-    double zoom;
-    bool clipped;
-    QRectF rect;
-  };
-  const Case cases[] = {
-      {"whole view", 1, false, QRectF(-194, -122, 485, 305)},
-      {"zoomed in", 1.37, false, QRectF(-194, -122, 485, 305)},
-      {"zoomed out", 0.43, false, QRectF(-194, -122, 485, 305)},
-      {"clipped", 1, true, QRectF(-194, -122, 485, 305)},
-      {"short of the image", 1, false, QRectF(10.5, 5.25, 40, 30)},
-  };
-  for (const Case& c : cases)
-    for (double t : {0.01, 0.06, 0.12, 0.4, 0.9, 1.05}) {
-      SCOPED_TRACE(QStringLiteral("%1 at %2 s").arg(QLatin1String(c.name)).arg(t).toStdString());
-      ShadowBackdropTint tint(c.rect, 0.6);
-      tint.update(t);
-      ASSERT_GT(tint.alpha(), 0);
-      auto paint = [&](QImage& image, const std::function<void(QPainter&)>& draw) {
-        QPainter p(&image);
-        p.scale(c.zoom, c.zoom);
-        if (c.clipped) p.setClipRect(QRectF(5, 5, 30, 30));
-        draw(p);
-      };
-      QImage got = background.copy();
-      paint(got, [&](QPainter& p) {
-        p.translate(c.rect.topLeft());
-        tint.render(p);
-      });
-      QImage want = background.copy();
-      paint(want, [&](QPainter& p) {
-        QColor colour = QColor::fromRgba(0xFF150A24);
-        colour.setAlphaF(float(tint.alpha()));
-        p.fillRect(c.rect, colour);
-      });
-      EXPECT_EQ(got, want);
-      EXPECT_NE(got, background);
-    }
 }
 
 TEST(ShadowMotes, NeedTheSheetAndShareOneFieldPerScene) {

@@ -21,6 +21,7 @@
 #include "fx/fx_timeline_spawn.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/timeline/timeline_player.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 
@@ -189,7 +190,8 @@ void ShadowBackdropTint::render(QPainter& painter) {
   if (alpha_ <= 0) return;
   QColor c = QColor::fromRgba(0xFF150A24);
   c.setAlphaF(float(alpha_));
-  painter.fillRect(QRectF(QPointF(0, 0), size()), c);
+  const QRectF rect(QPointF(0, 0), size());
+  if (!tintWholeImage(painter, rect, c)) painter.fillRect(rect, c);
 }
 
 ShadowBackdropTint* spawnShadowBackdropTint(Component& scene, double hold) {

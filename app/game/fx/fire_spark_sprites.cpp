@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -479,28 +480,58 @@ QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
   return view;
 }
 
-QImage ParticleLayer::scratchRaster(int w, int h) {
-  // A fresh image every frame cost its page faults: one kept buffer (up to a few MB) stays clear
-  // between uses instead, as drawBatches wipes only what it blitted.
-  constexpr qint64 kKeptTexels = 1 << 21;
-  if (qint64(w) * h > kKeptTexels) {
-    QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
-    raster.fill(Qt::transparent);
-    return raster;
-  }
-  if (scratch_.width() < w || scratch_.height() < h) {
-    // Grown in steps of 128 texels: a spreading burst widens its box a texel or two a frame,
-    // and each growth is a fresh image cleared whole.
-    auto grown = [](int need, int have) {
-      return std::min(4096, (std::max(need, have) + 127) & ~127);
-    };
-    scratch_ = QImage(grown(w, scratch_.width()), grown(h, scratch_.height()),
-                      QImage::Format_ARGB32_Premultiplied);
-    scratch_.fill(Qt::transparent);
-  }
-  return QImage(scratch_.bits(), w, h, scratch_.bytesPerLine(),
-                QImage::Format_ARGB32_Premultiplied);
+namespace {
+
+// A clear w x h image on memory of its own. calloc hands fresh pages back unfaulted, so only the
+// texels the sprites reach cost their page fault; a fill faults every page up front, which on
+// this kind of machine took 2-10 ms for a view-wide raster.
+QImage zeroedImage(int w, int h) {
+  const qsizetype stride = qsizetype(w) * 4;
+  void* bits = std::calloc(std::size_t(stride) * std::size_t(h), 1);
+  if (!bits) return {};
+  return QImage(
+      static_cast<uchar*>(bits), w, h, stride, QImage::Format_ARGB32_Premultiplied,
+      [](void* p) { std::free(p); }, bits);
 }
+
+// The rasters of every particle layer on this thread: the layers draw one after another and each
+// wipes what it drew, so one buffer, clear between uses, serves them all.
+QImage& sharedScratch() {
+  thread_local QImage scratch;
+  return scratch;
+}
+
+// A clear w x h raster: a view of the shared buffer valid until the next call, or for a raster
+// too big to keep, an image of its own.
+QImage scratchRaster(int w, int h) {
+  constexpr qint64 kKeptTexels = 1 << 22;
+  if (qint64(w) * h > kKeptTexels) return zeroedImage(w, h);
+  QImage& scratch = sharedScratch();
+  if (scratch.width() < w || scratch.height() < h) {
+    // Grown by half again at least, in steps of 256 texels: a spreading burst widens its box a
+    // texel or two a frame, and untouched room costs no memory until a sprite reaches it.
+    auto grown = [](int need, int have) {
+      return std::min(4096, (std::max(need, have + have / 2) + 255) & ~255);
+    };
+    int gw = scratch.width() < w ? grown(w, scratch.width()) : scratch.width();
+    int gh = scratch.height() < h ? grown(h, scratch.height()) : scratch.height();
+    if (qint64(gw) * gh > kKeptTexels) {
+      gw = std::max(w, scratch.width());
+      gh = std::max(h, scratch.height());
+    }
+    if (qint64(gw) * gh > kKeptTexels) return zeroedImage(w, h);
+    scratch = zeroedImage(gw, gh);
+    if (scratch.isNull()) return zeroedImage(w, h);
+  }
+  return QImage(scratch.bits(), w, h, scratch.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+}
+
+bool isSharedScratch(const QImage& raster) {
+  const QImage& scratch = sharedScratch();
+  return !scratch.isNull() && raster.constBits() == scratch.constBits();
+}
+
+}  // namespace
 
 namespace {
 
@@ -601,7 +632,7 @@ void ParticleLayer::drawBatches(QPainter& painter) {
     // draw visits only the row spans the cells reach, the wipe only their boxes.
     const bool spanned = spriteReach(w, h, batch.plain, batch.tinted, reaches_, spans_);
     drawTexelRaster(painter, raster, ox, oy, *batch.texel, spanned ? spans_.data() : nullptr);
-    if (raster.constBits() == scratch_.constBits()) {
+    if (isSharedScratch(raster)) {
       if (spanned)
         wipeReaches(raster, reaches_);
       else

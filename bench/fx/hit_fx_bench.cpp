@@ -4,8 +4,9 @@
 // frame thread's CPU time (median, 99th percentile, worst, frames over 16.7 ms) and in wall time,
 // which also counts Qt's worker threads when they share a pinned core (the target is wall time on
 // one core), and the cold effect art preload. `--shots DIR` writes every tenth frame of the effects
-// run to PNG files for looking at; `--frame-times` prints each frame's CPU and wall time and its end on
-// the monotonic clock, to find the slow ones (`perf record -k CLOCK_MONOTONIC`, `perf report --time`).
+// run to PNG files for looking at; `--frame-times` prints each frame's CPU and wall time and its
+// end on the monotonic clock, to find the slow ones (`perf record -k CLOCK_MONOTONIC`, then `perf
+// report --time`).
 
 #include <benchmark/benchmark.h>
 

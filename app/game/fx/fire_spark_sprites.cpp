@@ -495,40 +495,43 @@ QImage zeroedImage(int w, int h) {
 }
 
 // The rasters of every particle layer on this thread: the layers draw one after another and each
-// wipes what it drew, so one buffer, clear between uses, serves them all.
-QImage& sharedScratch() {
-  thread_local QImage scratch;
+// wipes what it drew, so one block of texels, clear between uses, serves them all. A raster's
+// rows are packed at its own width, so a raster touches as few pages as its area needs.
+struct ScratchTexels {
+  std::uint32_t* bits = nullptr;
+  qint64 capacity = 0;
+  ~ScratchTexels() { std::free(bits); }
+};
+
+ScratchTexels& sharedScratch() {
+  thread_local ScratchTexels scratch;
   return scratch;
 }
 
-// A clear w x h raster: a view of the shared buffer valid until the next call, or for a raster
+// A clear w x h raster: a view of the shared texels valid until the next call, or for a raster
 // too big to keep, an image of its own.
 QImage scratchRaster(int w, int h) {
   constexpr qint64 kKeptTexels = 1 << 22;
-  if (qint64(w) * h > kKeptTexels) return zeroedImage(w, h);
-  QImage& scratch = sharedScratch();
-  if (scratch.width() < w || scratch.height() < h) {
-    // Grown by half again at least, in steps of 256 texels: a spreading burst widens its box a
-    // texel or two a frame, and untouched room costs no memory until a sprite reaches it.
-    auto grown = [](int need, int have) {
-      return std::min(4096, (std::max(need, have + have / 2) + 255) & ~255);
-    };
-    int gw = scratch.width() < w ? grown(w, scratch.width()) : scratch.width();
-    int gh = scratch.height() < h ? grown(h, scratch.height()) : scratch.height();
-    if (qint64(gw) * gh > kKeptTexels) {
-      gw = std::max(w, scratch.width());
-      gh = std::max(h, scratch.height());
-    }
-    if (qint64(gw) * gh > kKeptTexels) return zeroedImage(w, h);
-    scratch = zeroedImage(gw, gh);
-    if (scratch.isNull()) return zeroedImage(w, h);
+  const qint64 need = qint64(w) * h;
+  if (need > kKeptTexels) return zeroedImage(w, h);
+  ScratchTexels& scratch = sharedScratch();
+  if (need > scratch.capacity) {
+    // Grown by half again at least: a spreading burst widens its box a texel or two a frame, and
+    // room no sprite reaches costs no memory.
+    const qint64 capacity =
+        std::min(kKeptTexels, std::max({need, scratch.capacity * 3 / 2, qint64(1) << 16}));
+    std::free(scratch.bits);
+    scratch.bits = static_cast<std::uint32_t*>(std::calloc(std::size_t(capacity), 4));
+    scratch.capacity = scratch.bits ? capacity : 0;
+    if (!scratch.bits) return zeroedImage(w, h);
   }
-  return QImage(scratch.bits(), w, h, scratch.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+  return QImage(reinterpret_cast<uchar*>(scratch.bits), w, h, qsizetype(w) * 4,
+                QImage::Format_ARGB32_Premultiplied);
 }
 
 bool isSharedScratch(const QImage& raster) {
-  const QImage& scratch = sharedScratch();
-  return !scratch.isNull() && raster.constBits() == scratch.constBits();
+  const ScratchTexels& scratch = sharedScratch();
+  return scratch.bits && raster.constBits() == reinterpret_cast<const uchar*>(scratch.bits);
 }
 
 }  // namespace

@@ -469,10 +469,16 @@ void ParticleLayer::render(QPainter& painter) {
 }
 
 QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
-  if (buffer.width() < size.width() || buffer.height() < size.height())
-    buffer = QImage((std::max(size.width(), buffer.width()) + 127) & ~127,
-                    (std::max(size.height(), buffer.height()) + 127) & ~127,
+  if (buffer.width() < size.width() || buffer.height() < size.height()) {
+    // Grown by half again at least: each growth is a fresh image whose pages fault in as the
+    // view is cleared, and a widening batch box would otherwise grow it frame after frame.
+    auto grown = [](int need, int have) {
+      const int more = (std::max(need, have < need ? have + have / 2 : have) + 127) & ~127;
+      return std::max(need, std::min(4096, more));
+    };
+    buffer = QImage(grown(size.width(), buffer.width()), grown(size.height(), buffer.height()),
                     QImage::Format_ARGB32_Premultiplied);
+  }
   QImage view(buffer.bits(), size.width(), size.height(), buffer.bytesPerLine(),
               QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < size.height(); ++y)

@@ -4,8 +4,9 @@
 // frame thread's CPU time (median, 99th percentile, worst, frames over 16.7 ms) and in wall time,
 // which also counts Qt's worker threads when they share a pinned core (the target is wall time on
 // one core), and the cold effect art preload. `--shots DIR` writes every tenth frame of the effects
-// run to PNG files for looking at; `--frame-times` prints each frame's CPU and wall time, to find
-// the slow ones.
+// run to PNG files for looking at; `--frame-times` prints each frame's CPU and wall time and its
+// end on the monotonic clock, to find the slow ones (`perf record -k CLOCK_MONOTONIC`, then `perf
+// report --time`).
 
 #include <benchmark/benchmark.h>
 
@@ -173,7 +174,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frame-times") == 0) {
       runHitFrames(true, [](int frame, double ms, double wallMs, const QImage&) {
-        std::printf("%d %.3f %.3f\n", frame, ms, wallMs);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%d %.3f %.3f %.6f\n", frame, ms, wallMs,
+                    double(now.tv_sec) + double(now.tv_nsec) / 1e9);
       });
       return 0;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -468,10 +469,16 @@ void ParticleLayer::render(QPainter& painter) {
 }
 
 QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
-  if (buffer.width() < size.width() || buffer.height() < size.height())
-    buffer = QImage((std::max(size.width(), buffer.width()) + 127) & ~127,
-                    (std::max(size.height(), buffer.height()) + 127) & ~127,
+  if (buffer.width() < size.width() || buffer.height() < size.height()) {
+    // Grown by half again at least: each growth is a fresh image whose pages fault in as the
+    // view is cleared, and a widening batch box would otherwise grow it frame after frame.
+    auto grown = [](int need, int have) {
+      const int more = (std::max(need, have < need ? have + have / 2 : have) + 127) & ~127;
+      return std::max(need, std::min(4096, more));
+    };
+    buffer = QImage(grown(size.width(), buffer.width()), grown(size.height(), buffer.height()),
                     QImage::Format_ARGB32_Premultiplied);
+  }
   QImage view(buffer.bits(), size.width(), size.height(), buffer.bytesPerLine(),
               QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < size.height(); ++y)
@@ -479,28 +486,61 @@ QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
   return view;
 }
 
-QImage ParticleLayer::scratchRaster(int w, int h) {
-  // A fresh image every frame cost its page faults: one kept buffer (up to a few MB) stays clear
-  // between uses instead, as drawBatches wipes only what it blitted.
-  constexpr qint64 kKeptTexels = 1 << 21;
-  if (qint64(w) * h > kKeptTexels) {
-    QImage raster(w, h, QImage::Format_ARGB32_Premultiplied);
-    raster.fill(Qt::transparent);
-    return raster;
+namespace {
+
+// A clear w x h image on memory of its own. calloc hands fresh pages back unfaulted, so only the
+// texels the sprites reach cost their page fault; a fill faults every page up front, which on
+// this kind of machine took 2-10 ms for a view-wide raster.
+QImage zeroedImage(int w, int h) {
+  const qsizetype stride = qsizetype(w) * 4;
+  void* bits = std::calloc(std::size_t(stride) * std::size_t(h), 1);
+  if (!bits) return {};
+  return QImage(
+      static_cast<uchar*>(bits), w, h, stride, QImage::Format_ARGB32_Premultiplied,
+      [](void* p) { std::free(p); }, bits);
+}
+
+// The rasters of every particle layer on this thread: the layers draw one after another and each
+// wipes what it drew, so one block of texels, clear between uses, serves them all. A raster's
+// rows are packed at its own width, so a raster touches as few pages as its area needs.
+struct ScratchTexels {
+  std::uint32_t* bits = nullptr;
+  qint64 capacity = 0;
+  ~ScratchTexels() { std::free(bits); }
+};
+
+ScratchTexels& sharedScratch() {
+  thread_local ScratchTexels scratch;
+  return scratch;
+}
+
+// A clear w x h raster: a view of the shared texels valid until the next call, or for a raster
+// too big to keep, an image of its own.
+QImage scratchRaster(int w, int h) {
+  constexpr qint64 kKeptTexels = 1 << 22;
+  const qint64 need = qint64(w) * h;
+  if (need > kKeptTexels) return zeroedImage(w, h);
+  ScratchTexels& scratch = sharedScratch();
+  if (need > scratch.capacity) {
+    // Grown by half again at least: a spreading burst widens its box a texel or two a frame, and
+    // room no sprite reaches costs no memory.
+    const qint64 capacity =
+        std::min(kKeptTexels, std::max({need, scratch.capacity * 3 / 2, qint64(1) << 16}));
+    std::free(scratch.bits);
+    scratch.bits = static_cast<std::uint32_t*>(std::calloc(std::size_t(capacity), 4));
+    scratch.capacity = scratch.bits ? capacity : 0;
+    if (!scratch.bits) return zeroedImage(w, h);
   }
-  if (scratch_.width() < w || scratch_.height() < h) {
-    // Grown in steps of 128 texels: a spreading burst widens its box a texel or two a frame,
-    // and each growth is a fresh image cleared whole.
-    auto grown = [](int need, int have) {
-      return std::min(4096, (std::max(need, have) + 127) & ~127);
-    };
-    scratch_ = QImage(grown(w, scratch_.width()), grown(h, scratch_.height()),
-                      QImage::Format_ARGB32_Premultiplied);
-    scratch_.fill(Qt::transparent);
-  }
-  return QImage(scratch_.bits(), w, h, scratch_.bytesPerLine(),
+  return QImage(reinterpret_cast<uchar*>(scratch.bits), w, h, qsizetype(w) * 4,
                 QImage::Format_ARGB32_Premultiplied);
 }
+
+bool isSharedScratch(const QImage& raster) {
+  const ScratchTexels& scratch = sharedScratch();
+  return scratch.bits && raster.constBits() == reinterpret_cast<const uchar*>(scratch.bits);
+}
+
+}  // namespace
 
 namespace {
 
@@ -601,7 +641,7 @@ void ParticleLayer::drawBatches(QPainter& painter) {
     // draw visits only the row spans the cells reach, the wipe only their boxes.
     const bool spanned = spriteReach(w, h, batch.plain, batch.tinted, reaches_, spans_);
     drawTexelRaster(painter, raster, ox, oy, *batch.texel, spanned ? spans_.data() : nullptr);
-    if (raster.constBits() == scratch_.constBits()) {
+    if (isSharedScratch(raster)) {
       if (spanned)
         wipeReaches(raster, reaches_);
       else

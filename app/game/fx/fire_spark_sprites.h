@@ -121,12 +121,9 @@ class ParticleLayer : public Component {
     void reset();
   };
   void drawBatches(QPainter& painter);
-  // A clear w x h raster; while it stays small, a view of `scratch_` valid until the next call.
-  QImage scratchRaster(int w, int h);
   Batches fill_;
   Batches draw_;
   bool rendered_ = true;
-  QImage scratch_;
   // A clear view of `size` at the start of `buffer`, grown as needed: the cut-out layer and its
   // mask, kept between frames (fresh images every frame cost their page faults).
   static QImage clearView(QImage& buffer, QSize size);

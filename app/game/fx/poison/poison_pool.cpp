@@ -479,6 +479,7 @@ void PoisonPool::resolve(double k) {
   std::vector<RowDome> rowDomes;
   std::vector<RowRing> rowRings;
   std::vector<RowShadow> rowShadows;
+  std::vector<std::pair<int, int>> reach;
   for (int i = 0; i < h_; ++i) {
     const int lo = rowLo_[std::size_t(i)], hi = rowHi_[std::size_t(i)];
     if (hi < lo) continue;
@@ -504,10 +505,10 @@ void PoisonPool::resolve(double k) {
     }
     rowBaseTones(f_.data() + index(0, i), lo, hi, i, k, age_, pulse_, toneColumns_,
                  rowTones_.data());
-    if (rowDomes.empty() && rowRings.empty() && rowShadows.empty()) {
-      // Most rows: the base tones as they are.
-      std::uint32_t* const colors = &color_[index(0, i)];
-      for (int c = lo; c <= hi; ++c) {
+    std::uint32_t* const colors = &color_[index(0, i)];
+    // Cells no dome, ring or shadow reaches keep their base tone: most of every row.
+    auto baseCells = [&](int from, int to) {
+      for (int c = from; c <= to; ++c) {
         const int tone = rowTones_[std::size_t(c - lo)];
         if (tone < 0) continue;
         const std::uint32_t color = toneColors[std::size_t(tone)];
@@ -515,48 +516,79 @@ void PoisonPool::resolve(double k) {
         colBottom_[std::size_t(c)] = i;
         runs_.pushCell(c, i, color);
       }
-      runs_.flushRun();
-      continue;
-    }
-    for (int c = lo; c <= hi; ++c) {
-      int tone = rowTones_[std::size_t(c - lo)];
-      if (tone < 0) continue;
+    };
+    auto shadedCells = [&](int from, int to) {
+      for (int c = from; c <= to; ++c) {
+        int tone = rowTones_[std::size_t(c - lo)];
+        if (tone < 0) continue;
 
-      for (const RowDome& d : rowDomes) {
-        const double G = d.G;
-        const double dx = c - d.column, dy = d.dy;
-        const double d2 = dx * dx + dy * dy;
-        if (d2 >= G * G) continue;
-        const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
-        if (hx * hx + hy * hy < 0.12 * G * G)
-          tone = 8;
-        else if (d2 > (G - 1) * (G - 1))
-          tone = std::max(0, std::min(tone, 3) - 1);
-        else
-          tone = std::min(tone + 2, 7);
+        for (const RowDome& d : rowDomes) {
+          const double G = d.G;
+          const double dx = c - d.column, dy = d.dy;
+          const double d2 = dx * dx + dy * dy;
+          if (d2 >= G * G) continue;
+          const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
+          if (hx * hx + hy * hy < 0.12 * G * G)
+            tone = 8;
+          else if (d2 > (G - 1) * (G - 1))
+            tone = std::max(0, std::min(tone, 3) - 1);
+          else
+            tone = std::min(tone + 2, 7);
+        }
+        for (const RowRing& r : rowRings) {
+          const double dx = c - r.column, dy = r.dy;
+          const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
+          if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
+        }
+        for (const RowShadow& sh : rowShadows) {
+          const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
+          const double q = a * a + b * b;
+          if (q > 1) continue;
+          if (q <= 0.3)
+            tone = tone > 3 ? 2 : 1;
+          else if (q <= 0.6)
+            tone = std::clamp(tone - 2, 0, 3);
+          else
+            tone = std::clamp(tone - 1, 0, 5);
+          break;
+        }
+        const std::uint32_t color = toneColors[std::size_t(tone)];
+        colors[c] = color;
+        colBottom_[std::size_t(c)] = i;
+        runs_.pushCell(c, i, color);
       }
-      for (const RowRing& r : rowRings) {
-        const double dx = c - r.column, dy = r.dy;
-        const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
-        if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
-      }
-      for (const RowShadow& sh : rowShadows) {
-        const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
-        const double q = a * a + b * b;
-        if (q > 1) continue;
-        if (q <= 0.3)
-          tone = tone > 3 ? 2 : 1;
-        else if (q <= 0.6)
-          tone = std::clamp(tone - 2, 0, 3);
-        else
-          tone = std::clamp(tone - 1, 0, 5);
-        break;
-      }
-      const std::uint32_t color = toneColors[std::size_t(tone)];
-      color_[index(c, i)] = color;
-      colBottom_[std::size_t(c)] = i;
-      runs_.pushCell(c, i, color);
+    };
+    // The columns each one can change, widened by a cell for rounding; merged, they are the
+    // only cells that take the full test.
+    reach.clear();
+    auto reachOf = [&](double from, double to) {
+      // A reach that is not a number may meet every cell (its test cannot rule one out).
+      if (std::isnan(from) || std::isnan(to)) return reach.push_back({lo, hi});
+      if (from > to) return;
+      const int c0 = int(std::clamp(std::floor(from) - 1, double(lo), double(hi) + 1));
+      const int c1 = int(std::clamp(std::ceil(to) + 1, double(lo) - 1, double(hi)));
+      if (c0 <= c1) reach.push_back({c0, c1});
+    };
+    for (const RowDome& d : rowDomes) reachOf(d.column - d.G, d.column + d.G);
+    for (const RowRing& r : rowRings) reachOf(r.column - r.radius - 0.8, r.column + r.radius + 0.8);
+    for (const RowShadow& sh : rowShadows) {
+      if (sh.halfW > 0 && std::isfinite(sh.halfW))
+        reachOf(sh.column - 0.5 - sh.halfW, sh.column - 0.5 + sh.halfW);
+      else
+        reach.push_back({lo, hi});  // a flat or endless ellipse: every cell takes the test
     }
+    std::sort(reach.begin(), reach.end());
+    int next = lo;
+    for (std::size_t j = 0; j < reach.size();) {
+      int from = std::max(reach[j].first, next), to = reach[j].second;
+      for (++j; j < reach.size() && reach[j].first <= to + 1; ++j)
+        to = std::max(to, reach[j].second);
+      if (to < from) continue;
+      baseCells(next, from - 1);
+      shadedCells(from, to);
+      next = to + 1;
+    }
+    baseCells(next, hi);
     runs_.flushRun();
   }
   addEdgeShadow(k);

@@ -161,6 +161,44 @@ TEST(ParticleLayers, AFrameShowsNothingOfTheLastOnesSprites) {
   EXPECT_EQ(one.frame.pixelColor(140, 120), QColor(Qt::red));
 }
 
+// Every layer of every game on the thread draws on one kept raster: a game whose layers drew
+// wide, turned and big sprites (the raster grows under them) leaves nothing for the next one.
+TEST(ParticleLayers, NoLayerShowsAnotherLayersOrGamesSprites) {
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  auto alone = [&] {
+    Scene s;
+    ParticleOptions o;
+    o.tint = QColor(Qt::red);
+    s.owner->draw = [&](QPainter& p) {
+      drawParticle(p, sheet, 0, s.owner, 0, 0.4, 60, 70, 256, 12, o);
+    };
+    s.step();
+    s.owner->draw = nullptr;
+    s.step();
+    return s.frame;
+  };
+  const QImage before = alone();
+  {
+    Scene wide;
+    auto* other = wide.game.addNew<Owner>();
+    other->setPriority(9);
+    ParticleOptions o;
+    o.tint = QColor(Qt::green);
+    wide.owner->draw = [&](QPainter& p) {
+      for (const double d : {0.0, 0.7, 2.1})
+        drawParticle(p, sheet, 0, wide.owner, 0, d, 10 + 80 * d, 190 - 70 * d, 64, 20, o);
+    };
+    other->draw = [&](QPainter& p) {
+      drawParticle(p, sheet, 0, other, 0, 1.1, 60, 70, 1024, 16, o);
+      drawParticle(p, sheet, 0, other, 0, 0, 195, 5, 1024, 16, o);
+    };
+    wide.step();
+    wide.step();
+    EXPECT_GT(wide.layer(7)->queuedForDraw() + wide.layer(9)->queuedForDraw(), 0);
+  }
+  EXPECT_EQ(alone(), before);
+}
+
 // A spark flung far off the stage changes nothing on it, and sparks cut by the frame's edges
 // still reach them.
 TEST(ParticleLayers, SparksOffTheStageLeaveTheFrameAsItIs) {

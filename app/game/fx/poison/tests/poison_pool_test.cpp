@@ -441,6 +441,71 @@ TEST(PoisonPoolRaster, DomesRingsAndShadowsChangeTones) {
   EXPECT_EQ(outside, tone(dc + 9, dr));
 }
 
+// The rebuild gives the full test only to the columns a dome, ring or shadow can reach: every
+// cell of the grid, off-grid centres and the cells at each rim included, must still come out as
+// the rules applied to the plain tone say.
+TEST(PoisonPoolRaster, EveryCellADomeRingOrShadowReachesIsShadedAndNoOther) {
+  FakeHostGame game;
+  auto* left = game.add(std::make_unique<ShadowedFighter>(QPointF(-61.3, -2.6), QSizeF(100, 100)));
+  auto* right = game.add(std::make_unique<ShadowedFighter>(QPointF(8.45, 1.7), QSizeF(73, 100)));
+  std::vector<PositionComponent*> fighters;
+  auto pool = std::make_unique<PoisonPool>([] { return true; }, QPointF(0, 0),
+                                           [&] { return fighters; }, 0, 256);
+  game.tick(0);
+  game.tick(0);
+  pool->blobs().push_back(blobAt(-30, 0, 120));
+  pool->blobs().push_back(blobAt(70, 20, 60));
+  const int rows = pool->rows(), cols = pool->columns();
+  pool->resolve(0);
+  std::vector<std::uint32_t> plain(std::size_t(rows) * cols);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) plain[std::size_t(r) * cols + c] = pool->colorAt(c, r);
+
+  fighters = {left, right};
+  const double dc = cols / 2.0 + 55, dr = rows / 2.0 + 3;
+  pool->domes().push_back({dc, dr, 1.0, 6.5, 1.0});
+  pool->rings().push_back({dc + 25, dr - 1, 5.0, 0.2});
+  pool->resolve(0);
+  const double kSquash = 0.27;
+  auto toneOf = [](std::uint32_t color) {
+    for (int t = 0; t < 9; ++t)
+      if ((kPoisonTones[std::size_t(t)] & 0xFFFFFF) == (color & 0xFFFFFF)) return t;
+    return -1;
+  };
+  int shaded = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      int tone = toneOf(plain[std::size_t(r) * cols + c]);
+      if (tone < 0) continue;
+      const double G = 6.5, ddx = c - dc, ddy = (r - dr) / kSquash, d2 = ddx * ddx + ddy * ddy;
+      if (d2 < G * G) {
+        const double hx = ddx + 0.35 * G, hy = ddy + 0.35 * G;
+        tone = hx * hx + hy * hy < 0.12 * G * G ? 8
+               : d2 > (G - 1) * (G - 1)         ? std::max(0, std::min(tone, 3) - 1)
+                                                : std::min(tone + 2, 7);
+      }
+      const double p = 0.2 / 0.35, rdx = c - (dc + 25), rdy = (r - (dr - 1)) / kSquash;
+      if (std::abs(r - (dr - 1)) <= 9 * kSquash + 2 &&
+          std::abs(std::sqrt(rdx * rdx + rdy * rdy) - (5 + 3 * p)) < 0.8)
+        tone = p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
+      for (auto* f : {left, right}) {
+        const QPointF at = f->shadow->absolutePosition();
+        const double a = (c + 0.5 - (at.x() - pool->gridOrigin().x())) / (f->shadow->width() / 2);
+        const double b = (r + 0.5 - (at.y() - pool->gridOrigin().y())) / (f->shadow->height() / 2);
+        const double q = a * a + b * b;
+        if (b * b > 1 || q > 1) continue;
+        tone = q <= 0.3   ? (tone > 3 ? 2 : 1)
+               : q <= 0.6 ? std::clamp(tone - 2, 0, 3)
+                          : std::clamp(tone - 1, 0, 5);
+        break;
+      }
+      const int got = toneOf(pool->colorAt(c, r));
+      shaded += got != toneOf(plain[std::size_t(r) * cols + c]);
+      ASSERT_EQ(got, tone) << "column " << c << " row " << r;
+    }
+  EXPECT_GT(shaded, 200);
+}
+
 TEST(PoisonPoolRaster, RunsPackEqualCellsOfARowAndTheRimShadowHangsBelow) {
   auto pool = standalonePool();
   pool->blobs().push_back(blobAt(0, 0, 40));

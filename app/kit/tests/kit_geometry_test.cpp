@@ -191,12 +191,63 @@ TEST(PixelBorderTest, ASharedLayerFollowsItsBoxesChanges) {
   frame = h.pump();
   EXPECT_EQ(frame.pixelColor(120, 40), wood.color);
   EXPECT_EQ(qAlpha(frame.pixel(120, 65)), 0);  // below the smaller box
-  // Layers of boxes that went are not kept for later boxes.
+  // Layers of boxes that went are not handed to later boxes of another look.
   h.setApp(ui::SizedBox::shrink());
   h.pump();
   ui::testing::UiHarness other(decoratedRow({{places[0]}, 30, {moss}}), QSize(200, 100));
   other.pump();
   EXPECT_EQ(RenderPixelDecoratedBox::sharedLayerCount(), 2);
+}
+
+// A screen built again (a new hub after a battle) draws its boxes from the layers the last one
+// left, not from fresh strokes; a box whose look differs in any part still gets its own.
+TEST(PixelBorderTest, LaterBoxesReuseTheLayersOfBoxesThatWent) {
+  const PixelDecoration wood{.color = QColor(0xFF815C4C),
+                             .border = {2, 8, QColor(0xFF1B110C), 3},
+                             .shadows = {{.color = QColor(0, 0, 0, 90), .offset = {2, 3}}}};
+  const std::vector<QPointF> places = {{10.25, 10}, {90.25, 10}};
+  QImage first;
+  {
+    ui::testing::UiHarness h(decoratedRow({places, 50, {wood, wood}}), QSize(200, 100));
+    first = h.pump();
+  }
+  const int made = RenderPixelDecoratedBox::layersMade();
+  {
+    ui::testing::UiHarness again(decoratedRow({places, 50, {wood, wood}}), QSize(200, 100));
+    EXPECT_EQ(again.pump(), first);
+  }
+  EXPECT_EQ(RenderPixelDecoratedBox::layersMade(), made);
+  struct Change {
+    const char* name;
+    PixelDecoration look;
+    QPoint changedPixel;  // inside the first box, or on its shadow or outline
+  };
+  PixelDecoration fill = wood, outline = wood, shadow = wood;
+  fill.color = QColor(0xFF538D56);
+  outline.border.color = QColor(0xFFE0C080);
+  shadow.shadows[0].color = QColor(0, 0, 200, 200);
+  for (const Change& c : {Change{"fill", fill, {35, 35}}, Change{"outline", outline, {35, 10}},
+                          Change{"shadow", shadow, {61, 40}}}) {
+    ui::testing::UiHarness h(decoratedRow({places, 50, {c.look, c.look}}), QSize(200, 100));
+    const QImage frame = h.pump();
+    EXPECT_NE(frame.pixel(c.changedPixel), first.pixel(c.changedPixel)) << c.name;
+  }
+}
+
+TEST(PixelBorderTest, LayersKeptWithoutBoxesStayWithinTheLimit) {
+  const PixelDecoration wood{.color = QColor(0xFF815C4C), .border = {2, 8, Qt::black, 3}};
+  // Boxes of 1 MB layers come and go, each of a new size.
+  for (int i = 0; i < 30; ++i) {
+    ui::testing::UiHarness h(decoratedRow({{{0, 0}}, 500.0 + i, {wood}}), QSize(540, 540));
+    h.pump();
+    EXPECT_LE(RenderPixelDecoratedBox::keptLayerBytes(), RenderPixelDecoratedBox::kKeptLayerBytes)
+        << i;
+  }
+  // The least recently drawn went: the last box shown again draws from its kept layers.
+  const int made = RenderPixelDecoratedBox::layersMade();
+  ui::testing::UiHarness last(decoratedRow({{{0, 0}}, 529, {wood}}), QSize(540, 540));
+  last.pump();
+  EXPECT_EQ(RenderPixelDecoratedBox::layersMade(), made);
 }
 
 // ----- slice boxes ------------------------------------------------------------------------------

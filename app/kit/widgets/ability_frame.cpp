@@ -106,26 +106,22 @@ ui::WidgetPtr AbilityFrame::build(ui::BuildContext&) const {
   const int row = static_cast<int>(args.frameType);
   const int column = static_cast<int>(args.rarity);
   std::vector<ui::WidgetPtr> layers;
-  auto cell = [&](std::optional<QColor> tint) {
+  auto cell = [&](std::optional<QColor> tint, double opacity) {
     return ui::CustomPaint::make({.painter = std::make_shared<SpriteIconPainter>(
                                       SpriteIconPainter::Args{.image = frames,
                                                               .row = row,
                                                               .column = column,
                                                               .tint = tint,
-                                                              .blendMode = BlendMode::SrcATop})});
+                                                              .blendMode = BlendMode::SrcATop,
+                                                              .opacity = opacity})});
   };
   if (!frames.isNull()) {
+    // The shadow is one sprite cell at 0.4: drawn as a layer of its box would draw it, without
+    // making the layer.
     layers.push_back(ui::Positioned::make(
-        {.left = d,
-         .top = d,
-         .width = s,
-         .height = s,
-         // The shadow is a sprite cell inside its box: a layer of the box alone, not one with
-         // the default margin of 64 px all round (some 12 times the pixels of a small frame).
-         .child = ui::Opacity::make(
-             {.opacity = 0.4, .child = cell(QColor(Qt::black)), .overflow = 0.0})}));
+        {.left = d, .top = d, .width = s, .height = s, .child = cell(QColor(Qt::black), 0.4)}));
     layers.push_back(ui::Positioned::make(
-        {.left = 0, .top = 0, .width = s, .height = s, .child = cell(std::nullopt)}));
+        {.left = 0, .top = 0, .width = s, .height = s, .child = cell(std::nullopt, 1)}));
   } else {
     layers.push_back(ui::Positioned::make(
         {.left = 0,
@@ -140,8 +136,9 @@ ui::WidgetPtr AbilityFrame::build(ui::BuildContext&) const {
   if (args.tint) {
     QColor wash = *args.tint;
     wash.setAlphaF(0.15);
-    icon =
-        ColorFiltered::make({.filter = ColorFilter::mode(wash, BlendMode::SrcATop), .child = icon});
+    icon = ColorFiltered::make({.filter = ColorFilter::mode(wash, BlendMode::SrcATop),
+                                .child = icon,
+                                .contentKey = args.iconKey});
   }
   layers.push_back(ui::Positioned::make(
       {.left = 0,

@@ -59,6 +59,9 @@ class AbilityFrame final : public ui::StatelessWidget {
     ItemRarity rarity = ItemRarity::common;
     double size = 64;
     ui::WidgetPtr icon;
+    // Names what `icon` paints (one key, the same pixels at one size), so its tinted copy can
+    // be kept for every frame of that icon; empty: tinted on every paint.
+    QString iconKey;
     std::optional<QColor> tint;
     ui::Key key;
   };

@@ -19,16 +19,18 @@ ui::WidgetPtr slotOf(const ActionPtr& ability, double s) {
     (void)combo;
   } else {
     const ActionTypeLook look = actionTypeLook(ability->type);
-    content = ui::Stack::make({.children = {ui::Positioned::make(
-                                   {.left = 0,
-                                    .top = 0,
-                                    .width = AbilityFrame::outerSide(s),
-                                    .height = AbilityFrame::outerSide(s),
-                                    .child = AbilityFrame::make({.frameType = look.frame,
-                                                                 .rarity = ability->rarity,
-                                                                 .size = s,
-                                                                 .icon = abilityIcon(*ability),
-                                                                 .tint = look.tint})})}});
+    content =
+        ui::Stack::make({.children = {ui::Positioned::make(
+                             {.left = 0,
+                              .top = 0,
+                              .width = AbilityFrame::outerSide(s),
+                              .height = AbilityFrame::outerSide(s),
+                              .child = AbilityFrame::make({.frameType = look.frame,
+                                                           .rarity = ability->rarity,
+                                                           .size = s,
+                                                           .icon = abilityIcon(*ability),
+                                                           .iconKey = abilityIconKey(*ability),
+                                                           .tint = look.tint})})}});
   }
   return ui::SizedBox::make(
       {.width = s, .height = s, .child = ui::Transform::scale(1.15, std::move(content))});
@@ -54,6 +56,15 @@ ui::WidgetPtr abilityIcon(const BattleAction& ability) {
        .child = ui::LayoutBuilder::make([look](ui::BuildContext&, const ui::BoxConstraints& c) {
          return PixelGlyphIcon(look.glyph, std::min(c.maxWidth, c.maxHeight), look.glyphColor);
        })});
+}
+
+QString abilityIconKey(const BattleAction& ability) {
+  const auto sheets = app::AppAssetLoader::spriteSheets();
+  const QImage sheet =
+      sheets ? sheets->value(QString::fromStdString(ability.assetPath())) : QImage();
+  if (sheet.isNull()) return {};
+  // The sheet's cache key changes with its pixels, so a reloaded sheet never meets an old copy.
+  return QStringLiteral("ability-cell/%1/%2").arg(sheet.cacheKey()).arg(ability.assetIndex());
 }
 
 ui::WidgetPtr ActionSlot::build(ui::BuildContext&) const {

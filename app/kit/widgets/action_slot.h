@@ -6,6 +6,8 @@
 #include "grivvet/ui/basic.h"
 #include "simulation/battle_action.h"
 
+#include <QString>
+
 namespace grivvet::kit {
 
 class ActionSlot final : public ui::StatelessWidget {
@@ -23,5 +25,8 @@ class ActionSlot final : public ui::StatelessWidget {
 
 // The ability's own sheet cell from the loaded sprite sheets, or its type's glyph; fills its box.
 ui::WidgetPtr abilityIcon(const BattleAction& ability);
+// Names what abilityIcon() paints now (AbilityFrame's iconKey): its sheet and cell; empty for
+// the glyph.
+QString abilityIconKey(const BattleAction& ability);
 
 }  // namespace grivvet::kit

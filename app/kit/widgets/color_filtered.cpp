@@ -1,12 +1,63 @@
 #include "kit/widgets/color_filtered.h"
 
 #include "grivvet/ui/layer_buffers.h"
+#include "kit/widgets/device_image_cache.h"
 
+#include <QHashFunctions>
 #include <QPainter>
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace grivvet::kit {
+
+namespace {
+
+struct KeptKey {
+  QString content;
+  QSizeF size;
+  double scale = 1;
+  ColorFilter filter;
+  bool operator==(const KeptKey& o) const {
+    return content == o.content && size == o.size && scale == o.scale && filter == o.filter;
+  }
+};
+
+struct KeptKeyHash {
+  std::size_t operator()(const KeptKey& k) const {
+    return qHashMulti(0, k.content, k.size.width(), k.size.height(), k.scale, k.filter.hash());
+  }
+};
+
+struct KeptLayer {
+  QImage image;
+  std::uint64_t lastUse = 0;
+};
+
+struct KeptLayers {
+  std::unordered_map<KeptKey, KeptLayer, KeptKeyHash> entries;
+  std::size_t bytes = 0;
+  std::uint64_t clock = 0;
+  int made = 0;
+
+  void trim() {
+    while (bytes > RenderColorFiltered::kKeptLimitBytes && !entries.empty()) {
+      auto oldest = entries.begin();
+      for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+      bytes -= std::size_t(oldest->second.image.sizeInBytes());
+      entries.erase(oldest);
+    }
+  }
+};
+
+KeptLayers& keptLayers() {
+  static KeptLayers kept;
+  return kept;
+}
+
+}  // namespace
 
 void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
   if (!child()) return;
@@ -19,19 +70,46 @@ void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
   const double scale = std::max(1e-3, std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()));
   const QSize px(std::max(1, int(std::ceil(size().width() * scale))),
                  std::max(1, int(std::ceil(size().height() * scale))));
-  QImage layer = ui::LayerBuffers::image(px);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.scale(scale, scale);
-    ui::PaintContext inner(lp);
-    paintChildren(inner, QPointF());
-  }
-  filter.applyInPlace(layer);
+  auto paintLayer = [&](QImage layer) {
+    layer.fill(Qt::transparent);
+    {
+      QPainter lp(&layer);
+      lp.scale(scale, scale);
+      ui::PaintContext inner(lp);
+      paintChildren(inner, QPointF());
+    }
+    filter.applyInPlace(layer);
+    return layer;
+  };
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRectF(offset, size()), layer);
+  if (contentKey.isEmpty()) {
+    painter.drawImage(QRectF(offset, size()), paintLayer(ui::LayerBuffers::image(px)));
+  } else {
+    // The layer starts at the box's corner whatever its place: its pixels are the key's.
+    KeptLayers& kept = keptLayers();
+    KeptKey key{contentKey, size(), scale, filter};
+    auto it = kept.entries.find(key);
+    if (it == kept.entries.end()) {
+      QImage layer = paintLayer(QImage(px, QImage::Format_ARGB32_Premultiplied));
+      kept.bytes += std::size_t(layer.sizeInBytes());
+      ++kept.made;
+      it = kept.entries.emplace(std::move(key), KeptLayer{std::move(layer), 0}).first;
+    }
+    it->second.lastUse = ++kept.clock;
+    const QImage layer = it->second.image;
+    kept.trim();
+    drawImageNearest(painter, QRectF(offset, size()), layer, QRectF(layer.rect()));
+  }
   painter.restore();
+}
+
+std::size_t RenderColorFiltered::keptBytes() {
+  return keptLayers().bytes;
+}
+
+int RenderColorFiltered::layersMade() {
+  return keptLayers().made;
 }
 
 void RenderGradientMask::paint(ui::PaintContext& context, QPointF offset) {
@@ -63,8 +141,9 @@ void GradientMask::apply(RenderGradientMask& r) const {
 }
 
 void ColorFiltered::apply(RenderColorFiltered& r) const {
-  if (!(r.filter == filter)) {
+  if (!(r.filter == filter) || r.contentKey != contentKey) {
     r.filter = filter;
+    r.contentKey = contentKey;
     r.markNeedsPaint();
   }
 }

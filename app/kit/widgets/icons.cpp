@@ -1,7 +1,9 @@
 #include "kit/widgets/icons.h"
 
 #include "canvas/color_filter.h"
+#include "grivvet/ui/render_layout.h"
 #include "kit/utils/kit_services.h"
+#include "kit/widgets/device_image_cache.h"
 #include "kit/widgets/pixel_border.h"
 
 #include <QPainter>
@@ -34,11 +36,17 @@ void SpriteIconPainter::paint(QPainter& painter, QSizeF size) {
   const QImage img =
       args.tint ? tintCache().get(args.image, ColorFilter::mode(*args.tint, args.blendMode))
                 : args.image;
+  const QRectF box(QPointF(), size);
+  QRect clip;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QRectF(QPointF(), size), img,
-                    sourceRect(args.image.size(), args.row, args.column, args.rows, args.columns));
+  if (args.opacity < 1) {
+    clip = painter.deviceTransform().mapRect(box).toAlignedRect();
+    painter.setOpacity(painter.opacity() * args.opacity);
+  }
+  drawImageNearest(painter, box, img,
+                   sourceRect(args.image.size(), args.row, args.column, args.rows, args.columns),
+                   clip);
   painter.restore();
 }
 
@@ -46,7 +54,7 @@ bool SpriteIconPainter::shouldRepaint(const CustomPainter& old) const {
   const auto* o = dynamic_cast<const SpriteIconPainter*>(&old);
   return !o || o->args.image.cacheKey() != args.image.cacheKey() || o->args.row != args.row ||
          o->args.column != args.column || o->args.tint != args.tint ||
-         o->args.blendMode != args.blendMode;
+         o->args.blendMode != args.blendMode || o->args.opacity != args.opacity;
 }
 
 void warmSpriteIconTint(const QImage& sheet, QColor tint, BlendMode mode) {
@@ -134,13 +142,64 @@ ui::WidgetPtr NotificationBadge(int count) {
                            .textAlign = ui::TextAlign::Center})});
 }
 
+namespace {
+
+// The raw image's box, its picture drawn through the device-pixel cache: a backdrop a new screen
+// shows again at the same size is copied, not stretched again.
+class RenderKeptImage final : public ui::RenderImage {
+ public:
+  void paint(ui::PaintContext& context, QPointF offset) override {
+    if (smooth || image.isNull() || size().isEmpty()) {
+      RenderImage::paint(context, offset);
+      return;
+    }
+    const QRectF src = sourceRect.isEmpty() ? QRectF(image.rect()) : sourceRect;
+    const QSizeF scale = ui::applyBoxFit(fit, src.size(), size());
+    const QSizeF dest(src.width() * scale.width(), src.height() * scale.height());
+    const QPointF at = offset + alignment.inscribe(size(), dest);
+    QPainter& p = context.painter();
+    p.save();
+    if (fit == ui::BoxFit::Cover || fit == ui::BoxFit::None)
+      p.setClipRect(QRectF(offset, size()), Qt::IntersectClip);
+    drawImageNearest(p, QRectF(at, dest), image, src);
+    p.restore();
+  }
+};
+
+class KeptImage final : public ui::LeafRenderObjectWidget {
+ public:
+  explicit KeptImage(ui::RawImage::Args a) : LeafRenderObjectWidget(a.key), args(std::move(a)) {}
+  std::unique_ptr<ui::RenderBox> createRenderObject(ui::BuildContext&) const override {
+    return std::make_unique<RenderKeptImage>();
+  }
+  void updateRenderObject(ui::BuildContext&, ui::RenderBox& b) const override {
+    auto& r = static_cast<RenderKeptImage&>(b);
+    const bool same = r.image.cacheKey() == args.image.cacheKey() &&
+                      r.sourceRect == args.sourceRect && r.fit == args.fit &&
+                      r.alignment == args.alignment && r.width == args.width &&
+                      r.height == args.height && r.smooth == args.smooth;
+    if (same) return;
+    r.image = args.image;
+    r.sourceRect = args.sourceRect;
+    r.fit = args.fit;
+    r.alignment = args.alignment;
+    r.width = args.width;
+    r.height = args.height;
+    r.smooth = args.smooth;
+    r.markNeedsLayout();
+  }
+  ui::RawImage::Args args;
+};
+
+}  // namespace
+
 ui::WidgetPtr PixelImage::build(ui::BuildContext& context) const {
   const QImage img = KitImages::get(args.assetPath);
   if (img.isNull()) return args.errorBuilder ? args.errorBuilder(context) : ui::SizedBox::shrink();
-  return ui::RawImage::make({.image = img,
-                             .fit = args.fit,
-                             .alignment = args.alignment,
-                             .height = args.height.value_or(-1)});
+  return std::make_shared<KeptImage>(ui::RawImage::Args{.image = img,
+                                                        .fit = args.fit,
+                                                        .alignment = args.alignment,
+                                                        .height = args.height.value_or(-1)});
 }
 
 }  // namespace grivvet::kit

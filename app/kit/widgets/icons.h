@@ -20,6 +20,9 @@ class SpriteIconPainter final : public ui::CustomPainter {
     int rows = 4, columns = 4;
     std::optional<QColor> tint;
     BlendMode blendMode = BlendMode::SrcIn;
+    // Below 1: drawn as a layer of the box alone at that opacity would draw it (nothing outside
+    // the box's whole device pixels), without the layer.
+    double opacity = 1;
   };
   explicit SpriteIconPainter(Args a) : args(std::move(a)) {}
   // Cell n of a sheet read in reading order: row n ÷ 4, column n mod 4.

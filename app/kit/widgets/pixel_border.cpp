@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <list>
 #include <unordered_map>
 
 namespace grivvet::kit {
@@ -163,20 +165,47 @@ struct LayerKeyHash {
   }
 };
 
-// Layer images by what they show, shared by the boxes alive now. An image only this map still
-// holds belongs to boxes that are gone: it is never handed out again and such entries are dropped
-// whenever a new image is made, so the map keeps no more than the live boxes' images and those of
-// the last boxes that went.
-std::unordered_map<LayerKey, QImage, LayerKeyHash>& sharedLayers() {
-  static std::unordered_map<LayerKey, QImage, LayerKeyHash> layers;
-  return layers;
+// Layer images by what they show, shared by the boxes alive now and kept for later ones: a new
+// screen of the same looks (a hub made again after a battle) draws them back instead of stroking
+// them again. Beyond kKeptLayerBytes, images no box holds go, least recently drawn first.
+struct SharedLayer {
+  LayerKey key;
+  QImage image;
+};
+
+struct SharedLayers {
+  std::list<SharedLayer> order;  // least recently drawn first
+  std::unordered_map<LayerKey, std::list<SharedLayer>::iterator, LayerKeyHash> byKey;
+  std::size_t bytes = 0;
+  int made = 0;
+
+  void trim() {
+    for (auto it = order.begin();
+         bytes > RenderPixelDecoratedBox::kKeptLayerBytes && it != order.end();) {
+      if (!it->image.isDetached()) {
+        ++it;
+        continue;
+      }
+      bytes -= std::size_t(it->image.sizeInBytes());
+      byKey.erase(it->key);
+      it = order.erase(it);
+    }
+  }
+};
+
+// Never destroyed: boxes held by statics may go after it at exit.
+SharedLayers& sharedLayers() {
+  static auto* layers = new SharedLayers;
+  return *layers;
 }
 
 QImage sharedLayer(const LayerKey& key, PaintPart part, const QTransform& toLayer,
                    const QRectF& rect) {
-  auto& layers = sharedLayers();
-  if (auto it = layers.find(key); it != layers.end() && !it->second.isDetached()) return it->second;
-  std::erase_if(layers, [](const auto& entry) { return entry.second.isDetached(); });
+  SharedLayers& layers = sharedLayers();
+  if (auto found = layers.byKey.find(key); found != layers.byKey.end()) {
+    layers.order.splice(layers.order.end(), layers.order, found->second);
+    return found->second->image;
+  }
   QImage image = ui::LayerBuffers::image(key.region);
   image.fill(Qt::transparent);
   {
@@ -185,7 +214,11 @@ QImage sharedLayer(const LayerKey& key, PaintPart part, const QTransform& toLaye
     lp.setTransform(toLayer);
     (key.decoration.*part)(lp, rect);
   }
-  layers.emplace(key, image);
+  ++layers.made;
+  layers.bytes += std::size_t(image.sizeInBytes());
+  layers.order.push_back({key, image});
+  layers.byKey.emplace(key, std::prev(layers.order.end()));
+  layers.trim();
   return image;
 }
 
@@ -248,8 +281,16 @@ void RenderPixelDecoratedBox::paint(ui::PaintContext& context, QPointF offset) {
 
 int RenderPixelDecoratedBox::sharedLayerCount() {
   int n = 0;
-  for (const auto& [key, image] : sharedLayers()) n += image.isDetached() ? 0 : 1;
+  for (const SharedLayer& layer : sharedLayers().order) n += layer.image.isDetached() ? 0 : 1;
   return n;
+}
+
+std::size_t RenderPixelDecoratedBox::keptLayerBytes() {
+  return sharedLayers().bytes;
+}
+
+int RenderPixelDecoratedBox::layersMade() {
+  return sharedLayers().made;
 }
 
 void PixelDecoratedBox::apply(RenderPixelDecoratedBox& r) const {

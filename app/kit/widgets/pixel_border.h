@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainterPath>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -52,17 +53,22 @@ struct PixelDecoration {
 // The stepped outlines are costly to fill and stroke: the background and the outline each keep
 // their device pixels and are drawn back one to one until the decoration, the size or the
 // subpixel position changes. Boxes that would draw the same pixels (a grid of equal cells) share
-// one image, made by the first of them.
+// one image, made by the first of them; images of boxes that went are kept for the next boxes of
+// that look (a screen built again) while all kept images stay within kKeptLayerBytes.
 class RenderPixelDecoratedBox : public ui::RenderBox {
  public:
+  static constexpr std::size_t kKeptLayerBytes = std::size_t(16) << 20;
   struct Layer {
     QImage image;  // shared with the other boxes of the same look
     QTransform placement;
     QSizeF size;
     PixelDecoration decoration;
   };
-  // Shared layer images alive now (held by a box); for tests.
+  // Shared layer images alive now (held by a box), the bytes of all kept, held or not, and how
+  // many were ever made; for tests.
   static int sharedLayerCount();
+  static std::size_t keptLayerBytes();
+  static int layersMade();
   PixelDecoration decoration;
   void paint(ui::PaintContext& context, QPointF offset) override;
   bool hitTestSelf(QPointF) const override { return decoration.color.has_value(); }

@@ -1,6 +1,7 @@
 #include "kit/widgets/slice_box.h"
 
 #include "kit/utils/kit_services.h"
+#include "kit/widgets/device_image_cache.h"
 
 #include <QPainter>
 
@@ -93,18 +94,26 @@ void paintSlicePieces(QPainter& painter, const QImage& image,
   const QTransform world = painter.worldTransform();
   const bool snap = world.type() <= QTransform::TxScale;
   if (snap) painter.resetTransform();
+  std::vector<DeviceImageDraw> draws;
+  draws.reserve(pieces.size());
   for (const SlicePiece& p : pieces) {
     if (p.target.width() <= 0 || p.target.height() <= 0 || p.source.width() <= 0 ||
         p.source.height() <= 0)
       continue;
     if (!snap) {
-      painter.drawImage(p.target, image, p.source);
+      draws.push_back({p.target, p.source});
       continue;
     }
     const QRectF d = world.mapRect(p.target);
     const QRectF target(QPointF(std::round(d.left()), std::round(d.top())),
                         QPointF(std::round(d.right()), std::round(d.bottom())));
-    if (!target.isEmpty()) painter.drawImage(target, image, p.source);
+    if (!target.isEmpty()) draws.push_back({target, p.source});
+  }
+  // A plate a new screen paints again is copied from the one kept, not stretched again.
+  if (snap && DeviceImageCache::usable(painter)) {
+    DeviceImageCache::draw(painter, image, draws);
+  } else {
+    for (const DeviceImageDraw& d : draws) painter.drawImage(d.target, image, d.source);
   }
   painter.restore();
 }

@@ -1,0 +1,183 @@
+#include "kit/widgets/device_image_cache.h"
+
+#include <QHashFunctions>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace grivvet::kit {
+
+namespace {
+
+// All that decides a kept result's pixels: the image, the antialiasing (a draw without it rounds
+// its target to whole pixels first), the transform into the result and every piece.
+struct Key {
+  qint64 image = 0;
+  bool antialiased = false;
+  std::vector<double> geometry;
+  bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    return qHashMulti(0, k.image, k.antialiased, qHashRange(k.geometry.begin(), k.geometry.end()));
+  }
+};
+
+struct Kept {
+  QImage image;
+  std::uint64_t lastUse = 0;
+};
+
+struct Store {
+  std::unordered_map<Key, Kept, KeyHash> entries;
+  std::unordered_set<std::size_t> seenOnce;  // key hashes
+  std::size_t bytes = 0;
+  std::uint64_t clock = 0;
+
+  static constexpr std::size_t kSeenLimit = 4096;
+
+  // Whether the draw was seen before; notes it when not.
+  bool seenBefore(std::size_t hash) {
+    if (seenOnce.contains(hash)) return true;
+    if (seenOnce.size() >= kSeenLimit) seenOnce.clear();
+    seenOnce.insert(hash);
+    return false;
+  }
+
+  void trim() {
+    while (bytes > DeviceImageCache::kLimitBytes && !entries.empty()) {
+      auto oldest = entries.begin();
+      for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+      bytes -= std::size_t(oldest->second.image.sizeInBytes());
+      entries.erase(oldest);
+    }
+  }
+};
+
+Store& store() {
+  static Store s;
+  return s;
+}
+
+void drawStraight(QPainter& painter, const QImage& image, std::span<const DeviceImageDraw> pieces) {
+  for (const DeviceImageDraw& p : pieces)
+    if (!p.target.isEmpty() && !p.source.isEmpty()) painter.drawImage(p.target, image, p.source);
+}
+
+void clipToDevice(QPainter& painter, const QRect& clip) {
+  if (clip.isNull()) return;
+  const QTransform world = painter.worldTransform();
+  painter.resetTransform();
+  painter.setClipRect(clip, Qt::IntersectClip);
+  painter.setWorldTransform(world);
+}
+
+}  // namespace
+
+bool DeviceImageCache::usable(const QPainter& painter) {
+  const QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image ||
+      static_cast<const QImage*>(device)->format() != QImage::Format_ARGB32_Premultiplied ||
+      device->devicePixelRatioF() != 1)
+    return false;
+  const QTransform t = painter.worldTransform();
+  return t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 &&
+         painter.deviceTransform() == t &&
+         painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+void DeviceImageCache::draw(QPainter& painter, const QImage& image,
+                            std::span<const DeviceImageDraw> pieces, const QRect& clip) {
+  if (image.isNull()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  clipToDevice(painter, clip);
+  const QTransform world = painter.worldTransform();
+  QRectF bound;
+  for (const DeviceImageDraw& p : pieces) bound |= p.target;
+  const QRectF device = world.mapRect(bound);
+  // A margin of a pixel: a draw without antialiasing rounds its corner and its size apart.
+  const int left = int(std::floor(device.left())) - 1, top = int(std::floor(device.top())) - 1;
+  const QSize size(int(std::ceil(device.right())) + 1 - left,
+                   int(std::ceil(device.bottom())) + 1 - top);
+  if (bound.isEmpty() || size.width() > 4096 || size.height() > 4096) {
+    drawStraight(painter, image, pieces);
+    painter.restore();
+    return;
+  }
+  // The same draw moved by whole device pixels samples the same texels.
+  const QTransform toKept(world.m11(), 0, 0, world.m22(), world.dx() - left, world.dy() - top);
+  Key key{.image = image.cacheKey(), .antialiased = painter.testRenderHint(QPainter::Antialiasing)};
+  key.geometry.reserve(6 + pieces.size() * 8);
+  key.geometry.insert(key.geometry.end(), {toKept.m11(), toKept.m22(), toKept.dx(), toKept.dy(),
+                                           double(size.width()), double(size.height())});
+  for (const DeviceImageDraw& p : pieces) {
+    key.geometry.insert(key.geometry.end(),
+                        {p.target.x(), p.target.y(), p.target.width(), p.target.height(),
+                         p.source.x(), p.source.y(), p.source.width(), p.source.height()});
+  }
+  Store& s = store();
+  auto it = s.entries.find(key);
+  if (it == s.entries.end()) {
+    if (!s.seenBefore(KeyHash()(key))) {
+      drawStraight(painter, image, pieces);
+      painter.restore();
+      return;
+    }
+    QImage made(size, QImage::Format_ARGB32_Premultiplied);
+    made.fill(Qt::transparent);
+    {
+      QPainter lp(&made);
+      lp.setRenderHint(QPainter::Antialiasing, key.antialiased);
+      lp.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      lp.setTransform(toKept);
+      drawStraight(lp, image, pieces);
+    }
+    s.bytes += std::size_t(made.sizeInBytes());
+    it = s.entries.emplace(std::move(key), Kept{std::move(made), 0}).first;
+  }
+  it->second.lastUse = ++s.clock;
+  const QImage kept = it->second.image;
+  s.trim();
+  // Pieces that never overlap blend each pixel once, with the painter's opacity, either way.
+  painter.resetTransform();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.drawImage(QPoint(left, top), kept);
+  painter.restore();
+}
+
+std::size_t DeviceImageCache::bytes() {
+  return store().bytes;
+}
+
+int DeviceImageCache::count() {
+  return int(store().entries.size());
+}
+
+void DeviceImageCache::clear() {
+  store().entries.clear();
+  store().seenOnce.clear();
+  store().bytes = 0;
+}
+
+void drawImageNearest(QPainter& painter, const QRectF& target, const QImage& image,
+                      const QRectF& source, const QRect& clip) {
+  if (DeviceImageCache::usable(painter)) {
+    const DeviceImageDraw piece{target, source};
+    DeviceImageCache::draw(painter, image, {&piece, 1}, clip);
+    return;
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  clipToDevice(painter, clip);
+  painter.drawImage(target, image, source);
+  painter.restore();
+}
+
+}  // namespace grivvet::kit

@@ -251,12 +251,24 @@ void RenderRepaintBoundary::paintCached(PaintContext& context, QPointF offset) {
 
 // ----- layer cache ------------------------------------------------------------------------------
 
+// A subtree that changed, or moved, paints straight into the parent; only when it is painted
+// again unchanged does it take a picture. A picture used once would cost a layer to clear, fill
+// and composite over painting directly: the first frame of a page and every frame of a subtree
+// that changes each frame pay no such toll. `renders_` counts the paints of a change.
+namespace {
+// Matches no placement (NaN is unequal to everything): the next paint starts over.
+const QTransform kNoPlacement(qQNaN(), 0, 0, 0, qQNaN(), 0, 0, 0, 1);
+}  // namespace
+
 void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
   QPainter& painter = context.painter();
   const QTransform device = painter.deviceTransform();
   // Group opacity or another blend would not match painting each primitive directly.
   if (!enabled || !painter.device() || device.type() > QTransform::TxScale ||
       painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    // What changes now is painted without the picture, which must not show afterwards.
+    cache_ = QImage();
+    cacheTransform_ = kNoPlacement;
     paint(context, offset);
     return;
   }
@@ -266,26 +278,46 @@ void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
                            .toAlignedRect();
   if (region.isEmpty()) return;
   if (region.width() > 4096 || region.height() > 4096) {
+    cache_ = QImage();
+    cacheTransform_ = kNoPlacement;
     paint(context, offset);
     return;
   }
   const QTransform layer = device * QTransform::fromTranslate(-region.x(), -region.y());
   // Where the box's corner lands in the layer: moving by whole device pixels keeps it.
   const QTransform placement = QTransform::fromTranslate(offset.x(), offset.y()) * layer;
-  if (needsPaint() || cache_.size() != region.size() || placement != cacheTransform_) {
-    if (cache_.size() != region.size()) cache_ = LayerBuffers::image(region.size());
+  const double dpr = painter.device()->devicePixelRatioF();
+  const QTransform devicePixels = QTransform::fromScale(1 / dpr, 1 / dpr);
+  // A new size of the box marks a repaint; a new place or scale shows in the placement.
+  if (needsPaint() || placement != cacheTransform_) {
+    cache_ = QImage();
+    cacheTransform_ = placement;
+    ++renders_;
+    // Cut where the picture would end, so that the frames after it show the same.
+    const QTransform world = painter.worldTransform();
+    painter.save();
+    painter.setWorldTransform(devicePixels);
+    painter.setClipRect(region, Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    paint(context, offset);
+    painter.restore();
+    return;
+  }
+  if (cache_.size() != region.size()) {
+    cache_ = LayerBuffers::image(region.size());
+    if (cache_.isNull()) {
+      paint(context, offset);
+      return;
+    }
     cache_.fill(Qt::transparent);
     QPainter lp(&cache_);
     lp.setRenderHints(painter.renderHints());
     lp.setTransform(layer);
     PaintContext inner(lp);
     paint(inner, offset);
-    cacheTransform_ = placement;
-    ++renders_;
   }
-  const double dpr = painter.device()->devicePixelRatioF();
   painter.save();
-  painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  painter.setWorldTransform(devicePixels);
   painter.drawImage(region.topLeft(), cache_);
   painter.restore();
 }

@@ -211,6 +211,15 @@ void Paragraph::relayout(double width) {
 
   double height = build(text_, 0);
   const int lines = layout_->lineCount();
+  // One line per hard break: nothing wrapped, so the widest line is the natural width, which
+  // would otherwise take a second shaping of the text.
+  if (naturalWidth_ < 0 && align_ != TextAlign::Justify &&
+      lines == text_.count(QChar::LineSeparator) + 1) {
+    double widest = 0;
+    for (int i = 0; i < lines; ++i)
+      widest = std::max(widest, layout_->lineAt(i).naturalTextWidth());
+    naturalWidth_ = widest;
+  }
   const bool tooMany = maxLines_ > 0 && lines > maxLines_;
   const bool tooWide = !wrap && std::isfinite(width) && lines > 0 &&
                        layout_->lineAt(0).naturalTextWidth() > width + 0.01;

@@ -137,6 +137,8 @@ TEST(Animation, LayerCacheMatchesDirectPaintingAndKeepsItsPixelsUntilTheyChange)
   for (const double left : {10.0, 10.5, 33.3}) {
     UiHarness direct(layerCacheSample(left, false));
     UiHarness cached(layerCacheSample(left, true));
+    // The cache's first paint is direct; the second is drawn from its picture.
+    cached.pump(0);
     const QImage a = direct.pump(0), b = cached.pump(0);
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)

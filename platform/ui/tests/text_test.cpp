@@ -43,6 +43,41 @@ TEST(Text, WrapsMaxLinesEllipsisAndLineHeight) {
   EXPECT_LE(p.size().width(), 80);
 }
 
+// A layout that wrapped nothing gives the natural width without shaping the text again; it must
+// be the width the unwrapped text measures, whatever the layout saw first.
+TEST(Text, NaturalWidthIsTheUnwrappedWidthWhicheverIsAskedFirst) {
+  struct Case {
+    const char* text;
+    TextStyle style;
+    double maxWidth;
+  };
+  TextStyle spaced = kPixel;
+  spaced.letterSpacing = 1.5;
+  const TextStyle plain{.fontSize = 13.0};
+  const Case cases[] = {
+      {"GOLD 1500", kPixel, kInfinity},
+      {"trailing spaces   ", kPixel, 1000},
+      {"   leading", plain, 1000},
+      {"two\nlines of text", kPixel, 1000},
+      {"ends in a break\n", plain, 1000},
+      {"", kPixel, 1000},
+      {"spaced out", spaced, 1000},
+      {"wraps into several lines here", kPixel, 60},
+      {"Caf\u00e9 \u2192 \u263a mixed", plain, 1000},
+  };
+  for (const Case& c : cases) {
+    Paragraph measured, laidOut;
+    measured.setText(QString::fromUtf8(c.text), c.style);
+    laidOut.setText(QString::fromUtf8(c.text), c.style);
+    const double natural = measured.maxIntrinsicWidth();
+    laidOut.layout(0, c.maxWidth);
+    EXPECT_EQ(laidOut.maxIntrinsicWidth(), natural) << c.text;
+    if (std::isfinite(c.maxWidth) && natural <= c.maxWidth) {
+      EXPECT_EQ(laidOut.size().width(), natural) << c.text;
+    }
+  }
+}
+
 TEST(Text, FadeOverflowFadesTheEndOfASingleLine) {
   UiHarness h(Align::make(
       {.alignment = Alignment::topLeft(),

@@ -21,6 +21,7 @@
 #include "assets/asset_bundle.h"
 #include "battle_chest.h"
 #include "battle_scene_support.h"
+#include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
@@ -462,6 +463,27 @@ void BattleGame::renderTree(QPainter& painter) {
   if (transformed) painter.restore();
   for (Component* c : screenSpace)
     if (!c->isRemoving() && !c->isInvisible()) c->renderTree(painter);
+}
+
+bool BattleGame::coversView() const {
+  auto* far = backdropLayers_.empty() ? nullptr : dynamic_cast<BackdropLayer*>(backdropLayers_[0]);
+  if (!far || far->isRemoving() || far->isInvisible()) return false;
+  // The far layer has to be the first thing drawn: what lies under it would show the last frame.
+  for (const auto& c : children()) {
+    if (c->is<ScreenSpaceFx>() || c->isRemoving() || c->isInvisible()) continue;
+    if (c.get() != far) return false;
+    break;
+  }
+  const double dpr = devicePixelRatio();
+  QTransform parent;
+  const QPointF t = stageTranslation();
+  if (stageZoom_ != 1.0 || !t.isNull())
+    parent =
+        QTransform::fromScale(stageZoom_, stageZoom_) * QTransform::fromTranslate(t.x(), t.y());
+  parent *= QTransform::fromScale(dpr, dpr);
+  const QRect view(0, 0, int(std::lround(size().width() * dpr)),
+                   int(std::lround(size().height() * dpr)));
+  return !view.isEmpty() && far->coversView(parent, view);
 }
 
 void BattleGame::onGameResize(QSizeF size) {

@@ -494,6 +494,32 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
   return true;
 }
 
+bool BackdropLayer::coversView(const QTransform& parent, const QRect& view) {
+  const Sprite& art = sprite();
+  const Paint& look = paint();
+  if (angle() != 0.0 || art.isNull() || !look.nearest || look.clampedOpacity() != 1.0 ||
+      look.blendMode != BlendMode::SrcOver || (look.colorFilter && !look.colorFilter->isNone()))
+    return false;
+  const QTransform device = transform() * parent;
+  if (device.type() > QTransform::TxScale) return false;
+  // A nearest draw gives every pixel whose centre it covers a texel (the sampling's rounding
+  // reaches a fraction of a texel, not half a pixel).
+  const QRectF drawn = device.mapRect(QRectF(QPointF(0, 0), size()));
+  if (!drawn.contains(QRectF(view))) return false;
+  const QImage& image = art.image();
+  if (opaqueArt_.image != image.cacheKey() || opaqueArt_.source != art.source()) {
+    opaqueArt_ = OpaqueArt{image.cacheKey(), art.source(), false};
+    const QRect src = art.source().toAlignedRect() & image.rect();
+    if (image.format() == QImage::Format_ARGB32_Premultiplied && !src.isEmpty()) {
+      const QImage part(image.constScanLine(src.top()) + std::size_t(src.left()) * sizeof(QRgb),
+                        src.width(), src.height(), image.bytesPerLine(),
+                        QImage::Format_ARGB32_Premultiplied);
+      opaqueArt_.opaque = fullyOpaque(part);
+    }
+  }
+  return opaqueArt_.opaque;
+}
+
 void BackdropLayer::render(QPainter& painter) {
   const QRectF target(QPointF(0, 0), size());
   if (angle() == 0.0) {

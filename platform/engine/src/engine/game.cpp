@@ -18,6 +18,7 @@ class Game::Client : public FrameClient {
   }
   void update(double dt) override { game_.tick(dt); }
   void render(QPainter& painter, QSizeF, double) override { game_.paint(painter); }
+  bool coversFrame() const override { return game_.isMounted() && game_.coversView(); }
 
  private:
   Game& game_;

@@ -75,6 +75,7 @@ class ScaledLayerCache {
     QRect window;                   // device pixels the copy holds at that start
     bool whole = false;             // the window holds the whole layer
     PixelRuns runs;                 // of a copy that is not opaque
+    std::vector<bool> sameAsAbove;  // of an opaque copy: rows equal to the row above
     bool valid = false;
   };
   bool build(Entry& entry, const Key& key, double startX, double startY, const QRect& window,

@@ -567,3 +567,34 @@ TEST(BackdropLayer, ALayerThatCoversTheViewHidesWhatLayUnderIt) {
     }
   }
 }
+
+// An opaque layer held still is drawn from its copy, rows equal to the row above taken from the
+// device row just written: the pixels of the sprite path, panned, zoomed, cut by the view or a
+// clip, on art whose rows repeat and on art whose rows all differ.
+TEST(BackdropLayer, AnOpaqueCopyMatchesTheSpritePath) {
+  QImage unrepeated(40, 30, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < unrepeated.height(); ++y)
+    for (int x = 0; x < unrepeated.width(); ++x)
+      unrepeated.setPixelColor(x, y, QColor((x * 5 + y) % 256, (y * 9) % 256, 77));
+  const QImage repeated = opaqueArt(QSize(31, 18), 7);
+  const QRect clip(13, 9, 121, 70);
+  for (const QImage* art : {&repeated, static_cast<const QImage*>(&unrepeated)})
+    for (const bool clipped : {false, true})
+      for (const Placement& at :
+           {Placement{QPointF(80.3, 93.6), QSizeF(167.4, 97.2)},
+            Placement{QPointF(60, 80.5), QSizeF(122.2, 70.3), 1.3, QPointF(-20, -14)}}) {
+        SCOPED_TRACE(::testing::Message() << "art " << (art == &repeated) << " clipped " << clipped
+                                          << " zoom " << at.zoom);
+        BackdropLayer cached(Sprite(*art), QPointF(), QSizeF(), Anchor::bottomCenter);
+        SpriteComponent direct(Sprite(*art), QPointF(), QSizeF(), Anchor::bottomCenter);
+        cached.paint().nearest = direct.paint().nearest = true;
+        place(cached, at);
+        place(direct, at);
+        for (int i = 0; i < 3; ++i)
+          EXPECT_EQ(differing(frame(cached, at, clipped ? &clip : nullptr),
+                              frame(direct, at, clipped ? &clip : nullptr)),
+                    0)
+              << "frame " << i;
+        EXPECT_EQ(cached.cache().rebuilds(), 1);
+      }
+}

@@ -178,7 +178,6 @@ class BattleGame : public Game, public fx::FxHost {
   std::function<void()> onAfterFrame;
   QPointF stageTranslation() const;
   void renderTree(QPainter& painter) override;
-  bool coversView() const override;
   void onGameResize(QSizeF size) override;
   static QPointF computeParallaxOffset(bool sway, double pan, double factor, double time);
   static QPointF _turnedOnFloor(QPointF point, QPointF pivot, double angle);

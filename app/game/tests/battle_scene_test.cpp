@@ -16,6 +16,7 @@
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
+#include "core/frame_client.h"
 #include "core/utils/logging.h"
 #include "engine/overlays.h"
 #include "engine/visual_random.h"
@@ -733,7 +734,7 @@ TEST(BattleScene, AFrameClaimedCoveredHidesWhatLayUnderIt) {
       rig.frame();
       if (i % 9 != 0) continue;
       ++checked;
-      if (!g.coversView()) continue;
+      if (!g.frameClient().coversFrame()) continue;
       ++claimed;
       // The first paint after an update may still settle a cache (a shadow's first draw): the
       // two compared are the next ones.

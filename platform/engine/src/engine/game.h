@@ -36,10 +36,6 @@ class Game : public Component {
   // Draws the tree (renderTree) as one walk.
   void paint(QPainter& painter);
 
-  // Whether the next paint() writes every pixel of the view opaquely whatever lay there (then
-  // the host need not clear the frame). Default: false.
-  virtual bool coversView() const { return false; }
-
   // The scene's step. Default: advanceTree(dt).
   void update(double dt) override;
   // Mounts pending children and updates every mounted child's tree by dt.

@@ -21,6 +21,7 @@
 #include "assets/asset_bundle.h"
 #include "battle_chest.h"
 #include "battle_scene_support.h"
+#include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
@@ -30,6 +31,7 @@
 #include "core/wall_timers.h"
 #include "effect_families.h"
 #include "engine/timer_component.h"
+#include "engine/view_cover.h"
 #include "fx/character/combo_fx.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_sequence.h"
@@ -59,12 +61,39 @@ const QStringList& BattleGame::defaultWorlds() {
   return worlds;
 }
 
+namespace {
+// Whether the far backdrop layer, drawn first, covers the view opaquely: then the host need not
+// clear the frame.
+bool farLayerCoversView(const BattleGame& game) {
+  const auto& layers = game.backdropLayers();
+  auto* far = layers.empty() ? nullptr : dynamic_cast<BackdropLayer*>(layers[0]);
+  if (!far || far->isRemoving() || far->isInvisible()) return false;
+  // It has to be the first thing drawn: what lay under it would show the last frame.
+  for (const auto& c : game.children()) {
+    if (c->is<ScreenSpaceFx>() || c->isRemoving() || c->isInvisible()) continue;
+    if (c.get() != far) return false;
+    break;
+  }
+  const double dpr = game.devicePixelRatio();
+  const double zoom = game.stageZoom();
+  const QPointF t = game.stageTranslation();
+  QTransform parent;
+  if (zoom != 1.0 || !t.isNull())
+    parent = QTransform::fromScale(zoom, zoom) * QTransform::fromTranslate(t.x(), t.y());
+  parent *= QTransform::fromScale(dpr, dpr);
+  const QRect view(0, 0, int(std::lround(game.size().width() * dpr)),
+                   int(std::lround(game.size().height() * dpr)));
+  return !view.isEmpty() && far->coversView(parent, view);
+}
+}  // namespace
+
 BattleGame::BattleGame()
     : playback_(std::make_unique<TurnPlayback>(*this)),
       pendingBackLayer_(std::make_unique<fx::FloorSortLayer>(-1)),
       pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1)),
       chest_(std::make_unique<BattleChest>(*this)) {
   registerEffectFamilies();
+  setCoversView(*this, [this] { return farLayerCoversView(*this); });
 }
 
 BattleGame::BattleGame(BattleSetup setup)
@@ -74,6 +103,7 @@ BattleGame::BattleGame(BattleSetup setup)
       pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1)),
       chest_(std::make_unique<BattleChest>(*this)) {
   registerEffectFamilies();
+  setCoversView(*this, [this] { return farLayerCoversView(*this); });
   if (setup_.result) turnsLeftNotifier.setValue(setup_.result->maxTurns);
 }
 

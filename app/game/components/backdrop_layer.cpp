@@ -91,6 +91,30 @@ bool canTurnInto(QPainter& painter) {
 // about the device point `pivot`: every device pixel takes the copy's pixel under its centre.
 // Along a device row the copy is read in runs from one copy row, one pixel per pixel (the angles
 // of a sway are small), so a run is a plain copy or a blend of consecutive pixels.
+// An opaque copy drawn unturned: a plain copy of each row. A row equal to the one above it (pixel
+// art scaled up repeats most rows) is copied from the device row just written, which is still at
+// hand in the processor's cache, rather than read from the copy again.
+void drawUnturnedOpaque(QImage& dest, const QRect& clip, const QImage& copy,
+                        const std::vector<bool>& sameAsAbove, QPoint origin) {
+  const QRect bounds = clip & QRect(origin, copy.size());
+  if (bounds.isEmpty()) return;
+  const auto* copyBits = copy.constBits();
+  const qsizetype copyStride = copy.bytesPerLine();
+  // constBits: the painter writes into this very buffer; bits() could detach it.
+  auto* destBits = const_cast<uchar*>(dest.constBits());
+  const qsizetype destStride = dest.bytesPerLine();
+  const int u = bounds.left() - origin.x();
+  const std::size_t bytes = std::size_t(bounds.width()) * sizeof(QRgb);
+  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+    const int v = y - origin.y();
+    uchar* out = destBits + destStride * y + std::size_t(bounds.left()) * sizeof(QRgb);
+    const bool repeat = y > bounds.top() && std::size_t(v) < sameAsAbove.size() && sameAsAbove[v];
+    const uchar* in =
+        repeat ? out - destStride : copyBits + copyStride * v + std::size_t(u) * sizeof(QRgb);
+    std::memcpy(out, in, bytes);
+  }
+}
+
 void drawTurned(QPainter& painter, const QImage& copy, const PixelRuns& rowRuns, QPoint origin,
                 QPointF pivot, double angle) {
   auto* dest = static_cast<QImage*>(painter.device());
@@ -283,6 +307,12 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
     if (!opaque)
       entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(first), covered.width(),
                                  covered.height(), int(canvas.bytesPerLine() / 4));
+    else
+      for (int y = 0; y < covered.height(); ++y)
+        entry.sameAsAbove.push_back(y > 0 &&
+                                    std::memcmp(first + canvas.bytesPerLine() * y,
+                                                first + canvas.bytesPerLine() * (y - 1),
+                                                std::size_t(covered.width()) * sizeof(QRgb)) == 0);
     entry.origin = area.topLeft() + covered.topLeft();
   }
   entry.storage = std::move(canvas);
@@ -366,6 +396,13 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
     return true;
   }
   if (canTurnInto(painter)) {
+    if (hit->pixels.format() == QImage::Format_RGB32) {
+      auto* dest = static_cast<QImage*>(painter.device());
+      QRect clip = dest->rect();
+      if (painter.hasClipping()) clip &= *RectClipScope::deviceClip(painter);
+      drawUnturnedOpaque(*dest, clip, hit->pixels, hit->sameAsAbove, hit->origin + shift);
+      return true;
+    }
     // Unturned, the same walk is a plain copy of the opaque runs that skips the clear ones.
     drawTurned(painter, hit->pixels, hit->runs, hit->origin + shift, QPointF(), 0);
     return true;
@@ -492,6 +529,32 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
   }
   ++opaqueDraws_;
   return true;
+}
+
+bool BackdropLayer::coversView(const QTransform& parent, const QRect& view) {
+  const Sprite& art = sprite();
+  const Paint& look = paint();
+  if (angle() != 0.0 || art.isNull() || !look.nearest || look.clampedOpacity() != 1.0 ||
+      look.blendMode != BlendMode::SrcOver || (look.colorFilter && !look.colorFilter->isNone()))
+    return false;
+  const QTransform device = transform() * parent;
+  if (device.type() > QTransform::TxScale) return false;
+  // A nearest draw gives every pixel whose centre it covers a texel (the sampling's rounding
+  // reaches a fraction of a texel, not half a pixel).
+  const QRectF drawn = device.mapRect(QRectF(QPointF(0, 0), size()));
+  if (!drawn.contains(QRectF(view))) return false;
+  const QImage& image = art.image();
+  if (opaqueArt_.image != image.cacheKey() || opaqueArt_.source != art.source()) {
+    opaqueArt_ = OpaqueArt{image.cacheKey(), art.source(), false};
+    const QRect src = art.source().toAlignedRect() & image.rect();
+    if (image.format() == QImage::Format_ARGB32_Premultiplied && !src.isEmpty()) {
+      const QImage part(image.constScanLine(src.top()) + std::size_t(src.left()) * sizeof(QRgb),
+                        src.width(), src.height(), image.bytesPerLine(),
+                        QImage::Format_ARGB32_Premultiplied);
+      opaqueArt_.opaque = fullyOpaque(part);
+    }
+  }
+  return opaqueArt_.opaque;
 }
 
 void BackdropLayer::render(QPainter& painter) {

@@ -75,6 +75,7 @@ class ScaledLayerCache {
     QRect window;                   // device pixels the copy holds at that start
     bool whole = false;             // the window holds the whole layer
     PixelRuns runs;                 // of a copy that is not opaque
+    std::vector<bool> sameAsAbove;  // of an opaque copy: rows equal to the row above
     bool valid = false;
   };
   bool build(Entry& entry, const Key& key, double startX, double startY, const QRect& window,
@@ -118,6 +119,10 @@ class BackdropLayer : public SpriteComponent {
   void render(QPainter& painter) override;
   const ScaledLayerCache& cache() const { return cache_; }
   ScaledLayerCache& cache() { return cache_; }
+  // Whether render() writes every pixel of `view` (device pixels) opaquely whatever lay there,
+  // drawn under `parent`, the device transform its parent draws with: unturned, plain paint,
+  // opaque art reaching past the view on every side.
+  bool coversView(const QTransform& parent, const QRect& view);
   // How many frames drew this opaque layer straight into the frame (tests).
   int opaqueDraws() const { return opaqueDraws_; }
   // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
@@ -138,9 +143,17 @@ class BackdropLayer : public SpriteComponent {
     std::vector<int> runStart;
   };
 
+  // Whether the art last asked about in coversView() is opaque.
+  struct OpaqueArt {
+    qint64 image = 0;
+    QRectF source;
+    bool opaque = false;
+  };
+
   ScaledLayerCache cache_;
   MirroredEdges edges_;
   RepeatedRows rows_;
+  OpaqueArt opaqueArt_;
   int opaqueDraws_ = 0;
 };
 

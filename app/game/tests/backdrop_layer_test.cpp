@@ -513,3 +513,88 @@ TEST(BackdropLayer, ATurnedLayerWithAnEdgeInViewContinuesPastIt) {
     }
   }
 }
+
+// A layer that says it covers the view may be drawn onto a frame that was not cleared: drawn
+// over two different backgrounds it must then give the same frame, through the copy, the direct
+// draw and the sprite path alike. Faded, turned, holed or off-centre layers, and a view larger
+// than the layer, must not claim it.
+TEST(BackdropLayer, ALayerThatCoversTheViewHidesWhatLayUnderIt) {
+  const QImage opaque = opaqueArt(QSize(31, 18), 7);
+  QImage holed = opaque.copy();
+  holed.setPixelColor(50, 30, QColor(10, 20, 30, 128));
+  struct Case {
+    const char* name;
+    const QImage* art;
+    QPointF position;
+    double zoom = 1, angle = 0, opacity = 1;
+    bool covers;
+  };
+  // The view is 160 x 90; the layer 93 x 54 texels drawn at 1.8 (167.4 x 97.2) about its bottom
+  // centre.
+  const Case cases[] = {
+      {"centred", &opaque, QPointF(80.3, 93.6), 1, 0, 1, true},
+      {"zoomed in", &opaque, QPointF(80.3, 93.6), 1.4, 0, 1, true},
+      {"left edge in view", &opaque, QPointF(86, 93.6), 1, 0, 1, false},
+      {"flush with the view's bottom", &opaque, QPointF(80.3, 90), 1, 0, 1, true},
+      {"top edge in view", &opaque, QPointF(80.3, 97.2 + 0.3), 1, 0, 1, false},
+      {"zoomed out", &opaque, QPointF(80.3, 93.6), 0.9, 0, 1, false},
+      {"turned", &opaque, QPointF(80.3, 93.6), 1, 0.004, 1, false},
+      {"faded", &opaque, QPointF(80.3, 93.6), 1, 0, 0.99, false},
+      {"a translucent texel", &holed, QPointF(80.3, 93.6), 1, 0, 1, false},
+  };
+  const QSizeF size(93 * 1.8, 54 * 1.8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackdropLayer layer(Sprite(*c.art), c.position, size, Anchor::bottomCenter);
+    layer.paint().nearest = true;
+    layer.paint().opacity = c.opacity;
+    layer.setAngle(c.angle);
+    // About the view's centre, as the stage zooms.
+    const QTransform stage = QTransform::fromScale(c.zoom, c.zoom) *
+                             QTransform::fromTranslate(80 * (1 - c.zoom), 45 * (1 - c.zoom));
+    EXPECT_EQ(layer.coversView(stage, QRect(0, 0, 160, 90)), c.covers);
+    if (!c.covers) continue;
+    // Frames 1 and 2 draw before the copy is made, 3 from it.
+    for (int i = 0; i < 3; ++i) {
+      QImage a = canvas(), b(canvasSize, QImage::Format_ARGB32_Premultiplied);
+      b.fill(QColor(255, 0, 255, 77));
+      for (QImage* out : {&a, &b}) {
+        QPainter p(out);
+        p.setWorldTransform(stage);
+        layer.renderTree(p);
+      }
+      EXPECT_EQ(differing(a, b), 0) << "frame " << i;
+    }
+  }
+}
+
+// An opaque layer held still is drawn from its copy, rows equal to the row above taken from the
+// device row just written: the pixels of the sprite path, panned, zoomed, cut by the view or a
+// clip, on art whose rows repeat and on art whose rows all differ.
+TEST(BackdropLayer, AnOpaqueCopyMatchesTheSpritePath) {
+  QImage unrepeated(40, 30, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < unrepeated.height(); ++y)
+    for (int x = 0; x < unrepeated.width(); ++x)
+      unrepeated.setPixelColor(x, y, QColor((x * 5 + y) % 256, (y * 9) % 256, 77));
+  const QImage repeated = opaqueArt(QSize(31, 18), 7);
+  const QRect clip(13, 9, 121, 70);
+  for (const QImage* art : {&repeated, static_cast<const QImage*>(&unrepeated)})
+    for (const bool clipped : {false, true})
+      for (const Placement& at :
+           {Placement{QPointF(80.3, 93.6), QSizeF(167.4, 97.2)},
+            Placement{QPointF(60, 80.5), QSizeF(122.2, 70.3), 1.3, QPointF(-20, -14)}}) {
+        SCOPED_TRACE(::testing::Message() << "art " << (art == &repeated) << " clipped " << clipped
+                                          << " zoom " << at.zoom);
+        BackdropLayer cached(Sprite(*art), QPointF(), QSizeF(), Anchor::bottomCenter);
+        SpriteComponent direct(Sprite(*art), QPointF(), QSizeF(), Anchor::bottomCenter);
+        cached.paint().nearest = direct.paint().nearest = true;
+        place(cached, at);
+        place(direct, at);
+        for (int i = 0; i < 3; ++i)
+          EXPECT_EQ(differing(frame(cached, at, clipped ? &clip : nullptr),
+                              frame(direct, at, clipped ? &clip : nullptr)),
+                    0)
+              << "frame " << i;
+        EXPECT_EQ(cached.cache().rebuilds(), 1);
+      }
+}

@@ -16,6 +16,7 @@
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
+#include "core/frame_client.h"
 #include "core/utils/logging.h"
 #include "engine/overlays.h"
 #include "engine/visual_random.h"
@@ -708,5 +709,47 @@ TEST(BattleScene, AFullyPushedBackFighterLeavesNoEmptyStripAtTheWorldsEdge) {
     int empty = 0;
     for (int y = 0; y < shot.height(); ++y) empty += shot.pixelColor(edge, y) == sentinel;
     EXPECT_EQ(empty, 0) << "pixels of the edge column show nothing of the world";
+  }
+}
+
+// A scene that says its frame covers the view is drawn without the host's clear: through a
+// played battle (pans, shakes, zooms, pushes) such a frame drawn over a leftover colour must
+// be the frame drawn over a cleared one.
+TEST(BattleScene, AFrameClaimedCoveredHidesWhatLayUnderIt) {
+  for (const QString& world : {QStringLiteral("volcano"), QStringLiteral("city")}) {
+    SCOPED_TRACE(world.toStdString());
+    const int index = int(BattleGame::defaultWorlds().indexOf(world));
+    std::int64_t seed = 1;
+    while (VisualRandom(std::uint64_t(seed)).nextInt(int(BattleGame::defaultWorlds().size())) !=
+           index)
+      ++seed;
+    DecidedBattle battle(11);
+    SceneRig rig(battle.left, battle.right, battle.result, seed);
+    BattleGame& g = *rig.game;
+    ASSERT_EQ(g.world(), world);
+    int checked = 0, claimed = 0;
+    for (int i = 0; i < 60 * 12; ++i) {
+      if (i == 60 * 6)
+        for (int k = 0; k < 13; ++k) g._addPressure(true);  // the far layer's edge into view
+      rig.frame();
+      if (i % 9 != 0) continue;
+      ++checked;
+      if (!g.frameClient().coversFrame()) continue;
+      ++claimed;
+      // The first paint after an update may still settle a cache (a shadow's first draw): the
+      // two compared are the next ones.
+      QImage settle(1280, 720, QImage::Format_ARGB32_Premultiplied);
+      QImage cleared(1280, 720, QImage::Format_ARGB32_Premultiplied);
+      QImage leftover(1280, 720, QImage::Format_ARGB32_Premultiplied);
+      settle.fill(Qt::transparent);
+      cleared.fill(Qt::transparent);
+      leftover.fill(QColor(255, 0, 255));
+      for (QImage* out : {&settle, &cleared, &leftover}) {
+        QPainter p(out);
+        g.paint(p);
+      }
+      ASSERT_TRUE(cleared == leftover) << "frame " << i << " zoom " << g.stageZoom();
+    }
+    EXPECT_GE(claimed, checked / 3);
   }
 }

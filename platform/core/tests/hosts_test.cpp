@@ -31,6 +31,7 @@ class RecordingClient : public FrameClient {
     log += "render;";
     p.fillRect(QRectF(x, 0, 10, 10), Qt::red);
   }
+  bool coversFrame() const override { return covers; }
   void pointerEvent(const PointerEvent& e) override {
     log += e.kind == PointerEvent::Kind::Down ? "down;"
            : e.kind == PointerEvent::Kind::Up ? "up;"
@@ -39,6 +40,7 @@ class RecordingClient : public FrameClient {
   }
 
   FrameHost* host = nullptr;
+  bool covers = false;
   std::string log;
   double x = 0;
   PointerEvent lastPointer;
@@ -105,4 +107,18 @@ TEST(OffscreenHost, ForwardsPointerInputWithHeldButtons) {
   EXPECT_EQ(client.lastPointer.button, Qt::LeftButton);
   EXPECT_EQ(client.lastPointer.position, QPointF(5, 6));
   EXPECT_EQ(client.log, "down;move;up;");
+}
+
+// A client that says it paints every pixel is not cleared for: whatever it leaves out keeps the
+// last frame's pixels (the square drawn a frame ago stays); one that does not say so is.
+TEST(OffscreenHost, ClearsTheFrameUnlessTheClientCoversIt) {
+  OffscreenHost host(QSize(40, 20));
+  RecordingClient client;
+  host.setClient(&client);
+  host.pump(0);  // the square at x 0
+  client.covers = true;
+  EXPECT_EQ(host.pump(0.1).pixelColor(5, 5), QColor(Qt::red));  // the square moved on to 10
+  client.covers = false;
+  EXPECT_EQ(host.pump(0.1).pixelColor(5, 5).alpha(), 0);
+  EXPECT_EQ(host.image().pixelColor(25, 5), QColor(Qt::red));
 }

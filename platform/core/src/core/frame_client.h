@@ -72,8 +72,12 @@ class FrameClient {
   }
   // Once per frame after the clock's tickers, with the frame's dt in seconds.
   virtual void update(double dt) { (void)dt; }
-  // Draws the frame. The target was cleared to the host's clear colour.
+  // Draws the frame. The target was cleared to the host's clear colour, unless coversFrame()
+  // answered true just before: it then holds whatever it held.
   virtual void render(QPainter& painter, QSizeF logicalSize, double devicePixelRatio) = 0;
+  // Whether the coming render() writes every pixel of the target opaquely over whatever lies
+  // there, so that a host may leave out its clear (a full-frame pass).
+  virtual bool coversFrame() const { return false; }
 
   // Input. Returning is enough; there is no propagation beyond the root.
   virtual void pointerEvent(const PointerEvent& event) { (void)event; }

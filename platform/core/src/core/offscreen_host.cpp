@@ -56,7 +56,7 @@ void OffscreenHost::frame(double dt, bool render) {
     if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied)
       image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(dpr_);
-    image_.fill(clearColor_);
+    if (!client_ || !client_->coversFrame()) image_.fill(clearColor_);
     if (client_ && !image_.isNull()) {  // a zero size has nothing to paint on
       QPainter painter(&image_);
       painter.setRenderHint(QPainter::Antialiasing, false);

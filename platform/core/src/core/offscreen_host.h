@@ -20,7 +20,8 @@ class OffscreenHost : public FrameHost {
   FrameClient* client() const { return client_; }
 
   void resize(QSize logicalSize, double devicePixelRatio);
-  // Colour the image is cleared to before each render (transparent by default).
+  // Colour the image is cleared to before each render (transparent by default); not cleared
+  // for a client that covers the whole frame (FrameClient::coversFrame).
   void setClearColor(QColor color) { clearColor_ = color; }
 
   // One whole frame: tickers, update, render into image(), post-frame callbacks.

@@ -211,9 +211,11 @@ void WindowHost::renderFrame() {
     store.beginPaint(QRegion(rect));
     if (QPaintDevice* device = store.paintDevice()) {
       QPainter painter(device);
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      painter.fillRect(rect, clearColor_);
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      if (!client_ || !client_->coversFrame()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect, clearColor_);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      }
       painter.setRenderHint(QPainter::Antialiasing, false);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
       if (client_) client_->render(painter, QSizeF(size), dpr);

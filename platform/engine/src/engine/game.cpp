@@ -2,10 +2,13 @@
 
 #include <QPainter>
 
+#include <unordered_map>
+
 #include "canvas/vector_state.h"
 #include "core/frame_client.h"
 #include "engine/overlays.h"
 #include "engine/sprite_blit.h"
+#include "engine/view_cover.h"
 
 namespace grivvet {
 
@@ -18,16 +21,39 @@ class Game::Client : public FrameClient {
   }
   void update(double dt) override { game_.tick(dt); }
   void render(QPainter& painter, QSizeF, double) override { game_.paint(painter); }
+  bool coversFrame() const override;
 
  private:
   Game& game_;
 };
 
+namespace {
+std::unordered_map<const Game*, std::function<bool()>>& coverHooks() {
+  static std::unordered_map<const Game*, std::function<bool()>> hooks;
+  return hooks;
+}
+}  // namespace
+
+void setCoversView(Game& game, std::function<bool()> covers) {
+  if (covers)
+    coverHooks()[&game] = std::move(covers);
+  else
+    coverHooks().erase(&game);
+}
+
+bool Game::Client::coversFrame() const {
+  if (!game_.isMounted()) return false;
+  const auto it = coverHooks().find(&game_);
+  return it != coverHooks().end() && it->second();
+}
+
 Game::Game() : client_(std::make_unique<Client>(*this)), overlays_(std::make_unique<Overlays>()) {
   setTreeRoot();
 }
 
-Game::~Game() = default;
+Game::~Game() {
+  coverHooks().erase(this);
+}
 
 FrameClient& Game::frameClient() {
   return *client_;

@@ -1,5 +1,7 @@
 #include "main/skirmora_app.h"
 
+#include <QFontMetricsF>
+
 #include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/challenge_deep_link_service.h"
@@ -19,6 +21,7 @@
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/scroll.h"
 #include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/text.h"
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/ability_frame.h"
 #include "kit/widgets/dashboard_stats_panel.h"
@@ -36,7 +39,7 @@ namespace {
 using namespace grivvet::ui;
 
 const QString kSkirmoraAppLog = QStringLiteral("SkirmoraApp");
-constexpr std::size_t kLayerReserveBytes = std::size_t(16) << 20;
+constexpr std::size_t kLayerReserveBytes = std::size_t(32) << 20;
 
 // The app root's current home (start screen or home page), handed to the navigator's first page,
 // which the navigator itself builds only once.
@@ -191,6 +194,18 @@ class SkirmoraAppState final : public state::ConsumerState<SkirmoraApp> {
   bool wasResumed_ = true;
 };
 
+// The hub's texts set the pixel font at these sizes; the first text of a size loads its font
+// engine (a fontconfig match and a face), milliseconds that the first dashboard frame would pay.
+void warmPixelFontSizes() {
+  for (int pixels : {7, 8, 9, 10, 11, 12, 14, 16, 18})
+    for (int weight : {400, 700}) {
+      const TextStyle style{.fontFamily = QString::fromLatin1(Fonts::kPixelFamily),
+                            .fontSize = pixels,
+                            .fontWeight = weight};
+      (void)QFontMetricsF(style.font()).ascent();
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<State> SkirmoraApp::createState() const {
@@ -208,6 +223,7 @@ QCoro::Task<void> loadRequiredAssets() {
     warmStatusBadgeTints(*sheets);
   }
   warmDashboardRewardArt();
+  warmPixelFontSizes();
   kit::warmStatsPanelValues();
   co_await kit::KitImages::preload(dashboardPictures());
 }

@@ -91,7 +91,7 @@ void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
     KeptKey key{contentKey, size(), scale, filter};
     auto it = kept.entries.find(key);
     if (it == kept.entries.end()) {
-      QImage layer = paintLayer(QImage(px, QImage::Format_ARGB32_Premultiplied));
+      QImage layer = paintLayer(ui::LayerBuffers::image(px));
       kept.bytes += std::size_t(layer.sizeInBytes());
       ++kept.made;
       it = kept.entries.emplace(std::move(key), KeptLayer{std::move(layer), 0}).first;

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "grivvet/ui/layer_buffers.h"
+
 namespace grivvet::kit {
 
 namespace {
@@ -130,7 +132,9 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
       painter.restore();
       return;
     }
-    QImage made(size, QImage::Format_ARGB32_Premultiplied);
+    // From the layer reserve: pages already resident, where a fresh block faults in each one.
+    QImage made = ui::LayerBuffers::image(size);
+    if (made.isNull()) made = QImage(size, QImage::Format_ARGB32_Premultiplied);
     made.fill(Qt::transparent);
     {
       QPainter lp(&made);

@@ -20,6 +20,7 @@
 #include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "grivvet/ui/listenable.h"
+#include "grivvet/ui/text.h"
 #include "main/skirmora_app.h"
 #include "simulation/fighter_archetype.h"
 #include "support/app_bench_rig.h"
@@ -67,6 +68,7 @@ void settle() {
 int main(int argc, char** argv) {
   app::keepLargeBlocksMapped();
   QGuiApplication qapp(argc, argv);
+  ui::Fonts::loadPixelFont();
   Debug::setConsoleSink([](const QString&) {});
   const int apps = argc > 1 ? std::atoi(argv[1]) : 3;
   const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

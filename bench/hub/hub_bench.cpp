@@ -36,6 +36,7 @@
 #include "grivvet/ui/listenable.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/snack_bar.h"
+#include "grivvet/ui/text.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/widgets/ability_frame.h"
 #include "kit/widgets/scaler_dialog_bar.h"
@@ -445,6 +446,7 @@ int main(int argc, char** argv) {
   // As the program does: the figures are the program's.
   app::keepLargeBlocksMapped();
   QGuiApplication app(argc, argv);
+  ui::Fonts::loadPixelFont();
   Debug::setConsoleSink([](const QString&) {});
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--shots") == 0) {

@@ -24,6 +24,7 @@
 #include "main/skirmora_app.h"
 #include "simulation/fighter_archetype.h"
 #include "support/app_bench_rig.h"
+#include "support/rich_fighter.h"
 #include "ui/screens/routes.h"
 #include "ui/screens/start/start_screen.h"
 
@@ -32,24 +33,6 @@ namespace {
 using namespace grivvet;
 using namespace grivvet::app;
 using Rig = bench::AppBenchRig;
-
-// The hub bench's fighter: a full loop and 200 inventory entries.
-Fighter richFighter() {
-  Fighter f = GrivvetConfig::getArchetypeBySpecies(Species::owl)->createFighter();
-  f.id = "hub";
-  std::vector<EntrySlot> slots;
-  const auto& catalogue = BattleAction::allActionsList();
-  for (int i = 0; i < 8; ++i)
-    slots.push_back(EntrySlot{.slotType = SlotType::loop,
-                              .slotIndex = i,
-                              .action = catalogue[std::size_t(i * 7) % catalogue.size()]});
-  for (int i = 0; i < 200; ++i)
-    slots.push_back(EntrySlot{.slotType = SlotType::inventory,
-                              .slotIndex = i,
-                              .action = catalogue[std::size_t(i * 3 + 1) % catalogue.size()]});
-  return f.copyWith(
-      {.gold = 1500, .level = 7, .name = std::string("Hubby"), .slots = slots, .xp = 40});
-}
 
 void settle() {
   auto* pool = QThreadPool::globalInstance();
@@ -73,7 +56,7 @@ int main(int argc, char** argv) {
   const int apps = argc > 1 ? std::atoi(argv[1]) : 3;
   const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   if (!dir.isEmpty()) QDir().mkpath(dir);
-  const Fighter f = richFighter();
+  const Fighter f = bench::richFighter(Species::owl, "hub");
   for (int n = 0; n < apps; ++n) {
     settle();
     Rig rig;

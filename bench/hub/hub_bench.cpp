@@ -49,6 +49,7 @@
 #include "simulation/fighter_archetype.h"
 #include "support/app_bench_rig.h"
 #include "support/battle_bench_support.h"
+#include "support/rich_fighter.h"
 #include "ui/screens/fight_road/match_intro_screen.h"
 #include "ui/screens/routes.h"
 #include "ui/screens/start/start_screen.h"
@@ -62,23 +63,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kStep = 1.0 / 60;
 
-// A fighter with a full loop and a packed inventory, as a long-played account has.
-Fighter richFighter(Species species, const std::string& id) {
-  Fighter f = GrivvetConfig::getArchetypeBySpecies(species)->createFighter();
-  f.id = id;
-  std::vector<EntrySlot> slots;
-  const auto& catalogue = BattleAction::allActionsList();
-  for (int i = 0; i < 8; ++i)
-    slots.push_back(EntrySlot{.slotType = SlotType::loop,
-                              .slotIndex = i,
-                              .action = catalogue[std::size_t(i * 7) % catalogue.size()]});
-  for (int i = 0; i < 200; ++i)
-    slots.push_back(EntrySlot{.slotType = SlotType::inventory,
-                              .slotIndex = i,
-                              .action = catalogue[std::size_t(i * 3 + 1) % catalogue.size()]});
-  return f.copyWith(
-      {.gold = 1500, .level = 7, .name = std::string("Hubby"), .slots = slots, .xp = 40});
-}
+using bench::richFighter;
 
 // The app's services without a server, the kit wired, the sheets loaded, a page stack on the
 // offscreen host.

@@ -74,17 +74,7 @@ int main(int argc, char** argv) {
     for (const auto& action : BattleAction::allActionsList()) {
       const int at = index++;
       if (!only.isEmpty() && !only.contains(QString::fromStdString(action->name))) continue;
-      BattleLog log;
-      log.fighterId = at % 2 == 0 ? "left" : "right";
-      log.actionName = action->name;
-      log.actionType = action->type;
-      log.turn = int(result.logs.size()) + 1;
-      log.damageDealt = action->type == ActionType::heal     ? -5
-                        : action->type == ActionType::attack ? 3
-                                                             : 0;
-      log.attackerRemainingEnergy = 50;
-      log.defenderRemainingEnergy = 50;
-      result.logs.push_back(log);
+      result.logs.push_back(bench::catalogueEntryLog(*action, at, int(result.logs.size()) + 1));
       entries.push_back({QString::fromStdString(action->name), pass == 1});
     }
   }

@@ -193,17 +193,8 @@ BattleResult everyAbilityResult() {
   int turn = 0;
   for (const auto& action : BattleAction::allActionsList()) {
     if (!only.isEmpty() && !only.contains(QString::fromStdString(action->name))) continue;
-    BattleLog log;
-    log.fighterId = turn % 2 == 0 ? "left" : "right";
-    log.actionName = action->name;
-    log.actionType = action->type;
-    log.turn = ++turn;
-    log.damageDealt = action->type == ActionType::heal     ? -5
-                      : action->type == ActionType::attack ? 3
-                                                           : 0;
-    log.attackerRemainingEnergy = 50;
-    log.defenderRemainingEnergy = 50;
-    result.logs.push_back(log);
+    result.logs.push_back(bench::catalogueEntryLog(*action, turn, turn + 1));
+    ++turn;
   }
   result.winnerId = "left";
   return result;

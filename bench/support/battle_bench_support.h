@@ -19,6 +19,22 @@
 namespace grivvet::bench {
 
 // CPU time of this thread: unlike wall time, not stretched while other processes hold the core.
+// A log entry that plays `action` as the catalogue rows do: the fighters take turns by `slot`, a
+// heal mends 5, an attack deals 3, both keep half their energy.
+inline BattleLog catalogueEntryLog(const BattleAction& action, int slot, int turn) {
+  BattleLog log;
+  log.fighterId = slot % 2 == 0 ? "left" : "right";
+  log.actionName = action.name;
+  log.actionType = action.type;
+  log.turn = turn;
+  log.damageDealt = action.type == ActionType::heal     ? -5
+                    : action.type == ActionType::attack ? 3
+                                                        : 0;
+  log.attackerRemainingEnergy = 50;
+  log.defenderRemainingEnergy = 50;
+  return log;
+}
+
 inline double threadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

@@ -173,20 +173,7 @@ class KeptImage final : public ui::LeafRenderObjectWidget {
     return std::make_unique<RenderKeptImage>();
   }
   void updateRenderObject(ui::BuildContext&, ui::RenderBox& b) const override {
-    auto& r = static_cast<RenderKeptImage&>(b);
-    const bool same = r.image.cacheKey() == args.image.cacheKey() &&
-                      r.sourceRect == args.sourceRect && r.fit == args.fit &&
-                      r.alignment == args.alignment && r.width == args.width &&
-                      r.height == args.height && r.smooth == args.smooth;
-    if (same) return;
-    r.image = args.image;
-    r.sourceRect = args.sourceRect;
-    r.fit = args.fit;
-    r.alignment = args.alignment;
-    r.width = args.width;
-    r.height = args.height;
-    r.smooth = args.smooth;
-    r.markNeedsLayout();
+    ui::RawImage::apply(args, static_cast<RenderKeptImage&>(b));
   }
   ui::RawImage::Args args;
 };

@@ -379,7 +379,10 @@ std::unique_ptr<RenderBox> RawImage::createRenderObject(BuildContext&) const {
 }
 
 void RawImage::updateRenderObject(BuildContext&, RenderBox& b) const {
-  auto& r = static_cast<RenderImage&>(b);
+  apply(args, static_cast<RenderImage&>(b));
+}
+
+void RawImage::apply(const Args& args, RenderImage& r) {
   const bool same = r.image.cacheKey() == args.image.cacheKey() &&
                     r.sourceRect == args.sourceRect && r.fit == args.fit &&
                     r.alignment == args.alignment && r.width == args.width &&

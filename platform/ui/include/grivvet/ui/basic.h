@@ -698,6 +698,8 @@ class RawImage final : public LeafRenderObjectWidget {
   static WidgetPtr make(Args a) { return std::make_shared<RawImage>(std::move(a)); }
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderBox& b) const override;
+  // Gives `r` the image and placement of `args`; a new layout only when one of them changed.
+  static void apply(const Args& args, RenderImage& r);
   Args args;
 };
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
@@ -57,16 +58,6 @@ bool noShear(const QTransform& t) {
   if (std::abs(xScale1 - yScale1) > std::abs(xScale2 - yScale2))
     return qFuzzyCompare(xScale1, yScale1);
   return qFuzzyCompare(xScale2, yScale2);
-}
-
-std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xff00ff) * a;
-  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-  t &= 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a;
-  x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-  x &= 0xff00ff00;
-  return x | t;
 }
 
 std::uint32_t interpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y, std::uint32_t b) {

@@ -9,22 +9,15 @@
 #include <cstdint>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 
 namespace grivvet::fx {
 
 namespace {
 
-// Qt's BYTE_MUL: each channel of x times a / 255, rounded as the raster engine rounds it.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xff00ffu) * a;
-  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-  x = ((x >> 8) & 0xff00ffu) * a;
-  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-  return x | t;
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same for eight pixels at a time; the tail is left to the caller.
+// The row's source-over of c (c + byteMul(pixel, keep)) eight pixels at a time; the tail is left to
+// the caller.
 __attribute__((target("avx2"))) int tintRowAvx2(std::uint32_t* row, int w, std::uint32_t c,
                                                 std::uint32_t keep) {
   const __m256i colour = _mm256_set1_epi32(int(c));

@@ -9,19 +9,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
 
 namespace {
-
-// x times a/255 per channel, rounded as the raster engine's source-over does it.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00FF00FF00FF00FFull) * a;
-  t = (t + ((t >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
-  t &= 0x00FF00FF00FF00FFull;
-  return std::uint32_t(t) | std::uint32_t(t >> 24);
-}
 
 // color + byteMul(pixel, rest) along a row (source-over of a premultiplied colour).
 inline void blendRow(std::uint32_t* row, int len, std::uint32_t color, std::uint32_t rest) {

@@ -21,4 +21,14 @@ QImage imageFromRgba(const QByteArray& pixels, int width, int height, Alpha alph
 // The image's pixels as packed RGBA bytes (width x height x 4), straight or premultiplied.
 QByteArray readRgba(const QImage& image, Alpha alpha);
 
+// Each channel of the premultiplied pixel `x` times a / 255 (a in 0..255), rounded as Qt's raster
+// engine rounds it, so direct blends give its pixels.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ffu) * a;
+  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+  x = ((x >> 8) & 0xff00ffu) * a;
+  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+  return x | t;
+}
+
 }  // namespace grivvet

@@ -36,7 +36,7 @@ SpriteCell SpriteCell::centred(QRect source, QPointF centre, double scale, doubl
 namespace {
 
 // x * a / 255, rounded to nearest (as the vector paths do), on both byte pairs at once.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+inline std::uint32_t vectorByteMul(std::uint32_t x, std::uint32_t a) {
   std::uint32_t t = (x & 0xff00ffu) * a + 0x800080u;
   t = ((t + ((t >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
   x = ((x >> 8) & 0xff00ffu) * a + 0x800080u;
@@ -89,9 +89,9 @@ inline void blendPixel(std::uint32_t& d, std::uint32_t s) {
   if constexpr (Mode == BlendMode::Plus) {
     d = addSaturate(d, s);
   } else if constexpr (Mode == BlendMode::DstOut) {
-    d = byteMul(d, 255u - sa);
+    d = vectorByteMul(d, 255u - sa);
   } else {
-    d = sa == 255 ? s : s + byteMul(d, 255u - sa);
+    d = sa == 255 ? s : s + vectorByteMul(d, 255u - sa);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "grivvet/ui/layer_buffers.h"
 #include "kit/widgets/device_image_cache.h"
+#include "kit/widgets/kept_images.h"
 
 #include <QHashFunctions>
 #include <QPainter>
@@ -30,26 +31,9 @@ struct KeptKeyHash {
   }
 };
 
-struct KeptLayer {
-  QImage image;
-  std::uint64_t lastUse = 0;
-};
-
 struct KeptLayers {
-  std::unordered_map<KeptKey, KeptLayer, KeptKeyHash> entries;
-  std::size_t bytes = 0;
-  std::uint64_t clock = 0;
+  KeptImages<KeptKey, KeptKeyHash> images{RenderColorFiltered::kKeptLimitBytes};
   int made = 0;
-
-  void trim() {
-    while (bytes > RenderColorFiltered::kKeptLimitBytes && !entries.empty()) {
-      auto oldest = entries.begin();
-      for (auto it = entries.begin(); it != entries.end(); ++it)
-        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-      bytes -= std::size_t(oldest->second.image.sizeInBytes());
-      entries.erase(oldest);
-    }
-  }
 };
 
 KeptLayers& keptLayers() {
@@ -89,23 +73,18 @@ void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
     // The layer starts at the box's corner whatever its place: its pixels are the key's.
     KeptLayers& kept = keptLayers();
     KeptKey key{contentKey, size(), scale, filter};
-    auto it = kept.entries.find(key);
-    if (it == kept.entries.end()) {
-      QImage layer = paintLayer(ui::LayerBuffers::image(px));
-      kept.bytes += std::size_t(layer.sizeInBytes());
+    QImage layer = kept.images.use(key);
+    if (layer.isNull()) {
+      layer = kept.images.keep(std::move(key), paintLayer(ui::LayerBuffers::image(px)));
       ++kept.made;
-      it = kept.entries.emplace(std::move(key), KeptLayer{std::move(layer), 0}).first;
     }
-    it->second.lastUse = ++kept.clock;
-    const QImage layer = it->second.image;
-    kept.trim();
     drawImageNearest(painter, QRectF(offset, size()), layer, QRectF(layer.rect()));
   }
   painter.restore();
 }
 
 std::size_t RenderColorFiltered::keptBytes() {
-  return keptLayers().bytes;
+  return keptLayers().images.bytes();
 }
 
 int RenderColorFiltered::layersMade() {

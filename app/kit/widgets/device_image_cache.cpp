@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grivvet/ui/layer_buffers.h"
+#include "kit/widgets/kept_images.h"
 
 namespace grivvet::kit {
 
@@ -30,16 +31,9 @@ struct KeyHash {
   }
 };
 
-struct Kept {
-  QImage image;
-  std::uint64_t lastUse = 0;
-};
-
 struct Store {
-  std::unordered_map<Key, Kept, KeyHash> entries;
+  KeptImages<Key, KeyHash> kept{DeviceImageCache::kLimitBytes};
   std::unordered_set<std::size_t> seenOnce;  // key hashes
-  std::size_t bytes = 0;
-  std::uint64_t clock = 0;
 
   static constexpr std::size_t kSeenLimit = 4096;
 
@@ -49,16 +43,6 @@ struct Store {
     if (seenOnce.size() >= kSeenLimit) seenOnce.clear();
     seenOnce.insert(hash);
     return false;
-  }
-
-  void trim() {
-    while (bytes > DeviceImageCache::kLimitBytes && !entries.empty()) {
-      auto oldest = entries.begin();
-      for (auto it = entries.begin(); it != entries.end(); ++it)
-        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-      bytes -= std::size_t(oldest->second.image.sizeInBytes());
-      entries.erase(oldest);
-    }
   }
 };
 
@@ -125,8 +109,8 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
                          p.source.x(), p.source.y(), p.source.width(), p.source.height()});
   }
   Store& s = store();
-  auto it = s.entries.find(key);
-  if (it == s.entries.end()) {
+  QImage kept = s.kept.use(key);
+  if (kept.isNull()) {
     if (!s.seenBefore(KeyHash()(key))) {
       drawStraight(painter, image, pieces);
       painter.restore();
@@ -143,12 +127,8 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
       lp.setTransform(toKept);
       drawStraight(lp, image, pieces);
     }
-    s.bytes += std::size_t(made.sizeInBytes());
-    it = s.entries.emplace(std::move(key), Kept{std::move(made), 0}).first;
+    kept = s.kept.keep(std::move(key), std::move(made));
   }
-  it->second.lastUse = ++s.clock;
-  const QImage kept = it->second.image;
-  s.trim();
   // Pieces that never overlap blend each pixel once, with the painter's opacity, either way.
   painter.resetTransform();
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -157,17 +137,16 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
 }
 
 std::size_t DeviceImageCache::bytes() {
-  return store().bytes;
+  return store().kept.bytes();
 }
 
 int DeviceImageCache::count() {
-  return int(store().entries.size());
+  return store().kept.count();
 }
 
 void DeviceImageCache::clear() {
-  store().entries.clear();
+  store().kept.clear();
   store().seenOnce.clear();
-  store().bytes = 0;
 }
 
 void drawImageNearest(QPainter& painter, const QRectF& target, const QImage& image,

@@ -62,16 +62,16 @@ const QStringList& BattleGame::defaultWorlds() {
 }
 
 namespace {
-// Whether the far backdrop layer, drawn first, covers the view opaquely: then the host need not
-// clear the frame.
-bool farLayerCoversView(const BattleGame& game) {
+// The device pixels the far backdrop layer, drawn first, covers opaquely: the host need not
+// clear them.
+QRect farLayerCoveredArea(const BattleGame& game) {
   const auto& layers = game.backdropLayers();
   auto* far = layers.empty() ? nullptr : dynamic_cast<BackdropLayer*>(layers[0]);
-  if (!far || far->isRemoving() || far->isInvisible()) return false;
+  if (!far || far->isRemoving() || far->isInvisible()) return {};
   // It has to be the first thing drawn: what lay under it would show the last frame.
   for (const auto& c : game.children()) {
     if (c->is<ScreenSpaceFx>() || c->isRemoving() || c->isInvisible()) continue;
-    if (c.get() != far) return false;
+    if (c.get() != far) return {};
     break;
   }
   const double dpr = game.devicePixelRatio();
@@ -83,7 +83,7 @@ bool farLayerCoversView(const BattleGame& game) {
   parent *= QTransform::fromScale(dpr, dpr);
   const QRect view(0, 0, int(std::lround(game.size().width() * dpr)),
                    int(std::lround(game.size().height() * dpr)));
-  return !view.isEmpty() && far->coversView(parent, view);
+  return view.isEmpty() ? QRect() : far->coveredArea(parent, view);
 }
 }  // namespace
 
@@ -93,7 +93,7 @@ BattleGame::BattleGame()
       pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1)),
       chest_(std::make_unique<BattleChest>(*this)) {
   registerEffectFamilies();
-  setCoversView(*this, [this] { return farLayerCoversView(*this); });
+  setCoveredView(*this, [this] { return farLayerCoveredArea(*this); });
 }
 
 BattleGame::BattleGame(BattleSetup setup)
@@ -103,7 +103,7 @@ BattleGame::BattleGame(BattleSetup setup)
       pendingFrontLayer_(std::make_unique<fx::FloorSortLayer>(1)),
       chest_(std::make_unique<BattleChest>(*this)) {
   registerEffectFamilies();
-  setCoversView(*this, [this] { return farLayerCoversView(*this); });
+  setCoveredView(*this, [this] { return farLayerCoveredArea(*this); });
   if (setup_.result) turnsLeftNotifier.setValue(setup_.result->maxTurns);
 }
 

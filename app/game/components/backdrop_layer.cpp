@@ -531,18 +531,22 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
   return true;
 }
 
-bool BackdropLayer::coversView(const QTransform& parent, const QRect& view) {
+QRect BackdropLayer::coveredArea(const QTransform& parent, const QRect& view) {
   const Sprite& art = sprite();
   const Paint& look = paint();
   if (angle() != 0.0 || art.isNull() || !look.nearest || look.clampedOpacity() != 1.0 ||
       look.blendMode != BlendMode::SrcOver || (look.colorFilter && !look.colorFilter->isNone()))
-    return false;
+    return {};
   const QTransform device = transform() * parent;
-  if (device.type() > QTransform::TxScale) return false;
+  if (device.type() > QTransform::TxScale) return {};
   // A nearest draw gives every pixel whose centre it covers a texel (the sampling's rounding
-  // reaches a fraction of a texel, not half a pixel).
+  // reaches a fraction of a texel, not half a pixel); the pixels wholly inside are counted.
   const QRectF drawn = device.mapRect(QRectF(QPointF(0, 0), size()));
-  if (!drawn.contains(QRectF(view))) return false;
+  const QRect inside =
+      QRect(QPoint(int(std::ceil(drawn.left())), int(std::ceil(drawn.top()))),
+            QPoint(int(std::floor(drawn.right())) - 1, int(std::floor(drawn.bottom())) - 1)) &
+      view;
+  if (inside.isEmpty()) return {};
   const QImage& image = art.image();
   if (opaqueArt_.image != image.cacheKey() || opaqueArt_.source != art.source()) {
     opaqueArt_ = OpaqueArt{image.cacheKey(), art.source(), false};
@@ -554,7 +558,15 @@ bool BackdropLayer::coversView(const QTransform& parent, const QRect& view) {
       opaqueArt_.opaque = fullyOpaque(part);
     }
   }
-  return opaqueArt_.opaque;
+  if (!opaqueArt_.opaque) return {};
+  // Flush with the view on a side counts as reaching it (as before: every pixel whose centre
+  // it covers is drawn).
+  if (drawn.contains(QRectF(view))) return view;
+  return inside;
+}
+
+bool BackdropLayer::coversView(const QTransform& parent, const QRect& view) {
+  return !view.isEmpty() && coveredArea(parent, view) == view;
 }
 
 void BackdropLayer::render(QPainter& painter) {

@@ -123,6 +123,9 @@ class BackdropLayer : public SpriteComponent {
   // drawn under `parent`, the device transform its parent draws with: unturned, plain paint,
   // opaque art reaching past the view on every side.
   bool coversView(const QTransform& parent, const QRect& view);
+  // The part of `view` (device pixels) that render() writes opaquely whatever lay there, under
+  // the same conditions: the pixels wholly inside the drawn layer (empty: none).
+  QRect coveredArea(const QTransform& parent, const QRect& view);
   // How many frames drew this opaque layer straight into the frame (tests).
   int opaqueDraws() const { return opaqueDraws_; }
   // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
@@ -143,7 +146,7 @@ class BackdropLayer : public SpriteComponent {
     std::vector<int> runStart;
   };
 
-  // Whether the art last asked about in coversView() is opaque.
+  // Whether the art last asked about in coveredArea() is opaque.
   struct OpaqueArt {
     qint64 image = 0;
     QRectF source;

@@ -712,9 +712,9 @@ TEST(BattleScene, AFullyPushedBackFighterLeavesNoEmptyStripAtTheWorldsEdge) {
   }
 }
 
-// A scene that says its frame covers the view is drawn without the host's clear: through a
-// played battle (pans, shakes, zooms, pushes) such a frame drawn over a leftover colour must
-// be the frame drawn over a cleared one.
+// A scene that says its frame covers the view, or a part of it, is drawn without the host's clear
+// there: through a played battle (pans, shakes, zooms, pushes) such a frame drawn over a leftover
+// colour in the part it claims must be the frame drawn over a cleared one.
 TEST(BattleScene, AFrameClaimedCoveredHidesWhatLayUnderIt) {
   for (const QString& world : {QStringLiteral("volcano"), QStringLiteral("city")}) {
     SCOPED_TRACE(world.toStdString());
@@ -727,15 +727,20 @@ TEST(BattleScene, AFrameClaimedCoveredHidesWhatLayUnderIt) {
     SceneRig rig(battle.left, battle.right, battle.result, seed);
     BattleGame& g = *rig.game;
     ASSERT_EQ(g.world(), world);
-    int checked = 0, claimed = 0;
+    int checked = 0, claimed = 0, partly = 0;
     for (int i = 0; i < 60 * 12; ++i) {
       if (i == 60 * 6)
         for (int k = 0; k < 13; ++k) g._addPressure(true);  // the far layer's edge into view
       rig.frame();
       if (i % 9 != 0) continue;
       ++checked;
-      if (!g.frameClient().coversFrame()) continue;
+      const QRect covered = g.frameClient().coveredArea(QSize(1280, 720));
+      if (covered.isEmpty()) continue;
       ++claimed;
+      if (covered != QRect(0, 0, 1280, 720)) {
+        ++partly;
+        EXPECT_FALSE(g.frameClient().coversFrame());
+      }
       // The first paint after an update may still settle a cache (a shadow's first draw): the
       // two compared are the next ones.
       QImage settle(1280, 720, QImage::Format_ARGB32_Premultiplied);
@@ -743,13 +748,19 @@ TEST(BattleScene, AFrameClaimedCoveredHidesWhatLayUnderIt) {
       QImage leftover(1280, 720, QImage::Format_ARGB32_Premultiplied);
       settle.fill(Qt::transparent);
       cleared.fill(Qt::transparent);
-      leftover.fill(QColor(255, 0, 255));
+      leftover.fill(Qt::transparent);
+      {
+        QPainter p(&leftover);
+        p.fillRect(covered, QColor(255, 0, 255));
+      }
       for (QImage* out : {&settle, &cleared, &leftover}) {
         QPainter p(out);
         g.paint(p);
       }
-      ASSERT_TRUE(cleared == leftover) << "frame " << i << " zoom " << g.stageZoom();
+      ASSERT_TRUE(cleared == leftover) << "frame " << i << " zoom " << g.stageZoom() << " covered "
+                                       << covered.width() << "x" << covered.height();
     }
     EXPECT_GE(claimed, checked / 3);
+    EXPECT_GT(partly, 0) << "no frame with the far layer's edge in view";
   }
 }

@@ -122,3 +122,38 @@ TEST(OffscreenHost, ClearsTheFrameUnlessTheClientCoversIt) {
   EXPECT_EQ(host.pump(0.1).pixelColor(5, 5).alpha(), 0);
   EXPECT_EQ(host.image().pixelColor(25, 5), QColor(Qt::red));
 }
+
+// A client that covers part of the frame is cleared for only around that part: inside it the last
+// frame's pixels stay, every pixel outside it (rows above and below, both ends of the rows beside)
+// takes the clear colour.
+TEST(OffscreenHost, ClearsOnlyWhatTheClientLeavesUncovered) {
+  // Paints the whole frame red when asked, else nothing.
+  struct Client : FrameClient {
+    void render(QPainter& p, QSizeF size, double) override {
+      if (paint) p.fillRect(QRectF(QPointF(0, 0), size), Qt::red);
+    }
+    QRect coveredArea(QSize) const override { return covered; }
+    bool paint = false;
+    QRect covered;
+  };
+  const QColor clear(0, 0, 255, 128);
+  OffscreenHost host(QSize(40, 20));
+  host.setClearColor(clear);
+  Client client;
+  host.setClient(&client);
+  for (const QRect part : {QRect(3, 2, 30, 15), QRect(0, 0, 40, 5), QRect(-5, -5, 100, 100),
+                           QRect(39, 19, 1, 1), QRect()}) {
+    SCOPED_TRACE(part.x() * 1000 + part.y());
+    client.paint = true;
+    client.covered = QRect();
+    host.pump(0);  // red everywhere
+    client.paint = false;
+    client.covered = part;
+    const QImage& out = host.pump(0);
+    int wrong = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x)
+        wrong += out.pixelColor(x, y) != (part.contains(x, y) ? QColor(Qt::red) : clear);
+    EXPECT_EQ(wrong, 0);
+  }
+}

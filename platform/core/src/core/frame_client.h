@@ -9,6 +9,7 @@
 // device pixel ratio, with antialiasing and smooth pixmap transforms off.
 
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -72,12 +73,19 @@ class FrameClient {
   }
   // Once per frame after the clock's tickers, with the frame's dt in seconds.
   virtual void update(double dt) { (void)dt; }
-  // Draws the frame. The target was cleared to the host's clear colour, unless coversFrame()
-  // answered true just before: it then holds whatever it held.
+  // Draws the frame. The target was cleared to the host's clear colour outside coveredArea()
+  // asked just before; inside it, it holds whatever it held.
   virtual void render(QPainter& painter, QSizeF logicalSize, double devicePixelRatio) = 0;
   // Whether the coming render() writes every pixel of the target opaquely over whatever lies
   // there, so that a host may leave out its clear (a full-frame pass).
   virtual bool coversFrame() const { return false; }
+  // The device pixels of a target of `devicePixels` that the coming render() writes opaquely
+  // over whatever lies there (empty: none known); the host clears only the rest. A scene whose
+  // backdrop stops a few pixels short of an edge (a shake, a pan) then costs a thin clear, not a
+  // whole one.
+  virtual QRect coveredArea(QSize devicePixels) const {
+    return coversFrame() ? QRect(QPoint(0, 0), devicePixels) : QRect();
+  }
 
   // Input. Returning is enough; there is no propagation beyond the root.
   virtual void pointerEvent(const PointerEvent& event) { (void)event; }

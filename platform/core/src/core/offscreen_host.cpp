@@ -2,9 +2,38 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace grivvet {
+
+namespace {
+
+// Fills `image` with `color` outside `covered`: the bands above and below it, and each row's
+// ends beside it.
+void clearOutside(QImage& image, QRect covered, const QColor& color) {
+  covered &= image.rect();
+  if (covered.isEmpty()) {
+    image.fill(color);
+    return;
+  }
+  if (covered == image.rect()) return;
+  const QRgb value = qPremultiply(color.rgba());
+  const int w = image.width();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    if (y < covered.top() || y > covered.bottom()) {
+      std::fill_n(row, w, value);
+      continue;
+    }
+    std::fill_n(row, covered.left(), value);
+    std::fill(row + covered.right() + 1, row + w, value);
+  }
+}
+
+}  // namespace
 
 void FrameHost::requestFrame() {
   clock().requestFrame();
@@ -56,7 +85,7 @@ void OffscreenHost::frame(double dt, bool render) {
     if (image_.size() != pixels || image_.format() != QImage::Format_ARGB32_Premultiplied)
       image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(dpr_);
-    if (!client_ || !client_->coversFrame()) image_.fill(clearColor_);
+    clearOutside(image_, client_ ? client_->coveredArea(pixels) : QRect(), clearColor_);
     if (client_ && !image_.isNull()) {  // a zero size has nothing to paint on
       QPainter painter(&image_);
       painter.setRenderHint(QPainter::Antialiasing, false);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace grivvet {
 
@@ -211,9 +213,18 @@ void WindowHost::renderFrame() {
     store.beginPaint(QRegion(rect));
     if (QPaintDevice* device = store.paintDevice()) {
       QPainter painter(device);
-      if (!client_ || !client_->coversFrame()) {
+      const QSize pixels(int(std::lround(size.width() * dpr)),
+                         int(std::lround(size.height() * dpr)));
+      const QRect covered = client_ ? client_->coveredArea(pixels) : QRect();
+      if (covered != QRect(QPoint(0, 0), pixels)) {
+        // The logical pixels wholly inside the covered device ones keep what they hold.
+        const QRect inner(
+            QPoint(int(std::ceil(covered.left() / dpr)), int(std::ceil(covered.top() / dpr))),
+            QPoint(int(std::floor((covered.right() + 1) / dpr)) - 1,
+                   int(std::floor((covered.bottom() + 1) / dpr)) - 1));
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect, clearColor_);
+        for (const QRect& part : QRegion(rect).subtracted(covered.isEmpty() ? QRect() : inner))
+          painter.fillRect(part, clearColor_);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
       }
       painter.setRenderHint(QPainter::Antialiasing, false);

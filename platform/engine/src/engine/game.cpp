@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <cmath>
 #include <unordered_map>
 
 #include "canvas/vector_state.h"
@@ -22,29 +23,50 @@ class Game::Client : public FrameClient {
   void update(double dt) override { game_.tick(dt); }
   void render(QPainter& painter, QSizeF, double) override { game_.paint(painter); }
   bool coversFrame() const override;
+  QRect coveredArea(QSize devicePixels) const override;
 
  private:
   Game& game_;
 };
 
 namespace {
-std::unordered_map<const Game*, std::function<bool()>>& coverHooks() {
-  static std::unordered_map<const Game*, std::function<bool()>> hooks;
+std::unordered_map<const Game*, std::function<QRect()>>& coverHooks() {
+  static std::unordered_map<const Game*, std::function<QRect()>> hooks;
   return hooks;
 }
 }  // namespace
 
-void setCoversView(Game& game, std::function<bool()> covers) {
-  if (covers)
-    coverHooks()[&game] = std::move(covers);
+void setCoveredView(Game& game, std::function<QRect()> covered) {
+  if (covered)
+    coverHooks()[&game] = std::move(covered);
   else
     coverHooks().erase(&game);
 }
 
-bool Game::Client::coversFrame() const {
-  if (!game_.isMounted()) return false;
+void setCoversView(Game& game, std::function<bool()> covers) {
+  if (!covers) {
+    setCoveredView(game, nullptr);
+    return;
+  }
+  const Game* g = &game;
+  setCoveredView(game, [g, covers = std::move(covers)] {
+    if (!covers()) return QRect();
+    const double dpr = g->devicePixelRatio();
+    return QRect(0, 0, int(std::lround(g->size().width() * dpr)),
+                 int(std::lround(g->size().height() * dpr)));
+  });
+}
+
+QRect Game::Client::coveredArea(QSize devicePixels) const {
+  if (!game_.isMounted()) return QRect();
   const auto it = coverHooks().find(&game_);
-  return it != coverHooks().end() && it->second();
+  return it != coverHooks().end() ? it->second() & QRect(QPoint(0, 0), devicePixels) : QRect();
+}
+
+bool Game::Client::coversFrame() const {
+  const QSize view(int(std::lround(game_.size().width() * game_.devicePixelRatio())),
+                   int(std::lround(game_.size().height() * game_.devicePixelRatio())));
+  return !view.isEmpty() && coveredArea(view) == QRect(QPoint(0, 0), view);
 }
 
 Game::Game() : client_(std::make_unique<Client>(*this)), overlays_(std::make_unique<Overlays>()) {

@@ -188,6 +188,7 @@ TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {
     QTransform transform;
     std::optional<QRectF> clip;
     double opacity = 1;
+    bool sparse = false;  // mote art: clear but for a small lit patch
   };
   std::vector<Composed> all = {
       {"translated, fractional 1.7", QSize(13, 11), QRectF(1.3, 2.6, 13 * 1.7, 11 * 1.7), {}, {}},
@@ -207,6 +208,21 @@ TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {
       {"clipped and mirrored", QSize(10, 16), QRectF(4.4, -6.3, 30.2, 48.1),
        QTransform::fromTranslate(50, 0).scale(-1, 1), QRectF(2.8, 7.5, 27.7, 20.5)},
       {"faded 0.35", QSize(7, 5), QRectF(10.5, 2.5, 21, 15), {}, {}, 0.35},
+      {"sparse, magnified 3.1", QSize(20, 15), QRectF(-2.3, 1.6, 62, 46.5), {}, {}, 1, true},
+      {"sparse, magnified and mirrored",
+       QSize(20, 15),
+       QRectF(0, 0, 70.4, 45),
+       QTransform::fromTranslate(66.2, 0.7).scale(-1, 1),
+       {},
+       0.6,
+       true},
+      {"sparse, clipped",
+       QSize(20, 15),
+       QRectF(-3.3, -2.2, 80, 60),
+       {},
+       QRectF(9.6, 5.2, 40, 30),
+       1,
+       true},
   };
   std::mt19937 rng(17);
   std::uniform_real_distribution<double> pos(-20, 70), size(2, 60), unit(0, 1);
@@ -241,7 +257,12 @@ TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {
                        << c.target.x() << "," << c.target.y() << " " << c.target.width() << "x"
                        << c.target.height());
           if (c.target.size() == source.size() && c.transform.isIdentity()) continue;
-          const QImage image = randomImage(c.image.width(), c.image.height(), 13);
+          QImage image = randomImage(c.image.width(), c.image.height(), 13);
+          if (c.sparse)  // rows and runs of eight and more clear texels, as motes have
+            for (int y = 0; y < image.height(); ++y)
+              for (int x = 0; x < image.width(); ++x)
+                if (y < 5 || y > 9 || x < 8 || x > 13)
+                  reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0;
           // A cell's clip is the painter's own, one device rectangle (as a hosting widget's).
           const std::optional<QRect> deviceClip =
               cell && c.clip ? std::optional(c.clip->toAlignedRect()) : std::nullopt;

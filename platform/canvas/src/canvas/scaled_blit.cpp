@@ -284,6 +284,62 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
     _mm256_maskstore_epi32(dp, mask, r);
   }
 }
+
+// The texels one source row gives a device row, gathered once for every device row that samples
+// that source row (a magnified image): `texels` at the device columns, and the spans of blocks of
+// eight with any visible texel, the only pixels composed.
+struct SampledRow {
+  std::vector<std::uint32_t> texels;
+  std::vector<std::pair<int, int>> spans;
+};
+
+__attribute__((target("avx2"))) void sampleRowAvx2(SampledRow& row, const std::uint32_t* src,
+                                                   const int* col, int count) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  row.texels.resize(std::size_t(count) + 8);
+  row.spans.clear();
+  for (int i = 0; i < count; i += 8) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+    const __m256i index = _mm256_maskload_epi32(col + i, mask);
+    const __m256i t =
+        _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
+    if (_mm256_testz_si256(t, t)) continue;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.texels.data() + i), t);
+    const int end = std::min(i + 8, count);
+    if (!row.spans.empty() && row.spans.back().second == i)
+      row.spans.back().second = end;
+    else
+      row.spans.emplace_back(i, end);
+  }
+}
+
+// One device row composed from a sampled row: composeRowAvx2 without its gathers, over the
+// visible spans only.
+template <Composed mode>
+__attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, const SampledRow& row,
+                                                        std::uint32_t coverage) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i cov = _mm256_set1_epi16(short(coverage));
+  const __m256i alphaLanes = _mm256_set1_epi64x(std::int64_t(0xFFFF000000000000ull));
+  const std::uint32_t* in = row.texels.data();
+  for (const auto& [begin, end] : row.spans) {
+    for (int i = begin; i < end; i += 8) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
+      const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+      int* dp = reinterpret_cast<int*>(out + i);
+      const __m256i d = _mm256_maskload_epi32(dp, mask);
+      __m256i r = _mm256_packus_epi16(
+          composeHalfAvx2<mode>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), cov,
+                                alphaLanes),
+          composeHalfAvx2<mode>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), cov,
+                                alphaLanes));
+      r = _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(t, zero));
+      _mm256_maskstore_epi32(dp, mask, r);
+    }
+  }
+}
 #endif
 
 template <Composed mode>
@@ -501,12 +557,39 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
   const std::uint32_t coverage = std::uint32_t(255 * intOpacity) >> 8;
   auto* bits = const_cast<uchar*>(device->constBits());
   const qsizetype stride = device->bytesPerLine();
-  for (int y = fill.top(); y <= fill.bottom(); ++y) {
+  auto sourceRow = [&](int y) {
     const int fy =
         int((inv.m22() * (y + 0.5) + inv.m12() * (fill.left() + 0.5) + inv.dy()) * fixed);
-    const auto* src = reinterpret_cast<const std::uint32_t*>(
-        image.constScanLine(std::clamp(fy >> 16, texY, texBottom - 1)));
+    return std::clamp(fy >> 16, texY, texBottom - 1);
+  };
+#if defined(GRIVVET_SCALED_AVX2)
+  const bool wide = cpuHasAvx2() && wideAllowed;
+  // A magnified image gives several device rows in a row the same source row: its texels are
+  // gathered once, and only the blocks with a visible texel are composed.
+  thread_local SampledRow sampled;
+  int sampledRow = -1;
+#endif
+  int next = fill.top() <= fill.bottom() ? sourceRow(fill.top()) : 0;
+  for (int y = fill.top(); y <= fill.bottom(); ++y) {
+    const int sr = next;
+    if (y < fill.bottom()) next = sourceRow(y + 1);
+    const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
     auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride) + fill.left();
+#if defined(GRIVVET_SCALED_AVX2)
+    if (wide && (sr == sampledRow || (y < fill.bottom() && next == sr))) {
+      if (sr != sampledRow) {
+        sampleRowAvx2(sampled, src, columns.data(), fill.width());
+        sampledRow = sr;
+      }
+      if (op == QPainter::CompositionMode_Screen)
+        composeSampledAvx2<Composed::Screen>(out, sampled, coverage);
+      else if (op == QPainter::CompositionMode_Multiply)
+        composeSampledAvx2<Composed::Multiply>(out, sampled, coverage);
+      else
+        composeSampledAvx2<Composed::Plus>(out, sampled, coverage);
+      continue;
+    }
+#endif
     if (op == QPainter::CompositionMode_Screen)
       composeRow<Composed::Screen>(out, src, columns.data(), fill.width(), coverage);
     else if (op == QPainter::CompositionMode_Multiply)

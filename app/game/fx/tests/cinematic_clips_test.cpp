@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -118,6 +121,26 @@ TEST(CinematicClips, BackdropCoversTheViewWithItsPeakOpacity) {
   EXPECT_EQ(rect->size(), QSizeF(808, 408));
   EXPECT_NEAR(rect->paint().color.alphaF(), 0.25, 0.01);
   EXPECT_EQ(rect->paint().color.blue(), 255);
+  // Drawn over a frame, at full painter opacity (straight into the pixels) and at a lower one
+  // (through the painter), it gives the painter's own fill of its rectangle.
+  for (const double opacity : {1.0, 0.6}) {
+    QImage drawn(800, 400, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        drawn.setPixel(x, y, qRgba(x % 256, y % 200, (x * y) % 97, 255));
+    QImage expected = drawn;
+    {
+      QPainter p(&drawn);
+      p.setOpacity(opacity);
+      rect->renderTree(p);
+    }
+    {
+      QPainter p(&expected);
+      p.setOpacity(opacity);
+      p.fillRect(QRectF(rect->position(), rect->size()), rect->paint().color);
+    }
+    EXPECT_EQ(drawn, expected) << "opacity " << opacity;
+  }
   Component::Ref<RectangleComponent> ref(rect);
   s.game.tick(1.0);
   s.game.tick(0);

@@ -1,13 +1,16 @@
 // The stage-wide clips of the timeline player: tint backdrops, camera push, letterbox, time
 // scale, beams and cut-in cards.
 #include <QColor>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "canvas/color_filter.h"
 #include "core/curves.h"
 #include "engine/game.h"
+#include "engine/sprite_blit.h"
 #include "fx/cinema.h"
 #include "fx/clip_model_drivers.h"
 #include "fx/cut_in_card.h"
@@ -15,6 +18,7 @@
 #include "fx/pixel_beam.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx/timeline/white_streak_exit.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 
@@ -28,14 +32,31 @@ void removeStageClipPart(Component::Ref<T>& ref) {
 bool stageClipInWindow(const FxClip& clip, double t) {
   return t >= clip.start && t < clip.start + clip.duration;
 }
+// A tint over the whole view straight into the frame's pixels where that gives fillRect's own
+// result: the raster engine splits a fill that tall over its threads, every frame it is up.
+void renderTint(RectangleComponent& rect, QPainter& painter) {
+  const Paint& look = rect.paint();
+  const double opacity = look.clampedOpacity();
+  if (opacity > 0.0 && look.blendMode == BlendMode::SrcOver &&
+      !(look.colorFilter && !look.colorFilter->isNone())) {
+    QColor c = look.color;
+    c.setAlphaF(float(c.alphaF() * opacity));
+    DeferredBlits::flush();  // what is held back lies under the tint
+    if (tintWholeImage(painter, QRectF(QPointF(0, 0), rect.size()), c)) return;
+  }
+  rect.RectangleComponent::render(painter);
+}
+
 // A full-view tint rectangle; drawn after the stage when its priority is not negative.
 class ScreenRectComponent : public RectangleComponent, public ScreenSpaceFx, public TransientFx {
  public:
   using RectangleComponent::RectangleComponent;
+  void render(QPainter& painter) override { renderTint(*this, painter); }
 };
 class WorldRectComponent : public RectangleComponent, public TransientFx {
  public:
   using RectangleComponent::RectangleComponent;
+  void render(QPainter& painter) override { renderTint(*this, painter); }
 };
 }  // namespace
 

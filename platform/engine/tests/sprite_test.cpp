@@ -464,59 +464,6 @@ TEST(SpriteDrawing, RepeatedTurnedDrawFollowsOpacityAngleAndImage) {
   }
 }
 
-// A shrunk draw met again is drawn from its kept sampled pixels: each draw of a sequence must still
-// be QPainter's, through repeats, moves by whole and by fractional pixels, a mirrored and a
-// differently sized draw, another cell of the sheet, a draw cut by the target's edge and an edit of
-// the image.
-TEST(SpriteDrawing, RepeatedShrunkDrawFollowsPlaceSizeCellAndImage) {
-  QImage sheet(60, 22, QImage::Format_ARGB32_Premultiplied);
-  sheet.fill(Qt::transparent);
-  {
-    QPainter p(&sheet);
-    p.drawImage(QRectF(2, 3, 24, 15), patternCell());
-    p.drawImage(QRectF(32, 1, 26, 20), patternCell().mirrored(true, false));
-  }
-  struct Step {
-    double x, y, sx, sy;
-    int cell;   // 0 or 1: the sheet's left or right half
-    bool edit;  // repaint a texel of the image first
-  };
-  const Step steps[] = {
-      {10.3, 6.6, 0.7, 0.8, 0, false},  {10.3, 6.6, 0.7, 0.8, 0, false},
-      {10.3, 6.6, 0.7, 0.8, 0, false},  {13.3, 4.6, 0.7, 0.8, 0, false},
-      {13.8, 4.6, 0.7, 0.8, 0, false},  {13.8, 4.6, 0.7, 0.8, 0, false},
-      {13.3, 4.6, 0.66, 0.8, 0, false}, {13.3, 4.6, 0.66, 0.8, 0, false},
-      {40.2, 6.1, -0.7, 0.8, 0, false}, {40.2, 6.1, -0.7, 0.8, 0, false},
-      {13.3, 4.6, 0.7, 0.8, 1, false},  {13.3, 4.6, 0.7, 0.8, 1, false},
-      {-6.2, 4.6, 0.7, 0.8, 0, false},  {-6.2, 4.6, 0.7, 0.8, 0, false},
-      {10.3, 6.6, 0.7, 0.8, 0, true},   {10.3, 6.6, 0.7, 0.8, 0, false},
-  };
-  for (const Step& step : steps) {
-    if (step.edit) sheet.setPixel(10, 8, qRgba(250, 250, 0, 255));
-    const QRectF source(step.cell * 30, 0, 30, 22);
-    QImage fast(64, 40, QImage::Format_ARGB32_Premultiplied);
-    fast.fill(qRgba(30, 60, 90, 255));
-    QImage reference = fast;
-    const auto place = [&](QPainter& p) {
-      p.translate(step.x, step.y);
-      p.scale(step.sx, step.sy);
-    };
-    {
-      QPainter p(&fast);
-      place(p);
-      Sprite(sheet, source).render(p, QRectF(0, 0, 30, 22), Paint());
-    }
-    {
-      QPainter p(&reference);
-      place(p);
-      p.drawImage(QRectF(0, 0, 30, 22), sheet, source);
-    }
-    EXPECT_EQ(fast, reference) << "at " << step.x << "," << step.y << " scale " << step.sx << ","
-                               << step.sy << " cell " << step.cell << " edit " << step.edit;
-  }
-  EXPECT_GT(keptShrunkBytes(), 0u);
-}
-
 TEST(SpriteDrawing, ColorFiltersApplyToTheSpritesCell) {
   QImage strip(4, 1, QImage::Format_ARGB32_Premultiplied);
   strip.setPixel(0, 0, qRgba(0, 200, 0, 255));

@@ -566,110 +566,7 @@ void drawJobMapped(const BlitJob& job, TexelMap& map) {
   }
 }
 
-// --- Kept shrunk sprites -------------------------------------------------------------------------
-//
-// A shrunk draw samples its source texel by texel, one device pixel at a time, from sheets far
-// larger than any cache (a fighter's idle frames): most of a standing frame's sprite time. The
-// pixels a draw samples depend only on the source cell, the drawn size and where the target starts
-// within a device pixel, so an unclipped draw at full opacity is kept as its sampled pixels, keyed
-// by exactly those, and a draw that meets its key again copies and blends those instead. A key is
-// kept on its second sighting, so sprites on the move (a new sub-pixel start every frame) cost one
-// look-up; the keep is bounded in bytes and emptied when full.
-
-// The device span [nx, nx + nw) a draw from `start` to `end` covers, rounded as AxisMap rounds it.
-std::pair<int, int> spanOf(double start, double end) {
-  const double minD = std::min(start, end), len = std::abs(end - start);
-  const int nx = qRound(minD);
-  return {nx, qRound(len + (minD - nx) / 2)};
-}
-
-struct ShrunkKey {
-  qint64 image;
-  QRect src;
-  // The target's edges less the whole device start: exact differences, so equal keys sample
-  // alike.
-  double x0, x1, y0, y1;
-  bool operator==(const ShrunkKey&) const = default;
-};
-struct ShrunkKeyHash {
-  std::size_t operator()(const ShrunkKey& k) const {
-    std::size_t h = std::hash<qint64>()(k.image);
-    for (int v : {k.src.x(), k.src.y(), k.src.width(), k.src.height()})
-      h = h * 1000003u ^ std::hash<int>()(v);
-    for (double v : {k.x0, k.x1, k.y0, k.y1}) h = h * 1000003u ^ std::hash<double>()(v);
-    return h;
-  }
-};
-
-constexpr std::size_t kMaxShrunkBytes = std::size_t(24) << 20;
-constexpr std::size_t kMaxShrunkKeys = 4096;
-
-struct ShrunkKeep {
-  // An entry without pixels: seen once.
-  std::unordered_map<ShrunkKey, ScaledCell, ShrunkKeyHash> cells;
-  std::size_t bytes = 0;
-};
-
-ShrunkKeep& shrunkKeep() {
-  static ShrunkKeep keep;
-  return keep;
-}
-
-// Draws a shrunk, unclipped, fully opaque draw from its kept pixels: true when drawn so.
-bool drawKeptShrunk(const BlitJob& job) {
-  if (job.alpha != 255 || job.kx != 0 || std::abs(job.x1 - job.x0) >= job.src.width()) return false;
-  const auto [nx, nw] = spanOf(job.x0, job.x1);
-  const auto [ny, nh] = spanOf(job.y0, job.y1);
-  if (nw <= 0 || nh <= 0 || !job.bounds.contains(QRect(nx, ny, nw, nh))) return false;
-  const ShrunkKey key{job.image->cacheKey(), job.src,     job.x0 - nx,
-                      job.x1 - nx,           job.y0 - ny, job.y1 - ny};
-  // The shifted draw must round to the very same span from 0 (it does but for doubles within
-  // an ulp of a half).
-  if (spanOf(key.x0, key.x1) != std::pair(0, nw) || spanOf(key.y0, key.y1) != std::pair(0, nh))
-    return false;
-  ShrunkKeep& keep = shrunkKeep();
-  auto it = keep.cells.find(key);
-  if (it == keep.cells.end()) {
-    if (keep.cells.size() >= kMaxShrunkKeys) {
-      keep.cells.clear();
-      keep.bytes = 0;
-    }
-    keep.cells.emplace(key, ScaledCell());
-    return false;
-  }
-  if (it->second.pixels.empty()) {
-    const std::size_t size = std::size_t(nw) * std::size_t(nh);
-    if (keep.bytes + size * 4 > kMaxShrunkBytes) {
-      keep.cells.clear();
-      keep.bytes = 0;
-      return false;
-    }
-    ScaledCell cell;
-    cell.width = nw;
-    cell.height = nh;
-    cell.pixels.assign(size, 0);
-    // The draw itself, shifted by whole pixels onto clear pixels: its sampled texels.
-    QImage sampled(reinterpret_cast<uchar*>(cell.pixels.data()), nw, nh, qsizetype(nw) * 4,
-                   QImage::Format_ARGB32_Premultiplied);
-    BlitJob shifted = job;
-    shifted.dest = &sampled;
-    shifted.bounds = sampled.rect();
-    shifted.x0 = key.x0;
-    shifted.x1 = key.x1;
-    shifted.y0 = key.y0;
-    shifted.y1 = key.y1;
-    SameTexels same;
-    drawJobMapped(shifted, same);
-    cell.runs = PixelRuns::of(cell.pixels.data(), nw, nh, nw);
-    keep.bytes += size * 4;
-    it->second = std::move(cell);
-  }
-  blitScaled(*job.dest, it->second, nx, ny, job.bounds);
-  return true;
-}
-
 void drawJob(const BlitJob& job) {
-  if (drawKeptShrunk(job)) return;
   SameTexels same;
   drawJobMapped(job, same);
 }
@@ -1378,10 +1275,6 @@ bool blitTurned(QPainter& painter, const QImage& image, const QRectF& source, co
 }
 
 }  // namespace
-
-std::size_t keptShrunkBytes() {
-  return shrunkKeep().bytes;
-}
 
 bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF& source,
                     const QRectF& target, const QTransform& t, BlitHold mayHold) {

@@ -15,7 +15,6 @@
 #include <QRectF>
 #include <QTransform>
 
-#include <cstddef>
 #include <optional>
 
 namespace grivvet {
@@ -107,8 +106,5 @@ bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& so
 // that colour makes it, with no filtered copy of the source.
 bool blitSilhouetteFast(QPainter& painter, const QImage& image, const QRectF& source,
                         const QRectF& target, QRgb rgb);
-
-// The bytes held now by the kept sampled pixels of shrunk draws met again (bounded).
-std::size_t keptShrunkBytes();
 
 }  // namespace grivvet

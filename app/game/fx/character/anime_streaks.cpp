@@ -22,6 +22,26 @@ namespace {
 constexpr double kCell = 2.5;
 constexpr double kJitterPeriod = 0.08;
 
+// std::floor as a whole number, for the finite values a raster meets; inline, where the library
+// call was a good part of a raster's cost.
+long long floorToInt(double v) {
+  const auto i = static_cast<long long>(v);
+  return i - (double(i) > v ? 1 : 0);
+}
+
+// floor(v / kCell) as a whole number. The product by the reciprocal lies within a few units of the
+// quotient's last place, so its floor is the quotient's unless it lies that near a whole number:
+// only then is the division taken (a raster meets tens of thousands of these).
+long long cellOf(double v) {
+  const double t = v * (1 / kCell);
+  if (std::abs(t) < 1e6) {
+    const long long i = floorToInt(t);
+    const double f = t - double(i);
+    if (f > 1e-6 && f < 1 - 1e-6) return i;
+  }
+  return floorToInt(v / kCell);
+}
+
 double streakUniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }
@@ -57,8 +77,8 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
     top = std::min(top, c.y());
     bottom = std::max(bottom, c.y());
   }
-  // Whole multiples of kCell apart: the quotient is exact.
-  auto rowOf = [top](const QRectF& c) { return std::size_t((c.y() - top) / kCell + 0.5); };
+  // Whole multiples of kCell apart: the product by the reciprocal is that whole number.
+  auto rowOf = [top](const QRectF& c) { return std::size_t((c.y() - top) * (1 / kCell) + 0.5); };
   thread_local std::vector<std::size_t> start, next;
   start.assign(rowOf(QRectF(0, bottom, 0, 0)) + 2, 0);
   for (const QRectF& c : cells) ++start[rowOf(c) + 1];
@@ -106,17 +126,26 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
   thread_local std::vector<Candidate> candidates;
   candidates.clear();
   long long minX = 0, minY = 0, maxX = -1, maxY = -1;
+  // The shares j / (n - 1) across a step, worked out again only when n changes (it tapers).
+  constexpr int kShares = 64;
+  std::array<double, kShares> shares;
+  int sharesFor = -1;
   for (int i = 0; i <= steps; ++i) {
     const double r = double(i) / steps;
     const double half = h0 * (1 - r);
     const int n = int(std::lround(2 * half / kCell));
     const QPointF centre = along * (innerRadius + length * r);
     const int band = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
+    if (n > 1 && n <= kShares && n != sharesFor) {
+      for (int j = 0; j < n; ++j) shares[std::size_t(j)] = double(j) / (n - 1);
+      sharesFor = n;
+    }
     for (int j = 0; j < std::max(1, n); ++j) {
-      const double o = n > 1 ? (double(j) / (n - 1) - 0.5) * 2 * half : 0;
+      const double share = n > kShares ? double(j) / (n - 1) : shares[std::size_t(j)];
+      const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
       const QPointF p = centre + across * o;
-      const long long cx = (long long)std::floor(p.x() / kCell);
-      const long long cy = (long long)std::floor(p.y() / kCell);
+      const long long cx = cellOf(p.x());
+      const long long cy = cellOf(p.y());
       if (maxX < minX) {
         minX = maxX = cx;
         minY = maxY = cy;
@@ -134,17 +163,16 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
     cells[std::size_t(c.band)].push_back(QRectF(c.cx * kCell, c.cy * kCell, kCell, kCell));
   };
   if (boxW * boxH <= (1 << 22)) {
-    thread_local std::vector<std::uint32_t> stamps;
-    thread_local std::uint32_t stamp = 0;
-    if (++stamp == 0) {
-      std::fill(stamps.begin(), stamps.end(), 0u);
-      stamp = 1;
-    }
-    if (stamps.size() < std::size_t(boxW * boxH)) stamps.resize(std::size_t(boxW * boxH), 0u);
+    // One bit a place, cleared per raster: a long streak's box of word stamps missed the cache
+    // on most lookups, its bits stay in the first level.
+    thread_local std::vector<std::uint64_t> taken;
+    taken.assign(std::size_t(boxW * boxH + 63) / 64, 0);
     for (const Candidate& c : candidates) {
-      std::uint32_t& at = stamps[std::size_t((c.cy - minY) * boxW + (c.cx - minX))];
-      if (at == stamp) continue;
-      at = stamp;
+      const auto at = std::size_t((c.cy - minY) * boxW + (c.cx - minX));
+      std::uint64_t& word = taken[at >> 6];
+      const std::uint64_t bit = std::uint64_t(1) << (at & 63);
+      if (word & bit) continue;
+      word |= bit;
       keep(c);
     }
   } else {
@@ -227,8 +255,14 @@ class DirectRunFill {
     if (image_->format() != QImage::Format_ARGB32_Premultiplied ||
         image_->devicePixelRatio() != 1.0)
       return false;
-    transform_ = painter.combinedTransform();
-    if (transform_.type() > QTransform::TxScale) return false;
+    const QTransform t = painter.combinedTransform();
+    // A mirrored scale is left to the painter's own mapping.
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+    scale_ = t.type() == QTransform::TxScale;
+    m11_ = t.m11();
+    m22_ = t.m22();
+    dx_ = t.dx();
+    dy_ = t.dy();
     bounds_ = image_->rect();
     if (painter.hasClipping()) {
       const auto clip = RectClipScope::deviceClip(painter);
@@ -247,7 +281,7 @@ class DirectRunFill {
   void fill(const QRectF& rect, QRgb c) {
     const uint alpha = qAlpha(c);
     if (alpha == 0) return;
-    const QRectF mapped = transform_.mapRect(rect);
+    const QRectF mapped = map(rect);
     const int left = std::max(qRound(mapped.x()), bounds_.left());
     const int top = std::max(qRound(mapped.y()), bounds_.top());
     const int right = std::min(qRound(mapped.right()) - 1, bounds_.right());
@@ -290,6 +324,13 @@ class DirectRunFill {
     for (; x < n; ++x) row[x] = c + byteMul(row[x], keep);
   }
 
+  // QTransform::mapRect's arithmetic for a level, unmirrored transform, without its call (a
+  // burst maps thousands of runs a frame).
+  QRectF map(const QRectF& r) const {
+    if (!scale_) return QRectF(r.x() + dx_, r.y() + dy_, r.width(), r.height());
+    return QRectF(m11_ * r.x() + dx_, m22_ * r.y() + dy_, m11_ * r.width(), m22_ * r.height());
+  }
+
   // Each channel times a / 255, rounded as the raster engine rounds it.
   static QRgb byteMul(QRgb x, uint a) {
     std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
@@ -301,7 +342,8 @@ class DirectRunFill {
   QImage* image_ = nullptr;
   uchar* bits_ = nullptr;
   qsizetype stride_ = 0;
-  QTransform transform_;
+  bool scale_ = false;
+  double m11_ = 1, m22_ = 1, dx_ = 0, dy_ = 0;
   QRect bounds_;
 };
 }  // namespace

@@ -9,9 +9,34 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
 
 namespace grivvet::fx {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// byteMul(c, alpha of each pixel) eight pixels at a time in 16-bit lanes (the same rounding); the
+// tail is left to the caller.
+__attribute__((target("avx2"))) int sourceInRowAvx2(std::uint32_t* row, int n, std::uint32_t c) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colour = _mm256_set1_epi32(int(c));
+  const __m256i lo = _mm256_unpacklo_epi8(colour, zero), hi = _mm256_unpackhi_epi8(colour, zero);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    auto* p = reinterpret_cast<__m256i*>(row + x);
+    const __m256i d = _mm256_loadu_si256(p);
+    const __m256i alo = alphasAvx2(_mm256_unpacklo_epi8(d, zero));
+    const __m256i ahi = alphasAvx2(_mm256_unpackhi_epi8(d, zero));
+    _mm256_storeu_si256(p, _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(lo, alo)),
+                                               div255Avx2(_mm256_mullo_epi16(hi, ahi))));
+  }
+  return x;
+}
+#endif
+
+}  // namespace
 
 bool SourceInFill::open(QPainter& painter) {
   if (!painter.isActive() || !painter.paintEngine() ||
@@ -53,8 +78,12 @@ void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
   auto* bits = const_cast<uchar*>(image_->constBits());
   const qsizetype stride = image_->bytesPerLine();
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-    for (int x = area.left(); x <= area.right(); ++x) row[x] = byteMul(c, row[x] >> 24);
+    auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + area.left();
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2()) x = sourceInRowAvx2(row, area.width(), c);
+#endif
+    for (; x < area.width(); ++x) row[x] = byteMul(c, row[x] >> 24);
   }
 }
 

@@ -62,10 +62,10 @@ bool SourceInFill::open(QPainter& painter) {
 void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
   // The engine's mapping of a level rectangle (QTransform::mapRect's arithmetic) and its rounding
   // of the mapped edges.
-  const QRectF mapped =
-      scale_ ? QRectF(m11_ * rect.x() + dx_, m22_ * rect.y() + dy_, m11_ * rect.width(),
-                      m22_ * rect.height())
-             : QRectF(rect.x() + dx_, rect.y() + dy_, rect.width(), rect.height());
+  const QRectF mapped = scale_
+                            ? QRectF(m11_ * rect.x() + dx_, m22_ * rect.y() + dy_,
+                                     m11_ * rect.width(), m22_ * rect.height())
+                            : QRectF(rect.x() + dx_, rect.y() + dy_, rect.width(), rect.height());
   int x1 = qRound(mapped.x()), x2 = qRound(mapped.right());
   int y1 = qRound(mapped.y()), y2 = qRound(mapped.bottom());
   if (x2 < x1) std::swap(x1, x2);

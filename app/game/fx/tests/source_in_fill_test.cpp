@@ -28,7 +28,7 @@ TEST(SourceInFill, FillsWhatThePaintersSourceInFillFills) {
                                QTransform::fromTranslate(-4.3, 6.7).scale(1.37, 1.37),
                                QTransform::fromTranslate(10.5, 0.5).scale(0.43, 0.61)};
   // Edges on and between pixels, a rect past the image's edges and an empty one.
-  const QRectF rects[] = {QRectF(2, 3, 10, 6),       QRectF(7.5, 4.49, 13.01, 0.6),
+  const QRectF rects[] = {QRectF(2, 3, 10, 6), QRectF(7.5, 4.49, 13.01, 0.6),
                           QRectF(-20, -9, 200, 120), QRectF(30.3, 11.7, 5.2, 9.9),
                           QRectF(12, 12, 0, 4)};
   const QColor colours[] = {QColor(0xFF20C040), QColor::fromRgbF(0.9f, 0.31f, 0.77f, 0.731f),
@@ -50,8 +50,8 @@ TEST(SourceInFill, FillsWhatThePaintersSourceInFillFills) {
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         for (const QRectF& r : rects) p.fillRect(r, colour);
       }
-      EXPECT_EQ(got, want) << colour.name(QColor::HexArgb).toStdString() << " " << t.m11()
-                           << " " << t.dx();
+      EXPECT_EQ(got, want) << colour.name(QColor::HexArgb).toStdString() << " " << t.m11() << " "
+                           << t.dx();
     }
 }
 

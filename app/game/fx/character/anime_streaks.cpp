@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "canvas/avx2_pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -304,6 +305,9 @@ class DirectRunFill {
   // products and the rounding sums whole, so the result is the scalar one.
   static void blendRow(QRgb* row, int n, QRgb c, uint keep) {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= 8 && cpuHasAvx2()) x = blendRowAvx2(row, n, c, keep);
+#endif
 #if defined(__SSE2__)
     const __m128i colour = _mm_set1_epi32(int(c));
     const __m128i k = _mm_set1_epi16(short(keep));
@@ -323,6 +327,24 @@ class DirectRunFill {
 #endif
     for (; x < n; ++x) row[x] = c + byteMul(row[x], keep);
   }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The same eight pixels at a time; the rest is left to the caller.
+  __attribute__((target("avx2"))) static int blendRowAvx2(QRgb* row, int n, QRgb c, uint keep) {
+    const __m256i colour = _mm256_set1_epi32(int(c));
+    const __m256i k = _mm256_set1_epi16(short(keep));
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+      auto* at = reinterpret_cast<__m256i*>(row + x);
+      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k));
+      const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k));
+      _mm256_storeu_si256(at, _mm256_add_epi8(_mm256_packus_epi16(lo, hi), colour));
+    }
+    return x;
+  }
+#endif
 
   // QTransform::mapRect's arithmetic for a level, unmirrored transform, without its call (a
   // burst maps thousands of runs a frame).

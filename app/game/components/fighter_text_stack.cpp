@@ -16,6 +16,8 @@
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/particle_flight.h"
+#include "fx/source_in_fill.h"
+#include "fx/turned_cells.h"
 #include "scene_visuals.h"
 
 namespace grivvet::game {
@@ -477,11 +479,16 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
       {
         QPainter sp(&silhouette_);
         sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
-        drawSprites(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)), strips_);
+        fx::drawTurnedCells(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)),
+                            strips_);
         // The atlas's alpha is all or nothing, so this is the outline-coloured copy's result.
         sp.resetTransform();
         sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        sp.fillRect(QRect(QPoint(0, 0), area.size()), outline);
+        const QRect whole(QPoint(0, 0), area.size());
+        if (fx::SourceInFill direct; direct.open(sp))
+          direct.fill(whole, outline);
+        else
+          sp.fillRect(whole, outline);
       }
       const QRect used(QPoint(0, 0), area.size());
       const QPointF origin = T.map(QPointF(0, 0));
@@ -501,22 +508,31 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   {
     Layer layer(painter, bounds.adjusted(-p, -p, p, p));
     QPainter& lp = layer.painter();
-    drawSprites(lp, atlas, strips_);
+    // Strips and bands straight into the layer's pixels where that gives the painter's own:
+    // a row is a hundred strips and a few hundred bands a frame.
+    fx::drawTurnedCells(lp, atlas, strips_);
     lp.save();
     lp.setRenderHint(QPainter::Antialiasing, false);
     lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    for (const Band& band : bands_) lp.fillRect(band.rect, QColor::fromRgba(band.color));
+    fx::SourceInFill direct;
+    const bool straight = direct.open(lp);
+    for (const Band& band : bands_) {
+      if (straight)
+        direct.fill(band.rect, QColor::fromRgba(band.color));
+      else
+        lp.fillRect(band.rect, QColor::fromRgba(band.color));
+    }
     lp.restore();
   }
 
   // The glyphs' dark outline returns over the bands, in black.
-  drawSprites(painter, cache.get(atlas, legendaryInkFilter()), strips_, BlendMode::SrcOver,
-              opacity_);
+  fx::drawTurnedCells(painter, cache.get(atlas, legendaryInkFilter()), strips_, BlendMode::SrcOver,
+                      opacity_);
 
   if (!flashes_.empty()) {
     const QImage white = cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn));
     for (const Flash& f : flashes_)
-      drawSprites(
+      fx::drawTurnedCells(
           painter, white,
           std::span<const SpriteCell>(strips_.data() + f.first, std::size_t(f.end - f.first)),
           BlendMode::SrcOver, f.alpha);

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "canvas/avx2_pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -21,6 +22,26 @@ namespace grivvet::game {
 namespace {
 constexpr double kCell = 2.5;
 constexpr double kJitterPeriod = 0.08;
+
+// std::floor as a whole number, for the finite values a raster meets; inline, where the library
+// call was a good part of a raster's cost.
+long long floorToInt(double v) {
+  const auto i = static_cast<long long>(v);
+  return i - (double(i) > v ? 1 : 0);
+}
+
+// floor(v / kCell) as a whole number. The product by the reciprocal lies within a few units of the
+// quotient's last place, so its floor is the quotient's unless it lies that near a whole number:
+// only then is the division taken (a raster meets tens of thousands of these).
+long long cellOf(double v) {
+  const double t = v * (1 / kCell);
+  if (std::abs(t) < 1e6) {
+    const long long i = floorToInt(t);
+    const double f = t - double(i);
+    if (f > 1e-6 && f < 1 - 1e-6) return i;
+  }
+  return floorToInt(v / kCell);
+}
 
 double streakUniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
@@ -57,8 +78,8 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
     top = std::min(top, c.y());
     bottom = std::max(bottom, c.y());
   }
-  // Whole multiples of kCell apart: the quotient is exact.
-  auto rowOf = [top](const QRectF& c) { return std::size_t((c.y() - top) / kCell + 0.5); };
+  // Whole multiples of kCell apart: the product by the reciprocal is that whole number.
+  auto rowOf = [top](const QRectF& c) { return std::size_t((c.y() - top) * (1 / kCell) + 0.5); };
   thread_local std::vector<std::size_t> start, next;
   start.assign(rowOf(QRectF(0, bottom, 0, 0)) + 2, 0);
   for (const QRectF& c : cells) ++start[rowOf(c) + 1];
@@ -106,17 +127,26 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
   thread_local std::vector<Candidate> candidates;
   candidates.clear();
   long long minX = 0, minY = 0, maxX = -1, maxY = -1;
+  // The shares j / (n - 1) across a step, worked out again only when n changes (it tapers).
+  constexpr int kShares = 64;
+  std::array<double, kShares> shares;
+  int sharesFor = -1;
   for (int i = 0; i <= steps; ++i) {
     const double r = double(i) / steps;
     const double half = h0 * (1 - r);
     const int n = int(std::lround(2 * half / kCell));
     const QPointF centre = along * (innerRadius + length * r);
     const int band = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
+    if (n > 1 && n <= kShares && n != sharesFor) {
+      for (int j = 0; j < n; ++j) shares[std::size_t(j)] = double(j) / (n - 1);
+      sharesFor = n;
+    }
     for (int j = 0; j < std::max(1, n); ++j) {
-      const double o = n > 1 ? (double(j) / (n - 1) - 0.5) * 2 * half : 0;
+      const double share = n > kShares ? double(j) / (n - 1) : shares[std::size_t(j)];
+      const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
       const QPointF p = centre + across * o;
-      const long long cx = (long long)std::floor(p.x() / kCell);
-      const long long cy = (long long)std::floor(p.y() / kCell);
+      const long long cx = cellOf(p.x());
+      const long long cy = cellOf(p.y());
       if (maxX < minX) {
         minX = maxX = cx;
         minY = maxY = cy;
@@ -134,17 +164,16 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
     cells[std::size_t(c.band)].push_back(QRectF(c.cx * kCell, c.cy * kCell, kCell, kCell));
   };
   if (boxW * boxH <= (1 << 22)) {
-    thread_local std::vector<std::uint32_t> stamps;
-    thread_local std::uint32_t stamp = 0;
-    if (++stamp == 0) {
-      std::fill(stamps.begin(), stamps.end(), 0u);
-      stamp = 1;
-    }
-    if (stamps.size() < std::size_t(boxW * boxH)) stamps.resize(std::size_t(boxW * boxH), 0u);
+    // One bit a place, cleared per raster: a long streak's box of word stamps missed the cache
+    // on most lookups, its bits stay in the first level.
+    thread_local std::vector<std::uint64_t> taken;
+    taken.assign(std::size_t(boxW * boxH + 63) / 64, 0);
     for (const Candidate& c : candidates) {
-      std::uint32_t& at = stamps[std::size_t((c.cy - minY) * boxW + (c.cx - minX))];
-      if (at == stamp) continue;
-      at = stamp;
+      const auto at = std::size_t((c.cy - minY) * boxW + (c.cx - minX));
+      std::uint64_t& word = taken[at >> 6];
+      const std::uint64_t bit = std::uint64_t(1) << (at & 63);
+      if (word & bit) continue;
+      word |= bit;
       keep(c);
     }
   } else {
@@ -227,8 +256,14 @@ class DirectRunFill {
     if (image_->format() != QImage::Format_ARGB32_Premultiplied ||
         image_->devicePixelRatio() != 1.0)
       return false;
-    transform_ = painter.combinedTransform();
-    if (transform_.type() > QTransform::TxScale) return false;
+    const QTransform t = painter.combinedTransform();
+    // A mirrored scale is left to the painter's own mapping.
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+    scale_ = t.type() == QTransform::TxScale;
+    m11_ = t.m11();
+    m22_ = t.m22();
+    dx_ = t.dx();
+    dy_ = t.dy();
     bounds_ = image_->rect();
     if (painter.hasClipping()) {
       const auto clip = RectClipScope::deviceClip(painter);
@@ -247,7 +282,7 @@ class DirectRunFill {
   void fill(const QRectF& rect, QRgb c) {
     const uint alpha = qAlpha(c);
     if (alpha == 0) return;
-    const QRectF mapped = transform_.mapRect(rect);
+    const QRectF mapped = map(rect);
     const int left = std::max(qRound(mapped.x()), bounds_.left());
     const int top = std::max(qRound(mapped.y()), bounds_.top());
     const int right = std::min(qRound(mapped.right()) - 1, bounds_.right());
@@ -270,6 +305,9 @@ class DirectRunFill {
   // products and the rounding sums whole, so the result is the scalar one.
   static void blendRow(QRgb* row, int n, QRgb c, uint keep) {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (n >= 8 && cpuHasAvx2()) x = blendRowAvx2(row, n, c, keep);
+#endif
 #if defined(__SSE2__)
     const __m128i colour = _mm_set1_epi32(int(c));
     const __m128i k = _mm_set1_epi16(short(keep));
@@ -290,6 +328,31 @@ class DirectRunFill {
     for (; x < n; ++x) row[x] = c + byteMul(row[x], keep);
   }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The same eight pixels at a time; the rest is left to the caller.
+  __attribute__((target("avx2"))) static int blendRowAvx2(QRgb* row, int n, QRgb c, uint keep) {
+    const __m256i colour = _mm256_set1_epi32(int(c));
+    const __m256i k = _mm256_set1_epi16(short(keep));
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+      auto* at = reinterpret_cast<__m256i*>(row + x);
+      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k));
+      const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k));
+      _mm256_storeu_si256(at, _mm256_add_epi8(_mm256_packus_epi16(lo, hi), colour));
+    }
+    return x;
+  }
+#endif
+
+  // QTransform::mapRect's arithmetic for a level, unmirrored transform, without its call (a
+  // burst maps thousands of runs a frame).
+  QRectF map(const QRectF& r) const {
+    if (!scale_) return QRectF(r.x() + dx_, r.y() + dy_, r.width(), r.height());
+    return QRectF(m11_ * r.x() + dx_, m22_ * r.y() + dy_, m11_ * r.width(), m22_ * r.height());
+  }
+
   // Each channel times a / 255, rounded as the raster engine rounds it.
   static QRgb byteMul(QRgb x, uint a) {
     std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
@@ -301,7 +364,8 @@ class DirectRunFill {
   QImage* image_ = nullptr;
   uchar* bits_ = nullptr;
   qsizetype stride_ = 0;
-  QTransform transform_;
+  bool scale_ = false;
+  double m11_ = 1, m22_ = 1, dx_ = 0, dy_ = 0;
   QRect bounds_;
 };
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/game.h"
 #include "engine/timer_component.h"
+#include "fx/whole_image_tint.h"
 #include "simulation/over_time_effects.h"
 
 namespace grivvet::game {
@@ -81,7 +82,9 @@ void NatureBackdropTint::render(QPainter& painter) {
   if (!(a > 0)) return;
   QColor c(0x0E, 0x2A, 0x12);
   c.setAlphaF(float(a));
-  painter.fillRect(QRectF(QPointF(0, 0), size()), c);
+  // Straight into the frame's pixels: the painter splits a fill this tall over its threads.
+  const QRectF rect(QPointF(0, 0), size());
+  if (!fx::tintWholeImage(painter, rect, c)) painter.fillRect(rect, c);
 }
 
 NatureBackdropTint* spawnNatureBackdropTint(Component& game) {

@@ -2,6 +2,9 @@
 // and the delayed detonations.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <map>
 
 #include "assets/asset_bundle.h"
@@ -276,6 +279,33 @@ TEST(NatureBackdropTint, FadesInHoldsAndFadesOut) {
   EXPECT_TRUE(ref);
   game.tick(0.02);
   EXPECT_FALSE(ref);
+}
+
+TEST(NatureBackdropTint, DrawsWhatThePaintersFillDraws) {
+  QImage base(67, 41, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < base.height(); ++y)
+    for (int x = 0; x < base.width(); ++x)
+      base.setPixel(x, y, qPremultiply(qRgba(x * 3, y * 5, 200, 128 + (x + y) % 128)));
+  // Fading in, held and fading out; drawn under a zoomed camera.
+  for (double age : {0.1, 0.5, 1.0}) {
+    NatureBackdropTint tint(QRectF(-134, -82, 335, 205));
+    tint.update(age);
+    QColor colour(0x0E, 0x2A, 0x12);
+    colour.setAlphaF(float(tint.alpha()));
+    QImage got = base, want = base;
+    {
+      QPainter p(&got);
+      p.scale(1.3, 1.3);
+      p.translate(tint.position().value());
+      tint.render(p);
+    }
+    {
+      QPainter p(&want);
+      p.scale(1.3, 1.3);
+      p.fillRect(QRectF(-134, -82, 335, 205), colour);
+    }
+    EXPECT_EQ(got, want) << age;
+  }
 }
 
 TEST(NatureDelayedDetonation, NoEntryDetonatesWhileNoAbilityBindsLater) {

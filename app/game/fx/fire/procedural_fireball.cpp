@@ -212,12 +212,16 @@ void ProceduralFireball::stampComet(double R, double T) {
   }
   xFrom = std::max(xFrom, 0);
   xTo = std::min(xTo, W - 1);
+  n51_.useColumns(2.0 / 27, 14 * t * d, xFrom, xTo);
+  n52_.useColumns(1.0 / 6, 20 * t * d, xFrom, xTo);
+  n53_.useColumns(1.0 / 9, 9 * t, xFrom, xTo);
+  n91_.useColumns(2.0 / 21, 12 * t * d, xFrom, xTo);
   for (int y = int(std::floor(cy - E)); y <= cy + E; ++y) {
     if (y < 0 || y >= Hg || std::abs(y - cy) > L + 1) continue;
-    n51_.reset(2.0 / 27, 14 * t * d, y * 2.0 / 21);
-    n52_.reset(1.0 / 6, 20 * t * d, y * 4.0 / 21);
-    n53_.reset(1.0 / 9, 9 * t, y / 9.0);
-    n91_.reset(2.0 / 21, 12 * t * d, y * 2.0 / 15);
+    n51_.resetRow(y * 2.0 / 21);
+    n52_.resetRow(y * 4.0 / 21);
+    n53_.resetRow(y / 9.0);
+    n91_.resetRow(y * 2.0 / 15);
     for (int x = xFrom; x <= xTo; ++x) {
       const double F = (x - cx) * d;
       if (F > 1.2 * R || F < -T - R) continue;
@@ -314,11 +318,13 @@ void ProceduralFireball::resolve() {
         frontRadius_[std::size_t(i)] = 0.8 * m / u * profile(theta);
       }
     }
+    n31_.useColumns(2.0 / 15, 0, xa, xb);
+    n32_.useColumns(4.0 / 15, 0, xa, xb);
     for (int y = ya; y <= yb; ++y) {
       const int lo = std::max(xa, grid_.rowLo(y)), hi = std::min(xb, grid_.rowHi(y));
       if (hi < lo) continue;
-      n31_.reset(2.0 / 15, 0, y / 6.0 + 7 * time_);
-      n32_.reset(4.0 / 15, 0, y / 3.0 + 11 * time_);
+      n31_.resetRow(y / 6.0 + 7 * time_);
+      n32_.resetRow(y / 3.0 + 11 * time_);
       for (int x = lo; x <= hi; ++x) {
         const double w = grid_.f(x, y);
         if (w < 0.2475) continue;

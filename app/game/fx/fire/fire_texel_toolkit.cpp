@@ -264,13 +264,15 @@ void FireTexelGrid::resetBands(int cols, int rows) {
     bands_.assign(n, 0);
     dist_.assign(n, 0);
   } else {
-    // Every band written since the last reset lies inside its row's span (the pinhole fill
-    // included), so clearing the spans zeroes the grid; a blast's box is mostly empty.
+    // Every band and distance written since the last reset lies inside its row's span (the
+    // pinhole fill included), so clearing the spans zeroes the grid; a blast's box is mostly
+    // empty. Empty cells keep distance 0, which pushOutlined reads without asking the band.
     for (int j = 0; j < bandRows_; ++j) {
       const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
       if (hi < lo) continue;
-      const auto row = bands_.begin() + std::ptrdiff_t(j) * bandCols_;
-      std::fill(row + lo, row + hi + 1, 0);
+      const std::ptrdiff_t at = std::ptrdiff_t(j) * bandCols_;
+      std::fill(bands_.begin() + at + lo, bands_.begin() + at + hi + 1, 0);
+      std::fill(dist_.begin() + at + lo, dist_.begin() + at + hi + 1, std::uint8_t(0));
     }
   }
   if (bandLo_.size() < std::size_t(rows)) {
@@ -289,10 +291,8 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
   std::uint8_t* const dists = dist_.data();
   auto bandRow = [&](int j) { return bands + std::size_t(j) * stride; };
   auto distRow = [&](int j) { return dists + std::size_t(j) * stride; };
-  // Empty neighbours count as distance 0.
-  auto near = [](const std::int32_t* band, const std::uint8_t* dist, int k) -> int {
-    return band[k] ? dist[k] : 0;
-  };
+  // Empty neighbours count as distance 0, which is what an empty cell holds (resetBands).
+  auto near = [](const std::int32_t*, const std::uint8_t* dist, int k) -> int { return dist[k]; };
 
   for (int j = 1; j <= rows - 2; ++j) {
     std::int32_t* const row = bandRow(j);

@@ -270,10 +270,8 @@ double ProceduralFireball::profile(double theta) const {
 }
 
 double ProceduralFireball::bandOffset(double theta, double r) const {
-  // Looked up once: a blast's front asks for every texel it reaches.
-  static const float* const lattice = fireLattice(62).data();
   const double v =
-      1 - std::abs(2 * fireLatticeNoise(lattice, 5 * theta - 5 * time_, r / 9 - 7 * time_) - 1);
+      1 - std::abs(2 * fireLatticeNoise(lattice62_, 5 * theta - 5 * time_, r / 9 - 7 * time_) - 1);
   return v * v * v * 0.22;
 }
 
@@ -346,8 +344,10 @@ void ProceduralFireball::resolve() {
             T += (std::min(T, cool) - T) * D;
             if (front) {
               const double theta = fireFastAtan2(y - blastY_, x - blastX_);
-              const int idx = std::min(
-                  359, int(std::floor((theta + std::numbers::pi) * 360 / (2 * std::numbers::pi))));
+              // Truncation for floor: the angle is at least -pi less a rounding, and a slightly
+              // negative index becomes 0 either way.
+              const int idx =
+                  std::min(359, int((theta + std::numbers::pi) * 360 / (2 * std::numbers::pi)));
               const double J = frontRadius_[std::size_t(std::max(idx, 0))];
               if (r > ((1 - D) * 4 + 1) * J) continue;
               const double g = r / J - bandOffset(theta, r);

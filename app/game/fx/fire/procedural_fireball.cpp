@@ -318,11 +318,23 @@ void ProceduralFireball::resolve() {
     }
     n31_.useColumns(2.0 / 15, 0, xa, xb);
     n32_.useColumns(4.0 / 15, 0, xa, xb);
+    if (blasted) {
+      // What a blast texel reads of its column alone, worked out once a column.
+      columnDepth_.resize(std::size_t(std::max(cols, 0)));
+      columnSquare_.resize(std::size_t(std::max(cols, 0)));
+      for (int x = xa; x <= xb; ++x) {
+        columnDepth_[std::size_t(x - xa)] =
+            std::clamp(((x - blastX_) * dir_ + 1.25 * m) / (0.5 * m), 0.0, 1.0);
+        const double rx = x - blastX_;
+        columnSquare_[std::size_t(x - xa)] = rx * rx;
+      }
+    }
     for (int y = ya; y <= yb; ++y) {
       const int lo = std::max(xa, grid_.rowLo(y)), hi = std::min(xb, grid_.rowHi(y));
       if (hi < lo) continue;
       n31_.resetRow(y / 6.0 + 7 * time_);
       n32_.resetRow(y / 3.0 + 11 * time_);
+      const double ry = y - blastY_, rowSquare = ry * ry;
       for (int x = lo; x <= hi; ++x) {
         const double w = grid_.f(x, y);
         if (w < 0.2475) continue;
@@ -336,10 +348,9 @@ void ProceduralFireball::resolve() {
         }
         double T = grid_.ft(x, y) / w;
         if (blasted) {
-          const double D = std::clamp(((x - blastX_) * dir_ + 1.25 * m) / (0.5 * m), 0.0, 1.0);
+          const double D = columnDepth_[std::size_t(x - xa)];
           if (D > 0) {
-            const double rx = x - blastX_, ry = y - blastY_;
-            const double r = std::sqrt(rx * rx + ry * ry);
+            const double r = std::sqrt(columnSquare_[std::size_t(x - xa)] + rowSquare);
             const double cool = 0.95 - r / (1.2 * m) * 1.15;
             T += (std::min(T, cool) - T) * D;
             if (front) {

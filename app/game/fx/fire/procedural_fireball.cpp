@@ -222,6 +222,7 @@ void ProceduralFireball::stampComet(double R, double T) {
     n52_.resetRow(y * 4.0 / 21);
     n53_.resetRow(y / 9.0);
     n91_.resetRow(y * 2.0 / 15);
+    int rowLo = W, rowHi = -1;
     for (int x = xFrom; x <= xTo; ++x) {
       const double F = (x - cx) * d;
       if (F > 1.2 * R || F < -T - R) continue;
@@ -255,8 +256,10 @@ void ProceduralFireball::stampComet(double R, double T) {
       const double q = std::min(1.0, 4 * (edge - J) + 0.25);
       grid_.f(x, y) += float(3 * q);
       grid_.ft(x, y) += float(3 * q * (band + 0.5) / 9);
-      grid_.markRow(y, x, x);
+      rowLo = std::min(rowLo, x);
+      rowHi = x;
     }
+    if (rowHi >= 0) grid_.markRow(y, rowLo, rowHi);
   }
 }
 

@@ -56,7 +56,7 @@ __attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
 // lround, half away from zero, without the library's call: a splat rounds its centre and radius.
 inline int roundHalfAway(double v) {
   const double t = double(std::int64_t(v));  // truncated, exactly
-  const double d = v - t;                     // exact
+  const double d = v - t;                    // exact
   return int(t) + (d >= 0.5) - (d <= -0.5);
 }
 

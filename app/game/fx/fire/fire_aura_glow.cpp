@@ -334,13 +334,27 @@ void FireAuraGlow::trackMotion(double dt) {
   if (std::abs(leanY_) < 0.01) leanY_ = 0;
 }
 
-double FireAuraGlow::noise(double x, double y) const {
-  return 0.65 * fireValueNoise(41, x / 9, y / 11 + phaseA_) +
-         0.35 * fireValueNoise(42, x / 4, y / 5 + phaseB_);
+double FireAuraGlow::noise(int x, int y) const {
+  static const float* const lattice41 = fireLattice(41).data();
+  static const float* const lattice42 = fireLattice(42).data();
+  const std::size_t column = std::size_t(x - windowX0_), row = std::size_t(y - windowY0_ + 1);
+  if (column < noiseColumns_.size() && row < noiseRows_.size()) {
+    const auto& c = noiseColumns_[column];
+    const auto& r = noiseRows_[row];
+    return 0.65 * fireLatticeNoise(lattice41, c[0], r[0]) +
+           0.35 * fireLatticeNoise(lattice42, c[1], r[1]);
+  }
+  return 0.65 * fireLatticeNoise(lattice41, x / 9.0, y / 11.0 + phaseA_) +
+         0.35 * fireLatticeNoise(lattice42, x / 4.0, y / 5.0 + phaseB_);
 }
 
-double FireAuraGlow::caught(double x, double y) const {
-  const double seedNoise = std::clamp((fireValueNoise(43, x / 7, y / 7) - 0.3) / 0.4, 0.0, 1.0);
+double FireAuraGlow::caught(int x, int y) const {
+  static const float* const lattice43 = fireLattice(43).data();
+  const std::size_t column = std::size_t(x - windowX0_), row = std::size_t(y - windowY0_);
+  const double seed = column < catchColumns_.size() && row < catchRows_.size()
+                          ? fireLatticeNoise(lattice43, catchColumns_[column], catchRows_[row])
+                          : fireLatticeNoise(lattice43, x / 7.0, y / 7.0);
+  const double seedNoise = std::clamp((seed - 0.3) / 0.4, 0.0, 1.0);
   const double k = std::clamp((1.5 * reveal_ - seedNoise) / 0.5, 0.0, 1.0);
   return 1 - (1 - k) * (1 - k);
 }
@@ -529,6 +543,15 @@ void FireAuraGlow::buildFlame() {
   for (int y = p.y0 - 1; y <= p.y1 + 1; ++y)
     noiseRows_[std::size_t(y - p.y0 + 1)] = {fireNoiseAxis(y / 11.0 + phaseA_),
                                              fireNoiseAxis(y / 5.0 + phaseB_)};
+  windowX0_ = p.x0;
+  windowY0_ = p.y0;
+  // Only a partial build asks what has caught.
+  catchColumns_.clear();
+  catchRows_.clear();
+  if (partial_) {
+    for (int x = p.x0; x <= p.x1; ++x) catchColumns_.push_back(fireNoiseAxis(x / 7.0));
+    for (int y = p.y0; y <= p.y1; ++y) catchRows_.push_back(fireNoiseAxis(y / 7.0));
+  }
   auto texelNoise = [&](int x, int y) {
     const auto& c = noiseColumns_[std::size_t(x - p.x0)];
     const auto& r = noiseRows_[std::size_t(y - p.y0 + 1)];

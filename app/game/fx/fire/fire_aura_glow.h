@@ -99,8 +99,8 @@ class FireAuraGlow : public Component {
   void trackMotion(double dt);
   void buildDistance();
   void buildFlame();
-  double noise(double x, double y) const;
-  double caught(double x, double y) const;
+  double noise(int x, int y) const;
+  double caught(int x, int y) const;
   bool rimLit(int x, int y, double strength) const;
 
   Component::Ref<SpriteAnimationGroupBase> body_;
@@ -128,6 +128,9 @@ class FireAuraGlow : public Component {
   std::shared_ptr<const Plan> plan_;
   std::vector<std::uint16_t> runs_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
+  // The catch noise's columns and rows over the work window (it does not move with time).
+  std::vector<FireNoiseAxis> catchColumns_, catchRows_;
+  int windowX0_ = 0, windowY0_ = 0;
   Geometry geo_{};
 
   // The build's ignition values, read by the noise and catch functions.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "canvas/avx2_pixels.h"
 #include "fx/particles/square_fill.h"
 
 namespace grivvet::game {
@@ -38,7 +39,35 @@ inline void addKernelRow(float* __restrict weights, float* __restrict heats,
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sums eight texels at a time. AVX2 alone, not FMA: a fused multiply-add would round
+// the heats differently.
+__attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
+                                                      float* __restrict heats,
+                                                      const float* __restrict kernel, int n,
+                                                      float temp) {
+  for (int j = 0; j < n; ++j) {
+    weights[j] += kernel[j];
+    heats[j] += kernel[j] * temp;
+  }
+}
+#endif
+
+// lround, half away from zero, without the library's call: a splat rounds its centre and radius.
+inline int roundHalfAway(double v) {
+  const double t = double(std::int64_t(v));  // truncated, exactly
+  const double d = v - t;                    // exact
+  return int(t) + (d >= 0.5) - (d <= -0.5);
+}
+
+// Splats take the AVX2 rows when the processor has them (tests turn them off to compare).
+bool splatAvx2Allowed = true;
+
 }  // namespace
+
+void setFireSplatAvx2Allowed(bool allowed) {
+  splatAvx2Allowed = allowed;
+}
 
 const std::vector<float>& fireLattice(int seed) {
   static std::array<std::unique_ptr<std::vector<float>>, 128> lattices;
@@ -51,18 +80,6 @@ double fireValueNoise(int seed, double x, double y) {
   return fireLatticeNoise(fireLattice(seed).data(), x, y);
 }
 
-double fireFastAtan2(double y, double x) {
-  const double ax = std::abs(x), ay = std::abs(y);
-  if (ax == 0 && ay == 0) return 0;
-  const double e = std::min(ax, ay) / std::max(ax, ay);
-  const double s = e * e;
-  double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * e + e;
-  if (ax < ay) r = 1.57079637 - r;
-  if (x < 0) r = 3.14159274 - r;
-  if (y < 0) r = -r;
-  return r;
-}
-
 double fireEaseOutBack(double x) {
   const double u = x - 1;
   return 1 + 2.4 * u * u * u + 1.4 * u * u;
@@ -73,11 +90,30 @@ void FireRowNoise::reset(double scale, double offset, double row) {
   xOffset = offset;
   y = row;
   cachedColumn = -10;
+  hasRowAxis = false;
+}
+
+void FireRowNoise::useColumns(double scale, double offset, int lo, int hi) {
+  xScale = scale;
+  xOffset = offset;
+  firstColumn = lo & ~1;
+  // Every even column from lo's to the one past hi's pair.
+  const int count = hi < lo ? 0 : ((hi & ~1) - firstColumn) / 2 + 2;
+  columns.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k)
+    columns[std::size_t(k)] = fireNoiseAxis((firstColumn + 2 * k) * xScale + xOffset);
+}
+
+void FireRowNoise::resetRow(double row) {
+  y = row;
+  cachedColumn = -10;
+  rowAxis = fireNoiseAxis(row);
+  hasRowAxis = true;
 }
 
 const FireKernel& fireKernel(double radius) {
   static std::unordered_map<long, FireKernel> kernels;
-  const long key = std::lround(4 * radius);
+  const long key = roundHalfAway(4 * radius);
   auto it = kernels.find(key);
   if (it != kernels.end()) return it->second;
   const double r = double(key) / 4;
@@ -188,10 +224,15 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
   if (r < 0.6) return;
   const FireKernel& k = fireKernel(r);
   const int H = k.half, side = 2 * H + 1;
-  const int cx = int(std::lround(x)), cy = int(std::lround(y));
+  const int cx = roundHalfAway(x), cy = roundHalfAway(y);
   grow(cx - H, cy - H, cx + H, cy + H);
   const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
   const auto t = float(temp);
+#if defined(__x86_64__) && defined(__GNUC__)
+  auto* const addRow = splatAvx2Allowed && cpuHasAvx2() ? addKernelRowAvx2 : addKernelRow;
+#else
+  auto* const addRow = addKernelRow;
+#endif
   for (int i = i0; i <= i1; ++i) {
     const int s = k.span[std::size_t(i + H)];
     if (s < 0) continue;
@@ -201,7 +242,7 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
     const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
     float* frow = f_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
     float* trow = ft_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
-    addKernelRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
+    addRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
   }
 }
 
@@ -230,13 +271,15 @@ void FireTexelGrid::resetBands(int cols, int rows) {
     bands_.assign(n, 0);
     dist_.assign(n, 0);
   } else {
-    // Every band written since the last reset lies inside its row's span (the pinhole fill
-    // included), so clearing the spans zeroes the grid; a blast's box is mostly empty.
+    // Every band and distance written since the last reset lies inside its row's span (the
+    // pinhole fill included), so clearing the spans zeroes the grid; a blast's box is mostly
+    // empty. Empty cells keep distance 0, which pushOutlined reads without asking the band.
     for (int j = 0; j < bandRows_; ++j) {
       const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
       if (hi < lo) continue;
-      const auto row = bands_.begin() + std::ptrdiff_t(j) * bandCols_;
-      std::fill(row + lo, row + hi + 1, 0);
+      const std::ptrdiff_t at = std::ptrdiff_t(j) * bandCols_;
+      std::fill(bands_.begin() + at + lo, bands_.begin() + at + hi + 1, 0);
+      std::fill(dist_.begin() + at + lo, dist_.begin() + at + hi + 1, std::uint8_t(0));
     }
   }
   if (bandLo_.size() < std::size_t(rows)) {
@@ -249,22 +292,14 @@ void FireTexelGrid::resetBands(int cols, int rows) {
   bandRows_ = std::max(rows, 0);
 }
 
-void FireTexelGrid::setBand(int col, int row, int band) {
-  bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = band + 1;
-  bandLo_[std::size_t(row)] = std::min(bandLo_[std::size_t(row)], col);
-  bandHi_[std::size_t(row)] = std::max(bandHi_[std::size_t(row)], col);
-}
-
 void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outline) {
   const std::size_t stride = std::size_t(bandCols_);
   std::int32_t* const bands = bands_.data();
   std::uint8_t* const dists = dist_.data();
   auto bandRow = [&](int j) { return bands + std::size_t(j) * stride; };
   auto distRow = [&](int j) { return dists + std::size_t(j) * stride; };
-  // Empty neighbours count as distance 0.
-  auto near = [](const std::int32_t* band, const std::uint8_t* dist, int k) -> int {
-    return band[k] ? dist[k] : 0;
-  };
+  // Empty neighbours count as distance 0, which is what an empty cell holds (resetBands).
+  auto near = [](const std::int32_t*, const std::uint8_t* dist, int k) -> int { return dist[k]; };
 
   for (int j = 1; j <= rows - 2; ++j) {
     std::int32_t* const row = bandRow(j);

@@ -87,25 +87,50 @@ inline int fireTempIndex(double t, int n) {
 inline std::uint32_t fireTempColor(double t) {
   return kFireRamp[std::size_t(fireTempIndex(t, 9))];
 }
-// atan2 within about 0.0002 radian; 0 at the origin.
-double fireFastAtan2(double y, double x);
+// atan2 within about 0.0002 radian; 0 at the origin. Inline: a blast's front asks it per texel.
+inline double fireFastAtan2(double y, double x) {
+  const double ax = std::abs(x), ay = std::abs(y);
+  if (ax == 0 && ay == 0) return 0;
+  const double e = std::min(ax, ay) / std::max(ax, ay);
+  const double s = e * e;
+  double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * e + e;
+  if (ax < ay) r = 1.57079637 - r;
+  if (x < 0) r = 3.14159274 - r;
+  if (y < 0) r = -r;
+  return r;
+}
 // 0 at 0, 1 at 1, about 1.07 near 0.61.
 double fireEaseOutBack(double x);
 
 // Noise along one grid row, evaluated at even columns and averaged between them. Scan a row left
 // to right after reset().
+//
+// Many rows of one scale and offset (a model's pass over its grid) first call useColumns: the
+// column part of every even column's lattice sum is then worked out once for all of them, and
+// each reset works out only its row's part. The values are the same either way.
 struct FireRowNoise {
   explicit FireRowNoise(int seed) : seed(seed) {}
   void reset(double xScale, double xOffset, double y);
+  // The columns lo..hi of the rows to come, for resetRow.
+  void useColumns(double xScale, double xOffset, int lo, int hi);
+  // reset(xScale, xOffset, y) with the scale and offset of the last useColumns.
+  void resetRow(double y);
   double at(int x) {
     if ((x & ~1) != cachedColumn) advance(x & ~1);
     return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
   }
   void advance(int c) {
     if (!lattice) lattice = fireLattice(seed).data();
-    atColumn =
-        c == cachedColumn + 2 ? atColumnPlus2 : fireLatticeNoise(lattice, c * xScale + xOffset, y);
-    atColumnPlus2 = fireLatticeNoise(lattice, (c + 2) * xScale + xOffset, y);
+    const std::size_t k = std::size_t(c - firstColumn) / 2;
+    if (hasRowAxis && c >= firstColumn && k + 1 < columns.size()) {
+      atColumn =
+          c == cachedColumn + 2 ? atColumnPlus2 : fireLatticeNoise(lattice, columns[k], rowAxis);
+      atColumnPlus2 = fireLatticeNoise(lattice, columns[k + 1], rowAxis);
+    } else {
+      atColumn = c == cachedColumn + 2 ? atColumnPlus2
+                                       : fireLatticeNoise(lattice, c * xScale + xOffset, y);
+      atColumnPlus2 = fireLatticeNoise(lattice, (c + 2) * xScale + xOffset, y);
+    }
     cachedColumn = c;
   }
 
@@ -114,6 +139,11 @@ struct FireRowNoise {
   int cachedColumn = -10;
   double atColumn = 0, atColumnPlus2 = 0;
   double xScale = 1, xOffset = 0, y = 0;
+  // useColumns' even columns from firstColumn on, and the row's part while they apply.
+  std::vector<FireNoiseAxis> columns;
+  int firstColumn = 0;
+  FireNoiseAxis rowAxis{};
+  bool hasRowAxis = false;
 };
 
 // A round splat of radius r texels: weights (1 - d^2 / (1.6 r)^2)^2 over offsets -H..H.
@@ -124,6 +154,9 @@ struct FireKernel {
 };
 // The shared kernel of a radius, quantised to quarter texels (key round(4r)).
 const FireKernel& fireKernel(double radius);
+// Whether splats may add their rows with AVX2 where the processor has it (the default); tests
+// turn it off to compare with the plain rows.
+void setFireSplatAvx2Allowed(bool allowed);
 
 // Counts a model's heavy phases between draws against the scene's phase budget.
 class FireHeavyGate {
@@ -191,8 +224,12 @@ class FireTexelGrid {
   // --- Band grid ----------------------------------------------------------------------------
   // At least cols x rows cells zeroed, every row's span empty.
   void resetBands(int cols, int rows);
-  // Band b of a cell (grid-local), widening the row's span.
-  void setBand(int col, int row, int band);
+  // Band b of a cell (grid-local), widening the row's span. Inline: a blast bands every texel.
+  void setBand(int col, int row, int band) {
+    bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = band + 1;
+    bandLo_[std::size_t(row)] = std::min(bandLo_[std::size_t(row)], col);
+    bandHi_[std::size_t(row)] = std::max(bandHi_[std::size_t(row)], col);
+  }
   int bandAt(int col, int row) const {
     return bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)];
   }

@@ -212,12 +212,17 @@ void ProceduralFireball::stampComet(double R, double T) {
   }
   xFrom = std::max(xFrom, 0);
   xTo = std::min(xTo, W - 1);
+  n51_.useColumns(2.0 / 27, 14 * t * d, xFrom, xTo);
+  n52_.useColumns(1.0 / 6, 20 * t * d, xFrom, xTo);
+  n53_.useColumns(1.0 / 9, 9 * t, xFrom, xTo);
+  n91_.useColumns(2.0 / 21, 12 * t * d, xFrom, xTo);
   for (int y = int(std::floor(cy - E)); y <= cy + E; ++y) {
     if (y < 0 || y >= Hg || std::abs(y - cy) > L + 1) continue;
-    n51_.reset(2.0 / 27, 14 * t * d, y * 2.0 / 21);
-    n52_.reset(1.0 / 6, 20 * t * d, y * 4.0 / 21);
-    n53_.reset(1.0 / 9, 9 * t, y / 9.0);
-    n91_.reset(2.0 / 21, 12 * t * d, y * 2.0 / 15);
+    n51_.resetRow(y * 2.0 / 21);
+    n52_.resetRow(y * 4.0 / 21);
+    n53_.resetRow(y / 9.0);
+    n91_.resetRow(y * 2.0 / 15);
+    int rowLo = W, rowHi = -1;
     for (int x = xFrom; x <= xTo; ++x) {
       const double F = (x - cx) * d;
       if (F > 1.2 * R || F < -T - R) continue;
@@ -251,8 +256,10 @@ void ProceduralFireball::stampComet(double R, double T) {
       const double q = std::min(1.0, 4 * (edge - J) + 0.25);
       grid_.f(x, y) += float(3 * q);
       grid_.ft(x, y) += float(3 * q * (band + 0.5) / 9);
-      grid_.markRow(y, x, x);
+      rowLo = std::min(rowLo, x);
+      rowHi = x;
     }
+    if (rowHi >= 0) grid_.markRow(y, rowLo, rowHi);
   }
 }
 
@@ -266,10 +273,8 @@ double ProceduralFireball::profile(double theta) const {
 }
 
 double ProceduralFireball::bandOffset(double theta, double r) const {
-  // Looked up once: a blast's front asks for every texel it reaches.
-  static const float* const lattice = fireLattice(62).data();
   const double v =
-      1 - std::abs(2 * fireLatticeNoise(lattice, 5 * theta - 5 * time_, r / 9 - 7 * time_) - 1);
+      1 - std::abs(2 * fireLatticeNoise(lattice62_, 5 * theta - 5 * time_, r / 9 - 7 * time_) - 1);
   return v * v * v * 0.22;
 }
 
@@ -314,11 +319,25 @@ void ProceduralFireball::resolve() {
         frontRadius_[std::size_t(i)] = 0.8 * m / u * profile(theta);
       }
     }
+    n31_.useColumns(2.0 / 15, 0, xa, xb);
+    n32_.useColumns(4.0 / 15, 0, xa, xb);
+    if (blasted) {
+      // What a blast texel reads of its column alone, worked out once a column.
+      columnDepth_.resize(std::size_t(std::max(cols, 0)));
+      columnSquare_.resize(std::size_t(std::max(cols, 0)));
+      for (int x = xa; x <= xb; ++x) {
+        columnDepth_[std::size_t(x - xa)] =
+            std::clamp(((x - blastX_) * dir_ + 1.25 * m) / (0.5 * m), 0.0, 1.0);
+        const double rx = x - blastX_;
+        columnSquare_[std::size_t(x - xa)] = rx * rx;
+      }
+    }
     for (int y = ya; y <= yb; ++y) {
       const int lo = std::max(xa, grid_.rowLo(y)), hi = std::min(xb, grid_.rowHi(y));
       if (hi < lo) continue;
-      n31_.reset(2.0 / 15, 0, y / 6.0 + 7 * time_);
-      n32_.reset(4.0 / 15, 0, y / 3.0 + 11 * time_);
+      n31_.resetRow(y / 6.0 + 7 * time_);
+      n32_.resetRow(y / 3.0 + 11 * time_);
+      const double ry = y - blastY_, rowSquare = ry * ry;
       for (int x = lo; x <= hi; ++x) {
         const double w = grid_.f(x, y);
         if (w < 0.2475) continue;
@@ -332,16 +351,17 @@ void ProceduralFireball::resolve() {
         }
         double T = grid_.ft(x, y) / w;
         if (blasted) {
-          const double D = std::clamp(((x - blastX_) * dir_ + 1.25 * m) / (0.5 * m), 0.0, 1.0);
+          const double D = columnDepth_[std::size_t(x - xa)];
           if (D > 0) {
-            const double rx = x - blastX_, ry = y - blastY_;
-            const double r = std::sqrt(rx * rx + ry * ry);
+            const double r = std::sqrt(columnSquare_[std::size_t(x - xa)] + rowSquare);
             const double cool = 0.95 - r / (1.2 * m) * 1.15;
             T += (std::min(T, cool) - T) * D;
             if (front) {
               const double theta = fireFastAtan2(y - blastY_, x - blastX_);
-              const int idx = std::min(
-                  359, int(std::floor((theta + std::numbers::pi) * 360 / (2 * std::numbers::pi))));
+              // Truncation for floor: the angle is at least -pi less a rounding, and a slightly
+              // negative index becomes 0 either way.
+              const int idx =
+                  std::min(359, int((theta + std::numbers::pi) * 360 / (2 * std::numbers::pi)));
               const double J = frontRadius_[std::size_t(std::max(idx, 0))];
               if (r > ((1 - D) * 4 + 1) * J) continue;
               const double g = r / J - bandOffset(theta, r);

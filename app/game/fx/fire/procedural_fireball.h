@@ -123,7 +123,11 @@ class ProceduralFireball : public Component {
   bool lastLive_ = false;
   double lastR_ = 0, lastM_ = 1;
   std::array<double, 360> frontRadius_{};
+  // A blast resolve's per-column depth into the cooling side and squared offset from the centre.
+  std::vector<double> columnDepth_, columnSquare_;
   FireRowNoise n31_{31}, n32_{32}, n51_{51}, n52_{52}, n53_{53}, n91_{91};
+  // Looked up once: a blast's front asks for every texel it reaches.
+  const float* lattice62_ = fireLattice(62).data();
   VisualRandom random_;
   std::vector<Piece> pieces_;
   std::vector<Spark> sparks_;

@@ -56,6 +56,46 @@ TEST(FireTexelToolkit, RowNoiseInterpolatesOddColumns) {
   }
 }
 
+// Rows that take their column halves from a table made once give exactly the values of rows that
+// work each sample out whole, inside the table's columns and beyond them, and a plain reset
+// after a table forgets it.
+TEST(FireTexelToolkit, RowNoiseFromColumnTablesMatchesWholeSamples) {
+  struct Case {
+    double scale, offset;
+    int lo, hi;
+  } cases[] = {{2.0 / 15, 0, 3, 40}, {2.0 / 27, -7.25, 0, 17}, {1.0 / 6, 301.5, 10, 10}};
+  for (const auto& c : cases)
+    for (double y : {0.0, 3.4, -12.7}) {
+      FireRowNoise whole(51), table(51);
+      whole.reset(c.scale, c.offset, y);
+      table.useColumns(c.scale, c.offset, c.lo, c.hi);
+      table.resetRow(y);
+      for (int x = c.lo - 4; x <= c.hi + 5; ++x)
+        EXPECT_EQ(table.at(x), whole.at(x)) << c.scale << " " << y << " " << x;
+      table.reset(c.scale, c.offset + 1, y);
+      whole.reset(c.scale, c.offset + 1, y);
+      for (int x = c.lo; x <= c.hi; ++x) EXPECT_EQ(table.at(x), whole.at(x)) << x;
+    }
+}
+
+// The AVX2 rows add the very sums of the plain ones (no fused rounding), clipped the same way.
+TEST(FireTexelToolkit, WideSplatRowsAddTheSameSums) {
+  auto fields = [](bool wide) {
+    setFireSplatAvx2Allowed(wide);
+    FireTexelGrid g(1, 0, 0, 61, 47);
+    const double splats[][4] = {{30, 20, 9.3, 0.7},   {2, 3, 14.6, 0.95}, {58, 44, 5.2, 0.12},
+                                {31.4, 21.6, 1, 0.4}, {-3, 25, 7.7, 0.5}, {30, 20, 22.25, 0.33}};
+    for (const auto& s : splats) g.splat(s[0], s[1], s[2], s[3]);
+    setFireSplatAvx2Allowed(true);
+    return std::pair(std::vector<float>(g.weights(), g.weights() + 61 * 47),
+                     std::vector<float>(g.heats(), g.heats() + 61 * 47));
+  };
+  const auto plain = fields(false), wide = fields(true);
+  EXPECT_GT(*std::max_element(plain.first.begin(), plain.first.end()), 1.f);
+  EXPECT_EQ(wide.first, plain.first);
+  EXPECT_EQ(wide.second, plain.second);
+}
+
 TEST(FireTexelToolkit, KernelsAreQuantisedToQuarterTexels) {
   EXPECT_EQ(&fireKernel(0.6), &fireKernel(0.62));
   EXPECT_EQ(fireKernel(0.6).half, 1);  // radius 0.5
@@ -185,26 +225,43 @@ TEST(FireTexelToolkit, OutlinedPushingKeepsHotBandsInside) {
 }
 
 // A reset clears only the spans the last grid wrote: nothing of it may survive into the next
-// grid, whatever its shape (within the kept capacity, where no fresh buffer hides a fault).
+// grid, whatever its shape (within the kept capacity, where no fresh buffer hides a fault):
+// neither its bands nor the outline distances, which would cool the next grid's edges.
 TEST(FireTexelToolkit, ResetBandsLeavesNothingOfTheLastGrid) {
   FireTexelGrid g(1, 0, 0, 64, 64);
   struct Shape {
     int cols, rows;
-  } shapes[] = {{12, 9}, {7, 15}, {20, 4}, {12, 9}};
+  } shapes[] = {{12, 9}, {7, 15}, {20, 4}, {12, 9}, {30, 30}, {16, 12}};
+  auto push = [](FireTexelGrid& grid, const Shape& shape) {
+    // A block with a pinhole, which the outlined push fills, and a notch in its top edge.
+    const int x1 = std::min(shape.cols - 2, 8), y1 = std::min(shape.rows - 2, 6);
+    for (int y = 1; y <= y1; ++y)
+      for (int x = 1; x <= x1; ++x)
+        if ((x != 2 || y != 2) && (x != 4 || y != 1)) grid.setBand(x, y, 5 + (x + y) % 4);
+    grid.beginMesh();
+    grid.pushOutlined(0, 0, shape.cols, shape.rows, 1);
+    grid.flushRun();
+    return std::vector<std::uint32_t>(grid.colours(), grid.colours() + grid.vertexCount());
+  };
   for (const Shape& shape : shapes) {
     g.resetBands(shape.cols, shape.rows);
     for (int y = 0; y < shape.rows; ++y)
       for (int x = 0; x < shape.cols; ++x)
         ASSERT_EQ(g.bandAt(x, y), 0) << shape.cols << "x" << shape.rows << " " << x << "," << y;
-    // A block with a pinhole, which the outlined push fills.
-    const int x1 = std::min(shape.cols - 2, 8), y1 = std::min(shape.rows - 2, 6);
-    for (int y = 1; y <= y1; ++y)
-      for (int x = 1; x <= x1; ++x)
-        if (x != 2 || y != 2) g.setBand(x, y, 5);
-    g.beginMesh();
-    g.pushOutlined(0, 0, shape.cols, shape.rows, 1);
-    g.flushRun();
-    EXPECT_EQ(g.bandAt(2, 2), 6) << shape.cols << "x" << shape.rows;
+    if (shape.cols == 30) {
+      // A full grid leaves large distances everywhere.
+      for (int y = 0; y < shape.rows; ++y)
+        for (int x = 0; x < shape.cols; ++x) g.setBand(x, y, 8);
+      g.beginMesh();
+      g.pushOutlined(0, 0, shape.cols, shape.rows, 1);
+      g.flushRun();
+      continue;
+    }
+    const auto reused = push(g, shape);
+    EXPECT_EQ(g.bandAt(2, 2), 9) << shape.cols << "x" << shape.rows;  // band 8, its hottest side
+    FireTexelGrid fresh(1, 0, 0, 64, 64);
+    fresh.resetBands(shape.cols, shape.rows);
+    EXPECT_EQ(reused, push(fresh, shape)) << shape.cols << "x" << shape.rows;
   }
 }
 

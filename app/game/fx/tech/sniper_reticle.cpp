@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -54,18 +55,30 @@ void strokeArc(QPainter& p, QPointF centre, double radius, double start, double 
             int(std::lround(-sweep * 180 / std::numbers::pi * 16)));
 }
 
-// Texels [from, to) of a row: those equal to `b` cleared in `out` and gathered into runs (`open`
-// is the start of the run reaching `from`, or -1), the others copied.
+// The split of one row so far: the start of the run reaching the next texel (or -1), and the
+// columns [lo, hi) holding the row's other visible texels.
+struct SplitRow {
+  int open = -1;
+  int lo = 0, hi = 0;
+  void keep(int from, int to) {
+    if (hi <= lo) lo = from;
+    hi = to;
+  }
+};
+
+// Texels [from, to) of a row: those equal to `b` cleared in `out` and gathered into runs, the
+// others copied.
 void splitTexels(const std::uint32_t* in, std::uint32_t* out, int from, int to, std::uint32_t b,
-                 int& open, std::vector<std::pair<int, int>>& runs) {
+                 SplitRow& row, std::vector<std::pair<int, int>>& runs) {
   for (int i = from; i < to; ++i) {
     if (in[i] == b) {
       out[i] = 0;
-      if (open < 0) open = i;
+      if (row.open < 0) row.open = i;
     } else {
       out[i] = in[i];
-      if (open >= 0) runs.emplace_back(open, i);
-      open = -1;
+      if (row.open >= 0) runs.emplace_back(row.open, i);
+      row.open = -1;
+      if (in[i] != 0) row.keep(i, i + 1);
     }
   }
 }
@@ -73,9 +86,10 @@ void splitTexels(const std::uint32_t* in, std::uint32_t* out, int from, int to, 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same, eight texels at a time; returns how far it got.
 __attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std::uint32_t* out,
-                                                    int n, std::uint32_t b, int& open,
+                                                    int n, std::uint32_t b, SplitRow& row,
                                                     std::vector<std::pair<int, int>>& runs) {
   const __m256i bb = _mm256_set1_epi32(int(b));
+  const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
@@ -83,13 +97,19 @@ __attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_andnot_si256(eq, t));
     const unsigned mask = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(eq)));
     if (mask == 0xFFu) {
-      if (open < 0) open = i;
-    } else if (mask == 0) {
-      if (open >= 0) runs.emplace_back(open, i);
-      open = -1;
-    } else {
-      splitTexels(in, out, i, i + 8, b, open, runs);
+      if (row.open < 0) row.open = i;
+      continue;
     }
+    if (mask != 0) {
+      splitTexels(in, out, i, i + 8, b, row, runs);
+      continue;
+    }
+    if (row.open >= 0) runs.emplace_back(row.open, i);
+    row.open = -1;
+    const unsigned clear =
+        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(t, zero))));
+    if (const unsigned visible = ~clear & 0xFFu)
+      row.keep(i + std::countr_zero(visible), i + 32 - std::countl_zero(visible));
   }
   return i;
 }
@@ -456,16 +476,19 @@ void SniperReticleFx::_splitBackground() {
   if (overlay_.size() != image_.size())
     overlay_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
   rowRuns_.resize(std::size_t(h) + 1);
+  overlaySpans_.resize(std::size_t(h));
   for (int y = 0; y < h; ++y) {
     rowRuns_[std::size_t(y)] = int(runs_.size());
     const auto* in = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y));
     auto* out = reinterpret_cast<std::uint32_t*>(overlay_.scanLine(y));
-    int open = -1, done = 0;
+    SplitRow row;
+    int done = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2()) done = splitTexelsAvx2(in, out, w, background_, open, runs_);
+    if (cpuHasAvx2()) done = splitTexelsAvx2(in, out, w, background_, row, runs_);
 #endif
-    splitTexels(in, out, done, w, background_, open, runs_);
-    if (open >= 0) runs_.emplace_back(open, w);
+    splitTexels(in, out, done, w, background_, row, runs_);
+    if (row.open >= 0) runs_.emplace_back(row.open, w);
+    overlaySpans_[std::size_t(y)] = {row.lo, row.hi};
   }
   rowRuns_[std::size_t(h)] = int(runs_.size());
 }
@@ -520,7 +543,7 @@ bool SniperReticleFx::_drawSplit(QPainter& painter, const QRectF& screen) {
     }
   }
   // The rest: the runs' texels are clear here, so each pixel is blended once either way.
-  if (!blitImageScaledNearest(painter, screen, overlay_)) {
+  if (!blitImageScaledNearest(painter, screen, overlay_, overlaySpans_.data())) {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(screen, overlay_);

@@ -89,6 +89,7 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   QImage overlay_;
   std::vector<std::pair<int, int>> runs_;  // [first, end) texel columns, row by row
   std::vector<int> rowRuns_;               // row y's runs: runs_[rowRuns_[y] .. rowRuns_[y + 1])
+  std::vector<std::pair<int, int>> overlaySpans_;  // per row: [first, end) of its visible texels
   int stamp_ = -1;
   int viewW_ = -1, viewH_ = -1;
   QPointF focus_{0, 0};

@@ -257,6 +257,7 @@ void SniperReticleFx::update(double dt) {
 void SniperReticleFx::onRemove() {
   image_ = QImage();
   overlay_ = QImage();
+  keepSniperBuffer(std::move(overlayBuffer_));
   runs_.clear();
   keepSniperBuffer(std::move(buffer_));
 }
@@ -473,8 +474,7 @@ void SniperReticleFx::_splitBackground() {
   // makes the split find fewer runs.
   background_ = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(0))[0];
   if (background_ == 0) return;
-  if (overlay_.size() != image_.size())
-    overlay_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
+  if (overlay_.size() != image_.size()) overlay_ = sniperRasterIn(overlayBuffer_, image_.size());
   rowRuns_.resize(std::size_t(h) + 1);
   overlaySpans_.resize(std::size_t(h));
   for (int y = 0; y < h; ++y) {

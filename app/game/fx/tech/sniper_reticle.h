@@ -86,6 +86,7 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   void _splitBackground();
   bool _drawSplit(QPainter& painter, const QRectF& screen);
   std::uint32_t background_ = 0;
+  QImage overlayBuffer_;  // overlay_ lies in it
   QImage overlay_;
   std::vector<std::pair<int, int>> runs_;  // [first, end) texel columns, row by row
   std::vector<int> rowRuns_;               // row y's runs: runs_[rowRuns_[y] .. rowRuns_[y + 1])

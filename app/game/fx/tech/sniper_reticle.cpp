@@ -454,7 +454,16 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
     p.fillRect(QRectF(QPointF(fx - 1, fy - reach), QPointF(fx + 2, fy)), spike);
   }
   p.end();
-  _splitBackground();
+  // The texel that the dim (and a full flash over it) leaves where nothing else is drawn; any
+  // other value would only make the split find fewer runs.
+  QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+  probe.fill(Qt::transparent);
+  if (s.dim > 0 || s.flash == 1) {
+    QPainter q(&probe);
+    if (s.dim > 0) q.fillRect(QRect(0, 0, 1, 1), withOpacity(kDark, s.dim));
+    if (s.flash == 1) q.fillRect(QRect(0, 0, 1, 1), withOpacity(kCore, 0.1));
+  }
+  _splitBackground(reinterpret_cast<const std::uint32_t*>(probe.constBits())[0]);
 
   stamp_ = stamp;
   viewW_ = viewW;
@@ -467,12 +476,10 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
 
 namespace grivvet::fx {
 
-void SniperReticleFx::_splitBackground() {
+void SniperReticleFx::_splitBackground(std::uint32_t background) {
   runs_.clear();
   const int w = image_.width(), h = image_.height();
-  // A corner is dim, or flash over dim, whenever either is drawn; any other value there only
-  // makes the split find fewer runs.
-  background_ = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(0))[0];
+  background_ = background;
   if (background_ == 0) return;
   if (overlay_.size() != image_.size()) overlay_ = sniperRasterIn(overlayBuffer_, image_.size());
   rowRuns_.resize(std::size_t(h) + 1);

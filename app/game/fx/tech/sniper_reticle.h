@@ -83,7 +83,7 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   QImage image_;
   // The dim covers most of the screen in one texel value: its runs are blended as that colour
   // straight into the frame, and the overlay (the image with them cleared) goes through the blit.
-  void _splitBackground();
+  void _splitBackground(std::uint32_t background);
   bool _drawSplit(QPainter& painter, const QRectF& screen);
   std::uint32_t background_ = 0;
   QImage overlayBuffer_;  // overlay_ lies in it

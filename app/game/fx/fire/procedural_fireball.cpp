@@ -282,12 +282,21 @@ void ProceduralFireball::stampChargeBall(double R) {
   const double cx = ballX_, cy = ballY_;
   grid_.grow(int(std::floor(cx - 1.7 * R)), int(std::floor(cy - 1.7 * R)),
              int(std::ceil(cx + 1.7 * R)), int(std::ceil(cy + 1.7 * R)));
+  // The profile lies in [0.928, 1.568] and the band offset in [0, 0.22]: texels past the widest
+  // profile are outside, and those well inside the narrowest are core whatever the noise says,
+  // so neither needs its angle or noise.
+  const double outside = 1.569 * R, core = 0.389 * R;
   for (int y = int(std::floor(cy - 1.7 * R)); y <= cy + 1.3 * R; ++y) {
     if (y < 0 || y >= grid_.h()) continue;
     for (int x = int(std::floor(cx - 1.4 * R)); x <= cx + 1.4 * R; ++x) {
       if (x < 0 || x >= grid_.w()) continue;
-      const double theta = std::atan2(y - cy, x - cx);
       const double r = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+      if (r > outside) continue;
+      if (r < core) {
+        grid_.pushCell(x, y, kFireBallCore);
+        continue;
+      }
+      const double theta = std::atan2(y - cy, x - cx);
       const double P = profile(theta);
       if (r > P * R) continue;
       const double g = r / (P * R) - bandOffset(theta, r);

@@ -1,13 +1,17 @@
 #include "fx/tech/sniper_reticle.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
+#include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
 #include "engine/camera.h"
 #include "engine/game.h"
@@ -49,6 +53,106 @@ void strokeArc(QPainter& p, QPointF centre, double radius, double start, double 
   const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
   p.drawArc(box, int(std::lround(-start * 180 / std::numbers::pi * 16)),
             int(std::lround(-sweep * 180 / std::numbers::pi * 16)));
+}
+
+// The split of one row so far: the start of the run reaching the next texel (or -1), and the
+// columns [lo, hi) holding the row's other visible texels.
+struct SplitRow {
+  int open = -1;
+  int lo = 0, hi = 0;
+  void keep(int from, int to) {
+    if (hi <= lo) lo = from;
+    hi = to;
+  }
+};
+
+// Texels [from, to) of a row: those equal to `b` cleared in `out` and gathered into runs, the
+// others copied.
+void splitTexels(const std::uint32_t* in, std::uint32_t* out, int from, int to, std::uint32_t b,
+                 SplitRow& row, std::vector<std::pair<int, int>>& runs) {
+  for (int i = from; i < to; ++i) {
+    if (in[i] == b) {
+      out[i] = 0;
+      if (row.open < 0) row.open = i;
+    } else {
+      out[i] = in[i];
+      if (row.open >= 0) runs.emplace_back(row.open, i);
+      row.open = -1;
+      if (in[i] != 0) row.keep(i, i + 1);
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, eight texels at a time; returns how far it got.
+__attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std::uint32_t* out,
+                                                    int n, std::uint32_t b, SplitRow& row,
+                                                    std::vector<std::pair<int, int>>& runs) {
+  const __m256i bb = _mm256_set1_epi32(int(b));
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i eq = _mm256_cmpeq_epi32(t, bb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_andnot_si256(eq, t));
+    const unsigned mask = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(eq)));
+    if (mask == 0xFFu) {
+      if (row.open < 0) row.open = i;
+      continue;
+    }
+    if (mask != 0) {
+      splitTexels(in, out, i, i + 8, b, row, runs);
+      continue;
+    }
+    if (row.open >= 0) runs.emplace_back(row.open, i);
+    row.open = -1;
+    const unsigned clear =
+        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(t, zero))));
+    if (const unsigned visible = ~clear & 0xFFu)
+      row.keep(i + std::countr_zero(visible), i + 32 - std::countl_zero(visible));
+  }
+  return i;
+}
+
+// `n` pixels with the premultiplied colour `c` blended over them; returns how far it got.
+__attribute__((target("avx2"))) int blendColourAvx2(std::uint32_t* out, int n, std::uint32_t c) {
+  const __m256i colour = _mm256_set1_epi32(int(c));
+  const __m256i keep = _mm256_set1_epi16(short(255 - (c >> 24)));
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
+    const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
+    _mm256_storeu_si256(at, _mm256_add_epi32(colour, _mm256_packus_epi16(lo, hi)));
+  }
+  return i;
+}
+#endif
+
+// Source-over of one premultiplied colour, as the stretch blit blends a texel of it.
+void blendColour(std::uint32_t* out, int n, std::uint32_t c) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) i = blendColourAvx2(out, n, c);
+#endif
+  const std::uint32_t keep = 255 - (c >> 24);
+  for (; i < n; ++i) out[i] = c + byteMul(out[i], keep);
+}
+
+// The texel each of `count` device pixels from `first` samples, as the stretch blit steps it
+// (16.16 from the first pixel's centre); -1 past the image.
+void sampledTexels(double targetStart, double scale, int first, int count, int sourceSize,
+                   std::vector<int>& out) {
+  const int step = int(65536 * scale);
+  const int d = int(std::ceil((first + 0.5 - targetStart) * scale * 65536)) - 1;
+  std::uint32_t pos = std::uint32_t(d);
+  out.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i, pos += std::uint32_t(step)) {
+    const int c = int(pos >> 16);
+    out[std::size_t(i)] = c < sourceSize ? c : -1;
+  }
 }
 
 }  // namespace
@@ -152,6 +256,9 @@ void SniperReticleFx::update(double dt) {
 
 void SniperReticleFx::onRemove() {
   image_ = QImage();
+  overlay_ = QImage();
+  keepSniperBuffer(std::move(overlayBuffer_));
+  runs_.clear();
   keepSniperBuffer(std::move(buffer_));
 }
 
@@ -183,6 +290,7 @@ void SniperReticleFx::render(QPainter& painter) {
       QPointF::dotProduct(moved, moved) > texel_ * texel_)
     _rebuild(focus, stamp, viewW, viewH);
   const QRectF screen(0, 0, view.width(), view.height());
+  if (_drawSplit(painter, screen)) return;
   // Straight into the frame's pixels where that gives the painter's own result.
   if (blitImageScaledNearest(painter, screen, image_)) return;
   painter.save();
@@ -346,12 +454,109 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
     p.fillRect(QRectF(QPointF(fx - 1, fy - reach), QPointF(fx + 2, fy)), spike);
   }
   p.end();
+  // The texel that the dim (and a full flash over it) leaves where nothing else is drawn; any
+  // other value would only make the split find fewer runs.
+  QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+  probe.fill(Qt::transparent);
+  if (s.dim > 0 || s.flash == 1) {
+    QPainter q(&probe);
+    if (s.dim > 0) q.fillRect(QRect(0, 0, 1, 1), withOpacity(kDark, s.dim));
+    if (s.flash == 1) q.fillRect(QRect(0, 0, 1, 1), withOpacity(kCore, 0.1));
+  }
+  _splitBackground(reinterpret_cast<const std::uint32_t*>(probe.constBits())[0]);
 
   stamp_ = stamp;
   viewW_ = viewW;
   viewH_ = viewH;
   focus_ = focus;
   ++rebuilds_;
+}
+
+}  // namespace grivvet::fx
+
+namespace grivvet::fx {
+
+void SniperReticleFx::_splitBackground(std::uint32_t background) {
+  runs_.clear();
+  const int w = image_.width(), h = image_.height();
+  background_ = background;
+  if (background_ == 0) return;
+  if (overlay_.size() != image_.size()) overlay_ = sniperRasterIn(overlayBuffer_, image_.size());
+  rowRuns_.resize(std::size_t(h) + 1);
+  overlaySpans_.resize(std::size_t(h));
+  for (int y = 0; y < h; ++y) {
+    rowRuns_[std::size_t(y)] = int(runs_.size());
+    const auto* in = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y));
+    auto* out = reinterpret_cast<std::uint32_t*>(overlay_.scanLine(y));
+    SplitRow row;
+    int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2()) done = splitTexelsAvx2(in, out, w, background_, row, runs_);
+#endif
+    splitTexels(in, out, done, w, background_, row, runs_);
+    if (row.open >= 0) runs_.emplace_back(row.open, w);
+    overlaySpans_[std::size_t(y)] = {row.lo, row.hi};
+  }
+  rowRuns_[std::size_t(h)] = int(runs_.size());
+}
+
+bool SniperReticleFx::_drawSplit(QPainter& painter, const QRectF& screen) {
+  if (runs_.empty() || overlay_.size() != image_.size()) return false;
+  // Where the stretch blit would write the frame's pixels itself, and only there.
+  if (!painter.isActive() || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
+      painter.device()->devType() != QInternal::Image)
+    return false;
+  auto* device = static_cast<QImage*>(painter.device());
+  if (device->format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping() ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
+    return false;
+  const QTransform m = painter.deviceTransform();
+  if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
+  if (m.type() <= QTransform::TxTranslate && screen.size() == QSizeF(image_.size())) return false;
+  const QRectF tr(m.m11() * screen.x() + m.dx(), m.m22() * screen.y() + m.dy(),
+                  m.m11() * screen.width(), m.m22() * screen.height());
+  if (!(tr.width() > 0 && tr.height() > 0) || tr.width() > 16384 || tr.height() > 16384 ||
+      std::abs(tr.x()) > 16384 || std::abs(tr.y()) > 16384)
+    return false;
+
+  const QRect bounds = tr.toRect().intersected(device->rect());
+  if (!bounds.isEmpty()) {
+    const int sw = image_.width(), w = bounds.width();
+    thread_local std::vector<int> columns, rows, start;
+    sampledTexels(tr.x(), sw / tr.width(), bounds.left(), w, sw, columns);
+    sampledTexels(tr.y(), image_.height() / tr.height(), bounds.top(), bounds.height(),
+                  image_.height(), rows);
+    // start[c]: the first device column sampling texel column c or a later one.
+    start.assign(std::size_t(sw) + 1, w);
+    for (int i = w - 1; i >= 0; --i) {
+      const int c = columns[std::size_t(i)];
+      start[c >= 0 ? std::size_t(c) : std::size_t(sw)] = i;
+    }
+    for (int c = sw - 1; c >= 0; --c)
+      start[std::size_t(c)] = std::min(start[std::size_t(c)], start[std::size_t(c) + 1]);
+    auto* bits = const_cast<uchar*>(device->constBits());  // bits() could detach the painter's
+    for (int j = 0; j < bounds.height(); ++j) {
+      const int sr = rows[std::size_t(j)];
+      if (sr < 0) continue;
+      auto* out =
+          reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * device->bytesPerLine()) +
+          bounds.left();
+      for (int k = rowRuns_[std::size_t(sr)]; k < rowRuns_[std::size_t(sr) + 1]; ++k) {
+        const int a = start[std::size_t(runs_[std::size_t(k)].first)];
+        const int b = start[std::size_t(runs_[std::size_t(k)].second)];
+        if (a < b) blendColour(out + a, b - a, background_);
+      }
+    }
+  }
+  // The rest: the runs' texels are clear here, so each pixel is blended once either way.
+  if (!blitImageScaledNearest(painter, screen, overlay_, overlaySpans_.data())) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(screen, overlay_);
+    painter.restore();
+  }
+  return true;
 }
 
 }  // namespace grivvet::fx

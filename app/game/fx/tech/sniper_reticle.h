@@ -8,7 +8,9 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/component.h"
@@ -59,6 +61,8 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   // Texel sizes of the last image: base radius and the drawing centre.
   int baseRadius() const { return rr_; }
   int rebuilds() const { return rebuilds_; }
+  // The runs of the background texel found in the last image (tests).
+  int backgroundRuns() const { return int(runs_.size()); }
 
  private:
   struct Ray {
@@ -77,6 +81,16 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   std::vector<Ray> rays_;
   QImage buffer_;  // image_ lies in it
   QImage image_;
+  // The dim covers most of the screen in one texel value: its runs are blended as that colour
+  // straight into the frame, and the overlay (the image with them cleared) goes through the blit.
+  void _splitBackground(std::uint32_t background);
+  bool _drawSplit(QPainter& painter, const QRectF& screen);
+  std::uint32_t background_ = 0;
+  QImage overlayBuffer_;  // overlay_ lies in it
+  QImage overlay_;
+  std::vector<std::pair<int, int>> runs_;  // [first, end) texel columns, row by row
+  std::vector<int> rowRuns_;               // row y's runs: runs_[rowRuns_[y] .. rowRuns_[y + 1])
+  std::vector<std::pair<int, int>> overlaySpans_;  // per row: [first, end) of its visible texels
   int stamp_ = -1;
   int viewW_ = -1, viewH_ = -1;
   QPointF focus_{0, 0};

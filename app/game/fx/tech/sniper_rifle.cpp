@@ -35,7 +35,7 @@ QImage sheetImage(const char* name) {
 }  // namespace
 
 namespace {
-constexpr std::size_t kKeptBuffers = 2;
+constexpr std::size_t kKeptBuffers = 3;
 std::vector<QImage>& keptBuffers() {
   static std::vector<QImage> kept;
   return kept;
@@ -70,13 +70,13 @@ void keepSniperBuffer(QImage buffer) {
 }
 
 void warmSniperBuffers(QSizeF view) {
-  // The rifle's raster is at most 1120 x 560 texels; the reticle's covers the view at texels of
-  // 1.5 px or more.
+  // The rifle's raster is at most 1120 x 560 texels; the reticle's and its overlay cover the view
+  // at texels of 1.5 px or more.
   const qsizetype rifle = qsizetype(1120) * 560 * 4;
   const qsizetype reticle =
       qsizetype(std::ceil(view.width() / 1.5)) * qsizetype(std::ceil(view.height() / 1.5)) * 4;
   std::vector<QImage> made;
-  for (qsizetype bytes : {rifle, reticle}) {
+  for (qsizetype bytes : {rifle, reticle, reticle}) {
     QImage buffer = takeSniperBuffer(bytes);
     buffer.fill(Qt::transparent);  // faults the pages in now
     made.push_back(std::move(buffer));

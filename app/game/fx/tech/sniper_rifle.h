@@ -41,7 +41,8 @@ double sniperMuzzleReach(double width);
 
 // The rifle's and the reticle's texel rasters (up to a few MB each) live in kept buffers: a fresh
 // one per shot faults its pages in during the shot's first frames. A buffer of at least `bytes`
-// (kept or new), and one given back when its effect leaves; at most two are kept.
+// (kept or new), and one given back when its effect leaves; at most three are kept (the rifle's,
+// the reticle's and its overlay's).
 QImage takeSniperBuffer(qsizetype bytes);
 void keepSniperBuffer(QImage buffer);
 // Makes the kept buffers for shots in a view of this size (the battle's warm-up, when a fighter

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "canvas/scaled_blit.h"
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/tech/sniper_camera.h"
@@ -142,6 +143,60 @@ TEST(SniperReticle, OffScreenTargetStillDrawsAndTheReticleLeavesAfterItsFollowTh
   EXPECT_GT(fxtest::drawnPixels(img), 1280 * 720 / 2) << "the dim covers the screen";
   for (int i = 0; i < 40 && ref.get(); ++i) s.game.tick(1.0 / 60);
   EXPECT_FALSE(ref.get()) << "gone at hit + follow-through (1.2 s)";
+}
+
+// The dim's runs are blended straight into the frame and the rest of the image goes through the
+// stretch blit: the frame must come out as the whole image stretched over it, at every phase
+// (rays, lock, flash over the dim, burst), for odd views, texels and painter transforms, and after
+// each rebuild (a stale split would show the last step's dim).
+TEST(SniperReticle, SplitDimShowsTheWholeImageStretched) {
+  const auto background = [](QSize size) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const int a = (x / 7 + y / 5) % 3 == 0 ? 160 : 255;
+        img.setPixel(x, y, qPremultiply(qRgba((x * 7) & 255, (y * 5) & 255, (x + y) & 255, a)));
+      }
+    return img;
+  };
+  struct Case {
+    std::optional<double> box;
+    QPointF target;
+    double texel;
+    QSize view;
+    QTransform transform;
+  };
+  const Case cases[] = {
+      {250.0, {640, 360}, 2.93, {1280, 720}, {}},
+      {128.0, {900, 200}, 1.5, {1280, 720}, {}},
+      {std::nullopt, {-400, 900}, 2.2, {1000, 720}, {}},
+      {200.0, {500, 400}, 2.34, {1280, 720}, QTransform::fromTranslate(3.3, -2.6).scale(0.8, 0.9)},
+  };
+  for (const Case& c : cases) {
+    ReticleStage s(c.box, c.target, c.texel);
+    s.game.resize(c.view);
+    int split = 0;
+    for (int step = 0; step < 72; ++step) {
+      s.game.tick(1.0 / 60);
+      if (step % 5 != 0) continue;
+      QImage drawn = background(c.view);
+      QImage expected = drawn;
+      {
+        QPainter p(&drawn);
+        p.setTransform(c.transform);
+        s.reticle->render(p);
+      }
+      {
+        QPainter p(&expected);
+        p.setTransform(c.transform);
+        const QRectF screen(QPointF(0, 0), QSizeF(c.view));
+        ASSERT_TRUE(blitImageScaledNearest(p, screen, s.reticle->image()));
+      }
+      split += s.reticle->backgroundRuns() > 0;
+      ASSERT_EQ(drawn, expected) << "texel " << c.texel << ", step " << step;
+    }
+    EXPECT_GT(split, 5) << "texel " << c.texel;
+  }
 }
 
 // --- Rifle -----------------------------------------------------------------------------------

@@ -241,6 +241,7 @@ class PoisonPool : public Component, public TransientFx {
   // Scratch of the rebuild: its noise columns and one row's base tones.
   poison_pool::ToneColumns toneColumns_;
   std::vector<int> rowTones_;
+  std::vector<double> edgeDepth_;
   std::unique_ptr<PoisonPoolField> field_;
 };
 

@@ -41,6 +41,18 @@ double poisonNoise(int seed, double x, double y);
 // The lattice value at (column, row) of a seed (both taken modulo 256).
 float poisonLatticeAt(int seed, int column, int row);
 
+// poisonNoise along one row: at(x) == poisonNoise(seed, x, y), y's half of the work done once.
+class PoisonNoiseRow {
+ public:
+  PoisonNoiseRow(int seed, double y);
+  double at(double x) const;
+
+ private:
+  const float* top_;
+  const float* bottom_;
+  double sy_;
+};
+
 namespace poison_pool {
 
 struct Spot {

@@ -271,6 +271,20 @@ double poisonNoise(int seed, double x, double y) {
   return poolNoiseIn(poolLatticeOf(seed), x, y);
 }
 
+PoisonNoiseRow::PoisonNoiseRow(int seed, double y) {
+  const float* lattice = poolLatticeOf(seed);
+  const PoolNoiseAxis ay = poolAxisOf(y);
+  top_ = lattice + std::size_t(ay.cell & 255) * 256;
+  bottom_ = lattice + std::size_t((ay.cell + 1) & 255) * 256;
+  sy_ = ay.s;
+}
+
+double PoisonNoiseRow::at(double x) const {
+  const PoolNoiseAxis ax = poolAxisOf(x);
+  const std::size_t l = std::size_t(ax.cell & 255), r = std::size_t((ax.cell + 1) & 255);
+  return poolBlend(top_[l], top_[r], bottom_[l], bottom_[r], ax.s, sy_);
+}
+
 int PoisonPool::baseTone(double f, int c, int i, double k, double age, double pulse) {
   const double yu = i / kToneSquash;
   return poolToneFor(

@@ -215,11 +215,10 @@ __attribute__((target("avx2"))) void rowBaseTonesWide(const float* field, int lo
     w = _mm256_blendv_pd(w, _mm256_min_pd(w, shallowCap), isShallow);
     w = _mm256_blendv_pd(w, _mm256_min_pd(w, shelfCap), isShelf);
     w = _mm256_min_pd(_mm256_max_pd(w, zero), top);
-    alignas(16) std::int32_t tones[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tones),
-                    _mm256_cvttpd_epi32(_mm256_mul_pd(eight, w)));
-    for (int lane = 0; lane < 4; ++lane)
-      out[c - lo + lane] = (dryBits >> lane) & 1 ? -1 : tones[lane];
+    // Dry lanes become -1: every bit set.
+    const __m128i dryLanes = _mm_castps_si128(_mm256_cvtpd_ps(dry));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (c - lo)),
+                     _mm_or_si128(_mm256_cvttpd_epi32(_mm256_mul_pd(eight, w)), dryLanes));
   }
   rowBaseTonesPlain(field, c, hi, y, k, age, pulse, x, out + (c - lo));
 }

@@ -121,21 +121,24 @@ void FloorLightRenderer::render(QPainter& painter) {
   const double lightA = (light >> 24) / 255.0 * 0.8, coreA = (core >> 24) / 255.0 * 0.55;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setCompositionMode(QPainter::CompositionMode_Overlay);
-  QColor lc = QColor::fromRgba(light);
-  bool anyCore = false;
-  for (const auto& cell : cells) {
-    lc.setAlpha(alpha8(cell.level / 12.0 * lightA * intensity * 255));
-    painter.fillRect(QRectF(cell.x, cell.y, s, s), lc);
-    anyCore |= cell.core > 0;
-  }
-  if (anyCore) {
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QColor cc = QColor::fromRgba(core);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  {
+    // Many small cells: written straight into the image rather than a painter call each.
+    SquareFill fill(painter);
+    QColor lc = QColor::fromRgba(light);
+    bool anyCore = false;
     for (const auto& cell : cells) {
-      if (cell.core <= 0) continue;
-      cc.setAlpha(alpha8(cell.core / 12.0 * coreA * intensity * 255));
-      painter.fillRect(QRectF(cell.x, cell.y, s, s), cc);
+      lc.setAlpha(alpha8(cell.level / 12.0 * lightA * intensity * 255));
+      fill.fillOverlay(QRectF(cell.x, cell.y, s, s), lc);
+      anyCore |= cell.core > 0;
+    }
+    if (anyCore) {
+      QColor cc = QColor::fromRgba(core);
+      for (const auto& cell : cells) {
+        if (cell.core <= 0) continue;
+        cc.setAlpha(alpha8(cell.core / 12.0 * coreA * intensity * 255));
+        fill.fill(QRectF(cell.x, cell.y, s, s), cc);
+      }
     }
   }
   painter.restore();

@@ -137,6 +137,51 @@ void SquareFill::blend(const QRect& d, std::uint32_t color) {
     blendRow(reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + d.left(), w, color, rest);
 }
 
+namespace {
+
+// The raster engine's rounded division by 255 and its overlay of one channel.
+inline int div255(int x) {
+  return (x + (x >> 8) + 0x80) >> 8;
+}
+
+inline int overlayChannel(int dst, int src, int da, int sa) {
+  const int rest = src * (255 - da) + dst * (255 - sa);
+  if (2 * dst < da) return div255(2 * src * dst + rest);
+  return div255(sa * da - 2 * (da - dst) * (sa - src) + rest);
+}
+
+}  // namespace
+
+void SquareFill::fillOverlay(const QRectF& r, const QColor& c) {
+  if (!bits_ || smooth_) {
+    const QPainter::CompositionMode kept = painter_.compositionMode();
+    painter_.setCompositionMode(QPainter::CompositionMode_Overlay);
+    painter_.fillRect(r, c);
+    painter_.setCompositionMode(kept);
+    return;
+  }
+  overlay(deviceRect(r), premultipliedOf(c));
+}
+
+void SquareFill::overlay(const QRect& d, std::uint32_t color) {
+  if (d.isEmpty()) return;
+  const int sa = int(color >> 24), sr = int((color >> 16) & 0xFF), sg = int((color >> 8) & 0xFF),
+            sb = int(color & 0xFF);
+  for (int y = d.top(); y <= d.bottom(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * stride_);
+    for (int x = d.left(); x <= d.right(); ++x) {
+      const std::uint32_t p = row[x];
+      const int da = int(p >> 24);
+      const int r = overlayChannel(int((p >> 16) & 0xFF), sr, da, sa);
+      const int g = overlayChannel(int((p >> 8) & 0xFF), sg, da, sa);
+      const int b = overlayChannel(int(p & 0xFF), sb, da, sa);
+      const int a = 255 - div255((255 - sa) * (255 - da));
+      row[x] = (std::uint32_t(a & 0xFF) << 24) | (std::uint32_t(r & 0xFF) << 16) |
+               (std::uint32_t(g & 0xFF) << 8) | std::uint32_t(b & 0xFF);
+    }
+  }
+}
+
 void SquareFill::blendSpan(int x, int len, int y, std::uint32_t color, int coverage) {
   if (coverage <= 0 || len <= 0) return;
   auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + x;

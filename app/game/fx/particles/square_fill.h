@@ -72,6 +72,10 @@ class SquareFill {
     if (c.rgba64().alpha() != 0) blend(deviceRect(r), p);
   }
 
+  // As painter.fillRect(r, c) under CompositionMode_Overlay, aliased (the painter itself stays in
+  // source-over).
+  void fillOverlay(const QRectF& r, const QColor& c);
+
   // The cell-run batch: a triangle list in which every six vertices make one axis-aligned
   // rectangle, (x0, y0), (x1, y0), (x0, y1), (x1, y0), (x1, y1), (x0, y1), two floats a vertex in
   // the painter's coordinates, filled in its first vertex's colour. One call for a whole texel
@@ -129,6 +133,7 @@ class SquareFill {
   }
 
   void blend(const QRect& d, std::uint32_t color);
+  void overlay(const QRect& d, std::uint32_t color);
   void fillSmooth(const QRectF& r, const QColor& c) {
     if (c.rgba64().alpha() != 0 && !blendSmooth(r, premultipliedOf(c))) painter_.fillRect(r, c);
   }

@@ -58,19 +58,9 @@ void CellRuns::append(std::uint32_t color, float x0, float y0, float x1, float y
 }
 
 void CellRuns::draw(QPainter& painter) const {
-  if (count_ <= 0) return;
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  {
-    SquareFill fill(painter);
-    // Each quad is two triangles over one axis-aligned box: vertices 0 and 4 are its corners.
-    for (int v = 0; v + 6 <= count_; v += 6) {
-      const float* p = positions_.data() + std::ptrdiff_t(v) * 2;
-      fill.fill(QRectF(QPointF(p[0], p[1]), QPointF(p[8], p[9])), colors_[std::size_t(v)]);
-    }
-  }
-  painter.restore();
+  // The batch fill: most runs of a pool are finer than a pixel and round to nothing, so the
+  // per-run work is the cost.
+  if (count_ > 0) SquareFill::fillCellRuns(painter, positions_.data(), colors_.data(), count_);
 }
 
 }  // namespace grivvet::fx

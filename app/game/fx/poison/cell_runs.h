@@ -21,6 +21,15 @@ class CellRuns {
     }
     openRun(column, row, color);
   }
+  // As pushCell for each of the cells from..to of a row, in one step.
+  void pushRun(int from, int to, int row, std::uint32_t color) {
+    if (row == runRow_ && color == runColor_ && from == runEnd_ + 1 && runEnd_ >= runStart_) {
+      runEnd_ = to;
+      return;
+    }
+    openRun(from, row, color);
+    runEnd_ = to;
+  }
   // Closes the open run into six vertices over the grid of `texel` from (originX, originY).
   void flushRun();
   void clear();

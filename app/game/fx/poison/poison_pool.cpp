@@ -378,10 +378,12 @@ __attribute__((target("avx2"))) void splatRowWide(float* row, int lo, int hi, do
   const __m256d half = _mm256_set1_pd(0.5), centre = _mm256_set1_pd(cx);
   const __m256d dyy = _mm256_set1_pd(dy2), rr = _mm256_set1_pd(R2);
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  // Cell centres c + 0.5 stepped by 4: exact in doubles, as the integers they come from.
+  const __m256d step = _mm256_set1_pd(4.0);
+  __m256d col = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_set_epi32(lo + 3, lo + 2, lo + 1, lo)), half);
   int c = lo;
-  for (; c + 3 <= hi; c += 4) {
-    const __m256d col = _mm256_cvtepi32_pd(_mm_set_epi32(c + 3, c + 2, c + 1, c));
-    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(col, half), centre);
+  for (; c + 3 <= hi; c += 4, col = _mm256_add_pd(col, step)) {
+    const __m256d dx = _mm256_sub_pd(col, centre);
     const __m256d q = _mm256_add_pd(_mm256_mul_pd(dx, dx), dyy);
     const __m256d v = _mm256_sub_pd(one, _mm256_div_pd(q, rr));
     const __m256d w = _mm256_and_pd(_mm256_mul_pd(v, v), _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
@@ -507,14 +509,20 @@ void PoisonPool::resolve(double k) {
                  rowTones_.data());
     std::uint32_t* const colors = &color_[index(0, i)];
     // Cells no dome, ring or shadow reaches keep their base tone: most of every row.
+    // Taken a stretch of equal tones at a time: they make one run.
+    const int* const tones = rowTones_.data() - lo;
     auto baseCells = [&](int from, int to) {
-      for (int c = from; c <= to; ++c) {
-        const int tone = rowTones_[std::size_t(c - lo)];
-        if (tone < 0) continue;
-        const std::uint32_t color = toneColors[std::size_t(tone)];
-        colors[c] = color;
-        colBottom_[std::size_t(c)] = i;
-        runs_.pushCell(c, i, color);
+      for (int c = from; c <= to;) {
+        const int tone = tones[c];
+        int end = c;
+        while (end < to && tones[end + 1] == tone) ++end;
+        if (tone >= 0) {
+          const std::uint32_t color = toneColors[std::size_t(tone)];
+          std::fill(colors + c, colors + end + 1, color);
+          std::fill(colBottom_.begin() + c, colBottom_.begin() + end + 1, i);
+          runs_.pushRun(c, end, i, color);
+        }
+        c = end + 1;
       }
     };
     auto shadedCells = [&](int from, int to) {
@@ -604,15 +612,23 @@ void PoisonPool::addEdgeShadow(double k) {
     }
   if (first < 0) return;
   const double v = std::clamp(1 - k, 0.0, 1.0);
+  // How many rows each column's shadow hangs, tapered towards both ends of the pool.
+  edgeDepth_.resize(std::size_t(std::max(last - first + 1, 0)));
+  for (int c = first; c <= last; ++c) {
+    const double taper =
+        std::clamp(std::min(c - first, last - c) / (std::max(last - first, 1) * 0.18), 0.0, 1.0);
+    edgeDepth_[std::size_t(c - first)] =
+        colBottom_[std::size_t(c)] < 0 ? 0.0 : std::ceil(4 * taper);
+  }
   for (int d = 1; d <= 4; ++d) {
     const long a = std::lround((1 - (d - 1) / 4.0) * 0.5 * v * 255);
+    if (a <= 0) continue;
+    const std::uint32_t color = (std::uint32_t(a) << 24) | 0x3B4E12u;
     for (int c = first; c <= last; ++c) {
+      if (edgeDepth_[std::size_t(c - first)] < d) continue;
       const int b = colBottom_[std::size_t(c)];
-      if (b < 0 || b + d >= h_ || color_[index(c, b + d)] != 0) continue;
-      const double taper =
-          std::clamp(std::min(c - first, last - c) / (std::max(last - first, 1) * 0.18), 0.0, 1.0);
-      if (std::ceil(4 * taper) >= d && a > 0)
-        runs_.pushCell(c, b + d, (std::uint32_t(a) << 24) | 0x3B4E12u);
+      if (b + d >= h_ || color_[index(c, b + d)] != 0) continue;
+      runs_.pushCell(c, b + d, color);
     }
     runs_.flushRun();
   }

@@ -41,6 +41,18 @@ double poisonNoise(int seed, double x, double y);
 // The lattice value at (column, row) of a seed (both taken modulo 256).
 float poisonLatticeAt(int seed, int column, int row);
 
+// poisonNoise along one row: at(x) == poisonNoise(seed, x, y), y's half of the work done once.
+class PoisonNoiseRow {
+ public:
+  PoisonNoiseRow(int seed, double y);
+  double at(double x) const;
+
+ private:
+  const float* top_;
+  const float* bottom_;
+  double sy_;
+};
+
 namespace poison_pool {
 
 struct Spot {
@@ -241,6 +253,7 @@ class PoisonPool : public Component, public TransientFx {
   // Scratch of the rebuild: its noise columns and one row's base tones.
   poison_pool::ToneColumns toneColumns_;
   std::vector<int> rowTones_;
+  std::vector<double> edgeDepth_;
   std::unique_ptr<PoisonPoolField> field_;
 };
 

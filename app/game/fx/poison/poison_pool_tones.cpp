@@ -215,11 +215,10 @@ __attribute__((target("avx2"))) void rowBaseTonesWide(const float* field, int lo
     w = _mm256_blendv_pd(w, _mm256_min_pd(w, shallowCap), isShallow);
     w = _mm256_blendv_pd(w, _mm256_min_pd(w, shelfCap), isShelf);
     w = _mm256_min_pd(_mm256_max_pd(w, zero), top);
-    alignas(16) std::int32_t tones[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tones),
-                    _mm256_cvttpd_epi32(_mm256_mul_pd(eight, w)));
-    for (int lane = 0; lane < 4; ++lane)
-      out[c - lo + lane] = (dryBits >> lane) & 1 ? -1 : tones[lane];
+    // Dry lanes become -1: every bit set.
+    const __m128i dryLanes = _mm_castps_si128(_mm256_cvtpd_ps(dry));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (c - lo)),
+                     _mm_or_si128(_mm256_cvttpd_epi32(_mm256_mul_pd(eight, w)), dryLanes));
   }
   rowBaseTonesPlain(field, c, hi, y, k, age, pulse, x, out + (c - lo));
 }
@@ -269,6 +268,20 @@ float poisonLatticeAt(int seed, int column, int row) {
 
 double poisonNoise(int seed, double x, double y) {
   return poolNoiseIn(poolLatticeOf(seed), x, y);
+}
+
+PoisonNoiseRow::PoisonNoiseRow(int seed, double y) {
+  const float* lattice = poolLatticeOf(seed);
+  const PoolNoiseAxis ay = poolAxisOf(y);
+  top_ = lattice + std::size_t(ay.cell & 255) * 256;
+  bottom_ = lattice + std::size_t((ay.cell + 1) & 255) * 256;
+  sy_ = ay.s;
+}
+
+double PoisonNoiseRow::at(double x) const {
+  const PoolNoiseAxis ax = poolAxisOf(x);
+  const std::size_t l = std::size_t(ax.cell & 255), r = std::size_t((ax.cell + 1) & 255);
+  return poolBlend(top_[l], top_[r], bottom_[l], bottom_[r], ax.s, sy_);
 }
 
 int PoisonPool::baseTone(double f, int c, int i, double k, double age, double pulse) {

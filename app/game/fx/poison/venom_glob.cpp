@@ -253,9 +253,11 @@ void VenomGlob::splat(double x, double y, double rho) {
   }
 }
 
-int VenomGlob::toneOf(double f, int column, int row, double age) {
-  if (f < 0.42) return -1;
-  const double g = f + (poisonNoise(7, column / 5.0 + 2.2 * age, row / 5.0) - 0.5) * 0.16;
+namespace {
+
+// The tone of a wet cell (field f at least 0.42) from its noise.
+int wetTone(double f, double noise) {
+  const double g = f + (noise - 0.5) * 0.16;
   if (g < 0.58) return 1;
   if (g < 0.85) return 3;
   if (g < 1.2) return 5;
@@ -263,14 +265,24 @@ int VenomGlob::toneOf(double f, int column, int row, double age) {
   return 7;
 }
 
+}  // namespace
+
+int VenomGlob::toneOf(double f, int column, int row, double age) {
+  if (f < 0.42) return -1;
+  return wetTone(f, poisonNoise(7, column / 5.0 + 2.2 * age, row / 5.0));
+}
+
 void VenomGlob::resolve(double R) {
   runs_.clear();
   for (int r = 0; r < h_; ++r) {
     const int lo = rowLo_[std::size_t(r)], hi = rowHi_[std::size_t(r)];
     if (hi < lo) continue;
+    const PoisonNoiseRow noise(7, r / 5.0);
+    const float* field = f_.data() + std::size_t(r) * w_;
     for (int c = lo; c <= hi; ++c) {
-      int tone = toneOf(f_[std::size_t(r) * w_ + c], c, r, age_);
-      if (tone < 0) continue;
+      const double f = field[c];
+      if (f < 0.42) continue;
+      int tone = wetTone(f, noise.at(c / 5.0 + 2.2 * age_));
       const double hx = c - (x_ - 0.34 * R), hy = r - (y_ - 0.38 * R);
       if (R > 2 && hx * hx + hy * hy < 0.05 * R * R) tone = 8;
       runs_.pushCell(c, r, kPoisonTones[std::size_t(tone)]);

@@ -153,6 +153,35 @@ TEST(SquareFill, UnderAnOpacityMatchesThePainterOpacity) {
     }
 }
 
+// Overlay squares give the painter's pixels in overlay mode: translucent colours on a translucent
+// background, on whole and half pixels, under the stage's transforms.
+TEST(SquareFill, OverlayMatchesThePaintersOverlay) {
+  unsigned seed = 70;
+  for (const QTransform& t :
+       {QTransform(), QTransform::fromTranslate(3.5, -2.25), QTransform(0.8, 0, 0, 0.8, 3.3, 1.7),
+        QTransform(1.6, 0, 0, 1.6, -20.5, -4)}) {
+    const auto squares = randomSquares(seed++);
+    QImage viaPainter = background(QImage::Format_ARGB32_Premultiplied);
+    QImage viaFill = viaPainter.copy();
+    {
+      QPainter p(&viaPainter);
+      p.setTransform(t);
+      p.setCompositionMode(QPainter::CompositionMode_Overlay);
+      for (const Square& s : squares) p.fillRect(s.rect, QColor::fromRgba(s.argb));
+    }
+    {
+      QPainter p(&viaFill);
+      p.setTransform(t);
+      SquareFill fill(p);
+      ASSERT_TRUE(fill.direct());
+      for (const Square& s : squares) fill.fillOverlay(s.rect, QColor::fromRgba(s.argb));
+    }
+    const int at = firstDifference(viaPainter, viaFill);
+    EXPECT_EQ(at, -1) << "dx " << t.dx() << " differs at x " << at % viaFill.width() << " y "
+                      << at / viaFill.width();
+  }
+}
+
 TEST(SquareFill, FallsBackToThePainterWhereItCannotWriteDirectly) {
   QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);

@@ -374,6 +374,16 @@ TEST(PoisonNoise, SeedsThatShareALatticeSlotKeepTheirOwnLattices) {
   EXPECT_NE(poisonNoise(1, 3.5, 4.25), poisonNoise(17, 3.5, 4.25));
 }
 
+TEST(PoisonNoise, ARowGivesTheNoiseOfEachPointOnIt) {
+  // Rows and columns across lattice cells, wrapping past 256 and below 0.
+  for (const int seed : {3, 7})
+    for (const double y : {0.0, 4.25, 63.8, 255.5, 300.1, -2.75}) {
+      const PoisonNoiseRow row(seed, y);
+      for (double x = -9.3; x < 270; x += 1.37)
+        ASSERT_EQ(row.at(x), poisonNoise(seed, x, y)) << seed << " " << x << "," << y;
+    }
+}
+
 TEST(PoisonPoolRaster, ThresholdsAndShoreBeforeTheOtherRules) {
   // t = 0.3 before the exit: below 0.2 never, above 0.41 always, between by the seed-3 noise.
   for (int c = 0; c < 200; c += 7) {

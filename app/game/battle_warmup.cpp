@@ -19,6 +19,7 @@
 #include "fx/ability/cast_rules.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/fire_spark_sprites.h"
 #include "qt_keywords.h"
 #include "simulation/battle_action.h"
@@ -146,9 +147,17 @@ void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view,
 
 bool warmSparkArt() {
   ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
-  const QImage sheet = fx::fireSparkSheet();
-  if (sheet.isNull() || fx::sparkArtMeasured(sheet)) return false;
-  return fx::sparkArtOf(sheet) != nullptr;
+  bool measured = false;
+  auto measure = [&](const QImage& sheet) {
+    if (!sheet.isNull() && !fx::sparkArtMeasured(sheet))
+      measured = fx::sparkArtOf(sheet) != nullptr || measured;
+  };
+  measure(fx::fireSparkSheet());
+  // The pieces a hit, a block or a floor effect throws are drawn from cells measured the same way.
+  for (const ThemeMoteSheet* theme :
+       {&hitSparkMoteSheet(), &aetherMoteSheet(), &techMoteSheet(), &natureThemeSheet()})
+    measure(theme->image());
+  return measured;
 }
 
 }  // namespace grivvet::game

@@ -28,6 +28,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/edge_glow.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -210,6 +211,20 @@ TEST(BattlePreload, TheSparkSheetIsMeasuredBeforeTheBattleShows) {
   ASSERT_FALSE(sheet.isNull());
   EXPECT_TRUE(fx::sparkArtMeasured(sheet));
   EXPECT_FALSE(warmSparkArt());
+}
+
+// The pieces a hit or a floor effect throws come from theme sheets measured as the spark sheet
+// is. Its own suite: a scene shown earlier in the process would have measured them.
+TEST(BattleWarmup, TheLoadedThemePieceSheetsAreMeasuredBeforeTheBattleShows) {
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
+  ASSERT_FALSE(hitSparkMoteSheet().image().isNull());
+  for (const ThemeMoteSheet* theme :
+       {&hitSparkMoteSheet(), &aetherMoteSheet(), &techMoteSheet(), &natureThemeSheet()}) {
+    const QImage sheet = theme->image();
+    if (!sheet.isNull()) {
+      EXPECT_TRUE(fx::sparkArtMeasured(sheet)) << theme->path.toStdString();
+    }
+  }
 }
 
 // A scene as a page runs it: ticked, so loaded, before it is laid out and knows its view.

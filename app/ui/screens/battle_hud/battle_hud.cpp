@@ -129,6 +129,25 @@ void warmStatusBadgeTints(const QHash<QString, QImage>& sheets) {
   }
 }
 
+int warmBattleBadgeTints(const std::vector<BattleLog>& entries,
+                         const QHash<QString, QImage>& sheets) {
+  std::set<std::string> ids;
+  for (const BattleLog& entry : entries) {
+    ids.insert(entry.attackerStatusEffectIds.begin(), entry.attackerStatusEffectIds.end());
+    ids.insert(entry.defenderStatusEffectIds.begin(), entry.defenderStatusEffectIds.end());
+  }
+  int made = 0;
+  for (const std::string& id : ids) {
+    const auto badge = statusBadgeFor(id);
+    const QImage sheet = sheets.value(badge.sheet);
+    if (sheet.isNull() || kit::spriteIconTintWarm(sheet, badge.iconTint, BlendMode::Modulate))
+      continue;
+    kit::warmSpriteIconTint(sheet, badge.iconTint, BlendMode::Modulate);
+    ++made;
+  }
+  return made;
+}
+
 std::string normalisedAbilityName(std::string_view name) {
   std::string out;
   for (char c : name) {
@@ -314,6 +333,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
   void initState() override {
     subscribe(widget().args.log);
     icons_ = AppAssetLoader::spriteSheets();
+    warmBadges();
     startUnawaited(loadIcons());
   }
   void didUpdateWidget(const StatefulWidget& old) override {
@@ -323,6 +343,8 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
       listener_ = 0;
       subscribe(widget().args.log);
     }
+    if (static_cast<const BattleHudWidget&>(old).args.entries != widget().args.entries)
+      warmBadges();
   }
   void dispose() override {
     if (widget().args.log && listener_) widget().args.log->removeListener(listener_);
@@ -390,6 +412,13 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     listener_ = log->addListener([this] { onLogUpdate(); });
   }
 
+  // A badge's tint covers its whole sheet: made on the frame of a battle's first status, it
+  // would stall that frame.
+  void warmBadges() {
+    const auto& a = widget().args;
+    if (a.entries && icons_) warmBattleBadgeTints(*a.entries, *icons_);
+  }
+
   void onLogUpdate() {
     const auto& a = widget().args;
     const auto& entry = a.log->value();
@@ -410,6 +439,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
         icons_ = AppAssetLoader::spriteSheets();
         built_.reset();
       });
+      warmBadges();
     } catch (const std::exception& e) {
       Debug::error(
           QStringLiteral("BattleHud: Error loading assets: ") + QString::fromUtf8(e.what()),
@@ -760,6 +790,7 @@ WidgetPtr battleHudFor(game::BattleGame& scene, std::function<void()> onExit) {
     a.enemyName = QString::fromStdString(p2->name);
   }
   a.log = &scene.currentLogNotifier;
+  if (const auto& result = scene.result()) a.entries = &result->logs;
   a.turnsLeft = &scene.turnsLeftNotifier;
   a.onPause = [&scene] { scene.pauseGame(); };
   a.onResume = [&scene] { scene.resumeGame(); };

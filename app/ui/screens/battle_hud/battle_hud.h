@@ -34,6 +34,9 @@ struct BattleHudArgs {
   QString playerName, enemyName;
   std::shared_ptr<const Fighter> player, enemy;
   ui::ValueNotifier<std::optional<BattleLog>>* log = nullptr;
+  // The decided battle's entries, when known: the badges of the statuses they name are tinted as
+  // the HUD is made, not on the frame the first of them shows.
+  const std::vector<BattleLog>* entries = nullptr;
   ui::ValueNotifier<long long>* turnsLeft = nullptr;
   std::function<void()> onPause, onResume;
   std::function<void()> onExit;  // empty: no EXIT button
@@ -77,6 +80,9 @@ StatusBadge statusBadgeFor(const std::string& statusId);
 // Tints every badge sheet in each colour a badge can take, so a battle's first status does not
 // tint a whole sheet in the middle of a frame.
 void warmStatusBadgeTints(const QHash<QString, QImage>& sheets);
+// The same for the statuses a battle's entries name; answers how many tints were made now.
+int warmBattleBadgeTints(const std::vector<BattleLog>& entries,
+                         const QHash<QString, QImage>& sheets);
 
 // Lower case with everything outside a-z and 0-9 dropped.
 std::string normalisedAbilityName(std::string_view name);

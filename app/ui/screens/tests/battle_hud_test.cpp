@@ -3,6 +3,7 @@
 
 #include "ui/screens/battle_hud/battle_hud.h"
 
+#include "core/services/app_asset_loader.h"
 #include "core/state/providers.h"
 #include "fx/ability/ability_palette.h"
 #include "grivvet/state/providers.h"
@@ -127,6 +128,39 @@ TEST(BattleHud, StatusBadgeTintsAreWarmedAhead) {
         << b.sheet.toStdString() << " " << b.iconTint.name().toStdString();
 }
 
+// The HUD of a decided battle tints, as it is made, the badges of the statuses the battle's
+// entries name on either side, and only those; a second warm finds them made.
+TEST(BattleHud, BattleBadgeTintsFollowTheEntries) {
+  QHash<QString, QImage> sheets;
+  for (const char* name : {"ui_icons", "stats_icons"}) {
+    QImage sheet(64, 64, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    sheets.insert(QString::fromLatin1(name), sheet);
+  }
+  const StatusEffect* debuff = firstDebuff(false);
+  const StatusEffect* bleed = firstDebuff(true);
+  ASSERT_NE(debuff, nullptr);
+  ASSERT_NE(bleed, nullptr);
+  const auto named = statusBadgeFor(debuff->id), unknown = statusBadgeFor("no_such_status"),
+             absent = statusBadgeFor(bleed->id);
+  ASSERT_NE(absent.iconTint, named.iconTint);
+  auto warm = [&](const StatusBadge& b) {
+    return kit::spriteIconTintWarm(sheets.value(b.sheet), b.iconTint, BlendMode::Modulate);
+  };
+  // The debuff on the defender's side of one entry, an unknown id on the attacker's of another.
+  const std::vector<BattleLog> entries = {entryBy("foe", {}, {debuff->id, debuff->id}),
+                                          entryBy("me", {"no_such_status"}, {})};
+  EXPECT_EQ(warmBattleBadgeTints(entries, sheets), 2);
+  EXPECT_TRUE(warm(named));
+  EXPECT_TRUE(warm(unknown));
+  EXPECT_FALSE(warm(absent));
+  EXPECT_EQ(warmBattleBadgeTints(entries, sheets), 0);
+  EXPECT_EQ(warmBattleBadgeTints({}, sheets), 0);
+  // Without the sheets there is nothing to tint.
+  EXPECT_EQ(warmBattleBadgeTints({entryBy("me", {bleed->id}, {})}, {}), 0);
+  EXPECT_FALSE(warm(absent));
+}
+
 TEST(BattleHud, LogIconMatchesNamesLooselyAndFallsBackByType) {
   const auto& fireball = BattleAction::fireball();
   const std::string shouted =
@@ -219,6 +253,31 @@ TEST(BattleHudWidget, ChangesShowWhileThePageRebuildsItEveryFrame) {
   log.setValue(entry);
   h.pumpFor(0.8);
   EXPECT_GT(changedPixels(shown, next(), banner), 200);
+}
+
+// Before any entry shows, the HUD of a decided battle has the badges of its statuses tinted.
+TEST(BattleHudWidget, BadgesOfTheBattlesStatusesAreTintedBeforeTheFirstShows) {
+  QCoro::waitFor(AppAssetLoader::loadAssets());
+  const auto sheets = AppAssetLoader::spriteSheets();
+  ASSERT_TRUE(sheets);
+  const StatusEffect* debuff = firstDebuff(false);
+  ASSERT_NE(debuff, nullptr);
+  const auto badge = statusBadgeFor(debuff->id);
+  const QImage sheet = sheets->value(badge.sheet);
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_FALSE(kit::spriteIconTintWarm(sheet, badge.iconTint, BlendMode::Modulate));
+
+  ui::ValueNotifier<std::optional<BattleLog>> log;
+  auto me = std::make_shared<Fighter>(Fighter::Init{.id = "me", .name = "Me"});
+  auto foe = std::make_shared<Fighter>(Fighter::Init{.id = "foe", .name = "Foe"});
+  const std::vector<BattleLog> entries = {entryBy("foe", {}, {debuff->id})};
+  state::ProviderContainer container;
+  ui::testing::UiHarness h(
+      state::ProviderScope::make(
+          container, battleHud({.player = me, .enemy = foe, .log = &log, .entries = &entries})),
+      QSize(1280, 720));
+  h.pump();
+  EXPECT_TRUE(kit::spriteIconTintWarm(sheet, badge.iconTint, BlendMode::Modulate));
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST(DeviceImageCacheTest, KeptBytesStayWithinTheLimit) {
   // 4 MB each, each drawn twice to be kept: past the limit the least recently drawn go.
   for (int i = 0; i < 6; ++i) {
     p.resetTransform();
-    p.translate(i * 0.125, 0);
+    p.translate(2 + i * 0.125, 2);  // wholly on the device, as kept draws are
     for (int twice = 0; twice < 2; ++twice)
       drawImageNearest(p, QRectF(0, 0, 1000, 1000), sheet, QRectF(0, 0, 64, 64));
     EXPECT_LE(DeviceImageCache::bytes(), DeviceImageCache::kLimitBytes) << i;

@@ -102,7 +102,16 @@ QImage drawn(const Place& place, Clip c, double opacity, bool antialiased,
   return out;
 }
 
-TEST(NearestBlitTest, DrawsQtsPixels) {
+class NearestBlitTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { detail::setNearestBlitWide(GetParam()); }
+  void TearDown() override { detail::setNearestBlitWide(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Routes, NearestBlitTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Wide" : "Scalar"; });
+
+TEST_P(NearestBlitTest, DrawsQtsPixels) {
   const QImage sheet = patternSheet({30, 24}, 1);
   int direct = 0, cases = 0;
   for (const Place& place : kPlaces)

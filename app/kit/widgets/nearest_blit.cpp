@@ -10,9 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "canvas/avx2_pixels.h"
+
 namespace grivvet::kit {
 
 namespace {
+
+bool wideAllowed = true;  // tests turn it off to cover the other route
 
 // x * a / 255 per channel, rounded as the raster engine rounds it.
 inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
@@ -32,7 +36,8 @@ bool roundsSurely(double v) {
   return std::abs(f - 0.5) > 1e-6;
 }
 
-// One source row as its device columns see it (already faded), and its runs of visible pixels.
+// One source row as its device columns see it (already faded), and its runs of visible pixels
+// (the scalar route) or whether it is all opaque or all clear (the wide one).
 struct ExpandedRow {
   std::vector<std::uint32_t> pixels;
   struct Run {
@@ -40,6 +45,7 @@ struct ExpandedRow {
     bool opaque;
   };
   std::vector<Run> runs;
+  bool opaque = false, clear = false;
 };
 
 void expand(ExpandedRow& row, const std::uint32_t* src, const std::vector<int>& columns,
@@ -62,6 +68,7 @@ void expand(ExpandedRow& row, const std::uint32_t* src, const std::vector<int>& 
     for (; i < w && out[i] != 0; ++i) opaque &= out[i] >= 0xff000000u;
     row.runs.push_back({begin, i, opaque});
   }
+  row.clear = row.runs.empty();
 }
 
 void blend(std::uint32_t* out, const ExpandedRow& row) {
@@ -78,7 +85,70 @@ void blend(std::uint32_t* out, const ExpandedRow& row) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRIVVET_NEAREST_AVX2 1
+
+// Eight texels gathered per step. Source-over needs no branch per pixel: an opaque texel leaves
+// t + 0 and a clear one d + d * 255 / 255 = d, as the engine's own formula does.
+__attribute__((target("avx2"))) void expandAvx2(ExpandedRow& row, const std::uint32_t* src,
+                                                const std::vector<int>& columns,
+                                                std::uint32_t fade) {
+  const int w = int(columns.size());
+  row.pixels.resize(std::size_t(w) + 8);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+  const __m256i fade16 = _mm256_set1_epi16(short(fade));
+  __m256i all = ones, any = zero;
+  for (int i = 0; i < w; i += 8) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), lanes);
+    const __m256i index = _mm256_maskload_epi32(columns.data() + i, mask);
+    __m256i t =
+        _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
+    if (fade < 255) {
+      t = _mm256_packus_epi16(
+          div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), fade16)),
+          div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), fade16)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.pixels.data() + i), t);
+    all = _mm256_and_si256(all, _mm256_or_si256(t, _mm256_xor_si256(mask, ones)));
+    any = _mm256_or_si256(any, t);
+  }
+  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+  row.opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
+  row.clear = _mm256_testz_si256(any, any);
+}
+
+__attribute__((target("avx2"))) void blendAvx2(std::uint32_t* out, const ExpandedRow& row, int w) {
+  if (row.opaque) {
+    std::memcpy(out, row.pixels.data(), std::size_t(w) * 4);
+    return;
+  }
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  for (int i = 0; i < w; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.pixels.data() + i));
+    if (_mm256_testz_si256(t, t)) continue;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), lanes);
+    int* dp = reinterpret_cast<int*>(out + i);
+    const __m256i d = _mm256_maskload_epi32(dp, mask);
+    const __m256i tl = _mm256_unpacklo_epi8(t, zero), th = _mm256_unpackhi_epi8(t, zero);
+    const __m256i kept =
+        _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
+                                                          _mm256_sub_epi16(full, alphasAvx2(tl)))),
+                            div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
+                                                          _mm256_sub_epi16(full, alphasAvx2(th)))));
+    _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
+  }
+}
+#endif
+
 }  // namespace
+
+namespace detail {
+void setNearestBlitWide(bool allowed) {
+  wideAllowed = allowed;
+}
+}  // namespace detail
 
 std::optional<QRect> deviceClipRect(const QPainter& painter) {
   const QPaintDevice* device = painter.device();
@@ -160,16 +230,26 @@ bool blitNearestScaled(const NearestDestination& dest, const QTransform& m, bool
 
   thread_local ExpandedRow row;
   int expandedRow = -1;
+#if defined(GRIVVET_NEAREST_AVX2)
+  const bool wide = wideAllowed && cpuHasAvx2();
+#endif
   uchar* first = dest.bits + (t.top() - dest.origin.y()) * dest.stride +
                  (t.left() - dest.origin.x()) * qsizetype(4);
   for (int j = 0; j < h; ++j, srcy += std::uint32_t(iy)) {
     const int sourceRow = int(srcy >> 16);
-    if (sourceRow != expandedRow) {
-      expand(row, reinterpret_cast<const std::uint32_t*>(image.constScanLine(sourceRow)), columns,
-             fade);
+    const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sourceRow));
+    auto* out = reinterpret_cast<std::uint32_t*>(first + j * dest.stride);
+#if defined(GRIVVET_NEAREST_AVX2)
+    if (wide) {
+      if (sourceRow != expandedRow) expandAvx2(row, src, columns, fade);
       expandedRow = sourceRow;
+      if (!row.clear) blendAvx2(out, row, w);
+      continue;
     }
-    if (!row.runs.empty()) blend(reinterpret_cast<std::uint32_t*>(first + j * dest.stride), row);
+#endif
+    if (sourceRow != expandedRow) expand(row, src, columns, fade);
+    expandedRow = sourceRow;
+    if (!row.clear) blend(out, row);
   }
   return true;
 }

@@ -88,6 +88,14 @@ void blend(std::uint32_t* out, const ExpandedRow& row) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GRIVVET_NEAREST_AVX2 1
 
+// BYTE_MUL(t, alpha) on the channels of eight pixels.
+__attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alpha16) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(
+      div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), alpha16)),
+      div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), alpha16)));
+}
+
 // Eight texels gathered per step. Source-over needs no branch per pixel: an opaque texel leaves
 // t + 0 and a clear one d + d * 255 / 255 = d, as the engine's own formula does.
 __attribute__((target("avx2"))) void expandAvx2(ExpandedRow& row, const std::uint32_t* src,
@@ -98,18 +106,25 @@ __attribute__((target("avx2"))) void expandAvx2(ExpandedRow& row, const std::uin
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
   const __m256i fade16 = _mm256_set1_epi16(short(fade));
+  const auto* base = reinterpret_cast<const int*>(src);
+  std::uint32_t* out = row.pixels.data();
   __m256i all = ones, any = zero;
-  for (int i = 0; i < w; i += 8) {
+  int i = 0;
+
+  for (; i + 8 <= w; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.data() + i));
+    __m256i t = _mm256_i32gather_epi32(base, index, 4);
+    if (fade < 255) t = fadedAvx2(t, fade16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), t);
+    all = _mm256_and_si256(all, t);
+    any = _mm256_or_si256(any, t);
+  }
+  if (i < w) {
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), lanes);
     const __m256i index = _mm256_maskload_epi32(columns.data() + i, mask);
-    __m256i t =
-        _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
-    if (fade < 255) {
-      t = _mm256_packus_epi16(
-          div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), fade16)),
-          div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), fade16)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.pixels.data() + i), t);
+    __m256i t = _mm256_mask_i32gather_epi32(zero, base, index, mask, 4);
+    if (fade < 255) t = fadedAvx2(t, fade16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), t);
     all = _mm256_and_si256(all, _mm256_or_si256(t, _mm256_xor_si256(mask, ones)));
     any = _mm256_or_si256(any, t);
   }

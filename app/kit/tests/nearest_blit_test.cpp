@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace grivvet::kit {
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, NearestBlitTest, ::testing::Values(true, false)
 
 TEST_P(NearestBlitTest, DrawsQtsPixels) {
   const QImage sheet = patternSheet({30, 24}, 1);
-  int direct = 0, cases = 0;
+  std::map<Clip, int> direct;
   for (const Place& place : kPlaces)
     for (const QRectF& target : kTargets)
       for (const QRectF& source : kSources)
@@ -154,13 +155,13 @@ TEST_P(NearestBlitTest, DrawsQtsPixels) {
               p.translate(place.at);
               p.scale(place.sx, place.sy);
               clip(p, c);
-              if (const auto device = deviceClipRect(p)) {
-                direct += blitNearestScaled(p, target, sheet, source, *device);
-              }
-              ++cases;
+              if (const auto device = deviceClipRect(p))
+                direct[c] += blitNearestScaled(p, target, sheet, source, *device);
             }
-  // Most cases go straight to the device (the rest: rounded clips, single-pixel steps).
-  EXPECT_GT(direct, cases / 2) << direct << " of " << cases;
+  // Rectangular clips go straight to the device in most cases; a shaped one never does.
+  for (const Clip c : {Clip::None, Clip::PainterRect, Clip::PainterRectF, Clip::Own, Clip::Both})
+    EXPECT_GT(direct[c], 600) << int(c);
+  EXPECT_EQ(direct[Clip::RoundedPath], 0);
 }
 
 }  // namespace

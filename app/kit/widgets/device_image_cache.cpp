@@ -107,20 +107,34 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
   const int left = int(std::floor(device.left())) - 1, top = int(std::floor(device.top())) - 1;
   const QSize size(int(std::ceil(device.right())) + 1 - left,
                    int(std::ceil(device.bottom())) + 1 - top);
-  // Kept pixels are stepped from the draw's own corner: a straight draw under a clip that cuts it
-  // steps from the clip's edge and can round apart, and one under a shaped clip has soft edges.
-  if (bound.isEmpty() || size.width() > 4096 || size.height() > 4096 || !within ||
-      !within->contains(QRect(QPoint(left, top), size))) {
+  // A shaped clip gives a straight draw soft edges that kept pixels drawn back would not have.
+  if (bound.isEmpty() || size.width() > 4096 || size.height() > 4096 || !within) {
     drawStraight(painter, image, pieces, clip, within);
     painter.restore();
     return;
   }
-  // The same draw moved by whole device pixels samples the same texels.
-  const QTransform toKept(world.m11(), 0, 0, world.m22(), world.dx() - left, world.dy() - top);
+  // What is kept is the part the clip shows, stepped from the clip's edge as a straight draw
+  // under it steps (from the draw's own corner a clipped draw could round apart).
+  const QRect area = QRect(QPoint(left, top), size) & *within;
+  if (area.isEmpty()) {
+    painter.restore();
+    return;
+  }
+  const bool cut = area.size() != size;
+  if (cut && image.format() != QImage::Format_ARGB32_Premultiplied) {
+    drawStraight(painter, image, pieces, clip, within);
+    painter.restore();
+    return;
+  }
+  // The same draw moved by whole device pixels, clip and all, samples the same texels.
+  const QTransform toKept(world.m11(), 0, 0, world.m22(), world.dx() - area.left(),
+                          world.dy() - area.top());
   Key key{.image = image.cacheKey(), .antialiased = painter.testRenderHint(QPainter::Antialiasing)};
-  key.geometry.reserve(6 + pieces.size() * 8);
-  key.geometry.insert(key.geometry.end(), {toKept.m11(), toKept.m22(), toKept.dx(), toKept.dy(),
-                                           double(size.width()), double(size.height())});
+  key.geometry.reserve(8 + pieces.size() * 8);
+  key.geometry.insert(
+      key.geometry.end(),
+      {toKept.m11(), toKept.m22(), world.dx() - left, world.dy() - top, double(area.left() - left),
+       double(area.top() - top), double(area.width()), double(area.height())});
   for (const DeviceImageDraw& p : pieces) {
     key.geometry.insert(key.geometry.end(),
                         {p.target.x(), p.target.y(), p.target.width(), p.target.height(),
@@ -135,14 +149,13 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
       return;
     }
     // From the layer reserve: pages already resident, where a fresh block faults in each one.
-    QImage made = ui::LayerBuffers::image(size);
-    if (made.isNull()) made = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    QImage made = ui::LayerBuffers::image(area.size());
+    if (made.isNull()) made = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     made.fill(Qt::transparent);
     // Stepped from the device's own place, as a straight draw steps: shifting the transform
     // instead can tip a rounding.
     const NearestDestination dest{
-        .bits = made.bits(), .stride = made.bytesPerLine(), .origin = QPoint(left, top)};
-    const QRect area(dest.origin, size);
+        .bits = made.bits(), .stride = made.bytesPerLine(), .origin = area.topLeft()};
     std::vector<DeviceImageDraw> rest;
     for (const DeviceImageDraw& p : pieces) {
       if (p.target.isEmpty() || p.source.isEmpty()) continue;
@@ -150,6 +163,13 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
         rest.push_back(p);
     }
     if (!rest.empty()) {
+      // The painter's own route for a piece steps from the clip's edge in the kept picture's
+      // coordinates, which a cut draw cannot promise to round alike: such a draw goes straight.
+      if (cut) {
+        drawStraight(painter, image, pieces, clip, within);
+        painter.restore();
+        return;
+      }
       QPainter lp(&made);
       lp.setRenderHint(QPainter::Antialiasing, key.antialiased);
       lp.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -162,7 +182,7 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
   clipToDevice(painter, clip);
   painter.resetTransform();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.drawImage(QPoint(left, top), kept);
+  painter.drawImage(area.topLeft(), kept);
   painter.restore();
 }
 

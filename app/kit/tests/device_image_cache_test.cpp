@@ -163,6 +163,30 @@ TEST(DeviceImageCacheTest, AChangedImageOrCellShows) {
   EXPECT_EQ(DeviceImageCache::count(), kept + 1);
 }
 
+// A kept draw holds only what its clip showed: under another clip the same draw shows what that
+// clip lets through, not the first clip's cut.
+TEST(DeviceImageCacheTest, AClipMovedOverAKeptDrawShows) {
+  DeviceImageCache::clear();
+  const QImage sheet = patternSheet({64, 64}).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto paint = [&](const QRectF& clip, bool straight) {
+    QImage out = backdrop({96, 80});
+    QPainter p(&out);
+    p.translate(3.3, 4.7);
+    p.scale(1.15, 1.15);
+    p.setClipRect(clip);
+    if (straight)
+      p.drawImage(QRectF(0, 0, 60, 50), sheet, QRectF(0, 0, 64, 64));
+    else
+      drawImageNearest(p, QRectF(0, 0, 60, 50), sheet, QRectF(0, 0, 64, 64));
+    return out;
+  };
+  const QRectF first(5.5, 4, 30, 20), second(20, 15.5, 35, 30);
+  for (int pass = 0; pass < 3; ++pass) ASSERT_EQ(paint(first, false), paint(first, true)) << pass;
+  EXPECT_EQ(DeviceImageCache::count(), 1);
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(paint(second, false), paint(second, true)) << pass;
+  EXPECT_EQ(DeviceImageCache::count(), 2);
+}
+
 TEST(DeviceImageCacheTest, KeptBytesStayWithinTheLimit) {
   DeviceImageCache::clear();
   const QImage sheet = patternSheet({64, 64});
@@ -171,7 +195,7 @@ TEST(DeviceImageCacheTest, KeptBytesStayWithinTheLimit) {
   // 4 MB each, each drawn twice to be kept: past the limit the least recently drawn go.
   for (int i = 0; i < 6; ++i) {
     p.resetTransform();
-    p.translate(i * 0.125, 0);
+    p.translate(2 + i * 0.125, 2);  // wholly on the device, as kept draws are
     for (int twice = 0; twice < 2; ++twice)
       drawImageNearest(p, QRectF(0, 0, 1000, 1000), sheet, QRectF(0, 0, 64, 64));
     EXPECT_LE(DeviceImageCache::bytes(), DeviceImageCache::kLimitBytes) << i;

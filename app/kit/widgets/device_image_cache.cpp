@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "grivvet/ui/layer_buffers.h"
 #include "kit/widgets/kept_images.h"
+#include "kit/widgets/nearest_blit.h"
 
 namespace grivvet::kit {
 
@@ -51,17 +53,29 @@ Store& store() {
   return s;
 }
 
-void drawStraight(QPainter& painter, const QImage& image, std::span<const DeviceImageDraw> pieces) {
-  for (const DeviceImageDraw& p : pieces)
-    if (!p.target.isEmpty() && !p.source.isEmpty()) painter.drawImage(p.target, image, p.source);
-}
-
 void clipToDevice(QPainter& painter, const QRect& clip) {
   if (clip.isNull()) return;
   const QTransform world = painter.worldTransform();
   painter.resetTransform();
   painter.setClipRect(clip, Qt::IntersectClip);
   painter.setWorldTransform(world);
+}
+
+// Each piece as drawImage draws it, inside `clip` (device pixels) when given: straight into the
+// device's pixels where that gives the engine's pixels, through the painter where it does not.
+// `device`: the painter's clip and `clip` together in device pixels, when known.
+void drawStraight(QPainter& painter, const QImage& image, std::span<const DeviceImageDraw> pieces,
+                  const QRect& clip, const std::optional<QRect>& device) {
+  bool clipped = false;
+  for (const DeviceImageDraw& p : pieces) {
+    if (p.target.isEmpty() || p.source.isEmpty()) continue;
+    if (device && blitNearestScaled(painter, p.target, image, p.source, *device)) continue;
+    if (!clipped) {
+      clipToDevice(painter, clip);
+      clipped = true;
+    }
+    painter.drawImage(p.target, image, p.source);
+  }
 }
 
 }  // namespace
@@ -81,9 +95,10 @@ bool DeviceImageCache::usable(const QPainter& painter) {
 void DeviceImageCache::draw(QPainter& painter, const QImage& image,
                             std::span<const DeviceImageDraw> pieces, const QRect& clip) {
   if (image.isNull()) return;
+  std::optional<QRect> within = deviceClipRect(painter);
+  if (within && !clip.isNull()) *within &= clip;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  clipToDevice(painter, clip);
   const QTransform world = painter.worldTransform();
   QRectF bound;
   for (const DeviceImageDraw& p : pieces) bound |= p.target;
@@ -92,17 +107,34 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
   const int left = int(std::floor(device.left())) - 1, top = int(std::floor(device.top())) - 1;
   const QSize size(int(std::ceil(device.right())) + 1 - left,
                    int(std::ceil(device.bottom())) + 1 - top);
-  if (bound.isEmpty() || size.width() > 4096 || size.height() > 4096) {
-    drawStraight(painter, image, pieces);
+  // A shaped clip gives a straight draw soft edges that kept pixels drawn back would not have.
+  if (bound.isEmpty() || size.width() > 4096 || size.height() > 4096 || !within) {
+    drawStraight(painter, image, pieces, clip, within);
     painter.restore();
     return;
   }
-  // The same draw moved by whole device pixels samples the same texels.
-  const QTransform toKept(world.m11(), 0, 0, world.m22(), world.dx() - left, world.dy() - top);
+  // What is kept is the part the clip shows, stepped from the clip's edge as a straight draw
+  // under it steps (from the draw's own corner a clipped draw could round apart).
+  const QRect area = QRect(QPoint(left, top), size) & *within;
+  if (area.isEmpty()) {
+    painter.restore();
+    return;
+  }
+  const bool cut = area.size() != size;
+  if (cut && image.format() != QImage::Format_ARGB32_Premultiplied) {
+    drawStraight(painter, image, pieces, clip, within);
+    painter.restore();
+    return;
+  }
+  // The same draw moved by whole device pixels, clip and all, samples the same texels.
+  const QTransform toKept(world.m11(), 0, 0, world.m22(), world.dx() - area.left(),
+                          world.dy() - area.top());
   Key key{.image = image.cacheKey(), .antialiased = painter.testRenderHint(QPainter::Antialiasing)};
-  key.geometry.reserve(6 + pieces.size() * 8);
-  key.geometry.insert(key.geometry.end(), {toKept.m11(), toKept.m22(), toKept.dx(), toKept.dy(),
-                                           double(size.width()), double(size.height())});
+  key.geometry.reserve(8 + pieces.size() * 8);
+  key.geometry.insert(
+      key.geometry.end(),
+      {toKept.m11(), toKept.m22(), world.dx() - left, world.dy() - top, double(area.left() - left),
+       double(area.top() - top), double(area.width()), double(area.height())});
   for (const DeviceImageDraw& p : pieces) {
     key.geometry.insert(key.geometry.end(),
                         {p.target.x(), p.target.y(), p.target.width(), p.target.height(),
@@ -112,27 +144,45 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
   QImage kept = s.kept.use(key);
   if (kept.isNull()) {
     if (!s.seenBefore(KeyHash()(key))) {
-      drawStraight(painter, image, pieces);
+      drawStraight(painter, image, pieces, clip, within);
       painter.restore();
       return;
     }
     // From the layer reserve: pages already resident, where a fresh block faults in each one.
-    QImage made = ui::LayerBuffers::image(size);
-    if (made.isNull()) made = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    QImage made = ui::LayerBuffers::image(area.size());
+    if (made.isNull()) made = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     made.fill(Qt::transparent);
-    {
+    // Stepped from the device's own place, as a straight draw steps: shifting the transform
+    // instead can tip a rounding.
+    const NearestDestination dest{
+        .bits = made.bits(), .stride = made.bytesPerLine(), .origin = area.topLeft()};
+    std::vector<DeviceImageDraw> rest;
+    for (const DeviceImageDraw& p : pieces) {
+      if (p.target.isEmpty() || p.source.isEmpty()) continue;
+      if (!blitNearestScaled(dest, world, key.antialiased, 1, p.target, image, p.source, area))
+        rest.push_back(p);
+    }
+    if (!rest.empty()) {
+      // The painter's own route for a piece steps from the clip's edge in the kept picture's
+      // coordinates, which a cut draw cannot promise to round alike: such a draw goes straight.
+      if (cut) {
+        drawStraight(painter, image, pieces, clip, within);
+        painter.restore();
+        return;
+      }
       QPainter lp(&made);
       lp.setRenderHint(QPainter::Antialiasing, key.antialiased);
       lp.setRenderHint(QPainter::SmoothPixmapTransform, false);
       lp.setTransform(toKept);
-      drawStraight(lp, image, pieces);
+      for (const DeviceImageDraw& p : rest) lp.drawImage(p.target, image, p.source);
     }
     kept = s.kept.keep(std::move(key), std::move(made));
   }
   // Pieces that never overlap blend each pixel once, with the painter's opacity, either way.
+  clipToDevice(painter, clip);
   painter.resetTransform();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.drawImage(QPoint(left, top), kept);
+  painter.drawImage(area.topLeft(), kept);
   painter.restore();
 }
 

@@ -47,7 +47,10 @@ void blendSpan(QRgb* row, int x, int length, QRgb color, int coverage) {
     std::fill(row + x, row + x + length, color);
     return;
   }
-  for (QRgb* p = row + x; p != row + x + length; ++p) *p = blendOver(color, *p, uint(coverage));
+  // The brush scaled by the coverage once for the span (Qt does the same per span), then laid
+  // over each pixel; a layer's clear pixels just take it.
+  const QRgb scaled = coverage == 255 ? color : blendOver(color, 0, uint(coverage));
+  for (QRgb* p = row + x; p != row + x + length; ++p) *p = *p ? blendOver(scaled, *p) : scaled;
 }
 
 // Calls visit(row, signed height) for each pixel row the edge crosses.

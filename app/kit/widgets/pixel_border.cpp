@@ -335,7 +335,8 @@ void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDeco
   const double dpr = painter.device()->devicePixelRatioF();
   painter.save();
   painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-  if (inside.width() < 16 || inside.height() < 16) {
+  // Four blends cost more than one below about this many pixels left out.
+  if (qint64(inside.width()) * inside.height() < 8192) {
     painter.drawImage(region.topLeft(), layer.image);
   } else {
     const QPoint origin = region.topLeft();

@@ -1,6 +1,7 @@
 #include "kit/widgets/axis_path_fill.h"
 
 #include "canvas/pixel_runs.h"
+#include "canvas/vector_state.h"
 
 #include <QColor>
 #include <QImage>
@@ -53,13 +54,11 @@ void blendSpan(QRgb* row, int x, int length, QRgb color, int coverage) {
   for (QRgb* p = row + x; p != row + x + length; ++p) *p = *p ? blendOver(scaled, *p) : scaled;
 }
 
-// Calls visit(row, signed height) for each pixel row the edge crosses.
-template <typename Visit>
-void eachRow(const Edge& e, Visit&& visit) {
+// The height an edge crosses in row r, signed by its direction.
+int heightInRow(const Edge& e, int r) {
   const int lo = std::min(e.y0, e.y1), hi = std::max(e.y0, e.y1);
-  const int sign = e.y1 > e.y0 ? 1 : -1;
-  for (int r = lo / kOne; r * kOne < hi; ++r)
-    visit(r, sign * (std::min(hi, (r + 1) * kOne) - std::max(lo, r * kOne)));
+  const int h = std::min(hi, (r + 1) * kOne) - std::max(lo, r * kOne);
+  return h <= 0 ? 0 : e.y1 > e.y0 ? h : -h;
 }
 
 }  // namespace
@@ -67,6 +66,7 @@ void eachRow(const Edge& e, Visit&& visit) {
 std::optional<AxisPathFill> AxisPathFill::of(const QPainterPath& path, const QTransform& toImage,
                                              QSize size) {
   if (toImage.type() > QTransform::TxScale) return std::nullopt;
+  clearWideVectorState();  // the layer was just cleared by Qt's wide fill
   const int n = path.elementCount();
   const double m11 = toImage.m11(), m22 = toImage.m22(), dx = toImage.dx(), dy = toImage.dy();
 
@@ -97,32 +97,59 @@ std::optional<AxisPathFill> AxisPathFill::of(const QPainterPath& path, const QTr
 
   AxisPathFill fill;
   fill.size_ = size;
-  fill.evenOdd_ = path.fillRule() == Qt::OddEvenFill;
-  if (edges.empty()) return fill;
-  // Cells by row: each edge adds the height it crosses in each row it passes.
-  int top = size.height(), bottom = 0;
+  const bool evenOdd = path.fillRule() == Qt::OddEvenFill;
+  // Rows between an edge's first and last are crossed whole; rows where any edge starts or ends
+  // get bands of their own, so every band's rows share one coverage.
+  std::vector<int> breaks;
+  breaks.reserve(edges.size() * 4);
   for (const Edge& e : edges) {
-    top = std::min(top, std::min(e.y0, e.y1) / kOne);
-    bottom = std::max(bottom, (std::max(e.y0, e.y1) - 1) / kOne + 1);
+    const int first = std::min(e.y0, e.y1) / kOne, last = (std::max(e.y0, e.y1) - 1) / kOne;
+    breaks.insert(breaks.end(), {first, first + 1, last, last + 1});
   }
-  const int rows = bottom - top;
-  fill.top_ = top;
-  std::vector<int>& start = fill.rowStart_;
-  start.assign(std::size_t(rows) + 1, 0);
-  for (const Edge& e : edges) eachRow(e, [&](int r, int) { ++start[std::size_t(r - top) + 1]; });
-  for (int r = 0; r < rows; ++r) start[std::size_t(r) + 1] += start[std::size_t(r)];
-  fill.cells_.resize(std::size_t(start[std::size_t(rows)]));
-  std::vector<int> next(start.begin(), start.end() - 1);
-  for (const Edge& e : edges) {
-    const int ex = e.x / kOne, twoFx = (e.x % kOne) * 2;
-    eachRow(e, [&](int r, int h) {
-      fill.cells_[std::size_t(next[std::size_t(r - top)]++)] = {ex, h, twoFx * h};
-    });
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  struct Cell {
+    int x, cover, area;  // height crossed in the cell (1/256), times twice its offset in it
+  };
+  // Edges from the topmost down; those a band reaches are the active ones.
+  const auto firstRow = [](const Edge& e) { return std::min(e.y0, e.y1) / kOne; };
+  const auto lastRow = [](const Edge& e) { return (std::max(e.y0, e.y1) - 1) / kOne; };
+  std::sort(edges.begin(), edges.end(),
+            [&](const Edge& l, const Edge& r) { return firstRow(l) < firstRow(r); });
+  std::vector<const Edge*> active;
+  std::size_t nextEdge = 0;
+  std::vector<Cell> cells;
+  for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
+    const int top = breaks[b];
+    for (; nextEdge < edges.size() && firstRow(edges[nextEdge]) <= top; ++nextEdge)
+      active.push_back(&edges[nextEdge]);
+    std::erase_if(active, [&](const Edge* e) { return lastRow(*e) < top; });
+    cells.clear();
+    for (const Edge* e : active) {
+      if (const int h = heightInRow(*e, top))
+        cells.push_back({e->x / kOne, h, (e->x % kOne) * 2 * h});
+    }
+    if (cells.empty()) continue;
+    std::sort(cells.begin(), cells.end(), [](const Cell& l, const Cell& r) { return l.x < r.x; });
+    Band band{top, breaks[b + 1], int(fill.spans_.size()), 0};
+    // The painter's sweep: a cell's own coverage, then the winding carried to the next cell.
+    std::int64_t cover = 0;
+    for (auto c = cells.begin(); c != cells.end();) {
+      const int x = c->x;
+      std::int64_t cellCover = 0, cellArea = 0;
+      for (; c != cells.end() && c->x == x; ++c) cellCover += c->cover, cellArea += c->area;
+      cover += cellCover;
+      if (const int k = coverageOf(cover * 2 * kOne - cellArea, evenOdd))
+        fill.spans_.push_back({x, 1, k});
+      const int next = c != cells.end() ? c->x : size.width();
+      if (cover != 0 && next > x + 1) {
+        if (const int k = coverageOf(cover * 2 * kOne, evenOdd))
+          fill.spans_.push_back({x + 1, next - x - 1, k});
+      }
+    }
+    band.endSpan = int(fill.spans_.size());
+    fill.bands_.push_back(band);
   }
-  for (int r = 0; r < rows; ++r)
-    std::sort(fill.cells_.begin() + start[std::size_t(r)],
-              fill.cells_.begin() + start[std::size_t(r) + 1],
-              [](const Cell& a, const Cell& b) { return a.x < b.x; });
   return fill;
 }
 
@@ -131,23 +158,15 @@ bool AxisPathFill::draw(QImage& image, const QColor& color) const {
   // The painter premultiplies its brush in 16 bits per channel.
   const QRgb premultiplied = color.rgba64().premultiplied().toArgb32();
   if (qAlpha(premultiplied) == 0) return true;  // the painter skips a clear brush
-  const int rows = rowStart_.empty() ? 0 : int(rowStart_.size()) - 1;
-  for (int r = 0; r < rows; ++r) {
-    const Cell* c = cells_.data() + rowStart_[std::size_t(r)];
-    const Cell* end = cells_.data() + rowStart_[std::size_t(r) + 1];
-    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(top_ + r));
-    std::int64_t cover = 0;
-    while (c != end) {
-      const int x = c->x;
-      std::int64_t cellCover = 0, cellArea = 0;
-      for (; c != end && c->x == x; ++c) cellCover += c->cover, cellArea += c->area;
-      cover += cellCover;
-      if (const int k = coverageOf(cover * 2 * kOne - cellArea, evenOdd_))
-        blendSpan(row, x, 1, premultiplied, k);
-      const int next = c != end ? c->x : size_.width();
-      if (cover != 0 && next > x + 1) {
-        if (const int k = coverageOf(cover * 2 * kOne, evenOdd_))
-          blendSpan(row, x + 1, next - x - 1, premultiplied, k);
+  clearWideVectorState();
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (const Band& band : bands_) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      for (int i = band.firstSpan; i < band.endSpan; ++i) {
+        const Span& s = spans_[std::size_t(i)];
+        blendSpan(row, s.x, s.length, premultiplied, s.coverage);
       }
     }
   }

@@ -27,18 +27,20 @@ class AxisPathFill {
   // drawing nothing, unless `image` is premultiplied ARGB32 of the size given.
   bool draw(QImage& image, const QColor& color) const;
 
-  struct Cell {
-    int x = 0;
-    int cover = 0;  // signed height crossed in the cell's row, in 1/256 pixel
-    int area = 0;   // that height times twice the crossing's offset in the cell
+  // Rows [top, bottom) that share their coverage: spans[firstSpan, endSpan).
+  struct Band {
+    int top = 0, bottom = 0;
+    int firstSpan = 0, endSpan = 0;
+  };
+  struct Span {
+    int x = 0, length = 0;
+    int coverage = 0;  // 1..255
   };
 
  private:
   QSize size_;
-  bool evenOdd_ = false;
-  int top_ = 0;
-  std::vector<int> rowStart_;  // cells of row top_ + r: [rowStart_[r], rowStart_[r + 1])
-  std::vector<Cell> cells_;    // by row, then x
+  std::vector<Band> bands_;
+  std::vector<Span> spans_;
 };
 
 // Both at once: false, drawing nothing, where either declines.

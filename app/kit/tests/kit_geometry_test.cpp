@@ -251,8 +251,8 @@ TEST(PixelBorderTest, LayersKeptWithoutBoxesStayWithinTheLimit) {
   EXPECT_EQ(RenderPixelDecoratedBox::layersMade(), made);
 }
 
-// Draws decorations as the boxes drew them before their layers were filled directly and blended
-// in part: each part through a clear layer of the painter's own paths, blended whole.
+// Draws decorations as the boxes drew them before their layers were filled directly: each part
+// through a clear layer of the painter's own paths.
 class ThroughLayersOfPaths : public ui::CustomPainter {
  public:
   ThroughLayersOfPaths(PixelDecoration d, QRectF rect) : d_(std::move(d)), rect_(rect) {}

@@ -274,14 +274,6 @@ QImage sharedLayer(const LayerKey& key, LayerPart part, const QTransform& toLaye
   return image;
 }
 
-// The device pixels wholly inside `r`.
-QRect wholePixelsWithin(const QRectF& r) {
-  const int left = int(std::ceil(r.left())), top = int(std::ceil(r.top()));
-  const int right = int(std::floor(r.right())), bottom = int(std::floor(r.bottom()));
-  if (right <= left || bottom <= top) return {};
-  return {left, top, right - left, bottom - top};
-}
-
 // Paints one part of a decoration through its layer: again only when what it depends on changed.
 void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDecoration& decoration,
                           RenderPixelDecoratedBox::Layer& layer, PaintPart part) {
@@ -322,33 +314,10 @@ void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDeco
     layer.size = rect.size();
     layer.decoration = decoration;
   }
-  // An outline's layer is clear well inside the box and a background's is its fill there when
-  // that is opaque: only the frame around that inside is blended, the inside is left or filled.
-  const bool background = part == &PixelDecoration::paintBackground;
-  const bool solidInside = background && decoration.color && decoration.color->alpha() == 255;
-  QRect inside;
-  if (!background || solidInside) {
-    const double inset = decoration.border.cornerRadius + decoration.border.strokeWidth + 1;
-    inside = wholePixelsWithin(device.mapRect(rect.adjusted(inset, inset, -inset, -inset)))
-                 .intersected(region);
-  }
   const double dpr = painter.device()->devicePixelRatioF();
   painter.save();
   painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-  // Four blends cost more than one below about this many pixels left out.
-  if (qint64(inside.width()) * inside.height() < 8192) {
-    painter.drawImage(region.topLeft(), layer.image);
-  } else {
-    const QPoint origin = region.topLeft();
-    const auto piece = [&](const QRect& r) {
-      if (!r.isEmpty()) painter.drawImage(r.topLeft(), layer.image, r.translated(-origin));
-    };
-    piece({region.left(), region.top(), region.width(), inside.top() - region.top()});
-    piece({region.left(), inside.bottom() + 1, region.width(), region.bottom() - inside.bottom()});
-    piece({region.left(), inside.top(), inside.left() - region.left(), inside.height()});
-    piece({inside.right() + 1, inside.top(), region.right() - inside.right(), inside.height()});
-    if (solidInside) painter.fillRect(inside, *decoration.color);
-  }
+  painter.drawImage(region.topLeft(), layer.image);
   painter.restore();
 }
 

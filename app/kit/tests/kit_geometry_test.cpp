@@ -4,6 +4,7 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "kit/widgets/slice_box.h"
 
+#include "grivvet/ui/render_paint.h"
 #include "ui_test_support.h"
 
 #include <QImage>
@@ -248,6 +249,98 @@ TEST(PixelBorderTest, LayersKeptWithoutBoxesStayWithinTheLimit) {
   ui::testing::UiHarness last(decoratedRow({{{0, 0}}, 529, {wood}}), QSize(540, 540));
   last.pump();
   EXPECT_EQ(RenderPixelDecoratedBox::layersMade(), made);
+}
+
+// Draws decorations as the boxes drew them before their layers were filled directly: each part
+// through a clear layer of the painter's own paths.
+class ThroughLayersOfPaths : public ui::CustomPainter {
+ public:
+  ThroughLayersOfPaths(PixelDecoration d, QRectF rect) : d_(std::move(d)), rect_(rect) {}
+  void paint(QPainter& p, QSizeF) override {
+    for (auto part : {&PixelDecoration::paintBackground, &PixelDecoration::paintForeground}) {
+      const QRect region =
+          p.deviceTransform().mapRect(rect_).adjusted(-12, -12, 12, 12).toAlignedRect();
+      QImage layer(region.size(), QImage::Format_ARGB32_Premultiplied);
+      layer.fill(Qt::transparent);
+      {
+        QPainter lp(&layer);
+        lp.setTransform(p.deviceTransform() * QTransform::fromTranslate(-region.x(), -region.y()));
+        (d_.*part)(lp, rect_);
+      }
+      p.save();
+      p.resetTransform();
+      p.drawImage(region.topLeft(), layer);
+      p.restore();
+    }
+  }
+
+ private:
+  PixelDecoration d_;
+  QRectF rect_;
+};
+
+// A ramp of translucent colours under the boxes, so any blend's rounding shows.
+class Ramp : public ui::CustomPainter {
+ public:
+  void paint(QPainter& p, QSizeF size) override {
+    for (int y = 0; y < int(size.height()); ++y)
+      for (int x = 0; x < int(size.width()); x += 4)
+        p.fillRect(QRect(x, y, 4, 1), QColor((x * 5) & 255, (y * 9) & 255, 80, (x + y) & 255));
+  }
+};
+
+// Over looks (opaque and translucent fills, shadows, outline widths), subpixel places, sizes
+// and clips (a fractional rectangle, an oval): a box draws what its parts drew through whole
+// layers of the painter's paths.
+TEST(PixelBorderTest, BoxesDrawAsThroughWholeLayersOfPaths) {
+  const PixelDecoration looks[] = {
+      {.color = QColor(0xFF815C4C), .border = {2, 8, QColor(0xFF1B110C), 3}},
+      {.color = QColor(0xFF2A1C14),
+       .border = {2, 12, QColor(255, 255, 255, 164), 2},
+       .shadows = {{.color = QColor(0, 0, 0, 66), .offset = {4, 4}}}},
+      {.color = QColor(120, 200, 60, 150),
+       .border = {3, 12, QColor(0, 0, 0, 150), 2},
+       .shadows = {{.color = QColor(0, 0, 0, 90), .offset = {2, 3}}}},
+      {.border = {2, 8, QColor(0xFF1B110C), 4}},
+  };
+  const QRectF places[] = {
+      {20, 16, 160, 120}, {20.2, 15.6, 188, 179.4}, {21.8364, 22.3364, 65.4545, 65.4545}};
+  using Clipper = std::function<QPainterPath(QSizeF)>;
+  const Clipper clips[] = {[](QSizeF s) {
+                             QPainterPath p;
+                             p.addRect(QRectF(30.4, 25.7, s.width() - 70.3, s.height() - 50.2));
+                             return p;
+                           },
+                           [](QSizeF s) {
+                             QPainterPath p;
+                             p.addEllipse(QRectF(10, 10, s.width() - 20, s.height() - 20));
+                             return p;
+                           }};
+  const QSize frameSize(240, 220);
+  for (const PixelDecoration& look : looks) {
+    for (const QRectF& r : places) {
+      for (const Clipper& clip : clips) {
+        const auto scene = [&](ui::WidgetPtr box) {
+          return ui::Clip::path(
+              clip, ui::Stack::make({.children = {ui::Positioned::fill(ui::CustomPaint::make(
+                                                      {.painter = std::make_shared<Ramp>()})),
+                                                  std::move(box)}}));
+        };
+        ui::testing::UiHarness direct(
+            scene(ui::Positioned::make({.left = r.x(),
+                                        .top = r.y(),
+                                        .width = r.width(),
+                                        .height = r.height(),
+                                        .child = PixelDecoratedBox::make({.decoration = look})})),
+            frameSize);
+        ui::testing::UiHarness reference(
+            scene(ui::Positioned::fill(ui::CustomPaint::make(
+                {.painter = std::make_shared<ThroughLayersOfPaths>(look, r)}))),
+            frameSize);
+        EXPECT_EQ(direct.pump(), reference.pump()) << r.x() << "," << r.y();
+      }
+    }
+  }
 }
 
 // ----- slice boxes ------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "kit/widgets/pixel_border.h"
 
 #include "grivvet/ui/layer_buffers.h"
+#include "kit/widgets/axis_path_fill.h"
 
 #include <QHashFunctions>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +134,63 @@ void PixelDecoration::paintForeground(QPainter& painter, const QRectF& rect) con
 
 namespace {
 
+// Through a painter, for shapes the direct fill declines.
+void paintThroughPainter(QImage& image, const QTransform& toImage, const QRectF& rect,
+                         const PixelDecoration& decoration,
+                         void (PixelDecoration::*part)(QPainter&, const QRectF&) const) {
+  QPainter painter(&image);
+  painter.setTransform(toImage);
+  (decoration.*part)(painter, rect);
+}
+
+}  // namespace
+
+void PixelDecoration::paintBackgroundInto(QImage& image, const QTransform& toImage,
+                                          const QRectF& rect) const {
+  const QPainterPath outer = border.getOuterPath(rect);
+  if (outer.isEmpty()) return;
+  if (image.format() == QImage::Format_ARGB32_Premultiplied) {
+    // Every piece is checked before any is drawn: a decline leaves the image to the painter.
+    std::vector<std::pair<AxisPathFill, QColor>> pieces;
+    pieces.reserve(shadows.size() + 1);
+    for (const ui::BoxShadow& s : shadows) {
+      auto fill = AxisPathFill::of(outer.translated(s.offset), toImage, image.size());
+      if (!fill) break;
+      pieces.emplace_back(std::move(*fill), s.color);
+    }
+    if (pieces.size() == shadows.size() && color) {
+      if (auto fill = AxisPathFill::of(outer, toImage, image.size()))
+        pieces.emplace_back(std::move(*fill), *color);
+    }
+    if (pieces.size() == shadows.size() + (color ? 1 : 0)) {
+      for (const auto& [fill, c] : pieces) fill.draw(image, c);
+      return;
+    }
+  }
+  paintThroughPainter(image, toImage, rect, *this, &PixelDecoration::paintBackground);
+}
+
+void PixelDecoration::paintForegroundInto(QImage& image, const QTransform& toImage,
+                                          const QRectF& rect) const {
+  if (border.strokeWidth <= 0) return;
+  const QPainterPath outer = border.getOuterPath(rect);
+  if (outer.isEmpty()) return;
+  // The painter draws outlines of a pixel or less with its thin-line stroker instead.
+  const double scale = std::min(std::abs(toImage.m11()), std::abs(toImage.m22()));
+  if (border.strokeWidth * scale > 1) {
+    // The painter's own stroker gives the outline's shape, so its joins are the painter's.
+    QPainterPathStroker stroker;
+    stroker.setWidth(border.strokeWidth);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    if (fillAxisAlignedPath(image, stroker.createStroke(outer), toImage, border.color)) return;
+  }
+  paintThroughPainter(image, toImage, rect, *this, &PixelDecoration::paintForeground);
+}
+
+namespace {
+
 using PaintPart = void (PixelDecoration::*)(QPainter&, const QRectF&) const;
+using LayerPart = void (PixelDecoration::*)(QImage&, const QTransform&, const QRectF&) const;
 
 // Boxes in a row sit at the same subpixel phase, give or take the last bits of a double; the
 // rasterizer's fixed point cannot tell such offsets apart.
@@ -147,7 +205,6 @@ struct LayerKey {
   QSizeF size;
   QSize region;
   QTransform placement;  // its offset in whole millionths (see subpixel())
-  int hints = 0;
   bool operator==(const LayerKey&) const = default;
 };
 
@@ -156,8 +213,8 @@ struct LayerKeyHash {
     const PixelBorder& b = k.decoration.border;
     std::size_t h =
         qHashMulti(0, k.background, k.size.width(), k.size.height(), k.region, k.placement.dx(),
-                   k.placement.dy(), k.placement.m11(), k.placement.m22(), k.hints, b.step,
-                   b.cornerRadius, b.color.rgba(), b.strokeWidth);
+                   k.placement.dy(), k.placement.m11(), k.placement.m22(), b.step, b.cornerRadius,
+                   b.color.rgba(), b.strokeWidth);
     if (k.decoration.color) h = qHashMulti(h, k.decoration.color->rgba());
     for (const ui::BoxShadow& s : k.decoration.shadows)
       h = qHashMulti(h, s.color.rgba(), s.offset.x(), s.offset.y());
@@ -199,7 +256,7 @@ SharedLayers& sharedLayers() {
   return *layers;
 }
 
-QImage sharedLayer(const LayerKey& key, PaintPart part, const QTransform& toLayer,
+QImage sharedLayer(const LayerKey& key, LayerPart part, const QTransform& toLayer,
                    const QRectF& rect) {
   SharedLayers& layers = sharedLayers();
   if (auto found = layers.byKey.find(key); found != layers.byKey.end()) {
@@ -208,12 +265,7 @@ QImage sharedLayer(const LayerKey& key, PaintPart part, const QTransform& toLaye
   }
   QImage image = ui::LayerBuffers::image(key.region);
   image.fill(Qt::transparent);
-  {
-    QPainter lp(&image);
-    lp.setRenderHints(QPainter::RenderHints(key.hints));
-    lp.setTransform(toLayer);
-    (key.decoration.*part)(lp, rect);
-  }
+  (key.decoration.*part)(image, toLayer, rect);
   ++layers.made;
   layers.bytes += std::size_t(image.sizeInBytes());
   layers.order.push_back({key, image});
@@ -248,15 +300,16 @@ void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDeco
       layer.size != rect.size() || !(layer.decoration == decoration)) {
     // The layer's painter works from the box's own rect; a box elsewhere with the same key draws
     // the same pixels from its rect, so the first one's drawing serves them all.
-    layer.image =
-        sharedLayer({.decoration = decoration,
-                     .background = part == &PixelDecoration::paintBackground,
-                     .size = rect.size(),
-                     .region = region.size(),
-                     .placement = QTransform(placement.m11(), 0, 0, placement.m22(),
-                                             subpixel(placement.dx()), subpixel(placement.dy())),
-                     .hints = int(painter.renderHints())},
-                    part, toLayer, rect);
+    layer.image = sharedLayer(
+        {.decoration = decoration,
+         .background = part == &PixelDecoration::paintBackground,
+         .size = rect.size(),
+         .region = region.size(),
+         .placement = QTransform(placement.m11(), 0, 0, placement.m22(), subpixel(placement.dx()),
+                                 subpixel(placement.dy()))},
+        part == &PixelDecoration::paintBackground ? &PixelDecoration::paintBackgroundInto
+                                                  : &PixelDecoration::paintForegroundInto,
+        toLayer, rect);
     layer.placement = placement;
     layer.size = rect.size();
     layer.decoration = decoration;

@@ -48,6 +48,10 @@ struct PixelDecoration {
   bool operator==(const PixelDecoration&) const = default;
   void paintBackground(QPainter& painter, const QRectF& rect) const;
   void paintForeground(QPainter& painter, const QRectF& rect) const;
+  // The same into a premultiplied image seen through `toImage` (scale and translation), with the
+  // pixels an anti-aliased painter gives; stepped shapes are filled directly, not through one.
+  void paintBackgroundInto(QImage& image, const QTransform& toImage, const QRectF& rect) const;
+  void paintForegroundInto(QImage& image, const QTransform& toImage, const QRectF& rect) const;
 };
 
 // The stepped outlines are costly to fill and stroke: the background and the outline each keep

@@ -20,10 +20,6 @@ constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu
 constexpr int kNeighbours[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                    {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
-int roundHalfAway(double v) {
-  return int(std::lround(v));
-}
-
 // The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
 // cells come row by row, so this mostly avoids a division per cell.
 void auraMaskRowOf(int index, int n, int& row, int& rowStart) {
@@ -120,8 +116,8 @@ void clearWindow(std::vector<T>& buffer, int w, int x0, int x1, int y0, int y1, 
 FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
   Geometry g{};
   g.n = n;
-  g.b = roundHalfAway(16.0 * n / 256);
-  g.c = roundHalfAway(72.0 * n / 256);
+  g.b = fireRoundHalfAway(16.0 * n / 256);
+  g.c = fireRoundHalfAway(72.0 * n / 256);
   g.W = n + 2 * g.b;
   g.H = n + g.c + 1;
   g.margin = int(std::ceil(54.0 * n / 256 + 8));
@@ -283,7 +279,7 @@ void FireAuraGlow::update(double dt) {
     auto* body = body_.get();
     const Sprite* frame = body ? body->currentSprite() : nullptr;
     if (!frame || frame->isNull()) return;
-    const int n = roundHalfAway(frame->source().width());
+    const int n = fireRoundHalfAway(frame->source().width());
     auto mask = fx::GlowMask::cached(*frame, n);
     if (!mask) {
       // Masks of the whole animation, so that its later frames are found at once.
@@ -644,7 +640,7 @@ void FireAuraGlow::buildFlame() {
         if (S == 0 || S > reach) continue;
         double V = pairNoise(memo, x, y);
         int useRun = run;
-        const int dx = roundHalfAway(leanX_ * S), dy = roundHalfAway(leanY_ * S);
+        const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
         if (dx != 0 || dy != 0) {
           const int sx = x + dx, sy = y + dy;
           if (sx < p.x0 || sx > p.x1 || sy < p.y0 || sy > p.y1) continue;

@@ -53,13 +53,6 @@ __attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
 }
 #endif
 
-// lround, half away from zero, without the library's call: a splat rounds its centre and radius.
-inline int roundHalfAway(double v) {
-  const double t = double(std::int64_t(v));  // truncated, exactly
-  const double d = v - t;                    // exact
-  return int(t) + (d >= 0.5) - (d <= -0.5);
-}
-
 // Splats take the AVX2 rows when the processor has them (tests turn them off to compare).
 bool splatAvx2Allowed = true;
 
@@ -113,7 +106,7 @@ void FireRowNoise::resetRow(double row) {
 
 const FireKernel& fireKernel(double radius) {
   static std::unordered_map<long, FireKernel> kernels;
-  const long key = roundHalfAway(4 * radius);
+  const long key = fireRoundHalfAway(4 * radius);
   auto it = kernels.find(key);
   if (it != kernels.end()) return it->second;
   const double r = double(key) / 4;
@@ -224,7 +217,7 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
   if (r < 0.6) return;
   const FireKernel& k = fireKernel(r);
   const int H = k.half, side = 2 * H + 1;
-  const int cx = roundHalfAway(x), cy = roundHalfAway(y);
+  const int cx = fireRoundHalfAway(x), cy = fireRoundHalfAway(y);
   grow(cx - H, cy - H, cx + H, cy + H);
   const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
   const auto t = float(temp);

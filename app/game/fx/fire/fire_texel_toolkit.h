@@ -42,6 +42,13 @@ inline double fireFloor(double v) {
   const auto t = double(std::int64_t(v));
   return t > v ? t - 1 : t;
 }
+// lround (half away from zero) without the library's call, for coordinates far inside the int
+// range: splats and aura cells round a centre or radius each.
+inline int fireRoundHalfAway(double v) {
+  const double t = double(std::int64_t(v));  // truncated, exactly
+  const double d = v - t;                    // exact
+  return int(t) + (d >= 0.5) - (d <= -0.5);
+}
 // Value noise in [0, 1]; repeats every 256 units both ways.
 double fireValueNoise(int seed, double x, double y);
 // The same noise on a lattice already looked up (fireLattice(seed).data()). Inline: the models

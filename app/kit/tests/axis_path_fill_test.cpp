@@ -11,7 +11,7 @@
 namespace grivvet::kit {
 namespace {
 
-QImage backdrop(QSize size) {
+QImage rampBackdrop(QSize size) {
   QImage img(size, QImage::Format_ARGB32_Premultiplied);
   // A ramp under the fill, so the blend's rounding shows wherever coverage is partial.
   for (int y = 0; y < size.height(); ++y)
@@ -123,7 +123,7 @@ TEST(AxisPathFillTest, DecorationsDrawAsThroughThePainter) {
                  << look.border.cornerRadius << " width " << look.border.strokeWidth);
     QImage clear(imageFor(look), QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
-    for (const QImage& base : {clear, backdrop(clear.size())}) {
+    for (const QImage& base : {clear, rampBackdrop(clear.size())}) {
       for (bool background : {true, false})
         EXPECT_EQ(direct(base, look.toImage, look.rect, d, background),
                   throughPainter(base, look.toImage, look.rect, d, background))
@@ -152,7 +152,7 @@ TEST(AxisPathFillTest, FollowsThePathsFillRule) {
   const QTransform t = QTransform::fromTranslate(0.25, 0);
   for (Qt::FillRule rule : {Qt::OddEvenFill, Qt::WindingFill}) {
     path.setFillRule(rule);
-    const QImage base = backdrop({40, 30});
+    const QImage base = rampBackdrop({40, 30});
     QImage img = base;
     ASSERT_TRUE(fillAxisAlignedPath(img, path, t, QColor(20, 200, 90, 200)));
     EXPECT_EQ(img, painted(base, path, t, QColor(20, 200, 90, 200))) << rule;

@@ -5,6 +5,7 @@
 #include "kit/widgets/icons.h"
 #include "kit/widgets/slice_box.h"
 
+#include "patterned_backdrop.h"
 #include "ui_test_support.h"
 
 #include <QImage>
@@ -27,14 +28,6 @@ QImage patternSheet(QSize size, int seed = 0) {
       const int a = (x + y + seed) % 5 == 0 ? 0 : (x * 7 + y * 3) % 3 == 0 ? 255 : 60 + v / 2;
       img.setPixel(x, y, qRgba(v, 255 - v, (v * 5) % 256, a));
     }
-  return img;
-}
-
-QImage backdrop(QSize size) {
-  QImage img(size, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x)
-      img.setPixel(x, y, qRgba((x * 11) % 256, (y * 17) % 256, ((x + y) * 5) % 256, 255));
   return img;
 }
 
@@ -68,7 +61,7 @@ TEST(DeviceImageCacheTest, SpriteCellsDrawAsStraightDraws) {
   const QRectF cell = SpriteIconPainter::sourceRect(sheet.size(), 1, 2);
   for (const bool antialiased : {false, true}) {
     for (const Placement& c : kPlacements) {
-      QImage direct = backdrop({96, 80});
+      QImage direct = patternedBackdrop({96, 80});
       {
         QPainter p(&direct);
         p.setRenderHint(QPainter::Antialiasing, antialiased);
@@ -77,7 +70,7 @@ TEST(DeviceImageCacheTest, SpriteCellsDrawAsStraightDraws) {
       }
       // The first paint goes straight, the second keeps its result, the third draws it back.
       for (int pass = 0; pass < 3; ++pass) {
-        QImage cached = backdrop({96, 80});
+        QImage cached = patternedBackdrop({96, 80});
         {
           QPainter p(&cached);
           p.setRenderHint(QPainter::Antialiasing, antialiased);
@@ -98,7 +91,7 @@ TEST(DeviceImageCacheTest, SlicePlatesDrawAsStraightDraws) {
   for (const Placement& c : kPlacements) {
     const auto pieces =
         nineSlicePieces(art.size(), ui::EdgeInsets::all(6), ui::EdgeInsets::all(5), c.size);
-    QImage direct = backdrop({96, 80});
+    QImage direct = patternedBackdrop({96, 80});
     {
       // Each piece straight to the device, its edges on whole device pixels.
       QPainter p(&direct);
@@ -113,7 +106,7 @@ TEST(DeviceImageCacheTest, SlicePlatesDrawAsStraightDraws) {
       }
     }
     for (int pass = 0; pass < 3; ++pass) {
-      QImage cached = backdrop({96, 80});
+      QImage cached = patternedBackdrop({96, 80});
       {
         QPainter p(&cached);
         place(p, c);
@@ -169,7 +162,7 @@ TEST(DeviceImageCacheTest, AClipMovedOverAKeptDrawShows) {
   DeviceImageCache::clear();
   const QImage sheet = patternSheet({64, 64}).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   auto paint = [&](const QRectF& clip, bool straight) {
-    QImage out = backdrop({96, 80});
+    QImage out = patternedBackdrop({96, 80});
     QPainter p(&out);
     p.translate(3.3, 4.7);
     p.scale(1.15, 1.15);
@@ -207,7 +200,7 @@ TEST(DeviceImageCacheTest, KeptBytesStayWithinTheLimit) {
 class BackdropPainter final : public ui::CustomPainter {
  public:
   void paint(QPainter& painter, QSizeF size) override {
-    painter.drawImage(QRectF(QPointF(), size), backdrop(size.toSize()));
+    painter.drawImage(QRectF(QPointF(), size), patternedBackdrop(size.toSize()));
   }
   bool shouldRepaint(const CustomPainter&) const override { return false; }
 };

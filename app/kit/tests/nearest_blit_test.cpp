@@ -3,6 +3,7 @@
 // ways onto the same backdrop and compared byte for byte.
 #include "kit/widgets/nearest_blit.h"
 #include "kit/widgets/device_image_cache.h"
+#include "patterned_backdrop.h"
 
 #include <QImage>
 #include <QPainter>
@@ -27,14 +28,6 @@ QImage patternSheet(QSize size, int seed) {
       img.setPixel(x, y, qRgba(v, 255 - v, (v * 5) % 256, a));
     }
   return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-QImage backdrop(QSize size) {
-  QImage img(size, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x)
-      img.setPixel(x, y, qRgba((x * 11) % 256, (y * 17) % 256, ((x + y) * 5) % 256, 255));
-  return img;
 }
 
 struct Place {
@@ -92,7 +85,7 @@ const QRect kOwnClip(14, 11, 30, 26);  // device pixels
 
 QImage drawn(const Place& place, Clip c, double opacity, bool antialiased,
              const std::function<void(QPainter&, const QRect&)>& draw) {
-  QImage out = backdrop({72, 60});
+  QImage out = patternedBackdrop({72, 60});
   QPainter p(&out);
   p.setRenderHint(QPainter::Antialiasing, antialiased);
   p.setOpacity(opacity);
@@ -148,7 +141,7 @@ TEST_P(NearestBlitTest, DrawsQtsPixels) {
                     << " pass " << pass;
               }
               // How many took the direct route.
-              QImage probe = backdrop({72, 60});
+              QImage probe = patternedBackdrop({72, 60});
               QPainter p(&probe);
               p.setRenderHint(QPainter::Antialiasing, antialiased);
               p.setOpacity(opacity);

@@ -27,11 +27,14 @@ class KeptImages {
   // `image` itself when it alone passes it); returns `image`.
   QImage keep(Key key, QImage image) {
     bytes_ += std::size_t(image.sizeInBytes());
-    entries_.insert_or_assign(std::move(key), Entry{image, ++clock_});
+    auto [it, fresh] = entries_.try_emplace(std::move(key));
+    // A key kept again gives back what its old image counted, or the count would only grow.
+    if (!fresh) bytes_ -= std::size_t(it->second.image.sizeInBytes());
+    it->second = Entry{image, ++clock_};
     while (bytes_ > limit_ && !entries_.empty()) {
       auto oldest = entries_.begin();
-      for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+      for (auto e = entries_.begin(); e != entries_.end(); ++e)
+        if (e->second.lastUse < oldest->second.lastUse) oldest = e;
       bytes_ -= std::size_t(oldest->second.image.sizeInBytes());
       entries_.erase(oldest);
     }

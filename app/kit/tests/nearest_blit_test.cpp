@@ -18,18 +18,6 @@
 namespace grivvet::kit {
 namespace {
 
-// Premultiplied, as decoded assets are; every texel differs, with clear, soft and opaque ones.
-QImage patternSheet(QSize size, int seed) {
-  QImage img(size, QImage::Format_ARGB32);
-  for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) {
-      const int v = (x * 37 + y * 91 + seed * 13) % 256;
-      const int a = (x + y + seed) % 5 == 0 ? 0 : (x * 7 + y * 3) % 3 == 0 ? 255 : 60 + v / 2;
-      img.setPixel(x, y, qRgba(v, 255 - v, (v * 5) % 256, a));
-    }
-  return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
 struct Place {
   double sx, sy;
   QPointF at;
@@ -106,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Routes, NearestBlitTest, ::testing::Values(true, false)
                          [](const auto& info) { return info.param ? "Wide" : "Scalar"; });
 
 TEST_P(NearestBlitTest, DrawsQtsPixels) {
-  const QImage sheet = patternSheet({30, 24}, 1);
+  // Premultiplied, as decoded assets are.
+  const QImage sheet =
+      patternSheet({30, 24}, 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   std::map<Clip, int> direct;
   for (const Place& place : kPlaces)
     for (const QRectF& target : kTargets)

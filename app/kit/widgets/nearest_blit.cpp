@@ -11,23 +11,13 @@
 #include <vector>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 
 namespace grivvet::kit {
 
 namespace {
 
 bool wideAllowed = true;  // tests turn it off to cover the other route
-
-// x * a / 255 per channel, rounded as the raster engine rounds it.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xff00ffu) * a;
-  t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-  t &= 0xff00ffu;
-  x = ((x >> 8) & 0xff00ffu) * a;
-  x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-  x &= 0xff00ff00u;
-  return x | t;
-}
 
 // Whether the engine's rounding of a clip edge at `v` is certain: far from a half, where a
 // rounding error of the clip's bounds taken back and forth through the transform could tip it.
@@ -56,7 +46,7 @@ void expand(ExpandedRow& row, const std::uint32_t* src, const std::vector<int>& 
   std::uint32_t* out = row.pixels.data();
   for (int i = 0; i < w; ++i) {
     const std::uint32_t t = src[columns[std::size_t(i)]];
-    out[i] = fade < 255 ? byteMul(t, fade) : t;
+    out[i] = fade < 255 ? grivvet::byteMul(t, fade) : t;
   }
   for (int i = 0; i < w;) {
     if (out[i] == 0) {
@@ -80,7 +70,7 @@ void blend(std::uint32_t* out, const ExpandedRow& row) {
     }
     for (int i = run.begin; i < run.end; ++i) {
       const std::uint32_t t = in[i];
-      out[i] = t >= 0xff000000u ? t : t + byteMul(out[i], 255u - (t >> 24));
+      out[i] = t >= 0xff000000u ? t : t + grivvet::byteMul(out[i], 255u - (t >> 24));
     }
   }
 }

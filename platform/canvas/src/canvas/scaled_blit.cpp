@@ -17,23 +17,13 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 
 namespace grivvet {
 
 namespace {
 
 bool wideAllowed = true;  // tests turn it off to cover the other path
-
-// Qt's BYTE_MUL: x * a / 255 per channel, with Qt's rounding.
-inline std::uint32_t qtByteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xff00ffu) * a;
-  t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-  t &= 0xff00ffu;
-  x = ((x >> 8) & 0xff00ffu) * a;
-  x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-  x &= 0xff00ff00u;
-  return x | t;
-}
 
 // The source index sampled by each device pixel [first, first + count) of one axis, stepped in
 // 16.16 fixed point from a start rounded as the raster engine rounds it; -1 where rounding at the
@@ -479,8 +469,8 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
       const int c0 = c;
       while (c < c1 && src[c] != 0) ++c;
       for (int i = first[c0], end = first[c]; i < end; ++i) {
-        const std::uint32_t t = fade < 255 ? qtByteMul(src[col[i]], fade) : src[col[i]];
-        out[i] = t >= 0xff000000u ? t : t + qtByteMul(out[i], 255u - (t >> 24));
+        const std::uint32_t t = fade < 255 ? byteMul(src[col[i]], fade) : src[col[i]];
+        out[i] = t >= 0xff000000u ? t : t + byteMul(out[i], 255u - (t >> 24));
       }
     }
   }

@@ -72,6 +72,7 @@ void quitOnTerminationSignals() {
 
 int main(int argc, char** argv) {
   app::keepLargeBlocksMapped();
+  app::reserveSmallBlockHeap(app::kSmallBlockHeapReserve);
   GuardedApplication application(argc, argv);
   GuardedZone::installProcessHandlers();
   quitOnTerminationSignals();

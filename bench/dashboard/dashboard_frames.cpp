@@ -50,6 +50,7 @@ void settle() {
 
 int main(int argc, char** argv) {
   app::keepLargeBlocksMapped();
+  app::reserveSmallBlockHeap(app::kSmallBlockHeapReserve);
   QGuiApplication qapp(argc, argv);
   ui::Fonts::loadPixelFont();
   Debug::setConsoleSink([](const QString&) {});

@@ -430,6 +430,7 @@ void writeIntroShots(const QString& dir) {
 int main(int argc, char** argv) {
   // As the program does: the figures are the program's.
   app::keepLargeBlocksMapped();
+  app::reserveSmallBlockHeap(app::kSmallBlockHeapReserve);
   QGuiApplication app(argc, argv);
   ui::Fonts::loadPixelFont();
   Debug::setConsoleSink([](const QString&) {});

@@ -1,6 +1,9 @@
 #pragma once
-// Where the allocator puts large blocks. The game's large blocks are pixels (decoded art, layer
-// copies, masks) that come and go with each battle.
+// How the allocator keeps memory. The game's large blocks are pixels (decoded art, layer copies,
+// masks) that come and go with each battle; its small ones are the screens' widget and render
+// trees, text and caches.
+
+#include <cstddef>
 
 namespace grivvet::app {
 
@@ -8,5 +11,15 @@ namespace grivvet::app {
 // glibc raises that threshold to the largest block freed so far, after which images come from
 // the heap, where what a closed battle freed stays resident. Call once, first thing in main.
 void keepLargeBlocksMapped();
+
+// Touches `bytes` of heap for small blocks (trees, text, caches) now, kept free for them alone.
+// Otherwise a screen's first frame faults in the pages of its new trees one by one, several
+// microseconds each. A closed battle's malloc_trim gives these pages back with the rest. Call
+// once at start-up, after keepLargeBlocksMapped.
+void reserveSmallBlockHeap(std::size_t bytes);
+
+// What the app reserves: the dashboard's first frame, the largest tree it builds at once, takes
+// a few megabytes.
+inline constexpr std::size_t kSmallBlockHeapReserve = std::size_t(16) << 20;
 
 }  // namespace grivvet::app

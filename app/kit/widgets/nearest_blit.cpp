@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -240,7 +241,27 @@ bool blitNearestScaled(const NearestDestination& dest, const QTransform& m, bool
 #endif
   uchar* first = dest.bits + (t.top() - dest.origin.y()) * dest.stride +
                  (t.left() - dest.origin.x()) * qsizetype(4);
+  // Source rows lie a sheet's stride apart, where the hardware does not see them coming: a cold
+  // sheet would make each row wait for its lines. The rows a few ahead are asked for early.
+  constexpr int kRowsAhead = 4;
+  const std::uint32_t firstSourceY = srcy;
+  const auto sourceRowOf = [&](int j) {
+    return int((firstSourceY + std::uint32_t(iy) * std::uint32_t(std::min(j, h - 1))) >> 16);
+  };
+  const uchar* sourceBits = image.constBits();
+  const qsizetype spanBegin = qsizetype(columns.front()) * 4 & ~qsizetype(63);
+  const qsizetype spanEnd = qsizetype(columns.back()) * 4 + 4;
+  int prefetched = sourceRowOf(0);
+  const auto prefetchRowOf = [&](int j) {
+    const int r = sourceRowOf(j);
+    if (r == prefetched) return;
+    prefetched = r;
+    const uchar* line = sourceBits + qsizetype(r) * image.bytesPerLine();
+    for (qsizetype b = spanBegin; b < spanEnd; b += 64) __builtin_prefetch(line + b);
+  };
+  for (int j = 1; j < kRowsAhead; ++j) prefetchRowOf(j);
   for (int j = 0; j < h; ++j, srcy += std::uint32_t(iy)) {
+    prefetchRowOf(j + kRowsAhead);
     const int sourceRow = int(srcy >> 16);
     const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sourceRow));
     auto* out = reinterpret_cast<std::uint32_t*>(first + j * dest.stride);

@@ -1,5 +1,6 @@
 #include "kit/widgets/ability_frame.h"
 
+#include "assets/asset_bundle.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/utils/logging.h"
 #include "kit/widgets/color_filtered.h"
@@ -71,7 +72,8 @@ std::shared_ptr<const AbilityAssetLoader::SheetMap> AbilityAssetLoader::loadAbil
     const QString path = QString::fromLatin1(p);
     try {
       const QByteArray bytes = app::AssetDeliveryService::instance().loadRequiredAssetBytes(path);
-      QImage img = QImage::fromData(bytes);
+      // Premultiplied, as every other sheet: a straight-alpha sheet is converted on every draw.
+      QImage img = decodeImage(bytes);
       if (img.isNull()) throw std::runtime_error("cannot decode image");
       map->insert(path, img);
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
+#include "grivvet/ui/render_paint.h"
 
 namespace grivvet::kit {
 
@@ -161,6 +162,8 @@ std::optional<QRect> deviceClipRect(const QPainter& painter) {
   if (!device || device->devType() != QInternal::Image) return std::nullopt;
   const QRect deviceRect(QPoint(), static_cast<const QImage*>(device)->size());
   if (!painter.hasClipping()) return deviceRect;
+  // The painter would build the shape's region line by line only for it to be refused here.
+  if (ui::paintingUnderShapedClip()) return std::nullopt;
   if (painter.clipRegion().rectCount() != 1) return std::nullopt;
   const QRectF b = painter.deviceTransform().mapRect(painter.clipBoundingRect());
   if (!roundsSurely(b.left()) || !roundsSurely(b.top()) || !roundsSurely(b.right()) ||

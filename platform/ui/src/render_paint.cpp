@@ -174,6 +174,22 @@ QPainterPath RenderClip::clipPath() const {
   return {};
 }
 
+namespace {
+
+thread_local int shapedClipDepth = 0;
+
+struct ShapedClipScope {
+  explicit ShapedClipScope(bool shaped) : shaped(shaped) { shapedClipDepth += shaped; }
+  ~ShapedClipScope() { shapedClipDepth -= shaped; }
+  bool shaped;
+};
+
+}  // namespace
+
+bool paintingUnderShapedClip() {
+  return shapedClipDepth > 0;
+}
+
 void RenderClip::paint(PaintContext& context, QPointF offset) {
   if (!child()) return;
   QPainter& p = context.painter();
@@ -184,7 +200,10 @@ void RenderClip::paint(PaintContext& context, QPointF offset) {
     p.setRenderHint(QPainter::Antialiasing, antiAlias);
     p.setClipPath(clipPath().translated(offset), Qt::IntersectClip);
   }
-  paintChildren(context, offset);
+  {
+    const ShapedClipScope scope(shape != ClipShape::Rect);
+    paintChildren(context, offset);
+  }
   p.restore();
 }
 

@@ -163,7 +163,7 @@ std::optional<QRect> deviceClipRect(const QPainter& painter) {
   const QRect deviceRect(QPoint(), static_cast<const QImage*>(device)->size());
   if (!painter.hasClipping()) return deviceRect;
   // The painter would build the shape's region line by line only for it to be refused here.
-  if (ui::paintingUnderShapedClip()) return std::nullopt;
+  if (ui::paintingUnderShapedClip(painter)) return std::nullopt;
   if (painter.clipRegion().rectCount() != 1) return std::nullopt;
   const QRectF b = painter.deviceTransform().mapRect(painter.clipBoundingRect());
   if (!roundsSurely(b.left()) || !roundsSurely(b.top()) || !roundsSurely(b.right()) ||

@@ -4,8 +4,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace grivvet::ui {
 
@@ -176,18 +178,25 @@ QPainterPath RenderClip::clipPath() const {
 
 namespace {
 
-thread_local int shapedClipDepth = 0;
+// The painters that shaped clips hold now, innermost last. A layer painted under such a clip has
+// a painter of its own, which the clip does not reach.
+thread_local std::vector<const QPainter*> shapedClipPainters;
 
 struct ShapedClipScope {
-  explicit ShapedClipScope(bool shaped) : shaped(shaped) { shapedClipDepth += shaped; }
-  ~ShapedClipScope() { shapedClipDepth -= shaped; }
+  ShapedClipScope(const QPainter& painter, bool shaped) : shaped(shaped) {
+    if (shaped) shapedClipPainters.push_back(&painter);
+  }
+  ~ShapedClipScope() {
+    if (shaped) shapedClipPainters.pop_back();
+  }
   bool shaped;
 };
 
 }  // namespace
 
-bool paintingUnderShapedClip() {
-  return shapedClipDepth > 0;
+bool paintingUnderShapedClip(const QPainter& painter) {
+  return std::find(shapedClipPainters.begin(), shapedClipPainters.end(), &painter) !=
+         shapedClipPainters.end();
 }
 
 void RenderClip::paint(PaintContext& context, QPointF offset) {
@@ -201,7 +210,7 @@ void RenderClip::paint(PaintContext& context, QPointF offset) {
     p.setClipPath(clipPath().translated(offset), Qt::IntersectClip);
   }
   {
-    const ShapedClipScope scope(shape != ClipShape::Rect);
+    const ShapedClipScope scope(p, shape != ClipShape::Rect);
     paintChildren(context, offset);
   }
   p.restore();

@@ -13,8 +13,14 @@ namespace grivvet::ui {
 namespace {
 
 struct ShapeProbe final : RenderBox {
-  std::optional<bool> sawShapedClip;
-  void paint(PaintContext&, QPointF) override { sawShapedClip = paintingUnderShapedClip(); }
+  std::optional<bool> sawShapedClip, layerSawShapedClip;
+  void paint(PaintContext& context, QPointF) override {
+    sawShapedClip = paintingUnderShapedClip(context.painter());
+    // A layer's own painter: the clip does not reach it.
+    QImage layer(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter layerPainter(&layer);
+    layerSawShapedClip = paintingUnderShapedClip(layerPainter);
+  }
 };
 
 TEST(RenderClip, TellsWhatItPaintsWhetherItsShapeIsARectangle) {
@@ -43,7 +49,8 @@ TEST(RenderClip, TellsWhatItPaintsWhetherItsShapeIsARectangle) {
     context.paintChild(clip, QPointF());
     ASSERT_TRUE(probe.sawShapedClip.has_value()) << int(c.shape);
     EXPECT_EQ(*probe.sawShapedClip, c.shaped) << int(c.shape);
-    EXPECT_FALSE(paintingUnderShapedClip()) << "after the clip, " << int(c.shape);
+    EXPECT_FALSE(*probe.layerSawShapedClip) << int(c.shape);
+    EXPECT_FALSE(paintingUnderShapedClip(painter)) << "after the clip, " << int(c.shape);
   }
 }
 

@@ -37,10 +37,10 @@ class RenderOpacity : public RenderBox {
 
 enum class ClipShape { Rect, RoundedRect, Path, Oval };
 
-// Whether a clip of another shape than a rectangle, set by a RenderClip, holds for what is being
+// Whether a RenderClip of another shape than a rectangle has clipped `painter` for what is being
 // painted now. Drawing code that only has a use for a rectangular clip can then skip asking the
 // painter for its clip region, which the painter builds from the shape line by line.
-bool paintingUnderShapedClip();
+bool paintingUnderShapedClip(const QPainter& painter);
 
 // Clips painting and hit tests to a shape of its own box.
 class RenderClip : public RenderBox {

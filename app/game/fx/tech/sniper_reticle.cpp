@@ -1,6 +1,5 @@
 #include "fx/tech/sniper_reticle.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -139,20 +138,6 @@ void blendColour(std::uint32_t* out, int n, std::uint32_t c) {
 #endif
   const std::uint32_t keep = 255 - (c >> 24);
   for (; i < n; ++i) out[i] = c + byteMul(out[i], keep);
-}
-
-// The texel each of `count` device pixels from `first` samples, as the stretch blit steps it
-// (16.16 from the first pixel's centre); -1 past the image.
-void sampledTexels(double targetStart, double scale, int first, int count, int sourceSize,
-                   std::vector<int>& out) {
-  const int step = int(65536 * scale);
-  const int d = int(std::ceil((first + 0.5 - targetStart) * scale * 65536)) - 1;
-  std::uint32_t pos = std::uint32_t(d);
-  out.resize(std::size_t(count));
-  for (int i = 0; i < count; ++i, pos += std::uint32_t(step)) {
-    const int c = int(pos >> 16);
-    out[std::size_t(i)] = c < sourceSize ? c : -1;
-  }
 }
 
 }  // namespace
@@ -503,50 +488,21 @@ void SniperReticleFx::_splitBackground(std::uint32_t background) {
 bool SniperReticleFx::_drawSplit(QPainter& painter, const QRectF& screen) {
   if (runs_.empty() || overlay_.size() != image_.size()) return false;
   // Where the stretch blit would write the frame's pixels itself, and only there.
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return false;
-  auto* device = static_cast<QImage*>(painter.device());
-  if (device->format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping() ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
-    return false;
-  const QTransform m = painter.deviceTransform();
-  if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
-  if (m.type() <= QTransform::TxTranslate && screen.size() == QSizeF(image_.size())) return false;
-  const QRectF tr(m.m11() * screen.x() + m.dx(), m.m22() * screen.y() + m.dy(),
-                  m.m11() * screen.width(), m.m22() * screen.height());
-  if (!(tr.width() > 0 && tr.height() > 0) || tr.width() > 16384 || tr.height() > 16384 ||
-      std::abs(tr.x()) > 16384 || std::abs(tr.y()) > 16384)
-    return false;
-
-  const QRect bounds = tr.toRect().intersected(device->rect());
-  if (!bounds.isEmpty()) {
-    const int sw = image_.width(), w = bounds.width();
-    thread_local std::vector<int> columns, rows, start;
-    sampledTexels(tr.x(), sw / tr.width(), bounds.left(), w, sw, columns);
-    sampledTexels(tr.y(), image_.height() / tr.height(), bounds.top(), bounds.height(),
-                  image_.height(), rows);
-    // start[c]: the first device column sampling texel column c or a later one.
-    start.assign(std::size_t(sw) + 1, w);
-    for (int i = w - 1; i >= 0; --i) {
-      const int c = columns[std::size_t(i)];
-      start[c >= 0 ? std::size_t(c) : std::size_t(sw)] = i;
-    }
-    for (int c = sw - 1; c >= 0; --c)
-      start[std::size_t(c)] = std::min(start[std::size_t(c)], start[std::size_t(c) + 1]);
-    auto* bits = const_cast<uchar*>(device->constBits());  // bits() could detach the painter's
-    for (int j = 0; j < bounds.height(); ++j) {
-      const int sr = rows[std::size_t(j)];
-      if (sr < 0) continue;
-      auto* out =
-          reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * device->bytesPerLine()) +
-          bounds.left();
-      for (int k = rowRuns_[std::size_t(sr)]; k < rowRuns_[std::size_t(sr) + 1]; ++k) {
-        const int a = start[std::size_t(runs_[std::size_t(k)].first)];
-        const int b = start[std::size_t(runs_[std::size_t(k)].second)];
-        if (a < b) blendColour(out + a, b - a, background_);
-      }
+  if (painter.opacity() != 1.0) return false;
+  thread_local ScaledNearestSteps steps;
+  if (!stepScaledNearest(painter, screen, image_, steps)) return false;
+  const QRect& bounds = steps.bounds;
+  auto* bits = const_cast<uchar*>(steps.device->constBits());  // bits() could detach the painter's
+  const qsizetype stride = steps.device->bytesPerLine();
+  for (int j = 0; j < bounds.height(); ++j) {
+    const int sr = steps.rows[std::size_t(j)];
+    if (sr < 0) continue;
+    auto* out =
+        reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * stride) + bounds.left();
+    for (int k = rowRuns_[std::size_t(sr)]; k < rowRuns_[std::size_t(sr) + 1]; ++k) {
+      const int a = steps.start[std::size_t(runs_[std::size_t(k)].first)];
+      const int b = steps.start[std::size_t(runs_[std::size_t(k)].second)];
+      if (a < b) blendColour(out + a, b - a, background_);
     }
   }
   // The rest: the runs' texels are clear here, so each pixel is blended once either way.

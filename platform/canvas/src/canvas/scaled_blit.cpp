@@ -366,19 +366,15 @@ void setScaledBlitWideVectors(bool allowed) {
 }
 }  // namespace detail
 
-bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
-                            const std::pair<int, int>* rowSpans) {
+bool stepScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
+                       ScaledNearestSteps& steps) {
   QImage* device = premultipliedRasterTarget(painter, image);
   if (!device) return false;
-  // One-pixel images are filled as rectangles by the engine, unstretched ones copied unscaled.
-  if (image.width() * image.height() <= 1) return false;
   if (painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
-  // The engine keeps the opacity in 1/256 steps, truncated; below one step it draws its own way.
-  const int intOpacity = int(painter.opacity() * 256);
-  if (intOpacity < 1) return false;
   const QTransform m = painter.deviceTransform();
   if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
+  // Unstretched images are copied unscaled by the engine.
   if (m.type() <= QTransform::TxTranslate && target.size() == QSizeF(image.size())) return false;
   const QRectF tr(m.m11() * target.x() + m.dx(), m.m22() * target.y() + m.dy(),
                   m.m11() * target.width(), m.m22() * target.height());
@@ -387,24 +383,39 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
       std::abs(tr.x()) > 16384 || std::abs(tr.y()) > 16384)
     return false;
 
-  const QRect bounds = tr.toRect().intersected(device->rect());
-  if (bounds.isEmpty()) return true;
-  const double sx = image.width() / tr.width(), sy = image.height() / tr.height();
-  thread_local std::vector<int> columns, rows;
-  mapAxis(tr.x(), sx, bounds.left(), bounds.width(), image.width(), columns);
-  mapAxis(tr.y(), sy, bounds.top(), bounds.height(), image.height(), rows);
-
-  // start[c]: the first device column (from the left of `bounds`) sampling texel column c or
-  // a later one, so a run of texels [c0, c1) covers device columns [start[c0], start[c1]).
+  steps.device = device;
+  steps.bounds = tr.toRect().intersected(device->rect());
+  const QRect& bounds = steps.bounds;
   const int w = bounds.width(), sw = image.width();
-  thread_local std::vector<int> start;
-  start.assign(std::size_t(sw) + 1, w);
+  mapAxis(tr.x(), sw / tr.width(), bounds.left(), w, sw, steps.columns);
+  mapAxis(tr.y(), image.height() / tr.height(), bounds.top(), bounds.height(), image.height(),
+          steps.rows);
+  steps.start.assign(std::size_t(sw) + 1, w);
   for (int i = w - 1; i >= 0; --i) {
-    const int c = columns[std::size_t(i)];
-    start[c >= 0 ? std::size_t(c) : std::size_t(sw)] = i;  // past the source: after its end
+    const int c = steps.columns[std::size_t(i)];
+    steps.start[c >= 0 ? std::size_t(c) : std::size_t(sw)] = i;  // past the source: after its end
   }
   for (int c = sw - 1; c >= 0; --c)
-    start[std::size_t(c)] = std::min(start[std::size_t(c)], start[std::size_t(c) + 1]);
+    steps.start[std::size_t(c)] =
+        std::min(steps.start[std::size_t(c)], steps.start[std::size_t(c) + 1]);
+  return true;
+}
+
+bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
+                            const std::pair<int, int>* rowSpans) {
+  // One-pixel images are filled as rectangles by the engine.
+  if (image.width() * image.height() <= 1) return false;
+  // The engine keeps the opacity in 1/256 steps, truncated; below one step it draws its own way.
+  const int intOpacity = int(painter.opacity() * 256);
+  if (intOpacity < 1) return false;
+  thread_local ScaledNearestSteps steps;
+  if (!stepScaledNearest(painter, target, image, steps)) return false;
+  const QRect& bounds = steps.bounds;
+  if (bounds.isEmpty()) return true;
+  QImage* device = steps.device;
+  const std::vector<int>& columns = steps.columns;
+  const std::vector<int>& rows = steps.rows;
+  const int w = bounds.width(), sw = image.width();
 
   // Under an opacity the engine scales each sampled texel by a constant alpha (the opacity in
   // truncated 1/256 steps) before it blends it.
@@ -414,7 +425,7 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
   auto* bits = const_cast<uchar*>(device->constBits());
   const qsizetype dstStride = device->bytesPerLine();
   const int* col = columns.data();
-  const int* first = start.data();
+  const int* first = steps.start.data();
 #if defined(GRIVVET_SCALED_AVX2)
   const bool wide = cpuHasAvx2() && wideAllowed;
   // A magnified image samples each of its rows for several device rows in a row.

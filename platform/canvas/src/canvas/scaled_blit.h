@@ -4,14 +4,33 @@
 // and rounding), without its per-pixel overhead: rows and columns are mapped once, and
 // only the device pixels under visible texels are touched.
 
+#include <QRect>
+
 #include <utility>
+#include <vector>
 
 class QImage;
 class QPainter;
-class QRect;
 class QRectF;
 
 namespace grivvet {
+
+// How blitImageScaledNearest steps a draw of `image` into `target` (painter coordinates): the
+// device pixels it writes (`bounds`, inside the painter's image, possibly empty), the texel row
+// of each of their rows and the texel column of each of their columns (-1 past the image), and
+// for each texel column c the first of those columns that samples c or a later one (`start`,
+// one more entry than the image is wide), so that a run of texels [c0, c1) covers device columns
+// [start[c0], start[c1]) from the left of `bounds`.
+struct ScaledNearestSteps {
+  QImage* device = nullptr;  // the painter's image
+  QRect bounds;
+  std::vector<int> columns, rows, start;
+};
+
+// Fills `steps` and returns true where the direct route of blitImageScaledNearest applies to the
+// painter and `image`, the opacity left aside (the caller's to check); otherwise returns false.
+bool stepScaledNearest(QPainter& painter, const QRectF& target, const QImage& image,
+                       ScaledNearestSteps& steps);
 
 // Draws the whole of `image` into `target` (painter coordinates) and returns true when the direct
 // path applies: an active raster painter on a QImage in ARGB32_Premultiplied, no clip,

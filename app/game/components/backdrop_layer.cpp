@@ -9,6 +9,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -33,28 +37,71 @@ double phaseOf(double v) {
   return v - std::floor(v);
 }
 
-// The smallest rectangle holding every pixel whose alpha is not 0. A copy around the view is
-// mostly clear sky for some layers, so every pixel is read: the sizes are read once, not per
-// pixel (QImage's accessors are not inlined).
+// Whether any of the `n` pixels from `line` has an alpha that is not 0, and whether all of them
+// have alpha 255; sixteen at a time (a copy around the view is over a million pixels, read twice
+// per copy, and most of a layer's is clear sky).
+bool anyLit(const QRgb* line, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+  for (; x + 16 <= n; x += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(line + x);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alpha), _mm_setzero_si128())) !=
+        0xffff)
+      return true;
+  }
+#endif
+  for (; x < n; ++x)
+    if (qAlpha(line[x]) != 0) return true;
+  return false;
+}
+
+bool allOpaque(const QRgb* line, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+  for (; x + 16 <= n; x += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(line + x);
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                      _mm_and_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xffff)
+      return false;
+  }
+#endif
+  for (; x < n; ++x)
+    if (qAlpha(line[x]) != 255) return false;
+  return true;
+}
+
+// The smallest rectangle holding every pixel whose alpha is not 0. The ends of a lit row are
+// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them.
 QRect coveredRect(const QImage& image) {
   const int w = image.width(), h = image.height();
   const uchar* bits = image.constBits();
   const qsizetype stride = image.bytesPerLine();
+  constexpr int kBlock = 16;
   int top = h, bottom = -1, left = w, right = -1;
   for (int y = 0; y < h; ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(bits + stride * y);
-    int first = -1, last = -1;
-    for (int x = 0; x < w; ++x)
-      if (qAlpha(line[x]) != 0) {
-        first = x;
-        break;
-      }
-    if (first < 0) continue;
-    for (int x = w - 1; x >= first; --x)
-      if (qAlpha(line[x]) != 0) {
-        last = x;
-        break;
-      }
+    int from = 0;
+    while (from < w && !anyLit(line + from, std::min(kBlock, w - from))) from += kBlock;
+    if (from >= w) continue;
+    int first = from;
+    while (qAlpha(line[first]) == 0) ++first;
+    // Only the part right of what is already known can move the right edge.
+    const int floor = std::max(first, right) + 1;
+    int to = w;
+    while (to > floor) {
+      const int start = std::max(floor, to - kBlock);
+      if (anyLit(line + start, to - start)) break;
+      to = start;
+    }
+    int last = to - 1;  // past `floor` the block ending at `to` holds a lit pixel
+    if (to > floor)
+      while (qAlpha(line[last]) == 0) --last;
     top = std::min(top, y);
     bottom = y;
     left = std::min(left, first);
@@ -67,11 +114,8 @@ bool fullyOpaque(const QImage& image) {
   const int w = image.width(), h = image.height();
   const uchar* bits = image.constBits();
   const qsizetype stride = image.bytesPerLine();
-  for (int y = 0; y < h; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(bits + stride * y);
-    for (int x = 0; x < w; ++x)
-      if (qAlpha(line[x]) != 255) return false;
-  }
+  for (int y = 0; y < h; ++y)
+    if (!allOpaque(reinterpret_cast<const QRgb*>(bits + stride * y), w)) return false;
   return true;
 }
 

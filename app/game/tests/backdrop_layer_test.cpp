@@ -598,3 +598,38 @@ TEST(BackdropLayer, AnOpaqueCopyMatchesTheSpritePath) {
         EXPECT_EQ(cached.cache().rebuilds(), 1);
       }
 }
+
+// A copy keeps only the part of itself that holds lit pixels: art lit in a few scattered texels
+// (at the copy's edges, on either side of a 16-pixel boundary, a faint one alone on its row, an
+// opaque one) must lose none of them, and clear art draws nothing.
+TEST(BackdropLayer, ACopyOfSparseArtKeepsEveryLitTexel) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QPoint, QColor>> lit;  // in a 45 x 9 clear image
+  };
+  const Case cases[] = {
+      {"corners", {{{0, 0}, QColor(200, 10, 10)}, {{44, 8}, QColor(10, 200, 10)}}},
+      {"one faint texel", {{{23, 4}, QColor(0, 0, 1, 1)}}},
+      {"either side of a boundary",
+       {{{4, 1}, QColor(90, 90, 200, 128)}, {{5, 1}, QColor(90, 90, 200)}, {{31, 6}, Qt::white}}},
+      {"right edge below left edge", {{{2, 2}, Qt::yellow}, {{44, 7}, QColor(0, 80, 0, 60)}}},
+      {"nothing lit", {}},
+  };
+  for (const Case& c : cases) {
+    QImage art(45, 9, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    for (const auto& [at, colour] : c.lit) art.setPixelColor(at, colour);
+    for (const double size : {1.0, 2.7, 3.31}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << size);
+      BackdropLayer cached(Sprite(art), QPointF(), QSizeF(), Anchor::bottomCenter);
+      SpriteComponent direct(Sprite(art), QPointF(), QSizeF(), Anchor::bottomCenter);
+      cached.paint().nearest = direct.paint().nearest = true;
+      const Placement at{QPointF(80.4, 60.3), QSizeF(45 * size, 9 * size)};
+      place(cached, at);
+      place(direct, at);
+      for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(differing(frame(cached, at), frame(direct, at)), 0) << "frame " << i;
+      EXPECT_EQ(cached.cache().rebuilds(), 1);
+    }
+  }
+}

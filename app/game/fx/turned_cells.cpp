@@ -111,41 +111,6 @@ void fetchRow(const Texture& tex, int fx, int fy, int fdx, int fdy, int n, std::
   }
 }
 
-#if defined(__x86_64__)
-// The same, eight pixels at a time (the walk wraps as the engine's int stepping does). Samples
-// are clamped to the cell, so the lanes past `n` of the last eight read inside the atlas too;
-// they are marked clear. `out` has room for n rounded up to eight.
-__attribute__((target("avx2"))) void fetchRowAvx2(const Texture& tex, int fx, int fy, int fdx,
-                                                  int fdy, int n, std::uint32_t* out,
-                                                  std::uint8_t* lit) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i x =
-      _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
-  __m256i y =
-      _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
-  const __m256i stepX = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
-  const __m256i stepY = _mm256_set1_epi32(int(unsigned(fdy) * 8u));
-  const __m256i left = _mm256_set1_epi32(tex.cell.left());
-  const __m256i right = _mm256_set1_epi32(tex.cell.right());
-  const __m256i top = _mm256_set1_epi32(tex.cell.top());
-  const __m256i bottom = _mm256_set1_epi32(tex.cell.bottom());
-  const __m256i stride = _mm256_set1_epi32(int(tex.stride));
-  const auto* base = reinterpret_cast<const int*>(tex.texels);
-  for (int i = 0; i < n; i += 8) {
-    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
-    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px);
-    const __m256i texels = _mm256_i32gather_epi32(base, index, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
-    const __m256i clear = _mm256_cmpeq_epi32(texels, _mm256_setzero_si256());
-    const unsigned inside = n - i >= 8 ? 0xffu : (1u << (n - i)) - 1;
-    lit[i / 8] = std::uint8_t(~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(clear))) & inside);
-    x = _mm256_add_epi32(x, stepX);
-    y = _mm256_add_epi32(y, stepY);
-  }
-}
-#endif
-
 // One pixel composed with a lit texel as the engine's Plus or source-over span function does.
 void compose(std::uint32_t& d, std::uint32_t texel, std::uint32_t a, bool plus) {
   if (plus) {
@@ -200,12 +165,70 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
 }
 #endif
 
+#if defined(__x86_64__)
+// A run of `n` pixels from `out` sampled and composed eight at a time, the walk starting at
+// (fx, fy) in 16.16 texels and stepping (fdx, fdy) per pixel (wrapping as the engine's int
+// stepping does). Samples are clamped to the cell, so every lane reads inside the atlas; the lanes
+// past `n` of the last eight are masked off, loaded and stored through the mask.
+__attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Texture& tex, int fx,
+                                                  int fy, int fdx, int fdy, int n) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i x =
+      _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
+  __m256i y =
+      _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
+  const __m256i stepX = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
+  const __m256i stepY = _mm256_set1_epi32(int(unsigned(fdy) * 8u));
+  const __m256i left = _mm256_set1_epi32(tex.cell.left());
+  const __m256i right = _mm256_set1_epi32(tex.cell.right());
+  const __m256i top = _mm256_set1_epi32(tex.cell.top());
+  const __m256i bottom = _mm256_set1_epi32(tex.cell.bottom());
+  const __m256i stride = _mm256_set1_epi32(int(tex.stride));
+  const auto* base = reinterpret_cast<const int*>(tex.texels);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(short(tex.alpha));
+  const bool opaque = tex.alpha == 255;
+  for (int i = 0; i < n; i += 8) {
+    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
+    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
+    __m256i t =
+        _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px), 4);
+    x = _mm256_add_epi32(x, stepX);
+    y = _mm256_add_epi32(y, stepY);
+    const bool whole = n - i >= 8;
+    const __m256i mask =
+        whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    t = _mm256_and_si256(t, mask);
+    // A clear texel leaves its pixel as it is.
+    if (_mm256_testz_si256(t, t)) continue;
+    auto* at = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = whole ? _mm256_loadu_si256(at)
+                            : _mm256_maskload_epi32(reinterpret_cast<const int*>(out + i), mask);
+    const __m256i lo = composeHalf(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), a,
+                                   tex.plus, opaque);
+    const __m256i hi = composeHalf(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), a,
+                                   tex.plus, opaque);
+    const __m256i result = _mm256_packus_epi16(lo, hi);
+    if (whole)
+      _mm256_storeu_si256(at, result);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, result);
+  }
+}
+#endif
+
 // Pixels first..last of row y, the walk starting at (fx, fy) in 16.16 texels at pixel `first` and
 // stepping (fdx, fdy) per pixel; only lit samples are composed (a clear texel leaves the pixel as
 // it is under both compositions, at any constant alpha).
 void blendRun(const Target& dest, const Texture& tex, int y, int first, int last, int fx, int fy,
               int fdx, int fdy) {
   std::uint32_t* out = dest.pixels + y * dest.stride + first;
+#if defined(__x86_64__)
+  if (cpuHasAvx2()) {
+    blendRunAvx2(out, tex, fx, fy, fdx, fdy, last - first + 1);
+    return;
+  }
+#endif
   constexpr int kChunk = 64;
   std::uint32_t texels[kChunk];
   std::uint8_t lit[kChunk / 8];
@@ -214,13 +237,6 @@ void blendRun(const Target& dest, const Texture& tex, int y, int first, int last
     // Later pixels start where the engine's stepping reaches them, not from their own centres.
     const int sx = int(unsigned(fx) + unsigned(fdx) * unsigned(start));
     const int sy = int(unsigned(fy) + unsigned(fdy) * unsigned(start));
-#if defined(__x86_64__)
-    if (cpuHasAvx2()) {
-      fetchRowAvx2(tex, sx, sy, fdx, fdy, n, texels, lit);
-      composeRowAvx2(out + start, texels, n, tex.alpha, tex.plus);
-      continue;
-    }
-#endif
     fetchRow(tex, sx, sy, fdx, fdy, n, texels, lit);
     for (int group = 0; group * 8 < n; ++group)
       for (unsigned bits = lit[group]; bits != 0; bits &= bits - 1) {

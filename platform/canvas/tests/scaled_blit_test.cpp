@@ -309,6 +309,47 @@ TEST(ScaledBlit, ComposedSamePixelsAsPainterDrawImage) {
   detail::setScaledBlitWideVectors(true);
 }
 
+// The wide vectors take a shorter sum where all eight pixels under them are opaque; it must give
+// the pixels of the narrow path exactly, over opaque frames, translucent ones and rows where the
+// two alternate every few pixels, wholly covered or faded, minified and magnified (sampled rows).
+TEST(ScaledBlit, ComposedWideVectorsGiveTheNarrowPixelsOverAnyFrame) {
+  const auto alternating = [] {
+    QImage frame = background();
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x)
+        if ((x / 3 + y) % 4 == 0)
+          reinterpret_cast<QRgb*>(frame.scanLine(y))[x] = qRgba(10, 40, 20, 90);
+    return frame;
+  };
+  const std::pair<const char*, QImage> frames[] = {{"opaque", background()},
+                                                   {"translucent", randomImage(64, 48, 5)},
+                                                   {"alternating", alternating()}};
+  const std::pair<QSize, QRectF> draws[] = {{QSize(40, 30), QRectF(3.2, 2.6, 27.4, 20.1)},
+                                            {QSize(9, 7), QRectF(-2.3, 1.4, 61.7, 44.9)},
+                                            {QSize(13, 11), QRectF(5.5, 9.25, 13 * 3.4, 11 * 1.6)}};
+  const QImage image = randomImage(40, 30, 21);
+  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Multiply,
+                          QPainter::CompositionMode_Plus})
+    for (const auto& [frameName, frame] : frames)
+      for (const auto& [size, target] : draws)
+        for (const double opacity : {1.0, 0.45}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "mode " << int(mode) << ", " << frameName << ", " << size.width() << "x"
+                       << size.height() << ", opacity " << opacity);
+          const QImage art = image.copy(QRect(QPoint(0, 0), size));
+          QImage out[2] = {frame, frame};
+          for (const bool wide : {true, false}) {
+            detail::setScaledBlitWideVectors(wide);
+            QPainter p(&out[wide ? 1 : 0]);
+            p.setOpacity(opacity);
+            p.setCompositionMode(mode);
+            ASSERT_TRUE(blitImageScaledNearestBlended(p, target, art, nullptr));
+          }
+          EXPECT_EQ(out[1], out[0]);
+        }
+  detail::setScaledBlitWideVectors(true);
+}
+
 // Where the painter's state is not one the direct path reproduces, it draws nothing.
 TEST(ScaledBlit, DeclinesWhatItDoesNotReproduce) {
   const QImage image = randomImage(6, 6, 3);

@@ -248,6 +248,54 @@ __attribute__((target("avx2"))) inline __m256i composeHalfAvx2(__m256i d, __m256
   return div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(c, coverage), kept));
 }
 
+// The same over opaque pixels (as a frame is once its backdrop is down): the alpha channel's own
+// formula then gives 255, and so does the colour formula applied to it (255 + s - s under
+// Screen, (s * 255 + 255 * (255 - s)) / 255 under Multiply), so every lane takes the colour
+// formula. A clear texel gives the pixel back exactly, so it needs no keeping either.
+template <Composed mode>
+__attribute__((target("avx2"))) inline __m256i composeHalfOverOpaqueAvx2(__m256i d, __m256i s,
+                                                                         __m256i coverage,
+                                                                         bool covered) {
+  const __m256i full = _mm256_set1_epi16(255);
+  __m256i c;
+  if constexpr (mode == Composed::Plus) {
+    c = _mm256_min_epi16(_mm256_add_epi16(d, s), full);
+  } else if constexpr (mode == Composed::Screen) {
+    c = _mm256_sub_epi16(_mm256_add_epi16(d, s), div255Avx2(_mm256_mullo_epi16(d, s)));
+  } else {
+    const __m256i sa = alphasAvx2(s);
+    c = div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(s, d),
+                                    _mm256_mullo_epi16(d, _mm256_sub_epi16(full, sa))));
+  }
+  // Wholly covered, (c * 255 + d * 0) / 255 is c.
+  if (covered) return c;
+  return div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(c, coverage),
+                                     _mm256_mullo_epi16(d, _mm256_sub_epi16(full, coverage))));
+}
+
+// Eight pixels composed with eight texels; `live` marks the lanes that are stored.
+template <Composed mode>
+__attribute__((target("avx2"))) inline __m256i composeEightAvx2(__m256i d, __m256i t, __m256i live,
+                                                                __m256i cov, bool covered) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
+  // Lanes that are not stored count as opaque.
+  if (_mm256_testc_si256(_mm256_or_si256(d, _mm256_andnot_si256(live, alphaBytes)), alphaBytes))
+    return _mm256_packus_epi16(
+        composeHalfOverOpaqueAvx2<mode>(_mm256_unpacklo_epi8(d, zero),
+                                        _mm256_unpacklo_epi8(t, zero), cov, covered),
+        composeHalfOverOpaqueAvx2<mode>(_mm256_unpackhi_epi8(d, zero),
+                                        _mm256_unpackhi_epi8(t, zero), cov, covered));
+  const __m256i alphaLanes = _mm256_set1_epi64x(std::int64_t(0xFFFF000000000000ull));
+  const __m256i r =
+      _mm256_packus_epi16(composeHalfAvx2<mode>(_mm256_unpacklo_epi8(d, zero),
+                                                _mm256_unpacklo_epi8(t, zero), cov, alphaLanes),
+                          composeHalfAvx2<mode>(_mm256_unpackhi_epi8(d, zero),
+                                                _mm256_unpackhi_epi8(t, zero), cov, alphaLanes));
+  // A clear texel leaves its pixel exactly as it was.
+  return _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(t, zero));
+}
+
 template <Composed mode>
 __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const std::uint32_t* src,
                                                     const int* col, int count,
@@ -255,7 +303,7 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i cov = _mm256_set1_epi16(short(coverage));
-  const __m256i alphaLanes = _mm256_set1_epi64x(std::int64_t(0xFFFF000000000000ull));
+  const bool covered = coverage == 255;
   for (int i = 0; i < count; i += 8) {
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
     const __m256i index = _mm256_maskload_epi32(col + i, mask);
@@ -264,14 +312,7 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
     if (_mm256_testz_si256(t, t)) continue;
     int* dp = reinterpret_cast<int*>(out + i);
     const __m256i d = _mm256_maskload_epi32(dp, mask);
-    __m256i r =
-        _mm256_packus_epi16(composeHalfAvx2<mode>(_mm256_unpacklo_epi8(d, zero),
-                                                  _mm256_unpacklo_epi8(t, zero), cov, alphaLanes),
-                            composeHalfAvx2<mode>(_mm256_unpackhi_epi8(d, zero),
-                                                  _mm256_unpackhi_epi8(t, zero), cov, alphaLanes));
-    // A clear texel leaves its pixel exactly as it was.
-    r = _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(t, zero));
-    _mm256_maskstore_epi32(dp, mask, r);
+    _mm256_maskstore_epi32(dp, mask, composeEightAvx2<mode>(d, t, mask, cov, covered));
   }
 }
 
@@ -310,9 +351,8 @@ template <Composed mode>
 __attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, const SampledRow& row,
                                                         std::uint32_t coverage) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i cov = _mm256_set1_epi16(short(coverage));
-  const __m256i alphaLanes = _mm256_set1_epi64x(std::int64_t(0xFFFF000000000000ull));
+  const bool covered = coverage == 255;
   const std::uint32_t* in = row.texels.data();
   for (const auto& [begin, end] : row.spans) {
     for (int i = begin; i < end; i += 8) {
@@ -320,13 +360,7 @@ __attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, cons
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
       int* dp = reinterpret_cast<int*>(out + i);
       const __m256i d = _mm256_maskload_epi32(dp, mask);
-      __m256i r = _mm256_packus_epi16(
-          composeHalfAvx2<mode>(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), cov,
-                                alphaLanes),
-          composeHalfAvx2<mode>(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), cov,
-                                alphaLanes));
-      r = _mm256_blendv_epi8(r, d, _mm256_cmpeq_epi32(t, zero));
-      _mm256_maskstore_epi32(dp, mask, r);
+      _mm256_maskstore_epi32(dp, mask, composeEightAvx2<mode>(d, t, mask, cov, covered));
     }
   }
 }

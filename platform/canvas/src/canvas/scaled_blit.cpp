@@ -355,7 +355,14 @@ __attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, cons
   const bool covered = coverage == 255;
   const std::uint32_t* in = row.texels.data();
   for (const auto& [begin, end] : row.spans) {
-    for (int i = begin; i < end; i += 8) {
+    int i = begin;
+    for (; i + 8 <= end; i += 8) {
+      const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+      auto* dp = reinterpret_cast<__m256i*>(out + i);
+      _mm256_storeu_si256(dp, composeEightAvx2<mode>(_mm256_loadu_si256(dp), t,
+                                                     _mm256_set1_epi32(-1), cov, covered));
+    }
+    if (i < end) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
       int* dp = reinterpret_cast<int*>(out + i);

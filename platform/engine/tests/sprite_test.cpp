@@ -193,6 +193,51 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
   }
 }
 
+// Glow and smoke art is translucent in long runs: runs of every length (one to thirteen texels)
+// and alpha, between opaque and clear texels, drawn magnified, minified and mirrored, at full
+// opacity and faded, over an opaque and a translucent frame, give QPainter's pixels.
+TEST(SpriteDrawing, TranslucentRunsMatchQPainter) {
+  QImage cell(13, 7, QImage::Format_ARGB32_Premultiplied);
+  cell.fill(Qt::transparent);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x) {
+      const int run = 1 + (y * 5 + 1) % 13;  // translucent texels that open the row
+      if (x >= run + 2) {
+        if ((x + y) % 3 == 0) cell.setPixelColor(x, y, QColor(200, 30 * y, 90, 255));
+        continue;
+      }
+      if (x >= run) continue;  // two clear texels
+      cell.setPixelColor(x, y, QColor(20 * x, 255 - 30 * y, 40, 3 + (x * 37 + y * 61) % 250));
+    }
+  struct Case {
+    double x, y, sx, sy;
+  };
+  const Case cases[] = {
+      {3.3, 4.6, 2.5, 3}, {36.2, 2.1, -2.3, 1.7}, {4.1, 5.5, 0.7, 0.9}, {1, 1, 3, 4}};
+  for (const bool opaqueFrame : {true, false})
+    for (const double opacity : {1.0, 0.6})
+      for (const auto& c : cases) {
+        QImage fast = canvas(), reference = canvas();
+        if (!opaqueFrame) fast.fill(qRgba(10, 20, 30, 120)), reference.fill(qRgba(10, 20, 30, 120));
+        for (QImage* target : {&fast, &reference}) {
+          QPainter p(target);
+          p.translate(c.x, c.y);
+          p.scale(c.sx, c.sy);
+          if (target == &fast) {
+            Paint paint;
+            paint.opacity = opacity;
+            Sprite(cell).render(p, QRectF(0, 0, 13, 7), paint);
+          } else {
+            p.setOpacity(opacity);
+            p.drawImage(QRectF(0, 0, 13, 7), cell, QRectF(0, 0, 13, 7));
+          }
+        }
+        EXPECT_EQ(fast, reference)
+            << "opaque frame " << opaqueFrame << " opacity " << opacity << " at " << c.x << ","
+            << c.y << " scale " << c.sx << "," << c.sy;
+      }
+}
+
 // A source-atop tint is the sprite, then its silhouette in the tint's colour at the tint's alpha.
 // The silhouette drawn straight from the sprite's alpha gives the pixels of drawing a filtered
 // copy of the cell, at every scale and opacity, and makes no copy.

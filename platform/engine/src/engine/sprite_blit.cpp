@@ -66,6 +66,72 @@ inline void copyPixels(QRgb* __restrict out, const QRgb* __restrict in, int n) {
   for (int i = 0; i < n; ++i) out[i] = in[i];
 }
 
+#if defined(__SSE2__)
+// x * a / 255 in 16-bit lanes, rounded as blendOver rounds.
+inline __m128i byteMul16(__m128i x, __m128i a) {
+  const __m128i t = _mm_mullo_epi16(x, a);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)),
+                        8);
+}
+
+// blendOver(src, dst, alpha) for two pixels held as 16-bit lanes.
+inline __m128i blendOver16(__m128i s, __m128i d, __m128i alpha) {
+  s = byteMul16(s, alpha);
+  // Each pixel's 255 - alpha in all four of its lanes.
+  __m128i inv = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+  inv = _mm_shufflehi_epi16(inv, _MM_SHUFFLE(3, 3, 3, 3));
+  inv = _mm_sub_epi16(_mm_set1_epi16(255), inv);
+  return _mm_add_epi16(s, byteMul16(d, inv));
+}
+
+// blendOver(src, dst) for two pixels held as 16-bit lanes.
+inline __m128i blendOver16(__m128i s, __m128i d) {
+  __m128i inv = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+  inv = _mm_shufflehi_epi16(inv, _MM_SHUFFLE(3, 3, 3, 3));
+  inv = _mm_sub_epi16(_mm_set1_epi16(255), inv);
+  return _mm_add_epi16(s, byteMul16(d, inv));
+}
+
+// A run of translucent texels over `out`, four pixels at a time.
+void blendRun(QRgb* out, const QRgb* in, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+    const __m128i lo = blendOver16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = blendOver16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+  }
+  for (; x < n; ++x) out[x] = blendOver(in[x], out[x]);
+}
+
+// A stretch of kept texels over `out` at an opacity (alpha 0..255), four pixels at a time.
+void blendStretch(QRgb* out, const QRgb* in, int n, uint alpha) {
+  const __m128i a = _mm_set1_epi16(short(alpha)), zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+    const __m128i lo = blendOver16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), a);
+    const __m128i hi = blendOver16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+  }
+  for (; x < n; ++x)
+    if (const QRgb texel = in[x]) out[x] = blendOver(texel, out[x], alpha);
+}
+#else
+void blendRun(QRgb* out, const QRgb* in, int n) {
+  for (int x = 0; x < n; ++x) out[x] = blendOver(in[x], out[x]);
+}
+
+void blendStretch(QRgb* out, const QRgb* in, int n, uint alpha) {
+  for (int x = 0; x < n; ++x)
+    if (const QRgb texel = in[x]) out[x] = blendOver(texel, out[x], alpha);
+}
+#endif
+
 // How device pixels sample one axis of the source, computed exactly as Qt's raster engine does
 // for scaled image draws (16.16 fixed-point steps from a rounded, clipped start), so both paths
 // give the same pixels. The source span [srcStart, srcStart + n) lands on device coordinates
@@ -554,13 +620,12 @@ void drawJobMapped(const BlitJob& job, TexelMap& map) {
       for (int r = r0; r < r1; ++r) {
         const auto [from, to] = spans[std::size_t(r - r0)];
         if (from >= to) continue;
-        if (alpha != 255) {
-          for (int dx = from; dx < to; ++dx) out[dx] = blendOver(expanded[dx], out[dx], alpha);
-        } else if (rr.runs[std::size_t(r)].opaque) {
+        if (alpha != 255)
+          blendStretch(out + from, expanded + from, to - from, alpha);
+        else if (rr.runs[std::size_t(r)].opaque)
           copyPixels(out + from, expanded + from, to - from);
-        } else {
-          for (int dx = from; dx < to; ++dx) out[dx] = blendOver(expanded[dx], out[dx]);
-        }
+        else
+          blendRun(out + from, expanded + from, to - from);
       }
     }
   }
@@ -1179,46 +1244,6 @@ const TurnedSamples* keptTurnedSamples(const QImage& image, const QRectF& source
   bytes += size;
   return &kept.emplace(key, std::move(samples)).first->second;
 }
-
-#if defined(__SSE2__)
-// x * a / 255 in 16-bit lanes, rounded as blendOver rounds.
-inline __m128i byteMul16(__m128i x, __m128i a) {
-  const __m128i t = _mm_mullo_epi16(x, a);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)),
-                        8);
-}
-
-// blendOver(src, dst, alpha) for two pixels held as 16-bit lanes.
-inline __m128i blendOver16(__m128i s, __m128i d, __m128i alpha) {
-  s = byteMul16(s, alpha);
-  // Each pixel's 255 - alpha in all four of its lanes.
-  __m128i inv = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-  inv = _mm_shufflehi_epi16(inv, _MM_SHUFFLE(3, 3, 3, 3));
-  inv = _mm_sub_epi16(_mm_set1_epi16(255), inv);
-  return _mm_add_epi16(s, byteMul16(d, inv));
-}
-
-// A stretch of kept texels over `out` at an opacity (alpha 0..255), four pixels at a time.
-void blendStretch(QRgb* out, const QRgb* in, int n, uint alpha) {
-  const __m128i a = _mm_set1_epi16(short(alpha)), zero = _mm_setzero_si128();
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-    const __m128i lo = blendOver16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), a);
-    const __m128i hi = blendOver16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
-  }
-  for (; x < n; ++x)
-    if (const QRgb texel = in[x]) out[x] = blendOver(texel, out[x], alpha);
-}
-#else
-void blendStretch(QRgb* out, const QRgb* in, int n, uint alpha) {
-  for (int x = 0; x < n; ++x)
-    if (const QRgb texel = in[x]) out[x] = blendOver(texel, out[x], alpha);
-}
-#endif
 
 void drawKeptTurned(const PixelTarget& dest, const TurnedSamples& kept, uint alpha) {
   const QRect& box = kept.box;

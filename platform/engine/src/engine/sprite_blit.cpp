@@ -17,6 +17,7 @@
 #endif
 #include <vector>
 
+#include "canvas/avx2_pixels.h"
 #include "canvas/color_filter.h"
 #include "canvas/pixel_runs.h"
 
@@ -92,8 +93,48 @@ inline __m128i blendOver16(__m128i s, __m128i d) {
   return _mm_add_epi16(s, byteMul16(d, inv));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// blendRun / blendStretch eight pixels at a time, the last few through a mask; `faded`: the
+// texels are scaled by `alpha` first.
+template <bool faded>
+__attribute__((target("avx2"))) inline __m256i blendOverHalfAvx2(__m256i s, __m256i d, __m256i a) {
+  if (faded) s = div255Avx2(_mm256_mullo_epi16(s, a));
+  const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alphasAvx2(s));
+  return _mm256_add_epi16(s, div255Avx2(_mm256_mullo_epi16(d, inv)));
+}
+
+template <bool faded>
+__attribute__((target("avx2"))) void blendAvx2(QRgb* out, const QRgb* in, int n, uint alpha) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(short(alpha));
+  for (int x = 0; x < n; x += 8) {
+    const bool whole = n - x >= 8;
+    const __m256i mask =
+        whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - x), lanes);
+    auto* from = reinterpret_cast<const int*>(in + x);
+    auto* to = reinterpret_cast<int*>(out + x);
+    const __m256i s = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
+                            : _mm256_maskload_epi32(from, mask);
+    if (faded && _mm256_testz_si256(s, s)) continue;
+    const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to))
+                            : _mm256_maskload_epi32(to, mask);
+    const __m256i r = _mm256_packus_epi16(
+        blendOverHalfAvx2<faded>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), a),
+        blendOverHalfAvx2<faded>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), a));
+    if (whole)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), r);
+    else
+      _mm256_maskstore_epi32(to, mask, r);
+  }
+}
+#endif
+
 // A run of translucent texels over `out`, four pixels at a time.
 void blendRun(QRgb* out, const QRgb* in, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) return blendAvx2<false>(out, in, n, 255);
+#endif
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
   for (; x + 4 <= n; x += 4) {
@@ -108,6 +149,9 @@ void blendRun(QRgb* out, const QRgb* in, int n) {
 
 // A stretch of kept texels over `out` at an opacity (alpha 0..255), four pixels at a time.
 void blendStretch(QRgb* out, const QRgb* in, int n, uint alpha) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) return blendAvx2<true>(out, in, n, alpha);
+#endif
   const __m128i a = _mm_set1_epi16(short(alpha)), zero = _mm_setzero_si128();
   int x = 0;
   for (; x + 4 <= n; x += 4) {

@@ -233,15 +233,17 @@ struct AxisMap {
     to = std::max(hi[std::size_t(b)], hi[std::size_t(e - 1)]);
     if (hi[std::size_t(b)] == lo[std::size_t(b)] ||
         hi[std::size_t(e - 1)] == lo[std::size_t(e - 1)]) {
-      // An end texel is clipped away: take the extent of the sampled texels in between.
-      from = INT_MAX;
-      to = INT_MIN;
-      for (int c = b; c < e; ++c)
-        if (hi[std::size_t(c)] > lo[std::size_t(c)]) {
-          from = std::min(from, lo[std::size_t(c)]);
-          to = std::max(to, hi[std::size_t(c)]);
-        }
-      if (from > to) from = to = 0;
+      // An end texel is clipped away (or skipped by a minified draw): the sampled texels' pixels
+      // step one way with the texel, so the extent is that of the first and last sampled ones.
+      int first = b, last = e - 1;
+      while (first <= last && hi[std::size_t(first)] == lo[std::size_t(first)]) ++first;
+      while (last > first && hi[std::size_t(last)] == lo[std::size_t(last)]) --last;
+      if (first > last) {
+        from = to = 0;
+        return;
+      }
+      from = std::min(lo[std::size_t(first)], lo[std::size_t(last)]);
+      to = std::max(hi[std::size_t(first)], hi[std::size_t(last)]);
     }
   }
 };

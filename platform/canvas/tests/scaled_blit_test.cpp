@@ -43,7 +43,25 @@ struct Case {
   QTransform transform;
   bool antialiased = false;
   double opacity = 1;
+  bool blocky = false;  // opaque, clear and translucent blocks of texels, as sprite art has
 };
+
+// Blocks of four by three texels, each opaque, clear or translucent throughout.
+QImage blockyImage(int w, int h) {
+  QImage image = randomImage(w, h, 29);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int block = (x / 4) * 7 + (y / 3) * 3;
+      QRgb& texel = reinterpret_cast<QRgb*>(image.scanLine(y))[x];
+      if (block % 3 == 0)
+        texel = qRgba(x * 9 % 256, y * 17 % 256, 120, 255);
+      else if (block % 3 == 1)
+        texel = 0;
+      else
+        texel = qRgba(20, 30, x * 3 % 90, 90);
+    }
+  return image;
+}
 
 QImage background() {
   QImage frame = randomImage(64, 48, 7);
@@ -83,6 +101,20 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
       {"faded 0.7, texel grid", QSize(20, 14), QRectF(3.05, 5.08, 20.3, 14.2), {}, false, 0.7},
       {"faded 0.999, minified", QSize(30, 25), QRectF(5.2, 4.9, 18, 15), {}, false, 0.999},
       {"faded 1/256", QSize(9, 7), QRectF(4, 6, 18, 14), {}, false, 1.0 / 256},
+      {"blocks, magnified 2.7",
+       QSize(29, 13),
+       QRectF(-3.4, 2.2, 29 * 2.7, 13 * 2.7),
+       {},
+       false,
+       1,
+       true},
+      {"blocks, magnified 1.6, faded 0.5",
+       QSize(29, 13),
+       QRectF(1.7, 0.6, 29 * 1.6, 13 * 1.6),
+       {},
+       false,
+       0.5,
+       true},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // And placements at random: positions and sizes on a 1/64 pixel grid and off it.
@@ -108,7 +140,8 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
                    << " " << c.target.x() << "," << c.target.y() << " " << c.target.width() << "x"
                    << c.target.height());
       if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity()) continue;
-      const QImage image = randomImage(c.image.width(), c.image.height(), 11);
+      const QImage image = c.blocky ? blockyImage(c.image.width(), c.image.height())
+                                    : randomImage(c.image.width(), c.image.height(), 11);
       QImage viaPainter = background(), direct = background();
       {
         QPainter p(&viaPainter);

@@ -140,20 +140,34 @@ __attribute__((target("avx2"))) void expandRowAvx2(ExpandedRow& row, const std::
 }
 
 // One device row from an expanded source row: the blend of blitRowAvx2 without its gathers.
+// Eight opaque texels are their own result and eight clear ones leave the pixels as they are;
+// whole groups of eight go without masks.
 __attribute__((target("avx2"))) void blendExpandedAvx2(std::uint32_t* out, const ExpandedRow& row) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
   const std::uint32_t* in = row.expanded.data();
+  const auto over = [zero](__m256i d, __m256i t) __attribute__((target("avx2"))) {
+    return _mm256_add_epi32(
+        t, _mm256_packus_epi16(
+               keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
+               keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero))));
+  };
   for (const auto& [begin, end] : row.spans) {
-    for (int i = begin; i < end; i += 8) {
+    int i = begin;
+    for (; i + 8 <= end; i += 8) {
+      const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+      auto* dp = reinterpret_cast<__m256i*>(out + i);
+      if (_mm256_testc_si256(t, alphaBytes))
+        _mm256_storeu_si256(dp, t);
+      else if (!_mm256_testz_si256(t, t))
+        _mm256_storeu_si256(dp, over(_mm256_loadu_si256(dp), t));
+    }
+    if (i < end) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
       int* dp = reinterpret_cast<int*>(out + i);
-      const __m256i d = _mm256_maskload_epi32(dp, mask);
-      const __m256i kept = _mm256_packus_epi16(
-          keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
-          keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero)));
-      _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
+      _mm256_maskstore_epi32(dp, mask, over(_mm256_maskload_epi32(dp, mask), t));
     }
   }
 }

@@ -75,6 +75,7 @@ __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::
   const __m256i fade16 = _mm256_set1_epi16(short(fade));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
   for (int c = c0; c < c1; c += 8) {
     const int n = std::min(8, c1 - c);
     const __m256i texels =
@@ -90,6 +91,12 @@ __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::
           _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
       if (fade < 255) t = fadedAvx2(t, fade16);
       int* dp = reinterpret_cast<int*>(out + i);
+      // Eight opaque texels are their own result; clear ones leave the pixels as they are.
+      if (end - i >= 8 && _mm256_testc_si256(t, alphaBytes)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), t);
+        continue;
+      }
+      if (_mm256_testz_si256(t, t)) continue;
       const __m256i d = _mm256_maskload_epi32(dp, mask);
       const __m256i kept = _mm256_packus_epi16(
           keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),

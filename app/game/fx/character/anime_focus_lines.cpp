@@ -193,6 +193,7 @@ void AnimeFocusLines::onRemove() {
   keepFocusLinesSpare(std::exchange(lines_, QImage()));
   keepFocusLinesSpare(std::exchange(image_, QImage()));
   cuts_.clear();
+  runs_ = fx::ColourRuns();
 }
 
 void AnimeFocusLines::update(double dt) {
@@ -235,10 +236,12 @@ void AnimeFocusLines::render(QPainter& painter) {
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setOpacity(painter.opacity() * iris.alpha);
-  // The lines cover the whole view for a good part of a second: the direct blit spares the
-  // painter's per-pixel scaling while the iris is fully open.
-  if (!blitImageScaledNearest(painter, QRectF(QPointF(0, 0), view), image_))
-    painter.drawImage(QRectF(QPointF(0, 0), view), image_);
+  // The lines cover the whole view for a good part of a second, thin rays of a few flat colours
+  // with clear texels between: drawn run by run, the clear texels cost nothing and the opaque
+  // rays are stored rather than blended.
+  const QRectF target(QPointF(0, 0), view);
+  if (!runs_.draw(painter, target, image_) && !blitImageScaledNearest(painter, target, image_))
+    painter.drawImage(target, image_);
   painter.restore();
 }
 
@@ -331,6 +334,7 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
   ++rebuilds_;
   if (cuts_.empty()) {
     image_ = lines_;
+    runs_.cut(image_);
     return;
   }
   QImage image = std::move(image_);
@@ -361,6 +365,7 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
     }
   }
   image_ = std::move(image);
+  runs_.cut(image_);
 }
 
 }  // namespace grivvet::game

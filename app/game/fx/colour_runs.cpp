@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,13 +64,19 @@ void ColourRuns::cut(const QImage& image) {
     int x = 0;
     while (x < width_) {
 #if defined(__SSE2__)
+      // Clear texels skipped eight at a time, up to the first visible one.
       if (x + 8 <= width_) {
+        const __m128i zero = _mm_setzero_si128();
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF) {
+        const unsigned clear =
+            unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero)))) |
+            unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero)))) << 4;
+        if (clear == 0xFFu) {
           x += 8;
           continue;
         }
+        x += std::countr_one(clear);
       }
 #endif
       const std::uint32_t c = row[x];

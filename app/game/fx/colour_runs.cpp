@@ -53,43 +53,57 @@ void ColourRuns::clear() {
 }
 
 void ColourRuns::cut(const QImage& image) {
+  cut(image, ColourRuns(), 0, image.height());
+}
+
+void ColourRuns::cut(const QImage& image, const ColourRuns& same, int top, int bottom) {
   clear();
   if (image.format() != QImage::Format_ARGB32_Premultiplied) return;
   width_ = image.width();
   height_ = image.height();
+  const bool reuse = same.width_ == width_ && same.height_ == height_;
+  if (!reuse) top = 0, bottom = height_;
   rowStart_.resize(std::size_t(height_) + 1);
   for (int y = 0; y < height_; ++y) {
     rowStart_[std::size_t(y)] = int(runs_.size());
-    const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    int x = 0;
-    while (x < width_) {
-#if defined(__SSE2__)
-      // Clear texels skipped eight at a time, up to the first visible one.
-      if (x + 8 <= width_) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
-        const unsigned clear =
-            unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero)))) |
-            unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero)))) << 4;
-        if (clear == 0xFFu) {
-          x += 8;
-          continue;
-        }
-        x += std::countr_one(clear);
-      }
-#endif
-      const std::uint32_t c = row[x];
-      if (c == 0) {
-        ++x;
-        continue;
-      }
-      const int first = x;
-      while (x < width_ && row[x] == c) ++x;
-      runs_.push_back({first, x, c});
-    }
+    if (y >= top && y < bottom)
+      cutRow(image, y);
+    else
+      runs_.insert(runs_.end(), same.runs_.begin() + same.rowStart_[std::size_t(y)],
+                   same.runs_.begin() + same.rowStart_[std::size_t(y) + 1]);
   }
   rowStart_[std::size_t(height_)] = int(runs_.size());
+}
+
+void ColourRuns::cutRow(const QImage& image, int y) {
+  const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+  int x = 0;
+  while (x < width_) {
+#if defined(__SSE2__)
+    // Clear texels skipped eight at a time, up to the first visible one.
+    if (x + 8 <= width_) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
+      const unsigned clear = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero)))) |
+                             unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero))))
+                                 << 4;
+      if (clear == 0xFFu) {
+        x += 8;
+        continue;
+      }
+      x += std::countr_one(clear);
+    }
+#endif
+    const std::uint32_t c = row[x];
+    if (c == 0) {
+      ++x;
+      continue;
+    }
+    const int first = x;
+    while (x < width_ && row[x] == c) ++x;
+    runs_.push_back({first, x, c});
+  }
 }
 
 bool ColourRuns::draw(QPainter& painter, const QRectF& target, const QImage& image) const {

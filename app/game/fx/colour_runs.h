@@ -26,6 +26,9 @@ class ColourRuns {
 
   // The runs of `image` (ARGB32_Premultiplied); nothing for another format.
   void cut(const QImage& image);
+  // The same for an image equal to the one `same` was cut from outside rows [top, bottom): only
+  // those rows are read, the others' runs are taken from `same`.
+  void cut(const QImage& image, const ColourRuns& same, int top, int bottom);
   void clear();
   bool empty() const { return runs_.empty(); }
   int runCount() const { return int(runs_.size()); }
@@ -36,6 +39,8 @@ class ColourRuns {
   bool draw(QPainter& painter, const QRectF& target, const QImage& image) const;
 
  private:
+  void cutRow(const QImage& image, int y);
+
   std::vector<Run> runs_;
   std::vector<int> rowStart_;  // row y's runs: runs_[rowStart_[y] .. rowStart_[y + 1])
   int width_ = 0, height_ = 0;

@@ -194,6 +194,8 @@ void AnimeFocusLines::onRemove() {
   keepFocusLinesSpare(std::exchange(image_, QImage()));
   cuts_.clear();
   runs_ = fx::ColourRuns();
+  linesRuns_ = fx::ColourRuns();
+  linesRunsStale_ = true;
 }
 
 void AnimeFocusLines::update(double dt) {
@@ -295,6 +297,7 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
     }
   }
   lines_ = std::move(image);
+  linesRunsStale_ = true;
   cachedIris_ = irisFactor;
   cachedView_ = view;
   cachedFocus_ = focus;
@@ -365,7 +368,17 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
     }
   }
   image_ = std::move(image);
-  runs_.cut(image_);
+  // Only the rows the fighters cover (a texel of rounding either side) differ from the lines.
+  if (linesRunsStale_) {
+    linesRuns_.cut(lines_);
+    linesRunsStale_ = false;
+  }
+  double top = lines_.height(), bottom = 0;
+  for (const CutOut& cut : cuts_) {
+    top = std::min({top, cut.a.y(), cut.b.y()});
+    bottom = std::max({bottom, cut.a.y(), cut.b.y()});
+  }
+  runs_.cut(image_, linesRuns_, int(std::floor(top)) - 2, int(std::ceil(bottom)) + 2);
 }
 
 }  // namespace grivvet::game

@@ -91,3 +91,37 @@ TEST(ColourRuns, LeavesToThePainterWhatTheBlitCannotDraw) {
   p.end();
   EXPECT_EQ(out, bare);
 }
+
+// An image that differs from another only in some rows is cut from those rows and the other's
+// runs: it draws as if cut whole. Runs of an image of another size are not reused.
+TEST(ColourRuns, PartialCutDrawsAsTheWholeCut) {
+  const QImage before = texels();
+  QImage after = before;
+  {
+    QPainter p(&after);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(QRect(0, 12, 53, 5), Qt::transparent);  // a fighter's hole through every run
+  }
+  ColourRuns same;
+  same.cut(before);
+  struct Case {
+    const ColourRuns* same;
+    int top, bottom;
+  };
+  ColourRuns other;
+  other.cut(before.copy(0, 0, 53, 20));
+  for (const Case& c : {Case{&same, 12, 17}, Case{&same, 10, 20}, Case{&other, 12, 17}}) {
+    ColourRuns partial;
+    partial.cut(after, *c.same, c.top, c.bottom);
+    QImage viaPartial = ground(QSize(160, 100)), viaWhole = viaPartial;
+    {
+      QPainter p(&viaPartial);
+      EXPECT_TRUE(partial.draw(p, QRectF(0, 0, 160, 93), after));
+    }
+    {
+      QPainter p(&viaWhole);
+      ASSERT_TRUE(blitImageScaledNearest(p, QRectF(0, 0, 160, 93), after));
+    }
+    EXPECT_EQ(viaPartial, viaWhole) << "rows " << c.top << " to " << c.bottom;
+  }
+}

@@ -193,6 +193,9 @@ void AnimeFocusLines::onRemove() {
   keepFocusLinesSpare(std::exchange(lines_, QImage()));
   keepFocusLinesSpare(std::exchange(image_, QImage()));
   cuts_.clear();
+  runs_ = fx::ColourRuns();
+  linesRuns_ = fx::ColourRuns();
+  linesRunsStale_ = true;
 }
 
 void AnimeFocusLines::update(double dt) {
@@ -235,10 +238,12 @@ void AnimeFocusLines::render(QPainter& painter) {
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setOpacity(painter.opacity() * iris.alpha);
-  // The lines cover the whole view for a good part of a second: the direct blit spares the
-  // painter's per-pixel scaling while the iris is fully open.
-  if (!blitImageScaledNearest(painter, QRectF(QPointF(0, 0), view), image_))
-    painter.drawImage(QRectF(QPointF(0, 0), view), image_);
+  // The lines cover the whole view for a good part of a second, thin rays of a few flat colours
+  // with clear texels between: drawn run by run, the clear texels cost nothing and the opaque
+  // rays are stored rather than blended.
+  const QRectF target(QPointF(0, 0), view);
+  if (!runs_.draw(painter, target, image_) && !blitImageScaledNearest(painter, target, image_))
+    painter.drawImage(target, image_);
   painter.restore();
 }
 
@@ -292,6 +297,7 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
     }
   }
   lines_ = std::move(image);
+  linesRunsStale_ = true;
   cachedIris_ = irisFactor;
   cachedView_ = view;
   cachedFocus_ = focus;
@@ -331,6 +337,7 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
   ++rebuilds_;
   if (cuts_.empty()) {
     image_ = lines_;
+    runs_.cut(image_);
     return;
   }
   QImage image = std::move(image_);
@@ -361,6 +368,17 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
     }
   }
   image_ = std::move(image);
+  // Only the rows the fighters cover (a texel of rounding either side) differ from the lines.
+  if (linesRunsStale_) {
+    linesRuns_.cut(lines_);
+    linesRunsStale_ = false;
+  }
+  double top = lines_.height(), bottom = 0;
+  for (const CutOut& cut : cuts_) {
+    top = std::min({top, cut.a.y(), cut.b.y()});
+    bottom = std::max({bottom, cut.a.y(), cut.b.y()});
+  }
+  runs_.cut(image_, linesRuns_, int(std::floor(top)) - 2, int(std::ceil(bottom)) + 2);
 }
 
 }  // namespace grivvet::game

@@ -16,6 +16,7 @@
 
 #include "engine/component.h"
 #include "fx/character/cinematic_random.h"
+#include "fx/colour_runs.h"
 
 namespace grivvet {
 class PositionComponent;
@@ -105,6 +106,9 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   QImage lines_;  // the rays alone; image_ is these with the occluders cut out
   QImage image_;
   std::vector<CutOut> cuts_;
+  fx::ColourRuns runs_;       // of image_
+  fx::ColourRuns linesRuns_;  // of lines_, kept while fighters are cut out of them
+  bool linesRunsStale_ = true;
   double cachedIris_ = -1;
   QSizeF cachedView_{-1, -1};
   QPointF cachedFocus_;

@@ -10,12 +10,12 @@
 #include <numbers>
 
 #include "canvas/avx2_pixels.h"
-#include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
 #include "engine/camera.h"
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
 #include "engine/visual_random.h"
+#include "fx/colour_runs.h"
 #include "fx/fx_host.h"
 #include "fx/tech/sniper_rifle.h"
 
@@ -113,32 +113,7 @@ __attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std
   return i;
 }
 
-// `n` pixels with the premultiplied colour `c` blended over them; returns how far it got.
-__attribute__((target("avx2"))) int blendColourAvx2(std::uint32_t* out, int n, std::uint32_t c) {
-  const __m256i colour = _mm256_set1_epi32(int(c));
-  const __m256i keep = _mm256_set1_epi16(short(255 - (c >> 24)));
-  const __m256i zero = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    auto* at = reinterpret_cast<__m256i*>(out + i);
-    const __m256i d = _mm256_loadu_si256(at);
-    const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
-    const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
-    _mm256_storeu_si256(at, _mm256_add_epi32(colour, _mm256_packus_epi16(lo, hi)));
-  }
-  return i;
-}
 #endif
-
-// Source-over of one premultiplied colour, as the stretch blit blends a texel of it.
-void blendColour(std::uint32_t* out, int n, std::uint32_t c) {
-  int i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) i = blendColourAvx2(out, n, c);
-#endif
-  const std::uint32_t keep = 255 - (c >> 24);
-  for (; i < n; ++i) out[i] = c + byteMul(out[i], keep);
-}
 
 }  // namespace
 
@@ -502,7 +477,7 @@ bool SniperReticleFx::_drawSplit(QPainter& painter, const QRectF& screen) {
     for (int k = rowRuns_[std::size_t(sr)]; k < rowRuns_[std::size_t(sr) + 1]; ++k) {
       const int a = steps.start[std::size_t(runs_[std::size_t(k)].first)];
       const int b = steps.start[std::size_t(runs_[std::size_t(k)].second)];
-      if (a < b) blendColour(out + a, b - a, background_);
+      if (a < b) blendColourSpan(out + a, b - a, background_);
     }
   }
   // The rest: the runs' texels are clear here, so each pixel is blended once either way.

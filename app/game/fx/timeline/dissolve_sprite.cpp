@@ -5,11 +5,58 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
+#include "canvas/blend_mode.h"
 #include "canvas/layer.h"
+#include "canvas/scaled_blit.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
+
+namespace {
+
+struct CellKey {
+  qint64 image;
+  int x, y, w, h;
+  bool operator==(const CellKey&) const = default;
+};
+struct CellKeyHash {
+  std::size_t operator()(const CellKey& k) const {
+    std::size_t h = std::hash<qint64>()(k.image);
+    for (int v : {k.x, k.y, k.w, k.h}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h;
+  }
+};
+
+// The texels of a cell that are not fully transparent (empty when none are), kept per image and
+// cell: a bloomed clip draws the same few cells many times a frame.
+QRect visibleTexels(const QImage& image, const QRect& cell) {
+  static std::unordered_map<CellKey, QRect, CellKeyHash> known;
+  const CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height()};
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  int left = cell.right() + 1, right = cell.left() - 1, top = cell.bottom() + 1,
+      bottom = cell.top() - 1;
+  for (int y = cell.top(); y <= cell.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int first = cell.left();
+    while (first <= cell.right() && row[first] == 0) ++first;
+    if (first > cell.right()) continue;
+    int last = cell.right();
+    while (row[last] == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  // Sheets are few and their cells fixed: the bound only guards against images made on the fly.
+  if (known.size() >= 4096) known.clear();
+  const QRect shown = right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+  known.emplace(key, shown);
+  return shown;
+}
+
+}  // namespace
 
 DissolveSpriteComponent::DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor,
                                                  int priority)
@@ -102,6 +149,8 @@ void DissolveSpriteComponent::drawSprite(QPainter& painter) {
   // A matrix filter over an animated sheet meets a new cell almost every frame: the shared cache
   // of filtered copies would fault in fresh memory for each, so the cell is filtered into one
   // held buffer instead (the same pixels).
+  if (!filter && p.nearest && p.blendMode != BlendMode::SrcOver && drawBlendedTrimmed(painter))
+    return;
   if (!filter || filter->kind() != ColorFilter::Kind::Matrix || !p.nearest ||
       p.blendMode != BlendMode::SrcOver || image.format() != QImage::Format_ARGB32_Premultiplied) {
     SpriteComponent::render(painter);
@@ -126,6 +175,47 @@ void DissolveSpriteComponent::drawSprite(QPainter& painter) {
   if (!blitSpriteFast(painter, held_, inCell, target, BlitHold::never))
     painter.drawImage(target, held_, inCell);
   painter.setOpacity(saved);
+}
+
+bool DissolveSpriteComponent::drawBlendedTrimmed(QPainter& painter) {
+  const Paint& p = paint();
+  const QImage& image = sprite().image();
+  const double opacity = p.clampedOpacity();
+  if (image.isNull() || opacity <= 0) return true;
+  const std::optional<QPainter::CompositionMode> mode = compositionModeOf(p.blendMode);
+  if (!mode || painter.testRenderHint(QPainter::SmoothPixmapTransform) ||
+      image.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QTransform m = painter.deviceTransform();
+  if (m.type() > QTransform::TxScale) return false;
+  std::optional<QRect> clip;
+  if (painter.hasClipping() && !(clip = RectClipScope::deviceClip(painter))) return false;
+  const QRectF source = sprite().source();
+  const QRectF target(QPointF(0, 0), size());
+  if (!(source.width() > 0 && source.height() > 0)) return false;
+  const QRect shown = visibleTexels(image, source.toAlignedRect().intersected(image.rect()));
+  // Nothing but clear texels changes no pixel in these modes.
+  if (shown.isEmpty()) return true;
+  // The blend steps its columns from the first pixel it fills, and finds each row's texels on
+  // their own: cutting the right, top and bottom to the visible texels (a pixel of margin for
+  // the rounding) keeps every pixel it draws, and skips sampling the clear rows and columns.
+  const double kx = target.width() / source.width(), ky = target.height() / source.height();
+  const QRectF visible =
+      m.mapRect(QRectF((shown.left() - source.left()) * kx, (shown.top() - source.top()) * ky,
+                       shown.width() * kx, shown.height() * ky));
+  constexpr int kFar = 1 << 24;
+  QRect trim(QPoint(-kFar, int(std::floor(visible.top())) - 1),
+             QPoint(int(std::ceil(visible.right())) + 1, int(std::ceil(visible.bottom())) + 1));
+  if (clip) trim &= *clip;
+  DeferredBlits::flush();
+  const double savedOpacity = painter.opacity();
+  if (opacity != 1.0) painter.setOpacity(savedOpacity * opacity);
+  const QPainter::CompositionMode savedMode = painter.compositionMode();
+  painter.setCompositionMode(*mode);
+  const bool done = blitImageScaledNearestBlended(painter, target, image, source, &trim);
+  painter.setCompositionMode(savedMode);
+  painter.setOpacity(savedOpacity);
+  return done;
 }
 
 void DissolveSpriteComponent::paintSprite(QPainter& painter) {

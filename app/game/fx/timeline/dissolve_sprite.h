@@ -35,6 +35,9 @@ class DissolveSpriteComponent : public SpriteComponent, public TransientFx {
   void renderDissolved(QPainter& painter);
   void paintSprite(QPainter& painter);
   void drawSprite(QPainter& painter);
+  // An additive, screen or multiply draw cut to the cell's visible texels; false when it takes
+  // the general path.
+  bool drawBlendedTrimmed(QPainter& painter);
 
   // The sprite's cell through its matrix filter, and what it was made from.
   QImage held_;

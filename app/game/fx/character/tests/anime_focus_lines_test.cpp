@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "canvas/scaled_blit.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/tests/fx_test_support.h"
 
@@ -89,6 +90,41 @@ TEST(AnimeFocusLines, IrisSnapsInAndOpensAtTheEnd) {
     const auto iris = AnimeFocusLines::irisAt(r.age, r.duration, r.fadeOut);
     EXPECT_NEAR(iris.factor, r.factor, 1e-5) << r.age << " fadeOut " << r.fadeOut;
     EXPECT_NEAR(iris.alpha, r.alpha, 1e-9) << r.age << " fadeOut " << r.fadeOut;
+  }
+}
+
+// On the frame the lines are their texel image as last built, stretched over the view at the
+// iris's alpha: after each rebuild (iris steps, rerolls) and each new cut of the occluders.
+TEST(AnimeFocusLines, FrameShowsTheLinesAsLastBuilt) {
+  QImage ground(320, 180, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) ground.setPixel(x, y, qRgba(x % 200, y, (x * y) % 255, 255));
+  for (double scale : {3.0, 2.5, 1.7}) {
+    Scene scene;
+    auto* fighter = scene.game.addNew<FramedFighter>(QPointF(200, 170), QSizeF(60, 90), false);
+    scene.game.tick(0);
+    FocusLinesOptions options{.accent = QColor(40, 200, 90), .accentShare = 0.5};
+    options.occluders = [fighter] { return std::vector<PositionComponent*>{fighter}; };
+    auto* lines = scene.add(1, scale, options);
+    int rebuilds = 0;
+    for (double age = 0; age < 1; age += 1.0 / 30) {
+      if (age > 0.5) fighter->setPosition(fighter->position().value() + QPointF(1, 0));
+      QImage shown = ground;
+      {
+        QPainter p(&shown);
+        lines->render(p);
+      }
+      QImage expected = ground;
+      {
+        QPainter p(&expected);
+        p.setOpacity(AnimeFocusLines::irisAt(age, 1, 0).alpha);
+        ASSERT_TRUE(blitImageScaledNearest(p, QRectF(0, 0, 320, 180), lines->image()));
+      }
+      ASSERT_EQ(shown, expected) << "scale " << scale << " age " << age;
+      rebuilds = lines->rebuilds();
+      scene.game.tick(1.0 / 30);
+    }
+    EXPECT_GT(rebuilds, 10);  // the rays and the cut came anew many times
   }
 }
 

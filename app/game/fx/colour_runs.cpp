@@ -1,0 +1,140 @@
+#include "fx/colour_runs.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
+#include "canvas/scaled_blit.h"
+
+namespace grivvet::fx {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int blendColourAvx2(std::uint32_t* out, int n, std::uint32_t c) {
+  const __m256i colour = _mm256_set1_epi32(int(c));
+  const __m256i keep = _mm256_set1_epi16(short(255 - (c >> 24)));
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
+    const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
+    _mm256_storeu_si256(at, _mm256_add_epi32(colour, _mm256_packus_epi16(lo, hi)));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void blendColourSpan(std::uint32_t* out, int n, std::uint32_t c) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (n >= 8 && cpuHasAvx2()) i = blendColourAvx2(out, n, c);
+#endif
+  const std::uint32_t keep = 255 - (c >> 24);
+  for (; i < n; ++i) out[i] = c + byteMul(out[i], keep);
+}
+
+void ColourRuns::clear() {
+  runs_.clear();
+  rowStart_.clear();
+  width_ = height_ = 0;
+}
+
+void ColourRuns::cut(const QImage& image) {
+  cut(image, ColourRuns(), 0, image.height());
+}
+
+void ColourRuns::cut(const QImage& image, const ColourRuns& same, int top, int bottom) {
+  clear();
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  width_ = image.width();
+  height_ = image.height();
+  const bool reuse = same.width_ == width_ && same.height_ == height_;
+  if (!reuse) top = 0, bottom = height_;
+  rowStart_.resize(std::size_t(height_) + 1);
+  for (int y = 0; y < height_; ++y) {
+    rowStart_[std::size_t(y)] = int(runs_.size());
+    if (y >= top && y < bottom)
+      cutRow(image, y);
+    else
+      runs_.insert(runs_.end(), same.runs_.begin() + same.rowStart_[std::size_t(y)],
+                   same.runs_.begin() + same.rowStart_[std::size_t(y) + 1]);
+  }
+  rowStart_[std::size_t(height_)] = int(runs_.size());
+}
+
+void ColourRuns::cutRow(const QImage& image, int y) {
+  const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+  int x = 0;
+  while (x < width_) {
+#if defined(__SSE2__)
+    // Clear texels skipped eight at a time, up to the first visible one.
+    if (x + 8 <= width_) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
+      const unsigned clear = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, zero)))) |
+                             unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(b, zero))))
+                                 << 4;
+      if (clear == 0xFFu) {
+        x += 8;
+        continue;
+      }
+      x += std::countr_one(clear);
+    }
+#endif
+    const std::uint32_t c = row[x];
+    if (c == 0) {
+      ++x;
+      continue;
+    }
+    const int first = x;
+    while (x < width_ && row[x] == c) ++x;
+    runs_.push_back({first, x, c});
+  }
+}
+
+bool ColourRuns::draw(QPainter& painter, const QRectF& target, const QImage& image) const {
+  if (image.width() != width_ || image.height() != height_ || width_ * height_ <= 1) return false;
+  // The blit's own conditions: opacity in whole 1/256 steps, at least one.
+  const int intOpacity = int(painter.opacity() * 256);
+  if (intOpacity < 1) return false;
+  thread_local ScaledNearestSteps steps;
+  if (!stepScaledNearest(painter, target, image, steps)) return false;
+  const QRect& bounds = steps.bounds;
+  const std::uint32_t fade = std::uint32_t(intOpacity * 255) >> 8;
+  auto* bits = const_cast<uchar*>(steps.device->constBits());  // bits() could detach the painter's
+  const qsizetype stride = steps.device->bytesPerLine();
+  const int* start = steps.start.data();
+  for (int j = 0; j < bounds.height(); ++j) {
+    const int sr = steps.rows[std::size_t(j)];
+    if (sr < 0) continue;
+    auto* out =
+        reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * stride) + bounds.left();
+    for (int k = rowStart_[std::size_t(sr)]; k < rowStart_[std::size_t(sr) + 1]; ++k) {
+      const Run& run = runs_[std::size_t(k)];
+      const int a = start[run.first], b = start[run.end];
+      if (a >= b) continue;
+      const std::uint32_t c = fade < 255 ? byteMul(run.colour, fade) : run.colour;
+      if (c >= 0xff000000u)
+        std::fill(out + a, out + b, c);
+      else
+        blendColourSpan(out + a, b - a, c);
+    }
+  }
+  return true;
+}
+
+}  // namespace grivvet::fx

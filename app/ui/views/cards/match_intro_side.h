@@ -52,4 +52,8 @@ ui::WidgetPtr matchIntroSide(const MatchIntroSideArgs& a);
 // The black divider along the diagonal; taps pass through it.
 ui::WidgetPtr diagonalLine();
 
+// Off: the divider is stroked on every paint instead of blended from its kept coverage (tests
+// compare the two drawings).
+inline bool dividerCoverageKept = true;
+
 }  // namespace grivvet::app

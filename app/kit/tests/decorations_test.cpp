@@ -311,6 +311,37 @@ TEST(BackgroundTest, CachedTilesFollowColourPhaseAndHeight) {
   }
 }
 
+// Bamboo scrolls across only; a strip one node period tall serves the whole height where the
+// strip's top is on a whole pixel and no node below the foot would show. Stalks and nodes in an
+// opaque colour, so that a missing or doubled node row stands out.
+TEST(BackgroundTest, BambooRowsRepeatDownAsDirectPaintingShowsThem) {
+  BackgroundTheme theme{QColor(Qt::black), QColor(Qt::white), QColor(Qt::white)};
+  struct Case {
+    double height;
+    double top;  // where the area starts; a fraction of a pixel rules out the short strip
+  };
+  // A full strip of one node period (100) goes before a short one of the same size (250).
+  for (const Case& c : {Case{720, 0}, Case{100, 0}, Case{250, 3}, Case{298, 0}, Case{300, 0},
+                        Case{401, 1}, Case{720, 0.5}, Case{150, 0.25}}) {
+    QImage tiled(140, 730, QImage::Format_ARGB32_Premultiplied), direct = tiled;
+    for (double offset : {0.1, -0.37}) {
+      for (auto [img, tiles] : {std::pair{&tiled, true}, std::pair{&direct, false}}) {
+        backgroundPatternTiles = tiles;
+        img->fill(Qt::black);
+        QPainter painter(img);
+        painter.translate(0, c.top);
+        paintBackgroundPattern(painter, QSizeF(140, c.height), BackgroundPattern::bamboo, theme,
+                               offset, std::nullopt);
+      }
+      backgroundPatternTiles = true;
+      // The painters do not clip: a node on the top edge reaches above it when painted.
+      const int top = int(std::ceil(c.top)), foot = int(std::floor(c.top + c.height));
+      EXPECT_LE(largestDifference(tiled, direct, QRect(0, top, 140, foot - top)), 1)
+          << c.height << " from " << c.top << " at " << offset;
+    }
+  }
+}
+
 TEST(BackgroundTest, WithoutBaseTheContentShowsThrough) {
   UiHarness h(ui::ColoredBox(Qt::red, AnimatedBackground::make({.theme = backgroundThemes()[0],
                                                                 .pattern = BackgroundPattern::stars,

@@ -112,6 +112,8 @@ void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
   p.fillPath(path, c);
 }
 
+constexpr int kBambooNodeStep = 100;
+
 void bamboo(QPainter& p, QSizeF s, QColor c, QPointF shift) {
   p.translate(shift);
   const int cols = int(std::ceil(s.width() / 40));
@@ -121,7 +123,7 @@ void bamboo(QPainter& p, QSizeF s, QColor c, QPointF shift) {
     if (i % 3 != 0) continue;
     p.fillRect(QRectF(40 * i, 0, 16, s.height()), c);
     p.setPen(QPen(node, 4));
-    for (double y = 0; y < s.height(); y += 100)
+    for (double y = 0; y < s.height(); y += kBambooNodeStep)
       p.drawLine(QPointF(40 * i, y), QPointF(40 * i + 16, y));
   }
 }
@@ -196,7 +198,7 @@ QPointF driftOf(BackgroundPattern pattern, double v) {
 }
 
 // The whole-pixel period of the patterns that repeat under translation (bamboo repeats across
-// only; its tile is a full-height strip). Empty for the others.
+// only; its tile is a full-height strip, see bambooRepeatsDown). Empty for the others.
 QSize periodOf(BackgroundPattern pattern, QSizeF size) {
   switch (pattern) {
     case BackgroundPattern::checker:
@@ -210,6 +212,15 @@ QSize periodOf(BackgroundPattern pattern, QSizeF size) {
     default:
       return {};
   }
+}
+
+// Bamboo's nodes come every kBambooNodeStep px from its top down to the area's foot: a strip of
+// rows whose top lies on a whole device pixel repeats them down the area when no node left out
+// below the foot would reach into it (a node reaches 2 px up). Every phase of a full-height strip
+// would not stay cached for two scrolling halves at once.
+bool bambooRepeatsDown(int stripHeight, int areaHeight, int phaseY) {
+  const int firstLeftOut = (stripHeight + kBambooNodeStep - 1) / kBambooNodeStep * kBambooNodeStep;
+  return phaseY == 0 && areaHeight <= stripHeight && firstLeftOut >= areaHeight + 2;
 }
 
 bool usesBlend(BackgroundPattern pattern) {
@@ -252,6 +263,7 @@ struct PatternTile {
   QRgb colour;
   QRgb ground;  // 0 for a clear tile, else the opaque ground it is painted on
   QSize period;
+  bool repeatsDown;  // bamboo's rows of one node period, see bambooRepeatsDown
   QPoint phase;
   QImage image;
 };
@@ -259,11 +271,11 @@ struct PatternTile {
 class PatternTileCache {
  public:
   const QImage& tile(BackgroundPattern pattern, const BackgroundTheme& theme, QRgb ground,
-                     QSize period, QPoint phase) {
+                     QSize period, bool repeatsDown, QPoint phase) {
     const QRgb colour = theme.primary.rgba();  // the one colour the repeating patterns use
     for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
       if (it->pattern == pattern && it->colour == colour && it->ground == ground &&
-          it->period == period && it->phase == phase) {
+          it->period == period && it->repeatsDown == repeatsDown && it->phase == phase) {
         tiles_.splice(tiles_.begin(), tiles_, it);
         return tiles_.front().image;
       }
@@ -273,12 +285,14 @@ class PatternTileCache {
     {
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing, true);
-      paintPattern(p, QSizeF(period), pattern, theme, 0, QPointF(phase) / kSteps);
+      // A period of bamboo's rows takes the next period's first node too: it reaches back up.
+      const QSizeF painted(period.width(), period.height() + (repeatsDown ? kBambooNodeStep : 0));
+      paintPattern(p, painted, pattern, theme, 0, QPointF(phase) / kSteps);
     }
     bytes_ += image.sizeInBytes();
     // An opaque tile lets Qt copy it instead of blending.
     if (ground) image.reinterpretAsFormat(QImage::Format_RGB32);
-    tiles_.push_front({pattern, colour, ground, period, phase, std::move(image)});
+    tiles_.push_front({pattern, colour, ground, period, repeatsDown, phase, std::move(image)});
     while (bytes_ > kMaxBytes && tiles_.size() > 1) {
       bytes_ -= tiles_.back().image.sizeInBytes();
       tiles_.pop_back();
@@ -305,7 +319,7 @@ PatternTileCache& tileCache() {
 bool paintTiled(QPainter& painter, QSizeF size, BackgroundPattern pattern,
                 const BackgroundTheme& theme, double offset, std::optional<BlendMode> blend,
                 std::optional<QColor> ground) {
-  const QSize period = periodOf(pattern, size);
+  QSize period = periodOf(pattern, size);
   if (!backgroundPatternTiles || period.isEmpty()) return false;
   const QTransform device = fullTransform(painter);
   if (device.type() > QTransform::TxTranslate) return false;
@@ -315,9 +329,13 @@ bool paintTiled(QPainter& painter, QSizeF size, BackgroundPattern pattern,
   const double sx = std::round(at.x() * steps), sy = std::round(at.y() * steps);
   const QPoint whole(int(std::floor(sx / steps)), int(std::floor(sy / steps)));
   const QPoint phase(int(sx - whole.x() * steps), int(sy - whole.y() * steps));
-  QBrush brush(tileCache().tile(pattern, theme, ground ? ground->rgba() : 0, period, phase));
-  brush.setTransform(QTransform::fromTranslate(whole.x(), whole.y()));
   const QRect area = device.mapRect(QRectF(QPointF(), size)).toAlignedRect();
+  const bool repeatsDown = pattern == BackgroundPattern::bamboo &&
+                           bambooRepeatsDown(period.height(), area.height(), phase.y());
+  if (repeatsDown) period.setHeight(kBambooNodeStep);
+  QBrush brush(
+      tileCache().tile(pattern, theme, ground ? ground->rgba() : 0, period, repeatsDown, phase));
+  brush.setTransform(QTransform::fromTranslate(whole.x(), whole.y()));
   DevicePixelScope pixels(painter);
   if (usesBlend(pattern)) setBlend(painter, blend);
   painter.fillRect(area, brush);

@@ -452,11 +452,16 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
                                       .height = H,
                                       .child = Stack::make({.children = {image, name, stats}})});
 
-  return Stack::make(
-      {.fit = StackFit::Expand,
-       .children = {kit::AnimatedBackground::make(
-                        {.theme = a.theme, .pattern = a.pattern, .direction = left ? -1.0 : 1.0}),
-                    fighterBox}});
+  // The ground cuts itself to the half (its pixels go straight into the device); the fighter
+  // reaches past the line and is clipped.
+  auto shape = [side = a.side](QSizeF s) { return diagonalClip(side, s); };
+  return Stack::make({.fit = StackFit::Expand,
+                      .children = {kit::AnimatedBackground::make({.theme = a.theme,
+                                                                  .pattern = a.pattern,
+                                                                  .direction = left ? -1.0 : 1.0,
+                                                                  .clipper = shape}),
+                                   Clip::path(shape, Stack::make({.fit = StackFit::Expand,
+                                                                  .children = {fighterBox}}))}});
 }
 
 }  // namespace grivvet::app

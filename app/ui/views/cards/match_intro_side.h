@@ -47,6 +47,7 @@ struct MatchIntroSideArgs {
   std::function<void(ActionPtr)> onAbility;
   std::function<void(ItemPtr)> onItem;
 };
+// Cut to its side of the line (diagonalClip) and hit only there.
 ui::WidgetPtr matchIntroSide(const MatchIntroSideArgs& a);
 
 // The black divider along the diagonal; taps pass through it.

@@ -1,4 +1,5 @@
 // Particles, confetti, stat tooltips and pattern backgrounds.
+#include "grivvet/ui/gestures.h"
 #include "kit/widgets/background_theme.h"
 #include "kit/widgets/particles_tooltip.h"
 
@@ -6,6 +7,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +314,134 @@ TEST(BackgroundTest, CachedTilesFollowColourPhaseAndHeight) {
     backgroundPatternTiles = true;
     EXPECT_LE(largestDifference(tiled, direct, QRect(0, 0, 140, int(height))), 1) << height;
   }
+}
+
+// Bamboo scrolls across only; a strip one node period tall serves the whole height where the
+// strip's top is on a whole pixel and no node below the foot would show. Stalks and nodes in an
+// opaque colour, so that a missing or doubled node row stands out.
+TEST(BackgroundTest, BambooRowsRepeatDownAsDirectPaintingShowsThem) {
+  BackgroundTheme theme{QColor(Qt::black), QColor(Qt::white), QColor(Qt::white)};
+  struct Case {
+    double height;
+    double top;  // where the area starts; a fraction of a pixel rules out the short strip
+  };
+  // A full strip of one node period (100) goes before a short one of the same size (250).
+  for (const Case& c : {Case{720, 0}, Case{100, 0}, Case{250, 3}, Case{298, 0}, Case{300, 0},
+                        Case{401, 1}, Case{720, 0.5}, Case{150, 0.25}}) {
+    QImage tiled(140, 730, QImage::Format_ARGB32_Premultiplied), direct = tiled;
+    for (double offset : {0.1, -0.37}) {
+      for (auto [img, tiles] : {std::pair{&tiled, true}, std::pair{&direct, false}}) {
+        backgroundPatternTiles = tiles;
+        img->fill(Qt::black);
+        QPainter painter(img);
+        painter.translate(0, c.top);
+        paintBackgroundPattern(painter, QSizeF(140, c.height), BackgroundPattern::bamboo, theme,
+                               offset, std::nullopt);
+      }
+      backgroundPatternTiles = true;
+      // The painters do not clip: a node on the top edge reaches above it when painted.
+      const int top = int(std::ceil(c.top)), foot = int(std::floor(c.top + c.height));
+      EXPECT_LE(largestDifference(tiled, direct, QRect(0, top, 140, foot - top)), 1)
+          << c.height << " from " << c.top << " at " << offset;
+    }
+  }
+}
+
+// A ground that cuts itself to a shape paints what Clip::path around it shows, on the first
+// frames (cut by the painter) and the later ones (written straight into the shape's rows), for
+// every pattern, wherever it lands; a shape that holds two runs in a row takes the painter's cut.
+QPainterPath slantedHalf(QSizeF s) {
+  QPainterPath p;
+  p.addPolygon(
+      QPolygonF({{0, 0}, {0.6 * s.width(), 0}, {0.4 * s.width(), s.height()}, {0, s.height()}}));
+  p.closeSubpath();
+  return p;
+}
+QPainterPath twoBars(QSizeF s) {
+  QPainterPath p;
+  p.addRect(QRectF(10, 0, 40, s.height()));
+  p.addRect(QRectF(90, 20, 40, s.height() - 40));
+  return p;
+}
+
+struct ClippedGround {
+  std::string name;
+  std::function<QPainterPath(QSizeF)> shape;
+  std::function<ui::WidgetPtr(ui::WidgetPtr)> place;
+};
+
+ui::WidgetPtr groundIn(const ClippedGround& c, BackgroundPattern p, bool itself) {
+  auto ground = AnimatedBackground::make({.theme = backgroundThemes()[3],
+                                          .pattern = p,
+                                          .direction = -1,
+                                          .clipper = itself ? c.shape : nullptr});
+  if (!itself) ground = ui::Clip::path(c.shape, ground);
+  return ui::ColoredBox(Qt::black, c.place(ground));
+}
+
+const std::vector<ClippedGround>& clippedGrounds() {
+  static const std::vector<ClippedGround> all = {
+      {"slanted", slantedHalf, [](ui::WidgetPtr w) { return w; }},
+      {"slanted, moved a fraction", slantedHalf,
+       [](ui::WidgetPtr w) {
+         return ui::Transform::translate({3.25, 0.5}, w);
+       }},
+      {"slanted, scaled", slantedHalf,
+       [](ui::WidgetPtr w) { return ui::Transform::scale(1.25, w); }},
+      {"two runs a row", twoBars, [](ui::WidgetPtr w) { return w; }},
+  };
+  return all;
+}
+
+TEST(BackgroundTest, AGroundCutToAShapeShowsWhatAClipAroundItShows) {
+  for (const ClippedGround& c : clippedGrounds())
+    for (int p = 0; p < kBackgroundPatternCount; ++p) {
+      UiHarness itself(groundIn(c, BackgroundPattern(p), true), QSize(300, 200));
+      UiHarness clipped(groundIn(c, BackgroundPattern(p), false), QSize(300, 200));
+      for (int frame = 0; frame < 4; ++frame)
+        ASSERT_EQ(itself.pump(), clipped.pump())
+            << c.name << " pattern " << p << " frame " << frame;
+    }
+}
+
+TEST(BackgroundTest, AGroundCutToAShapeFollowsItWhenItMoves) {
+  for (const BackgroundPattern p : {BackgroundPattern::swirl, BackgroundPattern::diamond}) {
+    UiHarness itself(groundIn(clippedGrounds()[0], p, true), QSize(300, 200));
+    UiHarness clipped(groundIn(clippedGrounds()[0], p, false), QSize(300, 200));
+    // Kept at one place, then moved and back, then resized (a narrower box cuts elsewhere).
+    for (const std::size_t i : {0, 0, 1, 0, 2}) {
+      const ClippedGround& c = clippedGrounds()[i];
+      itself.setApp(groundIn(c, p, true));
+      clipped.setApp(groundIn(c, p, false));
+      for (int frame = 0; frame < 3; ++frame)
+        ASSERT_EQ(itself.pump(), clipped.pump()) << c.name << " pattern " << int(p) << frame;
+    }
+    const QSizeF narrower(200, 200);
+    auto inBox = [&](bool self) {
+      return ui::Align::make(
+          {.alignment = ui::Alignment::topLeft(),
+           .child = ui::SizedBox::make({.width = narrower.width(),
+                                        .height = narrower.height(),
+                                        .child = groundIn(clippedGrounds()[0], p, self)})});
+    };
+    itself.setApp(inBox(true));
+    clipped.setApp(inBox(false));
+    for (int frame = 0; frame < 3; ++frame)
+      ASSERT_EQ(itself.pump(), clipped.pump()) << "narrower, pattern " << int(p) << frame;
+  }
+}
+
+TEST(BackgroundTest, AGroundCutToAShapeIsHitOnlyInsideIt) {
+  int taps = 0;
+  UiHarness h(
+      ui::GestureDetector::make({.onTap = [&] { ++taps; },
+                                 .child = AnimatedBackground::make(
+                                     {.theme = backgroundThemes()[0], .clipper = slantedHalf})}),
+      QSize(300, 200));
+  h.pump();
+  h.tap({30, 100});   // inside the slanted half
+  h.tap({280, 100});  // beside it
+  EXPECT_EQ(taps, 1);
 }
 
 TEST(BackgroundTest, WithoutBaseTheContentShowsThrough) {

@@ -3,6 +3,7 @@
 #include "canvas/painting.h"
 #include "canvas/pixel_runs.h"
 #include "canvas/polygon_raster.h"
+#include "kit/widgets/nearest_blit.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <numbers>
 
@@ -112,6 +114,8 @@ void stars(QPainter& p, QSizeF s, QColor c, double v, double offset) {
   p.fillPath(path, c);
 }
 
+constexpr int kBambooNodeStep = 100;
+
 void bamboo(QPainter& p, QSizeF s, QColor c, QPointF shift) {
   p.translate(shift);
   const int cols = int(std::ceil(s.width() / 40));
@@ -121,7 +125,7 @@ void bamboo(QPainter& p, QSizeF s, QColor c, QPointF shift) {
     if (i % 3 != 0) continue;
     p.fillRect(QRectF(40 * i, 0, 16, s.height()), c);
     p.setPen(QPen(node, 4));
-    for (double y = 0; y < s.height(); y += 100)
+    for (double y = 0; y < s.height(); y += kBambooNodeStep)
       p.drawLine(QPointF(40 * i, y), QPointF(40 * i + 16, y));
   }
 }
@@ -196,7 +200,7 @@ QPointF driftOf(BackgroundPattern pattern, double v) {
 }
 
 // The whole-pixel period of the patterns that repeat under translation (bamboo repeats across
-// only; its tile is a full-height strip). Empty for the others.
+// only; its tile is a full-height strip, see bambooRepeatsDown). Empty for the others.
 QSize periodOf(BackgroundPattern pattern, QSizeF size) {
   switch (pattern) {
     case BackgroundPattern::checker:
@@ -210,6 +214,15 @@ QSize periodOf(BackgroundPattern pattern, QSizeF size) {
     default:
       return {};
   }
+}
+
+// Bamboo's nodes come every kBambooNodeStep px from its top down to the area's foot: a strip of
+// rows whose top lies on a whole device pixel repeats them down the area when no node left out
+// below the foot would reach into it (a node reaches 2 px up). Every phase of a full-height strip
+// would not stay cached for two scrolling halves at once.
+bool bambooRepeatsDown(int stripHeight, int areaHeight, int phaseY) {
+  const int firstLeftOut = (stripHeight + kBambooNodeStep - 1) / kBambooNodeStep * kBambooNodeStep;
+  return phaseY == 0 && areaHeight <= stripHeight && firstLeftOut >= areaHeight + 2;
 }
 
 bool usesBlend(BackgroundPattern pattern) {
@@ -252,6 +265,7 @@ struct PatternTile {
   QRgb colour;
   QRgb ground;  // 0 for a clear tile, else the opaque ground it is painted on
   QSize period;
+  bool repeatsDown;  // bamboo's rows of one node period, see bambooRepeatsDown
   QPoint phase;
   QImage image;
 };
@@ -259,11 +273,11 @@ struct PatternTile {
 class PatternTileCache {
  public:
   const QImage& tile(BackgroundPattern pattern, const BackgroundTheme& theme, QRgb ground,
-                     QSize period, QPoint phase) {
+                     QSize period, bool repeatsDown, QPoint phase) {
     const QRgb colour = theme.primary.rgba();  // the one colour the repeating patterns use
     for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
       if (it->pattern == pattern && it->colour == colour && it->ground == ground &&
-          it->period == period && it->phase == phase) {
+          it->period == period && it->repeatsDown == repeatsDown && it->phase == phase) {
         tiles_.splice(tiles_.begin(), tiles_, it);
         return tiles_.front().image;
       }
@@ -273,12 +287,14 @@ class PatternTileCache {
     {
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing, true);
-      paintPattern(p, QSizeF(period), pattern, theme, 0, QPointF(phase) / kSteps);
+      // A period of bamboo's rows takes the next period's first node too: it reaches back up.
+      const QSizeF painted(period.width(), period.height() + (repeatsDown ? kBambooNodeStep : 0));
+      paintPattern(p, painted, pattern, theme, 0, QPointF(phase) / kSteps);
     }
     bytes_ += image.sizeInBytes();
     // An opaque tile lets Qt copy it instead of blending.
     if (ground) image.reinterpretAsFormat(QImage::Format_RGB32);
-    tiles_.push_front({pattern, colour, ground, period, phase, std::move(image)});
+    tiles_.push_front({pattern, colour, ground, period, repeatsDown, phase, std::move(image)});
     while (bytes_ > kMaxBytes && tiles_.size() > 1) {
       bytes_ -= tiles_.back().image.sizeInBytes();
       tiles_.pop_back();
@@ -300,27 +316,46 @@ PatternTileCache& tileCache() {
   return cache;
 }
 
-// Tiles where a tile pixel lands on one device pixel (a translation); elsewhere the pattern is
-// painted. Over a ground, the tile is opaque and copied.
-bool paintTiled(QPainter& painter, QSizeF size, BackgroundPattern pattern,
-                const BackgroundTheme& theme, double offset, std::optional<BlendMode> blend,
-                std::optional<QColor> ground) {
-  const QSize period = periodOf(pattern, size);
-  if (!backgroundPatternTiles || period.isEmpty()) return false;
+// The tile that covers the device area of a repeating pattern, and the device pixel its corner
+// lands on; null where the painter's transform is more than a translation.
+struct PlacedTile {
+  const QImage* tile = nullptr;
+  QPoint corner;
+  QRect area;
+};
+PlacedTile placedTile(const QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                      const BackgroundTheme& theme, double offset, std::optional<QColor> ground) {
+  QSize period = periodOf(pattern, size);
+  if (!backgroundPatternTiles || period.isEmpty()) return {};
   const QTransform device = fullTransform(painter);
-  if (device.type() > QTransform::TxTranslate) return false;
+  if (device.type() > QTransform::TxTranslate) return {};
   // The device's own subpixel offset moves the pattern as its drift does.
   const QPointF at = QPointF(device.dx(), device.dy()) + driftOf(pattern, wrapped(offset));
   const double steps = PatternTileCache::kSteps;
   const double sx = std::round(at.x() * steps), sy = std::round(at.y() * steps);
   const QPoint whole(int(std::floor(sx / steps)), int(std::floor(sy / steps)));
   const QPoint phase(int(sx - whole.x() * steps), int(sy - whole.y() * steps));
-  QBrush brush(tileCache().tile(pattern, theme, ground ? ground->rgba() : 0, period, phase));
-  brush.setTransform(QTransform::fromTranslate(whole.x(), whole.y()));
   const QRect area = device.mapRect(QRectF(QPointF(), size)).toAlignedRect();
+  const bool repeatsDown = pattern == BackgroundPattern::bamboo &&
+                           bambooRepeatsDown(period.height(), area.height(), phase.y());
+  if (repeatsDown) period.setHeight(kBambooNodeStep);
+  return {
+      &tileCache().tile(pattern, theme, ground ? ground->rgba() : 0, period, repeatsDown, phase),
+      whole, area};
+}
+
+// Tiles where a tile pixel lands on one device pixel (a translation); elsewhere the pattern is
+// painted. Over a ground, the tile is opaque and copied.
+bool paintTiled(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                const BackgroundTheme& theme, double offset, std::optional<BlendMode> blend,
+                std::optional<QColor> ground) {
+  const PlacedTile placed = placedTile(painter, size, pattern, theme, offset, ground);
+  if (!placed.tile) return false;
+  QBrush brush(*placed.tile);
+  brush.setTransform(QTransform::fromTranslate(placed.corner.x(), placed.corner.y()));
   DevicePixelScope pixels(painter);
   if (usesBlend(pattern)) setBlend(painter, blend);
-  painter.fillRect(area, brush);
+  painter.fillRect(placed.area, brush);
   return true;
 }
 
@@ -478,6 +513,186 @@ bool paintRastered(QPainter& painter, QSizeF size, BackgroundPattern pattern,
   return true;
 }
 
+// The device pixels a shape covers as a non-antialiased clip path cuts them (the raster engine
+// fills a path's pixels as it clips to one), one run of columns per row: kept for a shape,
+// transform and device met again among the last few, so a shape that moves every frame costs
+// no mask.
+struct ShapeRows {
+  int top = 0;
+  std::vector<std::pair<int, int>> columns;  // [first, end) of each row from `top`
+  QRect bounds;
+};
+
+class ShapeRowsCache {
+ public:
+  const ShapeRows* rows(const QPainterPath& shape, const QTransform& device, QSize deviceSize,
+                        QRect clip) {
+    Key key{elementsOf(shape), device, deviceSize, clip};
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->first == key) {
+        kept_.splice(kept_.begin(), kept_, it);
+        return kept_.front().second ? &*kept_.front().second : nullptr;
+      }
+    const auto seen = std::find(seenOnce_.begin(), seenOnce_.end(), key);
+    if (seen == seenOnce_.end()) {
+      seenOnce_.push_front(std::move(key));
+      if (seenOnce_.size() > kKept) seenOnce_.pop_back();
+      return nullptr;
+    }
+    seenOnce_.erase(seen);
+    kept_.emplace_front(std::move(key), rasterize(shape, device, deviceSize, clip));
+    while (kept_.size() > kKept) kept_.pop_back();
+    return kept_.front().second ? &*kept_.front().second : nullptr;
+  }
+
+ private:
+  struct Key {
+    std::vector<std::pair<int, QPointF>> elements;
+    QTransform device;
+    QSize deviceSize;
+    QRect clip;
+    bool operator==(const Key& o) const {
+      return device == o.device && deviceSize == o.deviceSize && clip == o.clip &&
+             elements.size() == o.elements.size() &&
+             std::equal(elements.begin(), elements.end(), o.elements.begin(),
+                        [](const auto& a, const auto& b) {
+                          return a.first == b.first && a.second.x() == b.second.x() &&
+                                 a.second.y() == b.second.y();
+                        });
+    }
+  };
+
+  static std::vector<std::pair<int, QPointF>> elementsOf(const QPainterPath& shape) {
+    std::vector<std::pair<int, QPointF>> out;
+    out.reserve(std::size_t(shape.elementCount()));
+    for (int i = 0; i < shape.elementCount(); ++i) {
+      const auto e = shape.elementAt(i);
+      out.emplace_back(int(e.type), QPointF(e.x, e.y));
+    }
+    return out;
+  }
+
+  // Nothing where a row holds more than one run (the direct routes take one per row).
+  static std::optional<ShapeRows> rasterize(const QPainterPath& shape, const QTransform& device,
+                                            QSize deviceSize, QRect clip) {
+    QImage mask(deviceSize, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+      QPainter p(&mask);
+      p.setTransform(device);
+      p.fillPath(shape, Qt::white);
+    }
+    ShapeRows out;
+    out.top = clip.top();
+    int minX = clip.right() + 1, maxX = clip.left() - 1, first = -1, last = -1;
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+      const uchar* row = mask.constScanLine(y);
+      int a = clip.left();
+      while (a <= clip.right() && row[a] == 0) ++a;
+      int b = a;
+      while (b <= clip.right() && row[b] != 0) ++b;
+      for (int x = b; x <= clip.right(); ++x)
+        if (row[x] != 0) return std::nullopt;
+      out.columns.emplace_back(a, b);
+      if (a < b) {
+        minX = std::min(minX, a);
+        maxX = std::max(maxX, b - 1);
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    if (first >= 0) out.bounds = QRect(QPoint(minX, first), QPoint(maxX, last));
+    return out;
+  }
+
+  // The halves of a page, and the page before it.
+  static constexpr std::size_t kKept = 4;
+  std::list<std::pair<Key, std::optional<ShapeRows>>> kept_;
+  std::list<Key> seenOnce_;
+};
+
+ShapeRowsCache& shapeRowsCache() {
+  static ShapeRowsCache cache;
+  return cache;
+}
+
+// An opaque ground in a tiled or rasterized pattern written straight into `rows` of the
+// painter's raster device, with the pixels the painter's own route leaves inside that clip.
+bool paintOnGroundInto(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                       const BackgroundTheme& theme, double offset, const QPainterPath& shape,
+                       const ShapeRows& rows, QImage& device) {
+  auto* bits = const_cast<uchar*>(device.constBits());  // the painter's own buffer
+  const qsizetype stride = device.bytesPerLine();
+  auto rowOf = [&](int y) { return reinterpret_cast<QRgb*>(bits + stride * y); };
+  if (rasterized(pattern)) {
+    // The area paintRastered would raster under this clip (the raster cuts its pieces at the
+    // area's sides, so the sums depend on it): the pattern's box on the device, cut to the
+    // outline's bounds. Only the shape's pixels are written.
+    if (painter.hasClipping()) return false;  // the outline would be the clips' intersection
+    const QTransform t = fullTransform(painter);
+    QRect seen =
+        t.mapRect(QRectF(QPointF(), size)).toAlignedRect() & QRect(QPoint(), device.size());
+    seen &= t.map(shape).toFillPolygon().boundingRect().toAlignedRect();
+    if (seen.isEmpty()) return true;
+    std::vector<std::pair<int, int>> spans(std::size_t(seen.height()), {0, 0});
+    for (int y = seen.top(); y <= seen.bottom(); ++y) {
+      const std::size_t r = std::size_t(y - rows.top);
+      if (y < rows.top || r >= rows.columns.size()) continue;
+      spans[std::size_t(y - seen.top())] = {rows.columns[r].first - seen.left(),
+                                            rows.columns[r].second - seen.left()};
+    }
+    PolygonRaster raster(seen);
+    addPolygons(raster, painter, size, pattern, offset, seen);
+    QImage view(bits + stride * seen.top() + qsizetype(seen.left()) * 4, seen.width(),
+                seen.height(), stride, device.format());
+    raster.fill(view, coverageColours(theme.primary, theme.base), &spans);
+    return true;
+  }
+  const PlacedTile placed = placedTile(painter, size, pattern, theme, offset, theme.base);
+  if (!placed.tile) return false;
+  const QImage& tile = *placed.tile;
+  const int pw = tile.width(), ph = tile.height();
+  const QRect area = placed.area & QRect(QPoint(), device.size());
+  for (int y = std::max(area.top(), rows.top); y <= area.bottom(); ++y) {
+    const std::size_t r = std::size_t(y - rows.top);
+    if (r >= rows.columns.size()) break;
+    const int a = std::max(rows.columns[r].first, area.left());
+    const int b = std::min(rows.columns[r].second, area.right() + 1);
+    if (a >= b) continue;
+    const auto* src =
+        reinterpret_cast<const QRgb*>(tile.constScanLine(((y - placed.corner.y()) % ph + ph) % ph));
+    QRgb* out = rowOf(y);
+    int x = a, tx = ((a - placed.corner.x()) % pw + pw) % pw;
+    while (x < b) {
+      const int n = std::min(b - x, pw - tx);
+      std::memcpy(out + x, src + tx, std::size_t(n) * sizeof(QRgb));
+      x += n;
+      tx = 0;
+    }
+  }
+  return true;
+}
+
+// The direct route of a clipped ground, where the painter and pattern allow it.
+bool paintOnGroundInside(QPainter& painter, QSizeF size, BackgroundPattern pattern,
+                         const BackgroundTheme& theme, double offset, const QPainterPath& shape) {
+  if (!backgroundPatternTiles || theme.base.alpha() != 255 ||
+      (periodOf(pattern, size).isEmpty() && !rasterized(pattern)) || !painter.device() ||
+      painter.device()->devType() != QInternal::Image || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || painter.opacity() < 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  auto* device = static_cast<QImage*>(painter.device());
+  if (device->format() != QImage::Format_ARGB32_Premultiplied &&
+      device->format() != QImage::Format_RGB32)
+    return false;
+  const std::optional<QRect> clip = deviceClipRect(painter);
+  if (!clip) return false;
+  const ShapeRows* rows =
+      shapeRowsCache().rows(shape, painter.deviceTransform(), device->size(), *clip);
+  return rows && paintOnGroundInto(painter, size, pattern, theme, offset, shape, *rows, *device);
+}
+
 }  // namespace
 
 void paintBackgroundPattern(QPainter& painter, QSizeF size, BackgroundPattern pattern,
@@ -533,10 +748,24 @@ class PatternPainter final : public ui::CustomPainter {
   }
   void paint(QPainter& painter, QSizeF size) override {
     const double offset = clock_->value() * args_.direction;
+    std::optional<PainterSave> clipped;
+    size_ = size;
+    if (args_.clipper) {
+      const QPainterPath shape = args_.clipper(size);
+      if (onGround() &&
+          paintOnGroundInside(painter, size, args_.pattern, args_.theme, offset, shape))
+        return;
+      clipped.emplace(painter);  // as Clip::path cuts its child
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.setClipPath(shape, Qt::IntersectClip);
+    }
     if (onGround())
       paintBackgroundOnGround(painter, size, args_.pattern, args_.theme, offset);
     else
       paintBackgroundPattern(painter, size, args_.pattern, args_.theme, offset, args_.blendMode);
+  }
+  bool hitTest(QPointF position) const override {
+    return !args_.clipper || args_.clipper(size_).contains(position);
   }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const PatternPainter*>(&old);
@@ -551,6 +780,7 @@ class PatternPainter final : public ui::CustomPainter {
  private:
   AnimatedBackground::Args args_;
   ui::Animation* clock_;
+  QSizeF size_;  // the box's, for hit tests against the clip's shape
 };
 
 class AnimatedBackgroundState final : public ui::StateOf<AnimatedBackground> {

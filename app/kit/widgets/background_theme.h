@@ -7,8 +7,11 @@
 
 #include <QColor>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+class QPainterPath;
 
 namespace grivvet::kit {
 
@@ -58,6 +61,10 @@ class AnimatedBackground final : public ui::StatefulWidget {
     double direction = 1;
     bool paintBase = true;
     std::optional<BlendMode> blendMode;
+    // Painted and hit only inside this shape of its box, as under Clip::path. An opaque ground
+    // in a tiled or rasterized pattern is then written straight into the shape's device pixels
+    // (rows kept once the same shape lands twice in the same place) instead of through a clip.
+    std::function<QPainterPath(QSizeF)> clipper;
     ui::Key key;
   };
   explicit AnimatedBackground(Args a) : StatefulWidget(a.key), args(std::move(a)) {}

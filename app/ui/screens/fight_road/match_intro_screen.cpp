@@ -145,10 +145,8 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
            .statsIcons = statsIcons_,
            .onAbility = onAbility,
            .onItem = onItem});
-      WidgetPtr clipped = Stack::make(
-          {.fit = StackFit::Expand,
-           .children = {Clip::path([side](QSizeF s) { return diagonalClip(side, s); }, content),
-                        diagonalLine()}});
+      WidgetPtr clipped =
+          Stack::make({.fit = StackFit::Expand, .children = {content, diagonalLine()}});
       if (skipped_) return clipped;
       return kit::SlideIn::make({.child = clipped,
                                  .duration = left ? 0.8 : 0.5,

@@ -94,10 +94,7 @@ class FighterDetailState final : public StateOf<FighterDetail> {
                                 .onAbility = [self](ActionPtr x) { self->showAction(x); },
                                 .onItem = [self](ItemPtr x) { self->showItem(x); }});
     // Only the half takes taps; beside it the backdrop shows and closes the view.
-    auto clipped = Stack::make(
-        {.fit = StackFit::Expand,
-         .children = {Clip::path([side](QSizeF s) { return diagonalClip(side, s); }, half),
-                      diagonalLine()}});
+    auto clipped = Stack::make({.fit = StackFit::Expand, .children = {half, diagonalLine()}});
     const double dx = fighterDetailSlide(controller_->value(), a.fromLeft);
     layers.push_back(Transform::fractionalTranslate(QPointF(dx, 0), clipped));
     if (a.onFight)

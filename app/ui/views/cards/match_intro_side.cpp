@@ -1,5 +1,6 @@
 #include "ui/views/cards/match_intro_side.h"
 
+#include "canvas/pixel_runs.h"
 #include "core/utils/logging.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/icons.h"
@@ -7,15 +8,19 @@
 #include "kit/widgets/animation_helpers.h"
 #include "kit/widgets/buttons.h"
 #include "kit/widgets/icons.h"
+#include "kit/widgets/nearest_blit.h"
 #include "kit/widgets/pixel_border.h"
 #include "kit/widgets/pixel_flag.h"
 #include "models/item.h"
 #include "visuals/species_visual_config.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace grivvet::app {
 
@@ -97,12 +102,152 @@ TypeLook lookOf(ActionType type) {
   return {QColor(0xFFF44336), StockIcon::Fist, QColor(0xFFFF5252)};
 }
 
+// The divider: from (0.6 w, -10) to (0.4 w, h + 10), 12 wide, antialiased.
+void strokeDivider(QPainter& p, QSizeF size) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 12));
+  p.drawLine(QPointF(0.6 * size.width(), -10), QPointF(0.4 * size.width(), size.height() + 10));
+}
+
+// Where a divider lands on a device; a kept coverage serves only the very same placement.
+struct DividerPlacement {
+  double width = 0, height = 0;
+  QTransform device;
+  QRect clip;  // device pixels the painter may touch
+  QSize deviceSize;
+  bool operator==(const DividerPlacement& o) const {
+    return width == o.width && height == o.height && device == o.device && clip == o.clip &&
+           deviceSize == o.deviceSize;
+  }
+};
+
+// The stroke's coverage of each device row it touches, as the raster engine computed it.
+struct DividerCoverage {
+  DividerPlacement at;
+  int top = 0;
+  std::vector<int> left;   // per row: the device column of its first coverage
+  std::vector<int> start;  // per row: where its coverages begin in `cover`; one more at the end
+  std::vector<uchar> cover;
+};
+
+// The divider lies still under grounds that scroll every frame, and each half draws it: Qt would
+// rasterize the stroke twice a frame. Its coverage is kept instead and blended black into the
+// device the way the engine blends an opaque colour under a coverage c (c over the pixel, the
+// pixel scaled by 255 - c), so the pixels are the engine's. A placement is kept on its second
+// sighting: one that changes every frame (a half sliding in) is stroked as before.
+class DividerCoverages {
+ public:
+  bool paint(QPainter& p, QSizeF size) {
+    const std::optional<DividerPlacement> at = placementOf(p, size);
+    if (!at) return false;
+    const DividerCoverage* kept = find(*at);
+    if (!kept) {
+      if (!(seenOnce_ && *seenOnce_ == *at)) {
+        seenOnce_ = *at;
+        return false;
+      }
+      kept = &keep(*at);
+    }
+    blend(*static_cast<QImage*>(p.device()), *kept);
+    return true;
+  }
+
+ private:
+  static std::optional<DividerPlacement> placementOf(const QPainter& p, QSizeF size) {
+    const QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image || !p.paintEngine() ||
+        p.paintEngine()->type() != QPaintEngine::Raster || p.opacity() < 1 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+      return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied &&
+        image->format() != QImage::Format_RGB32)
+      return std::nullopt;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale) return std::nullopt;
+    const std::optional<QRect> clip = kit::deviceClipRect(p);
+    if (!clip || clip->isEmpty()) return std::nullopt;
+    return DividerPlacement{size.width(), size.height(), t, *clip, image->size()};
+  }
+
+  const DividerCoverage* find(const DividerPlacement& at) const {
+    for (const DividerCoverage& c : kept_)
+      if (c.at == at) return &c;
+    return nullptr;
+  }
+
+  // Strokes once into a mask in device pixels: the engine's cut of the line at the clip and its
+  // fixed-point steps depend on where the line lies, so the mask is not moved to its corner.
+  // Its columns end past the stroke's reach, or at the clip's side when the stroke crosses it.
+  const DividerCoverage& keep(const DividerPlacement& at) {
+    const QRect clip = at.clip;
+    const double pad = 10 * std::max(std::abs(at.device.m11()), std::abs(at.device.m22())) + 2;
+    const QRectF reach = at.device.mapRect(
+        QRectF(QPointF(0.4 * at.width, -10), QPointF(0.6 * at.width, at.height + 10)));
+    int left = int(std::floor(reach.left() - pad)), right = int(std::ceil(reach.right() + pad));
+    if (left < clip.left() || right > clip.right()) {
+      left = clip.left();
+      right = clip.right();
+    }
+    const QRect area(QPoint(left, clip.top()), QPoint(right, clip.bottom()));
+    QImage mask(area.right() + 1, area.bottom() + 1, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+      QPainter mp(&mask);
+      if (clip != QRect(QPoint(), at.deviceSize)) mp.setClipRect(clip);
+      mp.setTransform(at.device);
+      strokeDivider(mp, QSizeF(at.width, at.height));
+    }
+    DividerCoverage c;
+    c.at = at;
+    c.top = area.top();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const uchar* row = mask.constScanLine(y);
+      int first = area.left(), last = area.right() + 1;
+      while (first < last && row[first] == 0) ++first;
+      while (last > first && row[last - 1] == 0) --last;
+      c.left.push_back(first);
+      c.start.push_back(int(c.cover.size()));
+      c.cover.insert(c.cover.end(), row + first, row + last);
+    }
+    c.start.push_back(int(c.cover.size()));
+    // Two halves share one placement; a third is a page that moved on.
+    if (kept_.size() == 2) kept_.erase(kept_.begin());
+    kept_.push_back(std::move(c));
+    return kept_.back();
+  }
+
+  static void blend(QImage& device, const DividerCoverage& c) {
+    // constBits: the painter writes into this very buffer; bits() could detach it.
+    auto* bits = const_cast<uchar*>(device.constBits());
+    const qsizetype stride = device.bytesPerLine();
+    for (std::size_t r = 0; r + 1 < c.start.size(); ++r) {
+      auto* out = reinterpret_cast<QRgb*>(bits + stride * (c.top + qsizetype(r))) + c.left[r];
+      const uchar* in = c.cover.data() + c.start[r];
+      const int n = c.start[r + 1] - c.start[r];
+      for (int i = 0; i < n; ++i) {
+        const uint k = in[i];
+        if (k == 255)
+          out[i] = 0xff000000u;
+        else if (k)
+          out[i] = blendOver(QRgb(k << 24), out[i]);
+      }
+    }
+  }
+
+  std::vector<DividerCoverage> kept_;
+  std::optional<DividerPlacement> seenOnce_;
+};
+
+DividerCoverages& dividerCoverages() {
+  static DividerCoverages coverages;
+  return coverages;
+}
+
 class DiagonalLinePainter final : public CustomPainter {
  public:
   void paint(QPainter& p, QSizeF size) override {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 12));
-    p.drawLine(QPointF(0.6 * size.width(), -10), QPointF(0.4 * size.width(), size.height() + 10));
+    if (!dividerCoverageKept || !dividerCoverages().paint(p, size)) strokeDivider(p, size);
   }
   bool shouldRepaint(const CustomPainter&) const override { return false; }
 };
@@ -307,11 +452,16 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
                                       .height = H,
                                       .child = Stack::make({.children = {image, name, stats}})});
 
-  return Stack::make(
-      {.fit = StackFit::Expand,
-       .children = {kit::AnimatedBackground::make(
-                        {.theme = a.theme, .pattern = a.pattern, .direction = left ? -1.0 : 1.0}),
-                    fighterBox}});
+  // The ground cuts itself to the half (its pixels go straight into the device); the fighter
+  // reaches past the line and is clipped.
+  auto shape = [side = a.side](QSizeF s) { return diagonalClip(side, s); };
+  return Stack::make({.fit = StackFit::Expand,
+                      .children = {kit::AnimatedBackground::make({.theme = a.theme,
+                                                                  .pattern = a.pattern,
+                                                                  .direction = left ? -1.0 : 1.0,
+                                                                  .clipper = shape}),
+                                   Clip::path(shape, Stack::make({.fit = StackFit::Expand,
+                                                                  .children = {fighterBox}}))}});
 }
 
 }  // namespace grivvet::app

@@ -47,9 +47,14 @@ struct MatchIntroSideArgs {
   std::function<void(ActionPtr)> onAbility;
   std::function<void(ItemPtr)> onItem;
 };
+// Cut to its side of the line (diagonalClip) and hit only there.
 ui::WidgetPtr matchIntroSide(const MatchIntroSideArgs& a);
 
 // The black divider along the diagonal; taps pass through it.
 ui::WidgetPtr diagonalLine();
+
+// Off: the divider is stroked on every paint instead of blended from its kept coverage (tests
+// compare the two drawings).
+inline bool dividerCoverageKept = true;
 
 }  // namespace grivvet::app

@@ -1,6 +1,7 @@
 #include "canvas/polygon_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace grivvet {
@@ -28,16 +29,8 @@ void PolygonRaster::addPolygon(const QPointF* points, int count) {
       dir = -1;
     }
     if (y1 <= 0 || y0 >= h) continue;
-    edges_.push_back({x0, y0, x1, y1, dir});
+    edges_.push_back({x0, y0, x1, y1, dir, (x1 - x0) / (y1 - y0)});
   }
-}
-
-void PolygonRaster::add(int x, double v) {
-  if (mark_[std::size_t(x)] != row_) {
-    mark_[std::size_t(x)] = row_;
-    touched_.push_back(x);
-  }
-  acc_[std::size_t(x)] += v;
 }
 
 // One piece of an edge within a row, from xa at its top to xb at its bottom, d its signed height.
@@ -45,6 +38,10 @@ void PolygonRaster::add(int x, double v) {
 // right of it covers none.
 void PolygonRaster::piece(double xa, double xb, double d) {
   const double w = area_.width();
+  if (xa > 0 && xb > 0 && xa < w && xb < w) {  // inside: no cut, the common case
+    accumulate(xa, xb, d);
+    return;
+  }
   for (const double cut : {0.0, w}) {
     if ((xa < cut) != (xb < cut) && xa != cut && xb != cut) {
       const double f = (cut - xa) / (xb - xa);
@@ -94,22 +91,18 @@ void PolygonRaster::fill(QImage& target, const std::array<QRgb, 256>& colours,
   const int w = area_.width(), h = area_.height();
   if (w <= 0 || h <= 0) return;
   acc_.assign(std::size_t(w) + 2, 0.0);
-  mark_.assign(std::size_t(w) + 2, -1);
+  touched_.assign((std::size_t(w) + 2 + 63) / 64, 0);
   std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   std::vector<const Edge*> active;
   std::size_t next = 0;
   for (int y = 0; y < h; ++y) {
-    row_ = y;
-    touched_.clear();
     while (next < edges_.size() && edges_[next].y0 < y + 1) active.push_back(&edges_[next++]);
     std::erase_if(active, [y](const Edge* e) { return e->y1 <= y; });
     for (const Edge* e : active) {
       const double ya = std::max<double>(y, e->y0), yb = std::min<double>(y + 1, e->y1);
       if (yb <= ya) continue;
-      const double dxdy = (e->x1 - e->x0) / (e->y1 - e->y0);
-      piece(e->x0 + (ya - e->y0) * dxdy, e->x0 + (yb - e->y0) * dxdy, (yb - ya) * e->dir);
+      piece(e->x0 + (ya - e->y0) * e->dxdy, e->x0 + (yb - e->y0) * e->dxdy, (yb - ya) * e->dir);
     }
-    std::sort(touched_.begin(), touched_.end());
     const int lo = spans ? std::clamp((*spans)[std::size_t(y)].first, 0, w) : 0;
     const int hi = spans ? std::clamp((*spans)[std::size_t(y)].second, lo, w) : w;
     auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
@@ -121,15 +114,20 @@ void PolygonRaster::fill(QImage& target, const std::array<QRgb, 256>& colours,
     double sum = 0;
     QRgb colour = colours[0];
     int x = 0;
-    for (const int t : touched_) {
-      if (t < w) {
-        run(x, t, colour);
-        sum += acc_[std::size_t(t)];
-        colour = colours[std::size_t(std::min(255.0, std::abs(sum) * 256))];
-        if (t >= lo && t < hi) out[t] = colour;
-        x = t + 1;
+    // The touched columns left to right: each ends a run of the coverage before it.
+    for (std::size_t word = 0; word < touched_.size(); ++word) {
+      for (std::uint64_t bits = touched_[word]; bits; bits &= bits - 1) {
+        const int t = int(word * 64) + std::countr_zero(bits);
+        if (t < w) {
+          run(x, t, colour);
+          sum += acc_[std::size_t(t)];
+          colour = colours[std::size_t(std::min(255.0, std::abs(sum) * 256))];
+          if (t >= lo && t < hi) out[t] = colour;
+          x = t + 1;
+        }
+        acc_[std::size_t(t)] = 0;
       }
-      acc_[std::size_t(t)] = 0;
+      touched_[word] = 0;
     }
     run(x, w, colour);
   }

@@ -12,6 +12,7 @@
 #include <QRgb>
 
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -33,17 +34,19 @@ class PolygonRaster {
  private:
   struct Edge {
     double x0, y0, x1, y1, dir;  // y0 < y1, in area pixels
+    double dxdy;
   };
   void piece(double xa, double xb, double d);
   void accumulate(double xa, double xb, double d);
-  void add(int x, double v);
+  void add(int x, double v) {
+    acc_[std::size_t(x)] += v;
+    touched_[std::size_t(x) >> 6] |= std::uint64_t(1) << (x & 63);
+  }
 
   QRect area_;
   std::vector<Edge> edges_;
   std::vector<double> acc_;
-  std::vector<int> touched_;
-  std::vector<int> mark_;
-  int row_ = 0;
+  std::vector<std::uint64_t> touched_;  // a bit per column of acc_ added to in this row
 };
 
 }  // namespace grivvet

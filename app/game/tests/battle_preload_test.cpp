@@ -27,8 +27,10 @@
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/character/anime_focus_lines.h"
+#include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/character/theme_pieces.h"
+#include "fx/cut_in_card.h"
 #include "fx/edge_glow.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -337,4 +339,29 @@ TEST(BattlePreload, TheStatIconSheetSurvivesATrimAfterTheWarmUp) {
   const std::size_t held = cache.bytes();
   EXPECT_FALSE(cache.get(key).isNull());
   EXPECT_EQ(cache.bytes(), held) << "the sheet was unpacked again";
+}
+
+// The same trim must leave the cut-in cards' sheets of a combination a fighter holds unpacked:
+// else the first card of a later battle's cut-in unpacks its icon and frame sheets in a shown
+// frame.
+TEST(BattlePreload, TheCutInCardSheetsSurviveATrimAfterTheWarmUp) {
+  const auto combination = fx::cutInRigCombination(Species::fox);
+  auto left = fighterOf(Species::fox, "left");
+  left->slots.push_back(
+      EntrySlot{SlotType::loop, std::int64_t(left->slots.size()), {}, combination});
+  SceneRig rig(left, fighterOf(Species::bear, "right"), onePunchBattle());
+  auto& cache = ImageCache::shared();
+  cache.trim();
+  const std::size_t held = cache.bytes();
+  const fx::CutInCards cards = cutInCardsOf(*combination);
+  std::vector<fx::CutInCard> all = cards.componentCards();
+  all.push_back(cards.fused());
+  for (const fx::CutInCard& card : all) {
+    fx::CutInCardComponent view(card);
+    QCoro::Task<> load = view.onLoad();
+    ASSERT_TRUE(load.isReady());
+    EXPECT_TRUE(view.hasFrameArt());
+    EXPECT_EQ(view.hasIconArt(), fx::CutInCardComponent::iconFor(card).first > 0);
+  }
+  EXPECT_EQ(cache.bytes(), held) << "a card unpacked a sheet again";
 }

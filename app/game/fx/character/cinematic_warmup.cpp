@@ -13,6 +13,7 @@
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_cards.h"
+#include "fx/cut_in_card.h"
 #include "fx/fire_spark_sprites.h"
 #include "simulation/fighter.h"
 
@@ -69,6 +70,27 @@ bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view)
     AnimeFocusLines::reserveImages(
         QSize(int(std::ceil(view.width() / texel)), int(std::ceil(view.height() / texel))));
   return true;
+}
+
+std::vector<QImage> cutInCardArt(const Fighter* left, const Fighter* right) {
+  QStringList keys;
+  for (const Fighter* f : {left, right}) {
+    if (!f) continue;
+    for (const auto& action : f->actions()) {
+      const auto* combo = action ? action->asCombined() : nullptr;
+      if (!combo) continue;
+      const fx::CutInCards cards = cutInCardsOf(*combo);
+      keys << fx::CutInCardComponent::artKeys(cards.fused());
+      for (const fx::CutInCard& card : cards.componentCards())
+        keys << fx::CutInCardComponent::artKeys(card);
+    }
+  }
+  keys.removeDuplicates();
+  std::vector<QImage> held;
+  for (const QString& key : keys)
+    if (QImage image = ImageCache::shared().loadNow(key); !image.isNull())
+      held.push_back(std::move(image));
+  return held;
 }
 
 }  // namespace grivvet::game

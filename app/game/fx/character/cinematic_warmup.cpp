@@ -15,6 +15,8 @@
 #include "fx/character/cutin_cards.h"
 #include "fx/cut_in_card.h"
 #include "fx/fire_spark_sprites.h"
+#include "fx/fx_sheet_registry.h"
+#include "fx/timeline/dissolve_sprite.h"
 #include "simulation/fighter.h"
 
 namespace grivvet::game {
@@ -63,6 +65,10 @@ bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view)
   // The burn beds' sparks are measured on their first draw.
   ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
   (void)fx::sparkArtOf(fx::fireSparkSheet());
+  // A burn bed's two floor flames (back and front) take its tint through a buffer of the flame
+  // cell each, made the frame the bed catches.
+  fx::DissolveSpriteComponent::reserveFilteredCells(
+      fx::fxSheetCell(QStringLiteral("floor_fire_sheet")), 2);
   warmCardTitleFont(titles);
   // The cut-in's focus lines, at their usual texel size of 3 and at the 2 of a chain's second
   // lines (the letterbox's smaller views borrow these).

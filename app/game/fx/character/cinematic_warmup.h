@@ -1,7 +1,7 @@
 #pragma once
 // What a combination's intro and cut-in would otherwise make in their first shown frames, made
-// while the battle loads: the intros' pillar art, the burn beds' spark art and the card titles'
-// font at the sizes the cards draw them.
+// while the battle loads: the intros' pillar art, the burn beds' spark art and flame cell
+// buffers, and the card titles' font at the sizes the cards draw them.
 
 #include <QImage>
 #include <QSizeF>

@@ -20,6 +20,7 @@
 #include "ability_sfx.h"
 #include "assets/asset_bundle.h"
 #include "battle_chest.h"
+#include "battle_preloader.h"
 #include "battle_scene_support.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
@@ -125,6 +126,8 @@ BattleGame::~BattleGame() {
         (key.startsWith(QLatin1String("backgrounds/")) ||
          key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
       cache.evict(key);
+  // The preloads that loaded it are to be made again by the next battle.
+  BattlePreloader::forgetLoads();
   // Tinted and flashed copies are of this battle's art and text colours: left to their budgets,
   // every battle would add its own until the budgets are full.
   FilteredImageCache::shared().clear();

@@ -410,3 +410,20 @@ TEST(BattlePreload, TheNextBattleFindsTheEvictedEffectSheetsInTheCache) {
             fx::fxSheet(QStringLiteral("impact_aether"))->image().cacheKey())
       << "decoded again instead of the registered pixels";
 }
+
+// The last battle's teardown evicts the art its preload loaded; a later battle with the same
+// ability loads it again while it loads, not on the ability's first frame.
+TEST(BattlePreload, ALaterBattleWithTheSameAbilityLoadsItsArtAgain) {
+  BattlePreloader::reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = BattleAction::getById("phantom_veil")->name;
+  auto& cache = ImageCache::shared();
+  const QString sigil = QStringLiteral("fx/shadow_sigil_sheet.png");
+  {
+    SceneRig first(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+    ASSERT_TRUE(cache.contains(sigil));
+  }
+  ASSERT_FALSE(cache.contains(sigil)) << "the teardown keeps the battle's effect art";
+  SceneRig next(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  EXPECT_TRUE(cache.contains(sigil));
+}

@@ -20,6 +20,7 @@
 #include "ability_sfx.h"
 #include "assets/asset_bundle.h"
 #include "battle_chest.h"
+#include "battle_preloader.h"
 #include "battle_scene_support.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
@@ -48,6 +49,11 @@ using namespace scene;
 
 namespace {
 constexpr double kSubStep = 1.0 / 60.0;
+// Battles with both fighters (those that load a world) alive now.
+int& liveBattles() {
+  static int count = 0;
+  return count;
+}
 constexpr double kShakeDecayPerSecond = 5.0;
 constexpr double kShakeSpread = 10.0;
 constexpr double kStageShakeShare = 0.7;
@@ -105,9 +111,11 @@ BattleGame::BattleGame(BattleSetup setup)
   registerEffectFamilies();
   setCoveredView(*this, [this] { return farLayerCoveredArea(*this); });
   if (setup_.result) turnsLeftNotifier.setValue(setup_.result->maxTurns);
+  if (setup_.p1Fighter && setup_.p2Fighter) ++liveBattles();
 }
 
 BattleGame::~BattleGame() {
+  if (setup_.p1Fighter && setup_.p2Fighter) --liveBattles();
   for (auto* e : deployedEntities) e->attachTo(nullptr);
   // The world, fighter and effect art this battle decoded goes with it (a later battle decodes
   // what it needs while it loads), so that memory does not grow with every world, species and
@@ -118,17 +126,21 @@ BattleGame::~BattleGame() {
         (key.startsWith(QLatin1String("backgrounds/")) ||
          key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
       cache.evict(key);
+  // The preloads that loaded it are to be made again by the next battle.
+  BattlePreloader::forgetLoads();
   // Tinted and flashed copies are of this battle's art and text colours: left to their budgets,
   // every battle would add its own until the budgets are full.
   FilteredImageCache::shared().clear();
   dropFilteredCells();
   // Unpacked sheets nobody holds once the scene's components are gone; then the heap pages the
-  // battle freed go back to the system instead of staying resident until reused.
+  // battle freed go back to the system instead of staying resident until reused. A battle made
+  // since (a rematch in the same turn) trimmed when it began to load: a trim now would drop the
+  // sheets its preload unpacked, for its frames to unpack again.
   if (auto* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
         app,
         [] {
-          ImageCache::shared().trim();
+          if (liveBattles() == 0) ImageCache::shared().trim();
 #if defined(M_TRIM_THRESHOLD)
           malloc_trim(0);
 #endif

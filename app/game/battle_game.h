@@ -397,7 +397,9 @@ class BattleGame : public Game, public fx::FxHost {
   QSet<QString> imageKeysBefore_;  // the image cache's keys when the world began to load
   // Held for the battle: a trim between the warm-up and the first text row (the last battle's
   // teardown runs one) would otherwise drop the unpacked sheet and the row would unpack it again.
+  // The cut-in cards' sheets likewise.
   QImage statIconSheet_;
+  std::vector<QImage> cutInCardArt_;
   // Each layer's whole image size and the part of it that holds any pixel (what is drawn).
   std::vector<std::pair<QSizeF, QRectF>> layerBounds_;
   Component::Ref<BackgroundParticles> backgroundParticles_;

@@ -332,6 +332,7 @@ QCoro::Task<> BattleGame::onLoad() {
       legendaryCastColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                            setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   statIconSheet_ = ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
+  cutInCardArt_ = cutInCardArt(setup_.p1Fighter.get(), setup_.p2Fighter.get());
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmSparkArt();

@@ -618,10 +618,15 @@ QCoro::Task<> BattlePreloader::decodeAhead(std::shared_ptr<const Fighter> fighte
 void BattlePreloader::reset() {
   auto& st = state();
   st.manifests.clear();
+  forgetLoads();
+  st.lastReports.clear();
+}
+
+void BattlePreloader::forgetLoads() {
+  auto& st = state();
   st.abilities.clear();
   st.species.clear();
   st.generic.reset();
-  st.lastReports.clear();
 }
 
 }  // namespace grivvet::game

@@ -94,6 +94,9 @@ class BattlePreloader {
   static const std::map<QString, BattlePreloadReport>& lastReports();
   // Forgets every cache and report (tests).
   static void reset();
+  // Forgets which loads were made, keeping the manifests and reports: a battle's teardown evicts
+  // the art they loaded, which the next preload must then load again.
+  static void forgetLoads();
 
   // Decodes on worker threads the images preloadFighter would decode on this thread (the effect
   // sheets of the store's first load, the species' poses, the generic set, the abilities' art,

@@ -88,8 +88,10 @@ std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,
                                                             const Fighter* right,
                                                             const std::vector<BattleLog>& log) {
   std::vector<std::pair<QColor, QColor>> out;
+  // Every legendary ability shows a legendary row: its cast name, or one its own effect shows
+  // in place of the cast name (the rite's caption, the paralysis call).
   auto add = [&](const BattleAction* action) {
-    if (!action || fx::ability::castNameFor(action) != fx::ability::CastName::legendaryRows) return;
+    if (!action || action->rarity != ItemRarity::legendary) return;
     const fx::PaletteRef palette = fx::ability::paletteFor(*action);
     const std::pair<QColor, QColor> pair(QColor::fromRgba(palette->glow),
                                          QColor::fromRgba(palette->floor));

@@ -26,8 +26,9 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
 // Loads the stat icon sheet and tints the display font for each colour into the shared
 // filtered-image cache; answers how many tints were made now (the others were there already).
 int warmTextTints(const std::vector<QColor>& colours);
-// The (colour, accent) of every legendary cast name the battle can show: both fighters'
-// abilities and those the log names.
+// The (colour, accent) of every legendary row the battle's abilities can show (a legendary cast
+// name, or the row a legendary ability's own effect shows): both fighters' abilities and those
+// the log names.
 std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,
                                                             const Fighter* right,
                                                             const std::vector<BattleLog>& log);

@@ -65,14 +65,28 @@ std::pair<int, int> CutInCardComponent::iconFor(const CutInCard& card) {
   return {0, 0};
 }
 
+namespace {
+QString frameSheetOf(const CutInCard& card) {
+  return card.fused ? QStringLiteral("ui/combined_frame_rarity.png")
+                    : QStringLiteral("ui/ability_frames_rarity.png");
+}
+const QString kSparkleSheet = QStringLiteral("ui/combine_fx_sheet.png");
+}  // namespace
+
+QStringList CutInCardComponent::artKeys(const CutInCard& card) {
+  QStringList keys;
+  if (const int sheet = iconFor(card).first; sheet > 0) keys << cutInIconSheetFile(sheet);
+  keys << frameSheetOf(card);
+  if (card.fused) keys << kSparkleSheet;
+  return keys;
+}
+
 QCoro::Task<> CutInCardComponent::onLoad() {
   ImageCache& cache = ImageCache::shared();
   std::tie(iconSheet_, iconCell_) = iconFor(card_);
   if (iconSheet_ > 0) icon_ = cache.loadNow(cutInIconSheetFile(iconSheet_));
-  frame_ = cache.loadNow(card_.fused ? QStringLiteral("ui/combined_frame_rarity.png")
-                                     : QStringLiteral("ui/ability_frames_rarity.png"));
-  if (!frame_.isNull() && card_.fused)
-    sparkle_ = cache.loadNow(QStringLiteral("ui/combine_fx_sheet.png"));
+  frame_ = cache.loadNow(frameSheetOf(card_));
+  if (!frame_.isNull() && card_.fused) sparkle_ = cache.loadNow(kSparkleSheet);
   co_return;
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -82,6 +83,9 @@ class CutInCardComponent : public PositionComponent, public ScreenSpaceFx, publi
   // The icon's sheet and cell: the icon registry's row of the key, else the card's own when its
   // sheet is above 0, else none (sheet 0).
   static std::pair<int, int> iconFor(const CutInCard& card);
+  // The image cache keys the card's load reads: its icon sheet (when it has an icon), its frame
+  // sheet and, on a fused card, the sparkle sheet.
+  static QStringList artKeys(const CutInCard& card);
   int iconSheetUsed() const { return iconSheet_; }
   int iconCellUsed() const { return iconCell_; }
   bool hasFrameArt() const { return !frame_.isNull(); }

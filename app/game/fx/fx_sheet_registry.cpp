@@ -139,8 +139,14 @@ QSize fxSheetCell(const QString& name) {
 
 QCoro::Task<> probeFireHitSheet(ImageCache& cache) {
   for (const QString& name : fxPreloadSheetNames()) {
-    if (registry().contains(name)) continue;
     const QString key = QStringLiteral("fx/") + name + QStringLiteral(".png");
+    if (const auto kept = registry().value(name)) {
+      // A battle's teardown evicts the effect art it loaded, while the sheet here keeps the
+      // pixels: put them back for the effects that read the cache, or each decodes its art again
+      // on its first use.
+      if (!cache.contains(key)) cache.put(key, kept->image());
+      continue;
+    }
     QImage image;
     try {
       image = co_await cache.load(key);

@@ -46,7 +46,7 @@ void registerFxArtStep(const QString& name, FxArtStep step);
 // Registers each sheet of the preload that is not registered yet from "fx/<name>.png" (a name
 // whose image fails is evicted from the cache and stays absent), then awaits the art steps one
 // after the other; a step that fails is logged and the run goes on. Later runs only retry what
-// failed.
+// failed, and put a registered sheet's image back in the cache when it was evicted since.
 QCoro::Task<> probeFireHitSheet(ImageCache& cache);
 
 }  // namespace grivvet::fx

@@ -27,10 +27,13 @@
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/character/anime_focus_lines.h"
+#include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/character/theme_pieces.h"
+#include "fx/cut_in_card.h"
 #include "fx/edge_glow.h"
 #include "fx/fire_spark_sprites.h"
+#include "fx/fx_sheet_registry.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 #include "scene_test_support.h"
@@ -337,4 +340,90 @@ TEST(BattlePreload, TheStatIconSheetSurvivesATrimAfterTheWarmUp) {
   const std::size_t held = cache.bytes();
   EXPECT_FALSE(cache.get(key).isNull());
   EXPECT_EQ(cache.bytes(), held) << "the sheet was unpacked again";
+}
+
+// The same trim must leave the cut-in cards' sheets of a combination a fighter holds unpacked:
+// else the first card of a later battle's cut-in unpacks its icon and frame sheets in a shown
+// frame.
+TEST(BattlePreload, TheCutInCardSheetsSurviveATrimAfterTheWarmUp) {
+  const auto combination = fx::cutInRigCombination(Species::fox);
+  auto left = fighterOf(Species::fox, "left");
+  left->slots.push_back(
+      EntrySlot{SlotType::loop, std::int64_t(left->slots.size()), {}, combination});
+  SceneRig rig(left, fighterOf(Species::bear, "right"), onePunchBattle());
+  auto& cache = ImageCache::shared();
+  cache.trim();
+  const std::size_t held = cache.bytes();
+  const fx::CutInCards cards = cutInCardsOf(*combination);
+  std::vector<fx::CutInCard> all = cards.componentCards();
+  all.push_back(cards.fused());
+  for (const fx::CutInCard& card : all) {
+    fx::CutInCardComponent view(card);
+    QCoro::Task<> load = view.onLoad();
+    ASSERT_TRUE(load.isReady());
+    EXPECT_TRUE(view.hasFrameArt());
+    EXPECT_EQ(view.hasIconArt(), fx::CutInCardComponent::iconFor(card).first > 0);
+  }
+  EXPECT_EQ(cache.bytes(), held) << "a card unpacked a sheet again";
+}
+
+// A rematch made in the same turn loads before the last battle's queued teardown runs: that
+// teardown must not drop the pixels the rematch's preload unpacked (the veil's sigil sheet here),
+// or its first use unpacks them again in a shown frame.
+TEST(BattlePreload, ARematchKeepsWhatItsPreloadUnpackedThroughTheLastBattlesTeardown) {
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance())
+    new QGuiApplication(argc, argv);  // lives until the process ends: the teardown posts to it
+  BattlePreloader::reset();
+  auto last = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
+                                         fighterOf(Species::fox, "right"), onePunchBattle());
+  last.reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = BattleAction::getById("phantom_veil")->name;
+  SceneRig rematch(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  auto& cache = ImageCache::shared();
+  const QString sigil = QStringLiteral("fx/shadow_sigil_sheet.png");
+  ASSERT_TRUE(cache.contains(sigil));
+  const std::size_t held = cache.bytes();
+  QCoreApplication::processEvents();  // the last battle's queued teardown
+  EXPECT_EQ(cache.bytes(), held) << "the rematch's preloaded sheets were trimmed";
+}
+
+// The last battle's teardown evicts the effect art it loaded; the next battle's load puts the
+// registered effect sheets back in the image cache (their pixels are still held), so the effects
+// that read the cache do not decode their art again mid-battle.
+TEST(BattlePreload, TheNextBattleFindsTheEvictedEffectSheetsInTheCache) {
+  auto& cache = ImageCache::shared();
+  const QString key = QStringLiteral("fx/impact_aether.png");
+  {
+    SceneRig first(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"),
+                   onePunchBattle());
+  }
+  ASSERT_TRUE(fx::fxSheet(QStringLiteral("impact_aether")));
+  cache.evict(key);
+  SceneRig next(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"),
+                onePunchBattle());
+  ASSERT_TRUE(cache.contains(key));
+  EXPECT_EQ(cache.get(key).cacheKey(),
+            fx::fxSheet(QStringLiteral("impact_aether"))->image().cacheKey())
+      << "decoded again instead of the registered pixels";
+}
+
+// The last battle's teardown evicts the art its preload loaded; a later battle with the same
+// ability loads it again while it loads, not on the ability's first frame.
+TEST(BattlePreload, ALaterBattleWithTheSameAbilityLoadsItsArtAgain) {
+  BattlePreloader::reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = BattleAction::getById("phantom_veil")->name;
+  auto& cache = ImageCache::shared();
+  const QString sigil = QStringLiteral("fx/shadow_sigil_sheet.png");
+  {
+    SceneRig first(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+    ASSERT_TRUE(cache.contains(sigil));
+  }
+  ASSERT_FALSE(cache.contains(sigil)) << "the teardown keeps the battle's effect art";
+  SceneRig next(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  EXPECT_TRUE(cache.contains(sigil));
 }

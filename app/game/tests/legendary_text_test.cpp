@@ -179,6 +179,26 @@ TEST(LegendaryText, TicksWithNothingShownThrowNoEmber) {
   EXPECT_EQ(component->emberCount(), 0);
 }
 
+// Every legendary ability's battle warms the rows' atlas copies, including those whose own
+// effect shows the row in place of the cast name.
+TEST(LegendaryText, EveryLegendaryAbilityAsksForTheRowWarmUp) {
+  int legendary = 0;
+  for (const ActionPtr& action : BattleAction::allActionsList()) {
+    if (action->rarity != ItemRarity::legendary) continue;
+    ++legendary;
+    BattleLog entry;
+    entry.actionName = action->name;
+    EXPECT_FALSE(legendaryCastColours(nullptr, nullptr, {entry}).empty()) << action->id;
+    auto holder = fighterOf(Species::bear, "left");
+    holder->slots.push_back(
+        EntrySlot{SlotType::loop, std::int64_t(holder->slots.size()), {}, action});
+    EXPECT_FALSE(legendaryCastColours(holder.get(), nullptr, {}).empty()) << action->id;
+  }
+  EXPECT_GT(legendary, 0);
+  EXPECT_TRUE(legendaryCastColours(fighterOf(Species::bear, "left").get(), nullptr, {}).empty())
+      << "a battle without a legendary ability makes no copies";
+}
+
 // The battle's warm-up makes every atlas copy a legendary cast name draws with, so the row makes
 // none of its own while it shows (a fresh copy of the atlas is a frame-long stall).
 TEST(LegendaryText, WarmedCastNameDrawsWithoutNewAtlasCopies) {

@@ -13,7 +13,10 @@
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_cards.h"
+#include "fx/cut_in_card.h"
 #include "fx/fire_spark_sprites.h"
+#include "fx/fx_sheet_registry.h"
+#include "fx/timeline/dissolve_sprite.h"
 #include "simulation/fighter.h"
 
 namespace grivvet::game {
@@ -62,6 +65,10 @@ bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view)
   // The burn beds' sparks are measured on their first draw.
   ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
   (void)fx::sparkArtOf(fx::fireSparkSheet());
+  // A burn bed's two floor flames (back and front) take its tint through a buffer of the flame
+  // cell each, made the frame the bed catches.
+  fx::DissolveSpriteComponent::reserveFilteredCells(
+      fx::fxSheetCell(QStringLiteral("floor_fire_sheet")), 2);
   warmCardTitleFont(titles);
   // The cut-in's focus lines, at their usual texel size of 3 and at the 2 of a chain's second
   // lines (the letterbox's smaller views borrow these).
@@ -69,6 +76,27 @@ bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view)
     AnimeFocusLines::reserveImages(
         QSize(int(std::ceil(view.width() / texel)), int(std::ceil(view.height() / texel))));
   return true;
+}
+
+std::vector<QImage> cutInCardArt(const Fighter* left, const Fighter* right) {
+  QStringList keys;
+  for (const Fighter* f : {left, right}) {
+    if (!f) continue;
+    for (const auto& action : f->actions()) {
+      const auto* combo = action ? action->asCombined() : nullptr;
+      if (!combo) continue;
+      const fx::CutInCards cards = cutInCardsOf(*combo);
+      keys << fx::CutInCardComponent::artKeys(cards.fused());
+      for (const fx::CutInCard& card : cards.componentCards())
+        keys << fx::CutInCardComponent::artKeys(card);
+    }
+  }
+  keys.removeDuplicates();
+  std::vector<QImage> held;
+  for (const QString& key : keys)
+    if (QImage image = ImageCache::shared().loadNow(key); !image.isNull())
+      held.push_back(std::move(image));
+  return held;
 }
 
 }  // namespace grivvet::game

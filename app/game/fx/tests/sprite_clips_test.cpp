@@ -250,3 +250,31 @@ TEST(SpriteClips, CutLinesAndDissolveHidePixels) {
   EXPECT_EQ(qAlpha(out.pixel(1, 10)), 255);  // the left edge shows first
   EXPECT_EQ(qAlpha(out.pixel(18, 10)), 0);   // the right edge is still hidden
 }
+
+// A matrix-filtered sprite filters its cell into a spare buffer of the cell's size and gives the
+// buffer back when it goes; the next sprite's cell shows none of the old pixels.
+TEST(SpriteClips, FilteredCellsReuseSpareBuffersWithoutTheirOldPixels) {
+  QImage sheet(16, 8, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::blue);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) sheet.setPixel(x, y, qRgb(255, 0, 0));
+  const ColorFilter filter = ColorFilter::matrix(ColorMatrix::identity());
+  auto draw = [&](QRectF cell) {
+    QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    DissolveSpriteComponent sprite(Sprite(sheet, cell), QSizeF(8, 8), Anchor::topLeft, 0);
+    sprite.paint().colorFilter = filter;
+    QPainter painter(&target);
+    sprite.render(painter);
+    return target;
+  };
+  DissolveSpriteComponent::reserveFilteredCells(QSize(8, 8), 1);
+  const int spares = DissolveSpriteComponent::spareFilteredCells();
+  ASSERT_GE(spares, 1);
+  const QImage red = draw(QRectF(0, 0, 8, 8));  // takes a spare, gives it back red
+  EXPECT_EQ(DissolveSpriteComponent::spareFilteredCells(), spares);
+  EXPECT_EQ(red.pixelColor(4, 4), QColor(Qt::red));
+  const QImage blue = draw(QRectF(8, 0, 8, 8));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(blue.pixelColor(x, y), QColor(Qt::blue)) << x << "," << y;
+}

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "canvas/blend_mode.h"
 #include "canvas/layer.h"
@@ -56,6 +58,32 @@ QRect visibleTexels(const QImage& image, const QRect& cell) {
   return shown;
 }
 
+// A few cells' worth, each at most a floor fire cell and a half: spares are kept for good.
+constexpr std::size_t kMaxSpareCells = 4;
+constexpr qsizetype kMaxSpareCellBytes = qsizetype(1) << 20;
+
+std::vector<QImage>& spareCells() {
+  static std::vector<QImage> spares;
+  return spares;
+}
+
+void keepSpareCell(QImage image) {
+  if (image.isNull() || !image.isDetached() || image.sizeInBytes() > kMaxSpareCellBytes) return;
+  auto& spares = spareCells();
+  if (spares.size() >= kMaxSpareCells) spares.erase(spares.begin());
+  spares.push_back(std::move(image));
+}
+
+QImage takeSpareCell(QSize size) {
+  auto& spares = spareCells();
+  for (auto it = spares.begin(); it != spares.end(); ++it)
+    if (it->size() == size) {
+      QImage image = std::move(*it);
+      spares.erase(it);
+      return image;
+    }
+  return {};
+}
 }  // namespace
 
 DissolveSpriteComponent::DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor,
@@ -63,6 +91,26 @@ DissolveSpriteComponent::DissolveSpriteComponent(Sprite sprite, QSizeF size, Anc
     : SpriteComponent(std::move(sprite), QPointF(), size, anchor) {
   setPriority(priority);
   paint().nearest = true;
+}
+
+DissolveSpriteComponent::~DissolveSpriteComponent() {
+  keepSpareCell(std::move(held_));
+}
+
+void DissolveSpriteComponent::reserveFilteredCells(QSize cell, int count) {
+  if (cell.isEmpty()) return;
+  int have = 0;
+  for (const QImage& spare : spareCells()) have += spare.size() == cell;
+  for (; have < count; ++have) {
+    QImage image(cell, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.sizeInBytes() > kMaxSpareCellBytes) return;
+    image.fill(Qt::transparent);
+    keepSpareCell(std::move(image));
+  }
+}
+
+int DissolveSpriteComponent::spareFilteredCells() {
+  return int(spareCells().size());
 }
 
 double DissolveSpriteComponent::noiseAt(int r, int c) {
@@ -163,6 +211,11 @@ void DissolveSpriteComponent::drawSprite(QPainter& painter) {
   if (image.cacheKey() != heldImage_ || cell != heldCell_ || !(*filter == heldFilter_)) {
     const QImage view(image.constScanLine(cell.y()) + std::size_t(cell.x()) * 4, cell.width(),
                       cell.height(), image.bytesPerLine(), image.format());
+    // The filter writes every pixel of a buffer of the cell's size: a spare's old pixels go.
+    if (held_.size() != cell.size()) {
+      keepSpareCell(std::exchange(held_, QImage()));
+      held_ = takeSpareCell(cell.size());
+    }
     filter->applyTo(view, held_);
     heldImage_ = image.cacheKey();
     heldCell_ = cell;

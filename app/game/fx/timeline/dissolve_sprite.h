@@ -16,6 +16,8 @@ namespace grivvet::fx {
 class DissolveSpriteComponent : public SpriteComponent, public TransientFx {
  public:
   DissolveSpriteComponent(Sprite sprite, QSizeF size, Anchor anchor, int priority);
+  // Gives its filtered cell's buffer to the sprites after it.
+  ~DissolveSpriteComponent() override;
 
   DissolveDir dissolveDir = DissolveDir::none;
   double dissolve = 1;
@@ -30,6 +32,11 @@ class DissolveSpriteComponent : public SpriteComponent, public TransientFx {
   void render(QPainter& painter) override;
   // The shared noise value of a dissolve cell, 0..1.
   static double noiseAt(int row, int col);
+  // Buffers for the filtered cells of the sprites to come: a new sprite's first filtered cell
+  // would fault fresh pages in for its buffer, which costs more than the filtering. Makes spares
+  // of the cell size until there are `count` (a warm-up); the sprites that go give theirs back.
+  static void reserveFilteredCells(QSize cell, int count);
+  static int spareFilteredCells();
 
  private:
   void renderDissolved(QPainter& painter);

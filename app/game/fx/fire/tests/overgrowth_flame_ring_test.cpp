@@ -189,21 +189,26 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> referenceHalves(
 
 // The build skips what cannot light and shares the noise's work between texels: the bytes must
 // be the formula's, while the ring grows, burns (two full builds in a row: no texel of the first
-// may linger) and fades.
+// may linger) and fades, on the wide lanes and without them.
 TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
-  Ring ring(QPointF(0, 0), none(), nullptr, 256);
-  int lit = 0;
-  for (const double step : {0.05, 0.1, 0.25, 0.77, 0.31, 0.4}) {
-    ring.update(step);
-    if (step == 0.4) ring.fadeOut();
-    ring.update(1.0 / 60);
-    ring.buildPixels();
-    const auto [back, front] = referenceHalves(ring);
-    ASSERT_EQ(ring.backPixels(), back) << ring.age();
-    ASSERT_EQ(ring.frontPixels(), front) << ring.age();
-    lit += topLitRow(front) < Ring::kImageHeight;
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide" : "plain");
+    Ring::setWideBuildAllowed(wide);
+    Ring ring(QPointF(0, 0), none(), nullptr, 256);
+    int lit = 0;
+    for (const double step : {0.05, 0.1, 0.25, 0.77, 0.31, 0.4}) {
+      ring.update(step);
+      if (step == 0.4) ring.fadeOut();
+      ring.update(1.0 / 60);
+      ring.buildPixels();
+      const auto [back, front] = referenceHalves(ring);
+      ASSERT_EQ(ring.backPixels(), back) << ring.age();
+      ASSERT_EQ(ring.frontPixels(), front) << ring.age();
+      lit += topLitRow(front) < Ring::kImageHeight;
+    }
+    EXPECT_GE(lit, 3);
   }
-  EXPECT_GE(lit, 3);
+  Ring::setWideBuildAllowed(true);
 }
 
 TEST(OvergrowthFlameRing, TheBandSplitsAtTheCentreLine) {

@@ -79,6 +79,9 @@ struct RingGeometry {
   // Row j's runs are spans[spanStart[j]] up to spans[spanStart[j + 1]], each [first, last).
   std::vector<std::uint32_t> spanStart;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
+  // Per half (back, front) and row, the columns [first, last) outside which its texels never
+  // light (first == last: none of the row does).
+  std::array<std::vector<std::pair<int, int>>, 2> halfRows;
 };
 
 const RingGeometry& ringGeometry() {
@@ -92,6 +95,7 @@ const RingGeometry& ringGeometry() {
     g.frontEdge.assign(std::size_t(W), 0.0);
     g.backEdge.assign(std::size_t(W), 0.0);
     std::vector<std::uint8_t> lit(std::size_t(W) * H, 0);
+    for (auto& rows : g.halfRows) rows.assign(std::size_t(H), {0, 0});
     for (int i = 0; i < W; ++i) {
       const double dx = i + 0.5 - cx;
       const double gi = dx / rx;
@@ -110,8 +114,15 @@ const RingGeometry& ringGeometry() {
         const double hF = frontEdge - j, hB = backEdge - j;
         const std::size_t at = std::size_t(j) * W + std::size_t(i);
         g.band[at] = b;
-        lit[at] = flameBound(dy >= 0 ? b : 0.0, hF, 1.0) >= 0.18 ||
-                  flameBound(dy < 0 ? b : 0.0, hB, 1.0) >= 0.18;
+        const bool front = flameBound(dy >= 0 ? b : 0.0, hF, 1.0) >= 0.18;
+        const bool back = flameBound(dy < 0 ? b : 0.0, hB, 1.0) >= 0.18;
+        lit[at] = front || back;
+        for (const int half : {0, 1}) {
+          if (!(half ? front : back)) continue;
+          auto& [first, last] = g.halfRows[std::size_t(half)][std::size_t(j)];
+          if (first == last) first = i;
+          last = i + 1;
+        }
       }
     }
     g.spanStart.assign(std::size_t(H) + 1, 0);
@@ -240,8 +251,12 @@ OvergrowthFlameRingHalf::OvergrowthFlameRingHalf(bool front)
 
 void OvergrowthFlameRingHalf::render(QPainter& painter) {
   if (image_.isNull()) return;
-  // Straight into the frame's pixels where that gives the painter's own result.
-  if (blitImageScaledNearest(painter, QRectF(QPointF(0, 0), size()), image_)) return;
+  // Straight into the frame's pixels where that gives the painter's own result, passing over
+  // the texels of the ring's own images that can never light.
+  const bool ringSized = image_.width() == OvergrowthFlameRing::kImageWidth &&
+                         image_.height() == OvergrowthFlameRing::kImageHeight;
+  const auto* rows = ringSized ? ringGeometry().halfRows[front_ ? 1 : 0].data() : nullptr;
+  if (blitImageScaledNearest(painter, QRectF(QPointF(0, 0), size()), image_, rows)) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setRenderHint(QPainter::Antialiasing, false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 
 #include <cmath>
 #include <memory>
@@ -209,6 +210,41 @@ TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
     EXPECT_GE(lit, 3);
   }
   Ring::setWideBuildAllowed(true);
+}
+
+// A half passes over the texels of the ring's images that can never light: what it draws must
+// be what the painter draws of the whole image, for either half, growing or burning.
+TEST(OvergrowthFlameRing, HalvesDrawTheirWholeImages) {
+  Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  for (const double step : {0.12, 1.0}) {
+    ring.update(step);
+    ring.buildPixels();
+    for (const bool front : {false, true}) {
+      SCOPED_TRACE(front ? "front" : "back");
+      const auto& pixels = front ? ring.frontPixels() : ring.backPixels();
+      const QImage image = QImage(pixels.data(), Ring::kImageWidth, Ring::kImageHeight,
+                                  Ring::kImageWidth * 4, QImage::Format_RGBA8888)
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      OvergrowthFlameRingHalf half(front);
+      half.setImage(image);
+      half.setSize(QSizeF(Ring::kImageWidth, Ring::kImageHeight) * 1.7);
+      QImage backdrop(660, 500, QImage::Format_ARGB32_Premultiplied);
+      backdrop.fill(QColor(40, 90, 160));
+      QImage drawn = backdrop.copy(), expected = backdrop.copy();
+      {
+        QPainter p(&drawn);
+        p.translate(7, 9);
+        half.render(p);
+      }
+      {
+        QPainter p(&expected);
+        p.translate(7, 9);
+        p.drawImage(QRectF(QPointF(0, 0), half.size()), image);
+      }
+      EXPECT_NE(drawn, backdrop);
+      ASSERT_EQ(drawn, expected) << ring.age();
+    }
+  }
 }
 
 TEST(OvergrowthFlameRing, TheBandSplitsAtTheCentreLine) {

@@ -365,22 +365,32 @@ void OvergrowthFlameRing::buildPixels() {
     slotA[std::size_t(j)] = int(std::int64_t(std::floor(a)) - std::int64_t(firstA));
     slotB[std::size_t(j)] = int(std::int64_t(std::floor(b)) - std::int64_t(firstB));
   }
-  // blend[k * W + i]: lattice row first + k blended across column i's two lattice columns.
-  thread_local std::vector<double> blendA, blendB;
-  auto blendRows = [](const float* lattice, double divisor, double first, int slots,
-                      std::vector<double>& out) {
-    out.resize(std::size_t(slots) * W);
+  // rows[k * W + i]: lattice row first + k blended across column i's two lattice columns, for
+  // as many rows as any build reads. It depends on `first` alone, which moves a few times a
+  // second, so builds in between (and other rings) take the table as it is.
+  struct BlendTable {
+    std::optional<std::int64_t> first;
+    std::vector<double> rows;
+  };
+  thread_local BlendTable blendA, blendB;
+  auto blendRows = [](BlendTable& table, const float* lattice, double divisor, double first,
+                      int slots) {
+    if (table.first == std::int64_t(first)) return;
+    table.first = std::int64_t(first);
+    table.rows.resize(std::size_t(slots) * W);
     for (int i = 0; i < W; ++i) {
       const FireNoiseAxis column = fireNoiseAxis(i / divisor);
       for (int k = 0; k < slots; ++k) {
         const std::size_t row = std::size_t((std::int64_t(first) + std::int64_t(k)) & 255);
         const double l = lattice[row * 256 + column.i0], r = lattice[row * 256 + column.i1];
-        out[std::size_t(k) * W + std::size_t(i)] = l + (r - l) * column.s;
+        table.rows[std::size_t(k) * W + std::size_t(i)] = l + (r - l) * column.s;
       }
     }
   };
-  blendRows(latticeA, 6.0, firstA, slotA[kImageHeight - 1] + 2, blendA);
-  blendRows(latticeB, 3.0, firstB, slotB[kImageHeight - 1] + 2, blendB);
+  // The last texel row lies (kImageHeight - 1) / 14 lattice rows past the first, plus a part.
+  constexpr int kSlotsA = (kImageHeight - 1) / 14 + 3, kSlotsB = (kImageHeight - 1) / 6 + 3;
+  blendRows(blendA, latticeA, 6.0, firstA, kSlotsA);
+  blendRows(blendB, latticeB, 3.0, firstB, kSlotsB);
   // The ring colours as the four bytes a texel takes, each in one word.
   static const std::array<std::uint32_t, 5> kColours = [] {
     const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
@@ -408,9 +418,9 @@ void OvergrowthFlameRing::buildPixels() {
     const std::uint32_t endSpan = geometry.spanStart[std::size_t(j) + 1];
     if (firstSpan == endSpan) continue;
     row.band = geometry.band.data() + std::size_t(j) * W;
-    row.topA = blendA.data() + std::size_t(slotA[std::size_t(j)]) * W;
+    row.topA = blendA.rows.data() + std::size_t(slotA[std::size_t(j)]) * W;
     row.bottomA = row.topA + W;
-    row.topB = blendB.data() + std::size_t(slotB[std::size_t(j)]) * W;
+    row.topB = blendB.rows.data() + std::size_t(slotB[std::size_t(j)]) * W;
     row.bottomB = row.topB + W;
     row.sA = rowSA[std::size_t(j)];
     row.sB = rowSB[std::size_t(j)];

@@ -212,6 +212,22 @@ TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
   Ring::setWideBuildAllowed(true);
 }
 
+// Rings share what a build works out once per lattice row: two rings apart in age, building in
+// turn, each build the formula's bytes for its own age.
+TEST(OvergrowthFlameRing, RingsBuildingInTurnEachGetTheirOwnPixels) {
+  Ring early(QPointF(0, 0), none(), nullptr, 256), late(QPointF(0, 0), none(), nullptr, 256);
+  late.update(2.0);
+  for (int n = 0; n < 4; ++n) {
+    for (Ring* ring : {&early, &late}) {
+      ring->update(0.55);
+      ring->buildPixels();
+      const auto [back, front] = referenceHalves(*ring);
+      ASSERT_EQ(ring->backPixels(), back) << ring->age();
+      ASSERT_EQ(ring->frontPixels(), front) << ring->age();
+    }
+  }
+}
+
 // A half passes over the texels of the ring's images that can never light: what it draws must
 // be what the painter draws of the whole image, for either half, growing or burning.
 TEST(OvergrowthFlameRing, HalvesDrawTheirWholeImages) {

@@ -3,7 +3,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -43,8 +42,7 @@ double lineHeightOf(const BitmapFont* font) {
   return font ? font->lineHeight() : 150.0;
 }
 
-// Tests turn it off to hold the outline taken from the layer and stamped once to the one drawn
-// on its own and stamped eight times.
+// Tests turn it off to hold the outline taken from the layer to the one drawn on its own.
 bool silhouetteFromLayer = true;
 }  // namespace
 
@@ -86,7 +84,7 @@ ColorFilter legendaryInkFilter() {
 }
 }  // namespace
 
-void FighterTextRowComponent::setOutlineShortcutsAllowed(bool allowed) {
+void FighterTextRowComponent::setOutlineFromLayerAllowed(bool allowed) {
   silhouetteFromLayer = allowed;
 }
 
@@ -380,48 +378,6 @@ void FighterTextRowComponent::update(double) {
   }
 }
 
-// Eight copies of an opaque one-colour silhouette stamped whole, each over the last, leave that
-// colour wherever any copy reaches: one image of their union, drawn once, leaves the same.
-// False, with nothing drawn, when the painter fades the stamps or the silhouette is not such.
-bool FighterTextRowComponent::stampOutlineOnce(QPainter& painter, const QRect& area,
-                                               const std::array<QPoint, 8>& shifts) {
-  if (!silhouetteFromLayer || painter.opacity() < 1.0 ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-    return false;
-  const int w = area.width(), h = area.height();
-  QRgb colour = 0;
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(silhouette_.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      if (row[x] == 0 || row[x] == colour) continue;
-      if (colour != 0 || qAlpha(row[x]) != 255) return false;
-      colour = row[x];
-    }
-  }
-  int left = 0, top = 0, right = 0, bottom = 0;
-  for (const QPoint& s : shifts) {
-    left = std::min(left, s.x());
-    top = std::min(top, s.y());
-    right = std::max(right, s.x());
-    bottom = std::max(bottom, s.y());
-  }
-  const QSize size(w + right - left, h + bottom - top);
-  if (outlineUnion_.width() < size.width() || outlineUnion_.height() < size.height())
-    outlineUnion_ =
-        QImage(size.expandedTo(outlineUnion_.size()), QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y)
-    std::memset(outlineUnion_.scanLine(y), 0, std::size_t(size.width()) * 4);
-  for (const QPoint& s : shifts)
-    for (int y = 0; y < h; ++y) {
-      const auto* from = reinterpret_cast<const QRgb*>(silhouette_.constScanLine(y));
-      auto* to = reinterpret_cast<QRgb*>(outlineUnion_.scanLine(y + s.y() - top)) + s.x() - left;
-      for (int x = 0; x < w; ++x) to[x] |= from[x];
-    }
-  painter.drawImage(QPointF(area.topLeft() + QPoint(left, top)), outlineUnion_,
-                    QRect(QPoint(0, 0), size));
-  return true;
-}
-
 void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   // Words slam in from 2.4 times their size and shake; every glyph is cut into seven strips
   // that jitter by a screen pixel, filled with bands of the ramp moving upwards while the dark
@@ -567,17 +523,15 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
       }
       const QRect used(QPoint(0, 0), area.size());
       const QPointF origin = T.map(QPointF(0, 0));
-      std::array<QPoint, 8> shifts;
-      for (std::size_t k = 0; k < shifts.size(); ++k) {
-        const QPointF shift = T.map(offsets[k] * 0.07 * L) - origin;
-        shifts[k] = QPoint(int(std::round(shift.x())), int(std::round(shift.y())));
-      }
       painter.save();
       painter.resetTransform();
       painter.setOpacity(painter.opacity() * opacity_);
-      if (!stampOutlineOnce(painter, area, shifts))
-        for (const QPoint& shift : shifts)
-          painter.drawImage(QPointF(area.topLeft() + shift), silhouette_, used);
+      for (const QPointF& off : offsets) {
+        const QPointF shift = T.map(off * 0.07 * L) - origin;
+        painter.drawImage(
+            QPointF(area.topLeft()) + QPointF(std::round(shift.x()), std::round(shift.y())),
+            silhouette_, used);
+      }
       painter.restore();
     }
   }

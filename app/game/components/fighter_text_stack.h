@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -61,9 +60,9 @@ class FighterTextRowComponent : public PositionComponent {
   // Every atlas filter a legendary row draws with (white, ink), whatever its colours, for warming
   // before the first row shows.
   static std::vector<ColorFilter> legendaryFilters();
-  // Tests: whether a legendary row's outline may reuse the strips its layer already holds and
-  // stamp its eight copies as one (the same pixels either way).
-  static void setOutlineShortcutsAllowed(bool allowed);
+  // Tests: whether a legendary row's outline may reuse the strips its layer already holds (the
+  // same pixels either way).
+  static void setOutlineFromLayerAllowed(bool allowed);
 
   // What the last legendary render drew: glyph strips, band quads and the white flashes of
   // newly slammed words (first strip, end strip, alpha).
@@ -91,7 +90,6 @@ class FighterTextRowComponent : public PositionComponent {
   double drawText(QPainter& painter, const QImage& atlas, bool withFallback);
   void drawFallback(QPainter& painter, QChar c, double x0);
   void renderLegendary(QPainter& painter);
-  bool stampOutlineOnce(QPainter& painter, const QRect& area, const std::array<QPoint, 8>& shifts);
   void drawEmbers(QPainter& painter, QPointF shake);
   QPointF shakeOffset() const;
   void measureWords();
@@ -124,7 +122,7 @@ class FighterTextRowComponent : public PositionComponent {
   std::vector<RowEmber> embers_;
   // Work arrays kept for the row's life.
   std::vector<SpriteCell> strips_;
-  QImage silhouette_, outlineUnion_;
+  QImage silhouette_;
   std::vector<Band> bands_;
   std::vector<int> bandIndex_;
   std::vector<Flash> flashes_;

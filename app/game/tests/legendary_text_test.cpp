@@ -132,11 +132,10 @@ TEST(LegendaryText, AccentOutlineFlickersAndOpacityReachesTheRamp) {
   for (std::uint32_t argb : r.row.fillArgb()) EXPECT_EQ(argb >> 24, 128u);
 }
 
-// The outline's silhouette is taken from the strips already in the row's layer and its eight
-// copies stamped as one: the same pixels as drawing it on its own and stamping each copy, through
-// the slam, the flash, the steady ramp and the burn-out, faded or not, at a scale the strips land
-// between pixels.
-TEST(LegendaryText, OutlineShortcutsMatchTheOutlineDrawnInFull) {
+// The outline's silhouette is taken from the strips already in the row's layer: the same pixels
+// as drawing it on its own, through the slam, the flash, the steady ramp and the burn-out, faded
+// or not, at a scale the strips land between pixels.
+TEST(LegendaryText, OutlineTakenFromTheLayerMatchesTheOneDrawnOnItsOwn) {
   ASSERT_TRUE(useDisplayFont());
   FighterTextRowComponent row(
       QStringLiteral("SIPHON RUNE"), QColor(0xFFFFD54F),
@@ -144,7 +143,7 @@ TEST(LegendaryText, OutlineShortcutsMatchTheOutlineDrawnInFull) {
       170, 1.5, FighterTextStack::measureText(QStringLiteral("SIPHON RUNE"), 170, useDisplayFont()),
       {}, true, QColor(0xFF2040FF));
   auto draw = [&](bool fromLayer) {
-    FighterTextRowComponent::setOutlineShortcutsAllowed(fromLayer);
+    FighterTextRowComponent::setOutlineFromLayerAllowed(fromLayer);
     QImage image(760, 140, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(30, 60, 40));
     QPainter painter(&image);
@@ -160,7 +159,7 @@ TEST(LegendaryText, OutlineShortcutsMatchTheOutlineDrawnInFull) {
       const QImage own = draw(false), fromLayer = draw(true);
       EXPECT_EQ(fromLayer, own) << "age " << age << " opacity " << opacity;
     }
-  FighterTextRowComponent::setOutlineShortcutsAllowed(true);
+  FighterTextRowComponent::setOutlineFromLayerAllowed(true);
 }
 
 TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <span>
 
@@ -40,6 +41,9 @@ std::optional<double> fallbackWidth(QChar c) {
 double lineHeightOf(const BitmapFont* font) {
   return font ? font->lineHeight() : 150.0;
 }
+
+// Tests turn it off to hold the outline taken from the layer to the one drawn on its own.
+bool silhouetteFromLayer = true;
 }  // namespace
 
 double glyphHash(long long v) {
@@ -79,6 +83,10 @@ ColorFilter legendaryInkFilter() {
   return ColorFilter::matrix(ink);
 }
 }  // namespace
+
+void FighterTextRowComponent::setOutlineFromLayerAllowed(bool allowed) {
+  silhouetteFromLayer = allowed;
+}
 
 std::vector<ColorFilter> FighterTextRowComponent::legendaryFilters() {
   // The outline takes its colour after the white copy is drawn, so no palette needs a copy of the
@@ -457,6 +465,15 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   painter.save();
   painter.translate(S);
 
+  // The strips go into the layer first: with the outline on, their silhouette is the layer's
+  // alpha so far, taken from there rather than drawn again.
+  const QRectF layerBounds = bounds.adjusted(-p, -p, p, p);
+  Layer layer(painter, layerBounds);
+  QPainter& lp = layer.painter();
+  // Strips and bands straight into the layer's pixels where that gives the painter's own:
+  // a row is a hundred strips and a few hundred bands a frame.
+  fx::drawTurnedCells(lp, atlas, strips_);
+
   if (accent_) {
     QColor outline;
     if (!flashes_.empty() && static_cast<long long>(std::floor(age * 28)) % 2 == 0) {
@@ -470,19 +487,33 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
     static const QPointF offsets[] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
                                       {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const QTransform T = painter.transform();
-    const QRect area = T.mapRect(bounds.adjusted(-p, -p, p, p)).toAlignedRect();
+    const QRect area = T.mapRect(layerBounds).toAlignedRect();
     if (!area.isEmpty()) {
       if (silhouette_.width() < area.width() || silhouette_.height() < area.height())
         silhouette_ =
             QImage(area.size().expandedTo(silhouette_.size()), QImage::Format_ARGB32_Premultiplied);
-      silhouette_.fill(Qt::transparent);
+      // The layer holds the same strips on the same pixels unless the device or a clip cut it:
+      // the outline's fill below keeps their alpha alone, the same whatever their colours.
+      const bool fromLayer = silhouetteFromLayer && painter.combinedTransform() == T &&
+                             layer.deviceOrigin() == area.topLeft() &&
+                             layer.image().size() == area.size();
+      if (fromLayer) {
+        const QImage& drawn = layer.image();
+        const auto bytes = std::size_t(area.width()) * 4;
+        for (int y = 0; y < area.height(); ++y)
+          std::memcpy(silhouette_.scanLine(y), drawn.constScanLine(y), bytes);
+      } else {
+        silhouette_.fill(Qt::transparent);
+      }
       {
         QPainter sp(&silhouette_);
-        sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
-        fx::drawTurnedCells(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)),
-                            strips_);
+        if (!fromLayer) {
+          sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
+          fx::drawTurnedCells(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)),
+                              strips_);
+          sp.resetTransform();
+        }
         // The atlas's alpha is all or nothing, so this is the outline-coloured copy's result.
-        sp.resetTransform();
         sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
         const QRect whole(QPoint(0, 0), area.size());
         if (fx::SourceInFill direct; direct.open(sp))
@@ -506,11 +537,6 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   }
 
   {
-    Layer layer(painter, bounds.adjusted(-p, -p, p, p));
-    QPainter& lp = layer.painter();
-    // Strips and bands straight into the layer's pixels where that gives the painter's own:
-    // a row is a hundred strips and a few hundred bands a frame.
-    fx::drawTurnedCells(lp, atlas, strips_);
     lp.save();
     lp.setRenderHint(QPainter::Antialiasing, false);
     lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -524,6 +550,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
     }
     lp.restore();
   }
+  layer.end();
 
   // The glyphs' dark outline returns over the bands, in black.
   fx::drawTurnedCells(painter, cache.get(atlas, legendaryInkFilter()), strips_, BlendMode::SrcOver,

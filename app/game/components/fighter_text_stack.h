@@ -60,6 +60,9 @@ class FighterTextRowComponent : public PositionComponent {
   // Every atlas filter a legendary row draws with (white, ink), whatever its colours, for warming
   // before the first row shows.
   static std::vector<ColorFilter> legendaryFilters();
+  // Tests: whether a legendary row's outline may reuse the strips its layer already holds (the
+  // same pixels either way).
+  static void setOutlineFromLayerAllowed(bool allowed);
 
   // What the last legendary render drew: glyph strips, band quads and the white flashes of
   // newly slammed words (first strip, end strip, alpha).

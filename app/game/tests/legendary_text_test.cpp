@@ -132,6 +132,36 @@ TEST(LegendaryText, AccentOutlineFlickersAndOpacityReachesTheRamp) {
   for (std::uint32_t argb : r.row.fillArgb()) EXPECT_EQ(argb >> 24, 128u);
 }
 
+// The outline's silhouette is taken from the strips already in the row's layer: the same pixels
+// as drawing it on its own, through the slam, the flash, the steady ramp and the burn-out, faded
+// or not, at a scale the strips land between pixels.
+TEST(LegendaryText, OutlineTakenFromTheLayerMatchesTheOneDrawnOnItsOwn) {
+  ASSERT_TRUE(useDisplayFont());
+  FighterTextRowComponent row(
+      QStringLiteral("SIPHON RUNE"), QColor(0xFFFFD54F),
+      std::vector<QColor>{QColor(0xFF8E24AA), QColor(0xFFFFD54F)}, useDisplayFont(), std::nullopt,
+      170, 1.5, FighterTextStack::measureText(QStringLiteral("SIPHON RUNE"), 170, useDisplayFont()),
+      {}, true, QColor(0xFF2040FF));
+  auto draw = [&](bool fromLayer) {
+    FighterTextRowComponent::setOutlineFromLayerAllowed(fromLayer);
+    QImage image(760, 140, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 40));
+    QPainter painter(&image);
+    painter.translate(23.4, 31.7);
+    painter.scale(0.47, 0.47);
+    row.render(painter);
+    return image;
+  };
+  for (const double opacity : {1.0, 0.6})
+    for (const double age : {0.02, 0.1, 0.2, 0.5, 0.7, 1.3}) {
+      row.setOpacity(opacity);
+      row.age = age;
+      const QImage own = draw(false), fromLayer = draw(true);
+      EXPECT_EQ(fromLayer, own) << "age " << age << " opacity " << opacity;
+    }
+  FighterTextRowComponent::setOutlineFromLayerAllowed(true);
+}
+
 TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
   useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};

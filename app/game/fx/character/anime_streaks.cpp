@@ -117,16 +117,34 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
   const int steps = std::max(1, int(std::ceil(length / 1.875)));
   const QPointF along(std::cos(a), std::sin(a));
   const QPointF across(-std::sin(a), std::cos(a));
-  // Every step's cells in order, then the first of each cell kept: a grid of stamps over the
-  // streak's box tells taken cells apart (rerolled five times a second, a hash set per raster
-  // cost more than the drawing).
-  struct Candidate {
-    long long cx, cy;
-    int band;
+  // Every step's cells in order, the first of each cell kept: a grid of bits over a box that
+  // holds the whole streak tells taken cells apart (rerolled at 12.5 Hz, a burst's streaks are
+  // rasterised all in one frame; a hash set per raster cost more than the drawing).
+  const double ax = along.x(), ay = along.y(), bx = across.x(), by = across.y();
+  // Every point lies within h0 of the centre line; a cell more each side covers any rounding.
+  const double x0 = ax * innerRadius, x1 = ax * (innerRadius + length);
+  const double y0 = ay * innerRadius, y1 = ay * (innerRadius + length);
+  const long long minX = cellOf(std::min(x0, x1) - h0) - 1,
+                  maxX = cellOf(std::max(x0, x1) + h0) + 1;
+  const long long minY = cellOf(std::min(y0, y1) - h0) - 1,
+                  maxY = cellOf(std::max(y0, y1) + h0) + 1;
+  const long long boxW = maxX - minX + 1, boxH = maxY - minY + 1;
+  // One bit a place, cleared per raster: a long streak's box of word stamps missed the cache on
+  // most lookups, its bits stay in the first level.
+  thread_local std::vector<std::uint64_t> takenBits;
+  const bool inBits = boxW * boxH <= (1 << 22);
+  std::unordered_set<long long> takenSet;
+  if (inBits) takenBits.assign(std::size_t(boxW * boxH + 63) / 64, 0);
+  std::uint64_t* const bits = takenBits.data();
+  auto firstSeen = [&](long long x, long long y) {
+    if (!inBits) return takenSet.insert(x * 100003 + y).second;
+    const auto at = std::size_t((y - minY) * boxW + (x - minX));
+    std::uint64_t& word = bits[at >> 6];
+    const std::uint64_t bit = std::uint64_t(1) << (at & 63);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
   };
-  thread_local std::vector<Candidate> candidates;
-  candidates.clear();
-  long long minX = 0, minY = 0, maxX = -1, maxY = -1;
   // The shares j / (n - 1) across a step, worked out again only when n changes (it tapers).
   constexpr int kShares = 64;
   std::array<double, kShares> shares;
@@ -135,8 +153,9 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
     const double r = double(i) / steps;
     const double half = h0 * (1 - r);
     const int n = int(std::lround(2 * half / kCell));
-    const QPointF centre = along * (innerRadius + length * r);
-    const int band = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
+    const double out = innerRadius + length * r;
+    const double centreX = ax * out, centreY = ay * out;
+    std::vector<QRectF>& band = cells[r < 0.45 ? 0 : r < 0.8 ? 1 : 2];
     if (n > 1 && n <= kShares && n != sharesFor) {
       for (int j = 0; j < n; ++j) shares[std::size_t(j)] = double(j) / (n - 1);
       sharesFor = n;
@@ -144,42 +163,10 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
     for (int j = 0; j < std::max(1, n); ++j) {
       const double share = n > kShares ? double(j) / (n - 1) : shares[std::size_t(j)];
       const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
-      const QPointF p = centre + across * o;
-      const long long cx = cellOf(p.x());
-      const long long cy = cellOf(p.y());
-      if (maxX < minX) {
-        minX = maxX = cx;
-        minY = maxY = cy;
-      } else {
-        minX = std::min(minX, cx);
-        maxX = std::max(maxX, cx);
-        minY = std::min(minY, cy);
-        maxY = std::max(maxY, cy);
-      }
-      candidates.push_back({cx, cy, band});
+      const long long x = cellOf(centreX + bx * o);
+      const long long y = cellOf(centreY + by * o);
+      if (firstSeen(x, y)) band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
     }
-  }
-  const long long boxW = maxX - minX + 1, boxH = maxY - minY + 1;
-  auto keep = [&](const Candidate& c) {
-    cells[std::size_t(c.band)].push_back(QRectF(c.cx * kCell, c.cy * kCell, kCell, kCell));
-  };
-  if (boxW * boxH <= (1 << 22)) {
-    // One bit a place, cleared per raster: a long streak's box of word stamps missed the cache
-    // on most lookups, its bits stay in the first level.
-    thread_local std::vector<std::uint64_t> taken;
-    taken.assign(std::size_t(boxW * boxH + 63) / 64, 0);
-    for (const Candidate& c : candidates) {
-      const auto at = std::size_t((c.cy - minY) * boxW + (c.cx - minX));
-      std::uint64_t& word = taken[at >> 6];
-      const std::uint64_t bit = std::uint64_t(1) << (at & 63);
-      if (word & bit) continue;
-      word |= bit;
-      keep(c);
-    }
-  } else {
-    std::unordered_set<long long> taken;
-    for (const Candidate& c : candidates)
-      if (taken.insert(c.cx * 100003 + c.cy).second) keep(c);
   }
   for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "canvas/avx2_pixels.h"
 #include "canvas/scaled_blit.h"
 #include "engine/game.h"
 #include "fx/ability_palette.h"
@@ -69,16 +70,18 @@ double flameBound(double part, double h, double D) {
 }
 
 // What of a texel's flame value depends on its place only, worked out once for the ring's grid:
-// the ellipse band's strength b (the distance to the ellipse costs a root and a division),
-// column-major as the build walks; per column whether the ring crosses it and the rows of its
-// front and back edges; and the rows of each column (from lit[i] to lit[i + 1]) that could light
-// at the full level, the only ones a build visits.
+// the ellipse band's strength b (the distance to the ellipse costs a root and a division), row by
+// row as the build walks; per column the rows of the ring's front and back edges; and per row
+// the runs of columns that could light at the full level, the only texels a build visits.
 struct RingGeometry {
   std::vector<double> band;
-  std::vector<std::uint8_t> crossed;
   std::vector<double> frontEdge, backEdge;
-  std::vector<std::uint32_t> lit;
-  std::vector<std::uint16_t> litRows;
+  // Row j's runs are spans[spanStart[j]] up to spans[spanStart[j + 1]], each [first, last).
+  std::vector<std::uint32_t> spanStart;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
+  // Per half (back, front) and row, the columns [first, last) outside which its texels never
+  // light (first == last: none of the row does).
+  std::array<std::vector<std::pair<int, int>>, 2> halfRows;
 };
 
 const RingGeometry& ringGeometry() {
@@ -89,19 +92,17 @@ const RingGeometry& ringGeometry() {
     constexpr double a2 = ry * ry, b2 = rx * rx;
     RingGeometry g;
     g.band.assign(std::size_t(W) * H, 0.0);
-    g.crossed.assign(std::size_t(W), 0);
     g.frontEdge.assign(std::size_t(W), 0.0);
     g.backEdge.assign(std::size_t(W), 0.0);
-    g.lit.assign(std::size_t(W) + 1, 0);
+    std::vector<std::uint8_t> lit(std::size_t(W) * H, 0);
+    for (auto& rows : g.halfRows) rows.assign(std::size_t(H), {0, 0});
     for (int i = 0; i < W; ++i) {
-      g.lit[std::size_t(i)] = std::uint32_t(g.litRows.size());
       const double dx = i + 0.5 - cx;
       const double gi = dx / rx;
       const double q = 1 - gi * gi;
       if (q < -0.02) continue;
       const double A = ry * std::sqrt(std::max(q, 0.0));
       const double frontEdge = cy + A, backEdge = cy - A;
-      g.crossed[std::size_t(i)] = 1;
       g.frontEdge[std::size_t(i)] = frontEdge;
       g.backEdge[std::size_t(i)] = backEdge;
       for (int j = 0; j < H; ++j) {
@@ -111,17 +112,128 @@ const RingGeometry& ringGeometry() {
         const double e = std::abs(F - 1) / std::max(std::sqrt(gy * gy + gx * gx), 0.000001);
         const double b = 1 - e / 11;
         const double hF = frontEdge - j, hB = backEdge - j;
-        g.band[std::size_t(i) * H + std::size_t(j)] = b;
-        if (flameBound(dy >= 0 ? b : 0.0, hF, 1.0) >= 0.18 ||
-            flameBound(dy < 0 ? b : 0.0, hB, 1.0) >= 0.18)
-          g.litRows.push_back(std::uint16_t(j));
+        const std::size_t at = std::size_t(j) * W + std::size_t(i);
+        g.band[at] = b;
+        const bool front = flameBound(dy >= 0 ? b : 0.0, hF, 1.0) >= 0.18;
+        const bool back = flameBound(dy < 0 ? b : 0.0, hB, 1.0) >= 0.18;
+        lit[at] = front || back;
+        for (const int half : {0, 1}) {
+          if (!(half ? front : back)) continue;
+          auto& [first, last] = g.halfRows[std::size_t(half)][std::size_t(j)];
+          if (first == last) first = i;
+          last = i + 1;
+        }
       }
     }
-    g.lit[std::size_t(W)] = std::uint32_t(g.litRows.size());
+    g.spanStart.assign(std::size_t(H) + 1, 0);
+    for (int j = 0; j < H; ++j) {
+      g.spanStart[std::size_t(j)] = std::uint32_t(g.spans.size());
+      const std::uint8_t* row = lit.data() + std::size_t(j) * W;
+      for (int i = 0; i < W;) {
+        if (!row[i]) {
+          ++i;
+          continue;
+        }
+        const int first = i;
+        while (i < W && row[i]) ++i;
+        g.spans.emplace_back(std::uint16_t(first), std::uint16_t(i));
+      }
+    }
+    g.spanStart[std::size_t(H)] = std::uint32_t(g.spans.size());
     return g;
   }();
   return geometry;
 }
+
+// Tests turn the AVX2 runs off to hold the plain ones to the same bytes.
+bool ringAvx2Allowed = true;
+
+// One row of a build: what every texel of the row shares, and where its bytes go.
+struct RingRow {
+  const double* band;
+  const double *topA, *bottomA, *topB, *bottomB;
+  double sA, sB;
+  const double *frontEdge, *backEdge;
+  double j, D;
+  bool lower;
+  const std::uint32_t* colours;
+  // The row's first texel in each buffer.
+  std::uint8_t *front, *back;
+};
+
+// Texels [first, last) of a row, one at a time: the ring's formula for texel i of row j.
+void buildRun(const RingRow& r, int first, int last) {
+  for (int i = first; i < last; ++i) {
+    const double na = r.topA[i] + (r.bottomA[i] - r.topA[i]) * r.sA;
+    const double nb = r.topB[i] + (r.bottomB[i] - r.topB[i]) * r.sB;
+    const double m = 0.65 * na + 0.35 * nb;
+    const double E = std::max((0.85 * m + 0.15) * 96 * r.D, 1.0);
+    const double hF = r.frontEdge[i] - r.j, hB = r.backEdge[i] - r.j;
+    // A flame that does not reach the texel (h at or past E) adds nothing there: its value
+    // would be at most 0, under the band's or the first colour's.
+    const double fF = hF >= 0 && hF < E ? (1 - hF / E) * r.D : 0.0;
+    const double fB = hB >= 0 && hB < E ? (1 - hB / E) * r.D : 0.0;
+    const double k = 0.9 * m + 0.7;
+    const double b = r.band[i] * r.D;
+    const double vF = std::max(r.lower ? b : 0.0, fF) * k;
+    const double vB = std::max(r.lower ? 0.0 : b, fB) * k;
+    // Colour 0 is clear, as the buffers are: every visited texel is written.
+    std::memcpy(r.front + std::size_t(i) * 4, &r.colours[ringColour(vF)], 4);
+    std::memcpy(r.back + std::size_t(i) * 4, &r.colours[ringColour(vB)], 4);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The colour of four values: each threshold passed counts one (a true compare is all ones).
+__attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, const int* colours) {
+  __m256i n = _mm256_setzero_si256();
+  for (const double t : {0.18, 0.35, 0.6, 0.95})
+    n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(t), _CMP_GE_OQ)));
+  return _mm256_i64gather_epi32(colours, n, 4);
+}
+
+// A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0.
+__attribute__((target("avx2"))) inline __m256d ringReachAvx2(__m256d h, __m256d E, __m256d D) {
+  const __m256d f = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_div_pd(h, E)), D);
+  const __m256d in = _mm256_and_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                   _mm256_cmp_pd(h, E, _CMP_LT_OQ));
+  return _mm256_and_pd(in, f);
+}
+
+// The plain run's texels four at a time, each lane that run's sums in its order. AVX2 alone, not
+// FMA: a fused multiply-add would round differently.
+__attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, int last) {
+  const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
+  const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const auto* colours = reinterpret_cast<const int*>(r.colours);
+  int i = first;
+  for (; i + 4 <= last; i += 4) {
+    const __m256d tA = _mm256_loadu_pd(r.topA + i), tB = _mm256_loadu_pd(r.topB + i);
+    const __m256d na =
+        _mm256_add_pd(tA, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(r.bottomA + i), tA), sA));
+    const __m256d nb =
+        _mm256_add_pd(tB, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(r.bottomB + i), tB), sB));
+    const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), na),
+                                    _mm256_mul_pd(_mm256_set1_pd(0.35), nb));
+    const __m256d lift =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.85), m), _mm256_set1_pd(0.15));
+    const __m256d E =
+        _mm256_max_pd(_mm256_mul_pd(_mm256_mul_pd(lift, _mm256_set1_pd(96.0)), D), one);
+    const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.frontEdge + i), j), E, D);
+    const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.backEdge + i), j), E, D);
+    const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), m), _mm256_set1_pd(0.7));
+    const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(r.band + i), D);
+    const __m256d vF = _mm256_mul_pd(_mm256_max_pd(r.lower ? b : zero, fF), k);
+    const __m256d vB = _mm256_mul_pd(_mm256_max_pd(r.lower ? zero : b, fB), k);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.front + std::size_t(i) * 4),
+                     ringColoursAvx2(vF, colours));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.back + std::size_t(i) * 4),
+                     ringColoursAvx2(vB, colours));
+  }
+  buildRun(r, i, last);
+}
+#endif
 
 void setPriorityIfChanged(Component* c, int priority) {
   if (c && c->priority() != priority) c->setPriority(priority);
@@ -139,8 +251,12 @@ OvergrowthFlameRingHalf::OvergrowthFlameRingHalf(bool front)
 
 void OvergrowthFlameRingHalf::render(QPainter& painter) {
   if (image_.isNull()) return;
-  // Straight into the frame's pixels where that gives the painter's own result.
-  if (blitImageScaledNearest(painter, QRectF(QPointF(0, 0), size()), image_)) return;
+  // Straight into the frame's pixels where that gives the painter's own result, passing over
+  // the texels of the ring's own images that can never light.
+  const bool ringSized = image_.width() == OvergrowthFlameRing::kImageWidth &&
+                         image_.height() == OvergrowthFlameRing::kImageHeight;
+  const auto* rows = ringSized ? ringGeometry().halfRows[front_ ? 1 : 0].data() : nullptr;
+  if (blitImageScaledNearest(painter, QRectF(QPointF(0, 0), size()), image_, rows)) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -231,40 +347,51 @@ void OvergrowthFlameRing::buildPixels() {
   if (lv <= 0) return;
   const double t = age_;
   const RingGeometry& geometry = ringGeometry();
-  // Rebuilt 30 times a second over 100k texels: the noise rows are worked out once a build, the
-  // four ring colours recoloured once, and texels no noise can lift to a colour are skipped.
+  // Rebuilt 30 times a second over 100k texels: each noise is blended once along its lattice
+  // rows for every column, so a texel only blends between two rows; the four ring colours are
+  // recoloured once; texels no noise can lift to a colour are never visited; and rows are walked
+  // in the buffers' order.
   const float* latticeA = fireLattice(41).data();
   const float* latticeB = fireLattice(42).data();
-  std::array<FireNoiseAxis, kImageHeight> rowsA, rowsB;
-  // Each texel row's lattice rows as slots counted from the first row's: a column blends its two
-  // lattice columns once per lattice row, and its texels take the blends of their rows (the same
-  // sums as sampling each texel whole).
+  constexpr int W = kImageWidth;
+  // Each texel row's lattice row pair as a slot counted from the first row's.
+  std::array<double, kImageHeight> rowSA, rowSB;
   std::array<int, kImageHeight> slotA, slotB;
   const double firstA = std::floor(2.6 * t), firstB = std::floor(4.2 * t);
   for (int j = 0; j < kImageHeight; ++j) {
     const double a = j / 14.0 + 2.6 * t, b = j / 6.0 + 4.2 * t;
-    rowsA[std::size_t(j)] = fireNoiseAxis(a);
-    rowsB[std::size_t(j)] = fireNoiseAxis(b);
+    rowSA[std::size_t(j)] = fireNoiseAxis(a).s;
+    rowSB[std::size_t(j)] = fireNoiseAxis(b).s;
     slotA[std::size_t(j)] = int(std::int64_t(std::floor(a)) - std::int64_t(firstA));
     slotB[std::size_t(j)] = int(std::int64_t(std::floor(b)) - std::int64_t(firstB));
   }
-  const int slotsA = slotA[kImageHeight - 1] + 2, slotsB = slotB[kImageHeight - 1] + 2;
-  std::vector<double> blendA(static_cast<std::size_t>(slotsA)),
-      blendB(static_cast<std::size_t>(slotsB));
-  auto blendColumn = [](const float* lattice, const FireNoiseAxis& column, double first,
-                        std::vector<double>& out) {
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      const std::size_t row = std::size_t((std::int64_t(first) + std::int64_t(k)) & 255);
-      const double l = lattice[row * 256 + column.i0], r = lattice[row * 256 + column.i1];
-      out[k] = l + (r - l) * column.s;
+  // rows[k * W + i]: lattice row first + k blended across column i's two lattice columns, for
+  // as many rows as any build reads. It depends on `first` alone, which moves a few times a
+  // second, so builds in between (and other rings) take the table as it is.
+  struct BlendTable {
+    std::optional<std::int64_t> first;
+    std::vector<double> rows;
+  };
+  thread_local BlendTable blendA, blendB;
+  auto blendRows = [](BlendTable& table, const float* lattice, double divisor, double first,
+                      int slots) {
+    if (table.first == std::int64_t(first)) return;
+    table.first = std::int64_t(first);
+    table.rows.resize(std::size_t(slots) * W);
+    for (int i = 0; i < W; ++i) {
+      const FireNoiseAxis column = fireNoiseAxis(i / divisor);
+      for (int k = 0; k < slots; ++k) {
+        const std::size_t row = std::size_t((std::int64_t(first) + std::int64_t(k)) & 255);
+        const double l = lattice[row * 256 + column.i0], r = lattice[row * 256 + column.i1];
+        table.rows[std::size_t(k) * W + std::size_t(i)] = l + (r - l) * column.s;
+      }
     }
   };
-  auto noise = [](const double* blend, int slot, const FireNoiseAxis& row) {
-    const double top = blend[std::size_t(slot)], bottom = blend[std::size_t(slot) + 1];
-    return top + (bottom - top) * row.s;
-  };
-  // The ring colours as the four bytes a texel takes, each in one word; copied, not read back
-  // through the byte buffers (a byte store may alias anything, so the loop keeps its own copy).
+  // The last texel row lies (kImageHeight - 1) / 14 lattice rows past the first, plus a part.
+  constexpr int kSlotsA = (kImageHeight - 1) / 14 + 3, kSlotsB = (kImageHeight - 1) / 6 + 3;
+  blendRows(blendA, latticeA, 6.0, firstA, kSlotsA);
+  blendRows(blendB, latticeB, 3.0, firstB, kSlotsB);
+  // The ring colours as the four bytes a texel takes, each in one word.
   static const std::array<std::uint32_t, 5> kColours = [] {
     const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
     std::array<std::uint32_t, 5> out{};
@@ -276,47 +403,45 @@ void OvergrowthFlameRing::buildPixels() {
     }
     return out;
   }();
-  const std::array<std::uint32_t, 5> colours = kColours;
-  std::uint8_t* const front = frontPixels_.data();
-  std::uint8_t* const back = backPixels_.data();
-  // At the full level the rows kept in the geometry are exactly those within bounds.
-  for (int i = 0; i < kImageWidth; ++i) {
-    if (!geometry.crossed[std::size_t(i)]) continue;
-    const std::uint16_t* rows = geometry.litRows.data() + geometry.lit[std::size_t(i)];
-    const std::uint16_t* rowsEnd = geometry.litRows.data() + geometry.lit[std::size_t(i) + 1];
-    if (rows == rowsEnd) continue;
-    const double frontEdge = geometry.frontEdge[std::size_t(i)];
-    const double backEdge = geometry.backEdge[std::size_t(i)];
-    blendColumn(latticeA, fireNoiseAxis(i / 6.0), firstA, blendA);
-    blendColumn(latticeB, fireNoiseAxis(i / 3.0), firstB, blendB);
-    const double* bands = geometry.band.data() + std::size_t(i) * kImageHeight;
-    const double* columnA = blendA.data();
-    const double* columnB = blendB.data();
-    for (; rows != rowsEnd; ++rows) {
-      const int j = *rows;
-      const double dy = j + 0.5 - kCentreY;
-      const double b = bands[j];
-      const double hF = frontEdge - j, hB = backEdge - j;
-      if (!full && flameBound(dy >= 0 ? b * D : 0.0, hF, D) < 0.18 &&
-          flameBound(dy < 0 ? b * D : 0.0, hB, D) < 0.18)
+  bool wide = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  wide = ringAvx2Allowed && cpuHasAvx2();
+#endif
+  RingRow row{};
+  row.frontEdge = geometry.frontEdge.data();
+  row.backEdge = geometry.backEdge.data();
+  row.D = D;
+  row.colours = kColours.data();
+  for (int j = 0; j < kImageHeight; ++j) {
+    const auto* spans = geometry.spans.data();
+    const std::uint32_t firstSpan = geometry.spanStart[std::size_t(j)];
+    const std::uint32_t endSpan = geometry.spanStart[std::size_t(j) + 1];
+    if (firstSpan == endSpan) continue;
+    row.band = geometry.band.data() + std::size_t(j) * W;
+    row.topA = blendA.rows.data() + std::size_t(slotA[std::size_t(j)]) * W;
+    row.bottomA = row.topA + W;
+    row.topB = blendB.rows.data() + std::size_t(slotB[std::size_t(j)]) * W;
+    row.bottomB = row.topB + W;
+    row.sA = rowSA[std::size_t(j)];
+    row.sB = rowSB[std::size_t(j)];
+    row.j = j;
+    row.lower = j + 0.5 - kCentreY >= 0;
+    row.front = frontPixels_.data() + std::size_t(j) * W * 4;
+    row.back = backPixels_.data() + std::size_t(j) * W * 4;
+    for (std::uint32_t n = firstSpan; n < endSpan; ++n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (wide) {
+        buildRunAvx2(row, spans[n].first, spans[n].second);
         continue;
-      const double na = noise(columnA, slotA[std::size_t(j)], rowsA[std::size_t(j)]);
-      const double nb = noise(columnB, slotB[std::size_t(j)], rowsB[std::size_t(j)]);
-      const double m = 0.65 * na + 0.35 * nb;
-      const double E = std::max((0.85 * m + 0.15) * 96 * D, 1.0);
-      // A flame that does not reach the texel (h at or past E) adds nothing there: its value
-      // would be at most 0, under the band's or the first colour's, so its division is skipped.
-      const double fF = hF >= 0 && hF < E ? (1 - hF / E) * D : 0.0;
-      const double fB = hB >= 0 && hB < E ? (1 - hB / E) * D : 0.0;
-      const double k = 0.9 * m + 0.7;
-      const double vF = std::max(dy >= 0 ? b * D : 0.0, fF) * k;
-      const double vB = std::max(dy < 0 ? b * D : 0.0, fB) * k;
-      const std::size_t at = (std::size_t(j) * kImageWidth + std::size_t(i)) * 4;
-      // Colour 0 is clear, as the buffers are: every visited texel is written.
-      std::memcpy(front + at, &colours[std::size_t(ringColour(vF))], 4);
-      std::memcpy(back + at, &colours[std::size_t(ringColour(vB))], 4);
+      }
+#endif
+      buildRun(row, spans[n].first, spans[n].second);
     }
   }
+}
+
+void OvergrowthFlameRing::setWideBuildAllowed(bool allowed) {
+  ringAvx2Allowed = allowed;
 }
 
 void OvergrowthFlameRing::update(double dt) {

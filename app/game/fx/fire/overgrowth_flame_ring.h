@@ -75,6 +75,8 @@ class OvergrowthFlameRing : public Component {
 
   // Fills both buffers for the current age and level (RGBA rows, kImageWidth wide).
   void buildPixels();
+  // Tests: whether builds may take the processor's wide lanes (the same bytes either way).
+  static void setWideBuildAllowed(bool allowed);
   const std::vector<std::uint8_t>& backPixels() const { return backPixels_; }
   const std::vector<std::uint8_t>& frontPixels() const { return frontPixels_; }
 

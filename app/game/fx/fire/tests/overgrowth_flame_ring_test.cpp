@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 
 #include <cmath>
 #include <memory>
@@ -189,21 +190,77 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> referenceHalves(
 
 // The build skips what cannot light and shares the noise's work between texels: the bytes must
 // be the formula's, while the ring grows, burns (two full builds in a row: no texel of the first
-// may linger) and fades.
+// may linger) and fades, on the wide lanes and without them.
 TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
-  Ring ring(QPointF(0, 0), none(), nullptr, 256);
-  int lit = 0;
-  for (const double step : {0.05, 0.1, 0.25, 0.77, 0.31, 0.4}) {
-    ring.update(step);
-    if (step == 0.4) ring.fadeOut();
-    ring.update(1.0 / 60);
-    ring.buildPixels();
-    const auto [back, front] = referenceHalves(ring);
-    ASSERT_EQ(ring.backPixels(), back) << ring.age();
-    ASSERT_EQ(ring.frontPixels(), front) << ring.age();
-    lit += topLitRow(front) < Ring::kImageHeight;
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide" : "plain");
+    Ring::setWideBuildAllowed(wide);
+    Ring ring(QPointF(0, 0), none(), nullptr, 256);
+    int lit = 0;
+    for (const double step : {0.05, 0.1, 0.25, 0.77, 0.31, 0.4}) {
+      ring.update(step);
+      if (step == 0.4) ring.fadeOut();
+      ring.update(1.0 / 60);
+      ring.buildPixels();
+      const auto [back, front] = referenceHalves(ring);
+      ASSERT_EQ(ring.backPixels(), back) << ring.age();
+      ASSERT_EQ(ring.frontPixels(), front) << ring.age();
+      lit += topLitRow(front) < Ring::kImageHeight;
+    }
+    EXPECT_GE(lit, 3);
   }
-  EXPECT_GE(lit, 3);
+  Ring::setWideBuildAllowed(true);
+}
+
+// Rings share what a build works out once per lattice row: two rings apart in age, building in
+// turn, each build the formula's bytes for its own age.
+TEST(OvergrowthFlameRing, RingsBuildingInTurnEachGetTheirOwnPixels) {
+  Ring early(QPointF(0, 0), none(), nullptr, 256), late(QPointF(0, 0), none(), nullptr, 256);
+  late.update(2.0);
+  for (int n = 0; n < 4; ++n) {
+    for (Ring* ring : {&early, &late}) {
+      ring->update(0.55);
+      ring->buildPixels();
+      const auto [back, front] = referenceHalves(*ring);
+      ASSERT_EQ(ring->backPixels(), back) << ring->age();
+      ASSERT_EQ(ring->frontPixels(), front) << ring->age();
+    }
+  }
+}
+
+// A half passes over the texels of the ring's images that can never light: what it draws must
+// be what the painter draws of the whole image, for either half, growing or burning.
+TEST(OvergrowthFlameRing, HalvesDrawTheirWholeImages) {
+  Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  for (const double step : {0.12, 1.0}) {
+    ring.update(step);
+    ring.buildPixels();
+    for (const bool front : {false, true}) {
+      SCOPED_TRACE(front ? "front" : "back");
+      const auto& pixels = front ? ring.frontPixels() : ring.backPixels();
+      const QImage image = QImage(pixels.data(), Ring::kImageWidth, Ring::kImageHeight,
+                                  Ring::kImageWidth * 4, QImage::Format_RGBA8888)
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      OvergrowthFlameRingHalf half(front);
+      half.setImage(image);
+      half.setSize(QSizeF(Ring::kImageWidth, Ring::kImageHeight) * 1.7);
+      QImage backdrop(660, 500, QImage::Format_ARGB32_Premultiplied);
+      backdrop.fill(QColor(40, 90, 160));
+      QImage drawn = backdrop.copy(), expected = backdrop.copy();
+      {
+        QPainter p(&drawn);
+        p.translate(7, 9);
+        half.render(p);
+      }
+      {
+        QPainter p(&expected);
+        p.translate(7, 9);
+        p.drawImage(QRectF(QPointF(0, 0), half.size()), image);
+      }
+      EXPECT_NE(drawn, backdrop);
+      ASSERT_EQ(drawn, expected) << ring.age();
+    }
+  }
 }
 
 TEST(OvergrowthFlameRing, TheBandSplitsAtTheCentreLine) {

@@ -122,6 +122,10 @@ struct FireRowNoise {
   void useColumns(double xScale, double xOffset, int lo, int hi);
   // reset(xScale, xOffset, y) with the scale and offset of the last useColumns.
   void resetRow(double y);
+  // The samples at the even columns from lo's pair to the one past hi's, so at(x) is e[k] for
+  // x = (lo & ~1) + 2k and (e[k] + e[k + 1]) * 0.5 for the odd column after it: a pass that asks
+  // every texel of a span takes the row at once instead of testing its cache per texel.
+  const double* evenSamples(int lo, int hi);
   double at(int x) {
     if ((x & ~1) != cachedColumn) advance(x & ~1);
     return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
@@ -148,6 +152,9 @@ struct FireRowNoise {
   double xScale = 1, xOffset = 0, y = 0;
   // useColumns' even columns from firstColumn on, and the row's part while they apply.
   std::vector<FireNoiseAxis> columns;
+  // The same columns split by field, which fillRow reads four at a time, and its even samples.
+  std::vector<std::int32_t> columnLeft, columnRight;
+  std::vector<double> columnFraction, evens;
   int firstColumn = 0;
   FireNoiseAxis rowAxis{};
   bool hasRowAxis = false;
@@ -161,8 +168,8 @@ struct FireKernel {
 };
 // The shared kernel of a radius, quantised to quarter texels (key round(4r)).
 const FireKernel& fireKernel(double radius);
-// Whether splats may add their rows with AVX2 where the processor has it (the default); tests
-// turn it off to compare with the plain rows.
+// Whether splats and row noise spans may run with AVX2 where the processor has it (the default);
+// tests turn it off to compare with the plain rows.
 void setFireSplatAvx2Allowed(bool allowed);
 
 // Counts a model's heavy phases between draws against the scene's phase budget.

@@ -78,6 +78,40 @@ TEST(FireTexelToolkit, RowNoiseFromColumnTablesMatchesWholeSamples) {
     }
 }
 
+// A span's even samples give every texel exactly what at() gives it, on the plain and the AVX2
+// path, for spans starting or ending on odd columns, a single texel, and spans the table does not
+// cover (a plain reset, or columns before the table's), which fall back to whole samples.
+TEST(FireTexelToolkit, RowNoiseSpansGiveTheTexelsOwnSamples) {
+  struct Case {
+    int tableLo, tableHi, lo, hi;
+    bool table;
+  } cases[] = {{0, 40, 0, 40, true},   {3, 40, 3, 39, true},   {3, 40, 17, 17, true},
+               {10, 90, 11, 12, true}, {10, 90, 12, 90, true}, {10, 40, 2, 30, true},
+               {0, 40, 5, 33, false}};
+  for (const bool wide : {false, true})
+    for (const auto& c : cases)
+      for (double y : {0.0, 3.4, -12.7}) {
+        setFireSplatAvx2Allowed(wide);
+        FireRowNoise spans(31), texels(31);
+        for (FireRowNoise* n : {&spans, &texels}) {
+          if (c.table) {
+            n->useColumns(2.0 / 15, 7.5, c.tableLo, c.tableHi);
+            n->resetRow(y);
+          } else {
+            n->reset(2.0 / 15, 7.5, y);
+          }
+        }
+        const double* e = spans.evenSamples(c.lo, c.hi);
+        const int first = c.lo & ~1;
+        for (int x = c.lo; x <= c.hi; ++x) {
+          const int k = (x - first) / 2;
+          const double v = x % 2 ? (e[k] + e[k + 1]) * 0.5 : e[k];
+          EXPECT_EQ(v, texels.at(x)) << wide << " " << c.lo << ".." << c.hi << " " << y << " " << x;
+        }
+        setFireSplatAvx2Allowed(true);
+      }
+}
+
 // The AVX2 rows add the very sums of the plain ones (no fused rounding), clipped the same way.
 TEST(FireTexelToolkit, WideSplatRowsAddTheSameSums) {
   auto fields = [](bool wide) {

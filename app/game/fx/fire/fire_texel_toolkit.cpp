@@ -46,13 +46,26 @@ inline void addKernelRow(float* __restrict weights, float* __restrict heats,
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same sums eight texels at a time. AVX2 alone, not FMA: a fused multiply-add would round
 // the heats differently.
+// A row's last partial block goes through masked loads and stores rather than a texel at a time:
+// splat rows are short, and the tail was a good part of each.
 __attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
                                                       float* __restrict heats,
                                                       const float* __restrict kernel, int n,
                                                       float temp) {
-  for (int j = 0; j < n; ++j) {
-    weights[j] += kernel[j];
-    heats[j] += kernel[j] * temp;
+  const __m256 t = _mm256_set1_ps(temp);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 k = _mm256_loadu_ps(kernel + j);
+    _mm256_storeu_ps(weights + j, _mm256_add_ps(_mm256_loadu_ps(weights + j), k));
+    _mm256_storeu_ps(heats + j, _mm256_add_ps(_mm256_loadu_ps(heats + j), _mm256_mul_ps(k, t)));
+  }
+  if (j < n) {
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 k = _mm256_maskload_ps(kernel + j, mask);
+    _mm256_maskstore_ps(weights + j, mask, _mm256_add_ps(_mm256_maskload_ps(weights + j, mask), k));
+    _mm256_maskstore_ps(heats + j, mask,
+                        _mm256_add_ps(_mm256_maskload_ps(heats + j, mask), _mm256_mul_ps(k, t)));
   }
 }
 #endif

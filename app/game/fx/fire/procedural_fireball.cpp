@@ -222,6 +222,16 @@ void ProceduralFireball::stampComet(double R, double T) {
     n52_.resetRow(y * 4.0 / 21);
     n53_.resetRow(y / 9.0);
     n91_.resetRow(y * 2.0 / 15);
+    // The row's noises for the whole span at once; a texel reads its column's as at() would.
+    const int first = xFrom & ~1;
+    const double* const e51 = n51_.evenSamples(xFrom, xTo);
+    const double* const e52 = n52_.evenSamples(xFrom, xTo);
+    const double* const e53 = n53_.evenSamples(xFrom, xTo);
+    const double* const e91 = n91_.evenSamples(xFrom, xTo);
+    auto at = [first](const double* e, int x) {
+      const int k = (x - first) >> 1;
+      return (x & 1) == 0 ? e[k] : (e[k] + e[k + 1]) * 0.5;
+    };
     int rowLo = W, rowHi = -1;
     for (int x = xFrom; x <= xTo; ++x) {
       const double F = (x - cx) * d;
@@ -236,15 +246,15 @@ void ProceduralFireball::stampComet(double R, double T) {
       if (F * F + I * I > (K * R) * (K * R) && (F >= 0 || I > K * H)) continue;
       double Y = V;
       if (g > 0) {
-        const double a = n51_.at(x) - 0.5;
-        Y = V + ((1 - std::abs(2 * a)) * 0.5 * sign(a) + (n52_.at(x) - 0.5) * 0.5) * 1.17 * R * g;
+        const double a = at(e51, x) - 0.5;
+        Y = V + ((1 - std::abs(2 * a)) * 0.5 * sign(a) + (at(e52, x) - 0.5) * 0.5) * 1.17 * R * g;
       }
       double J = std::sqrt(F * F + Y * Y) / R;
       if (F < 0) J = std::min(J, std::abs(Y) / H);
       double edge = 1;
-      if (g > 0) edge = 1 + (n53_.at(x) - 0.5) * 0.25 * g;
+      if (g > 0) edge = 1 + (at(e53, x) - 0.5) * 0.25 * g;
       if (J > edge) continue;
-      const double n = std::abs(2 * n91_.at(x) - 1);
+      const double n = std::abs(2 * at(e91, x) - 1);
       const double M = J / edge + (0.5 - n) * 0.48 * (1.6 * g + 0.4) + g * 0.55 / 0.7;
       const int band = M < 0.3    ? 8
                        : M < 0.46 ? 7

@@ -180,7 +180,7 @@ std::size_t FireAuraGlow::keptPlanBytes() {
 }
 
 std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
-    const std::shared_ptr<const fx::GlowMask>& mask) {
+    const std::shared_ptr<const fx::GlowMask>& mask, bool withField) {
   auto& kept = keptPlanList();
   auto same = [&](const KeptPlan& k) {
     return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();
@@ -188,9 +188,15 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
   auto entry = std::find_if(kept.begin(), kept.end(), same);
   if (entry != kept.end()) {
     ++entry->uses;
-    if (entry->plan) return std::static_pointer_cast<const Plan>(entry->plan);
+    if (entry->plan) {
+      auto found = std::static_pointer_cast<const Plan>(entry->plan);
+      if (!withField || !found->distance.empty()) return found;
+      // Made without the field: the plan with it takes its place.
+      entry->plan.reset();
+      entry->bytes = 0;
+    }
   }
-  std::shared_ptr<const Plan> plan = buildPlan(*mask);
+  std::shared_ptr<const Plan> plan = buildPlan(*mask, withField);
   std::erase_if(kept, [](const KeptPlan& k) { return k.mask.expired(); });
   entry = std::find_if(kept.begin(), kept.end(), same);
   if (entry == kept.end()) {
@@ -364,7 +370,7 @@ void FireAuraGlow::buildDistance() {
   if (!ignitionStart_) ignitionStart_ = age_;
   // A body holding its frame keeps its plan.
   if (plan_ && mask_ == distanceMask_) return;
-  plan_ = planFor(mask_);
+  plan_ = planFor(mask_, options_.dynamic);
   distanceMask_ = mask_;
   const Geometry g = plan_->geo;
   const bool firstBuild = frames_[0].pixels.empty() && frames_[1].pixels.empty();
@@ -372,7 +378,8 @@ void FireAuraGlow::buildDistance() {
   if (firstBuild) takeKeptBuffers(std::size_t(g.W) * std::size_t(g.H), g.W);
 }
 
-std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& mask) {
+std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& mask,
+                                                            bool withField) {
   auto plan = std::make_unique<Plan>();
   Plan& p = *plan;
   const Geometry g = geometryFor(mask.cells);
@@ -406,6 +413,15 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     auraChamferPass<-1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
   }
   planFlame(p, mask);
+  // Only a leaning build reads the field once the flame is planned.
+  if (!withField) {
+    p.distance = {};
+    p.flags = {};
+  }
+  p.flameTexels.shrink_to_fit();
+  p.flameColumns.shrink_to_fit();
+  p.outlineTexels.shrink_to_fit();
+  p.ringTexels.shrink_to_fit();
   return plan;
 }
 
@@ -602,7 +618,7 @@ void FireAuraGlow::buildFlame() {
                               : heatShown[3];
   };
 
-  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
+  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0) && !p.distance.empty();
   if (!leaning) {
     for (int x = p.x0; x <= p.x1; ++x) {
       ColumnNoise memo;

@@ -370,7 +370,7 @@ void FireAuraGlow::buildDistance() {
   if (!ignitionStart_) ignitionStart_ = age_;
   // A body holding its frame keeps its plan.
   if (plan_ && mask_ == distanceMask_) return;
-  plan_ = planFor(mask_, options_.dynamic);
+  plan_ = planFor(mask_, false);
   distanceMask_ = mask_;
   const Geometry g = plan_->geo;
   const bool firstBuild = frames_[0].pixels.empty() && frames_[1].pixels.empty();
@@ -415,8 +415,8 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   planFlame(p, mask);
   // Only a leaning build reads the field once the flame is planned.
   if (!withField) {
-    p.distance = {};
-    p.flags = {};
+    std::vector<float>().swap(p.distance);
+    std::vector<std::uint8_t>().swap(p.flags);
   }
   p.flameTexels.shrink_to_fit();
   p.flameColumns.shrink_to_fit();
@@ -505,6 +505,9 @@ void FireAuraGlow::buildFlame() {
   const Geometry g = geometryFor(mask.cells);
   if (!ignitionStart_) ignitionStart_ = age_;
   if (!plan_ || plan_->geo.W != g.W || plan_->geo.H != g.H) return;  // built for another n
+  // A leaning build reads the distance field, which a plan carries only once an aura leant on it.
+  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
+  if (leaning && plan_->distance.empty()) plan_ = planFor(mask_, true);
   const Plan& p = *plan_;
   const int W = g.W, n = g.n;
   phaseA_ = 2.6 * age_;
@@ -618,7 +621,6 @@ void FireAuraGlow::buildFlame() {
                               : heatShown[3];
   };
 
-  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0) && !p.distance.empty();
   if (!leaning) {
     for (int x = p.x0; x <= p.x1; ++x) {
       ColumnNoise memo;

@@ -87,8 +87,8 @@ class FireAuraGlow : public Component {
     std::uint8_t ring;
   };
 
-  // What a build reads of one mask: the work window, the flame plan and, for auras that lean,
-  // the distance field and the flags. They follow from the mask alone, so each mask's is made
+  // What a build reads of one mask: the work window, the flame plan and, once an aura leant on
+  // it, the distance field and the flags. They follow from the mask alone, so each mask's is made
   // once and shared (planFor); a plan made without the field holds a third of the bytes, so many
   // more masks keep theirs.
   struct Plan;

@@ -362,7 +362,7 @@ void FireTexelGrid::resetBands(int cols, int rows) {
       const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
       if (hi < lo) continue;
       const std::ptrdiff_t at = std::ptrdiff_t(j) * bandCols_;
-      std::fill(bands_.begin() + at + lo, bands_.begin() + at + hi + 1, 0);
+      std::fill(bands_.begin() + at + lo, bands_.begin() + at + hi + 1, std::uint8_t(0));
       std::fill(dist_.begin() + at + lo, dist_.begin() + at + hi + 1, std::uint8_t(0));
     }
   }
@@ -378,17 +378,15 @@ void FireTexelGrid::resetBands(int cols, int rows) {
 
 void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outline) {
   const std::size_t stride = std::size_t(bandCols_);
-  std::int32_t* const bands = bands_.data();
+  std::uint8_t* const bands = bands_.data();
   std::uint8_t* const dists = dist_.data();
   auto bandRow = [&](int j) { return bands + std::size_t(j) * stride; };
   auto distRow = [&](int j) { return dists + std::size_t(j) * stride; };
-  // Empty neighbours count as distance 0, which is what an empty cell holds (resetBands).
-  auto near = [](const std::int32_t*, const std::uint8_t* dist, int k) -> int { return dist[k]; };
 
   for (int j = 1; j <= rows - 2; ++j) {
-    std::int32_t* const row = bandRow(j);
-    const std::int32_t* const up = bandRow(j - 1);
-    const std::int32_t* const down = bandRow(j + 1);
+    std::uint8_t* const row = bandRow(j);
+    const std::uint8_t* const up = bandRow(j - 1);
+    const std::uint8_t* const down = bandRow(j + 1);
     const int kEnd = std::min(bandHi_[std::size_t(j)], cols - 2);
     for (int k = std::max(bandLo_[std::size_t(j)], 1); k <= kEnd; ++k) {
       if (row[k]) continue;
@@ -399,24 +397,34 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
           ++filled;
           hottest = std::max(hottest, v);
         }
-      if (filled >= 3) row[k] = hottest;
+      if (filled >= 3) row[k] = std::uint8_t(hottest);
     }
   }
 
+  // Distances in thirds of a texel to the nearest empty cell, forward then backward. Empty
+  // neighbours count as 0, which is what an empty cell holds (resetBands); cells on the box's
+  // edge are 3 whatever their neighbours, so the passes take them apart from the rest.
   for (int j = 0; j < rows; ++j) {
-    const std::int32_t* const row = bandRow(j);
+    const std::uint8_t* const row = bandRow(j);
     std::uint8_t* const dist = distRow(j);
-    const std::int32_t* const up = j > 0 ? bandRow(j - 1) : nullptr;
-    const std::uint8_t* const upDist = j > 0 ? distRow(j - 1) : nullptr;
-    const int kEnd = bandHi_[std::size_t(j)];
-    for (int k = bandLo_[std::size_t(j)]; k <= kEnd; ++k) {
+    const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
+    // Interior cells a..b; none on the first row.
+    const int a = std::max(lo, 1), b = j == 0 ? a - 1 : std::min(hi, cols - 2);
+    auto edge = [&](int k) {
+      if (row[k]) dist[k] = 3;
+    };
+    if (b < a) {
+      for (int k = lo; k <= hi; ++k) edge(k);
+      continue;
+    }
+    const std::uint8_t* const up = distRow(j - 1);
+    for (int k = lo; k < a; ++k) edge(k);
+    for (int k = a; k <= b; ++k) {
       if (!row[k]) continue;
-      int d = 3;
-      if (k != 0 && j != 0 && k != cols - 1)
-        d = std::min({near(row, dist, k - 1) + 3, near(up, upDist, k) + 3,
-                      near(up, upDist, k - 1) + 4, near(up, upDist, k + 1) + 4});
+      const int d = std::min({dist[k - 1] + 3, up[k] + 3, up[k - 1] + 4, up[k + 1] + 4});
       dist[k] = std::uint8_t(std::min(d, 255));
     }
+    for (int k = b + 1; k <= hi; ++k) edge(k);
   }
 
   // The colour of a distance: the outline within `outline` texels, else the ramp's band
@@ -426,25 +434,37 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     const double D = d / 3.0;
     rampAt[std::size_t(d)] = D <= outline ? -1 : int(std::ceil(D - outline)) + 2;
   }
+  auto push = [&](int i, int j, int b, int d) {
+    const int ramp = rampAt[std::size_t(d)];
+    pushCell(x0 + j, y0 + i,
+             ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))]);
+  };
   for (int i = rows - 1; i >= 0; --i) {
-    const std::int32_t* const row = bandRow(i);
+    const std::uint8_t* const row = bandRow(i);
     std::uint8_t* const dist = distRow(i);
-    const std::int32_t* const down = i < rows - 1 ? bandRow(i + 1) : nullptr;
-    const std::uint8_t* const downDist = i < rows - 1 ? distRow(i + 1) : nullptr;
-    const int jEnd = bandLo_[std::size_t(i)];
-    for (int j = bandHi_[std::size_t(i)]; j >= jEnd; --j) {
-      const int b = row[j];
-      if (!b) continue;
-      int d = 3;
-      if (j != cols - 1 && i != rows - 1 && j != 0)
-        d = std::min({int(dist[j]), near(row, dist, j + 1) + 3, near(down, downDist, j) + 3,
-                      near(down, downDist, j + 1) + 4, near(down, downDist, j - 1) + 4});
-      d = std::min(d, 255);
-      dist[j] = std::uint8_t(d);
-      const int ramp = rampAt[std::size_t(d)];
-      pushCell(x0 + j, y0 + i,
-               ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))]);
+    const int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
+    // Interior cells a..b, taken from the right as the runs grow leftwards; none on the last row.
+    const int a = std::max(lo, 1), b = i == rows - 1 ? a - 1 : std::min(hi, cols - 2);
+    auto edge = [&](int j) {
+      if (!row[j]) return;
+      dist[j] = 3;
+      push(i, j, row[j], 3);
+    };
+    if (b < a) {
+      for (int j = hi; j >= lo; --j) edge(j);
+      continue;
     }
+    const std::uint8_t* const down = distRow(i + 1);
+    for (int j = hi; j > b; --j) edge(j);
+    for (int j = b; j >= a; --j) {
+      const int c = row[j];
+      if (!c) continue;
+      const int d = std::min(
+          {int(dist[j]), dist[j + 1] + 3, down[j] + 3, down[j + 1] + 4, down[j - 1] + 4, 255});
+      dist[j] = std::uint8_t(d);
+      push(i, j, c, d);
+    }
+    for (int j = a - 1; j >= lo; --j) edge(j);
   }
 }
 

@@ -240,7 +240,7 @@ class FireTexelGrid {
   void resetBands(int cols, int rows);
   // Band b of a cell (grid-local), widening the row's span. Inline: a blast bands every texel.
   void setBand(int col, int row, int band) {
-    bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = band + 1;
+    bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = std::uint8_t(band + 1);
     bandLo_[std::size_t(row)] = std::min(bandLo_[std::size_t(row)], col);
     bandHi_[std::size_t(row)] = std::max(bandHi_[std::size_t(row)], col);
   }
@@ -295,7 +295,8 @@ class FireTexelGrid {
   std::vector<std::int32_t> rowLo_, rowHi_;
   int minX_, minY_, maxX_ = -1, maxY_ = -1;
 
-  std::vector<std::int32_t> bands_;
+  // Band + 1 per cell (0 empty): bytes, so a blast's box stays in cache through the passes.
+  std::vector<std::uint8_t> bands_;
   std::vector<std::uint8_t> dist_;
   std::vector<std::int32_t> bandLo_, bandHi_;
   int bandCols_ = 0, bandRows_ = 0;

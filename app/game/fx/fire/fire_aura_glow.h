@@ -131,6 +131,11 @@ class FireAuraGlow : public Component {
   std::shared_ptr<const Plan> plan_;
   std::vector<std::uint16_t> runs_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
+  // The even noise rows split by field (each lattice's row offsets and fraction), and one
+  // column's samples down them.
+  std::array<std::vector<std::int32_t>, 2> evenRowTop_, evenRowBottom_;
+  std::array<std::vector<double>, 2> evenRowFraction_;
+  std::vector<double> columnNoise_;
   // The catch noise's columns and rows over the work window (it does not move with time).
   std::vector<FireNoiseAxis> catchColumns_, catchRows_;
   int windowX0_ = 0, windowY0_ = 0;

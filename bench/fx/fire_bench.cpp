@@ -9,6 +9,9 @@
 //     pour, pulsed every second.
 //   BM_MagmaUrn ("magma urn" row): urns thrown one after another at a fighter, each forming,
 //     flying, breaking into shards of the generated art and pouring a lava pool with its front.
+//   BM_FireballVolley ("fireball volley" row): seeded fireballs flown across the stage one after
+//     another, each bursting on arrival while a detonation blasts at the target between them, so
+//     that flights, blast fronts and blasts burning out overlap as in a volley.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -30,6 +33,7 @@
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/lava_pool.h"
 #include "fx/fire/magma_urn_fx.h"
+#include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/fx_host.h"
 
@@ -261,6 +265,62 @@ void BM_MagmaUrn(benchmark::State& state) {
   state.counters["shards"] = art ? double(art->shards.size()) : 0;
 }
 BENCHMARK(BM_MagmaUrn)->Name("magma urn")->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+struct VolleyScene {
+  static constexpr double kSize = 177;
+  static constexpr int kFlightFrames = 24, kEvery = 30;
+  OffscreenHost host{QSize(1280, 720)};
+  Game game;
+  QPointF from{300, 470}, to{980, 470};
+  int frame = 0;
+  std::uint64_t seed = 1;
+  Component::Ref<PositionComponent> carrier;
+
+  VolleyScene() {
+    host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
+    host.setClient(&game.frameClient());
+    ProceduralFireball::warmFlight(kSize, to.x() - from.x(), 0);
+    step(120);
+  }
+  ProceduralFireball::Options seeded() {
+    ProceduralFireball::Options o;
+    o.seed = seed++;
+    return o;
+  }
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i, ++frame) {
+      const int phase = frame % kEvery;
+      if (phase == 0) {
+        carrier = game.addNew<PositionComponent>(from, QSizeF(1, 1));
+        game.addNew<ProceduralFireball>(carrier.get(), from, to, kSize, seeded());
+      } else if (carrier && phase <= kFlightFrames) {
+        carrier->setPosition(from + (to - from) * (double(phase) / kFlightFrames));
+      } else if (carrier && phase == kFlightFrames + 2) {
+        carrier->removeFromParent();
+      }
+      if (phase == kEvery / 2) {
+        // As a hit's detonation: a ball whose carrier leaves at once.
+        auto* at = game.addNew<PositionComponent>(to, QSizeF(0, 0));
+        ProceduralFireball::Options o = seeded();
+        o.explodeOnArrival = false;
+        auto* ball = game.addNew<ProceduralFireball>(at, to, to, kSize, o);
+        ball->detonateAt(to + QPointF(0, -20));
+        at->removeFromParent();
+      }
+      host.pump(1.0 / 60);
+    }
+  }
+  ~VolleyScene() { host.setClient(nullptr); }
+};
+
+void BM_FireballVolley(benchmark::State& state) {
+  VolleyScene scene;
+  measure(state, scene, [](VolleyScene& s) { s.step(1); });
+}
+BENCHMARK(BM_FireballVolley)
+    ->Name("fireball volley")
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

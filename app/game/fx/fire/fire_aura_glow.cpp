@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "canvas/avx2_pixels.h"
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
@@ -111,6 +116,64 @@ void clearWindow(std::vector<T>& buffer, int w, int x0, int x1, int y0, int y1, 
     std::fill_n(buffer.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(w)) + x0, span, value);
 }
 
+// A flame texel's noise, 0.65 of lattice 41's sample and 0.35 of lattice 42's, down one column:
+// the column's part of each lattice sum fixed, the rows' parts from the even rows' fields.
+struct AuraNoiseRows {
+  const std::int32_t* top[2];
+  const std::int32_t* bottom[2];
+  const double* fraction[2];
+};
+
+void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis columns[2],
+                          const AuraNoiseRows& rows, int from, int count, double* out) {
+  for (int m = from; m < from + count; ++m) {
+    double v[2];
+    for (int k = 0; k < 2; ++k) {
+      const float* l = lattices[k];
+      const double tl = l[rows.top[k][m] + std::int32_t(columns[k].i0)];
+      const double tr = l[rows.top[k][m] + std::int32_t(columns[k].i1)];
+      const double bl = l[rows.bottom[k][m] + std::int32_t(columns[k].i0)];
+      const double br = l[rows.bottom[k][m] + std::int32_t(columns[k].i1)];
+      const double t = tl + (tr - tl) * columns[k].s, b = bl + (br - bl) * columns[k].s;
+      v[k] = t + (b - t) * rows.fraction[k][m];
+    }
+    out[m - from] = 0.65 * v[0] + 0.35 * v[1];
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same four rows at a time, with the same double operations (no fused multiply-add).
+__attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const lattices[2],
+                                                         const FireNoiseAxis columns[2],
+                                                         const AuraNoiseRows& rows, int from,
+                                                         int count, double* out) {
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    __m256d v[2];
+    for (int k = 0; k < 2; ++k) {
+      const float* l = lattices[k];
+      const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.top[k] + from + j));
+      const __m128i bottom =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.bottom[k] + from + j));
+      const __m128i left = _mm_set1_epi32(std::int32_t(columns[k].i0));
+      const __m128i right = _mm_set1_epi32(std::int32_t(columns[k].i1));
+      const __m256d tl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, left), 4));
+      const __m256d tr = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, right), 4));
+      const __m256d bl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, left), 4));
+      const __m256d br = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, right), 4));
+      const __m256d s = _mm256_set1_pd(columns[k].s);
+      const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
+      const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
+      v[k] = _mm256_add_pd(
+          t, _mm256_mul_pd(_mm256_sub_pd(b, t), _mm256_loadu_pd(rows.fraction[k] + from + j)));
+    }
+    _mm256_storeu_pd(out + j, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), v[0]),
+                                            _mm256_mul_pd(_mm256_set1_pd(0.35), v[1])));
+  }
+  auraColumnNoisePlain(lattices, columns, rows, from + j, count - j, out + j);
+}
+#endif
+
 }  // namespace
 
 FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
@@ -180,7 +243,7 @@ std::size_t FireAuraGlow::keptPlanBytes() {
 }
 
 std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
-    const std::shared_ptr<const fx::GlowMask>& mask) {
+    const std::shared_ptr<const fx::GlowMask>& mask, bool withField) {
   auto& kept = keptPlanList();
   auto same = [&](const KeptPlan& k) {
     return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();
@@ -188,9 +251,15 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
   auto entry = std::find_if(kept.begin(), kept.end(), same);
   if (entry != kept.end()) {
     ++entry->uses;
-    if (entry->plan) return std::static_pointer_cast<const Plan>(entry->plan);
+    if (entry->plan) {
+      auto found = std::static_pointer_cast<const Plan>(entry->plan);
+      if (!withField || !found->distance.empty()) return found;
+      // Made without the field: the plan with it takes its place.
+      entry->plan.reset();
+      entry->bytes = 0;
+    }
   }
-  std::shared_ptr<const Plan> plan = buildPlan(*mask);
+  std::shared_ptr<const Plan> plan = buildPlan(*mask, withField);
   std::erase_if(kept, [](const KeptPlan& k) { return k.mask.expired(); });
   entry = std::find_if(kept.begin(), kept.end(), same);
   if (entry == kept.end()) {
@@ -364,7 +433,7 @@ void FireAuraGlow::buildDistance() {
   if (!ignitionStart_) ignitionStart_ = age_;
   // A body holding its frame keeps its plan.
   if (plan_ && mask_ == distanceMask_) return;
-  plan_ = planFor(mask_);
+  plan_ = planFor(mask_, false);
   distanceMask_ = mask_;
   const Geometry g = plan_->geo;
   const bool firstBuild = frames_[0].pixels.empty() && frames_[1].pixels.empty();
@@ -372,7 +441,8 @@ void FireAuraGlow::buildDistance() {
   if (firstBuild) takeKeptBuffers(std::size_t(g.W) * std::size_t(g.H), g.W);
 }
 
-std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& mask) {
+std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& mask,
+                                                            bool withField) {
   auto plan = std::make_unique<Plan>();
   Plan& p = *plan;
   const Geometry g = geometryFor(mask.cells);
@@ -406,6 +476,15 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     auraChamferPass<-1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
   }
   planFlame(p, mask);
+  // Only a leaning build reads the field once the flame is planned.
+  if (!withField) {
+    std::vector<float>().swap(p.distance);
+    std::vector<std::uint8_t>().swap(p.flags);
+  }
+  p.flameTexels.shrink_to_fit();
+  p.flameColumns.shrink_to_fit();
+  p.outlineTexels.shrink_to_fit();
+  p.ringTexels.shrink_to_fit();
   return plan;
 }
 
@@ -489,6 +568,9 @@ void FireAuraGlow::buildFlame() {
   const Geometry g = geometryFor(mask.cells);
   if (!ignitionStart_) ignitionStart_ = age_;
   if (!plan_ || plan_->geo.W != g.W || plan_->geo.H != g.H) return;  // built for another n
+  // A leaning build reads the distance field, which a plan carries only once an aura leant on it.
+  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
+  if (leaning && plan_->distance.empty()) plan_ = planFor(mask_, true);
   const Plan& p = *plan_;
   const int W = g.W, n = g.n;
   phaseA_ = 2.6 * age_;
@@ -602,15 +684,49 @@ void FireAuraGlow::buildFlame() {
                               : heatShown[3];
   };
 
-  const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
   if (!leaning) {
+    // Each column's even noise rows from the one below its lowest flame texel to the one above
+    // its highest, four at a time; an odd row is the mean of the even rows either side.
+    const int evenFrom = p.y0 & ~1, evenTo = (p.y1 + 1) & ~1;
+    const int evenRows = std::max((evenTo - evenFrom) / 2 + 1, 0);
+    for (int k = 0; k < 2; ++k) {
+      evenRowTop_[std::size_t(k)].resize(std::size_t(evenRows));
+      evenRowBottom_[std::size_t(k)].resize(std::size_t(evenRows));
+      evenRowFraction_[std::size_t(k)].resize(std::size_t(evenRows));
+      for (int m = 0; m < evenRows; ++m) {
+        const FireNoiseAxis& r =
+            noiseRows_[std::size_t(evenFrom + 2 * m - p.y0 + 1)][std::size_t(k)];
+        evenRowTop_[std::size_t(k)][std::size_t(m)] = std::int32_t(r.i0 * 256);
+        evenRowBottom_[std::size_t(k)][std::size_t(m)] = std::int32_t(r.i1 * 256);
+        evenRowFraction_[std::size_t(k)][std::size_t(m)] = r.s;
+      }
+    }
+    const AuraNoiseRows rows{{evenRowTop_[0].data(), evenRowTop_[1].data()},
+                             {evenRowBottom_[0].data(), evenRowBottom_[1].data()},
+                             {evenRowFraction_[0].data(), evenRowFraction_[1].data()}};
+    const float* const lattices[2] = {lattice41, lattice42};
+#if defined(__x86_64__) && defined(__GNUC__)
+    auto* const columnNoise = cpuHasAvx2() ? auraColumnNoiseAvx2 : auraColumnNoisePlain;
+#else
+    auto* const columnNoise = auraColumnNoisePlain;
+#endif
+    columnNoise_.resize(std::size_t(evenRows));
     for (int x = p.x0; x <= p.x1; ++x) {
-      ColumnNoise memo;
       ColumnCatch base;
       const std::size_t column = std::size_t(x - p.x0);
-      for (std::uint32_t k = p.flameColumns[column]; k < p.flameColumns[column + 1]; ++k) {
+      const std::uint32_t k0 = p.flameColumns[column], k1 = p.flameColumns[column + 1];
+      if (k0 == k1) continue;
+      // Bottom up: the first texel is the lowest.
+      const int lowest = p.flameTexels[k1 - 1].y, highest = p.flameTexels[k0].y;
+      const int from = (lowest & ~1) - evenFrom, to = ((highest + 1) & ~1) - evenFrom;
+      const FireNoiseAxis axes[2] = {noiseColumns_[column][0], noiseColumns_[column][1]};
+      columnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
+      const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
+      for (std::uint32_t k = k0; k < k1; ++k) {
         const FlameTexel& t = p.flameTexels[k];
-        shade(t.index, x, t.y, t.distance, t.run, t.baseRow, pairNoise(memo, x, t.y), base);
+        const double V =
+            t.y % 2 == 0 ? even[t.y / 2] : (even[(t.y - 1) / 2] + even[(t.y + 1) / 2]) / 2;
+        shade(t.index, x, t.y, t.distance, t.run, t.baseRow, V, base);
       }
     }
   } else {

@@ -44,7 +44,7 @@ class FireAuraGlow : public Component {
   // Hands its frames, cleared, to the next aura of the same grid.
   ~FireAuraGlow() override;
   // How many masks' plans are kept, and their bytes, and the bounds of both.
-  static constexpr std::size_t kKeptPlanCount = 64;
+  static constexpr std::size_t kKeptPlanCount = 192;
   static constexpr std::size_t kKeptPlanBytes = std::size_t(40) << 20;
   static std::size_t keptPlans();
   static std::size_t keptPlanBytes();
@@ -87,11 +87,14 @@ class FireAuraGlow : public Component {
     std::uint8_t ring;
   };
 
-  // What a build reads of one mask: the distance field, the flags, the work window and the flame
-  // plan. They follow from the mask alone, so each mask's is made once and shared (planFor).
+  // What a build reads of one mask: the work window, the flame plan and, once an aura leant on
+  // it, the distance field and the flags. They follow from the mask alone, so each mask's is made
+  // once and shared (planFor); a plan made without the field holds a third of the bytes, so many
+  // more masks keep theirs.
   struct Plan;
-  static std::shared_ptr<const Plan> planFor(const std::shared_ptr<const fx::GlowMask>& mask);
-  static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask);
+  static std::shared_ptr<const Plan> planFor(const std::shared_ptr<const fx::GlowMask>& mask,
+                                             bool withField);
+  static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask, bool withField);
   static void planFlame(Plan& plan, const fx::GlowMask& mask);
 
   // Takes kept clear frames of this layout (a first build's, before any image).
@@ -128,6 +131,11 @@ class FireAuraGlow : public Component {
   std::shared_ptr<const Plan> plan_;
   std::vector<std::uint16_t> runs_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
+  // The even noise rows split by field (each lattice's row offsets and fraction), and one
+  // column's samples down them.
+  std::array<std::vector<std::int32_t>, 2> evenRowTop_, evenRowBottom_;
+  std::array<std::vector<double>, 2> evenRowFraction_;
+  std::vector<double> columnNoise_;
   // The catch noise's columns and rows over the work window (it does not move with time).
   std::vector<FireNoiseAxis> catchColumns_, catchRows_;
   int windowX0_ = 0, windowY0_ = 0;

@@ -2,6 +2,10 @@
 
 #include <QPainter>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -42,13 +46,26 @@ inline void addKernelRow(float* __restrict weights, float* __restrict heats,
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same sums eight texels at a time. AVX2 alone, not FMA: a fused multiply-add would round
 // the heats differently.
+// A row's last partial block goes through masked loads and stores rather than a texel at a time:
+// splat rows are short, and the tail was a good part of each.
 __attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
                                                       float* __restrict heats,
                                                       const float* __restrict kernel, int n,
                                                       float temp) {
-  for (int j = 0; j < n; ++j) {
-    weights[j] += kernel[j];
-    heats[j] += kernel[j] * temp;
+  const __m256 t = _mm256_set1_ps(temp);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 k = _mm256_loadu_ps(kernel + j);
+    _mm256_storeu_ps(weights + j, _mm256_add_ps(_mm256_loadu_ps(weights + j), k));
+    _mm256_storeu_ps(heats + j, _mm256_add_ps(_mm256_loadu_ps(heats + j), _mm256_mul_ps(k, t)));
+  }
+  if (j < n) {
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 k = _mm256_maskload_ps(kernel + j, mask);
+    _mm256_maskstore_ps(weights + j, mask, _mm256_add_ps(_mm256_maskload_ps(weights + j, mask), k));
+    _mm256_maskstore_ps(heats + j, mask,
+                        _mm256_add_ps(_mm256_maskload_ps(heats + j, mask), _mm256_mul_ps(k, t)));
   }
 }
 #endif
@@ -93,8 +110,16 @@ void FireRowNoise::useColumns(double scale, double offset, int lo, int hi) {
   // Every even column from lo's to the one past hi's pair.
   const int count = hi < lo ? 0 : ((hi & ~1) - firstColumn) / 2 + 2;
   columns.resize(std::size_t(count));
-  for (int k = 0; k < count; ++k)
-    columns[std::size_t(k)] = fireNoiseAxis((firstColumn + 2 * k) * xScale + xOffset);
+  columnLeft.resize(std::size_t(count));
+  columnRight.resize(std::size_t(count));
+  columnFraction.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k) {
+    const FireNoiseAxis a = fireNoiseAxis((firstColumn + 2 * k) * xScale + xOffset);
+    columns[std::size_t(k)] = a;
+    columnLeft[std::size_t(k)] = std::int32_t(a.i0);
+    columnRight[std::size_t(k)] = std::int32_t(a.i1);
+    columnFraction[std::size_t(k)] = a.s;
+  }
 }
 
 void FireRowNoise::resetRow(double row) {
@@ -102,6 +127,72 @@ void FireRowNoise::resetRow(double row) {
   cachedColumn = -10;
   rowAxis = fireNoiseAxis(row);
   hasRowAxis = true;
+}
+
+namespace {
+
+// Even-column samples k = 0..count-1 of a row: the lattice sums of fireLatticeNoise, column part
+// from the split columns, row part from the row's two lattice rows.
+void evenSamplesPlain(const float* top, const float* bottom, double rs, const std::int32_t* left,
+                      const std::int32_t* right, const double* fraction, int count, double* out) {
+  for (int k = 0; k < count; ++k) {
+    const double tl = top[left[k]], tr = top[right[k]];
+    const double bl = bottom[left[k]], br = bottom[right[k]];
+    const double t = tl + (tr - tl) * fraction[k], b = bl + (br - bl) * fraction[k];
+    out[k] = t + (b - t) * rs;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same four at a time: the same double operations (no fused multiply-add), so the same sums.
+__attribute__((target("avx2"))) void evenSamplesAvx2(const float* top, const float* bottom,
+                                                     double rs, const std::int32_t* left,
+                                                     const std::int32_t* right,
+                                                     const double* fraction, int count,
+                                                     double* out) {
+  const __m256d row = _mm256_set1_pd(rs);
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + k));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + k));
+    const __m256d tl = _mm256_cvtps_pd(_mm_i32gather_ps(top, l, 4));
+    const __m256d tr = _mm256_cvtps_pd(_mm_i32gather_ps(top, r, 4));
+    const __m256d bl = _mm256_cvtps_pd(_mm_i32gather_ps(bottom, l, 4));
+    const __m256d br = _mm256_cvtps_pd(_mm_i32gather_ps(bottom, r, 4));
+    const __m256d s = _mm256_loadu_pd(fraction + k);
+    const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
+    const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
+    _mm256_storeu_pd(out + k, _mm256_add_pd(t, _mm256_mul_pd(_mm256_sub_pd(b, t), row)));
+  }
+  evenSamplesPlain(top, bottom, rs, left + k, right + k, fraction + k, count - k, out + k);
+}
+#endif
+
+}  // namespace
+
+const double* FireRowNoise::evenSamples(int lo, int hi) {
+  const int first = lo & ~1;
+  const int count = hi < lo ? 0 : ((hi & ~1) - first) / 2 + 2;
+  if (evens.size() < std::size_t(count)) evens.resize(std::size_t(count));
+  const std::size_t k0 = std::size_t(first - firstColumn) / 2;
+  if (!hasRowAxis || first < firstColumn || k0 + std::size_t(count) > columns.size()) {
+    for (int k = 0; k < count; ++k) {
+      advance(first + 2 * k);
+      evens[std::size_t(k)] = atColumn;
+    }
+    return evens.data();
+  }
+  if (!lattice) lattice = fireLattice(seed).data();
+  const float* const top = lattice + rowAxis.i0 * 256;
+  const float* const bottom = lattice + rowAxis.i1 * 256;
+#if defined(__x86_64__) && defined(__GNUC__)
+  auto* const samples = splatAvx2Allowed && cpuHasAvx2() ? evenSamplesAvx2 : evenSamplesPlain;
+#else
+  auto* const samples = evenSamplesPlain;
+#endif
+  samples(top, bottom, rowAxis.s, columnLeft.data() + k0, columnRight.data() + k0,
+          columnFraction.data() + k0, count, evens.data());
+  return evens.data();
 }
 
 const FireKernel& fireKernel(double radius) {
@@ -271,7 +362,7 @@ void FireTexelGrid::resetBands(int cols, int rows) {
       const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
       if (hi < lo) continue;
       const std::ptrdiff_t at = std::ptrdiff_t(j) * bandCols_;
-      std::fill(bands_.begin() + at + lo, bands_.begin() + at + hi + 1, 0);
+      std::fill(bands_.begin() + at + lo, bands_.begin() + at + hi + 1, std::uint8_t(0));
       std::fill(dist_.begin() + at + lo, dist_.begin() + at + hi + 1, std::uint8_t(0));
     }
   }
@@ -287,17 +378,15 @@ void FireTexelGrid::resetBands(int cols, int rows) {
 
 void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outline) {
   const std::size_t stride = std::size_t(bandCols_);
-  std::int32_t* const bands = bands_.data();
+  std::uint8_t* const bands = bands_.data();
   std::uint8_t* const dists = dist_.data();
   auto bandRow = [&](int j) { return bands + std::size_t(j) * stride; };
   auto distRow = [&](int j) { return dists + std::size_t(j) * stride; };
-  // Empty neighbours count as distance 0, which is what an empty cell holds (resetBands).
-  auto near = [](const std::int32_t*, const std::uint8_t* dist, int k) -> int { return dist[k]; };
 
   for (int j = 1; j <= rows - 2; ++j) {
-    std::int32_t* const row = bandRow(j);
-    const std::int32_t* const up = bandRow(j - 1);
-    const std::int32_t* const down = bandRow(j + 1);
+    std::uint8_t* const row = bandRow(j);
+    const std::uint8_t* const up = bandRow(j - 1);
+    const std::uint8_t* const down = bandRow(j + 1);
     const int kEnd = std::min(bandHi_[std::size_t(j)], cols - 2);
     for (int k = std::max(bandLo_[std::size_t(j)], 1); k <= kEnd; ++k) {
       if (row[k]) continue;
@@ -308,24 +397,34 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
           ++filled;
           hottest = std::max(hottest, v);
         }
-      if (filled >= 3) row[k] = hottest;
+      if (filled >= 3) row[k] = std::uint8_t(hottest);
     }
   }
 
+  // Distances in thirds of a texel to the nearest empty cell, forward then backward. Empty
+  // neighbours count as 0, which is what an empty cell holds (resetBands); cells on the box's
+  // edge are 3 whatever their neighbours, so the passes take them apart from the rest.
   for (int j = 0; j < rows; ++j) {
-    const std::int32_t* const row = bandRow(j);
+    const std::uint8_t* const row = bandRow(j);
     std::uint8_t* const dist = distRow(j);
-    const std::int32_t* const up = j > 0 ? bandRow(j - 1) : nullptr;
-    const std::uint8_t* const upDist = j > 0 ? distRow(j - 1) : nullptr;
-    const int kEnd = bandHi_[std::size_t(j)];
-    for (int k = bandLo_[std::size_t(j)]; k <= kEnd; ++k) {
+    const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
+    // Interior cells a..b; none on the first row.
+    const int a = std::max(lo, 1), b = j == 0 ? a - 1 : std::min(hi, cols - 2);
+    auto edge = [&](int k) {
+      if (row[k]) dist[k] = 3;
+    };
+    if (b < a) {
+      for (int k = lo; k <= hi; ++k) edge(k);
+      continue;
+    }
+    const std::uint8_t* const up = distRow(j - 1);
+    for (int k = lo; k < a; ++k) edge(k);
+    for (int k = a; k <= b; ++k) {
       if (!row[k]) continue;
-      int d = 3;
-      if (k != 0 && j != 0 && k != cols - 1)
-        d = std::min({near(row, dist, k - 1) + 3, near(up, upDist, k) + 3,
-                      near(up, upDist, k - 1) + 4, near(up, upDist, k + 1) + 4});
+      const int d = std::min({dist[k - 1] + 3, up[k] + 3, up[k - 1] + 4, up[k + 1] + 4});
       dist[k] = std::uint8_t(std::min(d, 255));
     }
+    for (int k = b + 1; k <= hi; ++k) edge(k);
   }
 
   // The colour of a distance: the outline within `outline` texels, else the ramp's band
@@ -335,25 +434,37 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     const double D = d / 3.0;
     rampAt[std::size_t(d)] = D <= outline ? -1 : int(std::ceil(D - outline)) + 2;
   }
+  auto push = [&](int i, int j, int b, int d) {
+    const int ramp = rampAt[std::size_t(d)];
+    pushCell(x0 + j, y0 + i,
+             ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))]);
+  };
   for (int i = rows - 1; i >= 0; --i) {
-    const std::int32_t* const row = bandRow(i);
+    const std::uint8_t* const row = bandRow(i);
     std::uint8_t* const dist = distRow(i);
-    const std::int32_t* const down = i < rows - 1 ? bandRow(i + 1) : nullptr;
-    const std::uint8_t* const downDist = i < rows - 1 ? distRow(i + 1) : nullptr;
-    const int jEnd = bandLo_[std::size_t(i)];
-    for (int j = bandHi_[std::size_t(i)]; j >= jEnd; --j) {
-      const int b = row[j];
-      if (!b) continue;
-      int d = 3;
-      if (j != cols - 1 && i != rows - 1 && j != 0)
-        d = std::min({int(dist[j]), near(row, dist, j + 1) + 3, near(down, downDist, j) + 3,
-                      near(down, downDist, j + 1) + 4, near(down, downDist, j - 1) + 4});
-      d = std::min(d, 255);
-      dist[j] = std::uint8_t(d);
-      const int ramp = rampAt[std::size_t(d)];
-      pushCell(x0 + j, y0 + i,
-               ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))]);
+    const int lo = bandLo_[std::size_t(i)], hi = bandHi_[std::size_t(i)];
+    // Interior cells a..b, taken from the right as the runs grow leftwards; none on the last row.
+    const int a = std::max(lo, 1), b = i == rows - 1 ? a - 1 : std::min(hi, cols - 2);
+    auto edge = [&](int j) {
+      if (!row[j]) return;
+      dist[j] = 3;
+      push(i, j, row[j], 3);
+    };
+    if (b < a) {
+      for (int j = hi; j >= lo; --j) edge(j);
+      continue;
     }
+    const std::uint8_t* const down = distRow(i + 1);
+    for (int j = hi; j > b; --j) edge(j);
+    for (int j = b; j >= a; --j) {
+      const int c = row[j];
+      if (!c) continue;
+      const int d = std::min(
+          {int(dist[j]), dist[j + 1] + 3, down[j] + 3, down[j + 1] + 4, down[j - 1] + 4, 255});
+      dist[j] = std::uint8_t(d);
+      push(i, j, c, d);
+    }
+    for (int j = a - 1; j >= lo; --j) edge(j);
   }
 }
 

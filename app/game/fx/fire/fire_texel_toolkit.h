@@ -122,6 +122,10 @@ struct FireRowNoise {
   void useColumns(double xScale, double xOffset, int lo, int hi);
   // reset(xScale, xOffset, y) with the scale and offset of the last useColumns.
   void resetRow(double y);
+  // The samples at the even columns from lo's pair to the one past hi's, so at(x) is e[k] for
+  // x = (lo & ~1) + 2k and (e[k] + e[k + 1]) * 0.5 for the odd column after it: a pass that asks
+  // every texel of a span takes the row at once instead of testing its cache per texel.
+  const double* evenSamples(int lo, int hi);
   double at(int x) {
     if ((x & ~1) != cachedColumn) advance(x & ~1);
     return (x & 1) == 0 ? atColumn : (atColumn + atColumnPlus2) * 0.5;
@@ -148,6 +152,9 @@ struct FireRowNoise {
   double xScale = 1, xOffset = 0, y = 0;
   // useColumns' even columns from firstColumn on, and the row's part while they apply.
   std::vector<FireNoiseAxis> columns;
+  // The same columns split by field, which fillRow reads four at a time, and its even samples.
+  std::vector<std::int32_t> columnLeft, columnRight;
+  std::vector<double> columnFraction, evens;
   int firstColumn = 0;
   FireNoiseAxis rowAxis{};
   bool hasRowAxis = false;
@@ -161,8 +168,8 @@ struct FireKernel {
 };
 // The shared kernel of a radius, quantised to quarter texels (key round(4r)).
 const FireKernel& fireKernel(double radius);
-// Whether splats may add their rows with AVX2 where the processor has it (the default); tests
-// turn it off to compare with the plain rows.
+// Whether splats and row noise spans may run with AVX2 where the processor has it (the default);
+// tests turn it off to compare with the plain rows.
 void setFireSplatAvx2Allowed(bool allowed);
 
 // Counts a model's heavy phases between draws against the scene's phase budget.
@@ -233,7 +240,7 @@ class FireTexelGrid {
   void resetBands(int cols, int rows);
   // Band b of a cell (grid-local), widening the row's span. Inline: a blast bands every texel.
   void setBand(int col, int row, int band) {
-    bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = band + 1;
+    bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = std::uint8_t(band + 1);
     bandLo_[std::size_t(row)] = std::min(bandLo_[std::size_t(row)], col);
     bandHi_[std::size_t(row)] = std::max(bandHi_[std::size_t(row)], col);
   }
@@ -288,7 +295,8 @@ class FireTexelGrid {
   std::vector<std::int32_t> rowLo_, rowHi_;
   int minX_, minY_, maxX_ = -1, maxY_ = -1;
 
-  std::vector<std::int32_t> bands_;
+  // Band + 1 per cell (0 empty): bytes, so a blast's box stays in cache through the passes.
+  std::vector<std::uint8_t> bands_;
   std::vector<std::uint8_t> dist_;
   std::vector<std::int32_t> bandLo_, bandHi_;
   int bandCols_ = 0, bandRows_ = 0;

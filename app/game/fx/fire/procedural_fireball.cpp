@@ -222,6 +222,16 @@ void ProceduralFireball::stampComet(double R, double T) {
     n52_.resetRow(y * 4.0 / 21);
     n53_.resetRow(y / 9.0);
     n91_.resetRow(y * 2.0 / 15);
+    // The row's noises for the whole span at once; a texel reads its column's as at() would.
+    const int first = xFrom & ~1;
+    const double* const e51 = n51_.evenSamples(xFrom, xTo);
+    const double* const e52 = n52_.evenSamples(xFrom, xTo);
+    const double* const e53 = n53_.evenSamples(xFrom, xTo);
+    const double* const e91 = n91_.evenSamples(xFrom, xTo);
+    auto at = [first](const double* e, int x) {
+      const int k = (x - first) >> 1;
+      return (x & 1) == 0 ? e[k] : (e[k] + e[k + 1]) * 0.5;
+    };
     int rowLo = W, rowHi = -1;
     for (int x = xFrom; x <= xTo; ++x) {
       const double F = (x - cx) * d;
@@ -236,15 +246,15 @@ void ProceduralFireball::stampComet(double R, double T) {
       if (F * F + I * I > (K * R) * (K * R) && (F >= 0 || I > K * H)) continue;
       double Y = V;
       if (g > 0) {
-        const double a = n51_.at(x) - 0.5;
-        Y = V + ((1 - std::abs(2 * a)) * 0.5 * sign(a) + (n52_.at(x) - 0.5) * 0.5) * 1.17 * R * g;
+        const double a = at(e51, x) - 0.5;
+        Y = V + ((1 - std::abs(2 * a)) * 0.5 * sign(a) + (at(e52, x) - 0.5) * 0.5) * 1.17 * R * g;
       }
       double J = std::sqrt(F * F + Y * Y) / R;
       if (F < 0) J = std::min(J, std::abs(Y) / H);
       double edge = 1;
-      if (g > 0) edge = 1 + (n53_.at(x) - 0.5) * 0.25 * g;
+      if (g > 0) edge = 1 + (at(e53, x) - 0.5) * 0.25 * g;
       if (J > edge) continue;
-      const double n = std::abs(2 * n91_.at(x) - 1);
+      const double n = std::abs(2 * at(e91, x) - 1);
       const double M = J / edge + (0.5 - n) * 0.48 * (1.6 * g + 0.4) + g * 0.55 / 0.7;
       const int band = M < 0.3    ? 8
                        : M < 0.46 ? 7
@@ -330,6 +340,7 @@ void ProceduralFireball::resolve() {
     }
     n31_.useColumns(2.0 / 15, 0, xa, xb);
     n32_.useColumns(4.0 / 15, 0, xa, xb);
+    rowNoise_.resize(std::size_t(std::max(cols, 0)) + 2);
     if (blasted) {
       // What a blast texel reads of its column alone, worked out once a column.
       columnDepth_.resize(std::size_t(std::max(cols, 0)));
@@ -346,11 +357,25 @@ void ProceduralFireball::resolve() {
       if (hi < lo) continue;
       n31_.resetRow(y / 6.0 + 7 * time_);
       n32_.resetRow(y / 3.0 + 11 * time_);
+      // The texels' noise 0.65 n31 + 0.35 n32, an odd column's from the means of its neighbours'
+      // samples (as the row noise gives them).
+      const int first = lo & ~1;
+      const double* const e31 = n31_.evenSamples(lo, hi);
+      const double* const e32 = n32_.evenSamples(lo, hi);
+      double* const noise = rowNoise_.data();
+      for (int k = 0, pairs = (hi - first) / 2 + 1; k < pairs; ++k) {
+        noise[2 * k] = 0.65 * e31[k] + 0.35 * e32[k];
+        noise[2 * k + 1] =
+            0.65 * ((e31[k] + e31[k + 1]) * 0.5) + 0.35 * ((e32[k] + e32[k + 1]) * 0.5);
+      }
+      const double* const rowNoise = noise - first;
+      const float* const weights = grid_.weights() + std::size_t(y) * std::size_t(grid_.w());
+      const float* const heats = grid_.heats() + std::size_t(y) * std::size_t(grid_.w());
       const double ry = y - blastY_, rowSquare = ry * ry;
       for (int x = lo; x <= hi; ++x) {
-        const double w = grid_.f(x, y);
+        const double w = weights[x];
         if (w < 0.2475) continue;
-        const double n = 0.65 * n31_.at(x) + 0.35 * n32_.at(x);
+        const double n = rowNoise[x];
         if (!blasted) {
           if (w < (0.9 * n + 0.55) * 0.45) continue;
         } else if (w < 0.788) {
@@ -358,7 +383,7 @@ void ProceduralFireball::resolve() {
           const double e = std::abs(2 * n - 1), u = 1 - e;
           if (w < ((1 - u * u * u) * 1.4 + 0.35) * 0.45) continue;
         }
-        double T = grid_.ft(x, y) / w;
+        double T = heats[x] / w;
         if (blasted) {
           const double D = columnDepth_[std::size_t(x - xa)];
           if (D > 0) {

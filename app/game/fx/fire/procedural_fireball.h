@@ -126,6 +126,8 @@ class ProceduralFireball : public Component {
   // A blast resolve's per-column depth into the cooling side and squared offset from the centre.
   std::vector<double> columnDepth_, columnSquare_;
   FireRowNoise n31_{31}, n32_{32}, n51_{51}, n52_{52}, n53_{53}, n91_{91};
+  // A resolve row's noise, taken for its whole span at once.
+  std::vector<double> rowNoise_;
   // Looked up once: a blast's front asks for every texel it reaches.
   const float* lattice62_ = fireLattice(62).data();
   VisualRandom random_;

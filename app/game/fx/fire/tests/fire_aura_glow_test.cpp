@@ -209,6 +209,38 @@ TEST(FireAuraGlow, DynamicFlamesTrailBehindTheMotion) {
   }
 }
 
+// Plans are kept without the distance field until an aura leans on them: a leaning aura on a mask
+// a still aura showed first draws what a leaning aura on the same body as a new mask draws.
+TEST(FireAuraGlow, ALeaningAuraOnAKeptPlanDrawsAsOnANewOne) {
+  auto leaningImages = [](const QImage& frame, bool shownStillFirst) {
+    auto show = [&frame](Scene& s) {
+      std::map<int, SpriteAnimation> anims;
+      anims.emplace(0, SpriteAnimation::uniform({Sprite(frame)}, 0.1, Loop::Yes));
+      s.body->setAnimations(std::move(anims));
+    };
+    if (shownStillFirst) {
+      Scene still;
+      show(still);
+      for (int i = 0; i < 30; ++i) still.frame();
+    }
+    Scene s(6, {true, {}, {}});
+    show(s);
+    std::vector<QImage> images;
+    for (int i = 0; i < 40; ++i) {
+      s.fighter->setPosition(s.fighter->position() + QPointF(3, -1));
+      s.frame();
+      if (!s.aura->image().isNull()) images.push_back(s.aura->image().copy());
+    }
+    EXPECT_NE(s.aura->leanX(), 0);
+    return images;
+  };
+  const QImage body = frameImage();
+  const auto kept = leaningImages(body, true);
+  const auto fresh = leaningImages(body.copy(), false);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept, fresh);
+}
+
 TEST(FireAuraGlow, OneHeavyStepPerDrawAndFailedImagesKeepTheLastOne) {
   Scene s;
   // The distance build comes first; without a draw the flame build never follows it.

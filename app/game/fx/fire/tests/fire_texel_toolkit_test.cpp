@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "fx/fire/fire_texel_toolkit.h"
 
@@ -76,6 +78,40 @@ TEST(FireTexelToolkit, RowNoiseFromColumnTablesMatchesWholeSamples) {
       whole.reset(c.scale, c.offset + 1, y);
       for (int x = c.lo; x <= c.hi; ++x) EXPECT_EQ(table.at(x), whole.at(x)) << x;
     }
+}
+
+// A span's even samples give every texel exactly what at() gives it, on the plain and the AVX2
+// path, for spans starting or ending on odd columns, a single texel, and spans the table does not
+// cover (a plain reset, or columns before the table's), which fall back to whole samples.
+TEST(FireTexelToolkit, RowNoiseSpansGiveTheTexelsOwnSamples) {
+  struct Case {
+    int tableLo, tableHi, lo, hi;
+    bool table;
+  } cases[] = {{0, 40, 0, 40, true},   {3, 40, 3, 39, true},   {3, 40, 17, 17, true},
+               {10, 90, 11, 12, true}, {10, 90, 12, 90, true}, {10, 40, 2, 30, true},
+               {0, 40, 5, 33, false}};
+  for (const bool wide : {false, true})
+    for (const auto& c : cases)
+      for (double y : {0.0, 3.4, -12.7}) {
+        setFireSplatAvx2Allowed(wide);
+        FireRowNoise spans(31), texels(31);
+        for (FireRowNoise* n : {&spans, &texels}) {
+          if (c.table) {
+            n->useColumns(2.0 / 15, 7.5, c.tableLo, c.tableHi);
+            n->resetRow(y);
+          } else {
+            n->reset(2.0 / 15, 7.5, y);
+          }
+        }
+        const double* e = spans.evenSamples(c.lo, c.hi);
+        const int first = c.lo & ~1;
+        for (int x = c.lo; x <= c.hi; ++x) {
+          const int k = (x - first) / 2;
+          const double v = x % 2 ? (e[k] + e[k + 1]) * 0.5 : e[k];
+          EXPECT_EQ(v, texels.at(x)) << wide << " " << c.lo << ".." << c.hi << " " << y << " " << x;
+        }
+        setFireSplatAvx2Allowed(true);
+      }
 }
 
 // The AVX2 rows add the very sums of the plain ones (no fused rounding), clipped the same way.
@@ -222,6 +258,85 @@ TEST(FireTexelToolkit, OutlinedPushingKeepsHotBandsInside) {
   std::vector<std::string> filled;
   outlined({".....", ".262.", ".5.4.", "....."}, 1, &filled);
   EXPECT_EQ(filled[2][2], '6');
+}
+
+// The outlined push against its plain rule (pinholes filled in reading order, then the chamfer
+// distances to the nearest empty cell forward and backward, cells on the box's edge at one texel)
+// on seeded random blobs, thin boxes included, whose cells touch every edge.
+TEST(FireTexelToolkit, OutlinedPushingFollowsThePlainRule) {
+  auto reference = [](std::vector<std::string> rows, double outline) {
+    const int cols = int(rows[0].size()), n = int(rows.size());
+    std::vector<std::vector<int>> b(std::size_t(n), std::vector<int>(std::size_t(cols), 0));
+    std::vector<int> lo(std::size_t(n), cols), hi(std::size_t(n), -1);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < cols; ++x)
+        if (rows[std::size_t(y)][std::size_t(x)] != '.') {
+          b[std::size_t(y)][std::size_t(x)] = rows[std::size_t(y)][std::size_t(x)] - '0' + 1;
+          lo[std::size_t(y)] = std::min(lo[std::size_t(y)], x);
+          hi[std::size_t(y)] = std::max(hi[std::size_t(y)], x);
+        }
+    auto at = [&](int x, int y) { return b[std::size_t(y)][std::size_t(x)]; };
+    for (int y = 1; y < n - 1; ++y)
+      for (int x = std::max(lo[std::size_t(y)], 1); x <= std::min(hi[std::size_t(y)], cols - 2);
+           ++x) {
+        if (at(x, y)) continue;
+        int filled = 0, hottest = 0;
+        for (int v : {at(x - 1, y), at(x + 1, y), at(x, y - 1), at(x, y + 1)})
+          if (v) ++filled, hottest = std::max(hottest, v);
+        if (filled >= 3) b[std::size_t(y)][std::size_t(x)] = hottest;
+      }
+    std::vector<std::vector<int>> d(std::size_t(n), std::vector<int>(std::size_t(cols), 0));
+    auto edge = [&](int x, int y) { return x == 0 || y == 0 || x == cols - 1 || y == n - 1; };
+    auto dist = [&](int x, int y) { return d[std::size_t(y)][std::size_t(x)]; };
+    for (int y = 0; y < n; ++y)
+      for (int x = lo[std::size_t(y)]; x <= hi[std::size_t(y)]; ++x)
+        if (at(x, y))
+          d[std::size_t(y)][std::size_t(x)] =
+              x == 0 || y == 0 || x == cols - 1
+                  ? 3
+                  : std::min({dist(x - 1, y) + 3, dist(x, y - 1) + 3, dist(x - 1, y - 1) + 4,
+                              dist(x + 1, y - 1) + 4, 255});
+    std::vector<std::uint32_t> out(std::size_t(cols * n), 0);
+    for (int y = n - 1; y >= 0; --y)
+      for (int x = hi[std::size_t(y)]; x >= lo[std::size_t(y)]; --x) {
+        if (!at(x, y)) continue;
+        const int v = edge(x, y) ? 3
+                                 : std::min({dist(x, y), dist(x + 1, y) + 3, dist(x, y + 1) + 3,
+                                             dist(x + 1, y + 1) + 4, dist(x - 1, y + 1) + 4, 255});
+        d[std::size_t(y)][std::size_t(x)] = v;
+        const double D = v / 3.0;
+        out[std::size_t(y * cols + x)] =
+            D <= outline
+                ? kFireOutline
+                : kFireRamp[std::size_t(std::min(at(x, y) - 1, int(std::ceil(D - outline)) + 2))];
+      }
+    return out;
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  struct Shape {
+    int cols, rows;
+  } shapes[] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {17, 13}, {40, 31}};
+  for (const auto& shape : shapes)
+    for (int trial = 0; trial < 4; ++trial) {
+      // A disc of hot bands, cooler and ragged towards its rim, with holes punched in it.
+      std::vector<std::string> rows(std::size_t(shape.rows),
+                                    std::string(std::size_t(shape.cols), '.'));
+      const double cx = (shape.cols - 1) / 2.0, cy = (shape.rows - 1) / 2.0;
+      const double r = std::max(cx, cy) + 1;
+      for (int y = 0; y < shape.rows; ++y)
+        for (int x = 0; x < shape.cols; ++x) {
+          const double q = std::hypot(x - cx, y - cy) / r;
+          if (q + (next() % 100) / 400.0 > 1 || next() % 9 == 0) continue;
+          rows[std::size_t(y)][std::size_t(x)] = char('0' + std::clamp(int(9 * (1 - q)), 0, 8));
+        }
+      for (const double outline : {5.0, 2.0, 0.5})
+        EXPECT_EQ(outlined(rows, outline), reference(rows, outline))
+            << shape.cols << "x" << shape.rows << " " << trial << " " << outline;
+    }
 }
 
 // A reset clears only the spans the last grid wrote: nothing of it may survive into the next

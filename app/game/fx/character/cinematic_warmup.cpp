@@ -45,20 +45,24 @@ void warmCardTitleFont(const QStringList& titles) {
   }
 }
 
+// The cut-in cards of every combination either fighter can cast.
+template <typename Visit>
+void forEachCombination(const Fighter* left, const Fighter* right, Visit&& visit) {
+  for (const Fighter* f : {left, right}) {
+    if (!f) continue;
+    for (const auto& action : f->actions())
+      if (const auto* combo = action ? action->asCombined() : nullptr) visit(cutInCardsOf(*combo));
+  }
+}
+
 }  // namespace
 
 bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view) {
   QStringList titles;
-  for (const Fighter* f : {left, right}) {
-    if (!f) continue;
-    for (const auto& action : f->actions()) {
-      const auto* combo = action ? action->asCombined() : nullptr;
-      if (!combo) continue;
-      const fx::CutInCards cards = cutInCardsOf(*combo);
-      titles << cards.fused().title;
-      for (const fx::CutInCard& card : cards.componentCards()) titles << card.title;
-    }
-  }
+  forEachCombination(left, right, [&](const fx::CutInCards& cards) {
+    titles << cards.fused().title;
+    for (const fx::CutInCard& card : cards.componentCards()) titles << card.title;
+  });
   if (titles.isEmpty()) return false;
   titles.removeDuplicates();
   warmComboIntroArt();
@@ -80,17 +84,11 @@ bool warmComboCinematics(const Fighter* left, const Fighter* right, QSizeF view)
 
 std::vector<QImage> cutInCardArt(const Fighter* left, const Fighter* right) {
   QStringList keys;
-  for (const Fighter* f : {left, right}) {
-    if (!f) continue;
-    for (const auto& action : f->actions()) {
-      const auto* combo = action ? action->asCombined() : nullptr;
-      if (!combo) continue;
-      const fx::CutInCards cards = cutInCardsOf(*combo);
-      keys << fx::CutInCardComponent::artKeys(cards.fused());
-      for (const fx::CutInCard& card : cards.componentCards())
-        keys << fx::CutInCardComponent::artKeys(card);
-    }
-  }
+  forEachCombination(left, right, [&](const fx::CutInCards& cards) {
+    keys << fx::CutInCardComponent::artKeys(cards.fused());
+    for (const fx::CutInCard& card : cards.componentCards())
+      keys << fx::CutInCardComponent::artKeys(card);
+  });
   keys.removeDuplicates();
   std::vector<QImage> held;
   for (const QString& key : keys)

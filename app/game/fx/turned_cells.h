@@ -32,4 +32,9 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
                     const QTransform& device, double opacity, BlendMode mode);
 
+// The bounds of the `cell` texels of `atlas` that are not fully clear (empty when none are), kept
+// per image (its cache key changes with its pixels) and cell: effects draw the same few cells many
+// times a frame.
+QRect litBounds(const QImage& atlas, const QRect& cell);
+
 }  // namespace grivvet::fx

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,50 +12,11 @@
 #include "canvas/layer.h"
 #include "canvas/scaled_blit.h"
 #include "engine/sprite_blit.h"
+#include "fx/turned_cells.h"
 
 namespace grivvet::fx {
 
 namespace {
-
-struct CellKey {
-  qint64 image;
-  int x, y, w, h;
-  bool operator==(const CellKey&) const = default;
-};
-struct CellKeyHash {
-  std::size_t operator()(const CellKey& k) const {
-    std::size_t h = std::hash<qint64>()(k.image);
-    for (int v : {k.x, k.y, k.w, k.h}) h = h * 1000003u ^ std::hash<int>()(v);
-    return h;
-  }
-};
-
-// The texels of a cell that are not fully transparent (empty when none are), kept per image and
-// cell: a bloomed clip draws the same few cells many times a frame.
-QRect visibleTexels(const QImage& image, const QRect& cell) {
-  static std::unordered_map<CellKey, QRect, CellKeyHash> known;
-  const CellKey key{image.cacheKey(), cell.x(), cell.y(), cell.width(), cell.height()};
-  if (auto it = known.find(key); it != known.end()) return it->second;
-  int left = cell.right() + 1, right = cell.left() - 1, top = cell.bottom() + 1,
-      bottom = cell.top() - 1;
-  for (int y = cell.top(); y <= cell.bottom(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    int first = cell.left();
-    while (first <= cell.right() && row[first] == 0) ++first;
-    if (first > cell.right()) continue;
-    int last = cell.right();
-    while (row[last] == 0) --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
-    top = std::min(top, y);
-    bottom = y;
-  }
-  // Sheets are few and their cells fixed: the bound only guards against images made on the fly.
-  if (known.size() >= 4096) known.clear();
-  const QRect shown = right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-  known.emplace(key, shown);
-  return shown;
-}
 
 // A few cells' worth, each at most a floor fire cell and a half: spares are kept for good.
 constexpr std::size_t kMaxSpareCells = 4;
@@ -246,7 +206,7 @@ bool DissolveSpriteComponent::drawBlendedTrimmed(QPainter& painter) {
   const QRectF source = sprite().source();
   const QRectF target(QPointF(0, 0), size());
   if (!(source.width() > 0 && source.height() > 0)) return false;
-  const QRect shown = visibleTexels(image, source.toAlignedRect().intersected(image.rect()));
+  const QRect shown = litBounds(image, source.toAlignedRect().intersected(image.rect()));
   // Nothing but clear texels changes no pixel in these modes.
   if (shown.isEmpty()) return true;
   // The blend steps its columns from the first pixel it fills, and finds each row's texels on

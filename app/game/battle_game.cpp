@@ -54,6 +54,12 @@ int& liveBattles() {
   static int count = 0;
   return count;
 }
+// Art of battles torn down while another was alive, for the last one to evict: the other may
+// have begun loading after them and now draws with it.
+QSet<QString>& evictionsLeft() {
+  static QSet<QString> keys;
+  return keys;
+}
 constexpr double kShakeDecayPerSecond = 5.0;
 constexpr double kShakeSpread = 10.0;
 constexpr double kStageShakeShare = 0.7;
@@ -115,17 +121,25 @@ BattleGame::BattleGame(BattleSetup setup)
 }
 
 BattleGame::~BattleGame() {
-  if (setup_.p1Fighter && setup_.p2Fighter) --liveBattles();
+  const bool loadsAWorld = setup_.p1Fighter && setup_.p2Fighter;
+  if (loadsAWorld) --liveBattles();
   for (auto* e : deployedEntities) e->attachTo(nullptr);
   // The world, fighter and effect art this battle decoded goes with it (a later battle decodes
   // what it needs while it loads), so that memory does not grow with every world, species and
-  // ability played; what the cache held before, such as the preloaded idle sheets, stays.
+  // ability played; what the cache held before, such as the preloaded idle sheets, stays. A bare
+  // host never began a load: it has no such line between its art and what was there before.
   auto& cache = ImageCache::shared();
-  for (const QString& key : cache.keys())
-    if (!imageKeysBefore_.contains(key) &&
-        (key.startsWith(QLatin1String("backgrounds/")) ||
-         key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
-      cache.evict(key);
+  if (loadsAWorld)
+    for (const QString& key : cache.keys())
+      if (!imageKeysBefore_.contains(key) &&
+          (key.startsWith(QLatin1String("backgrounds/")) ||
+           key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
+        evictionsLeft().insert(key);
+  // A battle still alive (a rematch that began loading before this one went) may draw with
+  // that art and relies on its preloads and tinted copies: the last battle to go drops it all.
+  if (liveBattles() > 0) return;
+  for (const QString& key : std::as_const(evictionsLeft())) cache.evict(key);
+  evictionsLeft().clear();
   // The preloads that loaded it are to be made again by the next battle.
   BattlePreloader::forgetLoads();
   // Tinted and flashed copies are of this battle's art and text colours: left to their budgets,

@@ -391,6 +391,26 @@ TEST(BattlePreload, ARematchKeepsWhatItsPreloadUnpackedThroughTheLastBattlesTear
   EXPECT_EQ(cache.bytes(), held) << "the rematch's preloaded sheets were trimmed";
 }
 
+// A rematch can begin loading while the last battle's page is still alive. The last battle's
+// teardown then must not take the art the rematch draws with (the veil's sigil sheet here); the
+// last battle to go evicts what both loaded.
+TEST(BattlePreload, ABattleGoneWhileARematchLivesLeavesTheRematchItsArt) {
+  BattlePreloader::reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = BattleAction::getById("phantom_veil")->name;
+  auto& cache = ImageCache::shared();
+  const QString sigil = QStringLiteral("fx/shadow_sigil_sheet.png");
+  auto last = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
+                                         fighterOf(Species::fox, "right"), onePunchBattle());
+  auto rematch = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
+                                            fighterOf(Species::fox, "right"), result);
+  ASSERT_TRUE(cache.contains(sigil));
+  last.reset();
+  EXPECT_TRUE(cache.contains(sigil)) << "the rematch's art went with the last battle";
+  rematch.reset();
+  EXPECT_FALSE(cache.contains(sigil)) << "the last battle to go kept the art";
+}
+
 // The last battle's teardown evicts the effect art it loaded; the next battle's load puts the
 // registered effect sheets back in the image cache (their pixels are still held), so the effects
 // that read the cache do not decode their art again mid-battle.

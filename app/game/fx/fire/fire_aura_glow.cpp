@@ -13,6 +13,7 @@
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
+#include "fx/fire/aura_flame_texels.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fx_host.h"
 #include "fx/sim_phase_budget.h"
@@ -198,14 +199,14 @@ struct FireAuraGlow::Plan {
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
   std::vector<float> distance;
   std::vector<std::uint8_t> flags;
-  std::vector<FlameTexel> flameTexels;
+  std::vector<AuraFlameTexel> flameTexels;
   std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
   std::vector<std::uint32_t> outlineTexels;
   std::vector<RingTexel> ringTexels;
 
   std::size_t bytes() const {
     return distance.capacity() * sizeof(float) + flags.capacity() +
-           flameTexels.capacity() * sizeof(FlameTexel) +
+           flameTexels.capacity() * sizeof(AuraFlameTexel) +
            (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
            ringTexels.capacity() * sizeof(RingTexel);
   }
@@ -491,28 +492,9 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
 void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask) {
   const int W = p.geo.W, H = p.geo.H, n = p.geo.n, b = p.geo.b, c = p.geo.c;
 
-  // The flame pass's texels, column by column from the bottom up, that are neither the body,
-  // beyond the reach, nor beyond the halo and above the tallest tongue (those stay clear
-  // whatever the noise).
-  const double reach = 54.0 * n / 256 + 6;
-  const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
-  for (int x = p.x0; x <= p.x1; ++x) {
-    p.flameColumns.push_back(std::uint32_t(p.flameTexels.size()));
-    int run = 10000, baseRow = p.y1;
-    for (int y = p.y1; y >= std::max(p.y0, 0); --y) {
-      const std::size_t i = std::size_t(y * W + x);
-      if (p.flags[i]) {
-        baseRow = y;
-        run = 0;
-      } else {
-        run += 1;
-      }
-      const double S = p.distance[i];
-      if (S == 0 || S > reach || (S >= 5 && run > tallest)) continue;
-      p.flameTexels.push_back({std::uint32_t(i), y, run, baseRow, p.distance[i]});
-    }
-  }
-  p.flameColumns.push_back(std::uint32_t(p.flameTexels.size()));
+  const AuraFlameWindow window{
+      W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, std::max(1.0, 54.0 * n / 256) + 1};
+  findAuraFlameTexels(p.distance.data(), p.flags.data(), window, p.flameTexels, p.flameColumns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
   std::vector<std::uint8_t> rings(std::size_t(n) * std::size_t(n), 0);
@@ -723,7 +705,7 @@ void FireAuraGlow::buildFlame() {
       columnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       for (std::uint32_t k = k0; k < k1; ++k) {
-        const FlameTexel& t = p.flameTexels[k];
+        const AuraFlameTexel& t = p.flameTexels[k];
         const double V =
             t.y % 2 == 0 ? even[t.y / 2] : (even[(t.y - 1) / 2] + even[(t.y + 1) / 2]) / 2;
         shade(t.index, x, t.y, t.distance, t.run, t.baseRow, V, base);

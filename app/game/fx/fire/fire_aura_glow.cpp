@@ -13,7 +13,7 @@
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
-#include "fx/fire/aura_flame_texels.h"
+#include "fx/fire/aura_plan_texels.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fx_host.h"
 #include "fx/sim_phase_budget.h"
@@ -23,8 +23,6 @@ namespace grivvet::game {
 namespace {
 
 constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
-constexpr int kNeighbours[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                   {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 // The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
 // cells come row by row, so this mostly avoids a division per cell.
@@ -202,13 +200,13 @@ struct FireAuraGlow::Plan {
   std::vector<AuraFlameTexel> flameTexels;
   std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
   std::vector<std::uint32_t> outlineTexels;
-  std::vector<RingTexel> ringTexels;
+  std::vector<AuraRingTexel> ringTexels;
 
   std::size_t bytes() const {
     return distance.capacity() * sizeof(float) + flags.capacity() +
            flameTexels.capacity() * sizeof(AuraFlameTexel) +
            (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
-           ringTexels.capacity() * sizeof(RingTexel);
+           ringTexels.capacity() * sizeof(AuraRingTexel);
   }
 };
 
@@ -490,59 +488,14 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
 }
 
 void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask) {
-  const int W = p.geo.W, H = p.geo.H, n = p.geo.n, b = p.geo.b, c = p.geo.c;
+  const int W = p.geo.W, n = p.geo.n;
 
   const AuraFlameWindow window{
       W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, std::max(1.0, 54.0 * n / 256) + 1};
   findAuraFlameTexels(p.distance.data(), p.flags.data(), window, p.flameTexels, p.flameColumns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
-  std::vector<std::uint8_t> rings(std::size_t(n) * std::size_t(n), 0);
-  auto occupied = [&](int col, int row) {
-    return col >= 0 && row >= 0 && col < n && row < n && mask.solid[std::size_t(row * n + col)];
-  };
-  // Most cells lie deep inside the body: all eight neighbours occupied, no ring and no outline.
-  const std::uint8_t* const solid = mask.solid.data();
-  auto surrounded = [n](const std::uint8_t* cell) {
-    return cell[1] && cell[n + 1] && cell[n] && cell[n - 1] && cell[-1] && cell[-n - 1] &&
-           cell[-n] && cell[-n + 1];
-  };
-  int row = 0, rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    auraMaskRowOf(int(index), n, row, rowStart);
-    const int col = int(index) - rowStart;
-    if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
-    for (const auto& d : kNeighbours) {
-      if (occupied(col + d[0], row + d[1])) continue;
-      rings[index] = 1;
-      const int tx = col + d[0] + b, ty = row + d[1] + c;
-      // Inside the grid by column and row: a flat index alone would wrap a row for small n.
-      if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
-      p.outlineTexels.push_back(std::uint32_t(ty * W + tx));
-    }
-  }
-  // Every outline texel takes the same colour when it takes one: once is enough.
-  std::sort(p.outlineTexels.begin(), p.outlineTexels.end());
-  p.outlineTexels.erase(std::unique(p.outlineTexels.begin(), p.outlineTexels.end()),
-                        p.outlineTexels.end());
-  // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
-  // reads only the outer one, so it is found in the same pass.
-  row = 0;
-  rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    std::uint8_t k = rings[index];
-    if (k == 0) {
-      const std::uint8_t* r = rings.data() + index;
-      if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
-            r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
-        continue;
-      k = 2;
-      rings[index] = 2;
-    }
-    auraMaskRowOf(int(index), n, row, rowStart);
-    const int tx = int(index) - rowStart + b, ty = row + c;
-    p.ringTexels.push_back({std::uint32_t(ty * W + tx), tx, ty, k});
-  }
+  findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, p.outlineTexels, p.ringTexels);
 }
 
 void FireAuraGlow::buildFlame() {
@@ -757,7 +710,7 @@ void FireAuraGlow::buildFlame() {
   for (const std::uint32_t t : p.outlineTexels)
     if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
       pixels[t] = outlineShown;
-  for (const RingTexel& r : p.ringTexels)
+  for (const AuraRingTexel& r : p.ringTexels)
     if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
 
   // Read-only over the frame: nothing that holds the image can write into it.

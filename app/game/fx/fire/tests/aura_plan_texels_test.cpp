@@ -1,14 +1,17 @@
-// The aura's flame texels found eight columns a step match the walk down each column, texel for
-// texel, over windows that reach the grid's edges and the thresholds' exact values.
+// What the aura's plan finds many cells a step matches what the plain walks find, texel for
+// texel: the flame texels over windows that reach the grid's edges and the thresholds' exact
+// values, the outline and rings over bodies that touch the mask's edges and grids that clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "fx/fire/aura_flame_texels.h"
+#include "fx/edge_glow.h"
+#include "fx/fire/aura_plan_texels.h"
 
 namespace grivvet::game {
 namespace {
@@ -94,6 +97,73 @@ TEST(AuraFlameTexels, EightColumnsAStepMatchTheWalkDownEachColumn) {
       // The walk takes some texels and leaves others, or the case shows nothing.
       if (c.window.x1 >= c.window.x0 && c.window.y1 >= c.window.y0 && c.flagDensity < 1) {
         EXPECT_GT(plainTexels.size(), 3u);
+      }
+    }
+}
+
+// A body of n x n cells: a few discs and bars, some touching the mask's edges, with holes and
+// lone cells scattered through (density: how many of the rest are flipped).
+fx::GlowMask randomBody(int n, double density, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  fx::GlowMask m;
+  m.cells = n;
+  m.solid.assign(std::size_t(n) * std::size_t(n), 0);
+  for (int k = 0; k < 4; ++k) {
+    const double cx = u(rng) * n, cy = u(rng) * n, r = (0.1 + 0.4 * u(rng)) * n;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) m.solid[std::size_t(y * n + x)] = 1;
+  }
+  const int bar = int(u(rng) * n);
+  for (int y = 0; y < n; ++y) m.solid[std::size_t(y * n + bar)] = 1;
+  for (auto& cell : m.solid)
+    if (u(rng) < density) cell ^= 1;
+  for (int i = 0; i < n * n; ++i)
+    if (m.solid[std::size_t(i)]) m.solidCells.push_back(std::uint32_t(i));
+  return m;
+}
+
+TEST(AuraRingTexels, ManyCellsAStepMatchTheWalkOverTheBody) {
+  struct Case {
+    const char* name;
+    int n;
+    double density;
+    // The grid around the mask: pads left and top, and the grid's size over the mask's.
+    int b, c, extraW, extraH;
+  };
+  // 33 cells a row leave one step's width less than 32 inside; 34 one step; 70 two and a tail.
+  const Case cases[] = {
+      {"one cell", 1, 0.0, 1, 2, 2, 3},
+      {"small, grid clips the outline", 6, 0.2, 0, 0, 0, 0},
+      {"less than a step inside", 33, 0.05, 2, 9, 4, 10},
+      {"one step inside", 34, 0.05, 2, 9, 4, 10},
+      {"two steps and a tail", 70, 0.02, 4, 20, 8, 21},
+      {"full body", 64, 0.0, 4, 18, 8, 19},
+      {"speckled", 96, 0.3, 6, 27, 12, 28},
+      {"a body's size", 256, 0.01, 16, 72, 32, 73},
+  };
+  for (const Case& c : cases)
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      const fx::GlowMask mask = randomBody(c.n, c.density, seed);
+      const AuraRingGrid grid{c.n, c.b, c.c, c.n + c.extraW, c.n + c.extraH};
+      std::vector<std::uint32_t> plainOutline{5}, outline = plainOutline;
+      std::vector<AuraRingTexel> plainRings, rings;
+      findAuraRingTexelsPlain(mask, grid, plainOutline, plainRings);
+      findAuraRingTexels(mask, grid, outline, rings);
+      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
+      ASSERT_EQ(outline, plainOutline);
+      ASSERT_EQ(rings.size(), plainRings.size());
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        ASSERT_EQ(rings[k].index, plainRings[k].index) << k;
+        ASSERT_EQ(rings[k].x, plainRings[k].x) << k;
+        ASSERT_EQ(rings[k].y, plainRings[k].y) << k;
+        ASSERT_EQ(rings[k].ring, plainRings[k].ring) << k;
+      }
+      // Both rings show wherever the body is thick enough to hold the inner one.
+      if (c.n >= 34) {
+        EXPECT_TRUE(std::any_of(rings.begin(), rings.end(),
+                                [](const AuraRingTexel& r) { return r.ring == 2; }));
       }
     }
 }

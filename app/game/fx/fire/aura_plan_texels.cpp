@@ -155,10 +155,10 @@ __attribute__((target("avx2"))) inline __m256 auraFlameStep(const AuraFlameLanes
 // The window a row at a time from the bottom up, eight columns a step (the columns past the last
 // eight one at a time), each column carrying its run and base row. Walked twice: once to count
 // each column's texels, then to write each where its column's texels go, so that the texels
-// come out column by column, bottom up, as a walk down each column finds them. The tests take
-// the same decisions as the plain walk's doubles: a float distance is at most the reach exactly
-// when it is at most the largest float not above it, and a whole run is over the tallest tongue
-// exactly when it is over its floor.
+// come out column by column, bottom up, as a walk down each column finds them. Its comparisons
+// decide as the plain walk's doubles do: a float distance is at most the reach exactly when it is
+// at most the largest float not above it, and a whole run is over the tallest tongue exactly when
+// it is over its floor.
 __attribute__((target("avx2"))) void findAuraFlameTexelsAvx2(const float* distance,
                                                              const std::uint8_t* flags,
                                                              const AuraFlameWindow& window,

@@ -13,6 +13,7 @@
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
+#include "fx/fire/aura_plan_texels.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fx_host.h"
 #include "fx/sim_phase_budget.h"
@@ -22,8 +23,6 @@ namespace grivvet::game {
 namespace {
 
 constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
-constexpr int kNeighbours[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                   {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
 // The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
 // cells come row by row, so this mostly avoids a division per cell.
@@ -198,16 +197,16 @@ struct FireAuraGlow::Plan {
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
   std::vector<float> distance;
   std::vector<std::uint8_t> flags;
-  std::vector<FlameTexel> flameTexels;
+  std::vector<AuraFlameTexel> flameTexels;
   std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
   std::vector<std::uint32_t> outlineTexels;
-  std::vector<RingTexel> ringTexels;
+  std::vector<AuraRingTexel> ringTexels;
 
   std::size_t bytes() const {
     return distance.capacity() * sizeof(float) + flags.capacity() +
-           flameTexels.capacity() * sizeof(FlameTexel) +
+           flameTexels.capacity() * sizeof(AuraFlameTexel) +
            (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
-           ringTexels.capacity() * sizeof(RingTexel);
+           ringTexels.capacity() * sizeof(AuraRingTexel);
   }
 };
 
@@ -489,78 +488,14 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
 }
 
 void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask) {
-  const int W = p.geo.W, H = p.geo.H, n = p.geo.n, b = p.geo.b, c = p.geo.c;
+  const int W = p.geo.W, n = p.geo.n;
 
-  // The flame pass's texels, column by column from the bottom up, that are neither the body,
-  // beyond the reach, nor beyond the halo and above the tallest tongue (those stay clear
-  // whatever the noise).
-  const double reach = 54.0 * n / 256 + 6;
-  const double tallest = std::max(1.0, 54.0 * n / 256) + 1;
-  for (int x = p.x0; x <= p.x1; ++x) {
-    p.flameColumns.push_back(std::uint32_t(p.flameTexels.size()));
-    int run = 10000, baseRow = p.y1;
-    for (int y = p.y1; y >= std::max(p.y0, 0); --y) {
-      const std::size_t i = std::size_t(y * W + x);
-      if (p.flags[i]) {
-        baseRow = y;
-        run = 0;
-      } else {
-        run += 1;
-      }
-      const double S = p.distance[i];
-      if (S == 0 || S > reach || (S >= 5 && run > tallest)) continue;
-      p.flameTexels.push_back({std::uint32_t(i), y, run, baseRow, p.distance[i]});
-    }
-  }
-  p.flameColumns.push_back(std::uint32_t(p.flameTexels.size()));
+  const AuraFlameWindow window{
+      W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, std::max(1.0, 54.0 * n / 256) + 1};
+  findAuraFlameTexels(p.distance.data(), p.flags.data(), window, p.flameTexels, p.flameColumns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
-  std::vector<std::uint8_t> rings(std::size_t(n) * std::size_t(n), 0);
-  auto occupied = [&](int col, int row) {
-    return col >= 0 && row >= 0 && col < n && row < n && mask.solid[std::size_t(row * n + col)];
-  };
-  // Most cells lie deep inside the body: all eight neighbours occupied, no ring and no outline.
-  const std::uint8_t* const solid = mask.solid.data();
-  auto surrounded = [n](const std::uint8_t* cell) {
-    return cell[1] && cell[n + 1] && cell[n] && cell[n - 1] && cell[-1] && cell[-n - 1] &&
-           cell[-n] && cell[-n + 1];
-  };
-  int row = 0, rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    auraMaskRowOf(int(index), n, row, rowStart);
-    const int col = int(index) - rowStart;
-    if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
-    for (const auto& d : kNeighbours) {
-      if (occupied(col + d[0], row + d[1])) continue;
-      rings[index] = 1;
-      const int tx = col + d[0] + b, ty = row + d[1] + c;
-      // Inside the grid by column and row: a flat index alone would wrap a row for small n.
-      if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
-      p.outlineTexels.push_back(std::uint32_t(ty * W + tx));
-    }
-  }
-  // Every outline texel takes the same colour when it takes one: once is enough.
-  std::sort(p.outlineTexels.begin(), p.outlineTexels.end());
-  p.outlineTexels.erase(std::unique(p.outlineTexels.begin(), p.outlineTexels.end()),
-                        p.outlineTexels.end());
-  // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
-  // reads only the outer one, so it is found in the same pass.
-  row = 0;
-  rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    std::uint8_t k = rings[index];
-    if (k == 0) {
-      const std::uint8_t* r = rings.data() + index;
-      if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
-            r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
-        continue;
-      k = 2;
-      rings[index] = 2;
-    }
-    auraMaskRowOf(int(index), n, row, rowStart);
-    const int tx = int(index) - rowStart + b, ty = row + c;
-    p.ringTexels.push_back({std::uint32_t(ty * W + tx), tx, ty, k});
-  }
+  findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, p.outlineTexels, p.ringTexels);
 }
 
 void FireAuraGlow::buildFlame() {
@@ -723,7 +658,7 @@ void FireAuraGlow::buildFlame() {
       columnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       for (std::uint32_t k = k0; k < k1; ++k) {
-        const FlameTexel& t = p.flameTexels[k];
+        const AuraFlameTexel& t = p.flameTexels[k];
         const double V =
             t.y % 2 == 0 ? even[t.y / 2] : (even[(t.y - 1) / 2] + even[(t.y + 1) / 2]) / 2;
         shade(t.index, x, t.y, t.distance, t.run, t.baseRow, V, base);
@@ -775,7 +710,7 @@ void FireAuraGlow::buildFlame() {
   for (const std::uint32_t t : p.outlineTexels)
     if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
       pixels[t] = outlineShown;
-  for (const RingTexel& r : p.ringTexels)
+  for (const AuraRingTexel& r : p.ringTexels)
     if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
 
   // Read-only over the frame: nothing that holds the image can write into it.

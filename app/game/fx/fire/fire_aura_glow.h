@@ -72,21 +72,6 @@ class FireAuraGlow : public Component {
   static Geometry geometryFor(int n);
 
  private:
-  // A texel of the flame pass that can take a colour without leaning, with what the pass reads
-  // of the mask there: its distance, the run above its column's last flagged texel and that
-  // texel's row.
-  struct FlameTexel {
-    std::uint32_t index;
-    std::int32_t y, run, baseRow;
-    float distance;
-  };
-  // A body texel on one of the edge rings.
-  struct RingTexel {
-    std::uint32_t index;
-    std::int32_t x, y;
-    std::uint8_t ring;
-  };
-
   // What a build reads of one mask: the work window, the flame plan and, once an aura leant on
   // it, the distance field and the flags. They follow from the mask alone, so each mask's is made
   // once and shared (planFor); a plan made without the field holds a third of the bytes, so many

@@ -1,0 +1,61 @@
+#pragma once
+// What a fire aura's plan finds on its texel grid, once per glow mask: the texels its flame pass
+// can colour without leaning (those of the work window that are neither the body, beyond the
+// reach, nor beyond the halo and above the tallest tongue), column by column from the bottom up,
+// and the outline just outside the body with the two rings of the body's own edge.
+
+#include <cstdint>
+#include <vector>
+
+namespace grivvet::fx {
+struct GlowMask;
+}
+
+namespace grivvet::game {
+
+// A flame texel with what the pass reads of the mask there: its distance, the run above its
+// column's last flagged texel and that texel's row.
+struct AuraFlameTexel {
+  std::uint32_t index;
+  std::int32_t y, run, baseRow;
+  float distance;
+};
+
+// The grid (W texels a row), its work window and the flame's reach and tallest tongue.
+struct AuraFlameWindow {
+  int W = 0, x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  double reach = 0, tallest = 0;
+};
+
+// Appends the window's flame texels, each column's bottom up, and per window column the index
+// of its first texel, then the end. distance and flags are W texels a row.
+void findAuraFlameTexels(const float* distance, const std::uint8_t* flags,
+                         const AuraFlameWindow& window, std::vector<AuraFlameTexel>& texels,
+                         std::vector<std::uint32_t>& columns);
+// The same one texel at a time down each column (where AVX2 is missing, and for tests).
+void findAuraFlameTexelsPlain(const float* distance, const std::uint8_t* flags,
+                              const AuraFlameWindow& window, std::vector<AuraFlameTexel>& texels,
+                              std::vector<std::uint32_t>& columns);
+
+// A body texel on one of the edge rings: 1 the outer, 2 the one inside it.
+struct AuraRingTexel {
+  std::uint32_t index;
+  std::int32_t x, y;
+  std::uint8_t ring;
+};
+
+// The mask's n x n cells sit b texels from the left and c from the top of a grid W x H.
+struct AuraRingGrid {
+  int n = 0, b = 0, c = 0, W = 0, H = 0;
+};
+
+// Appends the grid texels of the outline (outside the body and next to it, each once, in
+// ascending order) and the ring texels (in the mask's row-major order).
+void findAuraRingTexels(const fx::GlowMask& mask, const AuraRingGrid& grid,
+                        std::vector<std::uint32_t>& outline, std::vector<AuraRingTexel>& rings);
+// The same one body cell at a time (where AVX2 is missing, and for tests).
+void findAuraRingTexelsPlain(const fx::GlowMask& mask, const AuraRingGrid& grid,
+                             std::vector<std::uint32_t>& outline,
+                             std::vector<AuraRingTexel>& rings);
+
+}  // namespace grivvet::game

@@ -1,0 +1,172 @@
+// What the aura's plan finds many cells a step matches what the plain walks find, texel for
+// texel: the flame texels over windows that reach the grid's edges and the thresholds' exact
+// values, the outline and rings over bodies that touch the mask's edges and grids that clip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "fx/edge_glow.h"
+#include "fx/fire/aura_plan_texels.h"
+
+namespace grivvet::game {
+namespace {
+
+struct Field {
+  int W = 0, H = 0;
+  std::vector<float> distance;
+  std::vector<std::uint8_t> flags;
+};
+
+// Distances drawn mostly from the values the tests turn on (0, either side of 5 and of the
+// reach, the unreached 10000) and otherwise anywhere below 80; flags at the given density.
+Field randomField(int W, int H, double reach, double flagDensity, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  const float r = float(reach);
+  const float edges[] = {0.f,
+                         1.f,
+                         1.414f,
+                         std::nextafter(5.f, 0.f),
+                         5.f,
+                         std::nextafter(5.f, 10.f),
+                         std::nextafter(r, 0.f),
+                         r,
+                         std::nextafter(r, 1e6f),
+                         10000.f};
+  Field f{W, H, std::vector<float>(std::size_t(W * H)),
+          std::vector<std::uint8_t>(std::size_t(W * H))};
+  for (std::size_t i = 0; i < f.distance.size(); ++i) {
+    f.distance[i] = u(rng) < 0.5 ? edges[std::size_t(u(rng) * 10) % 10] : float(80 * u(rng));
+    f.flags[i] = u(rng) < flagDensity ? std::uint8_t(1 + (i % 3)) : 0;
+  }
+  return f;
+}
+
+TEST(AuraFlameTexels, EightColumnsAStepMatchTheWalkDownEachColumn) {
+  struct Case {
+    const char* name;
+    int W, H;
+    AuraFlameWindow window;
+    double flagDensity;
+  };
+  // Widths 1 to 21 put every count of columns past the last eight in play.
+  const Case cases[] = {
+      {"one column", 12, 20, {12, 3, 3, 0, 19, 6.5, 2}, 0.1},
+      {"seven columns", 12, 20, {12, 0, 6, 0, 19, 6.5, 2}, 0.1},
+      {"eight columns at the right edge", 12, 20, {12, 4, 11, 2, 17, 6.5, 3.5}, 0.1},
+      {"nine columns", 40, 30, {40, 5, 13, 0, 29, 10.1, 4}, 0.05},
+      {"whole grid, window above its top", 37, 41, {37, 0, 36, -4, 40, 60, 55}, 0.02},
+      {"sixteen columns", 40, 30, {40, 10, 25, 3, 26, 7.3, 1}, 0.3},
+      {"twenty-one columns", 40, 30, {40, 19, 39, 0, 29, 27.09375, 21.09375}, 0.01},
+      {"one row", 40, 30, {40, 0, 39, 12, 12, 9, 3}, 0.2},
+      {"no rows", 40, 30, {40, 0, 39, 12, 11, 9, 3}, 0.2},
+      {"no columns", 40, 30, {40, 20, 19, 0, 29, 9, 3}, 0.2},
+      {"no flags", 24, 60, {24, 0, 23, 0, 59, 12, 2.5}, 0},
+      {"every texel flagged", 24, 60, {24, 0, 23, 0, 59, 12, 2.5}, 1},
+      {"a body-sized grid", 288, 329, {288, 0, 287, 0, 328, 60, 55}, 0.1},
+  };
+  for (const Case& c : cases)
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      const Field f = randomField(c.W, c.H, c.window.reach, c.flagDensity, seed);
+      // Appended after what the lists already hold.
+      std::vector<AuraFlameTexel> plainTexels(3, AuraFlameTexel{7, 7, 7, 7, 7}),
+          texels = plainTexels;
+      std::vector<std::uint32_t> plainColumns{9}, columns = plainColumns;
+      findAuraFlameTexelsPlain(f.distance.data(), f.flags.data(), c.window, plainTexels,
+                               plainColumns);
+      findAuraFlameTexels(f.distance.data(), f.flags.data(), c.window, texels, columns);
+      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
+      ASSERT_EQ(columns, plainColumns);
+      ASSERT_EQ(texels.size(), plainTexels.size());
+      for (std::size_t k = 0; k < texels.size(); ++k) {
+        const AuraFlameTexel& a = texels[k];
+        const AuraFlameTexel& b = plainTexels[k];
+        ASSERT_EQ(a.index, b.index) << k;
+        ASSERT_EQ(a.y, b.y) << k;
+        ASSERT_EQ(a.run, b.run) << k;
+        ASSERT_EQ(a.baseRow, b.baseRow) << k;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.distance),
+                  std::bit_cast<std::uint32_t>(b.distance))
+            << k;
+      }
+      // The walk takes some texels and leaves others, or the case shows nothing.
+      if (c.window.x1 >= c.window.x0 && c.window.y1 >= c.window.y0 && c.flagDensity < 1) {
+        EXPECT_GT(plainTexels.size(), 3u);
+      }
+    }
+}
+
+// A body of n x n cells: a few discs and bars, some touching the mask's edges, with holes and
+// lone cells scattered through (density: how many of the rest are flipped).
+fx::GlowMask randomBody(int n, double density, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  fx::GlowMask m;
+  m.cells = n;
+  m.solid.assign(std::size_t(n) * std::size_t(n), 0);
+  for (int k = 0; k < 4; ++k) {
+    const double cx = u(rng) * n, cy = u(rng) * n, r = (0.1 + 0.4 * u(rng)) * n;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) m.solid[std::size_t(y * n + x)] = 1;
+  }
+  const int bar = int(u(rng) * n);
+  for (int y = 0; y < n; ++y) m.solid[std::size_t(y * n + bar)] = 1;
+  for (auto& cell : m.solid)
+    if (u(rng) < density) cell ^= 1;
+  for (int i = 0; i < n * n; ++i)
+    if (m.solid[std::size_t(i)]) m.solidCells.push_back(std::uint32_t(i));
+  return m;
+}
+
+TEST(AuraRingTexels, ManyCellsAStepMatchTheWalkOverTheBody) {
+  struct Case {
+    const char* name;
+    int n;
+    double density;
+    // The grid around the mask: pads left and top, and the grid's size over the mask's.
+    int b, c, extraW, extraH;
+  };
+  // 33 cells a row leave one step's width less than 32 inside; 34 one step; 70 two and a tail.
+  const Case cases[] = {
+      {"one cell", 1, 0.0, 1, 2, 2, 3},
+      {"small, grid clips the outline", 6, 0.2, 0, 0, 0, 0},
+      {"less than a step inside", 33, 0.05, 2, 9, 4, 10},
+      {"one step inside", 34, 0.05, 2, 9, 4, 10},
+      {"two steps and a tail", 70, 0.02, 4, 20, 8, 21},
+      {"full body", 64, 0.0, 4, 18, 8, 19},
+      {"speckled", 96, 0.3, 6, 27, 12, 28},
+      {"a body's size", 256, 0.01, 16, 72, 32, 73},
+  };
+  for (const Case& c : cases)
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      const fx::GlowMask mask = randomBody(c.n, c.density, seed);
+      const AuraRingGrid grid{c.n, c.b, c.c, c.n + c.extraW, c.n + c.extraH};
+      std::vector<std::uint32_t> plainOutline{5}, outline = plainOutline;
+      std::vector<AuraRingTexel> plainRings, rings;
+      findAuraRingTexelsPlain(mask, grid, plainOutline, plainRings);
+      findAuraRingTexels(mask, grid, outline, rings);
+      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
+      ASSERT_EQ(outline, plainOutline);
+      ASSERT_EQ(rings.size(), plainRings.size());
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        ASSERT_EQ(rings[k].index, plainRings[k].index) << k;
+        ASSERT_EQ(rings[k].x, plainRings[k].x) << k;
+        ASSERT_EQ(rings[k].y, plainRings[k].y) << k;
+        ASSERT_EQ(rings[k].ring, plainRings[k].ring) << k;
+      }
+      // Both rings show wherever the body is thick enough to hold the inner one.
+      if (c.n >= 34) {
+        EXPECT_TRUE(std::any_of(rings.begin(), rings.end(),
+                                [](const AuraRingTexel& r) { return r.ring == 2; }));
+      }
+    }
+}
+
+}  // namespace
+}  // namespace grivvet::game

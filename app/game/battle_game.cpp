@@ -8,10 +8,12 @@
 #include "engine/image_cache.h"
 
 #include <QDir>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #if __has_include(<malloc.h>)
 #include <malloc.h>
@@ -96,6 +98,32 @@ QRect farLayerCoveredArea(const BattleGame& game) {
   const QRect view(0, 0, int(std::lround(game.size().width() * dpr)),
                    int(std::lround(game.size().height() * dpr)));
   return view.isEmpty() ? QRect() : far->coveredArea(parent, view);
+}
+
+// The device rows that a nearer backdrop layer writes opaquely over the far one's in the frame
+// about to be drawn by `painter` (holding the stage's transform), and the far layer: the rows the
+// far layer need not write.
+std::pair<BackdropLayer*, QRect> farLayerOverdrawnRows(const BattleGame& game,
+                                                       const QPainter& painter) {
+  const auto& layers = game.backdropLayers();
+  auto* far = layers.empty() ? nullptr : dynamic_cast<BackdropLayer*>(layers[0]);
+  const QPaintDevice* device = painter.device();
+  // A faded or blended stage draws no layer opaquely.
+  if (!far || !device || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return {far, {}};
+  const QTransform parent = painter.deviceTransform();
+  const QRect view(0, 0, device->width(), device->height());
+  QRect best;
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    // Drawn after the far layer: added later, at no lower a priority.
+    auto* near = dynamic_cast<BackdropLayer*>(layers[i]);
+    if (!near || near->isRemoving() || near->isInvisible() || near->priority() < far->priority())
+      continue;
+    const QRect rows = near->opaqueRows(parent, view);
+    if (rows.height() > best.height()) best = rows;
+  }
+  return {far, best};
 }
 }  // namespace
 
@@ -506,6 +534,8 @@ void BattleGame::renderTree(QPainter& painter) {
     painter.translate(t);
     painter.scale(stageZoom_, stageZoom_);
   }
+  const auto [far, overdrawn] = farLayerOverdrawnRows(*this, painter);
+  if (far) far->setOverdrawnRows(overdrawn);
   // One type test a child: with a thousand motes and sparks on the stage, a second pass of
   // casts cost as much as drawing them.
   std::vector<Component*> screenSpace;
@@ -515,6 +545,7 @@ void BattleGame::renderTree(QPainter& painter) {
     else if (!c->isRemoving() && !c->isInvisible())
       c->renderTree(painter);
   }
+  if (far) far->setOverdrawnRows(QRect());
   if (transformed) painter.restore();
   for (Component* c : screenSpace)
     if (!c->isRemoving() && !c->isInvisible()) c->renderTree(painter);

@@ -138,10 +138,14 @@ bool canTurnInto(QPainter& painter) {
 // An opaque copy drawn unturned: a plain copy of each row. A row equal to the one above it (pixel
 // art scaled up repeats most rows) is copied from the device row just written, which is still at
 // hand in the processor's cache, rather than read from the copy again.
+// Rows of `overdrawn` that span the columns written are left out (a nearer layer writes them).
 void drawUnturnedOpaque(QImage& dest, const QRect& clip, const QImage& copy,
-                        const std::vector<bool>& sameAsAbove, QPoint origin) {
+                        const std::vector<bool>& sameAsAbove, QPoint origin,
+                        const QRect& overdrawn) {
   const QRect bounds = clip & QRect(origin, copy.size());
   if (bounds.isEmpty()) return;
+  const bool skips = !overdrawn.isEmpty() && overdrawn.left() <= bounds.left() &&
+                     overdrawn.right() >= bounds.right();
   const auto* copyBits = copy.constBits();
   const qsizetype copyStride = copy.bytesPerLine();
   // constBits: the painter writes into this very buffer; bits() could detach it.
@@ -149,10 +153,14 @@ void drawUnturnedOpaque(QImage& dest, const QRect& clip, const QImage& copy,
   const qsizetype destStride = dest.bytesPerLine();
   const int u = bounds.left() - origin.x();
   const std::size_t bytes = std::size_t(bounds.width()) * sizeof(QRgb);
+  auto skipped = [&](int y) { return skips && y >= overdrawn.top() && y <= overdrawn.bottom(); };
   for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+    if (skipped(y)) continue;
     const int v = y - origin.y();
     uchar* out = destBits + destStride * y + std::size_t(bounds.left()) * sizeof(QRgb);
-    const bool repeat = y > bounds.top() && std::size_t(v) < sameAsAbove.size() && sameAsAbove[v];
+    // The row above is at hand only if it was written.
+    const bool repeat = y > bounds.top() && !skipped(y - 1) &&
+                        std::size_t(v) < sameAsAbove.size() && sameAsAbove[v];
     const uchar* in =
         repeat ? out - destStride : copyBits + copyStride * v + std::size_t(u) * sizeof(QRgb);
     std::memcpy(out, in, bytes);
@@ -365,7 +373,7 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
 }
 
 bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRectF& target,
-                            const Paint& paint, const Turn* turn) {
+                            const Paint& paint, const Turn* turn, const QRect& overdrawn) {
   if (sprite.isNull() || !paint.nearest || paint.clampedOpacity() != 1.0 ||
       paint.blendMode != BlendMode::SrcOver ||
       (paint.colorFilter && !paint.colorFilter->isNone()) || painter.opacity() != 1.0 ||
@@ -444,7 +452,8 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
       auto* dest = static_cast<QImage*>(painter.device());
       QRect clip = dest->rect();
       if (painter.hasClipping()) clip &= *RectClipScope::deviceClip(painter);
-      drawUnturnedOpaque(*dest, clip, hit->pixels, hit->sameAsAbove, hit->origin + shift);
+      drawUnturnedOpaque(*dest, clip, hit->pixels, hit->sameAsAbove, hit->origin + shift,
+                         overdrawn);
       return true;
     }
     // Unturned, the same walk is a plain copy of the opaque runs that skips the clear ones.
@@ -558,10 +567,14 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
   auto* destBits = const_cast<uchar*>(dest->constBits());
   const qsizetype stride = dest->bytesPerLine();
   const int* sampled = columns.data() + a;
+  const bool skips =
+      !overdrawn_.isEmpty() && overdrawn_.left() <= left + a && overdrawn_.right() >= left + b - 1;
   int expandedRun = -1;
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int row = rows[j];
     if (row < 0) continue;
+    if (const int y = top + int(j); skips && y >= overdrawn_.top() && y <= overdrawn_.bottom())
+      continue;
     if (const int run = rows_.runStart[std::size_t(row)]; run != expandedRun) {
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
@@ -609,6 +622,48 @@ QRect BackdropLayer::coveredArea(const QTransform& parent, const QRect& view) {
   return inside;
 }
 
+QRect BackdropLayer::opaqueRows(const QTransform& parent, const QRect& view) {
+  const Sprite& art = sprite();
+  const Paint& look = paint();
+  if (view.isEmpty() || angle() != 0.0 || art.isNull() || !look.nearest ||
+      look.clampedOpacity() != 1.0 || look.blendMode != BlendMode::SrcOver ||
+      (look.colorFilter && !look.colorFilter->isNone()))
+    return {};
+  const QTransform device = transform() * parent;
+  if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) return {};
+  const QImage& image = art.image();
+  const QRectF source = art.source();
+  if (band_.image != image.cacheKey() || band_.source != source) {
+    band_ = OpaqueBand{image.cacheKey(), source, 0, 0};
+    // Only whole texel rows inside the source count.
+    const int top = int(std::ceil(source.top())), bottom = int(std::floor(source.bottom()));
+    const int from = int(std::floor(source.left())), to = int(std::ceil(source.right()));
+    if (image.format() == QImage::Format_ARGB32_Premultiplied && from >= 0 && to <= image.width() &&
+        top >= 0 && bottom <= image.height() && to > from) {
+      int run = top;
+      for (int y = top; y < bottom; ++y) {
+        if (!allOpaque(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + from, to - from))
+          run = y + 1;
+        else if (y + 1 - run > band_.end - band_.first)
+          band_.first = run, band_.end = y + 1;
+      }
+    }
+  }
+  if (band_.end <= band_.first) return {};
+  // A texel's margin inside the band and a pixel's inside its device rows: the sampling's
+  // rounding (and the sprite path's other route for whole factors) stays well within both.
+  const double perTexel = size().height() / source.height();
+  const QRectF band(0, (band_.first + 1 - source.top()) * perTexel, size().width(),
+                    (band_.end - band_.first - 2) * perTexel);
+  if (!(band.height() > 0)) return {};
+  const QRectF drawn = device.mapRect(band);
+  if (drawn.left() > view.left() - 1 || drawn.right() < view.right() + 2) return {};
+  const int first = std::max(view.top(), int(std::ceil(drawn.top())) + 1);
+  const int last = std::min(view.bottom(), int(std::floor(drawn.bottom())) - 2);
+  if (last < first) return {};
+  return QRect(view.left(), first, view.width(), last - first + 1);
+}
+
 bool BackdropLayer::coversView(const QTransform& parent, const QRect& view) {
   return !view.isEmpty() && coveredArea(parent, view) == view;
 }
@@ -617,7 +672,8 @@ void BackdropLayer::render(QPainter& painter) {
   const QRectF target(QPointF(0, 0), size());
   if (angle() == 0.0) {
     renderEdges(painter);
-    if (!cache_.draw(painter, sprite(), target, paint()) && !renderOpaque(painter))
+    if (!cache_.draw(painter, sprite(), target, paint(), nullptr, overdrawn_) &&
+        !renderOpaque(painter))
       SpriteComponent::render(painter);
     return;
   }

@@ -41,9 +41,10 @@ class ScaledLayerCache {
 
   // Draws `sprite` into `target` (the painter's current coordinates) from a pre-scaled copy and
   // answers true; false when the caller has to draw it (nothing drawn). A turned painter needs
-  // `turn`, which says how the turn came about.
+  // `turn`, which says how the turn came about. An opaque copy drawn unturned leaves out the
+  // device rows of `overdrawn` where they span what it would write (a nearer layer writes them).
   bool draw(QPainter& painter, const Sprite& sprite, const QRectF& target, const Paint& paint,
-            const Turn* turn = nullptr);
+            const Turn* turn = nullptr, const QRect& overdrawn = QRect());
   void clear();
   // Makes room for the copy a held zoom keeps around a view of this size (device pixels), ahead
   // of the first zoom.
@@ -126,6 +127,15 @@ class BackdropLayer : public SpriteComponent {
   // The part of `view` (device pixels) that render() writes opaquely whatever lay there, under
   // the same conditions: the pixels wholly inside the drawn layer (empty: none).
   QRect coveredArea(const QTransform& parent, const QRect& view);
+  // The device rows of `view` that render() writes opaquely across the view's whole width
+  // whatever lay there, under the conditions of coveredArea(): the rows drawn wholly from a band
+  // of the art's rows that are opaque from side to side, the layer reaching past both sides of
+  // the view (a rectangle as wide as `view`; empty: none).
+  QRect opaqueRows(const QTransform& parent, const QRect& view);
+  // Device rows that a layer drawn later in the same frame writes opaquely over this one (a
+  // rectangle as wide as the view, from opaqueRows(); empty: none). This layer's unturned
+  // opaque draws leave them out, so those rows are not written twice. Holds until set again.
+  void setOverdrawnRows(const QRect& rows) { overdrawn_ = rows; }
   // How many frames drew this opaque layer straight into the frame (tests).
   int opaqueDraws() const { return opaqueDraws_; }
   // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
@@ -153,10 +163,20 @@ class BackdropLayer : public SpriteComponent {
     bool opaque = false;
   };
 
+  // Of the art last asked about in opaqueRows(): its longest run of rows opaque from side to
+  // side, as source rows [first, end).
+  struct OpaqueBand {
+    qint64 image = 0;
+    QRectF source;
+    int first = 0, end = 0;
+  };
+
   ScaledLayerCache cache_;
   MirroredEdges edges_;
   RepeatedRows rows_;
   OpaqueArt opaqueArt_;
+  OpaqueBand band_;
+  QRect overdrawn_;
   int opaqueDraws_ = 0;
 };
 

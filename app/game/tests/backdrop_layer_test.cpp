@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "components/backdrop_layer.h"
@@ -631,5 +633,104 @@ TEST(BackdropLayer, ACopyOfSparseArtKeepsEveryLitTexel) {
         EXPECT_EQ(differing(frame(cached, at), frame(direct, at)), 0) << "frame " << i;
       EXPECT_EQ(cached.cache().rebuilds(), 1);
     }
+  }
+}
+
+namespace {
+
+// A nearer layer over the sky: clear and translucent above, an opaque row standing alone, a
+// ragged edge, ground opaque from side to side with rows that differ, and a translucent bottom
+// (the sky shows through below the ground).
+QImage groundArt() {
+  QImage img(93, 54, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  for (int x = 0; x < img.width(); ++x) {
+    img.setPixelColor(x, 12, QColor(200, 40, (x * 3) % 256));
+    if (x % 5 != 0) img.setPixelColor(x, 20, QColor(30, 30, 30, 140));
+    for (int y = 30 - (x % 3); y < 33; ++y) img.setPixelColor(x, y, QColor(90, 60, 40));
+    for (int y = 33; y < img.height() - 4; ++y)
+      img.setPixelColor(x, y, QColor((x * 7 + y) % 256, (y * 19) % 256, (x / 3 * 11) % 256));
+    for (int y = img.height() - 4; y < img.height(); ++y)
+      img.setPixelColor(x, y, QColor(20, 60, 90, 120));
+  }
+  return img;
+}
+
+}  // namespace
+
+// The far layer leaves out the rows a nearer layer's opaque ground writes over: the frame is the
+// one both layers give drawn whole, in a zoom in motion (drawn directly), held (from the copies),
+// panned, moved by fractions of a pixel, cut by a clip, and with the ground's side or top in view.
+TEST(BackdropLayer, RowsANearerLayerWritesOverAreLeftOutWithTheSamePixels) {
+  const QImage sky = opaqueArt(QSize(31, 18), 7);
+  const QImage ground = groundArt();
+  struct Case {
+    const char* name;
+    QPointF position;  // bottom centre of both layers
+    double size;       // device pixels per texel
+    double zoom;
+    QPointF stage;
+    bool clipped;
+    // Whether the ground covers whole rows of the view (until a pan shows its side).
+    bool overdraws;
+  };
+  const Case cases[] = {
+      {"minified", QPointF(80, 90), 1.8, 1, QPointF(), false, true},
+      {"fractional place", QPointF(80.37, 93.61), 1.93, 1, QPointF(0.4, -0.3), false, true},
+      {"pushed in", QPointF(80.3, 91.2), 1.8, 1.7, QPointF(-57.3, -70.6), false, true},
+      {"under a clip", QPointF(80.3, 91.2), 2.2, 1.2, QPointF(-16, -19.5), true, true},
+      {"ground's top in view only", QPointF(80, 110), 1.8, 1, QPointF(), false, true},
+      {"ground's side in view", QPointF(140, 90), 1.8, 1, QPointF(), false, false},
+      {"ground below the view", QPointF(80, 160), 2.9, 1, QPointF(), false, false},
+  };
+  const QRect clip(13, 9, 121, 70);
+  const QRect view(QPoint(), canvasSize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackdropLayer far(Sprite(sky), QPointF(), QSizeF(), Anchor::bottomCenter);
+    BackdropLayer near(Sprite(ground), QPointF(), QSizeF(), Anchor::bottomCenter);
+    SpriteComponent farDirect(Sprite(sky), QPointF(), QSizeF(), Anchor::bottomCenter);
+    SpriteComponent nearDirect(Sprite(ground), QPointF(), QSizeF(), Anchor::bottomCenter);
+    for (SpriteComponent* layer : {static_cast<SpriteComponent*>(&far), &farDirect,
+                                   static_cast<SpriteComponent*>(&near), &nearDirect}) {
+      layer->paint().nearest = true;
+      layer->setPosition(c.position);
+      layer->setSize(QSizeF(93 * c.size, 54 * c.size));
+    }
+    int overdrawnFrames = 0;
+    // Eight frames of a zoom coming in, four held, four panned by whole pixels.
+    for (int i = 0; i < 16; ++i) {
+      const double amount = std::min(1.0, i / 7.0);
+      const double zoom = 1 + (c.zoom - 1) * amount;
+      const QPointF stage = c.stage * amount + QPointF(i > 11 ? i - 11 : 0, i > 11 ? 11 - i : 0);
+      auto draw = [&](SpriteComponent& back, SpriteComponent& front, bool leaveOut) {
+        QImage out(canvasSize, QImage::Format_ARGB32_Premultiplied);
+        out.fill(QColor(255, 0, 255, 77));
+        QPainter p(&out);
+        std::optional<RectClipScope> scope;
+        if (c.clipped) {
+          p.setClipRect(clip);
+          scope.emplace(p);
+        }
+        p.translate(stage);
+        p.scale(zoom, zoom);
+        if (leaveOut) {
+          const QRect rows = near.opaqueRows(p.deviceTransform(), view);
+          overdrawnFrames += !rows.isEmpty();
+          far.setOverdrawnRows(rows);
+        }
+        back.renderTree(p);
+        front.renderTree(p);
+        return out;
+      };
+      EXPECT_EQ(differing(draw(far, near, true), draw(farDirect, nearDirect, false)), 0)
+          << "frame " << i;
+    }
+    EXPECT_GT(far.opaqueDraws(), 0);
+    EXPECT_GT(far.cache().rebuilds(), 0);
+    if (c.overdraws)
+      EXPECT_GE(overdrawnFrames, 12);
+    else
+      EXPECT_EQ(overdrawnFrames, 0);
   }
 }

@@ -431,6 +431,34 @@ TEST(BackgroundTest, AGroundCutToAShapeFollowsItWhenItMoves) {
   }
 }
 
+// Circles cut to a shape keep the shape's soft edge instead of cutting it every frame: at every
+// phase they show what the painter's own clip shows, circles across the edge, inside it and
+// beside it, on a ground placed on whole pixels, a fraction off and scaled. White circles make a
+// coverage one level off show.
+TEST(BackgroundTest, CirclesCutToAShapeShowWhatThePaintersClipShowsAtEveryPhase) {
+  const BackgroundTheme white{QColor(0xFF203040), QColor(Qt::white), QColor(Qt::white)};
+  for (const BackgroundTheme& theme : {white, backgroundThemes()[3]})
+    for (const ClippedGround& c : clippedGrounds()) {
+      auto ground = [&] {
+        return ui::ColoredBox(
+            Qt::black, c.place(AnimatedBackground::make({.theme = theme,
+                                                         .pattern = BackgroundPattern::circles,
+                                                         .direction = -1,
+                                                         .clipper = c.shape})));
+      };
+      UiHarness kept(ground(), QSize(300, 200));
+      UiHarness cut(ground(), QSize(300, 200));
+      // Steps of a prime number of frames walk the circles through many subpixel phases.
+      for (int frame = 0; frame < 16; ++frame) {
+        const QImage& a = kept.pump(frame * 0.737);
+        backgroundPatternTiles = false;  // the painter's clip, cut again each frame
+        const QImage& b = cut.pump(frame * 0.737);
+        backgroundPatternTiles = true;
+        ASSERT_EQ(a, b) << c.name << " frame " << frame;
+      }
+    }
+}
+
 TEST(BackgroundTest, AGroundCutToAShapeIsHitOnlyInsideIt) {
   int taps = 0;
   UiHarness h(

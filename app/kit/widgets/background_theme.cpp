@@ -634,10 +634,20 @@ KeptPerShape<ShapeRows>& shapeRowsCache() {
 }
 
 // How much of each device pixel an antialiased clip to the shape lets through (0 to 255), as
-// the painter weighs what is drawn under such a clip. The painter's own clip rectangle is taken
-// in first, as it is under the shape.
-std::optional<QImage> softCoverOf(const QPainterPath& shape, const QTransform& device,
-                                  QSize deviceSize, QRect clip) {
+// the painter weighs what is drawn under such a clip, and per row where it lets anything and
+// everything through. The painter's own clip rectangle is taken in first, as it is under the
+// shape.
+struct SoftCover {
+  QImage weights;  // Alpha8, the device's size
+  struct Row {
+    int first = 0, end = 0;            // the columns with any weight lie in [first, end)
+    int wholeFirst = 0, wholeEnd = 0;  // a run of columns let through whole
+  };
+  std::vector<Row> rows;
+};
+
+std::optional<SoftCover> softCoverOf(const QPainterPath& shape, const QTransform& device,
+                                     QSize deviceSize, QRect clip) {
   QImage white(deviceSize, QImage::Format_ARGB32_Premultiplied);
   white.fill(Qt::transparent);
   {
@@ -649,11 +659,34 @@ std::optional<QImage> softCoverOf(const QPainterPath& shape, const QTransform& d
     p.resetTransform();
     p.fillRect(clip, Qt::white);
   }
-  return white.convertToFormat(QImage::Format_Alpha8);
+  SoftCover out{white.convertToFormat(QImage::Format_Alpha8), {}};
+  const int w = deviceSize.width();
+  out.rows.resize(std::size_t(deviceSize.height()));
+  for (int y = 0; y < deviceSize.height(); ++y) {
+    const uchar* row = out.weights.constScanLine(y);
+    SoftCover::Row& r = out.rows[std::size_t(y)];
+    int a = 0;
+    while (a < w && row[a] == 0) ++a;
+    int b = w;
+    while (b > a && row[b - 1] == 0) --b;
+    r.first = a;
+    r.end = b;
+    for (int x = a; x < b;) {
+      if (row[x] != 255) {
+        ++x;
+        continue;
+      }
+      int e = x;
+      while (e < b && row[e] == 255) ++e;
+      if (e - x > r.wholeEnd - r.wholeFirst) r = {a, b, x, e};
+      x = e;
+    }
+  }
+  return out;
 }
 
-KeptPerShape<QImage>& softCoverCache() {
-  static KeptPerShape<QImage> cache(softCoverOf);
+KeptPerShape<SoftCover>& softCoverCache() {
+  static KeptPerShape<SoftCover> cache(softCoverOf);
   return cache;
 }
 
@@ -716,15 +749,14 @@ bool paintOnGroundInto(QPainter& painter, QSizeF size, BackgroundPattern pattern
 
 enum class Cover { none, part, whole };
 
-// How the kept soft clip covers `box` (device pixels inside the mask).
-Cover coverIn(const QImage& soft, QRect box) {
+// How the kept soft clip covers `box` (device pixels inside it); a box it covers whole or not at
+// all may be called a part, which costs only time.
+Cover coverIn(const SoftCover& soft, QRect box) {
   bool any = false, all = true;
   for (int y = box.top(); y <= box.bottom(); ++y) {
-    const uchar* row = soft.constScanLine(y) + box.left();
-    for (int x = 0; x < box.width(); ++x) {
-      any |= row[x] != 0;
-      all &= row[x] == 255;
-    }
+    const SoftCover::Row& r = soft.rows[std::size_t(y)];
+    any |= r.first <= box.right() && box.left() < r.end;
+    all &= r.wholeFirst <= box.left() && box.right() < r.wholeEnd;
     if (any && !all) return Cover::part;
   }
   return all ? Cover::whole : any ? Cover::part : Cover::none;
@@ -749,9 +781,30 @@ QImage& circleScratch(QSize size) {
 bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& theme, double offset,
                         const QPainterPath& shape, QImage& device, QRect clip) {
   if (painter.viewTransformEnabled() || device.devicePixelRatio() != 1) return false;
-  const QImage* soft = softCoverCache().get(shape, painter.deviceTransform(), device.size(), clip);
+  const SoftCover* soft =
+      softCoverCache().get(shape, painter.deviceTransform(), device.size(), clip);
   if (!soft) return false;
-  {
+  auto* bits = const_cast<uchar*>(device.constBits());  // the painter's own buffer
+  const qsizetype stride = device.bytesPerLine();
+  // The ground fills the box's pixels inside the hard clip: the kept rows where the box lies on
+  // whole pixels.
+  const QRectF box = painter.deviceTransform().mapRect(QRectF(QPointF(), size));
+  const QRect area = box.toRect();
+  const ShapeRows* rows =
+      QRectF(area) == box
+          ? shapeRowsCache().get(shape, painter.deviceTransform(), device.size(), clip)
+          : nullptr;
+  if (rows) {
+    const QRgb base = theme.base.rgba();
+    for (int y = std::max(area.top(), rows->top); y <= area.bottom(); ++y) {
+      const std::size_t r = std::size_t(y - rows->top);
+      if (r >= rows->columns.size()) break;
+      const int a = std::max(rows->columns[r].first, area.left());
+      const int b = std::min(rows->columns[r].second, area.right() + 1);
+      auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
+      if (a < b) std::fill(out + a, out + b, base);
+    }
+  } else {
     PainterSave hard(painter);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setClipPath(shape, Qt::IntersectClip);
@@ -762,8 +815,6 @@ bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& t
   circlesSetUp(painter, theme.secondary, wrapped(offset));
   const QTransform t = painter.worldTransform();
   const QRgb colour = qPremultiply(theme.secondary.rgba());
-  auto* bits = const_cast<uchar*>(device.constBits());  // the painter's own buffer
-  const qsizetype stride = device.bytesPerLine();
   forEachCircle(size, [&](QPointF c, double r) {
     const QRect box = t.mapRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r))
                           .toAlignedRect()
@@ -790,7 +841,7 @@ bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& t
     }
     for (int y = box.top(); y <= box.bottom(); ++y) {
       auto* in = reinterpret_cast<QRgb*>(alone.scanLine(y));
-      const uchar* cover = soft->constScanLine(y);
+      const uchar* cover = soft->weights.constScanLine(y);
       auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
       for (int x = box.left(); x <= box.right(); ++x) {
         const uint k = qAlpha(in[x]) * uint(cover[x]);

@@ -437,8 +437,22 @@ TEST(BackgroundTest, AGroundCutToAShapeFollowsItWhenItMoves) {
 // coverage one level off show.
 TEST(BackgroundTest, CirclesCutToAShapeShowWhatThePaintersClipShowsAtEveryPhase) {
   const BackgroundTheme white{QColor(0xFF203040), QColor(Qt::white), QColor(Qt::white)};
+  // First, a ground that a smaller clip around it cuts across (circles cut there are not left
+  // behind for the next ground to meet).
+  std::vector<ClippedGround> grounds = {
+      {"in a smaller clip", slantedHalf, [](ui::WidgetPtr w) {
+         return ui::Transform::translate(
+             {40, 30},
+             ui::Align::make(
+                 {.alignment = ui::Alignment::topLeft(),
+                  .child = ui::SizedBox::make(
+                      {.width = 200,
+                       .height = 150,
+                       .child = ui::Clip::rect(ui::Transform::translate({-30, -20}, w))})}));
+       }}};
+  grounds.insert(grounds.end(), clippedGrounds().begin(), clippedGrounds().end());
   for (const BackgroundTheme& theme : {white, backgroundThemes()[3]})
-    for (const ClippedGround& c : clippedGrounds()) {
+    for (const ClippedGround& c : grounds) {
       auto ground = [&] {
         return ui::ColoredBox(
             Qt::black, c.place(AnimatedBackground::make({.theme = theme,

@@ -833,6 +833,7 @@ bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& t
     QImage& alone = circleScratch(device.size());
     {
       QPainter p(&alone);
+      p.setClipRect(box);  // nothing is left beyond what is read and cleared
       p.setRenderHint(QPainter::Antialiasing, true);
       p.setTransform(t);
       p.setPen(Qt::NoPen);

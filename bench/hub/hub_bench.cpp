@@ -2,18 +2,22 @@
 // (build + layout + paint per frame, median and p99): the dashboard's first frame, a dashboard
 // frame while a reward record plays, a match intro frame with both halves animating and the
 // confetti, and a 99-turn battle with the HUD, both loop strips and the log banner.
-//   grivvet_hub_bench [--shots DIR | --intro-shots DIR] [benchmark flags]
+//   grivvet_hub_bench [--shots DIR | --intro-shots DIR | --intro-hashes] [benchmark flags]
 // --shots writes frames of each screen to PNG files for looking at; --intro-shots the match intro
-// with each background pattern.
+// with each background pattern; --intro-hashes prints a hash of every frame the intro rows time,
+// to hold two builds to the same pixels. Under callgrind, --toggle-collect='*measuredPump*'
+// counts the timed frames only.
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -69,6 +73,10 @@ using bench::richFighter;
 // offscreen host.
 using Rig = bench::AppBenchRig;
 
+[[gnu::noinline]] void measuredPump(Rig& rig) {
+  rig.host.pump(Rig::kFrameSeconds);
+}
+
 // Wall and thread CPU time of each frame's build, layout and paint. Other processes on the core
 // stretch the wall time, and so do the worker threads that decode a preload's images; the CPU
 // time of the frame's own thread is what the frame itself costs.
@@ -77,7 +85,7 @@ struct Frames {
   void add(Rig& rig) {
     const double c0 = bench::threadCpuMs();
     const auto t0 = Clock::now();
-    rig.host.pump(Rig::kFrameSeconds);
+    measuredPump(rig);
     wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     cpu.push_back(bench::threadCpuMs() - c0);
     rig.timers.advance(std::chrono::microseconds(16667));
@@ -205,19 +213,25 @@ std::uint32_t introSeedShowing(kit::BackgroundPattern pattern) {
 
 // From 8 s to 12 s: both halves popping in, then FIGHT with the confetti. One row per
 // background pattern (the argument), on both halves: they scroll opposite ways.
+constexpr int kIntroFramesBefore = 8 * 60, kIntroFramesTimed = 4 * 60;
+
+void showIntroWithPattern(Rig& rig, kit::BackgroundPattern pattern) {
+  const std::uint32_t seed = introSeedShowing(pattern);
+  const Fighter a = richFighter(Species::owl, "a");
+  const Fighter b = richFighter(Species::bear, "b");
+  rig.show([a, b, seed](ui::BuildContext&) {
+    return matchIntroScreen(
+        a, b, [] {}, seed);
+  });
+}
+
 void BM_MatchIntroFrame(benchmark::State& state) {
-  const std::uint32_t seed = introSeedShowing(kit::BackgroundPattern(state.range(0)));
   for (auto _ : state) {
     Rig rig;
-    const Fighter a = richFighter(Species::owl, "a");
-    const Fighter b = richFighter(Species::bear, "b");
-    rig.show([a, b, seed](ui::BuildContext&) {
-      return matchIntroScreen(
-          a, b, [] {}, seed);
-    });
-    rig.pump(8 * 60);
+    showIntroWithPattern(rig, kit::BackgroundPattern(state.range(0)));
+    rig.pump(kIntroFramesBefore);
     Frames frames;
-    for (int i = 0; i < 4 * 60; ++i) frames.add(rig);
+    for (int i = 0; i < kIntroFramesTimed; ++i) frames.add(rig);
     report(state, frames);
   }
 }
@@ -425,6 +439,22 @@ void writeIntroShots(const QString& dir) {
   }
 }
 
+// The frames the intro rows time, one line per frame: pattern, frame, hash of its pixels.
+void printIntroHashes() {
+  for (int p = 0; p < kit::kBackgroundPatternCount; ++p) {
+    Rig rig;
+    showIntroWithPattern(rig, kit::BackgroundPattern(p));
+    rig.pump(kIntroFramesBefore);
+    for (int i = 0; i < kIntroFramesTimed; ++i) {
+      rig.pump(1);
+      const QImage& frame = rig.host.image();
+      std::printf(
+          "%d %d %016llx\n", p, i,
+          static_cast<unsigned long long>(qHashBits(frame.constBits(), frame.sizeInBytes())));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -441,6 +471,11 @@ int main(int argc, char** argv) {
       return 0;
     } else if (std::strcmp(argv[i], "--intro-shots") == 0) {
       writeIntroShots(QString::fromLocal8Bit(argv[i + 1]));
+      return 0;
+    }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--intro-hashes") == 0) {
+      printIntroHashes();
       return 0;
     }
   benchmark::Initialize(&argc, argv);

@@ -431,6 +431,48 @@ TEST(BackgroundTest, AGroundCutToAShapeFollowsItWhenItMoves) {
   }
 }
 
+// Circles cut to a shape keep the shape's soft edge instead of cutting it every frame: at every
+// phase they show what the painter's own clip shows, circles across the edge, inside it and
+// beside it, on a ground placed on whole pixels, a fraction off and scaled. White circles make a
+// coverage one level off show.
+TEST(BackgroundTest, CirclesCutToAShapeShowWhatThePaintersClipShowsAtEveryPhase) {
+  const BackgroundTheme white{QColor(0xFF203040), QColor(Qt::white), QColor(Qt::white)};
+  // First, a ground that a smaller clip around it cuts across (circles cut there are not left
+  // behind for the next ground to meet).
+  std::vector<ClippedGround> grounds = {
+      {"in a smaller clip", slantedHalf, [](ui::WidgetPtr w) {
+         return ui::Transform::translate(
+             {40, 30},
+             ui::Align::make(
+                 {.alignment = ui::Alignment::topLeft(),
+                  .child = ui::SizedBox::make(
+                      {.width = 200,
+                       .height = 150,
+                       .child = ui::Clip::rect(ui::Transform::translate({-30, -20}, w))})}));
+       }}};
+  grounds.insert(grounds.end(), clippedGrounds().begin(), clippedGrounds().end());
+  for (const BackgroundTheme& theme : {white, backgroundThemes()[3]})
+    for (const ClippedGround& c : grounds) {
+      auto ground = [&] {
+        return ui::ColoredBox(
+            Qt::black, c.place(AnimatedBackground::make({.theme = theme,
+                                                         .pattern = BackgroundPattern::circles,
+                                                         .direction = -1,
+                                                         .clipper = c.shape})));
+      };
+      UiHarness kept(ground(), QSize(300, 200));
+      UiHarness cut(ground(), QSize(300, 200));
+      // Steps of a prime number of frames walk the circles through many subpixel phases.
+      for (int frame = 0; frame < 16; ++frame) {
+        const QImage& a = kept.pump(frame * 0.737);
+        backgroundPatternTiles = false;  // the painter's clip, cut again each frame
+        const QImage& b = cut.pump(frame * 0.737);
+        backgroundPatternTiles = true;
+        ASSERT_EQ(a, b) << c.name << " frame " << frame;
+      }
+    }
+}
+
 TEST(BackgroundTest, AGroundCutToAShapeIsHitOnlyInsideIt) {
   int taps = 0;
   UiHarness h(

@@ -70,19 +70,30 @@ void sunburst(QPainter& p, QSizeF s, QColor c, double angle, int n) {
   p.fillPath(path, c);
 }
 
-void circles(QPainter& p, QSizeF s, QColor secondary, double v) {
-  p.translate(v * 160, v * 160);
+// Each circle's centre and radius, in the pattern's own coordinates (after its drift
+// translation), in the order they are drawn.
+template <typename EachCircle>
+void forEachCircle(QSizeF s, EachCircle&& each) {
   const int cols = int(std::ceil(s.width() / 88)), rows = int(std::ceil(s.height() / 88));
-  p.setPen(Qt::NoPen);
-  p.setBrush(secondary);
   for (int i = -4; i <= rows + 3; ++i) {
     for (int j = -4; j <= cols + 3; ++j) {
       if (((i + j) % 2 + 2) % 2 != 1) continue;
       const QPointF c(100 * j + 32 * std::sin(11.0 * i), 100 * i + 32 * std::cos(7.0 * j));
       const double r = 20 * (0.8 + 0.4 * std::sin(0.5 * (i + j)));
-      p.drawEllipse(c, r, r);
+      each(c, r);
     }
   }
+}
+
+void circlesSetUp(QPainter& p, QColor secondary, double v) {
+  p.translate(v * 160, v * 160);
+  p.setPen(Qt::NoPen);
+  p.setBrush(secondary);
+}
+
+void circles(QPainter& p, QSizeF s, QColor secondary, double v) {
+  circlesSetUp(p, secondary, v);
+  forEachCircle(s, [&p](QPointF c, double r) { p.drawEllipse(c, r, r); });
 }
 
 // Each star's ten corners, in the pattern's own coordinates (after its drift translation).
@@ -514,19 +525,24 @@ bool paintRastered(QPainter& painter, QSizeF size, BackgroundPattern pattern,
 }
 
 // The device pixels a shape covers as a non-antialiased clip path cuts them (the raster engine
-// fills a path's pixels as it clips to one), one run of columns per row: kept for a shape,
-// transform and device met again among the last few, so a shape that moves every frame costs
-// no mask.
+// fills a path's pixels as it clips to one), one run of columns per row.
 struct ShapeRows {
   int top = 0;
   std::vector<std::pair<int, int>> columns;  // [first, end) of each row from `top`
   QRect bounds;
 };
 
-class ShapeRowsCache {
+// What is worked out from a shape on the device, kept for a shape, transform and device met
+// again among the last few, so a shape that moves every frame costs nothing more.
+template <typename Value>
+class KeptPerShape {
  public:
-  const ShapeRows* rows(const QPainterPath& shape, const QTransform& device, QSize deviceSize,
-                        QRect clip) {
+  using Make = std::optional<Value> (*)(const QPainterPath& shape, const QTransform& device,
+                                        QSize deviceSize, QRect clip);
+  explicit KeptPerShape(Make make) : make_(make) {}
+
+  const Value* get(const QPainterPath& shape, const QTransform& device, QSize deviceSize,
+                   QRect clip) {
     Key key{elementsOf(shape), device, deviceSize, clip};
     for (auto it = kept_.begin(); it != kept_.end(); ++it)
       if (it->first == key) {
@@ -540,7 +556,7 @@ class ShapeRowsCache {
       return nullptr;
     }
     seenOnce_.erase(seen);
-    kept_.emplace_front(std::move(key), rasterize(shape, device, deviceSize, clip));
+    kept_.emplace_front(std::move(key), make_(shape, device, deviceSize, clip));
     while (kept_.size() > kKept) kept_.pop_back();
     return kept_.front().second ? &*kept_.front().second : nullptr;
   }
@@ -572,47 +588,105 @@ class ShapeRowsCache {
     return out;
   }
 
-  // Nothing where a row holds more than one run (the direct routes take one per row).
-  static std::optional<ShapeRows> rasterize(const QPainterPath& shape, const QTransform& device,
-                                            QSize deviceSize, QRect clip) {
-    QImage mask(deviceSize, QImage::Format_Alpha8);
-    mask.fill(0);
-    {
-      QPainter p(&mask);
-      p.setTransform(device);
-      p.fillPath(shape, Qt::white);
-    }
-    ShapeRows out;
-    out.top = clip.top();
-    int minX = clip.right() + 1, maxX = clip.left() - 1, first = -1, last = -1;
-    for (int y = clip.top(); y <= clip.bottom(); ++y) {
-      const uchar* row = mask.constScanLine(y);
-      int a = clip.left();
-      while (a <= clip.right() && row[a] == 0) ++a;
-      int b = a;
-      while (b <= clip.right() && row[b] != 0) ++b;
-      for (int x = b; x <= clip.right(); ++x)
-        if (row[x] != 0) return std::nullopt;
-      out.columns.emplace_back(a, b);
-      if (a < b) {
-        minX = std::min(minX, a);
-        maxX = std::max(maxX, b - 1);
-        if (first < 0) first = y;
-        last = y;
-      }
-    }
-    if (first >= 0) out.bounds = QRect(QPoint(minX, first), QPoint(maxX, last));
-    return out;
-  }
-
   // The halves of a page, and the page before it.
   static constexpr std::size_t kKept = 4;
-  std::list<std::pair<Key, std::optional<ShapeRows>>> kept_;
+  Make make_;
+  std::list<std::pair<Key, std::optional<Value>>> kept_;
   std::list<Key> seenOnce_;
 };
 
-ShapeRowsCache& shapeRowsCache() {
-  static ShapeRowsCache cache;
+// Nothing where a row holds more than one run (the direct routes take one per row).
+std::optional<ShapeRows> rowsOf(const QPainterPath& shape, const QTransform& device,
+                                QSize deviceSize, QRect clip) {
+  QImage mask(deviceSize, QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter p(&mask);
+    p.setTransform(device);
+    p.fillPath(shape, Qt::white);
+  }
+  ShapeRows out;
+  out.top = clip.top();
+  int minX = clip.right() + 1, maxX = clip.left() - 1, first = -1, last = -1;
+  for (int y = clip.top(); y <= clip.bottom(); ++y) {
+    const uchar* row = mask.constScanLine(y);
+    int a = clip.left();
+    while (a <= clip.right() && row[a] == 0) ++a;
+    int b = a;
+    while (b <= clip.right() && row[b] != 0) ++b;
+    for (int x = b; x <= clip.right(); ++x)
+      if (row[x] != 0) return std::nullopt;
+    out.columns.emplace_back(a, b);
+    if (a < b) {
+      minX = std::min(minX, a);
+      maxX = std::max(maxX, b - 1);
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  if (first >= 0) out.bounds = QRect(QPoint(minX, first), QPoint(maxX, last));
+  return out;
+}
+
+KeptPerShape<ShapeRows>& shapeRowsCache() {
+  static KeptPerShape<ShapeRows> cache(rowsOf);
+  return cache;
+}
+
+// How much of each device pixel an antialiased clip to the shape lets through (0 to 255), as
+// the painter weighs what is drawn under such a clip, and per row where it lets anything and
+// everything through. The painter's own clip rectangle is taken in first, as it is under the
+// shape.
+struct SoftCover {
+  QImage weights;  // Alpha8, the device's size
+  struct Row {
+    int first = 0, end = 0;            // the columns with any weight lie in [first, end)
+    int wholeFirst = 0, wholeEnd = 0;  // a run of columns let through whole
+  };
+  std::vector<Row> rows;
+};
+
+std::optional<SoftCover> softCoverOf(const QPainterPath& shape, const QTransform& device,
+                                     QSize deviceSize, QRect clip) {
+  QImage white(deviceSize, QImage::Format_ARGB32_Premultiplied);
+  white.fill(Qt::transparent);
+  {
+    QPainter p(&white);
+    p.setClipRect(clip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setTransform(device);
+    p.setClipPath(shape, Qt::IntersectClip);
+    p.resetTransform();
+    p.fillRect(clip, Qt::white);
+  }
+  SoftCover out{white.convertToFormat(QImage::Format_Alpha8), {}};
+  const int w = deviceSize.width();
+  out.rows.resize(std::size_t(deviceSize.height()));
+  for (int y = 0; y < deviceSize.height(); ++y) {
+    const uchar* row = out.weights.constScanLine(y);
+    SoftCover::Row& r = out.rows[std::size_t(y)];
+    int a = 0;
+    while (a < w && row[a] == 0) ++a;
+    int b = w;
+    while (b > a && row[b - 1] == 0) --b;
+    r.first = a;
+    r.end = b;
+    for (int x = a; x < b;) {
+      if (row[x] != 255) {
+        ++x;
+        continue;
+      }
+      int e = x;
+      while (e < b && row[e] == 255) ++e;
+      if (e - x > r.wholeEnd - r.wholeFirst) r = {a, b, x, e};
+      x = e;
+    }
+  }
+  return out;
+}
+
+KeptPerShape<SoftCover>& softCoverCache() {
+  static KeptPerShape<SoftCover> cache(softCoverOf);
   return cache;
 }
 
@@ -673,14 +747,123 @@ bool paintOnGroundInto(QPainter& painter, QSizeF size, BackgroundPattern pattern
   return true;
 }
 
+enum class Cover { none, part, whole };
+
+// How the kept soft clip covers `box` (device pixels inside it); a box it covers whole or not at
+// all may be called a part, which costs only time.
+Cover coverIn(const SoftCover& soft, QRect box) {
+  bool any = false, all = true;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const SoftCover::Row& r = soft.rows[std::size_t(y)];
+    any |= r.first <= box.right() && box.left() < r.end;
+    all &= r.wholeFirst <= box.left() && box.right() < r.wholeEnd;
+    if (any && !all) return Cover::part;
+  }
+  return all ? Cover::whole : any ? Cover::part : Cover::none;
+}
+
+// A circle alone, in white, at its place on the device: its pixels' alpha is the coverage the
+// painter gives it. Cleared again after each use.
+QImage& circleScratch(QSize size) {
+  static QImage image;
+  if (image.size() != size) {
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+  }
+  return image;
+}
+
+// Circles on an opaque ground cut to a shape, with the pixels the painter's route leaves: the
+// ground through the shape's hard clip, then the circles through its soft one (the pattern
+// turns antialiasing on, and the clip is cut again with it). That clip is kept, not cut each
+// frame: a circle it covers whole is drawn as it is, one it misses is left out, and one on its
+// edge is drawn alone and blended weighed by the kept coverage, as the painter's clip weighs it.
+bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& theme, double offset,
+                        const QPainterPath& shape, QImage& device, QRect clip) {
+  if (painter.viewTransformEnabled() || device.devicePixelRatio() != 1) return false;
+  const SoftCover* soft =
+      softCoverCache().get(shape, painter.deviceTransform(), device.size(), clip);
+  if (!soft) return false;
+  auto* bits = const_cast<uchar*>(device.constBits());  // the painter's own buffer
+  const qsizetype stride = device.bytesPerLine();
+  // The ground fills the box's pixels inside the hard clip: the kept rows where the box lies on
+  // whole pixels.
+  const QRectF box = painter.deviceTransform().mapRect(QRectF(QPointF(), size));
+  const QRect area = box.toRect();
+  const ShapeRows* rows =
+      QRectF(area) == box
+          ? shapeRowsCache().get(shape, painter.deviceTransform(), device.size(), clip)
+          : nullptr;
+  if (rows) {
+    const QRgb base = theme.base.rgba();
+    for (int y = std::max(area.top(), rows->top); y <= area.bottom(); ++y) {
+      const std::size_t r = std::size_t(y - rows->top);
+      if (r >= rows->columns.size()) break;
+      const int a = std::max(rows->columns[r].first, area.left());
+      const int b = std::min(rows->columns[r].second, area.right() + 1);
+      auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
+      if (a < b) std::fill(out + a, out + b, base);
+    }
+  } else {
+    PainterSave hard(painter);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.fillRect(QRectF(QPointF(), size), theme.base);
+  }
+  PainterSave pattern(painter);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  circlesSetUp(painter, theme.secondary, wrapped(offset));
+  const QTransform t = painter.worldTransform();
+  const QRgb colour = qPremultiply(theme.secondary.rgba());
+  forEachCircle(size, [&](QPointF c, double r) {
+    const QRect box = t.mapRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r))
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1) &
+                      clip;
+    if (box.isEmpty()) return;
+    switch (coverIn(*soft, box)) {
+      case Cover::none:
+        return;
+      case Cover::whole:
+        painter.drawEllipse(c, r, r);
+        return;
+      case Cover::part:
+        break;
+    }
+    QImage& alone = circleScratch(device.size());
+    {
+      QPainter p(&alone);
+      p.setClipRect(box);  // nothing is left beyond what is read and cleared
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setTransform(t);
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawEllipse(c, r, r);
+    }
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      auto* in = reinterpret_cast<QRgb*>(alone.scanLine(y));
+      const uchar* cover = soft->weights.constScanLine(y);
+      auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const uint k = qAlpha(in[x]) * uint(cover[x]);
+        in[x] = 0;
+        // The clip's weight times the circle's, rounded as the painter rounds it.
+        if (k) out[x] = blendOver(colour, out[x], (k + (k >> 8) + 0x80) >> 8);
+      }
+    }
+  });
+  return true;
+}
+
 // The direct route of a clipped ground, where the painter and pattern allow it.
 bool paintOnGroundInside(QPainter& painter, QSizeF size, BackgroundPattern pattern,
                          const BackgroundTheme& theme, double offset, const QPainterPath& shape) {
   if (!backgroundPatternTiles || theme.base.alpha() != 255 ||
-      (periodOf(pattern, size).isEmpty() && !rasterized(pattern)) || !painter.device() ||
-      painter.device()->devType() != QInternal::Image || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || painter.opacity() < 1 ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+      (periodOf(pattern, size).isEmpty() && !rasterized(pattern) &&
+       pattern != BackgroundPattern::circles) ||
+      !painter.device() || painter.device()->devType() != QInternal::Image ||
+      !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+      painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
   auto* device = static_cast<QImage*>(painter.device());
   if (device->format() != QImage::Format_ARGB32_Premultiplied &&
@@ -688,8 +871,10 @@ bool paintOnGroundInside(QPainter& painter, QSizeF size, BackgroundPattern patte
     return false;
   const std::optional<QRect> clip = deviceClipRect(painter);
   if (!clip) return false;
+  if (pattern == BackgroundPattern::circles)
+    return paintCirclesInside(painter, size, theme, offset, shape, *device, *clip);
   const ShapeRows* rows =
-      shapeRowsCache().rows(shape, painter.deviceTransform(), device->size(), *clip);
+      shapeRowsCache().get(shape, painter.deviceTransform(), device->size(), *clip);
   return rows && paintOnGroundInto(painter, size, pattern, theme, offset, shape, *rows, *device);
 }
 

@@ -68,6 +68,61 @@ TEST(PolygonRaster, CoverageMatchesQtsFill) {
   }
 }
 
+// Rows cut to spans (a slanted half's, either side) show, byte for byte, what the whole rows show
+// in those columns, whatever lies beside them: turned squares at fractions of a pixel, some
+// across the spans' ends, some left of the area, some past its right.
+TEST(PolygonRaster, SpansShowWhatWholeRowsShow) {
+  const QRect area(-7, 3, 150, 90);
+  std::vector<std::vector<QPointF>> squares;
+  for (int i = -2; i < 8; ++i)
+    for (int j = -2; j < 10; ++j) {
+      const QPointF c(area.left() + 19.37 * j + 3.1 * i, area.top() + 13.71 * i + 0.53 * j);
+      const double r = 6.4 + 0.37 * ((i * 7 + j) % 5);
+      squares.push_back(
+          {c + QPointF(0, -r), c + QPointF(r, 0), c + QPointF(0, r), c + QPointF(-r, 0)});
+    }
+  auto filled = [&](const std::vector<std::pair<int, int>>* spans) {
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xFF123456);
+    PolygonRaster raster(area);
+    for (const auto& sq : squares) raster.addPolygon(sq.data(), int(sq.size()));
+    raster.fill(image, greys(), spans);
+    return image;
+  };
+  const QImage whole = filled(nullptr);
+  struct Cut {
+    const char* name;
+    std::pair<int, int> (*span)(int row, int width);
+  };
+  const Cut cuts[] = {
+      {"left half",
+       [](int r, int w) {
+         return std::pair{0, w * 6 / 10 - r / 3};
+       }},
+      {"right half",
+       [](int r, int w) {
+         return std::pair{w * 4 / 10 - r / 3, w};
+       }},
+      {"a middle run, empty rows, runs past both ends",
+       [](int r, int w) {
+         return r % 7 == 3 ? std::pair{0, 0}
+                           : std::pair{r % 5 == 0 ? -4 : 11 + r % 13,
+                                       r % 4 == 0 ? w + 9 : w - 17 - r % 11};
+       }},
+  };
+  for (const Cut& cut : cuts) {
+    std::vector<std::pair<int, int>> spans;
+    for (int r = 0; r < area.height(); ++r) spans.push_back(cut.span(r, area.width()));
+    const QImage cutRows = filled(&spans);
+    for (int y = 0; y < area.height(); ++y)
+      for (int x = 0; x < area.width(); ++x) {
+        const auto [first, end] = spans[std::size_t(y)];
+        const QRgb expected = x >= first && x < end ? whole.pixel(x, y) : 0xFF123456u;
+        ASSERT_EQ(cutRows.pixel(x, y), expected) << cut.name << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(PolygonRaster, SpansLimitWhatIsWritten) {
   const QRect area(0, 0, 20, 3);
   QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);

@@ -98,38 +98,44 @@ void PolygonRaster::fill(QImage& target, const std::array<QRgb, 256>& colours,
   for (int y = 0; y < h; ++y) {
     while (next < edges_.size() && edges_[next].y0 < y + 1) active.push_back(&edges_[next++]);
     std::erase_if(active, [y](const Edge* e) { return e->y1 <= y; });
+    const int lo = spans ? std::clamp((*spans)[std::size_t(y)].first, 0, w) : 0;
+    const int hi = spans ? std::clamp((*spans)[std::size_t(y)].second, lo, w) : w;
     for (const Edge* e : active) {
       const double ya = std::max<double>(y, e->y0), yb = std::min<double>(y + 1, e->y1);
       if (yb <= ya) continue;
-      piece(e->x0 + (ya - e->y0) * e->dxdy, e->x0 + (yb - e->y0) * e->dxdy, (yb - ya) * e->dir);
+      const double xa = e->x0 + (ya - e->y0) * e->dxdy, xb = e->x0 + (yb - e->y0) * e->dxdy;
+      // A piece wholly right of the written columns adds only to columns that are not written.
+      if (std::min(xa, xb) >= hi) continue;
+      if (xa > 0 && xb > 0 && xa < w && xb < w)
+        accumulate(xa, xb, (yb - ya) * e->dir);
+      else
+        piece(xa, xb, (yb - ya) * e->dir);
     }
-    const int lo = spans ? std::clamp((*spans)[std::size_t(y)].first, 0, w) : 0;
-    const int hi = spans ? std::clamp((*spans)[std::size_t(y)].second, lo, w) : w;
     auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-    auto run = [&](int from, int to, QRgb c) {
-      from = std::max(from, lo);
-      to = std::min(to, hi);
-      if (from < to) std::fill(out + from, out + to, c);
-    };
     double sum = 0;
-    QRgb colour = colours[0];
+    auto colour = [&] { return colours[std::size_t(std::min(255.0, std::abs(sum) * 256))]; };
+    // Columns [max(from, lo), to) in the coverage before the next touched column (to <= hi).
+    auto run = [&](int from, int to) {
+      from = std::max(from, lo);
+      if (from < to) std::fill(out + from, out + to, colour());
+    };
     int x = 0;
-    // The touched columns left to right: each ends a run of the coverage before it.
+    // The touched columns left to right: each ends a run of the coverage before it. Those left
+    // of the written ones still add to the sum; those right of them only need clearing.
     for (std::size_t word = 0; word < touched_.size(); ++word) {
       for (std::uint64_t bits = touched_[word]; bits; bits &= bits - 1) {
         const int t = int(word * 64) + std::countr_zero(bits);
-        if (t < w) {
-          run(x, t, colour);
+        if (t < hi) {
+          run(x, t);
           sum += acc_[std::size_t(t)];
-          colour = colours[std::size_t(std::min(255.0, std::abs(sum) * 256))];
-          if (t >= lo && t < hi) out[t] = colour;
+          if (t >= lo) out[t] = colour();
           x = t + 1;
         }
         acc_[std::size_t(t)] = 0;
       }
       touched_[word] = 0;
     }
-    run(x, w, colour);
+    run(x, hi);
   }
   edges_.clear();
 }

@@ -86,7 +86,6 @@ struct Texture {
   const std::uint32_t* texels;  // the atlas's first row
   qsizetype stride;             // texels per atlas row
   QRect cell;
-  QRect lit;  // the bounds of the cell's texels that are not clear
   // Device pixels that can sample the cell's non-clear texels; the others stay as they are.
   QRect reach;
   double m11, m12, m21, m22, dx, dy;
@@ -220,42 +219,6 @@ __attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Text
 }
 #endif
 
-// Narrows the steps [lo, hi] of one axis of a walk, start + i * step in 16.16, to a run that holds
-// every step whose texel, clamped to [cellFirst, cellLast], lies in [litFirst, litLast]: the
-// others sample clear texels. The quotients are truncated and widened by a step, so rounding
-// never cuts off a lit sample. A walk that wraps is left whole.
-void narrowToLit(std::int64_t start, int step, int cellFirst, int cellLast, int litFirst,
-                 int litLast, std::int64_t& lo, std::int64_t& hi) {
-  const std::int64_t end = start + hi * step;
-  if (end < std::numeric_limits<std::int32_t>::min() ||
-      end > std::numeric_limits<std::int32_t>::max())
-    return;
-  // Clamping holds the samples before the cell's first texel on it: no bound on that side where
-  // the lit texels reach it.
-  const bool fromFirst = litFirst > cellFirst, toLast = litLast < cellLast;
-  const std::int64_t first = std::int64_t(litFirst) * 65536 - start;          // i * step >= first
-  const std::int64_t last = (std::int64_t(litLast) + 1) * 65536 - 1 - start;  // i * step <= last
-  if (step == 0) {
-    if ((fromFirst && first > 0) || (toLast && last < 0)) hi = lo - 1;
-    return;
-  }
-  const double inverse = 1.0 / step;
-  if (fromFirst) {
-    const std::int64_t t = std::int64_t(double(first) * inverse);
-    if (step > 0)
-      lo = std::max(lo, t - 1);
-    else
-      hi = std::min(hi, t + 1);
-  }
-  if (toLast) {
-    const std::int64_t t = std::int64_t(double(last) * inverse);
-    if (step > 0)
-      hi = std::min(hi, t + 1);
-    else
-      lo = std::max(lo, t - 1);
-  }
-}
-
 // The run without wide vectors: texels fetched in chunks, only the lit ones composed. Out of
 // line, so that the wide route does not pay for its frame.
 [[gnu::noinline]] void blendRunPlain(std::uint32_t* out, const Texture& tex, int fx, int fy,
@@ -279,25 +242,17 @@ void narrowToLit(std::int64_t start, int step, int cellFirst, int cellLast, int 
 
 // Pixels first..last of row y, the walk starting at (fx, fy) in 16.16 texels at pixel `first` and
 // stepping (fdx, fdy) per pixel; only lit samples are composed (a clear texel leaves the pixel as
-// it is under both compositions, at any constant alpha), and only the pixels whose samples fall
-// inside the lit texels' bounds are visited.
+// it is under both compositions, at any constant alpha).
 void blendRun(const Target& dest, const Texture& tex, int y, int first, int last, int fx, int fy,
               int fdx, int fdy) {
-  std::int64_t lo = 0, hi = last - first;
-  narrowToLit(fx, fdx, tex.cell.left(), tex.cell.right(), tex.lit.left(), tex.lit.right(), lo, hi);
-  narrowToLit(fy, fdy, tex.cell.top(), tex.cell.bottom(), tex.lit.top(), tex.lit.bottom(), lo, hi);
-  if (lo > hi) return;
-  std::uint32_t* out = dest.pixels + y * dest.stride + first + lo;
-  fx = int(unsigned(fx) + unsigned(fdx) * unsigned(lo));
-  fy = int(unsigned(fy) + unsigned(fdy) * unsigned(lo));
-  const int count = int(hi - lo + 1);
+  std::uint32_t* out = dest.pixels + y * dest.stride + first;
 #if defined(__x86_64__)
   if (wideAllowed && cpuHasAvx2()) {
-    blendRunAvx2(out, tex, fx, fy, fdx, fdy, count);
+    blendRunAvx2(out, tex, fx, fy, fdx, fdy, last - first + 1);
     return;
   }
 #endif
-  blendRunPlain(out, tex, fx, fy, fdx, fdy, count);
+  blendRunPlain(out, tex, fx, fy, fdx, fdy, last - first + 1);
 }
 
 // One run of pixels of a row, sampled as the engine's transformed-texture spans are; only the
@@ -565,7 +520,6 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
   tex.plus = mode == BlendMode::Plus;
   const QRect lit = litBounds(atlas, source);
-  tex.lit = lit;
   // The device pixels that can sample the lit texels: their box on the device, with `spare`
   // pixels for the samples' rounding and the clamping of the edge pixels' samples to the cell.
   auto reachOfLit = [&](int spare) {

@@ -177,11 +177,10 @@ TEST(TurnedCells, LevelCellsMatchQtsScaleBlitterAndSpans) {
   });
 }
 
-// Mote art: a few lit texels in a mostly clear cell, where a row visits only the pixels whose
-// samples fall inside the lit texels' bounds. Lit texels inside the cell bound the row on both
-// sides; lit texels on the cell's edge leave that side open, as samples past the cell are held
-// on its edge texels. Each layout is drawn turned, level and mirrored, at sizes from under a
-// texel to three pixels a texel, additive and source-over, over a noisy ground.
+// Mote art: a few lit texels in a mostly clear cell, where only the pixels that can sample the
+// lit texels are visited. Lit texels on the cell's edge reach further, as samples past the cell
+// are held on its edge texels. Each layout is drawn turned, level and mirrored, at sizes from
+// under a texel to three pixels a texel, additive and source-over, over a noisy ground.
 TEST(TurnedCells, SparseCellsMatchQtWhereverTheirLitTexelsSit) {
   struct Layout {
     const char* name;

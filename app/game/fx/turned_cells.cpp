@@ -20,6 +20,8 @@ namespace grivvet::fx {
 
 namespace {
 
+bool wideAllowed = true;  // tests turn it off to cover the other path
+
 // Qt's raster fixed point: 16.16 in 64 bits.
 using Fixed = std::int64_t;
 constexpr double kFixedFactor = 65536.0;
@@ -89,6 +91,7 @@ struct Texture {
   double m11, m12, m21, m22, dx, dy;
   std::uint32_t alpha;  // the composition's constant alpha, 0..255
   bool plus;
+  bool wide;  // composed eight pixels at a time (the processor has AVX2 and tests allow it)
 };
 
 struct Target {
@@ -217,23 +220,15 @@ __attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Text
 }
 #endif
 
-// Pixels first..last of row y, the walk starting at (fx, fy) in 16.16 texels at pixel `first` and
-// stepping (fdx, fdy) per pixel; only lit samples are composed (a clear texel leaves the pixel as
-// it is under both compositions, at any constant alpha).
-void blendRun(const Target& dest, const Texture& tex, int y, int first, int last, int fx, int fy,
-              int fdx, int fdy) {
-  std::uint32_t* out = dest.pixels + y * dest.stride + first;
-#if defined(__x86_64__)
-  if (cpuHasAvx2()) {
-    blendRunAvx2(out, tex, fx, fy, fdx, fdy, last - first + 1);
-    return;
-  }
-#endif
+// The run without wide vectors: texels fetched in chunks, only the lit ones composed. Out of
+// line, so that the wide route does not pay for its frame.
+[[gnu::noinline]] void blendRunPlain(std::uint32_t* out, const Texture& tex, int fx, int fy,
+                                     int fdx, int fdy, int count) {
   constexpr int kChunk = 64;
   std::uint32_t texels[kChunk];
   std::uint8_t lit[kChunk / 8];
-  for (int start = 0; start <= last - first; start += kChunk) {
-    const int n = std::min(kChunk, last - first - start + 1);
+  for (int start = 0; start < count; start += kChunk) {
+    const int n = std::min(kChunk, count - start);
     // Later pixels start where the engine's stepping reaches them, not from their own centres.
     const int sx = int(unsigned(fx) + unsigned(fdx) * unsigned(start));
     const int sy = int(unsigned(fy) + unsigned(fdy) * unsigned(start));
@@ -244,6 +239,22 @@ void blendRun(const Target& dest, const Texture& tex, int y, int first, int last
         compose(out[start + k], texels[k], tex.alpha, tex.plus);
       }
   }
+}
+
+// Pixels first..last of row y, the walk starting at (fx, fy) in 16.16 texels at pixel `first` and
+// stepping (fdx, fdy) per pixel; only lit samples are composed (a clear texel leaves the pixel as
+// it is under both compositions, at any constant alpha). Inlined into the row loops, with the
+// route chosen once per draw: as a call of its own it set up a frame for every row.
+[[gnu::always_inline]] inline void blendRun(const Target& dest, const Texture& tex, int y,
+                                            int first, int last, int fx, int fy, int fdx, int fdy) {
+  std::uint32_t* out = dest.pixels + y * dest.stride + first;
+#if defined(__x86_64__)
+  if (tex.wide) {
+    blendRunAvx2(out, tex, fx, fy, fdx, fdy, last - first + 1);
+    return;
+  }
+#endif
+  blendRunPlain(out, tex, fx, fy, fdx, fdy, last - first + 1);
 }
 
 // One run of pixels of a row, sampled as the engine's transformed-texture spans are; only the
@@ -315,15 +326,18 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
   Fixed rightIntersectBf =
       safeToFixed(right.x() - 0.5f + (iRight + 1.5f - right.y()) * bottomRightSlope);
 
+  // Rows outside the lit texels' reach draw nothing: the edges are stepped over them at once.
+  const int firstRow = std::max(clip.top(), tex.reach.top());
+  const int lastRow = std::min(clip.bottom(), tex.reach.bottom());
   int y = iTop;
   auto segment = [&](int& next, Fixed& li, Fixed& ri, Fixed ls, Fixed rs) {
-    const int ny = std::min(next + 1, clip.top());
+    const int ny = std::min(next + 1, firstRow);
     if (y < ny) {
       li += ls * (ny - y);
       ri += rs * (ny - y);
       y = ny;
     }
-    if (next > clip.bottom()) next = clip.bottom();
+    if (next > lastRow) next = lastRow;
     for (; y <= next; ++y) {
       const int x1 = std::max(fixedToInt(li), clip.left());
       const int x2 = std::min(fixedToInt(ri), clip.right());
@@ -458,7 +472,7 @@ void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
       const int n = std::min(kChunk, width - start);
       for (int i = 0; i < n; ++i, srcX += std::uint32_t(ix)) samples[i] = src[srcX >> 16];
 #if defined(__x86_64__)
-      if (cpuHasAvx2()) {
+      if (wideAllowed && cpuHasAvx2()) {
         composeRowAvx2(out + start, samples, n, alpha, false);
         continue;
       }
@@ -470,6 +484,12 @@ void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
 }
 
 }  // namespace
+
+namespace detail {
+void setTurnedCellsWideVectors(bool allowed) {
+  wideAllowed = allowed;
+}
+}  // namespace detail
 
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
                     const QTransform& device, double opacity, BlendMode mode) {
@@ -504,6 +524,9 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   tex.cell = source;
   tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
   tex.plus = mode == BlendMode::Plus;
+#if defined(__x86_64__)
+  tex.wide = wideAllowed && cpuHasAvx2();
+#endif
   const QRect lit = litBounds(atlas, source);
   // The device pixels that can sample the lit texels: their box on the device, with `spare`
   // pixels for the samples' rounding and the clamping of the edge pixels' samples to the cell.

@@ -19,7 +19,8 @@
 namespace grivvet {
 namespace detail {
 void setScaledBlitWideVectors(bool allowed);
-}
+void setScaledBlitSkipsClearEnds(bool skipped);
+}  // namespace detail
 namespace {
 
 // Premultiplied texels: about half transparent, a quarter opaque, the rest translucent.
@@ -381,6 +382,84 @@ TEST(ScaledBlit, ComposedWideVectorsGiveTheNarrowPixelsOverAnyFrame) {
           EXPECT_EQ(out[1], out[0]);
         }
   detail::setScaledBlitWideVectors(true);
+}
+
+// A composed row visits only the pixels that sample its source row's lit texels: the same bytes
+// as visiting the whole row, with lit texels inside the rows, on the source's (or the cell's)
+// first and last columns, in rows of their own and none at all, under magnified, minified,
+// mirrored and fractional draws, each mode, faded or not, with wide vectors and without.
+TEST(ScaledBlit, ComposedRowsSkipOnlyTheirClearEnds) {
+  struct Layout {
+    const char* name;
+    std::vector<QPoint> lit;  // in a 16x12 image
+  };
+  const Layout layouts[] = {
+      {"inside the rows", {{5, 2}, {9, 2}, {7, 6}, {6, 7}}},
+      {"on the first and last columns", {{0, 1}, {15, 1}, {0, 8}, {15, 10}}},
+      {"one texel a row, moving", {{0, 0}, {3, 3}, {8, 5}, {15, 7}, {1, 11}}},
+      {"nothing lit", {}},
+  };
+  const std::pair<QRectF, QTransform> draws[] = {
+      {QRectF(2.3, 1.6, 16 * 3.1, 12 * 2.7), QTransform()},
+      {QRectF(5.2, 4.9, 11.3, 8.6), QTransform()},
+      {QRectF(0, 0, 40.6, 30.3), QTransform::fromTranslate(50.4, 2.2).scale(-1, 1)},
+      {QRectF(-4.3, 3, 70.2, 20.5), QTransform::fromTranslate(0, 47).scale(1, -1)},
+  };
+  const QRectF sources[] = {QRectF(0, 0, 16, 12), QRectF(0.5, 1.5, 14.75, 9.5)};
+  for (const Layout& layout : layouts) {
+    QImage image(16, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (const QPoint& p : layout.lit)
+      image.setPixel(p, p.y() % 2 ? 0xffc08040u : qRgba(30, 60, 90, 120));
+    for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Multiply,
+                            QPainter::CompositionMode_Plus})
+      for (const auto& [target, transform] : draws)
+        for (const QRectF& source : sources)
+          for (const double opacity : {1.0, 0.6})
+            for (const bool wide : {true, false}) {
+              SCOPED_TRACE(::testing::Message()
+                           << layout.name << ", mode " << int(mode) << ", " << target.width() << "x"
+                           << target.height() << ", source " << source.width() << ", opacity "
+                           << opacity << (wide ? ", wide vectors" : ""));
+              detail::setScaledBlitWideVectors(wide);
+              QImage out[2] = {background(), background()};
+              for (const bool skipped : {false, true}) {
+                detail::setScaledBlitSkipsClearEnds(skipped);
+                QPainter p(&out[skipped ? 1 : 0]);
+                p.setTransform(transform);
+                p.setOpacity(opacity);
+                p.setCompositionMode(mode);
+                ASSERT_TRUE(blitImageScaledNearestBlended(p, target, image, source, nullptr));
+              }
+              EXPECT_EQ(out[1], out[0]);
+            }
+  }
+  detail::setScaledBlitSkipsClearEnds(true);
+  detail::setScaledBlitWideVectors(true);
+}
+
+// Each row's lit texels are kept per image: a texel lit later, outside them, must show.
+TEST(ScaledBlit, ComposedTexelLitLaterShows) {
+  QImage image(16, 12, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setPixel(7, 5, 0xff808080u);
+  const QRectF target(2.5, 3.5, 16 * 2.6, 12 * 2.6);
+  auto draw = [&](bool direct) {
+    QImage frame = background();
+    QPainter p(&frame);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    if (direct)
+      EXPECT_TRUE(blitImageScaledNearestBlended(p, target, image, nullptr));
+    else
+      p.drawImage(target, image);
+    p.end();
+    return frame;
+  };
+  const QImage before = draw(true);
+  image.setPixel(14, 5, 0xff406080u);
+  const QImage after = draw(true);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(after, draw(false));
 }
 
 // Where the painter's state is not one the direct path reproduces, it draws nothing.

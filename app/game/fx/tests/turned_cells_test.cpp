@@ -12,7 +12,22 @@
 #include "fx/turned_cells.h"
 
 namespace grivvet::fx {
+namespace detail {
+void setTurnedCellsWideVectors(bool allowed);
+}
 namespace {
+
+// Runs `body` with wide vectors allowed (where the processor has them) and without, so that both
+// routes are held to Qt.
+template <class Body>
+void eachRoute(Body body) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide vectors" : "plain");
+    detail::setTurnedCellsWideVectors(wide);
+    body();
+  }
+  detail::setTurnedCellsWideVectors(true);
+}
 
 std::uint32_t premultiplied(std::mt19937& rng) {
   const int kind = int(rng() % 4);
@@ -137,23 +152,85 @@ int expectQtsPixels(std::mt19937& rng, int count, Cells kind) {
 }
 
 TEST(TurnedCells, MatchQtsDrawingPixelForPixel) {
-  std::mt19937 rng(7);
-  // Most cells are the route's own (the rest: clipped or off the image).
-  EXPECT_GT(expectQtsPixels(rng, 4000, Cells::turned), 3000) << "of 4000";
+  eachRoute([] {
+    std::mt19937 rng(7);
+    // Most cells are the route's own (the rest: clipped or off the image).
+    EXPECT_GT(expectQtsPixels(rng, 4000, Cells::turned), 3000) << "of 4000";
+  });
 }
 
 // Source-over cells 16 pixels or more across follow Qt's transform blitter instead: its own
 // corner order, trapezoids, row ends and texel walk, cut by the clip and the image's edges.
 TEST(TurnedCells, LargeSourceOverCellsMatchQtsTransformBlitter) {
-  std::mt19937 rng(11);
-  EXPECT_GT(expectQtsPixels(rng, 3000, Cells::large), 2500) << "of 3000";
+  eachRoute([] {
+    std::mt19937 rng(11);
+    EXPECT_GT(expectQtsPixels(rng, 3000, Cells::large), 2500) << "of 3000";
+  });
 }
 
 // Level cells (smoke wisps) too: source-over through the scale blitter's steps, mirrored ones
 // from the far edge; additive ones as the engine's rectangle of transformed-texture spans.
 TEST(TurnedCells, LevelCellsMatchQtsScaleBlitterAndSpans) {
-  std::mt19937 rng(13);
-  EXPECT_GT(expectQtsPixels(rng, 3000, Cells::level), 2500) << "of 3000";
+  eachRoute([] {
+    std::mt19937 rng(13);
+    EXPECT_GT(expectQtsPixels(rng, 3000, Cells::level), 2500) << "of 3000";
+  });
+}
+
+// Mote art: a few lit texels in a mostly clear cell, where only the pixels that can sample the
+// lit texels are visited. Lit texels on the cell's edge reach further, as samples past the cell
+// are held on its edge texels. Each layout is drawn turned, level and mirrored, at sizes from
+// under a texel to three pixels a texel, additive and source-over, over a noisy ground.
+TEST(TurnedCells, SparseCellsMatchQtWhereverTheirLitTexelsSit) {
+  struct Layout {
+    const char* name;
+    std::vector<QPoint> lit;  // in the 12x10 cell
+  };
+  const Layout layouts[] = {
+      {"one texel inside", {{5, 4}}},
+      {"a cluster off centre", {{2, 2}, {3, 2}, {3, 3}}},
+      {"on the first column and row", {{0, 0}, {0, 5}, {6, 0}}},
+      {"on the last column and row", {{11, 9}, {11, 3}, {4, 9}}},
+      {"two opposite corners", {{0, 9}, {11, 0}}},
+      {"one texel on the right edge", {{11, 4}}},
+  };
+  const QRect cell(8, 6, 12, 10);
+  eachRoute([&] {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const QImage ground = noise(110, 100, rng);
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(layout.name);
+      QImage atlas(40, 30, QImage::Format_ARGB32_Premultiplied);
+      atlas.fill(Qt::transparent);
+      for (const QPoint& p : layout.lit)
+        atlas.setPixel(cell.topLeft() + p, p.x() % 2 ? 0xffffffffu : 0x80604020u);
+      int differing = 0;
+      for (int i = 0; i < 300; ++i) {
+        Case c;
+        const double scale = 0.4 + 2.6 * unit(rng);
+        const double angle = i % 10 == 0 ? 0 : 6.283 * unit(rng);
+        c.cell.source = cell;
+        c.cell.scos = float(std::cos(angle) * scale);
+        c.cell.ssin = float(std::sin(angle) * scale);
+        c.cell.tx = float(20 + 60 * unit(rng));
+        c.cell.ty = float(20 + 50 * unit(rng));
+        c.cell.color = qRgba(255, 255, 255, i % 3 ? 255 : 97);
+        c.base = i % 4 == 0 ? QTransform(-1.5, 0, 0, 1.5, 150.5, -20)
+                            : QTransform::fromTranslate(unit(rng), unit(rng));
+        c.opacity = 1.0;
+        c.mode = i % 2 ? BlendMode::Plus : BlendMode::SrcOver;
+        c.clipped = false;
+        QImage expected = ground.copy(), actual = ground.copy();
+        paint(expected, atlas, c, false);
+        paint(actual, atlas, c, true);
+        if (expected != actual && ++differing <= 3)
+          ADD_FAILURE() << "case " << i << " scale " << scale << " angle " << angle << " at "
+                        << c.cell.tx << "," << c.cell.ty << " plus " << (c.mode == BlendMode::Plus);
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  });
 }
 
 // The route must carry the draws it is for, or the comparisons above prove nothing: turned cells

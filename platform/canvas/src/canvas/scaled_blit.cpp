@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,8 @@ namespace grivvet {
 
 namespace {
 
-bool wideAllowed = true;  // tests turn it off to cover the other path
+bool wideAllowed = true;       // tests turn it off to cover the other path
+bool clearEndsSkipped = true;  // tests turn it off to hold the skipping to the whole rows
 
 // The source index sampled by each device pixel [first, first + count) of one axis, stepped in
 // 16.16 fixed point from a start rounded as the raster engine rounds it; -1 where rounding at the
@@ -345,24 +348,25 @@ struct SampledRow {
   std::vector<std::pair<int, int>> spans;
 };
 
+// Device columns [begin, end) of the row; the others are left out of the spans.
 __attribute__((target("avx2"))) void sampleRowAvx2(SampledRow& row, const std::uint32_t* src,
-                                                   const int* col, int count) {
+                                                   const int* col, int begin, int end, int count) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
   row.texels.resize(std::size_t(count) + 8);
   row.spans.clear();
-  for (int i = 0; i < count; i += 8) {
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+  for (int i = begin; i < end; i += 8) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
     const __m256i index = _mm256_maskload_epi32(col + i, mask);
     const __m256i t =
         _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
     if (_mm256_testz_si256(t, t)) continue;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.texels.data() + i), t);
-    const int end = std::min(i + 8, count);
+    const int last = std::min(i + 8, end);
     if (!row.spans.empty() && row.spans.back().second == i)
-      row.spans.back().second = end;
+      row.spans.back().second = last;
     else
-      row.spans.emplace_back(i, end);
+      row.spans.emplace_back(i, last);
   }
 }
 
@@ -425,6 +429,9 @@ QImage* premultipliedRasterTarget(QPainter& painter, const QImage& image) {
 namespace detail {
 void setScaledBlitWideVectors(bool allowed) {
   wideAllowed = allowed;
+}
+void setScaledBlitSkipsClearEnds(bool skipped) {
+  clearEndsSkipped = skipped;
 }
 }  // namespace detail
 
@@ -552,6 +559,55 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
 
 namespace {
 
+// The texels [first, last) of `row` between `from` and `to` outside which all are clear (first ==
+// last when all are).
+std::pair<int, int> litTexels(const std::uint32_t* row, int from, int to) {
+  int first = from;
+#if defined(__SSE2__)
+  for (; first + 4 <= to; first += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#endif
+  while (first < to && row[first] == 0) ++first;
+  if (first == to) return {to, to};
+  int last = to;
+#if defined(__SSE2__)
+  for (; last - 4 >= first; last -= 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + last - 4));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#endif
+  while (row[last - 1] == 0) --last;
+  return {first, last};
+}
+
+// The lit texels of each row of `image` between columns `from` and `to`, found on first use and
+// kept per image (its cache key changes with its pixels) and columns: the beams and sheets drawn
+// composed are the same few images frame after frame. A row not yet looked at holds {-1, -1}.
+std::vector<std::pair<int, int>>& keptLitRows(const QImage& image, int from, int to) {
+  struct Key {
+    qint64 image;
+    int from, to;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<qint64>()(k.image) * 1000003u ^ std::size_t(k.from) * 8191u ^
+             std::size_t(k.to);
+    }
+  };
+  thread_local std::unordered_map<Key, std::vector<std::pair<int, int>>, KeyHash> kept;
+  const Key key{image.cacheKey(), from, to};
+  auto it = kept.find(key);
+  if (it == kept.end()) {
+    if (kept.size() >= 256) kept.clear();
+    it = kept.emplace(key, std::vector<std::pair<int, int>>(std::size_t(image.height()), {-1, -1}))
+             .first;
+  }
+  return it->second;
+}
+
 // `clip`: painter coordinates, as QPainter::setClipRect would take it. `deviceClip`: the
 // painter's own clip, one plain device rectangle; without it the painter must have no clip.
 bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source,
@@ -611,9 +667,10 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
   const int fdx = int(inv.m11() * fixed);
   thread_local std::vector<int> columns;
   columns.resize(std::size_t(fill.width()));
+  const int fx0 =
+      int((inv.m21() * (fill.top() + 0.5) + inv.m11() * (fill.left() + 0.5) + inv.dx()) * fixed);
   {
-    int fx =
-        int((inv.m21() * (fill.top() + 0.5) + inv.m11() * (fill.left() + 0.5) + inv.dx()) * fixed);
+    int fx = fx0;
     for (int i = 0; i < fill.width(); ++i, fx += fdx)
       columns[std::size_t(i)] = std::clamp(fx >> 16, texX, texRight - 1);
   }
@@ -625,6 +682,28 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
         int((inv.m22() * (y + 0.5) + inv.m12() * (fill.left() + 0.5) + inv.dy()) * fixed);
     return std::clamp(fy >> 16, texY, texBottom - 1);
   };
+  // The columns step one way across the row (unless the walk wraps, then all are visited): the
+  // pixels that sample a source row's lit texels are one run of them, the others keep their
+  // colour.
+  const int width = fill.width();
+  const int* col = columns.data();
+  const std::int64_t lastStep = std::int64_t(fx0) + std::int64_t(fdx) * (width - 1);
+  const bool monotonic = clearEndsSkipped && lastStep >= std::numeric_limits<std::int32_t>::min() &&
+                         lastStep <= std::numeric_limits<std::int32_t>::max();
+  std::vector<std::pair<int, int>>* litRows =
+      monotonic ? &keptLitRows(image, texX, texRight) : nullptr;
+  auto litColumns = [&](int sr, const std::uint32_t* src) -> std::pair<int, int> {
+    if (!litRows) return {0, width};
+    auto& row = (*litRows)[std::size_t(sr)];
+    if (row.first < 0) row = litTexels(src, texX, texRight);
+    const auto [first, last] = row;
+    if (first == last) return {0, 0};
+    if (fdx >= 0)
+      return {int(std::lower_bound(col, col + width, first) - col),
+              int(std::lower_bound(col, col + width, last) - col)};
+    return {int(std::partition_point(col, col + width, [&](int c) { return c >= last; }) - col),
+            int(std::partition_point(col, col + width, [&](int c) { return c >= first; }) - col)};
+  };
 #if defined(GRIVVET_SCALED_AVX2)
   const bool wide = cpuHasAvx2() && wideAllowed;
   // A magnified image gives several device rows in a row the same source row: its texels are
@@ -632,6 +711,8 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
   thread_local SampledRow sampled;
   int sampledRow = -1;
 #endif
+  int litRow = -1;
+  std::pair<int, int> lit{0, 0};
   int next = fill.top() <= fill.bottom() ? sourceRow(fill.top()) : 0;
   for (int y = fill.top(); y <= fill.bottom(); ++y) {
     const int sr = next;
@@ -641,7 +722,8 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
 #if defined(GRIVVET_SCALED_AVX2)
     if (wide && (sr == sampledRow || (y < fill.bottom() && next == sr))) {
       if (sr != sampledRow) {
-        sampleRowAvx2(sampled, src, columns.data(), fill.width());
+        const auto [begin, end] = litColumns(sr, src);
+        sampleRowAvx2(sampled, src, col, begin, end, width);
         sampledRow = sr;
       }
       if (op == QPainter::CompositionMode_Screen)
@@ -653,12 +735,18 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
       continue;
     }
 #endif
+    if (sr != litRow) {
+      lit = litColumns(sr, src);
+      litRow = sr;
+    }
+    const auto [begin, end] = lit;
+    if (begin >= end) continue;
     if (op == QPainter::CompositionMode_Screen)
-      composeRow<Composed::Screen>(out, src, columns.data(), fill.width(), coverage);
+      composeRow<Composed::Screen>(out + begin, src, col + begin, end - begin, coverage);
     else if (op == QPainter::CompositionMode_Multiply)
-      composeRow<Composed::Multiply>(out, src, columns.data(), fill.width(), coverage);
+      composeRow<Composed::Multiply>(out + begin, src, col + begin, end - begin, coverage);
     else
-      composeRow<Composed::Plus>(out, src, columns.data(), fill.width(), coverage);
+      composeRow<Composed::Plus>(out + begin, src, col + begin, end - begin, coverage);
   }
   return true;
 }

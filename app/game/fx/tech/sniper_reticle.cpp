@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "canvas/aliased_polygon_fill.h"
 #include "canvas/avx2_pixels.h"
 #include "canvas/scaled_blit.h"
 #include "engine/camera.h"
@@ -296,7 +297,9 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
     const double A = s.rayReach * rr;
     if (r > A)
       for (int layer = 0; layer < 2; ++layer) {
-        QPainterPath rays;
+        // Each layer's rays are one odd-even fill, as the raster engine would fill them as a
+        // path, laid by our own span walk: the engine hands that many spans to its threads.
+        AliasedPolygonFill rays(QSize(W, H), Qt::OddEvenFill);
         for (const Ray& ray : rays_) {
           if (ray.layer != layer) continue;
           const double h = ray.jitter * 0.03 + 1.15 / std::max(1.0, 0.9 * r);
@@ -304,13 +307,13 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
           const QPointF inner = polar(centre, A, ray.angle);
           const QPointF side(std::cos(ray.angle + std::numbers::pi / 2) * c,
                              std::sin(ray.angle + std::numbers::pi / 2) * c);
-          QPolygonF quad{inner + side, inner - side, polar(centre, r, ray.angle - h),
-                         polar(centre, r, ray.angle + h)};
-          rays.addPolygon(quad);
-          rays.closeSubpath();
+          const QPointF quad[] = {inner + side, inner - side, polar(centre, r, ray.angle - h),
+                                  polar(centre, r, ray.angle + h)};
+          rays.addPolygon(quad, 4);
         }
-        p.fillPath(rays, layer == 0 ? withOpacity(kFloor, 0.7 * s.rayAlpha)
-                                    : withOpacity(kSpark, s.rayAlpha));
+        rays.fill(image_,
+                  AliasedPolygonFill::solidColour(layer == 0 ? withOpacity(kFloor, 0.7 * s.rayAlpha)
+                                                             : withOpacity(kSpark, s.rayAlpha)));
       }
   }
 

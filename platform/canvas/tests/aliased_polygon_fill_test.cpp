@@ -1,5 +1,4 @@
-// AliasedPolygonFill against Qt's own aliased fill of the same polygons as one path, by either fill
-// rule, over
+// AliasedPolygonFill against Qt's own aliased fill of the same polygons as one winding path, over
 // a busy background: shapes inside the area, hanging over each of its ends, edges on pixel
 // centres and on the 1/64 grid, nearly flat edges, holes wound the other way, and speed-line rays
 // many at a time, in opaque, clear and part-transparent colours.
@@ -38,11 +37,10 @@ QImage background(QSize size) {
   return image;
 }
 
-QImage qtsFill(const QImage& under, const Polygons& polygons, const QColor& colour,
-               Qt::FillRule rule) {
+QImage qtsFill(const QImage& under, const Polygons& polygons, const QColor& colour) {
   QImage out = under.copy();
   QPainterPath path;
-  path.setFillRule(rule);
+  path.setFillRule(Qt::WindingFill);
   for (const auto& polygon : polygons) {
     path.moveTo(polygon.front());
     for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(polygon[i]);
@@ -54,10 +52,9 @@ QImage qtsFill(const QImage& under, const Polygons& polygons, const QColor& colo
   return out;
 }
 
-QImage ourFill(const QImage& under, const Polygons& polygons, const QColor& colour,
-               Qt::FillRule rule) {
+QImage ourFill(const QImage& under, const Polygons& polygons, const QColor& colour) {
   QImage out = under.copy();
-  AliasedPolygonFill fill(under.size(), rule);
+  AliasedPolygonFill fill(under.size());
   for (const auto& polygon : polygons) fill.addPolygon(polygon.data(), int(polygon.size()));
   fill.fill(out, AliasedPolygonFill::solidColour(colour));
   return out;
@@ -125,13 +122,11 @@ TEST(AliasedPolygonFill, MatchesQtsAliasedFill) {
   };
   const QImage under = background(QSize(60, 40));
   for (const Case& c : cases)
-    for (const Qt::FillRule rule : {Qt::WindingFill, Qt::OddEvenFill})
-      for (const QColor& colour : kColours)
-        EXPECT_EQ(firstDifference(ourFill(under, c.polygons, colour, rule),
-                                  qtsFill(under, c.polygons, colour, rule)),
-                  "")
-            << c.name << (rule == Qt::WindingFill ? ", winding" : ", odd-even") << ", colour "
-            << colour.name(QColor::HexArgb).toStdString();
+    for (const QColor& colour : kColours)
+      EXPECT_EQ(
+          firstDifference(ourFill(under, c.polygons, colour), qtsFill(under, c.polygons, colour)),
+          "")
+          << c.name << ", colour " << colour.name(QColor::HexArgb).toStdString();
 }
 
 // Few rays take Qt's scan over a short list of edges, many rays its banded scan; both are held.
@@ -142,14 +137,11 @@ TEST(AliasedPolygonFill, MatchesQtsFillOfSpeedLineRays) {
       for (int round = 0; round < 6; ++round) {
         const QImage under = background(size);
         const Polygons shape = rays(rng, QSizeF(size), count);
-        for (const Qt::FillRule rule : {Qt::WindingFill, Qt::OddEvenFill})
-          for (const QColor& colour : {kColours[0], kColours[1]})
-            EXPECT_EQ(firstDifference(ourFill(under, shape, colour, rule),
-                                      qtsFill(under, shape, colour, rule)),
-                      "")
-                << size.width() << "x" << size.height() << ", " << count << " rays, round " << round
-                << (rule == Qt::WindingFill ? ", winding" : ", odd-even") << ", colour "
-                << colour.name(QColor::HexArgb).toStdString();
+        for (const QColor& colour : {kColours[0], kColours[1]})
+          EXPECT_EQ(firstDifference(ourFill(under, shape, colour), qtsFill(under, shape, colour)),
+                    "")
+              << size.width() << "x" << size.height() << ", " << count << " rays, round " << round
+              << ", colour " << colour.name(QColor::HexArgb).toStdString();
       }
 }
 

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "canvas/aliased_polygon_fill.h"
 #include "canvas/avx2_pixels.h"
 #include "canvas/scaled_blit.h"
 #include "engine/camera.h"
@@ -297,9 +296,7 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
     const double A = s.rayReach * rr;
     if (r > A)
       for (int layer = 0; layer < 2; ++layer) {
-        // Each layer's rays are one odd-even fill, as the raster engine would fill them as a
-        // path, laid by our own span walk: the engine hands that many spans to its threads.
-        AliasedPolygonFill rays(QSize(W, H), Qt::OddEvenFill);
+        QPainterPath rays;
         for (const Ray& ray : rays_) {
           if (ray.layer != layer) continue;
           const double h = ray.jitter * 0.03 + 1.15 / std::max(1.0, 0.9 * r);
@@ -307,13 +304,13 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
           const QPointF inner = polar(centre, A, ray.angle);
           const QPointF side(std::cos(ray.angle + std::numbers::pi / 2) * c,
                              std::sin(ray.angle + std::numbers::pi / 2) * c);
-          const QPointF quad[] = {inner + side, inner - side, polar(centre, r, ray.angle - h),
-                                  polar(centre, r, ray.angle + h)};
-          rays.addPolygon(quad, 4);
+          QPolygonF quad{inner + side, inner - side, polar(centre, r, ray.angle - h),
+                         polar(centre, r, ray.angle + h)};
+          rays.addPolygon(quad);
+          rays.closeSubpath();
         }
-        rays.fill(image_,
-                  AliasedPolygonFill::solidColour(layer == 0 ? withOpacity(kFloor, 0.7 * s.rayAlpha)
-                                                             : withOpacity(kSpark, s.rayAlpha)));
+        p.fillPath(rays, layer == 0 ? withOpacity(kFloor, 0.7 * s.rayAlpha)
+                                    : withOpacity(kSpark, s.rayAlpha));
       }
   }
 

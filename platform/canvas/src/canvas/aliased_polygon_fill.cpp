@@ -150,7 +150,6 @@ void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied) const {
   std::vector<Active> active;
   const std::uint32_t colour = premultiplied;
   const std::uint32_t keep = 255 - qAlpha(colour);
-  const int inside = rule_ == Qt::WindingFill ? ~0 : 1;
   std::size_t next = 0;
   for (int y = byTop.front()->top; y < area_.height() && (next < byTop.size() || !active.empty());
        ++y) {
@@ -173,12 +172,12 @@ void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied) const {
         blendSolid(row + from, end - from, colour);
       }
     };
-    // The pixels between two crossings are in while the winding between them is not zero (odd
-    // for the odd-even rule); neighbouring spans are laid as one run.
+    // The pixels between two crossings are in while the winding between them is not zero;
+    // neighbouring spans are laid as one run.
     int winding = 0, previous = 0, runFrom = 0, runEnd = 0;
     for (const Active& a : active) {
       const int x = int(a.x >> 16);
-      if ((winding & inside) != 0 && x > previous) {
+      if (winding != 0 && x > previous) {
         if (previous != runEnd) {
           lay(runFrom, runEnd);
           runFrom = previous;

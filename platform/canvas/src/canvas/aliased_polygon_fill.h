@@ -1,11 +1,10 @@
 #pragma once
 // Aliased polygon fills written straight into an image, pixel for pixel as Qt's raster engine
-// fills the same polygons as one path with the same fill rule and no antialiasing (vertices on its
+// fills the same polygons as one path with the winding rule and no antialiasing (vertices on its
 // 1/64 px grid, the same fixed-point edge walk), then a solid colour laid over the covered pixels
 // as its source-over of a solid brush does. Qt's engine hands a fill of many spans to its worker
 // threads in bands, hand-offs that cost more than the fill on one core.
 
-#include <QtCore/qnamespace.h>
 #include <QPointF>
 #include <QRgb>
 #include <QSize>
@@ -21,8 +20,7 @@ namespace grivvet {
 class AliasedPolygonFill {
  public:
   // Pixels (0, 0) to (width - 1, height - 1) of the target are the area filled.
-  explicit AliasedPolygonFill(QSize area, Qt::FillRule rule = Qt::WindingFill)
-      : area_(area), rule_(rule) {}
+  explicit AliasedPolygonFill(QSize area) : area_(area) {}
 
   // A closed polygon in device pixels; its edges join the shape's others.
   void addPolygon(const QPointF* points, int count);
@@ -49,7 +47,6 @@ class AliasedPolygonFill {
               int winding);
 
   QSize area_;
-  Qt::FillRule rule_;
   std::vector<Edge> edges_;
 };
 

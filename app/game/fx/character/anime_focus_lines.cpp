@@ -1,7 +1,6 @@
 #include "fx/character/anime_focus_lines.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <numbers>
 #include <utility>
 
+#include "canvas/aliased_polygon_fill.h"
 #include "canvas/scaled_blit.h"
 #include "engine/game.h"
 #include "engine/position_component.h"
@@ -268,33 +268,34 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
     image = focusLinesImage(QSize(w, h));
   }
   image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    const int groups = options_.accent ? 3 : 2;
-    for (int index = 0; index < groups; ++index) {
-      QPainterPath path;
-      path.setFillRule(Qt::WindingFill);
-      for (const FocusRay& ray : rays_) {
-        if (ray.colorIndex != index) continue;
-        const double a = ray.startFactor * clear;
-        if (a >= outer) continue;
-        const QPointF d(std::cos(ray.angle), std::sin(ray.angle));
-        const QPointF n(-d.y(), d.x());
-        const double b = 0.034 * ray.thickness + 1.15 / v;
-        const double inner = std::max(0.6, b * a);
-        path.moveTo(f + a * d + inner * n);
-        path.lineTo(f + a * d - inner * n);
-        path.lineTo(f + outer * QPointF(std::cos(ray.angle - b), std::sin(ray.angle - b)));
-        path.lineTo(f + outer * QPointF(std::cos(ray.angle + b), std::sin(ray.angle + b)));
-        path.closeSubpath();
-      }
-      if (path.isEmpty()) continue;
-      QColor color = index == 0 ? second_ : index == 1 ? main_ : *options_.accent;
-      if (index == 0) color.setAlphaF(0.55);
-      p.fillPath(path, color);
+  if (!solidColoursSet_) {
+    QColor second = second_;
+    second.setAlphaF(0.55);
+    solidColours_ = {AliasedPolygonFill::solidColour(second),
+                     AliasedPolygonFill::solidColour(main_),
+                     options_.accent ? AliasedPolygonFill::solidColour(*options_.accent) : 0u};
+    solidColoursSet_ = true;
+  }
+  // The rays of a colour are one winding fill, as the raster engine would fill them as a path.
+  AliasedPolygonFill fill(QSize(w, h));
+  const int groups = options_.accent ? 3 : 2;
+  for (int index = 0; index < groups; ++index) {
+    fill.clear();
+    for (const FocusRay& ray : rays_) {
+      if (ray.colorIndex != index) continue;
+      const double a = ray.startFactor * clear;
+      if (a >= outer) continue;
+      const QPointF d(std::cos(ray.angle), std::sin(ray.angle));
+      const QPointF n(-d.y(), d.x());
+      const double b = 0.034 * ray.thickness + 1.15 / v;
+      const double inner = std::max(0.6, b * a);
+      const QPointF quad[] = {
+          f + a * d + inner * n, f + a * d - inner * n,
+          f + outer * QPointF(std::cos(ray.angle - b), std::sin(ray.angle - b)),
+          f + outer * QPointF(std::cos(ray.angle + b), std::sin(ray.angle + b))};
+      fill.addPolygon(quad, 4);
     }
+    fill.fill(image, solidColours_[std::size_t(index)]);
   }
   lines_ = std::move(image);
   linesRunsStale_ = true;

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <random>
@@ -114,6 +115,9 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   QPointF cachedFocus_;
   bool dirty_ = true;
   int rebuilds_ = 0;
+  // The premultiplied colours of the second, main and accent rays, as a solid fill lays them.
+  std::array<QRgb, 3> solidColours_{};
+  bool solidColoursSet_ = false;
 };
 
 }  // namespace grivvet::game

@@ -13,10 +13,6 @@ class QPainter;
 
 namespace grivvet::fx {
 
-// Source-over of the premultiplied colour `c` onto `n` premultiplied pixels, rounded as the
-// stretched nearest blit blends a texel of that colour.
-void blendColourSpan(std::uint32_t* out, int n, std::uint32_t c);
-
 class ColourRuns {
  public:
   struct Run {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "fx/colour_runs.h"
+#include "canvas/pixels.h"
 
 namespace grivvet::fx {
 

@@ -10,12 +10,12 @@
 #include <numbers>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
 #include "engine/camera.h"
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
 #include "engine/visual_random.h"
-#include "fx/colour_runs.h"
 #include "fx/fx_host.h"
 #include "fx/tech/sniper_rifle.h"
 

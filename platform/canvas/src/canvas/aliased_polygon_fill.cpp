@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
 
 namespace grivvet {
@@ -25,34 +24,6 @@ std::int64_t onGrid(double v) {
 
 std::int64_t times(std::int64_t a, std::int64_t b) {
   return (a * b) >> 16;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) int blendSolidAvx2(std::uint32_t* out, int n, std::uint32_t c) {
-  const __m256i colour = _mm256_set1_epi32(int(c));
-  const __m256i keep = _mm256_set1_epi16(short(255 - (c >> 24)));
-  const __m256i zero = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    auto* at = reinterpret_cast<__m256i*>(out + i);
-    const __m256i d = _mm256_loadu_si256(at);
-    const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
-    const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
-    _mm256_storeu_si256(at, _mm256_add_epi32(colour, _mm256_packus_epi16(lo, hi)));
-  }
-  return i;
-}
-#endif
-
-// Source-over of the premultiplied colour c onto n pixels, as the engine's solid fill blends them:
-// c plus each channel times 255 - alpha(c), divided by 255 as it rounds.
-void blendSolid(std::uint32_t* out, int n, std::uint32_t c) {
-  const std::uint32_t keep = 255 - qAlpha(c);
-  int i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (n >= 8 && cpuHasAvx2()) i = blendSolidAvx2(out, n, c);
-#endif
-  for (; i < n; ++i) out[i] = c + byteMul(out[i], keep);
 }
 
 }  // namespace
@@ -169,7 +140,7 @@ void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied) const {
       if (keep == 0) {
         std::fill(row + from, row + end, colour);
       } else {
-        blendSolid(row + from, end - from, colour);
+        blendColourSpan(row + from, end - from, colour);
       }
     };
     // The pixels between two crossings are in while the winding between them is not zero;

@@ -2,7 +2,39 @@
 
 #include <cstring>
 
+#include "canvas/avx2_pixels.h"
+
 namespace grivvet {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int blendColourAvx2(std::uint32_t* out, int n, std::uint32_t c) {
+  const __m256i colour = _mm256_set1_epi32(int(c));
+  const __m256i keep = _mm256_set1_epi16(short(255 - (c >> 24)));
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
+    const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
+    _mm256_storeu_si256(at, _mm256_add_epi32(colour, _mm256_packus_epi16(lo, hi)));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void blendColourSpan(std::uint32_t* out, int n, std::uint32_t c) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (n >= 8 && cpuHasAvx2()) i = blendColourAvx2(out, n, c);
+#endif
+  const std::uint32_t keep = 255 - (c >> 24);
+  for (; i < n; ++i) out[i] = c + byteMul(out[i], keep);
+}
 
 QImage imageFromRgba(const std::uint8_t* pixels, int width, int height, Alpha alpha,
                      int bytesPerLine) {

@@ -31,4 +31,8 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
   return x | t;
 }
 
+// Source-over of the premultiplied colour `c` onto `n` premultiplied pixels: c plus each channel
+// times 255 - alpha(c), rounded as the raster engine's solid fill and the nearest blit round it.
+void blendColourSpan(std::uint32_t* out, int n, std::uint32_t c);
+
 }  // namespace grivvet

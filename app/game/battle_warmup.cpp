@@ -20,6 +20,7 @@
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/character/theme_pieces.h"
+#include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fire_spark_sprites.h"
 #include "qt_keywords.h"
 #include "simulation/battle_action.h"
@@ -148,6 +149,9 @@ void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view,
 }
 
 bool warmSparkArt() {
+  // The fire models' noise lattices are built on first use too: the first fireball of a battle
+  // would build several in one frame.
+  warmFireLattices();
   ImageCache::shared().loadNow(QStringLiteral("fx/fire_spark_sheet.png"));
   bool measured = false;
   auto measure = [&](const QImage& sheet) {

@@ -32,6 +32,7 @@
 #include "fx/character/theme_pieces.h"
 #include "fx/cut_in_card.h"
 #include "fx/edge_glow.h"
+#include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -389,6 +390,17 @@ TEST(BattlePreload, ARematchKeepsWhatItsPreloadUnpackedThroughTheLastBattlesTear
   const std::size_t held = cache.bytes();
   QCoreApplication::processEvents();  // the last battle's queued teardown
   EXPECT_EQ(cache.bytes(), held) << "the rematch's preloaded sheets were trimmed";
+}
+
+// The first fireball of a battle must not build its noise lattices (a quarter-megabyte each, in
+// fresh pages) in shown frames: the load builds every one the fire models read.
+TEST(BattlePreload, AFireballsFramesFindTheirNoiseLatticesBuilt) {
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Magma-Sphere";
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const int built = fireLatticesBuilt();
+  rig.seconds(4);
+  EXPECT_EQ(fireLatticesBuilt(), built) << "a fire model built a lattice mid-battle";
 }
 
 // A rematch can begin loading while the last battle's page is still alive. The last battle's

@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -79,11 +80,29 @@ void setFireSplatAvx2Allowed(bool allowed) {
   splatAvx2Allowed = allowed;
 }
 
+namespace {
+std::array<std::unique_ptr<std::vector<float>>, 128>& lattices() {
+  static std::array<std::unique_ptr<std::vector<float>>, 128> all;
+  return all;
+}
+}  // namespace
+
 const std::vector<float>& fireLattice(int seed) {
-  static std::array<std::unique_ptr<std::vector<float>>, 128> lattices;
-  auto& slot = lattices[std::size_t(seed & 127)];
+  auto& slot = lattices()[std::size_t(seed & 127)];
   if (!slot) slot = std::make_unique<std::vector<float>>(buildLattice(seed & 127));
   return *slot;
+}
+
+void warmFireLattices() {
+  // The seeds of the fireball, comet and beam models, the lava pool, the flame rings and auras.
+  static constexpr int kSeeds[] = {3,  4,  5,  7,  8,  9,  11, 12, 31, 32,
+                                   41, 42, 43, 51, 52, 53, 61, 62, 91};
+  for (int seed : kSeeds) fireLattice(seed);
+}
+
+int fireLatticesBuilt() {
+  return int(std::count_if(lattices().begin(), lattices().end(),
+                           [](const auto& slot) { return slot != nullptr; }));
 }
 
 double fireValueNoise(int seed, double x, double y) {

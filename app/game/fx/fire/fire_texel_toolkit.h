@@ -35,6 +35,10 @@ using FireRecolor = std::function<QRgb(QRgb)>;
 
 // The 256 x 256 lattice of a seed (0..127), row-major, built once and kept until exit.
 const std::vector<float>& fireLattice(int seed);
+// Builds the lattices of every seed the fire effects read, so that no effect's first frame pays
+// for a quarter-megabyte of fresh pages and the hashing. How many lattices exist so far.
+void warmFireLattices();
+int fireLatticesBuilt();
 // floor() of a noise coordinate (far inside the int64 range): a truncation, one lower for a
 // negative fraction. The library's costs several times as much, and the models floor two
 // coordinates a sample.

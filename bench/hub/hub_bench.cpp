@@ -2,9 +2,10 @@
 // (build + layout + paint per frame, median and p99): the dashboard's first frame, a dashboard
 // frame while a reward record plays, a match intro frame with both halves animating and the
 // confetti, and a 99-turn battle with the HUD, both loop strips and the log banner.
-//   grivvet_hub_bench [--shots DIR | --intro-shots DIR] [benchmark flags]
+//   grivvet_hub_bench [--shots DIR | --intro-shots DIR | --intro-hashes] [benchmark flags]
 // --shots writes frames of each screen to PNG files for looking at; --intro-shots the match intro
-// with each background pattern.
+// with each background pattern; --intro-hashes prints a hash of every frame of the intro rows, so
+// that two builds can be shown to draw the very same pixels.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -425,6 +427,34 @@ void writeIntroShots(const QString& dir) {
   }
 }
 
+// The frames of each BM_MatchIntroFrame row and the ones before them, one line each: pattern,
+// frame and an FNV-1a hash of its pixels.
+void printIntroHashes() {
+  const Fighter a = richFighter(Species::owl, "a");
+  const Fighter b = richFighter(Species::bear, "b");
+  for (int p = 0; p < kit::kBackgroundPatternCount; ++p) {
+    const std::uint32_t seed = introSeedShowing(kit::BackgroundPattern(p));
+    Rig rig;
+    rig.show([a, b, seed](ui::BuildContext&) {
+      return matchIntroScreen(
+          a, b, [] {}, seed);
+    });
+    for (int frame = 0; frame < 12 * 60; ++frame) {
+      rig.host.pump(Rig::kFrameSeconds);
+      const QImage& image = rig.host.image();
+      std::uint64_t h = 14695981039346656037ull;
+      for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (qsizetype i = 0; i < qsizetype(image.width()) * 4; ++i)
+          h = (h ^ row[i]) * 1099511628211ull;
+      }
+      std::printf("%d %d %016llx\n", p, frame, static_cast<unsigned long long>(h));
+      rig.timers.advance(std::chrono::microseconds(16667));
+      QCoreApplication::processEvents();
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -441,6 +471,11 @@ int main(int argc, char** argv) {
       return 0;
     } else if (std::strcmp(argv[i], "--intro-shots") == 0) {
       writeIntroShots(QString::fromLocal8Bit(argv[i + 1]));
+      return 0;
+    }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--intro-hashes") == 0) {
+      printIntroHashes();
       return 0;
     }
   benchmark::Initialize(&argc, argv);

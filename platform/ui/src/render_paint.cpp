@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -201,7 +202,8 @@ struct ClipPlacement {
 // on the second paint in a row at one placement, so that a clip moving every frame costs no mask.
 struct ShapedClipRows {
   ClipPlacement at;
-  int sightings = 0;  // paints in a row at `at`, counted up to 2
+  std::uint64_t placement = 0;  // tells one placement from every other, of any clip
+  int sightings = 0;            // paints in a row at `at`, counted up to 2
   bool made = false;
   bool usable = false;  // no row holds more than one run
   int top = 0;
@@ -347,33 +349,46 @@ bool paintingUnderShapedClip(const QPainter& painter) {
                      [&](const ShapedClip& c) { return c.painter == &painter; });
 }
 
-bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint at) {
-  if (!RenderClip::rowsKept) return false;
+namespace {
+
+// The one shaped clip that cuts what `painter` paints now, its rows made and usable, when the
+// painter blends into it as its rows can take: nothing else clipped, opacity 1, source-over.
+const ShapedClip* soleKeptClip(const QPainter& painter) {
+  if (!RenderClip::rowsKept) return nullptr;
   const ShapedClip* clip = nullptr;
   for (const ShapedClip& c : shapedClips)
     if (c.painter == &painter) {
-      if (clip) return false;  // the intersection of two shapes
+      if (clip) return nullptr;  // the intersection of two shapes
       clip = &c;
     }
-  if (!clip || !clip->rows || clip->rows->sightings < 2) return false;
-  if (image.format() != QImage::Format_ARGB32_Premultiplied || painter.opacity() < 1 ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster)
-    return false;
-  QPaintDevice* device = painter.device();
-  if (!device || device->devType() != QInternal::Image) return false;
-  auto* target = static_cast<QImage*>(device);
+  if (!clip || !clip->rows || clip->rows->sightings < 2) return nullptr;
+  if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
+    return nullptr;
+  const QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  const auto* target = static_cast<const QImage*>(device);
   if (target->format() != QImage::Format_ARGB32_Premultiplied &&
       target->format() != QImage::Format_RGB32)
-    return false;
+    return nullptr;
   // Anything clipped on top of the shape shows in the bounds (a rectangle that cuts nothing does
   // not, and needs not).
   if (!painter.hasClipping() ||
       painter.deviceTransform().mapRect(painter.clipBoundingRect()) != clip->bounds)
-    return false;
+    return nullptr;
   ShapedClipRows& rows = *clip->rows;
   if (!rows.made) rasterize(rows, clip->path);
-  if (!rows.usable) return false;
+  return rows.usable ? clip : nullptr;
+}
+
+}  // namespace
+
+bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint at) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const ShapedClip* clip = soleKeptClip(painter);
+  if (!clip) return false;
+  const ShapedClipRows& rows = *clip->rows;
+  auto* target = static_cast<QImage*>(painter.device());
 
 #if defined(GRIVVET_SHAPED_CLIP_AVX2)
   const auto blend = wideAllowed && cpuHasAvx2() ? blendRowAvx2 : blendRow;
@@ -393,6 +408,96 @@ bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint a
           reinterpret_cast<const QRgb*>(image.constScanLine(y - at.y())) + (a - at.x()), b - a);
   }
   return true;
+}
+
+// All that decides the pixels of a draw under a clip's kept placement.
+struct ShapedClipImageKey {
+  std::uint64_t placement = 0;
+  QTransform device;
+  QRectF target, source;
+  qint64 image = 0;
+  bool smooth = false;
+  bool operator==(const ShapedClipImageKey&) const = default;
+};
+
+struct ShapedClipImageCache::Kept {
+  ShapedClipImageKey key;
+  bool made = false;  // the layer below was painted for `key`
+  QImage layer;       // null where the draw leaves every pixel as it is
+  QPoint at;          // the layer's corner on the device
+};
+
+ShapedClipImageCache::ShapedClipImageCache() = default;
+ShapedClipImageCache::~ShapedClipImageCache() = default;
+
+namespace {
+
+// The smallest rectangle holding every pixel of `image` that is not clear.
+QRect paintedRect(const QImage& image) {
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int a = 0;
+    while (a < image.width() && row[a] == 0) ++a;
+    if (a == image.width()) continue;
+    int b = image.width() - 1;
+    while (row[b] == 0) --b;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, a);
+    right = std::max(right, b);
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+bool ShapedClipImageCache::draw(QPainter& painter, const QRectF& target, const QImage& image,
+                                const QRectF& source) {
+  // An antialiased draw covers the picture's edge pixels in part: a layer would hold them blended
+  // with clear pixels, not with the device's.
+  if (image.isNull() || target.isEmpty() || source.isEmpty() ||
+      painter.testRenderHint(QPainter::Antialiasing))
+    return false;
+  const ShapedClip* clip = soleKeptClip(painter);
+  if (!clip) return false;
+  const ShapedClipRows& rows = *clip->rows;
+  ShapedClipImageKey key{.placement = rows.placement,
+                         .device = painter.deviceTransform(),
+                         .target = target,
+                         .source = source,
+                         .image = image.cacheKey(),
+                         .smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform)};
+  if (!kept_) kept_ = std::make_unique<Kept>();
+  Kept& k = *kept_;
+  if (!(k.key == key)) {
+    // Seen once here: a picture that moves every frame costs no layer.
+    k = Kept{.key = std::move(key)};
+    return false;
+  }
+  if (!k.made) {
+    // Qt's own draw under the very same clip, stepped from the same device transform, into clear
+    // pixels: each one the clip lets through holds the picture's pixel that the draw blends.
+    QImage full(rows.at.deviceSize, QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::transparent);
+    {
+      QPainter lp(&full);
+      if (rows.at.outer != full.rect()) lp.setClipRect(rows.at.outer);
+      lp.setTransform(rows.at.device);
+      lp.setClipPath(clip->path, Qt::IntersectClip);
+      lp.setTransform(k.key.device);
+      lp.setRenderHint(QPainter::SmoothPixmapTransform, k.key.smooth);
+      lp.drawImage(target, image, source);
+    }
+    // Clear pixels blend to what is under them: only the painted rectangle is kept.
+    const QRect painted = paintedRect(full);
+    if (!painted.isEmpty()) {
+      k.layer = full.copy(painted);
+      k.at = painted.topLeft();
+    }
+    k.made = true;
+  }
+  return k.layer.isNull() || drawImageThroughShapedClip(painter, k.layer, k.at);
 }
 
 RenderClip::RenderClip() = default;
@@ -416,8 +521,10 @@ void RenderClip::paint(PaintContext& context, QPointF offset) {
       if (rows_->at == *at) {
         rows_->sightings = std::min(rows_->sightings + 1, 2);
       } else {
+        static std::uint64_t placements = 0;
         *rows_ = ShapedClipRows{};
         rows_->at = std::move(*at);
+        rows_->placement = ++placements;
         rows_->sightings = 1;
       }
       rows = rows_.get();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace grivvet::ui {
 namespace {
@@ -209,6 +210,111 @@ TEST(RenderClip, WritesALayerThroughItsShapeAsQtClipsIt) {
     }
   }
   detail::setShapedClipBlendWide(true);
+}
+
+// Draws a picture scaled and placed as a fighter's is: through a kept layer where one serves,
+// else through the painter.
+struct PictureProbe final : RenderBox {
+  ShapedClipImageCache cache;
+  QImage image;
+  QTransform transform;
+  QRectF target, source;
+  std::function<void(QPainter&)> inside;
+  std::optional<bool> kept;
+  void paint(PaintContext& context, QPointF offset) override {
+    QPainter& p = context.painter();
+    p.save();
+    p.translate(offset);
+    p.setTransform(transform, true);
+    if (inside) inside(p);
+    kept = cache.draw(p, target, image, source);
+    if (!*kept) p.drawImage(target, image, source);
+    p.restore();
+  }
+};
+
+// A picture kept under a slanted clip shows, frame after frame, what Qt's own clipped draw shows:
+// scaled by a fraction, mirrored, cut by the slanted edge, the device's edge and an outer
+// rectangle, moving, coming to rest, then changing. It is kept only once it has stood still for a
+// frame, and never where the clip or the painter lets pixels through in part.
+TEST(RenderClip, KeepsAStillPictureAsQtDrawsItThroughTheShape) {
+  const QSize device(96, 72);
+  const QImage pictures[] = {noise(QSize(40, 30), 3, false), noise(QSize(40, 30), 4, false)};
+  // Frames: moving for three, still for four, a new picture still for three.
+  constexpr int kFrames = 10;
+  const auto moving = [](int frame) { return frame < 3; };
+  const auto pictureAt = [](int frame) { return frame < 7 ? 0 : 1; };
+  const bool keptAt[kFrames] = {false, false, false, false, true, true, true, false, true, true};
+  const struct Case {
+    const char* name;
+    Shape shape = Shape::leftHalf;
+    QTransform transform = QTransform::fromScale(1.37, 1.37);
+    QRectF target{2.5, 4.25, 40, 30};
+    QRectF source{0, 0, 40, 30};
+    std::optional<QRectF> outerClip;
+    std::function<void(QPainter&)> inside;
+    bool antiAlias = false;  // the clip's
+    bool kept = true;
+  } cases[] = {
+      {.name = "scaled by a fraction across the slanted edge"},
+      {.name = "mirrored, the other half",
+       .shape = Shape::rightHalf,
+       .transform = QTransform(-1.37, 0, 0, 1.37, 92.3, 0)},
+      {.name = "part of the picture, past the device's corner",
+       .transform = QTransform::fromScale(2.21, 1.9),
+       .target = {-9.5, 20.75, 30, 25},
+       .source = {6.5, 3, 30, 25}},
+      {.name = "shrunk", .shape = Shape::wedge, .transform = QTransform::fromScale(0.63, 0.71)},
+      {.name = "under a rectangle of whole pixels", .outerClip = QRectF(12, 9, 50, 40)},
+      {.name = "drawn smoothly",
+       .inside = [](QPainter& p) { p.setRenderHint(QPainter::SmoothPixmapTransform); }},
+      // Declined: the painter draws.
+      {.name = "drawn with antialiasing",
+       .inside = [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing); },
+       .kept = false},
+      {.name = "at an opacity", .inside = [](QPainter& p) { p.setOpacity(0.5); }, .kept = false},
+      {.name = "an antialiased clip", .antiAlias = true, .kept = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage ground = noise(device, 1, false);
+    const auto run = [&](std::vector<bool>* keptFrames) {
+      PictureProbe probe;
+      probe.target = c.target;
+      probe.source = c.source;
+      probe.inside = c.inside;
+      RenderClip clip;
+      clip.shape = ClipShape::Path;
+      clip.antiAlias = c.antiAlias;
+      clip.clipper = [&c](QSizeF s) { return shapeOf(c.shape, s); };
+      clip.setChild(&probe);
+      clip.layout(BoxConstraints::tight(QSizeF(70.5, 55.25)));
+      std::vector<QImage> frames;
+      for (int frame = 0; frame < kFrames; ++frame) {
+        probe.image = pictures[pictureAt(frame)];
+        probe.transform =
+            c.transform * QTransform::fromTranslate(moving(frame) ? 2.3 * frame : 0, 0);
+        QImage out = ground.copy();
+        QPainter painter(&out);
+        if (c.outerClip) painter.setClipRect(*c.outerClip);
+        PaintContext context(painter);
+        context.paintChild(clip, QPointF(3.25, 2.5));
+        painter.end();
+        frames.push_back(out);
+        if (keptFrames) keptFrames->push_back(probe.kept.value_or(false));
+      }
+      return frames;
+    };
+    RenderClip::rowsKept = false;
+    const std::vector<QImage> expected = run(nullptr);
+    RenderClip::rowsKept = true;
+    std::vector<bool> kept;
+    const std::vector<QImage> shown = run(&kept);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      EXPECT_EQ(kept[std::size_t(frame)], c.kept && keptAt[frame]) << "frame " << frame;
+      EXPECT_TRUE(shown[std::size_t(frame)] == expected[std::size_t(frame)]) << "frame " << frame;
+    }
+  }
 }
 
 }  // namespace

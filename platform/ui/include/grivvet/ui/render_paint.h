@@ -50,6 +50,26 @@ bool paintingUnderShapedClip(const QPainter& painter);
 // blends every pixel on its generic route.
 bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint at);
 
+// A picture drawn under one RenderClip's shape without antialiasing that stays where it is: on
+// its second draw in a row at one place it is painted once into a clear layer under the same
+// clip, and later draws write that layer through the clip's kept rows (drawImageThroughShapedClip).
+// Such a clip lets each pixel through wholly or not at all, so the layer holds just the pixels
+// Qt's draw would blend.
+class ShapedClipImageCache {
+ public:
+  ShapedClipImageCache();
+  ~ShapedClipImageCache();
+  ShapedClipImageCache(const ShapedClipImageCache&) = delete;
+  ShapedClipImageCache& operator=(const ShapedClipImageCache&) = delete;
+  // Draws `source` of `image` into `target` as painter.drawImage does with the painter's hints,
+  // and returns true; or draws nothing and returns false (the caller draws through the painter).
+  bool draw(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source);
+
+ private:
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
+
 namespace detail {
 // For tests: whether drawImageThroughShapedClip may take its eight-pixel route where the
 // processor has it.

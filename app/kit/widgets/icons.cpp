@@ -2,6 +2,7 @@
 
 #include "canvas/color_filter.h"
 #include "grivvet/ui/render_layout.h"
+#include "grivvet/ui/render_paint.h"
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/device_image_cache.h"
 #include "kit/widgets/pixel_border.h"
@@ -145,7 +146,8 @@ ui::WidgetPtr NotificationBadge(int count) {
 namespace {
 
 // The raw image's box, its picture drawn through the device-pixel cache: a backdrop a new screen
-// shows again at the same size is copied, not stretched again.
+// shows again at the same size is copied, not stretched again. Under a slanted clip, which that
+// cache cannot take, a picture that has come to rest is written from its own layer.
 class RenderKeptImage final : public ui::RenderImage {
  public:
   void paint(ui::PaintContext& context, QPointF offset) override {
@@ -159,11 +161,21 @@ class RenderKeptImage final : public ui::RenderImage {
     const QPointF at = offset + alignment.inscribe(size(), dest);
     QPainter& p = context.painter();
     p.save();
-    if (fit == ui::BoxFit::Cover || fit == ui::BoxFit::None)
+    if (fit == ui::BoxFit::Cover || fit == ui::BoxFit::None) {
       p.setClipRect(QRectF(offset, size()), Qt::IntersectClip);
+    } else if (ui::paintingUnderShapedClip(p)) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      if (shaped_.draw(p, QRectF(at, dest), image, src)) {
+        p.restore();
+        return;
+      }
+    }
     drawImageNearest(p, QRectF(at, dest), image, src);
     p.restore();
   }
+
+ private:
+  ui::ShapedClipImageCache shaped_;
 };
 
 class KeptImage final : public ui::LeafRenderObjectWidget {

@@ -1,6 +1,7 @@
 #include "grivvet/ui/render_box.h"
 
 #include "grivvet/ui/layer_buffers.h"
+#include "grivvet/ui/render_paint.h"
 
 #include <QPainter>
 
@@ -316,6 +317,7 @@ void RenderLayerCache::paintCached(PaintContext& context, QPointF offset) {
     PaintContext inner(lp);
     paint(inner, offset);
   }
+  if (drawImageThroughShapedClip(painter, cache_, region.topLeft())) return;
   painter.save();
   painter.setWorldTransform(devicePixels);
   painter.drawImage(region.topLeft(), cache_);

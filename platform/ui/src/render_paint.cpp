@@ -1,11 +1,15 @@
 #include "grivvet/ui/render_paint.h"
 
+#include "canvas/avx2_pixels.h"
+#include "canvas/pixel_runs.h"
 #include "grivvet/ui/layer_buffers.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -176,28 +180,328 @@ QPainterPath RenderClip::clipPath() const {
   return {};
 }
 
+// Where a shape clips a device: rows kept for one placement serve only the very same one.
+struct ClipPlacement {
+  std::vector<std::pair<int, QPointF>> elements;  // the path's, in the painter's coordinates
+  QTransform device;
+  QSize deviceSize;
+  QRect outer;  // the device pixels that the painter's clip let through before the shape
+  bool operator==(const ClipPlacement& o) const {
+    return device == o.device && deviceSize == o.deviceSize && outer == o.outer &&
+           elements.size() == o.elements.size() &&
+           std::equal(elements.begin(), elements.end(), o.elements.begin(),
+                      [](const auto& a, const auto& b) {
+                        return a.first == b.first && a.second.x() == b.second.x() &&
+                               a.second.y() == b.second.y();
+                      });
+  }
+};
+
+// The device pixels a shape lets through, one run of columns per row, as the raster engine cuts
+// them for a clip path without antialiasing (it fills a path's pixels as it clips to one). Made
+// on the second paint in a row at one placement, so that a clip moving every frame costs no mask.
+struct ShapedClipRows {
+  ClipPlacement at;
+  std::uint64_t placement = 0;  // tells one placement from every other, of any clip
+  int sightings = 0;            // paints in a row at `at`, counted up to 2
+  bool made = false;
+  bool usable = false;  // no row holds more than one run
+  int top = 0;
+  std::vector<std::pair<int, int>> columns;  // [first, end) of each row from `top`
+};
+
 namespace {
 
-// The painters that shaped clips hold now, innermost last. A layer painted under such a clip has
+// The clip's device rectangle when it is one of whole device pixels (the device's without a
+// clip): only then is no rounding of its edges in doubt.
+std::optional<QRect> wholePixelClip(const QPainter& p, QSize deviceSize) {
+  const QRect device(QPoint(), deviceSize);
+  if (!p.hasClipping()) return device;
+  if (paintingUnderShapedClip(p) || p.clipRegion().rectCount() != 1) return std::nullopt;
+  const QRectF b = p.deviceTransform().mapRect(p.clipBoundingRect());
+  const auto whole = [](double v) { return v == std::floor(v) && std::abs(v) < 1e8; };
+  if (!whole(b.left()) || !whole(b.top()) || !whole(b.right()) || !whole(b.bottom()))
+    return std::nullopt;
+  return QRect(int(b.left()), int(b.top()), int(b.width()), int(b.height())) & device;
+}
+
+std::optional<ClipPlacement> placementOf(const QPainter& p, const QPainterPath& path) {
+  const QPaintDevice* device = p.device();
+  if (!device || device->devType() != QInternal::Image || !p.paintEngine() ||
+      p.paintEngine()->type() != QPaintEngine::Raster)
+    return std::nullopt;
+  const QSize size = static_cast<const QImage*>(device)->size();
+  const std::optional<QRect> outer = wholePixelClip(p, size);
+  if (!outer) return std::nullopt;
+  ClipPlacement at{{}, p.deviceTransform(), size, *outer};
+  at.elements.reserve(std::size_t(path.elementCount()));
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const auto e = path.elementAt(i);
+    at.elements.emplace_back(int(e.type), QPointF(e.x, e.y));
+  }
+  return at;
+}
+
+void rasterize(ShapedClipRows& rows, const QPainterPath& path) {
+  rows.made = true;
+  rows.usable = false;
+  rows.columns.clear();
+  const QRect outer = rows.at.outer;
+  rows.top = outer.top();
+  if (outer.isEmpty()) {
+    rows.usable = true;
+    return;
+  }
+  QImage mask(rows.at.deviceSize, QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter p(&mask);
+    p.setTransform(rows.at.device);
+    p.fillPath(path, Qt::white);
+  }
+  rows.columns.reserve(std::size_t(outer.height()));
+  for (int y = outer.top(); y <= outer.bottom(); ++y) {
+    const uchar* row = mask.constScanLine(y);
+    int a = outer.left();
+    while (a <= outer.right() && row[a] == 0) ++a;
+    int b = a;
+    while (b <= outer.right() && row[b] != 0) ++b;
+    for (int x = b; x <= outer.right(); ++x)
+      if (row[x] != 0) {
+        rows.columns.clear();
+        return;
+      }
+    rows.columns.emplace_back(a, b);
+  }
+  rows.usable = true;
+}
+
+// The shaped clips that painters hold now, innermost last. A layer painted under such a clip has
 // a painter of its own, which the clip does not reach.
-thread_local std::vector<const QPainter*> shapedClipPainters;
+struct ShapedClip {
+  const QPainter* painter;
+  ShapedClipRows* rows;  // none where the clip keeps no rows
+  QPainterPath path;     // the shape in the painter's coordinates
+  QRectF bounds;         // the painter's clip bounds on the device with the shape set
+};
+thread_local std::vector<ShapedClip> shapedClips;
 
 struct ShapedClipScope {
-  ShapedClipScope(const QPainter& painter, bool shaped) : shaped(shaped) {
-    if (shaped) shapedClipPainters.push_back(&painter);
-  }
-  ~ShapedClipScope() {
-    if (shaped) shapedClipPainters.pop_back();
-  }
-  bool shaped;
+  explicit ShapedClipScope(ShapedClip clip) { shapedClips.push_back(std::move(clip)); }
+  ~ShapedClipScope() { shapedClips.pop_back(); }
+  ShapedClipScope(const ShapedClipScope&) = delete;
+  ShapedClipScope& operator=(const ShapedClipScope&) = delete;
 };
+
+bool wideAllowed = true;  // tests turn it off to cover the other route
+
+// Source-over as the engine blends a premultiplied pixel at full opacity: an opaque one is
+// copied, a clear one leaves the pixel.
+void blendRow(QRgb* out, const QRgb* in, int n) {
+  for (int i = 0; i < n; ++i) {
+    const QRgb t = in[i];
+    if (t >= 0xff000000u)
+      out[i] = t;
+    else if (t)
+      out[i] = blendOver(t, out[i]);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRIVVET_SHAPED_CLIP_AVX2 1
+// Eight pixels a step: one formula serves all (an opaque pixel leaves t + 0, a clear one
+// 0 + d * 255 / 255 = d, rounded as the engine rounds), clear and opaque octets skip it.
+__attribute__((target("avx2"))) void blendRowAvx2(QRgb* out, const QRgb* in, int n) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+  for (int i = 0; i < n; i += 8) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), mask);
+    if (_mm256_testz_si256(t, t)) continue;
+    int* dp = reinterpret_cast<int*>(out + i);
+    if (_mm256_testc_si256(t, alpha)) {
+      _mm256_maskstore_epi32(dp, mask, t);
+      continue;
+    }
+    const __m256i d = _mm256_maskload_epi32(dp, mask);
+    const __m256i tl = _mm256_unpacklo_epi8(t, zero), th = _mm256_unpackhi_epi8(t, zero);
+    const __m256i kept =
+        _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
+                                                          _mm256_sub_epi16(full, alphasAvx2(tl)))),
+                            div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
+                                                          _mm256_sub_epi16(full, alphasAvx2(th)))));
+    _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
+  }
+}
+#endif
 
 }  // namespace
 
-bool paintingUnderShapedClip(const QPainter& painter) {
-  return std::find(shapedClipPainters.begin(), shapedClipPainters.end(), &painter) !=
-         shapedClipPainters.end();
+namespace detail {
+void setShapedClipBlendWide(bool allowed) {
+  wideAllowed = allowed;
 }
+}  // namespace detail
+
+bool paintingUnderShapedClip(const QPainter& painter) {
+  return std::any_of(shapedClips.begin(), shapedClips.end(),
+                     [&](const ShapedClip& c) { return c.painter == &painter; });
+}
+
+namespace {
+
+// The one shaped clip that cuts what `painter` paints now, its rows made and usable, when the
+// painter blends into it as its rows can take: nothing else clipped, opacity 1, source-over.
+const ShapedClip* soleKeptClip(const QPainter& painter) {
+  if (!RenderClip::rowsKept) return nullptr;
+  const ShapedClip* clip = nullptr;
+  for (const ShapedClip& c : shapedClips)
+    if (c.painter == &painter) {
+      if (clip) return nullptr;  // the intersection of two shapes
+      clip = &c;
+    }
+  if (!clip || !clip->rows || clip->rows->sightings < 2) return nullptr;
+  if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
+    return nullptr;
+  const QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  const auto* target = static_cast<const QImage*>(device);
+  if (target->format() != QImage::Format_ARGB32_Premultiplied &&
+      target->format() != QImage::Format_RGB32)
+    return nullptr;
+  // Anything clipped on top of the shape shows in the bounds (a rectangle that cuts nothing does
+  // not, and needs not).
+  if (!painter.hasClipping() ||
+      painter.deviceTransform().mapRect(painter.clipBoundingRect()) != clip->bounds)
+    return nullptr;
+  ShapedClipRows& rows = *clip->rows;
+  if (!rows.made) rasterize(rows, clip->path);
+  return rows.usable ? clip : nullptr;
+}
+
+}  // namespace
+
+bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint at) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const ShapedClip* clip = soleKeptClip(painter);
+  if (!clip) return false;
+  const ShapedClipRows& rows = *clip->rows;
+  auto* target = static_cast<QImage*>(painter.device());
+
+#if defined(GRIVVET_SHAPED_CLIP_AVX2)
+  const auto blend = wideAllowed && cpuHasAvx2() ? blendRowAvx2 : blendRow;
+#else
+  const auto blend = blendRow;
+#endif
+  // constBits: the painter writes into this very buffer; bits() could detach it.
+  auto* bits = const_cast<uchar*>(target->constBits());
+  const qsizetype stride = target->bytesPerLine();
+  const int first = std::max(at.y(), rows.top);
+  const int end = std::min(at.y() + image.height(), rows.top + int(rows.columns.size()));
+  for (int y = first; y < end; ++y) {
+    const auto [left, right] = rows.columns[std::size_t(y - rows.top)];
+    const int a = std::max(left, at.x()), b = std::min(right, at.x() + image.width());
+    if (a >= b) continue;
+    blend(reinterpret_cast<QRgb*>(bits + stride * y) + a,
+          reinterpret_cast<const QRgb*>(image.constScanLine(y - at.y())) + (a - at.x()), b - a);
+  }
+  return true;
+}
+
+// All that decides the pixels of a draw under a clip's kept placement.
+struct ShapedClipImageKey {
+  std::uint64_t placement = 0;
+  QTransform device;
+  QRectF target, source;
+  qint64 image = 0;
+  bool smooth = false;
+  bool operator==(const ShapedClipImageKey&) const = default;
+};
+
+struct ShapedClipImageCache::Kept {
+  ShapedClipImageKey key;
+  bool made = false;  // the layer below was painted for `key`
+  QImage layer;       // null where the draw leaves every pixel as it is
+  QPoint at;          // the layer's corner on the device
+};
+
+ShapedClipImageCache::ShapedClipImageCache() = default;
+ShapedClipImageCache::~ShapedClipImageCache() = default;
+
+namespace {
+
+// The smallest rectangle holding every pixel of `image` that is not clear.
+QRect paintedRect(const QImage& image) {
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int a = 0;
+    while (a < image.width() && row[a] == 0) ++a;
+    if (a == image.width()) continue;
+    int b = image.width() - 1;
+    while (row[b] == 0) --b;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, a);
+    right = std::max(right, b);
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+bool ShapedClipImageCache::draw(QPainter& painter, const QRectF& target, const QImage& image,
+                                const QRectF& source) {
+  // An antialiased draw covers the picture's edge pixels in part: a layer would hold them blended
+  // with clear pixels, not with the device's.
+  if (image.isNull() || target.isEmpty() || source.isEmpty() ||
+      painter.testRenderHint(QPainter::Antialiasing))
+    return false;
+  const ShapedClip* clip = soleKeptClip(painter);
+  if (!clip) return false;
+  const ShapedClipRows& rows = *clip->rows;
+  ShapedClipImageKey key{.placement = rows.placement,
+                         .device = painter.deviceTransform(),
+                         .target = target,
+                         .source = source,
+                         .image = image.cacheKey(),
+                         .smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform)};
+  if (!kept_) kept_ = std::make_unique<Kept>();
+  Kept& k = *kept_;
+  if (!(k.key == key)) {
+    // Seen once here: a picture that moves every frame costs no layer.
+    k = Kept{.key = std::move(key)};
+    return false;
+  }
+  if (!k.made) {
+    // Qt's own draw under the very same clip, stepped from the same device transform, into clear
+    // pixels: each one the clip lets through holds the picture's pixel that the draw blends.
+    QImage full(rows.at.deviceSize, QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::transparent);
+    {
+      QPainter lp(&full);
+      if (rows.at.outer != full.rect()) lp.setClipRect(rows.at.outer);
+      lp.setTransform(rows.at.device);
+      lp.setClipPath(clip->path, Qt::IntersectClip);
+      lp.setTransform(k.key.device);
+      lp.setRenderHint(QPainter::SmoothPixmapTransform, k.key.smooth);
+      lp.drawImage(target, image, source);
+    }
+    // Clear pixels blend to what is under them: only the painted rectangle is kept.
+    const QRect painted = paintedRect(full);
+    if (!painted.isEmpty()) {
+      k.layer = full.copy(painted);
+      k.at = painted.topLeft();
+    }
+    k.made = true;
+  }
+  return k.layer.isNull() || drawImageThroughShapedClip(painter, k.layer, k.at);
+}
+
+RenderClip::RenderClip() = default;
+RenderClip::~RenderClip() = default;
 
 void RenderClip::paint(PaintContext& context, QPointF offset) {
   if (!child()) return;
@@ -205,12 +509,32 @@ void RenderClip::paint(PaintContext& context, QPointF offset) {
   p.save();
   if (shape == ClipShape::Rect) {
     p.setClipRect(QRectF(offset, size()), Qt::IntersectClip);
-  } else {
-    p.setRenderHint(QPainter::Antialiasing, antiAlias);
-    p.setClipPath(clipPath().translated(offset), Qt::IntersectClip);
+    paintChildren(context, offset);
+    p.restore();
+    return;
   }
+  const QPainterPath path = clipPath().translated(offset);
+  ShapedClipRows* rows = nullptr;
+  if (!antiAlias && rowsKept) {
+    if (std::optional<ClipPlacement> at = placementOf(p, path)) {
+      if (!rows_) rows_ = std::make_unique<ShapedClipRows>();
+      if (rows_->at == *at) {
+        rows_->sightings = std::min(rows_->sightings + 1, 2);
+      } else {
+        static std::uint64_t placements = 0;
+        *rows_ = ShapedClipRows{};
+        rows_->at = std::move(*at);
+        rows_->placement = ++placements;
+        rows_->sightings = 1;
+      }
+      rows = rows_.get();
+    }
+  }
+  p.setRenderHint(QPainter::Antialiasing, antiAlias);
+  p.setClipPath(path, Qt::IntersectClip);
   {
-    const ShapedClipScope scope(p, shape != ClipShape::Rect);
+    const ShapedClipScope scope(
+        {&p, rows, path, rows ? p.deviceTransform().mapRect(p.clipBoundingRect()) : QRectF()});
     paintChildren(context, offset);
   }
   p.restore();

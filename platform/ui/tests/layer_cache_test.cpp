@@ -3,11 +3,15 @@
 
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/listenable.h"
+#include "grivvet/ui/render_paint.h"
 #include "ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPainterPath>
+
+#include <vector>
 
 namespace grivvet::ui {
 namespace {
@@ -155,6 +159,63 @@ TEST(LayerCache, CutsAtItsOverflowWhetherPaintedDirectlyOrFromItsPicture) {
     EXPECT_EQ(pixel(frame, {63, 40}), QColor(Qt::yellow)) << "inside the overflow, " << frameNo;
     EXPECT_EQ(pixel(frame, {70, 40}), QColor(90, 90, 90)) << "past the overflow, " << frameNo;
   }
+}
+
+// Translucent and opaque strokes reaching past the box, for a picture with every kind of pixel.
+class Badge final : public CustomPainter {
+ public:
+  void paint(QPainter& p, QSizeF size) override {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(4, 4, size.width() - 8, size.height() / 3), QColor(200, 40, 40));
+    p.setBrush(QColor(30, 90, 220, 140));
+    p.setPen(QPen(QColor(250, 250, 120, 200), 3));
+    p.drawEllipse(QRectF(-5, size.height() / 4, size.width() + 10, size.height() * 0.7));
+  }
+};
+
+// Under a slanted clip a picture is written through the shape's rows: every frame, the direct
+// ones, the one that takes the picture and the ones drawn from it, shows what painting through
+// Qt's clip shows, where the picture crosses the shape's edge and where it lies inside.
+TEST(LayerCache, UnderASlantedClipShowsWhatDrawingThroughTheClipShows) {
+  const auto page = [] {
+    auto cached = [](double left, double top) {
+      return Positioned::make(
+          {.left = left,
+           .top = top,
+           .width = 90,
+           .height = 60,
+           .child =
+               LayerCache::make({.child = CustomPaint::make({.painter = std::make_shared<Badge>()}),
+                                 .overflow = 6})});
+    };
+    return Stack::make(
+        {.fit = StackFit::Expand,
+         .children = {ColoredBox(QColor(90, 120, 90)),
+                      Clip::path(
+                          [](QSizeF s) {
+                            QPainterPath path;
+                            path.addPolygon(QPolygonF({{0, 0},
+                                                       {0.6 * s.width(), 0},
+                                                       {0.4 * s.width(), s.height()},
+                                                       {0, s.height()}}));
+                            path.closeSubpath();
+                            return path;
+                          },
+                          Stack::make({.fit = StackFit::Expand,
+                                       .children = {cached(150.5, 40), cached(20, 150)}}))}});
+  };
+  std::vector<QImage> expected;
+  RenderClip::rowsKept = false;
+  {
+    UiHarness h(page());
+    expected.push_back(h.host.image().copy());
+    for (int i = 0; i < 4; ++i) expected.push_back(h.pump().copy());
+  }
+  RenderClip::rowsKept = true;
+  UiHarness h(page());
+  EXPECT_TRUE(h.host.image() == expected[0]) << "frame 0";
+  for (std::size_t i = 1; i < expected.size(); ++i)
+    EXPECT_TRUE(h.pump() == expected[i]) << "frame " << i;
 }
 
 }  // namespace

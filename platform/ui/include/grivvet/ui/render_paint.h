@@ -42,16 +42,59 @@ enum class ClipShape { Rect, RoundedRect, Path, Oval };
 // painter for its clip region, which the painter builds from the shape line by line.
 bool paintingUnderShapedClip(const QPainter& painter);
 
+// Draws `image` (premultiplied ARGB32) with its corner at device pixel `at` as drawImage would at
+// opacity 1 in source-over, writing the device's pixels itself, and returns true; or draws
+// nothing and returns false (the caller draws through the painter then). It writes them where the
+// painter is cut by one RenderClip's shape without antialiasing, besides at most a rectangle of
+// whole device pixels, once that clip keeps its shape's device rows: through such a clip Qt
+// blends every pixel on its generic route.
+bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint at);
+
+// A picture drawn under one RenderClip's shape without antialiasing that stays where it is: on
+// its second draw in a row at one place it is painted once into a clear layer under the same
+// clip, and later draws write that layer through the clip's kept rows (drawImageThroughShapedClip).
+// Such a clip lets each pixel through wholly or not at all, so the layer holds just the pixels
+// Qt's draw would blend.
+class ShapedClipImageCache {
+ public:
+  ShapedClipImageCache();
+  ~ShapedClipImageCache();
+  ShapedClipImageCache(const ShapedClipImageCache&) = delete;
+  ShapedClipImageCache& operator=(const ShapedClipImageCache&) = delete;
+  // Draws `source` of `image` into `target` as painter.drawImage does with the painter's hints,
+  // and returns true; or draws nothing and returns false (the caller draws through the painter).
+  bool draw(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source);
+
+ private:
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
+
+namespace detail {
+// For tests: whether drawImageThroughShapedClip may take its eight-pixel route where the
+// processor has it.
+void setShapedClipBlendWide(bool allowed);
+}  // namespace detail
+
+struct ShapedClipRows;
+
 // Clips painting and hit tests to a shape of its own box.
 class RenderClip : public RenderBox {
  public:
+  // Off: drawImageThroughShapedClip declines everywhere (tests compare the two drawings).
+  static inline bool rowsKept = true;
   ClipShape shape = ClipShape::Rect;
   BorderRadius radius;
   std::function<QPainterPath(QSizeF)> clipper;  // ClipShape::Path
   bool antiAlias = false;
+  RenderClip();
+  ~RenderClip() override;
   void paint(PaintContext& context, QPointF offset) override;
   bool hitTest(HitTestResult& result, QPointF position) override;
   QPainterPath clipPath() const;
+
+ private:
+  std::unique_ptr<ShapedClipRows> rows_;  // the shape's device rows where it was last painted
 };
 
 // A paint-time transform of the child about an origin; layout is untouched, hit tests follow it.

@@ -18,7 +18,7 @@ constexpr std::int64_t kOne = 1 << 16;  // 16.16 fixed point
 constexpr std::int64_t kHalf = kOne / 2;
 
 // Qt's rasterizer takes vertices in 26.6 fixed point, rounded.
-std::int64_t onGrid(double v) {
+std::int64_t onFixedGrid(double v) {
   return qRound(v * 64);
 }
 
@@ -32,7 +32,7 @@ void AliasedPolygonFill::addPolygon(const QPointF* points, int count) {
   if (count < 2) return;
   for (int i = 0; i < count; ++i) {
     const QPointF a = points[i], b = points[(i + 1) % count];
-    addEdge(onGrid(a.x()), onGrid(a.y()), onGrid(b.x()), onGrid(b.y()));
+    addEdge(onFixedGrid(a.x()), onFixedGrid(a.y()), onFixedGrid(b.x()), onFixedGrid(b.y()));
   }
 }
 

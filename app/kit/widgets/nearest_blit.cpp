@@ -131,20 +131,13 @@ __attribute__((target("avx2"))) void blendAvx2(std::uint32_t* out, const Expande
     return;
   }
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
   for (int i = 0; i < w; i += 8) {
     const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.pixels.data() + i));
     if (_mm256_testz_si256(t, t)) continue;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), lanes);
     int* dp = reinterpret_cast<int*>(out + i);
     const __m256i d = _mm256_maskload_epi32(dp, mask);
-    const __m256i tl = _mm256_unpacklo_epi8(t, zero), th = _mm256_unpackhi_epi8(t, zero);
-    const __m256i kept =
-        _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero),
-                                                          _mm256_sub_epi16(full, alphasAvx2(tl)))),
-                            div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero),
-                                                          _mm256_sub_epi16(full, alphasAvx2(th)))));
-    _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
+    _mm256_maskstore_epi32(dp, mask, sourceOverAvx2(t, d));
   }
 }
 #endif

@@ -43,19 +43,6 @@ namespace {
 constexpr int kNeighbours[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                    {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
-// The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
-// cells come row by row, so this mostly avoids a division per cell.
-void maskRowOf(int index, int n, int& row, int& rowStart) {
-  if (index >= rowStart && index < rowStart + n) return;
-  if (index >= rowStart + n && index < rowStart + 2 * n) {
-    ++row;
-    rowStart += n;
-    return;
-  }
-  row = index / n;
-  rowStart = row * n;
-}
-
 // A body cell with a neighbour outside the body (or the mask): it takes the outer ring, and
 // each such neighbour inside the grid is an outline texel.
 void edgeCell(const fx::GlowMask& mask, const AuraRingGrid& g, int index, int col, int row,
@@ -95,7 +82,7 @@ void findAuraRingTexelsPlain(const fx::GlowMask& mask, const AuraRingGrid& g,
   };
   int row = 0, rowStart = 0;
   for (const std::uint32_t index : mask.solidCells) {
-    maskRowOf(int(index), n, row, rowStart);
+    auraMaskRowOf(int(index), n, row, rowStart);
     const int col = int(index) - rowStart;
     if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
     edgeCell(mask, g, int(index), col, row, rings.data(), outline);
@@ -115,7 +102,7 @@ void findAuraRingTexelsPlain(const fx::GlowMask& mask, const AuraRingGrid& g,
       k = 2;
       rings[index] = 2;
     }
-    maskRowOf(int(index), n, row, rowStart);
+    auraMaskRowOf(int(index), n, row, rowStart);
     const int tx = int(index) - rowStart + g.b, ty = row + g.c;
     ringTexels.push_back({std::uint32_t(ty * g.W + tx), tx, ty, k});
   }

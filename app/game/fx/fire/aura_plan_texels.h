@@ -13,6 +13,19 @@ struct GlowMask;
 
 namespace grivvet::game {
 
+// The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
+// cells come row by row, so this mostly avoids a division per cell.
+inline void auraMaskRowOf(int index, int n, int& row, int& rowStart) {
+  if (index >= rowStart && index < rowStart + n) return;
+  if (index >= rowStart + n && index < rowStart + 2 * n) {
+    ++row;
+    rowStart += n;
+    return;
+  }
+  row = index / n;
+  rowStart = row * n;
+}
+
 // A flame texel with what the pass reads of the mask there: its distance, the run above its
 // column's last flagged texel and that texel's row.
 struct AuraFlameTexel {

@@ -24,19 +24,6 @@ namespace {
 
 constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
 
-// The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
-// cells come row by row, so this mostly avoids a division per cell.
-void auraMaskRowOf(int index, int n, int& row, int& rowStart) {
-  if (index >= rowStart && index < rowStart + n) return;
-  if (index >= rowStart + n && index < rowStart + 2 * n) {
-    ++row;
-    rowStart += n;
-    return;
-  }
-  row = index / n;
-  rowStart = row * n;
-}
-
 // One chamfer pass over the work window: kDir 1 takes the row above and the cell to the left,
 // top down; -1 the row below and the cell to the right, bottom up. Each row's share of the
 // neighbouring row goes a block of columns at a time, which vectorises, then the chain along the

@@ -23,5 +23,18 @@ __attribute__((target("avx2"))) inline __m256i alphasAvx2(__m256i v) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);
 }
 
+// Eight premultiplied pixels `src` over `dst`: src plus each channel of dst times 255 - alpha(src),
+// divided by 255 as the raster engine rounds (an opaque pixel gives src, a clear one dst).
+__attribute__((target("avx2"))) inline __m256i sourceOverAvx2(__m256i src, __m256i dst) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  const __m256i sl = _mm256_unpacklo_epi8(src, zero), sh = _mm256_unpackhi_epi8(src, zero);
+  const __m256i kept =
+      _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero),
+                                                        _mm256_sub_epi16(full, alphasAvx2(sl)))),
+                          div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero),
+                                                        _mm256_sub_epi16(full, alphasAvx2(sh)))));
+  return _mm256_add_epi32(src, kept);
+}
+
 }  // namespace grivvet
 #endif

@@ -288,7 +288,8 @@ bool wholeFactor(double k) {
 
 bool ScaledLayerCache::Key::matches(const Key& o) const {
   return image == o.image && source == o.source && near(width, o.width) && near(height, o.height) &&
-         near(phaseX, o.phaseX) && near(phaseY, o.phaseY);
+         near(phaseX, o.phaseX) && near(phaseY, o.phaseY) && belowX == o.belowX &&
+         belowY == o.belowY;
 }
 
 void ScaledLayerCache::reserveForView(QSize view) {
@@ -332,11 +333,29 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
   }
   if (canvas.isNull()) return false;
   canvas.fill(Qt::transparent);
+  // The same draw as the direct one, moved by whole pixels: it samples the same texels. A
+  // start exactly half a pixel below zero stays below zero in the copy (see drawnAsBlit): a blit
+  // there starts at the rounded start, and the sampling leaves the pixel under the start clear,
+  // so the copy begins a pixel later.
+  const bool blit = drawnAsBlit(QTransform::fromScale(device.m11(), device.m22()), target,
+                                sprite.source().size());
+  QPointF drawShift;
+  QPoint originShift;
+  const auto keepBelowZero = [&](bool below, double start, int areaStart, qreal& draw,
+                                 int& origin) {
+    if (!below || start - areaStart < 0) return;
+    draw = blit ? -0.5 : -1;
+    origin = blit ? 0 : 1;
+  };
+  keepBelowZero(key.belowX, std::min(startX, startX + key.width), area.left(), drawShift.rx(),
+                originShift.rx());
+  keepBelowZero(key.belowY, std::min(startY, startY + key.height), area.top(), drawShift.ry(),
+                originShift.ry());
   {
-    // The same draw as the direct one, moved by whole pixels: it samples the same texels.
     QPainter p(&canvas);
-    p.setTransform(QTransform(device.m11(), 0, 0, device.m22(), device.dx() - area.left(),
-                              device.dy() - area.top()));
+    p.setTransform(QTransform(device.m11(), 0, 0, device.m22(),
+                              device.dx() - area.left() + drawShift.x(),
+                              device.dy() - area.top() + drawShift.y()));
     sprite.render(p, target, paint);
   }
   const QRect covered = coveredRect(canvas);
@@ -365,7 +384,7 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
                                     std::memcmp(first + canvas.bytesPerLine() * y,
                                                 first + canvas.bytesPerLine() * (y - 1),
                                                 std::size_t(covered.width()) * sizeof(QRgb)) == 0);
-    entry.origin = area.topLeft() + covered.topLeft();
+    entry.origin = area.topLeft() + originShift + covered.topLeft();
   }
   entry.storage = std::move(canvas);
   ++rebuilds_;
@@ -394,9 +413,12 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
   key.height = device.m22() * target.height();
   key.phaseX = phaseOf(startX);
   key.phaseY = phaseOf(startY);
+  const double endX = startX + key.width, endY = startY + key.height;
+  const auto belowZeroHalf = [](double v) { return v < 0 && phaseOf(v) == 0.5; };
+  key.belowX = belowZeroHalf(std::min(startX, endX));
+  key.belowY = belowZeroHalf(std::min(startY, endY));
 
   // Where the layer lands now, and the part of it a frame can show.
-  const double endX = startX + key.width, endY = startY + key.height;
   const QRect layerRect(
       QPoint(int(std::floor(std::min(startX, endX))), int(std::floor(std::min(startY, endY)))),
       QPoint(int(std::ceil(std::max(startX, endX))) - 1,

@@ -65,6 +65,9 @@ class ScaledLayerCache {
     QRectF source;
     double width = 0, height = 0;   // signed: negative when mirrored
     double phaseX = 0, phaseY = 0;  // fractional part of the device start
+    // The drawn start (left, top) is exactly half a pixel below zero, where draws round unlike
+    // those above zero.
+    bool belowX = false, belowY = false;
     bool matches(const Key& other) const;
   };
   struct Entry {

@@ -734,3 +734,44 @@ TEST(BackdropLayer, RowsANearerLayerWritesOverAreLeftOutWithTheSamePixels) {
       EXPECT_EQ(overdrawnFrames, 0);
   }
 }
+
+// Draws starting exactly half a pixel below zero round unlike those above it (Qt's blits and its
+// scaled sampling each in their own way), so a copy made above zero is not the draw below it
+// moved by whole pixels. Whole and fractional factors, mirrored, a blit, Qt's 2x case; the far
+// edges in view; moves across zero and back.
+TEST(BackdropLayer, LayersStartingHalfAPixelBelowZeroMatchTheDirectDraw) {
+  struct Case {
+    const char* name;
+    double factor;  // device pixels per texel
+    double zoom;    // stage zoom; the layer's size undoes it
+    QPointF start;  // the device top left
+    bool mirrored;
+  };
+  const Case cases[] = {
+      {"blit, left", 1, 1, QPointF(-0.5, 13.5), false},
+      {"blit, both", 1, 1, QPointF(-3.5, -0.5), false},
+      {"2x case", 1, 2, QPointF(-0.5, -0.5), false},
+      {"factor 2", 2, 1, QPointF(-46.5, -33.5), false},
+      {"factor 2, mirrored", 2, 1, QPointF(-0.5, -4.5), true},
+      {"factor 3", 3, 1, QPointF(-137.5, -4.5), false},
+      {"factor 4 under a zoom", 4, 2, QPointF(-5.5, -3.5), false},
+      {"fractional factor", 1.5, 1, QPointF(-20.5, -6.5), true},
+  };
+  const QPointF moves[] = {{0, 0}, {0, 0}, {-2, 0}, {0, -3}, {5, 1}, {-4, 2}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layers layers;
+    Placement at;
+    at.zoom = c.zoom;
+    at.mirrored = c.mirrored;
+    at.size = QSizeF(92 * c.factor / c.zoom, 47 * c.factor / c.zoom);
+    // Bottom centre, in the stage's coordinates.
+    const QPointF bottomCentre(c.start.x() + 46 * c.factor, c.start.y() + 47 * c.factor);
+    QPointF moved;
+    for (const QPointF& move : moves) {
+      moved += move;
+      at.position = (bottomCentre + moved) / c.zoom;
+      EXPECT_EQ(layers.compare(at), 0) << "moved " << moved.x() << "," << moved.y();
+    }
+  }
+}

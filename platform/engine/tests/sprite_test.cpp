@@ -145,12 +145,35 @@ QImage canvas() {
 TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
   struct Case {
     double x, y, sx, sy;
+    double zoom = 1;  // a painter scale the target's size undoes
   };
-  const Case cases[] = {{3, 4, 2, 2},         {3.3, 4.6, 2, 2},      {20, 10, -2, 2},
-                        {17.2, 9.7, -3, 1},   {5, 3, 2.5, 1.75},     {30.4, -2.2, 2, 2},
-                        {-4.4, 20, 3, 3},     {9.1, 8.3, -1.6, 2.4}, {12, 12, 1, -2},
-                        {8.6, 3.5, -1, 1},    {2, 2, 1, 1},          {14.5, 20.5, -2, -3},
-                        {6.2, 7.7, 0.6, 0.8}, {20.3, 3.1, -0.7, 1.3}};
+  const Case cases[] = {{3, 4, 2, 2},
+                        {3.3, 4.6, 2, 2},
+                        {20, 10, -2, 2},
+                        {17.2, 9.7, -3, 1},
+                        {5, 3, 2.5, 1.75},
+                        {30.4, -2.2, 2, 2},
+                        {-4.4, 20, 3, 3},
+                        {9.1, 8.3, -1.6, 2.4},
+                        {12, 12, 1, -2},
+                        {8.6, 3.5, -1, 1},
+                        {2, 2, 1, 1},
+                        {14.5, 20.5, -2, -3},
+                        {6.2, 7.7, 0.6, 0.8},
+                        {20.3, 3.1, -0.7, 1.3},
+                        // Starts exactly half a pixel below zero, which Qt's blits and its
+                        // scaled sampling each round their own way; under painter zooms too.
+                        {-3.5, 4, 2, 2},
+                        {5, -2.5, 3, 3},
+                        {-0.5, -0.5, 1, 1},
+                        {8.5, 4, -2, 2},
+                        {4, 7.5, 1, -2},
+                        {3.5, 3, -1, 1},
+                        {3, -1.5, 1, 2},
+                        {-1.5, 2, 1, 1, 2},
+                        {2, -2.5, 1, 1, 4},
+                        {-2.5, 3, -1, 1, 2},
+                        {-1.5, -0.5, 1, 1, 1.25}};
   const QImage cell = patternCell();
   // Unclipped, then under a fractional clip rectangle known to the fast path (as a game
   // hosted in a clipped widget is), then under a clip set afterwards (the general path).
@@ -167,11 +190,11 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
           if (clip == Clip::ChangedInside)
             p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
           p.translate(c.x, c.y);
-          p.scale(c.sx, c.sy);
+          p.scale(c.sx * c.zoom, c.sy * c.zoom);
           EXPECT_EQ(RectClipScope::deviceClip(p).has_value(), clip == Clip::Scoped);
           Paint paint;
           paint.opacity = opacity;
-          Sprite(cell).render(p, QRectF(0, 0, 6, 5), paint);
+          Sprite(cell).render(p, QRectF(0, 0, 6 / c.zoom, 5 / c.zoom), paint);
         }
         {
           QPainter p(&reference);
@@ -179,15 +202,15 @@ TEST(SpriteDrawing, FastPathMatchesQPainterPixelForPixel) {
           if (clip == Clip::ChangedInside)
             p.setClipRect(QRectF(8.5, 2.5, 9, 30), Qt::IntersectClip);
           p.translate(c.x, c.y);
-          p.scale(c.sx, c.sy);
+          p.scale(c.sx * c.zoom, c.sy * c.zoom);
           p.setOpacity(opacity);
-          p.drawImage(QRectF(0, 0, 6, 5), cell, QRectF(0, 0, 6, 5));
+          p.drawImage(QRectF(0, 0, 6 / c.zoom, 5 / c.zoom), cell, QRectF(0, 0, 6, 5));
         }
         int diff = 0;
         for (int y = 0; y < fast.height(); ++y)
           for (int x = 0; x < fast.width(); ++x) diff += fast.pixel(x, y) != reference.pixel(x, y);
         EXPECT_EQ(diff, 0) << "opacity " << opacity << " clip " << int(clip) << " at " << c.x << ","
-                           << c.y << " scale " << c.sx << "," << c.sy;
+                           << c.y << " scale " << c.sx << "," << c.sy << " zoom " << c.zoom;
       }
     }
   }

@@ -451,6 +451,12 @@ std::optional<QRect> RectClipScope::deviceClip(const QPainter& painter) {
   return clipState.deviceRect;
 }
 
+bool drawnAsBlit(const QTransform& t, const QRectF& target, const QSizeF& source) {
+  return (t.type() <= QTransform::TxTranslate && target.size() == source) ||
+         (t.type() == QTransform::TxScale && t.m11() == 2 && t.m22() == 2 &&
+          target.width() * 2 == source.width() && target.height() * 2 == source.height());
+}
+
 namespace {
 
 // One fast-path draw, worked out in device pixels: enough to make it now or later.
@@ -543,11 +549,25 @@ Prep prepareGeometry(const QImage& image, const QRect& src, const QRectF& target
   job.kx = wholeFactor((x1 - x0) / src.width());
   job.ky = wholeFactor((y1 - y0) / src.height());
   job.left = job.top = 0;
+  // A scaled draw starting exactly half a pixel below zero: qRound takes the start away from
+  // zero, while Qt's sampling starts a pixel later there and gives the last texel a pixel less.
+  // Such draws (a layer's edge past the view's left or top) take the general sampling.
+  const bool translated = drawnAsBlit(t, target, src.size());
+  const auto negativeHalf = [](double lo) { return lo < 0 && lo - std::floor(lo) == 0.5; };
+  if (!translated && (negativeHalf(std::min(x0, x1)) || negativeHalf(std::min(y0, y1))))
+    job.kx = job.ky = 0;
   if (job.kx != 0 && job.ky != 0) {
     // Whole factors sample uniformly from the rounded start (as AxisMap would find).
     const QRect r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized().toRect();
     job.left = r.left();
     job.top = r.top();
+    if (translated) {
+      // The general sampling of a translucent draw starts there too.
+      job.x0 = r.left();
+      job.x1 = r.left() + src.width();
+      job.y0 = r.top();
+      job.y1 = r.top() + src.height();
+    }
   } else {
     job.kx = job.ky = 0;
   }

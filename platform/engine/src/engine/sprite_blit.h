@@ -92,6 +92,12 @@ inline bool blitSpriteFast(QPainter& painter, const QImage& image, const QRectF&
   return blitSpriteFast(painter, image, source, target, painter.deviceTransform(), hold);
 }
 
+// Whether Qt draws `source` into `target` under `deviceTransform` (unturned) as a blit at the
+// rounded start rather than by scaled sampling: a plain translation, or a target half the
+// source's size under a scale of exactly 2 (its high-dpi case). Both ways treat a start exactly
+// half a pixel below zero unlike one above it, so such draws are not alike up to whole pixels.
+bool drawnAsBlit(const QTransform& deviceTransform, const QRectF& target, const QSizeF& source);
+
 // The fast path's draw of `source` recoloured by `filter` texel by texel as it is drawn: the
 // pixels of drawing the filtered copy of the cell, without making or keeping one, for a filter
 // that changes too often for kept copies to pay. Draws and returns true for a filter that maps

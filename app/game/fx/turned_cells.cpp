@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
@@ -272,6 +273,54 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
   if (first > last) return;
   blendRun(dest, tex, y, x + first, x + last, int(unsigned(fx0) + unsigned(fdx) * unsigned(first)),
            int(unsigned(fy0) + unsigned(fdy) * unsigned(first)), fdx, fdy);
+}
+
+// The rows of `fill` as blendSpan() composes them for a level cell (the inverse mapping neither
+// turns nor shears): every row then samples the same columns, and rows on one texel row take the
+// same texels, so the columns are worked out once a draw and the texels once a texel row.
+void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill) {
+  const int x = fill.left();
+  const int first = std::max(0, tex.reach.left() - x);
+  const int last = std::min(fill.width() - 1, tex.reach.right() - x);
+  const int top = std::max(fill.top(), tex.reach.top());
+  const int bottom = std::min(fill.bottom(), tex.reach.bottom());
+  if (first > last || top > bottom) return;
+  const int n = last - first + 1;
+  const double cx = x + 0.5;
+  const int fdx = int(tex.m11 * kFixedFactor);
+  const int fx0 = int((tex.m21 * (top + 0.5) + tex.m11 * cx + tex.dx) * kFixedFactor);
+  const unsigned fx = unsigned(fx0) + unsigned(fdx) * unsigned(first);
+  thread_local std::vector<int> columns;
+  thread_local std::vector<std::uint32_t> texels;
+  columns.resize(std::size_t(n));
+  texels.resize(std::size_t(n));
+  for (int i = 0; i < n; ++i)
+    columns[std::size_t(i)] =
+        std::clamp(int(fx + unsigned(fdx) * unsigned(i)) >> 16, tex.cell.left(), tex.cell.right());
+  int fetched = -1;
+  bool lit = false;
+  for (int y = top; y <= bottom; ++y) {
+    const double cy = y + 0.5;
+    const int fy = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
+    const int py = std::clamp(fy >> 16, tex.cell.top(), tex.cell.bottom());
+    if (py != fetched) {
+      const std::uint32_t* row = tex.texels + py * tex.stride;
+      std::uint32_t any = 0;
+      for (int i = 0; i < n; ++i) any |= texels[std::size_t(i)] = row[columns[std::size_t(i)]];
+      fetched = py;
+      lit = any != 0;
+    }
+    if (!lit) continue;
+    std::uint32_t* out = dest.pixels + y * dest.stride + x + first;
+#if defined(__x86_64__)
+    if (tex.wide) {
+      composeRowAvx2(out, texels.data(), n, tex.alpha, tex.plus);
+      continue;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+      if (texels[std::size_t(i)] != 0) compose(out[i], texels[std::size_t(i)], tex.alpha, tex.plus);
+  }
 }
 
 // The rows of the rectangle filled as a line from `a` to `b` of relative `width`, without
@@ -594,6 +643,10 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
     if (fill.isEmpty()) return true;
     DeferredBlits::flush();
     const Target to = pixels();
+    if (tex.m12 == 0 && tex.m21 == 0) {
+      blendLevelRows(to, tex, fill);
+      return true;
+    }
     for (int y = fill.top(); y <= fill.bottom(); ++y)
       blendSpan(to, tex, fill.left(), y, fill.width());
     return true;

@@ -54,11 +54,49 @@ QColor mixed(const QColor& a, const QColor& b, double k) {
 }
 }  // namespace
 
+namespace {
+bool rastersAhead = true;  // tests turn it off to hold the spread rasters to the due-time ones
+
+std::array<double, 3> rollJitter(std::mt19937& rng) {
+  const double angle = (streakUniform(rng) - 0.5) * 0.05;
+  const double length = 0.85 + 0.3 * streakUniform(rng);
+  const double width = 0.75 + 0.5 * streakUniform(rng);
+  return {angle, length, width};
+}
+}  // namespace
+
+namespace detail {
+void setStreakRastersAhead(bool allowed) {
+  rastersAhead = allowed;
+}
+}  // namespace detail
+
 void AnimeStreak::reroll(std::mt19937& rng) {
-  angleJitter = (streakUniform(rng) - 0.5) * 0.05;
-  lengthJitter = 0.85 + 0.3 * streakUniform(rng);
-  widthJitter = 0.75 + 0.5 * streakUniform(rng);
+  const auto [angle, length, width] = rollJitter(rng);
+  angleJitter = angle;
+  lengthJitter = length;
+  widthJitter = width;
   stale = true;
+}
+
+void AnimeStreak::rollAhead(std::mt19937& rng) {
+  ahead = rollJitter(rng);
+  aheadGrowth = -1;
+}
+
+void AnimeStreak::takeAhead() {
+  angleJitter = ahead[0];
+  lengthJitter = ahead[1];
+  widthJitter = ahead[2];
+  if (aheadGrowth >= 0) {
+    std::swap(cells, aheadCells);
+    std::swap(runs, aheadRuns);
+    cachedGrowth = aheadGrowth;
+    stale = false;
+  } else {
+    stale = true;
+  }
+  aheadGrowth = -1;
 }
 
 std::array<QColor, 3> AnimeStreak::bandShades() const {
@@ -104,22 +142,21 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
 }
 }  // namespace
 
-void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
-                            double baseHalfWidth) {
+namespace {
+using Bands = std::array<std::vector<QRectF>, 3>;
+
+// The cells of a streak at angle `a` and `length`, `h0` half wide at its root, and their row runs.
+void rasteriseStreak(double a, double length, double h0, double innerRadius, Bands& cells,
+                     Bands& runs) {
   for (auto& band : cells) band.clear();
   for (auto& band : runs) band.clear();
-  cachedGrowth = growth;
-  stale = false;
-  const double length = (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth;
   if (length <= 1) return;
-  const double a = angle + angleJitter;
-  const double h0 = baseHalfWidth * widthFactor * widthJitter;
   const int steps = std::max(1, int(std::ceil(length / 1.875)));
   const QPointF along(std::cos(a), std::sin(a));
   const QPointF across(-std::sin(a), std::cos(a));
   // Every step's cells in order, the first of each cell kept: a grid of bits over a box that
-  // holds the whole streak tells taken cells apart (rerolled at 12.5 Hz, a burst's streaks are
-  // rasterised all in one frame; a hash set per raster cost more than the drawing).
+  // holds the whole streak tells taken cells apart (a burst rasterises its streaks at 12.5 Hz; a
+  // hash set per raster cost more than the drawing).
   const double ax = along.x(), ay = along.y(), bx = across.x(), by = across.y();
   // Every point lies within h0 of the centre line; a cell more each side covers any rounding.
   const double x0 = ax * innerRadius, x1 = ax * (innerRadius + length);
@@ -170,6 +207,23 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
   }
   for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
 }
+}  // namespace
+
+void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
+                            double baseHalfWidth) {
+  cachedGrowth = growth;
+  stale = false;
+  rasteriseStreak(angle + angleJitter,
+                  (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth,
+                  baseHalfWidth * widthFactor * widthJitter, innerRadius, cells, runs);
+}
+
+void AnimeStreak::rasteriseAhead(double growth, double innerRadius, double outerRadius,
+                                 double baseHalfWidth) {
+  aheadGrowth = growth;
+  rasteriseStreak(angle + ahead[0], (outerRadius - innerRadius) * lengthFactor * ahead[1] * growth,
+                  baseHalfWidth * widthFactor * ahead[2], innerRadius, aheadCells, aheadRuns);
+}
 
 AnimeStreakBurst::AnimeStreakBurst(QPointF position, std::vector<QColor> colors, int count,
                                    int priority, double life, double innerRadius,
@@ -210,6 +264,7 @@ void AnimeStreakBurst::onMount() {
     s.reroll(rng_);
     streaks_.push_back(std::move(s));
   }
+  for (auto& s : streaks_) s.rollAhead(rng_);
 }
 
 void AnimeStreakBurst::update(double dt) {
@@ -218,10 +273,37 @@ void AnimeStreakBurst::update(double dt) {
     removeFromParent();
     return;
   }
+  lastDt_ = dt;
   jitterClock_ += dt;
   if (jitterClock_ >= kJitterPeriod) {
     jitterClock_ = std::fmod(jitterClock_, kJitterPeriod);
-    for (auto& s : streaks_) s.reroll(rng_);
+    // Each streak's jitter was drawn a reroll early; drawing the next one in the same order
+    // keeps the generator's sequence.
+    for (auto& s : streaks_) {
+      s.takeAhead();
+      s.rollAhead(rng_);
+    }
+  }
+}
+
+void AnimeStreakBurst::prepareAhead() {
+  if (!rastersAhead) return;
+  int pending = 0;
+  for (const auto& s : streaks_)
+    if (s.aheadGrowth < 0 && growthAt(age_ - s.delay) == 1) ++pending;
+  if (pending == 0) return;
+  // Shared out over the frames drawn before the reroll (one more frame is assumed when the step
+  // is unknown); a grown streak stays grown, so its next raster is the one due then.
+  int frames = 1;
+  if (lastDt_ > 0)
+    frames = int(std::clamp(std::ceil((kJitterPeriod - jitterClock_) / lastDt_), 1.0, 8.0));
+  int budget = (pending + frames - 1) / frames;
+  const double half = baseHalfWidth();
+  for (auto& s : streaks_) {
+    if (budget == 0) break;
+    if (s.aheadGrowth >= 0 || growthAt(age_ - s.delay) != 1) continue;
+    s.rasteriseAhead(1, inner_, outer_, half);
+    --budget;
   }
 }
 
@@ -385,6 +467,7 @@ void AnimeStreakBurst::render(QPainter& painter) {
     }
   }
   painter.restore();
+  prepareAhead();
 }
 
 }  // namespace grivvet::game

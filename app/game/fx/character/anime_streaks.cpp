@@ -5,6 +5,7 @@
 #include <QRgba64>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
@@ -41,6 +42,39 @@ long long cellOf(double v) {
     if (f > 1e-6 && f < 1 - 1e-6) return i;
   }
   return floorToInt(v / kCell);
+}
+
+#if defined(__SSE2__)
+// cellOf() of two values at once, exactly as cellOf() takes them one by one; a pair with a
+// quotient near a whole number or out of range goes through cellOf() itself.
+void cellsOf(double vx, double vy, long long& x, long long& y) {
+  const __m128d t = _mm_mul_pd(_mm_set_pd(vy, vx), _mm_set1_pd(1 / kCell));
+  const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(t));
+  const __m128d floored = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, t), _mm_set1_pd(1.0)));
+  const __m128d f = _mm_sub_pd(t, floored);
+  const __m128d inRange = _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1e6));
+  const __m128d clear =
+      _mm_and_pd(_mm_cmpgt_pd(f, _mm_set1_pd(1e-6)), _mm_cmplt_pd(f, _mm_set1_pd(1 - 1e-6)));
+  if (_mm_movemask_pd(_mm_and_pd(inRange, clear)) == 3) {
+    x = static_cast<long long>(_mm_cvtsd_f64(floored));
+    y = static_cast<long long>(_mm_cvtsd_f64(_mm_unpackhi_pd(floored, floored)));
+    return;
+  }
+  x = cellOf(vx);
+  y = cellOf(vy);
+}
+#else
+void cellsOf(double vx, double vy, long long& x, long long& y) {
+  x = cellOf(vx);
+  y = cellOf(vy);
+}
+#endif
+
+// std::lround of a value that is not negative, inline: a raster takes one a step.
+int roundedCount(double v) {
+  if (!(v >= 0 && v < 1e9)) return int(std::lround(v));
+  const int i = int(v);
+  return i + (v - i >= 0.5 ? 1 : 0);
 }
 
 double streakUniform(std::mt19937& rng) {
@@ -166,20 +200,29 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
   const long long minY = cellOf(std::min(y0, y1) - h0) - 1,
                   maxY = cellOf(std::max(y0, y1) + h0) + 1;
   const long long boxW = maxX - minX + 1, boxH = maxY - minY + 1;
-  // One bit a place, cleared per raster: a long streak's box of word stamps missed the cache on
-  // most lookups, its bits stay in the first level.
-  thread_local std::vector<std::uint64_t> takenBits;
-  const bool inBits = boxW * boxH <= (1 << 22);
+  // One bit a place and band, each row of the box starting a word: a long streak's box of word
+  // stamps missed the cache on most lookups, its bits stay in the first level. The bands' bits
+  // are read back as row runs, which clears them for the next raster.
+  const long long rowWords = (boxW + 63) / 64;
+  const bool inBits = boxH * rowWords * 64 <= (1 << 22);
+  thread_local std::array<std::vector<std::uint64_t>, 3> bandBits;
   std::unordered_set<long long> takenSet;
-  if (inBits) takenBits.assign(std::size_t(boxW * boxH + 63) / 64, 0);
-  std::uint64_t* const bits = takenBits.data();
-  auto firstSeen = [&](long long x, long long y) {
+  if (inBits)
+    for (auto& b : bandBits)
+      if (b.size() < std::size_t(boxH * rowWords)) b.resize(std::size_t(boxH * rowWords), 0);
+  std::uint64_t* const bits[3] = {bandBits[0].data(), bandBits[1].data(), bandBits[2].data()};
+  // The rows each band reached.
+  long long firstRow[3] = {boxH, boxH, boxH}, lastRow[3] = {-1, -1, -1};
+  auto firstSeen = [&](long long x, long long y, int band) {
     if (!inBits) return takenSet.insert(x * 100003 + y).second;
-    const auto at = std::size_t((y - minY) * boxW + (x - minX));
-    std::uint64_t& word = bits[at >> 6];
+    const long long row = y - minY;
+    const auto at = std::size_t(row * rowWords * 64 + (x - minX));
+    const std::size_t word = at >> 6;
     const std::uint64_t bit = std::uint64_t(1) << (at & 63);
-    if (word & bit) return false;
-    word |= bit;
+    if ((bits[0][word] | bits[1][word] | bits[2][word]) & bit) return false;
+    bits[band][word] |= bit;
+    firstRow[band] = std::min(firstRow[band], row);
+    lastRow[band] = std::max(lastRow[band], row);
     return true;
   };
   // The shares j / (n - 1) across a step, worked out again only when n changes (it tapers).
@@ -189,10 +232,11 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
   for (int i = 0; i <= steps; ++i) {
     const double r = double(i) / steps;
     const double half = h0 * (1 - r);
-    const int n = int(std::lround(2 * half / kCell));
+    const int n = roundedCount(2 * half / kCell);
     const double out = innerRadius + length * r;
     const double centreX = ax * out, centreY = ay * out;
-    std::vector<QRectF>& band = cells[r < 0.45 ? 0 : r < 0.8 ? 1 : 2];
+    const int bandIndex = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
+    std::vector<QRectF>& band = cells[std::size_t(bandIndex)];
     if (n > 1 && n <= kShares && n != sharesFor) {
       for (int j = 0; j < n; ++j) shares[std::size_t(j)] = double(j) / (n - 1);
       sharesFor = n;
@@ -200,12 +244,46 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
     for (int j = 0; j < std::max(1, n); ++j) {
       const double share = n > kShares ? double(j) / (n - 1) : shares[std::size_t(j)];
       const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
-      const long long x = cellOf(centreX + bx * o);
-      const long long y = cellOf(centreY + by * o);
-      if (firstSeen(x, y)) band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
+      long long x, y;
+      cellsOf(centreX + bx * o, centreY + by * o, x, y);
+      if (firstSeen(x, y, bandIndex)) band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
     }
   }
-  for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
+  if (!inBits) {
+    for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
+    return;
+  }
+  // Each band's rows in order, each row's set bits from the left, runs of neighbours joined as
+  // joinRows() joins the cells.
+  for (int band = 0; band < 3; ++band) {
+    std::vector<QRectF>& out = runs[std::size_t(band)];
+    for (long long row = firstRow[band]; row <= lastRow[band]; ++row) {
+      std::uint64_t* words = bits[band] + row * rowWords;
+      const double y = double(minY + row) * kCell;
+      long long start = -1, end = -1;
+      auto flush = [&] {
+        if (start < 0) return;
+        QRectF run(double(minX + start) * kCell, y, kCell, kCell);
+        if (end > start) run.setRight(QRectF(double(minX + end) * kCell, y, kCell, kCell).right());
+        out.push_back(run);
+      };
+      for (long long w = 0; w < rowWords; ++w) {
+        std::uint64_t word = words[w];
+        if (word == 0) continue;
+        words[w] = 0;
+        for (; word != 0; word &= word - 1) {
+          const long long x = w * 64 + std::countr_zero(word);
+          if (x == end + 1 && start >= 0) {
+            end = x;
+            continue;
+          }
+          flush();
+          start = end = x;
+        }
+      }
+      flush();
+    }
+  }
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -122,6 +123,20 @@ TEST(AnimeStreaks, CellsAreTheFirstStepsToReachThemInEveryQuadrant) {
       s.angle = angle;
       s.rasterise(1.0, 60, outer, half);
       EXPECT_EQ(s.cells, reference(s, 60, outer, half)) << angle << " " << outer;
+      // The runs: each band's cells in row order, neighbours along a row joined.
+      for (std::size_t band = 0; band < 3; ++band) {
+        std::vector<QRectF> sorted = s.cells[band], runs;
+        std::sort(sorted.begin(), sorted.end(), [](const QRectF& a, const QRectF& b) {
+          return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+        });
+        for (const QRectF& c : sorted) {
+          if (!runs.empty() && runs.back().y() == c.y() && runs.back().right() == c.x())
+            runs.back().setRight(c.right());
+          else
+            runs.push_back(c);
+        }
+        EXPECT_EQ(s.runs[band], runs) << angle << " " << outer << " band " << band;
+      }
     }
 }
 

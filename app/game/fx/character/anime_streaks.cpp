@@ -365,7 +365,8 @@ void AnimeStreakBurst::update(double dt) {
 }
 
 void AnimeStreakBurst::prepareAhead() {
-  if (!rastersAhead) return;
+  // Nothing for a reroll the burst does not live to see.
+  if (!rastersAhead || age_ + (kJitterPeriod - jitterClock_) >= life_) return;
   int pending = 0;
   for (const auto& s : streaks_)
     if (s.aheadGrowth < 0 && growthAt(age_ - s.delay) == 1) ++pending;

@@ -216,7 +216,8 @@ TEST(AnimeStreaks, DirectFillsPaintWhatThePainterWould) {
 
 // A reroll's rasters are made over the frames before it is due: every frame paints what the burst
 // rasterising each reroll in its own frame paints, whatever the steps (uneven, still, a step over
-// several rerolls), and at an even 60 Hz a reroll leaves few streaks to rasterise in its frame.
+// several rerolls), through its fade to its end, and at an even 60 Hz a reroll leaves few streaks
+// to rasterise in its frame.
 TEST(AnimeStreaks, RastersMadeAheadPaintWhatRastersMadeWhenDuePaint) {
   const double steps[] = {0,      1.0 / 60, 1.0 / 60, 1.0 / 144, 0.05, 0,        1.0 / 60,
                           0.0125, 0.2,      1.0 / 60, 1.0 / 30,  0,    1.0 / 60, 0.07};
@@ -230,13 +231,15 @@ TEST(AnimeStreaks, RastersMadeAheadPaintWhatRastersMadeWhenDuePaint) {
     fxtest::FakeHostGame game;
     auto* burst = game.addNew<AnimeStreakBurst>(
         QPointF(160.3, 90.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
-        36, 5, 2.5, 40, 220);
+        36, 5, 1.2, 40, 220);
+    const Component::Ref<AnimeStreakBurst> alive(burst);
     Play out;
     auto frame = [&](double dt) {
+      if (!alive) return;
       std::vector<double> before;
       for (const auto& s : burst->streaks()) before.push_back(s.angleJitter);
       game.tick(dt);
-      if (!burst->isMounted()) return;
+      if (!alive) return;
       int due = 0;
       for (std::size_t i = 0; i < before.size(); ++i) {
         const auto& s = burst->streaks()[i];
@@ -257,6 +260,7 @@ TEST(AnimeStreaks, RastersMadeAheadPaintWhatRastersMadeWhenDuePaint) {
     };
     for (double dt : steps) frame(dt);
     for (int i = 0; i < 60; ++i) frame(1.0 / 60);
+    EXPECT_FALSE(alive);
     return out;
   };
   const Play spread = play(true);

@@ -371,8 +371,8 @@ void AnimeStreakBurst::prepareAhead() {
   for (const auto& s : streaks_)
     if (s.aheadGrowth < 0 && growthAt(age_ - s.delay) == 1) ++pending;
   if (pending == 0) return;
-  // Shared out over the frames drawn before the reroll (one more frame is assumed when the step
-  // is unknown); a grown streak stays grown, so its next raster is the one due then.
+  // Shared out over the frames drawn before the reroll (all in this one while no step is known);
+  // a grown streak stays grown, so its next raster is the one due then.
   int frames = 1;
   if (lastDt_ > 0)
     frames = int(std::clamp(std::ceil((kJitterPeriod - jitterClock_) / lastDt_), 1.0, 8.0));

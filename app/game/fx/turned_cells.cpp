@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
@@ -274,6 +275,101 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
            int(unsigned(fy0) + unsigned(fdy) * unsigned(first)), fdx, fdy);
 }
 
+// The columns a level draw samples and the texels of one of its rows, kept between draws; room
+// for n rounded up to eight, for the wide route's last eight lanes.
+struct LevelScratch {
+  std::vector<int> columns;
+  std::vector<std::uint32_t> texels;
+};
+LevelScratch& levelScratch(int n) {
+  thread_local LevelScratch scratch;
+  const std::size_t room = std::size_t(n + 7) & ~std::size_t(7);
+  if (scratch.columns.size() < room) {
+    scratch.columns.resize(room);
+    scratch.texels.resize(room);
+  }
+  return scratch;
+}
+
+#if defined(__x86_64__)
+// columns[i] = clamp((fx + i * fdx) >> 16, left, right) for i < n (n rounded up to eight; the
+// buffer has room), stepping as the lanes of blendRunAvx2() do.
+__attribute__((target("avx2"))) void levelColumnsAvx2(int* columns, int n, unsigned fx, int fdx,
+                                                      int left, int right) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i x = _mm256_add_epi32(_mm256_set1_epi32(int(fx)),
+                               _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
+  const __m256i step = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
+  const __m256i lo = _mm256_set1_epi32(left), hi = _mm256_set1_epi32(right);
+  for (int i = 0; i < n; i += 8, x = _mm256_add_epi32(x, step))
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + i),
+                        _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), lo), hi));
+}
+
+// texels[i] = row[columns[i]] for i < n (n rounded up to eight); whether any is not clear.
+__attribute__((target("avx2"))) bool fetchColumnsAvx2(std::uint32_t* texels,
+                                                      const std::uint32_t* row, const int* columns,
+                                                      int n) {
+  __m256i any = _mm256_setzero_si256();
+  for (int i = 0; i < n; i += 8) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+    const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), t);
+    any = _mm256_or_si256(any, t);
+  }
+  return !_mm256_testz_si256(any, any);
+}
+#endif
+
+// The rows of `fill` as blendSpan() composes them for a level cell (the inverse mapping neither
+// turns nor shears): every row then samples the same columns, and rows on one texel row take the
+// same texels, so the columns are worked out once a draw and the texels once a texel row.
+void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill) {
+  const int x = fill.left();
+  const int first = std::max(0, tex.reach.left() - x);
+  const int last = std::min(fill.width() - 1, tex.reach.right() - x);
+  const int top = std::max(fill.top(), tex.reach.top());
+  const int bottom = std::min(fill.bottom(), tex.reach.bottom());
+  if (first > last || top > bottom) return;
+  const int n = last - first + 1;
+  const double cx = x + 0.5;
+  const int fdx = int(tex.m11 * kFixedFactor);
+  const int fx0 = int((tex.m21 * (top + 0.5) + tex.m11 * cx + tex.dx) * kFixedFactor);
+  const unsigned fx = unsigned(fx0) + unsigned(fdx) * unsigned(first);
+  auto& [columns, texels] = levelScratch(n);
+#if defined(__x86_64__)
+  if (tex.wide)
+    levelColumnsAvx2(columns.data(), n, fx, fdx, tex.cell.left(), tex.cell.right());
+  else
+#endif
+    for (int i = 0; i < n; ++i)
+      columns[std::size_t(i)] = std::clamp(int(fx + unsigned(fdx) * unsigned(i)) >> 16,
+                                           tex.cell.left(), tex.cell.right());
+  int fetched = -1;
+  bool lit = false;
+  for (int y = top; y <= bottom; ++y) {
+    const double cy = y + 0.5;
+    const int fy = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
+    const int py = std::clamp(fy >> 16, tex.cell.top(), tex.cell.bottom());
+    const std::uint32_t* row = tex.texels + py * tex.stride;
+    std::uint32_t* out = dest.pixels + y * dest.stride + x + first;
+#if defined(__x86_64__)
+    if (tex.wide) {
+      if (py != fetched) {
+        lit = fetchColumnsAvx2(texels.data(), row, columns.data(), n);
+        fetched = py;
+      }
+      if (lit) composeRowAvx2(out, texels.data(), n, tex.alpha, tex.plus);
+      continue;
+    }
+#endif
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t texel = row[columns[std::size_t(i)]];
+      if (texel != 0) compose(out[i], texel, tex.alpha, tex.plus);
+    }
+  }
+}
+
 // The rows of the rectangle filled as a line from `a` to `b` of relative `width`, without
 // antialiasing, for a line that is neither level nor upright and lies inside `clip`'s reach:
 // the raster engine's own walk of the four edges.
@@ -462,6 +558,30 @@ void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
   const std::uint32_t endX = (baseX + std::uint32_t(ix * (width - 1))) >> 16;
   if (int(endX) >= atlasW) --width;
   const auto* atlasTexels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+#if defined(__x86_64__)
+  // Every row samples the same columns, and rows on one atlas row the same texels.
+  if (wideAllowed && cpuHasAvx2() && width > 0) {
+    auto& [columns, texels] = levelScratch(width);
+    std::uint32_t srcX = baseX;
+    for (int i = 0; i < width; ++i, srcX += std::uint32_t(ix))
+      columns[std::size_t(i)] = int(srcX >> 16);
+    // The lanes past the width read a texel the row reads anyway.
+    std::fill(columns.begin() + width, columns.end(), columns[std::size_t(width - 1)]);
+    std::uint32_t fetched = 0;
+    bool lit = false;
+    for (int row = 0; row < height; ++row, srcY += std::uint32_t(iy)) {
+      if (row == 0 || srcY >> 16 != fetched) {
+        fetched = srcY >> 16;
+        lit = fetchColumnsAvx2(texels.data(), atlasTexels + qsizetype(fetched) * atlasW,
+                               columns.data(), width);
+      }
+      if (lit)
+        composeRowAvx2(dest.pixels + (y0 + row) * dest.stride + x0, texels.data(), width, alpha,
+                       false);
+    }
+    return;
+  }
+#endif
   for (int row = 0; row < height; ++row, srcY += std::uint32_t(iy)) {
     const std::uint32_t* src = atlasTexels + qsizetype(srcY >> 16) * atlasW;
     std::uint32_t* out = dest.pixels + (y0 + row) * dest.stride + x0;
@@ -594,6 +714,10 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
     if (fill.isEmpty()) return true;
     DeferredBlits::flush();
     const Target to = pixels();
+    if (tex.m12 == 0 && tex.m21 == 0) {
+      blendLevelRows(to, tex, fill);
+      return true;
+    }
     for (int y = fill.top(); y <= fill.bottom(); ++y)
       blendSpan(to, tex, fill.left(), y, fill.width());
     return true;

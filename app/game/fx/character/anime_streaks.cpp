@@ -5,6 +5,7 @@
 #include <QRgba64>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
@@ -43,6 +44,39 @@ long long cellOf(double v) {
   return floorToInt(v / kCell);
 }
 
+#if defined(__SSE2__)
+// cellOf() of two values at once, exactly as cellOf() takes them one by one; a pair with a
+// quotient near a whole number or out of range goes through cellOf() itself.
+void cellsOf(double vx, double vy, long long& x, long long& y) {
+  const __m128d t = _mm_mul_pd(_mm_set_pd(vy, vx), _mm_set1_pd(1 / kCell));
+  const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(t));
+  const __m128d floored = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, t), _mm_set1_pd(1.0)));
+  const __m128d f = _mm_sub_pd(t, floored);
+  const __m128d inRange = _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1e6));
+  const __m128d clear =
+      _mm_and_pd(_mm_cmpgt_pd(f, _mm_set1_pd(1e-6)), _mm_cmplt_pd(f, _mm_set1_pd(1 - 1e-6)));
+  if (_mm_movemask_pd(_mm_and_pd(inRange, clear)) == 3) {
+    x = static_cast<long long>(_mm_cvtsd_f64(floored));
+    y = static_cast<long long>(_mm_cvtsd_f64(_mm_unpackhi_pd(floored, floored)));
+    return;
+  }
+  x = cellOf(vx);
+  y = cellOf(vy);
+}
+#else
+void cellsOf(double vx, double vy, long long& x, long long& y) {
+  x = cellOf(vx);
+  y = cellOf(vy);
+}
+#endif
+
+// std::lround of a value that is not negative, inline: a raster takes one a step.
+int roundedCount(double v) {
+  if (!(v >= 0 && v < 1e9)) return int(std::lround(v));
+  const int i = int(v);
+  return i + (v - i >= 0.5 ? 1 : 0);
+}
+
 double streakUniform(std::mt19937& rng) {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }
@@ -54,11 +88,49 @@ QColor mixed(const QColor& a, const QColor& b, double k) {
 }
 }  // namespace
 
+namespace {
+bool rastersAhead = true;  // tests turn it off to hold the spread rasters to the due-time ones
+
+std::array<double, 3> rollJitter(std::mt19937& rng) {
+  const double angle = (streakUniform(rng) - 0.5) * 0.05;
+  const double length = 0.85 + 0.3 * streakUniform(rng);
+  const double width = 0.75 + 0.5 * streakUniform(rng);
+  return {angle, length, width};
+}
+}  // namespace
+
+namespace detail {
+void setStreakRastersAhead(bool allowed) {
+  rastersAhead = allowed;
+}
+}  // namespace detail
+
 void AnimeStreak::reroll(std::mt19937& rng) {
-  angleJitter = (streakUniform(rng) - 0.5) * 0.05;
-  lengthJitter = 0.85 + 0.3 * streakUniform(rng);
-  widthJitter = 0.75 + 0.5 * streakUniform(rng);
+  const auto [angle, length, width] = rollJitter(rng);
+  angleJitter = angle;
+  lengthJitter = length;
+  widthJitter = width;
   stale = true;
+}
+
+void AnimeStreak::rollAhead(std::mt19937& rng) {
+  ahead = rollJitter(rng);
+  aheadGrowth = -1;
+}
+
+void AnimeStreak::takeAhead() {
+  angleJitter = ahead[0];
+  lengthJitter = ahead[1];
+  widthJitter = ahead[2];
+  if (aheadGrowth >= 0) {
+    std::swap(cells, aheadCells);
+    std::swap(runs, aheadRuns);
+    cachedGrowth = aheadGrowth;
+    stale = false;
+  } else {
+    stale = true;
+  }
+  aheadGrowth = -1;
 }
 
 std::array<QColor, 3> AnimeStreak::bandShades() const {
@@ -104,22 +176,21 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
 }
 }  // namespace
 
-void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
-                            double baseHalfWidth) {
+namespace {
+using Bands = std::array<std::vector<QRectF>, 3>;
+
+// The cells of a streak at angle `a` and `length`, `h0` half wide at its root, and their row runs.
+void rasteriseStreak(double a, double length, double h0, double innerRadius, Bands& cells,
+                     Bands& runs) {
   for (auto& band : cells) band.clear();
   for (auto& band : runs) band.clear();
-  cachedGrowth = growth;
-  stale = false;
-  const double length = (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth;
   if (length <= 1) return;
-  const double a = angle + angleJitter;
-  const double h0 = baseHalfWidth * widthFactor * widthJitter;
   const int steps = std::max(1, int(std::ceil(length / 1.875)));
   const QPointF along(std::cos(a), std::sin(a));
   const QPointF across(-std::sin(a), std::cos(a));
   // Every step's cells in order, the first of each cell kept: a grid of bits over a box that
-  // holds the whole streak tells taken cells apart (rerolled at 12.5 Hz, a burst's streaks are
-  // rasterised all in one frame; a hash set per raster cost more than the drawing).
+  // holds the whole streak tells taken cells apart (a burst rasterises its streaks at 12.5 Hz; a
+  // hash set per raster cost more than the drawing).
   const double ax = along.x(), ay = along.y(), bx = across.x(), by = across.y();
   // Every point lies within h0 of the centre line; a cell more each side covers any rounding.
   const double x0 = ax * innerRadius, x1 = ax * (innerRadius + length);
@@ -129,20 +200,29 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
   const long long minY = cellOf(std::min(y0, y1) - h0) - 1,
                   maxY = cellOf(std::max(y0, y1) + h0) + 1;
   const long long boxW = maxX - minX + 1, boxH = maxY - minY + 1;
-  // One bit a place, cleared per raster: a long streak's box of word stamps missed the cache on
-  // most lookups, its bits stay in the first level.
-  thread_local std::vector<std::uint64_t> takenBits;
-  const bool inBits = boxW * boxH <= (1 << 22);
+  // One bit a place and band, each row of the box starting a word: a long streak's box of word
+  // stamps missed the cache on most lookups, its bits stay in the first level. The bands' bits
+  // are read back as row runs, which clears them for the next raster.
+  const long long rowWords = (boxW + 63) / 64;
+  const bool inBits = boxH * rowWords * 64 <= (1 << 22);
+  thread_local std::array<std::vector<std::uint64_t>, 3> bandBits;
   std::unordered_set<long long> takenSet;
-  if (inBits) takenBits.assign(std::size_t(boxW * boxH + 63) / 64, 0);
-  std::uint64_t* const bits = takenBits.data();
-  auto firstSeen = [&](long long x, long long y) {
+  if (inBits)
+    for (auto& b : bandBits)
+      if (b.size() < std::size_t(boxH * rowWords)) b.resize(std::size_t(boxH * rowWords), 0);
+  std::uint64_t* const bits[3] = {bandBits[0].data(), bandBits[1].data(), bandBits[2].data()};
+  // The rows each band reached.
+  long long firstRow[3] = {boxH, boxH, boxH}, lastRow[3] = {-1, -1, -1};
+  auto firstSeen = [&](long long x, long long y, int band) {
     if (!inBits) return takenSet.insert(x * 100003 + y).second;
-    const auto at = std::size_t((y - minY) * boxW + (x - minX));
-    std::uint64_t& word = bits[at >> 6];
+    const long long row = y - minY;
+    const auto at = std::size_t(row * rowWords * 64 + (x - minX));
+    const std::size_t word = at >> 6;
     const std::uint64_t bit = std::uint64_t(1) << (at & 63);
-    if (word & bit) return false;
-    word |= bit;
+    if ((bits[0][word] | bits[1][word] | bits[2][word]) & bit) return false;
+    bits[band][word] |= bit;
+    firstRow[band] = std::min(firstRow[band], row);
+    lastRow[band] = std::max(lastRow[band], row);
     return true;
   };
   // The shares j / (n - 1) across a step, worked out again only when n changes (it tapers).
@@ -152,10 +232,11 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
   for (int i = 0; i <= steps; ++i) {
     const double r = double(i) / steps;
     const double half = h0 * (1 - r);
-    const int n = int(std::lround(2 * half / kCell));
+    const int n = roundedCount(2 * half / kCell);
     const double out = innerRadius + length * r;
     const double centreX = ax * out, centreY = ay * out;
-    std::vector<QRectF>& band = cells[r < 0.45 ? 0 : r < 0.8 ? 1 : 2];
+    const int bandIndex = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
+    std::vector<QRectF>& band = cells[std::size_t(bandIndex)];
     if (n > 1 && n <= kShares && n != sharesFor) {
       for (int j = 0; j < n; ++j) shares[std::size_t(j)] = double(j) / (n - 1);
       sharesFor = n;
@@ -163,12 +244,63 @@ void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadiu
     for (int j = 0; j < std::max(1, n); ++j) {
       const double share = n > kShares ? double(j) / (n - 1) : shares[std::size_t(j)];
       const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
-      const long long x = cellOf(centreX + bx * o);
-      const long long y = cellOf(centreY + by * o);
-      if (firstSeen(x, y)) band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
+      long long x, y;
+      cellsOf(centreX + bx * o, centreY + by * o, x, y);
+      if (firstSeen(x, y, bandIndex)) band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
     }
   }
-  for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
+  if (!inBits) {
+    for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
+    return;
+  }
+  // Each band's rows in order, each row's set bits from the left, runs of neighbours joined as
+  // joinRows() joins the cells.
+  for (int band = 0; band < 3; ++band) {
+    std::vector<QRectF>& out = runs[std::size_t(band)];
+    for (long long row = firstRow[band]; row <= lastRow[band]; ++row) {
+      std::uint64_t* words = bits[band] + row * rowWords;
+      const double y = double(minY + row) * kCell;
+      long long start = -1, end = -1;
+      auto flush = [&] {
+        if (start < 0) return;
+        QRectF run(double(minX + start) * kCell, y, kCell, kCell);
+        if (end > start) run.setRight(QRectF(double(minX + end) * kCell, y, kCell, kCell).right());
+        out.push_back(run);
+      };
+      for (long long w = 0; w < rowWords; ++w) {
+        std::uint64_t word = words[w];
+        if (word == 0) continue;
+        words[w] = 0;
+        for (; word != 0; word &= word - 1) {
+          const long long x = w * 64 + std::countr_zero(word);
+          if (x == end + 1 && start >= 0) {
+            end = x;
+            continue;
+          }
+          flush();
+          start = end = x;
+        }
+      }
+      flush();
+    }
+  }
+}
+}  // namespace
+
+void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
+                            double baseHalfWidth) {
+  cachedGrowth = growth;
+  stale = false;
+  rasteriseStreak(angle + angleJitter,
+                  (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth,
+                  baseHalfWidth * widthFactor * widthJitter, innerRadius, cells, runs);
+}
+
+void AnimeStreak::rasteriseAhead(double growth, double innerRadius, double outerRadius,
+                                 double baseHalfWidth) {
+  aheadGrowth = growth;
+  rasteriseStreak(angle + ahead[0], (outerRadius - innerRadius) * lengthFactor * ahead[1] * growth,
+                  baseHalfWidth * widthFactor * ahead[2], innerRadius, aheadCells, aheadRuns);
 }
 
 AnimeStreakBurst::AnimeStreakBurst(QPointF position, std::vector<QColor> colors, int count,
@@ -210,6 +342,7 @@ void AnimeStreakBurst::onMount() {
     s.reroll(rng_);
     streaks_.push_back(std::move(s));
   }
+  for (auto& s : streaks_) s.rollAhead(rng_);
 }
 
 void AnimeStreakBurst::update(double dt) {
@@ -218,10 +351,38 @@ void AnimeStreakBurst::update(double dt) {
     removeFromParent();
     return;
   }
+  lastDt_ = dt;
   jitterClock_ += dt;
   if (jitterClock_ >= kJitterPeriod) {
     jitterClock_ = std::fmod(jitterClock_, kJitterPeriod);
-    for (auto& s : streaks_) s.reroll(rng_);
+    // Each streak's jitter was drawn a reroll early; drawing the next one in the same order
+    // keeps the generator's sequence.
+    for (auto& s : streaks_) {
+      s.takeAhead();
+      s.rollAhead(rng_);
+    }
+  }
+}
+
+void AnimeStreakBurst::prepareAhead() {
+  // Nothing for a reroll the burst does not live to see.
+  if (!rastersAhead || age_ + (kJitterPeriod - jitterClock_) >= life_) return;
+  int pending = 0;
+  for (const auto& s : streaks_)
+    if (s.aheadGrowth < 0 && growthAt(age_ - s.delay) == 1) ++pending;
+  if (pending == 0) return;
+  // Shared out over the frames drawn before the reroll (all in this one while no step is known);
+  // a grown streak stays grown, so its next raster is the one due then.
+  int frames = 1;
+  if (lastDt_ > 0)
+    frames = int(std::clamp(std::ceil((kJitterPeriod - jitterClock_) / lastDt_), 1.0, 8.0));
+  int budget = (pending + frames - 1) / frames;
+  const double half = baseHalfWidth();
+  for (auto& s : streaks_) {
+    if (budget == 0) break;
+    if (s.aheadGrowth >= 0 || growthAt(age_ - s.delay) != 1) continue;
+    s.rasteriseAhead(1, inner_, outer_, half);
+    --budget;
   }
 }
 
@@ -385,6 +546,7 @@ void AnimeStreakBurst::render(QPainter& painter) {
     }
   }
   painter.restore();
+  prepareAhead();
 }
 
 }  // namespace grivvet::game

@@ -30,10 +30,22 @@ struct AnimeStreak {
   std::array<std::vector<QRectF>, 3> runs;
   bool stale = true;
   double cachedGrowth = -1;
+  // The next reroll's jitter (angle, length, width), drawn a reroll early from the same generator
+  // in the same order, and its bands when rasterised before the reroll is due (for `aheadGrowth`;
+  // -1 when not yet).
+  std::array<double, 3> ahead{0, 1, 1};
+  std::array<std::vector<QRectF>, 3> aheadCells, aheadRuns;
+  double aheadGrowth = -1;
 
   void reroll(std::mt19937& rng);
+  // Draws the jitter of the reroll after next into `ahead`.
+  void rollAhead(std::mt19937& rng);
+  // Takes the jitter drawn ahead, and its bands when they were made.
+  void takeAhead();
   // Fills the three bands for a growth in (0, 1]; a streak of length 1 or less stays empty.
   void rasterise(double growth, double innerRadius, double outerRadius, double baseHalfWidth);
+  // The same for the jitter drawn ahead, into `aheadCells` and `aheadRuns`.
+  void rasteriseAhead(double growth, double innerRadius, double outerRadius, double baseHalfWidth);
   // The colour mixed 25 % toward black, the colour, the colour mixed 55 % toward white.
   std::array<QColor, 3> bandShades() const;
 };
@@ -55,10 +67,14 @@ class AnimeStreakBurst : public PositionComponent, public TransientFx {
   void render(QPainter& painter) override;
 
  private:
+  // Rasterises a share of the fully grown streaks' next jitter, so that a reroll's rasters are
+  // spread over the frames before it rather than all made in its own.
+  void prepareAhead();
+
   std::vector<QColor> colors_;
   int count_;
   double life_, inner_, outer_;
-  double age_ = 0, jitterClock_ = 0;
+  double age_ = 0, jitterClock_ = 0, lastDt_ = 0;
   std::mt19937 rng_{nextCinematicSeed()};
   std::vector<AnimeStreak> streaks_;
 };

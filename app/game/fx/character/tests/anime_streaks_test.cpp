@@ -3,13 +3,19 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
 #include <vector>
 
 #include "fx/character/anime_streaks.h"
+#include "fx/character/cinematic_random.h"
 #include "fx/tests/fx_test_support.h"
+
+namespace grivvet::game::detail {
+void setStreakRastersAhead(bool allowed);
+}
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -117,6 +123,20 @@ TEST(AnimeStreaks, CellsAreTheFirstStepsToReachThemInEveryQuadrant) {
       s.angle = angle;
       s.rasterise(1.0, 60, outer, half);
       EXPECT_EQ(s.cells, reference(s, 60, outer, half)) << angle << " " << outer;
+      // The runs: each band's cells in row order, neighbours along a row joined.
+      for (std::size_t band = 0; band < 3; ++band) {
+        std::vector<QRectF> sorted = s.cells[band], runs;
+        std::sort(sorted.begin(), sorted.end(), [](const QRectF& a, const QRectF& b) {
+          return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+        });
+        for (const QRectF& c : sorted) {
+          if (!runs.empty() && runs.back().y() == c.y() && runs.back().right() == c.x())
+            runs.back().setRight(c.right());
+          else
+            runs.push_back(c);
+        }
+        EXPECT_EQ(s.runs[band], runs) << angle << " " << outer << " band " << band;
+      }
     }
 }
 
@@ -192,4 +212,63 @@ TEST(AnimeStreaks, DirectFillsPaintWhatThePainterWould) {
     }
   }
   EXPECT_GT(drawn, 60);
+}
+
+// A reroll's rasters are made over the frames before it is due: every frame paints what the burst
+// rasterising each reroll in its own frame paints, whatever the steps (uneven, still, a step over
+// several rerolls), through its fade to its end, and at an even 60 Hz a reroll leaves few streaks
+// to rasterise in its frame.
+TEST(AnimeStreaks, RastersMadeAheadPaintWhatRastersMadeWhenDuePaint) {
+  const double steps[] = {0,      1.0 / 60, 1.0 / 60, 1.0 / 144, 0.05, 0,        1.0 / 60,
+                          0.0125, 0.2,      1.0 / 60, 1.0 / 30,  0,    1.0 / 60, 0.07};
+  struct Play {
+    std::vector<QImage> frames;
+    int mostDue = 0;  // streaks left to rasterise in a 60 Hz reroll's frame, grown ones only
+  };
+  auto play = [&](bool ahead) {
+    detail::setStreakRastersAhead(ahead);
+    seedCinematicRandom(41);
+    fxtest::FakeHostGame game;
+    auto* burst = game.addNew<AnimeStreakBurst>(
+        QPointF(160.3, 90.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
+        36, 5, 1.2, 40, 220);
+    const Component::Ref<AnimeStreakBurst> alive(burst);
+    Play out;
+    auto frame = [&](double dt) {
+      if (!alive) return;
+      std::vector<double> before;
+      for (const auto& s : burst->streaks()) before.push_back(s.angleJitter);
+      game.tick(dt);
+      if (!alive) return;
+      int due = 0;
+      for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto& s = burst->streaks()[i];
+        if (s.angleJitter != before[i] && s.stale && s.cachedGrowth == 1) ++due;
+      }
+      if (dt == 1.0 / 60) out.mostDue = std::max(out.mostDue, due);
+      // A level scene fills the row runs, a turned one the cells.
+      for (const QTransform& t : {QTransform::fromTranslate(-20.5, -10.5).scale(1.1, 1.1),
+                                  QTransform::fromTranslate(150, -30).rotate(40)}) {
+        QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(30, 40, 60));
+        QPainter p(&image);
+        p.setTransform(t);
+        p.setTransform(burst->transform(), true);
+        burst->render(p);
+        out.frames.push_back(image);
+      }
+    };
+    for (double dt : steps) frame(dt);
+    for (int i = 0; i < 60; ++i) frame(1.0 / 60);
+    EXPECT_FALSE(alive);
+    return out;
+  };
+  const Play spread = play(true);
+  const Play due = play(false);
+  detail::setStreakRastersAhead(true);
+  ASSERT_EQ(spread.frames.size(), due.frames.size());
+  for (std::size_t i = 0; i < spread.frames.size(); ++i)
+    ASSERT_EQ(spread.frames[i], due.frames[i]) << "frame " << i;
+  EXPECT_EQ(due.mostDue, 36);
+  EXPECT_LE(spread.mostDue, 12);
 }

@@ -11,6 +11,7 @@
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
 #include "engine/sprite.h"
+#include "engine/sprite_blit.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/texel_raster.h"
@@ -182,9 +183,21 @@ QRectF SniperRifleFx::_drawFrame(QPainter& canvas, const SniperSheet& sheet, QPo
                       sheet.frameHeight);
   canvas.save();
   canvas.setOpacity(opacity);
-  canvas.drawImage(target, image, source);
+  drawSniperSheetFrame(canvas, image, target, source);
   canvas.restore();
   return canvas.worldTransform().mapRect(target);
+}
+
+void drawSniperSheetFrame(QPainter& canvas, const QImage& sheet, const QRectF& target,
+                          const QRectF& source) {
+  // A turned frame takes the fast path's copy of Qt's transform blitter, which visits only the
+  // pixels under lit texels (the frames are mostly clear); a level one stays Qt's, whose rounding
+  // at half pixels the fast path does not follow everywhere.
+  const QTransform& t = canvas.deviceTransform();
+  if ((t.m12() != 0.0 || t.m21() != 0.0) &&
+      blitSpriteFast(canvas, sheet, source, target, BlitHold::never))
+    return;
+  canvas.drawImage(target, sheet, source);
 }
 
 void SniperRifleFx::render(QPainter& painter) {

@@ -418,7 +418,7 @@ TEST(SniperRifle, SheetFramesDrawAsQtDrawsThem) {
       {"turned up", {300, 200}, 1, -14.3, 0, 1, 0},
       {"turned down, mirrored", {700, 240}, -1, 9.7, 4.5, 1, 1},
       {"partly faded", {320, 210}, 1, 3.1, 2.25, 0.6, 0},
-      {"almost gone", {320, 210}, -1, -5.2, 0, 0.004, 1},
+      {"almost gone", {320, 210}, -1, -5.2, 0, 0.01, 1},
       {"cut by the left and top edges", {-80, -20}, 1, 21.0, 0, 0.8, 0},
       {"cut by the right and bottom edges", {790, 450}, -1, -33.0, 7.75, 1, 1},
       {"level", {300, 200}, 1, 0, 3, 0.7, 0},

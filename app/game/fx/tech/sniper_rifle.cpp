@@ -11,10 +11,10 @@
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
 #include "engine/sprite.h"
-#include "engine/sprite_blit.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/texel_raster.h"
+#include "fx/turned_cells.h"
 
 namespace grivvet::fx {
 
@@ -190,12 +190,11 @@ QRectF SniperRifleFx::_drawFrame(QPainter& canvas, const SniperSheet& sheet, QPo
 
 void drawSniperSheetFrame(QPainter& canvas, const QImage& sheet, const QRectF& target,
                           const QRectF& source) {
-  // A turned frame takes the fast path's copy of Qt's transform blitter, which visits only the
-  // pixels under lit texels (the frames are mostly clear); a level one stays Qt's, whose rounding
-  // at half pixels the fast path does not follow everywhere.
-  const QTransform& t = canvas.deviceTransform();
-  if ((t.m12() != 0.0 || t.m21() != 0.0) &&
-      blitSpriteFast(canvas, sheet, source, target, BlitHold::never))
+  // A turned frame is filled as Qt's transform blitter fills it, but only where its lit texels
+  // can land (the frames are mostly clear) and eight pixels at a time.
+  const QRect cell = source.toRect();
+  if (QRectF(cell) == source &&
+      blitTurnedImage(canvas, sheet, cell, target, canvas.deviceTransform(), canvas.opacity()))
     return;
   canvas.drawImage(target, sheet, source);
 }

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
-#include <vector>
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
@@ -275,46 +274,28 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
            int(unsigned(fy0) + unsigned(fdy) * unsigned(first)), fdx, fdy);
 }
 
-#if defined(__x86_64__)
-// The spans of a level additive draw (no turn in the inverse mapping), eight pixels at a time:
-// every row steps through the same columns, so they are found once per draw, and a texel row is
-// fetched once however many rows show it. The samples and the composition are blendSpan()'s.
+// The spans of a level draw (no turn in the inverse mapping): every row's walk starts at the same
+// column and steps alike, so that part of blendSpan() is worked out once per draw.
 void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill) {
   const int x = fill.left();
   const int first = std::max(0, tex.reach.left() - x);
   const int last = std::min(fill.width() - 1, tex.reach.right() - x);
   const int top = std::max(fill.top(), tex.reach.top());
   const int bottom = std::min(fill.bottom(), tex.reach.bottom());
-  if (first > last || top > bottom) return;
-  const int n = last - first + 1;
+  if (first > last) return;
   const double cx = x + 0.5;
   const int fdx = int(tex.m11 * kFixedFactor);
   const int fdy = int(tex.m12 * kFixedFactor);
   // m21 is zero, so its product with any row's centre (all positive) is the same zero.
   const int fx0 = int((tex.m21 * (top + 0.5) + tex.m11 * cx + tex.dx) * kFixedFactor);
-  thread_local std::vector<int> columns;
-  thread_local std::vector<std::uint32_t> texels;
-  columns.resize(std::size_t(n));
-  texels.resize(std::size_t(n));
-  unsigned fx = unsigned(fx0) + unsigned(fdx) * unsigned(first);
-  for (int i = 0; i < n; ++i, fx += unsigned(fdx))
-    columns[std::size_t(i)] = std::clamp(int(fx) >> 16, tex.cell.left(), tex.cell.right());
-  int fetched = -1;
+  const int fx = int(unsigned(fx0) + unsigned(fdx) * unsigned(first));
   for (int y = top; y <= bottom; ++y) {
     const double cy = y + 0.5;
     const int fy0 = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
-    const int fy = int(unsigned(fy0) + unsigned(fdy) * unsigned(first));
-    const int py = std::clamp(fy >> 16, tex.cell.top(), tex.cell.bottom());
-    if (py != fetched) {
-      const std::uint32_t* row = tex.texels + qsizetype(py) * tex.stride;
-      for (int i = 0; i < n; ++i) texels[std::size_t(i)] = row[columns[std::size_t(i)]];
-      fetched = py;
-    }
-    composeRowAvx2(dest.pixels + qsizetype(y) * dest.stride + x + first, texels.data(), n,
-                   tex.alpha, tex.plus);
+    blendRun(dest, tex, y, x + first, x + last, fx,
+             int(unsigned(fy0) + unsigned(fdy) * unsigned(first)), fdx, fdy);
   }
 }
-#endif
 
 // The rows of the rectangle filled as a line from `a` to `b` of relative `width`, without
 // antialiasing, for a line that is neither level nor upright and lies inside `clip`'s reach:
@@ -637,12 +618,10 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
     if (fill.isEmpty()) return true;
     DeferredBlits::flush();
     const Target to = pixels();
-#if defined(__x86_64__)
-    if (tex.wide && tex.m12 == 0.0 && tex.m21 == 0.0) {
+    if (tex.m21 == 0.0) {
       blendLevelRows(to, tex, fill);
       return true;
     }
-#endif
     for (int y = fill.top(); y <= fill.bottom(); ++y)
       blendSpan(to, tex, fill.left(), y, fill.width());
     return true;

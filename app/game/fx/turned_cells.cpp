@@ -487,14 +487,13 @@ void fillTrapezoid(const Target& dest, const Texture& tex, const Walk& walk, con
 }
 
 // The cell drawn as the engine's transform blitter draws a nearest-sampled, source-over image 16
-// pixels or more across: the quad's corners from the topmost on, split into three trapezoids.
-void fillTransformedQuad(const Target& dest, const Texture& tex, const QTransform& device,
+// pixels or more across: the quad's corners (the target's, mapped to the device, clockwise from
+// its top-left) from the topmost on, split into three trapezoids.
+void fillTransformedQuad(const Target& dest, const Texture& tex, const QPointF (&points)[4],
                          const QRect& source, const QRect& clip) {
   const double w = source.width(), h = source.height();
   const double left = source.x(), top = source.y();
   const double right = left + w, bottom = top + h;
-  const QPointF points[4] = {device.map(QPointF(0, 0)), device.map(QPointF(w, 0)),
-                             device.map(QPointF(w, h)), device.map(QPointF(0, h))};
   Corner c[4] = {{points[0].x(), points[0].y(), left, top},
                  {points[1].x(), points[1].y(), right, top},
                  {points[2].x(), points[2].y(), right, bottom},
@@ -699,7 +698,9 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
       scaleBlit(pixels(), atlas, tex.alpha, device, source, clip);
     } else {
       tex.reach = reachOfLit(clampSpare);
-      fillTransformedQuad(pixels(), tex, device, source, clip);
+      const QPointF points[4] = {device.map(QPointF(0, 0)), device.map(QPointF(w, 0)),
+                                 device.map(QPointF(w, h)), device.map(QPointF(0, h))};
+      fillTransformedQuad(pixels(), tex, points, source, clip);
     }
     return true;
   }
@@ -741,6 +742,66 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   // Sprite draws held back for this painter go first, as they were drawn first.
   DeferredBlits::flush();
   fillTurnedLine(pixels(), tex, a, b, width, clip);
+  return true;
+}
+
+bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source,
+                     const QRectF& target, const QTransform& device, double opacity) {
+  QPaintDevice* out = painter.device();
+  if (!painter.isActive() || !out || out->devType() != QInternal::Image) return false;
+  auto* dest = static_cast<QImage*>(out);
+  if (dest->format() != QImage::Format_ARGB32_Premultiplied || dest->devicePixelRatio() != 1.0 ||
+      atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
+    return false;
+  if (source.isEmpty() || target.size() != QSizeF(source.size()) || !atlas.rect().contains(source))
+    return false;
+  const QTransform::TransformationType type = device.type();
+  if ((type != QTransform::TxRotate && type != QTransform::TxShear) || device.m11() == 0.0 ||
+      device.m12() == 0.0 || painter.testRenderHint(QPainter::Antialiasing) ||
+      painter.testRenderHint(QPainter::SmoothPixmapTransform) ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  // The engine's own conditions for its transform blitter.
+  const QRectF bounds = device.mapRect(target);
+  constexpr double kRange = 0x7fff;
+  if (bounds.width() < 16 || bounds.height() < 16 || target.width() > kRange ||
+      target.height() > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||
+      bounds.right() > kRange || bounds.bottom() > kRange || device.m11() >= 512 ||
+      device.m22() >= 512)
+    return false;
+  QRect clip = dest->rect();
+  if (painter.hasClipping()) {
+    const auto rect = RectClipScope::deviceClip(painter);
+    if (!rect) return false;
+    clip &= *rect;
+  }
+  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
+  Texture tex{};
+  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  tex.stride = atlas.bytesPerLine() / 4;
+  tex.cell = source;
+  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
+  tex.plus = false;
+#if defined(__x86_64__)
+  tex.wide = wideAllowed && cpuHasAvx2();
+#endif
+  const QRect lit = litBounds(atlas, source);
+  if (clip.isEmpty() || lit.isEmpty() || tex.alpha == 0) return true;
+  // The device pixels that can sample the lit texels, with pixels to spare for the samples'
+  // rounding and their clamping to the cell.
+  const int spare = 2 + int(std::ceil(2 * std::sqrt(std::abs(device.determinant()))));
+  const QRectF box =
+      device.mapRect(QRectF(lit.translated(-source.topLeft())).translated(target.topLeft()));
+  tex.reach =
+      QRect(QPoint(int(std::floor(box.left())) - spare, int(std::floor(box.top())) - spare),
+            QPoint(int(std::ceil(box.right())) + spare, int(std::ceil(box.bottom())) + spare));
+  const QPointF points[4] = {device.map(target.topLeft()), device.map(target.topRight()),
+                             device.map(target.bottomRight()), device.map(target.bottomLeft())};
+  DeferredBlits::flush();
+  fillTransformedQuad(
+      Target{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(dest->constBits())),
+             dest->bytesPerLine() / 4},
+      tex, points, source, clip);
   return true;
 }
 

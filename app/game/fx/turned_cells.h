@@ -16,6 +16,7 @@
 class QImage;
 class QPainter;
 class QRect;
+class QRectF;
 class QTransform;
 
 namespace grivvet::fx {
@@ -31,6 +32,13 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
 // at `opacity`, and returns true; false (nothing drawn) when the direct route does not apply.
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
                     const QTransform& device, double opacity, BlendMode mode);
+
+// Draws `source` of `atlas` at `target` (its size, in the coordinates `device` maps to device
+// pixels) as the engine's transform blitter draws QPainter::drawImage(target, atlas, source)
+// under that device transform: source-over, at `opacity`, turned (or sheared) and 16 pixels or
+// more across; returns true. False (nothing drawn) where the engine would draw another way.
+bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source,
+                     const QRectF& target, const QTransform& device, double opacity);
 
 // The bounds of the `cell` texels of `atlas` that are not fully clear (empty when none are), kept
 // per image (its cache key changes with its pixels) and cell: effects draw the same few cells many

@@ -99,15 +99,22 @@ __attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std
       if (row.open < 0) row.open = i;
       continue;
     }
-    if (mask != 0) {
-      splitTexels(in, out, i, i + 8, b, row, runs);
-      continue;
+    // The group's stretches of background texels, from the mask's bits (the ring's and rays'
+    // edges cross many groups).
+    for (int k = 0; k < 8;) {
+      const unsigned rest = mask >> k;
+      if (rest & 1u) {
+        if (row.open < 0) row.open = i + k;
+        k += std::countr_one(rest);
+      } else {
+        if (row.open >= 0) runs.emplace_back(row.open, i + k);
+        row.open = -1;
+        k = rest == 0 ? 8 : k + std::countr_zero(rest);
+      }
     }
-    if (row.open >= 0) runs.emplace_back(row.open, i);
-    row.open = -1;
     const unsigned clear =
         unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(t, zero))));
-    if (const unsigned visible = ~clear & 0xFFu)
+    if (const unsigned visible = ~(clear | mask) & 0xFFu)
       row.keep(i + std::countr_zero(visible), i + 32 - std::countl_zero(visible));
   }
   return i;

@@ -14,6 +14,7 @@
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/texel_raster.h"
+#include "fx/turned_cells.h"
 
 namespace grivvet::fx {
 
@@ -182,9 +183,20 @@ QRectF SniperRifleFx::_drawFrame(QPainter& canvas, const SniperSheet& sheet, QPo
                       sheet.frameHeight);
   canvas.save();
   canvas.setOpacity(opacity);
-  canvas.drawImage(target, image, source);
+  drawSniperSheetFrame(canvas, image, target, source);
   canvas.restore();
   return canvas.worldTransform().mapRect(target);
+}
+
+void drawSniperSheetFrame(QPainter& canvas, const QImage& sheet, const QRectF& target,
+                          const QRectF& source) {
+  // A turned frame is filled as Qt's transform blitter fills it, but only where its lit texels
+  // can land (the frames are mostly clear) and eight pixels at a time.
+  const QRect cell = source.toRect();
+  if (QRectF(cell) == source &&
+      blitTurnedImage(canvas, sheet, cell, target, canvas.deviceTransform(), canvas.opacity()))
+    return;
+  canvas.drawImage(target, sheet, source);
 }
 
 void SniperRifleFx::render(QPainter& painter) {

@@ -50,6 +50,10 @@ void keepSniperBuffer(QImage buffer);
 void warmSniperBuffers(QSizeF view);
 // A raster of `size` over `buffer`, which is first swapped for a kept one when too small.
 QImage sniperRasterIn(QImage& buffer, QSize size);
+// `source` of an effect sheet drawn at `target` into a texel raster, as
+// canvas.drawImage(target, sheet, source) draws it.
+void drawSniperSheetFrame(QPainter& canvas, const QImage& sheet, const QRectF& target,
+                          const QRectF& source);
 
 class SniperRifleFx : public PositionComponent, public ScreenSpaceFx, public TransientFx {
  public:

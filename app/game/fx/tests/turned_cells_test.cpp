@@ -251,6 +251,66 @@ TEST(TurnedCells, DrawsSmallAndAdditiveTurnedCellsItself) {
   EXPECT_FALSE(blitTurnedCell(p, atlas, QRect(0, 0, 10, 8), turned, 1, BlendMode::Screen));
 }
 
+// A cell drawn at a target of its own (not at the origin of its transform) follows Qt's transform
+// blitter too: the target's corners mapped as the engine maps them, at fractional places, turned,
+// mirrored or sheared, at any opacity, reaching past the image's edges. Level, small and smoothed
+// draws are left to Qt.
+TEST(TurnedCells, ImagesAtATargetMatchQtsTransformBlitter) {
+  eachRoute([] {
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const QImage ground = noise(140, 120, rng);
+    QImage atlas = noise(90, 70, rng);
+    // Clear stretches, as in effect sheets.
+    QPainter(&atlas).fillRect(QRect(0, 0, 40, 30), Qt::transparent);
+    int drawn = 0, differing = 0;
+    for (int i = 0; i < 600; ++i) {
+      const QRect source(int(unit(rng) * 20), int(unit(rng) * 20), 16 + int(unit(rng) * 50),
+                         16 + int(unit(rng) * 40));
+      const QRectF target(QPointF(-40 + 80 * unit(rng), -40 + 80 * unit(rng)), source.size());
+      QTransform t;
+      t.translate(20 + 100 * unit(rng), 10 + 100 * unit(rng));
+      if (i % 3 == 0) t.scale(-1, 1);
+      t.rotate(360 * unit(rng));
+      if (i % 5 == 0) t.shear(0.3 * unit(rng), 0);
+      if (i % 7 == 0) t.scale(0.5 + unit(rng), 0.5 + unit(rng));
+      const double opacity = i % 4 == 0 ? 1.0 : unit(rng);
+      QImage expected = ground.copy(), actual = ground.copy();
+      {
+        QPainter p(&expected);
+        p.setTransform(t);
+        p.setOpacity(opacity);
+        p.drawImage(target, atlas, QRectF(source));
+      }
+      QPainter p(&actual);
+      if (blitTurnedImage(p, atlas, source, target, t, opacity)) {
+        ++drawn;
+      } else {
+        p.setTransform(t);
+        p.setOpacity(opacity);
+        p.drawImage(target, atlas, QRectF(source));
+      }
+      p.end();
+      if (expected != actual && ++differing <= 3)
+        ADD_FAILURE() << "case " << i << " at " << target.x() << "," << target.y();
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 500) << "of 600";
+  });
+
+  QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+  const QImage atlas(32, 32, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&image);
+  const QTransform turned = QTransform().translate(30, 30).rotate(33);
+  const QRectF target(2.5, 3, 30, 30);
+  EXPECT_FALSE(
+      blitTurnedImage(p, atlas, QRect(0, 0, 30, 30), target, QTransform::fromScale(-2, 2), 1));
+  EXPECT_FALSE(blitTurnedImage(p, atlas, QRect(0, 0, 8, 8), QRectF(0, 0, 8, 8), turned, 1));
+  EXPECT_FALSE(blitTurnedImage(p, atlas, QRect(0, 0, 30, 30), QRectF(0, 0, 20, 30), turned, 1));
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  EXPECT_FALSE(blitTurnedImage(p, atlas, QRect(0, 0, 30, 30), target, turned, 1));
+}
+
 // The lit texels' bounds are kept per atlas and cell: a texel lit later, outside them, must show.
 TEST(TurnedCells, ATexelLitLaterShows) {
   QImage atlas(16, 16, QImage::Format_ARGB32_Premultiplied);

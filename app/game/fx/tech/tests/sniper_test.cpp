@@ -393,6 +393,62 @@ TEST_F(SniperRifleArt, RedrawnStepsShowWhatAFreshRasterShows) {
   EXPECT_GT(compared, 30);
 }
 
+// Sheet frames go into the rifle's raster as Qt's own drawImage puts them, pixel for pixel: turned
+// either way and mirrored, at full, partial and near-zero opacity, over art with clear, opaque and
+// translucent texels, whole or cut by the raster's edges, and level.
+TEST(SniperRifle, SheetFramesDrawAsQtDrawsThem) {
+  QImage sheet(2 * 579, 318, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::transparent);
+  {
+    QPainter p(&sheet);
+    p.fillRect(QRect(300, 120, 260, 70), QColor(255, 200, 80));
+    p.fillRect(QRect(320, 140, 80, 30), QColor(40, 90, 255, 140));
+    p.fillRect(QRect(579 + 10, 0, 100, 318), QColor(255, 255, 255, 1));
+    p.fillRect(QRect(579 + 200, 150, 300, 20), QColor(0, 255, 120, 255));
+  }
+  for (int x = 0; x < sheet.width(); x += 7) sheet.setPixel(x, (x * 13) % 318, 0xC0804020u);
+  struct Case {
+    const char* name;
+    QPointF pivot;
+    int facing;
+    double degrees, kick, opacity;
+    int frame;
+  };
+  const Case cases[] = {
+      {"turned up", {300, 200}, 1, -14.3, 0, 1, 0},
+      {"turned down, mirrored", {700, 240}, -1, 9.7, 4.5, 1, 1},
+      {"partly faded", {320, 210}, 1, 3.1, 2.25, 0.6, 0},
+      {"almost gone", {320, 210}, -1, -5.2, 0, 0.01, 1},
+      {"cut by the left and top edges", {-80, -20}, 1, 21.0, 0, 0.8, 0},
+      {"cut by the right and bottom edges", {790, 450}, -1, -33.0, 7.75, 1, 1},
+      {"level", {300, 200}, 1, 0, 3, 0.7, 0},
+      {"level, mirrored", {500, 200}, -1, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage fast(820, 470, QImage::Format_ARGB32_Premultiplied);
+    fast.fill(Qt::transparent);
+    fast.setPixel(3, 3, 0xff102030u);
+    QImage qt = fast.copy();
+    const QRectF source(c.frame * 579, 0, 579, 318);
+    const QRectF target(294 - 317, 12 - 155, 579, 318);
+    for (QImage* image : {&fast, &qt}) {
+      QPainter p(image);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.translate(c.pivot);
+      p.scale(c.facing, 1);
+      p.rotate(c.degrees);
+      p.translate(-c.kick, 0);
+      p.setOpacity(c.opacity);
+      if (image == &fast)
+        drawSniperSheetFrame(p, sheet, target, source);
+      else
+        p.drawImage(target, sheet, source);
+    }
+    EXPECT_EQ(fast, qt);
+  }
+}
+
 // --- Camera ----------------------------------------------------------------------------------
 
 TEST(SniperCamera, FramesTheCasterAndRifleThenTheTarget) {

@@ -184,6 +184,8 @@ struct FireAuraGlow::Plan {
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
   std::vector<float> distance;
   std::vector<std::uint8_t> flags;
+  // Beside the field: each window texel's run above its column's last flagged texel.
+  std::vector<std::uint16_t> runs;
   std::vector<AuraFlameTexel> flameTexels;
   std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
   std::vector<std::uint32_t> outlineTexels;
@@ -191,6 +193,7 @@ struct FireAuraGlow::Plan {
 
   std::size_t bytes() const {
     return distance.capacity() * sizeof(float) + flags.capacity() +
+           runs.capacity() * sizeof(std::uint16_t) +
            flameTexels.capacity() * sizeof(AuraFlameTexel) +
            (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
            ringTexels.capacity() * sizeof(AuraRingTexel);
@@ -463,7 +466,17 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   }
   planFlame(p, mask);
   // Only a leaning build reads the field once the flame is planned.
-  if (!withField) {
+  if (withField) {
+    p.runs.assign(cells, 0);
+    for (int x = p.x0; x <= p.x1; ++x) {
+      int run = 10000;
+      for (int y = p.y1; y >= p.y0; --y) {
+        const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
+        run = p.flags[i] ? 0 : run + 1;
+        p.runs[i] = std::uint16_t(std::min(run, 65535));
+      }
+    }
+  } else {
     std::vector<float>().swap(p.distance);
     std::vector<std::uint8_t>().swap(p.flags);
   }
@@ -652,16 +665,11 @@ void FireAuraGlow::buildFlame() {
       }
     }
   } else {
-    if (runs_.size() != p.distance.size()) runs_.assign(p.distance.size(), 0);
-    for (int x = p.x0; x <= p.x1; ++x) {
-      int run = 10000;
-      for (int y = p.y1; y >= p.y0; --y) {
-        const std::size_t i = std::size_t(y * W + x);
-        run = p.flags[i] ? 0 : run + 1;
-        runs_[i] = std::uint16_t(std::min(run, 65535));
-      }
-    }
     const double reach = 54.0 * n / 256 + 6;
+    // A texel whose sample lies beyond the halo and at least the tallest tongue above its base
+    // stays clear (its heat is not above 0), so neither its noise nor its shade is worked out.
+    const double tallest = std::max(1.0, (46.0 + 8) * (n / 256.0));
+    auto cold = [tallest](double S, int run) { return S >= 5 && run >= tallest; };
     for (int x = p.x0; x <= p.x1; ++x) {
       int run = 10000, baseRow = p.y1;
       ColumnNoise memo;
@@ -676,7 +684,7 @@ void FireAuraGlow::buildFlame() {
         }
         double S = p.distance[i];
         if (S == 0 || S > reach) continue;
-        double V = pairNoise(memo, x, y);
+        double V;
         int useRun = run;
         const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
         if (dx != 0 || dy != 0) {
@@ -684,8 +692,12 @@ void FireAuraGlow::buildFlame() {
           if (sx < p.x0 || sx > p.x1 || sy < p.y0 || sy > p.y1) continue;
           const std::size_t s = std::size_t(sy * W + sx);
           S = p.distance[s];
-          useRun = runs_[s];
+          useRun = p.runs[s];
+          if (cold(S, useRun)) continue;
           V = texelNoise(sx, sy);
+        } else {
+          if (cold(S, useRun)) continue;
+          V = pairNoise(memo, x, y);
         }
         shade(i, x, y, S, useRun, baseRow, V, base);
       }

@@ -114,7 +114,6 @@ class FireAuraGlow : public Component {
   // The mask the plan was taken for.
   std::shared_ptr<const fx::GlowMask> distanceMask_;
   std::shared_ptr<const Plan> plan_;
-  std::vector<std::uint16_t> runs_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
   // The even noise rows split by field (each lattice's row offsets and fraction), and one
   // column's samples down them.

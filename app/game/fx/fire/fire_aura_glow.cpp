@@ -231,6 +231,29 @@ std::size_t FireAuraGlow::keptPlanBytes() {
   return total;
 }
 
+namespace {
+long plansForNewMasks = 0;
+}  // namespace
+
+long FireAuraGlow::plansMadeForNewMasks() {
+  return plansForNewMasks;
+}
+
+bool FireAuraGlow::warmPlan(const std::shared_ptr<const fx::GlowMask>& mask) {
+  if (!mask || mask->cells <= 0) return false;
+  std::size_t count = 0, bytes = 0;
+  for (const KeptPlan& k : keptPlanList()) {
+    if (!k.plan || k.mask.expired()) continue;
+    if (!k.mask.owner_before(mask) && !mask.owner_before(k.mask)) return false;
+    ++count;
+    bytes += k.bytes;
+  }
+  // A plan the bound would not keep is no use made early.
+  if (count + 1 > kKeptPlanCount || bytes >= kKeptPlanBytes) return false;
+  planFor(mask, false);
+  return true;
+}
+
 std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     const std::shared_ptr<const fx::GlowMask>& mask, bool withField) {
   auto& kept = keptPlanList();
@@ -238,6 +261,7 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();
   };
   auto entry = std::find_if(kept.begin(), kept.end(), same);
+  bool addsField = false;
   if (entry != kept.end()) {
     ++entry->uses;
     if (entry->plan) {
@@ -246,8 +270,10 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
       // Made without the field: the plan with it takes its place.
       entry->plan.reset();
       entry->bytes = 0;
+      addsField = true;
     }
   }
+  if (!addsField) ++plansForNewMasks;
   std::shared_ptr<const Plan> plan = buildPlan(*mask, withField);
   std::erase_if(kept, [](const KeptPlan& k) { return k.mask.expired(); });
   entry = std::find_if(kept.begin(), kept.end(), same);
@@ -422,7 +448,8 @@ void FireAuraGlow::buildDistance() {
   if (!ignitionStart_) ignitionStart_ = age_;
   // A body holding its frame keeps its plan.
   if (plan_ && mask_ == distanceMask_) return;
-  plan_ = planFor(mask_, false);
+  // A leaning aura's flame build would ask for the field at once: one plan made, not two.
+  plan_ = planFor(mask_, options_.dynamic && (leanX_ != 0 || leanY_ != 0));
   distanceMask_ = mask_;
   const Geometry g = plan_->geo;
   const bool firstBuild = frames_[0].pixels.empty() && frames_[1].pixels.empty();

@@ -48,6 +48,11 @@ class FireAuraGlow : public Component {
   static constexpr std::size_t kKeptPlanBytes = std::size_t(40) << 20;
   static std::size_t keptPlans();
   static std::size_t keptPlanBytes();
+  // Makes and keeps a mask's plan ahead of the auras that show it (a battle's load, for the
+  // fighters' frames) while both bounds leave room; answers whether one was made now.
+  static bool warmPlan(const std::shared_ptr<const fx::GlowMask>& mask);
+  // Plans made for masks that had none kept, since the start.
+  static long plansMadeForNewMasks();
 
   void update(double dt) override;
   void render(QPainter& painter) override;

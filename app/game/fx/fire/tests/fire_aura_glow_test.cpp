@@ -442,10 +442,12 @@ TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
     double (*dy)(int);
     std::uint64_t hash;
   } cases[] = {
-      {"swaying", [](int i) { return 5 * std::sin(i / 7.0); }, [](int i) { return 3 * std::cos(i / 5.0); },
-       5997223236178176963ull},
-      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 13267534933773593248ull},
-      {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 6367087436706585762ull},
+      {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
+       [](int i) { return 3 * std::cos(i / 5.0); }, 5997223236178176963ull},
+      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; },
+       13267534933773593248ull},
+      {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; },
+       6367087436706585762ull},
   };
   for (const Case& c : cases) {
     int images = 0;

@@ -261,20 +261,21 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();
   };
   auto entry = std::find_if(kept.begin(), kept.end(), same);
-  bool addsField = false;
+  std::shared_ptr<const Plan> withoutField;
   if (entry != kept.end()) {
     ++entry->uses;
     if (entry->plan) {
       auto found = std::static_pointer_cast<const Plan>(entry->plan);
       if (!withField || !found->distance.empty()) return found;
       // Made without the field: the plan with it takes its place.
+      withoutField = std::move(found);
       entry->plan.reset();
       entry->bytes = 0;
-      addsField = true;
     }
   }
-  if (!addsField) ++plansForNewMasks;
-  std::shared_ptr<const Plan> plan = buildPlan(*mask, withField);
+  if (!withoutField) ++plansForNewMasks;
+  std::shared_ptr<const Plan> plan = buildPlan(*mask, withField, withoutField.get());
+  withoutField.reset();
   std::erase_if(kept, [](const KeptPlan& k) { return k.mask.expired(); });
   entry = std::find_if(kept.begin(), kept.end(), same);
   if (entry == kept.end()) {
@@ -458,7 +459,7 @@ void FireAuraGlow::buildDistance() {
 }
 
 std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& mask,
-                                                            bool withField) {
+                                                            bool withField, const Plan* flameOf) {
   auto plan = std::make_unique<Plan>();
   Plan& p = *plan;
   const Geometry g = geometryFor(mask.cells);
@@ -491,7 +492,14 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     auraChamferPass<1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
     auraChamferPass<-1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
   }
-  planFlame(p, mask);
+  if (flameOf) {
+    p.flameTexels = flameOf->flameTexels;
+    p.flameColumns = flameOf->flameColumns;
+    p.outlineTexels = flameOf->outlineTexels;
+    p.ringTexels = flameOf->ringTexels;
+  } else {
+    planFlame(p, mask);
+  }
   // Only a leaning build reads the field once the flame is planned.
   if (withField) {
     p.runs.assign(cells, 0);

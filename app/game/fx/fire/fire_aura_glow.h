@@ -84,7 +84,10 @@ class FireAuraGlow : public Component {
   struct Plan;
   static std::shared_ptr<const Plan> planFor(const std::shared_ptr<const fx::GlowMask>& mask,
                                              bool withField);
-  static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask, bool withField);
+  // `flameOf`: a plan of the same mask made without the field, whose flame and rings are taken
+  // rather than found again.
+  static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask, bool withField,
+                                         const Plan* flameOf = nullptr);
   static void planFlame(Plan& plan, const fx::GlowMask& mask);
 
   // Takes kept clear frames of this layout (a first build's, before any image).

@@ -336,6 +336,10 @@ QCoro::Task<> BattleGame::onLoad() {
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmSparkArt();
+  if (battleShowsFireAura(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
+                          setup_.result ? setup_.result->logs : std::vector<BattleLog>{}))
+    for (FighterComponent* f : {p1_.get(), p2_.get()})
+      if (f && f->isLoaded()) warmFighterAuraPlans(*f);
   viewWarmupsWanted_ = true;
   warmForView();
   addCinematicText();

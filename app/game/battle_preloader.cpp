@@ -16,6 +16,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/edge_glow.h"
+#include "fx/fire/fire_aura_glow.h"
 #include "fx/foot_anchor.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -301,6 +302,19 @@ int warmFighterGlowMasks(const FighterComponent& fighter) {
   for (const Sprite& s : frames.idle) each(s);
   for (const auto& [pose, s] : frames.poses) each(s);
   return requests;
+}
+
+int warmFighterAuraPlans(const FighterComponent& fighter) {
+  const FighterFrames frames = fighterFramesOf(fighter);
+  int made = 0;
+  auto warm = [&](const Sprite& s) {
+    made += FireAuraGlow::warmPlan(fx::GlowMask::forSprite(s, int(std::lround(s.source().width()))))
+                ? 1
+                : 0;
+  };
+  for (const Sprite& s : frames.idle) warm(s);
+  for (const auto& [pose, s] : frames.poses) warm(s);
+  return made;
 }
 
 QStringList BattlePreloader::abilitySounds(const QString& abilityId) {

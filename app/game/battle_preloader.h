@@ -41,6 +41,9 @@ FighterFrames fighterFramesOf(const FighterComponent& fighter);
 // the fighter's width; every frame at one cell per source pixel and at that cell count. Answers
 // how many masks were asked for.
 int warmFighterGlowMasks(const FighterComponent& fighter);
+// The fire auras' plans of every frame's mask at one cell per source pixel, which an aura would
+// otherwise make in a shown frame the first time it meets that frame; answers how many were made.
+int warmFighterAuraPlans(const FighterComponent& fighter);
 
 struct AbilityManifest {
   std::string abilityId;

@@ -69,6 +69,26 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
   return out;
 }
 
+bool battleShowsFireAura(const Fighter* left, const Fighter* right,
+                         const std::vector<BattleLog>& log) {
+  auto burns = [](const BattleAction* action) {
+    if (!action) return false;
+    const std::string& name = fx::ability::paletteFor(*action)->name;
+    return name == "fire" || name == "poison";
+  };
+  for (const Fighter* f : {left, right})
+    if (f)
+      for (const auto& action : f->actions()) {
+        if (burns(action.get())) return true;
+        if (const auto* combo = action ? action->asCombined() : nullptr)
+          for (const auto& part : combo->components)
+            if (burns(part.get())) return true;
+      }
+  for (const BattleLog& entry : log)
+    if (burns(BattleAction::findByName(entry.actionName).get())) return true;
+  return false;
+}
+
 int warmTextTints(const std::vector<QColor>& colours) {
   // The stacks take the stat icon sheet when they first show a row.
   ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));

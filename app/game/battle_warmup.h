@@ -23,6 +23,10 @@ namespace grivvet::game {
 // the battle's log names (damage-over-time, status and cast-name rows).
 std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
                                       const std::vector<BattleLog>& log);
+// Whether a fire aura can show in the battle: an ability of either fighter or of the log takes
+// the fire or the poison palette (an aura hugs the caster, or the paralysis victim).
+bool battleShowsFireAura(const Fighter* left, const Fighter* right,
+                         const std::vector<BattleLog>& log);
 // Loads the stat icon sheet and tints the display font for each colour into the shared
 // filtered-image cache; answers how many tints were made now (the others were there already).
 int warmTextTints(const std::vector<QColor>& colours);

@@ -32,6 +32,7 @@
 #include "fx/character/theme_pieces.h"
 #include "fx/cut_in_card.h"
 #include "fx/edge_glow.h"
+#include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
@@ -401,6 +402,38 @@ TEST(BattlePreload, AFireballsFramesFindTheirNoiseLatticesBuilt) {
   const int built = fireLatticesBuilt();
   rig.seconds(4);
   EXPECT_EQ(fireLatticesBuilt(), built) << "a fire model built a lattice mid-battle";
+}
+
+// A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh
+// pages): the load makes those of both fighters' frames, so the paralysis auras on the caster
+// and its victim meet none without one. A battle without fire or poison makes none.
+TEST(BattlePreload, AurasFindTheirFramesPlansMadeAtLoad) {
+  // The kept plans are the process's: a test that fills them (the aura's own) leaves no room.
+  if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
+    GTEST_SKIP() << "the kept plans are full of another test's masks";
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Paralysis";
+  result.logs.front().actionType = ActionType::buff;
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const long made = FireAuraGlow::plansMadeForNewMasks();
+  rig.seconds(4);
+  EXPECT_EQ(FireAuraGlow::plansMadeForNewMasks(), made) << "an aura made a plan mid-battle";
+}
+
+TEST(BattlePreload, OnlyAFireOrPoisonAbilityWarmsTheAuraPlans) {
+  struct Case {
+    const char* action;
+    bool burns;
+  } cases[] = {{"Punch", false},
+               {"Phantom Veil", false},
+               {"Paralysis", true},
+               {"Magma-Sphere", true},
+               {"Venom Sting", true}};
+  for (const Case& c : cases) {
+    BattleResult result = onePunchBattle();
+    result.logs.front().actionName = c.action;
+    EXPECT_EQ(battleShowsFireAura(nullptr, nullptr, result.logs), c.burns) << c.action;
+  }
 }
 
 // A rematch can begin loading while the last battle's page is still alive. The last battle's

@@ -184,6 +184,8 @@ struct FireAuraGlow::Plan {
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
   std::vector<float> distance;
   std::vector<std::uint8_t> flags;
+  // Beside the field: each window texel's run above its column's last flagged texel.
+  std::vector<std::uint16_t> runs;
   std::vector<AuraFlameTexel> flameTexels;
   std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
   std::vector<std::uint32_t> outlineTexels;
@@ -191,6 +193,7 @@ struct FireAuraGlow::Plan {
 
   std::size_t bytes() const {
     return distance.capacity() * sizeof(float) + flags.capacity() +
+           runs.capacity() * sizeof(std::uint16_t) +
            flameTexels.capacity() * sizeof(AuraFlameTexel) +
            (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
            ringTexels.capacity() * sizeof(AuraRingTexel);
@@ -228,6 +231,29 @@ std::size_t FireAuraGlow::keptPlanBytes() {
   return total;
 }
 
+namespace {
+long plansForNewMasks = 0;
+}  // namespace
+
+long FireAuraGlow::plansMadeForNewMasks() {
+  return plansForNewMasks;
+}
+
+bool FireAuraGlow::warmPlan(const std::shared_ptr<const fx::GlowMask>& mask) {
+  if (!mask || mask->cells <= 0) return false;
+  std::size_t count = 0, bytes = 0;
+  for (const KeptPlan& k : keptPlanList()) {
+    if (!k.plan || k.mask.expired()) continue;
+    if (!k.mask.owner_before(mask) && !mask.owner_before(k.mask)) return false;
+    ++count;
+    bytes += k.bytes;
+  }
+  // A plan the bound would not keep is no use made early.
+  if (count + 1 > kKeptPlanCount || bytes >= kKeptPlanBytes) return false;
+  planFor(mask, false);
+  return true;
+}
+
 std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     const std::shared_ptr<const fx::GlowMask>& mask, bool withField) {
   auto& kept = keptPlanList();
@@ -235,17 +261,21 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();
   };
   auto entry = std::find_if(kept.begin(), kept.end(), same);
+  std::shared_ptr<const Plan> withoutField;
   if (entry != kept.end()) {
     ++entry->uses;
     if (entry->plan) {
       auto found = std::static_pointer_cast<const Plan>(entry->plan);
       if (!withField || !found->distance.empty()) return found;
       // Made without the field: the plan with it takes its place.
+      withoutField = std::move(found);
       entry->plan.reset();
       entry->bytes = 0;
     }
   }
-  std::shared_ptr<const Plan> plan = buildPlan(*mask, withField);
+  if (!withoutField) ++plansForNewMasks;
+  std::shared_ptr<const Plan> plan = buildPlan(*mask, withField, withoutField.get());
+  withoutField.reset();
   std::erase_if(kept, [](const KeptPlan& k) { return k.mask.expired(); });
   entry = std::find_if(kept.begin(), kept.end(), same);
   if (entry == kept.end()) {
@@ -419,7 +449,8 @@ void FireAuraGlow::buildDistance() {
   if (!ignitionStart_) ignitionStart_ = age_;
   // A body holding its frame keeps its plan.
   if (plan_ && mask_ == distanceMask_) return;
-  plan_ = planFor(mask_, false);
+  // A leaning aura's flame build would ask for the field at once: one plan made, not two.
+  plan_ = planFor(mask_, options_.dynamic && (leanX_ != 0 || leanY_ != 0));
   distanceMask_ = mask_;
   const Geometry g = plan_->geo;
   const bool firstBuild = frames_[0].pixels.empty() && frames_[1].pixels.empty();
@@ -428,7 +459,7 @@ void FireAuraGlow::buildDistance() {
 }
 
 std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& mask,
-                                                            bool withField) {
+                                                            bool withField, const Plan* flameOf) {
   auto plan = std::make_unique<Plan>();
   Plan& p = *plan;
   const Geometry g = geometryFor(mask.cells);
@@ -461,9 +492,26 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     auraChamferPass<1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
     auraChamferPass<-1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
   }
-  planFlame(p, mask);
+  if (flameOf) {
+    p.flameTexels = flameOf->flameTexels;
+    p.flameColumns = flameOf->flameColumns;
+    p.outlineTexels = flameOf->outlineTexels;
+    p.ringTexels = flameOf->ringTexels;
+  } else {
+    planFlame(p, mask);
+  }
   // Only a leaning build reads the field once the flame is planned.
-  if (!withField) {
+  if (withField) {
+    p.runs.assign(cells, 0);
+    for (int x = p.x0; x <= p.x1; ++x) {
+      int run = 10000;
+      for (int y = p.y1; y >= p.y0; --y) {
+        const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
+        run = p.flags[i] ? 0 : run + 1;
+        p.runs[i] = std::uint16_t(std::min(run, 65535));
+      }
+    }
+  } else {
     std::vector<float>().swap(p.distance);
     std::vector<std::uint8_t>().swap(p.flags);
   }
@@ -652,16 +700,11 @@ void FireAuraGlow::buildFlame() {
       }
     }
   } else {
-    if (runs_.size() != p.distance.size()) runs_.assign(p.distance.size(), 0);
-    for (int x = p.x0; x <= p.x1; ++x) {
-      int run = 10000;
-      for (int y = p.y1; y >= p.y0; --y) {
-        const std::size_t i = std::size_t(y * W + x);
-        run = p.flags[i] ? 0 : run + 1;
-        runs_[i] = std::uint16_t(std::min(run, 65535));
-      }
-    }
     const double reach = 54.0 * n / 256 + 6;
+    // A texel whose sample lies beyond the halo and at least the tallest tongue above its base
+    // stays clear (its heat is not above 0), so neither its noise nor its shade is worked out.
+    const double tallest = std::max(1.0, (46.0 + 8) * (n / 256.0));
+    auto cold = [tallest](double S, int run) { return S >= 5 && run >= tallest; };
     for (int x = p.x0; x <= p.x1; ++x) {
       int run = 10000, baseRow = p.y1;
       ColumnNoise memo;
@@ -676,7 +719,7 @@ void FireAuraGlow::buildFlame() {
         }
         double S = p.distance[i];
         if (S == 0 || S > reach) continue;
-        double V = pairNoise(memo, x, y);
+        double V;
         int useRun = run;
         const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
         if (dx != 0 || dy != 0) {
@@ -684,8 +727,12 @@ void FireAuraGlow::buildFlame() {
           if (sx < p.x0 || sx > p.x1 || sy < p.y0 || sy > p.y1) continue;
           const std::size_t s = std::size_t(sy * W + sx);
           S = p.distance[s];
-          useRun = runs_[s];
+          useRun = p.runs[s];
+          if (cold(S, useRun)) continue;
           V = texelNoise(sx, sy);
+        } else {
+          if (cold(S, useRun)) continue;
+          V = pairNoise(memo, x, y);
         }
         shade(i, x, y, S, useRun, baseRow, V, base);
       }

@@ -48,6 +48,11 @@ class FireAuraGlow : public Component {
   static constexpr std::size_t kKeptPlanBytes = std::size_t(40) << 20;
   static std::size_t keptPlans();
   static std::size_t keptPlanBytes();
+  // Makes and keeps a mask's plan ahead of the auras that show it (a battle's load, for the
+  // fighters' frames) while both bounds leave room; answers whether one was made now.
+  static bool warmPlan(const std::shared_ptr<const fx::GlowMask>& mask);
+  // Plans made for masks that had none kept, since the start.
+  static long plansMadeForNewMasks();
 
   void update(double dt) override;
   void render(QPainter& painter) override;
@@ -79,7 +84,10 @@ class FireAuraGlow : public Component {
   struct Plan;
   static std::shared_ptr<const Plan> planFor(const std::shared_ptr<const fx::GlowMask>& mask,
                                              bool withField);
-  static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask, bool withField);
+  // `flameOf`: a plan of the same mask made without the field, whose flame and rings are taken
+  // rather than found again.
+  static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask, bool withField,
+                                         const Plan* flameOf = nullptr);
   static void planFlame(Plan& plan, const fx::GlowMask& mask);
 
   // Takes kept clear frames of this layout (a first build's, before any image).
@@ -114,7 +122,6 @@ class FireAuraGlow : public Component {
   // The mask the plan was taken for.
   std::shared_ptr<const fx::GlowMask> distanceMask_;
   std::shared_ptr<const Plan> plan_;
-  std::vector<std::uint16_t> runs_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
   // The even noise rows split by field (each lattice's row offsets and fraction), and one
   // column's samples down them.

@@ -394,3 +394,68 @@ TEST(FireAuraGlow, KeptPlansStayWithinTheirBound) {
 
 }  // namespace
 }  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+
+// A leaning aura's images over a fixed path, from the ignition through the fade, on a body
+// with a torso, a thin limb and an arm out to the frame's edge, so that flames lean out of the
+// work window, sample beyond the halo and along thin columns. The hash is of the images the
+// per-texel leaning build made; a faster build must draw every one of them the same.
+std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int* images) {
+  constexpr int n = 64;
+  QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  for (int y = 20; y < 60; ++y)
+    for (int x = 22; x < 42; ++x) img.setPixel(x, y, 0xFF336699u);
+  for (int y = 6; y < 20; ++y) img.setPixel(31, y, 0xFF336699u);
+  for (int y = 30; y < 34; ++y)
+    for (int x = 42; x < n; ++x) img.setPixel(x, y, 0xFF336699u);
+  Scene s(1.6, {true, {}, {}}, n);
+  std::map<int, SpriteAnimation> anims;
+  anims.emplace(0, SpriteAnimation::uniform({Sprite(img)}, 0.1, Loop::Yes));
+  s.body->setAnimations(std::move(anims));
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](const uchar* p, qsizetype count) {
+    for (qsizetype k = 0; k < count; ++k) hash = (hash ^ p[k]) * 1099511628211ull;
+  };
+  qint64 last = 0;
+  *images = 0;
+  for (int i = 0; i < 110 && s.alive(); ++i) {
+    s.fighter->setPosition(s.fighter->position() + QPointF(dx(i), dy(i)));
+    s.frame();
+    if (!s.alive() || s.aura->image().isNull() || s.aura->image().cacheKey() == last) continue;
+    last = s.aura->image().cacheKey();
+    ++*images;
+    const QImage& shown = s.aura->image();
+    const double lean[2] = {s.aura->leanX(), s.aura->leanY()};
+    mix(reinterpret_cast<const uchar*>(lean), sizeof(lean));
+    for (int y = 0; y < shown.height(); ++y) mix(shown.constScanLine(y), shown.width() * 4);
+  }
+  return hash;
+}
+
+TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
+  struct Case {
+    const char* name;
+    double (*dx)(int);
+    double (*dy)(int);
+    std::uint64_t hash;
+  } cases[] = {
+      {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
+       [](int i) { return 3 * std::cos(i / 5.0); }, 5997223236178176963ull},
+      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; },
+       13267534933773593248ull},
+      {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; },
+       6367087436706585762ull},
+  };
+  for (const Case& c : cases) {
+    int images = 0;
+    const std::uint64_t hash = leaningImagesHash(c.dx, c.dy, &images);
+    EXPECT_GT(images, 20) << c.name;
+    EXPECT_EQ(hash, c.hash) << c.name << " images " << images;
+  }
+}
+
+}  // namespace
+}  // namespace grivvet::game

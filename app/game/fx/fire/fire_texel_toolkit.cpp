@@ -80,6 +80,10 @@ void setFireSplatAvx2Allowed(bool allowed) {
   splatAvx2Allowed = allowed;
 }
 
+bool fireSplatAvx2Allowed() {
+  return splatAvx2Allowed;
+}
+
 namespace {
 std::array<std::unique_ptr<std::vector<float>>, 128>& lattices() {
   static std::array<std::unique_ptr<std::vector<float>>, 128> all;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -399,7 +400,87 @@ void FireTexelGrid::resetBands(int cols, int rows) {
   bandRows_ = std::max(rows, 0);
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The outline distances sixteen cells at a time. Along a row a pass is the recurrence
+// d[k] = min(v[k], d[k -/+ 1] + 3) with byte sums saturating at 255 (the passes cap at 255 too),
+// which doubling steps work out as a prefix scan; `edge` is the neighbour before the block.
+__attribute__((target("avx2"))) inline __m128i scanForwardAvx2(__m128i d, int edge) {
+  const __m128i full = _mm_set1_epi8(char(0xFF));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 1), _mm_srli_si128(full, 15)),
+                                    _mm_set1_epi8(3)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(full, 14)),
+                                    _mm_set1_epi8(6)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 4), _mm_srli_si128(full, 12)),
+                                    _mm_set1_epi8(12)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 8), _mm_srli_si128(full, 8)),
+                                    _mm_set1_epi8(24)));
+  const __m128i ramp = _mm_setr_epi8(3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48);
+  return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(char(edge)), ramp));
+}
+
+__attribute__((target("avx2"))) inline __m128i scanBackwardAvx2(__m128i d, int edge) {
+  const __m128i full = _mm_set1_epi8(char(0xFF));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 1), _mm_slli_si128(full, 15)),
+                                    _mm_set1_epi8(3)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 2), _mm_slli_si128(full, 14)),
+                                    _mm_set1_epi8(6)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 4), _mm_slli_si128(full, 12)),
+                                    _mm_set1_epi8(12)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 8), _mm_slli_si128(full, 8)),
+                                    _mm_set1_epi8(24)));
+  const __m128i ramp = _mm_setr_epi8(48, 45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3);
+  return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(char(edge)), ramp));
+}
+
+// The forward pass over a row's interior cells from k on, sixteen at a time while whole blocks
+// fit before b: each filled cell's least of its left neighbour + 3, the cell above + 3 and the
+// upper corners + 4; empty cells stay 0. Where the plain pass takes over.
+__attribute__((target("avx2"))) int forwardDistancesAvx2(const std::uint8_t* row,
+                                                         const std::uint8_t* up, std::uint8_t* dist,
+                                                         int k, int b) {
+  const __m128i three = _mm_set1_epi8(3), four = _mm_set1_epi8(4), zero = _mm_setzero_si128();
+  int edge = dist[k - 1];
+  for (; k + 15 <= b; k += 16) {
+    auto at = [](const std::uint8_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    __m128i v = _mm_min_epu8(
+        _mm_adds_epu8(at(up + k), three),
+        _mm_min_epu8(_mm_adds_epu8(at(up + k - 1), four), _mm_adds_epu8(at(up + k + 1), four)));
+    v = _mm_andnot_si128(_mm_cmpeq_epi8(at(row + k), zero), v);
+    const __m128i d = scanForwardAvx2(v, edge);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), d);
+    edge = dist[k + 15];
+  }
+  return k;
+}
+
+// The backward pass over the sixteen cells from k: each cell's least of its own distance, its
+// right neighbour + 3, the cell below + 3 and the lower corners + 4 (an empty cell's own 0 keeps
+// it 0).
+__attribute__((target("avx2"))) void backwardDistancesAvx2(const std::uint8_t* down,
+                                                           std::uint8_t* dist, int k) {
+  const __m128i three = _mm_set1_epi8(3), four = _mm_set1_epi8(4);
+  auto at = [](const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i v = _mm_min_epu8(
+      _mm_min_epu8(at(dist + k), _mm_adds_epu8(at(down + k), three)),
+      _mm_min_epu8(_mm_adds_epu8(at(down + k + 1), four), _mm_adds_epu8(at(down + k - 1), four)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), scanBackwardAvx2(v, dist[k + 16]));
+}
+#endif
+
+}  // namespace
+
 void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outline) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool wide = splatAvx2Allowed && cpuHasAvx2();
+#else
+  const bool wide = false;
+#endif
   const std::size_t stride = std::size_t(bandCols_);
   std::uint8_t* const bands = bands_.data();
   std::uint8_t* const dists = dist_.data();
@@ -411,8 +492,7 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     const std::uint8_t* const up = bandRow(j - 1);
     const std::uint8_t* const down = bandRow(j + 1);
     const int kEnd = std::min(bandHi_[std::size_t(j)], cols - 2);
-    for (int k = std::max(bandLo_[std::size_t(j)], 1); k <= kEnd; ++k) {
-      if (row[k]) continue;
+    auto fill = [&](int k) {
       const int n[4] = {row[k - 1], row[k + 1], up[k], down[k]};
       int filled = 0, hottest = 0;
       for (int v : n)
@@ -421,7 +501,20 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
           hottest = std::max(hottest, v);
         }
       if (filled >= 3) row[k] = std::uint8_t(hottest);
-    }
+    };
+    int k = std::max(bandLo_[std::size_t(j)], 1);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // A blob's rows are mostly filled: only their empty cells need a look, in the same order
+    // (filling a cell changes no other cell's emptiness).
+    if (wide)
+      for (; k + 15 <= kEnd; k += 16) {
+        auto empty = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)), _mm_setzero_si128())));
+        for (; empty != 0; empty &= empty - 1) fill(k + std::countr_zero(empty));
+      }
+#endif
+    for (; k <= kEnd; ++k)
+      if (!row[k]) fill(k);
   }
 
   // Distances in thirds of a texel to the nearest empty cell, forward then backward. Empty
@@ -442,7 +535,11 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     }
     const std::uint8_t* const up = distRow(j - 1);
     for (int k = lo; k < a; ++k) edge(k);
-    for (int k = a; k <= b; ++k) {
+    int from = a;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide) from = forwardDistancesAvx2(row, up, dist, a, b);
+#endif
+    for (int k = from; k <= b; ++k) {
       if (!row[k]) continue;
       const int d = std::min({dist[k - 1] + 3, up[k] + 3, up[k - 1] + 4, up[k + 1] + 4});
       dist[k] = std::uint8_t(std::min(d, 255));
@@ -479,7 +576,16 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     }
     const std::uint8_t* const down = distRow(i + 1);
     for (int j = hi; j > b; --j) edge(j);
-    for (int j = b; j >= a; --j) {
+    int from = b;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide)
+      for (; from - 15 >= a; from -= 16) {
+        backwardDistancesAvx2(down, dist, from - 15);
+        for (int j = from; j > from - 16; --j)
+          if (row[j]) push(i, j, row[j], dist[j]);
+      }
+#endif
+    for (int j = from; j >= a; --j) {
       const int c = row[j];
       if (!c) continue;
       const int d = std::min(

@@ -141,14 +141,12 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
     const __m256d e = _mm256_andnot_pd(signBit, _mm256_sub_pd(_mm256_mul_pd(two, n), one));
     const __m256d u = _mm256_sub_pd(one, e);
     const __m256d threshold = _mm256_mul_pd(
-        _mm256_add_pd(
-            _mm256_mul_pd(_mm256_sub_pd(one, _mm256_mul_pd(_mm256_mul_pd(u, u), u)),
-                          _mm256_set1_pd(1.4)),
-            _mm256_set1_pd(0.35)),
+        _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, _mm256_mul_pd(_mm256_mul_pd(u, u), u)),
+                                    _mm256_set1_pd(1.4)),
+                      _mm256_set1_pd(0.35)),
         _mm256_set1_pd(0.45));
-    keep = _mm256_and_pd(keep,
-                         _mm256_or_pd(_mm256_cmp_pd(w, _mm256_set1_pd(0.788), _CMP_GE_OQ),
-                                      _mm256_cmp_pd(w, threshold, _CMP_GE_OQ)));
+    keep = _mm256_and_pd(keep, _mm256_or_pd(_mm256_cmp_pd(w, _mm256_set1_pd(0.788), _CMP_GE_OQ),
+                                            _mm256_cmp_pd(w, threshold, _CMP_GE_OQ)));
     if (_mm256_movemask_pd(keep) == 0) continue;
     __m256d T = _mm256_div_pd(_mm256_cvtps_pd(_mm_loadu_ps(b.heats + x)), w);
     const __m256d D = _mm256_loadu_pd(b.depth + (x - b.xa));
@@ -176,13 +174,12 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
         theta = _mm256_blendv_pd(theta, _mm256_sub_pd(_mm256_set1_pd(3.14159274), theta),
                                  _mm256_cmp_pd(dx, zero, _CMP_LT_OQ));
         theta = _mm256_blendv_pd(theta, _mm256_xor_pd(theta, signBit), dyNegative);
-        if (ay0 == 0)
-          theta = _mm256_andnot_pd(_mm256_cmp_pd(ax, zero, _CMP_EQ_OQ), theta);
+        if (ay0 == 0) theta = _mm256_andnot_pd(_mm256_cmp_pd(ax, zero, _CMP_EQ_OQ), theta);
         // The front's radius at the angle's index (std::min / std::max order kept).
-        const __m128i raw = _mm256_cvttpd_epi32(_mm256_div_pd(
-            _mm256_mul_pd(_mm256_add_pd(theta, _mm256_set1_pd(std::numbers::pi)),
-                          _mm256_set1_pd(360)),
-            _mm256_set1_pd(2 * std::numbers::pi)));
+        const __m128i raw = _mm256_cvttpd_epi32(
+            _mm256_div_pd(_mm256_mul_pd(_mm256_add_pd(theta, _mm256_set1_pd(std::numbers::pi)),
+                                        _mm256_set1_pd(360)),
+                          _mm256_set1_pd(2 * std::numbers::pi)));
         const __m128i idx =
             _mm_max_epi32(_mm_min_epi32(raw, _mm_set1_epi32(359)), _mm_setzero_si128());
         const __m256d J = _mm256_i32gather_pd(b.frontRadius, idx, 8);
@@ -204,7 +201,8 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
             _mm256_mul_pd(_mm256_mul_pd(fy, fy), _mm256_sub_pd(three, _mm256_mul_pd(two, fy)));
         const __m128i byte = _mm_set1_epi32(255), step = _mm_set1_epi32(1);
         const __m128i ix = _mm256_cvttpd_epi32(fx0), iy = _mm256_cvttpd_epi32(fy0);
-        const __m128i c0 = _mm_and_si128(ix, byte), c1 = _mm_and_si128(_mm_add_epi32(ix, step), byte);
+        const __m128i c0 = _mm_and_si128(ix, byte),
+                      c1 = _mm_and_si128(_mm_add_epi32(ix, step), byte);
         const __m128i r0 = _mm_slli_epi32(_mm_and_si128(iy, byte), 8);
         const __m128i r1 = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(iy, step), byte), 8);
         const __m256d tl = latticeAvx2(b.lattice62, r0, c0), tr = latticeAvx2(b.lattice62, r0, c1);
@@ -230,14 +228,16 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
     }
     const int kept = _mm256_movemask_pd(keep);
     if (kept == 0) continue;
-    T = _mm256_add_pd(T, _mm256_mul_pd(_mm256_sub_pd(n, _mm256_set1_pd(0.5)), _mm256_set1_pd(0.16)));
+    T = _mm256_add_pd(T,
+                      _mm256_mul_pd(_mm256_sub_pd(n, _mm256_set1_pd(0.5)), _mm256_set1_pd(0.16)));
     // fireTempIndex(T, 9) + 1 where kept, else 0.
     const __m256d c = _mm256_min_pd(_mm256_max_pd(T, zero), _mm256_set1_pd(0.999));
-    const __m128i band = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(c, _mm256_set1_pd(9))),
-                                       _mm_set1_epi32(1));
+    const __m128i band =
+        _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(c, _mm256_set1_pd(9))), _mm_set1_epi32(1));
     const __m128i keep32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
         _mm256_castpd_si256(keep), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(band, keep32), band), band);
+    const __m128i packed =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(band, keep32), band), band);
     const auto bytes = std::uint32_t(_mm_cvtsi128_si32(packed));
     std::memcpy(b.bands + (x - b.xa), &bytes, 4);
     first = std::min(first, x - b.xa + std::countr_zero(unsigned(kept)));
@@ -589,10 +589,22 @@ void ProceduralFireball::resolve() {
       const float* const heats = grid_.heats() + std::size_t(y) * std::size_t(grid_.w());
       if (blasted) {
         const double ry = y - blastY_;
-        const BlastRow row{weights,     heats,  rowNoise,           columnDepth_.data(),
-                           columnSquare_.data(), xa, ry * ry,       m,
-                           front,       s,      ry,                 blastX_,
-                           time_,       frontRadius_.data(), lattice62_, grid_.bandRow(y - ya)};
+        const BlastRow row{weights,
+                           heats,
+                           rowNoise,
+                           columnDepth_.data(),
+                           columnSquare_.data(),
+                           xa,
+                           ry * ry,
+                           m,
+                           front,
+                           s,
+                           ry,
+                           blastX_,
+                           time_,
+                           frontRadius_.data(),
+                           lattice62_,
+                           grid_.bandRow(y - ya)};
         int first = cols, last = -1;
         blastRow(row, lo, hi, first, last);
         if (last >= first) grid_.markBands(y - ya, first, last);

@@ -196,7 +196,12 @@ TEST(ProceduralFireball, BlastMeshesMatchThePlainRowsEveryFrame) {
   const Case cases[] = {
       {"arrives flying right", {100, 300}, {420, 300}, {}, 256, std::nullopt},
       {"arrives flying left", {700, 250}, {380, 260}, {}, 128, std::nullopt},
-      {"charge ball", {300, 300}, {300, 300}, {.charge = true, .chargeScale = 1.8}, 256, {{300, 300}}},
+      {"charge ball",
+       {300, 300},
+       {300, 300},
+       {.charge = true, .chargeScale = 1.8},
+       256,
+       {{300, 300}}},
       {"by the grid's corner", {200, 300}, {600, 300}, {}, 256, {{160, 90}}},
   };
   using Mesh = std::pair<std::vector<float>, std::vector<std::uint32_t>>;

@@ -50,10 +50,10 @@ inline void addKernelRow(float* __restrict weights, float* __restrict heats,
 // the heats differently.
 // A row's last partial block goes through masked loads and stores rather than a texel at a time:
 // splat rows are short, and the tail was a good part of each.
-__attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
-                                                      float* __restrict heats,
-                                                      const float* __restrict kernel, int n,
-                                                      float temp) {
+__attribute__((target("avx2"))) inline void addKernelRowAvx2(float* __restrict weights,
+                                                             float* __restrict heats,
+                                                             const float* __restrict kernel, int n,
+                                                             float temp) {
   const __m256 t = _mm256_set1_ps(temp);
   int j = 0;
   for (; j + 8 <= n; j += 8) {
@@ -68,6 +68,28 @@ __attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
     _mm256_maskstore_ps(weights + j, mask, _mm256_add_ps(_mm256_maskload_ps(weights + j, mask), k));
     _mm256_maskstore_ps(heats + j, mask,
                         _mm256_add_ps(_mm256_maskload_ps(heats + j, mask), _mm256_mul_ps(k, t)));
+  }
+}
+
+// A splat's kernel rows i0..i1 (of a kernel centred on column cx, row cy) into fields `w` wide,
+// widening each row's marked span: splat()'s loop with the AVX2 rows inlined, since a blast's
+// thousand splats a step spent as much on the calls as on the sums.
+__attribute__((target("avx2"))) void splatRowsAvx2(const FireKernel& k, int cx, int cy, int i0,
+                                                   int i1, int w, float* weights, float* heats,
+                                                   std::int32_t* rowLo, std::int32_t* rowHi,
+                                                   float temp) {
+  const int H = k.half, side = 2 * H + 1;
+  for (int i = i0; i <= i1; ++i) {
+    const int s = k.span[std::size_t(i + H)];
+    if (s < 0) continue;
+    const int j0 = std::max(-s, -cx), j1 = std::min(s, w - cx - 1);
+    if (j1 < j0) continue;
+    const auto y = std::size_t(cy + i);
+    rowLo[y] = std::min(rowLo[y], cx + j0);
+    rowHi[y] = std::max(rowHi[y], cx + j1);
+    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
+    const std::size_t at = y * std::size_t(w) + std::size_t(cx);
+    addKernelRowAvx2(weights + at + j0, heats + at + j0, wrow + j0, j1 - j0 + 1, temp);
   }
 }
 #endif
@@ -337,9 +359,10 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
   const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
   const auto t = float(temp);
 #if defined(__x86_64__) && defined(__GNUC__)
-  auto* const addRow = splatAvx2Allowed && cpuHasAvx2() ? addKernelRowAvx2 : addKernelRow;
-#else
-  auto* const addRow = addKernelRow;
+  if (splatAvx2Allowed && cpuHasAvx2()) {
+    splatRowsAvx2(k, cx, cy, i0, i1, w_, f_.get(), ft_.get(), rowLo_.data(), rowHi_.data(), t);
+    return;
+  }
 #endif
   for (int i = i0; i <= i1; ++i) {
     const int s = k.span[std::size_t(i + H)];
@@ -350,7 +373,7 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
     const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
     float* frow = f_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
     float* trow = ft_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
-    addRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
+    addKernelRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -49,10 +50,10 @@ inline void addKernelRow(float* __restrict weights, float* __restrict heats,
 // the heats differently.
 // A row's last partial block goes through masked loads and stores rather than a texel at a time:
 // splat rows are short, and the tail was a good part of each.
-__attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
-                                                      float* __restrict heats,
-                                                      const float* __restrict kernel, int n,
-                                                      float temp) {
+__attribute__((target("avx2"))) inline void addKernelRowAvx2(float* __restrict weights,
+                                                             float* __restrict heats,
+                                                             const float* __restrict kernel, int n,
+                                                             float temp) {
   const __m256 t = _mm256_set1_ps(temp);
   int j = 0;
   for (; j + 8 <= n; j += 8) {
@@ -69,6 +70,28 @@ __attribute__((target("avx2"))) void addKernelRowAvx2(float* __restrict weights,
                         _mm256_add_ps(_mm256_maskload_ps(heats + j, mask), _mm256_mul_ps(k, t)));
   }
 }
+
+// A splat's kernel rows i0..i1 (of a kernel centred on column cx, row cy) into fields `w` wide,
+// widening each row's marked span: splat()'s loop with the AVX2 rows inlined, since a blast's
+// thousand splats a step spent as much on the calls as on the sums.
+__attribute__((target("avx2"))) void splatRowsAvx2(const FireKernel& k, int cx, int cy, int i0,
+                                                   int i1, int w, float* weights, float* heats,
+                                                   std::int32_t* rowLo, std::int32_t* rowHi,
+                                                   float temp) {
+  const int H = k.half, side = 2 * H + 1;
+  for (int i = i0; i <= i1; ++i) {
+    const int s = k.span[std::size_t(i + H)];
+    if (s < 0) continue;
+    const int j0 = std::max(-s, -cx), j1 = std::min(s, w - cx - 1);
+    if (j1 < j0) continue;
+    const auto y = std::size_t(cy + i);
+    rowLo[y] = std::min(rowLo[y], cx + j0);
+    rowHi[y] = std::max(rowHi[y], cx + j1);
+    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
+    const std::size_t at = y * std::size_t(w) + std::size_t(cx);
+    addKernelRowAvx2(weights + at + j0, heats + at + j0, wrow + j0, j1 - j0 + 1, temp);
+  }
+}
 #endif
 
 // Splats take the AVX2 rows when the processor has them (tests turn them off to compare).
@@ -78,6 +101,10 @@ bool splatAvx2Allowed = true;
 
 void setFireSplatAvx2Allowed(bool allowed) {
   splatAvx2Allowed = allowed;
+}
+
+bool fireSplatAvx2Allowed() {
+  return splatAvx2Allowed;
 }
 
 namespace {
@@ -332,9 +359,10 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
   const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
   const auto t = float(temp);
 #if defined(__x86_64__) && defined(__GNUC__)
-  auto* const addRow = splatAvx2Allowed && cpuHasAvx2() ? addKernelRowAvx2 : addKernelRow;
-#else
-  auto* const addRow = addKernelRow;
+  if (splatAvx2Allowed && cpuHasAvx2()) {
+    splatRowsAvx2(k, cx, cy, i0, i1, w_, f_.get(), ft_.get(), rowLo_.data(), rowHi_.data(), t);
+    return;
+  }
 #endif
   for (int i = i0; i <= i1; ++i) {
     const int s = k.span[std::size_t(i + H)];
@@ -345,7 +373,7 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
     const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
     float* frow = f_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
     float* trow = ft_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
-    addRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
+    addKernelRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
   }
 }
 
@@ -395,7 +423,87 @@ void FireTexelGrid::resetBands(int cols, int rows) {
   bandRows_ = std::max(rows, 0);
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The outline distances sixteen cells at a time. Along a row a pass is the recurrence
+// d[k] = min(v[k], d[k -/+ 1] + 3) with byte sums saturating at 255 (the passes cap at 255 too),
+// which doubling steps work out as a prefix scan; `edge` is the neighbour before the block.
+__attribute__((target("avx2"))) inline __m128i scanForwardAvx2(__m128i d, int edge) {
+  const __m128i full = _mm_set1_epi8(char(0xFF));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 1), _mm_srli_si128(full, 15)),
+                                    _mm_set1_epi8(3)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(full, 14)),
+                                    _mm_set1_epi8(6)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 4), _mm_srli_si128(full, 12)),
+                                    _mm_set1_epi8(12)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 8), _mm_srli_si128(full, 8)),
+                                    _mm_set1_epi8(24)));
+  const __m128i ramp = _mm_setr_epi8(3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48);
+  return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(char(edge)), ramp));
+}
+
+__attribute__((target("avx2"))) inline __m128i scanBackwardAvx2(__m128i d, int edge) {
+  const __m128i full = _mm_set1_epi8(char(0xFF));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 1), _mm_slli_si128(full, 15)),
+                                    _mm_set1_epi8(3)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 2), _mm_slli_si128(full, 14)),
+                                    _mm_set1_epi8(6)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 4), _mm_slli_si128(full, 12)),
+                                    _mm_set1_epi8(12)));
+  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 8), _mm_slli_si128(full, 8)),
+                                    _mm_set1_epi8(24)));
+  const __m128i ramp = _mm_setr_epi8(48, 45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3);
+  return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(char(edge)), ramp));
+}
+
+// The forward pass over a row's interior cells from k on, sixteen at a time while whole blocks
+// fit before b: each filled cell's least of its left neighbour + 3, the cell above + 3 and the
+// upper corners + 4; empty cells stay 0. Where the plain pass takes over.
+__attribute__((target("avx2"))) int forwardDistancesAvx2(const std::uint8_t* row,
+                                                         const std::uint8_t* up, std::uint8_t* dist,
+                                                         int k, int b) {
+  const __m128i three = _mm_set1_epi8(3), four = _mm_set1_epi8(4), zero = _mm_setzero_si128();
+  int edge = dist[k - 1];
+  for (; k + 15 <= b; k += 16) {
+    auto at = [](const std::uint8_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    __m128i v = _mm_min_epu8(
+        _mm_adds_epu8(at(up + k), three),
+        _mm_min_epu8(_mm_adds_epu8(at(up + k - 1), four), _mm_adds_epu8(at(up + k + 1), four)));
+    v = _mm_andnot_si128(_mm_cmpeq_epi8(at(row + k), zero), v);
+    const __m128i d = scanForwardAvx2(v, edge);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), d);
+    edge = dist[k + 15];
+  }
+  return k;
+}
+
+// The backward pass over the sixteen cells from k: each cell's least of its own distance, its
+// right neighbour + 3, the cell below + 3 and the lower corners + 4 (an empty cell's own 0 keeps
+// it 0).
+__attribute__((target("avx2"))) void backwardDistancesAvx2(const std::uint8_t* down,
+                                                           std::uint8_t* dist, int k) {
+  const __m128i three = _mm_set1_epi8(3), four = _mm_set1_epi8(4);
+  auto at = [](const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i v = _mm_min_epu8(
+      _mm_min_epu8(at(dist + k), _mm_adds_epu8(at(down + k), three)),
+      _mm_min_epu8(_mm_adds_epu8(at(down + k + 1), four), _mm_adds_epu8(at(down + k - 1), four)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), scanBackwardAvx2(v, dist[k + 16]));
+}
+#endif
+
+}  // namespace
+
 void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outline) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool wide = splatAvx2Allowed && cpuHasAvx2();
+#else
+  const bool wide = false;
+#endif
   const std::size_t stride = std::size_t(bandCols_);
   std::uint8_t* const bands = bands_.data();
   std::uint8_t* const dists = dist_.data();
@@ -407,8 +515,7 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     const std::uint8_t* const up = bandRow(j - 1);
     const std::uint8_t* const down = bandRow(j + 1);
     const int kEnd = std::min(bandHi_[std::size_t(j)], cols - 2);
-    for (int k = std::max(bandLo_[std::size_t(j)], 1); k <= kEnd; ++k) {
-      if (row[k]) continue;
+    auto fill = [&](int k) {
       const int n[4] = {row[k - 1], row[k + 1], up[k], down[k]};
       int filled = 0, hottest = 0;
       for (int v : n)
@@ -417,7 +524,20 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
           hottest = std::max(hottest, v);
         }
       if (filled >= 3) row[k] = std::uint8_t(hottest);
-    }
+    };
+    int k = std::max(bandLo_[std::size_t(j)], 1);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // A blob's rows are mostly filled: only their empty cells need a look, in the same order
+    // (filling a cell changes no other cell's emptiness).
+    if (wide)
+      for (; k + 15 <= kEnd; k += 16) {
+        auto empty = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)), _mm_setzero_si128())));
+        for (; empty != 0; empty &= empty - 1) fill(k + std::countr_zero(empty));
+      }
+#endif
+    for (; k <= kEnd; ++k)
+      if (!row[k]) fill(k);
   }
 
   // Distances in thirds of a texel to the nearest empty cell, forward then backward. Empty
@@ -438,7 +558,11 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     }
     const std::uint8_t* const up = distRow(j - 1);
     for (int k = lo; k < a; ++k) edge(k);
-    for (int k = a; k <= b; ++k) {
+    int from = a;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide) from = forwardDistancesAvx2(row, up, dist, a, b);
+#endif
+    for (int k = from; k <= b; ++k) {
       if (!row[k]) continue;
       const int d = std::min({dist[k - 1] + 3, up[k] + 3, up[k - 1] + 4, up[k + 1] + 4});
       dist[k] = std::uint8_t(std::min(d, 255));
@@ -475,7 +599,16 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     }
     const std::uint8_t* const down = distRow(i + 1);
     for (int j = hi; j > b; --j) edge(j);
-    for (int j = b; j >= a; --j) {
+    int from = b;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide)
+      for (; from - 15 >= a; from -= 16) {
+        backwardDistancesAvx2(down, dist, from - 15);
+        for (int j = from; j > from - 16; --j)
+          if (row[j]) push(i, j, row[j], dist[j]);
+      }
+#endif
+    for (int j = from; j >= a; --j) {
       const int c = row[j];
       if (!c) continue;
       const int d = std::min(

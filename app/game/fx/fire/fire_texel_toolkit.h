@@ -172,9 +172,10 @@ struct FireKernel {
 };
 // The shared kernel of a radius, quantised to quarter texels (key round(4r)).
 const FireKernel& fireKernel(double radius);
-// Whether splats and row noise spans may run with AVX2 where the processor has it (the default);
-// tests turn it off to compare with the plain rows.
+// Whether splats, row noise spans and blast band rows may run with AVX2 where the processor has
+// it (the default); tests turn it off to compare with the plain rows.
 void setFireSplatAvx2Allowed(bool allowed);
+bool fireSplatAvx2Allowed();
 
 // Counts a model's heavy phases between draws against the scene's phase budget.
 class FireHeavyGate {
@@ -247,6 +248,15 @@ class FireTexelGrid {
     bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)] = std::uint8_t(band + 1);
     bandLo_[std::size_t(row)] = std::min(bandLo_[std::size_t(row)], col);
     bandHi_[std::size_t(row)] = std::max(bandHi_[std::size_t(row)], col);
+  }
+  // A row of band cells, for a pass that bands a row at once (cells it leaves out stay 0), and
+  // the widening of that row's span to the cells it set.
+  std::uint8_t* bandRow(int row) {
+    return bands_.data() + std::size_t(row) * std::size_t(bandCols_);
+  }
+  void markBands(int row, int lo, int hi) {
+    bandLo_[std::size_t(row)] = std::min(bandLo_[std::size_t(row)], lo);
+    bandHi_[std::size_t(row)] = std::max(bandHi_[std::size_t(row)], hi);
   }
   int bandAt(int col, int row) const {
     return bands_[std::size_t(row) * std::size_t(bandCols_) + std::size_t(col)];

@@ -317,26 +317,36 @@ TEST(FireTexelToolkit, OutlinedPushingFollowsThePlainRule) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
+  // Wide rows run their distances sixteen cells at a time where the processor has AVX2: discs
+  // whose cores lie past the 255 cap, solid or with a rare hole whose nearness must carry from
+  // one block of cells into the next.
   struct Shape {
     int cols, rows;
-  } shapes[] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {17, 13}, {40, 31}};
-  for (const auto& shape : shapes)
-    for (int trial = 0; trial < 4; ++trial) {
-      // A disc of hot bands, cooler and ragged towards its rim, with holes punched in it.
-      std::vector<std::string> rows(std::size_t(shape.rows),
-                                    std::string(std::size_t(shape.cols), '.'));
-      const double cx = (shape.cols - 1) / 2.0, cy = (shape.rows - 1) / 2.0;
-      const double r = std::max(cx, cy) + 1;
-      for (int y = 0; y < shape.rows; ++y)
-        for (int x = 0; x < shape.cols; ++x) {
-          const double q = std::hypot(x - cx, y - cy) / r;
-          if (q + (next() % 100) / 400.0 > 1 || next() % 9 == 0) continue;
-          rows[std::size_t(y)][std::size_t(x)] = char('0' + std::clamp(int(9 * (1 - q)), 0, 8));
-        }
-      for (const double outline : {5.0, 2.0, 0.5})
-        EXPECT_EQ(outlined(rows, outline), reference(rows, outline))
-            << shape.cols << "x" << shape.rows << " " << trial << " " << outline;
-    }
+    int holes = 9;  // one cell in `holes` punched out (0: none)
+  } shapes[] = {{1, 1},   {1, 7},   {9, 1},        {2, 2},         {17, 13},
+                {40, 31}, {70, 23}, {190, 180, 0}, {190, 180, 400}};
+  for (const bool wide : {false, true})
+    for (const auto& shape : shapes)
+      for (int trial = 0; trial < 4; ++trial) {
+        // A disc of hot bands, cooler and ragged towards its rim, with holes punched in it.
+        std::vector<std::string> rows(std::size_t(shape.rows),
+                                      std::string(std::size_t(shape.cols), '.'));
+        const double cx = (shape.cols - 1) / 2.0, cy = (shape.rows - 1) / 2.0;
+        const double r = std::max(cx, cy) + 1;
+        for (int y = 0; y < shape.rows; ++y)
+          for (int x = 0; x < shape.cols; ++x) {
+            const double q = std::hypot(x - cx, y - cy) / r;
+            if (q + (next() % 100) / 400.0 > 1 ||
+                (shape.holes > 0 && next() % std::uint32_t(shape.holes) == 0))
+              continue;
+            rows[std::size_t(y)][std::size_t(x)] = char('0' + std::clamp(int(9 * (1 - q)), 0, 8));
+          }
+        setFireSplatAvx2Allowed(wide);
+        for (const double outline : {5.0, 2.0, 0.5})
+          EXPECT_EQ(outlined(rows, outline), reference(rows, outline))
+              << shape.cols << "x" << shape.rows << " " << trial << " " << outline << " " << wide;
+        setFireSplatAvx2Allowed(true);
+      }
 }
 
 // A reset clears only the spans the last grid wrote: nothing of it may survive into the next

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -179,6 +180,59 @@ TEST(ProceduralFireball, GrowsByGatheredMotesOrByTime) {
     colours.insert(timed.ball->grid().colours()[v]);
   EXPECT_TRUE(colours.count(kFireBallCore));
   EXPECT_TRUE(colours.count(kFireBallRim));
+}
+
+// A blast bands its rows four texels at a time where the processor has AVX2: every frame's mesh
+// is the plain rows', through the front, the cooling side and the burn-out, for blasts that fly
+// either way, a charge ball's and one set off by the grid's corner.
+TEST(ProceduralFireball, BlastMeshesMatchThePlainRowsEveryFrame) {
+  struct Case {
+    const char* name;
+    QPointF from, to;
+    ProceduralFireball::Options options;
+    double size;
+    std::optional<QPointF> detonate;  // else it flies to its target
+  };
+  const Case cases[] = {
+      {"arrives flying right", {100, 300}, {420, 300}, {}, 256, std::nullopt},
+      {"arrives flying left", {700, 250}, {380, 260}, {}, 128, std::nullopt},
+      {"charge ball",
+       {300, 300},
+       {300, 300},
+       {.charge = true, .chargeScale = 1.8},
+       256,
+       {{300, 300}}},
+      {"by the grid's corner", {200, 300}, {600, 300}, {}, 256, {{160, 90}}},
+  };
+  using Mesh = std::pair<std::vector<float>, std::vector<std::uint32_t>>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Mesh> frames[2];
+    for (const bool wide : {false, true}) {
+      setFireSplatAvx2Allowed(wide);
+      Flight f(c.from, c.to, c.options, c.size);
+      const QPointF step = (c.to - c.from) / 8;
+      for (int i = 0; i < 8 && !f.ball->exploded(); ++i) {
+        f.moveBy(step);
+        f.tick();
+        if (c.detonate && i == 5) f.ball->detonateAt(*c.detonate);
+      }
+      EXPECT_TRUE(f.ball->exploded());
+      for (int i = 0; i < 90 && f.alive(); ++i) {
+        const FireTexelGrid& g = f.ball->grid();
+        const int n = g.vertexCount();
+        frames[wide].emplace_back(std::vector<float>(g.positions(), g.positions() + 2 * n),
+                                  std::vector<std::uint32_t>(g.colours(), g.colours() + n));
+        f.tick();
+      }
+      setFireSplatAvx2Allowed(true);
+    }
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    EXPECT_GT(frames[0].size(), 20u);
+    EXPECT_GT(frames[0].front().second.size(), 1000u);
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+      EXPECT_TRUE(frames[1][i] == frames[0][i]) << "frame " << i;
+  }
 }
 
 TEST(ProceduralFireball, BlastBurnsOutBeforeRemoval) {

@@ -235,44 +235,6 @@ TEST(PixelBorderTest, LaterBoxesReuseTheLayersOfBoxesThatWent) {
   }
 }
 
-// A box that grows frame after frame (popping in) keeps only the layers of its first frame and of
-// the one it comes to rest in, as a box shown just then would: not one a frame, each in fresh
-// memory. Every frame shows what a box alone at that scale shows, and a later box at rest draws
-// from the layers it left.
-TEST(PixelBorderTest, AGrowingBoxKeepsOnlyTheLayersItStartsAndRestsWith) {
-  const std::vector<double> scales = {0.4, 0.55, 0.7, 0.85, 1.0, 1.1, 1.1, 1.1};
-  const auto box = [](const PixelDecoration& look, double scale) {
-    return ui::Transform::scale(scale, decoratedRow({{{20.25, 20.5}}, 90, {look}}));
-  };
-  // One frame a scale: setApp paints the next frame.
-  const auto keptBytesAfter = [&](const PixelDecoration& look, const std::vector<double>& shown,
-                                  std::vector<QImage>* frames) {
-    const std::size_t before = RenderPixelDecoratedBox::keptLayerBytes();
-    ui::testing::UiHarness h(box(look, shown.front()), QSize(200, 200));
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      if (i > 0) h.setApp(box(look, shown[i]));
-      if (frames) frames->push_back(h.host.image());
-    }
-    return RenderPixelDecoratedBox::keptLayerBytes() - before;
-  };
-  PixelDecoration wood{.color = QColor(0xFF815C4C),
-                       .border = {2, 8, QColor(0xFF1B110C), 3},
-                       .shadows = {{.color = QColor(0, 0, 0, 90), .offset = {2, 3}}}};
-  const std::size_t startAndRest =
-      keptBytesAfter(wood, {scales.front(), scales.back(), scales.back()}, nullptr);
-  wood.color = QColor(0xFF538D56);  // a look whose layers none are kept yet
-  std::vector<QImage> frames;
-  EXPECT_EQ(keptBytesAfter(wood, scales, &frames), startAndRest);
-  const int made = RenderPixelDecoratedBox::layersMade();
-  ui::testing::UiHarness later(box(wood, scales.back()), QSize(200, 200));
-  later.pump();
-  EXPECT_EQ(RenderPixelDecoratedBox::layersMade(), made);
-  for (std::size_t i = 0; i < scales.size(); ++i) {
-    ui::testing::UiHarness alone(box(wood, scales[i]), QSize(200, 200));
-    EXPECT_EQ(frames[i], alone.pump()) << "frame " << i;
-  }
-}
-
 TEST(PixelBorderTest, LayersKeptWithoutBoxesStayWithinTheLimit) {
   const PixelDecoration wood{.color = QColor(0xFF815C4C), .border = {2, 8, Qt::black, 3}};
   // Boxes of 1 MB layers come and go, each of a new size.

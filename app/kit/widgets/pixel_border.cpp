@@ -9,10 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <list>
-#include <optional>
 #include <unordered_map>
 
 namespace grivvet::kit {
@@ -258,50 +256,22 @@ SharedLayers& sharedLayers() {
   return *layers;
 }
 
-std::optional<QImage> keptLayer(const LayerKey& key) {
+QImage sharedLayer(const LayerKey& key, LayerPart part, const QTransform& toLayer,
+                   const QRectF& rect) {
   SharedLayers& layers = sharedLayers();
-  const auto found = layers.byKey.find(key);
-  if (found == layers.byKey.end()) return std::nullopt;
-  layers.order.splice(layers.order.end(), layers.order, found->second);
-  return found->second->image;
-}
-
-void keepLayer(const LayerKey& key, const QImage& image) {
-  SharedLayers& layers = sharedLayers();
-  if (layers.byKey.contains(key)) return;
+  if (auto found = layers.byKey.find(key); found != layers.byKey.end()) {
+    layers.order.splice(layers.order.end(), layers.order, found->second);
+    return found->second->image;
+  }
+  QImage image = ui::LayerBuffers::image(key.region);
+  image.fill(Qt::transparent);
+  (key.decoration.*part)(image, toLayer, rect);
+  ++layers.made;
   layers.bytes += std::size_t(image.sizeInBytes());
   layers.order.push_back({key, image});
   layers.byKey.emplace(key, std::prev(layers.order.end()));
   layers.trim();
-}
-
-// A layer of `region` painted into `image`'s corner, or into a buffer of its own where that is
-// too small or null.
-QImage paintedLayer(const LayerKey& key, LayerPart part, const QTransform& toLayer,
-                    const QRectF& rect, const QImage* into = nullptr) {
-  QImage image;
-  if (into && into->width() >= key.region.width() && into->height() >= key.region.height()) {
-    // A view of the buffer that holds it: the buffer lives as long as the view.
-    image = QImage(
-        const_cast<uchar*>(into->constBits()), key.region.width(), key.region.height(),
-        into->bytesPerLine(), into->format(), [](void* held) { delete static_cast<QImage*>(held); },
-        new QImage(*into));
-  } else {
-    image = ui::LayerBuffers::image(key.region);
-  }
-  image.fill(Qt::transparent);
-  (key.decoration.*part)(image, toLayer, rect);
-  ++sharedLayers().made;
   return image;
-}
-
-LayerKey keyOf(const RenderPixelDecoratedBox::Layer& layer, bool background, QSize region) {
-  return {.decoration = layer.decoration,
-          .background = background,
-          .size = layer.size,
-          .region = region,
-          .placement = QTransform(layer.placement.m11(), 0, 0, layer.placement.m22(),
-                                  subpixel(layer.placement.dx()), subpixel(layer.placement.dy()))};
 }
 
 // Paints one part of a decoration through its layer: again only when what it depends on changed.
@@ -326,50 +296,23 @@ void paintDecorationLayer(QPainter& painter, const QRectF& rect, const PixelDeco
   const QTransform toLayer = device * QTransform::fromTranslate(-region.x(), -region.y());
   // Where the box's own corner lands in the layer, to the subpixel.
   const QTransform placement = QTransform::fromTranslate(rect.x(), rect.y()) * toLayer;
-  const bool background = part == &PixelDecoration::paintBackground;
   if (layer.image.size() != region.size() || layer.placement != placement ||
       layer.size != rect.size() || !(layer.decoration == decoration)) {
     // The layer's painter works from the box's own rect; a box elsewhere with the same key draws
     // the same pixels from its rect, so the first one's drawing serves them all.
-    const bool changedBefore = layer.changing;
+    layer.image = sharedLayer(
+        {.decoration = decoration,
+         .background = part == &PixelDecoration::paintBackground,
+         .size = rect.size(),
+         .region = region.size(),
+         .placement = QTransform(placement.m11(), 0, 0, placement.m22(), subpixel(placement.dx()),
+                                 subpixel(placement.dy()))},
+        part == &PixelDecoration::paintBackground ? &PixelDecoration::paintBackgroundInto
+                                                  : &PixelDecoration::paintForegroundInto,
+        toLayer, rect);
     layer.placement = placement;
     layer.size = rect.size();
     layer.decoration = decoration;
-    const LayerKey key = keyOf(layer, background, region.size());
-    const LayerPart into =
-        background ? &PixelDecoration::paintBackgroundInto : &PixelDecoration::paintForegroundInto;
-    if (std::optional<QImage> kept = keptLayer(key)) {
-      layer.image = *kept;
-      layer.own = false;
-    } else if (changedBefore) {
-      // A box that changes paint after paint (popping in, growing) would leave a layer a frame
-      // among the kept ones, each in fresh memory whose pages fault in: it paints its own into
-      // one buffer with room to grow, until it comes to rest.
-      if (layer.spare.width() < region.width() || layer.spare.height() < region.height()) {
-        layer.image = QImage();
-        layer.spare = ui::LayerBuffers::image(region.size() * 3 / 2);
-      }
-      layer.image = paintedLayer(key, into, toLayer, rect, &layer.spare);
-      layer.own = true;
-    } else {
-      layer.image = paintedLayer(key, into, toLayer, rect);
-      layer.own = false;
-      keepLayer(key, layer.image);
-    }
-    layer.changing = true;
-  } else {
-    if (layer.own) {
-      // At rest: kept for other boxes of that look, in a buffer of its own size.
-      QImage exact = ui::LayerBuffers::image(layer.image.size());
-      for (int y = 0; y < exact.height(); ++y)
-        std::memcpy(exact.scanLine(y), layer.image.constScanLine(y),
-                    std::size_t(exact.bytesPerLine()));
-      layer.image = exact;
-      layer.spare = QImage();
-      keepLayer(keyOf(layer, background, layer.image.size()), layer.image);
-    }
-    layer.own = false;
-    layer.changing = false;
   }
   const double dpr = painter.device()->devicePixelRatioF();
   painter.save();

@@ -67,9 +67,6 @@ class RenderPixelDecoratedBox : public ui::RenderBox {
     QTransform placement;
     QSizeF size;
     PixelDecoration decoration;
-    bool changing = false;  // made anew at the last paint
-    bool own = false;       // not among the kept ones yet: made while the box kept changing
-    QImage spare;           // what an own layer is painted into, with room to grow
   };
   // Shared layer images alive now (held by a box), the bytes of all kept, held or not, and how
   // many were ever made; for tests.

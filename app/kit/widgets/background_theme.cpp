@@ -3,6 +3,7 @@
 #include "canvas/painting.h"
 #include "canvas/pixel_runs.h"
 #include "canvas/polygon_raster.h"
+#include "grivvet/ui/render_paint.h"
 #include "kit/widgets/nearest_blit.h"
 
 #include <QPaintEngine>
@@ -524,14 +525,6 @@ bool paintRastered(QPainter& painter, QSizeF size, BackgroundPattern pattern,
   return true;
 }
 
-// The device pixels a shape covers as a non-antialiased clip path cuts them (the raster engine
-// fills a path's pixels as it clips to one), one run of columns per row.
-struct ShapeRows {
-  int top = 0;
-  std::vector<std::pair<int, int>> columns;  // [first, end) of each row from `top`
-  QRect bounds;
-};
-
 // What is worked out from a shape on the device, kept for a shape, transform and device met
 // again among the last few, so a shape that moves every frame costs nothing more.
 template <typename Value>
@@ -595,44 +588,6 @@ class KeptPerShape {
   std::list<Key> seenOnce_;
 };
 
-// Nothing where a row holds more than one run (the direct routes take one per row).
-std::optional<ShapeRows> rowsOf(const QPainterPath& shape, const QTransform& device,
-                                QSize deviceSize, QRect clip) {
-  QImage mask(deviceSize, QImage::Format_Alpha8);
-  mask.fill(0);
-  {
-    QPainter p(&mask);
-    p.setTransform(device);
-    p.fillPath(shape, Qt::white);
-  }
-  ShapeRows out;
-  out.top = clip.top();
-  int minX = clip.right() + 1, maxX = clip.left() - 1, first = -1, last = -1;
-  for (int y = clip.top(); y <= clip.bottom(); ++y) {
-    const uchar* row = mask.constScanLine(y);
-    int a = clip.left();
-    while (a <= clip.right() && row[a] == 0) ++a;
-    int b = a;
-    while (b <= clip.right() && row[b] != 0) ++b;
-    for (int x = b; x <= clip.right(); ++x)
-      if (row[x] != 0) return std::nullopt;
-    out.columns.emplace_back(a, b);
-    if (a < b) {
-      minX = std::min(minX, a);
-      maxX = std::max(maxX, b - 1);
-      if (first < 0) first = y;
-      last = y;
-    }
-  }
-  if (first >= 0) out.bounds = QRect(QPoint(minX, first), QPoint(maxX, last));
-  return out;
-}
-
-KeptPerShape<ShapeRows>& shapeRowsCache() {
-  static KeptPerShape<ShapeRows> cache(rowsOf);
-  return cache;
-}
-
 // How much of each device pixel an antialiased clip to the shape lets through (0 to 255), as
 // the painter weighs what is drawn under such a clip, and per row where it lets anything and
 // everything through. The painter's own clip rectangle is taken in first, as it is under the
@@ -694,7 +649,8 @@ KeptPerShape<SoftCover>& softCoverCache() {
 // painter's raster device, with the pixels the painter's own route leaves inside that clip.
 bool paintOnGroundInto(QPainter& painter, QSizeF size, BackgroundPattern pattern,
                        const BackgroundTheme& theme, double offset, const QPainterPath& shape,
-                       const ShapeRows& rows, QImage& device) {
+                       const ui::ShapeRowRuns& rows, QImage& device) {
+  const std::vector<std::pair<int, int>>& columns = *rows.columns;
   auto* bits = const_cast<uchar*>(device.constBits());  // the painter's own buffer
   const qsizetype stride = device.bytesPerLine();
   auto rowOf = [&](int y) { return reinterpret_cast<QRgb*>(bits + stride * y); };
@@ -711,9 +667,9 @@ bool paintOnGroundInto(QPainter& painter, QSizeF size, BackgroundPattern pattern
     std::vector<std::pair<int, int>> spans(std::size_t(seen.height()), {0, 0});
     for (int y = seen.top(); y <= seen.bottom(); ++y) {
       const std::size_t r = std::size_t(y - rows.top);
-      if (y < rows.top || r >= rows.columns.size()) continue;
-      spans[std::size_t(y - seen.top())] = {rows.columns[r].first - seen.left(),
-                                            rows.columns[r].second - seen.left()};
+      if (y < rows.top || r >= columns.size()) continue;
+      spans[std::size_t(y - seen.top())] = {columns[r].first - seen.left(),
+                                            columns[r].second - seen.left()};
     }
     PolygonRaster raster(seen);
     addPolygons(raster, painter, size, pattern, offset, seen);
@@ -729,9 +685,9 @@ bool paintOnGroundInto(QPainter& painter, QSizeF size, BackgroundPattern pattern
   const QRect area = placed.area & QRect(QPoint(), device.size());
   for (int y = std::max(area.top(), rows.top); y <= area.bottom(); ++y) {
     const std::size_t r = std::size_t(y - rows.top);
-    if (r >= rows.columns.size()) break;
-    const int a = std::max(rows.columns[r].first, area.left());
-    const int b = std::min(rows.columns[r].second, area.right() + 1);
+    if (r >= columns.size()) break;
+    const int a = std::max(columns[r].first, area.left());
+    const int b = std::min(columns[r].second, area.right() + 1);
     if (a >= b) continue;
     const auto* src =
         reinterpret_cast<const QRgb*>(tile.constScanLine(((y - placed.corner.y()) % ph + ph) % ph));
@@ -779,7 +735,8 @@ QImage& circleScratch(QSize size) {
 // frame: a circle it covers whole is drawn as it is, one it misses is left out, and one on its
 // edge is drawn alone and blended weighed by the kept coverage, as the painter's clip weighs it.
 bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& theme, double offset,
-                        const QPainterPath& shape, QImage& device, QRect clip) {
+                        const QPainterPath& shape, ui::KeptClipRows& kept, QImage& device,
+                        QRect clip) {
   if (painter.viewTransformEnabled() || device.devicePixelRatio() != 1) return false;
   const SoftCover* soft =
       softCoverCache().get(shape, painter.deviceTransform(), device.size(), clip);
@@ -790,17 +747,16 @@ bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& t
   // whole pixels.
   const QRectF box = painter.deviceTransform().mapRect(QRectF(QPointF(), size));
   const QRect area = box.toRect();
-  const ShapeRows* rows =
-      QRectF(area) == box
-          ? shapeRowsCache().get(shape, painter.deviceTransform(), device.size(), clip)
-          : nullptr;
+  const std::optional<ui::ShapeRowRuns> rows =
+      QRectF(area) == box ? kept.rows(painter, shape) : std::nullopt;
   if (rows) {
     const QRgb base = theme.base.rgba();
+    const std::vector<std::pair<int, int>>& columns = *rows->columns;
     for (int y = std::max(area.top(), rows->top); y <= area.bottom(); ++y) {
       const std::size_t r = std::size_t(y - rows->top);
-      if (r >= rows->columns.size()) break;
-      const int a = std::max(rows->columns[r].first, area.left());
-      const int b = std::min(rows->columns[r].second, area.right() + 1);
+      if (r >= columns.size()) break;
+      const int a = std::max(columns[r].first, area.left());
+      const int b = std::min(columns[r].second, area.right() + 1);
       auto* out = reinterpret_cast<QRgb*>(bits + stride * y);
       if (a < b) std::fill(out + a, out + b, base);
     }
@@ -857,7 +813,8 @@ bool paintCirclesInside(QPainter& painter, QSizeF size, const BackgroundTheme& t
 
 // The direct route of a clipped ground, where the painter and pattern allow it.
 bool paintOnGroundInside(QPainter& painter, QSizeF size, BackgroundPattern pattern,
-                         const BackgroundTheme& theme, double offset, const QPainterPath& shape) {
+                         const BackgroundTheme& theme, double offset, const QPainterPath& shape,
+                         ui::KeptClipRows& kept) {
   if (!backgroundPatternTiles || theme.base.alpha() != 255 ||
       (periodOf(pattern, size).isEmpty() && !rasterized(pattern) &&
        pattern != BackgroundPattern::circles) ||
@@ -872,9 +829,8 @@ bool paintOnGroundInside(QPainter& painter, QSizeF size, BackgroundPattern patte
   const std::optional<QRect> clip = deviceClipRect(painter);
   if (!clip) return false;
   if (pattern == BackgroundPattern::circles)
-    return paintCirclesInside(painter, size, theme, offset, shape, *device, *clip);
-  const ShapeRows* rows =
-      shapeRowsCache().get(shape, painter.deviceTransform(), device->size(), *clip);
+    return paintCirclesInside(painter, size, theme, offset, shape, kept, *device, *clip);
+  const std::optional<ui::ShapeRowRuns> rows = kept.rows(painter, shape);
   return rows && paintOnGroundInto(painter, size, pattern, theme, offset, shape, *rows, *device);
 }
 
@@ -927,8 +883,8 @@ namespace {
 
 class PatternPainter final : public ui::CustomPainter {
  public:
-  PatternPainter(AnimatedBackground::Args args, ui::Animation* clock)
-      : args_(std::move(args)), clock_(clock) {
+  PatternPainter(AnimatedBackground::Args args, ui::Animation* clock, ui::KeptClipRows* shapeRows)
+      : args_(std::move(args)), clock_(clock), shapeRows_(shapeRows) {
     repaintSignal = clock;
   }
   void paint(QPainter& painter, QSizeF size) override {
@@ -937,8 +893,8 @@ class PatternPainter final : public ui::CustomPainter {
     size_ = size;
     if (args_.clipper) {
       const QPainterPath shape = args_.clipper(size);
-      if (onGround() &&
-          paintOnGroundInside(painter, size, args_.pattern, args_.theme, offset, shape))
+      if (onGround() && paintOnGroundInside(painter, size, args_.pattern, args_.theme, offset,
+                                            shape, *shapeRows_))
         return;
       clipped.emplace(painter);  // as Clip::path cuts its child
       painter.setRenderHint(QPainter::Antialiasing, false);
@@ -965,6 +921,7 @@ class PatternPainter final : public ui::CustomPainter {
  private:
   AnimatedBackground::Args args_;
   ui::Animation* clock_;
+  ui::KeptClipRows* shapeRows_;
   QSizeF size_;  // the box's, for hit tests against the clip's shape
 };
 
@@ -979,7 +936,7 @@ class AnimatedBackgroundState final : public ui::StateOf<AnimatedBackground> {
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
     const auto& a = widget().args;
-    auto painter = std::make_shared<PatternPainter>(a, clock_.get());
+    auto painter = std::make_shared<PatternPainter>(a, clock_.get(), &shapeRows_);
     const bool onGround = painter->onGround();
     ui::WidgetPtr pattern =
         ui::CustomPaint::make({.painter = std::move(painter), .child = ui::SizedBox::expand()});
@@ -993,6 +950,8 @@ class AnimatedBackgroundState final : public ui::StateOf<AnimatedBackground> {
 
  private:
   std::unique_ptr<ui::AnimationController> clock_;
+  // Kept across rebuilds, as the clip's render object keeps its own.
+  ui::KeptClipRows shapeRows_;
 };
 
 }  // namespace

@@ -63,7 +63,8 @@ class AnimatedBackground final : public ui::StatefulWidget {
     std::optional<BlendMode> blendMode;
     // Painted and hit only inside this shape of its box, as under Clip::path. An opaque ground
     // in a tiled or rasterized pattern is then written straight into the shape's device pixels
-    // (rows kept once the same shape lands twice in the same place) instead of through a clip;
+    // (rows kept once the same shape lands twice in the same place, one cut shared with a
+    // Clip::path of that shape painted there) instead of through a clip;
     // circles are drawn inside the shape's kept soft clip instead of one cut every frame.
     std::function<QPainterPath(QSizeF)> clipper;
     ui::Key key;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -199,11 +200,11 @@ struct ClipPlacement {
 
 // The device pixels a shape lets through, one run of columns per row, as the raster engine cuts
 // them for a clip path without antialiasing (it fills a path's pixels as it clips to one). Made
-// on the second paint in a row at one placement, so that a clip moving every frame costs no mask.
+// when first used, which is on a holder's second paint in a row at one placement, so that a clip
+// moving every frame costs no mask.
 struct ShapedClipRows {
   ClipPlacement at;
   std::uint64_t placement = 0;  // tells one placement from every other, of any clip
-  int sightings = 0;            // paints in a row at `at`, counted up to 2
   bool made = false;
   bool usable = false;  // no row holds more than one run
   int top = 0;
@@ -354,7 +355,7 @@ const ShapedClip* soleKeptClip(const QPainter& painter) {
       if (clip) return nullptr;  // the intersection of two shapes
       clip = &c;
     }
-  if (!clip || !clip->rows || clip->rows->sightings < 2) return nullptr;
+  if (!clip || !clip->rows) return nullptr;
   if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
       !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
     return nullptr;
@@ -425,15 +426,15 @@ ShapedClipImageCache::~ShapedClipImageCache() = default;
 
 namespace {
 
-// The smallest rectangle holding every pixel of `image` that is not clear.
-QRect paintedRect(const QImage& image) {
-  int top = image.height(), bottom = -1, left = image.width(), right = -1;
-  for (int y = 0; y < image.height(); ++y) {
+// The smallest rectangle holding every pixel of `image` inside `area` that is not clear.
+QRect paintedRect(const QImage& image, QRect area) {
+  int top = area.bottom() + 1, bottom = -1, left = area.right() + 1, right = -1;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    int a = 0;
-    while (a < image.width() && row[a] == 0) ++a;
-    if (a == image.width()) continue;
-    int b = image.width() - 1;
+    int a = area.left();
+    while (a <= area.right() && row[a] == 0) ++a;
+    if (a > area.right()) continue;
+    int b = area.right();
     while (row[b] == 0) --b;
     top = std::min(top, y);
     bottom = y;
@@ -441,6 +442,11 @@ QRect paintedRect(const QImage& image) {
     right = std::max(right, b);
   }
   return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void clearRect(QImage& image, QRect area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::memset(image.scanLine(y) + area.left() * 4, 0, std::size_t(area.width()) * 4);
 }
 
 }  // namespace
@@ -470,9 +476,18 @@ bool ShapedClipImageCache::draw(QPainter& painter, const QRectF& target, const Q
   }
   if (!k.made) {
     // Qt's own draw under the very same clip, stepped from the same device transform, into clear
-    // pixels: each one the clip lets through holds the picture's pixel that the draw blends.
-    QImage full(rows.at.deviceSize, QImage::Format_ARGB32_Premultiplied);
-    full.fill(Qt::transparent);
+    // pixels: each one the clip lets through holds the picture's pixel that the draw blends. The
+    // buffer is the device's size, from the layers' resident ones (a fresh one faults in page by
+    // page in the frame the picture comes to rest); only what the draw can reach is cleared and
+    // read back.
+    QImage full = LayerBuffers::image(rows.at.deviceSize);
+    const QRect reach = k.key.device.mapRect(target).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                        rows.at.outer & full.rect();
+    if (reach.isEmpty()) {
+      k.made = true;
+      return true;
+    }
+    clearRect(full, reach);
     {
       QPainter lp(&full);
       if (rows.at.outer != full.rect()) lp.setClipRect(rows.at.outer);
@@ -483,14 +498,59 @@ bool ShapedClipImageCache::draw(QPainter& painter, const QRectF& target, const Q
       lp.drawImage(target, image, source);
     }
     // Clear pixels blend to what is under them: only the painted rectangle is kept.
-    const QRect painted = paintedRect(full);
+    const QRect painted = paintedRect(full, reach);
     if (!painted.isEmpty()) {
-      k.layer = full.copy(painted);
+      k.layer = LayerBuffers::image(painted.size());
+      for (int y = 0; y < painted.height(); ++y)
+        std::memcpy(k.layer.scanLine(y), full.constScanLine(painted.top() + y) + painted.left() * 4,
+                    std::size_t(painted.width()) * 4);
       k.at = painted.topLeft();
     }
     k.made = true;
   }
   return k.layer.isNull() || drawImageThroughShapedClip(painter, k.layer, k.at);
+}
+
+namespace {
+
+// The placements that holders hold now: holders of one placement share its rows.
+thread_local std::vector<std::weak_ptr<ShapedClipRows>> heldPlacements;
+
+std::shared_ptr<ShapedClipRows> rowsAt(ClipPlacement at) {
+  std::erase_if(heldPlacements, [](const auto& held) { return held.expired(); });
+  for (const auto& held : heldPlacements)
+    if (auto rows = held.lock(); rows->at == at) return rows;
+  static std::uint64_t placements = 0;
+  auto rows = std::make_shared<ShapedClipRows>();
+  rows->at = std::move(at);
+  rows->placement = ++placements;
+  heldPlacements.push_back(rows);
+  return rows;
+}
+
+}  // namespace
+
+KeptClipRows::KeptClipRows() = default;
+KeptClipRows::~KeptClipRows() = default;
+
+ShapedClipRows* KeptClipRows::place(const QPainter& painter, const QPainterPath& shape) {
+  std::optional<ClipPlacement> at = placementOf(painter, shape);
+  if (!at) return nullptr;
+  if (at_ && at_->at == *at) {
+    sightings_ = std::min(sightings_ + 1, 2);
+  } else {
+    at_ = rowsAt(std::move(*at));
+    sightings_ = 1;
+  }
+  return sightings_ >= 2 ? at_.get() : nullptr;
+}
+
+std::optional<ShapeRowRuns> KeptClipRows::rows(const QPainter& painter, const QPainterPath& shape) {
+  ShapedClipRows* rows = place(painter, shape);
+  if (!rows) return std::nullopt;
+  if (!rows->made) rasterize(*rows, shape);
+  if (!rows->usable) return std::nullopt;
+  return ShapeRowRuns{rows->top, &rows->columns};
 }
 
 RenderClip::RenderClip() = default;
@@ -507,22 +567,7 @@ void RenderClip::paint(PaintContext& context, QPointF offset) {
     return;
   }
   const QPainterPath path = clipPath().translated(offset);
-  ShapedClipRows* rows = nullptr;
-  if (!antiAlias && rowsKept) {
-    if (std::optional<ClipPlacement> at = placementOf(p, path)) {
-      if (!rows_) rows_ = std::make_unique<ShapedClipRows>();
-      if (rows_->at == *at) {
-        rows_->sightings = std::min(rows_->sightings + 1, 2);
-      } else {
-        static std::uint64_t placements = 0;
-        *rows_ = ShapedClipRows{};
-        rows_->at = std::move(*at);
-        rows_->placement = ++placements;
-        rows_->sightings = 1;
-      }
-      rows = rows_.get();
-    }
-  }
+  ShapedClipRows* rows = !antiAlias && rowsKept ? rows_.place(p, path) : nullptr;
   p.setRenderHint(QPainter::Antialiasing, antiAlias);
   p.setClipPath(path, Qt::IntersectClip);
   {

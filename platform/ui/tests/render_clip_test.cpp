@@ -212,6 +212,92 @@ TEST(RenderClip, WritesALayerThroughItsShapeAsQtClipsIt) {
   detail::setShapedClipBlendWide(true);
 }
 
+// The rows a holder keeps for a shape are the pixels Qt's clip to it lets through, from the
+// second paint in a row at one place; where Qt's clip leaves two runs in a row, or the painter's
+// clip is cut between pixels, there are none.
+TEST(KeptClipRows, KeepsWhatQtsClipLetsThrough) {
+  const QSize device(96, 72);
+  const struct Case {
+    const char* name;
+    Shape shape = Shape::leftHalf;
+    QTransform transform;
+    std::optional<QRectF> outerClip;
+    bool kept = true;
+  } cases[] = {
+      {.name = "slanted"},
+      {.name = "the other half", .shape = Shape::rightHalf},
+      {.name = "a wedge, moved by a fraction",
+       .shape = Shape::wedge,
+       .transform = QTransform::fromTranslate(0.37, 0.81)},
+      {.name = "scaled past the device", .transform = QTransform::fromScale(1.6, 1.45)},
+      {.name = "under a rectangle of whole pixels", .outerClip = QRectF(25, 9, 30, 40)},
+      {.name = "two runs in a row", .shape = Shape::twoRunsARow, .kept = false},
+      {.name = "under a rectangle cut between pixels",
+       .outerClip = QRectF(25.5, 9.25, 30, 40),
+       .kept = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPainterPath shape = shapeOf(c.shape, QSizeF(70.5, 55.25)).translated(3.25, 2.5);
+    QImage expected(device, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::black);
+    {
+      QPainter painter(&expected);
+      painter.setTransform(c.transform);
+      if (c.outerClip) painter.setClipRect(*c.outerClip);
+      painter.setClipPath(shape, Qt::IntersectClip);
+      painter.resetTransform();
+      painter.fillRect(QRect(QPoint(), device), Qt::white);
+    }
+    KeptClipRows holder;
+    for (int paintNo = 0; paintNo < 3; ++paintNo) {
+      QImage out(device, QImage::Format_ARGB32_Premultiplied);
+      out.fill(Qt::black);
+      QPainter painter(&out);
+      painter.setTransform(c.transform);
+      if (c.outerClip) painter.setClipRect(*c.outerClip);
+      const std::optional<ShapeRowRuns> rows = holder.rows(painter, shape);
+      painter.end();
+      ASSERT_EQ(rows.has_value(), paintNo > 0 && c.kept) << "paint " << paintNo;
+      if (!rows) continue;
+      for (std::size_t r = 0; r < rows->columns->size(); ++r) {
+        const auto [first, end] = (*rows->columns)[r];
+        for (int x = first; x < end; ++x) out.setPixel(x, rows->top + int(r), 0xffffffffu);
+      }
+      EXPECT_TRUE(out == expected) << "paint " << paintNo;
+    }
+  }
+}
+
+// Holders of one placement share one cut: a ground that cuts itself to the shape of the clip
+// beside it takes that clip's rows. One that moves every paint is given none.
+TEST(KeptClipRows, HoldersOfOnePlacementShareItsRows) {
+  QImage out(QSize(96, 72), QImage::Format_ARGB32_Premultiplied);
+  const QPainterPath shape = shapeOf(Shape::leftHalf, QSizeF(70, 55));
+  KeptClipRows clip, ground, moving;
+  std::optional<ShapeRowRuns> fromClip, fromGround;
+  for (int paintNo = 0; paintNo < 3; ++paintNo) {
+    QPainter painter(&out);
+    fromClip = clip.rows(painter, shape);
+    fromGround = ground.rows(painter, shape);
+    painter.translate(paintNo, 0);
+    EXPECT_FALSE(moving.rows(painter, shape).has_value()) << "paint " << paintNo;
+  }
+  ASSERT_TRUE(fromClip && fromGround);
+  EXPECT_EQ(fromClip->columns, fromGround->columns);
+  // Moved elsewhere, a holder cuts anew; the one that stayed keeps its rows.
+  QPainter painter(&out);
+  painter.translate(5, 0);
+  ground.rows(painter, shape);
+  const std::optional<ShapeRowRuns> moved = ground.rows(painter, shape);
+  painter.resetTransform();
+  const std::optional<ShapeRowRuns> stayed = clip.rows(painter, shape);
+  ASSERT_TRUE(moved && stayed);
+  EXPECT_NE(moved->columns, stayed->columns);
+  EXPECT_EQ(stayed->columns, fromClip->columns);
+  EXPECT_EQ((*moved->columns)[10].first, (*stayed->columns)[10].first + 5);
+}
+
 // Draws a picture scaled and placed as a fighter's is: through a kept layer where one serves,
 // else through the painter.
 struct PictureProbe final : RenderBox {

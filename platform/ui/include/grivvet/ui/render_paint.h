@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace grivvet::ui {
 
@@ -78,6 +80,36 @@ void setShapedClipBlendWide(bool allowed);
 
 struct ShapedClipRows;
 
+// The runs of device columns a shape lets through, one a row from `top`: [first, end).
+struct ShapeRowRuns {
+  int top = 0;
+  const std::vector<std::pair<int, int>>* columns = nullptr;
+};
+
+// The device rows a shape lets through where a painter paints it, cut without antialiasing as a
+// RenderClip cuts its shape, for painting that writes its own pixels inside the shape. Every
+// holder at one placement shares one cut: a ground cut to the shape its sibling clip cuts costs
+// no second one.
+class KeptClipRows {
+ public:
+  KeptClipRows();
+  ~KeptClipRows();
+  KeptClipRows(const KeptClipRows&) = delete;
+  KeptClipRows& operator=(const KeptClipRows&) = delete;
+  // Counts a paint of `shape` (in the painter's coordinates) at the painter's placement and
+  // gives its rows from the second paint in a row there (a shape that moves every frame costs
+  // no cut); none where the painter is no raster image, its clip no rectangle of whole device
+  // pixels or a row holds more than one run.
+  std::optional<ShapeRowRuns> rows(const QPainter& painter, const QPainterPath& shape);
+
+ private:
+  friend class RenderClip;
+  // This paint's kept placement, counted; null until it is seen twice in a row.
+  ShapedClipRows* place(const QPainter& painter, const QPainterPath& shape);
+  std::shared_ptr<ShapedClipRows> at_;
+  int sightings_ = 0;
+};
+
 // Clips painting and hit tests to a shape of its own box.
 class RenderClip : public RenderBox {
  public:
@@ -94,7 +126,7 @@ class RenderClip : public RenderBox {
   QPainterPath clipPath() const;
 
  private:
-  std::unique_ptr<ShapedClipRows> rows_;  // the shape's device rows where it was last painted
+  KeptClipRows rows_;  // the shape's device rows where it was last painted
 };
 
 // A paint-time transform of the child about an origin; layout is untouched, hit tests follow it.

@@ -228,6 +228,8 @@ void showIntroWithPattern(Rig& rig, kit::BackgroundPattern pattern) {
 void BM_MatchIntroFrame(benchmark::State& state) {
   for (auto _ : state) {
     Rig rig;
+    // The intro follows the app's start-up, whose asset step keeps the layers' memory resident.
+    startUpPreloads(rig);
     showIntroWithPattern(rig, kit::BackgroundPattern(state.range(0)));
     rig.pump(kIntroFramesBefore);
     Frames frames;
@@ -443,6 +445,7 @@ void writeIntroShots(const QString& dir) {
 void printIntroHashes() {
   for (int p = 0; p < kit::kBackgroundPatternCount; ++p) {
     Rig rig;
+    startUpPreloads(rig);
     showIntroWithPattern(rig, kit::BackgroundPattern(p));
     rig.pump(kIntroFramesBefore);
     for (int i = 0; i < kIntroFramesTimed; ++i) {

@@ -43,6 +43,8 @@
 #include "fx/floor_pin.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/poison/cell_runs.h"
+#include "fx/poison/zeroed_cells.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {
@@ -183,6 +185,10 @@ BattleGame::~BattleGame() {
         app,
         [] {
           if (liveBattles() == 0) ImageCache::shared().trim();
+          // The liquid effects' grids and vertex buffers kept for the next pool or glob: the
+          // scene's components, gone by now, handed theirs on.
+          fx::zeroed_cells::dropSpares();
+          fx::CellRuns::dropSpares();
 #if defined(M_TRIM_THRESHOLD)
           malloc_trim(0);
 #endif

@@ -71,8 +71,7 @@ void quitOnTerminationSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  app::keepLargeBlocksMapped();
-  app::reserveSmallBlockHeap(app::kSmallBlockHeapReserve);
+  app::setUpProgramHeap();
   GuardedApplication application(argc, argv);
   GuardedZone::installProcessHandlers();
   quitOnTerminationSignals();

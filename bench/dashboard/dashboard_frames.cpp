@@ -49,8 +49,7 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  app::keepLargeBlocksMapped();
-  app::reserveSmallBlockHeap(app::kSmallBlockHeapReserve);
+  app::setUpProgramHeap();
   QGuiApplication qapp(argc, argv);
   ui::Fonts::loadPixelFont();
   Debug::setConsoleSink([](const QString&) {});

@@ -25,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/offscreen_host.h"
+#include "core/utils/large_blocks.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
@@ -226,6 +227,8 @@ BENCHMARK(BM_NewPool)->Name("new_pool")->Iterations(20)->Unit(benchmark::kMicros
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  app::setUpProgramHeap();
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--png=", 6) == 0)

@@ -462,8 +462,7 @@ void printIntroHashes() {
 
 int main(int argc, char** argv) {
   // As the program does: the figures are the program's.
-  app::keepLargeBlocksMapped();
-  app::reserveSmallBlockHeap(app::kSmallBlockHeapReserve);
+  app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   ui::Fonts::loadPixelFont();
   Debug::setConsoleSink([](const QString&) {});

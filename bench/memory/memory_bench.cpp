@@ -171,8 +171,7 @@ BENCHMARK(BM_MemoryStartUpThenTwentyBattles)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv) {
   // As the program does: the figures are the program's.
-  grivvet::app::keepLargeBlocksMapped();
-  grivvet::app::reserveSmallBlockHeap(grivvet::app::kSmallBlockHeapReserve);
+  grivvet::app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   Debug::setConsoleSink([](const QString&) {});
   DiagnosticLog::instance().setEchoToStderr(false);

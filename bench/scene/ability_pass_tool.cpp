@@ -29,6 +29,7 @@
 #include "battle_audio.h"
 #include "battle_game.h"
 #include "core/offscreen_host.h"
+#include "core/utils/large_blocks.h"
 #include "core/wall_timers.h"
 #include "log/diagnostic_log.h"
 #include "simulation/battle_action.h"
@@ -57,6 +58,8 @@ struct Entry {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   DiagnosticLog::instance().setEchoToStderr(false);
   game::testing::useDisplayFont();

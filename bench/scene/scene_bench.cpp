@@ -27,6 +27,7 @@
 #include "components/fighter_component.h"
 #include "components/shader_sprite.h"
 #include "core/offscreen_host.h"
+#include "core/utils/large_blocks.h"
 #include "core/wall_timers.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
@@ -525,6 +526,8 @@ BENCHMARK(BM_PreloadFighter)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   DiagnosticLog::instance().setEchoToStderr(false);
   game::testing::useDisplayFont();

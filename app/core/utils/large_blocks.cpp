@@ -44,4 +44,9 @@ void reserveSmallBlockHeap(std::size_t bytes) {
 #endif
 }
 
+void setUpProgramHeap() {
+  keepLargeBlocksMapped();
+  reserveSmallBlockHeap(kSmallBlockHeapReserve);
+}
+
 }  // namespace grivvet::app

@@ -22,4 +22,9 @@ void reserveSmallBlockHeap(std::size_t bytes);
 // a few megabytes.
 inline constexpr std::size_t kSmallBlockHeapReserve = std::size_t(16) << 20;
 
+// The program's heap set-up (both of the above, with the program's reserve), first thing in
+// main. The frame benches and tools make the same call: without it glibc serves their images
+// from the heap and their buffers fault in no pages, so their frames would not be the player's.
+void setUpProgramHeap();
+
 }  // namespace grivvet::app

@@ -8,6 +8,39 @@
 
 namespace grivvet::fx {
 
+namespace {
+
+struct SpareBuffers {
+  std::vector<float> positions;
+  std::vector<std::uint32_t> colors;
+};
+
+// The pool's batch, its fronts' and a few globs' at once.
+constexpr std::size_t kMaxSpares = 8;
+
+std::vector<SpareBuffers>& spares() {
+  static std::vector<SpareBuffers> kept;
+  return kept;
+}
+
+}  // namespace
+
+CellRuns::~CellRuns() {
+  if (colors_.empty()) return;
+  auto& kept = spares();
+  if (kept.size() >= kMaxSpares) return;
+  kept.push_back({std::move(positions_), std::move(colors_)});
+}
+
+void CellRuns::dropSpares() {
+  spares().clear();
+  spares().shrink_to_fit();
+}
+
+std::size_t CellRuns::spareCount() {
+  return spares().size();
+}
+
 void CellRuns::openRun(int column, int row, std::uint32_t color) {
   flushRun();
   runRow_ = row;
@@ -38,6 +71,16 @@ void CellRuns::addSquare(std::uint32_t color, double x, double y, double size) {
 }
 
 void CellRuns::reserve(std::size_t vertices) {
+  if (colors_.empty() && !spares().empty()) {
+    // The largest kept: a batch's first rebuild is often its largest.
+    auto& kept = spares();
+    auto largest = std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+      return a.colors.size() < b.colors.size();
+    });
+    positions_ = std::move(largest->positions);
+    colors_ = std::move(largest->colors);
+    kept.erase(largest);
+  }
   if (colors_.size() < vertices) {
     colors_.resize(vertices);
     positions_.resize(vertices * 2);

@@ -1,8 +1,10 @@
 #pragma once
 // Texel cells packed into quads: equal neighbouring cells of one row become one quad of six
 // vertices (two triangles), so a whole liquid raster is one vertex list drawn in one pass. The
-// buffers only grow (doubling) and are reused from rebuild to rebuild.
+// buffers only grow (doubling) and are reused from rebuild to rebuild; when a batch goes, its
+// buffers are kept for the next batch made, whose first rebuilds then fault in no fresh pages.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +14,15 @@ namespace grivvet::fx {
 
 class CellRuns {
  public:
+  CellRuns() = default;
+  CellRuns(const CellRuns&) = delete;
+  CellRuns& operator=(const CellRuns&) = delete;
+  ~CellRuns();
+  // Frees the buffers kept from batches gone (a closed battle gives its memory back).
+  static void dropSpares();
+  // How many batches' buffers are kept (tests).
+  static std::size_t spareCount();
+
   // Opens a run at (column, row) or extends the open one when the cell continues it.
   void pushCell(int column, int row, std::uint32_t color) {
     // Inline: a pool rebuild pushes every wet cell, and most continue the open run.

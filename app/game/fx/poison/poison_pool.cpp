@@ -141,7 +141,17 @@ PoisonPool::PoisonPool(std::function<bool()> alive, QPointF centre, Fighters fig
   runs_.texel = texel_;
 }
 
-PoisonPool::~PoisonPool() = default;
+PoisonPool::~PoisonPool() {
+  // Only the rows the last rebuild marked hold anything: cleared, the grids go to the next pool.
+  for (int r = 0; r < h_; ++r) {
+    const int lo = rowLo_[std::size_t(r)], hi = rowHi_[std::size_t(r)];
+    if (hi < lo) continue;
+    std::fill(f_.data() + index(lo, r), f_.data() + index(hi, r) + 1, 0.f);
+    std::fill(color_.data() + index(lo, r), color_.data() + index(hi, r) + 1, 0u);
+  }
+  f_.recycle();
+  color_.recycle();
+}
 
 void PoisonPool::addSpot(QPointF point, std::function<bool()> alive, double dropHeight,
                          double radiusMul) {
@@ -312,7 +322,7 @@ void PoisonPool::spawnDome() {
   if (runs_.vertexCount() <= 0) return;
   for (int attempt = 0; attempt < 6; ++attempt) {
     const int c = randInt(w_), r = randInt(h_);
-    if (color_[index(c, r)] == 0) continue;
+    if (wetColorAt(c, r) == 0) continue;
     const double dx = c - w_ / 2.0, dy = (r - h_ / 2.0) / kSquash;
     if (dx * dx + dy * dy > 15115.22304) continue;
     Dome d;
@@ -393,12 +403,61 @@ __attribute__((target("avx2"))) void splatRowWide(float* row, int lo, int hi, do
 }
 #endif
 
-void splatRow(float* row, int lo, int hi, double cx, double dy2, double R2) {
+// The field grid and its rows' marked reach, as the blob splats see them.
+struct FieldRows {
+  float* field;
+  int columns, rows;
+  int* rowLo;
+  int* rowHi;
+};
+
+// Every blob's splat, row by row. Inlined into each path below, so that the wide one also
+// rounds and takes square roots with its own instructions and keeps its row splat inline (the
+// same IEEE results: floor, ceil and sqrt are exact whichever instruction does them).
+template <void (*SplatRow)(float*, int, int, double, double, double)>
+[[gnu::always_inline]] inline void splatBlobsWith(const std::vector<Blob>& blobs, double age,
+                                                  const FieldRows& g) {
+  for (const Blob& b : blobs) {
+    const double wob = 1.2 * std::sin(0.7 * age + b.phase);
+    const double R = b.r * (1 + 0.03 * std::sin(1.1 * age + 2 * b.phase));
+    if (R <= 0) continue;
+    const double cx = b.x + g.columns / 2.0 + wob;
+    const double cy = (b.y + 0.6 * wob) * kSquash + g.rows / 2.0;
+    const int j0 = std::max(int(std::floor(cy - kSquash * R)), 0);
+    const int j1 = std::min(g.rows - 1, int(std::ceil(cy + kSquash * R)));
+    for (int j = j0; j <= j1; ++j) {
+      const double dy = (j + 0.5 - cy) / kSquash;
+      const double dy2 = dy * dy;
+      const double q = R * R - dy2;
+      if (q <= 0) continue;
+      const double sq = std::sqrt(q);
+      const int lo = std::max(int(std::floor(cx - sq)), 0);
+      const int hi = std::min(g.columns - 1, int(std::ceil(cx + sq)));
+      if (hi < lo) continue;
+      g.rowLo[j] = std::min(g.rowLo[j], lo);
+      g.rowHi[j] = std::max(g.rowHi[j], hi);
+      SplatRow(g.field + std::size_t(j) * std::size_t(g.columns), lo, hi, cx, dy2, R * R);
+    }
+  }
+}
+
+void splatBlobsPlain(const std::vector<Blob>& blobs, double age, const FieldRows& g) {
+  splatBlobsWith<splatRowPlain>(blobs, age, g);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void splatBlobsWide(const std::vector<Blob>& blobs, double age,
+                                                    const FieldRows& g) {
+  splatBlobsWith<splatRowWide>(blobs, age, g);
+}
+#endif
+
+void splatBlobs(const std::vector<Blob>& blobs, double age, const FieldRows& g) {
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return splatRowWide(row, lo, hi, cx, dy2, R2);
+  if (wide) return splatBlobsWide(blobs, age, g);
 #endif
-  splatRowPlain(row, lo, hi, cx, dy2, R2);
+  splatBlobsPlain(blobs, age, g);
 }
 
 }  // namespace
@@ -413,27 +472,7 @@ void PoisonPool::resolve(double k) {
     rowHi_[std::size_t(r)] = -1;
   }
 
-  for (const Blob& b : blobs_) {
-    const double wob = 1.2 * std::sin(0.7 * age_ + b.phase);
-    const double R = b.r * (1 + 0.03 * std::sin(1.1 * age_ + 2 * b.phase));
-    if (R <= 0) continue;
-    const double cx = b.x + w_ / 2.0 + wob;
-    const double cy = (b.y + 0.6 * wob) * kSquash + h_ / 2.0;
-    const int j0 = std::max(int(std::floor(cy - kSquash * R)), 0);
-    const int j1 = std::min(h_ - 1, int(std::ceil(cy + kSquash * R)));
-    for (int j = j0; j <= j1; ++j) {
-      const double dy = (j + 0.5 - cy) / kSquash;
-      const double dy2 = dy * dy;
-      const double q = R * R - dy2;
-      if (q <= 0) continue;
-      const double sq = std::sqrt(q);
-      const int lo = std::max(int(std::floor(cx - sq)), 0);
-      const int hi = std::min(w_ - 1, int(std::ceil(cx + sq)));
-      if (hi < lo) continue;
-      markRow(j, lo, hi);
-      splatRow(f_.data() + index(0, j), lo, hi, cx, dy2, R * R);
-    }
-  }
+  splatBlobs(blobs_, age_, {f_.data(), w_, h_, rowLo_.data(), rowHi_.data()});
 
   std::vector<ShadowRecord> shadows;
   if (fighters_)
@@ -469,41 +508,61 @@ void PoisonPool::resolve(double k) {
   toneColumns_.reset(colLo, colHi, age_);
   rowTones_.resize(std::size_t(std::max(colHi - colLo + 1, 0)));
 
+  // Each with the columns it can change (c0 > c1 for none).
   struct RowDome {
     double column, G, dy;
+    int c0, c1;
   };
   struct RowRing {
     double column, p, dy, radius;
+    int c0, c1;
   };
   struct RowShadow {
     double column, halfW, b;
+    int c0, c1;
   };
-  std::vector<RowDome> rowDomes;
-  std::vector<RowRing> rowRings;
-  std::vector<RowShadow> rowShadows;
+  std::vector<RowDome> rowDomes, nearDomes;
+  std::vector<RowRing> rowRings, nearRings;
+  std::vector<RowShadow> rowShadows, nearShadows;
   std::vector<std::pair<int, int>> reach;
   for (int i = 0; i < h_; ++i) {
     const int lo = rowLo_[std::size_t(i)], hi = rowHi_[std::size_t(i)];
     if (hi < lo) continue;
     // Domes, rings and shadows only reach rows near their own; their row terms are the row's.
+    // The columns each one can change, widened by a cell for rounding: no cell outside them
+    // passes its test.
+    auto reachOf = [&](double from, double to) -> std::pair<int, int> {
+      // A reach that is not a number may meet every cell (its test cannot rule one out).
+      if (std::isnan(from) || std::isnan(to)) return {lo, hi};
+      if (from > to) return {hi + 1, lo - 1};
+      return {int(std::clamp(std::floor(from) - 1, double(lo), double(hi) + 1)),
+              int(std::clamp(std::ceil(to) + 1, double(lo) - 1, double(hi)))};
+    };
     rowDomes.clear();
     for (const Dome& d : domes_)
       if (std::abs(i - d.row) <= d.r * kSquash + 2) {
         const double G = d.r * std::min(1.0, 1.4 * d.age / d.life);
-        if (G >= 1) rowDomes.push_back({d.column, G, (i - d.row) / kSquash});
+        if (G < 1) continue;
+        const auto [c0, c1] = reachOf(d.column - G, d.column + G);
+        rowDomes.push_back({d.column, G, (i - d.row) / kSquash, c0, c1});
       }
     rowRings.clear();
     for (const Ring& r : rings_)
       if (std::abs(i - r.row) <= (r.r + 4) * kSquash + 2) {
-        const double p = r.age / 0.35;
-        rowRings.push_back({r.column, p, (i - r.row) / kSquash, r.r + 3 * p});
+        const double p = r.age / 0.35, radius = r.r + 3 * p;
+        const auto [c0, c1] = reachOf(r.column - radius - 0.8, r.column + radius + 0.8);
+        rowRings.push_back({r.column, p, (i - r.row) / kSquash, radius, c0, c1});
       }
     rowShadows.clear();
     for (const ShadowRecord& sh : shadows) {
       const double b = (i + 0.5 - sh.row) / sh.halfH;
       // Past the ellipse's rows whatever the column (the sum only grows).
       if (b * b > 1) continue;
-      rowShadows.push_back({sh.column, sh.halfW, b});
+      // A flat or endless ellipse: every cell takes the test.
+      const auto [c0, c1] = sh.halfW > 0 && std::isfinite(sh.halfW)
+                                ? reachOf(sh.column - 0.5 - sh.halfW, sh.column - 0.5 + sh.halfW)
+                                : std::pair<int, int>{lo, hi};
+      rowShadows.push_back({sh.column, sh.halfW, b, c0, c1});
     }
     rowBaseTones(f_.data() + index(0, i), lo, hi, i, k, age_, pulse_, toneColumns_,
                  rowTones_.data());
@@ -525,12 +584,21 @@ void PoisonPool::resolve(double k) {
         c = end + 1;
       }
     };
+    // Only those that reach from..to take part there, in their order: the others pass no cell.
+    auto near = [](const auto& all, auto& out, int from, int to) {
+      out.clear();
+      for (const auto& m : all)
+        if (m.c0 <= to && m.c1 >= from) out.push_back(m);
+    };
     auto shadedCells = [&](int from, int to) {
+      near(rowDomes, nearDomes, from, to);
+      near(rowRings, nearRings, from, to);
+      near(rowShadows, nearShadows, from, to);
       for (int c = from; c <= to; ++c) {
         int tone = rowTones_[std::size_t(c - lo)];
         if (tone < 0) continue;
 
-        for (const RowDome& d : rowDomes) {
+        for (const RowDome& d : nearDomes) {
           const double G = d.G;
           const double dx = c - d.column, dy = d.dy;
           const double d2 = dx * dx + dy * dy;
@@ -543,12 +611,12 @@ void PoisonPool::resolve(double k) {
           else
             tone = std::min(tone + 2, 7);
         }
-        for (const RowRing& r : rowRings) {
+        for (const RowRing& r : nearRings) {
           const double dx = c - r.column, dy = r.dy;
           const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
           if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
         }
-        for (const RowShadow& sh : rowShadows) {
+        for (const RowShadow& sh : nearShadows) {
           const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
           const double q = a * a + b * b;
           if (q > 1) continue;
@@ -566,25 +634,15 @@ void PoisonPool::resolve(double k) {
         runs_.pushCell(c, i, color);
       }
     };
-    // The columns each one can change, widened by a cell for rounding; merged, they are the
-    // only cells that take the full test.
+    // Their reaches merged are the only cells that take the full test.
     reach.clear();
-    auto reachOf = [&](double from, double to) {
-      // A reach that is not a number may meet every cell (its test cannot rule one out).
-      if (std::isnan(from) || std::isnan(to)) return reach.push_back({lo, hi});
-      if (from > to) return;
-      const int c0 = int(std::clamp(std::floor(from) - 1, double(lo), double(hi) + 1));
-      const int c1 = int(std::clamp(std::ceil(to) + 1, double(lo) - 1, double(hi)));
-      if (c0 <= c1) reach.push_back({c0, c1});
+    auto addReach = [&](const auto& list) {
+      for (const auto& m : list)
+        if (m.c0 <= m.c1) reach.push_back({m.c0, m.c1});
     };
-    for (const RowDome& d : rowDomes) reachOf(d.column - d.G, d.column + d.G);
-    for (const RowRing& r : rowRings) reachOf(r.column - r.radius - 0.8, r.column + r.radius + 0.8);
-    for (const RowShadow& sh : rowShadows) {
-      if (sh.halfW > 0 && std::isfinite(sh.halfW))
-        reachOf(sh.column - 0.5 - sh.halfW, sh.column - 0.5 + sh.halfW);
-      else
-        reach.push_back({lo, hi});  // a flat or endless ellipse: every cell takes the test
-    }
+    addReach(rowDomes);
+    addReach(rowRings);
+    addReach(rowShadows);
     std::sort(reach.begin(), reach.end());
     int next = lo;
     for (std::size_t j = 0; j < reach.size();) {
@@ -627,7 +685,7 @@ void PoisonPool::addEdgeShadow(double k) {
     for (int c = first; c <= last; ++c) {
       if (edgeDepth_[std::size_t(c - first)] < d) continue;
       const int b = colBottom_[std::size_t(c)];
-      if (b + d >= h_ || color_[index(c, b + d)] != 0) continue;
+      if (b + d >= h_ || wetColorAt(c, b + d) != 0) continue;
       runs_.pushCell(c, b + d, color);
     }
     runs_.flushRun();
@@ -730,7 +788,7 @@ void PoisonPool::addFeetCells(CellRuns& batch, PositionComponent* fighter) {
     const int r = int(std::ceil((p0.y() + (o + 1.0) / n * (p1.y() - p0.y()) - oy_) / texel_));
     const int top = r - std::max(depth, 1);
     for (int j = std::max(top, 0); j <= std::min(h_ - 1, r); ++j) {
-      std::uint32_t color = color_[index(c, j)];
+      std::uint32_t color = wetColorAt(c, j);
       if (color == 0) continue;
       if (j == top) {
         const int tone = toneOf(color);

@@ -226,6 +226,12 @@ class PoisonPool : public Component, public TransientFx {
  private:
   friend class PoisonPoolField;
   std::size_t index(int column, int row) const { return std::size_t(row) * w_ + column; }
+  // colorAt, without reading the grid outside the row's marked cells (all zero there): a page
+  // no liquid reached stays untouched.
+  std::uint32_t wetColorAt(int column, int row) const {
+    const std::size_t r = std::size_t(row);
+    return column < rowLo_[r] || column > rowHi_[r] ? 0u : color_[index(column, row)];
+  }
   double u() { return std::uniform_real_distribution<double>(0, 1)(rng_); }
   int randInt(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   void spawnRiser(const poison_pool::Dome& dome);

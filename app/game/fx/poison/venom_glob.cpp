@@ -70,6 +70,17 @@ VenomGlob::VenomGlob(PositionComponent* carrier, QPointF from, QPointF to, doubl
   runs_.texel = texel_;
 }
 
+VenomGlob::~VenomGlob() {
+  // Only the marked rows hold anything: cleared, the grid goes to the next glob.
+  for (int r = 0; r < h_; ++r) {
+    const int lo = rowLo_[std::size_t(r)], hi = rowHi_[std::size_t(r)];
+    if (hi >= lo)
+      std::fill(f_.data() + std::ptrdiff_t(r) * w_ + lo,
+                f_.data() + std::ptrdiff_t(r) * w_ + hi + 1, 0.f);
+  }
+  f_.recycle();
+}
+
 bool VenomGlob::carrierMounted() const {
   PositionComponent* c = carrier_.get();
   return c && c->isMounted() && !c->isRemoving();

@@ -62,6 +62,7 @@ class VenomGlob : public Component, public TransientFx {
 
   VenomGlob(PositionComponent* carrier, QPointF from, QPointF to, double width,
             Options options = {});
+  ~VenomGlob() override;
 
   void release() { charge_ = false; }
   void splashAt(QPointF point);

@@ -626,6 +626,7 @@ TEST(CellRuns, PacksAdjacentEqualCellsAndBreaksOnRowOrColour) {
     runs.flushRun();  // nothing open: nothing added
     EXPECT_EQ(runs.vertexCount(), 6 * k.quads) << k.name;
   }
+  CellRuns::dropSpares();  // a first batch: no buffers kept from others
   CellRuns one;
   one.texel = 2;
   one.originX = 10;
@@ -635,6 +636,52 @@ TEST(CellRuns, PacksAdjacentEqualCellsAndBreaksOnRowOrColour) {
   const std::vector<float> expected{16, 2, 20, 2, 16, 4, 20, 2, 20, 4, 16, 4};
   EXPECT_EQ(std::vector<float>(one.positions().begin(), one.positions().begin() + 12), expected);
   EXPECT_EQ(one.capacity(), 4096u);
+}
+
+// The next batch takes the buffers of one that went; what it draws is only its own.
+TEST(CellRuns, ABatchTakesTheBuffersOfOneGoneAndDrawsOnlyItsOwnCells) {
+  CellRuns::dropSpares();
+  {
+    CellRuns gone;
+    for (int c = 0; c < 3000; c += 2) gone.pushCell(c, 0, 0xFF00FF00);
+    gone.flushRun();
+    ASSERT_EQ(gone.capacity(), 16384u);
+  }
+  EXPECT_EQ(CellRuns::spareCount(), 1u);
+  CellRuns next;
+  next.texel = 2;
+  next.pushCell(1, 1, 7);
+  next.flushRun();
+  EXPECT_EQ(CellRuns::spareCount(), 0u);
+  EXPECT_EQ(next.capacity(), 16384u);
+  EXPECT_EQ(next.vertexCount(), 6);
+  const std::vector<float> expected{2, 2, 4, 2, 2, 4, 4, 2, 4, 4, 2, 4};
+  EXPECT_EQ(std::vector<float>(next.positions().begin(), next.positions().begin() + 12), expected);
+  EXPECT_EQ(std::vector<std::uint32_t>(next.colors().begin(), next.colors().begin() + 6),
+            std::vector<std::uint32_t>(6, 7u));
+}
+
+// A pool's grids go to the next pool when it goes: that pool must start dry, whatever the last
+// rebuild of the one before left in them.
+TEST(PoisonPool, APoolMadeAfterOneHasGoneStartsDry) {
+  zeroed_cells::dropSpares();
+  {
+    auto gone = standalonePool();
+    for (int i = 0; i < 6; ++i) gone->blobs().push_back(blobAt(30 * i - 80, 10 * i - 20, 25));
+    gone->domes().push_back({double(gone->columns() / 2), double(gone->rows() / 2), 1, 5, 0.5});
+    gone->resolve(0.3);
+    ASSERT_GT(gone->runs().vertexCount(), 0);
+  }
+  EXPECT_EQ(zeroed_cells::spareCount(), 2u);
+  auto next = standalonePool();
+  EXPECT_EQ(zeroed_cells::spareCount(), 0u) << "both grids handed on";
+  int wet = 0;
+  for (int r = 0; r < next->rows(); ++r)
+    for (int c = 0; c < next->columns(); ++c)
+      wet += next->fieldAt(c, r) != 0.f || next->colorAt(c, r) != 0u;
+  EXPECT_EQ(wet, 0);
+  next->resolve(0);
+  EXPECT_EQ(next->runs().vertexCount(), 0);
 }
 
 TEST(PoisonPoolRaster, ExitFadesTheAlphaAndAnEmptyPoolDrawsNothing) {

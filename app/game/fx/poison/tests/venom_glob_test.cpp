@@ -7,6 +7,7 @@
 #include "fx/poison/poison_bubble_swarm.h"
 #include "fx/poison/poison_pool.h"
 #include "fx/poison/venom_glob.h"
+#include "fx/poison/zeroed_cells.h"
 
 namespace {
 
@@ -79,6 +80,25 @@ TEST(VenomGlob, TonesFollowTheFieldWithNoiseAndSplatsClipToTheGrid) {
   glob.splat(1, 1, 0.5);  // too small: nothing
   EXPECT_GT(glob.fieldAt(0, 0), 0.f);
   EXPECT_EQ(glob.fieldAt(20, 20), 0.f);
+}
+
+// A glob's grid goes to the next glob when it goes: that one must start empty.
+TEST(VenomGlob, AGlobMadeAfterOneHasGoneStartsEmpty) {
+  zeroed_cells::dropSpares();
+  {
+    GlobRig rig;
+    rig.frames(20);
+    rig.glob->splashAt(QPointF(300, 250));
+    rig.frames(3);
+    ASSERT_GT(rig.glob->runs().vertexCount(), 0);
+  }
+  EXPECT_EQ(zeroed_cells::spareCount(), 1u);
+  VenomGlob next(nullptr, QPointF(100, 300), QPointF(400, 300), 256, {});
+  EXPECT_EQ(zeroed_cells::spareCount(), 0u) << "the grid handed on";
+  int wet = 0;
+  for (int r = 0; r < next.rows(); ++r)
+    for (int c = 0; c < next.columns(); ++c) wet += next.fieldAt(c, r) != 0.f;
+  EXPECT_EQ(wet, 0);
 }
 
 TEST(VenomGlob, ChargingSwellsWithOvershootGathersAndDrips) {

@@ -33,6 +33,7 @@ std::size_t residentPagesOf(const void* data, std::size_t bytes) {
 // frame that starts a pool and adds the whole grid to the resident memory.
 TEST(ZeroedCells, GridsAfterFreedOnesTouchOnlyTheCellsWritten) {
   constexpr std::size_t kCells = 3643u * 992u;
+  grivvet::fx::zeroed_cells::dropSpares();  // none kept: every grid gets its own pages
   for (int round = 0; round < 4; ++round) {
     ZeroedCells<float> grid(kCells);
     grid[0] = 2;
@@ -55,6 +56,40 @@ TEST(ZeroedCells, SmallAndMovedGridsStartZeroed) {
     cells[last] = 7;
     EXPECT_EQ(cells[last], 7u) << n;
   }
+}
+
+// A grid handed on (its written cells zeroed) serves the next grid of about its size, pages
+// already resident; one far smaller or larger gets its own.
+TEST(ZeroedCells, RecycledGridsServeTheNextGridOfAboutTheirSize) {
+  namespace zc = grivvet::fx::zeroed_cells;
+  constexpr std::size_t kCells = 3643u * 992u;
+  struct Ask {
+    const char* name;
+    std::size_t cells;
+    bool takesIt;
+  };
+  const Ask asks[] = {
+      {"the same size", kCells, true}, {"a little smaller", kCells - 1000, true},
+      {"a quarter", kCells / 4, true}, {"an eighth", kCells / 8, false},
+      {"larger", kCells + 1, false},
+  };
+  for (const Ask& a : asks) {
+    zc::dropSpares();
+    ZeroedCells<float> first(kCells);
+    const float* block = first.data();
+    first[12345] = 4;
+    first[12345] = 0;
+    first.recycle();
+    EXPECT_EQ(first.data(), nullptr) << a.name;
+    EXPECT_EQ(zc::spareCount(), 1u) << a.name;
+    ZeroedCells<float> next(a.cells);
+    EXPECT_EQ(next.data() == block, a.takesIt) << a.name;
+    EXPECT_EQ(zc::spareCount(), a.takesIt ? 0u : 1u) << a.name;
+    EXPECT_EQ(next[12345], 0.f) << a.name;
+    EXPECT_EQ(next[a.cells - 1], 0.f) << a.name;
+  }
+  zc::dropSpares();
+  EXPECT_EQ(zc::spareCount(), 0u);
 }
 
 }  // namespace

@@ -37,3 +37,37 @@ TEST(PieceParticles, FollowTheirFlightAndSortLate) {
   for (int i = 0; i < 40 && ref; ++i) game.tick(0.05);
   EXPECT_FALSE(ref);
 }
+
+// Every piece that mounts asks for its game's late sort, so the answer is kept between calls: it
+// must stay its game's own, never one on its way out or one of another game.
+TEST(PieceParticles, EachGameHasOneLateSortAtATime) {
+  Game first;
+  first.tick(0);
+  PieceLateSort* sort = PieceLateSort::of(&first);
+  ASSERT_NE(sort, nullptr);
+  EXPECT_EQ(sort->parent(), &first);
+  EXPECT_EQ(PieceLateSort::of(&first), sort);
+  {
+    Game other;
+    other.tick(0);
+    PieceLateSort* theirs = PieceLateSort::of(&other);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, sort);
+    EXPECT_EQ(theirs->parent(), &other);
+    EXPECT_EQ(PieceLateSort::of(&first), sort);
+    EXPECT_EQ(PieceLateSort::of(&other), theirs);
+  }
+  // One added by hand before the first question is found, not doubled.
+  Game handMade;
+  auto* own = handMade.addNew<PieceLateSort>();
+  EXPECT_EQ(PieceLateSort::of(&handMade), own);
+  // A sort on its way out is replaced at once.
+  sort->removeFromParent();
+  PieceLateSort* next = PieceLateSort::of(&first);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, sort);
+  first.tick(0);
+  EXPECT_EQ(PieceLateSort::of(&first), next);
+  EXPECT_EQ(first.childrenOfType<PieceLateSort>().size(), 1u);
+  EXPECT_EQ(PieceLateSort::of(nullptr), nullptr);
+}

@@ -277,9 +277,13 @@ OvergrowthFlameRing::OvergrowthFlameRing(QPointF point, Fighters fighters,
       ownedFront_(std::make_unique<OvergrowthFlameRingHalf>(true)),
       back_(ownedBack_.get()),
       front_(ownedFront_.get()),
-      backPixels_(std::size_t(kImageWidth) * kImageHeight * 4),
-      frontPixels_(std::size_t(kImageWidth) * kImageHeight * 4),
       random_(seed ? VisualRandom(*seed) : VisualRandom()) {
+  for (auto* images : {&backImages_, &frontImages_})
+    for (QImage& image : *images) {
+      image = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32_Premultiplied);
+      // Builds write only the texels that can light; the others stay clear from here on.
+      image.fill(0);
+    }
   place();
 }
 
@@ -337,14 +341,20 @@ void OvergrowthFlameRing::place() {
 void OvergrowthFlameRing::buildPixels() {
   const double lv = level();
   const double D = 1 - (1 - lv) * (1 - lv);
-  // At the full level the build writes every texel that can light and no other ever lights, so
-  // the buffers need no clearing.
-  const bool full = lv > 0 && D == 1.0;
-  if (!full) {
-    std::fill(backPixels_.begin(), backPixels_.end(), std::uint8_t(0));
-    std::fill(frontPixels_.begin(), frontPixels_.end(), std::uint8_t(0));
+  built_ ^= 1;
+  // bits() copies an image a half still shows (a delivery failed) and leaves the other alone.
+  QImage& backImage = backImages_[built_];
+  QImage& frontImage = frontImages_[built_];
+  uchar* backBits = backImage.bits();
+  uchar* frontBits = frontImage.bits();
+  const qsizetype stride = backImage.bytesPerLine();
+  if (lv <= 0) {
+    backImage.fill(0);
+    frontImage.fill(0);
+    return;
   }
-  if (lv <= 0) return;
+  // At any level the build writes every texel that can light at the full one (clear where a
+  // texel does not light now) and no other texel ever lights, so the images need no clearing.
   const double t = age_;
   const RingGeometry& geometry = ringGeometry();
   // Rebuilt 30 times a second over 100k texels: each noise is blended once along its lattice
@@ -391,16 +401,11 @@ void OvergrowthFlameRing::buildPixels() {
   constexpr int kSlotsA = (kImageHeight - 1) / 14 + 3, kSlotsB = (kImageHeight - 1) / 6 + 3;
   blendRows(blendA, latticeA, 6.0, firstA, kSlotsA);
   blendRows(blendB, latticeB, 3.0, firstB, kSlotsB);
-  // The ring colours as the four bytes a texel takes, each in one word.
+  // The ring colours as the premultiplied pixels a texel takes.
   static const std::array<std::uint32_t, 5> kColours = [] {
     const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
     std::array<std::uint32_t, 5> out{};
-    for (std::size_t n = 1; n < ring.size(); ++n) {
-      const QRgb c = natureRecolor()(ring[n]);
-      const std::uint8_t bytes[4] = {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)),
-                                     std::uint8_t(qBlue(c)), std::uint8_t(qAlpha(c))};
-      std::memcpy(&out[n], bytes, 4);
-    }
+    for (std::size_t n = 1; n < ring.size(); ++n) out[n] = qPremultiply(natureRecolor()(ring[n]));
     return out;
   }();
   bool wide = false;
@@ -426,8 +431,8 @@ void OvergrowthFlameRing::buildPixels() {
     row.sB = rowSB[std::size_t(j)];
     row.j = j;
     row.lower = j + 0.5 - kCentreY >= 0;
-    row.front = frontPixels_.data() + std::size_t(j) * W * 4;
-    row.back = backPixels_.data() + std::size_t(j) * W * 4;
+    row.front = frontBits + stride * j;
+    row.back = backBits + stride * j;
     for (std::uint32_t n = firstSpan; n < endSpan; ++n) {
 #if defined(__x86_64__) && defined(__GNUC__)
       if (wide) {
@@ -465,8 +470,8 @@ void OvergrowthFlameRing::update(double dt) {
       if (image && h && (h->isMounted() || isMounted())) h->setImage(std::move(*image));
     };
   };
-  backSink_.convert(backPixels_.data(), kImageWidth, kImageHeight, deliverTo(back_));
-  frontSink_.convert(frontPixels_.data(), kImageWidth, kImageHeight, deliverTo(front_));
+  backSink_.deliver(backImage(), deliverTo(back_));
+  frontSink_.deliver(frontImage(), deliverTo(front_));
 }
 
 void OvergrowthFlameRing::emitEmbers(double dt) {

@@ -11,13 +11,13 @@
 #include <unordered_map>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 #include "canvas/vector_state.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
+#include "fx/layer_erase.h"
 #include "fx/texel_raster.h"
 
 namespace grivvet::fx {
@@ -374,40 +374,6 @@ int ParticleLayer::queuedForDraw() const {
     n += int(draw_.slots[i].batch.plain.size() + draw_.slots[i].batch.tinted.size());
   return n;
 }
-
-namespace {
-
-// Each pixel of `layer` kept by how clear `mask` is there, as Qt composes destination-out
-// (BYTE_MUL by 255 - alpha): Qt hands a draw taller than about 96 rows to its thread pool.
-void eraseUnder(QImage& layer, const QImage& mask) {
-  const int w = layer.width(), h = layer.height();
-  for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(layer.bits() + y * layer.bytesPerLine());
-    const auto* cut = reinterpret_cast<const QRgb*>(mask.constBits() + y * mask.bytesPerLine());
-    for (int x = 0; x < w; ++x) {
-#if defined(__SSE2__)
-      // Most of a mask is clear (only the fighters have pixels): four clear ones at a time.
-      while (x + 4 <= w) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cut + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(m, 24), _mm_setzero_si128())) !=
-            0xffff)
-          break;
-        x += 4;
-      }
-      if (x >= w) break;
-#endif
-      const uint keep = 255u - qAlpha(cut[x]);
-      if (keep == 255u || out[x] == 0) continue;
-      uint rb = (out[x] & 0x00ff00ffu) * keep;
-      rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-      uint ag = ((out[x] >> 8) & 0x00ff00ffu) * keep;
-      ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-      out[x] = rb | ag;
-    }
-  }
-}
-
-}  // namespace
 
 void ParticleLayer::render(QPainter& painter) {
   rendered_ = true;

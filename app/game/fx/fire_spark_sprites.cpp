@@ -427,14 +427,18 @@ void ParticleLayer::render(QPainter& painter) {
     mp.setTransform(M * QTransform::fromTranslate(-box.left(), -box.top()));
     for (Component* f : cut) f->renderTree(mp);
   }
-  eraseUnder(layerImage, mask);
+  cutOut(layerImage, mask);
   painter.save();
   painter.resetTransform();
-  painter.drawImage(box.topLeft(), layerImage);
+  if (!composeAndClear(painter, box.topLeft(), layerImage)) {
+    painter.drawImage(box.topLeft(), layerImage);
+    layerBuffer_.clear = QSize();
+  }
   painter.restore();
 }
 
-QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
+QImage ParticleLayer::clearView(KeptBuffer& kept, QSize size) {
+  QImage& buffer = kept.image;
   if (buffer.width() < size.width() || buffer.height() < size.height()) {
     // Grown by half again at least: each growth is a fresh image whose pages fault in as the
     // view is cleared, and a widening batch box would otherwise grow it frame after frame.
@@ -444,11 +448,15 @@ QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
     };
     buffer = QImage(grown(size.width(), buffer.width()), grown(size.height(), buffer.height()),
                     QImage::Format_ARGB32_Premultiplied);
+    kept.clear = QSize();
   }
   QImage view(buffer.bits(), size.width(), size.height(), buffer.bytesPerLine(),
               QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y)
-    std::memset(view.bits() + y * view.bytesPerLine(), 0, std::size_t(size.width()) * 4);
+  if (size.width() > kept.clear.width() || size.height() > kept.clear.height()) {
+    for (int y = 0; y < size.height(); ++y)
+      std::memset(view.bits() + y * view.bytesPerLine(), 0, std::size_t(size.width()) * 4);
+    kept.clear = size;
+  }
   return view;
 }
 

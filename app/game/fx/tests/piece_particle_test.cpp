@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <functional>
+#include <utility>
+
 #include "engine/game.h"
 #include "engine/visual_random.h"
 #include "fx/particle_flight.h"
@@ -61,13 +64,33 @@ TEST(PieceParticles, EachGameHasOneLateSortAtATime) {
   Game handMade;
   auto* own = handMade.addNew<PieceLateSort>();
   EXPECT_EQ(PieceLateSort::of(&handMade), own);
-  // A sort on its way out is replaced at once.
-  sort->removeFromParent();
-  PieceLateSort* next = PieceLateSort::of(&first);
+  // A sort on its way out (removed during a frame, gone at its end) is replaced at once.
+  first.tick(0);
+  struct Probe : Component {
+    std::function<void()> onUpdate;
+    void update(double) override {
+      if (auto f = std::exchange(onUpdate, nullptr)) f();
+    }
+  };
+  auto* probe = first.addNew<Probe>();
+  PieceLateSort* next = nullptr;
+  probe->onUpdate = [&] {
+    sort->removeFromParent();
+    ASSERT_TRUE(sort->isRemoving());
+    next = PieceLateSort::of(&first);
+  };
+  first.tick(0);
+  first.tick(0);
   ASSERT_NE(next, nullptr);
   EXPECT_NE(next, sort);
-  first.tick(0);
   EXPECT_EQ(PieceLateSort::of(&first), next);
   EXPECT_EQ(first.childrenOfType<PieceLateSort>().size(), 1u);
+  // One removed outside a frame is gone at once.
+  Component::Ref<PieceLateSort> gone(next);
+  next->removeFromParent();
+  ASSERT_FALSE(gone);
+  PieceLateSort* last = PieceLateSort::of(&first);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->parent(), &first);
   EXPECT_EQ(PieceLateSort::of(nullptr), nullptr);
 }

@@ -450,14 +450,19 @@ QImage ParticleLayer::clearView(KeptBuffer& kept, QSize size) {
                     QImage::Format_ARGB32_Premultiplied);
     kept.clear = QSize();
   }
-  QImage view(buffer.bits(), size.width(), size.height(), buffer.bytesPerLine(),
-              QImage::Format_ARGB32_Premultiplied);
-  if (size.width() > kept.clear.width() || size.height() > kept.clear.height()) {
-    for (int y = 0; y < size.height(); ++y)
-      std::memset(view.bits() + y * view.bytesPerLine(), 0, std::size_t(size.width()) * 4);
-    kept.clear = size;
+  // The part known clear grows to take the view in: only what it adds is cleared.
+  const QSize clear = kept.clear;
+  const QSize grownClear = clear.expandedTo(size);
+  uchar* bits = buffer.bits();
+  const qsizetype stride = buffer.bytesPerLine();
+  for (int y = 0; y < grownClear.height(); ++y) {
+    const int from = y < clear.height() ? clear.width() : 0;
+    if (from < grownClear.width())
+      std::memset(bits + y * stride + qsizetype(from) * 4, 0,
+                  std::size_t(grownClear.width() - from) * 4);
   }
-  return view;
+  kept.clear = grownClear;
+  return QImage(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied);
 }
 
 namespace {

@@ -126,7 +126,7 @@ class ParticleLayer : public Component {
   bool rendered_ = true;
   // The cut-out layer and its mask, kept between frames (fresh images every frame cost their
   // page faults). The cut and the compose leave clear what they read, so the part of a buffer
-  // known clear is kept too, and only a view reaching past it is cleared.
+  // known clear is kept too, and a view reaching past it clears only what lies past it.
   struct KeptBuffer {
     QImage image;
     QSize clear;

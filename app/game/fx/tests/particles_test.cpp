@@ -526,8 +526,9 @@ TEST(ParticleLayers, CutOutFramesShowNothingOfEarlierOnes) {
     std::vector<QPointF> spots;
   };
   const State states[] = {
-      {{95, 140}, {{100, 150}, {130, 160}}},
-      {{60, 120}, {{100, 150}}},  // where the fighter stood
+      {{95, 140}, {{100, 150}, {100, 100}}},  // a tall box
+      {{60, 120}, {{60, 130}, {150, 132}}},   // then a wide one
+      {{60, 120}, {{100, 150}}},              // where the fighter stood
       {{60, 120}, {{70, 130}, {150, 175}, {40, 110}}},
       {{95, 140}, {{65, 125}}},
   };

@@ -11,13 +11,13 @@
 #include <unordered_map>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 #include "canvas/vector_state.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
+#include "fx/layer_erase.h"
 #include "fx/texel_raster.h"
 
 namespace grivvet::fx {
@@ -375,40 +375,6 @@ int ParticleLayer::queuedForDraw() const {
   return n;
 }
 
-namespace {
-
-// Each pixel of `layer` kept by how clear `mask` is there, as Qt composes destination-out
-// (BYTE_MUL by 255 - alpha): Qt hands a draw taller than about 96 rows to its thread pool.
-void eraseUnder(QImage& layer, const QImage& mask) {
-  const int w = layer.width(), h = layer.height();
-  for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(layer.bits() + y * layer.bytesPerLine());
-    const auto* cut = reinterpret_cast<const QRgb*>(mask.constBits() + y * mask.bytesPerLine());
-    for (int x = 0; x < w; ++x) {
-#if defined(__SSE2__)
-      // Most of a mask is clear (only the fighters have pixels): four clear ones at a time.
-      while (x + 4 <= w) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cut + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(m, 24), _mm_setzero_si128())) !=
-            0xffff)
-          break;
-        x += 4;
-      }
-      if (x >= w) break;
-#endif
-      const uint keep = 255u - qAlpha(cut[x]);
-      if (keep == 255u || out[x] == 0) continue;
-      uint rb = (out[x] & 0x00ff00ffu) * keep;
-      rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-      uint ag = ((out[x] >> 8) & 0x00ff00ffu) * keep;
-      ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-      out[x] = rb | ag;
-    }
-  }
-}
-
-}  // namespace
-
 void ParticleLayer::render(QPainter& painter) {
   rendered_ = true;
   bool any = false;
@@ -461,14 +427,18 @@ void ParticleLayer::render(QPainter& painter) {
     mp.setTransform(M * QTransform::fromTranslate(-box.left(), -box.top()));
     for (Component* f : cut) f->renderTree(mp);
   }
-  eraseUnder(layerImage, mask);
+  cutOut(layerImage, mask);
   painter.save();
   painter.resetTransform();
-  painter.drawImage(box.topLeft(), layerImage);
+  if (!composeAndClear(painter, box.topLeft(), layerImage)) {
+    painter.drawImage(box.topLeft(), layerImage);
+    layerBuffer_.clear = QSize();
+  }
   painter.restore();
 }
 
-QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
+QImage ParticleLayer::clearView(KeptBuffer& kept, QSize size) {
+  QImage& buffer = kept.image;
   if (buffer.width() < size.width() || buffer.height() < size.height()) {
     // Grown by half again at least: each growth is a fresh image whose pages fault in as the
     // view is cleared, and a widening batch box would otherwise grow it frame after frame.
@@ -478,12 +448,21 @@ QImage ParticleLayer::clearView(QImage& buffer, QSize size) {
     };
     buffer = QImage(grown(size.width(), buffer.width()), grown(size.height(), buffer.height()),
                     QImage::Format_ARGB32_Premultiplied);
+    kept.clear = QSize();
   }
-  QImage view(buffer.bits(), size.width(), size.height(), buffer.bytesPerLine(),
-              QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y)
-    std::memset(view.bits() + y * view.bytesPerLine(), 0, std::size_t(size.width()) * 4);
-  return view;
+  // The part known clear grows to take the view in: only what it adds is cleared.
+  const QSize clear = kept.clear;
+  const QSize grownClear = clear.expandedTo(size);
+  uchar* bits = buffer.bits();
+  const qsizetype stride = buffer.bytesPerLine();
+  for (int y = 0; y < grownClear.height(); ++y) {
+    const int from = y < clear.height() ? clear.width() : 0;
+    if (from < grownClear.width())
+      std::memset(bits + y * stride + qsizetype(from) * 4, 0,
+                  std::size_t(grownClear.width() - from) * 4);
+  }
+  kept.clear = grownClear;
+  return QImage(bits, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied);
 }
 
 namespace {

@@ -124,10 +124,16 @@ class ParticleLayer : public Component {
   Batches fill_;
   Batches draw_;
   bool rendered_ = true;
-  // A clear view of `size` at the start of `buffer`, grown as needed: the cut-out layer and its
-  // mask, kept between frames (fresh images every frame cost their page faults).
-  static QImage clearView(QImage& buffer, QSize size);
-  QImage layerBuffer_, maskBuffer_;
+  // The cut-out layer and its mask, kept between frames (fresh images every frame cost their
+  // page faults). The cut and the compose leave clear what they read, so the part of a buffer
+  // known clear is kept too, and a view reaching past it clears only what lies past it.
+  struct KeptBuffer {
+    QImage image;
+    QSize clear;
+  };
+  // A clear view of `size` at the start of the buffer, grown as needed.
+  static QImage clearView(KeptBuffer& kept, QSize size);
+  KeptBuffer layerBuffer_, maskBuffer_;
   // What the sprites of a batch may write: each one's box, and per raster row the columns.
   std::vector<QRect> reaches_;
   std::vector<std::pair<int, int>> spans_;

@@ -51,6 +51,15 @@ PieceLateSort::PieceLateSort() {
 
 PieceLateSort* PieceLateSort::of(Game* game) {
   if (!game) return nullptr;
+  // A burst mounts many pieces in one frame, and a battle's root has hundreds of children to
+  // cast: the last answer stands while it is still the game's own and not on its way out.
+  static Component::Ref<PieceLateSort> last;
+  if (auto* s = last.get(); s && s->parent() == game && !s->isRemoving()) return s;
+  last = find(game);
+  return last.get();
+}
+
+PieceLateSort* PieceLateSort::find(Game* game) {
   for (const auto* list : {&game->children(), &game->pendingChildren()})
     for (const auto& c : *list)
       if (auto* s = dynamic_cast<PieceLateSort*>(c.get()); s && !s->isRemoving()) return s;

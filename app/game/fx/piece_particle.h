@@ -54,6 +54,8 @@ class PieceLateSort : public Component {
   void update(double) override { resort(); }
 
  private:
+  // The first of the game's children that is a late sort not being removed, else a new one.
+  static PieceLateSort* find(Game* game);
   std::vector<Component::Ref<PieceParticle>> pieces_;
 };
 

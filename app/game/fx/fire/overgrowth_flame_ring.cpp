@@ -161,25 +161,35 @@ struct RingRow {
   std::uint8_t *front, *back;
 };
 
+// Which halves a run writes: a texel of a half that never lights is left as it is (clear).
+enum class Halves { both, front, back };
+
 // Texels [first, last) of a row, one at a time: the ring's formula for texel i of row j.
+template <Halves halves>
 void buildRun(const RingRow& r, int first, int last) {
+  constexpr bool front = halves != Halves::back, back = halves != Halves::front;
   for (int i = first; i < last; ++i) {
     const double na = r.topA[i] + (r.bottomA[i] - r.topA[i]) * r.sA;
     const double nb = r.topB[i] + (r.bottomB[i] - r.topB[i]) * r.sB;
     const double m = 0.65 * na + 0.35 * nb;
     const double E = std::max((0.85 * m + 0.15) * 96 * r.D, 1.0);
-    const double hF = r.frontEdge[i] - r.j, hB = r.backEdge[i] - r.j;
-    // A flame that does not reach the texel (h at or past E) adds nothing there: its value
-    // would be at most 0, under the band's or the first colour's.
-    const double fF = hF >= 0 && hF < E ? (1 - hF / E) * r.D : 0.0;
-    const double fB = hB >= 0 && hB < E ? (1 - hB / E) * r.D : 0.0;
     const double k = 0.9 * m + 0.7;
     const double b = r.band[i] * r.D;
-    const double vF = std::max(r.lower ? b : 0.0, fF) * k;
-    const double vB = std::max(r.lower ? 0.0 : b, fB) * k;
-    // Colour 0 is clear, as the buffers are: every visited texel is written.
-    std::memcpy(r.front + std::size_t(i) * 4, &r.colours[ringColour(vF)], 4);
-    std::memcpy(r.back + std::size_t(i) * 4, &r.colours[ringColour(vB)], 4);
+    // A flame that does not reach the texel (h at or past E) adds nothing there: its value
+    // would be at most 0, under the band's or the first colour's.
+    // Colour 0 is clear, as the images are: every visited texel is written.
+    if constexpr (front) {
+      const double hF = r.frontEdge[i] - r.j;
+      const double fF = hF >= 0 && hF < E ? (1 - hF / E) * r.D : 0.0;
+      const double vF = std::max(r.lower ? b : 0.0, fF) * k;
+      std::memcpy(r.front + std::size_t(i) * 4, &r.colours[ringColour(vF)], 4);
+    }
+    if constexpr (back) {
+      const double hB = r.backEdge[i] - r.j;
+      const double fB = hB >= 0 && hB < E ? (1 - hB / E) * r.D : 0.0;
+      const double vB = std::max(r.lower ? 0.0 : b, fB) * k;
+      std::memcpy(r.back + std::size_t(i) * 4, &r.colours[ringColour(vB)], 4);
+    }
   }
 }
 
@@ -202,7 +212,9 @@ __attribute__((target("avx2"))) inline __m256d ringReachAvx2(__m256d h, __m256d 
 
 // The plain run's texels four at a time, each lane that run's sums in its order. AVX2 alone, not
 // FMA: a fused multiply-add would round differently.
+template <Halves halves>
 __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, int last) {
+  constexpr bool front = halves != Halves::back, back = halves != Halves::front;
   const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
   const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
@@ -220,18 +232,22 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
         _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.85), m), _mm256_set1_pd(0.15));
     const __m256d E =
         _mm256_max_pd(_mm256_mul_pd(_mm256_mul_pd(lift, _mm256_set1_pd(96.0)), D), one);
-    const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.frontEdge + i), j), E, D);
-    const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.backEdge + i), j), E, D);
     const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), m), _mm256_set1_pd(0.7));
     const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(r.band + i), D);
-    const __m256d vF = _mm256_mul_pd(_mm256_max_pd(r.lower ? b : zero, fF), k);
-    const __m256d vB = _mm256_mul_pd(_mm256_max_pd(r.lower ? zero : b, fB), k);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.front + std::size_t(i) * 4),
-                     ringColoursAvx2(vF, colours));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.back + std::size_t(i) * 4),
-                     ringColoursAvx2(vB, colours));
+    if constexpr (front) {
+      const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.frontEdge + i), j), E, D);
+      const __m256d vF = _mm256_mul_pd(_mm256_max_pd(r.lower ? b : zero, fF), k);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.front + std::size_t(i) * 4),
+                       ringColoursAvx2(vF, colours));
+    }
+    if constexpr (back) {
+      const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.backEdge + i), j), E, D);
+      const __m256d vB = _mm256_mul_pd(_mm256_max_pd(r.lower ? zero : b, fB), k);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.back + std::size_t(i) * 4),
+                       ringColoursAvx2(vB, colours));
+    }
   }
-  buildRun(r, i, last);
+  buildRun<halves>(r, i, last);
 }
 #endif
 
@@ -277,9 +293,13 @@ OvergrowthFlameRing::OvergrowthFlameRing(QPointF point, Fighters fighters,
       ownedFront_(std::make_unique<OvergrowthFlameRingHalf>(true)),
       back_(ownedBack_.get()),
       front_(ownedFront_.get()),
-      backPixels_(std::size_t(kImageWidth) * kImageHeight * 4),
-      frontPixels_(std::size_t(kImageWidth) * kImageHeight * 4),
       random_(seed ? VisualRandom(*seed) : VisualRandom()) {
+  for (auto* images : {&backImages_, &frontImages_})
+    for (QImage& image : *images) {
+      image = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32_Premultiplied);
+      // Builds write only the texels that can light; the others stay clear from here on.
+      image.fill(0);
+    }
   place();
 }
 
@@ -337,14 +357,20 @@ void OvergrowthFlameRing::place() {
 void OvergrowthFlameRing::buildPixels() {
   const double lv = level();
   const double D = 1 - (1 - lv) * (1 - lv);
-  // At the full level the build writes every texel that can light and no other ever lights, so
-  // the buffers need no clearing.
-  const bool full = lv > 0 && D == 1.0;
-  if (!full) {
-    std::fill(backPixels_.begin(), backPixels_.end(), std::uint8_t(0));
-    std::fill(frontPixels_.begin(), frontPixels_.end(), std::uint8_t(0));
+  built_ ^= 1;
+  // bits() copies an image a half still shows (a delivery failed) and leaves the other alone.
+  QImage& backImage = backImages_[built_];
+  QImage& frontImage = frontImages_[built_];
+  uchar* backBits = backImage.bits();
+  uchar* frontBits = frontImage.bits();
+  const qsizetype stride = backImage.bytesPerLine();
+  if (lv <= 0) {
+    backImage.fill(0);
+    frontImage.fill(0);
+    return;
   }
-  if (lv <= 0) return;
+  // At any level the build writes every texel that can light at the full one (clear where a
+  // texel does not light now) and no other texel ever lights, so the images need no clearing.
   const double t = age_;
   const RingGeometry& geometry = ringGeometry();
   // Rebuilt 30 times a second over 100k texels: each noise is blended once along its lattice
@@ -391,16 +417,11 @@ void OvergrowthFlameRing::buildPixels() {
   constexpr int kSlotsA = (kImageHeight - 1) / 14 + 3, kSlotsB = (kImageHeight - 1) / 6 + 3;
   blendRows(blendA, latticeA, 6.0, firstA, kSlotsA);
   blendRows(blendB, latticeB, 3.0, firstB, kSlotsB);
-  // The ring colours as the four bytes a texel takes, each in one word.
+  // The ring colours as the premultiplied pixels a texel takes.
   static const std::array<std::uint32_t, 5> kColours = [] {
     const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
     std::array<std::uint32_t, 5> out{};
-    for (std::size_t n = 1; n < ring.size(); ++n) {
-      const QRgb c = natureRecolor()(ring[n]);
-      const std::uint8_t bytes[4] = {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)),
-                                     std::uint8_t(qBlue(c)), std::uint8_t(qAlpha(c))};
-      std::memcpy(&out[n], bytes, 4);
-    }
+    for (std::size_t n = 1; n < ring.size(); ++n) out[n] = qPremultiply(natureRecolor()(ring[n]));
     return out;
   }();
   bool wide = false;
@@ -426,16 +447,48 @@ void OvergrowthFlameRing::buildPixels() {
     row.sB = rowSB[std::size_t(j)];
     row.j = j;
     row.lower = j + 0.5 - kCentreY >= 0;
-    row.front = frontPixels_.data() + std::size_t(j) * W * 4;
-    row.back = backPixels_.data() + std::size_t(j) * W * 4;
-    for (std::uint32_t n = firstSpan; n < endSpan; ++n) {
+    row.front = frontBits + stride * j;
+    row.back = backBits + stride * j;
+    // Each span cut to the columns where either half can light: both halves where both can,
+    // one alone where only it can (the far side of the ring above the flames' reach, say).
+    const auto [backFirst, backLast] = geometry.halfRows[0][std::size_t(j)];
+    const auto [frontFirst, frontLast] = geometry.halfRows[1][std::size_t(j)];
+    auto run = [&](Halves halves, int first, int last) {
+      if (first >= last) return;
 #if defined(__x86_64__) && defined(__GNUC__)
       if (wide) {
-        buildRunAvx2(row, spans[n].first, spans[n].second);
-        continue;
+        if (halves == Halves::both)
+          buildRunAvx2<Halves::both>(row, first, last);
+        else if (halves == Halves::front)
+          buildRunAvx2<Halves::front>(row, first, last);
+        else
+          buildRunAvx2<Halves::back>(row, first, last);
+        return;
       }
 #endif
-      buildRun(row, spans[n].first, spans[n].second);
+      if (halves == Halves::both)
+        buildRun<Halves::both>(row, first, last);
+      else if (halves == Halves::front)
+        buildRun<Halves::front>(row, first, last);
+      else
+        buildRun<Halves::back>(row, first, last);
+    };
+    for (std::uint32_t n = firstSpan; n < endSpan; ++n) {
+      const int f0 = std::max<int>(spans[n].first, frontFirst);
+      const int f1 = std::min<int>(spans[n].second, frontLast);
+      const int b0 = std::max<int>(spans[n].first, backFirst);
+      const int b1 = std::min<int>(spans[n].second, backLast);
+      const int both0 = std::max(f0, b0), both1 = std::min(f1, b1);
+      if (both0 >= both1) {
+        run(Halves::front, f0, f1);
+        run(Halves::back, b0, b1);
+        continue;
+      }
+      run(Halves::front, f0, both0);
+      run(Halves::back, b0, both0);
+      run(Halves::both, both0, both1);
+      run(Halves::front, both1, f1);
+      run(Halves::back, both1, b1);
     }
   }
 }
@@ -465,8 +518,8 @@ void OvergrowthFlameRing::update(double dt) {
       if (image && h && (h->isMounted() || isMounted())) h->setImage(std::move(*image));
     };
   };
-  backSink_.convert(backPixels_.data(), kImageWidth, kImageHeight, deliverTo(back_));
-  frontSink_.convert(frontPixels_.data(), kImageWidth, kImageHeight, deliverTo(front_));
+  backSink_.deliver(backImage(), deliverTo(back_));
+  frontSink_.deliver(frontImage(), deliverTo(front_));
 }
 
 void OvergrowthFlameRing::emitEmbers(double dt) {

@@ -73,12 +73,13 @@ class OvergrowthFlameRing : public Component {
   // Both images of a build are on their way.
   bool pending() const { return backSink_.pending() || frontSink_.pending(); }
 
-  // Fills both buffers for the current age and level (RGBA rows, kImageWidth wide).
+  // Fills both images for the current age and level (premultiplied, the halves' own format).
   void buildPixels();
   // Tests: whether builds may take the processor's wide lanes (the same bytes either way).
   static void setWideBuildAllowed(bool allowed);
-  const std::vector<std::uint8_t>& backPixels() const { return backPixels_; }
-  const std::vector<std::uint8_t>& frontPixels() const { return frontPixels_; }
+  // The images of the latest build.
+  const QImage& backImage() const { return backImages_[built_]; }
+  const QImage& frontImage() const { return frontImages_[built_]; }
 
   void onMount() override;
   void update(double dt) override;
@@ -101,7 +102,10 @@ class OvergrowthFlameRing : public Component {
   double age_ = 0;
   double sinceBuild_ = 1;
   std::optional<double> fadeStart_;
-  std::vector<std::uint8_t> backPixels_, frontPixels_;
+  // Two images a half, built in turn: a build writes the pair its half no longer shows, in
+  // place, so that no build takes fresh memory or converts its pixels.
+  std::array<QImage, 2> backImages_, frontImages_;
+  int built_ = 0;
   fx::PixelImageSink backSink_, frontSink_;
   double emberClock_ = 0;
   bool emberSide_ = false;

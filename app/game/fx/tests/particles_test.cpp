@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/game.h"
 #include "engine/image_cache.h"
@@ -11,6 +12,7 @@
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
+#include "fx/layer_erase.h"
 #include "fx/particle_flight.h"
 
 using namespace grivvet;
@@ -510,4 +512,53 @@ TEST(ParticleLayers, TranslucentZoneFighterErasesItsShareOfTheLayer) {
   QPainter(&expected).drawImage(0, 0, layer);
   EXPECT_EQ(s.frame.pixel(100, 150), expected.pixel(0, 0));
   EXPECT_NE(s.frame.pixel(100, 150), under);  // the particle shows through in part
+}
+
+// A cut-out layer keeps its buffers between frames and clears only what a frame left in them:
+// each frame must look as a fresh scene draws the same fighter and particles, whatever the earlier
+// frames' boxes and fighter places were.
+TEST(ParticleLayers, CutOutFramesShowNothingOfEarlierOnes) {
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  ParticleOptions o;
+  o.tint = QColor(255, 0, 0, 200);
+  struct State {
+    QPointF fighter;
+    std::vector<QPointF> spots;
+  };
+  const State states[] = {
+      {{95, 140}, {{100, 150}, {100, 100}}},  // a tall box
+      {{60, 120}, {{60, 130}, {150, 132}}},   // then a wide one
+      {{60, 120}, {{100, 150}}},              // where the fighter stood
+      {{60, 120}, {{70, 130}, {150, 175}, {40, 110}}},
+      {{95, 140}, {{65, 125}}},
+  };
+  auto play = [&](Scene& s, RectangleComponent* fighter, const State& st, int steps) {
+    fighter->setPosition(st.fighter);
+    s.owner->draw = [&s, &sheet, &o, spots = st.spots](QPainter& p) {
+      for (const QPointF& at : spots)
+        drawParticle(p, sheet, 0, s.owner, 0, 0, at.x(), at.y(), 256, 9, o);
+    };
+    for (int i = 0; i < steps; ++i) s.step();
+  };
+  auto sceneWithZone = [](Scene& s) {
+    auto* fighter =
+        s.game.addNew<RectangleComponent>(QPointF(), QSizeF(10, 20), QColor(0, 0, 255, 160));
+    s.step();
+    s.addZoneOf(fighter);
+    return fighter;
+  };
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide" : "plain");
+    setWideCutOutAllowed(wide);
+    Scene kept;
+    auto* keptFighter = sceneWithZone(kept);
+    for (const State& st : states) {
+      play(kept, keptFighter, st, 4);
+      Scene fresh;
+      auto* freshFighter = sceneWithZone(fresh);
+      play(fresh, freshFighter, st, 4);
+      ASSERT_TRUE(kept.frame == fresh.frame) << st.fighter.x();
+    }
+  }
+  setWideCutOutAllowed(true);
 }

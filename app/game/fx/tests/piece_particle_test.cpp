@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <functional>
+#include <utility>
+
 #include "engine/game.h"
 #include "engine/visual_random.h"
 #include "fx/particle_flight.h"
@@ -36,4 +39,58 @@ TEST(PieceParticles, FollowTheirFlightAndSortLate) {
   EXPECT_EQ(ref->priority(), 7);
   for (int i = 0; i < 40 && ref; ++i) game.tick(0.05);
   EXPECT_FALSE(ref);
+}
+
+// Every piece that mounts asks for its game's late sort, so the answer is kept between calls: it
+// must stay its game's own, never one on its way out or one of another game.
+TEST(PieceParticles, EachGameHasOneLateSortAtATime) {
+  Game first;
+  first.tick(0);
+  PieceLateSort* sort = PieceLateSort::of(&first);
+  ASSERT_NE(sort, nullptr);
+  EXPECT_EQ(sort->parent(), &first);
+  EXPECT_EQ(PieceLateSort::of(&first), sort);
+  {
+    Game other;
+    other.tick(0);
+    PieceLateSort* theirs = PieceLateSort::of(&other);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, sort);
+    EXPECT_EQ(theirs->parent(), &other);
+    EXPECT_EQ(PieceLateSort::of(&first), sort);
+    EXPECT_EQ(PieceLateSort::of(&other), theirs);
+  }
+  // One added by hand before the first question is found, not doubled.
+  Game handMade;
+  auto* own = handMade.addNew<PieceLateSort>();
+  EXPECT_EQ(PieceLateSort::of(&handMade), own);
+  // A sort on its way out (removed during a frame, gone at its end) is replaced at once.
+  first.tick(0);
+  struct Probe : Component {
+    std::function<void()> onUpdate;
+    void update(double) override {
+      if (auto f = std::exchange(onUpdate, nullptr)) f();
+    }
+  };
+  auto* probe = first.addNew<Probe>();
+  PieceLateSort* next = nullptr;
+  probe->onUpdate = [&] {
+    sort->removeFromParent();
+    ASSERT_TRUE(sort->isRemoving());
+    next = PieceLateSort::of(&first);
+  };
+  first.tick(0);
+  first.tick(0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, sort);
+  EXPECT_EQ(PieceLateSort::of(&first), next);
+  EXPECT_EQ(first.childrenOfType<PieceLateSort>().size(), 1u);
+  // One removed outside a frame is gone at once.
+  Component::Ref<PieceLateSort> gone(next);
+  next->removeFromParent();
+  ASSERT_FALSE(gone);
+  PieceLateSort* last = PieceLateSort::of(&first);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->parent(), &first);
+  EXPECT_EQ(PieceLateSort::of(nullptr), nullptr);
 }

@@ -32,15 +32,19 @@ void flushRingImages() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-std::uint8_t alphaAt(const std::vector<std::uint8_t>& rgba, int i, int j) {
-  return rgba[(std::size_t(j) * Ring::kImageWidth + std::size_t(i)) * 4 + 3];
+QRgb pixelAt(const QImage& image, int i, int j) {
+  return reinterpret_cast<const QRgb*>(image.constScanLine(j))[i];
 }
 
-// The highest lit row of a buffer, or kImageHeight when nothing is lit.
-int topLitRow(const std::vector<std::uint8_t>& rgba) {
+int alphaAt(const QImage& image, int i, int j) {
+  return qAlpha(pixelAt(image, i, j));
+}
+
+// The highest lit row of an image, or kImageHeight when nothing is lit.
+int topLitRow(const QImage& image) {
   for (int j = 0; j < Ring::kImageHeight; ++j)
     for (int i = 0; i < Ring::kImageWidth; ++i)
-      if (alphaAt(rgba, i, j)) return j;
+      if (alphaAt(image, i, j)) return j;
   return Ring::kImageHeight;
 }
 
@@ -119,37 +123,42 @@ TEST(OvergrowthFlameRing, FlamesStartShortAndGrowToTheirFullReach) {
   // Dim and short in the first frame: nothing reaches the first colour yet.
   ring.update(1.0 / 60);
   ring.buildPixels();
-  EXPECT_EQ(topLitRow(ring.backPixels()), Ring::kImageHeight);
-  EXPECT_EQ(topLitRow(ring.frontPixels()), Ring::kImageHeight);
+  EXPECT_EQ(topLitRow(ring.backImage()), Ring::kImageHeight);
+  EXPECT_EQ(topLitRow(ring.frontImage()), Ring::kImageHeight);
   // At 0.1 s D is 0.395: flames no higher than 0.395 x 96 over the far edge (161.6).
   ring.update(0.1 - 1.0 / 60);
   ring.buildPixels();
-  const int early = topLitRow(ring.backPixels());
+  const int early = topLitRow(ring.backImage());
   EXPECT_GE(early, int(161.6 - 0.395 * 96));
   EXPECT_LT(early, Ring::kImageHeight);
   // Full height, yet never above the reach of the flames.
   ring.update(1.0);
   ring.buildPixels();
-  const int full = topLitRow(ring.backPixels());
+  const int full = topLitRow(ring.backImage());
   EXPECT_LT(full, early);
   EXPECT_GE(full, int(161.6 - 96));
   // Columns beyond the ellipse (q < -0.02) stay empty in both halves.
   for (int j = 0; j < Ring::kImageHeight; ++j)
     for (int i : {0, 1, 2, 373, 374, 375}) {
-      ASSERT_EQ(alphaAt(ring.backPixels(), i, j), 0) << i << "," << j;
-      ASSERT_EQ(alphaAt(ring.frontPixels(), i, j), 0) << i << "," << j;
+      ASSERT_EQ(alphaAt(ring.backImage(), i, j), 0) << i << "," << j;
+      ASSERT_EQ(alphaAt(ring.frontImage(), i, j), 0) << i << "," << j;
     }
 }
 
 // Both halves of a build, texel by texel from the ring's formula: the ellipse band, the flames
-// over its edges and the two noises sampled straight, recoloured into the nature palette.
-std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> referenceHalves(const Ring& ring) {
+// over its edges and the two noises sampled straight, recoloured into the nature palette, as
+// RGBA bytes made premultiplied by the painter's own conversion.
+std::pair<QImage, QImage> referenceHalves(const Ring& ring) {
   constexpr int W = Ring::kImageWidth, H = Ring::kImageHeight;
   constexpr double cx = Ring::kCentreX, cy = Ring::kCentreY, rx = Ring::kRadiusX,
                    ry = Ring::kRadiusY;
   std::vector<std::uint8_t> back(std::size_t(W) * H * 4, 0), front = back;
+  auto premultiplied = [](const std::vector<std::uint8_t>& rgba) {
+    return QImage(rgba.data(), W, H, W * 4, QImage::Format_RGBA8888)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
   const double lv = ring.level();
-  if (lv <= 0) return {back, front};
+  if (lv <= 0) return {premultiplied(back), premultiplied(front)};
   const double D = 1 - (1 - lv) * (1 - lv), t = ring.age();
   const FireRecolor recolor = fireAuraRecolor(*fx::abilityPalette("nature"));
   const QRgb colours[5] = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
@@ -185,7 +194,7 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> referenceHalves(
       put(back, at, std::max(dy < 0 ? band * D : 0.0, fB) * k);
     }
   }
-  return {back, front};
+  return {premultiplied(back), premultiplied(front)};
 }
 
 // The build skips what cannot light and shares the noise's work between texels: the bytes must
@@ -203,8 +212,8 @@ TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
       ring.update(1.0 / 60);
       ring.buildPixels();
       const auto [back, front] = referenceHalves(ring);
-      ASSERT_EQ(ring.backPixels(), back) << ring.age();
-      ASSERT_EQ(ring.frontPixels(), front) << ring.age();
+      ASSERT_TRUE(ring.backImage() == back) << ring.age();
+      ASSERT_TRUE(ring.frontImage() == front) << ring.age();
       lit += topLitRow(front) < Ring::kImageHeight;
     }
     EXPECT_GE(lit, 3);
@@ -222,10 +231,27 @@ TEST(OvergrowthFlameRing, RingsBuildingInTurnEachGetTheirOwnPixels) {
       ring->update(0.55);
       ring->buildPixels();
       const auto [back, front] = referenceHalves(*ring);
-      ASSERT_EQ(ring->backPixels(), back) << ring->age();
-      ASSERT_EQ(ring->frontPixels(), front) << ring->age();
+      ASSERT_TRUE(ring->backImage() == back) << ring->age();
+      ASSERT_TRUE(ring->frontImage() == front) << ring->age();
     }
   }
+}
+
+// Builds write their images in place, two a half in turn: an image a half still shows (its
+// successor's delivery failed) keeps its pixels when the build after next comes round to it.
+TEST(OvergrowthFlameRing, AnImageAHalfStillShowsKeepsItsPixels) {
+  Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  ring.update(0.6);
+  ring.buildPixels();
+  const QImage shown = ring.frontImage();
+  const QImage before = shown.copy();
+  for (const double step : {0.3, 0.3}) {
+    ring.update(step);
+    ring.buildPixels();
+  }
+  EXPECT_TRUE(shown == before);
+  EXPECT_FALSE(ring.frontImage() == before);
+  EXPECT_TRUE(ring.frontImage() == referenceHalves(ring).second);
 }
 
 // A half passes over the texels of the ring's images that can never light: what it draws must
@@ -237,10 +263,7 @@ TEST(OvergrowthFlameRing, HalvesDrawTheirWholeImages) {
     ring.buildPixels();
     for (const bool front : {false, true}) {
       SCOPED_TRACE(front ? "front" : "back");
-      const auto& pixels = front ? ring.frontPixels() : ring.backPixels();
-      const QImage image = QImage(pixels.data(), Ring::kImageWidth, Ring::kImageHeight,
-                                  Ring::kImageWidth * 4, QImage::Format_RGBA8888)
-                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QImage image = front ? ring.frontImage() : ring.backImage();
       OvergrowthFlameRingHalf half(front);
       half.setImage(image);
       half.setSize(QSizeF(Ring::kImageWidth, Ring::kImageHeight) * 1.7);
@@ -282,15 +305,15 @@ TEST(OvergrowthFlameRing, TheBandSplitsAtTheCentreLine) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    EXPECT_EQ(alphaAt(ring.backPixels(), 188, r.row) == 255, r.back);
-    EXPECT_EQ(alphaAt(ring.frontPixels(), 188, r.row) == 255, r.front);
+    EXPECT_EQ(alphaAt(ring.backImage(), 188, r.row) == 255, r.back);
+    EXPECT_EQ(alphaAt(ring.frontImage(), 188, r.row) == 255, r.front);
   }
   // Recoloured into the nature palette: no lit pixel keeps a fire orange.
   for (int j = 0; j < Ring::kImageHeight; ++j)
     for (int i = 0; i < Ring::kImageWidth; ++i) {
-      const auto* p = ring.frontPixels().data() + (std::size_t(j) * Ring::kImageWidth + i) * 4;
-      if (p[3]) {
-        ASSERT_GE(int(p[1]), int(p[2])) << i << "," << j;
+      const QRgb p = pixelAt(ring.frontImage(), i, j);
+      if (qAlpha(p)) {
+        ASSERT_GE(qGreen(p), qBlue(p)) << i << "," << j;
       }
     }
 }

@@ -314,6 +314,56 @@ std::size_t ScaledLayerCache::bytes() const {
   return n;
 }
 
+namespace {
+
+// The copy's draw straight from the texels where the sprite path samples a scaled draw
+// (unmirrored, not whole factors both ways, a whole source rectangle): onto a clear canvas a
+// nearest source-over draw leaves each sampled texel as it is, and a device row that samples
+// the texel row of the one above is a copy of it. False (nothing drawn) elsewhere.
+bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
+                     const QTransform& t) {
+  const QImage& image = sprite.image();
+  const QRect src = sprite.source().toRect();
+  if (image.format() != QImage::Format_ARGB32_Premultiplied || QRectF(src) != sprite.source() ||
+      src.isEmpty() || !image.rect().contains(src) || t.m11() <= 0 || t.m22() <= 0)
+    return false;
+  const double x0 = t.m11() * target.left() + t.dx(), x1 = t.m11() * target.right() + t.dx();
+  const double y0 = t.m22() * target.top() + t.dy(), y1 = t.m22() * target.bottom() + t.dy();
+  if (!(x1 > x0) || !(y1 > y0) ||
+      (wholeFactor((x1 - x0) / src.width()) && wholeFactor((y1 - y0) / src.height())))
+    return false;
+  static std::vector<int> columns, rows;
+  const int left = sampleAxis(x0, x1, src.x(), src.width(), 0, canvas.width(), columns);
+  const int top = sampleAxis(y0, y1, src.y(), src.height(), 0, canvas.height(), rows);
+  const int n = int(columns.size());
+  const qsizetype stride = canvas.bytesPerLine();
+  uchar* bits = canvas.bits();
+  const QRgb* above = nullptr;
+  int aboveRow = -1;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    const int row = rows[j];
+    if (row < 0) continue;
+    auto* out = reinterpret_cast<QRgb*>(bits + stride * (top + qsizetype(j))) + left;
+    if (row == aboveRow) {
+      std::memcpy(out, above, std::size_t(n) * sizeof(QRgb));
+    } else {
+      const auto* line =
+          reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
+      // A clear texel leaves its pixel clear, whatever colour bits it holds.
+      for (int i = 0; i < n; ++i) {
+        const int c = columns[std::size_t(i)];
+        const QRgb texel = c < 0 ? 0 : line[c];
+        out[i] = qAlpha(texel) ? texel : 0;
+      }
+    }
+    above = out;
+    aboveRow = row;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double startY,
                              const QRect& window, bool whole, const Sprite& sprite,
                              const QRectF& target, const Paint& paint, const QTransform& device) {
@@ -351,11 +401,12 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
                 originShift.rx());
   keepBelowZero(key.belowY, std::min(startY, startY + key.height), area.top(), drawShift.ry(),
                 originShift.ry());
-  {
+  const QTransform drawn(device.m11(), 0, 0, device.m22(),
+                         device.dx() - area.left() + drawShift.x(),
+                         device.dy() - area.top() + drawShift.y());
+  if (!sampleOntoClear(canvas, sprite, target, drawn)) {
     QPainter p(&canvas);
-    p.setTransform(QTransform(device.m11(), 0, 0, device.m22(),
-                              device.dx() - area.left() + drawShift.x(),
-                              device.dy() - area.top() + drawShift.y()));
+    p.setTransform(drawn);
     sprite.render(p, target, paint);
   }
   const QRect covered = coveredRect(canvas);

@@ -602,6 +602,18 @@ void scaleBlit(const Target& dest, const QImage& atlas, std::uint32_t alpha,
   }
 }
 
+// The painter's image where these draws can write it: it and the atlas premultiplied ARGB at
+// one device pixel per pixel. Null otherwise.
+QImage* premultipliedTarget(QPainter& painter, const QImage& atlas) {
+  QPaintDevice* device = painter.device();
+  if (!painter.isActive() || !device || device->devType() != QInternal::Image) return nullptr;
+  auto* dest = static_cast<QImage*>(device);
+  if (dest->format() != QImage::Format_ARGB32_Premultiplied || dest->devicePixelRatio() != 1.0 ||
+      atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
+    return nullptr;
+  return dest;
+}
+
 }  // namespace
 
 namespace detail {
@@ -613,12 +625,8 @@ void setTurnedCellsWideVectors(bool allowed) {
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
                     const QTransform& device, double opacity, BlendMode mode) {
   if (mode != BlendMode::SrcOver && mode != BlendMode::Plus) return false;
-  QPaintDevice* target = painter.device();
-  if (!painter.isActive() || !target || target->devType() != QInternal::Image) return false;
-  auto* dest = static_cast<QImage*>(target);
-  if (dest->format() != QImage::Format_ARGB32_Premultiplied || dest->devicePixelRatio() != 1.0 ||
-      atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
-    return false;
+  QImage* dest = premultipliedTarget(painter, atlas);
+  if (!dest) return false;
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
   // Scaled (or mirrored) and level, or turned by an angle that is not a quarter turn: Qt draws
   // quarter turns and plain shifts other ways, and one texel as a colour fill.
@@ -747,12 +755,8 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
 
 bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source,
                      const QRectF& target, const QTransform& device, double opacity) {
-  QPaintDevice* out = painter.device();
-  if (!painter.isActive() || !out || out->devType() != QInternal::Image) return false;
-  auto* dest = static_cast<QImage*>(out);
-  if (dest->format() != QImage::Format_ARGB32_Premultiplied || dest->devicePixelRatio() != 1.0 ||
-      atlas.format() != QImage::Format_ARGB32_Premultiplied || atlas.devicePixelRatio() != 1.0)
-    return false;
+  QImage* dest = premultipliedTarget(painter, atlas);
+  if (!dest) return false;
   if (source.isEmpty() || target.size() != QSizeF(source.size()) || !atlas.rect().contains(source))
     return false;
   const QTransform::TransformationType type = device.type();

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 
+#include "canvas/layer_buffers.h"
 #include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/challenge_deep_link_service.h"
@@ -16,7 +17,6 @@
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "grivvet/ui/basic.h"
-#include "grivvet/ui/layer_buffers.h"
 #include "grivvet/ui/lifecycle.h"
 #include "grivvet/ui/navigator.h"
 #include "grivvet/ui/scroll.h"
@@ -215,7 +215,7 @@ std::shared_ptr<State> SkirmoraApp::createState() const {
 QCoro::Task<void> loadRequiredAssets() {
   // The hub's first frame makes about 12 MB of layers (the dojo picture, panels, cells): fresh
   // pages, each a fault on first touch, would cost that frame tens of milliseconds.
-  ui::LayerBuffers::reserve(kLayerReserveBytes);
+  LayerBuffers::reserve(kLayerReserveBytes);
   co_await AppAssetLoader::loadAssets();
   kit::AbilityAssetLoader::loadAbilitySheets();
   if (const auto sheets = AppAssetLoader::spriteSheets()) {

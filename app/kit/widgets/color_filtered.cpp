@@ -1,6 +1,6 @@
 #include "kit/widgets/color_filtered.h"
 
-#include "grivvet/ui/layer_buffers.h"
+#include "canvas/layer_buffers.h"
 #include "kit/widgets/device_image_cache.h"
 #include "kit/widgets/kept_images.h"
 
@@ -68,14 +68,14 @@ void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   if (contentKey.isEmpty()) {
-    painter.drawImage(QRectF(offset, size()), paintLayer(ui::LayerBuffers::image(px)));
+    painter.drawImage(QRectF(offset, size()), paintLayer(LayerBuffers::image(px)));
   } else {
     // The layer starts at the box's corner whatever its place: its pixels are the key's.
     KeptLayers& kept = keptLayers();
     KeptKey key{contentKey, size(), scale, filter};
     QImage layer = kept.images.use(key);
     if (layer.isNull()) {
-      layer = kept.images.keep(std::move(key), paintLayer(ui::LayerBuffers::image(px)));
+      layer = kept.images.keep(std::move(key), paintLayer(LayerBuffers::image(px)));
       ++kept.made;
     }
     drawImageNearest(painter, QRectF(offset, size()), layer, QRectF(layer.rect()));
@@ -98,7 +98,7 @@ void RenderGradientMask::paint(ui::PaintContext& context, QPointF offset) {
   const double scale = std::max(1e-3, std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()));
   const QSize px(std::max(1, int(std::ceil(size().width() * scale))),
                  std::max(1, int(std::ceil(size().height() * scale))));
-  QImage layer = ui::LayerBuffers::image(px);
+  QImage layer = LayerBuffers::image(px);
   layer.fill(Qt::transparent);
   {
     QPainter lp(&layer);

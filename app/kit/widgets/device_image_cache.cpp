@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "grivvet/ui/layer_buffers.h"
+#include "canvas/layer_buffers.h"
 #include "kit/widgets/kept_images.h"
 #include "kit/widgets/nearest_blit.h"
 
@@ -149,7 +149,7 @@ void DeviceImageCache::draw(QPainter& painter, const QImage& image,
       return;
     }
     // From the layer reserve: pages already resident, where a fresh block faults in each one.
-    QImage made = ui::LayerBuffers::image(area.size());
+    QImage made = LayerBuffers::image(area.size());
     if (made.isNull()) made = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     made.fill(Qt::transparent);
     // Stepped from the device's own place, as a straight draw steps: shifting the transform

@@ -1,6 +1,6 @@
 #include "kit/widgets/pixel_border.h"
 
-#include "grivvet/ui/layer_buffers.h"
+#include "canvas/layer_buffers.h"
 #include "kit/widgets/axis_path_fill.h"
 
 #include <QHashFunctions>
@@ -263,7 +263,7 @@ QImage sharedLayer(const LayerKey& key, LayerPart part, const QTransform& toLaye
     layers.order.splice(layers.order.end(), layers.order, found->second);
     return found->second->image;
   }
-  QImage image = ui::LayerBuffers::image(key.region);
+  QImage image = LayerBuffers::image(key.region);
   image.fill(Qt::transparent);
   (key.decoration.*part)(image, toLayer, rect);
   ++layers.made;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "canvas/layer.h"
+#include "canvas/layer_buffers.h"
 #include "canvas_test_util.h"
 
 using namespace grivvet;
@@ -82,4 +83,28 @@ TEST(Layer, EmptyOrOffscreenBoundsAreHarmless) {
   }
   EXPECT_EQ(px(target, 0, 0), qRgba(0, 0, 255, 255));
   EXPECT_EQ(px(target, 3, 3), qRgba(0, 0, 255, 255));
+}
+
+// A layer paints into the buffer one before it left (no fresh pages mid-frame) and shows only
+// its own drawing.
+TEST(Layer, TheNextLayerTakesTheBufferTheLastLeftAndStartsClear) {
+  LayerBuffers::releaseKept();
+  QImage first = solid(300, 200, qRgba(90, 90, 90, 255));
+  QImage second = first;
+  const uchar* used = nullptr;
+  {
+    QPainter p(&first);
+    Layer layer(p, QRectF(10, 10, 200, 100));
+    layer.painter().fillRect(QRectF(10, 10, 200, 100), Qt::red);
+    used = layer.image().constBits();
+  }
+  {
+    QPainter p(&second);
+    Layer layer(p, QRectF(10, 10, 200, 100));
+    EXPECT_EQ(layer.image().constBits(), used);
+    layer.painter().fillRect(QRectF(20, 20, 5, 5), Qt::blue);
+  }
+  EXPECT_EQ(px(second, 22, 22), qRgba(0, 0, 255, 255));
+  EXPECT_EQ(px(second, 100, 50), qRgba(90, 90, 90, 255));
+  EXPECT_EQ(px(first, 100, 50), qRgba(255, 0, 0, 255));
 }

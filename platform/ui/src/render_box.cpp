@@ -1,6 +1,6 @@
 #include "grivvet/ui/render_box.h"
 
-#include "grivvet/ui/layer_buffers.h"
+#include "canvas/layer_buffers.h"
 #include "grivvet/ui/render_paint.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "grivvet/ui/render_paint.h"
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/layer_buffers.h"
 #include "canvas/pixel_runs.h"
-#include "grivvet/ui/layer_buffers.h"
 
 #include <QPaintEngine>
 #include <QPainter>

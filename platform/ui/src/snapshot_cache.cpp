@@ -1,6 +1,6 @@
 #include "grivvet/ui/snapshot_cache.h"
 
-#include "grivvet/ui/layer_buffers.h"
+#include "canvas/layer_buffers.h"
 
 #include <QPainter>
 

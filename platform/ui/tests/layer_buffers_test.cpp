@@ -3,7 +3,7 @@
 // stays under the limit. With a reserve, layers of every size are carved from it and their space
 // goes back to it, merged with its free neighbours.
 
-#include "grivvet/ui/layer_buffers.h"
+#include "canvas/layer_buffers.h"
 #include "grivvet/ui/basic.h"
 #include "ui_test_support.h"
 

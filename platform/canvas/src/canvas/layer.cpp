@@ -1,5 +1,6 @@
 #include "canvas/layer.h"
 
+#include "canvas/layer_buffers.h"
 #include "canvas/painting.h"
 
 namespace grivvet {
@@ -17,7 +18,8 @@ Layer::Layer(QPainter& target, const QRectF& bounds, LayerPaint paint)
     paint_.opacity = 0.0;
   }
   origin_ = area.topLeft();
-  image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+  // A buffer a layer before left behind: a fresh one faults its pages in mid-frame.
+  image_ = LayerBuffers::image(area.size());
   image_.fill(Qt::transparent);
   painter_ = std::make_unique<QPainter>(&image_);
   setPixelArtHints(*painter_);

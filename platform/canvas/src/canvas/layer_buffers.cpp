@@ -1,4 +1,4 @@
-#include "grivvet/ui/layer_buffers.h"
+#include "canvas/layer_buffers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace grivvet::ui {
+namespace grivvet {
 namespace {
 
 // A block starts with its capacity; the pixels follow at a cache line.
@@ -223,4 +223,4 @@ void LayerBuffers::releaseKept() {
   for (const auto& [capacity, block] : blocks) std::free(block);
 }
 
-}  // namespace grivvet::ui
+}  // namespace grivvet

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-namespace grivvet::ui {
+namespace grivvet {
 
 class LayerBuffers {
  public:
@@ -35,4 +35,4 @@ class LayerBuffers {
   static void releaseKept();
 };
 
-}  // namespace grivvet::ui
+}  // namespace grivvet

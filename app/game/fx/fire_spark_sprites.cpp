@@ -130,7 +130,13 @@ void refreshZones(GameParticles& st) {
   st.records.clear();
   for (const auto& z : st.zones) {
     const int priority = z.priority ? z.priority() : 0;
-    if (auto* f = z.fighter.get(); f && f->isMounted()) st.cutOuts[priority].emplace_back(f);
+    if (auto* f = z.fighter.get(); f && f->isMounted()) {
+      // A fighter under two zones is cut out once: drawn twice into the mask, its translucent
+      // pixels would erase more of the particles than they cover.
+      auto& cut = st.cutOuts[priority];
+      if (std::none_of(cut.begin(), cut.end(), [f](const auto& c) { return c.get() == f; }))
+        cut.emplace_back(f);
+    }
     const auto b = z.bounds ? z.bounds() : ParticleDepthZone::Bounds{1, 0, 0};
     st.records.push_back({b.x0, b.x1, b.floorY, priority});
   }

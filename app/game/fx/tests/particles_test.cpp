@@ -562,3 +562,23 @@ TEST(ParticleLayers, CutOutFramesShowNothingOfEarlierOnes) {
   }
   setWideCutOutAllowed(true);
 }
+
+// A fighter under two zones erases no more of the particles than under one.
+TEST(ParticleLayers, FighterUnderTwoZonesIsCutOutOnce) {
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  auto shown = [&](int zones) {
+    Scene s;
+    auto* fighter =
+        s.game.addNew<RectangleComponent>(QPointF(95, 140), QSizeF(10, 20), QColor(0, 0, 255, 128));
+    s.owner->setPriority(21);
+    for (int i = 0; i < zones; ++i) s.addZoneOf(fighter);
+    ParticleOptions o;
+    o.tint = QColor(Qt::red);
+    s.owner->draw = [&](QPainter& p) {
+      drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o);
+    };
+    for (int i = 0; i < 3; ++i) s.step();
+    return s.frame.pixel(100, 150);
+  };
+  EXPECT_EQ(shown(2), shown(1));
+}

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -614,6 +615,18 @@ QImage* premultipliedTarget(QPainter& painter, const QImage& atlas) {
   return dest;
 }
 
+// The pixels of `dest` a draw may write: all of it, cut to the painter's clip; nothing when that
+// clip is not a rectangle the fast paths know.
+std::optional<QRect> writableArea(const QPainter& painter, const QImage& dest) {
+  QRect area = dest.rect();
+  if (painter.hasClipping()) {
+    const auto rect = RectClipScope::deviceClip(painter);
+    if (!rect) return std::nullopt;
+    area &= *rect;
+  }
+  return area;
+}
+
 }  // namespace
 
 namespace detail {
@@ -635,12 +648,9 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
             : device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
                   !noShear(device))
     return false;
-  QRect clip = dest->rect();
-  if (painter.hasClipping()) {
-    const auto rect = RectClipScope::deviceClip(painter);
-    if (!rect) return false;
-    clip &= *rect;
-  }
+  const std::optional<QRect> writable = writableArea(painter, *dest);
+  if (!writable) return false;
+  const QRect clip = *writable;
   if (clip.isEmpty()) return true;
 
   const double w = source.width(), h = source.height();
@@ -773,12 +783,9 @@ bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source
       bounds.right() > kRange || bounds.bottom() > kRange || device.m11() >= 512 ||
       device.m22() >= 512)
     return false;
-  QRect clip = dest->rect();
-  if (painter.hasClipping()) {
-    const auto rect = RectClipScope::deviceClip(painter);
-    if (!rect) return false;
-    clip &= *rect;
-  }
+  const std::optional<QRect> writable = writableArea(painter, *dest);
+  if (!writable) return false;
+  const QRect clip = *writable;
   const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
   Texture tex{};
   tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());

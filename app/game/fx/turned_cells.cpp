@@ -615,6 +615,22 @@ QImage* premultipliedTarget(QPainter& painter, const QImage& atlas) {
   return dest;
 }
 
+// The cell `source` of `atlas` composed at `opacity` (rounded as Qt keeps a painter's opacity),
+// added when `plus`; the mapping and reach are the draw's to set.
+Texture textureOf(const QImage& atlas, const QRect& source, double opacity, bool plus) {
+  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
+  Texture tex{};
+  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
+  tex.stride = atlas.bytesPerLine() / 4;
+  tex.cell = source;
+  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
+  tex.plus = plus;
+#if defined(__x86_64__)
+  tex.wide = wideAllowed && cpuHasAvx2();
+#endif
+  return tex;
+}
+
 // The pixels of `dest` a draw may write: all of it, cut to the painter's clip; nothing when that
 // clip is not a rectangle the fast paths know.
 std::optional<QRect> writableArea(const QPainter& painter, const QImage& dest) {
@@ -654,16 +670,7 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   if (clip.isEmpty()) return true;
 
   const double w = source.width(), h = source.height();
-  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
-  Texture tex{};
-  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
-  tex.stride = atlas.bytesPerLine() / 4;
-  tex.cell = source;
-  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
-  tex.plus = mode == BlendMode::Plus;
-#if defined(__x86_64__)
-  tex.wide = wideAllowed && cpuHasAvx2();
-#endif
+  Texture tex = textureOf(atlas, source, opacity, mode == BlendMode::Plus);
   const QRect lit = litBounds(atlas, source);
   // The device pixels that can sample the lit texels: their box on the device, with `spare`
   // pixels for the samples' rounding and the clamping of the edge pixels' samples to the cell.
@@ -786,16 +793,7 @@ bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source
   const std::optional<QRect> writable = writableArea(painter, *dest);
   if (!writable) return false;
   const QRect clip = *writable;
-  const int intOpacity = int(std::clamp(opacity, 0.0, 1.0) * 256);
-  Texture tex{};
-  tex.texels = reinterpret_cast<const std::uint32_t*>(atlas.constBits());
-  tex.stride = atlas.bytesPerLine() / 4;
-  tex.cell = source;
-  tex.alpha = std::uint32_t(255 * intOpacity) >> 8;
-  tex.plus = false;
-#if defined(__x86_64__)
-  tex.wide = wideAllowed && cpuHasAvx2();
-#endif
+  Texture tex = textureOf(atlas, source, opacity, false);
   const QRect lit = litBounds(atlas, source);
   if (clip.isEmpty() || lit.isEmpty() || tex.alpha == 0) return true;
   // The device pixels that can sample the lit texels, with pixels to spare for the samples'

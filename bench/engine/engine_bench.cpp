@@ -20,6 +20,7 @@
 #include "engine/game.h"
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
+#include "support/frame_times.h"
 
 using namespace grivvet;
 
@@ -92,10 +93,14 @@ struct Scene {
 
 void BM_EngineFrame5000Sprites(benchmark::State& state) {
   Scene scene(5000);
+  bench::FrameTimer frames;
   for (auto _ : state) {
+    frames.start();
     const QImage& frame = scene.host.pump(1.0 / 60.0);
     benchmark::DoNotOptimize(frame.constBits());
+    frames.stop();
   }
+  frames.report(state);
   state.counters["sprites"] = double(scene.game.children().size());
 }
 BENCHMARK(BM_EngineFrame5000Sprites)->Unit(benchmark::kMillisecond);

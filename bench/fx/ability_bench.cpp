@@ -27,6 +27,7 @@
 #include "components/thruster_component.h"
 #include "core/offscreen_host.h"
 #include "core/services/app_asset_loader.h"
+#include "core/utils/large_blocks.h"
 #include "core/wall_timers.h"
 #include "effect_families.h"
 #include "engine/visual_random.h"
@@ -186,6 +187,8 @@ BENCHMARK(BM_MeasureArt)->Name("measure art")->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   DiagnosticLog::instance().setEchoToStderr(false);
   game::testing::useDisplayFont();

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/offscreen_host.h"
+#include "core/utils/large_blocks.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
@@ -36,6 +37,7 @@
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/fx_host.h"
+#include "support/frame_times.h"
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -46,17 +48,6 @@ double threadMicros() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
-}
-
-void reportPercentiles(benchmark::State& state, std::vector<double> micros,
-                       const std::string& prefix) {
-  std::sort(micros.begin(), micros.end());
-  auto pct = [&](double p) {
-    return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))];
-  };
-  state.counters[prefix + "median_us"] = pct(0.5);
-  state.counters[prefix + "p99_us"] = pct(0.99);
-  state.counters[prefix + "max_us"] = micros.back();
 }
 
 // A floor-fire sheet of 8 x 5 cells whose frames are flame-like blobs, so the bake finds masks.
@@ -167,8 +158,8 @@ void measure(benchmark::State& state, Scene& scene, Step step) {
     cpu.push_back(threadMicros() - c0);
     micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
   }
-  reportPercentiles(state, micros, "");
-  reportPercentiles(state, cpu, "cpu_");
+  bench::reportFrameTimes(state, micros, "", "_us");
+  bench::reportFrameTimes(state, cpu, "cpu_", "_us");
 }
 
 void BM_FireBreath(benchmark::State& state) {
@@ -325,6 +316,8 @@ BENCHMARK(BM_FireballVolley)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

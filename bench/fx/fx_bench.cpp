@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/offscreen_host.h"
+#include "core/utils/large_blocks.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
@@ -40,6 +41,7 @@
 #include "fx/timeline/fx_timeline.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"
+#include "support/frame_times.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
@@ -56,18 +58,6 @@ double threadMicros() {
   return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
-// Median, 99th percentile and worst of per-frame times, as benchmark counters with a name prefix.
-void reportPercentiles(benchmark::State& state, std::vector<double> micros,
-                       const std::string& prefix) {
-  std::sort(micros.begin(), micros.end());
-  auto pct = [&](double p) {
-    return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))];
-  };
-  state.counters[prefix + "median_us"] = pct(0.5);
-  state.counters[prefix + "p99_us"] = pct(0.99);
-  state.counters[prefix + "max_us"] = micros.back();
-}
-
 // Wall-clock and thread CPU time of each frame, reported as percentiles.
 struct FrameTimes {
   std::vector<double> micros, cpu;
@@ -81,8 +71,8 @@ struct FrameTimes {
     micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
   }
   void report(benchmark::State& state) const {
-    reportPercentiles(state, micros, "");
-    reportPercentiles(state, cpu, "cpu_");
+    bench::reportFrameTimes(state, micros, "", "_us");
+    bench::reportFrameTimes(state, cpu, "cpu_", "_us");
   }
 };
 
@@ -265,6 +255,8 @@ void renderTimeline(const QString& id, double seconds, const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   std::vector<char*> args;

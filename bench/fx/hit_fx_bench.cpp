@@ -25,6 +25,7 @@
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "core/offscreen_host.h"
+#include "core/utils/large_blocks.h"
 #include "core/wall_timers.h"
 #include "effect_families.h"
 #include "engine/image_cache.h"
@@ -157,6 +158,8 @@ BENCHMARK(BM_EffectArtPreloadCold)->Iterations(3)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   DiagnosticLog::instance().setEchoToStderr(false);
   game::testing::useDisplayFont();

@@ -30,6 +30,7 @@
 
 #include "assets/asset_bundle.h"
 #include "core/offscreen_host.h"
+#include "core/utils/large_blocks.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
@@ -43,6 +44,7 @@
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "simulation/battle_action.h"
+#include "support/frame_times.h"
 #include "utils/json_text.h"
 
 using namespace grivvet;
@@ -56,17 +58,6 @@ double threadMicros() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
-}
-
-void reportPercentiles(benchmark::State& state, std::vector<double> micros,
-                       const std::string& prefix) {
-  std::sort(micros.begin(), micros.end());
-  auto pct = [&](double p) {
-    return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))];
-  };
-  state.counters[prefix + "median_us"] = pct(0.5);
-  state.counters[prefix + "p99_us"] = pct(0.99);
-  state.counters[prefix + "max_us"] = micros.back();
 }
 
 // A fighter of the bench: the bear's art on a box standing on its feet.
@@ -172,8 +163,8 @@ void BM_Overgrowth(benchmark::State& state) {
     cpu.push_back(threadMicros() - c0);
     micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
   }
-  reportPercentiles(state, micros, "");
-  reportPercentiles(state, cpu, "cpu_");
+  bench::reportFrameTimes(state, micros, "", "_us");
+  bench::reportFrameTimes(state, cpu, "cpu_", "_us");
   state.counters["pieces"] = double(scene.vines->pieces().size());
   state.counters["leaves"] = double(vineLeafFieldOf(scene.game, 512, 1)->liveCount());
 }
@@ -254,14 +245,16 @@ void BM_NatureTurn(benchmark::State& state) {
     cpu.push_back(threadMicros() - c0);
     micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
   }
-  reportPercentiles(state, micros, "");
-  reportPercentiles(state, cpu, "cpu_");
+  bench::reportFrameTimes(state, micros, "", "_us");
+  bench::reportFrameTimes(state, cpu, "cpu_", "_us");
 }
 BENCHMARK(BM_NatureTurn)->Name("nature turn")->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--png=", 6) == 0)

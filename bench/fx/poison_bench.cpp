@@ -37,6 +37,7 @@
 #include "fx/poison/poison_fx.h"
 #include "fx/poison/poison_pool.h"
 #include "fx/timeline/fx_timeline_store.h"
+#include "support/frame_times.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
@@ -57,17 +58,6 @@ long residentKb() {
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
   return 0;
-}
-
-void reportPercentiles(benchmark::State& state, std::vector<double> micros,
-                       const std::string& prefix) {
-  std::sort(micros.begin(), micros.end());
-  auto pct = [&](double p) {
-    return micros[std::min(micros.size() - 1, std::size_t(p * double(micros.size())))];
-  };
-  state.counters[prefix + "median_us"] = pct(0.5);
-  state.counters[prefix + "p99_us"] = pct(0.99);
-  state.counters[prefix + "max_us"] = micros.back();
 }
 
 class BenchFighter : public SpriteComponent, public FxFighter {
@@ -193,8 +183,8 @@ void BM_Paralysis(benchmark::State& state) {
     cpu.push_back(threadMicros() - c0);
     micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
   }
-  reportPercentiles(state, micros, "");
-  reportPercentiles(state, cpu, "cpu_");
+  bench::reportFrameTimes(state, micros, "", "_us");
+  bench::reportFrameTimes(state, cpu, "cpu_", "_us");
 }
 BENCHMARK(BM_Paralysis)->Name("paralysis")->Iterations(600)->Unit(benchmark::kMicrosecond);
 
@@ -219,7 +209,7 @@ void BM_NewPool(benchmark::State& state) {
     scene.host.pump(1.0 / 60);
     state.ResumeTiming();
   }
-  reportPercentiles(state, micros, "");
+  bench::reportFrameTimes(state, micros, "", "_us");
   state.counters["pool_rss_kb"] = double(rss);
 }
 BENCHMARK(BM_NewPool)->Name("new_pool")->Iterations(20)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "kit/widgets/background_theme.h"
+#include "support/frame_times.h"
 
 namespace {
 
@@ -18,14 +19,18 @@ void BM_BackgroundPattern(benchmark::State& state) {
   const auto& theme = kit::backgroundThemes()[1];
   QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
   double clock = 0;
+  bench::FrameTimer frames;
   for (auto _ : state) {
+    frames.start();
     QPainter p(&frame);
     p.fillRect(frame.rect(), theme.base);
     kit::paintBackgroundPattern(p, QSizeF(1280, 720), pattern, theme, clock, std::nullopt);
     p.end();
     clock += 1.0 / (60 * 30);
     benchmark::DoNotOptimize(frame.constBits());
+    frames.stop();
   }
+  frames.report(state);
 }
 BENCHMARK(BM_BackgroundPattern)
     ->DenseRange(0, kit::kBackgroundPatternCount - 1)

@@ -22,6 +22,7 @@
 #include "battle_game.h"
 #include "core/state/game_controller.h"
 #include "core/state/providers.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "grivvet/ui/game_widget.h"
 #include "kit/widgets/buttons.h"
@@ -390,6 +391,8 @@ void writeShots(const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   Debug::setConsoleSink([](const QString&) {});
   for (int i = 1; i + 1 < argc; ++i)

@@ -29,6 +29,7 @@
 #include "core/services/audio_service.h"
 #include "core/state/game_controller.h"
 #include "core/state/providers.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "grivvet/ui/navigator.h"
@@ -327,6 +328,8 @@ BENCHMARK(BM_CombatLogRebuild)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   Debug::setConsoleSink([](const QString&) {});

@@ -1,6 +1,7 @@
 // The start screen (backdrop, figures, title, Start button and account line) in the app's
 // fixed-resolution scaler, pumped offscreen at 1280x720 with a fixed 1/60 s step. Reports the
-// update+render time of a frame during the 5 s intro and after it has settled.
+// update+render time of a frame during the 5 s intro and after it has settled (mean, median, p99
+// and worst; an intro's first frame apart).
 //   grivvet_start_screen_bench [--shots DIR | --fixed-run] [benchmark flags]
 
 #include <benchmark/benchmark.h>
@@ -18,12 +19,14 @@
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
 #include "core/state/providers.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/kit_wiring.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
+#include "support/frame_times.h"
 #include "ui/screens/start/start_screen.h"
 
 namespace {
@@ -66,6 +69,7 @@ constexpr double kStep = 1.0 / 60;
 void BM_StartScreenIntroFrame(benchmark::State& state) {
   std::unique_ptr<StartScreenRig> rig;
   int frame = 0;
+  bench::FrameTimer frames, firstFrames;
   for (auto _ : state) {
     if (!rig || frame == 5 * 60) {  // a fresh intro every 5 s of frames
       state.PauseTiming();
@@ -74,16 +78,29 @@ void BM_StartScreenIntroFrame(benchmark::State& state) {
       frame = 0;
       state.ResumeTiming();
     }
+    // A fresh screen's first frame loads its art; the player waits for it once, behind the
+    // start-up, so it is reported apart from the frames that follow.
+    auto& timer = frame == 0 ? firstFrames : frames;
+    timer.start();
     benchmark::DoNotOptimize(rig->host.pump(kStep).constBits());
+    timer.stop();
     ++frame;
   }
+  frames.report(state);
+  firstFrames.report(state, "first_");
 }
 BENCHMARK(BM_StartScreenIntroFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_StartScreenSettledFrame(benchmark::State& state) {
   StartScreenRig rig(state.range(0) != 0);
   rig.host.pump(kStep, 6 * 60);
-  for (auto _ : state) benchmark::DoNotOptimize(rig.host.pump(kStep).constBits());
+  bench::FrameTimer frames;
+  for (auto _ : state) {
+    frames.start();
+    benchmark::DoNotOptimize(rig.host.pump(kStep).constBits());
+    frames.stop();
+  }
+  frames.report(state);
 }
 BENCHMARK(BM_StartScreenSettledFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -119,6 +136,8 @@ void fixedRun() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does: the figures are the program's.
+  grivvet::app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
   Debug::setConsoleSink([](const QString&) {});
   for (int i = 1; i < argc; ++i) {

@@ -8,6 +8,7 @@
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/icons.h"
 #include "grivvet/ui/ui_root.h"
+#include "support/frame_times.h"
 
 #include <QGuiApplication>
 
@@ -71,12 +72,16 @@ void BM_InventoryGrid_FullRebuild(benchmark::State& state) {
   int generation = 0;
   root.setApp(ColoredBox(QColor(0x10, 0x10, 0x20), grid(generation)));
   host.pump(0);
+  bench::FrameTimer frames;
   for (auto _ : state) {
+    frames.start();
     ++generation;
     root.setApp(ColoredBox(QColor(0x10, 0x10, 0x20), grid(generation)));
     host.pump(1.0 / 60);
     benchmark::DoNotOptimize(host.image().constBits());
+    frames.stop();
   }
+  frames.report(state);
   host.setClient(nullptr);
 }
 BENCHMARK(BM_InventoryGrid_FullRebuild)->Unit(benchmark::kMillisecond);
@@ -135,10 +140,14 @@ void BM_InventoryGrid_SteadyAnimatedFrame(benchmark::State& state) {
                   SizedBox::make({.height = 64, .child = Center(std::make_shared<Spinner>())})}})));
   host.pump(0);
   host.pump(1.0 / 60);
+  bench::FrameTimer frames;
   for (auto _ : state) {
+    frames.start();
     host.pump(1.0 / 60);
     benchmark::DoNotOptimize(host.image().constBits());
+    frames.stop();
   }
+  frames.report(state);
   host.setClient(nullptr);
 }
 BENCHMARK(BM_InventoryGrid_SteadyAnimatedFrame)->Unit(benchmark::kMillisecond);

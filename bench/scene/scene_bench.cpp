@@ -75,6 +75,14 @@ Match timeoutMatch() {
   throw std::runtime_error("no pairing reaches the turn limit");
 }
 
+// Page faults of this thread so far. A slow frame with thousands is memory work (fresh pages for
+// new buffers); one with a handful lost its time elsewhere.
+long threadPageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
 long peakRssKb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -84,6 +92,7 @@ long peakRssKb() {
 struct Played {
   std::vector<double> frames;     // update+render per frame, ms of wall time
   std::vector<double> cpuFrames;  // the same in ms of thread CPU time
+  std::vector<long> faults;       // page faults in each frame
   std::size_t entries = 0;
   std::size_t played = 0;
   std::size_t firstShown = 0;        // index of the battle's first shown frame (after its preload)
@@ -128,11 +137,13 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
   for (int i = 0; i < maxFrames && !out.ended; ++i) {
     if (tailFrames && game.logIndex() >= out.entries && tail++ >= *tailFrames) break;
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
+    const long f0 = threadPageFaults();
     const double c0 = threadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     host.pump(dt);
     const auto t1 = std::chrono::steady_clock::now();
     out.cpuFrames.push_back(threadCpuMs() - c0);
+    out.faults.push_back(threadPageFaults() - f0);
     timers.advance(std::chrono::microseconds(16667));
     // Between frames the app's event loop runs the asynchronous loads (effect timelines).
     QCoreApplication::processEvents();
@@ -300,8 +311,10 @@ void report(benchmark::State& state, const Played& p) {
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t frame = p.firstShown + order[k];
       const auto note = p.slowNotes.find(frame);
-      std::fprintf(stderr, "slow frame %zu (entry %zu): cpu %.1f ms, wall %.1f ms %s\n", frame,
-                   p.entryAt[frame], cpuAfter[order[k]], after[order[k]],
+      const long faults = frame < p.faults.size() ? p.faults[frame] : 0;
+      std::fprintf(stderr,
+                   "slow frame %zu (entry %zu): cpu %.1f ms (%ld page faults), wall %.1f ms %s\n",
+                   frame, p.entryAt[frame], cpuAfter[order[k]], faults, after[order[k]],
                    note == p.slowNotes.end() ? "" : note->second.toUtf8().constData());
     }
   }

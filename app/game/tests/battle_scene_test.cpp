@@ -757,8 +757,21 @@ TEST(BattleScene, AFrameClaimedCoveredHidesWhatLayUnderIt) {
         QPainter p(out);
         g.paint(p);
       }
-      ASSERT_TRUE(cleared == leftover) << "frame " << i << " zoom " << g.stageZoom() << " covered "
-                                       << covered.width() << "x" << covered.height();
+      if (cleared == leftover) continue;
+      // Where the two differ, and what the leftover shows there, for a failure seen once in
+      // many runs (the scene's visual randoms are unseeded).
+      QRect differ;
+      int magenta = 0;
+      for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x)
+          if (cleared.pixel(x, y) != leftover.pixel(x, y)) {
+            differ |= QRect(x, y, 1, 1);
+            magenta += leftover.pixel(x, y) == qRgb(255, 0, 255);
+          }
+      FAIL() << "frame " << i << " zoom " << g.stageZoom() << " covered " << covered.x() << ","
+             << covered.y() << " " << covered.width() << "x" << covered.height() << " differ at "
+             << differ.x() << "," << differ.y() << " " << differ.width() << "x" << differ.height()
+             << " (" << magenta << " leftover pixels still magenta)";
     }
     EXPECT_GE(claimed, checked / 3);
     EXPECT_GT(partly, 0) << "no frame with the far layer's edge in view";

@@ -238,6 +238,7 @@ void TexelBatch::reset() {
   texel.reset();
   plain.clear();
   tinted.clear();
+  shifted = QPoint();
   minX = minY = std::numeric_limits<double>::infinity();
   maxX = maxY = -std::numeric_limits<double>::infinity();
 }
@@ -615,11 +616,15 @@ void ParticleLayer::drawBatches(QPainter& painter) {
     const int w = std::clamp(right - ox, 1, 4096);
     const int h = std::clamp(bottom - oy, 1, 4096);
     QImage raster = scratchRaster(w, h);
-    for (auto* list : {&batch.plain, &batch.tinted})
-      for (auto& c : *list) {
-        c.tx -= float(ox);
-        c.ty -= float(oy);
-      }
+    const QPoint by = QPoint(ox, oy) - batch.shifted;
+    if (!by.isNull()) {
+      for (auto* list : {&batch.plain, &batch.tinted})
+        for (auto& c : *list) {
+          c.tx -= float(by.x());
+          c.ty -= float(by.y());
+        }
+      batch.shifted = QPoint(ox, oy);
+    }
     if (!batch.plain.empty()) blitSprites(raster, art->color, batch.plain);
     if (!batch.tinted.empty()) blitSprites(raster, art->grey, batch.tinted);
     // Sparks and motes strewn over a wide box leave most of its rows and columns clear: the

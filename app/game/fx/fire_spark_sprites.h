@@ -89,6 +89,9 @@ struct TexelBatch {
   std::vector<SpriteCell> plain;
   std::vector<SpriteCell> tinted;
   double minX, minY, maxX, maxY;
+  // The texel the cells were moved back by, in place, to sit on the raster a draw used: a frame
+  // painted again before the next update moves them only by what changed.
+  QPoint shifted;
   TexelBatch() { reset(); }
   void reset();
   void widen(double x, double y, double n);

@@ -293,6 +293,40 @@ TEST(ParticleLayers, TexelCountsColoursAndOneSwapPerRender) {
   EXPECT_DOUBLE_EQ(*b->texel, 1.0);  // the first sprite's texel holds for the batch
 }
 
+// A frame painted again before the next update (an expose, a second view of a paused scene)
+// shows the same sparks: near the raster's corner and far from it, with and without a fighter
+// cut out of the layer.
+TEST(ParticleLayers, AFramePaintedAgainShowsTheSameSparks) {
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut out" : "plain");
+    Scene s;
+    auto* fighter =
+        s.game.addNew<RectangleComponent>(QPointF(95, 140), QSizeF(10, 20), QColor(Qt::blue));
+    if (cut) s.addZoneOf(fighter);
+    ParticleOptions o;
+    o.tint = QColor(Qt::green);
+    s.owner->draw = [&](QPainter& p) {
+      drawParticle(p, sheet, 0, s.owner, 0, 0.7, 14, 16, 256, 14, o);
+      drawParticle(p, sheet, 0, s.owner, 0, 0, 150, 160, 256, 9, o);
+      drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, o);
+    };
+    s.step();
+    s.owner->draw = nullptr;
+    s.step();
+    ASSERT_EQ(s.frame.pixelColor(150, 160), QColor(Qt::green));
+    for (int again = 0; again < 2; ++again) {
+      QImage repaint(s.frame.size(), QImage::Format_ARGB32_Premultiplied);
+      repaint.fill(Qt::transparent);
+      {
+        QPainter p(&repaint);
+        s.game.paint(p);
+      }
+      EXPECT_EQ(repaint, s.frame) << "repaint " << again + 1;
+    }
+  }
+}
+
 TEST(ParticleLayers, NoGameNoDraw) {
   Owner loose;
   QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);

@@ -628,19 +628,21 @@ std::optional<QRect> visibleTexels(QPainter& painter, double texel) {
 
 // Widens each device row's span in `written` (one per row of the painter's device, whose
 // transform is a translation) to take in what a w x h raster drawn at texel (ox, oy) may have
-// written there: each raster row's span, or the whole row without spans, a pixel wider all round
-// than the texels' own device pixels.
+// written there: each raster row's span, or the whole row without spans, a pixel or two wider all
+// round than the texels' own device pixels.
 void markWritten(std::vector<std::pair<int, int>>& written, const QTransform& device, double texel,
                  int ox, int oy, int w, int h, const std::pair<int, int>* rowSpans) {
   const int rows = int(written.size());
   const double dx = device.dx(), dy = device.dy();
+  // Truncated and widened by two: at least the floor less one and the ceiling plus one, on either
+  // side of zero, without a rounding call per row.
   for (int r = 0; r < h; ++r) {
     const int c0 = rowSpans ? rowSpans[r].first : 0, c1 = rowSpans ? rowSpans[r].second : w;
     if (c0 >= c1) continue;
-    const int y0 = std::max(int(std::floor((oy + r) * texel + dy)) - 1, 0);
-    const int y1 = std::min(int(std::ceil((oy + r + 1) * texel + dy)) + 1, rows);
-    const int x0 = int(std::floor((ox + c0) * texel + dx)) - 1;
-    const int x1 = int(std::ceil((ox + c1) * texel + dx)) + 1;
+    const int y0 = std::max(int((oy + r) * texel + dy) - 2, 0);
+    const int y1 = std::min(int((oy + r + 1) * texel + dy) + 2, rows);
+    const int x0 = int((ox + c0) * texel + dx) - 2;
+    const int x1 = int((ox + c1) * texel + dx) + 2;
     for (int y = y0; y < y1; ++y) {
       auto& span = written[std::size_t(y)];
       span.first = std::min(span.first, x0);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/game.h"
@@ -600,6 +601,8 @@ TEST(ParticleLayers, CutOutKeepsThePaintersComposition) {
   };
   ParticleOptions o;
   o.tint = QColor(200, 40, 10, 220);
+  // Texels of one device pixel and of two and a half (scaled, off the pixel grid).
+  double grid = 256;
   auto frameOf = [&](bool particles, bool fighter) {
     Scene s;
     s.owner->setPriority(21);
@@ -609,26 +612,35 @@ TEST(ParticleLayers, CutOutKeepsThePaintersComposition) {
       s.addZoneOf(f);
     }
     if (particles)
-      s.owner->draw = [&s, &spots, &o](QPainter& p) {
+      s.owner->draw = [&s, &spots, &o, grid](QPainter& p) {
         for (const Spot& at : spots)
-          drawParticle(p, *at.sheet, 0, s.owner, 0, at.angle, at.x, at.y, 256, at.size, o);
+          drawParticle(p, *at.sheet, 0, s.owner, 0, at.angle, at.x, at.y, grid,
+                       at.size * grid / 256, o);
       };
     for (int i = 0; i < 4; ++i) s.step();
     return s.frame;
   };
-  for (const bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "wide" : "plain");
-    setWideCutOutAllowed(wide);
-    const QImage fighter = frameOf(false, true);
-    QImage layer = frameOf(true, false);
-    {
-      QPainter p(&layer);
-      p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-      p.drawImage(0, 0, fighter);
+  for (const bool wide : {true, false})
+    for (const double g : {256.0, 640.0}) {
+      SCOPED_TRACE(std::string(wide ? "wide" : "plain") + " grid " + std::to_string(g));
+      setWideCutOutAllowed(wide);
+      grid = g;
+      const QImage fighter = frameOf(false, true);
+      QImage layer = frameOf(true, false);
+      QImage uncut = fighter;
+      QPainter(&uncut).drawImage(0, 0, layer);
+      {
+        QPainter p(&layer);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.drawImage(0, 0, fighter);
+      }
+      QImage expected = fighter;
+      QPainter(&expected).drawImage(0, 0, layer);
+      const QImage shown = frameOf(true, true);
+      EXPECT_TRUE(shown == expected);
+      // Not a vacuous match: the sparks show, and the fighter takes some of them away.
+      EXPECT_FALSE(shown == fighter);
+      EXPECT_FALSE(shown == uncut);
     }
-    QImage expected = fighter;
-    QPainter(&expected).drawImage(0, 0, layer);
-    EXPECT_TRUE(frameOf(true, true) == expected);
-  }
   setWideCutOutAllowed(true);
 }

@@ -137,8 +137,16 @@ void refreshZones(GameParticles& st) {
       if (std::none_of(cut.begin(), cut.end(), [f](const auto& c) { return c.get() == f; }))
         cut.emplace_back(f);
     }
+    // Each effect on a fighter brings its own zone, most with an empty floor span: only the
+    // zones that can move a particle are looked at, each once.
     const auto b = z.bounds ? z.bounds() : ParticleDepthZone::Bounds{1, 0, 0};
-    st.records.push_back({b.x0, b.x1, b.floorY, priority});
+    if (!(b.x0 <= b.x1)) continue;
+    const ZoneRecord record{b.x0, b.x1, b.floorY, priority};
+    if (std::none_of(st.records.begin(), st.records.end(), [&record](const ZoneRecord& r) {
+          return r.x0 == record.x0 && r.x1 == record.x1 && r.floorY == record.floorY &&
+                 r.priority == record.priority;
+        }))
+      st.records.push_back(record);
   }
 }
 
@@ -293,7 +301,7 @@ void drawParticles(QPainter& painter, const QImage& sheet, const float* angles,
   const double t = fireSparkTexel(gridWidth);
   const QTransform M = painter.transform();
   GameParticles* st = stateOf(layer->findGame());
-  const bool zoned = st && !st->zones.empty() && st->inverse;
+  const bool zoned = st && !st->records.empty() && st->inverse;
   TexelBatch* single = &layer->batchFor(art);
   if (!single->texel) single->texel = std::max(t * std::hypot(M.m11(), M.m12()), 0.05);
   single->tinted.reserve(single->tinted.size() + std::size_t(count));
@@ -423,22 +431,45 @@ void ParticleLayer::render(QPainter& painter) {
   box &= device;
   if (box.isEmpty()) return;
   QImage layerImage = clearView(layerBuffer_, box.size());
+  written_.assign(std::size_t(box.height()), {box.width(), 0});
   {
     QPainter lp(&layerImage);
     lp.translate(-box.topLeft());
-    drawBatches(lp);
+    drawBatches(lp, &written_);
   }
-  QImage mask = clearView(maskBuffer_, box.size());
+  // The batches write only their rows' spans: the mask, the cut and the compose keep to them.
+  int top = box.height(), bottom = 0, left = box.width(), right = 0;
+  for (int y = 0; y < box.height(); ++y) {
+    auto& [first, last] = written_[std::size_t(y)];
+    first = std::max(first, 0);
+    last = std::min(last, box.width());
+    if (first >= last) continue;
+    top = std::min(top, y);
+    bottom = y + 1;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (top >= bottom) return;
+  for (auto& [first, last] : written_) {
+    first -= left;
+    last -= left;
+  }
+  const std::pair<int, int>* spans = written_.data() + top;
+  const QRect area(box.left() + left, box.top() + top, right - left, bottom - top);
+  QImage layerView(layerImage.bits() + top * layerImage.bytesPerLine() + qsizetype(left) * 4,
+                   area.width(), area.height(), layerImage.bytesPerLine(),
+                   QImage::Format_ARGB32_Premultiplied);
+  QImage mask = clearView(maskBuffer_, area.size());
   {
     QPainter mp(&mask);
-    mp.setTransform(M * QTransform::fromTranslate(-box.left(), -box.top()));
+    mp.setTransform(M * QTransform::fromTranslate(-area.left(), -area.top()));
     for (Component* f : cut) f->renderTree(mp);
   }
-  cutOut(layerImage, mask);
+  cutOut(layerView, mask, spans);
   painter.save();
   painter.resetTransform();
-  if (!composeAndClear(painter, box.topLeft(), layerImage)) {
-    painter.drawImage(box.topLeft(), layerImage);
+  if (!composeAndClear(painter, area.topLeft(), layerView, spans)) {
+    painter.drawImage(area.topLeft(), layerView);
     layerBuffer_.clear = QSize();
   }
   painter.restore();
@@ -596,9 +627,34 @@ std::optional<QRect> visibleTexels(QPainter& painter, double texel) {
   return QRect(QPoint(int(x0), int(y0)), QPoint(int(x1), int(y1)));
 }
 
+// Widens each device row's span in `written` (one per row of the painter's device, whose
+// transform is a translation) to take in what a w x h raster drawn at texel (ox, oy) may have
+// written there: each raster row's span, or the whole row without spans, a pixel or two wider all
+// round than the texels' own device pixels.
+void markWritten(std::vector<std::pair<int, int>>& written, const QTransform& device, double texel,
+                 int ox, int oy, int w, int h, const std::pair<int, int>* rowSpans) {
+  const int rows = int(written.size());
+  const double dx = device.dx(), dy = device.dy();
+  // Truncated and widened by two: at least the floor less one and the ceiling plus one, on either
+  // side of zero, without a rounding call per row.
+  for (int r = 0; r < h; ++r) {
+    const int c0 = rowSpans ? rowSpans[r].first : 0, c1 = rowSpans ? rowSpans[r].second : w;
+    if (c0 >= c1) continue;
+    const int y0 = std::max(int((oy + r) * texel + dy) - 2, 0);
+    const int y1 = std::min(int((oy + r + 1) * texel + dy) + 2, rows);
+    const int x0 = int((ox + c0) * texel + dx) - 2;
+    const int x1 = int((ox + c1) * texel + dx) + 2;
+    for (int y = y0; y < y1; ++y) {
+      auto& span = written[std::size_t(y)];
+      span.first = std::min(span.first, x0);
+      span.second = std::max(span.second, x1);
+    }
+  }
+}
+
 }  // namespace
 
-void ParticleLayer::drawBatches(QPainter& painter) {
+void ParticleLayer::drawBatches(QPainter& painter, std::vector<std::pair<int, int>>* written) {
   for (std::size_t i = 0; i < draw_.used; ++i) {
     const SparkArt* art = draw_.slots[i].art;
     TexelBatch& batch = draw_.slots[i].batch;
@@ -631,6 +687,9 @@ void ParticleLayer::drawBatches(QPainter& painter) {
     // draw visits only the row spans the cells reach, the wipe only their boxes.
     const bool spanned = spriteReach(w, h, batch.plain, batch.tinted, reaches_, spans_);
     drawTexelRaster(painter, raster, ox, oy, *batch.texel, spanned ? spans_.data() : nullptr);
+    if (written)
+      markWritten(*written, painter.deviceTransform(), *batch.texel, ox, oy, w, h,
+                  spanned ? spans_.data() : nullptr);
     if (isSharedScratch(raster)) {
       if (spanned)
         wipeReaches(raster, reaches_);

@@ -123,7 +123,9 @@ class ParticleLayer : public Component {
     TexelBatch& of(const SparkArt* art);
     void reset();
   };
-  void drawBatches(QPainter& painter);
+  // With `written`: each device row's columns [first, last) that the draw may have written
+  // widened to take them in (the painter's transform a translation).
+  void drawBatches(QPainter& painter, std::vector<std::pair<int, int>>* written = nullptr);
   Batches fill_;
   Batches draw_;
   bool rendered_ = true;
@@ -140,6 +142,8 @@ class ParticleLayer : public Component {
   // What the sprites of a batch may write: each one's box, and per raster row the columns.
   std::vector<QRect> reaches_;
   std::vector<std::pair<int, int>> spans_;
+  // Per row of a cut-out layer, the columns its batches wrote.
+  std::vector<std::pair<int, int>> written_;
 };
 
 // The layer of a priority in a game (created and added on first use).

@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -52,6 +53,27 @@ void cutOutRow(QRgb* out, QRgb* cut, int w) {
   }
 }
 
+// Leaves every pixel of the row clear, writing only the blocks that are not.
+void wipeRow(QRgb* cut, int w) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= w; x += 4) {
+    auto* at = reinterpret_cast<__m128i*>(cut + x);
+    const __m128i m = _mm_loadu_si128(at);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_setzero_si128())) != 0xffff)
+      _mm_storeu_si128(at, _mm_setzero_si128());
+  }
+#endif
+  for (; x < w; ++x) cut[x] = 0;
+}
+
+// Row y's columns [first, last) that may hold pixels: the whole row without spans.
+std::pair<int, int> spanOf(const std::pair<int, int>* rowSpans, int y, int w) {
+  if (!rowSpans) return {0, w};
+  const int first = std::clamp(rowSpans[y].first, 0, w);
+  return {first, std::clamp(rowSpans[y].second, first, w)};
+}
+
 void composeRow(QRgb* out, QRgb* in, int w) {
   for (int x = 0; x < w; ++x) {
     const QRgb s = in[x];
@@ -84,6 +106,17 @@ __attribute__((target("avx2"))) void cutOutRowAvx2(QRgb* out, QRgb* cut, int w) 
   cutOutRow(out + x, cut + x, w - x);
 }
 
+__attribute__((target("avx2"))) void wipeRowAvx2(QRgb* cut, int w) {
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    auto* at = reinterpret_cast<__m256i*>(cut + x);
+    const __m256i m = _mm256_loadu_si256(at);
+    if (!_mm256_testz_si256(m, m)) _mm256_storeu_si256(at, zero);
+  }
+  wipeRow(cut + x, w - x);
+}
+
 __attribute__((target("avx2"))) void composeRowAvx2(QRgb* out, QRgb* in, int w) {
   const __m256i zero = _mm256_setzero_si256();
   int x = 0;
@@ -101,23 +134,33 @@ __attribute__((target("avx2"))) void composeRowAvx2(QRgb* out, QRgb* in, int w) 
 
 }  // namespace
 
-void cutOut(QImage& layer, QImage& mask) {
+void cutOut(QImage& layer, QImage& mask, const std::pair<int, int>* rowSpans) {
   const int w = layer.width(), h = layer.height();
   const bool useWide = wide();
+  uchar* const layerBits = layer.bits();
+  uchar* const maskBits = mask.bits();
+  const qsizetype layerStride = layer.bytesPerLine(), maskStride = mask.bytesPerLine();
   for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(layer.bits() + y * layer.bytesPerLine());
-    auto* cut = reinterpret_cast<QRgb*>(mask.bits() + y * mask.bytesPerLine());
+    auto* out = reinterpret_cast<QRgb*>(layerBits + y * layerStride);
+    auto* cut = reinterpret_cast<QRgb*>(maskBits + y * maskStride);
+    const auto [x0, x1] = spanOf(rowSpans, y, w);
+    // Where the layer is clear the mask only has to be left clear.
 #if defined(__x86_64__) && defined(__GNUC__)
     if (useWide) {
-      cutOutRowAvx2(out, cut, w);
+      wipeRowAvx2(cut, x0);
+      cutOutRowAvx2(out + x0, cut + x0, x1 - x0);
+      wipeRowAvx2(cut + x1, w - x1);
       continue;
     }
 #endif
-    cutOutRow(out, cut, w);
+    wipeRow(cut, x0);
+    cutOutRow(out + x0, cut + x0, x1 - x0);
+    wipeRow(cut + x1, w - x1);
   }
 }
 
-bool composeAndClear(QPainter& painter, QPoint at, QImage& layer) {
+bool composeAndClear(QPainter& painter, QPoint at, QImage& layer,
+                     const std::pair<int, int>* rowSpans) {
   if (!painter.isActive() || !painter.paintEngine() ||
       painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
       painter.device()->devType() != QInternal::Image)
@@ -133,16 +176,20 @@ bool composeAndClear(QPainter& painter, QPoint at, QImage& layer) {
   auto* bits = const_cast<uchar*>(image->constBits());
   const qsizetype stride = image->bytesPerLine();
   const bool useWide = wide();
+  uchar* const layerBits = layer.bits();
+  const qsizetype layerStride = layer.bytesPerLine();
   for (int y = 0; y < layer.height(); ++y) {
-    auto* out = reinterpret_cast<QRgb*>(bits + (at.y() + y) * stride) + at.x();
-    auto* in = reinterpret_cast<QRgb*>(layer.bits() + y * layer.bytesPerLine());
+    const auto [x0, x1] = spanOf(rowSpans, y, layer.width());
+    if (x0 >= x1) continue;
+    auto* out = reinterpret_cast<QRgb*>(bits + (at.y() + y) * stride) + at.x() + x0;
+    auto* in = reinterpret_cast<QRgb*>(layerBits + y * layerStride) + x0;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (useWide) {
-      composeRowAvx2(out, in, layer.width());
+      composeRowAvx2(out, in, x1 - x0);
       continue;
     }
 #endif
-    composeRow(out, in, layer.width());
+    composeRow(out, in, x1 - x0);
   }
   return true;
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fx/layer_erase.h"
 
@@ -122,6 +124,47 @@ TEST(LayerErase, ComposeMatchesThePaintersDrawImageAndClearsTheLayer) {
         clear.fill(0);
         ASSERT_TRUE(used == clear) << seed;
       }
+    }
+  }
+  setWideCutOutAllowed(true);
+}
+
+// Row spans: the layer is clear outside them, the mask is not. The cut and the compose must give
+// the painter's pixels, and leave the whole mask and the whole layer clear, whatever the spans:
+// clear rows, whole rows, spans at either row end, off the row, and short of a step.
+TEST(LayerErase, RowSpansGiveThePaintersPixelsAndLeaveBothClear) {
+  const int w = 29;
+  const std::vector<std::pair<int, int>> spans = {
+      {0, 0},  {5, 3},   {0, w}, {0, 9},  {20, w}, {-4, 40}, {3, 11},
+      {8, 16}, {13, 14}, {1, 2}, {9, 28}, {w, w},  {30, 35}, {-6, -1},
+  };
+  const int h = int(spans.size());
+  for (const bool wide : {true, false}) {
+    setWideCutOutAllowed(wide);
+    SCOPED_TRACE(wide ? "wide" : "plain");
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      auto [layer, mask] = fixture(w, h, seed * 31u);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (x < spans[std::size_t(y)].first || x >= spans[std::size_t(y)].second)
+            layer.setPixel(x, y, 0);
+      QImage erased = layer.copy(), cut = mask.copy();
+      cutOut(erased, cut, spans.data());
+      const QImage expectedErased = painterErase(layer, mask);
+      ASSERT_TRUE(erased == expectedErased) << seed;
+      QImage clear(w, h, QImage::Format_ARGB32_Premultiplied);
+      clear.fill(0);
+      ASSERT_TRUE(cut == clear) << seed;
+
+      const QImage frame = fixture(40, 20, seed + 50).first;
+      QImage drawn = frame.copy(), expected = frame.copy();
+      {
+        QPainter p(&drawn);
+        ASSERT_TRUE(composeAndClear(p, QPoint(7, 3), erased, spans.data()));
+      }
+      QPainter(&expected).drawImage(QPoint(7, 3), expectedErased);
+      ASSERT_TRUE(drawn == expected) << seed;
+      ASSERT_TRUE(erased == clear) << seed;
     }
   }
   setWideCutOutAllowed(true);

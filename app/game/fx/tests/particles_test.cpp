@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/game.h"
@@ -615,4 +616,65 @@ TEST(ParticleLayers, FighterUnderTwoZonesIsCutOutOnce) {
     return s.frame.pixel(100, 150);
   };
   EXPECT_EQ(shown(2), shown(1));
+}
+
+// The cut keeps to the rows and columns the layer's batches wrote. Sparks strewn over a wide box
+// (turned, scaled, from two sheets, rows and columns clear between them) over a translucent
+// fighter reaching past them must show what Qt composes: the particles drawn alone with the
+// fighter erased out of them (destination-out), laid over the fighter.
+TEST(ParticleLayers, CutOutKeepsThePaintersComposition) {
+  const QImage small = sheetImage(10, 6, 27, 28, 9, 9);
+  const QImage large = sheetImage(10, 6, 10, 5, 30, 40);
+  struct Spot {
+    double x, y, angle, size;
+    const QImage* sheet;
+  };
+  const std::vector<Spot> spots = {
+      {70, 110, 0, 9, &small},   {150, 40, 0.6, 14, &small}, {30, 175, 2.2, 20, &large},
+      {100, 150, 0, 30, &large}, {185, 120, 1.1, 7, &small}, {64, 64, 0.3, 11, &large},
+  };
+  ParticleOptions o;
+  o.tint = QColor(200, 40, 10, 220);
+  // Texels of one device pixel and of two and a half (scaled, off the pixel grid).
+  double grid = 256;
+  auto frameOf = [&](bool particles, bool fighter) {
+    Scene s;
+    s.owner->setPriority(21);
+    if (fighter) {
+      auto* f = s.game.addNew<RectangleComponent>(QPointF(60, 100), QSizeF(70, 80),
+                                                  QColor(0, 0, 255, 160));
+      s.addZoneOf(f);
+    }
+    if (particles)
+      s.owner->draw = [&s, &spots, &o, grid](QPainter& p) {
+        for (const Spot& at : spots)
+          drawParticle(p, *at.sheet, 0, s.owner, 0, at.angle, at.x, at.y, grid,
+                       at.size * grid / 256, o);
+      };
+    for (int i = 0; i < 4; ++i) s.step();
+    return s.frame;
+  };
+  for (const bool wide : {true, false})
+    for (const double g : {256.0, 640.0}) {
+      SCOPED_TRACE(std::string(wide ? "wide" : "plain") + " grid " + std::to_string(g));
+      setWideCutOutAllowed(wide);
+      grid = g;
+      const QImage fighter = frameOf(false, true);
+      QImage layer = frameOf(true, false);
+      QImage uncut = fighter;
+      QPainter(&uncut).drawImage(0, 0, layer);
+      {
+        QPainter p(&layer);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.drawImage(0, 0, fighter);
+      }
+      QImage expected = fighter;
+      QPainter(&expected).drawImage(0, 0, layer);
+      const QImage shown = frameOf(true, true);
+      EXPECT_TRUE(shown == expected);
+      // Not a vacuous match: the sparks show, and the fighter takes some of them away.
+      EXPECT_FALSE(shown == fighter);
+      EXPECT_FALSE(shown == uncut);
+    }
+  setWideCutOutAllowed(true);
 }

@@ -88,7 +88,9 @@ class FireAuraGlow : public Component {
   // rather than found again.
   static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask, bool withField,
                                          const Plan* flameOf = nullptr);
-  static void planFlame(Plan& plan, const fx::GlowMask& mask);
+  // `distance` and `flags`: the whole grid's field.
+  static void planFlame(Plan& plan, const fx::GlowMask& mask, const float* distance,
+                        const std::uint8_t* flags);
 
   // Takes kept clear frames of this layout (a first build's, before any image).
   bool takeKeptBuffers(std::size_t cells, int W);

@@ -182,9 +182,9 @@ struct FireAuraGlow::Plan {
   Geometry geo{};
   // The work window: every texel a build can write lies inside it.
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-  // The field, once an aura leant on the plan: over the work window alone, row by row, each
-  // texel's distance and its run above its column's last flagged texel (0 on a flagged texel,
-  // which is all a leaning build reads of the flags).
+  // The field, once an aura leant on the plan: over the work window alone, column by column as
+  // a leaning build walks it, each texel's distance and its run above its column's last flagged
+  // texel (0 on a flagged texel, which is all a leaning build reads of the flags).
   bool hasField = false;
   std::vector<float> distance;
   std::vector<std::uint16_t> runs;
@@ -508,21 +508,19 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   // Only a leaning build reads the field once the flame is planned.
   if (withField) {
     p.hasField = true;
-    const int ww = p.x1 - p.x0 + 1;
+    const int wh = p.y1 - p.y0 + 1;
     const std::size_t window =
-        std::size_t(std::max(ww, 0)) * std::size_t(std::max(p.y1 - p.y0 + 1, 0));
+        std::size_t(std::max(p.x1 - p.x0 + 1, 0)) * std::size_t(std::max(wh, 0));
     p.distance.resize(window);
     p.runs.resize(window);
-    for (int y = p.y0; y <= p.y1; ++y)
-      std::copy_n(distance.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(g.W)) + p.x0, ww,
-                  p.distance.begin() + std::ptrdiff_t(std::size_t(y - p.y0) * std::size_t(ww)));
     for (int x = p.x0; x <= p.x1; ++x) {
       int run = 10000;
+      const std::size_t column = std::size_t(x - p.x0) * std::size_t(wh);
       for (int y = p.y1; y >= p.y0; --y) {
         const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
         run = flags[i] ? 0 : run + 1;
-        p.runs[std::size_t(y - p.y0) * std::size_t(ww) + std::size_t(x - p.x0)] =
-            std::uint16_t(std::min(run, 65535));
+        p.distance[column + std::size_t(y - p.y0)] = distance[i];
+        p.runs[column + std::size_t(y - p.y0)] = std::uint16_t(std::min(run, 65535));
       }
     }
   }
@@ -718,10 +716,10 @@ void FireAuraGlow::buildFlame() {
     // stays clear (its heat is not above 0), so neither its noise nor its shade is worked out.
     const double tallest = std::max(1.0, (46.0 + 8) * (n / 256.0));
     auto cold = [tallest](double S, int run) { return S >= 5 && run >= tallest; };
-    // The field is the window's alone.
-    const int ww = p.x1 - p.x0 + 1;
-    auto at = [&p, ww](int x, int y) {
-      return std::size_t(y - p.y0) * std::size_t(ww) + std::size_t(x - p.x0);
+    // The field is the window's alone, column by column.
+    const int wh = p.y1 - p.y0 + 1;
+    auto at = [&p, wh](int x, int y) {
+      return std::size_t(x - p.x0) * std::size_t(wh) + std::size_t(y - p.y0);
     };
     for (int x = p.x0; x <= p.x1; ++x) {
       int baseRow = p.y1;

@@ -716,38 +716,39 @@ void FireAuraGlow::buildFlame() {
     // stays clear (its heat is not above 0), so neither its noise nor its shade is worked out.
     const double tallest = std::max(1.0, (46.0 + 8) * (n / 256.0));
     auto cold = [tallest](double S, int run) { return S >= 5 && run >= tallest; };
-    // The field is the window's alone, column by column.
-    const int wh = p.y1 - p.y0 + 1;
-    auto at = [&p, wh](int x, int y) {
-      return std::size_t(x - p.x0) * std::size_t(wh) + std::size_t(y - p.y0);
-    };
-    for (int x = p.x0; x <= p.x1; ++x) {
-      int baseRow = p.y1;
+    // The field is the window's alone, column by column; its bounds and columns held in locals,
+    // which the texels written cannot alias.
+    const int x0 = p.x0, x1 = p.x1, y0 = p.y0, y1 = p.y1;
+    const std::size_t wh = std::size_t(std::max(y1 - y0 + 1, 0));
+    const float* const distance = p.distance.data();
+    const std::uint16_t* const runs = p.runs.data();
+    for (int x = x0; x <= x1; ++x) {
+      int baseRow = y1;
       ColumnNoise memo;
       ColumnCatch base;
-      for (int y = p.y1; y >= p.y0; --y) {
-        const std::size_t i = std::size_t(y * W + x);
-        const std::size_t f = at(x, y);
-        const int run = p.runs[f];
+      const float* const columnDistance = distance + std::size_t(x - x0) * wh;
+      const std::uint16_t* const columnRuns = runs + std::size_t(x - x0) * wh;
+      for (int y = y1; y >= y0; --y) {
+        const int run = columnRuns[y - y0];
         if (run == 0) baseRow = y;
-        double S = p.distance[f];
+        double S = columnDistance[y - y0];
         if (S == 0 || S > reach) continue;
         double V;
         int useRun = run;
         const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
         if (dx != 0 || dy != 0) {
           const int sx = x + dx, sy = y + dy;
-          if (sx < p.x0 || sx > p.x1 || sy < p.y0 || sy > p.y1) continue;
-          const std::size_t s = at(sx, sy);
-          S = p.distance[s];
-          useRun = p.runs[s];
+          if (sx < x0 || sx > x1 || sy < y0 || sy > y1) continue;
+          const std::size_t s = std::size_t(sx - x0) * wh + std::size_t(sy - y0);
+          S = distance[s];
+          useRun = runs[s];
           if (cold(S, useRun)) continue;
           V = texelNoise(sx, sy);
         } else {
           if (cold(S, useRun)) continue;
           V = pairNoise(memo, x, y);
         }
-        shade(i, x, y, S, useRun, baseRow, V, base);
+        shade(std::size_t(y * W + x), x, y, S, useRun, baseRow, V, base);
       }
     }
   }

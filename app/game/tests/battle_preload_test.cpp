@@ -422,8 +422,9 @@ TEST(BattlePreload, AurasFindTheirFramesPlansMadeAtLoad) {
 
 // The lifted victim's aura leans, and a plan an aura leans on takes on its distance field: those
 // must find room beside the plans made at load, or the least used plans are let go and made again
-// in the next cast's shown frames.
-TEST(BattlePreload, ASecondParalysisFindsItsAurasPlansStillKept) {
+// in the next cast's shown frames. A suite of its own, so that its process's kept plans are this
+// battle's alone (the suite above fills them with other battles' masks).
+TEST(BattleAuraPlans, ASecondParalysisFindsItsAurasPlansStillKept) {
   if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
     GTEST_SKIP() << "the kept plans are full of another test's masks";
   BattleResult result = onePunchBattle();

@@ -420,6 +420,24 @@ TEST(BattlePreload, AurasFindTheirFramesPlansMadeAtLoad) {
   EXPECT_EQ(FireAuraGlow::plansMadeForNewMasks(), made) << "an aura made a plan mid-battle";
 }
 
+// The lifted victim's aura leans, and a plan an aura leans on takes on its distance field: those
+// must find room beside the plans made at load, or the least used plans are let go and made again
+// in the next cast's shown frames. A suite of its own, so that its process's kept plans are this
+// battle's alone (the suite above fills them with other battles' masks).
+TEST(BattleAuraPlans, ASecondParalysisFindsItsAurasPlansStillKept) {
+  if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
+    GTEST_SKIP() << "the kept plans are full of another test's masks";
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Paralysis";
+  result.logs.front().actionType = ActionType::buff;
+  result.logs.push_back(result.logs.front());
+  SceneRig rig(fighterOf(Species::badger, "left"), fighterOf(Species::otter, "right"), result);
+  const long made = FireAuraGlow::plansMadeForNewMasks();
+  rig.seconds(10);
+  EXPECT_GE(rig.game->logIndex(), 2u) << "the second cast has not started";
+  EXPECT_EQ(FireAuraGlow::plansMadeForNewMasks(), made) << "an aura made a plan mid-battle";
+}
+
 TEST(BattlePreload, OnlyAFireOrPoisonAbilityWarmsTheAuraPlans) {
   struct Case {
     const char* action;

@@ -32,7 +32,7 @@ void findAuraFlameTexelsPlain(const float* distance, const std::uint8_t* flags,
       }
       const double S = distance[i];
       if (S == 0 || S > window.reach || (S >= 5 && run > window.tallest)) continue;
-      texels.push_back({std::uint32_t(i), y, run, baseRow, distance[i]});
+      texels.push_back({y, run, baseRow, distance[i]});
     }
   }
   columns.push_back(std::uint32_t(texels.size()));
@@ -220,15 +220,13 @@ __attribute__((target("avx2"))) void findAuraFlameTexelsAvx2(const float* distan
       for (; keep != 0; keep &= keep - 1) {
         const int l = __builtin_ctz(unsigned(keep));
         const int x = x0 + c + l;
-        texels[places[std::size_t(c + l)]++] = {std::uint32_t(y * W + x), y, runAt[l], baseAt[l],
-                                                d[x]};
+        texels[places[std::size_t(c + l)]++] = {y, runAt[l], baseAt[l], d[x]};
       }
     }
     for (int c = tail; c < cols; ++c) {
       if (!keepOne(c, y, d, f)) continue;
       const int x = x0 + c;
-      texels[places[std::size_t(c)]++] = {std::uint32_t(y * W + x), y, runs[std::size_t(c)],
-                                          bases[std::size_t(c)], d[x]};
+      texels[places[std::size_t(c)]++] = {y, runs[std::size_t(c)], bases[std::size_t(c)], d[x]};
     }
   }
 }

@@ -27,9 +27,9 @@ inline void auraMaskRowOf(int index, int n, int& row, int& rowStart) {
 }
 
 // A flame texel with what the pass reads of the mask there: its distance, the run above its
-// column's last flagged texel and that texel's row.
+// column's last flagged texel and that texel's row. Its column is the one whose texels it is
+// among (a plan keeps some hundred thousand of them, so none carries its grid index).
 struct AuraFlameTexel {
-  std::uint32_t index;
   std::int32_t y, run, baseRow;
   float distance;
 };

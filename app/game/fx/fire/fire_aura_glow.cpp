@@ -182,9 +182,11 @@ struct FireAuraGlow::Plan {
   Geometry geo{};
   // The work window: every texel a build can write lies inside it.
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  // The field, once an aura leant on the plan: over the work window alone, column by column as
+  // a leaning build walks it, each texel's distance and its run above its column's last flagged
+  // texel (0 on a flagged texel, which is all a leaning build reads of the flags).
+  bool hasField = false;
   std::vector<float> distance;
-  std::vector<std::uint8_t> flags;
-  // Beside the field: each window texel's run above its column's last flagged texel.
   std::vector<std::uint16_t> runs;
   std::vector<AuraFlameTexel> flameTexels;
   std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
@@ -192,8 +194,7 @@ struct FireAuraGlow::Plan {
   std::vector<AuraRingTexel> ringTexels;
 
   std::size_t bytes() const {
-    return distance.capacity() * sizeof(float) + flags.capacity() +
-           runs.capacity() * sizeof(std::uint16_t) +
+    return distance.capacity() * sizeof(float) + runs.capacity() * sizeof(std::uint16_t) +
            flameTexels.capacity() * sizeof(AuraFlameTexel) +
            (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
            ringTexels.capacity() * sizeof(AuraRingTexel);
@@ -266,7 +267,7 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     ++entry->uses;
     if (entry->plan) {
       auto found = std::static_pointer_cast<const Plan>(entry->plan);
-      if (!withField || !found->distance.empty()) return found;
+      if (!withField || found->hasField) return found;
       // Made without the field: the plan with it takes its place.
       withoutField = std::move(found);
       entry->plan.reset();
@@ -465,8 +466,12 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   const Geometry g = geometryFor(mask.cells);
   p.geo = g;
   const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
-  p.distance.assign(cells, 10000.f);
-  p.flags.assign(cells, 0);
+  // The whole grid's field while the plan is made, in buffers kept from one plan to the next: a
+  // plan made in a frame would otherwise fault in fresh pages of both.
+  thread_local std::vector<float> distance;
+  thread_local std::vector<std::uint8_t> flags;
+  distance.assign(cells, 10000.f);
+  flags.assign(cells, 0);
 
   int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
   int row = 0, rowStart = 0;
@@ -474,11 +479,11 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     auraMaskRowOf(int(index), g.n, row, rowStart);
     const int x = int(index) - rowStart + g.b, y = row + g.c;
     const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
-    p.distance[i] = 0;
-    p.flags[i] = 1;
+    distance[i] = 0;
+    flags[i] = 1;
     // Two columns out, so that tongues stand beside thin limbs as well as on them.
-    if (x >= 2) p.flags[i - 2] = 1;
-    if (x + 2 < g.W) p.flags[i + 2] = 1;
+    if (x >= 2) flags[i - 2] = 1;
+    if (x + 2 < g.W) flags[i + 2] = 1;
     minX = std::min(minX, x);
     maxX = std::max(maxX, x);
     minY = std::min(minY, y);
@@ -489,8 +494,8 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     p.x1 = std::min(g.W - 1, maxX + g.margin);
     p.y0 = std::max(minY - g.margin, 0);
     p.y1 = std::min(g.H - 1, maxY + g.margin);
-    auraChamferPass<1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
-    auraChamferPass<-1>(p.distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
+    auraChamferPass<1>(distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
+    auraChamferPass<-1>(distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
   }
   if (flameOf) {
     p.flameTexels = flameOf->flameTexels;
@@ -498,22 +503,26 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     p.outlineTexels = flameOf->outlineTexels;
     p.ringTexels = flameOf->ringTexels;
   } else {
-    planFlame(p, mask);
+    planFlame(p, mask, distance.data(), flags.data());
   }
   // Only a leaning build reads the field once the flame is planned.
   if (withField) {
-    p.runs.assign(cells, 0);
+    p.hasField = true;
+    const int wh = p.y1 - p.y0 + 1;
+    const std::size_t window =
+        std::size_t(std::max(p.x1 - p.x0 + 1, 0)) * std::size_t(std::max(wh, 0));
+    p.distance.resize(window);
+    p.runs.resize(window);
     for (int x = p.x0; x <= p.x1; ++x) {
       int run = 10000;
+      const std::size_t column = std::size_t(x - p.x0) * std::size_t(wh);
       for (int y = p.y1; y >= p.y0; --y) {
         const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
-        run = p.flags[i] ? 0 : run + 1;
-        p.runs[i] = std::uint16_t(std::min(run, 65535));
+        run = flags[i] ? 0 : run + 1;
+        p.distance[column + std::size_t(y - p.y0)] = distance[i];
+        p.runs[column + std::size_t(y - p.y0)] = std::uint16_t(std::min(run, 65535));
       }
     }
-  } else {
-    std::vector<float>().swap(p.distance);
-    std::vector<std::uint8_t>().swap(p.flags);
   }
   p.flameTexels.shrink_to_fit();
   p.flameColumns.shrink_to_fit();
@@ -522,12 +531,13 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   return plan;
 }
 
-void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask) {
+void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* distance,
+                             const std::uint8_t* flags) {
   const int W = p.geo.W, n = p.geo.n;
 
   const AuraFlameWindow window{
       W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, std::max(1.0, 54.0 * n / 256) + 1};
-  findAuraFlameTexels(p.distance.data(), p.flags.data(), window, p.flameTexels, p.flameColumns);
+  findAuraFlameTexels(distance, flags, window, p.flameTexels, p.flameColumns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
   findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, p.outlineTexels, p.ringTexels);
@@ -540,7 +550,7 @@ void FireAuraGlow::buildFlame() {
   if (!plan_ || plan_->geo.W != g.W || plan_->geo.H != g.H) return;  // built for another n
   // A leaning build reads the distance field, which a plan carries only once an aura leant on it.
   const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
-  if (leaning && plan_->distance.empty()) plan_ = planFor(mask_, true);
+  if (leaning && !plan_->hasField) plan_ = planFor(mask_, true);
   const Plan& p = *plan_;
   const int W = g.W, n = g.n;
   phaseA_ = 2.6 * age_;
@@ -696,7 +706,8 @@ void FireAuraGlow::buildFlame() {
         const AuraFlameTexel& t = p.flameTexels[k];
         const double V =
             t.y % 2 == 0 ? even[t.y / 2] : (even[(t.y - 1) / 2] + even[(t.y + 1) / 2]) / 2;
-        shade(t.index, x, t.y, t.distance, t.run, t.baseRow, V, base);
+        shade(std::size_t(t.y) * std::size_t(W) + std::size_t(x), x, t.y, t.distance, t.run,
+              t.baseRow, V, base);
       }
     }
   } else {
@@ -705,36 +716,39 @@ void FireAuraGlow::buildFlame() {
     // stays clear (its heat is not above 0), so neither its noise nor its shade is worked out.
     const double tallest = std::max(1.0, (46.0 + 8) * (n / 256.0));
     auto cold = [tallest](double S, int run) { return S >= 5 && run >= tallest; };
-    for (int x = p.x0; x <= p.x1; ++x) {
-      int run = 10000, baseRow = p.y1;
+    // The field is the window's alone, column by column; its bounds and columns held in locals,
+    // which the texels written cannot alias.
+    const int x0 = p.x0, x1 = p.x1, y0 = p.y0, y1 = p.y1;
+    const std::size_t wh = std::size_t(std::max(y1 - y0 + 1, 0));
+    const float* const distance = p.distance.data();
+    const std::uint16_t* const runs = p.runs.data();
+    for (int x = x0; x <= x1; ++x) {
+      int baseRow = y1;
       ColumnNoise memo;
       ColumnCatch base;
-      for (int y = p.y1; y >= std::max(p.y0, 0); --y) {
-        const std::size_t i = std::size_t(y * W + x);
-        if (p.flags[i]) {
-          baseRow = y;
-          run = 0;
-        } else {
-          run += 1;
-        }
-        double S = p.distance[i];
+      const float* const columnDistance = distance + std::size_t(x - x0) * wh;
+      const std::uint16_t* const columnRuns = runs + std::size_t(x - x0) * wh;
+      for (int y = y1; y >= y0; --y) {
+        const int run = columnRuns[y - y0];
+        if (run == 0) baseRow = y;
+        double S = columnDistance[y - y0];
         if (S == 0 || S > reach) continue;
         double V;
         int useRun = run;
         const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
         if (dx != 0 || dy != 0) {
           const int sx = x + dx, sy = y + dy;
-          if (sx < p.x0 || sx > p.x1 || sy < p.y0 || sy > p.y1) continue;
-          const std::size_t s = std::size_t(sy * W + sx);
-          S = p.distance[s];
-          useRun = p.runs[s];
+          if (sx < x0 || sx > x1 || sy < y0 || sy > y1) continue;
+          const std::size_t s = std::size_t(sx - x0) * wh + std::size_t(sy - y0);
+          S = distance[s];
+          useRun = runs[s];
           if (cold(S, useRun)) continue;
           V = texelNoise(sx, sy);
         } else {
           if (cold(S, useRun)) continue;
           V = pairNoise(memo, x, y);
         }
-        shade(i, x, y, S, useRun, baseRow, V, base);
+        shade(std::size_t(y * W + x), x, y, S, useRun, baseRow, V, base);
       }
     }
   }

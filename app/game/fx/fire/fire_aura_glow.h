@@ -78,9 +78,9 @@ class FireAuraGlow : public Component {
 
  private:
   // What a build reads of one mask: the work window, the flame plan and, once an aura leant on
-  // it, the distance field and the flags. They follow from the mask alone, so each mask's is made
-  // once and shared (planFor); a plan made without the field holds a third of the bytes, so many
-  // more masks keep theirs.
+  // it, the window's distances and runs. They follow from the mask alone, so each mask's is made
+  // once and shared (planFor); a plan made without the field holds about a quarter of the bytes,
+  // so many more masks keep theirs.
   struct Plan;
   static std::shared_ptr<const Plan> planFor(const std::shared_ptr<const fx::GlowMask>& mask,
                                              bool withField);
@@ -88,7 +88,9 @@ class FireAuraGlow : public Component {
   // rather than found again.
   static std::unique_ptr<Plan> buildPlan(const fx::GlowMask& mask, bool withField,
                                          const Plan* flameOf = nullptr);
-  static void planFlame(Plan& plan, const fx::GlowMask& mask);
+  // `distance` and `flags`: the whole grid's field.
+  static void planFlame(Plan& plan, const fx::GlowMask& mask, const float* distance,
+                        const std::uint8_t* flags);
 
   // Takes kept clear frames of this layout (a first build's, before any image).
   bool takeKeptBuffers(std::size_t cells, int W);

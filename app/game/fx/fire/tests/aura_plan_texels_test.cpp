@@ -74,8 +74,7 @@ TEST(AuraFlameTexels, EightColumnsAStepMatchTheWalkDownEachColumn) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
       const Field f = randomField(c.W, c.H, c.window.reach, c.flagDensity, seed);
       // Appended after what the lists already hold.
-      std::vector<AuraFlameTexel> plainTexels(3, AuraFlameTexel{7, 7, 7, 7, 7}),
-          texels = plainTexels;
+      std::vector<AuraFlameTexel> plainTexels(3, AuraFlameTexel{7, 7, 7, 7}), texels = plainTexels;
       std::vector<std::uint32_t> plainColumns{9}, columns = plainColumns;
       findAuraFlameTexelsPlain(f.distance.data(), f.flags.data(), c.window, plainTexels,
                                plainColumns);
@@ -86,7 +85,6 @@ TEST(AuraFlameTexels, EightColumnsAStepMatchTheWalkDownEachColumn) {
       for (std::size_t k = 0; k < texels.size(); ++k) {
         const AuraFlameTexel& a = texels[k];
         const AuraFlameTexel& b = plainTexels[k];
-        ASSERT_EQ(a.index, b.index) << k;
         ASSERT_EQ(a.y, b.y) << k;
         ASSERT_EQ(a.run, b.run) << k;
         ASSERT_EQ(a.baseRow, b.baseRow) << k;

@@ -241,6 +241,42 @@ TEST(FireAuraGlow, ALeaningAuraOnAKeptPlanDrawsAsOnANewOne) {
   EXPECT_EQ(kept, fresh);
 }
 
+// A plan an aura leant on takes on its distance field, which a battle's plans must find room for
+// beside each other within their bound: it covers the work window alone (the body's box and the
+// halo's margin), a distance and a run a texel, and nothing of the grid outside it.
+TEST(FireAuraGlow, ALeaningPlansFieldCoversItsWorkWindowAlone) {
+  constexpr int n = 64;
+  const QImage frame = frameImage(n);
+  auto show = [&frame](Scene& s) {
+    std::map<int, SpriteAnimation> anims;
+    anims.emplace(0, SpriteAnimation::uniform({Sprite(frame)}, 0.1, Loop::Yes));
+    s.body->setAnimations(std::move(anims));
+  };
+  {
+    Scene still(6, {}, n);
+    show(still);
+    for (int i = 0; i < 30; ++i) still.frame();
+  }
+  const std::size_t withoutField = FireAuraGlow::keptPlanBytes();
+  Scene s(6, {true, {}, {}}, n);
+  show(s);
+  for (int i = 0; i < 40; ++i) {
+    s.fighter->setPosition(s.fighter->position() + QPointF(3, -1));
+    s.frame();
+  }
+  ASSERT_NE(s.aura->leanX(), 0);
+  // The block of frameImage in grid texels, and the window around it.
+  const auto g = FireAuraGlow::geometryFor(n);
+  const int x0 = std::max(10 * n / 32 + g.b - g.margin, 0);
+  const int x1 = std::min(22 * n / 32 - 1 + g.b + g.margin, g.W - 1);
+  const int y0 = std::max(8 * n / 32 + g.c - g.margin, 0);
+  const int y1 = std::min(30 * n / 32 - 1 + g.c + g.margin, g.H - 1);
+  ASSERT_LT(std::size_t(x1 - x0 + 1) * std::size_t(y1 - y0 + 1), std::size_t(g.W) * g.H);
+  const std::size_t field =
+      (sizeof(float) + sizeof(std::uint16_t)) * std::size_t(x1 - x0 + 1) * std::size_t(y1 - y0 + 1);
+  EXPECT_EQ(FireAuraGlow::keptPlanBytes() - withoutField, field);
+}
+
 TEST(FireAuraGlow, OneHeavyStepPerDrawAndFailedImagesKeepTheLastOne) {
   Scene s;
   // The distance build comes first; without a draw the flame build never follows it.

@@ -406,8 +406,9 @@ TEST(BattlePreload, AFireballsFramesFindTheirNoiseLatticesBuilt) {
 
 // A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh
 // pages): the load makes those of both fighters' frames, so the paralysis auras on the caster
-// and its victim meet none without one. A battle without fire or poison makes none.
-TEST(BattlePreload, AurasFindTheirFramesPlansMadeAtLoad) {
+// and its victim meet none without one. A battle without fire or poison makes none. In the aura
+// plans' own suite: the preload suite's other battles fill the kept plans first.
+TEST(BattleAuraPlans, AurasFindTheirFramesPlansMadeAtLoad) {
   // The kept plans are the process's: a test that fills them (the aura's own) leaves no room.
   if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
     GTEST_SKIP() << "the kept plans are full of another test's masks";
@@ -422,8 +423,8 @@ TEST(BattlePreload, AurasFindTheirFramesPlansMadeAtLoad) {
 
 // The lifted victim's aura leans, and a plan an aura leans on takes on its distance field: those
 // must find room beside the plans made at load, or the least used plans are let go and made again
-// in the next cast's shown frames. A suite of its own, so that its process's kept plans are this
-// battle's alone (the suite above fills them with other battles' masks).
+// in the next cast's shown frames. In a suite of its own, so that its process's kept plans are
+// this suite's battles' alone (the preload suite fills them with other battles' masks).
 TEST(BattleAuraPlans, ASecondParalysisFindsItsAurasPlansStillKept) {
   if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
     GTEST_SKIP() << "the kept plans are full of another test's masks";

@@ -125,6 +125,7 @@ void AnimeStreak::takeAhead() {
   if (aheadGrowth >= 0) {
     std::swap(cells, aheadCells);
     std::swap(runs, aheadRuns);
+    std::swap(hasCells, aheadHasCells);
     cachedGrowth = aheadGrowth;
     stale = false;
   } else {
@@ -179,12 +180,14 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
 namespace {
 using Bands = std::array<std::vector<QRectF>, 3>;
 
-// The cells of a streak at angle `a` and `length`, `h0` half wide at its root, and their row runs.
-void rasteriseStreak(double a, double length, double h0, double innerRadius, Bands& cells,
-                     Bands& runs) {
+// The cells of a streak at angle `a` and `length`, `h0` half wide at its root, and their row runs;
+// without `keepCells`, the cells may be left out (they are when the runs come from the grid of
+// bits). Answers whether the cells were kept.
+bool rasteriseStreak(double a, double length, double h0, double innerRadius, Bands& cells,
+                     Bands& runs, bool keepCells) {
   for (auto& band : cells) band.clear();
   for (auto& band : runs) band.clear();
-  if (length <= 1) return;
+  if (length <= 1) return true;
   const int steps = std::max(1, int(std::ceil(length / 1.875)));
   const QPointF along(std::cos(a), std::sin(a));
   const QPointF across(-std::sin(a), std::cos(a));
@@ -205,6 +208,8 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
   // are read back as row runs, which clears them for the next raster.
   const long long rowWords = (boxW + 63) / 64;
   const bool inBits = boxH * rowWords * 64 <= (1 << 22);
+  // The runs come from the cells when the bits cannot hold the box.
+  keepCells = keepCells || !inBits;
   thread_local std::array<std::vector<std::uint64_t>, 3> bandBits;
   std::unordered_set<long long> takenSet;
   if (inBits)
@@ -246,12 +251,13 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
       const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
       long long x, y;
       cellsOf(centreX + bx * o, centreY + by * o, x, y);
-      if (firstSeen(x, y, bandIndex)) band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
+      if (firstSeen(x, y, bandIndex) && keepCells)
+        band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
     }
   }
   if (!inBits) {
     for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
-    return;
+    return true;
   }
   // Each band's rows in order, each row's set bits from the left, runs of neighbours joined as
   // joinRows() joins the cells.
@@ -284,23 +290,25 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
       flush();
     }
   }
+  return keepCells;
 }
 }  // namespace
 
 void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
-                            double baseHalfWidth) {
+                            double baseHalfWidth, bool withCells) {
   cachedGrowth = growth;
   stale = false;
-  rasteriseStreak(angle + angleJitter,
-                  (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth,
-                  baseHalfWidth * widthFactor * widthJitter, innerRadius, cells, runs);
+  hasCells = rasteriseStreak(
+      angle + angleJitter, (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth,
+      baseHalfWidth * widthFactor * widthJitter, innerRadius, cells, runs, withCells);
 }
 
 void AnimeStreak::rasteriseAhead(double growth, double innerRadius, double outerRadius,
-                                 double baseHalfWidth) {
+                                 double baseHalfWidth, bool withCells) {
   aheadGrowth = growth;
-  rasteriseStreak(angle + ahead[0], (outerRadius - innerRadius) * lengthFactor * ahead[1] * growth,
-                  baseHalfWidth * widthFactor * ahead[2], innerRadius, aheadCells, aheadRuns);
+  aheadHasCells = rasteriseStreak(
+      angle + ahead[0], (outerRadius - innerRadius) * lengthFactor * ahead[1] * growth,
+      baseHalfWidth * widthFactor * ahead[2], innerRadius, aheadCells, aheadRuns, withCells);
 }
 
 AnimeStreakBurst::AnimeStreakBurst(QPointF position, std::vector<QColor> colors, int count,
@@ -381,7 +389,7 @@ void AnimeStreakBurst::prepareAhead() {
   for (auto& s : streaks_) {
     if (budget == 0) break;
     if (s.aheadGrowth >= 0 || growthAt(age_ - s.delay) != 1) continue;
-    s.rasteriseAhead(1, inner_, outer_, half);
+    s.rasteriseAhead(1, inner_, outer_, half, cellsWanted_);
     --budget;
   }
 }
@@ -527,11 +535,14 @@ void AnimeStreakBurst::render(QPainter& painter) {
   const bool joined = painter.transform().type() <= QTransform::TxScale;
   DirectRunFill direct;
   const bool straight = joined && direct.open(painter);
+  // From the first turned painter on, rasters keep their cells too.
+  cellsWanted_ = cellsWanted_ || !joined;
   for (auto& s : streaks_) {
     const double since = age_ - s.delay;
     if (since <= 0) continue;
     const double g = growthAt(since);
-    if (s.stale || s.cachedGrowth != g) s.rasterise(g, inner_, outer_, baseHalfWidth());
+    if (s.stale || s.cachedGrowth != g || (!joined && !s.hasCells))
+      s.rasterise(g, inner_, outer_, baseHalfWidth(), cellsWanted_);
     const auto shades = s.bandShades();
     for (int band = 0; band < 3; ++band) {
       QColor c = shades[std::size_t(band)];

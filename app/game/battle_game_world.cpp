@@ -35,6 +35,7 @@
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/shadow/veil_pillar.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "scene_visuals.h"
@@ -370,6 +371,13 @@ void BattleGame::warmForView() {
           return prop && fx::ability::usesSniperReticle(a.id, *prop);
         }))
       fx::warmSniperBuffers(size());
+    if (used([](const BattleAction& a) {
+          if (a.id == "phantom_veil") return true;
+          const auto* combo = a.asCombined();
+          return combo && std::any_of(combo->components.begin(), combo->components.end(),
+                                      [](const auto& c) { return c && c->id == "phantom_veil"; });
+        }))
+      fx::warmVeilPillarArt();
     if (p1_ && p2_ && used([](const BattleAction& a) {
           return fx::ability::projectileFlightFor(a.id) == fx::ability::ProjectileFlight::fireball;
         })) {

@@ -36,6 +36,7 @@
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/shadow/veil_pillar.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
 #include "scene_test_support.h"
@@ -391,6 +392,20 @@ TEST(BattlePreload, ARematchKeepsWhatItsPreloadUnpackedThroughTheLastBattlesTear
   const std::size_t held = cache.bytes();
   QCoreApplication::processEvents();  // the last battle's queued teardown
   EXPECT_EQ(cache.bytes(), held) << "the rematch's preloaded sheets were trimmed";
+}
+
+// The veil pillar turns its azure art violet (some millions of instructions): a battle with the
+// veil makes those copies while it loads, so the cast's frame finds them made.
+TEST(BattlePreload, TheVeilPillarFindsItsVioletArtMadeAtLoad) {
+  BattlePreloader::reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = BattleAction::getById("phantom_veil")->name;
+  result.logs.front().actionType = ActionType::buff;
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const int made = fx::veilTintsMade();
+  rig.seconds(4);
+  EXPECT_EQ(fx::veilTintsMade(), made) << "the pillar tinted its art mid-battle";
+  EXPECT_EQ(fx::warmVeilPillarArt(), 0) << "the battle's art is not the art the load tinted";
 }
 
 // The first fireball of a battle must not build its noise lattices (a quarter-megabyte each, in

@@ -90,6 +90,7 @@ QColor mixed(const QColor& a, const QColor& b, double k) {
 
 namespace {
 bool rastersAhead = true;  // tests turn it off to hold the spread rasters to the due-time ones
+bool rastersCut = true;    // and this, to hold rasters cut to the view to whole ones
 
 std::array<double, 3> rollJitter(std::mt19937& rng) {
   const double angle = (streakUniform(rng) - 0.5) * 0.05;
@@ -102,6 +103,9 @@ std::array<double, 3> rollJitter(std::mt19937& rng) {
 namespace detail {
 void setStreakRastersAhead(bool allowed) {
   rastersAhead = allowed;
+}
+void setStreakRastersCut(bool allowed) {
+  rastersCut = allowed;
 }
 }  // namespace detail
 
@@ -125,6 +129,8 @@ void AnimeStreak::takeAhead() {
   if (aheadGrowth >= 0) {
     std::swap(cells, aheadCells);
     std::swap(runs, aheadRuns);
+    std::swap(hasCells, aheadHasCells);
+    std::swap(within, aheadWithin);
     cachedGrowth = aheadGrowth;
     stale = false;
   } else {
@@ -179,12 +185,16 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
 namespace {
 using Bands = std::array<std::vector<QRectF>, 3>;
 
-// The cells of a streak at angle `a` and `length`, `h0` half wide at its root, and their row runs.
-void rasteriseStreak(double a, double length, double h0, double innerRadius, Bands& cells,
-                     Bands& runs) {
+// The cells of a streak at angle `a` and `length`, `h0` half wide at its root, and their row runs;
+// without `keepCells`, the cells may be left out (they are when the runs come from the grid of
+// bits). Answers whether the cells were kept. With `within`, only the cells that meet it are made
+// (a step wholly outside it is skipped): a cell's band is that of the first step to reach it,
+// which no step outside changes.
+bool rasteriseStreak(double a, double length, double h0, double innerRadius, Bands& cells,
+                     Bands& runs, bool keepCells, const std::optional<QRectF>& within) {
   for (auto& band : cells) band.clear();
   for (auto& band : runs) band.clear();
-  if (length <= 1) return;
+  if (length <= 1) return true;
   const int steps = std::max(1, int(std::ceil(length / 1.875)));
   const QPointF along(std::cos(a), std::sin(a));
   const QPointF across(-std::sin(a), std::cos(a));
@@ -195,16 +205,23 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
   // Every point lies within h0 of the centre line; a cell more each side covers any rounding.
   const double x0 = ax * innerRadius, x1 = ax * (innerRadius + length);
   const double y0 = ay * innerRadius, y1 = ay * (innerRadius + length);
-  const long long minX = cellOf(std::min(x0, x1) - h0) - 1,
-                  maxX = cellOf(std::max(x0, x1) + h0) + 1;
-  const long long minY = cellOf(std::min(y0, y1) - h0) - 1,
-                  maxY = cellOf(std::max(y0, y1) + h0) + 1;
+  long long minX = cellOf(std::min(x0, x1) - h0) - 1, maxX = cellOf(std::max(x0, x1) + h0) + 1;
+  long long minY = cellOf(std::min(y0, y1) - h0) - 1, maxY = cellOf(std::max(y0, y1) + h0) + 1;
+  if (within) {
+    minX = std::max(minX, cellOf(within->left()));
+    maxX = std::min(maxX, cellOf(within->right()));
+    minY = std::max(minY, cellOf(within->top()));
+    maxY = std::min(maxY, cellOf(within->bottom()));
+    if (minX > maxX || minY > maxY) return keepCells;
+  }
   const long long boxW = maxX - minX + 1, boxH = maxY - minY + 1;
   // One bit a place and band, each row of the box starting a word: a long streak's box of word
   // stamps missed the cache on most lookups, its bits stay in the first level. The bands' bits
   // are read back as row runs, which clears them for the next raster.
   const long long rowWords = (boxW + 63) / 64;
   const bool inBits = boxH * rowWords * 64 <= (1 << 22);
+  // The runs come from the cells when the bits cannot hold the box.
+  keepCells = keepCells || !inBits;
   thread_local std::array<std::vector<std::uint64_t>, 3> bandBits;
   std::unordered_set<long long> takenSet;
   if (inBits)
@@ -235,6 +252,11 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
     const int n = roundedCount(2 * half / kCell);
     const double out = innerRadius + length * r;
     const double centreX = ax * out, centreY = ay * out;
+    // Every sample of the step lies within `half` of its centre.
+    if (within &&
+        (centreX + half + kCell < within->left() || centreX - half - kCell > within->right() ||
+         centreY + half + kCell < within->top() || centreY - half - kCell > within->bottom()))
+      continue;
     const int bandIndex = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
     std::vector<QRectF>& band = cells[std::size_t(bandIndex)];
     if (n > 1 && n <= kShares && n != sharesFor) {
@@ -246,12 +268,14 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
       const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
       long long x, y;
       cellsOf(centreX + bx * o, centreY + by * o, x, y);
-      if (firstSeen(x, y, bandIndex)) band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
+      if (x < minX || x > maxX || y < minY || y > maxY) continue;
+      if (firstSeen(x, y, bandIndex) && keepCells)
+        band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
     }
   }
   if (!inBits) {
     for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
-    return;
+    return true;
   }
   // Each band's rows in order, each row's set bits from the left, runs of neighbours joined as
   // joinRows() joins the cells.
@@ -284,23 +308,28 @@ void rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
       flush();
     }
   }
+  return keepCells;
 }
 }  // namespace
 
 void AnimeStreak::rasterise(double growth, double innerRadius, double outerRadius,
-                            double baseHalfWidth) {
+                            double baseHalfWidth, bool withCells, std::optional<QRectF> cut) {
   cachedGrowth = growth;
   stale = false;
-  rasteriseStreak(angle + angleJitter,
-                  (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth,
-                  baseHalfWidth * widthFactor * widthJitter, innerRadius, cells, runs);
+  within = cut;
+  hasCells = rasteriseStreak(
+      angle + angleJitter, (outerRadius - innerRadius) * lengthFactor * lengthJitter * growth,
+      baseHalfWidth * widthFactor * widthJitter, innerRadius, cells, runs, withCells, within);
 }
 
 void AnimeStreak::rasteriseAhead(double growth, double innerRadius, double outerRadius,
-                                 double baseHalfWidth) {
+                                 double baseHalfWidth, bool withCells, std::optional<QRectF> cut) {
   aheadGrowth = growth;
-  rasteriseStreak(angle + ahead[0], (outerRadius - innerRadius) * lengthFactor * ahead[1] * growth,
-                  baseHalfWidth * widthFactor * ahead[2], innerRadius, aheadCells, aheadRuns);
+  aheadWithin = cut;
+  aheadHasCells = rasteriseStreak(angle + ahead[0],
+                                  (outerRadius - innerRadius) * lengthFactor * ahead[1] * growth,
+                                  baseHalfWidth * widthFactor * ahead[2], innerRadius, aheadCells,
+                                  aheadRuns, withCells, aheadWithin);
 }
 
 AnimeStreakBurst::AnimeStreakBurst(QPointF position, std::vector<QColor> colors, int count,
@@ -381,7 +410,7 @@ void AnimeStreakBurst::prepareAhead() {
   for (auto& s : streaks_) {
     if (budget == 0) break;
     if (s.aheadGrowth >= 0 || growthAt(age_ - s.delay) != 1) continue;
-    s.rasteriseAhead(1, inner_, outer_, half);
+    s.rasteriseAhead(1, inner_, outer_, half, cellsWanted_, within_);
     --budget;
   }
 }
@@ -422,6 +451,15 @@ class DirectRunFill {
     bits_ = const_cast<uchar*>(image_->constBits());
     stride_ = image_->bytesPerLine();
     return true;
+  }
+
+  // The painter's image (under its clip) in the coordinates of the fills, grown by two cells and
+  // two pixels each side: a run cut to it fills the very pixels of the whole run.
+  QRectF drawnRect() const {
+    const QRectF r((bounds_.left() - dx_) / m11_, (bounds_.top() - dy_) / m22_,
+                   bounds_.width() / m11_, bounds_.height() / m22_);
+    const double mx = 2 * kCell + 2 / m11_, my = 2 * kCell + 2 / m22_;
+    return r.adjusted(-mx, -my, mx, my);
   }
 
   // The colour premultiplied as the painter's fill takes it, worked out once per band.
@@ -527,11 +565,25 @@ void AnimeStreakBurst::render(QPainter& painter) {
   const bool joined = painter.transform().type() <= QTransform::TxScale;
   DirectRunFill direct;
   const bool straight = joined && direct.open(painter);
+  // From the first turned painter on, rasters keep their cells too.
+  cellsWanted_ = cellsWanted_ || !joined;
+  // Straight fills of runs only: the rasters leave out what lies well outside the image (a burst
+  // reaches far beyond the view), cut to a quarter more each side so that a moving camera keeps
+  // them.
+  std::optional<QRectF> drawn;
+  within_.reset();
+  if (straight && !cellsWanted_ && rastersCut) {
+    drawn = direct.drawnRect();
+    within_ = drawn->adjusted(-drawn->width() / 4, -drawn->height() / 4, drawn->width() / 4,
+                              drawn->height() / 4);
+  }
   for (auto& s : streaks_) {
     const double since = age_ - s.delay;
     if (since <= 0) continue;
     const double g = growthAt(since);
-    if (s.stale || s.cachedGrowth != g) s.rasterise(g, inner_, outer_, baseHalfWidth());
+    const bool covers = !s.within || (drawn && s.within->contains(*drawn));
+    if (s.stale || s.cachedGrowth != g || (!joined && !s.hasCells) || !covers)
+      s.rasterise(g, inner_, outer_, baseHalfWidth(), cellsWanted_, within_);
     const auto shades = s.bandShades();
     for (int band = 0; band < 3; ++band) {
       QColor c = shades[std::size_t(band)];

@@ -6,6 +6,7 @@
 #include <QRectF>
 
 #include <array>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -23,12 +24,16 @@ struct AnimeStreak {
   double angleJitter = 0;
   double lengthJitter = 1;
   double widthJitter = 1;
-  // Dark, base and light cells; empty until rasterised for `cachedGrowth`.
+  // Dark, base and light cells; empty until rasterised for `cachedGrowth` (and left empty by a
+  // raster made without them: see `hasCells`).
   std::array<std::vector<QRectF>, 3> cells;
   // The same cells joined into row runs, the form drawn: cells never overlap, so a run paints
   // what its cells would, with a fraction of the fills.
   std::array<std::vector<QRectF>, 3> runs;
   bool stale = true;
+  bool hasCells = true;  // whether `cells` are the raster's, or were left out
+  // The rectangle (the burst's coordinates) outside which the raster left the cells out, if any.
+  std::optional<QRectF> within;
   double cachedGrowth = -1;
   // The next reroll's jitter (angle, length, width), drawn a reroll early from the same generator
   // in the same order, and its bands when rasterised before the reroll is due (for `aheadGrowth`;
@@ -36,6 +41,8 @@ struct AnimeStreak {
   std::array<double, 3> ahead{0, 1, 1};
   std::array<std::vector<QRectF>, 3> aheadCells, aheadRuns;
   double aheadGrowth = -1;
+  bool aheadHasCells = true;
+  std::optional<QRectF> aheadWithin;
 
   void reroll(std::mt19937& rng);
   // Draws the jitter of the reroll after next into `ahead`.
@@ -43,9 +50,14 @@ struct AnimeStreak {
   // Takes the jitter drawn ahead, and its bands when they were made.
   void takeAhead();
   // Fills the three bands for a growth in (0, 1]; a streak of length 1 or less stays empty.
-  void rasterise(double growth, double innerRadius, double outerRadius, double baseHalfWidth);
+  // Without `withCells` only the runs are sure to be made: a level painter draws nothing else.
+  // With `within`, cells outside it may be left out (those a level painter would draw outside
+  // its image).
+  void rasterise(double growth, double innerRadius, double outerRadius, double baseHalfWidth,
+                 bool withCells = true, std::optional<QRectF> within = std::nullopt);
   // The same for the jitter drawn ahead, into `aheadCells` and `aheadRuns`.
-  void rasteriseAhead(double growth, double innerRadius, double outerRadius, double baseHalfWidth);
+  void rasteriseAhead(double growth, double innerRadius, double outerRadius, double baseHalfWidth,
+                      bool withCells = true, std::optional<QRectF> within = std::nullopt);
   // The colour mixed 25 % toward black, the colour, the colour mixed 55 % toward white.
   std::array<QColor, 3> bandShades() const;
 };
@@ -77,6 +89,10 @@ class AnimeStreakBurst : public PositionComponent, public TransientFx {
   double age_ = 0, jitterClock_ = 0, lastDt_ = 0;
   std::mt19937 rng_{nextCinematicSeed()};
   std::vector<AnimeStreak> streaks_;
+  // Whether rasters keep their cells: only a turned painter draws them.
+  bool cellsWanted_ = false;
+  // Where the last frame's rasters were cut (see AnimeStreak::within), for those made ahead.
+  std::optional<QRectF> within_;
 };
 
 }  // namespace grivvet::game

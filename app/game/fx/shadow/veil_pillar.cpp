@@ -95,6 +95,8 @@ class BeamReveal : public Component {
   double elapsed_ = 0;
 };
 
+int tintsMade = 0;
+
 // The violet copy in the painter's own format, made once per source image: a straight-alpha copy
 // would be converted again on every draw.
 QImage drawnTinted(const QImage& image) {
@@ -104,7 +106,25 @@ QImage drawnTinted(const QImage& image) {
   if (tinted.size() > 16) tinted.clear();
   QImage out = veilTinted(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   tinted.emplace(image.cacheKey(), out);
+  ++tintsMade;
   return out;
+}
+
+// The pillar's art, in the order spawnVeilPillar() reads it.
+struct PillarArt {
+  QImage mid, bottom, sigil, top, flash;
+  bool complete() const {
+    return !mid.isNull() && !bottom.isNull() && !sigil.isNull() && !top.isNull() && !flash.isNull();
+  }
+};
+
+PillarArt pillarArt() {
+  auto& cache = ImageCache::shared();
+  return {cache.loadNow(QStringLiteral("fx/pillar_azure_mid.png")),
+          cache.loadNow(QStringLiteral("fx/pillar_azure_bottom.png")),
+          cache.loadNow(QStringLiteral("fx/shadow_sigil_sheet.png")),
+          cache.loadNow(QStringLiteral("fx/pillar_top_burst.png")),
+          cache.loadNow(QStringLiteral("fx/pillar_base_flash.png"))};
 }
 
 }  // namespace
@@ -200,16 +220,24 @@ void VeilGroundEmitter::update(double dt) {
   }
 }
 
+int warmVeilPillarArt() {
+  const int before = tintsMade;
+  if (const PillarArt art = pillarArt(); art.complete())
+    for (const QImage* image : {&art.flash, &art.top, &art.bottom, &art.mid}) drawnTinted(*image);
+  return tintsMade - before;
+}
+
+int veilTintsMade() {
+  return tintsMade;
+}
+
 void spawnVeilPillar(FxHost& scene, PositionComponent* fighter, double seconds) {
   auto* game = dynamic_cast<Component*>(&scene);
   if (!game || !fighter) return;
-  auto& cache = ImageCache::shared();
-  const QImage mid = cache.loadNow(QStringLiteral("fx/pillar_azure_mid.png"));
-  const QImage bottom = cache.loadNow(QStringLiteral("fx/pillar_azure_bottom.png"));
-  const QImage sigil = cache.loadNow(QStringLiteral("fx/shadow_sigil_sheet.png"));
-  const QImage top = cache.loadNow(QStringLiteral("fx/pillar_top_burst.png"));
-  const QImage flash = cache.loadNow(QStringLiteral("fx/pillar_base_flash.png"));
-  if (mid.isNull() || bottom.isNull() || sigil.isNull() || top.isNull() || flash.isNull()) return;
+  const PillarArt art = pillarArt();
+  if (!art.complete()) return;
+  const QImage &mid = art.mid, &bottom = art.bottom, &sigil = art.sigil, &top = art.top,
+               &flash = art.flash;
   const double w = fighter->width();
   const QPointF P = fighter->position().value();
   const double c = 1.75 * w;

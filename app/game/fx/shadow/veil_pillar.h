@@ -52,6 +52,12 @@ class VeilGroundEmitter : public Component {
   int puffs_ = 0, motes_ = 0;
 };
 
+// Makes the violet copies of the pillar's art that its first frame would otherwise make (some
+// millions of instructions); answers how many were made now (none once made, nor without the art).
+int warmVeilPillarArt();
+// How many violet copies of pillar art this process has made.
+int veilTintsMade();
+
 // Beam height: the fighter's y + 60, at least 120.
 double veilBeamHeight(double fighterY);
 void spawnVeilPillar(FxHost& scene, PositionComponent* fighter, double seconds);

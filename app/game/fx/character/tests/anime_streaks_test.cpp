@@ -15,7 +15,8 @@
 
 namespace grivvet::game::detail {
 void setStreakRastersAhead(bool allowed);
-}
+void setStreakRastersCut(bool allowed);
+}  // namespace grivvet::game::detail
 
 using namespace grivvet;
 using namespace grivvet::game;
@@ -138,6 +139,99 @@ TEST(AnimeStreaks, CellsAreTheFirstStepsToReachThemInEveryQuadrant) {
         EXPECT_EQ(s.runs[band], runs) << angle << " " << outer << " band " << band;
       }
     }
+}
+
+// A raster made for a level painter leaves out the cells (only the runs are drawn): its runs are
+// those of the raster with cells, in every quadrant, long and short.
+TEST(AnimeStreaks, ARasterWithoutCellsMakesTheSameRuns) {
+  AnimeStreak with, without;
+  for (double angle : {0.0, 0.9, 2.2, 3.4, 5.6})
+    for (const auto& [outer, half] : {std::pair{600.0, 9.0}, {140.0, 2.0}, {1100.0, 14.0}}) {
+      with.angle = without.angle = angle;
+      with.rasterise(1.0, 60, outer, half);
+      without.rasterise(1.0, 60, outer, half, false);
+      EXPECT_EQ(without.runs, with.runs) << angle << " " << outer;
+      EXPECT_TRUE(with.hasCells);
+      EXPECT_FALSE(without.hasCells);
+      for (const auto& band : without.cells) EXPECT_TRUE(band.empty());
+    }
+}
+
+// A burst drawn level leaves the cells out of its rasters; the first turned painter has them
+// made. Frame after frame it paints what a burst that always kept them paints, level and turned.
+TEST(AnimeStreaks, CellsLeftOutUntilATurnedPainterPaintWhatKeptCellsPaint) {
+  auto play = [](bool turnedFromStart) {
+    seedCinematicRandom(57);
+    fxtest::FakeHostGame game;
+    auto* burst = game.addNew<AnimeStreakBurst>(
+        QPointF(160.3, 90.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
+        36, 5, 1.0, 40, 220);
+    const Component::Ref<AnimeStreakBurst> alive(burst);
+    std::vector<QImage> frames;
+    game.tick(0);
+    for (int frame = 0; frame < 50 && alive; ++frame) {
+      game.tick(1.0 / 60);
+      if (!alive) break;
+      for (const QTransform& t : {QTransform::fromTranslate(-20.5, -10.5).scale(1.1, 1.1),
+                                  QTransform::fromTranslate(150, -30).rotate(40)}) {
+        if (t.type() > QTransform::TxScale && !turnedFromStart && frame < 20) continue;
+        QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(30, 40, 60));
+        QPainter p(&image);
+        p.setTransform(t);
+        p.setTransform(burst->transform(), true);
+        burst->render(p);
+        if (t.type() <= QTransform::TxScale || frame >= 20) frames.push_back(image);
+      }
+    }
+    return frames;
+  };
+  const std::vector<QImage> kept = play(true), lazy = play(false);
+  ASSERT_EQ(kept.size(), lazy.size());
+  ASSERT_GT(kept.size(), 60u);
+  for (std::size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(lazy[i], kept[i]) << "image " << i;
+}
+
+// A burst reaching far beyond the image leaves out of its rasters what lies well outside it; as
+// the camera pans and zooms out (past where the rasters were cut) and in, every frame paints what
+// whole rasters paint.
+TEST(AnimeStreaks, RastersCutToTheViewPaintWhatWholeRastersPaint) {
+  auto play = [](bool cut, bool& wasCut) {
+    detail::setStreakRastersCut(cut);
+    seedCinematicRandom(23);
+    fxtest::FakeHostGame game;
+    auto* burst = game.addNew<AnimeStreakBurst>(
+        QPointF(100.3, 70.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
+        36, 5, 1.0, 30, 700);
+    const Component::Ref<AnimeStreakBurst> alive(burst);
+    std::vector<QImage> frames;
+    game.tick(0);
+    for (int frame = 0; frame < 60 && alive; ++frame) {
+      game.tick(1.0 / 60);
+      if (!alive) break;
+      // In to 1.6, out to 0.35 (beyond the cut a quarter wider), panning all the while.
+      const double zoom = frame < 20 ? 1 + 0.03 * frame : 1.6 - 0.0625 * (frame - 20);
+      const QTransform t =
+          QTransform::fromTranslate(-30.5 + 2.3 * frame, -10.5 - 1.1 * frame).scale(zoom, zoom);
+      QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+      image.fill(QColor(30, 40, 60));
+      QPainter p(&image);
+      p.setTransform(t);
+      p.setTransform(burst->transform(), true);
+      burst->render(p);
+      frames.push_back(image);
+      for (const auto& s : burst->streaks()) wasCut = wasCut || s.within.has_value();
+    }
+    return frames;
+  };
+  bool cutSeen = false, wholeCut = false;
+  const std::vector<QImage> cut = play(true, cutSeen), whole = play(false, wholeCut);
+  detail::setStreakRastersCut(true);
+  EXPECT_TRUE(cutSeen);
+  EXPECT_FALSE(wholeCut);
+  ASSERT_EQ(cut.size(), whole.size());
+  ASSERT_GT(cut.size(), 40u);
+  for (std::size_t i = 0; i < cut.size(); ++i) ASSERT_EQ(cut[i], whole[i]) << "frame " << i;
 }
 
 TEST(AnimeStreaks, AStreakOfOneUnitOrLessDrawsNothing) {

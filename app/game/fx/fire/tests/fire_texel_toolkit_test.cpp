@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fx/fire/fire_texel_toolkit.h"
@@ -208,9 +209,13 @@ TEST(FireTexelToolkit, MeshBuffersDoubleAndKeepWhatWasWritten) {
   EXPECT_EQ(g.colours()[6 * 682], 0xFFABCDEFu);
 }
 
-// Pushes a band grid given as text rows ('.' empty, digits bands) and answers the pushed colours.
+using Mesh = std::pair<std::vector<float>, std::vector<std::uint32_t>>;
+
+// Pushes a band grid given as text rows ('.' empty, digits bands) and answers the pushed colours
+// (and, when asked, the mesh as pushed).
 std::vector<std::uint32_t> outlined(const std::vector<std::string>& rows, double outline,
-                                    std::vector<std::string>* filled = nullptr) {
+                                    std::vector<std::string>* filled = nullptr,
+                                    Mesh* mesh = nullptr) {
   const int cols = int(rows[0].size()), n = int(rows.size());
   FireTexelGrid g(1, 0, 0, cols, n);
   g.resetBands(cols, n);
@@ -221,6 +226,9 @@ std::vector<std::uint32_t> outlined(const std::vector<std::string>& rows, double
   g.beginMesh();
   g.pushOutlined(0, 0, cols, n, outline);
   g.flushRun();
+  if (mesh)
+    *mesh = {std::vector<float>(g.positions(), g.positions() + 2 * g.vertexCount()),
+             std::vector<std::uint32_t>(g.colours(), g.colours() + g.vertexCount())};
   std::vector<std::uint32_t> out(std::size_t(cols * n), 0);
   for (int v = 0; v < g.vertexCount(); v += 6) {
     const float* q = g.positions() + 2 * v;
@@ -341,11 +349,18 @@ TEST(FireTexelToolkit, OutlinedPushingFollowsThePlainRule) {
               continue;
             rows[std::size_t(y)][std::size_t(x)] = char('0' + std::clamp(int(9 * (1 - q)), 0, 8));
           }
-        setFireSplatAvx2Allowed(wide);
-        for (const double outline : {5.0, 2.0, 0.5})
-          EXPECT_EQ(outlined(rows, outline), reference(rows, outline))
+        for (const double outline : {5.0, 2.0, 0.5}) {
+          // Wide rows push whole runs: the same quads in the same order as the plain rows.
+          Mesh plain, pushed;
+          setFireSplatAvx2Allowed(false);
+          outlined(rows, outline, nullptr, &plain);
+          setFireSplatAvx2Allowed(wide);
+          EXPECT_EQ(outlined(rows, outline, nullptr, &pushed), reference(rows, outline))
               << shape.cols << "x" << shape.rows << " " << trial << " " << outline << " " << wide;
-        setFireSplatAvx2Allowed(true);
+          EXPECT_TRUE(pushed == plain)
+              << shape.cols << "x" << shape.rows << " " << trial << " " << outline;
+          setFireSplatAvx2Allowed(true);
+        }
       }
 }
 

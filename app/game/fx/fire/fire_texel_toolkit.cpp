@@ -243,7 +243,11 @@ const double* FireRowNoise::evenSamples(int lo, int hi) {
 
 const FireKernel& fireKernel(double radius) {
   static std::unordered_map<long, FireKernel> kernels;
+  // A blast asks a thousand times a step: the usual radii find theirs by index.
+  static std::array<const FireKernel*, 1024> byKey{};
   const long key = fireRoundHalfAway(4 * radius);
+  const bool indexed = key >= 0 && key < long(byKey.size());
+  if (indexed && byKey[std::size_t(key)]) return *byKey[std::size_t(key)];
   auto it = kernels.find(key);
   if (it != kernels.end()) return it->second;
   const double r = double(key) / 4;
@@ -260,7 +264,9 @@ const FireKernel& fireKernel(double radius) {
       auto& s = k.span[std::size_t(i + k.half)];
       s = std::int16_t(std::max<int>(s, std::abs(j)));
     }
-  return kernels.emplace(key, std::move(k)).first->second;
+  const FireKernel& made = kernels.emplace(key, std::move(k)).first->second;
+  if (indexed) byKey[std::size_t(key)] = &made;
+  return made;
 }
 
 FireTexelGrid::FireTexelGrid(double texel, double ox, double oy, int w, int h, int minVertices)

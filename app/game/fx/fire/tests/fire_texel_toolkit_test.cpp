@@ -142,6 +142,10 @@ TEST(FireTexelToolkit, KernelsAreQuantisedToQuarterTexels) {
   EXPECT_EQ(k.span[0], -1);                    // |i| = 2 lies outside 1.6 whatever j
   EXPECT_EQ(k.span[1], 1);
   EXPECT_EQ(k.span[2], 1);
+  // Radii past the indexed ones are kept all the same.
+  EXPECT_EQ(&fireKernel(260), &fireKernel(260.1));
+  EXPECT_EQ(fireKernel(260).half, 416);
+  EXPECT_EQ(fireKernel(255.8).half, 410);  // the last indexed, radius 255.75
 }
 
 TEST(FireTexelToolkit, SplatsClipToTheGridButGrowTheWholeBox) {

@@ -78,18 +78,25 @@ __attribute__((target("avx2"))) void splatRowsAvx2(const FireKernel& k, int cx, 
                                                    int i1, int w, float* weights, float* heats,
                                                    std::int32_t* rowLo, std::int32_t* rowHi,
                                                    float temp) {
+  if (i1 < i0) return;
   const int H = k.half, side = 2 * H + 1;
-  for (int i = i0; i <= i1; ++i) {
-    const int s = k.span[std::size_t(i + H)];
+  // Rows are short and many: each steps its pointers on rather than working out its offsets.
+  const std::int16_t* const span = k.span.data() + H;
+  const float* kernel = k.weights.data() + std::ptrdiff_t(i0 + H) * side + H;
+  const std::ptrdiff_t at = std::ptrdiff_t(cy + i0) * w + cx;
+  float* wrow = weights + at;
+  float* hrow = heats + at;
+  std::int32_t* lo = rowLo + (cy + i0);
+  std::int32_t* hi = rowHi + (cy + i0);
+  const int left = -cx, right = w - cx - 1;
+  for (int i = i0; i <= i1; ++i, kernel += side, wrow += w, hrow += w, ++lo, ++hi) {
+    const int s = span[i];
     if (s < 0) continue;
-    const int j0 = std::max(-s, -cx), j1 = std::min(s, w - cx - 1);
+    const int j0 = std::max(-s, left), j1 = std::min(s, right);
     if (j1 < j0) continue;
-    const auto y = std::size_t(cy + i);
-    rowLo[y] = std::min(rowLo[y], cx + j0);
-    rowHi[y] = std::max(rowHi[y], cx + j1);
-    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
-    const std::size_t at = y * std::size_t(w) + std::size_t(cx);
-    addKernelRowAvx2(weights + at + j0, heats + at + j0, wrow + j0, j1 - j0 + 1, temp);
+    *lo = std::min(*lo, cx + j0);
+    *hi = std::max(*hi, cx + j1);
+    addKernelRowAvx2(wrow + j0, hrow + j0, kernel + j0, j1 - j0 + 1, temp);
   }
 }
 #endif

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -124,13 +125,20 @@ TEST(FireTexelToolkit, WideSplatRowsAddTheSameSums) {
                                 {31.4, 21.6, 1, 0.4}, {-3, 25, 7.7, 0.5}, {30, 20, 22.25, 0.33}};
     for (const auto& s : splats) g.splat(s[0], s[1], s[2], s[3]);
     setFireSplatAvx2Allowed(true);
-    return std::pair(std::vector<float>(g.weights(), g.weights() + 61 * 47),
-                     std::vector<float>(g.heats(), g.heats() + 61 * 47));
+    // And the same rows marked, which the resolve and the clearing read.
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < 47; ++y) spans.emplace_back(g.rowLo(y), g.rowHi(y));
+    return std::tuple(std::vector<float>(g.weights(), g.weights() + 61 * 47),
+                      std::vector<float>(g.heats(), g.heats() + 61 * 47), spans);
   };
   const auto plain = fields(false), wide = fields(true);
-  EXPECT_GT(*std::max_element(plain.first.begin(), plain.first.end()), 1.f);
-  EXPECT_EQ(wide.first, plain.first);
-  EXPECT_EQ(wide.second, plain.second);
+  EXPECT_GT(*std::max_element(std::get<0>(plain).begin(), std::get<0>(plain).end()), 1.f);
+  EXPECT_EQ(std::get<0>(wide), std::get<0>(plain));
+  EXPECT_EQ(std::get<1>(wide), std::get<1>(plain));
+  EXPECT_EQ(std::get<2>(wide), std::get<2>(plain));
+  // Rows clipped at the grid's sides.
+  EXPECT_EQ(std::get<2>(plain)[0].first, 0);
+  EXPECT_EQ(std::get<2>(plain)[46].second, 60);
 }
 
 TEST(FireTexelToolkit, KernelsAreQuantisedToQuarterTexels) {

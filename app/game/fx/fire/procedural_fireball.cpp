@@ -120,6 +120,12 @@ __attribute__((target("avx2"))) inline __m256d latticeAvx2(const float* lattice,
   return _mm256_cvtps_pd(_mm_i32gather_ps(lattice, _mm_add_epi32(row, column), 4));
 }
 
+// A mask of four doubles as four 32-bit lanes.
+__attribute__((target("avx2"))) inline __m128i narrowMaskAvx2(__m256d mask) {
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(mask), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
 __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int hi, int& first,
                                                   int& last) {
   const __m256d signBit = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
@@ -234,8 +240,7 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
     const __m256d c = _mm256_min_pd(_mm256_max_pd(T, zero), _mm256_set1_pd(0.999));
     const __m128i band =
         _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(c, _mm256_set1_pd(9))), _mm_set1_epi32(1));
-    const __m128i keep32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-        _mm256_castpd_si256(keep), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i keep32 = narrowMaskAvx2(keep);
     const __m128i packed =
         _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(band, keep32), band), band);
     const auto bytes = std::uint32_t(_mm_cvtsi128_si32(packed));
@@ -347,9 +352,8 @@ __attribute__((target("avx2"))) int cometRowAvx2(const CometRow& c, int x, int x
     const __m256d q3 = _mm256_mul_pd(_mm256_set1_pd(3), q);
     const __m128 weight = _mm256_cvtpd_ps(q3);
     const __m128 heat = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(q3, band), _mm256_set1_pd(9)));
-    const __m128 keep = _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-        _mm256_castpd_si256(_mm256_xor_pd(skip, _mm256_castsi256_pd(_mm256_set1_epi32(-1)))),
-        _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))));
+    const __m128 keep = _mm_castsi128_ps(
+        narrowMaskAvx2(_mm256_xor_pd(skip, _mm256_castsi256_pd(_mm256_set1_epi32(-1)))));
     const __m128 w0 = _mm_loadu_ps(c.weights + x), h0 = _mm_loadu_ps(c.heats + x);
     _mm_storeu_ps(c.weights + x, _mm_blendv_ps(w0, _mm_add_ps(w0, weight), keep));
     _mm_storeu_ps(c.heats + x, _mm_blendv_ps(h0, _mm_add_ps(h0, heat), keep));

@@ -605,7 +605,7 @@ void ProceduralFireball::stampComet(double R, double T) {
     int x = xFrom;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (wide) {
-      if (x & 1) texel(x++);
+      if ((x & 1) != 0 && x <= xTo) texel(x++);
       const CometRow row{
           cx, d, R, T, y - cy, w, e51, e52, e53, e91, first, &grid_.f(0, y), &grid_.ft(0, y)};
       x = cometRowAvx2(row, x, xTo, rowLo, rowHi);

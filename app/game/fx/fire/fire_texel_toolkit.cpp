@@ -78,18 +78,25 @@ __attribute__((target("avx2"))) void splatRowsAvx2(const FireKernel& k, int cx, 
                                                    int i1, int w, float* weights, float* heats,
                                                    std::int32_t* rowLo, std::int32_t* rowHi,
                                                    float temp) {
+  if (i1 < i0) return;
   const int H = k.half, side = 2 * H + 1;
-  for (int i = i0; i <= i1; ++i) {
-    const int s = k.span[std::size_t(i + H)];
+  // Rows are short and many: each steps its pointers on rather than working out its offsets.
+  const std::int16_t* const span = k.span.data() + H;
+  const float* kernel = k.weights.data() + std::ptrdiff_t(i0 + H) * side + H;
+  const std::ptrdiff_t at = std::ptrdiff_t(cy + i0) * w + cx;
+  float* wrow = weights + at;
+  float* hrow = heats + at;
+  std::int32_t* lo = rowLo + (cy + i0);
+  std::int32_t* hi = rowHi + (cy + i0);
+  const int left = -cx, right = w - cx - 1;
+  for (int i = i0; i <= i1; ++i, kernel += side, wrow += w, hrow += w, ++lo, ++hi) {
+    const int s = span[i];
     if (s < 0) continue;
-    const int j0 = std::max(-s, -cx), j1 = std::min(s, w - cx - 1);
+    const int j0 = std::max(-s, left), j1 = std::min(s, right);
     if (j1 < j0) continue;
-    const auto y = std::size_t(cy + i);
-    rowLo[y] = std::min(rowLo[y], cx + j0);
-    rowHi[y] = std::max(rowHi[y], cx + j1);
-    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
-    const std::size_t at = y * std::size_t(w) + std::size_t(cx);
-    addKernelRowAvx2(weights + at + j0, heats + at + j0, wrow + j0, j1 - j0 + 1, temp);
+    *lo = std::min(*lo, cx + j0);
+    *hi = std::max(*hi, cx + j1);
+    addKernelRowAvx2(wrow + j0, hrow + j0, kernel + j0, j1 - j0 + 1, temp);
   }
 }
 #endif
@@ -243,7 +250,11 @@ const double* FireRowNoise::evenSamples(int lo, int hi) {
 
 const FireKernel& fireKernel(double radius) {
   static std::unordered_map<long, FireKernel> kernels;
+  // A blast asks a thousand times a step: the usual radii find theirs by index.
+  static std::array<const FireKernel*, 1024> byKey{};
   const long key = fireRoundHalfAway(4 * radius);
+  const bool indexed = key >= 0 && key < long(byKey.size());
+  if (indexed && byKey[std::size_t(key)]) return *byKey[std::size_t(key)];
   auto it = kernels.find(key);
   if (it != kernels.end()) return it->second;
   const double r = double(key) / 4;
@@ -260,7 +271,9 @@ const FireKernel& fireKernel(double radius) {
       auto& s = k.span[std::size_t(i + k.half)];
       s = std::int16_t(std::max<int>(s, std::abs(j)));
     }
-  return kernels.emplace(key, std::move(k)).first->second;
+  const FireKernel& made = kernels.emplace(key, std::move(k)).first->second;
+  if (indexed) byKey[std::size_t(key)] = &made;
+  return made;
 }
 
 FireTexelGrid::FireTexelGrid(double texel, double ox, double oy, int w, int h, int minVertices)
@@ -494,6 +507,23 @@ __attribute__((target("avx2"))) void backwardDistancesAvx2(const std::uint8_t* d
       _mm_min_epu8(_mm_adds_epu8(at(down + k + 1), four), _mm_adds_epu8(at(down + k - 1), four)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), scanBackwardAvx2(v, dist[k + 16]));
 }
+
+// The empty cells among the sixteen from k that the pinhole pass may fill: those with at least
+// two filled neighbours now. A cell fills with three, and of its neighbours only the left one can
+// fill before it does.
+__attribute__((target("avx2"))) unsigned fillCandidatesAvx2(const std::uint8_t* row,
+                                                            const std::uint8_t* up,
+                                                            const std::uint8_t* down, int k) {
+  const __m128i zero = _mm_setzero_si128();
+  auto emptyAt = [&](const std::uint8_t* p) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  // Each empty neighbour adds -1: two filled of four leave at least -2.
+  const __m128i empties = _mm_add_epi8(_mm_add_epi8(emptyAt(row + k - 1), emptyAt(row + k + 1)),
+                                       _mm_add_epi8(emptyAt(up + k), emptyAt(down + k)));
+  return unsigned(_mm_movemask_epi8(
+      _mm_and_si128(emptyAt(row + k), _mm_cmpgt_epi8(empties, _mm_set1_epi8(-3)))));
+}
 #endif
 
 }  // namespace
@@ -527,14 +557,11 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     };
     int k = std::max(bandLo_[std::size_t(j)], 1);
 #if defined(__x86_64__) && defined(__GNUC__)
-    // A blob's rows are mostly filled: only their empty cells need a look, in the same order
-    // (filling a cell changes no other cell's emptiness).
+    // Only the empty cells that can fill need a look, in the same order.
     if (wide)
-      for (; k + 15 <= kEnd; k += 16) {
-        auto empty = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)), _mm_setzero_si128())));
-        for (; empty != 0; empty &= empty - 1) fill(k + std::countr_zero(empty));
-      }
+      for (; k + 15 <= kEnd; k += 16)
+        for (unsigned m = fillCandidatesAvx2(row, up, down, k); m != 0; m &= m - 1)
+          fill(k + std::countr_zero(m));
 #endif
     for (; k <= kEnd; ++k)
       if (!row[k]) fill(k);
@@ -577,10 +604,20 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     const double D = d / 3.0;
     rampAt[std::size_t(d)] = D <= outline ? -1 : int(std::ceil(D - outline)) + 2;
   }
-  auto push = [&](int i, int j, int b, int d) {
+  auto colourOf = [&](int b, int d) {
     const int ramp = rampAt[std::size_t(d)];
-    pushCell(x0 + j, y0 + i,
-             ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))]);
+    return ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))];
+  };
+  auto push = [&](int i, int j, int b, int d) { pushCell(x0 + j, y0 + i, colourOf(b, d)); };
+  // Cells s..e of row y in one colour, pushed as pushCell would take them from e down to s.
+  auto pushRun = [&](int s, int e, int y, std::uint32_t colour) {
+    pushCell(e, y, colour);
+    if (s == e) return;
+    if (runRow_ == y && runColour_ == colour && runStart_ == e) {
+      runStart_ = s;
+      return;
+    }
+    for (int x = e - 1; x >= s; --x) pushCell(x, y, colour);
   };
   for (int i = rows - 1; i >= 0; --i) {
     const std::uint8_t* const row = bandRow(i);
@@ -598,17 +635,36 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
       continue;
     }
     const std::uint8_t* const down = distRow(i + 1);
-    for (int j = hi; j > b; --j) edge(j);
-    int from = b;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide)
-      for (; from - 15 >= a; from -= 16) {
-        backwardDistancesAvx2(down, dist, from - 15);
-        for (int j = from; j > from - 16; --j)
-          if (row[j]) push(i, j, row[j], dist[j]);
+    if (wide) {
+      // The row's distances first, then its runs of one colour, from the right as pushCell
+      // would take the cells one by one.
+      for (int j = hi; j > b; --j)
+        if (row[j]) dist[j] = 3;
+      int from = b;
+      for (; from - 15 >= a; from -= 16) backwardDistancesAvx2(down, dist, from - 15);
+      for (int j = from; j >= a; --j)
+        if (row[j])
+          dist[j] = std::uint8_t(std::min(
+              {int(dist[j]), dist[j + 1] + 3, down[j] + 3, down[j + 1] + 4, down[j - 1] + 4, 255}));
+      for (int j = a - 1; j >= lo; --j)
+        if (row[j]) dist[j] = 3;
+      for (int e = hi; e >= lo;) {
+        if (!row[e]) {
+          --e;
+          continue;
+        }
+        const std::uint32_t colour = colourOf(row[e], dist[e]);
+        int s = e;
+        while (s > lo && row[s - 1] && colourOf(row[s - 1], dist[s - 1]) == colour) --s;
+        pushRun(x0 + s, x0 + e, y0 + i, colour);
+        e = s - 1;
       }
+      continue;
+    }
 #endif
-    for (int j = from; j >= a; --j) {
+    for (int j = hi; j > b; --j) edge(j);
+    for (int j = b; j >= a; --j) {
       const int c = row[j];
       if (!c) continue;
       const int d = std::min(

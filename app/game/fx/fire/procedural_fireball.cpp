@@ -120,6 +120,12 @@ __attribute__((target("avx2"))) inline __m256d latticeAvx2(const float* lattice,
   return _mm256_cvtps_pd(_mm_i32gather_ps(lattice, _mm_add_epi32(row, column), 4));
 }
 
+// A mask of four doubles as four 32-bit lanes.
+__attribute__((target("avx2"))) inline __m128i narrowMaskAvx2(__m256d mask) {
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(mask), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
 __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int hi, int& first,
                                                   int& last) {
   const __m256d signBit = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
@@ -234,8 +240,7 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
     const __m256d c = _mm256_min_pd(_mm256_max_pd(T, zero), _mm256_set1_pd(0.999));
     const __m128i band =
         _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(c, _mm256_set1_pd(9))), _mm_set1_epi32(1));
-    const __m128i keep32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-        _mm256_castpd_si256(keep), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i keep32 = narrowMaskAvx2(keep);
     const __m128i packed =
         _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(band, keep32), band), band);
     const auto bytes = std::uint32_t(_mm_cvtsi128_si32(packed));
@@ -244,6 +249,118 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
     last = std::max(last, x - b.xa + 31 - std::countl_zero(unsigned(kept)));
   }
   blastRowPlain(b, x, hi, first, last);
+}
+
+// One row of a comet stamp: what its texels read besides their column.
+struct CometRow {
+  double cx, d, R, T, V, w;
+  // The row's noises at the even columns from `first` on (FireRowNoise::evenSamples).
+  const double *e51, *e52, *e53, *e91;
+  int first;
+  float* weights;  // the row's, by grid column
+  float* heats;
+};
+
+// A noise's four texels from an even column: the even samples and the means between them.
+__attribute__((target("avx2"))) inline __m256d cometNoiseAvx2(const double* e, int k) {
+  const __m128d at = _mm_loadu_pd(e + k), next = _mm_loadu_pd(e + k + 1);
+  const __m128d mean = _mm_mul_pd(_mm_add_pd(at, next), _mm_set1_pd(0.5));
+  return _mm256_set_m128d(_mm_unpackhi_pd(at, mean), _mm_unpacklo_pd(at, mean));
+}
+
+// stampComet's texels four at a time from an even column x while whole blocks fit before xTo:
+// the same double operations in the same order (no fused multiply-add), the minima and maxima
+// picking as std::min and std::max do. Widens [lo, hi] by the texels it stamps and answers where
+// the plain texels take over.
+__attribute__((target("avx2"))) int cometRowAvx2(const CometRow& c, int x, int xTo, int& lo,
+                                                 int& hi) {
+  const __m256d signBit = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), half = _mm256_set1_pd(0.5);
+  const __m256d R = _mm256_set1_pd(c.R), T = _mm256_set1_pd(c.T);
+  const __m256d cx = _mm256_set1_pd(c.cx), d = _mm256_set1_pd(c.d);
+  const __m256d front = _mm256_set1_pd(1.2 * c.R), back = _mm256_set1_pd(-c.T - c.R);
+  const __m256d V = _mm256_set1_pd(c.V), absV = _mm256_set1_pd(std::abs(c.V));
+  const __m256d w13 = _mm256_set1_pd(1.3 * c.w);
+  const __m256d lanes = _mm256_setr_pd(0, 1, 2, 3);
+  for (; x + 3 <= xTo; x += 4) {
+    const __m256d F = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(x), lanes), cx), d);
+    __m256d skip =
+        _mm256_or_pd(_mm256_cmp_pd(F, front, _CMP_GT_OQ), _mm256_cmp_pd(F, back, _CMP_LT_OQ));
+    const __m256d behind = _mm256_max_pd(_mm256_xor_pd(F, signBit), zero);
+    skip = _mm256_or_pd(skip, _mm256_cmp_pd(behind, T, _CMP_GT_OQ));
+    const __m256d g = _mm256_div_pd(behind, T);
+    const __m256d H = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, g), R), half);
+    const __m256d I = _mm256_max_pd(_mm256_sub_pd(absV, _mm256_mul_pd(w13, g)), zero);
+    const __m256d K = _mm256_add_pd(one, _mm256_mul_pd(_mm256_set1_pd(0.125), g));
+    const __m256d KR = _mm256_mul_pd(K, R);
+    const __m256d FF = _mm256_mul_pd(F, F);
+    skip = _mm256_or_pd(
+        skip, _mm256_and_pd(_mm256_cmp_pd(_mm256_add_pd(FF, _mm256_mul_pd(I, I)),
+                                          _mm256_mul_pd(KR, KR), _CMP_GT_OQ),
+                            _mm256_or_pd(_mm256_cmp_pd(F, zero, _CMP_GE_OQ),
+                                         _mm256_cmp_pd(I, _mm256_mul_pd(K, H), _CMP_GT_OQ))));
+    if (_mm256_movemask_pd(skip) == 15) continue;
+    const int k = (x - c.first) >> 1;
+    const __m256d tail = _mm256_cmp_pd(g, zero, _CMP_GT_OQ);
+    const __m256d a = _mm256_sub_pd(cometNoiseAvx2(c.e51, k), half);
+    const __m256d sign =
+        _mm256_or_pd(_mm256_and_pd(_mm256_cmp_pd(a, zero, _CMP_GT_OQ), one),
+                     _mm256_and_pd(_mm256_cmp_pd(a, zero, _CMP_LT_OQ), _mm256_set1_pd(-1)));
+    const __m256d sway = _mm256_add_pd(
+        _mm256_mul_pd(
+            _mm256_mul_pd(_mm256_sub_pd(one, _mm256_andnot_pd(signBit, _mm256_mul_pd(two, a))),
+                          half),
+            sign),
+        _mm256_mul_pd(_mm256_sub_pd(cometNoiseAvx2(c.e52, k), half), half));
+    const __m256d Y = _mm256_blendv_pd(
+        V,
+        _mm256_add_pd(
+            V, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(sway, _mm256_set1_pd(1.17)), R), g)),
+        tail);
+    __m256d J = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(FF, _mm256_mul_pd(Y, Y))), R);
+    J = _mm256_blendv_pd(J, _mm256_min_pd(_mm256_div_pd(_mm256_andnot_pd(signBit, Y), H), J),
+                         _mm256_cmp_pd(F, zero, _CMP_LT_OQ));
+    const __m256d edge = _mm256_blendv_pd(
+        one,
+        _mm256_add_pd(one,
+                      _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(cometNoiseAvx2(c.e53, k), half),
+                                                  _mm256_set1_pd(0.25)),
+                                    g)),
+        tail);
+    skip = _mm256_or_pd(skip, _mm256_cmp_pd(J, edge, _CMP_GT_OQ));
+    const int kept = 15 & ~_mm256_movemask_pd(skip);
+    if (kept == 0) continue;
+    const __m256d n =
+        _mm256_andnot_pd(signBit, _mm256_sub_pd(_mm256_mul_pd(two, cometNoiseAvx2(c.e91, k)), one));
+    const __m256d M = _mm256_add_pd(
+        _mm256_add_pd(_mm256_div_pd(J, edge),
+                      _mm256_mul_pd(_mm256_mul_pd(_mm256_sub_pd(half, n), _mm256_set1_pd(0.48)),
+                                    _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(1.6), g),
+                                                  _mm256_set1_pd(0.4)))),
+        _mm256_div_pd(_mm256_mul_pd(g, _mm256_set1_pd(0.55)), _mm256_set1_pd(0.7)));
+    // The band + 0.5: the nested thresholds from the widest in, so the narrowest met wins.
+    __m256d band = _mm256_set1_pd(1.5);
+    constexpr std::array<std::array<double, 2>, 6> kBands = {
+        {{0.95, 2.5}, {0.84, 3.5}, {0.72, 4.5}, {0.6, 5.5}, {0.46, 7.5}, {0.3, 8.5}}};
+    for (const auto& [below, value] : kBands)
+      band = _mm256_blendv_pd(band, _mm256_set1_pd(value),
+                              _mm256_cmp_pd(M, _mm256_set1_pd(below), _CMP_LT_OQ));
+    const __m256d q =
+        _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(4), _mm256_sub_pd(edge, J)),
+                                    _mm256_set1_pd(0.25)),
+                      one);
+    const __m256d q3 = _mm256_mul_pd(_mm256_set1_pd(3), q);
+    const __m128 weight = _mm256_cvtpd_ps(q3);
+    const __m128 heat = _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(q3, band), _mm256_set1_pd(9)));
+    const __m128 keep = _mm_castsi128_ps(
+        narrowMaskAvx2(_mm256_xor_pd(skip, _mm256_castsi256_pd(_mm256_set1_epi32(-1)))));
+    const __m128 w0 = _mm_loadu_ps(c.weights + x), h0 = _mm_loadu_ps(c.heats + x);
+    _mm_storeu_ps(c.weights + x, _mm_blendv_ps(w0, _mm_add_ps(w0, weight), keep));
+    _mm_storeu_ps(c.heats + x, _mm_blendv_ps(h0, _mm_add_ps(h0, heat), keep));
+    lo = std::min(lo, x + std::countr_zero(unsigned(kept)));
+    hi = std::max(hi, x + 31 - std::countl_zero(unsigned(kept)));
+  }
+  return x;
 }
 #endif
 
@@ -425,6 +542,9 @@ void ProceduralFireball::stampComet(double R, double T) {
   }
   xFrom = std::max(xFrom, 0);
   xTo = std::min(xTo, W - 1);
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool wide = fireSplatAvx2Allowed() && cpuHasAvx2();
+#endif
   n51_.useColumns(2.0 / 27, 14 * t * d, xFrom, xTo);
   n52_.useColumns(1.0 / 6, 20 * t * d, xFrom, xTo);
   n53_.useColumns(1.0 / 9, 9 * t, xFrom, xTo);
@@ -446,17 +566,17 @@ void ProceduralFireball::stampComet(double R, double T) {
       return (x & 1) == 0 ? e[k] : (e[k] + e[k + 1]) * 0.5;
     };
     int rowLo = W, rowHi = -1;
-    for (int x = xFrom; x <= xTo; ++x) {
+    auto texel = [&](int x) {
       const double F = (x - cx) * d;
-      if (F > 1.2 * R || F < -T - R) continue;
+      if (F > 1.2 * R || F < -T - R) return;
       const double V = y - cy;
       const double behind = std::max(0.0, -F);
-      if (behind > T) continue;
+      if (behind > T) return;
       const double g = behind / T;
       const double H = (1 - g) * R + 0.5;
       const double I = std::max(0.0, std::abs(V) - 1.3 * w * g);
       const double K = 1 + 0.125 * g;
-      if (F * F + I * I > (K * R) * (K * R) && (F >= 0 || I > K * H)) continue;
+      if (F * F + I * I > (K * R) * (K * R) && (F >= 0 || I > K * H)) return;
       double Y = V;
       if (g > 0) {
         const double a = at(e51, x) - 0.5;
@@ -466,7 +586,7 @@ void ProceduralFireball::stampComet(double R, double T) {
       if (F < 0) J = std::min(J, std::abs(Y) / H);
       double edge = 1;
       if (g > 0) edge = 1 + (at(e53, x) - 0.5) * 0.25 * g;
-      if (J > edge) continue;
+      if (J > edge) return;
       const double n = std::abs(2 * at(e91, x) - 1);
       const double M = J / edge + (0.5 - n) * 0.48 * (1.6 * g + 0.4) + g * 0.55 / 0.7;
       const int band = M < 0.3    ? 8
@@ -480,8 +600,18 @@ void ProceduralFireball::stampComet(double R, double T) {
       grid_.f(x, y) += float(3 * q);
       grid_.ft(x, y) += float(3 * q * (band + 0.5) / 9);
       rowLo = std::min(rowLo, x);
-      rowHi = x;
+      rowHi = std::max(rowHi, x);
+    };
+    int x = xFrom;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide) {
+      if ((x & 1) != 0 && x <= xTo) texel(x++);
+      const CometRow row{
+          cx, d, R, T, y - cy, w, e51, e52, e53, e91, first, &grid_.f(0, y), &grid_.ft(0, y)};
+      x = cometRowAvx2(row, x, xTo, rowLo, rowHi);
     }
+#endif
+    for (; x <= xTo; ++x) texel(x);
     if (rowHi >= 0) grid_.markRow(y, rowLo, rowHi);
   }
 }

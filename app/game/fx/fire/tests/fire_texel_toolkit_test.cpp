@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fx/fire/fire_texel_toolkit.h"
@@ -123,13 +125,20 @@ TEST(FireTexelToolkit, WideSplatRowsAddTheSameSums) {
                                 {31.4, 21.6, 1, 0.4}, {-3, 25, 7.7, 0.5}, {30, 20, 22.25, 0.33}};
     for (const auto& s : splats) g.splat(s[0], s[1], s[2], s[3]);
     setFireSplatAvx2Allowed(true);
-    return std::pair(std::vector<float>(g.weights(), g.weights() + 61 * 47),
-                     std::vector<float>(g.heats(), g.heats() + 61 * 47));
+    // And the same rows marked, which the resolve and the clearing read.
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < 47; ++y) spans.emplace_back(g.rowLo(y), g.rowHi(y));
+    return std::tuple(std::vector<float>(g.weights(), g.weights() + 61 * 47),
+                      std::vector<float>(g.heats(), g.heats() + 61 * 47), spans);
   };
   const auto plain = fields(false), wide = fields(true);
-  EXPECT_GT(*std::max_element(plain.first.begin(), plain.first.end()), 1.f);
-  EXPECT_EQ(wide.first, plain.first);
-  EXPECT_EQ(wide.second, plain.second);
+  EXPECT_GT(*std::max_element(std::get<0>(plain).begin(), std::get<0>(plain).end()), 1.f);
+  EXPECT_EQ(std::get<0>(wide), std::get<0>(plain));
+  EXPECT_EQ(std::get<1>(wide), std::get<1>(plain));
+  EXPECT_EQ(std::get<2>(wide), std::get<2>(plain));
+  // Rows clipped at the grid's sides.
+  EXPECT_EQ(std::get<2>(plain)[0].first, 0);
+  EXPECT_EQ(std::get<2>(plain)[46].second, 60);
 }
 
 TEST(FireTexelToolkit, KernelsAreQuantisedToQuarterTexels) {
@@ -141,6 +150,10 @@ TEST(FireTexelToolkit, KernelsAreQuantisedToQuarterTexels) {
   EXPECT_EQ(k.span[0], -1);                    // |i| = 2 lies outside 1.6 whatever j
   EXPECT_EQ(k.span[1], 1);
   EXPECT_EQ(k.span[2], 1);
+  // Radii past the indexed ones are kept all the same.
+  EXPECT_EQ(&fireKernel(260), &fireKernel(260.1));
+  EXPECT_EQ(fireKernel(260).half, 416);
+  EXPECT_EQ(fireKernel(255.8).half, 410);  // the last indexed, radius 255.75
 }
 
 TEST(FireTexelToolkit, SplatsClipToTheGridButGrowTheWholeBox) {
@@ -208,9 +221,13 @@ TEST(FireTexelToolkit, MeshBuffersDoubleAndKeepWhatWasWritten) {
   EXPECT_EQ(g.colours()[6 * 682], 0xFFABCDEFu);
 }
 
-// Pushes a band grid given as text rows ('.' empty, digits bands) and answers the pushed colours.
+using Mesh = std::pair<std::vector<float>, std::vector<std::uint32_t>>;
+
+// Pushes a band grid given as text rows ('.' empty, digits bands) and answers the pushed colours
+// (and, when asked, the mesh as pushed).
 std::vector<std::uint32_t> outlined(const std::vector<std::string>& rows, double outline,
-                                    std::vector<std::string>* filled = nullptr) {
+                                    std::vector<std::string>* filled = nullptr,
+                                    Mesh* mesh = nullptr) {
   const int cols = int(rows[0].size()), n = int(rows.size());
   FireTexelGrid g(1, 0, 0, cols, n);
   g.resetBands(cols, n);
@@ -221,6 +238,9 @@ std::vector<std::uint32_t> outlined(const std::vector<std::string>& rows, double
   g.beginMesh();
   g.pushOutlined(0, 0, cols, n, outline);
   g.flushRun();
+  if (mesh)
+    *mesh = {std::vector<float>(g.positions(), g.positions() + 2 * g.vertexCount()),
+             std::vector<std::uint32_t>(g.colours(), g.colours() + g.vertexCount())};
   std::vector<std::uint32_t> out(std::size_t(cols * n), 0);
   for (int v = 0; v < g.vertexCount(); v += 6) {
     const float* q = g.positions() + 2 * v;
@@ -341,11 +361,18 @@ TEST(FireTexelToolkit, OutlinedPushingFollowsThePlainRule) {
               continue;
             rows[std::size_t(y)][std::size_t(x)] = char('0' + std::clamp(int(9 * (1 - q)), 0, 8));
           }
-        setFireSplatAvx2Allowed(wide);
-        for (const double outline : {5.0, 2.0, 0.5})
-          EXPECT_EQ(outlined(rows, outline), reference(rows, outline))
+        for (const double outline : {5.0, 2.0, 0.5}) {
+          // Wide rows push whole runs: the same quads in the same order as the plain rows.
+          Mesh plain, pushed;
+          setFireSplatAvx2Allowed(false);
+          outlined(rows, outline, nullptr, &plain);
+          setFireSplatAvx2Allowed(wide);
+          EXPECT_EQ(outlined(rows, outline, nullptr, &pushed), reference(rows, outline))
               << shape.cols << "x" << shape.rows << " " << trial << " " << outline << " " << wide;
-        setFireSplatAvx2Allowed(true);
+          EXPECT_TRUE(pushed == plain)
+              << shape.cols << "x" << shape.rows << " " << trial << " " << outline;
+          setFireSplatAvx2Allowed(true);
+        }
       }
 }
 

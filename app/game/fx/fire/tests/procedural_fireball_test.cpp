@@ -2,9 +2,11 @@
 // removal. Seeded so that every run sees the same pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -180,6 +182,57 @@ TEST(ProceduralFireball, GrowsByGatheredMotesOrByTime) {
     colours.insert(timed.ball->grid().colours()[v]);
   EXPECT_TRUE(colours.count(kFireBallCore));
   EXPECT_TRUE(colours.count(kFireBallRim));
+}
+
+// A comet stamps its rows four texels at a time where the processor has AVX2: every flight
+// frame's fields and mesh are the plain rows', flying either way, at sizes whose rows start on
+// odd and even columns, growing and full grown.
+TEST(ProceduralFireball, CometStampsMatchThePlainRowsEveryFrame) {
+  struct Case {
+    const char* name;
+    QPointF from, to;
+    double size;
+  } const cases[] = {{"right", {100, 300}, {420, 300}, 256},
+                     {"left, climbing", {700, 250}, {380, 200}, 128},
+                     {"small", {300, 300}, {700, 340}, 45},
+                     {"long", {20, 300}, {1200, 330}, 200}};
+  using Frame = std::tuple<std::vector<float>, std::vector<float>, std::vector<float>,
+                           std::vector<std::uint32_t>>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Frame> frames[2];
+    for (const bool wide : {false, true}) {
+      setFireSplatAvx2Allowed(wide);
+      Flight f(c.from, c.to, {.explodeOnArrival = false}, c.size);
+      const QPointF step = (c.to - c.from) / 24;
+      for (int i = 0; i < 20; ++i) {
+        f.moveBy(step);
+        f.tick();
+        // The fields over the rows' marked spans (which the clearing zeroes), and the spans.
+        const FireTexelGrid& g = f.ball->grid();
+        std::vector<float> weights, heats;
+        for (int y = std::max(g.minY(), 0); y <= std::min(g.maxY(), g.h() - 1); ++y) {
+          if (g.rowHi(y) < g.rowLo(y)) continue;
+          const std::size_t row = std::size_t(y) * std::size_t(g.w());
+          const auto lo = row + std::size_t(g.rowLo(y)), hi = row + std::size_t(g.rowHi(y)) + 1;
+          weights.insert(weights.end(), {float(y), float(g.rowLo(y)), float(g.rowHi(y))});
+          weights.insert(weights.end(), g.weights() + lo, g.weights() + hi);
+          heats.insert(heats.end(), g.heats() + lo, g.heats() + hi);
+        }
+        const int n = g.vertexCount();
+        frames[wide].emplace_back(std::move(weights), std::move(heats),
+                                  std::vector<float>(g.positions(), g.positions() + 2 * n),
+                                  std::vector<std::uint32_t>(g.colours(), g.colours() + n));
+      }
+      EXPECT_FALSE(f.ball->exploded());
+      setFireSplatAvx2Allowed(true);
+    }
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    EXPECT_GT(std::get<0>(frames[0].back()).size(), 1000u);
+    EXPECT_GT(std::get<3>(frames[0].back()).size(), 600u);
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+      EXPECT_TRUE(frames[1][i] == frames[0][i]) << "frame " << i;
+  }
 }
 
 // A blast bands its rows four texels at a time where the processor has AVX2: every frame's mesh

@@ -131,26 +131,40 @@ void compose(std::uint32_t& d, std::uint32_t texel, std::uint32_t a, bool plus) 
 
 #if defined(__x86_64__)
 
-// Half of eight pixels (two per 128-bit lane) composed in 16-bit lanes, as compose() does it.
+// Half of eight pixels (two per 128-bit lane) composed source-over in 16-bit lanes, as compose()
+// does it.
 __attribute__((target("avx2"))) inline __m256i composeHalf(__m256i d, __m256i t, __m256i a,
-                                                           bool plus, bool opaque) {
+                                                           bool opaque) {
   const __m256i full = _mm256_set1_epi16(255);
-  if (plus) {
-    const __m256i sum = _mm256_min_epi16(_mm256_add_epi16(d, t), full);
-    if (opaque) return sum;
-    return div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(sum, a),
-                                       _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))));
-  }
   const __m256i s = opaque ? t : div255Avx2(_mm256_mullo_epi16(t, a));
   return _mm256_add_epi16(s,
                           div255Avx2(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphasAvx2(s)))));
+}
+
+// Eight pixels composed with eight texels, as compose() does it. Under Plus the sum is saturated
+// byte by byte before the lanes are widened (the bloom around motes is all Plus draws).
+__attribute__((target("avx2"))) inline __m256i composeEight(__m256i d, __m256i t, __m256i a,
+                                                            bool plus, bool opaque) {
+  const __m256i zero = _mm256_setzero_si256();
+  if (plus) {
+    const __m256i sum = _mm256_adds_epu8(d, t);
+    if (opaque) return sum;
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sum, zero), a),
+                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
+    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sum, zero), a),
+                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
+    return _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
+  }
+  return _mm256_packus_epi16(
+      composeHalf(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), a, opaque),
+      composeHalf(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), a, opaque));
 }
 
 // Eight pixels at a time; a clear texel leaves its pixel as it is here too. Exact for
 // premultiplied texels and pixels (no channel above its alpha), as the art and the scene are.
 __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const std::uint32_t* texels,
                                                     int n, std::uint32_t alpha, bool plus) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i a = _mm256_set1_epi16(short(alpha));
   const bool opaque = alpha == 255;
   int i = 0;
@@ -158,12 +172,7 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
     const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
     if (_mm256_testz_si256(t, t)) continue;
     auto* at = reinterpret_cast<__m256i*>(out + i);
-    const __m256i d = _mm256_loadu_si256(at);
-    const __m256i lo =
-        composeHalf(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), a, plus, opaque);
-    const __m256i hi =
-        composeHalf(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), a, plus, opaque);
-    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+    _mm256_storeu_si256(at, composeEight(_mm256_loadu_si256(at), t, a, plus, opaque));
   }
   for (; i < n; ++i)
     if (texels[i] != 0) compose(out[i], texels[i], alpha, plus);
@@ -190,7 +199,6 @@ __attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Text
   const __m256i bottom = _mm256_set1_epi32(tex.cell.bottom());
   const __m256i stride = _mm256_set1_epi32(int(tex.stride));
   const auto* base = reinterpret_cast<const int*>(tex.texels);
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i a = _mm256_set1_epi16(short(tex.alpha));
   const bool opaque = tex.alpha == 255;
   for (int i = 0; i < n; i += 8) {
@@ -209,11 +217,7 @@ __attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Text
     auto* at = reinterpret_cast<__m256i*>(out + i);
     const __m256i d = whole ? _mm256_loadu_si256(at)
                             : _mm256_maskload_epi32(reinterpret_cast<const int*>(out + i), mask);
-    const __m256i lo = composeHalf(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), a,
-                                   tex.plus, opaque);
-    const __m256i hi = composeHalf(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), a,
-                                   tex.plus, opaque);
-    const __m256i result = _mm256_packus_epi16(lo, hi);
+    const __m256i result = composeEight(d, t, a, tex.plus, opaque);
     if (whole)
       _mm256_storeu_si256(at, result);
     else

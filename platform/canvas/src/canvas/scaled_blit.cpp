@@ -163,7 +163,9 @@ __attribute__((target("avx2"))) void blendExpandedAvx2(std::uint32_t* out, const
                keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
                keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero))));
   };
-  for (const auto& [begin, end] : row.spans) {
+  for (const auto& span : row.spans) {
+    // Copies: a store below could otherwise be the span's end as far as the compiler knows.
+    const int begin = span.first, end = span.second;
     int i = begin;
     for (; i + 8 <= end; i += 8) {
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
@@ -304,12 +306,25 @@ __attribute__((target("avx2"))) inline __m256i composeEightAvx2(__m256i d, __m25
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
   // Lanes that are not stored count as opaque.
-  if (_mm256_testc_si256(_mm256_or_si256(d, _mm256_andnot_si256(live, alphaBytes)), alphaBytes))
+  if (_mm256_testc_si256(_mm256_or_si256(d, _mm256_andnot_si256(live, alphaBytes)), alphaBytes)) {
+    if constexpr (mode == Composed::Plus) {
+      // The sum saturated byte by byte (the same bytes as on 16-bit lanes), before the lanes are
+      // widened: the halo copies of a bloom are faded Plus draws over the opaque frame.
+      const __m256i c = _mm256_adds_epu8(d, t);
+      if (covered) return c;
+      const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), cov);
+      const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), cov),
+                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
+      const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, zero), cov),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
+      return _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
+    }
     return _mm256_packus_epi16(
         composeHalfOverOpaqueAvx2<mode>(_mm256_unpacklo_epi8(d, zero),
                                         _mm256_unpacklo_epi8(t, zero), cov, covered),
         composeHalfOverOpaqueAvx2<mode>(_mm256_unpackhi_epi8(d, zero),
                                         _mm256_unpackhi_epi8(t, zero), cov, covered));
+  }
   const __m256i alphaLanes = _mm256_set1_epi64x(std::int64_t(0xFFFF000000000000ull));
   const __m256i r =
       _mm256_packus_epi16(composeHalfAvx2<mode>(_mm256_unpacklo_epi8(d, zero),
@@ -379,7 +394,9 @@ __attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, cons
   const __m256i cov = _mm256_set1_epi16(short(coverage));
   const bool covered = coverage == 255;
   const std::uint32_t* in = row.texels.data();
-  for (const auto& [begin, end] : row.spans) {
+  for (const auto& span : row.spans) {
+    // Copies: a store below could otherwise be the span's end as far as the compiler knows.
+    const int begin = span.first, end = span.second;
     int i = begin;
     for (; i + 8 <= end; i += 8) {
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "canvas/avx2_pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -56,6 +57,31 @@ bool anyLit(const QRgb* line, int n) {
   for (; x < n; ++x)
     if (qAlpha(line[x]) != 0) return true;
   return false;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int gatherRowAvx2(QRgb* out, const QRgb* line, const int* columns,
+                                                  int n) {
+  const auto* base = reinterpret_cast<const int*>(line);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_i32gather_epi32(base, index, 4));
+  }
+  return i;
+}
+#endif
+
+// out[i] = line[columns[i]] for i < n: the texels of one device row of a scaled layer, gathered
+// eight at a time where the processor can (a zoom in motion expands a hundred rows of over a
+// thousand pixels a frame).
+void gatherRow(QRgb* out, const QRgb* line, const int* columns, int n) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) i = gatherRowAvx2(out, line, columns, n);
+#endif
+  for (; i < n; ++i) out[i] = line[columns[i]];
 }
 
 bool allOpaque(const QRgb* line, int n) {
@@ -651,7 +677,7 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
     if (const int run = rows_.runStart[std::size_t(row)]; run != expandedRun) {
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
-      for (int i = 0; i < n; ++i) expanded[std::size_t(i)] = line[sampled[i]];
+      gatherRow(expanded.data(), line, sampled, n);
       expandedRun = run;
     }
     auto* out = reinterpret_cast<QRgb*>(destBits + stride * (top + qsizetype(j))) + left + a;

@@ -73,6 +73,30 @@ __attribute__((target("avx2"))) int gatherRowAvx2(QRgb* out, const QRgb* line, c
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int blendRowAvx2(QRgb* out, const QRgb* in, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    if (_mm256_testz_si256(s, s)) continue;
+    auto* to = reinterpret_cast<__m256i*>(out + i);
+    _mm256_storeu_si256(to, sourceOverAvx2(s, _mm256_loadu_si256(to)));
+  }
+  return i;
+}
+#endif
+
+// The `n` premultiplied texels of `in` over `out`, as the sprite path blends a row of them: clear
+// texels leave their pixels, opaque ones replace them.
+void blendRow(QRgb* out, const QRgb* in, int n) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) i = blendRowAvx2(out, in, n);
+#endif
+  for (; i < n; ++i)
+    if (const QRgb texel = in[i]) out[i] = blendOver(texel, out[i]);
+}
+
 // out[i] = line[columns[i]] for i < n: the texels of one device row of a scaled layer, gathered
 // eight at a time where the processor can (a zoom in motion expands a hundred rows of over a
 // thousand pixels a frame).
@@ -626,22 +650,33 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
     return false;
 
   if (rows_.image != image.cacheKey() || rows_.source != src) {
-    rows_ = RepeatedRows{image.cacheKey(), src, true, std::vector<int>(std::size_t(src.height()))};
+    const auto h = std::size_t(src.height());
+    rows_ = RepeatedRows{image.cacheKey(), src, true, std::vector<int>(h), std::vector<RowKind>(h)};
     const QRgb* above = nullptr;
-    for (int y = 0; y < src.height() && rows_.opaque; ++y) {
+    for (int y = 0; y < src.height() && rows_.premultiplied; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + y)) + src.x();
-      for (int x = 0; x < src.width(); ++x)
-        if (qAlpha(line[x]) != 255) {
-          rows_.opaque = false;
+      bool opaque = true, clear = true;
+      for (int x = 0; x < src.width(); ++x) {
+        const QRgb texel = line[x];
+        const int a = qAlpha(texel);
+        opaque = opaque && a == 255;
+        clear = clear && texel == 0;
+        // Blending every texel gives the sprite path's pixels (which skips clear texels and
+        // copies opaque ones) only for art that is premultiplied as it should be.
+        if ((a == 0 && texel != 0) || qRed(texel) > a || qGreen(texel) > a || qBlue(texel) > a) {
+          rows_.premultiplied = false;
           break;
         }
+      }
+      rows_.kind[std::size_t(y)] =
+          opaque ? RowKind::opaque : (clear ? RowKind::clear : RowKind::mixed);
       const bool repeats =
           above && std::memcmp(line, above, std::size_t(src.width()) * sizeof(QRgb)) == 0;
       rows_.runStart[std::size_t(y)] = repeats ? rows_.runStart[std::size_t(y) - 1] : y;
       above = line;
     }
   }
-  if (!rows_.opaque) return false;
+  if (!rows_.premultiplied) return false;
 
   auto* dest = static_cast<QImage*>(painter.device());
   QRect bounds = dest->rect();
@@ -674,6 +709,8 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
     if (row < 0) continue;
     if (const int y = top + int(j); skips && y >= overdrawn_.top() && y <= overdrawn_.bottom())
       continue;
+    const RowKind kind = rows_.kind[std::size_t(row)];
+    if (kind == RowKind::clear) continue;
     if (const int run = rows_.runStart[std::size_t(row)]; run != expandedRun) {
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
@@ -681,7 +718,10 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
       expandedRun = run;
     }
     auto* out = reinterpret_cast<QRgb*>(destBits + stride * (top + qsizetype(j))) + left + a;
-    std::memcpy(out, expanded.data(), std::size_t(n) * sizeof(QRgb));
+    if (kind == RowKind::opaque)
+      std::memcpy(out, expanded.data(), std::size_t(n) * sizeof(QRgb));
+    else
+      blendRow(out, expanded.data(), n);
   }
   ++opaqueDraws_;
   return true;

@@ -63,11 +63,13 @@ bool anyLit(const QRgb* line, int n) {
 __attribute__((target("avx2"))) int gatherRowAvx2(QRgb* out, const QRgb* line, const int* columns,
                                                   int n) {
   const auto* base = reinterpret_cast<const int*>(line);
+  const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_i32gather_epi32(base, index, 4));
+    const __m256i t = _mm256_i32gather_epi32(base, index, 4);
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(t, 24), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_andnot_si256(clear, t));
   }
   return i;
 }
@@ -97,15 +99,19 @@ void blendRow(QRgb* out, const QRgb* in, int n) {
     if (const QRgb texel = in[i]) out[i] = blendOver(texel, out[i]);
 }
 
-// out[i] = line[columns[i]] for i < n: the texels of one device row of a scaled layer, gathered
-// eight at a time where the processor can (a zoom in motion expands a hundred rows of over a
-// thousand pixels a frame).
+// out[i] = line[columns[i]] for i < n, a clear texel as 0 whatever colour bits it holds: the
+// texels of one device row of a scaled layer, gathered eight at a time where the processor can (a
+// zoom in motion expands a hundred rows of over a thousand pixels a frame, a copy of a layer around
+// the view several hundred).
 void gatherRow(QRgb* out, const QRgb* line, const int* columns, int n) {
   int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (cpuHasAvx2()) i = gatherRowAvx2(out, line, columns, n);
 #endif
-  for (; i < n; ++i) out[i] = line[columns[i]];
+  for (; i < n; ++i) {
+    const QRgb texel = line[columns[i]];
+    out[i] = qAlpha(texel) ? texel : 0;
+  }
 }
 
 bool allOpaque(const QRgb* line, int n) {
@@ -386,6 +392,12 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
   const int left = sampleAxis(x0, x1, src.x(), src.width(), 0, canvas.width(), columns);
   const int top = sampleAxis(y0, y1, src.y(), src.height(), 0, canvas.height(), rows);
   const int n = int(columns.size());
+  // Unsampled columns (rounding at an edge) lie at the ends: the texels between are gathered.
+  int a = 0, b = n;
+  while (a < b && columns[std::size_t(a)] < 0) ++a;
+  while (b > a && columns[std::size_t(b) - 1] < 0) --b;
+  const bool inner =
+      std::none_of(columns.begin() + a, columns.begin() + b, [](int c) { return c < 0; });
   const qsizetype stride = canvas.bytesPerLine();
   uchar* bits = canvas.bits();
   const QRgb* above = nullptr;
@@ -400,10 +412,16 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
       // A clear texel leaves its pixel clear, whatever colour bits it holds.
-      for (int i = 0; i < n; ++i) {
-        const int c = columns[std::size_t(i)];
-        const QRgb texel = c < 0 ? 0 : line[c];
-        out[i] = qAlpha(texel) ? texel : 0;
+      if (inner) {
+        std::fill(out, out + a, 0u);
+        gatherRow(out + a, line, columns.data() + a, b - a);
+        std::fill(out + b, out + n, 0u);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          const int c = columns[std::size_t(i)];
+          const QRgb texel = c < 0 ? 0 : line[c];
+          out[i] = qAlpha(texel) ? texel : 0;
+        }
       }
     }
     above = out;

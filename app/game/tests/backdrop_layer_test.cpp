@@ -504,11 +504,14 @@ TEST(BackdropLayer, ATranslucentLayerInAMovingZoomMatchesTheSpritePath) {
   }
 }
 
-// Art whose clear texels keep colour (not premultiplied as it should be) is left to the sprite
-// path, which skips those texels where a blend would add their colour.
-TEST(BackdropLayer, ArtThatIsNotPremultipliedIsLeftToTheSpritePath) {
+// Art whose clear texels keep colour (not premultiplied as it should be): a moving zoom leaves it
+// to the sprite path, which skips those texels where a blend would add their colour, and the
+// copy of a held zoom keeps them clear.
+TEST(BackdropLayer, ClearTexelsThatKeepColourStayClear) {
   QImage art = translucentArt();
-  art.setPixel(1, 1, qRgba(40, 0, 0, 0));
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x)
+      if (qAlpha(art.pixel(x, y)) == 0) art.setPixel(x, y, qRgba(40, (x * 9) % 256, y, 0));
   BackdropLayer cached(Sprite(art), QPointF(), QSizeF(), Anchor::bottomCenter);
   SpriteComponent direct(Sprite(art), QPointF(), QSizeF(), Anchor::bottomCenter);
   Placement at;
@@ -517,9 +520,12 @@ TEST(BackdropLayer, ArtThatIsNotPremultipliedIsLeftToTheSpritePath) {
   at.zoom = 1.05;
   place(cached, at);
   place(direct, at);
-  EXPECT_EQ(differing(frameOverPattern(cached, at, nullptr), frameOverPattern(direct, at, nullptr)),
-            0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(
+        differing(frameOverPattern(cached, at, nullptr), frameOverPattern(direct, at, nullptr)), 0)
+        << "frame " << i;
   EXPECT_EQ(cached.opaqueDraws(), 0);
+  EXPECT_EQ(cached.cache().rebuilds(), 1);
 }
 
 // A pan or shake that carries a back layer's edge into view shows the art going on, mirrored

@@ -77,12 +77,17 @@ __attribute__((target("avx2"))) int gatherRowAvx2(QRgb* out, const QRgb* line, c
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) int blendRowAvx2(QRgb* out, const QRgb* in, int n) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     if (_mm256_testz_si256(s, s)) continue;
     auto* to = reinterpret_cast<__m256i*>(out + i);
-    _mm256_storeu_si256(to, sourceOverAvx2(s, _mm256_loadu_si256(to)));
+    // Eight opaque texels are a copy: most of a layer's lit texels are.
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1)
+      _mm256_storeu_si256(to, s);
+    else
+      _mm256_storeu_si256(to, sourceOverAvx2(s, _mm256_loadu_si256(to)));
   }
   return i;
 }

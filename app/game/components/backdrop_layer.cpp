@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "canvas/avx2_pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -56,6 +57,66 @@ bool anyLit(const QRgb* line, int n) {
   for (; x < n; ++x)
     if (qAlpha(line[x]) != 0) return true;
   return false;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int gatherRowAvx2(QRgb* out, const QRgb* line, const int* columns,
+                                                  int n) {
+  const auto* base = reinterpret_cast<const int*>(line);
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+    const __m256i t = _mm256_i32gather_epi32(base, index, 4);
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(t, 24), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_andnot_si256(clear, t));
+  }
+  return i;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int blendRowAvx2(QRgb* out, const QRgb* in, int n) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    if (_mm256_testz_si256(s, s)) continue;
+    auto* to = reinterpret_cast<__m256i*>(out + i);
+    // Eight opaque texels are a copy: most of a layer's lit texels are.
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1)
+      _mm256_storeu_si256(to, s);
+    else
+      _mm256_storeu_si256(to, sourceOverAvx2(s, _mm256_loadu_si256(to)));
+  }
+  return i;
+}
+#endif
+
+// The `n` premultiplied texels of `in` over `out`, as the sprite path blends a row of them: clear
+// texels leave their pixels, opaque ones replace them.
+void blendRow(QRgb* out, const QRgb* in, int n) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) i = blendRowAvx2(out, in, n);
+#endif
+  for (; i < n; ++i)
+    if (const QRgb texel = in[i]) out[i] = blendOver(texel, out[i]);
+}
+
+// out[i] = line[columns[i]] for i < n, a clear texel as 0 whatever colour bits it holds: the
+// texels of one device row of a scaled layer, gathered eight at a time where the processor can (a
+// zoom in motion expands a hundred rows of over a thousand pixels a frame, a copy of a layer around
+// the view several hundred).
+void gatherRow(QRgb* out, const QRgb* line, const int* columns, int n) {
+  int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) i = gatherRowAvx2(out, line, columns, n);
+#endif
+  for (; i < n; ++i) {
+    const QRgb texel = line[columns[i]];
+    out[i] = qAlpha(texel) ? texel : 0;
+  }
 }
 
 bool allOpaque(const QRgb* line, int n) {
@@ -336,6 +397,12 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
   const int left = sampleAxis(x0, x1, src.x(), src.width(), 0, canvas.width(), columns);
   const int top = sampleAxis(y0, y1, src.y(), src.height(), 0, canvas.height(), rows);
   const int n = int(columns.size());
+  // Unsampled columns (rounding at an edge) lie at the ends: the texels between are gathered.
+  int a = 0, b = n;
+  while (a < b && columns[std::size_t(a)] < 0) ++a;
+  while (b > a && columns[std::size_t(b) - 1] < 0) --b;
+  const bool inner =
+      std::none_of(columns.begin() + a, columns.begin() + b, [](int c) { return c < 0; });
   const qsizetype stride = canvas.bytesPerLine();
   uchar* bits = canvas.bits();
   const QRgb* above = nullptr;
@@ -350,10 +417,16 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
       // A clear texel leaves its pixel clear, whatever colour bits it holds.
-      for (int i = 0; i < n; ++i) {
-        const int c = columns[std::size_t(i)];
-        const QRgb texel = c < 0 ? 0 : line[c];
-        out[i] = qAlpha(texel) ? texel : 0;
+      if (inner) {
+        std::fill(out, out + a, 0u);
+        gatherRow(out + a, line, columns.data() + a, b - a);
+        std::fill(out + b, out + n, 0u);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          const int c = columns[std::size_t(i)];
+          const QRgb texel = c < 0 ? 0 : line[c];
+          out[i] = qAlpha(texel) ? texel : 0;
+        }
       }
     }
     above = out;
@@ -600,22 +673,33 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
     return false;
 
   if (rows_.image != image.cacheKey() || rows_.source != src) {
-    rows_ = RepeatedRows{image.cacheKey(), src, true, std::vector<int>(std::size_t(src.height()))};
+    const auto h = std::size_t(src.height());
+    rows_ = RepeatedRows{image.cacheKey(), src, true, std::vector<int>(h), std::vector<RowKind>(h)};
     const QRgb* above = nullptr;
-    for (int y = 0; y < src.height() && rows_.opaque; ++y) {
+    for (int y = 0; y < src.height() && rows_.premultiplied; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + y)) + src.x();
-      for (int x = 0; x < src.width(); ++x)
-        if (qAlpha(line[x]) != 255) {
-          rows_.opaque = false;
+      bool opaque = true, clear = true;
+      for (int x = 0; x < src.width(); ++x) {
+        const QRgb texel = line[x];
+        const int a = qAlpha(texel);
+        opaque = opaque && a == 255;
+        clear = clear && texel == 0;
+        // Blending every texel gives the sprite path's pixels (which skips clear texels and
+        // copies opaque ones) only for art that is premultiplied as it should be.
+        if ((a == 0 && texel != 0) || qRed(texel) > a || qGreen(texel) > a || qBlue(texel) > a) {
+          rows_.premultiplied = false;
           break;
         }
+      }
+      rows_.kind[std::size_t(y)] =
+          opaque ? RowKind::opaque : (clear ? RowKind::clear : RowKind::mixed);
       const bool repeats =
           above && std::memcmp(line, above, std::size_t(src.width()) * sizeof(QRgb)) == 0;
       rows_.runStart[std::size_t(y)] = repeats ? rows_.runStart[std::size_t(y) - 1] : y;
       above = line;
     }
   }
-  if (!rows_.opaque) return false;
+  if (!rows_.premultiplied) return false;
 
   auto* dest = static_cast<QImage*>(painter.device());
   QRect bounds = dest->rect();
@@ -648,14 +732,19 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
     if (row < 0) continue;
     if (const int y = top + int(j); skips && y >= overdrawn_.top() && y <= overdrawn_.bottom())
       continue;
+    const RowKind kind = rows_.kind[std::size_t(row)];
+    if (kind == RowKind::clear) continue;
     if (const int run = rows_.runStart[std::size_t(row)]; run != expandedRun) {
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
-      for (int i = 0; i < n; ++i) expanded[std::size_t(i)] = line[sampled[i]];
+      gatherRow(expanded.data(), line, sampled, n);
       expandedRun = run;
     }
     auto* out = reinterpret_cast<QRgb*>(destBits + stride * (top + qsizetype(j))) + left + a;
-    std::memcpy(out, expanded.data(), std::size_t(n) * sizeof(QRgb));
+    if (kind == RowKind::opaque)
+      std::memcpy(out, expanded.data(), std::size_t(n) * sizeof(QRgb));
+    else
+      blendRow(out, expanded.data(), n);
   }
   ++opaqueDraws_;
   return true;

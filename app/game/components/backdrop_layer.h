@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "canvas/pixel_runs.h"
@@ -114,9 +115,10 @@ class MirroredEdges {
 
 // A backdrop layer sprite that draws through a ScaledLayerCache. The battle pan and shake can
 // carry a layer's edge into the view; the world then goes on past it as the layer's edge strip
-// mirrored, drawn only while that edge is in view. While a zoom is in motion (no copy), an opaque
-// layer is drawn straight into the frame: its art's rows mostly repeat the row above (pixel art
-// scaled up), and a device row reading a row equal to the last one's is a plain copy of it.
+// mirrored, drawn only while that edge is in view. While a zoom is in motion (no copy), a layer
+// is drawn straight into the frame: its art's rows mostly repeat the row above (pixel art scaled
+// up), so a device row reading a row equal to the last one's reuses its texels; rows of opaque art
+// are copied, clear ones skipped and the others blended.
 class BackdropLayer : public SpriteComponent {
  public:
   using SpriteComponent::SpriteComponent;
@@ -139,7 +141,7 @@ class BackdropLayer : public SpriteComponent {
   // rectangle as wide as the view, from opaqueRows(); empty: none). This layer's unturned
   // opaque draws leave them out, so those rows are not written twice. Holds until set again.
   void setOverdrawnRows(const QRect& rows) { overdrawn_ = rows; }
-  // How many frames drew this opaque layer straight into the frame (tests).
+  // How many frames drew this layer straight into the frame (tests).
   int opaqueDraws() const { return opaqueDraws_; }
   // Layers with art up to their edges (sky, walls, floor) continue mirrored; framing props do not.
   bool mirrorEdges = false;
@@ -147,16 +149,18 @@ class BackdropLayer : public SpriteComponent {
  private:
   // `turn`: how a swaying layer's turn came about (see ScaledLayerCache::draw).
   void renderEdges(QPainter& painter, const ScaledLayerCache::Turn* turn = nullptr);
-  // The direct draw of an opaque layer; false (nothing drawn) when it does not apply.
+  // The direct draw of a layer in a moving zoom; false (nothing drawn) when it does not apply.
   bool renderOpaque(QPainter& painter);
 
-  // Of the art last drawn directly: whether its source is opaque, and for each source row the
-  // first row of the run of equal rows it belongs to.
+  enum class RowKind : std::uint8_t { clear, opaque, mixed };
+  // Of the art last drawn directly: whether its texels are premultiplied as they should be, and
+  // for each source row the first row of the run of equal rows it belongs to and its kind.
   struct RepeatedRows {
     qint64 image = 0;
     QRect source;
-    bool opaque = false;
+    bool premultiplied = false;
     std::vector<int> runStart;
+    std::vector<RowKind> kind;
   };
 
   // Whether the art last asked about in coveredArea() is opaque.

@@ -428,7 +428,104 @@ TEST(BackdropLayer, NewArtUnderAMovingZoomShowsAtOnce) {
   cached.setSprite(Sprite(translucent));
   direct.setSprite(Sprite(translucent));
   EXPECT_EQ(compare(), 0);
-  EXPECT_EQ(cached.opaqueDraws(), 2);  // drawn by the sprite path
+  EXPECT_EQ(cached.opaqueDraws(), 3);  // blended, not copied
+}
+
+namespace {
+
+// Art with every kind of row once scaled up by three: clear rows (the border), rows opaque from
+// side to side, and rows of opaque, translucent and clear texels.
+QImage translucentArt() {
+  QImage small = artImage(QSize(31, 18));
+  for (int y = 8; y < 10; ++y)
+    for (int x = 0; x < small.width(); ++x) small.setPixelColor(x, y, QColor(x * 8, 200, y * 20));
+  return small.scaled(small.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// A frame over a background that differs from pixel to pixel, translucent in places, so that a
+// blend shows every channel of what lay under it.
+QImage frameOverPattern(SpriteComponent& layer, const Placement& at, const QRect* clip) {
+  QImage out(canvasSize, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x) {
+      const int a = (x + y) % 5 == 0 ? 90 : 255;
+      out.setPixelColor(x, y, QColor((x * 3) % 256, (y * 7) % 256, (x * y) % 256, a));
+    }
+  QPainter p(&out);
+  std::optional<RectClipScope> scope;
+  if (clip) {
+    p.setClipRect(*clip);
+    scope.emplace(p);
+  }
+  p.translate(at.stage);
+  p.scale(at.zoom, at.zoom);
+  layer.renderTree(p);
+  return out;
+}
+
+}  // namespace
+
+// A layer with clear and translucent texels in a moving zoom is blended straight into the frame:
+// the pixels of the sprite path over what lay under it, minified, magnified, cut by the view or a
+// clip.
+TEST(BackdropLayer, ATranslucentLayerInAMovingZoomMatchesTheSpritePath) {
+  const QImage art = translucentArt();
+  struct Case {
+    const char* name;
+    QRectF source;
+    double scale;
+    QPointF position;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"whole art, minified first", QRectF(0, 0, 93, 54), 0.83, QPointF(80.3, 88.6), false},
+      {"part of the art", QRectF(4, 5, 80, 44), 1.37, QPointF(79.45, 90.2), false},
+      {"under a clip", QRectF(0, 0, 93, 54), 1.11, QPointF(81.6, 89.7), true},
+  };
+  const QRect clip(13, 9, 121, 70);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackdropLayer cached(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
+    SpriteComponent direct(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
+    for (int i = 0; i < 14; ++i) {
+      Placement at;
+      at.size = c.source.size() * c.scale;
+      at.position = c.position;
+      at.zoom = 1 + 0.083 * i;
+      at.stage = QPointF(-6.0 * i, -11.0 * i);
+      place(cached, at);
+      place(direct, at);
+      EXPECT_EQ(differing(frameOverPattern(cached, at, c.clipped ? &clip : nullptr),
+                          frameOverPattern(direct, at, c.clipped ? &clip : nullptr)),
+                0)
+          << "zoom " << at.zoom;
+    }
+    EXPECT_EQ(cached.opaqueDraws(), 14);
+  }
+}
+
+// Art whose clear texels keep colour (not premultiplied as it should be): a moving zoom leaves it
+// to the sprite path, which skips those texels where a blend would add their colour, and the
+// copy of a held zoom keeps them clear.
+TEST(BackdropLayer, ClearTexelsThatKeepColourStayClear) {
+  QImage art = translucentArt();
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x)
+      if (qAlpha(art.pixel(x, y)) == 0) art.setPixel(x, y, qRgba(40, (x * 9) % 256, y, 0));
+  BackdropLayer cached(Sprite(art), QPointF(), QSizeF(), Anchor::bottomCenter);
+  SpriteComponent direct(Sprite(art), QPointF(), QSizeF(), Anchor::bottomCenter);
+  Placement at;
+  at.size = QSizeF(93 * 1.21, 54 * 1.21);
+  at.position = QPointF(80.3, 88.6);
+  at.zoom = 1.05;
+  place(cached, at);
+  place(direct, at);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(
+        differing(frameOverPattern(cached, at, nullptr), frameOverPattern(direct, at, nullptr)), 0)
+        << "frame " << i;
+  EXPECT_EQ(cached.opaqueDraws(), 0);
+  EXPECT_EQ(cached.cache().rebuilds(), 1);
 }
 
 // A pan or shake that carries a back layer's edge into view shows the art going on, mirrored

@@ -146,16 +146,7 @@ __attribute__((target("avx2"))) inline __m256i composeHalf(__m256i d, __m256i t,
 __attribute__((target("avx2"))) inline __m256i composeEight(__m256i d, __m256i t, __m256i a,
                                                             bool plus, bool opaque) {
   const __m256i zero = _mm256_setzero_si256();
-  if (plus) {
-    const __m256i sum = _mm256_adds_epu8(d, t);
-    if (opaque) return sum;
-    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
-    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sum, zero), a),
-                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
-    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sum, zero), a),
-                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
-    return _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
-  }
+  if (plus) return plusCoveredAvx2(t, d, a, opaque);
   return _mm256_packus_epi16(
       composeHalf(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), a, opaque),
       composeHalf(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), a, opaque));

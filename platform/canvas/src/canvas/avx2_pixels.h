@@ -36,5 +36,21 @@ __attribute__((target("avx2"))) inline __m256i sourceOverAvx2(__m256i src, __m25
   return _mm256_add_epi32(src, kept);
 }
 
+// Eight pixels `dst` with `src` added (Plus: each byte saturates at 255) under a coverage `cov`
+// (16-bit lanes, 0 to 255): the sum where covered, else mixed with dst as the raster engine mixes
+// a partly covered pixel. The sum is taken byte by byte before the lanes are widened.
+__attribute__((target("avx2"))) inline __m256i plusCoveredAvx2(__m256i src, __m256i dst,
+                                                               __m256i cov, bool covered) {
+  const __m256i sum = _mm256_adds_epu8(dst, src);
+  if (covered) return sum;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), cov);
+  const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sum, zero), cov),
+                                      _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), keep));
+  const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sum, zero), cov),
+                                      _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), keep));
+  return _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
+}
+
 }  // namespace grivvet
 #endif

@@ -310,14 +310,7 @@ __attribute__((target("avx2"))) inline __m256i composeEightAvx2(__m256i d, __m25
     if constexpr (mode == Composed::Plus) {
       // The sum saturated byte by byte (the same bytes as on 16-bit lanes), before the lanes are
       // widened: the halo copies of a bloom are faded Plus draws over the opaque frame.
-      const __m256i c = _mm256_adds_epu8(d, t);
-      if (covered) return c;
-      const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), cov);
-      const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), cov),
-                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep));
-      const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, zero), cov),
-                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep));
-      return _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
+      return plusCoveredAvx2(t, d, cov, covered);
     }
     return _mm256_packus_epi16(
         composeHalfOverOpaqueAvx2<mode>(_mm256_unpacklo_epi8(d, zero),

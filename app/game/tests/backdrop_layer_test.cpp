@@ -354,6 +354,23 @@ QImage opaqueArt(QSize texels, int seed) {
   return img;
 }
 
+// Fourteen frames of a zoom in motion over a panning stage: the layer's pixels must be those of
+// the sprite path, frame by frame.
+template <class Frame>
+void expectTheSpritePathsPixelsInAMovingZoom(BackdropLayer& cached, SpriteComponent& direct,
+                                             QSizeF size, QPointF position, Frame frameOf) {
+  for (int i = 0; i < 14; ++i) {
+    Placement at;
+    at.size = size;
+    at.position = position;
+    at.zoom = 1 + 0.083 * i;
+    at.stage = QPointF(-6.0 * i, -11.0 * i);
+    place(cached, at);
+    place(direct, at);
+    EXPECT_EQ(differing(frameOf(cached, at), frameOf(direct, at)), 0) << "zoom " << at.zoom;
+  }
+}
+
 }  // namespace
 
 // While a zoom is in motion an opaque layer is written straight into the frame, reusing the
@@ -383,19 +400,10 @@ TEST(BackdropLayer, AnOpaqueLayerInAMovingZoomMatchesTheSpritePath) {
     SCOPED_TRACE(c.name);
     BackdropLayer cached(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
     SpriteComponent direct(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
-    for (int i = 0; i < 14; ++i) {
-      Placement at;
-      at.size = c.size;
-      at.position = c.position;
-      at.zoom = 1 + 0.083 * i;
-      at.stage = QPointF(-6.0 * i, -11.0 * i);
-      place(cached, at);
-      place(direct, at);
-      EXPECT_EQ(differing(frame(cached, at, c.clipped ? &clip : nullptr),
-                          frame(direct, at, c.clipped ? &clip : nullptr)),
-                0)
-          << "zoom " << at.zoom;
-    }
+    expectTheSpritePathsPixelsInAMovingZoom(cached, direct, c.size, c.position,
+                                            [&](SpriteComponent& layer, const Placement& at) {
+                                              return frame(layer, at, c.clipped ? &clip : nullptr);
+                                            });
     EXPECT_EQ(cached.opaqueDraws(), 14);
     EXPECT_EQ(cached.cache().rebuilds(), 0);
   }
@@ -487,19 +495,11 @@ TEST(BackdropLayer, ATranslucentLayerInAMovingZoomMatchesTheSpritePath) {
     SCOPED_TRACE(c.name);
     BackdropLayer cached(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
     SpriteComponent direct(Sprite(art, c.source), QPointF(), QSizeF(), Anchor::bottomCenter);
-    for (int i = 0; i < 14; ++i) {
-      Placement at;
-      at.size = c.source.size() * c.scale;
-      at.position = c.position;
-      at.zoom = 1 + 0.083 * i;
-      at.stage = QPointF(-6.0 * i, -11.0 * i);
-      place(cached, at);
-      place(direct, at);
-      EXPECT_EQ(differing(frameOverPattern(cached, at, c.clipped ? &clip : nullptr),
-                          frameOverPattern(direct, at, c.clipped ? &clip : nullptr)),
-                0)
-          << "zoom " << at.zoom;
-    }
+    expectTheSpritePathsPixelsInAMovingZoom(cached, direct, c.source.size() * c.scale, c.position,
+                                            [&](SpriteComponent& layer, const Placement& at) {
+                                              return frameOverPattern(layer, at,
+                                                                      c.clipped ? &clip : nullptr);
+                                            });
     EXPECT_EQ(cached.opaqueDraws(), 14);
   }
 }

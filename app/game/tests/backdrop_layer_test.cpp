@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "components/backdrop_layer.h"
@@ -57,9 +58,9 @@ void place(SpriteComponent& layer, const Placement& at) {
   layer.setScale(QPointF(at.mirrored ? -1 : 1, 1));
 }
 
-// One frame: the stage transform, then the layer's own.
-QImage frame(SpriteComponent& layer, const Placement& at, const QRect* clip = nullptr) {
-  QImage out = canvas();
+// One frame over `out` (a clear canvas by default): the stage transform, then the layer's own.
+QImage frame(SpriteComponent& layer, const Placement& at, const QRect* clip = nullptr,
+             QImage out = canvas()) {
   QPainter p(&out);
   std::optional<RectClipScope> scope;
   if (clip) {
@@ -459,16 +460,7 @@ QImage frameOverPattern(SpriteComponent& layer, const Placement& at, const QRect
       const int a = (x + y) % 5 == 0 ? 90 : 255;
       out.setPixelColor(x, y, QColor((x * 3) % 256, (y * 7) % 256, (x * y) % 256, a));
     }
-  QPainter p(&out);
-  std::optional<RectClipScope> scope;
-  if (clip) {
-    p.setClipRect(*clip);
-    scope.emplace(p);
-  }
-  p.translate(at.stage);
-  p.scale(at.zoom, at.zoom);
-  layer.renderTree(p);
-  return out;
+  return frame(layer, at, clip, std::move(out));
 }
 
 }  // namespace

@@ -355,29 +355,19 @@ void BattleGame::warmForView() {
   warmLayerCopies(backdropLayers_, size(), devicePixelRatio());
   warmComboCinematics(setup_.p1Fighter.get(), setup_.p2Fighter.get(), size());
   {
-    // Kept buffers of effects whose first use would fault fresh pages in, when a fighter or the
-    // log can use them.
-    auto used = [&](auto uses) {
-      for (const Fighter* f : {setup_.p1Fighter.get(), setup_.p2Fighter.get()})
-        for (const auto& action : f->actions())
-          if (action && uses(*action)) return true;
-      if (setup_.result)
-        for (const BattleLog& entry : setup_.result->logs)
-          if (ActionPtr a = BattleAction::findByName(entry.actionName); a && uses(*a)) return true;
-      return false;
+    // Kept buffers and art of effects whose first use would make them in a shown frame, when
+    // the battle can show them.
+    static const std::vector<BattleLog> noLog;
+    const std::vector<BattleLog>& log = setup_.result ? setup_.result->logs : noLog;
+    auto used = [&](const std::function<bool(const BattleAction&)>& uses) {
+      return battleUses(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log, uses);
     };
     if (used([](const BattleAction& a) {
           const auto* prop = fx::ability::abilityPropFor(a.id);
           return prop && fx::ability::usesSniperReticle(a.id, *prop);
         }))
       fx::warmSniperBuffers(size());
-    if (used([](const BattleAction& a) {
-          if (a.id == "phantom_veil") return true;
-          const auto* combo = a.asCombined();
-          return combo && std::any_of(combo->components.begin(), combo->components.end(),
-                                      [](const auto& c) { return c && c->id == "phantom_veil"; });
-        }))
-      fx::warmVeilPillarArt();
+    if (used([](const BattleAction& a) { return a.id == "phantom_veil"; })) fx::warmVeilPillarArt();
     if (p1_ && p2_ && used([](const BattleAction& a) {
           return fx::ability::projectileFlightFor(a.id) == fx::ability::ProjectileFlight::fireball;
         })) {

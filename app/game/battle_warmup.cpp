@@ -69,24 +69,30 @@ std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
   return out;
 }
 
-bool battleShowsFireAura(const Fighter* left, const Fighter* right,
-                         const std::vector<BattleLog>& log) {
-  auto burns = [](const BattleAction* action) {
-    if (!action) return false;
-    const std::string& name = fx::ability::paletteFor(*action)->name;
-    return name == "fire" || name == "poison";
-  };
+bool battleUses(const Fighter* left, const Fighter* right, const std::vector<BattleLog>& log,
+                const std::function<bool(const BattleAction&)>& uses) {
   for (const Fighter* f : {left, right})
     if (f)
       for (const auto& action : f->actions()) {
-        if (burns(action.get())) return true;
-        if (const auto* combo = action ? action->asCombined() : nullptr)
+        if (!action) continue;
+        if (uses(*action)) return true;
+        if (const auto* combo = action->asCombined())
           for (const auto& part : combo->components)
-            if (burns(part.get())) return true;
+            if (part && uses(*part)) return true;
       }
   for (const BattleLog& entry : log)
-    if (burns(BattleAction::findByName(entry.actionName).get())) return true;
+    if (const ActionPtr action = BattleAction::findByName(entry.actionName);
+        action && uses(*action))
+      return true;
   return false;
+}
+
+bool battleShowsFireAura(const Fighter* left, const Fighter* right,
+                         const std::vector<BattleLog>& log) {
+  return battleUses(left, right, log, [](const BattleAction& action) {
+    const std::string& name = fx::ability::paletteFor(action)->name;
+    return name == "fire" || name == "poison";
+  });
 }
 
 int warmTextTints(const std::vector<QColor>& colours) {

@@ -6,11 +6,13 @@
 #include <QColor>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace grivvet {
+class BattleAction;
 class Fighter;
 struct BattleLog;
 class PositionComponent;
@@ -23,6 +25,10 @@ namespace grivvet::game {
 // the battle's log names (damage-over-time, status and cast-name rows).
 std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
                                       const std::vector<BattleLog>& log);
+// Whether an ability the battle can show answers `uses`: either fighter's abilities, the parts of
+// their combinations, or an ability the log names.
+bool battleUses(const Fighter* left, const Fighter* right, const std::vector<BattleLog>& log,
+                const std::function<bool(const BattleAction&)>& uses);
 // Whether a fire aura can show in the battle: an ability of either fighter or of the log takes
 // the fire or the poison palette (an aura hugs the caster, or the paralysis victim).
 bool battleShowsFireAura(const Fighter* left, const Fighter* right,

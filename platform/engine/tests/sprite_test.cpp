@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -259,6 +260,68 @@ TEST(SpriteDrawing, TranslucentRunsMatchQPainter) {
             << "opaque frame " << opaqueFrame << " opacity " << opacity << " at " << c.x << ","
             << c.y << " scale " << c.sx << "," << c.sy;
       }
+}
+
+// Art drawn from pixels bigger than a texel repeats rows, which the fast path draws from the row it
+// expanded before. Rows equal to the one above, equal across a clear row, or with the same runs
+// but one texel or one texel's opacity apart, drawn magnified, minified (rows skipped between
+// equal ones), mirrored, faded, clipped and as a tinted silhouette, give Qt's pixels.
+TEST(SpriteDrawing, RepeatedRowsMatchQPainter) {
+  constexpr int kW = 9;
+  const auto rowOf = [](int kind) {
+    std::array<QRgb, kW> row{};
+    for (int x = 0; x < kW; ++x) {
+      if (kind == 1 && x >= 1 && x < 7) row[std::size_t(x)] = qRgba(200, 40 + 20 * x, 90, 255);
+      if (kind == 1 && x == 3) row[std::size_t(x)] = qRgba(60, 20, 10, 128);
+      if (kind == 2 && x % 3 != 2) row[std::size_t(x)] = qRgba(30 * x, 150, 200, 255);
+    }
+    return row;
+  };
+  const std::array<QRgb, kW> a = rowOf(1), b = rowOf(2), clear{};
+  std::array<QRgb, kW> texel = a, alpha = a;
+  texel[5] = qRgba(201, 140, 90, 255);  // one texel apart, the same runs
+  alpha[3] = qRgba(60, 20, 10, 255);    // opaque where the row above is translucent
+  const std::array<QRgb, kW> rows[] = {a, a, a,     texel, texel, alpha, a, clear, a,
+                                       b, b, clear, b,     a,     b,     b, b,     a};
+  QImage cell(kW, int(std::size(rows)), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < cell.height(); ++y)
+    std::copy(rows[y].begin(), rows[y].end(), reinterpret_cast<QRgb*>(cell.scanLine(y)));
+  const QRectF size(0, 0, kW, cell.height());
+  struct Case {
+    double x, y, sx, sy;
+  };
+  const Case cases[] = {{3.3, 0.6, 2.5, 1.7},  {36.2, 0.1, -3.1, 1.75}, {4.1, 30.5, 1.3, -1.6},
+                        {2.2, 1.4, 0.7, 0.45}, {30.4, 2.3, -0.8, 0.6},  {1, 1, 3, 1}};
+  const QColor tint(255, 233, 92, 200);
+  for (const bool silhouette : {false, true})
+    for (const double opacity : {1.0, 0.6})
+      for (const bool clipped : {false, true})
+        for (const auto& c : cases) {
+          QImage fast = canvas(), reference = canvas();
+          for (QImage* target : {&fast, &reference}) {
+            QPainter p(target);
+            if (clipped) p.setClipRect(QRectF(5.3, 4.6, 22.4, 19.5));
+            const RectClipScope scope(p);
+            p.translate(c.x, c.y);
+            p.scale(c.sx, c.sy);
+            Paint paint;
+            paint.opacity = opacity;
+            if (silhouette) paint.colorFilter = ColorFilter::mode(tint, BlendMode::SrcATop);
+            if (target == &fast) {
+              Sprite(cell).render(p, size, paint);
+              continue;
+            }
+            p.setOpacity(opacity);
+            p.drawImage(size, cell, size);
+            if (!silhouette) continue;
+            p.setOpacity(opacity * tint.alphaF());
+            p.drawImage(size, ColorFilter::mode(QColor(tint.rgb()), BlendMode::SrcIn).apply(cell),
+                        size);
+          }
+          EXPECT_EQ(fast, reference)
+              << "silhouette " << silhouette << " opacity " << opacity << " clipped " << clipped
+              << " at " << c.x << "," << c.y << " scale " << c.sx << "," << c.sy;
+        }
 }
 
 // A source-atop tint is the sprite, then its silhouette in the tint's colour at the tint's alpha.

@@ -579,6 +579,22 @@ struct SameTexels {
   QRgb operator()(QRgb texel) const { return texel; }
 };
 
+// Whether source rows `a` (at `lineA`) and `b` (at `lineB`) draw the same: runs over the same
+// columns holding the same texels (which makes their kinds the same; the texels outside the runs
+// are never drawn).
+bool sameRow(const RowRuns& rr, int a, int b, const QRgb* lineA, const QRgb* lineB) {
+  const int a0 = rr.rowStart[std::size_t(a)], a1 = rr.rowStart[std::size_t(a) + 1];
+  const int b0 = rr.rowStart[std::size_t(b)], b1 = rr.rowStart[std::size_t(b) + 1];
+  if (a1 - a0 != b1 - b0) return false;
+  for (int i = 0; i < a1 - a0; ++i) {
+    const Run& ra = rr.runs[std::size_t(a0 + i)];
+    const Run& rb = rr.runs[std::size_t(b0 + i)];
+    if (ra.begin != rb.begin || ra.end != rb.end) return false;
+  }
+  const int begin = rr.runs[std::size_t(a0)].begin, end = rr.runs[std::size_t(a1) - 1].end;
+  return std::memcmp(lineA + begin, lineB + begin, std::size_t(end - begin) * sizeof(QRgb)) == 0;
+}
+
 // Makes a prepared draw at once, each visible texel passed through `map` (which keeps its alpha:
 // the runs are the image's own). Only SameTexels takes the whole-factor routes.
 template <class TexelMap>
@@ -617,6 +633,25 @@ void drawJobMapped(const BlitJob& job, TexelMap& map) {
   const int* srcOf = magnified ? nullptr : cols.srcOf.data() - cols.first;
   QRgb* expanded = rowBuffer.data() - cols.first;
   static std::vector<std::pair<int, int>> spans;
+  // The source row `expanded` and `spans` hold: art drawn from pixels bigger than a texel
+  // repeats rows, and a row equal to it draws from them as they are.
+  int heldRow = -1;
+  const QRgb* heldLine = nullptr;
+  auto drawRows = [&](int r0, int r1, int dyLo, int dyHi) {
+    for (int dy = dyLo; dy < dyHi; ++dy) {
+      auto* out = reinterpret_cast<QRgb*>(destBits + stride * dy);
+      for (int r = r0; r < r1; ++r) {
+        const auto [from, to] = spans[std::size_t(r - r0)];
+        if (from >= to) continue;
+        if (alpha != 255)
+          blendStretch(out + from, expanded + from, to - from, alpha);
+        else if (rr.runs[std::size_t(r)].opaque)
+          copyPixels(out + from, expanded + from, to - from);
+        else
+          blendRun(out + from, expanded + from, to - from);
+      }
+    }
+  };
   for (int sy = 0; sy < src.height(); ++sy) {
     const int dyLo = rows.lo[std::size_t(sy)], dyHi = rows.hi[std::size_t(sy)];
     if (dyLo == dyHi) continue;
@@ -624,6 +659,12 @@ void drawJobMapped(const BlitJob& job, TexelMap& map) {
     if (r0 == r1) continue;
     const auto* line =
         reinterpret_cast<const QRgb*>(srcBits + srcStride * (src.y() + sy)) + src.x();
+    if (heldRow >= 0 && sameRow(rr, heldRow, sy, heldLine, line)) {
+      drawRows(r0, r1, dyLo, dyHi);
+      continue;
+    }
+    heldRow = sy;
+    heldLine = line;
     // Expand the source row to device resolution once; every device row it covers copies it.
     spans.clear();
     for (int r = r0; r < r1; ++r) {
@@ -681,19 +722,7 @@ void drawJobMapped(const BlitJob& job, TexelMap& map) {
         for (int dx = from; dx < to; ++dx) expanded[dx] = map(line[srcOf[dx]]);
       }
     }
-    for (int dy = dyLo; dy < dyHi; ++dy) {
-      auto* out = reinterpret_cast<QRgb*>(destBits + stride * dy);
-      for (int r = r0; r < r1; ++r) {
-        const auto [from, to] = spans[std::size_t(r - r0)];
-        if (from >= to) continue;
-        if (alpha != 255)
-          blendStretch(out + from, expanded + from, to - from, alpha);
-        else if (rr.runs[std::size_t(r)].opaque)
-          copyPixels(out + from, expanded + from, to - from);
-        else
-          blendRun(out + from, expanded + from, to - from);
-      }
-    }
+    drawRows(r0, r1, dyLo, dyHi);
   }
 }
 

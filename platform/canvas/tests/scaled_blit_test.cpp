@@ -384,6 +384,51 @@ TEST(ScaledBlit, ComposedWideVectorsGiveTheNarrowPixelsOverAnyFrame) {
   detail::setScaledBlitWideVectors(true);
 }
 
+// Stretched art repeats its rows, and a row with the texels of the row sampled last takes that
+// row's samples: the narrow path's bytes for rows repeated next to each other, across a clear
+// row, one texel apart, apart only outside the drawn source, drawn stretched, at about one row a
+// row (each row sampled once), minified and mirrored, each mode, faded or not.
+TEST(ScaledBlit, ComposedRepeatedRowsGiveTheNarrowPixels) {
+  QImage image(14, 11, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  const auto stripes = [&](int y) {
+    for (int x = 1; x < 12; ++x)
+      if (x % 4 != 3) image.setPixel(x, y, x % 2 ? 0xff6040c0u : qRgba(30, 60, 90, 120));
+  };
+  for (const int y : {0, 1, 2, 3, 5, 6, 7, 9}) stripes(y);
+  image.setPixel(8, 6, 0xff6141c0u);          // one texel apart from the rows around it
+  image.setPixel(8, 7, 0xff6141c0u);          // and the row below it the same again
+  image.setPixel(13, 2, 0xff102030u);         // apart outside the cut source only
+  image.setPixel(12, 10, qRgba(9, 9, 9, 9));  // lit further than the rows above
+  const std::pair<QRectF, QTransform> draws[] = {
+      {QRectF(2.3, 1.6, 14 * 3.1, 11 * 3.7), QTransform()},
+      {QRectF(4.6, 0.4, 14 * 2.2, 11 * 1.05), QTransform()},
+      {QRectF(5.2, 4.9, 11.3, 6.6), QTransform()},
+      {QRectF(-4.3, 3, 70.2, 40.5), QTransform::fromTranslate(0, 47).scale(1, -1)},
+  };
+  const QRectF sources[] = {QRectF(0, 0, 14, 11), QRectF(0.5, 0, 12, 11)};
+  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Multiply,
+                          QPainter::CompositionMode_Plus})
+    for (const auto& [target, transform] : draws)
+      for (const QRectF& source : sources)
+        for (const double opacity : {1.0, 0.6}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "mode " << int(mode) << ", " << target.width() << "x" << target.height()
+                       << ", source " << source.width() << ", opacity " << opacity);
+          QImage out[2] = {background(), background()};
+          for (const bool wide : {true, false}) {
+            detail::setScaledBlitWideVectors(wide);
+            QPainter p(&out[wide ? 1 : 0]);
+            p.setTransform(transform);
+            p.setOpacity(opacity);
+            p.setCompositionMode(mode);
+            ASSERT_TRUE(blitImageScaledNearestBlended(p, target, image, source, nullptr));
+          }
+          EXPECT_EQ(out[1], out[0]);
+        }
+  detail::setScaledBlitWideVectors(true);
+}
+
 // A composed row visits only the pixels that sample its source row's lit texels: the same bytes
 // as visiting the whole row, with lit texels inside the rows, on the source's (or the cell's)
 // first and last columns, in rows of their own and none at all, under magnified, minified,

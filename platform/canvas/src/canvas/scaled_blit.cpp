@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -720,6 +721,7 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
   // gathered once, and only the blocks with a visible texel are composed.
   thread_local SampledRow sampled;
   int sampledRow = -1;
+  const std::uint32_t* sampledSrc = nullptr;
 #endif
   int litRow = -1;
   std::pair<int, int> lit{0, 0};
@@ -730,11 +732,17 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
     const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
     auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride) + fill.left();
 #if defined(GRIVVET_SCALED_AVX2)
+    // Art stretched along one axis (beams, stripes) repeats its rows: a source row with the
+    // texels of the one sampled last takes its samples as they are.
+    if (wide && sampledSrc && sr != sampledRow &&
+        std::memcmp(src + texX, sampledSrc + texX, std::size_t(texRight - texX) * 4) == 0)
+      sampledRow = sr;
     if (wide && (sr == sampledRow || (y < fill.bottom() && next == sr))) {
       if (sr != sampledRow) {
         const auto [begin, end] = litColumns(sr, src);
         sampleRowAvx2(sampled, src, col, begin, end, width);
         sampledRow = sr;
+        sampledSrc = src;
       }
       if (op == QPainter::CompositionMode_Screen)
         composeSampledAvx2<Composed::Screen>(out, sampled, coverage);

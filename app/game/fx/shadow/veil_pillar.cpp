@@ -10,6 +10,7 @@
 #include "core/curves.h"
 #include "engine/image_cache.h"
 #include "engine/paint_effects.h"
+#include "engine/sprite_blit.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/shadow/shadow_fx.h"
@@ -72,7 +73,9 @@ class VeilSigil : public PositionComponent, public HasPaint, public TransientFx 
     const QRectF src((frame % 8) * 524, (frame / 8) * 170, 524, 170);
     p.save();
     p.setOpacity(p.opacity() * paint_.clampedOpacity());
-    p.drawImage(QRectF(QPointF(0, 0), size()), sheet_, src);
+    // The painter's own pixels, without its per-pixel set-up where the sprite path applies.
+    const QRectF target(QPointF(0, 0), size());
+    if (!blitSpriteFast(p, sheet_, src, target)) p.drawImage(target, sheet_, src);
     p.restore();
   }
 

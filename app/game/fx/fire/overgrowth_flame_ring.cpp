@@ -393,7 +393,8 @@ void OvergrowthFlameRing::buildPixels() {
   }
   // rows[k * W + i]: lattice row first + k blended across column i's two lattice columns, for
   // as many rows as any build reads. It depends on `first` alone, which moves a few times a
-  // second, so builds in between (and other rings) take the table as it is.
+  // second, so builds in between (and other rings) take the table as it is; when it moves, the
+  // rows it shares with the last table move with it and only the others are blended.
   struct BlendTable {
     std::optional<std::int64_t> first;
     std::vector<double> rows;
@@ -401,13 +402,26 @@ void OvergrowthFlameRing::buildPixels() {
   thread_local BlendTable blendA, blendB;
   auto blendRows = [](BlendTable& table, const float* lattice, double divisor, double first,
                       int slots) {
-    if (table.first == std::int64_t(first)) return;
-    table.first = std::int64_t(first);
+    const auto to = std::int64_t(first);
+    if (table.first == to) return;
+    const std::int64_t by = table.first ? to - *table.first : slots;
     table.rows.resize(std::size_t(slots) * W);
+    // Rows [fresh0, fresh1) of the new table are blended; the others are the last table's.
+    int fresh0 = 0, fresh1 = slots;
+    if (by > 0 && by < slots) {
+      std::memmove(table.rows.data(), table.rows.data() + std::size_t(by) * W,
+                   std::size_t(slots - by) * W * sizeof(double));
+      fresh0 = slots - int(by);
+    } else if (by < 0 && -by < slots) {
+      std::memmove(table.rows.data() + std::size_t(-by) * W, table.rows.data(),
+                   std::size_t(slots + by) * W * sizeof(double));
+      fresh1 = int(-by);
+    }
+    table.first = to;
     for (int i = 0; i < W; ++i) {
       const FireNoiseAxis column = fireNoiseAxis(i / divisor);
-      for (int k = 0; k < slots; ++k) {
-        const std::size_t row = std::size_t((std::int64_t(first) + std::int64_t(k)) & 255);
+      for (int k = fresh0; k < fresh1; ++k) {
+        const std::size_t row = std::size_t((to + std::int64_t(k)) & 255);
         const double l = lattice[row * 256 + column.i0], r = lattice[row * 256 + column.i1];
         table.rows[std::size_t(k) * W + std::size_t(i)] = l + (r - l) * column.s;
       }
@@ -424,9 +438,15 @@ void OvergrowthFlameRing::buildPixels() {
     for (std::size_t n = 1; n < ring.size(); ++n) out[n] = qPremultiply(natureRecolor()(ring[n]));
     return out;
   }();
-  bool wide = false;
+  // The runs by halves (in the enum's order), AVX2 or plain.
+  using RunOf = void (*)(const RingRow&, int, int);
+  static constexpr std::array<RunOf, 3> kPlainRuns = {
+      buildRun<Halves::both>, buildRun<Halves::front>, buildRun<Halves::back>};
+  const std::array<RunOf, 3>* runs = &kPlainRuns;
 #if defined(__x86_64__) && defined(__GNUC__)
-  wide = ringAvx2Allowed && cpuHasAvx2();
+  static constexpr std::array<RunOf, 3> kWideRuns = {
+      buildRunAvx2<Halves::both>, buildRunAvx2<Halves::front>, buildRunAvx2<Halves::back>};
+  if (ringAvx2Allowed && cpuHasAvx2()) runs = &kWideRuns;
 #endif
   RingRow row{};
   row.frontEdge = geometry.frontEdge.data();
@@ -454,24 +474,7 @@ void OvergrowthFlameRing::buildPixels() {
     const auto [backFirst, backLast] = geometry.halfRows[0][std::size_t(j)];
     const auto [frontFirst, frontLast] = geometry.halfRows[1][std::size_t(j)];
     auto run = [&](Halves halves, int first, int last) {
-      if (first >= last) return;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (wide) {
-        if (halves == Halves::both)
-          buildRunAvx2<Halves::both>(row, first, last);
-        else if (halves == Halves::front)
-          buildRunAvx2<Halves::front>(row, first, last);
-        else
-          buildRunAvx2<Halves::back>(row, first, last);
-        return;
-      }
-#endif
-      if (halves == Halves::both)
-        buildRun<Halves::both>(row, first, last);
-      else if (halves == Halves::front)
-        buildRun<Halves::front>(row, first, last);
-      else
-        buildRun<Halves::back>(row, first, last);
+      if (first < last) (*runs)[std::size_t(halves)](row, first, last);
     };
     for (std::uint32_t n = firstSpan; n < endSpan; ++n) {
       const int f0 = std::max<int>(spans[n].first, frontFirst);

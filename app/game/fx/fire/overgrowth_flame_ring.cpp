@@ -194,12 +194,14 @@ void buildRun(const RingRow& r, int first, int last) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The colour of four values: each threshold passed counts one (a true compare is all ones).
-__attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, const int* colours) {
+// The colour of four values: each threshold passed counts one (a true compare is all ones), and
+// the counts (the low halves of the 64-bit lanes) pick from the five colours held in a register.
+__attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, __m256i palette) {
   __m256i n = _mm256_setzero_si256();
   for (const double t : {0.18, 0.35, 0.6, 0.95})
     n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(t), _CMP_GE_OQ)));
-  return _mm256_i64gather_epi32(colours, n, 4);
+  const __m256i counts = _mm256_permutevar8x32_epi32(n, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(palette, counts));
 }
 
 // A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0.
@@ -218,7 +220,9 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
   const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
   const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-  const auto* colours = reinterpret_cast<const int*>(r.colours);
+  const auto* c = r.colours;
+  const __m256i palette =
+      _mm256_setr_epi32(int(c[0]), int(c[1]), int(c[2]), int(c[3]), int(c[4]), 0, 0, 0);
   int i = first;
   for (; i + 4 <= last; i += 4) {
     const __m256d tA = _mm256_loadu_pd(r.topA + i), tB = _mm256_loadu_pd(r.topB + i);
@@ -238,13 +242,13 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
       const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.frontEdge + i), j), E, D);
       const __m256d vF = _mm256_mul_pd(_mm256_max_pd(r.lower ? b : zero, fF), k);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(r.front + std::size_t(i) * 4),
-                       ringColoursAvx2(vF, colours));
+                       ringColoursAvx2(vF, palette));
     }
     if constexpr (back) {
       const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.backEdge + i), j), E, D);
       const __m256d vB = _mm256_mul_pd(_mm256_max_pd(r.lower ? zero : b, fB), k);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(r.back + std::size_t(i) * 4),
-                       ringColoursAvx2(vB, colours));
+                       ringColoursAvx2(vB, palette));
     }
   }
   buildRun<halves>(r, i, last);

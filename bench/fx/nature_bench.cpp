@@ -11,6 +11,9 @@
 //     ascension rite (32 spiral sparks and the scroll) and a leech frenzy choreography lands on
 //     it; restarted every 2.5 s, measured from the second turn on, fixed 1/60 s step, the same
 //     percentiles.
+//   BM_OvergrowthFlameRingBuild ("overgrowth flame ring build" row): the overgrowth flame ring
+//     at its full level rebuilding both halves 30 times a second (one build and its delivery an
+//     iteration, 1/30 s apart, so its noise tables move as in a battle); the same percentiles.
 // With "--png=<file>" it also writes the frame after the tour's first second (the nature turn's
 // frame 0.9 s in, to "<file>" with "_turn" before the extension).
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
+#include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fx_host.h"
 #include "fx/nature/ascension_fx.h"
 #include "fx/nature/leech_fx.h"
@@ -169,6 +173,28 @@ void BM_Overgrowth(benchmark::State& state) {
   state.counters["leaves"] = double(vineLeafFieldOf(scene.game, 512, 1)->liveCount());
 }
 BENCHMARK(BM_Overgrowth)->Name("overgrowth")->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+void BM_OvergrowthFlameRingBuild(benchmark::State& state) {
+  OvergrowthFlameRing ring(QPointF(640, 500), {}, nullptr, 300, 7);
+  ring.update(1.0);
+  QCoreApplication::processEvents();
+  std::vector<double> micros, cpu;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const double c0 = threadMicros();
+    ring.update(1.0 / 30);
+    QCoreApplication::processEvents();
+    cpu.push_back(threadMicros() - c0);
+    micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+  }
+  bench::reportFrameTimes(state, micros, "", "_us");
+  bench::reportFrameTimes(state, cpu, "cpu_", "_us");
+}
+BENCHMARK(BM_OvergrowthFlameRingBuild)
+    ->Name("overgrowth flame ring build")
+    ->Iterations(900)
+    ->Unit(benchmark::kMicrosecond);
 
 // A rare stunning nature ability of the catalogue.
 ActionPtr rareNatureStun() {

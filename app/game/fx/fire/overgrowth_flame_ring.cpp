@@ -194,12 +194,14 @@ void buildRun(const RingRow& r, int first, int last) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The colour of four values: each threshold passed counts one (a true compare is all ones).
-__attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, const int* colours) {
+// The colour of four values: each threshold passed counts one (a true compare is all ones), and
+// the counts (the low halves of the 64-bit lanes) pick from the five colours held in a register.
+__attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, __m256i palette) {
   __m256i n = _mm256_setzero_si256();
   for (const double t : {0.18, 0.35, 0.6, 0.95})
     n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(t), _CMP_GE_OQ)));
-  return _mm256_i64gather_epi32(colours, n, 4);
+  const __m256i counts = _mm256_permutevar8x32_epi32(n, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(palette, counts));
 }
 
 // A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0.
@@ -218,7 +220,9 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
   const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
   const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-  const auto* colours = reinterpret_cast<const int*>(r.colours);
+  const auto* c = r.colours;
+  const __m256i palette =
+      _mm256_setr_epi32(int(c[0]), int(c[1]), int(c[2]), int(c[3]), int(c[4]), 0, 0, 0);
   int i = first;
   for (; i + 4 <= last; i += 4) {
     const __m256d tA = _mm256_loadu_pd(r.topA + i), tB = _mm256_loadu_pd(r.topB + i);
@@ -238,13 +242,13 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
       const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.frontEdge + i), j), E, D);
       const __m256d vF = _mm256_mul_pd(_mm256_max_pd(r.lower ? b : zero, fF), k);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(r.front + std::size_t(i) * 4),
-                       ringColoursAvx2(vF, colours));
+                       ringColoursAvx2(vF, palette));
     }
     if constexpr (back) {
       const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.backEdge + i), j), E, D);
       const __m256d vB = _mm256_mul_pd(_mm256_max_pd(r.lower ? zero : b, fB), k);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(r.back + std::size_t(i) * 4),
-                       ringColoursAvx2(vB, colours));
+                       ringColoursAvx2(vB, palette));
     }
   }
   buildRun<halves>(r, i, last);
@@ -393,7 +397,8 @@ void OvergrowthFlameRing::buildPixels() {
   }
   // rows[k * W + i]: lattice row first + k blended across column i's two lattice columns, for
   // as many rows as any build reads. It depends on `first` alone, which moves a few times a
-  // second, so builds in between (and other rings) take the table as it is.
+  // second, so builds in between (and other rings) take the table as it is; when it moves, the
+  // rows it shares with the last table move with it and only the others are blended.
   struct BlendTable {
     std::optional<std::int64_t> first;
     std::vector<double> rows;
@@ -401,13 +406,26 @@ void OvergrowthFlameRing::buildPixels() {
   thread_local BlendTable blendA, blendB;
   auto blendRows = [](BlendTable& table, const float* lattice, double divisor, double first,
                       int slots) {
-    if (table.first == std::int64_t(first)) return;
-    table.first = std::int64_t(first);
+    const auto to = std::int64_t(first);
+    if (table.first == to) return;
+    const std::int64_t by = table.first ? to - *table.first : slots;
     table.rows.resize(std::size_t(slots) * W);
+    // Rows [fresh0, fresh1) of the new table are blended; the others are the last table's.
+    int fresh0 = 0, fresh1 = slots;
+    if (by > 0 && by < slots) {
+      std::memmove(table.rows.data(), table.rows.data() + std::size_t(by) * W,
+                   std::size_t(slots - by) * W * sizeof(double));
+      fresh0 = slots - int(by);
+    } else if (by < 0 && -by < slots) {
+      std::memmove(table.rows.data() + std::size_t(-by) * W, table.rows.data(),
+                   std::size_t(slots + by) * W * sizeof(double));
+      fresh1 = int(-by);
+    }
+    table.first = to;
     for (int i = 0; i < W; ++i) {
       const FireNoiseAxis column = fireNoiseAxis(i / divisor);
-      for (int k = 0; k < slots; ++k) {
-        const std::size_t row = std::size_t((std::int64_t(first) + std::int64_t(k)) & 255);
+      for (int k = fresh0; k < fresh1; ++k) {
+        const std::size_t row = std::size_t((to + std::int64_t(k)) & 255);
         const double l = lattice[row * 256 + column.i0], r = lattice[row * 256 + column.i1];
         table.rows[std::size_t(k) * W + std::size_t(i)] = l + (r - l) * column.s;
       }
@@ -424,9 +442,15 @@ void OvergrowthFlameRing::buildPixels() {
     for (std::size_t n = 1; n < ring.size(); ++n) out[n] = qPremultiply(natureRecolor()(ring[n]));
     return out;
   }();
-  bool wide = false;
+  // The runs by halves (in the enum's order), AVX2 or plain.
+  using RunOf = void (*)(const RingRow&, int, int);
+  static constexpr std::array<RunOf, 3> kPlainRuns = {
+      buildRun<Halves::both>, buildRun<Halves::front>, buildRun<Halves::back>};
+  const std::array<RunOf, 3>* runs = &kPlainRuns;
 #if defined(__x86_64__) && defined(__GNUC__)
-  wide = ringAvx2Allowed && cpuHasAvx2();
+  static constexpr std::array<RunOf, 3> kWideRuns = {
+      buildRunAvx2<Halves::both>, buildRunAvx2<Halves::front>, buildRunAvx2<Halves::back>};
+  if (ringAvx2Allowed && cpuHasAvx2()) runs = &kWideRuns;
 #endif
   RingRow row{};
   row.frontEdge = geometry.frontEdge.data();
@@ -454,24 +478,7 @@ void OvergrowthFlameRing::buildPixels() {
     const auto [backFirst, backLast] = geometry.halfRows[0][std::size_t(j)];
     const auto [frontFirst, frontLast] = geometry.halfRows[1][std::size_t(j)];
     auto run = [&](Halves halves, int first, int last) {
-      if (first >= last) return;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (wide) {
-        if (halves == Halves::both)
-          buildRunAvx2<Halves::both>(row, first, last);
-        else if (halves == Halves::front)
-          buildRunAvx2<Halves::front>(row, first, last);
-        else
-          buildRunAvx2<Halves::back>(row, first, last);
-        return;
-      }
-#endif
-      if (halves == Halves::both)
-        buildRun<Halves::both>(row, first, last);
-      else if (halves == Halves::front)
-        buildRun<Halves::front>(row, first, last);
-      else
-        buildRun<Halves::back>(row, first, last);
+      if (first < last) (*runs)[std::size_t(halves)](row, first, last);
     };
     for (std::uint32_t n = firstSpan; n < endSpan; ++n) {
       const int f0 = std::max<int>(spans[n].first, frontFirst);

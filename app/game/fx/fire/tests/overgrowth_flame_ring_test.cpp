@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "components/fighter_component.h"
@@ -221,18 +222,33 @@ TEST(OvergrowthFlameRing, BuildsTheFormulasPixels) {
   Ring::setWideBuildAllowed(true);
 }
 
-// Rings share what a build works out once per lattice row: two rings apart in age, building in
-// turn, each build the formula's bytes for its own age.
+// Rings share what a build works out once per lattice row, and a build keeps the rows it shares
+// with the last one: two rings apart in age, building in turn, each build the formula's bytes for
+// its own age, whether the rings are a row or two apart, almost a table apart or further (the
+// first noise's table spans 22 lattice rows at 2.6 a second, the second's 49 at 4.2).
 TEST(OvergrowthFlameRing, RingsBuildingInTurnEachGetTheirOwnPixels) {
-  Ring early(QPointF(0, 0), none(), nullptr, 256), late(QPointF(0, 0), none(), nullptr, 256);
-  late.update(2.0);
-  for (int n = 0; n < 4; ++n) {
-    for (Ring* ring : {&early, &late}) {
-      ring->update(0.55);
-      ring->buildPixels();
-      const auto [back, front] = referenceHalves(*ring);
-      ASSERT_TRUE(ring->backImage() == back) << ring->age();
-      ASSERT_TRUE(ring->frontImage() == front) << ring->age();
+  struct Gap {
+    const char* name;
+    double seconds;
+  };
+  const Gap gaps[] = {
+      {"a row or two of either noise", 0.4},
+      {"within both tables", 8.0},
+      {"past the first table, within the second", 9.0},
+      {"past both tables", 12.0},
+  };
+  for (const Gap& gap : gaps) {
+    SCOPED_TRACE(gap.name);
+    Ring early(QPointF(0, 0), none(), nullptr, 256), late(QPointF(0, 0), none(), nullptr, 256);
+    late.update(gap.seconds);
+    for (int n = 0; n < 3; ++n) {
+      for (Ring* ring : {&early, &late}) {
+        ring->update(0.55);
+        ring->buildPixels();
+        const auto [back, front] = referenceHalves(*ring);
+        ASSERT_TRUE(ring->backImage() == back) << ring->age();
+        ASSERT_TRUE(ring->frontImage() == front) << ring->age();
+      }
     }
   }
 }
@@ -255,33 +271,52 @@ TEST(OvergrowthFlameRing, AnImageAHalfStillShowsKeepsItsPixels) {
 }
 
 // A half passes over the texels of the ring's images that can never light: what it draws must
-// be what the painter draws of the whole image, for either half, growing or burning.
+// be what the painter draws of the whole image, for either half, growing or burning, magnified or
+// shrunk, cut by the frame's edges, and faded (below one 1/256 step the painter draws its own way).
 TEST(OvergrowthFlameRing, HalvesDrawTheirWholeImages) {
+  struct Case {
+    const char* name;
+    double scale;
+    QPointF at;
+    double opacity;
+  };
+  const Case cases[] = {
+      {"magnified", 1.7, {7, 9}, 1.0},
+      {"shrunk", 0.61, {33.4, 20.7}, 1.0},
+      {"past the left and top edges", 1.3, {-90.5, -120.25}, 1.0},
+      {"past the right and bottom edges", 1.3, {330, 180.5}, 1.0},
+      {"faded", 1.7, {7, 9}, 0.45},
+      {"under one opacity step", 1.7, {7, 9}, 0.002},
+  };
   Ring ring(QPointF(0, 0), none(), nullptr, 256);
+  OvergrowthFlameRingHalf backHalf(false), frontHalf(true);
   for (const double step : {0.12, 1.0}) {
     ring.update(step);
     ring.buildPixels();
     for (const bool front : {false, true}) {
-      SCOPED_TRACE(front ? "front" : "back");
       const QImage image = front ? ring.frontImage() : ring.backImage();
-      OvergrowthFlameRingHalf half(front);
+      OvergrowthFlameRingHalf& half = front ? frontHalf : backHalf;
       half.setImage(image);
-      half.setSize(QSizeF(Ring::kImageWidth, Ring::kImageHeight) * 1.7);
-      QImage backdrop(660, 500, QImage::Format_ARGB32_Premultiplied);
-      backdrop.fill(QColor(40, 90, 160));
-      QImage drawn = backdrop.copy(), expected = backdrop.copy();
-      {
-        QPainter p(&drawn);
-        p.translate(7, 9);
-        half.render(p);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(front ? "front, " : "back, ") + c.name);
+        half.setSize(QSizeF(Ring::kImageWidth, Ring::kImageHeight) * c.scale);
+        QImage backdrop(660, 500, QImage::Format_ARGB32_Premultiplied);
+        backdrop.fill(QColor(40, 90, 160));
+        QImage drawn = backdrop.copy(), expected = backdrop.copy();
+        for (QImage* target : {&drawn, &expected}) {
+          QPainter p(target);
+          p.translate(c.at);
+          p.setOpacity(c.opacity);
+          if (target == &drawn)
+            half.render(p);
+          else
+            p.drawImage(QRectF(QPointF(0, 0), half.size()), image);
+        }
+        if (c.opacity > 0.01) {
+          EXPECT_NE(drawn, backdrop);
+        }
+        ASSERT_EQ(drawn, expected) << ring.age();
       }
-      {
-        QPainter p(&expected);
-        p.translate(7, 9);
-        p.drawImage(QRectF(QPointF(0, 0), half.size()), image);
-      }
-      EXPECT_NE(drawn, backdrop);
-      ASSERT_EQ(drawn, expected) << ring.age();
     }
   }
 }

@@ -36,6 +36,11 @@ void LaterCoverScope::end() {
   laterCover = {frame_, first_, last_};
 }
 
+std::pair<int, int> rowsShownLater(const QPaintDevice* device, int height) {
+  if (!device || laterCover.frame != device) return {0, height};
+  return {std::max(0, laterCover.first), std::min(height, laterCover.last)};
+}
+
 bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour) {
   if (!painter.isActive() || !painter.paintEngine() ||
       painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
@@ -54,11 +59,7 @@ bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour)
   auto* bits = const_cast<uchar*>(image->constBits());
   const qsizetype stride = image->bytesPerLine();
   const int w = image->width();
-  int first = 0, last = image->height();
-  if (laterCover.frame == image) {
-    first = std::max(first, laterCover.first);
-    last = std::min(last, laterCover.last);
-  }
+  const auto [first, last] = rowsShownLater(image, image->height());
   for (int y = first; y < last; ++y)
     blendColourSpan(reinterpret_cast<std::uint32_t*>(bits + y * stride), w, c);
   return true;

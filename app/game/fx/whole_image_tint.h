@@ -1,7 +1,10 @@
 #pragma once
 // A translucent colour over every pixel of a raster painter's image, drawn straight into its
 // pixels: the raster engine hands a fill that tall to its thread pool in bands, pure overhead on
-// one core, for every frame a full-screen tint is up.
+// one core, for every frame a full-screen tint is up. And the rows of a frame that such full-view
+// paint may leave out, because the frame covers them opaquely later.
+
+#include <utility>
 
 class QColor;
 class QPaintDevice;
@@ -35,5 +38,9 @@ class LaterCoverScope {
   const QPaintDevice* frame_;
   int first_, last_;
 };
+
+// The device rows [first, last) of `device`, `height` rows high, that paint drawn now still shows
+// at the frame's end: every row but those a LaterCoverScope on it leaves out.
+std::pair<int, int> rowsShownLater(const QPaintDevice* device, int height);
 
 }  // namespace grivvet::fx

@@ -21,6 +21,7 @@
 #include "core/utils/logging.h"
 #include "engine/overlays.h"
 #include "engine/visual_random.h"
+#include "fx/character/anime_focus_lines.h"
 #include "fx/character/cinema_letterbox.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/whole_image_tint.h"
@@ -796,8 +797,9 @@ class TintOverBars : public PositionComponent, public ScreenSpaceFx {
 };
 }  // namespace
 
-// A whole-view tint under the letterbox leaves the bars' rows to them: the frame is the one
-// where it painted every row and the bars went over it. A tint drawn after the bars paints theirs.
+// Whole-view paint under the letterbox (a tint, focus lines) leaves the bars' rows to them: the
+// frame is the one where it painted every row and the bars went over it. A tint drawn after the
+// bars paints theirs.
 TEST(BattleScene, TintsUnderTheLetterboxEndTheFrameAsIfTheyPaintedEveryRow) {
   DecidedBattle battle(11);
   SceneRig rig(battle.left, battle.right, battle.result, 3);
@@ -805,6 +807,7 @@ TEST(BattleScene, TintsUnderTheLetterboxEndTheFrameAsIfTheyPaintedEveryRow) {
   rig.seconds(1);
   auto* letterbox = fx::LegendaryLetterbox::play(g);
   spawnNatureBackdropTint(g);
+  g.addNew<AnimeFocusLines>(g.p1(), 5.0);
   for (const double opening : {0.1, 0.6}) {
     SCOPED_TRACE(opening);
     rig.seconds(opening - (opening > 0.5 ? 0.1 : 0));

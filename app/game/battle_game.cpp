@@ -38,6 +38,7 @@
 #include "fx/character/combo_fx.h"
 #include "fx/character/combo_fx_map.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/cinema.h"
 #include "fx/earth/earth_fx.h"
 #include "fx/fighter_y_sort.h"
 #include "fx/floor_pin.h"
@@ -45,6 +46,7 @@
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/poison/cell_runs.h"
 #include "fx/poison/zeroed_cells.h"
+#include "fx/whole_image_tint.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {
@@ -535,6 +537,30 @@ void BattleGame::renderTree(QPainter& painter) {
   const QPointF t = stageTranslation();
   const bool transformed = stageZoom_ != 1.0 || !t.isNull();
   WalkScope walk;
+  // One type test a child: with a thousand motes and sparks on the stage, a second pass of
+  // casts cost as much as drawing them.
+  auto& stage = walkStage_;
+  auto& screenSpace = walkScreenSpace_;
+  stage.clear();
+  screenSpace.clear();
+  for (const auto& c : children())
+    (c->is<ScreenSpaceFx>() ? screenSpace : stage).push_back(c.get());
+  // Letterbox bars, drawn after the stage, cover their rows opaquely from side to side: a
+  // whole-view tint drawn before them leaves those rows as they are.
+  const QPaintDevice* device = painter.device();
+  const QSize frame = device ? QSize(device->width(), device->height()) : QSize();
+  int first = 0, last = frame.height();
+  std::size_t firstBar = screenSpace.size();
+  for (std::size_t i = 0; i < screenSpace.size(); ++i) {
+    const QRect rows = fx::letterboxBarCover(*screenSpace[i], painter, frame);
+    if (rows.isEmpty()) continue;
+    firstBar = std::min(firstBar, i);
+    if (rows.top() <= first) first = std::max(first, rows.bottom() + 1);
+    if (rows.bottom() + 1 >= last) last = std::min(last, rows.top());
+  }
+  std::optional<fx::LaterCoverScope> covered;
+  if (first > 0 || last < frame.height()) covered.emplace(device, first, last);
+
   if (transformed) {
     painter.save();
     painter.translate(t);
@@ -542,19 +568,15 @@ void BattleGame::renderTree(QPainter& painter) {
   }
   const auto [far, overdrawn] = farLayerOverdrawnRows(*this, painter);
   if (far) far->setOverdrawnRows(overdrawn);
-  // One type test a child: with a thousand motes and sparks on the stage, a second pass of
-  // casts cost as much as drawing them.
-  std::vector<Component*> screenSpace;
-  for (const auto& c : children()) {
-    if (c->is<ScreenSpaceFx>())
-      screenSpace.push_back(c.get());
-    else if (!c->isRemoving() && !c->isInvisible())
-      c->renderTree(painter);
-  }
+  for (Component* c : stage)
+    if (!c->isRemoving() && !c->isInvisible()) c->renderTree(painter);
   if (far) far->setOverdrawnRows(QRect());
   if (transformed) painter.restore();
-  for (Component* c : screenSpace)
+  for (std::size_t i = 0; i < screenSpace.size(); ++i) {
+    if (i == firstBar && covered) covered->end();
+    Component* c = screenSpace[i];
     if (!c->isRemoving() && !c->isInvisible()) c->renderTree(painter);
+  }
 }
 
 void BattleGame::onGameResize(QSizeF size) {

@@ -417,6 +417,8 @@ class BattleGame : public Game, public fx::FxHost {
   std::map<const Component*, Component::Ref<FighterTextStack>> textStacks_;
   Component::Ref<fx::FloorSortLayer> backFloorSortLayer_;
   Component::Ref<fx::FloorSortLayer> frontFloorSortLayer_;
+  // The render walk's split of the children, kept across frames.
+  std::vector<Component*> walkStage_, walkScreenSpace_;
   std::unique_ptr<fx::FloorSortLayer> pendingBackLayer_;
   std::unique_ptr<fx::FloorSortLayer> pendingFrontLayer_;
   void placeFloorSortLayers();

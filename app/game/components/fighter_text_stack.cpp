@@ -1,5 +1,6 @@
 #include "components/fighter_text_stack.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <span>
 
 #include "battle_game.h"
+#include "canvas/avx2_pixels.h"
 #include "canvas/layer.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
@@ -44,6 +46,7 @@ double lineHeightOf(const BitmapFont* font) {
 
 // Tests turn it off to hold the outline taken from the layer to the one drawn on its own.
 bool silhouetteFromLayer = true;
+bool stampsAllowed = true;
 }  // namespace
 
 double glyphHash(long long v) {
@@ -83,6 +86,10 @@ ColorFilter legendaryInkFilter() {
   return ColorFilter::matrix(ink);
 }
 }  // namespace
+
+void FighterTextRowComponent::setOutlineStampsAllowed(bool allowed) {
+  stampsAllowed = allowed;
+}
 
 void FighterTextRowComponent::setOutlineFromLayerAllowed(bool allowed) {
   silhouetteFromLayer = allowed;
@@ -276,6 +283,129 @@ void FighterTextRowComponent::drawFallback(QPainter& painter, QChar ch, double x
     bar(QRectF(x0 + W - c - q, b - q, q, q));
   }
 }
+
+// --- Outline stamps --------------------------------------------------------------------------
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Whether every pixel of the first `used` of `silhouette` is clear or `colour`.
+__attribute__((target("avx2"))) bool clearOrColourAvx2(const QImage& silhouette, QSize used,
+                                                       std::uint32_t colour) {
+  const __m256i zero = _mm256_setzero_si256(), c = _mm256_set1_epi32(int(colour));
+  for (int y = 0; y < used.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(silhouette.constScanLine(y));
+    int x = 0;
+    __m256i bad = zero;
+    for (; x + 8 <= used.width(); x += 8) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+      const __m256i ok = _mm256_or_si256(_mm256_cmpeq_epi32(v, zero), _mm256_cmpeq_epi32(v, c));
+      bad = _mm256_or_si256(bad, _mm256_xor_si256(ok, _mm256_set1_epi32(-1)));
+    }
+    if (!_mm256_testz_si256(bad, bad)) return false;
+    for (; x < used.width(); ++x)
+      if (row[x] != 0 && row[x] != colour) return false;
+  }
+  return true;
+}
+
+__attribute__((target("avx2"))) inline __m256i loadEight(const std::uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Eight shifted copies of a silhouette whose pixels are clear or the opaque `colour`, drawn in
+// turn in source-over at opacity 1: where any covers a pixel it holds the colour, elsewhere the
+// frame is as it was. One pass instead of eight.
+__attribute__((target("avx2"))) void stampSilhouetteAvx2(QImage& frame, const QRect& area,
+                                                         const QImage& silhouette, QSize used,
+                                                         QPoint at, const QPoint* shifts, int count,
+                                                         std::uint32_t colour) {
+  constexpr int kShifts = 8;
+  thread_local std::vector<std::uint32_t> zeros;
+  if (zeros.size() < std::size_t(area.width()) + 8) zeros.assign(std::size_t(area.width()) + 8, 0);
+  auto* bits = const_cast<uchar*>(frame.constBits());  // the painter's own buffer
+  const qsizetype stride = frame.bytesPerLine();
+  const __m256i zero = _mm256_setzero_si256(), c = _mm256_set1_epi32(int(colour));
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    // Per copy, the source pixel of device column x is row[k][x - lo[k]] for x in [lo, hi); a
+    // copy that misses this device row reads the zero row.
+    const std::uint32_t* row[kShifts];
+    int lo[kShifts], hi[kShifts];
+    int fastFrom = area.left(), fastEnd = area.right() + 1;
+    for (int k = 0; k < kShifts; ++k) {
+      const int sy = k < count ? y - at.y() - shifts[k].y() : -1;
+      if (sy < 0 || sy >= used.height()) {
+        row[k] = zeros.data();
+        lo[k] = area.left();
+        hi[k] = area.right() + 1;
+        continue;
+      }
+      row[k] = reinterpret_cast<const std::uint32_t*>(silhouette.constScanLine(sy));
+      lo[k] = at.x() + shifts[k].x();
+      hi[k] = lo[k] + used.width();
+      fastFrom = std::max(fastFrom, lo[k]);
+      fastEnd = std::min(fastEnd, hi[k]);
+    }
+    auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+    auto one = [&](int x) {
+      std::uint32_t any = 0;
+      for (int k = 0; k < kShifts; ++k)
+        if (x >= lo[k] && x < hi[k]) any |= row[k][x - lo[k]];
+      if (any) out[x] = colour;
+    };
+    int x = area.left();
+    for (; x < std::min(fastFrom, area.right() + 1); ++x) one(x);
+    for (; x + 8 <= fastEnd; x += 8) {
+      const std::uint32_t* p[kShifts];
+      for (int k = 0; k < kShifts; ++k) p[k] = row[k] + (x - lo[k]);
+      const __m256i any =
+          _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(loadEight(p[0]), loadEight(p[1])),
+                                          _mm256_or_si256(loadEight(p[2]), loadEight(p[3]))),
+                          _mm256_or_si256(_mm256_or_si256(loadEight(p[4]), loadEight(p[5])),
+                                          _mm256_or_si256(loadEight(p[6]), loadEight(p[7]))));
+      auto* at8 = reinterpret_cast<__m256i*>(out + x);
+      _mm256_storeu_si256(
+          at8, _mm256_blendv_epi8(c, _mm256_loadu_si256(at8), _mm256_cmpeq_epi32(any, zero)));
+    }
+    for (; x <= area.right(); ++x) one(x);
+  }
+}
+#endif
+
+// The copies of `silhouette` (its first `used` pixels) at `at` plus each shift, as
+// painter.drawImage draws them one after the other with no transform, straight into the frame's
+// pixels; answers true. False, with nothing drawn, unless the painter is an active raster painter
+// on an ARGB32_Premultiplied image at device pixel ratio 1, without a transform or a clip, at
+// opacity 1, in source-over, `colour` is opaque, every silhouette pixel is clear or `colour`, and
+// there are at most eight shifts.
+bool stampSilhouette(QPainter& painter, const QImage& silhouette, QSize used, QPoint at,
+                     std::span<const QPoint> shifts, QRgb colour) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!stampsAllowed || !cpuHasAvx2() || shifts.empty() || shifts.size() > 8 || used.isEmpty() ||
+      qAlpha(colour) != 255 || !painter.isActive() || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
+      painter.device()->devType() != QInternal::Image)
+    return false;
+  auto* frame = static_cast<QImage*>(painter.device());
+  if (frame->format() != QImage::Format_ARGB32_Premultiplied || frame->devicePixelRatio() != 1.0 ||
+      painter.hasClipping() || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      !painter.deviceTransform().isIdentity())
+    return false;
+  if (!clearOrColourAvx2(silhouette, used, colour)) return false;
+  QRect area;
+  for (const QPoint& s : shifts) area |= QRect(at + s, used);
+  area &= frame->rect();
+  if (!area.isEmpty())
+    stampSilhouetteAvx2(*frame, area, silhouette, used, at, shifts.data(), int(shifts.size()),
+                        colour);
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
 
 void FighterTextRowComponent::render(QPainter& painter) {
   if (!font_ || font_->image().isNull() || opacity_ <= 0) return;
@@ -526,12 +656,15 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
       painter.save();
       painter.resetTransform();
       painter.setOpacity(painter.opacity() * opacity_);
-      for (const QPointF& off : offsets) {
-        const QPointF shift = T.map(off * 0.07 * L) - origin;
-        painter.drawImage(
-            QPointF(area.topLeft()) + QPointF(std::round(shift.x()), std::round(shift.y())),
-            silhouette_, used);
+      QPoint shifts[std::size(offsets)];
+      for (std::size_t i = 0; i < std::size(offsets); ++i) {
+        const QPointF shift = T.map(offsets[i] * 0.07 * L) - origin;
+        shifts[i] = QPoint(int(std::round(shift.x())), int(std::round(shift.y())));
       }
+      if (!stampSilhouette(painter, silhouette_, area.size(), area.topLeft(), shifts,
+                           qPremultiply(outline.rgba64()).toArgb32()))
+        for (const QPoint& shift : shifts)
+          painter.drawImage(QPointF(area.topLeft() + shift), silhouette_, used);
       painter.restore();
     }
   }

@@ -63,6 +63,9 @@ class FighterTextRowComponent : public PositionComponent {
   // Tests: whether a legendary row's outline may reuse the strips its layer already holds (the
   // same pixels either way).
   static void setOutlineFromLayerAllowed(bool allowed);
+  // Tests: whether the outline's eight copies may go straight into the frame in one pass (the same
+  // pixels either way).
+  static void setOutlineStampsAllowed(bool allowed);
 
   // What the last legendary render drew: glyph strips, band quads and the white flashes of
   // newly slammed words (first strip, end strip, alpha).

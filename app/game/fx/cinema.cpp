@@ -1,5 +1,7 @@
 #include "fx/cinema.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,24 @@ double openness(double t, double d, double a, double b) {
 
 CinemaLetterbox::CinemaLetterbox(double aspectW, double aspectH, int priority)
     : aw_(aspectW < 1 ? 16 : aspectW), ah_(aspectH < 1 ? 9 : aspectH), priority_(priority) {}
+
+QRect letterboxBarCover(Component& c, const QPainter& painter, QSize size) {
+  auto* bar = dynamic_cast<LetterboxBar*>(&c);
+  if (!bar || bar->isRemoving() || bar->isInvisible() || painter.opacity() != 1.0 ||
+      painter.hasClipping())
+    return {};
+  const Paint& look = bar->paint();
+  if (look.blendMode != BlendMode::SrcOver || look.clampedOpacity() != 1.0 ||
+      look.color.alpha() != 255 || (look.colorFilter && !look.colorFilter->isNone()))
+    return {};
+  const QTransform t = bar->transform() * painter.deviceTransform();
+  if (t.type() > QTransform::TxScale) return {};
+  const QRectF r = t.mapRect(QRectF(QPointF(0, 0), bar->size()));
+  if (r.left() > 0 || r.right() < size.width()) return {};
+  const double top = std::ceil(r.top()), bottom = std::floor(r.bottom());
+  if (!(bottom > top)) return {};
+  return QRect(0, int(top), size.width(), int(bottom - top)) & QRect(QPoint(0, 0), size);
+}
 
 double CinemaLetterbox::fullHeight(QSizeF view) const {
   const double vw = view.width(), vh = view.height();

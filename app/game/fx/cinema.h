@@ -2,12 +2,15 @@
 // Cinema framing: letterbox bars and the stage push that frames a host inside a picture of a
 // given aspect.
 
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
 #include <vector>
 
 #include "engine/component.h"
+
+class QPainter;
 
 namespace grivvet {
 class Game;
@@ -18,6 +21,11 @@ class RectangleComponent;
 namespace grivvet::fx {
 
 class FxHost;
+
+// The device rows, as wide as the frame, that `c` covers with opaque paint when it is a letterbox
+// bar drawn by `painter` (holding the transform its parent draws under) onto a frame of `size`;
+// empty otherwise. Rows only partly covered are left out.
+QRect letterboxBarCover(Component& c, const QPainter& painter, QSize size);
 
 class CinemaLetterbox {
  public:

@@ -13,6 +13,7 @@
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 
@@ -88,7 +89,11 @@ bool ColourRuns::draw(QPainter& painter, const QRectF& target, const QImage& ima
   auto* bits = const_cast<uchar*>(steps.device->constBits());  // bits() could detach the painter's
   const qsizetype stride = steps.device->bytesPerLine();
   const int* start = steps.start.data();
-  for (int j = 0; j < bounds.height(); ++j) {
+  // Rows the frame covers opaquely later (the letterbox bars) are left as they are.
+  const auto [shownFirst, shownLast] = rowsShownLater(steps.device, steps.device->height());
+  const int firstRow = std::max(0, shownFirst - bounds.top());
+  const int endRow = std::min(bounds.height(), shownLast - bounds.top());
+  for (int j = firstRow; j < endRow; ++j) {
     const int sr = steps.rows[std::size_t(j)];
     if (sr < 0) continue;
     auto* out =

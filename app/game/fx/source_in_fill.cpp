@@ -17,8 +17,8 @@ namespace grivvet::fx {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// byteMul(c, alpha of each pixel) eight pixels at a time in 16-bit lanes (the same rounding); the
-// tail is left to the caller.
+// byteMul(c, alpha of each pixel) eight pixels at a time in 16-bit lanes (the same rounding); a
+// last pixel alone is left to the caller.
 __attribute__((target("avx2"))) int sourceInRowAvx2(std::uint32_t* row, int n, std::uint32_t c) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i colour = _mm256_set1_epi32(int(c));
@@ -31,6 +31,19 @@ __attribute__((target("avx2"))) int sourceInRowAvx2(std::uint32_t* row, int n, s
     const __m256i ahi = alphasAvx2(_mm256_unpackhi_epi8(d, zero));
     _mm256_storeu_si256(p, _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(lo, alo)),
                                                div255Avx2(_mm256_mullo_epi16(hi, ahi))));
+  }
+  // Two to seven left (a band is often narrower than eight): one masked turn.
+  if (n - x >= 2) {
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* p = reinterpret_cast<int*>(row + x);
+    const __m256i d = _mm256_maskload_epi32(p, mask);
+    const __m256i alo = alphasAvx2(_mm256_unpacklo_epi8(d, zero));
+    const __m256i ahi = alphasAvx2(_mm256_unpackhi_epi8(d, zero));
+    _mm256_maskstore_epi32(p, mask,
+                           _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(lo, alo)),
+                                               div255Avx2(_mm256_mullo_epi16(hi, ahi))));
+    x = n;
   }
   return x;
 }

@@ -6,11 +6,40 @@
 #include <QPainter>
 #include <QRgba64>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "canvas/pixels.h"
 
 namespace grivvet::fx {
+
+namespace {
+struct LaterCover {
+  const QPaintDevice* frame = nullptr;
+  int first = 0, last = 0;
+};
+LaterCover laterCover;
+}  // namespace
+
+LaterCoverScope::LaterCoverScope(const QPaintDevice* frame, int first, int last)
+    : frame_(laterCover.frame), first_(laterCover.first), last_(laterCover.last) {
+  laterCover = {frame, first, last};
+}
+
+LaterCoverScope::~LaterCoverScope() {
+  end();
+}
+
+void LaterCoverScope::end() {
+  if (!open_) return;
+  open_ = false;
+  laterCover = {frame_, first_, last_};
+}
+
+std::pair<int, int> rowsShownLater(const QPaintDevice* device, int height) {
+  if (!device || laterCover.frame != device) return {0, height};
+  return {std::max(0, laterCover.first), std::min(height, laterCover.last)};
+}
 
 bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour) {
   if (!painter.isActive() || !painter.paintEngine() ||
@@ -30,7 +59,8 @@ bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour)
   auto* bits = const_cast<uchar*>(image->constBits());
   const qsizetype stride = image->bytesPerLine();
   const int w = image->width();
-  for (int y = 0; y < image->height(); ++y)
+  const auto [first, last] = rowsShownLater(image, image->height());
+  for (int y = first; y < last; ++y)
     blendColourSpan(reinterpret_cast<std::uint32_t*>(bits + y * stride), w, c);
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "ability_sfx.h"
 #include "assets/asset_bundle.h"
+#include "canvas/pixels.h"
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
@@ -20,6 +21,10 @@
 #include "core/utils/logging.h"
 #include "engine/overlays.h"
 #include "engine/visual_random.h"
+#include "fx/character/anime_focus_lines.h"
+#include "fx/character/cinema_letterbox.h"
+#include "fx/nature/nature_self_fx.h"
+#include "fx/whole_image_tint.h"
 #include "scene_test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -775,5 +780,75 @@ TEST(BattleScene, AFrameClaimedCoveredHidesWhatLayUnderIt) {
     }
     EXPECT_GE(claimed, checked / 3);
     EXPECT_GT(partly, 0) << "no frame with the far layer's edge in view";
+  }
+}
+
+namespace {
+// A screen-space tint over the whole view, drawn after the letterbox bars.
+class TintOverBars : public PositionComponent, public ScreenSpaceFx {
+ public:
+  explicit TintOverBars(QColor colour) : colour_(colour) { setPriority(950); }
+  void render(QPainter& painter) override {
+    ASSERT_TRUE(fx::tintWholeImage(painter, QRectF(-10, -10, 1300, 740), colour_));
+  }
+
+ private:
+  QColor colour_;
+};
+}  // namespace
+
+// Whole-view paint under the letterbox (a tint, focus lines) leaves the bars' rows to them: the
+// frame is the one where it painted every row and the bars went over it. A tint drawn after the
+// bars paints theirs.
+TEST(BattleScene, TintsUnderTheLetterboxEndTheFrameAsIfTheyPaintedEveryRow) {
+  DecidedBattle battle(11);
+  SceneRig rig(battle.left, battle.right, battle.result, 3);
+  BattleGame& g = *rig.game;
+  rig.seconds(1);
+  auto* letterbox = fx::LegendaryLetterbox::play(g);
+  spawnNatureBackdropTint(g);
+  g.addNew<AnimeFocusLines>(g.p1(), 5.0);
+  for (const double opening : {0.1, 0.6}) {
+    SCOPED_TRACE(opening);
+    rig.seconds(opening - (opening > 0.5 ? 0.1 : 0));
+    ASSERT_FALSE(letterbox->isRemoving());
+    std::vector<RectangleComponent*> bars;
+    for (const auto& c : g.children())
+      if (auto* r = dynamic_cast<RectangleComponent*>(c.get());
+          r && c->is<ScreenSpaceFx>() && c->priority() == 915)
+        bars.push_back(r);
+    ASSERT_EQ(bars.size(), 2u);
+    auto paint = [&](QImage& out) {
+      out = QImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+      out.fill(Qt::transparent);
+      QPainter p(&out);
+      g.paint(p);
+    };
+    QImage settle, shown, everyRow;
+    paint(settle);
+    paint(shown);
+    // The same frame without the bars, which then go over it.
+    for (auto* bar : bars) bar->paint().opacity = 0;
+    paint(everyRow);
+    for (auto* bar : bars) bar->paint().opacity = 1;
+    {
+      QPainter p(&everyRow);
+      for (auto* bar : bars) bar->renderTree(p);
+    }
+    EXPECT_EQ(shown, everyRow);
+    EXPECT_EQ(shown.pixel(0, 0), qRgba(0, 0, 0, 255));
+
+    // A tint after the bars.
+    const QColor late = QColor::fromRgbF(0.9f, 0.31f, 0.77f, 0.5f);
+    auto* over = g.addNew<TintOverBars>(late);
+    rig.frame(0);
+    paint(settle);
+    paint(shown);
+    std::uint32_t black = 0xff000000u;
+    blendColourSpan(&black, 1, qPremultiply(late.rgba64()).toArgb32());
+    EXPECT_EQ(shown.pixel(0, 0), black);
+    EXPECT_EQ(shown.pixel(1279, 719), black);
+    over->removeFromParent();
+    rig.frame(0);
   }
 }

@@ -162,6 +162,56 @@ TEST(LegendaryText, OutlineTakenFromTheLayerMatchesTheOneDrawnOnItsOwn) {
   FighterTextRowComponent::setOutlineFromLayerAllowed(true);
 }
 
+// The outline's eight copies stamped in one pass: the pixels of drawing them one by one, through
+// the slam, the flash, the steady ramp and the burn-out, faded or not, with the row running off
+// each side of the frame, turned as a callout is, at a scale the copies land between pixels.
+TEST(LegendaryText, OutlineStampedInOnePassMatchesTheCopiesDrawnInTurn) {
+  ASSERT_TRUE(useDisplayFont());
+  FighterTextRowComponent row(
+      QStringLiteral("LEYLINE ANCHOR"), QColor(0xFFFFD54F),
+      std::vector<QColor>{QColor(0xFF8E24AA), QColor(0xFFFFD54F)}, useDisplayFont(), std::nullopt,
+      170, 1.5,
+      FighterTextStack::measureText(QStringLiteral("LEYLINE ANCHOR"), 170, useDisplayFont()), {},
+      true, QColor(0xFF2040FF));
+  struct Place {
+    const char* name;
+    QPointF at;
+    double scale;
+    double turn;
+  };
+  const Place places[] = {
+      {"inside", {23.4, 31.7}, 0.47, 0},
+      {"off the left and top", {-41.2, -12.5}, 0.5, 0},
+      {"off the right and bottom", {402.6, 95.3}, 0.61, 0},
+      {"turned", {60.5, 70.2}, 0.45, -8},
+  };
+  auto draw = [&](const Place& place, bool stamps) {
+    FighterTextRowComponent::setOutlineStampsAllowed(stamps);
+    QImage image(640, 150, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 40));
+    QPainter painter(&image);
+    painter.translate(place.at);
+    painter.rotate(place.turn);
+    painter.scale(place.scale, place.scale);
+    row.render(painter);
+    return image;
+  };
+  for (const Place& place : places)
+    for (const double opacity : {1.0, 0.6})
+      for (const double age : {0.02, 0.1, 0.5, 0.7, 1.3}) {
+        SCOPED_TRACE(QStringLiteral("%1, opacity %2, age %3")
+                         .arg(QLatin1String(place.name))
+                         .arg(opacity)
+                         .arg(age)
+                         .toStdString());
+        row.setOpacity(opacity);
+        row.age = age;
+        const QImage inTurn = draw(place, false), stamped = draw(place, true);
+        EXPECT_EQ(stamped, inTurn);
+      }
+  FighterTextRowComponent::setOutlineStampsAllowed(true);
+}
+
 TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
   useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRgba64>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "canvas/blend_mode.h"
 #include "canvas/painting.h"
+#include "canvas/pixels.h"
 #include "canvas_test_util.h"
 
 using namespace grivvet;
@@ -163,5 +169,34 @@ TEST(BlendModes, PerPixelBlendsOnOpaqueSurfacesAndHighDensity) {
       const bool inside = x >= 2 && x < 4 && y >= 4 && y < 6;
       EXPECT_TRUE(near(px(raw, x, y), inside ? qRgba(255, 74, 74, 255) : qRgba(128, 128, 128, 255)))
           << x << "," << y << " " << Argb{px(raw, x, y)};
+    }
+}
+
+// The colour-span blend against the painter's solid fill: every premultiplied (alpha, channel)
+// pair underneath, colours whose channels reach their alpha (the sum's largest value), and runs
+// that end in each part of the wide route (sixteen at a time, eight, the pixels left).
+TEST(ColourSpan, BlendsAsThePaintersFill) {
+  QImage under(259, 256, QImage::Format_ARGB32_Premultiplied);
+  for (int a = 0; a < under.height(); ++a)
+    for (int x = 0; x < under.width(); ++x) {
+      const int v = std::min(x, a);
+      under.setPixel(x, a, qRgba(v, (x * 7) % (a + 1), a - v, a));
+    }
+  const QColor colours[] = {QColor(255, 0, 255, 0),   QColor(255, 255, 0, 1),
+                            QColor(255, 128, 3, 128), QColor(0, 255, 255, 254),
+                            QColor(255, 0, 255, 255), QColor::fromRgbF(0.08f, 0.04f, 0.14f, 0.42f)};
+  for (const QColor& colour : colours)
+    for (const int n : {1, 7, 8, 9, 16, 17, 24, 31, 259}) {
+      SCOPED_TRACE(
+          QStringLiteral("%1 over %2").arg(colour.name(QColor::HexArgb)).arg(n).toStdString());
+      QImage got = under.copy(), want = under.copy();
+      const std::uint32_t c = qPremultiply(colour.rgba64()).toArgb32();
+      for (int y = 0; y < got.height(); ++y)
+        blendColourSpan(reinterpret_cast<std::uint32_t*>(got.scanLine(y)), n, c);
+      {
+        QPainter p(&want);
+        p.fillRect(QRect(0, 0, n, want.height()), colour);
+      }
+      EXPECT_EQ(got, want);
     }
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstring>
 #include <functional>
 
 #include "fx/whole_image_tint.h"
@@ -54,6 +55,59 @@ TEST(WholeImageTint, PaintsWhatThePaintersFillPaints) {
       }
       EXPECT_EQ(got, want);
     }
+}
+
+// Rows covered later in the frame keep what they hold, on that frame only and while the scope
+// lasts; the rest are the painter's fill.
+TEST(WholeImageTint, LeavesRowsCoveredLaterOnTheirFrame) {
+  const QColor colour = QColor::fromRgbF(0.9f, 0.31f, 0.77f, 0.731f);
+  const QRectF whole(0, 0, 97, 61);
+  QImage filled = background();
+  {
+    QPainter p(&filled);
+    p.fillRect(whole, colour);
+  }
+  enum class Then { paint, endScope, endInnerScope };
+  struct Case {
+    const char* name;
+    bool sameFrame;
+    int first, last;
+    Then then;
+    int keptTop, keptBottom;  // rows left as they were at either end
+  };
+  const Case cases[] = {
+      {"both bands", true, 7, 50, Then::paint, 7, 11},
+      {"a top band", true, 12, 61, Then::paint, 12, 0},
+      {"past the image", true, -4, 90, Then::paint, 0, 0},
+      {"every row covered", true, 40, 20, Then::paint, 61, 0},
+      {"another image", false, 7, 50, Then::paint, 0, 0},
+      {"ended", true, 7, 50, Then::endScope, 0, 0},
+      {"a nested scope ended", true, 7, 50, Then::endInnerScope, 7, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage got = background(), other = background();
+    {
+      LaterCoverScope scope(c.sameFrame ? &got : &other, c.first, c.last);
+      if (c.then == Then::endScope) scope.end();
+      if (c.then == Then::endInnerScope) LaterCoverScope(&got, 20, 30).end();
+      QPainter p(&got);
+      EXPECT_TRUE(tintWholeImage(p, whole, colour));
+    }
+    const QImage before = background();
+    for (int y = 0; y < got.height(); ++y) {
+      const bool kept = y < c.keptTop || y >= got.height() - c.keptBottom;
+      const QImage& want = kept ? before : filled;
+      EXPECT_EQ(std::memcmp(got.constScanLine(y), want.constScanLine(y), 97 * 4), 0) << "row " << y;
+    }
+  }
+  // Outside every scope, every row is painted.
+  QImage after = background();
+  {
+    QPainter p(&after);
+    EXPECT_TRUE(tintWholeImage(p, whole, colour));
+  }
+  EXPECT_EQ(after, filled);
 }
 
 TEST(WholeImageTint, LeavesOtherPaintersToThePainter) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+
 #include "core/curves.h"
 #include "engine/sprite_component.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/cinema.h"
 #include "fx/tests/fx_test_support.h"
 
 using namespace grivvet;
@@ -147,4 +153,59 @@ TEST(LegendaryCinema, ZoomFrameLerpMixesEveryField) {
   EXPECT_DOUBLE_EQ(m.zoom, 1.5);
   EXPECT_DOUBLE_EQ(m.anchorX, 0.25);
   EXPECT_DOUBLE_EQ(m.anchorY, 0.625);
+}
+
+// The rows a letterbox bar answers as covered are opaque black from side to side once it is
+// drawn, whatever lay there; a bar that lets the frame through, leaves part of its width or is
+// turned answers none, and so does a rectangle that is not a bar.
+TEST(LegendaryCinema, LetterboxBarCoverIsRowsTheBarPaintsOpaque) {
+  struct Row {
+    const char* name;
+    QSizeF view;
+    double open;
+    double density;
+    std::function<void(RectangleComponent&)> change;
+    bool covers;
+  };
+  const Row rows[] = {
+      {"open", QSizeF(1280, 720), 1, 1, {}, true},
+      {"opening: a fractional edge", QSizeF(1280, 720), 0.35, 1, {}, true},
+      {"high density", QSizeF(640, 360), 0.61, 2, {}, true},
+      {"closed", QSizeF(1280, 720), 0, 1, {}, false},
+      {"translucent", QSizeF(1280, 720), 1, 1,
+       [](RectangleComponent& r) { r.paint().opacity = 0.5; }, false},
+      {"short of the width", QSizeF(1280, 720), 1, 1,
+       [](RectangleComponent& r) { r.setSize(QSizeF(r.width() - 10, r.height())); }, false},
+      {"turned", QSizeF(1280, 720), 1, 1, [](RectangleComponent& r) { r.setAngle(0.01); }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Component parent;
+    CinemaLetterbox box(480, 220, 915);
+    const auto bars = box.show(&parent, row.view, row.open);
+    ASSERT_EQ(bars.size(), 2u);
+    QImage frame((row.view * row.density).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(qRgba(32, 64, 16, 128));
+    QPainter p(&frame);
+    p.scale(row.density, row.density);
+    for (Component* c : bars) {
+      auto& bar = *static_cast<RectangleComponent*>(c);
+      if (row.change) row.change(bar);
+      const QRect rows = letterboxBarCover(bar, p, frame.size());
+      if (!row.covers) {
+        EXPECT_TRUE(rows.isEmpty());
+        continue;
+      }
+      ASSERT_FALSE(rows.isEmpty());
+      EXPECT_EQ(rows.width(), frame.width());
+      bar.renderTree(p);
+      for (int y = rows.top(); y <= rows.bottom(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+          ASSERT_EQ(frame.pixel(x, y), qRgba(0, 0, 0, 255)) << x << ", " << y;
+    }
+  }
+  QImage frame(64, 64, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&frame);
+  RectangleComponent plain(QPointF(-4, -4), QSizeF(72, 30), QColor(Qt::black));
+  EXPECT_TRUE(letterboxBarCover(plain, p, frame.size()).isEmpty());
 }

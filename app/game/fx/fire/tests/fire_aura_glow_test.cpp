@@ -484,6 +484,9 @@ TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
        [](int i) { return 3 * std::cos(i / 5.0); }, 1, 5997223236178176963ull},
       {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1,
        13267534933773593248ull},
+      // Both leans at their bounds: a texel 5 out leans 3.5 texels across, halfway.
+      {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1,
+       1443577064772051224ull},
       {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 1,
        6367087436706585762ull},
       // A fighter-sized frame lifted, held and set down, swaying a little.

@@ -489,6 +489,10 @@ TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
        1443577064772051224ull},
       {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 1,
        6367087436706585762ull},
+      // Standing still, the build reads the plan's flame texels instead of the field.
+      {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1, 6208598889912122049ull},
+      {"standing, fighter-sized", [](int) { return 0.0; }, [](int) { return 0.0; }, 4,
+       13102895998773298125ull},
       // A fighter-sized frame lifted, held and set down, swaying a little.
       {"lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
        [](int i) { return i < 45   ? -3.0

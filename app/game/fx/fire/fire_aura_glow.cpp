@@ -793,8 +793,9 @@ void FireAuraGlow::buildFlame() {
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       for (std::uint32_t k = k0; k < k1; ++k) {
         const AuraFlameTexel& t = p.flameTexels[k];
-        const double V =
-            t.y % 2 == 0 ? even[t.y / 2] : (even[(t.y - 1) / 2] + even[(t.y + 1) / 2]) / 2;
+        // Rows are not negative: halved by a shift, an odd row between its halves.
+        const double* const pair = even + (std::uint32_t(t.y) >> 1);
+        const double V = (t.y & 1) == 0 ? pair[0] : (pair[0] + pair[1]) / 2;
         shade(std::size_t(t.y) * std::size_t(W) + std::size_t(x), x, t.y, t.distance, t.run,
               t.baseRow, V, base);
       }
@@ -821,7 +822,6 @@ void FireAuraGlow::buildFlame() {
     const bool blocksTested = false;
 #endif
     for (int x = x0; x <= x1; ++x) {
-      int baseRow = y1;
       ColumnNoise memo;
       ColumnCatch base;
       const float* const columnDistance = distance + std::size_t(x - x0) * wh;
@@ -835,14 +835,14 @@ void FireAuraGlow::buildFlame() {
       for (int b = 0; y >= y0; ++b) {
         const int blockTop = std::max(y - 3, y0);
         if (b < blockCount && !leanBlocks_[std::size_t(b)]) {
-          // Nothing drawn, but the base row read further up.
-          for (; y >= blockTop; --y)
-            if (columnRuns[y - y0] == 0) baseRow = y;
+          y = blockTop - 1;
           continue;
         }
         for (; y >= blockTop; --y) {
           const int run = columnRuns[y - y0];
-          if (run == 0) baseRow = y;
+          // The column's last flagged texel at or below this one, which its run counts up from
+          // (the window's bottom row when there is none: the run then started far above it).
+          const int baseRow = y + run <= y1 ? y + run : y1;
           double S = columnDistance[y - y0];
           if (S == 0 || S > reach) continue;
           double V;

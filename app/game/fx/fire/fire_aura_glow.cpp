@@ -532,7 +532,11 @@ double FireAuraGlow::caught(int x, int y) const {
 
 bool FireAuraGlow::rimLit(int x, int y, double strength) const {
   if (!partial_) return true;
-  return strength * caught(x, y) * (0.9 * noise(x, y) + 0.55) >= 0.18;
+  const double lit = strength * caught(x, y);
+  // The noise's factor is at most 1.45 (the noise is at most 1): a texel that has not caught
+  // enough stays unlit whatever its noise, which is then not sampled.
+  if (lit * 1.4501 < 0.18) return false;
+  return lit * (0.9 * noise(x, y) + 0.55) >= 0.18;
 }
 
 void FireAuraGlow::buildDistance() {

@@ -160,6 +160,95 @@ __attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const latt
 }
 #endif
 
+// One column of a leaning build's window and what its tests read: the field (the window's,
+// column by column), the lean and the bounds of a drawn texel.
+struct AuraLeanColumn {
+  const float* distance;
+  const std::uint16_t* runs;
+  int x, x0, x1, y0, y1;
+  double leanX, leanY, reach, tallest;
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// fireRoundHalfAway four at a time: the truncation, then one up or down from the exact remainder.
+__attribute__((target("avx2"))) inline __m256d auraRoundHalfAway(__m256d v) {
+  const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d d = _mm256_sub_pd(v, t), one = _mm256_set1_pd(1.0);
+  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(0.5), _CMP_GE_OQ), one);
+  const __m256d down = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one);
+  return _mm256_sub_pd(_mm256_add_pd(t, up), down);
+}
+
+// Per block of four rows of the column, from its bottom up (block b: rows y1 - 4b - 3 to
+// y1 - 4b), 0 when the leaning build's tests skip every texel of it (in the body or beyond the
+// reach, its sample outside the window, or the sample cold), worked out with the same double
+// operations; a block marked 1 is looked at texel by texel. Most of a window's texels are
+// skipped, and a texel's tests cost several times their four-at-a-time share.
+__attribute__((target("avx2"))) void auraLeanBlocksAvx2(const AuraLeanColumn& c, int count,
+                                                        std::uint8_t* blocks) {
+  const int wh = c.y1 - c.y0 + 1;
+  const float* const column = c.distance + std::size_t(c.x - c.x0) * std::size_t(wh);
+  const std::uint16_t* const columnRuns = c.runs + std::size_t(c.x - c.x0) * std::size_t(wh);
+  const __m256d zero = _mm256_setzero_pd(), reach = _mm256_set1_pd(c.reach);
+  const __m256d lx = _mm256_set1_pd(c.leanX), ly = _mm256_set1_pd(c.leanY);
+  const __m256d five = _mm256_set1_pd(5.0), tallest = _mm256_set1_pd(c.tallest);
+  const __m128i none = _mm_setzero_si128(), laneBits = _mm_setr_epi32(1, 2, 4, 8);
+  const __m128i x = _mm_set1_epi32(c.x), x0 = _mm_set1_epi32(c.x0), y0 = _mm_set1_epi32(c.y0);
+  const __m128i belowX = _mm_set1_epi32(c.x0 - 1), pastX = _mm_set1_epi32(c.x1 + 1);
+  const __m128i belowY = _mm_set1_epi32(c.y0 - 1), pastY = _mm_set1_epi32(c.y1 + 1);
+  const __m128i rows = _mm_set1_epi32(wh), lanes = _mm_setr_epi32(0, 1, 2, 3);
+  for (int b = 0; b < count; ++b) {
+    const int top = c.y1 - 4 * b - 3;  // lane 0's row
+    const std::size_t at = std::size_t(top - c.y0);
+    const __m256d S = _mm256_cvtps_pd(_mm_loadu_ps(column + at));
+    // Not (S == 0 || S > reach).
+    const int near = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(S, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(S, reach, _CMP_NGT_UQ)));
+    if (near == 0) {
+      blocks[b] = 0;
+      continue;
+    }
+    const __m128i dx = _mm256_cvtpd_epi32(auraRoundHalfAway(_mm256_mul_pd(lx, S)));
+    const __m128i dy = _mm256_cvtpd_epi32(auraRoundHalfAway(_mm256_mul_pd(ly, S)));
+    const int still = _mm_movemask_ps(
+        _mm_castsi128_ps(_mm_and_si128(_mm_cmpeq_epi32(dx, none), _mm_cmpeq_epi32(dy, none))));
+    const __m128i sx = _mm_add_epi32(x, dx);
+    const __m128i sy = _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(top), lanes), dy);
+    const __m128i inside =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, belowX), _mm_cmpgt_epi32(pastX, sx)),
+                      _mm_and_si128(_mm_cmpgt_epi32(sy, belowY), _mm_cmpgt_epi32(pastY, sy)));
+    const __m128i sample =
+        _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(sx, x0), rows), _mm_sub_epi32(sy, y0));
+    const int sampled = near & ~still & _mm_movemask_ps(_mm_castsi128_ps(inside));
+    // A sample's run is read with the run before it; the window's first texel has none.
+    const int first = sampled & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(sample, none)));
+    int draws = first;
+    if (sampled & ~first) {
+      const __m128i take =
+          _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(sampled & ~first), laneBits), laneBits);
+      const __m128 sampleS =
+          _mm_mask_i32gather_ps(_mm_setzero_ps(), c.distance, sample, _mm_castsi128_ps(take), 4);
+      const __m128i pairs = _mm_mask_i32gather_epi32(
+          none, reinterpret_cast<const int*>(c.runs),
+          _mm_sub_epi32(_mm_add_epi32(sample, sample), _mm_set1_epi32(2)), take, 1);
+      const __m256d sampleRun = _mm256_cvtepi32_pd(_mm_srli_epi32(pairs, 16));
+      const int cold = _mm256_movemask_pd(
+          _mm256_and_pd(_mm256_cmp_pd(_mm256_cvtps_pd(sampleS), five, _CMP_GE_OQ),
+                        _mm256_cmp_pd(sampleRun, tallest, _CMP_GE_OQ)));
+      draws |= sampled & ~first & ~cold;
+    }
+    if (near & still) {
+      const __m256d run = _mm256_cvtepi32_pd(
+          _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnRuns + at))));
+      const int cold = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(S, five, _CMP_GE_OQ),
+                                                        _mm256_cmp_pd(run, tallest, _CMP_GE_OQ)));
+      draws |= near & still & ~cold;
+    }
+    blocks[b] = draws != 0;
+  }
+}
+#endif
+
 }  // namespace
 
 FireAuraGlow::Geometry FireAuraGlow::geometryFor(int n) {
@@ -443,7 +532,11 @@ double FireAuraGlow::caught(int x, int y) const {
 
 bool FireAuraGlow::rimLit(int x, int y, double strength) const {
   if (!partial_) return true;
-  return strength * caught(x, y) * (0.9 * noise(x, y) + 0.55) >= 0.18;
+  const double lit = strength * caught(x, y);
+  // The noise's factor is at most 1.45 (the noise is at most 1): a texel that has not caught
+  // enough stays unlit whatever its noise, which is then not sampled.
+  if (lit * 1.4501 < 0.18) return false;
+  return lit * (0.9 * noise(x, y) + 0.55) >= 0.18;
 }
 
 void FireAuraGlow::buildDistance() {
@@ -704,8 +797,9 @@ void FireAuraGlow::buildFlame() {
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       for (std::uint32_t k = k0; k < k1; ++k) {
         const AuraFlameTexel& t = p.flameTexels[k];
-        const double V =
-            t.y % 2 == 0 ? even[t.y / 2] : (even[(t.y - 1) / 2] + even[(t.y + 1) / 2]) / 2;
+        // Rows are not negative: halved by a shift, an odd row between its halves.
+        const double* const pair = even + (std::uint32_t(t.y) >> 1);
+        const double V = (t.y & 1) == 0 ? pair[0] : (pair[0] + pair[1]) / 2;
         shade(std::size_t(t.y) * std::size_t(W) + std::size_t(x), x, t.y, t.distance, t.run,
               t.baseRow, V, base);
       }
@@ -722,33 +816,56 @@ void FireAuraGlow::buildFlame() {
     const std::size_t wh = std::size_t(std::max(y1 - y0 + 1, 0));
     const float* const distance = p.distance.data();
     const std::uint16_t* const runs = p.runs.data();
+    // Each column's blocks of four rows that can draw (the rows above the last whole block are
+    // always looked at).
+    const int blockCount = int(wh / 4);
+    leanBlocks_.assign(std::size_t(blockCount), 1);
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool blocksTested = cpuHasAvx2();
+#else
+    const bool blocksTested = false;
+#endif
     for (int x = x0; x <= x1; ++x) {
-      int baseRow = y1;
       ColumnNoise memo;
       ColumnCatch base;
       const float* const columnDistance = distance + std::size_t(x - x0) * wh;
       const std::uint16_t* const columnRuns = runs + std::size_t(x - x0) * wh;
-      for (int y = y1; y >= y0; --y) {
-        const int run = columnRuns[y - y0];
-        if (run == 0) baseRow = y;
-        double S = columnDistance[y - y0];
-        if (S == 0 || S > reach) continue;
-        double V;
-        int useRun = run;
-        const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
-        if (dx != 0 || dy != 0) {
-          const int sx = x + dx, sy = y + dy;
-          if (sx < x0 || sx > x1 || sy < y0 || sy > y1) continue;
-          const std::size_t s = std::size_t(sx - x0) * wh + std::size_t(sy - y0);
-          S = distance[s];
-          useRun = runs[s];
-          if (cold(S, useRun)) continue;
-          V = texelNoise(sx, sy);
-        } else {
-          if (cold(S, useRun)) continue;
-          V = pairNoise(memo, x, y);
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (blocksTested)
+        auraLeanBlocksAvx2({distance, runs, x, x0, x1, y0, y1, leanX_, leanY_, reach, tallest},
+                           blockCount, leanBlocks_.data());
+#endif
+      int y = y1;
+      for (int b = 0; y >= y0; ++b) {
+        const int blockTop = std::max(y - 3, y0);
+        if (b < blockCount && !leanBlocks_[std::size_t(b)]) {
+          y = blockTop - 1;
+          continue;
         }
-        shade(std::size_t(y * W + x), x, y, S, useRun, baseRow, V, base);
+        for (; y >= blockTop; --y) {
+          const int run = columnRuns[y - y0];
+          // The column's last flagged texel at or below this one, which its run counts up from
+          // (the window's bottom row when there is none: the run then started far above it).
+          const int baseRow = y + run <= y1 ? y + run : y1;
+          double S = columnDistance[y - y0];
+          if (S == 0 || S > reach) continue;
+          double V;
+          int useRun = run;
+          const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
+          if (dx != 0 || dy != 0) {
+            const int sx = x + dx, sy = y + dy;
+            if (sx < x0 || sx > x1 || sy < y0 || sy > y1) continue;
+            const std::size_t s = std::size_t(sx - x0) * wh + std::size_t(sy - y0);
+            S = distance[s];
+            useRun = runs[s];
+            if (cold(S, useRun)) continue;
+            V = texelNoise(sx, sy);
+          } else {
+            if (cold(S, useRun)) continue;
+            V = pairNoise(memo, x, y);
+          }
+          shade(std::size_t(y * W + x), x, y, S, useRun, baseRow, V, base);
+        }
       }
     }
   }

@@ -452,6 +452,23 @@ __attribute__((target("avx2"))) void splatBlobsWide(const std::vector<Blob>& blo
 }
 #endif
 
+// The last cell of the stretch from `from` whose tones all equal tones[from], at most `to`:
+// four cells compared at a time (most stretches run for dozens of cells).
+int equalToneEnd(const int* tones, int from, int to) {
+  const int tone = tones[from];
+  int end = from;
+#if defined(__SSE2__)
+  const __m128i same = _mm_set1_epi32(tone);
+  for (; end + 4 <= to; end += 4) {
+    const int equal = _mm_movemask_ps(_mm_castsi128_ps(
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tones + end + 1)), same)));
+    if (equal != 0xF) return end + __builtin_ctz(unsigned(~equal));
+  }
+#endif
+  while (end < to && tones[end + 1] == tone) ++end;
+  return end;
+}
+
 void splatBlobs(const std::vector<Blob>& blobs, double age, const FieldRows& g) {
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("avx2");
@@ -573,8 +590,7 @@ void PoisonPool::resolve(double k) {
     auto baseCells = [&](int from, int to) {
       for (int c = from; c <= to;) {
         const int tone = tones[c];
-        int end = c;
-        while (end < to && tones[end + 1] == tone) ++end;
+        const int end = equalToneEnd(tones, c, to);
         if (tone >= 0) {
           const std::uint32_t color = toneColors[std::size_t(tone)];
           std::fill(colors + c, colors + end + 1, color);

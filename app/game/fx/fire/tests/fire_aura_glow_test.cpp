@@ -437,16 +437,17 @@ namespace {
 // A leaning aura's images over a fixed path, from the ignition through the fade, on a body
 // with a torso, a thin limb and an arm out to the frame's edge, so that flames lean out of the
 // work window, sample beyond the halo and along thin columns. The hash is of the images the
-// per-texel leaning build made; a faster build must draw every one of them the same.
-std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int* images) {
-  constexpr int n = 64;
+// per-texel leaning build made; a faster build must draw every one of them the same. `scale`
+// draws the same body on a frame `scale` times as wide (a fighter's frame is 256 pixels).
+std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale, int* images) {
+  const int n = 64 * scale;
   QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
-  for (int y = 20; y < 60; ++y)
-    for (int x = 22; x < 42; ++x) img.setPixel(x, y, 0xFF336699u);
-  for (int y = 6; y < 20; ++y) img.setPixel(31, y, 0xFF336699u);
-  for (int y = 30; y < 34; ++y)
-    for (int x = 42; x < n; ++x) img.setPixel(x, y, 0xFF336699u);
+  for (int y = 20 * scale; y < 60 * scale; ++y)
+    for (int x = 22 * scale; x < 42 * scale; ++x) img.setPixel(x, y, 0xFF336699u);
+  for (int y = 6 * scale; y < 20 * scale; ++y) img.setPixel(31 * scale, y, 0xFF336699u);
+  for (int y = 30 * scale; y < 34 * scale; ++y)
+    for (int x = 42 * scale; x < n; ++x) img.setPixel(x, y, 0xFF336699u);
   Scene s(1.6, {true, {}, {}}, n);
   std::map<int, SpriteAnimation> anims;
   anims.emplace(0, SpriteAnimation::uniform({Sprite(img)}, 0.1, Loop::Yes));
@@ -476,18 +477,31 @@ TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
     const char* name;
     double (*dx)(int);
     double (*dy)(int);
+    int scale;
     std::uint64_t hash;
   } cases[] = {
       {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
-       [](int i) { return 3 * std::cos(i / 5.0); }, 5997223236178176963ull},
-      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; },
+       [](int i) { return 3 * std::cos(i / 5.0); }, 1, 5997223236178176963ull},
+      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1,
        13267534933773593248ull},
-      {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; },
+      // Both leans at their bounds: a texel 5 out leans 3.5 texels across, halfway.
+      {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1,
+       1443577064772051224ull},
+      {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 1,
        6367087436706585762ull},
+      // Standing still, the build reads the plan's flame texels instead of the field.
+      {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1, 6208598889912122049ull},
+      {"standing, fighter-sized", [](int) { return 0.0; }, [](int) { return 0.0; }, 4,
+       13102895998773298125ull},
+      // A fighter-sized frame lifted, held and set down, swaying a little.
+      {"lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
+       [](int i) { return i < 45   ? -3.0
+                          : i < 70 ? 0.0
+                                   : 3.0; }, 4, 15878512603822983472ull},
   };
   for (const Case& c : cases) {
     int images = 0;
-    const std::uint64_t hash = leaningImagesHash(c.dx, c.dy, &images);
+    const std::uint64_t hash = leaningImagesHash(c.dx, c.dy, c.scale, &images);
     EXPECT_GT(images, 20) << c.name;
     EXPECT_EQ(hash, c.hash) << c.name << " images " << images;
   }

@@ -419,6 +419,19 @@ TEST(BattlePreload, AFireballsFramesFindTheirNoiseLatticesBuilt) {
   EXPECT_EQ(fireLatticesBuilt(), built) << "a fire model built a lattice mid-battle";
 }
 
+// A fireball's blast grows its band grid and mesh past the heap's mapping threshold: the load
+// makes the buffers its grids take, so its shown frames fault in no fresh ones.
+TEST(BattlePreload, AFireballsBlastFindsItsGridBuffersMadeAtLoad) {
+  FireTexelGrid::dropKeptBuffers();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Magma-Sphere";
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const long outgrown = FireTexelGrid::buffersOutgrown();
+  rig.seconds(4);
+  EXPECT_GE(rig.game->logIndex(), 1u) << "the blast has not been played";
+  EXPECT_EQ(FireTexelGrid::buffersOutgrown(), outgrown) << "a blast outgrew its grid's buffers";
+}
+
 // A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh
 // pages): the load makes those of both fighters' frames, so the paralysis auras on the caster
 // and its victim meet none without one. A battle without fire or poison makes none. In the aura

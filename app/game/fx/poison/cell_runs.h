@@ -2,7 +2,8 @@
 // Texel cells packed into quads: equal neighbouring cells of one row become one quad of six
 // vertices (two triangles), so a whole liquid raster is one vertex list drawn in one pass. The
 // buffers only grow (doubling) and are reused from rebuild to rebuild; when a batch goes, its
-// buffers are kept for the next batch made, whose first rebuilds then fault in no fresh pages.
+// buffers are kept for the next batch made, whose first rebuilds then fault in no fresh pages,
+// and a batch that outgrows its own moves into a larger kept pair when one waits.
 
 #include <cstddef>
 #include <cstdint>

@@ -17,6 +17,7 @@ struct SpareBuffers {
 
 // The pool's batch, its fronts' and a few globs' at once.
 constexpr std::size_t kMaxSpares = 8;
+long grown = 0;
 
 std::vector<SpareBuffers>& spares() {
   static std::vector<SpareBuffers> kept;
@@ -39,6 +40,21 @@ void CellRuns::dropSpares() {
 
 std::size_t CellRuns::spareCount() {
   return spares().size();
+}
+
+void CellRuns::warmSpares(std::size_t count, std::size_t vertices) {
+  auto& kept = spares();
+  while (kept.size() < std::min(count, kMaxSpares)) kept.emplace_back();
+  for (SpareBuffers& b : kept)
+    if (b.colors.size() < vertices) {
+      // Written once each: resident, and the size is the room (as a batch's own).
+      b.colors.resize(vertices);
+      b.positions.resize(vertices * 2);
+    }
+}
+
+long CellRuns::buffersGrown() {
+  return grown;
 }
 
 void CellRuns::openRun(int column, int row, std::uint32_t color) {
@@ -97,6 +113,7 @@ void CellRuns::reserve(std::size_t vertices) {
     }
   }
   if (colors_.size() < vertices) {
+    grown += colors_.capacity() < vertices;
     colors_.resize(vertices);
     positions_.resize(vertices * 2);
   }

@@ -23,6 +23,11 @@ class CellRuns {
   static void dropSpares();
   // How many batches' buffers are kept (tests).
   static std::size_t spareCount();
+  // Makes kept buffers for `count` batches of `vertices` each, their pages in (the battle's
+  // warm-up, when it can show a poison pool): a pool's first rebuilds then take them.
+  static void warmSpares(std::size_t count, std::size_t vertices);
+  // How many times a batch's buffers were made larger so far (tests).
+  static long buffersGrown();
 
   // Opens a run at (column, row) or extends the open one when the cell continues it.
   void pushCell(int column, int row, std::uint32_t color) {

@@ -24,6 +24,7 @@
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
+#include "fx/ability/ability_palette.h"
 #include "fx/ability/ability_props.h"
 #include "fx/ability/strike_rules.h"
 #include "fx/character/cinematic_warmup.h"
@@ -35,6 +36,7 @@
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/poison/cell_runs.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -368,6 +370,9 @@ void BattleGame::warmForView() {
         }))
       fx::warmSniperBuffers(size());
     if (used([](const BattleAction& a) { return a.id == "phantom_veil"; })) fx::warmVeilPillarArt();
+    // A pool's batch and its globs' grow to some tens of thousands of vertices.
+    if (used([](const BattleAction& a) { return fx::ability::paletteFor(a)->name == "poison"; }))
+      fx::CellRuns::warmSpares(4, 32768);
     if (p1_ && p2_ && used([](const BattleAction& a) {
           return fx::ability::projectileFlightFor(a.id) == fx::ability::ProjectileFlight::fireball;
         })) {

@@ -36,6 +36,7 @@
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/poison/cell_runs.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
@@ -417,6 +418,32 @@ TEST(BattlePreload, AFireballsFramesFindTheirNoiseLatticesBuilt) {
   const int built = fireLatticesBuilt();
   rig.seconds(4);
   EXPECT_EQ(fireLatticesBuilt(), built) << "a fire model built a lattice mid-battle";
+}
+
+// A fireball's blast grows its band grid and mesh past the heap's mapping threshold: the load
+// makes the buffers its grids take, so its shown frames fault in no fresh ones.
+TEST(BattlePreload, AFireballsBlastFindsItsGridBuffersMadeAtLoad) {
+  FireTexelGrid::dropKeptBuffers();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Magma-Sphere";
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const long outgrown = FireTexelGrid::buffersOutgrown();
+  rig.seconds(4);
+  EXPECT_GE(rig.game->logIndex(), 1u) << "the blast has not been played";
+  EXPECT_EQ(FireTexelGrid::buffersOutgrown(), outgrown) << "a blast outgrew its grid's buffers";
+}
+
+// A poison pool's batch grows its cell buffers to some tens of thousands of vertices: the load
+// makes the buffers its batches take, so its shown frames grow none.
+TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {
+  fx::CellRuns::dropSpares();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Venom Fang";
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const long grown = fx::CellRuns::buffersGrown();
+  rig.seconds(4);
+  EXPECT_GE(rig.game->logIndex(), 1u) << "the fang has not been played";
+  EXPECT_EQ(fx::CellRuns::buffersGrown(), grown) << "a batch grew its buffers mid-battle";
 }
 
 // A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh

@@ -288,19 +288,34 @@ FireTexelGrid::FireTexelGrid(double texel, double ox, double oy, int w, int h, i
       rowLo_(std::size_t(h_), w_),
       rowHi_(std::size_t(h_), -1),
       minX_(w_),
-      minY_(h_) {}
+      minY_(h_) {
+  takeBuffers();
+}
 
 FireTexelGrid::~FireTexelGrid() {
   clear();
   keepFloats(std::move(f_), fCapacity_);
   keepFloats(std::move(ft_), ftCapacity_);
+  keepBuffers();
 }
+
+// Handed on empty: sizes 0, capacities (and their resident pages) kept. The grid's own growth
+// then only resizes within them, zeroing what it takes as a fresh buffer would be.
+struct FireTexelGrid::Buffers {
+  std::vector<std::uint8_t> bands, dist;
+  std::vector<std::int32_t> bandLo, bandHi;
+  std::vector<float> positions;
+  std::vector<std::uint32_t> colours, recoloured;
+};
 
 namespace {
 
 // Fields below this many floats come and go with their grid.
 constexpr std::size_t kKeptMinFloats = 64 * 1024;
-constexpr std::size_t kKeptFields = 4;
+constexpr std::size_t kKeptFields = 6;
+constexpr std::size_t kKeptBufferSets = 3;
+// Times a grid's band or mesh buffers were made larger.
+long outgrown = 0;
 
 struct KeptFloats {
   std::unique_ptr<float[], void (*)(void*)> floats{nullptr, std::free};
@@ -354,6 +369,70 @@ void FireTexelGrid::warmFields(std::size_t floats) {
     for (std::size_t k = 0; k < capacity[i]; k += 1024) v[k] = 0.f;
   }
   for (int i = 0; i < 2; ++i) keepFloats(std::move(made[i]), capacity[i]);
+}
+
+// Never destroyed, as the kept fields.
+std::vector<FireTexelGrid::Buffers>& FireTexelGrid::keptBuffers() {
+  static auto* kept = new std::vector<Buffers>;
+  return *kept;
+}
+
+void FireTexelGrid::takeBuffers() {
+  auto& kept = keptBuffers();
+  if (kept.empty()) return;
+  Buffers& b = kept.back();
+  bands_ = std::move(b.bands);
+  dist_ = std::move(b.dist);
+  bandLo_ = std::move(b.bandLo);
+  bandHi_ = std::move(b.bandHi);
+  positions_ = std::move(b.positions);
+  colours_ = std::move(b.colours);
+  recoloured_ = std::move(b.recoloured);
+  kept.pop_back();
+}
+
+void FireTexelGrid::keepBuffers() {
+  auto& kept = keptBuffers();
+  if (kept.size() >= kKeptBufferSets) return;
+  bands_.clear();
+  dist_.clear();
+  bandLo_.clear();
+  bandHi_.clear();
+  positions_.clear();
+  colours_.clear();
+  recoloured_.clear();
+  kept.push_back({std::move(bands_), std::move(dist_), std::move(bandLo_), std::move(bandHi_),
+                  std::move(positions_), std::move(colours_), std::move(recoloured_)});
+}
+
+void FireTexelGrid::warmBuffers(std::size_t bandCells, std::size_t vertices) {
+  auto& kept = keptBuffers();
+  while (kept.size() < kKeptBufferSets) kept.emplace_back();
+  for (Buffers& b : kept) {
+    // Written once each, so their pages are in; handed on empty.
+    auto warm = [](auto& v, std::size_t n) {
+      if (v.capacity() >= n) return;
+      v.resize(n);
+      v.clear();
+    };
+    warm(b.bands, bandCells);
+    warm(b.dist, bandCells);
+    warm(b.positions, 2 * vertices);
+    warm(b.colours, vertices);
+    warm(b.recoloured, vertices);
+  }
+}
+
+std::size_t FireTexelGrid::keptBufferSets() {
+  return keptBuffers().size();
+}
+
+long FireTexelGrid::buffersOutgrown() {
+  return outgrown;
+}
+
+void FireTexelGrid::dropKeptBuffers() {
+  keptBuffers().clear();
 }
 
 void FireTexelGrid::grow(int x0, int y0, int x1, int y1) {
@@ -412,6 +491,7 @@ void FireTexelGrid::clear() {
 void FireTexelGrid::resetBands(int cols, int rows) {
   const std::size_t n = std::size_t(std::max(cols, 0)) * std::size_t(std::max(rows, 0));
   if (bands_.size() < n) {
+    outgrown += bands_.capacity() < n;
     bands_.assign(n, 0);
     dist_.assign(n, 0);
   } else {
@@ -695,6 +775,7 @@ void FireTexelGrid::pushQuad(double x0, double y0, double x1, double y1, std::ui
   if (colours_.size() < std::size_t(vertexCount_) + 6) {
     const std::size_t capacity =
         std::max<std::size_t>(2 * colours_.size(), std::size_t(minVertices_));
+    outgrown += colours_.capacity() < capacity;
     colours_.resize(capacity);
     positions_.resize(capacity * 2);
   }

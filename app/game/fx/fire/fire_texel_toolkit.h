@@ -206,9 +206,19 @@ class FireTexelGrid {
   FireTexelGrid& operator=(FireTexelGrid&&) = delete;
 
   // A flight's fields (a few MB) fault their pages in as the ball first crosses them, so large
-  // grids take kept zeroed fields, at most four, the largest. Makes two of `floats` each now (the
-  // battle's warm-up, when a fighter can cast a fireball).
+  // grids take kept zeroed fields, at most six (three grids' worth), the largest. Makes two of
+  // `floats` each now (the battle's warm-up, when a fighter can cast a fireball).
   static void warmFields(std::size_t floats);
+  // A blast's band grid and mesh grow past the heap's mapping threshold, and a fresh mapping
+  // faults in page by page: a grid takes its band and mesh buffers from one that went, and
+  // hands its own on. Makes the three sets a volley keeps alive at once, room for `bandCells`
+  // band cells and `vertices` mesh vertices each, with their pages in (the battle's warm-up).
+  static void warmBuffers(std::size_t bandCells, std::size_t vertices);
+  // How many sets are waiting for a grid; how many times a grid's band or mesh buffers
+  // outgrew what they had (a fresh allocation) so far; tests start from no kept sets.
+  static std::size_t keptBufferSets();
+  static long buffersOutgrown();
+  static void dropKeptBuffers();
 
   double texel() const { return texel_; }
   double ox() const { return ox_; }
@@ -317,6 +327,10 @@ class FireTexelGrid {
 
   std::vector<float> positions_;
   std::vector<std::uint32_t> colours_, recoloured_;
+  struct Buffers;
+  static std::vector<Buffers>& keptBuffers();
+  void takeBuffers();
+  void keepBuffers();
   int vertexCount_ = 0;
   int runRow_ = -1, runStart_ = 0, runEnd_ = -1;
   std::uint32_t runColour_ = 0;

@@ -28,6 +28,9 @@ VisualRandom makeRandom(const std::optional<std::uint64_t>& seed) {
   return seed ? VisualRandom(*seed) : VisualRandom();
 }
 
+// The largest mesh a blast's resolve pushes, in vertices (a blast's thousands of runs).
+constexpr std::size_t kBlastVertices = 32768;
+
 int sign(double v) {
   return (v > 0) - (v < 0);
 }
@@ -370,6 +373,10 @@ void ProceduralFireball::warmFlight(double size, double across, double down) {
   if (size <= 0) return;
   const QPoint span = gridSpan({0, 0}, {std::abs(across), std::abs(down)}, size);
   FireTexelGrid::warmFields(std::size_t(span.x()) * std::size_t(span.y()));
+  // Room for a standing ball's whole grid of bands (spans are in texels, whatever the size) and
+  // a blast's mesh.
+  const QPoint blast = gridSpan({0, 0}, {0, 0}, size);
+  FireTexelGrid::warmBuffers(std::size_t(blast.x()) * std::size_t(blast.y()), kBlastVertices);
 }
 
 ProceduralFireball::ProceduralFireball(PositionComponent* carrier, QPointF from, QPointF to,

@@ -17,6 +17,7 @@ struct SpareBuffers {
 
 // The pool's batch, its fronts' and a few globs' at once.
 constexpr std::size_t kMaxSpares = 8;
+long grown = 0;
 
 std::vector<SpareBuffers>& spares() {
   static std::vector<SpareBuffers> kept;
@@ -39,6 +40,21 @@ void CellRuns::dropSpares() {
 
 std::size_t CellRuns::spareCount() {
   return spares().size();
+}
+
+void CellRuns::warmSpares(std::size_t count, std::size_t vertices) {
+  auto& kept = spares();
+  while (kept.size() < std::min(count, kMaxSpares)) kept.emplace_back();
+  for (SpareBuffers& b : kept)
+    if (b.colors.size() < vertices) {
+      // Written once each: resident, and the size is the room (as a batch's own).
+      b.colors.resize(vertices);
+      b.positions.resize(vertices * 2);
+    }
+}
+
+long CellRuns::buffersGrown() {
+  return grown;
 }
 
 void CellRuns::openRun(int column, int row, std::uint32_t color) {
@@ -71,17 +87,33 @@ void CellRuns::addSquare(std::uint32_t color, double x, double y, double size) {
 }
 
 void CellRuns::reserve(std::size_t vertices) {
-  if (colors_.empty() && !spares().empty()) {
+  auto& kept = spares();
+  if (colors_.empty() && !kept.empty()) {
     // The largest kept: a batch's first rebuild is often its largest.
-    auto& kept = spares();
     auto largest = std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
       return a.colors.size() < b.colors.size();
     });
     positions_ = std::move(largest->positions);
     colors_ = std::move(largest->colors);
     kept.erase(largest);
+  } else if (colors_.size() < vertices) {
+    // A batch that lives on (a lingering pool) outgrows its buffers while larger ones wait: it
+    // moves what it wrote into the smallest that holds `vertices` and leaves its own in its place.
+    auto fits = kept.end();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->colors.size() >= vertices &&
+          (fits == kept.end() || it->colors.size() < fits->colors.size()))
+        fits = it;
+    if (fits != kept.end()) {
+      const auto written = std::ptrdiff_t(count_);
+      std::copy(colors_.begin(), colors_.begin() + written, fits->colors.begin());
+      std::copy(positions_.begin(), positions_.begin() + 2 * written, fits->positions.begin());
+      std::swap(positions_, fits->positions);
+      std::swap(colors_, fits->colors);
+    }
   }
   if (colors_.size() < vertices) {
+    grown += colors_.capacity() < vertices;
     colors_.resize(vertices);
     positions_.resize(vertices * 2);
   }

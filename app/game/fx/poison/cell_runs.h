@@ -2,7 +2,8 @@
 // Texel cells packed into quads: equal neighbouring cells of one row become one quad of six
 // vertices (two triangles), so a whole liquid raster is one vertex list drawn in one pass. The
 // buffers only grow (doubling) and are reused from rebuild to rebuild; when a batch goes, its
-// buffers are kept for the next batch made, whose first rebuilds then fault in no fresh pages.
+// buffers are kept for the next batch made, whose first rebuilds then fault in no fresh pages,
+// and a batch that outgrows its own moves into a larger kept pair when one waits.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,11 @@ class CellRuns {
   static void dropSpares();
   // How many batches' buffers are kept (tests).
   static std::size_t spareCount();
+  // Makes kept buffers for `count` batches of `vertices` each, their pages in (the battle's
+  // warm-up, when it can show a poison pool): a pool's first rebuilds then take them.
+  static void warmSpares(std::size_t count, std::size_t vertices);
+  // How many times a batch's buffers were made larger so far (tests).
+  static long buffersGrown();
 
   // Opens a run at (column, row) or extends the open one when the cell continues it.
   void pushCell(int column, int row, std::uint32_t color) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -415,6 +417,76 @@ TEST(FireTexelToolkit, ResetBandsLeavesNothingOfTheLastGrid) {
     fresh.resetBands(shape.cols, shape.rows);
     EXPECT_EQ(reused, push(fresh, shape)) << shape.cols << "x" << shape.rows;
   }
+}
+
+// A grid that goes hands its band and mesh buffers to the next (a blast's outgrow the heap's
+// mapping threshold, and fresh ones fault in): the next takes them, grows within them, and shows
+// only itself, neither the bands, the distances nor the mesh size the last one left.
+TEST(FireTexelToolkit, AGridTakesTheBuffersOfOneThatWentAndShowsOnlyItself) {
+  FireTexelGrid::dropKeptBuffers();
+  auto block = [](FireTexelGrid& g) {
+    // A notched block with a pinhole, pushed outlined.
+    g.resetBands(12, 9);
+    for (int y = 1; y <= 6; ++y)
+      for (int x = 1; x <= 8; ++x)
+        if ((x != 2 || y != 2) && (x != 4 || y != 1)) g.setBand(x, y, 5 + (x + y) % 4);
+    g.beginMesh();
+    g.pushOutlined(0, 0, 12, 9, 1);
+    g.flushRun();
+    return Mesh(std::vector<float>(g.positions(), g.positions() + 2 * g.vertexCount()),
+                std::vector<std::uint32_t>(g.colours(), g.colours() + g.vertexCount()));
+  };
+  std::optional<Mesh> alone;
+  {
+    FireTexelGrid fresh(1, 0, 0, 64, 64);
+    alone = block(fresh);
+  }
+  ASSERT_EQ(FireTexelGrid::keptBufferSets(), 1u);
+  const float* handed = nullptr;
+  {
+    // A full box leaves bands and large distances everywhere, and a larger mesh.
+    FireTexelGrid last(1, 0, 0, 64, 64);
+    EXPECT_EQ(FireTexelGrid::keptBufferSets(), 0u);
+    last.resetBands(40, 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) last.setBand(x, y, 1 + (x * 7 + y) % 8);
+    last.beginMesh();
+    last.pushOutlined(0, 0, 40, 40, 1);
+    last.flushRun();
+    ASSERT_GT(last.capacity(), 4096);
+    handed = last.positions();
+  }
+  FireTexelGrid next(1, 0, 0, 64, 64);
+  EXPECT_EQ(next.capacity(), 0);
+  const long outgrown = FireTexelGrid::buffersOutgrown();
+  EXPECT_EQ(block(next), *alone);
+  EXPECT_EQ(next.capacity(), 4096);
+  EXPECT_EQ(next.positions(), handed);
+  EXPECT_EQ(FireTexelGrid::buffersOutgrown(), outgrown);
+}
+
+// The warm-up's sets hold a blast of the sizes given without growing, and no more wait than a
+// volley keeps alive at once.
+TEST(FireTexelToolkit, WarmedBuffersHoldTheirSizesWithoutGrowing) {
+  FireTexelGrid::dropKeptBuffers();
+  FireTexelGrid::warmBuffers(300 * 200, 8192);
+  EXPECT_EQ(FireTexelGrid::keptBufferSets(), 3u);
+  const long outgrown = FireTexelGrid::buffersOutgrown();
+  {
+    std::vector<std::unique_ptr<FireTexelGrid>> grids;
+    for (int i = 0; i < 4; ++i) {
+      grids.push_back(std::make_unique<FireTexelGrid>(1, 0, 0, 300, 200));
+      FireTexelGrid& g = *grids.back();
+      g.resetBands(300, 200);
+      g.beginMesh();
+      // 8192 vertices: runs of one cell in alternating colours.
+      for (int k = 0; k < 8192 / 6; ++k) g.pushCell(k % 300, k / 300, 0xFF000000u | (k & 1));
+      g.flushRun();
+    }
+    // The fourth found none waiting: its bands and both steps of its mesh are fresh.
+    EXPECT_EQ(FireTexelGrid::buffersOutgrown() - outgrown, 3);
+  }
+  EXPECT_EQ(FireTexelGrid::keptBufferSets(), 3u);
 }
 
 TEST(FireTexelToolkit, FastAtan2AndEase) {

@@ -661,6 +661,40 @@ TEST(CellRuns, ABatchTakesTheBuffersOfOneGoneAndDrawsOnlyItsOwnCells) {
             std::vector<std::uint32_t>(6, 7u));
 }
 
+// A batch that lives on (a lingering pool) and outgrows its buffers moves into a larger kept pair
+// rather than a fresh one, keeping what it wrote, and leaves its own pair in its place.
+TEST(CellRuns, ABatchOutgrowingItsBuffersMovesIntoALargerKeptPair) {
+  CellRuns::dropSpares();
+  CellRuns lives;
+  lives.texel = 2;
+  lives.pushCell(1, 1, 7);
+  lives.flushRun();
+  ASSERT_EQ(lives.capacity(), 4096u);
+  const float* larger = nullptr;
+  {
+    CellRuns gone;
+    for (int c = 0; c < 3000; c += 2) gone.pushCell(c, 0, 0xFF00FF00);
+    gone.flushRun();
+    ASSERT_EQ(gone.capacity(), 16384u);
+    larger = gone.positions().data();
+  }
+  for (int c = 0; c < 1400; c += 2) lives.pushCell(c, 2, 9);  // 700 quads more: past 4096
+  lives.flushRun();
+  EXPECT_EQ(lives.capacity(), 16384u);
+  EXPECT_EQ(lives.positions().data(), larger);
+  EXPECT_EQ(CellRuns::spareCount(), 1u) << "its own pair waits in the larger one's place";
+  ASSERT_EQ(lives.vertexCount(), 6 * 701);
+  const std::vector<float> first{2, 2, 4, 2, 2, 4, 4, 2, 4, 4, 2, 4};
+  EXPECT_EQ(std::vector<float>(lives.positions().begin(), lives.positions().begin() + 12), first);
+  EXPECT_EQ(std::vector<std::uint32_t>(lives.colors().begin(), lives.colors().begin() + 6),
+            std::vector<std::uint32_t>(6, 7u));
+  const std::vector<float> last{2796, 4, 2798, 4, 2796, 6, 2798, 4, 2798, 6, 2796, 6};
+  EXPECT_EQ(std::vector<float>(lives.positions().begin() + 12 * 700,
+                               lives.positions().begin() + 12 * 701),
+            last);
+  EXPECT_EQ(lives.colors()[6 * 701 - 1], 9u);
+}
+
 // A pool's grids go to the next pool when it goes: that pool must start dry, whatever the last
 // rebuild of the one before left in them.
 TEST(PoisonPool, APoolMadeAfterOneHasGoneStartsDry) {

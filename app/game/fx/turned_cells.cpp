@@ -638,6 +638,17 @@ std::optional<QRect> writableArea(const QPainter& painter, const QImage& dest) {
   return area;
 }
 
+// Whether `bounds` (device pixels), grown by two pixels, misses every pixel a draw may write:
+// false when unsure (bounds not finite, or a clip that is not a rectangle).
+bool outsideWritable(const QPainter& painter, const QImage& dest, const QRectF& bounds) {
+  if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.top()) ||
+      !std::isfinite(bounds.right()) || !std::isfinite(bounds.bottom()))
+    return false;
+  const std::optional<QRect> writable = writableArea(painter, dest);
+  if (!writable) return false;
+  return !bounds.adjusted(-2, -2, 2, 2).intersects(QRectF(*writable));
+}
+
 }  // namespace
 
 namespace detail {
@@ -652,6 +663,11 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   QImage* dest = premultipliedTarget(painter, atlas);
   if (!dest) return false;
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
+  // Motes fly off the view by the hundred: a cell wholly outside the pixels it may write changes
+  // none of them, whichever way it would be drawn (its pixels lie within a pixel of its mapped
+  // bounds), so it is done here and never handed to the painter.
+  if (outsideWritable(painter, *dest, device.mapRect(QRectF(QPointF(0, 0), QSizeF(source.size())))))
+    return true;
   // Scaled (or mirrored) and level, or turned by an angle that is not a quarter turn: Qt draws
   // quarter turns and plain shifts other ways, and one texel as a colour fill.
   const bool level = device.type() == QTransform::TxScale;

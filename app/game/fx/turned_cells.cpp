@@ -638,15 +638,13 @@ std::optional<QRect> writableArea(const QPainter& painter, const QImage& dest) {
   return area;
 }
 
-// Whether `bounds` (device pixels), grown by two pixels, misses every pixel a draw may write:
-// false when unsure (bounds not finite, or a clip that is not a rectangle).
-bool outsideWritable(const QPainter& painter, const QImage& dest, const QRectF& bounds) {
+// Whether `bounds` (device pixels), grown by two pixels, misses every pixel of `area`: false when
+// unsure (bounds not finite).
+bool whollyOutside(const QRectF& bounds, const QRect& area) {
   if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.top()) ||
       !std::isfinite(bounds.right()) || !std::isfinite(bounds.bottom()))
     return false;
-  const std::optional<QRect> writable = writableArea(painter, dest);
-  if (!writable) return false;
-  return !bounds.adjusted(-2, -2, 2, 2).intersects(QRectF(*writable));
+  return !bounds.adjusted(-2, -2, 2, 2).intersects(QRectF(area));
 }
 
 }  // namespace
@@ -663,11 +661,15 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   QImage* dest = premultipliedTarget(painter, atlas);
   if (!dest) return false;
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
+  const std::optional<QRect> writable = writableArea(painter, *dest);
+  if (!writable) return false;
+  const QRect clip = *writable;
+  const double w = source.width(), h = source.height();
+  const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
   // Motes fly off the view by the hundred: a cell wholly outside the pixels it may write changes
   // none of them, whichever way it would be drawn (its pixels lie within a pixel of its mapped
   // bounds), so it is done here and never handed to the painter.
-  if (outsideWritable(painter, *dest, device.mapRect(QRectF(QPointF(0, 0), QSizeF(source.size())))))
-    return true;
+  if (whollyOutside(bounds, clip)) return true;
   // Scaled (or mirrored) and level, or turned by an angle that is not a quarter turn: Qt draws
   // quarter turns and plain shifts other ways, and one texel as a colour fill.
   const bool level = device.type() == QTransform::TxScale;
@@ -675,12 +677,8 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
             : device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
                   !noShear(device))
     return false;
-  const std::optional<QRect> writable = writableArea(painter, *dest);
-  if (!writable) return false;
-  const QRect clip = *writable;
   if (clip.isEmpty()) return true;
 
-  const double w = source.width(), h = source.height();
   Texture tex = textureOf(atlas, source, opacity, mode == BlendMode::Plus);
   const QRect lit = litBounds(atlas, source);
   // The device pixels that can sample the lit texels: their box on the device, with `spare`
@@ -721,7 +719,6 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
 
   // Source-over draws are Qt's scale blitter's when level, its transform blitter's when turned
   // and 16 pixels or more across, within their fixed-point range.
-  const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
   if (mode == BlendMode::SrcOver && (level || (bounds.width() >= 16 && bounds.height() >= 16))) {
     constexpr double kRange = 0x7fff;
     if (w > kRange || h > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||

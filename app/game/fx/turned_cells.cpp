@@ -170,53 +170,6 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
 }
 #endif
 
-#if defined(__x86_64__)
-// A run of `n` pixels from `out` sampled and composed eight at a time, the walk starting at
-// (fx, fy) in 16.16 texels and stepping (fdx, fdy) per pixel (wrapping as the engine's int
-// stepping does). Samples are clamped to the cell, so every lane reads inside the atlas; the lanes
-// past `n` of the last eight are masked off, loaded and stored through the mask.
-__attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Texture& tex, int fx,
-                                                  int fy, int fdx, int fdy, int n) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i x =
-      _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
-  __m256i y =
-      _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
-  const __m256i stepX = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
-  const __m256i stepY = _mm256_set1_epi32(int(unsigned(fdy) * 8u));
-  const __m256i left = _mm256_set1_epi32(tex.cell.left());
-  const __m256i right = _mm256_set1_epi32(tex.cell.right());
-  const __m256i top = _mm256_set1_epi32(tex.cell.top());
-  const __m256i bottom = _mm256_set1_epi32(tex.cell.bottom());
-  const __m256i stride = _mm256_set1_epi32(int(tex.stride));
-  const auto* base = reinterpret_cast<const int*>(tex.texels);
-  const __m256i a = _mm256_set1_epi16(short(tex.alpha));
-  const bool opaque = tex.alpha == 255;
-  for (int i = 0; i < n; i += 8) {
-    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
-    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
-    __m256i t =
-        _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px), 4);
-    x = _mm256_add_epi32(x, stepX);
-    y = _mm256_add_epi32(y, stepY);
-    const bool whole = n - i >= 8;
-    const __m256i mask =
-        whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    t = _mm256_and_si256(t, mask);
-    // A clear texel leaves its pixel as it is.
-    if (_mm256_testz_si256(t, t)) continue;
-    auto* at = reinterpret_cast<__m256i*>(out + i);
-    const __m256i d = whole ? _mm256_loadu_si256(at)
-                            : _mm256_maskload_epi32(reinterpret_cast<const int*>(out + i), mask);
-    const __m256i result = composeEight(d, t, a, tex.plus, opaque);
-    if (whole)
-      _mm256_storeu_si256(at, result);
-    else
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, result);
-  }
-}
-#endif
-
 // One run of pixels of a row: `n` pixels from column `first` of row `y`, the walk starting at
 // (fx, fy) in 16.16 texels.
 struct Run {
@@ -224,8 +177,11 @@ struct Run {
 };
 
 #if defined(__x86_64__)
-// Runs composed as blendRunAvx2() composes each, all stepping (fdx, fdy) per pixel: a turned
-// cell's rows are short, and the constants of the walk are set up once for all of them.
+// Runs of pixels sampled and composed eight at a time, each run's walk starting at (fx, fy) in
+// 16.16 texels and all stepping (fdx, fdy) per pixel (wrapping as the engine's int stepping does).
+// Samples are clamped to the cell, so every lane reads inside the atlas; the lanes past a run's
+// end are masked off, loaded and stored through the mask. A turned cell's rows are short: the
+// walk's constants are set up once for all of them.
 __attribute__((target("avx2"))) void blendRunsAvx2(const Target& dest, const Texture& tex,
                                                    const Run* runs, std::size_t count, int fdx,
                                                    int fdy) {
@@ -300,14 +256,14 @@ __attribute__((target("avx2"))) void blendRunsAvx2(const Target& dest, const Tex
 // route chosen once per draw: as a call of its own it set up a frame for every row.
 [[gnu::always_inline]] inline void blendRun(const Target& dest, const Texture& tex, int y,
                                             int first, int last, int fx, int fy, int fdx, int fdy) {
-  std::uint32_t* out = dest.pixels + y * dest.stride + first;
 #if defined(__x86_64__)
   if (tex.wide) {
-    blendRunAvx2(out, tex, fx, fy, fdx, fdy, last - first + 1);
+    const Run run{y, first, last - first + 1, fx, fy};
+    blendRunsAvx2(dest, tex, &run, 1, fdx, fdy);
     return;
   }
 #endif
-  blendRunPlain(out, tex, fx, fy, fdx, fdy, last - first + 1);
+  blendRunPlain(dest.pixels + y * dest.stride + first, tex, fx, fy, fdx, fdy, last - first + 1);
 }
 
 // The pixels of a run of a row that can sample lit texels, and where their walk starts, as the
@@ -355,7 +311,7 @@ LevelScratch& levelScratch(int n) {
 
 #if defined(__x86_64__)
 // columns[i] = clamp((fx + i * fdx) >> 16, left, right) for i < n (n rounded up to eight; the
-// buffer has room), stepping as the lanes of blendRunAvx2() do.
+// buffer has room), stepping as the lanes of blendRunsAvx2() do.
 __attribute__((target("avx2"))) void levelColumnsAvx2(int* columns, int n, unsigned fx, int fdx,
                                                       int left, int right) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

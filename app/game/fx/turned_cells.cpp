@@ -170,18 +170,24 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
 }
 #endif
 
+// One run of pixels of a row: `n` pixels from column `first` of row `y`, the walk starting at
+// (fx, fy) in 16.16 texels.
+struct Run {
+  int y, first, n, fx, fy;
+};
+
 #if defined(__x86_64__)
-// A run of `n` pixels from `out` sampled and composed eight at a time, the walk starting at
-// (fx, fy) in 16.16 texels and stepping (fdx, fdy) per pixel (wrapping as the engine's int
-// stepping does). Samples are clamped to the cell, so every lane reads inside the atlas; the lanes
-// past `n` of the last eight are masked off, loaded and stored through the mask.
-__attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Texture& tex, int fx,
-                                                  int fy, int fdx, int fdy, int n) {
+// Runs of pixels sampled and composed eight at a time, each run's walk starting at (fx, fy) in
+// 16.16 texels and all stepping (fdx, fdy) per pixel (wrapping as the engine's int stepping does).
+// Samples are clamped to the cell, so every lane reads inside the atlas; the lanes past a run's
+// end are masked off, loaded and stored through the mask. A turned cell's rows are short: the
+// walk's constants are set up once for all of them.
+__attribute__((target("avx2"))) void blendRunsAvx2(const Target& dest, const Texture& tex,
+                                                   const Run* runs, std::size_t count, int fdx,
+                                                   int fdy) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i x =
-      _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx)));
-  __m256i y =
-      _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy)));
+  const __m256i laneX = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdx));
+  const __m256i laneY = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(fdy));
   const __m256i stepX = _mm256_set1_epi32(int(unsigned(fdx) * 8u));
   const __m256i stepY = _mm256_set1_epi32(int(unsigned(fdy) * 8u));
   const __m256i left = _mm256_set1_epi32(tex.cell.left());
@@ -192,27 +198,33 @@ __attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Text
   const auto* base = reinterpret_cast<const int*>(tex.texels);
   const __m256i a = _mm256_set1_epi16(short(tex.alpha));
   const bool opaque = tex.alpha == 255;
-  for (int i = 0; i < n; i += 8) {
-    const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
-    const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
-    __m256i t =
-        _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px), 4);
-    x = _mm256_add_epi32(x, stepX);
-    y = _mm256_add_epi32(y, stepY);
-    const bool whole = n - i >= 8;
-    const __m256i mask =
-        whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    t = _mm256_and_si256(t, mask);
-    // A clear texel leaves its pixel as it is.
-    if (_mm256_testz_si256(t, t)) continue;
-    auto* at = reinterpret_cast<__m256i*>(out + i);
-    const __m256i d = whole ? _mm256_loadu_si256(at)
-                            : _mm256_maskload_epi32(reinterpret_cast<const int*>(out + i), mask);
-    const __m256i result = composeEight(d, t, a, tex.plus, opaque);
-    if (whole)
-      _mm256_storeu_si256(at, result);
-    else
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, result);
+  for (std::size_t r = 0; r < count; ++r) {
+    const Run& run = runs[r];
+    std::uint32_t* out = dest.pixels + run.y * dest.stride + run.first;
+    const int n = run.n;
+    __m256i x = _mm256_add_epi32(_mm256_set1_epi32(run.fx), laneX);
+    __m256i y = _mm256_add_epi32(_mm256_set1_epi32(run.fy), laneY);
+    for (int i = 0; i < n; i += 8) {
+      const __m256i px = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), left), right);
+      const __m256i py = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, 16), top), bottom);
+      __m256i t =
+          _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(py, stride), px), 4);
+      x = _mm256_add_epi32(x, stepX);
+      y = _mm256_add_epi32(y, stepY);
+      const bool whole = n - i >= 8;
+      const __m256i mask =
+          whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+      t = _mm256_and_si256(t, mask);
+      if (_mm256_testz_si256(t, t)) continue;
+      auto* at = reinterpret_cast<__m256i*>(out + i);
+      const __m256i d = whole ? _mm256_loadu_si256(at)
+                              : _mm256_maskload_epi32(reinterpret_cast<const int*>(out + i), mask);
+      const __m256i result = composeEight(d, t, a, tex.plus, opaque);
+      if (whole)
+        _mm256_storeu_si256(at, result);
+      else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), mask, result);
+    }
   }
 }
 #endif
@@ -244,20 +256,20 @@ __attribute__((target("avx2"))) void blendRunAvx2(std::uint32_t* out, const Text
 // route chosen once per draw: as a call of its own it set up a frame for every row.
 [[gnu::always_inline]] inline void blendRun(const Target& dest, const Texture& tex, int y,
                                             int first, int last, int fx, int fy, int fdx, int fdy) {
-  std::uint32_t* out = dest.pixels + y * dest.stride + first;
 #if defined(__x86_64__)
   if (tex.wide) {
-    blendRunAvx2(out, tex, fx, fy, fdx, fdy, last - first + 1);
+    const Run run{y, first, last - first + 1, fx, fy};
+    blendRunsAvx2(dest, tex, &run, 1, fdx, fdy);
     return;
   }
 #endif
-  blendRunPlain(out, tex, fx, fy, fdx, fdy, last - first + 1);
+  blendRunPlain(dest.pixels + y * dest.stride + first, tex, fx, fy, fdx, fdy, last - first + 1);
 }
 
-// One run of pixels of a row, sampled as the engine's transformed-texture spans are; only the
-// pixels that can sample lit texels are visited.
-void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
-  if (y < tex.reach.top() || y > tex.reach.bottom()) return;
+// The pixels of a run of a row that can sample lit texels, and where their walk starts, as the
+// engine's transformed-texture spans sample them; false when there are none.
+[[gnu::always_inline]] inline bool spanRun(const Texture& tex, int x, int y, int length, Run& run) {
+  if (y < tex.reach.top() || y > tex.reach.bottom()) return false;
   const double cx = x + 0.5;
   const double cy = y + 0.5;
   const int fdx = int(tex.m11 * kFixedFactor);
@@ -266,9 +278,19 @@ void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length)
   const int fy0 = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
   const int first = std::max(0, tex.reach.left() - x);
   const int last = std::min(length - 1, tex.reach.right() - x);
-  if (first > last) return;
-  blendRun(dest, tex, y, x + first, x + last, int(unsigned(fx0) + unsigned(fdx) * unsigned(first)),
-           int(unsigned(fy0) + unsigned(fdy) * unsigned(first)), fdx, fdy);
+  if (first > last) return false;
+  run = Run{y, x + first, last - first + 1, int(unsigned(fx0) + unsigned(fdx) * unsigned(first)),
+            int(unsigned(fy0) + unsigned(fdy) * unsigned(first))};
+  return true;
+}
+
+// One run of pixels of a row, sampled as the engine's transformed-texture spans are; only the
+// pixels that can sample lit texels are visited.
+void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
+  Run run;
+  if (!spanRun(tex, x, y, length, run)) return;
+  blendRun(dest, tex, run.y, run.first, run.first + run.n - 1, run.fx, run.fy,
+           int(tex.m11 * kFixedFactor), int(tex.m12 * kFixedFactor));
 }
 
 // The columns a level draw samples and the texels of one of its rows, kept between draws; room
@@ -289,7 +311,7 @@ LevelScratch& levelScratch(int n) {
 
 #if defined(__x86_64__)
 // columns[i] = clamp((fx + i * fdx) >> 16, left, right) for i < n (n rounded up to eight; the
-// buffer has room), stepping as the lanes of blendRunAvx2() do.
+// buffer has room), stepping as the lanes of blendRunsAvx2() do.
 __attribute__((target("avx2"))) void levelColumnsAvx2(int* columns, int n, unsigned fx, int fdx,
                                                       int left, int right) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -422,6 +444,10 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
   const int firstRow = std::max(clip.top(), tex.reach.top());
   const int lastRow = std::min(clip.bottom(), tex.reach.bottom());
   int y = iTop;
+  // The rows' runs are found first and composed together (they do not overlap).
+  thread_local std::vector<Run> runs;
+  runs.clear();
+  Run run;
   auto segment = [&](int& next, Fixed& li, Fixed& ri, Fixed ls, Fixed rs) {
     const int ny = std::min(next + 1, firstRow);
     if (y < ny) {
@@ -433,7 +459,7 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
     for (; y <= next; ++y) {
       const int x1 = std::max(fixedToInt(li), clip.left());
       const int x2 = std::min(fixedToInt(ri), clip.right());
-      if (x2 >= x1) blendSpan(dest, tex, x1, y, x2 - x1 + 1);
+      if (x2 >= x1 && spanRun(tex, x1, y, x2 - x1 + 1, run)) runs.push_back(run);
       li += ls;
       ri += rs;
     }
@@ -442,6 +468,15 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
   segment(iRight, leftIntersectBf, rightIntersectAf, bottomLeftSlopeFP, topRightSlopeFP);
   segment(iLeft, leftIntersectAf, rightIntersectBf, topLeftSlopeFP, bottomRightSlopeFP);
   segment(iBottom, leftIntersectBf, rightIntersectBf, bottomLeftSlopeFP, bottomRightSlopeFP);
+  const int fdx = int(tex.m11 * kFixedFactor), fdy = int(tex.m12 * kFixedFactor);
+#if defined(__x86_64__)
+  if (tex.wide) {
+    blendRunsAvx2(dest, tex, runs.data(), runs.size(), fdx, fdy);
+    return;
+  }
+#endif
+  for (const Run& r : runs)
+    blendRunPlain(dest.pixels + r.y * dest.stride + r.first, tex, r.fx, r.fy, fdx, fdy, r.n);
 }
 
 // A corner of the drawn quad: its device point and its atlas point.
@@ -638,6 +673,15 @@ std::optional<QRect> writableArea(const QPainter& painter, const QImage& dest) {
   return area;
 }
 
+// Whether `bounds` (device pixels), grown by two pixels, misses every pixel of `area`: false when
+// unsure (bounds not finite).
+bool whollyOutside(const QRectF& bounds, const QRect& area) {
+  if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.top()) ||
+      !std::isfinite(bounds.right()) || !std::isfinite(bounds.bottom()))
+    return false;
+  return !bounds.adjusted(-2, -2, 2, 2).intersects(QRectF(area));
+}
+
 }  // namespace
 
 namespace detail {
@@ -652,6 +696,15 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   QImage* dest = premultipliedTarget(painter, atlas);
   if (!dest) return false;
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
+  const std::optional<QRect> writable = writableArea(painter, *dest);
+  if (!writable) return false;
+  const QRect clip = *writable;
+  const double w = source.width(), h = source.height();
+  const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
+  // Motes fly off the view by the hundred: a cell wholly outside the pixels it may write changes
+  // none of them, whichever way it would be drawn (its pixels lie within a pixel of its mapped
+  // bounds), so it is done here and never handed to the painter.
+  if (whollyOutside(bounds, clip)) return true;
   // Scaled (or mirrored) and level, or turned by an angle that is not a quarter turn: Qt draws
   // quarter turns and plain shifts other ways, and one texel as a colour fill.
   const bool level = device.type() == QTransform::TxScale;
@@ -659,12 +712,8 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
             : device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
                   !noShear(device))
     return false;
-  const std::optional<QRect> writable = writableArea(painter, *dest);
-  if (!writable) return false;
-  const QRect clip = *writable;
   if (clip.isEmpty()) return true;
 
-  const double w = source.width(), h = source.height();
   Texture tex = textureOf(atlas, source, opacity, mode == BlendMode::Plus);
   const QRect lit = litBounds(atlas, source);
   // The device pixels that can sample the lit texels: their box on the device, with `spare`
@@ -705,7 +754,6 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
 
   // Source-over draws are Qt's scale blitter's when level, its transform blitter's when turned
   // and 16 pixels or more across, within their fixed-point range.
-  const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
   if (mode == BlendMode::SrcOver && (level || (bounds.width() >= 16 && bounds.height() >= 16))) {
     constexpr double kRange = 0x7fff;
     if (w > kRange || h > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||

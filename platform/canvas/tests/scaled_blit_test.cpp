@@ -20,6 +20,7 @@ namespace grivvet {
 namespace detail {
 void setScaledBlitWideVectors(bool allowed);
 void setScaledBlitSkipsClearEnds(bool skipped);
+void setScaledBlitSharesSamples(bool shared);
 }  // namespace detail
 namespace {
 
@@ -481,6 +482,78 @@ TEST(ScaledBlit, ComposedRowsSkipOnlyTheirClearEnds) {
   }
   detail::setScaledBlitSkipsClearEnds(true);
   detail::setScaledBlitWideVectors(true);
+}
+
+// A bloom: a sprite's copies a texel or two away in each direction (three column walks, shared
+// by the copies shifted up and down), then the sprite, over two frames, then the art redrawn in
+// place and a second image of the same size at the same places. The rows one draw samples are
+// kept for the next draw on the same columns: the same bytes as each draw sampling its own,
+// magnified, mirrored, under a device clip, faded or not, in each mode.
+TEST(ScaledBlit, ComposedDrawsOnTheSameColumnsShareTheirSampledRows) {
+  struct Look {
+    const char* name;
+    QRectF source;
+    QRectF target;
+    QTransform transform;
+    std::optional<QRect> clip;
+  };
+  const Look looks[] = {
+      {"magnified 3.2", QRectF(0, 0, 20, 15), QRectF(4.3, 3.7, 64, 48), {}, {}},
+      {"a cell, mirrored",
+       QRectF(1.5, 1, 17, 12),
+       QRectF(0, 0, 54.4, 38.4),
+       QTransform::fromTranslate(60.2, 2.6).scale(-1, 1),
+       {}},
+      {"clipped", QRectF(0, 0, 20, 15), QRectF(-6.1, -4.4, 80, 60), {}, QRect(3, 5, 50, 36)},
+  };
+  const std::vector<int> blooms[] = {{1}, {1, 2}};  // one ring of copies, or two
+  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Multiply,
+                          QPainter::CompositionMode_Plus})
+    for (const Look& look : looks)
+      for (const std::vector<int>& rings : blooms)
+        for (const double opacity : {1.0, 0.24}) {
+          SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << ", " << look.name << ", "
+                                            << rings.size() << " rings, opacity " << opacity);
+          QImage out[2] = {background(), background()};
+          for (const bool shared : {false, true}) {
+            detail::setScaledBlitSharesSamples(shared);
+            QImage art = randomImage(20, 15, 31);
+            for (int y = 0; y < 15; ++y)  // clear rows and clear ends, as sprite art has
+              for (int x = 0; x < 20; ++x)
+                if (y < 2 || y > 12 || x < 3 + y % 4 || x > 16)
+                  reinterpret_cast<QRgb*>(art.scanLine(y))[x] = 0;
+            const QImage other = randomImage(20, 15, 37);
+            const double texel = look.target.width() / look.source.width();
+            const auto draw = [&](const QImage& image, QPointF shift, double alpha) {
+              QPainter p(&out[shared ? 1 : 0]);
+              if (look.clip) p.setClipRect(*look.clip);
+              p.setTransform(look.transform);
+              p.setOpacity(alpha);
+              p.setCompositionMode(mode);
+              ASSERT_TRUE(blitImageScaledNearestBlended(p, look.target.translated(shift), image,
+                                                        look.source,
+                                                        look.clip ? &*look.clip : nullptr));
+            };
+            for (int frame = 0; frame < 4; ++frame) {
+              if (frame == 2)
+                for (int x = 5; x < 15; ++x) art.setPixel(x, 7, qRgba(200, 40, 90, 220));
+              const QImage& image = frame == 3 ? other : art;
+              for (const int ring : rings)
+                for (const auto& [dx, dy] : {std::pair{1, 0},
+                                             {-1, 0},
+                                             {0, 1},
+                                             {0, -1},
+                                             {1, 1},
+                                             {1, -1},
+                                             {-1, 1},
+                                             {-1, -1}})
+                  draw(image, QPointF(dx, dy) * ring * texel, opacity * 0.5);
+              draw(image, QPointF(), opacity);
+            }
+          }
+          EXPECT_EQ(out[1], out[0]);
+        }
+  detail::setScaledBlitSharesSamples(true);
 }
 
 // Each row's lit texels are kept per image: a texel lit later, outside them, must show.

@@ -233,6 +233,57 @@ TEST(TurnedCells, SparseCellsMatchQtWhereverTheirLitTexelsSit) {
   });
 }
 
+// Cells around the image's edges and the clip's, just inside, straddling and wholly past them,
+// at every angle (quarter turns and plain shifts included), mirrored and zoomed, additive and
+// source-over: the same pixels as Qt's. A cell wholly past them is the route's own (nothing
+// to draw), so it never reaches the painter.
+TEST(TurnedCells, CellsAtAndPastTheEdgesMatchQt) {
+  eachRoute([] {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0, 1);
+    QImage atlas = noise(64, 48, rng);
+    const QImage ground = noise(110, 100, rng);
+    const double angles[] = {0, 1.5707963267948966, 3.14159265358979, 0.3, 2.2, 4.0, 5.9};
+    int differing = 0, far = 0, farAndDirect = 0;
+    for (int i = 0; i < 3000; ++i) {
+      Case c = randomCase(rng, atlas, Cells::turned);
+      const double angle = i % 3 == 0 ? angles[rng() % 7] : 6.283 * unit(rng);
+      const double scale = 0.4 + 2.6 * unit(rng);
+      c.cell.scos = float(std::cos(angle) * scale);
+      c.cell.ssin = float(std::sin(angle) * scale);
+      // From well past the left and top edges to well past the right and bottom ones, with many
+      // a pixel or two from an edge.
+      auto place = [&](double size) {
+        const double edge = rng() % 2 ? -c.cell.source.width() * scale : size;
+        return rng() % 2 ? -80 + (size + 160) * unit(rng) : edge + (unit(rng) - 0.5) * 8;
+      };
+      c.cell.tx = float(place(110));
+      c.cell.ty = float(place(100));
+      QImage expected = ground.copy(), actual = ground.copy();
+      paint(expected, atlas, c, false);
+      paint(actual, atlas, c, true);
+      const QTransform world =
+          QTransform(c.cell.scos, c.cell.ssin, -c.cell.ssin, c.cell.scos, c.cell.tx, c.cell.ty) *
+          c.base;
+      const QRectF bounds = world.mapRect(QRectF(QPointF(0, 0), QSizeF(c.cell.source.size())));
+      if (!c.clipped && !bounds.adjusted(-3, -3, 3, 3).intersects(QRectF(ground.rect()))) {
+        ++far;
+        farAndDirect += tookDirectRoute(atlas, c);
+      }
+      if (expected != actual && ++differing <= 5)
+        ADD_FAILURE() << "case " << i << " " << c.cell.source.width() << "x"
+                      << c.cell.source.height() << " scos " << c.cell.scos << " ssin "
+                      << c.cell.ssin << " at " << c.cell.tx << "," << c.cell.ty << " plus "
+                      << (c.mode == BlendMode::Plus) << " clipped " << c.clipped;
+    }
+    EXPECT_EQ(differing, 0);
+    // Every cell a few pixels past the image's edges is the route's (a painter's own clip is
+    // not one it knows, so clipped cells are left out).
+    EXPECT_GT(far, 1000);
+    EXPECT_EQ(farAndDirect, far);
+  });
+}
+
 // The route must carry the draws it is for, or the comparisons above prove nothing: turned cells
 // of any size, source-over and additive.
 TEST(TurnedCells, DrawsSmallAndAdditiveTurnedCellsItself) {

@@ -28,6 +28,7 @@ namespace {
 
 bool wideAllowed = true;       // tests turn it off to cover the other path
 bool clearEndsSkipped = true;  // tests turn it off to hold the skipping to the whole rows
+bool samplesShared = true;     // tests turn it off to hold the shared rows to each draw's own
 
 // The source index sampled by each device pixel [first, first + count) of one axis, stepped in
 // 16.16 fixed point from a start rounded as the raster engine rounds it; -1 where rounding at the
@@ -357,6 +358,34 @@ struct SampledRow {
   std::vector<std::pair<int, int>> spans;
 };
 
+// The sampled rows of draws that step the same columns over the same image: a bloom's copies
+// shifted up or down (and the sprite itself) sample the very texels of each source row, so the
+// rows sampled for one are kept for the next, and for the next frames while nothing moves.
+struct SampleKey {
+  qint64 image;
+  int texX, texRight, fx0, fdx, width;
+  bool clearEndsSkipped;
+  bool operator==(const SampleKey&) const = default;
+};
+struct SampledRows {
+  SampleKey key{};
+  std::vector<SampledRow> rows;  // by source row; their buffers kept across draws
+  std::vector<char> filled;
+};
+SampledRows& sampledRowsFor(const SampleKey& key, int height) {
+  // The copies of a bloom fall on three column walks (left, level, right).
+  thread_local SampledRows kept[4];
+  thread_local int next = 0;
+  for (SampledRows& rows : kept)
+    if (rows.key == key && int(rows.filled.size()) == height) return rows;
+  SampledRows& rows = kept[next];
+  next = (next + 1) % 4;
+  rows.key = key;
+  if (int(rows.rows.size()) < height) rows.rows.resize(std::size_t(height));
+  rows.filled.assign(std::size_t(height), 0);
+  return rows;
+}
+
 // Device columns [begin, end) of the row; the others are left out of the spans.
 __attribute__((target("avx2"))) void sampleRowAvx2(SampledRow& row, const std::uint32_t* src,
                                                    const int* col, int begin, int end, int count) {
@@ -443,6 +472,9 @@ void setScaledBlitWideVectors(bool allowed) {
 }
 void setScaledBlitSkipsClearEnds(bool skipped) {
   clearEndsSkipped = skipped;
+}
+void setScaledBlitSharesSamples(bool shared) {
+  samplesShared = shared;
 }
 }  // namespace detail
 
@@ -722,6 +754,11 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
   thread_local SampledRow sampled;
   int sampledRow = -1;
   const std::uint32_t* sampledSrc = nullptr;
+  SampledRows* shared =
+      wide && samplesShared
+          ? &sampledRowsFor({image.cacheKey(), texX, texRight, fx0, fdx, width, clearEndsSkipped},
+                            image.height())
+          : nullptr;
 #endif
   int litRow = -1;
   std::pair<int, int> lit{0, 0};
@@ -732,24 +769,38 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
     const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
     auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride) + fill.left();
 #if defined(GRIVVET_SCALED_AVX2)
-    // Art stretched along one axis (beams, stripes) repeats its rows: a source row with the
-    // texels of the one sampled last takes its samples as they are.
-    if (wide && sampledSrc && sr != sampledRow &&
-        std::memcmp(src + texX, sampledSrc + texX, std::size_t(texRight - texX) * 4) == 0)
-      sampledRow = sr;
-    if (wide && (sr == sampledRow || (y < fill.bottom() && next == sr))) {
-      if (sr != sampledRow) {
+    const SampledRow* row = nullptr;
+    if (shared) {
+      auto& filled = shared->filled[std::size_t(sr)];
+      if (!filled && y < fill.bottom() && next == sr) {
         const auto [begin, end] = litColumns(sr, src);
-        sampleRowAvx2(sampled, src, col, begin, end, width);
-        sampledRow = sr;
-        sampledSrc = src;
+        sampleRowAvx2(shared->rows[std::size_t(sr)], src, col, begin, end, width);
+        filled = 1;
       }
+      if (filled) row = &shared->rows[std::size_t(sr)];
+    } else if (wide) {
+      // Art stretched along one axis (beams, stripes) repeats its rows: a source row with the
+      // texels of the one sampled last takes its samples as they are.
+      if (sampledSrc && sr != sampledRow &&
+          std::memcmp(src + texX, sampledSrc + texX, std::size_t(texRight - texX) * 4) == 0)
+        sampledRow = sr;
+      if (sr == sampledRow || (y < fill.bottom() && next == sr)) {
+        if (sr != sampledRow) {
+          const auto [begin, end] = litColumns(sr, src);
+          sampleRowAvx2(sampled, src, col, begin, end, width);
+          sampledRow = sr;
+          sampledSrc = src;
+        }
+        row = &sampled;
+      }
+    }
+    if (row) {
       if (op == QPainter::CompositionMode_Screen)
-        composeSampledAvx2<Composed::Screen>(out, sampled, coverage);
+        composeSampledAvx2<Composed::Screen>(out, *row, coverage);
       else if (op == QPainter::CompositionMode_Multiply)
-        composeSampledAvx2<Composed::Multiply>(out, sampled, coverage);
+        composeSampledAvx2<Composed::Multiply>(out, *row, coverage);
       else
-        composeSampledAvx2<Composed::Plus>(out, sampled, coverage);
+        composeSampledAvx2<Composed::Plus>(out, *row, coverage);
       continue;
     }
 #endif

@@ -52,8 +52,9 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
 // 1/256, under a transform of scale (mirrored or not) and translation only, with `image` in
 // ARGB32_Premultiplied at device pixel ratio 1 and stretched; otherwise draws nothing and
 // returns false. Transparent texels leave their pixels as they are and cost next to nothing: each
-// source row's lit texels are kept per image and found again only when its cache key changes, so
-// an image whose pixels are written without a new key (through constBits()) must not come here.
+// source row's lit texels, and the texels a magnified draw samples along its columns, are kept per
+// image and found again only when its cache key changes, so an image whose pixels are written
+// without a new key (through constBits()) must not come here.
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
                                    const QRectF* clip = nullptr);
 // The same for `source` of `image` (inside it), as drawImage(target, image, source) paints it.

@@ -339,48 +339,80 @@ __attribute__((target("avx2"))) bool fetchColumnsAvx2(std::uint32_t* texels,
 }
 #endif
 
-// The rows of `fill` as blendSpan() composes them for a level cell (the inverse mapping neither
-// turns nor shears): every row then samples the same columns, and rows on one texel row take the
-// same texels, so the columns are worked out once a draw and the texels once a texel row.
-void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill) {
-  const int x = fill.left();
-  const int first = std::max(0, tex.reach.left() - x);
-  const int last = std::min(fill.width() - 1, tex.reach.right() - x);
-  const int top = std::max(fill.top(), tex.reach.top());
-  const int bottom = std::min(fill.bottom(), tex.reach.bottom());
-  if (first > last || top > bottom) return;
-  const int n = last - first + 1;
-  const double cx = x + 0.5;
-  const int fdx = int(tex.m11 * kFixedFactor);
-  const int fx0 = int((tex.m21 * (top + 0.5) + tex.m11 * cx + tex.dx) * kFixedFactor);
-  const unsigned fx = unsigned(fx0) + unsigned(fdx) * unsigned(first);
-  auto& [columns, texels] = levelScratch(n);
 #if defined(__x86_64__)
-  if (tex.wide)
-    levelColumnsAvx2(columns.data(), n, fx, fdx, tex.cell.left(), tex.cell.right());
-  else
-#endif
-    for (int i = 0; i < n; ++i)
-      columns[std::size_t(i)] = std::clamp(int(fx + unsigned(fdx) * unsigned(i)) >> 16,
-                                           tex.cell.left(), tex.cell.right());
+// The rows top..bottom of a level draw on the wide route, `n` pixels from column x of each, their
+// samples in `columns` and the rows' walk taken at the centre cx: the texels gathered once a texel
+// row and composed in the same loop (no call per row). Rows on texel rows outside
+// litTop..litBottom sample only clear texels.
+__attribute__((target("avx2"), flatten)) void levelRowsAvx2(const Target& dest, const Texture& tex,
+                                                            const int* columns,
+                                                            std::uint32_t* texels, double cx,
+                                                            int x, int n, int top, int bottom,
+                                                            int litTop, int litBottom) {
   int fetched = -1;
   bool lit = false;
   for (int y = top; y <= bottom; ++y) {
     const double cy = y + 0.5;
     const int fy = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
     const int py = std::clamp(fy >> 16, tex.cell.top(), tex.cell.bottom());
+    if (py < litTop || py > litBottom) continue;
+    if (py != fetched) {
+      lit = fetchColumnsAvx2(texels, tex.texels + py * tex.stride, columns, n);
+      fetched = py;
+    }
+    if (lit) composeRowAvx2(dest.pixels + y * dest.stride + x, texels, n, tex.alpha, tex.plus);
+  }
+}
+#endif
+
+// The rows of `fill` as blendSpan() composes them for a level cell (the inverse mapping neither
+// turns nor shears): every row then samples the same columns, and rows on one texel row take the
+// same texels, so the columns are worked out once a draw and the texels once a texel row. `lit`
+// bounds the cell's texels that are not clear: the samples move one way along a row and down the
+// rows, so the pixels whose samples fall outside it are ends of the rows and whole rows, left as
+// they are.
+void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill, const QRect& lit) {
+  const int x = fill.left();
+  int first = std::max(0, tex.reach.left() - x);
+  int last = std::min(fill.width() - 1, tex.reach.right() - x);
+  const int top = std::max(fill.top(), tex.reach.top());
+  const int bottom = std::min(fill.bottom(), tex.reach.bottom());
+  if (first > last || top > bottom) return;
+  const double cx = x + 0.5;
+  const int fdx = int(tex.m11 * kFixedFactor);
+  const int fx0 = int((tex.m21 * (top + 0.5) + tex.m11 * cx + tex.dx) * kFixedFactor);
+  auto columnOf = [&](int i) {
+    return std::clamp(int(unsigned(fx0) + unsigned(fdx) * unsigned(i)) >> 16, tex.cell.left(),
+                      tex.cell.right());
+  };
+  auto clearColumn = [&](int i) {
+    const int column = columnOf(i);
+    return column < lit.left() || column > lit.right();
+  };
+  while (first <= last && clearColumn(first)) ++first;
+  while (last >= first && clearColumn(last)) --last;
+  if (first > last) return;
+  const int n = last - first + 1;
+  const unsigned fx = unsigned(fx0) + unsigned(fdx) * unsigned(first);
+  auto& [columns, texels] = levelScratch(n);
+#if defined(__x86_64__)
+  if (tex.wide) {
+    levelColumnsAvx2(columns.data(), n, fx, fdx, tex.cell.left(), tex.cell.right());
+    levelRowsAvx2(dest, tex, columns.data(), texels.data(), cx, x + first, n, top, bottom,
+                  lit.top(), lit.bottom());
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i)
+    columns[std::size_t(i)] = std::clamp(int(fx + unsigned(fdx) * unsigned(i)) >> 16,
+                                         tex.cell.left(), tex.cell.right());
+  for (int y = top; y <= bottom; ++y) {
+    const double cy = y + 0.5;
+    const int fy = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
+    const int py = std::clamp(fy >> 16, tex.cell.top(), tex.cell.bottom());
+    if (py < lit.top() || py > lit.bottom()) continue;
     const std::uint32_t* row = tex.texels + py * tex.stride;
     std::uint32_t* out = dest.pixels + y * dest.stride + x + first;
-#if defined(__x86_64__)
-    if (tex.wide) {
-      if (py != fetched) {
-        lit = fetchColumnsAvx2(texels.data(), row, columns.data(), n);
-        fetched = py;
-      }
-      if (lit) composeRowAvx2(out, texels.data(), n, tex.alpha, tex.plus);
-      continue;
-    }
-#endif
     for (int i = 0; i < n; ++i) {
       const std::uint32_t texel = row[columns[std::size_t(i)]];
       if (texel != 0) compose(out[i], texel, tex.alpha, tex.plus);
@@ -784,7 +816,7 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
     DeferredBlits::flush();
     const Target to = pixels();
     if (tex.m12 == 0 && tex.m21 == 0) {
-      blendLevelRows(to, tex, fill);
+      blendLevelRows(to, tex, fill, lit);
       return true;
     }
     for (int y = fill.top(); y <= fill.bottom(); ++y)

@@ -181,30 +181,37 @@ TEST(TurnedCells, LevelCellsMatchQtsScaleBlitterAndSpans) {
 // lit texels are visited. Lit texels on the cell's edge reach further, as samples past the cell
 // are held on its edge texels. Each layout is drawn turned, level and mirrored, at sizes from
 // under a texel to three pixels a texel, additive and source-over, over a noisy ground.
+struct SparseLayout {
+  const char* name;
+  std::vector<QPoint> lit;  // in the 12x10 cell
+};
+const SparseLayout kSparseLayouts[] = {
+    {"one texel inside", {{5, 4}}},
+    {"a cluster off centre", {{2, 2}, {3, 2}, {3, 3}}},
+    {"on the first column and row", {{0, 0}, {0, 5}, {6, 0}}},
+    {"on the last column and row", {{11, 9}, {11, 3}, {4, 9}}},
+    {"two opposite corners", {{0, 9}, {11, 0}}},
+    {"one texel on the right edge", {{11, 4}}},
+};
+const QRect kSparseCell(8, 6, 12, 10);
+
+QImage sparseAtlas(const SparseLayout& layout) {
+  QImage atlas(40, 30, QImage::Format_ARGB32_Premultiplied);
+  atlas.fill(Qt::transparent);
+  for (const QPoint& p : layout.lit)
+    atlas.setPixel(kSparseCell.topLeft() + p, p.x() % 2 ? 0xffffffffu : 0x80604020u);
+  return atlas;
+}
+
 TEST(TurnedCells, SparseCellsMatchQtWhereverTheirLitTexelsSit) {
-  struct Layout {
-    const char* name;
-    std::vector<QPoint> lit;  // in the 12x10 cell
-  };
-  const Layout layouts[] = {
-      {"one texel inside", {{5, 4}}},
-      {"a cluster off centre", {{2, 2}, {3, 2}, {3, 3}}},
-      {"on the first column and row", {{0, 0}, {0, 5}, {6, 0}}},
-      {"on the last column and row", {{11, 9}, {11, 3}, {4, 9}}},
-      {"two opposite corners", {{0, 9}, {11, 0}}},
-      {"one texel on the right edge", {{11, 4}}},
-  };
-  const QRect cell(8, 6, 12, 10);
+  const QRect cell = kSparseCell;
   eachRoute([&] {
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> unit(0, 1);
     const QImage ground = noise(110, 100, rng);
-    for (const Layout& layout : layouts) {
+    for (const SparseLayout& layout : kSparseLayouts) {
       SCOPED_TRACE(layout.name);
-      QImage atlas(40, 30, QImage::Format_ARGB32_Premultiplied);
-      atlas.fill(Qt::transparent);
-      for (const QPoint& p : layout.lit)
-        atlas.setPixel(cell.topLeft() + p, p.x() % 2 ? 0xffffffffu : 0x80604020u);
+      const QImage atlas = sparseAtlas(layout);
       int differing = 0;
       for (int i = 0; i < 300; ++i) {
         Case c;
@@ -229,6 +236,48 @@ TEST(TurnedCells, SparseCellsMatchQtWhereverTheirLitTexelsSit) {
                         << c.cell.tx << "," << c.cell.ty << " plus " << (c.mode == BlendMode::Plus);
       }
       EXPECT_EQ(differing, 0);
+    }
+  });
+}
+
+// Level additive cells (the halo copies around motes) leave alone the ends of rows and whole rows
+// whose samples fall outside the lit texels. Held to Qt with the lit texels on the cell's edges
+// (clamped samples reach past them), scaled down and up, mirrored either way, at fractional
+// offsets and constant alphas.
+TEST(TurnedCells, SparseLevelAdditiveCellsMatchQt) {
+  eachRoute([] {
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const QImage ground = noise(110, 100, rng);
+    const QTransform cameras[] = {QTransform(-1.5, 0, 0, 1.5, 150.5, -20),
+                                  QTransform(1.25, 0, 0, -1, 0.5, 110.25), QTransform()};
+    for (const SparseLayout& layout : kSparseLayouts) {
+      SCOPED_TRACE(layout.name);
+      const QImage atlas = sparseAtlas(layout);
+      int differing = 0, direct = 0;
+      for (int i = 0; i < 240; ++i) {
+        Case c;
+        const double scale = 0.3 + 2.7 * unit(rng);
+        c.cell.source = kSparseCell;
+        c.cell.scos = float(scale);
+        c.cell.ssin = 0;
+        c.cell.tx = float(20 + 60 * unit(rng));
+        c.cell.ty = float(20 + 50 * unit(rng));
+        c.cell.color = qRgba(255, 255, 255, i % 2 ? 255 : 61);
+        c.base = cameras[i % 3] * QTransform::fromTranslate(unit(rng), unit(rng));
+        c.opacity = 1.0;
+        c.mode = BlendMode::Plus;
+        c.clipped = false;
+        QImage expected = ground.copy(), actual = ground.copy();
+        paint(expected, atlas, c, false);
+        paint(actual, atlas, c, true);
+        direct += tookDirectRoute(atlas, c);
+        if (expected != actual && ++differing <= 3)
+          ADD_FAILURE() << "case " << i << " scale " << scale << " at " << c.cell.tx << ","
+                        << c.cell.ty;
+      }
+      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(direct, 240);
     }
   });
 }

@@ -346,9 +346,9 @@ __attribute__((target("avx2"))) bool fetchColumnsAvx2(std::uint32_t* texels,
 // litTop..litBottom sample only clear texels.
 __attribute__((target("avx2"), flatten)) void levelRowsAvx2(const Target& dest, const Texture& tex,
                                                             const int* columns,
-                                                            std::uint32_t* texels, double cx,
-                                                            int x, int n, int top, int bottom,
-                                                            int litTop, int litBottom) {
+                                                            std::uint32_t* texels, double cx, int x,
+                                                            int n, int top, int bottom, int litTop,
+                                                            int litBottom) {
   int fetched = -1;
   bool lit = false;
   for (int y = top; y <= bottom; ++y) {
@@ -404,8 +404,8 @@ void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill, c
   }
 #endif
   for (int i = 0; i < n; ++i)
-    columns[std::size_t(i)] = std::clamp(int(fx + unsigned(fdx) * unsigned(i)) >> 16,
-                                         tex.cell.left(), tex.cell.right());
+    columns[std::size_t(i)] =
+        std::clamp(int(fx + unsigned(fdx) * unsigned(i)) >> 16, tex.cell.left(), tex.cell.right());
   for (int y = top; y <= bottom; ++y) {
     const double cy = y + 0.5;
     const int fy = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);

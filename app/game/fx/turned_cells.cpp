@@ -368,8 +368,8 @@ __attribute__((target("avx2"), flatten)) void levelRowsAvx2(const Target& dest, 
 // The rows of `fill` as blendSpan() composes them for a level cell (the inverse mapping neither
 // turns nor shears): every row then samples the same columns, and rows on one texel row take the
 // same texels, so the columns are worked out once a draw and the texels once a texel row. `lit`
-// bounds the cell's texels that are not clear: the samples move one way along a row and down the
-// rows, so the pixels whose samples fall outside it are ends of the rows and whole rows, left as
+// bounds the cell's texels that are not clear: the pixels at the rows' ends whose columns fall
+// outside it, and the rows on texel rows outside it, sample clear texels only and are left as
 // they are.
 void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill, const QRect& lit) {
   const int x = fill.left();

@@ -729,9 +729,15 @@ const std::vector<int>& soleRowsOf(const std::shared_ptr<const GlowMask>& mask) 
   if (it != table.end() && it->second.mask.lock() == mask) return it->second.rows;
   std::erase_if(table, [](const auto& e) { return e.second.mask.expired(); });
   Entry e{mask, std::vector<int>(std::size_t(mask->cells), -1)};
-  for (int r = 0; r < mask->cells; ++r)
-    for (int c = 0; c < mask->cells; ++c)
-      if (mask->solid[std::size_t(r) * mask->cells + c]) e.rows[std::size_t(c)] = r;
+  // From the list of solid cells, not the whole grid: it runs row by row, so each column's last
+  // entry is its lowest.
+  const std::uint32_t n = std::uint32_t(mask->cells);
+  int row = 0;
+  std::uint32_t rowStart = 0;
+  for (const std::uint32_t index : mask->solidCells) {
+    for (; index >= rowStart + n; rowStart += n) ++row;
+    e.rows[index - rowStart] = row;
+  }
   return (table[mask.get()] = std::move(e)).rows;
 }
 

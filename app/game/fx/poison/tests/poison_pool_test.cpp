@@ -1,7 +1,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -845,6 +847,50 @@ TEST(PoisonFront, FeetCellsRepaintTheSolesWithAWaterlineMirroredOrNot) {
     pool->addFeetCells(lifted, f);
     EXPECT_EQ(lifted.vertexCount(), 0) << left;
   }
+}
+
+// Each column of feet cells reaches down to its own column's lowest opaque pixel: soles at
+// different heights, one under a gap, one column empty.
+TEST(PoisonFront, FeetCellsReachEachColumnsOwnSole) {
+  FakeHostGame game;
+  auto* f = game.add(std::make_unique<BodyFighter>(QPointF(0, 0), false));
+  // Image column: its opaque runs of rows (first, last).
+  const std::map<int, std::vector<std::pair<int, int>>> runs = {
+      {4, {{8, 15}}},          {5, {{8, 12}}}, {6, {{3, 5}, {9, 10}}},  {7, {}},
+      {8, {{2, 3}, {14, 14}}}, {9, {{8, 13}}}, {10, {{0, 0}, {8, 13}}}, {11, {{15, 15}}},
+  };
+  f->frame.fill(Qt::transparent);
+  for (const auto& [x, spans] : runs)
+    for (const auto& [first, last] : spans)
+      for (int y = first; y <= last; ++y) f->frame.setPixelColor(x, y, Qt::green);
+  game.tick(0);
+  game.tick(0);
+  auto pool = std::make_unique<PoisonPool>(
+      [] { return true; }, QPointF(0, 0), [] { return std::vector<PositionComponent*>{}; }, 0, 256);
+  pool->blobs().push_back(blobAt(0, 0, 120));
+  pool->resolve(0);
+  CellRuns batch;
+  pool->addFeetCells(batch, f);  // the first call asks for the mask
+  pool->addFeetCells(batch, f);
+  ASSERT_GT(batch.vertexCount(), 0);
+  // The lowest feet row of each image column (four texels a pixel), less four texels a sole row.
+  std::map<int, int> lowest;
+  for (int v = 0; v < batch.vertexCount(); v += 6) {
+    const float x = batch.positions()[std::size_t(v) * 2];
+    const float y = batch.positions()[std::size_t(v) * 2 + 1];
+    const int column = int(std::floor((x + 0.5f - float(f->body->toAbsolute(QPointF()).x())) / 4));
+    const int row = int(std::lround((y - pool->gridOrigin().y()) / pool->texel()));
+    lowest[column] = std::max(lowest.count(column) ? lowest[column] : row, row);
+  }
+  std::set<int> columns, offsets;
+  for (const auto& [column, row] : lowest) {
+    columns.insert(column);
+    const auto spans = runs.find(column);
+    ASSERT_TRUE(spans != runs.end() && !spans->second.empty()) << column;
+    offsets.insert(row - 4 * spans->second.back().second);
+  }
+  EXPECT_EQ(columns, (std::set<int>{4, 5, 6, 8, 9, 10, 11}));
+  EXPECT_EQ(offsets.size(), 1u) << "every column's feet end at its own sole";
 }
 
 }  // namespace

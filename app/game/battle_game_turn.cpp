@@ -474,6 +474,8 @@ void BattleGame::noteOvergrowth(const BattleLog& log, FighterComponent* actor,
     Component::Ref<FighterComponent> a = p1_, b = p2_;
     auto fighters = [a, b] {
       std::vector<PositionComponent*> present;
+      // Asked by every ember every frame: one allocation, not one per fighter.
+      present.reserve(2);
       for (auto* f : {a.get(), b.get()})
         if (f) present.push_back(f);
       return present;

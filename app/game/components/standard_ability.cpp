@@ -96,6 +96,8 @@ QCoro::Task<> StandardAbility::play() {
     Component::Ref<FighterComponent> left = game_.p1View(), right = game_.p2View();
     leafSwarm = spawnOvergrowthLeafSwarm(game_, caster, [left, right] {
       std::vector<PositionComponent*> both;
+      // Asked by every leaf every frame: one allocation, not one per fighter.
+      both.reserve(2);
       for (auto* f : {left.get(), right.get()})
         if (f) both.push_back(f);
       return both;

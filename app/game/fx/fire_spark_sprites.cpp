@@ -539,13 +539,11 @@ QImage scratchRaster(int w, int h) {
   if (need > kKeptTexels) return zeroedImage(w, h);
   ScratchTexels& scratch = sharedScratch();
   if (need > scratch.capacity) {
-    // Grown by half again at least: a spreading burst widens its box a texel or two a frame, and
-    // room no sprite reaches costs no memory.
-    const qint64 capacity =
-        std::min(kKeptTexels, std::max({need, scratch.capacity * 3 / 2, qint64(1) << 16}));
+    // All the room at once: calloc'd pages cost nothing until a sprite reaches them, while each
+    // growth was a fresh block whose pages, touched before, faulted in again.
     std::free(scratch.bits);
-    scratch.bits = static_cast<std::uint32_t*>(std::calloc(std::size_t(capacity), 4));
-    scratch.capacity = scratch.bits ? capacity : 0;
+    scratch.bits = static_cast<std::uint32_t*>(std::calloc(std::size_t(kKeptTexels), 4));
+    scratch.capacity = scratch.bits ? kKeptTexels : 0;
     if (!scratch.bits) return zeroedImage(w, h);
   }
   return QImage(reinterpret_cast<uchar*>(scratch.bits), w, h, qsizetype(w) * 4,

@@ -137,7 +137,8 @@ TEST(ParticleLayers, AFrameShowsNothingOfTheLastOnesSprites) {
     drawParticle(p, sheet, 0, s.owner, 0, 0.4, 60, 70, 256, 12, o);
     drawParticle(p, sheet, 0, s.owner, 0, 0, 140, 120, 256, 9, o);
   };
-  // Both ways round: the wide batch first, and the narrow one first (its raster then grows).
+  // Both ways round: the wide batch first, and the narrow one first (the wide raster then lies
+  // over texels the narrow one wrote at another row width).
   for (const bool wideFirst : {true, false}) {
     auto before = [&](Scene& s, QPainter& p) { wideFirst ? queueFirst(s, p) : queueSecond(s, p); };
     auto after = [&](Scene& s, QPainter& p) { wideFirst ? queueSecond(s, p) : queueFirst(s, p); };
@@ -165,7 +166,7 @@ TEST(ParticleLayers, AFrameShowsNothingOfTheLastOnesSprites) {
 }
 
 // Every layer of every game on the thread draws on one kept raster: a game whose layers drew
-// wide, turned and big sprites (the raster grows under them) leaves nothing for the next one.
+// wide, turned and big sprites (the raster widens under them) leaves nothing for the next one.
 TEST(ParticleLayers, NoLayerShowsAnotherLayersOrGamesSprites) {
   const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
   auto alone = [&] {

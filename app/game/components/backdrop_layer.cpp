@@ -138,18 +138,26 @@ bool allOpaque(const QRgb* line, int n) {
 }
 
 // The smallest rectangle holding every pixel whose alpha is not 0. The ends of a lit row are
-// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them.
-QRect coveredRect(const QImage& image) {
+// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them. Rows
+// marked in `repeats` equal the row above and are not read.
+QRect coveredRect(const QImage& image, const std::vector<bool>& repeats) {
   const int w = image.width(), h = image.height();
   const uchar* bits = image.constBits();
   const qsizetype stride = image.bytesPerLine();
   constexpr int kBlock = 16;
   int top = h, bottom = -1, left = w, right = -1;
+  bool aboveLit = false;
   for (int y = 0; y < h; ++y) {
+    if (y > 0 && std::size_t(y) < repeats.size() && repeats[std::size_t(y)]) {
+      if (aboveLit) bottom = y;
+      continue;
+    }
+    aboveLit = false;
     const auto* line = reinterpret_cast<const QRgb*>(bits + stride * y);
     int from = 0;
     while (from < w && !anyLit(line + from, std::min(kBlock, w - from))) from += kBlock;
     if (from >= w) continue;
+    aboveLit = true;
     int first = from;
     while (qAlpha(line[first]) == 0) ++first;
     // Only the part right of what is already known can move the right edge.
@@ -377,12 +385,21 @@ std::size_t ScaledLayerCache::bytes() const {
 
 namespace {
 
+// What the sampled draw learnt on its way, so that the copy need not be scanned again.
+struct Sampled {
+  // Every pixel it wrote lit is opaque and they fill this rectangle, the rest of the canvas clear
+  // (empty: not known).
+  QRect opaque;
+  // Per canvas row: a copy of the row above.
+  std::vector<bool> repeats;
+};
+
 // The copy's draw straight from the texels where the sprite path samples a scaled draw
 // (unmirrored, not whole factors both ways, a whole source rectangle): onto a clear canvas a
 // nearest source-over draw leaves each sampled texel as it is, and a device row that samples
 // the texel row of the one above is a copy of it. False (nothing drawn) elsewhere.
 bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
-                     const QTransform& t) {
+                     const QTransform& t, Sampled& sampled) {
   const QImage& image = sprite.image();
   const QRect src = sprite.source().toRect();
   if (image.format() != QImage::Format_ARGB32_Premultiplied || QRectF(src) != sprite.source() ||
@@ -405,17 +422,33 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
       std::none_of(columns.begin() + a, columns.begin() + b, [](int c) { return c < 0; });
   const qsizetype stride = canvas.bytesPerLine();
   uchar* bits = canvas.bits();
+  // Opaque texels from the first sampled column to the last make the sampled pixels opaque;
+  // sampled rows with none between them make them one rectangle.
+  bool opaque = inner && a < b;
+  int lowest = 0, highest = -1;
+  if (opaque) {
+    const auto [lo, hi] = std::minmax_element(columns.begin() + a, columns.begin() + b);
+    lowest = *lo;
+    highest = *hi;
+  }
+  int firstRow = -1, lastRow = -1;
+  sampled.repeats.assign(std::size_t(canvas.height()), false);
   const QRgb* above = nullptr;
   int aboveRow = -1;
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int row = rows[j];
     if (row < 0) continue;
+    if (firstRow < 0) firstRow = int(j);
+    opaque = opaque && (lastRow < 0 || lastRow == int(j) - 1);
+    lastRow = int(j);
     auto* out = reinterpret_cast<QRgb*>(bits + stride * (top + qsizetype(j))) + left;
     if (row == aboveRow) {
       std::memcpy(out, above, std::size_t(n) * sizeof(QRgb));
+      if (j > 0 && rows[j - 1] == row) sampled.repeats[std::size_t(top) + j] = true;
     } else {
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
+      opaque = opaque && allOpaque(line + lowest, highest - lowest + 1);
       // A clear texel leaves its pixel clear, whatever colour bits it holds.
       if (inner) {
         std::fill(out, out + a, 0u);
@@ -432,6 +465,8 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
     above = out;
     aboveRow = row;
   }
+  if (opaque && firstRow >= 0)
+    sampled.opaque = QRect(left + a, top + firstRow, b - a, lastRow - firstRow + 1);
   return true;
 }
 
@@ -477,12 +512,15 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
   const QTransform drawn(device.m11(), 0, 0, device.m22(),
                          device.dx() - area.left() + drawShift.x(),
                          device.dy() - area.top() + drawShift.y());
-  if (!sampleOntoClear(canvas, sprite, target, drawn)) {
+  static Sampled sampled;
+  sampled.opaque = QRect();
+  sampled.repeats.clear();
+  if (!sampleOntoClear(canvas, sprite, target, drawn, sampled)) {
     QPainter p(&canvas);
     p.setTransform(drawn);
     sprite.render(p, target, paint);
   }
-  const QRect covered = coveredRect(canvas);
+  const QRect covered = sampled.opaque.isEmpty() ? coveredRect(canvas, sampled.repeats) : sampled.opaque;
   entry = Entry();
   entry.key = key;
   entry.startX = startX;
@@ -496,18 +534,21 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
                          std::size_t(covered.left()) * sizeof(QRgb);
     const QImage part(first, covered.width(), covered.height(), canvas.bytesPerLine(),
                       QImage::Format_ARGB32_Premultiplied);
-    const bool opaque = fullyOpaque(part);
+    const bool opaque = !sampled.opaque.isEmpty() || fullyOpaque(part);
     entry.pixels = QImage(first, covered.width(), covered.height(), canvas.bytesPerLine(),
                           opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (!opaque)
       entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(first), covered.width(),
                                  covered.height(), int(canvas.bytesPerLine() / 4));
     else
-      for (int y = 0; y < covered.height(); ++y)
-        entry.sameAsAbove.push_back(y > 0 &&
-                                    std::memcmp(first + canvas.bytesPerLine() * y,
-                                                first + canvas.bytesPerLine() * (y - 1),
-                                                std::size_t(covered.width()) * sizeof(QRgb)) == 0);
+      for (int y = 0; y < covered.height(); ++y) {
+        const auto at = std::size_t(covered.top() + y);
+        entry.sameAsAbove.push_back(
+            y > 0 && ((at < sampled.repeats.size() && sampled.repeats[at]) ||
+                      std::memcmp(first + canvas.bytesPerLine() * y,
+                                  first + canvas.bytesPerLine() * (y - 1),
+                                  std::size_t(covered.width()) * sizeof(QRgb)) == 0));
+      }
     entry.origin = area.topLeft() + originShift + covered.topLeft();
   }
   entry.storage = std::move(canvas);

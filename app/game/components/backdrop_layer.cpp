@@ -138,9 +138,9 @@ bool allOpaque(const QRgb* line, int n) {
 }
 
 // The smallest rectangle holding every pixel whose alpha is not 0. The ends of a lit row are
-// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them. Rows
-// marked in `repeats` equal the row above and are not read.
-QRect coveredRect(const QImage& image, const std::vector<bool>& repeats) {
+// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them. Row y
+// equal to the row above when `repeats` marks y + `offset`; those rows are not read.
+QRect coveredRect(const QImage& image, const std::vector<bool>& repeats = {}, int offset = 0) {
   const int w = image.width(), h = image.height();
   const uchar* bits = image.constBits();
   const qsizetype stride = image.bytesPerLine();
@@ -148,7 +148,7 @@ QRect coveredRect(const QImage& image, const std::vector<bool>& repeats) {
   int top = h, bottom = -1, left = w, right = -1;
   bool aboveLit = false;
   for (int y = 0; y < h; ++y) {
-    if (y > 0 && std::size_t(y) < repeats.size() && repeats[std::size_t(y)]) {
+    if (y > 0 && std::size_t(y + offset) < repeats.size() && repeats[std::size_t(y + offset)]) {
       if (aboveLit) bottom = y;
       continue;
     }
@@ -392,7 +392,35 @@ struct Sampled {
   QRect opaque;
   // Per canvas row: a copy of the row above.
   std::vector<bool> repeats;
+  // The pixels it wrote (the rest of the canvas left as it was; empty: none).
+  QRect written;
+  bool drawn = false;
 };
+
+// The runs of a copy's `height` rows from `first`, whose rows start at canvas row `top`: a row
+// marked in `repeats` (canvas rows) takes the runs of the row above instead of being read.
+PixelRuns runsOf(const QRgb* first, int width, int height, std::ptrdiff_t stride,
+                 const std::vector<bool>& repeats, int top) {
+  if (repeats.empty()) return PixelRuns::of(first, width, height, stride);
+  PixelRuns out;
+  out.rowStart.reserve(std::size_t(height) + 1);
+  for (int y = 0; y < height; ++y) {
+    const int begin = int(out.runs.size());
+    out.rowStart.push_back(begin);
+    if (y > 0 && repeats[std::size_t(top + y)]) {
+      const int from = out.rowStart[std::size_t(y) - 1];
+      for (int i = from; i < begin; ++i) {
+        const PixelRun run = out.runs[std::size_t(i)];
+        out.runs.push_back(run);
+      }
+    } else {
+      const PixelRuns row = PixelRuns::of(first + stride * y, width, 1, stride);
+      out.runs.insert(out.runs.end(), row.runs.begin(), row.runs.end());
+    }
+  }
+  out.rowStart.push_back(int(out.runs.size()));
+  return out;
+}
 
 // The copy's draw straight from the texels where the sprite path samples a scaled draw
 // (unmirrored, not whole factors both ways, a whole source rectangle): onto a clear canvas a
@@ -465,8 +493,10 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
     above = out;
     aboveRow = row;
   }
+  if (firstRow >= 0) sampled.written = QRect(left, top + firstRow, n, lastRow - firstRow + 1);
   if (opaque && firstRow >= 0)
     sampled.opaque = QRect(left + a, top + firstRow, b - a, lastRow - firstRow + 1);
+  sampled.drawn = true;
   return true;
 }
 
@@ -513,14 +543,26 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
                          device.dx() - area.left() + drawShift.x(),
                          device.dy() - area.top() + drawShift.y());
   static Sampled sampled;
-  sampled.opaque = QRect();
+  sampled.opaque = sampled.written = QRect();
+  sampled.drawn = false;
   sampled.repeats.clear();
   if (!sampleOntoClear(canvas, sprite, target, drawn, sampled)) {
     QPainter p(&canvas);
     p.setTransform(drawn);
     sprite.render(p, target, paint);
   }
-  const QRect covered = sampled.opaque.isEmpty() ? coveredRect(canvas, sampled.repeats) : sampled.opaque;
+  // Past what the sampled draw wrote the canvas is clear.
+  QRect covered;
+  if (!sampled.opaque.isEmpty()) {
+    covered = sampled.opaque;
+  } else if (!sampled.drawn) {
+    covered = coveredRect(canvas);
+  } else if (const QRect& w = sampled.written; !w.isEmpty()) {
+    const QImage written(
+        canvas.constBits() + canvas.bytesPerLine() * w.top() + std::size_t(w.left()) * sizeof(QRgb),
+        w.width(), w.height(), canvas.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    covered = coveredRect(written, sampled.repeats, w.top()).translated(w.topLeft());
+  }
   entry = Entry();
   entry.key = key;
   entry.startX = startX;
@@ -538,16 +580,16 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
     entry.pixels = QImage(first, covered.width(), covered.height(), canvas.bytesPerLine(),
                           opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (!opaque)
-      entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(first), covered.width(),
-                                 covered.height(), int(canvas.bytesPerLine() / 4));
+      entry.runs = runsOf(reinterpret_cast<const QRgb*>(first), covered.width(), covered.height(),
+                          int(canvas.bytesPerLine() / 4), sampled.repeats, covered.top());
     else
       for (int y = 0; y < covered.height(); ++y) {
         const auto at = std::size_t(covered.top() + y);
         entry.sameAsAbove.push_back(
-            y > 0 && ((at < sampled.repeats.size() && sampled.repeats[at]) ||
-                      std::memcmp(first + canvas.bytesPerLine() * y,
-                                  first + canvas.bytesPerLine() * (y - 1),
-                                  std::size_t(covered.width()) * sizeof(QRgb)) == 0));
+            y > 0 &&
+            ((at < sampled.repeats.size() && sampled.repeats[at]) ||
+             std::memcmp(first + canvas.bytesPerLine() * y, first + canvas.bytesPerLine() * (y - 1),
+                         std::size_t(covered.width()) * sizeof(QRgb)) == 0));
       }
     entry.origin = area.topLeft() + originShift + covered.topLeft();
   }

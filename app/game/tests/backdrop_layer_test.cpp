@@ -891,7 +891,7 @@ TEST(BackdropLayer, ACopyKnowsWhatItSampledAndMatchesTheSpritePath) {
       {"sky", &sky},
   };
   const Placement placements[] = {
-      {QPointF(80.3, 93.6), QSizeF(93 * 1.8, 54 * 1.8)},   // reaches past the view
+      {QPointF(80.3, 93.6), QSizeF(93 * 1.8, 54 * 1.8)},    // reaches past the view
       {QPointF(79.6, 80.2), QSizeF(93 * 1.37, 54 * 1.37)},  // inside the view
       {QPointF(70.4, 60.7), QSizeF(93 * 0.83, 54 * 0.83)},  // minified
       {QPointF(60, 80.5), QSizeF(122.2, 70.3), 1.3, QPointF(-20, -14)},
@@ -909,12 +909,15 @@ TEST(BackdropLayer, ACopyKnowsWhatItSampledAndMatchesTheSpritePath) {
         Placement base = at;
         base.zoom = 1;
         base.stage = QPointF();
+        Placement zoomed = at;
+        zoomed.zoom = at.zoom * 1.17;
         place(cached, base);
         place(direct, base);
-        // The base size, then (under a zoom) the held zoom: the reserved room is used.
-        for (const Placement& shown : {base, base, at, at, at}) {
+        // The base size, the placement's own zoom, then another held zoom copied over the
+        // last (the reserved room, then the used one).
+        for (const Placement& shown : {base, base, at, at, at, zoomed, zoomed}) {
           EXPECT_EQ(differing(frame(cached, shown), frame(direct, shown)), 0);
         }
-        EXPECT_EQ(cached.cache().rebuilds(), at.zoom == 1 ? 1 : 2);
+        EXPECT_EQ(cached.cache().rebuilds(), at.zoom == 1 ? 2 : 3);
       }
 }

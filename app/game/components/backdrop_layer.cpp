@@ -138,8 +138,8 @@ bool allOpaque(const QRgb* line, int n) {
 }
 
 // The smallest rectangle holding every pixel whose alpha is not 0. The ends of a lit row are
-// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them. Row y
-// equal to the row above when `repeats` marks y + `offset`; those rows are not read.
+// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them. A row y
+// that `repeats` marks at y + `offset` equals the row above and is not read.
 QRect coveredRect(const QImage& image, const std::vector<bool>& repeats = {}, int offset = 0) {
   const int w = image.width(), h = image.height();
   const uchar* bits = image.constBits();
@@ -392,7 +392,7 @@ struct Sampled {
   QRect opaque;
   // Per canvas row: a copy of the row above.
   std::vector<bool> repeats;
-  // The pixels it wrote (the rest of the canvas left as it was; empty: none).
+  // The pixels it wrote, the rest of the canvas left clear (empty: none), and whether it drew.
   QRect written;
   bool drawn = false;
 };

@@ -138,18 +138,26 @@ bool allOpaque(const QRgb* line, int n) {
 }
 
 // The smallest rectangle holding every pixel whose alpha is not 0. The ends of a lit row are
-// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them.
-QRect coveredRect(const QImage& image) {
+// found sixteen pixels at a time, then pixel by pixel within the sixteen that hold them. A row y
+// that `repeats` marks at y + `offset` equals the row above and is not read.
+QRect coveredRect(const QImage& image, const std::vector<bool>& repeats = {}, int offset = 0) {
   const int w = image.width(), h = image.height();
   const uchar* bits = image.constBits();
   const qsizetype stride = image.bytesPerLine();
   constexpr int kBlock = 16;
   int top = h, bottom = -1, left = w, right = -1;
+  bool aboveLit = false;
   for (int y = 0; y < h; ++y) {
+    if (y > 0 && std::size_t(y + offset) < repeats.size() && repeats[std::size_t(y + offset)]) {
+      if (aboveLit) bottom = y;
+      continue;
+    }
+    aboveLit = false;
     const auto* line = reinterpret_cast<const QRgb*>(bits + stride * y);
     int from = 0;
     while (from < w && !anyLit(line + from, std::min(kBlock, w - from))) from += kBlock;
     if (from >= w) continue;
+    aboveLit = true;
     int first = from;
     while (qAlpha(line[first]) == 0) ++first;
     // Only the part right of what is already known can move the right edge.
@@ -377,12 +385,49 @@ std::size_t ScaledLayerCache::bytes() const {
 
 namespace {
 
+// What the sampled draw learnt on its way, so that the copy need not be scanned again.
+struct Sampled {
+  // Every pixel it wrote lit is opaque and they fill this rectangle, the rest of the canvas clear
+  // (empty: not known).
+  QRect opaque;
+  // Per canvas row: a copy of the row above.
+  std::vector<bool> repeats;
+  // The pixels it wrote, the rest of the canvas left clear (empty: none), and whether it drew.
+  QRect written;
+  bool drawn = false;
+};
+
+// The runs of a copy's `height` rows from `first`, whose rows start at canvas row `top`: a row
+// marked in `repeats` (canvas rows) takes the runs of the row above instead of being read.
+PixelRuns runsOf(const QRgb* first, int width, int height, std::ptrdiff_t stride,
+                 const std::vector<bool>& repeats, int top) {
+  if (repeats.empty()) return PixelRuns::of(first, width, height, stride);
+  PixelRuns out;
+  out.rowStart.reserve(std::size_t(height) + 1);
+  for (int y = 0; y < height; ++y) {
+    const int begin = int(out.runs.size());
+    out.rowStart.push_back(begin);
+    if (y > 0 && repeats[std::size_t(top + y)]) {
+      const int from = out.rowStart[std::size_t(y) - 1];
+      for (int i = from; i < begin; ++i) {
+        const PixelRun run = out.runs[std::size_t(i)];
+        out.runs.push_back(run);
+      }
+    } else {
+      const PixelRuns row = PixelRuns::of(first + stride * y, width, 1, stride);
+      out.runs.insert(out.runs.end(), row.runs.begin(), row.runs.end());
+    }
+  }
+  out.rowStart.push_back(int(out.runs.size()));
+  return out;
+}
+
 // The copy's draw straight from the texels where the sprite path samples a scaled draw
 // (unmirrored, not whole factors both ways, a whole source rectangle): onto a clear canvas a
 // nearest source-over draw leaves each sampled texel as it is, and a device row that samples
 // the texel row of the one above is a copy of it. False (nothing drawn) elsewhere.
 bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
-                     const QTransform& t) {
+                     const QTransform& t, Sampled& sampled) {
   const QImage& image = sprite.image();
   const QRect src = sprite.source().toRect();
   if (image.format() != QImage::Format_ARGB32_Premultiplied || QRectF(src) != sprite.source() ||
@@ -405,17 +450,33 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
       std::none_of(columns.begin() + a, columns.begin() + b, [](int c) { return c < 0; });
   const qsizetype stride = canvas.bytesPerLine();
   uchar* bits = canvas.bits();
+  // Opaque texels from the first sampled column to the last make the sampled pixels opaque;
+  // sampled rows with none between them make them one rectangle.
+  bool opaque = inner && a < b;
+  int lowest = 0, highest = -1;
+  if (opaque) {
+    const auto [lo, hi] = std::minmax_element(columns.begin() + a, columns.begin() + b);
+    lowest = *lo;
+    highest = *hi;
+  }
+  int firstRow = -1, lastRow = -1;
+  sampled.repeats.assign(std::size_t(canvas.height()), false);
   const QRgb* above = nullptr;
   int aboveRow = -1;
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int row = rows[j];
     if (row < 0) continue;
+    if (firstRow < 0) firstRow = int(j);
+    opaque = opaque && (lastRow < 0 || lastRow == int(j) - 1);
+    lastRow = int(j);
     auto* out = reinterpret_cast<QRgb*>(bits + stride * (top + qsizetype(j))) + left;
     if (row == aboveRow) {
       std::memcpy(out, above, std::size_t(n) * sizeof(QRgb));
+      if (j > 0 && rows[j - 1] == row) sampled.repeats[std::size_t(top) + j] = true;
     } else {
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
+      opaque = opaque && allOpaque(line + lowest, highest - lowest + 1);
       // A clear texel leaves its pixel clear, whatever colour bits it holds.
       if (inner) {
         std::fill(out, out + a, 0u);
@@ -432,6 +493,10 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
     above = out;
     aboveRow = row;
   }
+  if (firstRow >= 0) sampled.written = QRect(left, top + firstRow, n, lastRow - firstRow + 1);
+  if (opaque && firstRow >= 0)
+    sampled.opaque = QRect(left + a, top + firstRow, b - a, lastRow - firstRow + 1);
+  sampled.drawn = true;
   return true;
 }
 
@@ -477,12 +542,27 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
   const QTransform drawn(device.m11(), 0, 0, device.m22(),
                          device.dx() - area.left() + drawShift.x(),
                          device.dy() - area.top() + drawShift.y());
-  if (!sampleOntoClear(canvas, sprite, target, drawn)) {
+  static Sampled sampled;
+  sampled.opaque = sampled.written = QRect();
+  sampled.drawn = false;
+  sampled.repeats.clear();
+  if (!sampleOntoClear(canvas, sprite, target, drawn, sampled)) {
     QPainter p(&canvas);
     p.setTransform(drawn);
     sprite.render(p, target, paint);
   }
-  const QRect covered = coveredRect(canvas);
+  // Past what the sampled draw wrote the canvas is clear.
+  QRect covered;
+  if (!sampled.opaque.isEmpty()) {
+    covered = sampled.opaque;
+  } else if (!sampled.drawn) {
+    covered = coveredRect(canvas);
+  } else if (const QRect& w = sampled.written; !w.isEmpty()) {
+    const QImage written(
+        canvas.constBits() + canvas.bytesPerLine() * w.top() + std::size_t(w.left()) * sizeof(QRgb),
+        w.width(), w.height(), canvas.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    covered = coveredRect(written, sampled.repeats, w.top()).translated(w.topLeft());
+  }
   entry = Entry();
   entry.key = key;
   entry.startX = startX;
@@ -496,18 +576,21 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
                          std::size_t(covered.left()) * sizeof(QRgb);
     const QImage part(first, covered.width(), covered.height(), canvas.bytesPerLine(),
                       QImage::Format_ARGB32_Premultiplied);
-    const bool opaque = fullyOpaque(part);
+    const bool opaque = !sampled.opaque.isEmpty() || fullyOpaque(part);
     entry.pixels = QImage(first, covered.width(), covered.height(), canvas.bytesPerLine(),
                           opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (!opaque)
-      entry.runs = PixelRuns::of(reinterpret_cast<const QRgb*>(first), covered.width(),
-                                 covered.height(), int(canvas.bytesPerLine() / 4));
+      entry.runs = runsOf(reinterpret_cast<const QRgb*>(first), covered.width(), covered.height(),
+                          int(canvas.bytesPerLine() / 4), sampled.repeats, covered.top());
     else
-      for (int y = 0; y < covered.height(); ++y)
-        entry.sameAsAbove.push_back(y > 0 &&
-                                    std::memcmp(first + canvas.bytesPerLine() * y,
-                                                first + canvas.bytesPerLine() * (y - 1),
-                                                std::size_t(covered.width()) * sizeof(QRgb)) == 0);
+      for (int y = 0; y < covered.height(); ++y) {
+        const auto at = std::size_t(covered.top() + y);
+        entry.sameAsAbove.push_back(
+            y > 0 &&
+            ((at < sampled.repeats.size() && sampled.repeats[at]) ||
+             std::memcmp(first + canvas.bytesPerLine() * y, first + canvas.bytesPerLine() * (y - 1),
+                         std::size_t(covered.width()) * sizeof(QRgb)) == 0));
+      }
     entry.origin = area.topLeft() + originShift + covered.topLeft();
   }
   entry.storage = std::move(canvas);

@@ -864,3 +864,60 @@ TEST(BackdropLayer, LayersStartingHalfAPixelBelowZeroMatchTheDirectDraw) {
     }
   }
 }
+
+// A copy of art that is opaque where it is sampled is known to be opaque from the texels it read,
+// and the rows it repeated are not scanned again for lit pixels: the pixels of the sprite path
+// for opaque art, for art with one translucent or clear texel, for sky-like art (clear above,
+// opaque below, clear again at the bottom), magnified, minified, cut by the view, and copied
+// into room reserved larger than the view.
+TEST(BackdropLayer, ACopyKnowsWhatItSampledAndMatchesTheSpritePath) {
+  const QImage solid = opaqueArt(QSize(31, 18), 7);
+  QImage translucent = solid.copy();
+  translucent.setPixelColor(46, 27, QColor(10, 20, 30, 128));
+  QImage holed = solid.copy();
+  holed.setPixelColor(92, 53, Qt::transparent);  // the last texel: a copy's far corner
+  QImage sky = solid.copy();
+  for (int y = 0; y < sky.height(); ++y)
+    for (int x = 0; x < sky.width(); ++x)
+      if (y < 20 || y >= 50) sky.setPixelColor(x, y, Qt::transparent);
+  struct Case {
+    const char* name;
+    const QImage* art;
+  };
+  const Case cases[] = {
+      {"opaque", &solid},
+      {"one translucent texel", &translucent},
+      {"one clear texel", &holed},
+      {"sky", &sky},
+  };
+  const Placement placements[] = {
+      {QPointF(80.3, 93.6), QSizeF(93 * 1.8, 54 * 1.8)},    // reaches past the view
+      {QPointF(79.6, 80.2), QSizeF(93 * 1.37, 54 * 1.37)},  // inside the view
+      {QPointF(70.4, 60.7), QSizeF(93 * 0.83, 54 * 0.83)},  // minified
+      {QPointF(60, 80.5), QSizeF(122.2, 70.3), 1.3, QPointF(-20, -14)},
+      {QPointF(140.2, 51.3), QSizeF(93 * 2.61, 54 * 2.61)},  // cut at the left and top
+  };
+  for (const Case& c : cases)
+    for (const bool reserved : {false, true})
+      for (const Placement& at : placements) {
+        SCOPED_TRACE(::testing::Message() << c.name << " reserved " << reserved << " size "
+                                          << at.size.width() << " zoom " << at.zoom);
+        BackdropLayer cached(Sprite(*c.art), QPointF(), QSizeF(), Anchor::bottomCenter);
+        SpriteComponent direct(Sprite(*c.art), QPointF(), QSizeF(), Anchor::bottomCenter);
+        cached.paint().nearest = direct.paint().nearest = true;
+        if (reserved) cached.cache().reserveForView(canvasSize);
+        Placement base = at;
+        base.zoom = 1;
+        base.stage = QPointF();
+        Placement zoomed = at;
+        zoomed.zoom = at.zoom * 1.17;
+        place(cached, base);
+        place(direct, base);
+        // The base size, the placement's own zoom, then another held zoom copied over the
+        // last (the reserved room, then the used one).
+        for (const Placement& shown : {base, base, at, at, at, zoomed, zoomed}) {
+          EXPECT_EQ(differing(frame(cached, shown), frame(direct, shown)), 0);
+        }
+        EXPECT_EQ(cached.cache().rebuilds(), at.zoom == 1 ? 2 : 3);
+      }
+}

@@ -166,7 +166,12 @@ TEST(LavaPool, ResolvesTheSameLavaAsEverySampleAlone) {
       {"spread with bubbles", 130, true, {}, 0, 0x2d48ebe4a46d422eull},
       {"late, past zero on the slow noise", 400, true, {}, 0, 0x04b7c0ddd716845cull},
       {"sinking", 110, false, {}, 0, 0xfb39c93e5ea3cd37ull},
-      {"both edges of the grid", 130, true, {{-185, 30}, {185, 30}, {0, 150}}, 0.2, 0xa5834cd1b205249dull},
+      {"both edges of the grid",
+       130,
+       true,
+       {{-185, 30}, {185, 30}, {0, 150}},
+       0.2,
+       0xa5834cd1b205249dull},
       {"threshold band only", 300, true, {{-60, 40}, {70, 25}}, 0.6, 0x063e6f75576263c5ull},
   };
   for (const auto& c : cases) {

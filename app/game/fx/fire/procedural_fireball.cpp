@@ -657,19 +657,7 @@ void ProceduralFireball::stampChargeBall(double R) {
       const double theta = std::atan2(y - cy, x - cx);
       const double P = profile(theta);
       if (r > P * R) continue;
-      // The band offset (in [0, 0.22]) only lowers q: where no offset could carry q across a band
-      // edge, the band is known without sampling it.
-      const double q = r / (P * R);
-      if (q < 0.42) {
-        grid_.pushCell(x, y, kFireBallCore);
-        continue;
-      }
-      const double low = q - 0.22;
-      if (low >= 0.72 || (low >= 0.42 && q < 0.72)) {
-        grid_.pushCell(x, y, low >= 0.72 ? kFireBallRim : kFireBallBody);
-        continue;
-      }
-      const double g = q - bandOffset(theta, r);
+      const double g = r / (P * R) - bandOffset(theta, r);
       grid_.pushCell(x, y, g < 0.42 ? kFireBallCore : g < 0.72 ? kFireBallBody : kFireBallRim);
     }
   }

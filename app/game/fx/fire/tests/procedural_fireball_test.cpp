@@ -184,41 +184,6 @@ TEST(ProceduralFireball, GrowsByGatheredMotesOrByTime) {
   EXPECT_TRUE(colours.count(kFireBallRim));
 }
 
-// Every frame's mesh of a charge ball growing by time and then full grown, hashed. The values
-// were taken from the stamp that sampled every texel's band offset: texels whose band the offset
-// cannot change may skip it, and must come out the same.
-TEST(ProceduralFireball, ChargeBallStampsTheSameBandsEveryFrame) {
-  struct Case {
-    double scale;
-    QPointF at;
-    std::uint64_t hash;
-  } cases[] = {
-      {1.0, QPointF(200, 200), 0xe44d93ddaa2f6d29ull},
-      {1.8, QPointF(37, 411), 0xb8b5e80b9d6f1c11ull},
-  };
-  for (const auto& c : cases) {
-    Flight flight(
-        c.at, c.at,
-        {.charge = true, .chargeGrowByTime = true, .chargeScale = c.scale, .growSeconds = 0.6});
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) {
-      h ^= v;
-      h *= 1099511628211ull;
-    };
-    for (int frame = 0; frame < 50; ++frame) {
-      flight.tick();
-      const auto& grid = flight.ball->grid();
-      mix(std::uint64_t(grid.vertexCount()));
-      for (int v = 0; v < grid.vertexCount(); ++v) {
-        mix(grid.colours()[std::size_t(v)]);
-        mix(std::uint64_t(std::lround(8 * grid.positions()[std::size_t(2 * v)])));
-        mix(std::uint64_t(std::lround(8 * grid.positions()[std::size_t(2 * v + 1)])));
-      }
-    }
-    EXPECT_EQ(h, c.hash) << c.scale;
-  }
-}
-
 // A comet stamps its rows four texels at a time where the processor has AVX2: every flight
 // frame's fields and mesh are the plain rows', flying either way, at sizes whose rows start on
 // odd and even columns, growing and full grown.

@@ -44,6 +44,7 @@ LavaPool::LavaPool(std::function<bool()> isActive, QPointF centre,
       rowLo_(std::size_t(kH), kW),
       rowHi_(std::size_t(kH), -1),
       colBottom_(std::size_t(kW), -1),
+      columnAxes_(std::size_t(kW)),
       mesh_(size / 256, centre.x() - kHalfW * size / 256, centre.y() - kHalfH * size / 256, 0, 0),
       random_(seed ? VisualRandom(*seed) : VisualRandom()) {
   setPriority(-3);
@@ -254,22 +255,40 @@ void LavaPool::resolve(double fade) {
   mesh_.beginMesh();
   std::fill(colBottom_.begin(), colBottom_.end(), -1);
   const double early = std::max(0.0, 1 - t_ / 1.6);
+  // Each cell samples up to three noises. A column's lattice columns and a row's lattice rows are
+  // worked out once a resolve (the same sums as sampling each cell alone).
+  const float* const edgeNoise = fireLattice(3).data();
+  const float* const veinNoise = fireLattice(7).data();
+  const float* const crustNoise = fireLattice(9).data();
+  int kLo = kW, kHi = -1;
+  for (int j = 0; j < kH; ++j)
+    if (rowLo_[std::size_t(j)] <= rowHi_[std::size_t(j)]) {
+      kLo = std::min(kLo, rowLo_[std::size_t(j)]);
+      kHi = std::max(kHi, rowHi_[std::size_t(j)]);
+    }
+  for (int k = kLo; k <= kHi; ++k)
+    columnAxes_[std::size_t(k)] = {fireNoiseAxis(k / 9.0 + 0.35 * t_),
+                                   fireNoiseAxis(k / 13.0 + 0.22 * t_),
+                                   fireNoiseAxis(k / 34.0 - 0.08 * t_)};
   for (int j = 0; j < kH; ++j) {
     const int lo = rowLo_[std::size_t(j)], hi = rowHi_[std::size_t(j)];
     if (hi < lo) continue;
     const bool near = std::any_of(bubbles_.begin(), bubbles_.end(),
                                   [j](const Bubble& b) { return std::abs(b.row - j) <= 2.62; });
     const double u = j / 0.27;
+    const FireNoiseAxis edgeRow = fireNoiseAxis(u / 9), veinRow = fireNoiseAxis(u / 13 - 0.1 * t_),
+                        crustRow = fireNoiseAxis(u / 34);
     for (int k = lo; k <= hi; ++k) {
       const double val = f_[std::size_t(j * kW + k)];
       double th = 0.3 + 1.1 * fade;
       if (val < th - 0.1) continue;
-      if (val <= th + 0.11) th += (fireValueNoise(3, k / 9.0 + 0.35 * t_, u / 9) - 0.5) * 0.22;
+      const auto& column = columnAxes_[std::size_t(k)];
+      if (val <= th + 0.11) th += (fireLatticeNoise(edgeNoise, column[0], edgeRow) - 0.5) * 0.22;
       if (val < th) continue;
       const double depth = std::clamp((val - th) / 0.55, 0.0, 1.0);
-      const double w = fireValueNoise(7, k / 13.0 + 0.22 * t_, u / 13 - 0.1 * t_);
+      const double w = fireLatticeNoise(veinNoise, column[1], veinRow);
       const double m =
-          std::clamp((fireValueNoise(9, k / 34.0 - 0.08 * t_, u / 34) - 0.45) / 0.25, 0.0, 1.0);
+          std::clamp((fireLatticeNoise(crustNoise, column[2], crustRow) - 0.45) / 0.25, 0.0, 1.0);
       const double vein = 1 - std::abs(2 * w - 1);
       double h = 0.3 + 0.28 * depth + 0.5 * vein * vein * vein - 0.28 * m * m * (3 - 2 * m) +
                  0.45 * early + 0.2 * pulse_ - 0.6 * fade;

@@ -150,6 +150,8 @@ class LavaPool : public Component {
   std::vector<float> f_;
   std::vector<std::uint32_t> color_;
   std::vector<std::int32_t> rowLo_, rowHi_, colBottom_;
+  // Per column the lattice columns of the edge, vein and crust noises (worked out each resolve).
+  std::vector<std::array<FireNoiseAxis, 3>> columnAxes_;
   std::vector<Drop> drops_;
   std::vector<Blob> blobs_;
   std::vector<Bubble> bubbles_;

@@ -131,6 +131,64 @@ TEST(LavaPool, ARimShadowHangsUnderTheFrontEdgeAndTapers) {
   EXPECT_EQ(pool->colorAt(mid, bottom + 1), 0u);
 }
 
+// The resolved pool of a seeded pour, as one hash of its cell colours and its mesh. The values
+// were taken from the resolve that looked every noise sample up on its own: the row-wise
+// sampling must give the same lava cell for cell.
+std::uint64_t resolvedHash(const LavaPool& pool) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+  };
+  for (int j = 0; j < LavaPool::kH; ++j)
+    for (int k = 0; k < LavaPool::kW; ++k) mix(pool.colorAt(k, j));
+  const auto& m = pool.mesh();
+  mix(std::uint64_t(m.vertexCount()));
+  for (int v = 0; v < m.vertexCount(); ++v) {
+    mix(m.colours()[std::size_t(v)]);
+    mix(std::uint64_t(std::lround(4 * m.positions()[std::size_t(2 * v)])));
+    mix(std::uint64_t(std::lround(4 * m.positions()[std::size_t(2 * v + 1)])));
+  }
+  return h;
+}
+
+TEST(LavaPool, ResolvesTheSameLavaAsEverySampleAlone) {
+  struct Case {
+    const char* name;
+    int ticks;
+    bool active;
+    // Replaces the blobs (x, radius) before a last resolve at this fade, when set.
+    std::vector<std::pair<double, double>> blobs;
+    double fade;
+    std::uint64_t hash;
+  } cases[] = {
+      {"landing", 92, true, {}, 0, 0x8eb39ed37174b49cull},
+      {"spread with bubbles", 130, true, {}, 0, 0x2d48ebe4a46d422eull},
+      {"late, past zero on the slow noise", 400, true, {}, 0, 0x04b7c0ddd716845cull},
+      {"sinking", 110, false, {}, 0, 0xfb39c93e5ea3cd37ull},
+      {"both edges of the grid",
+       130,
+       true,
+       {{-185, 30}, {185, 30}, {0, 150}},
+       0.2,
+       0xa5834cd1b205249dull},
+      {"threshold band only", 300, true, {{-60, 40}, {70, 25}}, 0.6, 0x063e6f75576263c5ull},
+  };
+  for (const auto& c : cases) {
+    Game game;
+    const bool active = c.active;
+    auto* pool = game.add(poolOf(200, [active] { return active; }));
+    for (int i = 0; i < c.ticks; ++i) game.tick(kLavaStep);
+    if (!c.blobs.empty()) {
+      pool->blobsForTests().clear();
+      for (auto [x, r] : c.blobs) pool->blobsForTests().push_back({x, 3, r, r, 0, 0, 1.5});
+      pool->resolveNow(c.fade);
+    }
+    ASSERT_GT(pool->vertexCount(), 0) << c.name;
+    EXPECT_EQ(resolvedHash(*pool), c.hash) << c.name;
+  }
+}
+
 TEST(LavaPool, PulseWithoutLavaOnlyWarms) {
   auto pool = poolOf();
   pool->pulse();

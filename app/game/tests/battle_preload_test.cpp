@@ -65,6 +65,20 @@ std::int64_t seedForWorld(const QString& world) {
   return seed;
 }
 
+// How far `count` moves over the first four seconds of a bear-against-fox battle whose one entry
+// is `action`, counted from once the battle has loaded.
+template <class Count>
+long movedOverACast(const std::string& action, ActionType type, Count count) {
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = action;
+  result.logs.front().actionType = type;
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const long before = count();
+  rig.seconds(4);
+  EXPECT_GE(rig.game->logIndex(), 1u) << action << " has not been played";
+  return count() - before;
+}
+
 }  // namespace
 
 TEST(BattlePreload, EveryFrameOfBothFightersHasItsGlowMasksOnceTheSceneHasLoaded) {
@@ -412,38 +426,24 @@ TEST(BattlePreload, TheVeilPillarFindsItsVioletArtMadeAtLoad) {
 // The first fireball of a battle must not build its noise lattices (a quarter-megabyte each, in
 // fresh pages) in shown frames: the load builds every one the fire models read.
 TEST(BattlePreload, AFireballsFramesFindTheirNoiseLatticesBuilt) {
-  BattleResult result = onePunchBattle();
-  result.logs.front().actionName = "Magma-Sphere";
-  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
-  const int built = fireLatticesBuilt();
-  rig.seconds(4);
-  EXPECT_EQ(fireLatticesBuilt(), built) << "a fire model built a lattice mid-battle";
+  EXPECT_EQ(movedOverACast("Magma-Sphere", ActionType::attack, fireLatticesBuilt), 0)
+      << "a fire model built a lattice mid-battle";
 }
 
 // A fireball's blast grows its band grid and mesh past the heap's mapping threshold: the load
 // makes the buffers its grids take, so its shown frames fault in no fresh ones.
 TEST(BattlePreload, AFireballsBlastFindsItsGridBuffersMadeAtLoad) {
   FireTexelGrid::dropKeptBuffers();
-  BattleResult result = onePunchBattle();
-  result.logs.front().actionName = "Magma-Sphere";
-  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
-  const long outgrown = FireTexelGrid::buffersOutgrown();
-  rig.seconds(4);
-  EXPECT_GE(rig.game->logIndex(), 1u) << "the blast has not been played";
-  EXPECT_EQ(FireTexelGrid::buffersOutgrown(), outgrown) << "a blast outgrew its grid's buffers";
+  EXPECT_EQ(movedOverACast("Magma-Sphere", ActionType::attack, FireTexelGrid::buffersOutgrown), 0)
+      << "a blast outgrew its grid's buffers";
 }
 
 // A poison pool's batch grows its cell buffers to some tens of thousands of vertices: the load
 // makes the buffers its batches take, so its shown frames grow none.
 TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {
   fx::CellRuns::dropSpares();
-  BattleResult result = onePunchBattle();
-  result.logs.front().actionName = "Venom Fang";
-  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
-  const long grown = fx::CellRuns::buffersGrown();
-  rig.seconds(4);
-  EXPECT_GE(rig.game->logIndex(), 1u) << "the fang has not been played";
-  EXPECT_EQ(fx::CellRuns::buffersGrown(), grown) << "a batch grew its buffers mid-battle";
+  EXPECT_EQ(movedOverACast("Venom Fang", ActionType::attack, fx::CellRuns::buffersGrown), 0)
+      << "a batch grew its buffers mid-battle";
 }
 
 // A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh
@@ -454,13 +454,8 @@ TEST(BattleAuraPlans, AurasFindTheirFramesPlansMadeAtLoad) {
   // The kept plans are the process's: a test that fills them (the aura's own) leaves no room.
   if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
     GTEST_SKIP() << "the kept plans are full of another test's masks";
-  BattleResult result = onePunchBattle();
-  result.logs.front().actionName = "Paralysis";
-  result.logs.front().actionType = ActionType::buff;
-  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
-  const long made = FireAuraGlow::plansMadeForNewMasks();
-  rig.seconds(4);
-  EXPECT_EQ(FireAuraGlow::plansMadeForNewMasks(), made) << "an aura made a plan mid-battle";
+  EXPECT_EQ(movedOverACast("Paralysis", ActionType::buff, FireAuraGlow::plansMadeForNewMasks), 0)
+      << "an aura made a plan mid-battle";
 }
 
 // The lifted victim's aura leans, and a plan an aura leans on takes on its distance field: those

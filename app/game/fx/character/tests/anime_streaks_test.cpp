@@ -21,6 +21,29 @@ void setStreakRastersCut(bool allowed);
 using namespace grivvet;
 using namespace grivvet::game;
 
+namespace {
+
+// A burst of 36 streaks in an opaque and a translucent colour.
+AnimeStreakBurst* spawnBurst(fxtest::FakeHostGame& game, QPointF at, double life,
+                             double innerRadius, double outerRadius) {
+  return game.addNew<AnimeStreakBurst>(
+      at, std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)}, 36, 5, life,
+      innerRadius, outerRadius);
+}
+
+// The burst drawn under the camera transform `view` over a dark 320x180 ground.
+QImage burstFrame(AnimeStreakBurst& burst, const QTransform& view) {
+  QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(30, 40, 60));
+  QPainter p(&image);
+  p.setTransform(view);
+  p.setTransform(burst.transform(), true);
+  burst.render(p);
+  return image;
+}
+
+}  // namespace
+
 TEST(AnimeStreaks, GrowthJumpsInFiveStepsWithinAFifthOfASecond) {
   const std::pair<double, double> rows[] = {{0, 0},      {0.001, 0.2}, {0.05, 0.6}, {0.1, 0.8},
                                             {0.15, 1.0}, {0.2, 1.0},   {1.0, 1.0}};
@@ -163,9 +186,7 @@ TEST(AnimeStreaks, CellsLeftOutUntilATurnedPainterPaintWhatKeptCellsPaint) {
   auto play = [](bool turnedFromStart) {
     seedCinematicRandom(57);
     fxtest::FakeHostGame game;
-    auto* burst = game.addNew<AnimeStreakBurst>(
-        QPointF(160.3, 90.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
-        36, 5, 1.0, 40, 220);
+    auto* burst = spawnBurst(game, QPointF(160.3, 90.7), 1.0, 40, 220);
     const Component::Ref<AnimeStreakBurst> alive(burst);
     std::vector<QImage> frames;
     game.tick(0);
@@ -175,12 +196,7 @@ TEST(AnimeStreaks, CellsLeftOutUntilATurnedPainterPaintWhatKeptCellsPaint) {
       for (const QTransform& t : {QTransform::fromTranslate(-20.5, -10.5).scale(1.1, 1.1),
                                   QTransform::fromTranslate(150, -30).rotate(40)}) {
         if (t.type() > QTransform::TxScale && !turnedFromStart && frame < 20) continue;
-        QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(30, 40, 60));
-        QPainter p(&image);
-        p.setTransform(t);
-        p.setTransform(burst->transform(), true);
-        burst->render(p);
+        const QImage image = burstFrame(*burst, t);
         if (t.type() <= QTransform::TxScale || frame >= 20) frames.push_back(image);
       }
     }
@@ -200,9 +216,7 @@ TEST(AnimeStreaks, RastersCutToTheViewPaintWhatWholeRastersPaint) {
     detail::setStreakRastersCut(cut);
     seedCinematicRandom(23);
     fxtest::FakeHostGame game;
-    auto* burst = game.addNew<AnimeStreakBurst>(
-        QPointF(100.3, 70.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
-        36, 5, 1.0, 30, 700);
+    auto* burst = spawnBurst(game, QPointF(100.3, 70.7), 1.0, 30, 700);
     const Component::Ref<AnimeStreakBurst> alive(burst);
     std::vector<QImage> frames;
     game.tick(0);
@@ -213,13 +227,7 @@ TEST(AnimeStreaks, RastersCutToTheViewPaintWhatWholeRastersPaint) {
       const double zoom = frame < 20 ? 1 + 0.03 * frame : 1.6 - 0.0625 * (frame - 20);
       const QTransform t =
           QTransform::fromTranslate(-30.5 + 2.3 * frame, -10.5 - 1.1 * frame).scale(zoom, zoom);
-      QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-      image.fill(QColor(30, 40, 60));
-      QPainter p(&image);
-      p.setTransform(t);
-      p.setTransform(burst->transform(), true);
-      burst->render(p);
-      frames.push_back(image);
+      frames.push_back(burstFrame(*burst, t));
       for (const auto& s : burst->streaks()) wasCut = wasCut || s.within.has_value();
     }
     return frames;
@@ -274,9 +282,7 @@ TEST(AnimeStreaks, ShadesDarkenAndLightenTheBaseColour) {
 // offsets, for opaque and translucent colours and through the fade, frame after frame.
 TEST(AnimeStreaks, DirectFillsPaintWhatThePainterWould) {
   fxtest::FakeHostGame game;
-  auto* burst = game.addNew<AnimeStreakBurst>(
-      QPointF(160.3, 90.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
-      36, 5, 0.6, 40, 220);
+  auto* burst = spawnBurst(game, QPointF(160.3, 90.7), 0.6, 40, 220);
   const QTransform scenes[] = {QTransform(),
                                QTransform::fromTranslate(-20.5, -10.5).scale(1.1, 1.1),
                                QTransform::fromTranslate(-40.3, -25.2).scale(1.3137, 1.3137)};
@@ -323,9 +329,7 @@ TEST(AnimeStreaks, RastersMadeAheadPaintWhatRastersMadeWhenDuePaint) {
     detail::setStreakRastersAhead(ahead);
     seedCinematicRandom(41);
     fxtest::FakeHostGame game;
-    auto* burst = game.addNew<AnimeStreakBurst>(
-        QPointF(160.3, 90.7), std::vector<QColor>{QColor(255, 240, 200), QColor(200, 60, 255, 170)},
-        36, 5, 1.2, 40, 220);
+    auto* burst = spawnBurst(game, QPointF(160.3, 90.7), 1.2, 40, 220);
     const Component::Ref<AnimeStreakBurst> alive(burst);
     Play out;
     auto frame = [&](double dt) {
@@ -343,13 +347,7 @@ TEST(AnimeStreaks, RastersMadeAheadPaintWhatRastersMadeWhenDuePaint) {
       // A level scene fills the row runs, a turned one the cells.
       for (const QTransform& t : {QTransform::fromTranslate(-20.5, -10.5).scale(1.1, 1.1),
                                   QTransform::fromTranslate(150, -30).rotate(40)}) {
-        QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(30, 40, 60));
-        QPainter p(&image);
-        p.setTransform(t);
-        p.setTransform(burst->transform(), true);
-        burst->render(p);
-        out.frames.push_back(image);
+        out.frames.push_back(burstFrame(*burst, t));
       }
     };
     for (double dt : steps) frame(dt);

@@ -339,6 +339,222 @@ __attribute__((target("avx2"))) void findAuraRingTexelsAvx2(
 }  // namespace
 #endif
 
+namespace {
+
+// The neighbouring row's share of texels from..to of a row, eight at a time, with the same sums;
+// the least of the same values whatever the order they are compared in. Answers the first texel
+// left to the caller.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline int auraChamferAcrossAvx2(float* row, const float* nb,
+                                                                 int from, int to) {
+  const __m256 straight = _mm256_set1_ps(1.f), diagonal = _mm256_set1_ps(1.414f);
+  int x = from;
+  for (; x + 7 <= to; x += 8) {
+    const __m256 up = _mm256_add_ps(_mm256_loadu_ps(nb + x), straight);
+    const __m256 left = _mm256_add_ps(_mm256_loadu_ps(nb + x - 1), diagonal);
+    const __m256 right = _mm256_add_ps(_mm256_loadu_ps(nb + x + 1), diagonal);
+    _mm256_storeu_ps(row + x, _mm256_min_ps(_mm256_min_ps(_mm256_loadu_ps(row + x), up),
+                                            _mm256_min_ps(left, right)));
+  }
+  return x;
+}
+#endif
+
+// One chamfer pass over the work window: kDir 1 takes the row above and the texel to the left,
+// top down; -1 the row below and the texel to the right, bottom up. Each row's share of the
+// neighbouring row goes a block of columns at a time, then the chain along the block. A row runs
+// two blocks behind the row it reads, so the blocks handed out one after another are independent
+// and their chains overlap instead of each waiting on the last texel; every texel still takes
+// the same sums in the same order as row after row.
+template <int kDir, bool kWide>
+[[gnu::always_inline]] inline void auraChamferPass(float* dist, const AuraFieldWindow& w) {
+  constexpr int kBlock = 16;
+  const int W = w.W, H = w.H, x0 = w.x0, x1 = w.x1, y0 = w.y0, y1 = w.y1;
+  const int rows = y1 - y0 + 1, cols = x1 - x0 + 1;
+  if (rows <= 0 || cols <= 0) return;
+  const int blocks = (cols + kBlock - 1) / kBlock;
+  // The chain's texels: none reads across the grid's edge.
+  const int chainLo = kDir > 0 ? std::max(x0, 1) : x0;
+  const int chainHi = kDir > 0 ? x1 : std::min(x1, W - 2);
+  for (int t = 0; t < blocks + 2 * (rows - 1); ++t) {
+    const int kLo = t - blocks + 1 > 0 ? (t - blocks + 2) / 2 : 0;
+    const int kHi = std::min(rows - 1, t / 2);
+    for (int k = kLo; k <= kHi; ++k) {
+      const int b = t - 2 * k;
+      const int y = kDir > 0 ? y0 + k : y1 - k;
+      const int xa = kDir > 0 ? x0 + b * kBlock : std::max(x0, x1 - b * kBlock - kBlock + 1);
+      const int xb = kDir > 0 ? std::min(x1, xa + kBlock - 1) : x1 - b * kBlock;
+      float* const row = dist + std::size_t(y) * std::size_t(W);
+      const int ny = y - kDir;
+      if (ny >= 0 && ny < H) {
+        const float* const nb = dist + std::size_t(ny) * std::size_t(W);
+        int x = std::max(xa, 1);
+        const int across = std::min(xb, W - 2);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr (kWide) x = auraChamferAcrossAvx2(row, nb, x, across);
+#endif
+        for (; x <= across; ++x)
+          row[x] = std::min(std::min(row[x], nb[x] + 1.f),
+                            std::min(nb[x - 1] + 1.414f, nb[x + 1] + 1.414f));
+        if (xa == 0) {
+          row[0] = std::min(row[0], nb[0] + 1.f);
+          if (W > 1) row[0] = std::min(row[0], nb[1] + 1.414f);
+        }
+        if (xb == W - 1 && W > 1)
+          row[W - 1] = std::min(std::min(row[W - 1], nb[W - 1] + 1.f), nb[W - 2] + 1.414f);
+      }
+      if (kDir > 0) {
+        for (int x = std::max(xa, chainLo); x <= std::min(xb, chainHi); ++x)
+          row[x] = std::min(row[x], row[x - 1] + 1.f);
+      } else {
+        for (int x = std::min(xb, chainHi); x >= std::max(xa, chainLo); --x)
+          row[x] = std::min(row[x], row[x + 1] + 1.f);
+      }
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void auraChamferWindowAvx2(float* distance,
+                                                           const AuraFieldWindow& window) {
+  auraChamferPass<1, true>(distance, window);
+  auraChamferPass<-1, true>(distance, window);
+}
+#endif
+
+}  // namespace
+
+void auraChamferWindowPlain(float* distance, const AuraFieldWindow& window) {
+  auraChamferPass<1, false>(distance, window);
+  auraChamferPass<-1, false>(distance, window);
+}
+
+void auraChamferWindow(float* distance, const AuraFieldWindow& window) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) {
+    auraChamferWindowAvx2(distance, window);
+    return;
+  }
+#endif
+  auraChamferWindowPlain(distance, window);
+}
+
+void auraWindowColumnsPlain(const float* distance, const std::uint8_t* flags,
+                            const AuraFieldWindow& window, float* columnDistance,
+                            std::uint16_t* columnRuns) {
+  const int wh = window.y1 - window.y0 + 1;
+  if (wh <= 0) return;
+  for (int x = window.x0; x <= window.x1; ++x) {
+    int run = 10000;
+    const std::size_t column = std::size_t(x - window.x0) * std::size_t(wh);
+    for (int y = window.y1; y >= window.y0; --y) {
+      const std::size_t i = std::size_t(y) * std::size_t(window.W) + std::size_t(x);
+      run = flags[i] ? 0 : run + 1;
+      columnDistance[column + std::size_t(y - window.y0)] = distance[i];
+      columnRuns[column + std::size_t(y - window.y0)] = std::uint16_t(std::min(run, 65535));
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// Rows of eight lanes to columns: lane j of row m to lane m of row j.
+__attribute__((target("avx2"))) inline void auraTranspose8(__m256 (&r)[8]) {
+  __m256 t[8], s[8];
+  for (int k = 0; k < 4; ++k) {
+    t[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);
+    t[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    s[4 * k] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0x44);
+    s[4 * k + 1] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0xEE);
+    s[4 * k + 2] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0x44);
+    s[4 * k + 3] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0xEE);
+  }
+  for (int k = 0; k < 4; ++k) {
+    r[k] = _mm256_permute2f128_ps(s[k], s[k + 4], 0x20);
+    r[k + 4] = _mm256_permute2f128_ps(s[k], s[k + 4], 0x31);
+  }
+}
+
+// Eight columns at a time up the window in tiles of eight rows, each tile's rows turned into
+// its columns; the columns past the last eight and the rows above the last whole tile as the
+// plain walk takes them, the runs carried on.
+__attribute__((target("avx2"))) void auraWindowColumnsAvx2(const float* distance,
+                                                           const std::uint8_t* flags,
+                                                           const AuraFieldWindow& window,
+                                                           float* columnDistance,
+                                                           std::uint16_t* columnRuns) {
+  const int W = window.W, x0 = window.x0, y0 = window.y0, y1 = window.y1;
+  const int wh = y1 - y0 + 1;
+  if (wh <= 0) return;
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i none = _mm256_setzero_si256();
+  int x = x0;
+  for (; x + 7 <= window.x1; x += 8) {
+    __m256i run = _mm256_set1_epi32(10000);
+    int y = y1;
+    for (; y - 7 >= y0; y -= 8) {
+      // Row m of the tile is grid row y - 7 + m; the runs count up from the bottom row.
+      __m256 d[8], r[8];
+      for (int m = 7; m >= 0; --m) {
+        const std::size_t i = std::size_t(y - 7 + m) * std::size_t(W) + std::size_t(x);
+        const __m256i flag = _mm256_cmpgt_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(flags + i))),
+            none);
+        run = _mm256_andnot_si256(flag, _mm256_add_epi32(run, one));
+        r[m] = _mm256_castsi256_ps(run);
+        d[m] = _mm256_loadu_ps(distance + i);
+      }
+      auraTranspose8(d);
+      auraTranspose8(r);
+      const std::size_t at = std::size_t(y - 7 - y0);
+      for (int j = 0; j < 8; ++j) {
+        const std::size_t column = std::size_t(x + j - x0) * std::size_t(wh) + at;
+        _mm256_storeu_ps(columnDistance + column, d[j]);
+        // Packed with unsigned saturation: a run past 65535 is held there.
+        const __m256i runs = _mm256_castps_si256(r[j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columnRuns + column),
+                         _mm_packus_epi32(_mm256_castsi256_si128(runs),
+                                          _mm256_extracti128_si256(runs, 1)));
+      }
+    }
+    alignas(32) std::int32_t carried[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(carried), run);
+    for (int j = 0; j < 8; ++j) {
+      int columnRun = carried[j];
+      const std::size_t column = std::size_t(x + j - x0) * std::size_t(wh);
+      for (int row = y; row >= y0; --row) {
+        const std::size_t i = std::size_t(row) * std::size_t(W) + std::size_t(x + j);
+        columnRun = flags[i] ? 0 : columnRun + 1;
+        columnDistance[column + std::size_t(row - y0)] = distance[i];
+        columnRuns[column + std::size_t(row - y0)] = std::uint16_t(std::min(columnRun, 65535));
+      }
+    }
+  }
+  if (x > window.x1) return;
+  AuraFieldWindow rest = window;
+  rest.x0 = x;
+  const std::size_t skipped = std::size_t(x - x0) * std::size_t(wh);
+  auraWindowColumnsPlain(distance, flags, rest, columnDistance + skipped, columnRuns + skipped);
+}
+
+}  // namespace
+#endif
+
+void auraWindowColumns(const float* distance, const std::uint8_t* flags,
+                       const AuraFieldWindow& window, float* columnDistance,
+                       std::uint16_t* columnRuns) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) {
+    auraWindowColumnsAvx2(distance, flags, window, columnDistance, columnRuns);
+    return;
+  }
+#endif
+  auraWindowColumnsPlain(distance, flags, window, columnDistance, columnRuns);
+}
+
 void findAuraFlameTexels(const float* distance, const std::uint8_t* flags,
                          const AuraFlameWindow& window, std::vector<AuraFlameTexel>& texels,
                          std::vector<std::uint32_t>& columns) {

@@ -24,54 +24,6 @@ namespace {
 
 constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
 
-// One chamfer pass over the work window: kDir 1 takes the row above and the cell to the left,
-// top down; -1 the row below and the cell to the right, bottom up. Each row's share of the
-// neighbouring row goes a block of columns at a time, which vectorises, then the chain along the
-// block. A row runs two blocks behind the row it reads, so the blocks handed out one after
-// another are independent and their chains overlap instead of each waiting on the last cell;
-// every cell still takes the same sums in the same order as row after row.
-template <int kDir>
-void auraChamferPass(float* dist, int W, int H, int x0, int x1, int y0, int y1) {
-  constexpr int kBlock = 16;
-  const int rows = y1 - y0 + 1, cols = x1 - x0 + 1;
-  if (rows <= 0 || cols <= 0) return;
-  const int blocks = (cols + kBlock - 1) / kBlock;
-  // The chain's cells: none reads across the grid's edge.
-  const int chainLo = kDir > 0 ? std::max(x0, 1) : x0;
-  const int chainHi = kDir > 0 ? x1 : std::min(x1, W - 2);
-  for (int t = 0; t < blocks + 2 * (rows - 1); ++t) {
-    const int kLo = t - blocks + 1 > 0 ? (t - blocks + 2) / 2 : 0;
-    const int kHi = std::min(rows - 1, t / 2);
-    for (int k = kLo; k <= kHi; ++k) {
-      const int b = t - 2 * k;
-      const int y = kDir > 0 ? y0 + k : y1 - k;
-      const int xa = kDir > 0 ? x0 + b * kBlock : std::max(x0, x1 - b * kBlock - kBlock + 1);
-      const int xb = kDir > 0 ? std::min(x1, xa + kBlock - 1) : x1 - b * kBlock;
-      float* const row = dist + std::size_t(y) * std::size_t(W);
-      const int ny = y - kDir;
-      if (ny >= 0 && ny < H) {
-        const float* const nb = dist + std::size_t(ny) * std::size_t(W);
-        for (int x = std::max(xa, 1); x <= std::min(xb, W - 2); ++x)
-          row[x] = std::min(std::min(row[x], nb[x] + 1.f),
-                            std::min(nb[x - 1] + 1.414f, nb[x + 1] + 1.414f));
-        if (xa == 0) {
-          row[0] = std::min(row[0], nb[0] + 1.f);
-          if (W > 1) row[0] = std::min(row[0], nb[1] + 1.414f);
-        }
-        if (xb == W - 1 && W > 1)
-          row[W - 1] = std::min(std::min(row[W - 1], nb[W - 1] + 1.f), nb[W - 2] + 1.414f);
-      }
-      if (kDir > 0) {
-        for (int x = std::max(xa, chainLo); x <= std::min(xb, chainHi); ++x)
-          row[x] = std::min(row[x], row[x - 1] + 1.f);
-      } else {
-        for (int x = std::min(xb, chainHi); x >= std::max(xa, chainLo); --x)
-          row[x] = std::min(row[x], row[x + 1] + 1.f);
-      }
-    }
-  }
-}
-
 // An aura's frames, clear once handed back. Each cast makes a new aura, and fresh frames of a
 // large body cost a whole fill and their first-touch page faults in its first builds. At most
 // four kept, the latest.
@@ -587,8 +539,7 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     p.x1 = std::min(g.W - 1, maxX + g.margin);
     p.y0 = std::max(minY - g.margin, 0);
     p.y1 = std::min(g.H - 1, maxY + g.margin);
-    auraChamferPass<1>(distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
-    auraChamferPass<-1>(distance.data(), g.W, g.H, p.x0, p.x1, p.y0, p.y1);
+    auraChamferWindow(distance.data(), {g.W, g.H, p.x0, p.x1, p.y0, p.y1});
   }
   if (flameOf) {
     p.flameTexels = flameOf->flameTexels;
@@ -606,16 +557,8 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
         std::size_t(std::max(p.x1 - p.x0 + 1, 0)) * std::size_t(std::max(wh, 0));
     p.distance.resize(window);
     p.runs.resize(window);
-    for (int x = p.x0; x <= p.x1; ++x) {
-      int run = 10000;
-      const std::size_t column = std::size_t(x - p.x0) * std::size_t(wh);
-      for (int y = p.y1; y >= p.y0; --y) {
-        const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
-        run = flags[i] ? 0 : run + 1;
-        p.distance[column + std::size_t(y - p.y0)] = distance[i];
-        p.runs[column + std::size_t(y - p.y0)] = std::uint16_t(std::min(run, 65535));
-      }
-    }
+    auraWindowColumns(distance.data(), flags.data(), {g.W, g.H, p.x0, p.x1, p.y0, p.y1},
+                      p.distance.data(), p.runs.data());
   }
   p.flameTexels.shrink_to_fit();
   p.flameColumns.shrink_to_fit();

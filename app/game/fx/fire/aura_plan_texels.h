@@ -2,7 +2,8 @@
 // What a fire aura's plan finds on its texel grid, once per glow mask: the texels its flame pass
 // can colour without leaning (those of the work window that are neither the body, beyond the
 // reach, nor beyond the halo and above the tallest tongue), column by column from the bottom up,
-// and the outline just outside the body with the two rings of the body's own edge.
+// and the outline just outside the body with the two rings of the body's own edge; and the
+// distance field they are found from, with the copy a leaning build reads.
 
 #include <cstdint>
 #include <vector>
@@ -85,6 +86,19 @@ struct AuraRingTexel {
 struct AuraRingGrid {
   int n = 0, b = 0, c = 0, W = 0, H = 0;
 };
+
+// The body's texels and bounds on the grid, for a plan's field.
+struct AuraBodyBounds {
+  int x0, x1, y0, y1;  // x1 < 0 for a mask with no body
+};
+// Writes 0 to the distance of each body texel and flags it and the texels two columns to either
+// side of it (tongues then stand beside thin limbs as well as on them); the rest of both grids
+// is left as it was (10000 and 0 for a plan).
+AuraBodyBounds auraBodyOnGrid(const fx::GlowMask& mask, const AuraRingGrid& grid, float* distance,
+                              std::uint8_t* flags);
+// The same one body cell at a time (where AVX2 is missing, and for tests).
+AuraBodyBounds auraBodyOnGridPlain(const fx::GlowMask& mask, const AuraRingGrid& grid,
+                                   float* distance, std::uint8_t* flags);
 
 // Appends the grid texels of the outline (outside the body and next to it, each once, in
 // ascending order) and the ring texels (in the mask's row-major order).

@@ -518,22 +518,10 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   distance.assign(cells, 10000.f);
   flags.assign(cells, 0);
 
-  int minX = g.W, maxX = -1, minY = g.H, maxY = -1;
-  int row = 0, rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    auraMaskRowOf(int(index), g.n, row, rowStart);
-    const int x = int(index) - rowStart + g.b, y = row + g.c;
-    const std::size_t i = std::size_t(y) * std::size_t(g.W) + std::size_t(x);
-    distance[i] = 0;
-    flags[i] = 1;
-    // Two columns out, so that tongues stand beside thin limbs as well as on them.
-    if (x >= 2) flags[i - 2] = 1;
-    if (x + 2 < g.W) flags[i + 2] = 1;
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
+  // Two columns out, so that tongues stand beside thin limbs as well as on them.
+  const AuraBodyBounds body =
+      auraBodyOnGrid(mask, {g.n, g.b, g.c, g.W, g.H}, distance.data(), flags.data());
+  const int minX = body.x0, maxX = body.x1, minY = body.y0, maxY = body.y1;
   if (maxX >= 0) {
     p.x0 = std::max(minX - g.margin, 0);
     p.x1 = std::min(g.W - 1, maxX + g.margin);

@@ -155,8 +155,7 @@ TEST(AuraField, ChamferEightTexelsAStepMatchesOneAtATime) {
               << x << "," << y;
           // Beside the window nothing is written.
           if (x < w.x0 || x > w.x1 || y < w.y0 || y > w.y1) {
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(wide[i]),
-                      std::bit_cast<std::uint32_t>(start[i]))
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(wide[i]), std::bit_cast<std::uint32_t>(start[i]))
                 << x << "," << y;
           }
         }
@@ -188,8 +187,8 @@ TEST(AuraField, ColumnsEightAStepMatchTheWalkUpEachColumn) {
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
       const AuraFieldWindow& w = c.window;
       const Field f = randomField(w.W, w.H, 30, c.flagDensity, seed);
-      const std::size_t count = std::size_t(std::max(w.x1 - w.x0 + 1, 0)) *
-                                std::size_t(std::max(w.y1 - w.y0 + 1, 0));
+      const std::size_t count =
+          std::size_t(std::max(w.x1 - w.x0 + 1, 0)) * std::size_t(std::max(w.y1 - w.y0 + 1, 0));
       // One past the window's texels, which neither may write.
       std::vector<float> plainDistance(count + 1, -1.f), distance = plainDistance;
       std::vector<std::uint16_t> plainRuns(count + 1, 7), runs = plainRuns;
@@ -279,6 +278,53 @@ TEST(AuraRingTexels, ManyCellsAStepMatchTheWalkOverTheBody) {
                                 [](const AuraRingTexel& r) { return r.ring == 2; }));
       }
     }
+}
+
+TEST(AuraField, BodyRowsOnTheGridMatchTheWalkOverItsCells) {
+  struct Case {
+    const char* name;
+    int n;
+    double density;
+    int b, c, extraW, extraH;
+  };
+  // Grids whose side margins are under two texels (flags two out fall off the grid), bodies on
+  // the mask's edges, rows of every length past the last eight and thirty-two cells.
+  const Case cases[] = {
+      {"one cell", 1, 0, 0, 0, 0, 1},
+      {"five cells, no margin", 5, 0.2, 0, 1, 0, 2},
+      {"nine cells, margin of one", 9, 0.2, 1, 2, 2, 3},
+      {"thirty-seven cells", 37, 0.1, 2, 10, 4, 11},
+      {"seventy cells, speckled", 70, 0.4, 4, 20, 8, 21},
+      {"a body's size", 256, 0.01, 16, 72, 32, 73},
+  };
+  for (const Case& c : cases)
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      fx::GlowMask mask = randomBody(c.n, c.density, seed);
+      const AuraRingGrid grid{c.n, c.b, c.c, c.n + c.extraW, c.n + c.extraH};
+      const std::size_t cells = std::size_t(grid.W) * std::size_t(grid.H);
+      std::vector<float> plainDistance(cells, 10000.f), distance = plainDistance;
+      std::vector<std::uint8_t> plainFlags(cells, 0), flags = plainFlags;
+      const AuraBodyBounds plain =
+          auraBodyOnGridPlain(mask, grid, plainDistance.data(), plainFlags.data());
+      const AuraBodyBounds wide = auraBodyOnGrid(mask, grid, distance.data(), flags.data());
+      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
+      EXPECT_EQ(wide.x0, plain.x0);
+      EXPECT_EQ(wide.x1, plain.x1);
+      EXPECT_EQ(wide.y0, plain.y0);
+      EXPECT_EQ(wide.y1, plain.y1);
+      ASSERT_EQ(flags, plainFlags);
+      ASSERT_EQ(0, std::memcmp(distance.data(), plainDistance.data(), cells * 4));
+    }
+  // No body: nothing written, bounds empty.
+  fx::GlowMask empty;
+  empty.cells = 8;
+  empty.solid.assign(64, 0);
+  std::vector<float> distance(12 * 12, 10000.f);
+  std::vector<std::uint8_t> flags(12 * 12, 0);
+  const AuraBodyBounds none =
+      auraBodyOnGrid(empty, {8, 2, 2, 12, 12}, distance.data(), flags.data());
+  EXPECT_LT(none.x1, 0);
+  EXPECT_TRUE(std::all_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f == 0; }));
 }
 
 }  // namespace

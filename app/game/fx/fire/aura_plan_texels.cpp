@@ -459,6 +459,35 @@ __attribute__((target("avx2"))) inline int auraChamferAcrossAvx2(float* row, con
   }
   return x;
 }
+
+// The chain along texels from..to of a row (to the right: each the least of itself and the one
+// before it plus 1), eight texels at a time where none of them would be lowered: the one before
+// each (the first's already final) plus 1 is no less than it, so each keeps its own value, as
+// the chain would leave it. The others go a texel at a time. Answers the first texel left.
+__attribute__((target("avx2"))) inline int auraChainRightAvx2(float* row, int from, int to) {
+  const __m256 straight = _mm256_set1_ps(1.f);
+  int x = from;
+  for (; x + 7 <= to; x += 8) {
+    const __m256 before = _mm256_add_ps(_mm256_loadu_ps(row + x - 1), straight);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(before, _mm256_loadu_ps(row + x), _CMP_LT_OQ)) == 0)
+      continue;
+    for (int k = x; k < x + 8; ++k) row[k] = std::min(row[k], row[k - 1] + 1.f);
+  }
+  return x;
+}
+
+// The same to the left, from `to` down to `from`; answers the last texel left.
+__attribute__((target("avx2"))) inline int auraChainLeftAvx2(float* row, int from, int to) {
+  const __m256 straight = _mm256_set1_ps(1.f);
+  int x = to;
+  for (; x - 7 >= from; x -= 8) {
+    const __m256 after = _mm256_add_ps(_mm256_loadu_ps(row + x - 6), straight);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(after, _mm256_loadu_ps(row + x - 7), _CMP_LT_OQ)) == 0)
+      continue;
+    for (int k = x; k > x - 8; --k) row[k] = std::min(row[k], row[k + 1] + 1.f);
+  }
+  return x;
+}
 #endif
 
 // One chamfer pass over the work window: kDir 1 takes the row above and the texel to the left,
@@ -504,12 +533,19 @@ template <int kDir, bool kWide>
         if (xb == W - 1 && W > 1)
           row[W - 1] = std::min(std::min(row[W - 1], nb[W - 1] + 1.f), nb[W - 2] + 1.414f);
       }
+      const int chainFrom = std::max(xa, chainLo), chainTo = std::min(xb, chainHi);
       if (kDir > 0) {
-        for (int x = std::max(xa, chainLo); x <= std::min(xb, chainHi); ++x)
-          row[x] = std::min(row[x], row[x - 1] + 1.f);
+        int x = chainFrom;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr (kWide) x = auraChainRightAvx2(row, x, chainTo);
+#endif
+        for (; x <= chainTo; ++x) row[x] = std::min(row[x], row[x - 1] + 1.f);
       } else {
-        for (int x = std::min(xb, chainHi); x >= std::max(xa, chainLo); --x)
-          row[x] = std::min(row[x], row[x + 1] + 1.f);
+        int x = chainTo;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr (kWide) x = auraChainLeftAvx2(row, chainFrom, x);
+#endif
+        for (; x >= chainFrom; --x) row[x] = std::min(row[x], row[x + 1] + 1.f);
       }
     }
   }

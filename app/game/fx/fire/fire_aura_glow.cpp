@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -23,6 +25,27 @@ namespace grivvet::game {
 namespace {
 
 constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
+
+// Leaves what a resize adds unset: the field's copy writes every texel of a plan's window,
+// which would otherwise be cleared first, a fill of some hundreds of kilobytes in the frame.
+template <typename T>
+struct UnsetOnResize : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetOnResize<U>;
+  };
+  UnsetOnResize() = default;
+  template <typename U>
+  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 // An aura's frames, clear once handed back. Each cast makes a new aura, and fresh frames of a
 // large body cost a whole fill and their first-touch page faults in its first builds. At most
@@ -227,8 +250,8 @@ struct FireAuraGlow::Plan {
   // a leaning build walks it, each texel's distance and its run above its column's last flagged
   // texel (0 on a flagged texel, which is all a leaning build reads of the flags).
   bool hasField = false;
-  std::vector<float> distance;
-  std::vector<std::uint16_t> runs;
+  std::vector<float, UnsetOnResize<float>> distance;
+  std::vector<std::uint16_t, UnsetOnResize<std::uint16_t>> runs;
   std::vector<AuraFlameTexel> flameTexels;
   std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
   std::vector<std::uint32_t> outlineTexels;

@@ -252,16 +252,21 @@ struct FireAuraGlow::Plan {
   bool hasField = false;
   std::vector<float, UnsetOnResize<float>> distance;
   std::vector<std::uint16_t, UnsetOnResize<std::uint16_t>> runs;
-  std::vector<AuraFlameTexel> flameTexels;
-  std::vector<std::uint32_t> flameColumns;  // per window column its first flame texel, and the end
-  std::vector<std::uint32_t> outlineTexels;
-  std::vector<AuraRingTexel> ringTexels;
+  // The flame texels and rings, which the same mask's plan with the field shares rather than
+  // copies.
+  struct Flame {
+    std::vector<AuraFlameTexel> texels;
+    std::vector<std::uint32_t> columns;  // per window column its first flame texel, and the end
+    std::vector<std::uint32_t> outline;
+    std::vector<AuraRingTexel> rings;
+  };
+  std::shared_ptr<const Flame> flame;
 
   std::size_t bytes() const {
     return distance.capacity() * sizeof(float) + runs.capacity() * sizeof(std::uint16_t) +
-           flameTexels.capacity() * sizeof(AuraFlameTexel) +
-           (flameColumns.capacity() + outlineTexels.capacity()) * sizeof(std::uint32_t) +
-           ringTexels.capacity() * sizeof(AuraRingTexel);
+           flame->texels.capacity() * sizeof(AuraFlameTexel) +
+           (flame->columns.capacity() + flame->outline.capacity()) * sizeof(std::uint32_t) +
+           flame->rings.capacity() * sizeof(AuraRingTexel);
   }
 };
 
@@ -553,10 +558,7 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     auraChamferWindow(distance.data(), {g.W, g.H, p.x0, p.x1, p.y0, p.y1});
   }
   if (flameOf) {
-    p.flameTexels = flameOf->flameTexels;
-    p.flameColumns = flameOf->flameColumns;
-    p.outlineTexels = flameOf->outlineTexels;
-    p.ringTexels = flameOf->ringTexels;
+    p.flame = flameOf->flame;
   } else {
     planFlame(p, mask, distance.data(), flags.data());
   }
@@ -571,10 +573,6 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
     auraWindowColumns(distance.data(), flags.data(), {g.W, g.H, p.x0, p.x1, p.y0, p.y1},
                       p.distance.data(), p.runs.data());
   }
-  p.flameTexels.shrink_to_fit();
-  p.flameColumns.shrink_to_fit();
-  p.outlineTexels.shrink_to_fit();
-  p.ringTexels.shrink_to_fit();
   return plan;
 }
 
@@ -584,10 +582,16 @@ void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* dis
 
   const AuraFlameWindow window{
       W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, std::max(1.0, 54.0 * n / 256) + 1};
-  findAuraFlameTexels(distance, flags, window, p.flameTexels, p.flameColumns);
+  auto flame = std::make_shared<Plan::Flame>();
+  findAuraFlameTexels(distance, flags, window, flame->texels, flame->columns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
-  findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, p.outlineTexels, p.ringTexels);
+  findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, flame->outline, flame->rings);
+  flame->texels.shrink_to_fit();
+  flame->columns.shrink_to_fit();
+  flame->outline.shrink_to_fit();
+  flame->rings.shrink_to_fit();
+  p.flame = std::move(flame);
 }
 
 void FireAuraGlow::buildFlame() {
@@ -741,16 +745,16 @@ void FireAuraGlow::buildFlame() {
     for (int x = p.x0; x <= p.x1; ++x) {
       ColumnCatch base;
       const std::size_t column = std::size_t(x - p.x0);
-      const std::uint32_t k0 = p.flameColumns[column], k1 = p.flameColumns[column + 1];
+      const std::uint32_t k0 = p.flame->columns[column], k1 = p.flame->columns[column + 1];
       if (k0 == k1) continue;
       // Bottom up: the first texel is the lowest.
-      const int lowest = p.flameTexels[k1 - 1].y, highest = p.flameTexels[k0].y;
+      const int lowest = p.flame->texels[k1 - 1].y, highest = p.flame->texels[k0].y;
       const int from = (lowest & ~1) - evenFrom, to = ((highest + 1) & ~1) - evenFrom;
       const FireNoiseAxis axes[2] = {noiseColumns_[column][0], noiseColumns_[column][1]};
       columnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       for (std::uint32_t k = k0; k < k1; ++k) {
-        const AuraFlameTexel& t = p.flameTexels[k];
+        const AuraFlameTexel& t = p.flame->texels[k];
         // Rows are not negative: halved by a shift, an odd row between its halves.
         const double* const pair = even + (std::uint32_t(t.y) >> 1);
         const double V = (t.y & 1) == 0 ? pair[0] : (pair[0] + pair[1]) / 2;
@@ -826,10 +830,10 @@ void FireAuraGlow::buildFlame() {
 
   // The outline just outside the body where no flame took the texel, then the two rings of the
   // body's own edge.
-  for (const std::uint32_t t : p.outlineTexels)
+  for (const std::uint32_t t : p.flame->outline)
     if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
       pixels[t] = outlineShown;
-  for (const AuraRingTexel& r : p.ringTexels)
+  for (const AuraRingTexel& r : p.flame->rings)
     if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
 
   // Read-only over the frame: nothing that holds the image can write into it.

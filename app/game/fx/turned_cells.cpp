@@ -154,6 +154,8 @@ __attribute__((target("avx2"))) inline __m256i composeEight(__m256i d, __m256i t
 
 // Eight pixels at a time; a clear texel leaves its pixel as it is here too. Exact for
 // premultiplied texels and pixels (no channel above its alpha), as the art and the scene are.
+// The last few pixels go through a mask too: most rows of a small cell end in a part of eight,
+// which one pixel at a time cost more than the whole rest of the row.
 __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const std::uint32_t* texels,
                                                     int n, std::uint32_t alpha, bool plus) {
   const __m256i a = _mm256_set1_epi16(short(alpha));
@@ -165,8 +167,14 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
     auto* at = reinterpret_cast<__m256i*>(out + i);
     _mm256_storeu_si256(at, composeEight(_mm256_loadu_si256(at), t, a, plus, opaque));
   }
-  for (; i < n; ++i)
-    if (texels[i] != 0) compose(out[i], texels[i], alpha, plus);
+  if (i == n) return;
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(texels + i), mask);
+  if (_mm256_testz_si256(t, t)) return;
+  auto* at = reinterpret_cast<int*>(out + i);
+  _mm256_maskstore_epi32(at, mask,
+                         composeEight(_mm256_maskload_epi32(at, mask), t, a, plus, opaque));
 }
 #endif
 
@@ -720,6 +728,32 @@ namespace detail {
 void setTurnedCellsWideVectors(bool allowed) {
   wideAllowed = allowed;
 }
+
+// The inverse of a level cell's mapping, nudged as the engine nudges it: what
+// (translate(1/65536, 1/65536) * device.translate(-source.topLeft())).inverted() gives for a
+// scale (TxScale) `device`, operation for operation, so bit for bit, without the three
+// transforms' set-up (a halo copy around a mote is a draw of a few hundred pixels, and there are
+// thousands a frame). Writes m11, m22, dx, dy; false where inverted() finds no inverse.
+bool levelCellInverse(const QTransform& device, const QRect& source, double (&out)[4]) {
+  const double m11 = device.m11(), m22 = device.m22();
+  double dx = device.dx(), dy = device.dy();
+  const double tx = -double(source.x()), ty = -double(source.y());
+  if (tx != 0 || ty != 0) {
+    dx += tx * m11;
+    dy += ty * m22;
+  }
+  constexpr double nudge = 1.0 / 65536;
+  dx = nudge * m11 + dx;
+  dy = nudge * m22 + dy;
+  // inverted()'s own test for a zero scale (qFuzzyIsNull).
+  if (std::abs(m11) <= 1e-12 || std::abs(m22) <= 1e-12) return false;
+  const double i11 = 1. / m11, i22 = 1. / m22;
+  out[0] = i11;
+  out[1] = i22;
+  out[2] = -dx * i11;
+  out[3] = -dy * i22;
+  return true;
+}
 }  // namespace detail
 
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
@@ -765,19 +799,30 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   // The engine's transformed-texture spans: the inverse of the cell's mapping, nudged as the
   // engine nudges it; false where the engine would not take its fixed-point fetch.
   auto inverseMapping = [&] {
-    QTransform copy = device;
-    copy.translate(-source.x(), -source.y());
-    QTransform nudge;
-    nudge.translate(1.0 / 65536, 1.0 / 65536);
-    bool invertible = false;
-    const QTransform inv = (nudge * copy).inverted(&invertible);
-    if (!invertible) return false;
-    tex.m11 = inv.m11();
-    tex.m12 = inv.m12();
-    tex.m21 = inv.m21();
-    tex.m22 = inv.m22();
-    tex.dx = inv.dx();
-    tex.dy = inv.dy();
+    if (level) {
+      double inv[4];
+      if (!detail::levelCellInverse(device, source, inv)) return false;
+      tex.m11 = inv[0];
+      tex.m12 = 0;
+      tex.m21 = 0;
+      tex.m22 = inv[1];
+      tex.dx = inv[2];
+      tex.dy = inv[3];
+    } else {
+      QTransform copy = device;
+      copy.translate(-source.x(), -source.y());
+      QTransform nudge;
+      nudge.translate(1.0 / 65536, 1.0 / 65536);
+      bool invertible = false;
+      const QTransform inv = (nudge * copy).inverted(&invertible);
+      if (!invertible) return false;
+      tex.m11 = inv.m11();
+      tex.m12 = inv.m12();
+      tex.m21 = inv.m21();
+      tex.m22 = inv.m22();
+      tex.dx = inv.dx();
+      tex.dy = inv.dy();
+    }
     const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
     const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
     return f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&

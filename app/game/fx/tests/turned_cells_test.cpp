@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -14,7 +16,8 @@
 namespace grivvet::fx {
 namespace detail {
 void setTurnedCellsWideVectors(bool allowed);
-}
+bool levelCellInverse(const QTransform& device, const QRect& source, double (&out)[4]);
+}  // namespace detail
 namespace {
 
 // Runs `body` with wide vectors allowed (where the processor has them) and without, so that both
@@ -409,6 +412,59 @@ TEST(TurnedCells, ImagesAtATargetMatchQtsTransformBlitter) {
   EXPECT_FALSE(blitTurnedImage(p, atlas, QRect(0, 0, 30, 30), QRectF(0, 0, 20, 30), turned, 1));
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   EXPECT_FALSE(blitTurnedImage(p, atlas, QRect(0, 0, 30, 30), target, turned, 1));
+}
+
+// Level additive cells step their texels from the inverse of their mapping, worked out without
+// QTransform: it must be the painter's inverse to the last bit (a walk one ulp off samples another
+// texel now and then). Held to QTransform's own translate, nudge and inverse over the cameras and
+// cells the scene makes (mirrors, zooms, fractional and far offsets, cells at the atlas's origin)
+// and scales down to where inverted() finds none.
+TEST(TurnedCells, LevelCellInverseIsQtsToTheBit) {
+  auto qts = [](const QTransform& device, const QRect& source, bool& invertible) {
+    QTransform copy = device;
+    copy.translate(-source.x(), -source.y());
+    QTransform nudge;
+    nudge.translate(1.0 / 65536, 1.0 / 65536);
+    return (nudge * copy).inverted(&invertible);
+  };
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const QTransform cameras[] = {QTransform(), QTransform::fromTranslate(0.37, -12.125),
+                                QTransform::fromScale(1.3, 1.3).translate(-4.25, 2.5),
+                                QTransform(-1, 0, 0, 1, 100.5, 0),
+                                QTransform(1.25, 0, 0, -1, 0.5, 110.25)};
+  const double scales[] = {1, 0.24, 1.5, -0.75, 3e-12, 2e-12, 1e-12, 5e-13, 1e5};
+  int compared = 0, singular = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double scale =
+        i % 4 == 0 ? scales[std::size_t(i / 4) % std::size(scales)] : (unit(rng) - 0.3) * 4;
+    const float s = float(scale);
+    const float tx = float((unit(rng) - 0.5) * (i % 3 ? 400 : 4e6));
+    const float ty = float((unit(rng) - 0.5) * 300);
+    // As the scene makes a level cell's mapping: a cell's own scale and place, then the camera.
+    const QTransform device = QTransform(s, 0, -0.0f, s, tx, ty) * cameras[std::size_t(i) % 5];
+    if (device.type() != QTransform::TxScale) continue;
+    const QRect source =
+        i % 5 == 0 ? QRect(0, 0, 12, 9) : QRect(int(rng() % 600), int(rng() % 50), 30, 30);
+    bool invertible = false;
+    const QTransform expected = qts(device, source, invertible);
+    double actual[4] = {};
+    ASSERT_EQ(detail::levelCellInverse(device, source, actual), invertible) << "scale " << scale;
+    if (!invertible) {
+      ++singular;
+      continue;
+    }
+    ++compared;
+    ASSERT_EQ(expected.m12(), 0.0);
+    ASSERT_EQ(expected.m21(), 0.0);
+    EXPECT_EQ(bits(actual[0]), bits(expected.m11())) << "case " << i;
+    EXPECT_EQ(bits(actual[1]), bits(expected.m22())) << "case " << i;
+    EXPECT_EQ(bits(actual[2]), bits(expected.dx())) << "case " << i;
+    EXPECT_EQ(bits(actual[3]), bits(expected.dy())) << "case " << i;
+  }
+  EXPECT_GT(compared, 15000);
+  EXPECT_GT(singular, 100);
 }
 
 // The lit texels' bounds are kept per atlas and cell: a texel lit later, outside them, must show.

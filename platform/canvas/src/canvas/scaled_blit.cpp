@@ -285,6 +285,15 @@ __attribute__((target("avx2"))) inline __m256i composeHalfOverOpaqueAvx2(__m256i
                                                                          __m256i coverage,
                                                                          bool covered) {
   const __m256i full = _mm256_set1_epi16(255);
+  if constexpr (mode == Composed::Screen) {
+    // Partly covered, c * cov + d * (255 - cov) with c = d + s - ds / 255 is the very sum
+    // 255 d + (s - ds / 255) cov, one operation fewer (a beam is hundreds of thousands of these).
+    if (!covered) {
+      const __m256i gain = _mm256_sub_epi16(s, div255Avx2(_mm256_mullo_epi16(d, s)));
+      return div255Avx2(
+          _mm256_add_epi16(_mm256_mullo_epi16(d, full), _mm256_mullo_epi16(gain, coverage)));
+    }
+  }
   __m256i c;
   if constexpr (mode == Composed::Plus) {
     c = _mm256_min_epi16(_mm256_add_epi16(d, s), full);
@@ -410,12 +419,12 @@ __attribute__((target("avx2"))) void sampleRowAvx2(SampledRow& row, const std::u
 
 // One device row composed from a sampled row: composeRowAvx2 without its gathers, over the
 // visible spans only.
-template <Composed mode>
-__attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, const SampledRow& row,
-                                                        std::uint32_t coverage) {
+template <Composed mode, bool covered>
+__attribute__((target("avx2"))) void composeSampledSpansAvx2(std::uint32_t* out,
+                                                             const SampledRow& row,
+                                                             std::uint32_t coverage) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i cov = _mm256_set1_epi16(short(coverage));
-  const bool covered = coverage == 255;
   const std::uint32_t* in = row.texels.data();
   for (const auto& span : row.spans) {
     // Copies: a store below could otherwise be the span's end as far as the compiler knows.
@@ -435,6 +444,17 @@ __attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, cons
       _mm256_maskstore_epi32(dp, mask, composeEightAvx2<mode>(d, t, mask, cov, covered));
     }
   }
+}
+
+// Whole coverage or not chosen once a row: tested in the loop, it was a tenth of a beam's
+// composition.
+template <Composed mode>
+__attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, const SampledRow& row,
+                                                        std::uint32_t coverage) {
+  if (coverage == 255)
+    composeSampledSpansAvx2<mode, true>(out, row, coverage);
+  else
+    composeSampledSpansAvx2<mode, false>(out, row, coverage);
 }
 #endif
 

@@ -430,8 +430,8 @@ bool stampSilhouette(QPainter& painter, const QImage& silhouette, QSize used, QP
   for (const QPoint& s : shifts) area |= QRect(at + s, used);
   area &= frame->rect();
   if (!area.isEmpty())
-    stampSilhouetteAvx2(*frame, area, silhouette, used, lit, at, shifts.data(),
-                        int(shifts.size()), colour);
+    stampSilhouetteAvx2(*frame, area, silhouette, used, lit, at, shifts.data(), int(shifts.size()),
+                        colour);
   return true;
 #else
   return false;

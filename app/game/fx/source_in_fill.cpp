@@ -5,12 +5,15 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRgba64>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
+#include "fx/turned_cells.h"
 
 namespace grivvet::fx {
 
@@ -62,17 +65,46 @@ bool SourceInFill::open(QPainter& painter) {
       painter.testRenderHint(QPainter::Antialiasing))
     return false;
   const QTransform t = painter.deviceTransform();
-  if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+  turned_ = t.type() == QTransform::TxRotate;
+  if (!turned_ && (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)) return false;
+  painter_ = &painter;
   image_ = image;
   scale_ = t.type() == QTransform::TxScale;
   m11_ = t.m11();
+  m12_ = t.m12();
+  m21_ = t.m21();
   m22_ = t.m22();
   dx_ = t.dx();
   dy_ = t.dy();
   return true;
 }
 
+void SourceInFill::fillRows(int top, int bottom, int left, int right, std::uint32_t c) {
+  // The painter's own buffer (begin() made the image's data its own).
+  auto* bits = const_cast<uchar*>(image_->constBits());
+  const qsizetype stride = image_->bytesPerLine();
+  const int n = right - left + 1;
+  for (int y = top; y <= bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + left;
+    int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2()) x = sourceInRowAvx2(row, n, c);
+#endif
+    for (; x < n; ++x) row[x] = byteMul(c, row[x] >> 24);
+  }
+}
+
 void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
+  if (turned_) {
+    thread_local std::vector<RowRun> rows;
+    if (!turnedRectRows(rect, QTransform(m11_, m12_, m21_, m22_, dx_, dy_), image_->rect(), rows)) {
+      painter_->fillRect(rect, colour);
+      return;
+    }
+    const std::uint32_t c = qPremultiply(colour.rgba64()).toArgb32();
+    for (const RowRun& run : rows) fillRows(run.y, run.y, run.first, run.last, c);
+    return;
+  }
   // The engine's mapping of a level rectangle (QTransform::mapRect's arithmetic) and its rounding
   // of the mapped edges.
   const QRectF mapped = scale_
@@ -86,18 +118,8 @@ void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
   const QRect area = QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)) & image_->rect();
   if (area.isEmpty()) return;
   // The engine keeps a solid colour premultiplied at 16 bits a channel, then narrows it.
-  const std::uint32_t c = qPremultiply(colour.rgba64()).toArgb32();
-  // The painter's own buffer (begin() made the image's data its own).
-  auto* bits = const_cast<uchar*>(image_->constBits());
-  const qsizetype stride = image_->bytesPerLine();
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + area.left();
-    int x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2()) x = sourceInRowAvx2(row, area.width(), c);
-#endif
-    for (; x < area.width(); ++x) row[x] = byteMul(c, row[x] >> 24);
-  }
+  fillRows(area.top(), area.bottom(), area.left(), area.right(),
+           qPremultiply(colour.rgba64()).toArgb32());
 }
 
 }  // namespace grivvet::fx

@@ -52,6 +52,29 @@ __attribute__((target("avx2"))) int sourceInRowAvx2(std::uint32_t* row, int n, s
 }
 #endif
 
+// Whether rows go eight pixels at a time.
+bool wideRows() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return cpuHasAvx2();
+#else
+  return false;
+#endif
+}
+
+// Pixels first..last of row y of `bits` (rows `stride` bytes apart) in source-in of `c`.
+inline void sourceInRun(uchar* bits, qsizetype stride, bool wide, int y, int first, int last,
+                        std::uint32_t c) {
+  auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + first;
+  const int n = last - first + 1;
+  int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (wide) x = sourceInRowAvx2(row, n, c);
+#else
+  (void)wide;
+#endif
+  for (; x < n; ++x) row[x] = byteMul(c, row[x] >> 24);
+}
+
 }  // namespace
 
 bool SourceInFill::open(QPainter& painter) {
@@ -79,21 +102,6 @@ bool SourceInFill::open(QPainter& painter) {
   return true;
 }
 
-void SourceInFill::fillRows(int top, int bottom, int left, int right, std::uint32_t c) {
-  // The painter's own buffer (begin() made the image's data its own).
-  auto* bits = const_cast<uchar*>(image_->constBits());
-  const qsizetype stride = image_->bytesPerLine();
-  const int n = right - left + 1;
-  for (int y = top; y <= bottom; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + left;
-    int x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2()) x = sourceInRowAvx2(row, n, c);
-#endif
-    for (; x < n; ++x) row[x] = byteMul(c, row[x] >> 24);
-  }
-}
-
 void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
   if (turned_) {
     thread_local std::vector<RowRun> rows;
@@ -102,7 +110,10 @@ void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
       return;
     }
     const std::uint32_t c = qPremultiply(colour.rgba64()).toArgb32();
-    for (const RowRun& run : rows) fillRows(run.y, run.y, run.first, run.last, c);
+    auto* bits = const_cast<uchar*>(image_->constBits());
+    const qsizetype stride = image_->bytesPerLine();
+    const bool wide = wideRows();
+    for (const RowRun& run : rows) sourceInRun(bits, stride, wide, run.y, run.first, run.last, c);
     return;
   }
   // The engine's mapping of a level rectangle (QTransform::mapRect's arithmetic) and its rounding
@@ -118,8 +129,13 @@ void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
   const QRect area = QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)) & image_->rect();
   if (area.isEmpty()) return;
   // The engine keeps a solid colour premultiplied at 16 bits a channel, then narrows it.
-  fillRows(area.top(), area.bottom(), area.left(), area.right(),
-           qPremultiply(colour.rgba64()).toArgb32());
+  const std::uint32_t c = qPremultiply(colour.rgba64()).toArgb32();
+  // The painter's own buffer (begin() made the image's data its own).
+  auto* bits = const_cast<uchar*>(image_->constBits());
+  const qsizetype stride = image_->bytesPerLine();
+  const bool wide = wideRows();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    sourceInRun(bits, stride, wide, y, area.left(), area.right(), c);
 }
 
 }  // namespace grivvet::fx

@@ -6,8 +6,6 @@
 #include <QRect>
 #include <QRgb>
 
-#include <cstdint>
-
 class QColor;
 class QImage;
 class QPainter;
@@ -27,8 +25,6 @@ class SourceInFill {
   void fill(const QRectF& rect, const QColor& colour);
 
  private:
-  void fillRows(int top, int bottom, int left, int right, std::uint32_t colour);
-
   QPainter* painter_ = nullptr;
   QImage* image_ = nullptr;
   bool scale_ = false, turned_ = false;

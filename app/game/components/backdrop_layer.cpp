@@ -425,7 +425,8 @@ PixelRuns runsOf(const QRgb* first, int width, int height, std::ptrdiff_t stride
 // The copy's draw straight from the texels where the sprite path samples a scaled draw
 // (unmirrored, not whole factors both ways, a whole source rectangle): onto a clear canvas a
 // nearest source-over draw leaves each sampled texel as it is, and a device row that samples
-// the texel row of the one above is a copy of it. False (nothing drawn) elsewhere.
+// the texel row of the one above is a copy of it. Pixels outside `written` are left as they
+// were (the copy reads none of them). False (nothing drawn) elsewhere.
 bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
                      const QTransform& t, Sampled& sampled) {
   const QImage& image = sprite.image();
@@ -520,7 +521,6 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
     canvas = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
   }
   if (canvas.isNull()) return false;
-  canvas.fill(Qt::transparent);
   // The same draw as the direct one, moved by whole pixels: it samples the same texels. A
   // start exactly half a pixel below zero stays below zero in the copy (see drawnAsBlit): a blit
   // there starts at the rounded start, and the sampling leaves the pixel under the start clear,
@@ -546,7 +546,10 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
   sampled.opaque = sampled.written = QRect();
   sampled.drawn = false;
   sampled.repeats.clear();
+  // The sampled draw writes every pixel the copy reads (its written rectangle), so the room,
+  // several megabytes around a zoomed view, is not cleared for it first.
   if (!sampleOntoClear(canvas, sprite, target, drawn, sampled)) {
+    canvas.fill(Qt::transparent);
     QPainter p(&canvas);
     p.setTransform(drawn);
     sprite.render(p, target, paint);

@@ -288,23 +288,44 @@ void FighterTextRowComponent::drawFallback(QPainter& painter, QChar ch, double x
 
 namespace {
 
+// A row's columns [first, end) from its first pixel that is not zero to past its last (empty:
+// none).
+struct LitColumns {
+  int first = 0, end = 0;
+};
+
 #if defined(__x86_64__) && defined(__GNUC__)
-// Whether every pixel of the first `used` of `silhouette` is clear or `colour`.
-__attribute__((target("avx2"))) bool clearOrColourAvx2(const QImage& silhouette, QSize used,
-                                                       std::uint32_t colour) {
-  const __m256i zero = _mm256_setzero_si256(), c = _mm256_set1_epi32(int(colour));
+// Whether every pixel of the first `used` of `silhouette` is zero or opaque; then also, per row,
+// its lit columns: from its first pixel that is not zero to past its last.
+__attribute__((target("avx2"))) bool zeroOrOpaqueAvx2(const QImage& silhouette, QSize used,
+                                                      std::vector<LitColumns>& lit) {
+  lit.assign(std::size_t(used.height()), LitColumns{});
+  const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(int(0xFF000000u));
   for (int y = 0; y < used.height(); ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(silhouette.constScanLine(y));
+    int first = -1, last = -1;
     int x = 0;
     __m256i bad = zero;
     for (; x + 8 <= used.width(); x += 8) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-      const __m256i ok = _mm256_or_si256(_mm256_cmpeq_epi32(v, zero), _mm256_cmpeq_epi32(v, c));
+      const __m256i isZero = _mm256_cmpeq_epi32(v, zero);
+      const __m256i ok =
+          _mm256_or_si256(isZero, _mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha));
       bad = _mm256_or_si256(bad, _mm256_xor_si256(ok, _mm256_set1_epi32(-1)));
+      const unsigned set = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(isZero))) & 0xFFu;
+      if (set) {
+        if (first < 0) first = x + __builtin_ctz(set);
+        last = x + 31 - __builtin_clz(set);
+      }
     }
     if (!_mm256_testz_si256(bad, bad)) return false;
-    for (; x < used.width(); ++x)
-      if (row[x] != 0 && row[x] != colour) return false;
+    for (; x < used.width(); ++x) {
+      if (row[x] == 0) continue;
+      if (qAlpha(row[x]) != 255) return false;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) lit[std::size_t(y)] = {first, last + 1};
   }
   return true;
 }
@@ -313,11 +334,13 @@ __attribute__((target("avx2"))) inline __m256i loadEight(const std::uint32_t* p)
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Eight shifted copies of a silhouette whose pixels are clear or the opaque `colour`, drawn in
-// turn in source-over at opacity 1: where any covers a pixel it holds the colour, elsewhere the
-// frame is as it was. One pass instead of eight.
+// Eight shifted copies of a silhouette whose pixels are zero or opaque, each taking the opaque
+// `colour` where it is lit and drawn in turn in source-over at opacity 1: where any covers a
+// pixel it holds the colour, elsewhere the frame is as it was. One pass instead of eight, over
+// each row's columns that some copy's lit columns reach.
 __attribute__((target("avx2"))) void stampSilhouetteAvx2(QImage& frame, const QRect& area,
                                                          const QImage& silhouette, QSize used,
+                                                         const std::vector<LitColumns>& lit,
                                                          QPoint at, const QPoint* shifts, int count,
                                                          std::uint32_t colour) {
   constexpr int kShifts = 8;
@@ -332,6 +355,7 @@ __attribute__((target("avx2"))) void stampSilhouetteAvx2(QImage& frame, const QR
     const std::uint32_t* row[kShifts];
     int lo[kShifts], hi[kShifts];
     int fastFrom = area.left(), fastEnd = area.right() + 1;
+    int from = fastEnd, end = area.left();  // the columns some copy's lit columns reach
     for (int k = 0; k < kShifts; ++k) {
       const int sy = k < count ? y - at.y() - shifts[k].y() : -1;
       if (sy < 0 || sy >= used.height()) {
@@ -345,7 +369,14 @@ __attribute__((target("avx2"))) void stampSilhouetteAvx2(QImage& frame, const QR
       hi[k] = lo[k] + used.width();
       fastFrom = std::max(fastFrom, lo[k]);
       fastEnd = std::min(fastEnd, hi[k]);
+      const LitColumns& columns = lit[std::size_t(sy)];
+      if (columns.end > columns.first) {
+        from = std::min(from, lo[k] + columns.first);
+        end = std::max(end, lo[k] + columns.end);
+      }
     }
+    from = std::max(from, area.left());
+    end = std::min(end, area.right() + 1);
     auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride);
     auto one = [&](int x) {
       std::uint32_t any = 0;
@@ -353,9 +384,9 @@ __attribute__((target("avx2"))) void stampSilhouetteAvx2(QImage& frame, const QR
         if (x >= lo[k] && x < hi[k]) any |= row[k][x - lo[k]];
       if (any) out[x] = colour;
     };
-    int x = area.left();
-    for (; x < std::min(fastFrom, area.right() + 1); ++x) one(x);
-    for (; x + 8 <= fastEnd; x += 8) {
+    int x = from;
+    for (; x < std::min(fastFrom, end); ++x) one(x);
+    for (; x + 8 <= std::min(fastEnd, end); x += 8) {
       const std::uint32_t* p[kShifts];
       for (int k = 0; k < kShifts; ++k) p[k] = row[k] + (x - lo[k]);
       const __m256i any =
@@ -367,17 +398,18 @@ __attribute__((target("avx2"))) void stampSilhouetteAvx2(QImage& frame, const QR
       _mm256_storeu_si256(
           at8, _mm256_blendv_epi8(c, _mm256_loadu_si256(at8), _mm256_cmpeq_epi32(any, zero)));
     }
-    for (; x <= area.right(); ++x) one(x);
+    for (; x < end; ++x) one(x);
   }
 }
 #endif
 
-// The copies of `silhouette` (its first `used` pixels) at `at` plus each shift, as
-// painter.drawImage draws them one after the other with no transform, straight into the frame's
-// pixels; answers true. False, with nothing drawn, unless the painter is an active raster painter
-// on an ARGB32_Premultiplied image at device pixel ratio 1, without a transform or a clip, at
-// opacity 1, in source-over, `colour` is opaque, every silhouette pixel is clear or `colour`, and
-// there are at most eight shifts.
+// The copies of `silhouette` (its first `used` pixels) filled with `colour` in source-in, at `at`
+// plus each shift, as painter.drawImage draws them one after the other with no transform,
+// straight into the frame's pixels; answers true. False, with nothing drawn, unless the painter
+// is an active raster painter on an ARGB32_Premultiplied image at device pixel ratio 1, without a
+// transform or a clip, at opacity 1, in source-over, `colour` is opaque, every silhouette pixel
+// is zero or opaque (so that the fill makes it clear or `colour`), and there are at most eight
+// shifts.
 bool stampSilhouette(QPainter& painter, const QImage& silhouette, QSize used, QPoint at,
                      std::span<const QPoint> shifts, QRgb colour) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -392,12 +424,13 @@ bool stampSilhouette(QPainter& painter, const QImage& silhouette, QSize used, QP
       painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
       !painter.deviceTransform().isIdentity())
     return false;
-  if (!clearOrColourAvx2(silhouette, used, colour)) return false;
+  thread_local std::vector<LitColumns> lit;
+  if (!zeroOrOpaqueAvx2(silhouette, used, lit)) return false;
   QRect area;
   for (const QPoint& s : shifts) area |= QRect(at + s, used);
   area &= frame->rect();
   if (!area.isEmpty())
-    stampSilhouetteAvx2(*frame, area, silhouette, used, at, shifts.data(), int(shifts.size()),
+    stampSilhouetteAvx2(*frame, area, silhouette, used, lit, at, shifts.data(), int(shifts.size()),
                         colour);
   return true;
 #else
@@ -635,21 +668,11 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
       } else {
         silhouette_.fill(Qt::transparent);
       }
-      {
+      if (!fromLayer) {
         QPainter sp(&silhouette_);
-        if (!fromLayer) {
-          sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
-          fx::drawTurnedCells(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)),
-                              strips_);
-          sp.resetTransform();
-        }
-        // The atlas's alpha is all or nothing, so this is the outline-coloured copy's result.
-        sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        const QRect whole(QPoint(0, 0), area.size());
-        if (fx::SourceInFill direct; direct.open(sp))
-          direct.fill(whole, outline);
-        else
-          sp.fillRect(whole, outline);
+        sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
+        fx::drawTurnedCells(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)),
+                            strips_);
       }
       const QRect used(QPoint(0, 0), area.size());
       const QPointF origin = T.map(QPointF(0, 0));
@@ -662,9 +685,19 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
         shifts[i] = QPoint(int(std::round(shift.x())), int(std::round(shift.y())));
       }
       if (!stampSilhouette(painter, silhouette_, area.size(), area.topLeft(), shifts,
-                           qPremultiply(outline.rgba64()).toArgb32()))
+                           qPremultiply(outline.rgba64()).toArgb32())) {
+        {
+          // The atlas's alpha is all or nothing, so this is the outline-coloured copy's result.
+          QPainter sp(&silhouette_);
+          sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+          if (fx::SourceInFill direct; direct.open(sp))
+            direct.fill(used, outline);
+          else
+            sp.fillRect(used, outline);
+        }
         for (const QPoint& shift : shifts)
           painter.drawImage(QPointF(area.topLeft() + shift), silhouette_, used);
+      }
       painter.restore();
     }
   }

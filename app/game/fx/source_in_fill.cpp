@@ -5,12 +5,15 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRgba64>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
+#include "fx/turned_cells.h"
 
 namespace grivvet::fx {
 
@@ -49,6 +52,29 @@ __attribute__((target("avx2"))) int sourceInRowAvx2(std::uint32_t* row, int n, s
 }
 #endif
 
+// Whether rows go eight pixels at a time.
+bool wideRows() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return cpuHasAvx2();
+#else
+  return false;
+#endif
+}
+
+// Pixels first..last of row y of `bits` (rows `stride` bytes apart) in source-in of `c`.
+inline void sourceInRun(uchar* bits, qsizetype stride, bool wide, int y, int first, int last,
+                        std::uint32_t c) {
+  auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + first;
+  const int n = last - first + 1;
+  int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (wide) x = sourceInRowAvx2(row, n, c);
+#else
+  (void)wide;
+#endif
+  for (; x < n; ++x) row[x] = byteMul(c, row[x] >> 24);
+}
+
 }  // namespace
 
 bool SourceInFill::open(QPainter& painter) {
@@ -62,10 +88,14 @@ bool SourceInFill::open(QPainter& painter) {
       painter.testRenderHint(QPainter::Antialiasing))
     return false;
   const QTransform t = painter.deviceTransform();
-  if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+  turned_ = t.type() == QTransform::TxRotate;
+  if (!turned_ && (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0)) return false;
+  painter_ = &painter;
   image_ = image;
   scale_ = t.type() == QTransform::TxScale;
   m11_ = t.m11();
+  m12_ = t.m12();
+  m21_ = t.m21();
   m22_ = t.m22();
   dx_ = t.dx();
   dy_ = t.dy();
@@ -73,6 +103,19 @@ bool SourceInFill::open(QPainter& painter) {
 }
 
 void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
+  if (turned_) {
+    thread_local std::vector<RowRun> rows;
+    if (!turnedRectRows(rect, QTransform(m11_, m12_, m21_, m22_, dx_, dy_), image_->rect(), rows)) {
+      painter_->fillRect(rect, colour);
+      return;
+    }
+    const std::uint32_t c = qPremultiply(colour.rgba64()).toArgb32();
+    auto* bits = const_cast<uchar*>(image_->constBits());
+    const qsizetype stride = image_->bytesPerLine();
+    const bool wide = wideRows();
+    for (const RowRun& run : rows) sourceInRun(bits, stride, wide, run.y, run.first, run.last, c);
+    return;
+  }
   // The engine's mapping of a level rectangle (QTransform::mapRect's arithmetic) and its rounding
   // of the mapped edges.
   const QRectF mapped = scale_
@@ -90,14 +133,9 @@ void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
   // The painter's own buffer (begin() made the image's data its own).
   auto* bits = const_cast<uchar*>(image_->constBits());
   const qsizetype stride = image_->bytesPerLine();
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + area.left();
-    int x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2()) x = sourceInRowAvx2(row, area.width(), c);
-#endif
-    for (; x < area.width(); ++x) row[x] = byteMul(c, row[x] >> 24);
-  }
+  const bool wide = wideRows();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    sourceInRun(bits, stride, wide, y, area.left(), area.right(), c);
 }
 
 }  // namespace grivvet::fx

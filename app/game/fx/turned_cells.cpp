@@ -430,9 +430,11 @@ void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill, c
 
 // The rows of the rectangle filled as a line from `a` to `b` of relative `width`, without
 // antialiasing, for a line that is neither level nor upright and lies inside `clip`'s reach:
-// the raster engine's own walk of the four edges.
-void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF pb, double width,
-                    const QRect& clip) {
+// the raster engine's own walk of the four edges. visit(y, first, last) for each row from
+// firstRow to lastRow (inside the clip) that the fill covers, top to bottom.
+template <class Visit>
+void walkTurnedLine(QPointF pa, QPointF pb, double width, const QRect& clip, int firstRow,
+                    int lastRow, Visit&& visit) {
   if (pa.y() > pb.y()) std::swap(pa, pb);
   QPointF delta = pb - pa;
   delta *= 0.5f * width;
@@ -480,14 +482,8 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
   Fixed rightIntersectBf =
       safeToFixed(right.x() - 0.5f + (iRight + 1.5f - right.y()) * bottomRightSlope);
 
-  // Rows outside the lit texels' reach draw nothing: the edges are stepped over them at once.
-  const int firstRow = std::max(clip.top(), tex.reach.top());
-  const int lastRow = std::min(clip.bottom(), tex.reach.bottom());
+  // Rows before firstRow draw nothing: the edges are stepped over them at once.
   int y = iTop;
-  // The rows' runs are found first and composed together (they do not overlap).
-  thread_local std::vector<Run> runs;
-  runs.clear();
-  Run run;
   auto segment = [&](int& next, Fixed& li, Fixed& ri, Fixed ls, Fixed rs) {
     const int ny = std::min(next + 1, firstRow);
     if (y < ny) {
@@ -499,7 +495,7 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
     for (; y <= next; ++y) {
       const int x1 = std::max(fixedToInt(li), clip.left());
       const int x2 = std::min(fixedToInt(ri), clip.right());
-      if (x2 >= x1 && spanRun(tex, x1, y, x2 - x1 + 1, run)) runs.push_back(run);
+      if (x2 >= x1) visit(y, x1, x2);
       li += ls;
       ri += rs;
     }
@@ -508,6 +504,28 @@ void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF 
   segment(iRight, leftIntersectBf, rightIntersectAf, bottomLeftSlopeFP, topRightSlopeFP);
   segment(iLeft, leftIntersectAf, rightIntersectBf, topLeftSlopeFP, bottomRightSlopeFP);
   segment(iBottom, leftIntersectBf, rightIntersectBf, bottomLeftSlopeFP, bottomRightSlopeFP);
+}
+
+// Whether a line from `a` to `b` of relative `width` is filled by walkTurnedLine() as the engine
+// fills it: not cut at the clip first (its own rounding) and neither level nor upright.
+bool walksAsTurnedLine(QPointF a, QPointF b, double width, const QRect& clip) {
+  const QPointF offs = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
+  const QRectF reach(QPointF(clip.topLeft()) - offs,
+                     QPointF(clip.bottomRight() + QPoint(1, 1)) + offs);
+  return reach.contains(a) && reach.contains(b) && !same26Dot6(a.y(), b.y()) &&
+         !same26Dot6(a.x(), b.x());
+}
+
+// The turned line's rows through the texture, the pixels that can sample lit texels only.
+void fillTurnedLine(const Target& dest, const Texture& tex, QPointF pa, QPointF pb, double width,
+                    const QRect& clip) {
+  // The rows' runs are found first and composed together (they do not overlap).
+  thread_local std::vector<Run> runs;
+  runs.clear();
+  walkTurnedLine(pa, pb, width, clip, std::max(clip.top(), tex.reach.top()),
+                 std::min(clip.bottom(), tex.reach.bottom()), [&](int y, int x1, int x2) {
+                   if (Run run; spanRun(tex, x1, y, x2 - x1 + 1, run)) runs.push_back(run);
+                 });
   const int fdx = int(tex.m11 * kFixedFactor), fdy = int(tex.m12 * kFixedFactor);
 #if defined(__x86_64__)
   if (tex.wide) {
@@ -873,11 +891,7 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   const double width = h / w;
   if (a == b || !(width > 0.0)) return true;
   // A line reaching past the clip is cut first, with its own rounding: left to Qt.
-  const QPointF offs = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
-  const QRectF reach(QPointF(clip.topLeft()) - offs,
-                     QPointF(clip.bottomRight() + QPoint(1, 1)) + offs);
-  if (!reach.contains(a) || !reach.contains(b)) return false;
-  if (same26Dot6(a.y(), b.y()) || same26Dot6(a.x(), b.x())) return false;
+  if (!walksAsTurnedLine(a, b, width, clip)) return false;
 
   if (lit.isEmpty()) return true;
   // Two pixels to spare for the fixed-point stepping's drift (a few thousandths of a texel).
@@ -991,6 +1005,23 @@ QRect litBounds(const QImage& atlas, const QRect& cell) {
   if (kept.size() >= 4096) kept.clear();
   kept.emplace(key, lit);
   return lit;
+}
+
+bool turnedRectRows(const QRectF& rect, const QTransform& device, const QRect& clip,
+                    std::vector<RowRun>& rows) {
+  rows.clear();
+  if (device.type() != QTransform::TxRotate || !noShear(device)) return false;
+  const QRectF r = rect.normalized();
+  if (r.isEmpty() || clip.isEmpty()) return true;
+  const QPointF a = device.map((r.topLeft() + r.bottomLeft()) * 0.5);
+  const QPointF b = device.map((r.topRight() + r.bottomRight()) * 0.5);
+  const double width = r.height() / r.width();
+  if (a == b || !(width > 0.0)) return true;
+  if (!walksAsTurnedLine(a, b, width, clip)) return false;
+  walkTurnedLine(a, b, width, clip, clip.top(), clip.bottom(), [&](int y, int first, int last) {
+    rows.push_back({y, first, last});
+  });
+  return true;
 }
 
 }  // namespace grivvet::fx

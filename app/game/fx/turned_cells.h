@@ -9,6 +9,7 @@
 // samples can land on the cell's lit texels (mote art is mostly clear).
 
 #include <span>
+#include <vector>
 
 #include "canvas/blend_mode.h"
 #include "canvas/sprite_batch.h"
@@ -39,6 +40,18 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
 // more across; returns true. False (nothing drawn) where the engine would draw another way.
 bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source,
                      const QRectF& target, const QTransform& device, double opacity);
+
+// A row's pixels first..last of a fill.
+struct RowRun {
+  int y, first, last;
+};
+
+// The rows `rect` covers (top to bottom) as the raster engine fills it without antialiasing
+// under `device`, a turn by an angle that is not a multiple of 90 degrees with the same scale on
+// both axes, in an image whose pixels (or clip) are `clip`; answers true. False (no rows) where
+// the engine fills it another way: another transform, or a fill it cuts at the clip first.
+bool turnedRectRows(const QRectF& rect, const QTransform& device, const QRect& clip,
+                    std::vector<RowRun>& rows);
 
 // The bounds of the `cell` texels of `atlas` that are not fully clear (empty when none are), kept
 // per image (its cache key changes with its pixels) and cell: effects draw the same few cells many

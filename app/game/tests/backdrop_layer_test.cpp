@@ -921,3 +921,45 @@ TEST(BackdropLayer, ACopyKnowsWhatItSampledAndMatchesTheSpritePath) {
         EXPECT_EQ(cached.cache().rebuilds(), at.zoom == 1 ? 2 : 3);
       }
 }
+
+// A held zoom copied into the room of a larger one before it leaves that room's pixels where it
+// does not draw: none of them may show, wherever the smaller copy is panned.
+TEST(BackdropLayer, ACopyIntoTheRoomOfALargerOneShowsNoneOfItsPixels) {
+  const QImage opaque = opaqueArt(QSize(31, 18), 7);
+  const QImage holed = artImage(QSize(93, 54));
+  for (const QImage* art : {&opaque, &holed}) {
+    SCOPED_TRACE(art == &opaque ? "opaque" : "with holes");
+    BackdropLayer cached(Sprite(*art), QPointF(), QSizeF(), Anchor::bottomCenter);
+    SpriteComponent direct(Sprite(*art), QPointF(), QSizeF(), Anchor::bottomCenter);
+    cached.paint().nearest = direct.paint().nearest = true;
+    cached.cache().reserveForView(canvasSize);
+    Placement at;
+    at.size = QSizeF(93 * 0.8417, 54 * 0.8417);
+    at.position = QPointF(80.3, 88.6);
+    place(cached, at);
+    place(direct, at);
+    auto expectSame = [&](const Placement& shown) {
+      EXPECT_EQ(differing(frame(cached, shown), frame(direct, shown)), 0)
+          << "zoom " << shown.zoom << " stage " << shown.stage.x() << ", " << shown.stage.y();
+    };
+    // The base size, then a zoom deep enough to fill the whole room around the view.
+    Placement deep = at;
+    deep.zoom = 7;
+    deep.stage = QPointF(-420, -420);
+    for (const Placement& shown : {at, at}) expectSame(shown);
+    const std::size_t held = cached.cache().bytes();  // the base copy and the reserved room
+    for (const Placement& shown : {deep, deep}) expectSame(shown);
+    ASSERT_EQ(cached.cache().rebuilds(), 2);
+    ASSERT_EQ(cached.cache().bytes(), held);
+    // A smaller held zoom, whole in that room, panned so that each of its edges shows.
+    Placement small = at;
+    small.zoom = 2;
+    for (const QPointF stage : {QPointF(-60, -60), QPointF(-60, -60), QPointF(-20, -90),
+                                QPointF(-110, -35), QPointF(-150, -95), QPointF(15, 10)}) {
+      small.stage = stage;
+      expectSame(small);
+    }
+    EXPECT_EQ(cached.cache().rebuilds(), 3);
+    EXPECT_EQ(cached.cache().bytes(), held);
+  }
+}

@@ -164,7 +164,8 @@ TEST(LegendaryText, OutlineTakenFromTheLayerMatchesTheOneDrawnOnItsOwn) {
 
 // The outline's eight copies stamped in one pass: the pixels of drawing them one by one, through
 // the slam, the flash, the steady ramp and the burn-out, faded or not, with the row running off
-// each side of the frame, turned as a callout is, at a scale the copies land between pixels.
+// each side of the frame, turned as a callout is or steeply, at a scale the copies land between
+// pixels.
 TEST(LegendaryText, OutlineStampedInOnePassMatchesTheCopiesDrawnInTurn) {
   ASSERT_TRUE(useDisplayFont());
   FighterTextRowComponent row(
@@ -184,6 +185,9 @@ TEST(LegendaryText, OutlineStampedInOnePassMatchesTheCopiesDrawnInTurn) {
       {"off the left and top", {-41.2, -12.5}, 0.5, 0},
       {"off the right and bottom", {402.6, 95.3}, 0.61, 0},
       {"turned", {60.5, 70.2}, 0.45, -8},
+      // Most of each row of a steep turn's bounds is clear; the row runs off the top and right.
+      {"turned steeply", {330.5, -20.4}, 0.52, 24},
+      {"turned steeply the other way", {20.3, 140.6}, 0.5, -31},
   };
   auto draw = [&](const Place& place, bool stamps) {
     FighterTextRowComponent::setOutlineStampsAllowed(stamps);

@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -475,76 +475,21 @@ class DirectRunFill {
     const int bottom = std::min(qRound(mapped.bottom()) - 1, bounds_.bottom());
     if (left > right || top > bottom) return;
     const int width = right - left + 1;
-    const uint keep = 255 - alpha;
     for (int y = top; y <= bottom; ++y) {
       auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_) + left;
-      if (keep == 0) {
+      if (alpha == 255)
         std::fill(row, row + width, c);
-        continue;
-      }
-      blendRow(row, width, c, keep);
+      else
+        blendColourSpan(row, width, c);
     }
   }
 
  private:
-  // c + byteMul(pixel, keep) along a row; four pixels at a time in 16-bit lanes, which hold the
-  // products and the rounding sums whole, so the result is the scalar one.
-  static void blendRow(QRgb* row, int n, QRgb c, uint keep) {
-    int x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (n >= 8 && cpuHasAvx2()) x = blendRowAvx2(row, n, c, keep);
-#endif
-#if defined(__SSE2__)
-    const __m128i colour = _mm_set1_epi32(int(c));
-    const __m128i k = _mm_set1_epi16(short(keep));
-    const __m128i round = _mm_set1_epi16(0x80);
-    const __m128i zero = _mm_setzero_si128();
-    auto times = [&](__m128i v) {
-      v = _mm_mullo_epi16(v, k);
-      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), round), 8);
-    };
-    for (; x + 4 <= n; x += 4) {
-      auto* at = reinterpret_cast<__m128i*>(row + x);
-      const __m128i d = _mm_loadu_si128(at);
-      const __m128i scaled =
-          _mm_packus_epi16(times(_mm_unpacklo_epi8(d, zero)), times(_mm_unpackhi_epi8(d, zero)));
-      _mm_storeu_si128(at, _mm_add_epi8(scaled, colour));
-    }
-#endif
-    for (; x < n; ++x) row[x] = c + byteMul(row[x], keep);
-  }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-  // The same eight pixels at a time; the rest is left to the caller.
-  __attribute__((target("avx2"))) static int blendRowAvx2(QRgb* row, int n, QRgb c, uint keep) {
-    const __m256i colour = _mm256_set1_epi32(int(c));
-    const __m256i k = _mm256_set1_epi16(short(keep));
-    const __m256i zero = _mm256_setzero_si256();
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-      auto* at = reinterpret_cast<__m256i*>(row + x);
-      const __m256i d = _mm256_loadu_si256(at);
-      const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k));
-      const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k));
-      _mm256_storeu_si256(at, _mm256_add_epi8(_mm256_packus_epi16(lo, hi), colour));
-    }
-    return x;
-  }
-#endif
-
   // QTransform::mapRect's arithmetic for a level, unmirrored transform, without its call (a
   // burst maps thousands of runs a frame).
   QRectF map(const QRectF& r) const {
     if (!scale_) return QRectF(r.x() + dx_, r.y() + dy_, r.width(), r.height());
     return QRectF(m11_ * r.x() + dx_, m22_ * r.y() + dy_, m11_ * r.width(), m22_ * r.height());
-  }
-
-  // Each channel times a / 255, rounded as the raster engine rounds it.
-  static QRgb byteMul(QRgb x, uint a) {
-    std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
-    t &= 0x00ff00ff00ff00ffull;
-    return QRgb(t) | QRgb(t >> 24);
   }
 
   QImage* image_ = nullptr;

@@ -16,6 +16,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -91,6 +92,7 @@ QColor mixed(const QColor& a, const QColor& b, double k) {
 namespace {
 bool rastersAhead = true;  // tests turn it off to hold the spread rasters to the due-time ones
 bool rastersCut = true;    // and this, to hold rasters cut to the view to whole ones
+bool stepsWide = true;     // and this, to hold the wide walk of a streak's steps to the plain one
 
 std::array<double, 3> rollJitter(std::mt19937& rng) {
   const double angle = (streakUniform(rng) - 0.5) * 0.05;
@@ -106,6 +108,9 @@ void setStreakRastersAhead(bool allowed) {
 }
 void setStreakRastersCut(bool allowed) {
   rastersCut = allowed;
+}
+void setStreakStepsWide(bool allowed) {
+  stepsWide = allowed;
 }
 }  // namespace detail
 
@@ -185,6 +190,133 @@ void joinRows(const std::vector<QRectF>& cells, std::vector<QRectF>& runs) {
 namespace {
 using Bands = std::array<std::vector<QRectF>, 3>;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// A streak's steps as rasteriseStreak() walks them, and the bits its bands mark.
+struct StreakWalk {
+  double ax, ay, bx, by, h0, innerRadius, length;
+  int steps;
+  long long minX, maxX, minY, maxY, rowWords;
+  const QRectF* within;
+  std::uint64_t* const* bits;
+};
+
+// Marks the cells of the walk's steps four at a time, as the scalar walk marks them (the same
+// double operations in the same order, lane by lane); answers how many steps it took, a multiple
+// of four (the rest are the caller's). The box's cells must be numbered within 32 bits.
+__attribute__((target("avx2"))) int markStepsAvx2(const StreakWalk& w) {
+  const __m256d stepsD = _mm256_set1_pd(double(w.steps));
+  const __m256d one = _mm256_set1_pd(1.0), h0 = _mm256_set1_pd(w.h0);
+  const __m256d bx = _mm256_set1_pd(w.bx), by = _mm256_set1_pd(w.by);
+  const __m256d perCell = _mm256_set1_pd(1 / kCell), absMask = _mm256_set1_pd(-0.0);
+  const __m256d lo = _mm256_set1_pd(1e-6), hi = _mm256_set1_pd(1 - 1e-6), far = _mm256_set1_pd(1e6);
+  const __m128i minX = _mm_set1_epi32(int(w.minX)), maxX = _mm_set1_epi32(int(w.maxX));
+  const __m128i minY = _mm_set1_epi32(int(w.minY)), maxY = _mm_set1_epi32(int(w.maxY));
+  const __m128i rowBits = _mm_set1_epi32(int(w.rowWords * 64));
+  const __m128i ones = _mm_set1_epi32(1);
+  // The cell of every lane of `p`: the floor of its product by the reciprocal, and which lanes
+  // lie clear of a whole number (the others are cellOf()'s).
+  auto cellsOfLanes = [&](__m256d p, __m128i & cell) __attribute__((target("avx2"))) {
+    const __m256d t = _mm256_mul_pd(p, perCell);
+    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(t));
+    const __m256d floored =
+        _mm256_sub_pd(whole, _mm256_and_pd(_mm256_cmp_pd(whole, t, _CMP_GT_OQ), one));
+    const __m256d f = _mm256_sub_pd(t, floored);
+    cell = _mm256_cvttpd_epi32(floored);
+    return _mm256_movemask_pd(_mm256_and_pd(
+        _mm256_cmp_pd(_mm256_andnot_pd(absMask, t), far, _CMP_LT_OQ),
+        _mm256_and_pd(_mm256_cmp_pd(f, lo, _CMP_GT_OQ), _mm256_cmp_pd(f, hi, _CMP_LT_OQ))));
+  };
+  int i = 0;
+  for (; i + 4 <= w.steps + 1; i += 4) {
+    const __m256d r = _mm256_div_pd(
+        _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i), _mm_setr_epi32(0, 1, 2, 3))), stepsD);
+    const __m256d half = _mm256_mul_pd(h0, _mm256_sub_pd(one, r));
+    const __m256d count =
+        _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), half), _mm256_set1_pd(kCell));
+    // roundedCount() of every lane (the count is never negative); a lane out of its range is
+    // left to the scalar walk with the rest.
+    if (_mm256_movemask_pd(_mm256_cmp_pd(count, _mm256_set1_pd(1e9), _CMP_LT_OQ)) != 0xF) break;
+    const __m128i truncated = _mm256_cvttpd_epi32(count);
+    const __m128i n = _mm_sub_epi32(
+        truncated, _mm256_cvtpd_epi32(_mm256_and_pd(
+                       _mm256_cmp_pd(_mm256_sub_pd(count, _mm256_cvtepi32_pd(truncated)),
+                                     _mm256_set1_pd(0.5), _CMP_GE_OQ),
+                       _mm256_set1_pd(-1.0))));
+    const __m256d out =
+        _mm256_add_pd(_mm256_set1_pd(w.innerRadius), _mm256_mul_pd(_mm256_set1_pd(w.length), r));
+    const __m256d cx = _mm256_mul_pd(_mm256_set1_pd(w.ax), out);
+    const __m256d cy = _mm256_mul_pd(_mm256_set1_pd(w.ay), out);
+    int live = 0xF;
+    if (const QRectF* in = w.within) {
+      const __m256d cell = _mm256_set1_pd(kCell);
+      const __m256d outside =
+          _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(_mm256_add_pd(cx, half), cell),
+                                                  _mm256_set1_pd(in->left()), _CMP_LT_OQ),
+                                    _mm256_cmp_pd(_mm256_sub_pd(_mm256_sub_pd(cx, half), cell),
+                                                  _mm256_set1_pd(in->right()), _CMP_GT_OQ)),
+                       _mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(_mm256_add_pd(cy, half), cell),
+                                                  _mm256_set1_pd(in->top()), _CMP_LT_OQ),
+                                    _mm256_cmp_pd(_mm256_sub_pd(_mm256_sub_pd(cy, half), cell),
+                                                  _mm256_set1_pd(in->bottom()), _CMP_GT_OQ)));
+      live = ~_mm256_movemask_pd(outside) & 0xF;
+      if (live == 0) continue;
+    }
+    alignas(16) int bands[4], samples[4];
+    const __m128i band = _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(0.45), _CMP_GE_OQ), one),
+                      _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(0.8), _CMP_GE_OQ), one)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bands), band);
+    const __m128i sampleCount = _mm_max_epi32(n, ones);
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples), sampleCount);
+    int most = 0;
+    for (int k = 0; k < 4; ++k)
+      if ((live >> k) & 1) most = std::max(most, samples[k]);
+    // n - 1 where the step spreads its samples, else 1 (its one sample sits on the centre line).
+    const __m128i spread = _mm_cmpgt_epi32(n, ones);
+    const __m256d gaps = _mm256_cvtepi32_pd(_mm_blendv_epi8(ones, _mm_sub_epi32(n, ones), spread));
+    const __m256d spreadD = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(spread));
+    for (int j = 0; j < most; ++j) {
+      const __m256d share = _mm256_div_pd(_mm256_set1_pd(double(j)), gaps);
+      const __m256d o = _mm256_and_pd(
+          spreadD,
+          _mm256_mul_pd(
+              _mm256_mul_pd(_mm256_sub_pd(share, _mm256_set1_pd(0.5)), _mm256_set1_pd(2.0)), half));
+      const __m256d px = _mm256_add_pd(cx, _mm256_mul_pd(bx, o));
+      const __m256d py = _mm256_add_pd(cy, _mm256_mul_pd(by, o));
+      __m128i x, y;
+      const int clear = cellsOfLanes(px, x) & cellsOfLanes(py, y);
+      const int taken =
+          live & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(sampleCount, _mm_set1_epi32(j))));
+      const __m128i inBox = _mm_andnot_si128(
+          _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(x, minX), _mm_cmpgt_epi32(x, maxX)),
+                       _mm_or_si128(_mm_cmplt_epi32(y, minY), _mm_cmpgt_epi32(y, maxY))),
+          _mm_set1_epi32(-1));
+      alignas(16) int at[4];
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(at),
+          _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(y, minY), rowBits), _mm_sub_epi32(x, minX)));
+      for (int lanes = taken & clear & _mm_movemask_ps(_mm_castsi128_ps(inBox)); lanes != 0;
+           lanes &= lanes - 1) {
+        const int k = std::countr_zero(unsigned(lanes));
+        w.bits[bands[k]][unsigned(at[k]) >> 6] |= std::uint64_t(1) << (at[k] & 63);
+      }
+      // Lanes near a cell's edge: cellOf() as the scalar walk takes them.
+      for (int lanes = taken & ~clear; lanes != 0; lanes &= lanes - 1) {
+        const int k = std::countr_zero(unsigned(lanes));
+        alignas(32) double xs[4], ys[4];
+        _mm256_store_pd(xs, px);
+        _mm256_store_pd(ys, py);
+        const long long cx1 = cellOf(xs[k]), cy1 = cellOf(ys[k]);
+        if (cx1 < w.minX || cx1 > w.maxX || cy1 < w.minY || cy1 > w.maxY) continue;
+        const auto bit = std::size_t((cy1 - w.minY) * w.rowWords * 64 + (cx1 - w.minX));
+        w.bits[bands[k]][bit >> 6] |= std::uint64_t(1) << (bit & 63);
+      }
+    }
+  }
+  return i;
+}
+#endif
+
 // The cells of a streak at angle `a` and `length`, `h0` half wide at its root, and their row runs;
 // without `keepCells`, the cells may be left out (they are when the runs come from the grid of
 // bits). Answers whether the cells were kept. With `within`, only the cells that meet it are made
@@ -228,62 +360,84 @@ bool rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
     for (auto& b : bandBits)
       if (b.size() < std::size_t(boxH * rowWords)) b.resize(std::size_t(boxH * rowWords), 0);
   std::uint64_t* const bits[3] = {bandBits[0].data(), bandBits[1].data(), bandBits[2].data()};
-  // The rows each band reached.
-  long long firstRow[3] = {boxH, boxH, boxH}, lastRow[3] = {-1, -1, -1};
+  auto bitOf = [&](long long x, long long y) {
+    return std::size_t((y - minY) * rowWords * 64 + (x - minX));
+  };
   auto firstSeen = [&](long long x, long long y, int band) {
     if (!inBits) return takenSet.insert(x * 100003 + y).second;
-    const long long row = y - minY;
-    const auto at = std::size_t(row * rowWords * 64 + (x - minX));
+    const std::size_t at = bitOf(x, y);
     const std::size_t word = at >> 6;
     const std::uint64_t bit = std::uint64_t(1) << (at & 63);
     if ((bits[0][word] | bits[1][word] | bits[2][word]) & bit) return false;
     bits[band][word] |= bit;
-    firstRow[band] = std::min(firstRow[band], row);
-    lastRow[band] = std::max(lastRow[band], row);
     return true;
   };
-  // The shares j / (n - 1) across a step, worked out again only when n changes (it tapers).
-  constexpr int kShares = 64;
-  std::array<double, kShares> shares;
-  int sharesFor = -1;
-  for (int i = 0; i <= steps; ++i) {
-    const double r = double(i) / steps;
-    const double half = h0 * (1 - r);
-    const int n = roundedCount(2 * half / kCell);
-    const double out = innerRadius + length * r;
-    const double centreX = ax * out, centreY = ay * out;
-    // Every sample of the step lies within `half` of its centre.
-    if (within &&
-        (centreX + half + kCell < within->left() || centreX - half - kCell > within->right() ||
-         centreY + half + kCell < within->top() || centreY - half - kCell > within->bottom()))
-      continue;
-    const int bandIndex = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
-    std::vector<QRectF>& band = cells[std::size_t(bandIndex)];
-    if (n > 1 && n <= kShares && n != sharesFor) {
-      for (int j = 0; j < n; ++j) shares[std::size_t(j)] = double(j) / (n - 1);
-      sharesFor = n;
+  // Every sample in step order, with its cell and the band of its step.
+  auto forEachSample = [&](int from, auto&& take) {
+    // The shares j / (n - 1) across a step, worked out again only when n changes (it tapers).
+    constexpr int kShares = 64;
+    std::array<double, kShares> shares;
+    int sharesFor = -1;
+    for (int i = from; i <= steps; ++i) {
+      const double r = double(i) / steps;
+      const double half = h0 * (1 - r);
+      const int n = roundedCount(2 * half / kCell);
+      const double out = innerRadius + length * r;
+      const double centreX = ax * out, centreY = ay * out;
+      // Every sample of the step lies within `half` of its centre.
+      if (within &&
+          (centreX + half + kCell < within->left() || centreX - half - kCell > within->right() ||
+           centreY + half + kCell < within->top() || centreY - half - kCell > within->bottom()))
+        continue;
+      const int bandIndex = r < 0.45 ? 0 : r < 0.8 ? 1 : 2;
+      if (n > 1 && n <= kShares && n != sharesFor) {
+        for (int j = 0; j < n; ++j) shares[std::size_t(j)] = double(j) / (n - 1);
+        sharesFor = n;
+      }
+      for (int j = 0; j < std::max(1, n); ++j) {
+        const double share = n > kShares ? double(j) / (n - 1) : shares[std::size_t(j)];
+        const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
+        long long x, y;
+        cellsOf(centreX + bx * o, centreY + by * o, x, y);
+        if (x < minX || x > maxX || y < minY || y > maxY) continue;
+        take(x, y, bandIndex);
+      }
     }
-    for (int j = 0; j < std::max(1, n); ++j) {
-      const double share = n > kShares ? double(j) / (n - 1) : shares[std::size_t(j)];
-      const double o = n > 1 ? (share - 0.5) * 2 * half : 0;
-      long long x, y;
-      cellsOf(centreX + bx * o, centreY + by * o, x, y);
-      if (x < minX || x > maxX || y < minY || y > maxY) continue;
-      if (firstSeen(x, y, bandIndex) && keepCells)
-        band.push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
-    }
+  };
+  if (keepCells) {
+    forEachSample(0, [&](long long x, long long y, int band) {
+      if (firstSeen(x, y, band))
+        cells[std::size_t(band)].push_back(QRectF(x * kCell, y * kCell, kCell, kCell));
+    });
+  } else {
+    // A cell's band is that of the first step to reach it, and the bands follow the steps: the
+    // lowest band that reaches it. Without cells to list in order, each band marks every cell it
+    // reaches, and the lower bands' marks are taken out of it as the rows are read.
+    int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    const long long limit = 1LL << 30;
+    if (cpuHasAvx2() && stepsWide && std::abs(minX) < limit && std::abs(maxX) < limit &&
+        std::abs(minY) < limit && std::abs(maxY) < limit)
+      done = markStepsAvx2({ax, ay, bx, by, h0, innerRadius, length, steps, minX, maxX, minY, maxY,
+                            rowWords, within ? &*within : nullptr, bits});
+#endif
+    forEachSample(done, [&](long long x, long long y, int band) {
+      const std::size_t at = bitOf(x, y);
+      bits[band][at >> 6] |= std::uint64_t(1) << (at & 63);
+    });
   }
   if (!inBits) {
     for (std::size_t band = 0; band < cells.size(); ++band) joinRows(cells[band], runs[band]);
     return true;
   }
-  // Each band's rows in order, each row's set bits from the left, runs of neighbours joined as
-  // joinRows() joins the cells.
-  for (int band = 0; band < 3; ++band) {
-    std::vector<QRectF>& out = runs[std::size_t(band)];
-    for (long long row = firstRow[band]; row <= lastRow[band]; ++row) {
-      std::uint64_t* words = bits[band] + row * rowWords;
-      const double y = double(minY + row) * kCell;
+  // Row by row, each band's set bits from the left, runs of neighbours joined as joinRows()
+  // joins the cells.
+  for (long long row = 0; row < boxH; ++row) {
+    std::uint64_t* words[3] = {bits[0] + row * rowWords, bits[1] + row * rowWords,
+                               bits[2] + row * rowWords};
+    const double y = double(minY + row) * kCell;
+    for (int band = 0; band < 3; ++band) {
+      std::vector<QRectF>& out = runs[std::size_t(band)];
       long long start = -1, end = -1;
       auto flush = [&] {
         if (start < 0) return;
@@ -292,9 +446,10 @@ bool rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
         out.push_back(run);
       };
       for (long long w = 0; w < rowWords; ++w) {
-        std::uint64_t word = words[w];
+        std::uint64_t word = words[band][w];
         if (word == 0) continue;
-        words[w] = 0;
+        if (band > 0) word &= ~words[0][w];
+        if (band > 1) word &= ~words[1][w];
         for (; word != 0; word &= word - 1) {
           const long long x = w * 64 + std::countr_zero(word);
           if (x == end + 1 && start >= 0) {
@@ -307,6 +462,8 @@ bool rasteriseStreak(double a, double length, double h0, double innerRadius, Ban
       }
       flush();
     }
+    for (std::uint64_t* band : words)
+      for (long long w = 0; w < rowWords; ++w) band[w] = 0;
   }
   return keepCells;
 }
@@ -475,60 +632,65 @@ class DirectRunFill {
     const int bottom = std::min(qRound(mapped.bottom()) - 1, bounds_.bottom());
     if (left > right || top > bottom) return;
     const int width = right - left + 1;
-    const uint keep = 255 - alpha;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (alpha < 255 && cpuHasAvx2()) {
+      blendRunAvx2(left, top, bottom, width, c);
+      return;
+    }
+#endif
     for (int y = top; y <= bottom; ++y) {
       auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_) + left;
-      if (keep == 0) {
+      if (alpha == 255)
         std::fill(row, row + width, c);
-        continue;
-      }
-      blendRow(row, width, c, keep);
+      else
+        blendColourSpan(row, width, c);
     }
   }
 
  private:
-  // c + byteMul(pixel, keep) along a row; four pixels at a time in 16-bit lanes, which hold the
-  // products and the rounding sums whole, so the result is the scalar one.
-  static void blendRow(QRgb* row, int n, QRgb c, uint keep) {
-    int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (n >= 8 && cpuHasAvx2()) x = blendRowAvx2(row, n, c, keep);
-#endif
-#if defined(__SSE2__)
-    const __m128i colour = _mm_set1_epi32(int(c));
-    const __m128i k = _mm_set1_epi16(short(keep));
-    const __m128i round = _mm_set1_epi16(0x80);
-    const __m128i zero = _mm_setzero_si128();
-    auto times = [&](__m128i v) {
-      v = _mm_mullo_epi16(v, k);
-      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), round), 8);
-    };
-    for (; x + 4 <= n; x += 4) {
-      auto* at = reinterpret_cast<__m128i*>(row + x);
-      const __m128i d = _mm_loadu_si128(at);
-      const __m128i scaled =
-          _mm_packus_epi16(times(_mm_unpacklo_epi8(d, zero)), times(_mm_unpackhi_epi8(d, zero)));
-      _mm_storeu_si128(at, _mm_add_epi8(scaled, colour));
+  // The colour over rows [top, bottom] of a run `width` pixels wide from `left`, its constants
+  // and masks made once for every row (a run is mostly a cell or two wide and a few rows high):
+  // a run at most four pixels wide two rows a turn, a wider one eight pixels a turn and the rest
+  // of each row in one masked turn.
+  __attribute__((target("avx2"))) void blendRunAvx2(int left, int top, int bottom, int width,
+                                                    QRgb c) {
+    const __m256i keep = _mm256_set1_epi16(short(255 - qAlpha(c)));
+    const __m256i lift = colourLiftAvx2(c);
+    auto row = [&](int y) { return reinterpret_cast<int*>(bits_ + y * stride_) + left; };
+    if (width <= 4) {
+      const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(width), _mm_setr_epi32(0, 1, 2, 3));
+      int y = top;
+      for (; y < bottom; y += 2) {
+        int* const a = row(y);
+        int* const b = row(y + 1);
+        const __m256i blended = colourOverAvx2(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskload_epi32(a, mask)),
+                                    _mm_maskload_epi32(b, mask), 1),
+            keep, lift);
+        _mm_maskstore_epi32(a, mask, _mm256_castsi256_si128(blended));
+        _mm_maskstore_epi32(b, mask, _mm256_extracti128_si256(blended, 1));
+      }
+      if (y == bottom) {
+        int* const a = row(y);
+        const __m256i d = _mm256_castsi128_si256(_mm_maskload_epi32(a, mask));
+        _mm_maskstore_epi32(a, mask, _mm256_castsi256_si128(colourOverAvx2(d, keep, lift)));
+      }
+      return;
     }
-#endif
-    for (; x < n; ++x) row[x] = c + byteMul(row[x], keep);
-  }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-  // The same eight pixels at a time; the rest is left to the caller.
-  __attribute__((target("avx2"))) static int blendRowAvx2(QRgb* row, int n, QRgb c, uint keep) {
-    const __m256i colour = _mm256_set1_epi32(int(c));
-    const __m256i k = _mm256_set1_epi16(short(keep));
-    const __m256i zero = _mm256_setzero_si256();
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-      auto* at = reinterpret_cast<__m256i*>(row + x);
-      const __m256i d = _mm256_loadu_si256(at);
-      const __m256i lo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k));
-      const __m256i hi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k));
-      _mm256_storeu_si256(at, _mm256_add_epi8(_mm256_packus_epi16(lo, hi), colour));
+    const int whole = width & ~7;
+    const __m256i rest = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - whole),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int y = top; y <= bottom; ++y) {
+      int* const at = row(y);
+      for (int x = 0; x < whole; x += 8) {
+        auto* eight = reinterpret_cast<__m256i*>(at + x);
+        _mm256_storeu_si256(eight, colourOverAvx2(_mm256_loadu_si256(eight), keep, lift));
+      }
+      if (whole < width)
+        _mm256_maskstore_epi32(at + whole, rest,
+                               colourOverAvx2(_mm256_maskload_epi32(at + whole, rest), keep, lift));
     }
-    return x;
   }
 #endif
 
@@ -537,14 +699,6 @@ class DirectRunFill {
   QRectF map(const QRectF& r) const {
     if (!scale_) return QRectF(r.x() + dx_, r.y() + dy_, r.width(), r.height());
     return QRectF(m11_ * r.x() + dx_, m22_ * r.y() + dy_, m11_ * r.width(), m22_ * r.height());
-  }
-
-  // Each channel times a / 255, rounded as the raster engine rounds it.
-  static QRgb byteMul(QRgb x, uint a) {
-    std::uint64_t t = ((std::uint64_t(x) | (std::uint64_t(x) << 24)) & 0x00ff00ff00ff00ffull) * a;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
-    t &= 0x00ff00ff00ff00ffull;
-    return QRgb(t) | QRgb(t >> 24);
   }
 
   QImage* image_ = nullptr;

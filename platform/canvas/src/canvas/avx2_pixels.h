@@ -5,6 +5,8 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace grivvet {
 
 inline bool cpuHasAvx2() {
@@ -34,6 +36,27 @@ __attribute__((target("avx2"))) inline __m256i sourceOverAvx2(__m256i src, __m25
                           div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero),
                                                         _mm256_sub_epi16(full, alphasAvx2(sh)))));
   return _mm256_add_epi32(src, kept);
+}
+
+// The premultiplied colour `c` over eight pixels `d`, as a solid fill blends it: with `keep` each
+// 16-bit lane's 255 - alpha(c) and `lift` from colourLiftAvx2(c), each channel's
+// (t + (t >> 8) + 0x80) >> 8 of t = d * keep, with the colour's channel added above the byte before
+// the shift, so that no add follows the pack (c + byteMul(d, keep) never passes 255).
+__attribute__((target("avx2"))) inline __m256i colourOverAvx2(__m256i d, __m256i keep,
+                                                              __m256i lift) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep);
+  const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep);
+  return _mm256_packus_epi16(
+      _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), lift), 8),
+      _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), lift), 8));
+}
+
+// Per channel lane: the colour's byte above the rounding constant.
+__attribute__((target("avx2"))) inline __m256i colourLiftAvx2(std::uint32_t c) {
+  return _mm256_add_epi16(
+      _mm256_slli_epi16(_mm256_unpacklo_epi8(_mm256_set1_epi32(int(c)), _mm256_setzero_si256()), 8),
+      _mm256_set1_epi16(0x80));
 }
 
 // Eight pixels `dst` with `src` added (Plus: each byte saturates at 255) under a coverage `cov`

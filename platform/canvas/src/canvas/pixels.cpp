@@ -9,37 +9,21 @@ namespace grivvet {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Sixteen pixels a turn, then eight, then the rest under a mask. Each 16-bit lane ends as the
-// channel's (t + (t >> 8) + 0x80) >> 8 with the colour's channel added above the byte before the
-// shift, so that no add follows the pack: c + byteMul(d, keep) never passes 255 for a premultiplied
-// colour.
-__attribute__((target("avx2"))) inline __m256i blendColourAvx2(__m256i d, __m256i keep,
-                                                               __m256i lift) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep);
-  const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep);
-  return _mm256_packus_epi16(
-      _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), lift), 8),
-      _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), lift), 8));
-}
-
+// Sixteen pixels a turn, then eight, then the rest under a mask (colourOverAvx2 each).
 __attribute__((target("avx2"))) int blendColourAvx2(std::uint32_t* out, int n, std::uint32_t c) {
   const __m256i keep = _mm256_set1_epi16(short(255 - (c >> 24)));
-  // Per channel lane: the colour's byte above the rounding constant.
-  const __m256i lift = _mm256_add_epi16(
-      _mm256_slli_epi16(_mm256_unpacklo_epi8(_mm256_set1_epi32(int(c)), _mm256_setzero_si256()), 8),
-      _mm256_set1_epi16(0x80));
+  const __m256i lift = colourLiftAvx2(c);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     auto* at = reinterpret_cast<__m256i*>(out + i);
-    const __m256i a = blendColourAvx2(_mm256_loadu_si256(at), keep, lift);
-    const __m256i b = blendColourAvx2(_mm256_loadu_si256(at + 1), keep, lift);
+    const __m256i a = colourOverAvx2(_mm256_loadu_si256(at), keep, lift);
+    const __m256i b = colourOverAvx2(_mm256_loadu_si256(at + 1), keep, lift);
     _mm256_storeu_si256(at, a);
     _mm256_storeu_si256(at + 1, b);
   }
   if (i + 8 <= n) {
     auto* at = reinterpret_cast<__m256i*>(out + i);
-    _mm256_storeu_si256(at, blendColourAvx2(_mm256_loadu_si256(at), keep, lift));
+    _mm256_storeu_si256(at, colourOverAvx2(_mm256_loadu_si256(at), keep, lift));
     i += 8;
   }
   // Two to seven left: one masked turn (short runs are most of a fill's).
@@ -47,7 +31,7 @@ __attribute__((target("avx2"))) int blendColourAvx2(std::uint32_t* out, int n, s
     const __m256i mask =
         _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     auto* at = reinterpret_cast<int*>(out + i);
-    _mm256_maskstore_epi32(at, mask, blendColourAvx2(_mm256_maskload_epi32(at, mask), keep, lift));
+    _mm256_maskstore_epi32(at, mask, colourOverAvx2(_mm256_maskload_epi32(at, mask), keep, lift));
     i = n;
   }
   return i;

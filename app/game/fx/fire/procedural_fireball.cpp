@@ -623,13 +623,22 @@ void ProceduralFireball::stampComet(double R, double T) {
   }
 }
 
-double ProceduralFireball::profile(double theta) const {
-  static const float* const lattice = fireLattice(61).data();
-  const double up = std::max(0.0, -std::sin(theta));
-  const double C =
-      1 - std::abs(2 * fireLatticeNoise(lattice, 4 * theta + 4 * time_, 6 * time_) - 1);
+namespace {
+
+// The ball's profile at an angle from its lift (max(0, -sin theta), 0 for the angles below the
+// centre) and the noise at that angle, without the call and the lattice lookup per texel.
+inline double ballProfile(double up, double noise) {
+  const double C = 1 - std::abs(2 * noise - 1);
   const double C3 = C * C * C;
   return (C3 - 0.3) * 0.24 + 1 + up * up * C3 * 0.4;
+}
+
+}  // namespace
+
+double ProceduralFireball::profile(double theta) const {
+  static const float* const lattice = fireLattice(61).data();
+  return ballProfile(std::max(0.0, -std::sin(theta)),
+                     fireLatticeNoise(lattice, 4 * theta + 4 * time_, 6 * time_));
 }
 
 double ProceduralFireball::bandOffset(double theta, double r) const {
@@ -644,8 +653,12 @@ void ProceduralFireball::stampChargeBall(double R) {
   // profile are outside, and those well inside the narrowest are core whatever the noise says,
   // so neither needs its angle or noise.
   const double outside = 1.569 * R, core = 0.389 * R;
+  // The profile's noise row is the same at every angle.
+  static const float* const lattice61 = fireLattice(61).data();
+  const FireNoiseAxis noiseRow = fireNoiseAxis(6 * time_);
   for (int y = int(std::floor(cy - 1.7 * R)); y <= cy + 1.3 * R; ++y) {
     if (y < 0 || y >= grid_.h()) continue;
+    const double dy = y - cy;
     for (int x = int(std::floor(cx - 1.4 * R)); x <= cx + 1.4 * R; ++x) {
       if (x < 0 || x >= grid_.w()) continue;
       const double r = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
@@ -654,8 +667,16 @@ void ProceduralFireball::stampChargeBall(double R) {
         grid_.pushCell(x, y, kFireBallCore);
         continue;
       }
-      const double theta = std::atan2(y - cy, x - cx);
-      const double P = profile(theta);
+      // The profile is at most 1.168 + 0.4 up^2, and the lift up = -sin theta is -dy / r to
+      // within a few roundings above the centre and 0 below it: a texel past that bound (with a
+      // margin far above the roundings) is outside whatever the noise says.
+      const double lift = dy < 0 ? dy * dy / (r * r) : 0;
+      if (r > (1.168 + 0.4 * lift + 1e-9) * R) continue;
+      const double theta = std::atan2(dy, x - cx);
+      // Below the centre theta lies in [0, pi], whose sine is not negative: no lift.
+      const double up = dy < 0 ? std::max(0.0, -std::sin(theta)) : 0.0;
+      const double P = ballProfile(
+          up, fireLatticeNoise(lattice61, fireNoiseAxis(4 * theta + 4 * time_), noiseRow));
       if (r > P * R) continue;
       const double g = r / (P * R) - bandOffset(theta, r);
       grid_.pushCell(x, y, g < 0.42 ? kFireBallCore : g < 0.72 ? kFireBallBody : kFireBallRim);

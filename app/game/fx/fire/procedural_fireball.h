@@ -66,6 +66,8 @@ class ProceduralFireball : public Component {
   double ballX() const { return ballX_; }
   double ballY() const { return ballY_; }
   double ballVx() const { return ballVx_; }
+  // Seconds since it mounted, as its noises read them.
+  double time() const { return time_; }
   int gathered() const { return gathered_; }
   // The ball's radius in texels now.
   double radius() const;

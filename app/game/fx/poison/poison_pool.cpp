@@ -371,52 +371,51 @@ struct ShadowRecord {
 
 namespace {
 
-// Adds max(0, 1 - (dx² + dy2) / R2)² to the cells lo..hi of a field row, dx measured from cx.
-// The wide path does the same IEEE operations four lanes at a time (no fused multiply-add), so
-// both give the same floats.
-void splatRowPlain(float* row, int lo, int hi, double cx, double dy2, double R2) {
+// Adds max(0, 1 - (dx² + dy2) / R2)² to the cells lo..hi of a field row, dx² read from `dxx` (by
+// column: a blob's rows share them). The wide path does the same IEEE operations four lanes at a
+// time (no fused multiply-add), so both give the same floats.
+void splatRowPlain(float* row, const double* dxx, int lo, int hi, double dy2, double R2) {
   for (int c = lo; c <= hi; ++c) {
-    const double dx = c + 0.5 - cx;
-    const double v = 1 - (dx * dx + dy2) / R2;
+    const double v = 1 - (dxx[c] + dy2) / R2;
     if (v > 0) row[c] += float(v * v);
   }
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void splatRowWide(float* row, int lo, int hi, double cx, double dy2,
-                                                  double R2) {
-  const __m256d half = _mm256_set1_pd(0.5), centre = _mm256_set1_pd(cx);
+__attribute__((target("avx2"))) void splatRowWide(float* row, const double* dxx, int lo, int hi,
+                                                  double dy2, double R2) {
   const __m256d dyy = _mm256_set1_pd(dy2), rr = _mm256_set1_pd(R2);
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
-  // Cell centres c + 0.5 stepped by 4: exact in doubles, as the integers they come from.
-  const __m256d step = _mm256_set1_pd(4.0);
-  __m256d col = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_set_epi32(lo + 3, lo + 2, lo + 1, lo)), half);
   int c = lo;
-  for (; c + 3 <= hi; c += 4, col = _mm256_add_pd(col, step)) {
-    const __m256d dx = _mm256_sub_pd(col, centre);
-    const __m256d q = _mm256_add_pd(_mm256_mul_pd(dx, dx), dyy);
+  for (; c + 3 <= hi; c += 4) {
+    const __m256d q = _mm256_add_pd(_mm256_loadu_pd(dxx + c), dyy);
     const __m256d v = _mm256_sub_pd(one, _mm256_div_pd(q, rr));
     const __m256d w = _mm256_and_pd(_mm256_mul_pd(v, v), _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
     _mm_storeu_ps(row + c, _mm_add_ps(_mm_loadu_ps(row + c), _mm256_cvtpd_ps(w)));
   }
-  splatRowPlain(row, c, hi, cx, dy2, R2);
+  splatRowPlain(row, dxx, c, hi, dy2, R2);
 }
 #endif
 
-// The field grid and its rows' marked reach, as the blob splats see them.
+// The field grid and its rows' marked reach, as the blob splats see them, and room for a blob's
+// squared column offsets (one per column).
 struct FieldRows {
   float* field;
   int columns, rows;
   int* rowLo;
   int* rowHi;
+  std::vector<double>* columnSquares;
 };
 
 // Every blob's splat, row by row. Inlined into each path below, so that the wide one also
 // rounds and takes square roots with its own instructions and keeps its row splat inline (the
 // same IEEE results: floor, ceil and sqrt are exact whichever instruction does them).
-template <void (*SplatRow)(float*, int, int, double, double, double)>
+template <void (*SplatRow)(float*, const double*, int, int, double, double)>
 [[gnu::always_inline]] inline void splatBlobsWith(const std::vector<Blob>& blobs, double age,
                                                   const FieldRows& g) {
+  std::vector<double>& squares = *g.columnSquares;
+  if (squares.size() < std::size_t(g.columns)) squares.resize(std::size_t(g.columns));
+  double* const dxx = squares.data();
   for (const Blob& b : blobs) {
     const double wob = 1.2 * std::sin(0.7 * age + b.phase);
     const double R = b.r * (1 + 0.03 * std::sin(1.1 * age + 2 * b.phase));
@@ -425,18 +424,26 @@ template <void (*SplatRow)(float*, int, int, double, double, double)>
     const double cy = (b.y + 0.6 * wob) * kSquash + g.rows / 2.0;
     const int j0 = std::max(int(std::floor(cy - kSquash * R)), 0);
     const int j1 = std::min(g.rows - 1, int(std::ceil(cy + kSquash * R)));
+    // The columns any row can reach (a row's half width is at most R, a rounding aside), their
+    // offsets squared once for all the blob's rows.
+    const int c0 = std::max(int(std::floor(cx - R)) - 1, 0);
+    const int c1 = std::min(g.columns - 1, int(std::ceil(cx + R)) + 1);
+    for (int c = c0; c <= c1; ++c) {
+      const double dx = c + 0.5 - cx;
+      dxx[c] = dx * dx;
+    }
     for (int j = j0; j <= j1; ++j) {
       const double dy = (j + 0.5 - cy) / kSquash;
       const double dy2 = dy * dy;
       const double q = R * R - dy2;
       if (q <= 0) continue;
       const double sq = std::sqrt(q);
-      const int lo = std::max(int(std::floor(cx - sq)), 0);
-      const int hi = std::min(g.columns - 1, int(std::ceil(cx + sq)));
+      const int lo = std::max(int(std::floor(cx - sq)), c0);
+      const int hi = std::min(c1, int(std::ceil(cx + sq)));
       if (hi < lo) continue;
       g.rowLo[j] = std::min(g.rowLo[j], lo);
       g.rowHi[j] = std::max(g.rowHi[j], hi);
-      SplatRow(g.field + std::size_t(j) * std::size_t(g.columns), lo, hi, cx, dy2, R * R);
+      SplatRow(g.field + std::size_t(j) * std::size_t(g.columns), dxx, lo, hi, dy2, R * R);
     }
   }
 }
@@ -489,7 +496,7 @@ void PoisonPool::resolve(double k) {
     rowHi_[std::size_t(r)] = -1;
   }
 
-  splatBlobs(blobs_, age_, {f_.data(), w_, h_, rowLo_.data(), rowHi_.data()});
+  splatBlobs(blobs_, age_, {f_.data(), w_, h_, rowLo_.data(), rowHi_.data(), &columnSquares_});
 
   std::vector<ShadowRecord> shadows;
   if (fighters_)

@@ -260,6 +260,8 @@ class PoisonPool : public Component, public TransientFx {
   poison_pool::ToneColumns toneColumns_;
   std::vector<int> rowTones_;
   std::vector<double> edgeDepth_;
+  // A blob splat's squared column offsets, by column.
+  std::vector<double> columnSquares_;
   std::unique_ptr<PoisonPoolField> field_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -182,6 +183,73 @@ TEST(ProceduralFireball, GrowsByGatheredMotesOrByTime) {
     colours.insert(timed.ball->grid().colours()[v]);
   EXPECT_TRUE(colours.count(kFireBallCore));
   EXPECT_TRUE(colours.count(kFireBallRim));
+}
+
+// The charge ball's rule texel by texel (distance, angle, profile, band offset) on a grid like
+// the ball's: what its stamp must mesh.
+void stampChargeBallByRule(FireTexelGrid& g, double cx, double cy, double R, double time) {
+  const float* n61 = fireLattice(61).data();
+  const float* n62 = fireLattice(62).data();
+  g.beginMesh();
+  for (int y = int(std::floor(cy - 1.7 * R)); y <= cy + 1.3 * R; ++y) {
+    if (y < 0 || y >= g.h()) continue;
+    for (int x = int(std::floor(cx - 1.4 * R)); x <= cx + 1.4 * R; ++x) {
+      if (x < 0 || x >= g.w()) continue;
+      const double r = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+      if (r > 1.569 * R) continue;
+      if (r < 0.389 * R) {
+        g.pushCell(x, y, kFireBallCore);
+        continue;
+      }
+      const double theta = std::atan2(y - cy, x - cx);
+      const double up = std::max(0.0, -std::sin(theta));
+      const double C = 1 - std::abs(2 * fireLatticeNoise(n61, 4 * theta + 4 * time, 6 * time) - 1);
+      const double P = (C * C * C - 0.3) * 0.24 + 1 + up * up * C * C * C * 0.4;
+      if (r > P * R) continue;
+      const double v =
+          1 - std::abs(2 * fireLatticeNoise(n62, 5 * theta - 5 * time, r / 9 - 7 * time) - 1);
+      const double g2 = r / (P * R) - v * v * v * 0.22;
+      g.pushCell(x, y, g2 < 0.42 ? kFireBallCore : g2 < 0.72 ? kFireBallBody : kFireBallRim);
+    }
+  }
+  g.flushRun();
+}
+
+// A charge ball passes over the texels its profile's bounds rule out, and reads its profile's
+// noise row once: every frame's mesh is the rule's, growing (through the overshoot) and full
+// grown, small and large, drifting by fractions of a texel, and clipped by the grid's corner.
+TEST(ProceduralFireball, ChargeBallMeshesMatchTheirTexelRuleEveryFrame) {
+  struct Case {
+    const char* name;
+    double scale, size;
+    QPointF drift;  // a tick
+  } const cases[] = {{"full size", 1.8, 256, {0.37, -0.21}},
+                     {"plain", 1, 256, {-0.13, 0.29}},
+                     {"small", 0.3, 128, {0.05, 0.11}},
+                     {"into the grid's corner", 1.8, 256, {-3.3, -3.7}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flight f(QPointF(300, 300), QPointF(300, 300),
+             {.charge = true, .chargeGrowByTime = true, .chargeScale = c.scale, .growSeconds = 0.5},
+             c.size);
+    int compared = 0;
+    for (int i = 0; i < 60; ++i) {
+      f.moveBy(c.drift);
+      f.tick();
+      const FireTexelGrid& g = f.ball->grid();
+      FireTexelGrid rule(g.texel(), g.ox(), g.oy(), g.w(), g.h());
+      stampChargeBallByRule(rule, f.ball->ballX(), f.ball->ballY(), f.ball->radius(),
+                            f.ball->time());
+      if (f.ball->radius() < 1) continue;
+      ++compared;
+      const int n = g.vertexCount();
+      ASSERT_EQ(n, rule.vertexCount()) << "frame " << i;
+      EXPECT_TRUE(std::equal(g.positions(), g.positions() + 2 * n, rule.positions()) &&
+                  std::equal(g.colours(), g.colours() + n, rule.colours()))
+          << "frame " << i;
+    }
+    EXPECT_GT(compared, 50);
+  }
 }
 
 // A comet stamps its rows four texels at a time where the processor has AVX2: every flight

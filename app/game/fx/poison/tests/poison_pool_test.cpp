@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -570,6 +571,10 @@ TEST(PoisonPoolRaster, FieldAndBaseTonesMatchThePlainFormulasCellForCell) {
     b.phase = i * 0.9;
     pool->blobs().push_back(b);
   }
+  // And blobs hanging off each edge of the grid: their rows are cut at its first and last cells.
+  for (const auto& [x, y, r] : {std::tuple{-190.0, 0.0, 12.0}, std::tuple{188.0, 10.0, 14.0},
+                                std::tuple{0.0, -205.0, 30.0}, std::tuple{60.0, 205.0, 30.0}})
+    pool->blobs().push_back(blobAt(x, y, r));
   const int w = pool->columns(), h = pool->rows();
   for (double k : {0.0, 0.35}) {
     pool->resolve(k);

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <list>
 #include <numbers>
@@ -15,6 +16,10 @@
 #include "engine/position_component.h"
 #include "engine/sprite.h"
 #include "fx/particles/square_fill.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace grivvet::fx {
 
@@ -416,6 +421,21 @@ void EdgeGlowPainter::addTongues(std::vector<std::uint8_t>& grid, int m, const G
 
 namespace {
 
+// The end of the run of `tone` that starts at `q` (`q` itself when row[q] is another tone),
+// sixteen cells at a time: a glow grid is a few hundred cells square, mostly long runs.
+int sameRunEnd(const std::uint8_t* row, int q, int end, std::uint8_t tone) {
+#if defined(__SSE2__)
+  const __m128i same = _mm_set1_epi8(char(tone));
+  for (; q + 16 <= end; q += 16) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q));
+    const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, same)));
+    if (equal != 0xFFFFu) return q + std::countr_zero(~equal);
+  }
+#endif
+  while (q < end && row[q] == tone) ++q;
+  return q;
+}
+
 void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m, int n, QSizeF size,
                 const AbilityPalette& palette, double intensity) {
   const int W = n + 2 * m;
@@ -427,17 +447,27 @@ void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m,
   painter.setPen(Qt::NoPen);
   // Straight into the frame's pixels where the painter allows it (a halo is hundreds of runs).
   SquareFill fill(painter);
+  // Drawn straight into an image, a row of cells wholly above or below it fills nothing (a
+  // particle layer's mask is often a band across the body): such rows are passed over unread.
+  const QTransform device = painter.deviceTransform();
+  const double deviceHeight = painter.device() ? painter.device()->height() : 0;
+  const auto offImage = [&](int j) {
+    const double top = (j - m) * ch, bottom = (j - m + 1) * ch;
+    const double y0 = device.m22() * top + device.dy();
+    const double y1 = y0 + device.m22() * (bottom - top);
+    return std::max(y0, y1) <= -1 || std::min(y0, y1) >= deviceHeight + 1;
+  };
   for (int j = 0; j < W; ++j) {
-    int q = 0;
+    if (fill.direct() && offImage(j)) continue;
+    const std::uint8_t* row = grid.data() + std::size_t(j) * W;
+    int q = sameRunEnd(row, 0, W, 0);
     while (q < W) {
-      const std::uint8_t tone = grid[std::size_t(j) * W + q];
-      int q2 = q + 1;
-      while (q2 < W && grid[std::size_t(j) * W + q2] == tone) ++q2;
-      if (tone)
-        fill.fill(
-            QRectF(QPointF((q - m) * cw, (j - m) * ch), QPointF((q2 - m) * cw, (j - m + 1) * ch)),
-            tones[tone]);
-      q = q2;
+      const std::uint8_t tone = row[q];
+      const int q2 = sameRunEnd(row, q + 1, W, tone);
+      fill.fill(
+          QRectF(QPointF((q - m) * cw, (j - m) * ch), QPointF((q2 - m) * cw, (j - m + 1) * ch)),
+          tones[tone]);
+      q = sameRunEnd(row, q2, W, 0);
     }
   }
   painter.restore();

@@ -422,15 +422,19 @@ void EdgeGlowPainter::addTongues(std::vector<std::uint8_t>& grid, int m, const G
 namespace {
 
 // The end of the run of `tone` that starts at `q` (`q` itself when row[q] is another tone),
-// sixteen cells at a time: a glow grid is a few hundred cells square, mostly long runs.
-int sameRunEnd(const std::uint8_t* row, int q, int end, std::uint8_t tone) {
+// sixteen cells at a time: a glow grid is a few hundred cells square, mostly long runs. The row
+// ends at `end`; `readable` cells from its start may be read (the rows after it), so that only
+// the grid's last row ends one cell at a time.
+int sameRunEnd(const std::uint8_t* row, int q, int end, std::ptrdiff_t readable,
+               std::uint8_t tone) {
 #if defined(__SSE2__)
   const __m128i same = _mm_set1_epi8(char(tone));
-  for (; q + 16 <= end; q += 16) {
+  for (; q < end && q + 16 <= readable; q += 16) {
     const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q));
     const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, same)));
-    if (equal != 0xFFFFu) return q + std::countr_zero(~equal);
+    if (equal != 0xFFFFu) return std::min(q + std::countr_zero(~equal), end);
   }
+  if (q >= end) return end;
 #endif
   while (q < end && row[q] == tone) ++q;
   return q;
@@ -439,8 +443,14 @@ int sameRunEnd(const std::uint8_t* row, int q, int end, std::uint8_t tone) {
 void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m, int n, QSizeF size,
                 const AbilityPalette& palette, double intensity) {
   const int W = n + 2 * m;
-  const QColor tones[4] = {QColor(), argb(palette.core, intensity), argb(palette.glow, intensity),
-                           argb(palette.spark, intensity)};
+  // Each tone as its colour and the alpha argb() gives it: the fill keeps the few premultiplied
+  // colours it met last instead of converting a QColor for each of hundreds of runs.
+  struct Tone {
+    std::uint32_t argb;
+    float alpha;
+  };
+  const auto tone = [&](std::uint32_t c) { return Tone{c, float(argb(c, intensity).alphaF())}; };
+  const Tone tones[4] = {{}, tone(palette.core), tone(palette.glow), tone(palette.spark)};
   const double cw = size.width() / n, ch = size.height() / n;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -460,14 +470,15 @@ void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m,
   for (int j = 0; j < W; ++j) {
     if (fill.direct() && offImage(j)) continue;
     const std::uint8_t* row = grid.data() + std::size_t(j) * W;
-    int q = sameRunEnd(row, 0, W, 0);
+    const std::ptrdiff_t readable = std::ptrdiff_t(W - j) * W;
+    int q = sameRunEnd(row, 0, W, readable, 0);
     while (q < W) {
-      const std::uint8_t tone = row[q];
-      const int q2 = sameRunEnd(row, q + 1, W, tone);
+      const Tone& t = tones[row[q]];
+      const int q2 = sameRunEnd(row, q + 1, W, readable, row[q]);
       fill.fill(
           QRectF(QPointF((q - m) * cw, (j - m) * ch), QPointF((q2 - m) * cw, (j - m + 1) * ch)),
-          tones[tone]);
-      q = sameRunEnd(row, q2, W, 0);
+          t.argb, t.alpha);
+      q = sameRunEnd(row, q2, W, readable, 0);
     }
   }
   painter.restore();

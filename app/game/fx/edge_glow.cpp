@@ -276,15 +276,17 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
   const int m = std::max(reach, rise + 2);
   const int W = n + 2 * m;
   std::vector<std::uint8_t> grid(std::size_t(W) * W, 0);
-  auto put = [&](int row, int col, std::uint8_t tone) {
-    if (row >= 0 && col >= 0 && row < W && col < W) grid[std::size_t(row) * W + col] = tone;
-  };
+  // Every solid cell moved `radius` cells each way of `dirs` marks its cell `tone`. The margin
+  // is at least the reach, so every mark lands inside the grid: whole rows of the mask are
+  // copied over at once, a byte a cell, instead of a guarded write per cell and way.
   auto stamp = [&](std::uint8_t tone, int radius, std::initializer_list<int> dirs) {
-    for (std::uint32_t idx : mask.solidCells) {
-      const int r = int(idx) / n, c = int(idx) % n;
-      for (int d : dirs) {
-        const auto& dir = kDirs[((d % 8) + 8) % 8];
-        put(r + m + dir[1] * radius, c + m + dir[0] * radius, tone);
+    for (int d : dirs) {
+      const auto& dir = kDirs[((d % 8) + 8) % 8];
+      for (int r = 0; r < n; ++r) {
+        const std::uint8_t* solid = mask.solid.data() + std::size_t(r) * n;
+        std::uint8_t* out = grid.data() + std::size_t(r + m + dir[1] * radius) * W +
+                            std::size_t(m + dir[0] * radius);
+        for (int c = 0; c < n; ++c) out[c] = solid[c] ? tone : out[c];
       }
     }
   };
@@ -311,7 +313,7 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
         cleared[std::size_t(gr) * W + gc] = 0;
     }
   grid = std::move(cleared);
-  for (std::uint32_t idx : mask.solidCells) put(int(idx) / n + m, int(idx) % n + m, 1);
+  stamp(1, 0, {0});
   if (marginOut) *marginOut = m;
   return grid;
 }

@@ -169,6 +169,75 @@ TEST(EdgeGlowHalo, FastRunsMatchTheCellByCellFills) {
   }
 }
 
+// The halo as first written: each solid cell stamps its neighbours one write at a time, the
+// gaps narrower than the reach are closed, the body is core.
+std::vector<std::uint8_t> haloOneCellAtATime(const GlowMask& mask, int t, int frame) {
+  constexpr int kDirs[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                               {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  const int n = mask.cells;
+  const int rise = EdgeGlowPainter::tongueRiseFor(n);
+  const int reach = t + 1;
+  const int m = std::max(reach, rise + 2);
+  const int W = n + 2 * m;
+  std::vector<std::uint8_t> grid(std::size_t(W) * W, 0);
+  auto put = [&](int row, int col, std::uint8_t tone) {
+    if (row >= 0 && col >= 0 && row < W && col < W) grid[std::size_t(row) * W + col] = tone;
+  };
+  auto stamp = [&](std::uint8_t tone, int radius, std::initializer_list<int> dirs) {
+    for (std::uint32_t idx : mask.solidCells)
+      for (int d : dirs) {
+        const auto& dir = kDirs[((d % 8) + 8) % 8];
+        put(int(idx) / n + m + dir[1] * radius, int(idx) % n + m + dir[0] * radius, tone);
+      }
+  };
+  stamp(3, reach, {frame + 7, frame, frame + 1});
+  for (int radius = t; radius >= 2; --radius) stamp(2, radius, {0, 1, 2, 3, 4, 5, 6, 7});
+  stamp(1, 1, {0, 1, 2, 3, 4, 5, 6, 7});
+  auto solidAt = [&](int r, int c) {
+    return r >= 0 && c >= 0 && r < n && c < n && mask.solid[std::size_t(r) * n + c];
+  };
+  std::vector<std::uint8_t> cleared = grid;
+  for (int gr = 0; gr < W; ++gr)
+    for (int gc = 0; gc < W; ++gc) {
+      const int r = gr - m, c = gc - m;
+      if (!grid[std::size_t(gr) * W + gc] || solidAt(r, c)) continue;
+      auto probe = [&](int dr, int dc) {
+        for (int k = 1; k <= 2 * reach; ++k)
+          if (solidAt(r + dr * k, c + dc * k)) return k;
+        return 0;
+      };
+      const int L = probe(0, -1), R = probe(0, 1), U = probe(-1, 0), D = probe(1, 0);
+      if ((L > 0 && R > 0 && L + R - 1 <= 2 * reach) || (U > 0 && D > 0 && U + D - 1 <= 2 * reach))
+        cleared[std::size_t(gr) * W + gc] = 0;
+    }
+  grid = cleared;
+  for (std::uint32_t idx : mask.solidCells) put(int(idx) / n + m, int(idx) % n + m, 1);
+  return grid;
+}
+
+// The halo stamped a row at a time is the one stamped a cell at a time: bodies touching the
+// mask's edges (marks in the margin), a notch and a spike, the smallest and largest grids, every
+// thickness and spark frame.
+TEST(EdgeGlowHalo, RowStampsGiveTheCellStampsHalo) {
+  const auto edgeToEdge = [](int cells) {
+    std::vector<std::uint8_t> rgba(std::size_t(cells) * cells * 4, 0);
+    for (int y = 0; y < cells; ++y)
+      for (int x = 0; x < cells; ++x)
+        if (x == 0 || y == cells - 1 || x == cells - 1 || (x + 2 * y) % 7 == 0)
+          rgba[(std::size_t(y) * cells + x) * 4 + 3] = 255;
+    return GlowMask::fromPixels(rgba.data(), cells, cells, cells, 0, 0, cells, cells);
+  };
+  const GlowMask masks[] = {*bodyMask(32, 0),  *bodyMask(40, 5), *bodyMask(125, 0),
+                            *bodyMask(192, 3), edgeToEdge(32),   edgeToEdge(57)};
+  for (const GlowMask& mask : masks)
+    for (int t : {1, 2})
+      for (int frame : {0, 1, 5, 7}) {
+        int m = 0;
+        ASSERT_EQ(EdgeGlowPainter::haloGrid(mask, t, frame, &m), haloOneCellAtATime(mask, t, frame))
+            << "cells " << mask.cells << " t " << t << " frame " << frame;
+      }
+}
+
 // A new mask (a new body frame) gets its own halo, never the one kept for another mask of the same
 // size, and the first mask's halo is still its own afterwards.
 TEST(EdgeGlowHalo, ChangedMaskShowsItsOwnHalo) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <numbers>
 #include <unordered_map>
@@ -27,6 +28,25 @@ namespace {
 
 int nearestInt(double v) {
   return int(std::lround(v));
+}
+
+// The end of the run of `tone` that starts at `q` (`q` itself when row[q] is another tone),
+// sixteen cells at a time: a glow grid is a few hundred cells square, mostly long runs. The row
+// ends at `end`; `readable` cells from its start may be read (the rows after it), so that only
+// the grid's last row ends one cell at a time.
+int sameRunEnd(const std::uint8_t* row, int q, int end, std::ptrdiff_t readable,
+               std::uint8_t tone) {
+#if defined(__SSE2__)
+  const __m128i same = _mm_set1_epi8(char(tone));
+  for (; q < end && q + 16 <= readable; q += 16) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q));
+    const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, same)));
+    if (equal != 0xFFFFu) return std::min(q + std::countr_zero(~equal), end);
+  }
+  if (q >= end) return end;
+#endif
+  while (q < end && row[q] == tone) ++q;
+  return q;
 }
 
 QString maskKey(const Sprite& sprite, int cells) {
@@ -294,13 +314,21 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
   for (int radius = t; radius >= 2; --radius) stamp(2, radius, {0, 1, 2, 3, 4, 5, 6, 7});
   stamp(1, 1, {0, 1, 2, 3, 4, 5, 6, 7});
 
-  auto solidAt = [&](int r, int c) {
-    return r >= 0 && c >= 0 && r < n && c < n && mask.solid[std::size_t(r) * n + c];
-  };
+  // Marks lie within the reach of the body and the probes look twice the reach further: the
+  // mask padded by three reaches answers every probe without a bounds check.
+  const int pad = 3 * reach, P = n + 2 * pad;
+  std::vector<std::uint8_t> padded(std::size_t(P) * P, 0);
+  for (int r = 0; r < n; ++r)
+    std::memcpy(padded.data() + std::size_t(r + pad) * P + pad,
+                mask.solid.data() + std::size_t(r) * n, std::size_t(n));
+  auto solidAt = [&](int r, int c) { return padded[std::size_t(r + pad) * P + (c + pad)] != 0; };
   std::vector<std::uint8_t> cleared = grid;
-  for (int gr = 0; gr < W; ++gr)
-    for (int gc = 0; gc < W; ++gc) {
-      if (!grid[std::size_t(gr) * W + gc]) continue;
+  for (int gr = 0; gr < W; ++gr) {
+    const std::uint8_t* row = grid.data() + std::size_t(gr) * W;
+    const std::ptrdiff_t readable = std::ptrdiff_t(W - gr) * W;
+    // Only marked cells are looked at: the clear ones between them are passed over in blocks.
+    for (int gc = sameRunEnd(row, 0, W, readable, 0); gc < W;
+         gc = sameRunEnd(row, gc + 1, W, readable, 0)) {
       const int r = gr - m, c = gc - m;
       if (solidAt(r, c)) continue;
       auto probe = [&](int dr, int dc) {
@@ -312,6 +340,7 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
       if ((L > 0 && R > 0 && L + R - 1 <= 2 * reach) || (U > 0 && D > 0 && U + D - 1 <= 2 * reach))
         cleared[std::size_t(gr) * W + gc] = 0;
     }
+  }
   grid = std::move(cleared);
   stamp(1, 0, {0});
   if (marginOut) *marginOut = m;
@@ -422,25 +451,6 @@ void EdgeGlowPainter::addTongues(std::vector<std::uint8_t>& grid, int m, const G
 }
 
 namespace {
-
-// The end of the run of `tone` that starts at `q` (`q` itself when row[q] is another tone),
-// sixteen cells at a time: a glow grid is a few hundred cells square, mostly long runs. The row
-// ends at `end`; `readable` cells from its start may be read (the rows after it), so that only
-// the grid's last row ends one cell at a time.
-int sameRunEnd(const std::uint8_t* row, int q, int end, std::ptrdiff_t readable,
-               std::uint8_t tone) {
-#if defined(__SSE2__)
-  const __m128i same = _mm_set1_epi8(char(tone));
-  for (; q < end && q + 16 <= readable; q += 16) {
-    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q));
-    const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, same)));
-    if (equal != 0xFFFFu) return std::min(q + std::countr_zero(~equal), end);
-  }
-  if (q >= end) return end;
-#endif
-  while (q < end && row[q] == tone) ++q;
-  return q;
-}
 
 void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m, int n, QSizeF size,
                 const AbilityPalette& palette, double intensity) {

@@ -133,13 +133,6 @@ void SquareFill::blend(const QRect& d, std::uint32_t color) {
   if (d.isEmpty()) return;
   const int w = d.width();
   const std::uint32_t rest = 255 - (color >> 24);
-  // Wide rows through the canvas's span blend (sixteen pixels a step where the processor allows,
-  // the same rounding); a halo's or a mote's few pixels cost less inline.
-  if (w >= 16) {
-    for (int y = d.top(); y <= d.bottom(); ++y)
-      blendColourSpan(reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + d.left(), w, color);
-    return;
-  }
   for (int y = d.top(); y <= d.bottom(); ++y)
     blendRow(reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + d.left(), w, color, rest);
 }

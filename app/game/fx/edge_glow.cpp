@@ -419,18 +419,10 @@ std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const std::shared_ptr<const 
 
 void EdgeGlowPainter::addTongues(std::vector<std::uint8_t>& grid, int m, const GlowMask& mask,
                                  int t, int seed, double time) {
-  Marks marks;
-  tongueMarks(marks, m, mask, t, seed, time);
-  for (const auto& [at, tone] : marks) grid[at] = tone;
-}
-
-void EdgeGlowPainter::tongueMarks(Marks& marks, int m, const GlowMask& mask, int t, int seed,
-                                  double time) {
   const int rise = tongueRiseFor(mask.cells);
   const int W = mask.cells + 2 * m;
   auto put = [&](int row, int col, std::uint8_t tone) {
-    if (row >= 0 && col >= 0 && row < W && col < W)
-      marks.emplace_back(std::uint32_t(row) * std::uint32_t(W) + std::uint32_t(col), tone);
+    if (row >= 0 && col >= 0 && row < W && col < W) grid[std::size_t(row) * W + col] = tone;
   };
   const int thick = t - 1;
   for (const GlowTongue& g : tonguesAt(mask, seed, time)) {
@@ -460,11 +452,8 @@ void EdgeGlowPainter::tongueMarks(Marks& marks, int m, const GlowMask& mask, int
 
 namespace {
 
-// `marks` (tongue cells over the grid, in the order they are written) go on a copy of their
-// rows alone: the rest of a kept halo is read in place.
 void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m, int n, QSizeF size,
-                const AbilityPalette& palette, double intensity,
-                EdgeGlowPainter::Marks marks = {}) {
+                const AbilityPalette& palette, double intensity) {
   const int W = n + 2 * m;
   // Each tone as its colour and the alpha argb() gives it: the fill keeps the few premultiplied
   // colours it met last instead of converting a QColor for each of hundreds of runs.
@@ -490,23 +479,10 @@ void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m,
     const double y1 = y0 + device.m22() * (bottom - top);
     return std::max(y0, y1) <= -1 || std::min(y0, y1) >= deviceHeight + 1;
   };
-  std::stable_sort(marks.begin(), marks.end(),
-                   [W](const auto& a, const auto& b) { return a.first / W < b.first / W; });
-  auto mark = marks.begin();
-  std::vector<std::uint8_t> patched;
   for (int j = 0; j < W; ++j) {
-    const auto rowMarks = mark;
-    while (mark != marks.end() && int(mark->first / W) == j) ++mark;
     if (fill.direct() && offImage(j)) continue;
     const std::uint8_t* row = grid.data() + std::size_t(j) * W;
-    std::ptrdiff_t readable = std::ptrdiff_t(W - j) * W;
-    if (rowMarks != mark) {
-      patched.assign(row, row + W);
-      patched.resize(std::size_t(W) + 16);
-      for (auto it = rowMarks; it != mark; ++it) patched[it->first % W] = it->second;
-      row = patched.data();
-      readable = std::ptrdiff_t(patched.size());
-    }
+    const std::ptrdiff_t readable = std::ptrdiff_t(W - j) * W;
     int q = sameRunEnd(row, 0, W, readable, 0);
     while (q < W) {
       const Tone& t = tones[row[q]];
@@ -535,12 +511,9 @@ void EdgeGlowPainter::paint(QPainter& painter, const std::shared_ptr<const GlowM
                             QSizeF size, int thickness, const AbilityPalette& palette, int seed,
                             double intensity, double time, int frame) {
   if (!mask || intensity <= 0 || mask->cells <= 0) return;
-  // The kept halo is drawn in place, the tongues patched onto copies of their rows.
   int m = 0;
-  const std::vector<std::uint8_t>& halo = haloGridCache().grid(mask, thickness, frame, &m);
-  Marks marks;
-  tongueMarks(marks, m, *mask, thickness, seed, time);
-  paintTones(painter, halo, m, mask->cells, size, palette, intensity, std::move(marks));
+  const auto grid = toneGrid(mask, thickness, seed, time, frame, &m);
+  paintTones(painter, grid, m, mask->cells, size, palette, intensity);
 }
 
 FighterEdgeGlow::FighterEdgeGlow(PositionComponent* body,

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "engine/component.h"
@@ -50,8 +49,6 @@ struct GlowTongue {
 
 class EdgeGlowPainter {
  public:
-  // Cells of a tone grid to overwrite: grid index and tone.
-  using Marks = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
   static int cellsFor(double width);
   static int tongueStrideFor(int cells);
   static int tongueRiseFor(int cells);
@@ -81,9 +78,6 @@ class EdgeGlowPainter {
                     double time, int frame);
 
  private:
-  // The cells the tongues mark, each a grid index and its tone, in the order they are written.
-  static void tongueMarks(Marks& marks, int margin, const GlowMask& mask, int thickness, int seed,
-                          double time);
   static void addTongues(std::vector<std::uint8_t>& grid, int margin, const GlowMask& mask,
                          int thickness, int seed, double time);
 };

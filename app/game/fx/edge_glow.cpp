@@ -7,7 +7,9 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <numbers>
 #include <unordered_map>
@@ -16,12 +18,35 @@
 #include "engine/sprite.h"
 #include "fx/particles/square_fill.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace grivvet::fx {
 
 namespace {
 
 int nearestInt(double v) {
   return int(std::lround(v));
+}
+
+// The end of the run of `tone` that starts at `q` (`q` itself when row[q] is another tone),
+// sixteen cells at a time: a glow grid is a few hundred cells square, mostly long runs. The row
+// ends at `end`; `readable` cells from its start may be read (the rows after it), so that only
+// the grid's last row ends one cell at a time.
+int sameRunEnd(const std::uint8_t* row, int q, int end, std::ptrdiff_t readable,
+               std::uint8_t tone) {
+#if defined(__SSE2__)
+  const __m128i same = _mm_set1_epi8(char(tone));
+  for (; q < end && q + 16 <= readable; q += 16) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q));
+    const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, same)));
+    if (equal != 0xFFFFu) return std::min(q + std::countr_zero(~equal), end);
+  }
+  if (q >= end) return end;
+#endif
+  while (q < end && row[q] == tone) ++q;
+  return q;
 }
 
 QString maskKey(const Sprite& sprite, int cells) {
@@ -271,15 +296,17 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
   const int m = std::max(reach, rise + 2);
   const int W = n + 2 * m;
   std::vector<std::uint8_t> grid(std::size_t(W) * W, 0);
-  auto put = [&](int row, int col, std::uint8_t tone) {
-    if (row >= 0 && col >= 0 && row < W && col < W) grid[std::size_t(row) * W + col] = tone;
-  };
+  // Every solid cell moved `radius` cells each way of `dirs` marks its cell `tone`. The margin
+  // is at least the reach, so every mark lands inside the grid: whole rows of the mask are
+  // copied over at once, a byte a cell, instead of a guarded write per cell and way.
   auto stamp = [&](std::uint8_t tone, int radius, std::initializer_list<int> dirs) {
-    for (std::uint32_t idx : mask.solidCells) {
-      const int r = int(idx) / n, c = int(idx) % n;
-      for (int d : dirs) {
-        const auto& dir = kDirs[((d % 8) + 8) % 8];
-        put(r + m + dir[1] * radius, c + m + dir[0] * radius, tone);
+    for (int d : dirs) {
+      const auto& dir = kDirs[((d % 8) + 8) % 8];
+      for (int r = 0; r < n; ++r) {
+        const std::uint8_t* solid = mask.solid.data() + std::size_t(r) * n;
+        std::uint8_t* out = grid.data() + std::size_t(r + m + dir[1] * radius) * W +
+                            std::size_t(m + dir[0] * radius);
+        for (int c = 0; c < n; ++c) out[c] = solid[c] ? tone : out[c];
       }
     }
   };
@@ -287,13 +314,21 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
   for (int radius = t; radius >= 2; --radius) stamp(2, radius, {0, 1, 2, 3, 4, 5, 6, 7});
   stamp(1, 1, {0, 1, 2, 3, 4, 5, 6, 7});
 
-  auto solidAt = [&](int r, int c) {
-    return r >= 0 && c >= 0 && r < n && c < n && mask.solid[std::size_t(r) * n + c];
-  };
+  // Marks lie within the reach of the body and the probes look twice the reach further: the
+  // mask padded by three reaches answers every probe without a bounds check.
+  const int pad = 3 * reach, P = n + 2 * pad;
+  std::vector<std::uint8_t> padded(std::size_t(P) * P, 0);
+  for (int r = 0; r < n; ++r)
+    std::memcpy(padded.data() + std::size_t(r + pad) * P + pad,
+                mask.solid.data() + std::size_t(r) * n, std::size_t(n));
+  auto solidAt = [&](int r, int c) { return padded[std::size_t(r + pad) * P + (c + pad)] != 0; };
   std::vector<std::uint8_t> cleared = grid;
-  for (int gr = 0; gr < W; ++gr)
-    for (int gc = 0; gc < W; ++gc) {
-      if (!grid[std::size_t(gr) * W + gc]) continue;
+  for (int gr = 0; gr < W; ++gr) {
+    const std::uint8_t* row = grid.data() + std::size_t(gr) * W;
+    const std::ptrdiff_t readable = std::ptrdiff_t(W - gr) * W;
+    // Only marked cells are looked at: the clear ones between them are passed over in blocks.
+    for (int gc = sameRunEnd(row, 0, W, readable, 0); gc < W;
+         gc = sameRunEnd(row, gc + 1, W, readable, 0)) {
       const int r = gr - m, c = gc - m;
       if (solidAt(r, c)) continue;
       auto probe = [&](int dr, int dc) {
@@ -305,8 +340,9 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
       if ((L > 0 && R > 0 && L + R - 1 <= 2 * reach) || (U > 0 && D > 0 && U + D - 1 <= 2 * reach))
         cleared[std::size_t(gr) * W + gc] = 0;
     }
+  }
   grid = std::move(cleared);
-  for (std::uint32_t idx : mask.solidCells) put(int(idx) / n + m, int(idx) % n + m, 1);
+  stamp(1, 0, {0});
   if (marginOut) *marginOut = m;
   return grid;
 }
@@ -419,25 +455,42 @@ namespace {
 void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m, int n, QSizeF size,
                 const AbilityPalette& palette, double intensity) {
   const int W = n + 2 * m;
-  const QColor tones[4] = {QColor(), argb(palette.core, intensity), argb(palette.glow, intensity),
-                           argb(palette.spark, intensity)};
+  // Each tone as its colour and the alpha argb() gives it: the fill keeps the few premultiplied
+  // colours it met last instead of converting a QColor for each of hundreds of runs.
+  struct Tone {
+    std::uint32_t argb;
+    float alpha;
+  };
+  const auto tone = [&](std::uint32_t c) { return Tone{c, float(argb(c, intensity).alphaF())}; };
+  const Tone tones[4] = {{}, tone(palette.core), tone(palette.glow), tone(palette.spark)};
   const double cw = size.width() / n, ch = size.height() / n;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
   // Straight into the frame's pixels where the painter allows it (a halo is hundreds of runs).
   SquareFill fill(painter);
+  // Drawn straight into an image, a row of cells wholly above or below it fills nothing (a
+  // particle layer's mask is often a band across the body): such rows are passed over unread.
+  const QTransform device = painter.deviceTransform();
+  const double deviceHeight = painter.device() ? painter.device()->height() : 0;
+  const auto offImage = [&](int j) {
+    const double top = (j - m) * ch, bottom = (j - m + 1) * ch;
+    const double y0 = device.m22() * top + device.dy();
+    const double y1 = y0 + device.m22() * (bottom - top);
+    return std::max(y0, y1) <= -1 || std::min(y0, y1) >= deviceHeight + 1;
+  };
   for (int j = 0; j < W; ++j) {
-    int q = 0;
+    if (fill.direct() && offImage(j)) continue;
+    const std::uint8_t* row = grid.data() + std::size_t(j) * W;
+    const std::ptrdiff_t readable = std::ptrdiff_t(W - j) * W;
+    int q = sameRunEnd(row, 0, W, readable, 0);
     while (q < W) {
-      const std::uint8_t tone = grid[std::size_t(j) * W + q];
-      int q2 = q + 1;
-      while (q2 < W && grid[std::size_t(j) * W + q2] == tone) ++q2;
-      if (tone)
-        fill.fill(
-            QRectF(QPointF((q - m) * cw, (j - m) * ch), QPointF((q2 - m) * cw, (j - m + 1) * ch)),
-            tones[tone]);
-      q = q2;
+      const Tone& t = tones[row[q]];
+      const int q2 = sameRunEnd(row, q + 1, W, readable, row[q]);
+      fill.fill(
+          QRectF(QPointF((q - m) * cw, (j - m) * ch), QPointF((q2 - m) * cw, (j - m + 1) * ch)),
+          t.argb, t.alpha);
+      q = sameRunEnd(row, q2, W, readable, 0);
     }
   }
   painter.restore();

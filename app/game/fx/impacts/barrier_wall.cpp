@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 
+#include "canvas/pixels.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "engine/effect.h"
@@ -161,19 +162,12 @@ void drawAuraRing(QPainter& painter, double diameter, double stroke, const QColo
       const qsizetype stride = image->bytesPerLine();
       // Source-over of the premultiplied colour, rounded as the raster engine rounds it.
       const std::uint32_t color = fx::SquareFill::premultipliedOf(colour);
-      const std::uint32_t rest = 255 - (color >> 24);
       auto span = [&](int x0, int x1, int y) {
         x0 = std::max(x0, bounds.left());
         x1 = std::min(x1, bounds.right());
-        auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-        for (int x = x0; x <= x1; ++x) {
-          std::uint64_t t =
-              ((std::uint64_t(row[x]) | (std::uint64_t(row[x]) << 24)) & 0x00FF00FF00FF00FFull) *
-              rest;
-          t = (t + ((t >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
-          t &= 0x00FF00FF00FF00FFull;
-          row[x] = color + (std::uint32_t(t) | std::uint32_t(t >> 24));
-        }
+        if (x0 <= x1)
+          blendColourSpan(reinterpret_cast<std::uint32_t*>(bits + y * stride) + x0, x1 - x0 + 1,
+                          color);
       };
       const QPointF c = m.map(QPointF(diameter / 2, diameter / 2));
       const double outer = (diameter + stroke) / 2, inner = (diameter - stroke) / 2;

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "battle_game.h"
+#include "canvas/pixels.h"
 #include "engine/sprite.h"
+#include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/barrier_wall.h"
@@ -312,4 +314,56 @@ TEST(BarrierWall, AuraRingsFollowQtsStrokeAndShowTheirPulse) {
                     glow);
   };
   EXPECT_NE(pulse(0.982), pulse(1.018));
+}
+
+// Every pixel a ring covers is the premultiplied colour over the ground, rounded as the raster
+// engine's solid fill rounds it, and every other pixel is left as it was: a busy translucent
+// ground, clear, faint, half and opaque colours, spans cut by the image's edges and by a clip.
+TEST(BarrierWall, AuraRingsBlendTheirSpansExactly) {
+  QImage ground(160, 120, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < ground.height(); ++y)
+    for (int x = 0; x < ground.width(); ++x)
+      ground.setPixel(x, y,
+                      qPremultiply(qRgba(x * 3, y * 5, (x * y) % 256, (x * 7 + y * 13) % 256)));
+  struct Case {
+    const char* name;
+    double alpha;
+    QTransform m;
+    QRect clip;
+  } cases[] = {
+      {"faint", 0.13, QTransform(1, 0, 0, 0.9, 20, 10), {}},
+      {"half", 0.5, QTransform(1.3, 0, 0, 1.2, -30.5, -20.25), {}},
+      {"opaque", 1, QTransform(0.9, 0, 0, 0.8, 10, 5), {}},
+      {"clear", 0, QTransform(1, 0, 0, 1, 10, 5), {}},
+      {"mirrored", 0.7, QTransform(-1.1, 0, 0, 1, 150.5, -12), {}},
+      {"clipped", 0.5, QTransform(1, 0, 0, 1, 20, 0), QRect(10, 30, 50, 81)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QColor colour(90, 220, 255);
+    colour.setAlphaF(float(c.alpha));
+    // Where the ring goes: drawn opaque on a clear image.
+    QImage cover(ground.size(), QImage::Format_ARGB32_Premultiplied);
+    cover.fill(0);
+    QImage drawn = ground.copy();
+    for (QImage* image : {&cover, &drawn}) {
+      QPainter p(image);
+      // The stage's clip, as the game opens it around a paint.
+      if (!c.clip.isNull()) p.setClipRect(c.clip);
+      const RectClipScope scope(p);
+      p.setTransform(c.m);
+      drawAuraRing(p, 150, 9, image == &cover ? QColor(Qt::white) : colour);
+    }
+    const std::uint32_t premultiplied = qPremultiply(colour.rgba64()).toArgb32();
+    int covered = 0;
+    for (int y = 0; y < ground.height(); ++y)
+      for (int x = 0; x < ground.width(); ++x) {
+        const QRgb under = ground.pixel(x, y);
+        const bool in = cover.pixel(x, y) != 0;
+        covered += in;
+        const QRgb want = in ? premultiplied + byteMul(under, 255 - qAlpha(premultiplied)) : under;
+        ASSERT_EQ(drawn.pixel(x, y), want) << x << "," << y;
+      }
+    EXPECT_GT(covered, 500);
+  }
 }

@@ -3,8 +3,10 @@
 // can colour without leaning (those of the work window that are neither the body, beyond the
 // reach, nor beyond the halo and above the tallest tongue), column by column from the bottom up,
 // and the outline just outside the body with the two rings of the body's own edge; and the
-// distance field they are found from, with the copy a leaning build reads.
+// distance field they are found from, with the copy a leaning build reads; and the colours a
+// still build gives the flame texels of a column.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +36,17 @@ struct AuraFlameTexel {
   std::int32_t y, run, baseRow;
   float distance;
 };
+
+// Colours a still, fully caught build's flame texels down one column (texels of one column, any
+// order of rows): a texel's heat from its distance, run and noise, written as one of the four
+// heat colours (coolest first) to column[y * W], or left as it is when too cool. `even` holds the
+// noise of the column's even rows, row y / 2 at even[y / 2]; an odd row takes the mean of the
+// even rows either side. N is the mask's cells a side over 256.
+void auraShadeColumn(const AuraFlameTexel* texels, std::size_t count, const double* even, double N,
+                     const std::uint32_t heat[4], std::uint32_t* column, int W);
+// The same one texel at a time (where AVX2 is missing, and for tests).
+void auraShadeColumnPlain(const AuraFlameTexel* texels, std::size_t count, const double* even,
+                          double N, const std::uint32_t heat[4], std::uint32_t* column, int W);
 
 // The grid (W texels a row), its work window and the flame's reach and tallest tongue.
 struct AuraFlameWindow {

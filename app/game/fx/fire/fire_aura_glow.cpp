@@ -753,6 +753,11 @@ void FireAuraGlow::buildFlame() {
       const FireNoiseAxis axes[2] = {noiseColumns_[column][0], noiseColumns_[column][1]};
       columnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
+      if (!partial_) {
+        auraShadeColumn(p.flame->texels.data() + k0, k1 - k0, even, n / 256.0, heatShown,
+                        pixels + x, W);
+        continue;
+      }
       for (std::uint32_t k = k0; k < k1; ++k) {
         const AuraFlameTexel& t = p.flame->texels[k];
         // Rows are not negative: halved by a shift, an odd row between its halves.

@@ -834,12 +834,17 @@ void FireAuraGlow::buildFlame() {
   }
 
   // The outline just outside the body where no flame took the texel, then the two rings of the
-  // body's own edge.
-  for (const std::uint32_t t : p.flame->outline)
-    if (pixels[t] == 0 && (!partial_ || rimLit(int(t) % W, int(t) / W, 0.6)))
-      pixels[t] = outlineShown;
-  for (const AuraRingTexel& r : p.flame->rings)
-    if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
+  // body's own edge. Every rim texel of a fully caught build is lit.
+  if (!partial_) {
+    for (const std::uint32_t t : p.flame->outline)
+      if (pixels[t] == 0) pixels[t] = outlineShown;
+    for (const AuraRingTexel& r : p.flame->rings) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
+  } else {
+    for (const std::uint32_t t : p.flame->outline)
+      if (pixels[t] == 0 && rimLit(int(t) % W, int(t) / W, 0.6)) pixels[t] = outlineShown;
+    for (const AuraRingTexel& r : p.flame->rings)
+      if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
+  }
 
   // Read-only over the frame: nothing that holds the image can write into it.
   const QImage made(reinterpret_cast<const uchar*>(pixels), W, g.H, qsizetype(W) * 4,

@@ -45,7 +45,10 @@ struct Case {
   QTransform transform;
   bool antialiased = false;
   double opacity = 1;
-  bool blocky = false;  // opaque, clear and translucent blocks of texels, as sprite art has
+  enum class Art { noisy, blocky, flat };
+  // noisy: randomImage; blocky: opaque, clear and translucent blocks of texels, as sprite art
+  // has; flat: opaque and clear texels alone, as the flame ring's pixels are.
+  Art art = Art::noisy;
 };
 
 // Blocks of four by three texels, each opaque, clear or translucent throughout.
@@ -62,6 +65,17 @@ QImage blockyImage(int w, int h) {
       else
         texel = qRgba(20, 30, x * 3 % 90, 90);
     }
+  return image;
+}
+
+// Each texel opaque or clear at random, and every fifth row opaque throughout.
+QImage flatImage(int w, int h) {
+  std::mt19937 rng(31);
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      reinterpret_cast<QRgb*>(image.scanLine(y))[x] =
+          y % 5 == 4 || rng() % 2 ? qRgba(int(rng() % 256), x * 7 % 256, y * 13 % 256, 255) : 0;
   return image;
 }
 
@@ -109,14 +123,49 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
        {},
        false,
        1,
-       true},
+       Case::Art::blocky},
       {"blocks, magnified 1.6, faded 0.5",
        QSize(29, 13),
        QRectF(1.7, 0.6, 29 * 1.6, 13 * 1.6),
        {},
        false,
        0.5,
-       true},
+       Case::Art::blocky},
+      {"flat, magnified 1.46",
+       QSize(47, 19),
+       QRectF(-2.3, 1.4, 47 * 1.46, 19 * 1.46),
+       {},
+       false,
+       1,
+       Case::Art::flat},
+      {"flat, magnified 2.5",
+       QSize(23, 13),
+       QRectF(3.5, -4.1, 23 * 2.5, 13 * 2.5),
+       {},
+       false,
+       1,
+       Case::Art::flat},
+      {"flat, minified 0.7",
+       QSize(61, 40),
+       QRectF(1.2, 3.3, 61 * 0.7, 40 * 0.7),
+       {},
+       false,
+       1,
+       Case::Art::flat},
+      {"flat, cut at the right",
+       QSize(37, 21),
+       QRectF(40.6, 8.2, 37 * 1.3, 21 * 1.3),
+       {},
+       false,
+       1,
+       Case::Art::flat},
+      {"flat, faded 0.6",
+       QSize(37, 21),
+       QRectF(0.6, 2.2, 37 * 1.3, 21 * 1.3),
+       {},
+       false,
+       0.6,
+       Case::Art::flat},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // And placements at random: positions and sizes on a 1/64 pixel grid and off it.
@@ -142,8 +191,10 @@ TEST(ScaledBlit, SamePixelsAsPainterDrawImage) {
                    << " " << c.target.x() << "," << c.target.y() << " " << c.target.width() << "x"
                    << c.target.height());
       if (c.target.size() == QSizeF(c.image) && c.transform.isIdentity()) continue;
-      const QImage image = c.blocky ? blockyImage(c.image.width(), c.image.height())
-                                    : randomImage(c.image.width(), c.image.height(), 11);
+      const QImage image =
+          c.art == Case::Art::blocky ? blockyImage(c.image.width(), c.image.height())
+          : c.art == Case::Art::flat ? flatImage(c.image.width(), c.image.height())
+                                     : randomImage(c.image.width(), c.image.height(), 11);
       QImage viaPainter = background(), direct = background();
       {
         QPainter p(&viaPainter);

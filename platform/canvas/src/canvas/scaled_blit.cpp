@@ -71,6 +71,26 @@ __attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alph
                              byteMulAvx2(_mm256_unpackhi_epi8(t, zero), alpha16));
 }
 
+// Source-over of eight texels on eight pixels.
+__attribute__((target("avx2"))) inline __m256i blendOverAvx2(__m256i d, __m256i t) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_add_epi32(
+      t,
+      _mm256_packus_epi16(keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
+                          keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero))));
+}
+
+// The same, where eight texels each opaque or clear (flat art such as the flame ring's) give
+// their own pixel or leave it, without the multiplies.
+__attribute__((target("avx2"))) inline __m256i overAvx2(__m256i d, __m256i t) {
+  const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
+  const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(t, alphaBytes), alphaBytes);
+  const __m256i clear = _mm256_cmpeq_epi32(t, _mm256_setzero_si256());
+  if ((_mm256_movemask_epi8(_mm256_or_si256(opaque, clear))) == -1)
+    return _mm256_blendv_epi8(d, t, opaque);
+  return blendOverAvx2(d, t);
+}
+
 // One device row: texel blocks of eight checked at once, and the device pixels under a block
 // with any visible texel fetched by one gather per eight and blended without branches (a zero
 // texel leaves its pixel exactly as it is).
@@ -103,10 +123,8 @@ __attribute__((target("avx2"))) void blitRowAvx2(std::uint32_t* out, const std::
       }
       if (_mm256_testz_si256(t, t)) continue;
       const __m256i d = _mm256_maskload_epi32(dp, mask);
-      const __m256i kept = _mm256_packus_epi16(
-          keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
-          keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero)));
-      _mm256_maskstore_epi32(dp, mask, _mm256_add_epi32(t, kept));
+      // A faded texel is never opaque.
+      _mm256_maskstore_epi32(dp, mask, fade < 255 ? blendOverAvx2(d, t) : overAvx2(d, t));
     }
   }
 }
@@ -156,15 +174,8 @@ __attribute__((target("avx2"))) void expandRowAvx2(ExpandedRow& row, const std::
 // whole groups of eight go without masks.
 __attribute__((target("avx2"))) void blendExpandedAvx2(std::uint32_t* out, const ExpandedRow& row) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i alphaBytes = _mm256_set1_epi32(int(0xff000000u));
   const std::uint32_t* in = row.expanded.data();
-  const auto over = [zero](__m256i d, __m256i t) __attribute__((target("avx2"))) {
-    return _mm256_add_epi32(
-        t, _mm256_packus_epi16(
-               keptAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero)),
-               keptAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero))));
-  };
   for (const auto& span : row.spans) {
     // Copies: a store below could otherwise be the span's end as far as the compiler knows.
     const int begin = span.first, end = span.second;
@@ -175,13 +186,13 @@ __attribute__((target("avx2"))) void blendExpandedAvx2(std::uint32_t* out, const
       if (_mm256_testc_si256(t, alphaBytes))
         _mm256_storeu_si256(dp, t);
       else if (!_mm256_testz_si256(t, t))
-        _mm256_storeu_si256(dp, over(_mm256_loadu_si256(dp), t));
+        _mm256_storeu_si256(dp, overAvx2(_mm256_loadu_si256(dp), t));
     }
     if (i < end) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
       int* dp = reinterpret_cast<int*>(out + i);
-      _mm256_maskstore_epi32(dp, mask, over(_mm256_maskload_epi32(dp, mask), t));
+      _mm256_maskstore_epi32(dp, mask, overAvx2(_mm256_maskload_epi32(dp, mask), t));
     }
   }
 }

@@ -635,7 +635,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   QPainter& lp = layer.painter();
   // Strips and bands straight into the layer's pixels where that gives the painter's own:
   // a row is a hundred strips and a few hundred bands a frame.
-  fx::drawTurnedCells(lp, atlas, strips_);
+  fx::drawTurnedCellBatch(lp, atlas, strips_);
 
   if (accent_) {
     QColor outline;
@@ -671,8 +671,8 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
       if (!fromLayer) {
         QPainter sp(&silhouette_);
         sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
-        fx::drawTurnedCells(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)),
-                            strips_);
+        fx::drawTurnedCellBatch(
+            sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)), strips_);
       }
       const QRect used(QPoint(0, 0), area.size());
       const QPointF origin = T.map(QPointF(0, 0));
@@ -719,13 +719,13 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   layer.end();
 
   // The glyphs' dark outline returns over the bands, in black.
-  fx::drawTurnedCells(painter, cache.get(atlas, legendaryInkFilter()), strips_, BlendMode::SrcOver,
-                      opacity_);
+  fx::drawTurnedCellBatch(painter, cache.get(atlas, legendaryInkFilter()), strips_,
+                          BlendMode::SrcOver, opacity_);
 
   if (!flashes_.empty()) {
     const QImage white = cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn));
     for (const Flash& f : flashes_)
-      fx::drawTurnedCells(
+      fx::drawTurnedCellBatch(
           painter, white,
           std::span<const SpriteCell>(strips_.data() + f.first, std::size_t(f.end - f.first)),
           BlendMode::SrcOver, f.alpha);

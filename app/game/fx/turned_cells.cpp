@@ -546,8 +546,9 @@ using Walk = QuadWalk;
 
 // The rows from topY to bottomY of the quad, between the edge from l0 to l1 and the edge from r0
 // to r1, as the engine's transform blitter fills them: each row's ends stepped in 16.16 from the
-// first row, each pixel's sample taken from one origin (clamped to the cell).
-void fillTrapezoid(const Target& dest, const Texture& tex, const Walk& walk, const Corner& l0,
+// first row, each pixel's sample taken from one origin (clamped to the cell). The rows' runs go
+// to `runs`, composed by the caller.
+void fillTrapezoid(std::vector<Run>& runs, const Texture& tex, const Walk& walk, const Corner& l0,
                    const Corner& l1, const Corner& r0, const Corner& r1, double topY,
                    double bottomY, const QRect& clip) {
   const std::int64_t fromY = std::max<std::int64_t>(qRound(topY), clip.top());
@@ -571,7 +572,7 @@ void fillTrapezoid(const Target& dest, const Texture& tex, const Walk& walk, con
     if (first > last) continue;
     const std::int64_t u = first * walk.dudx + y * walk.dudy + walk.u0;
     const std::int64_t v = first * walk.dvdx + y * walk.dvdy + walk.v0;
-    blendRun(dest, tex, int(y), int(first), int(last), int(u), int(v), walk.dudx, walk.dvdx);
+    runs.push_back(Run{int(y), int(first), int(last - first + 1), int(u), int(v)});
   }
 }
 
@@ -589,15 +590,28 @@ void fillTransformedQuad(const Target& dest, const Texture& tex, const QPointF (
                  {points[3].x(), points[3].y(), left, bottom}};
   Walk walk;
   if (!orderQuad(c, walk)) return;
+  // The three trapezoids' rows do not overlap: their runs are composed together, the walk's
+  // constants set up once a cell rather than once a row (a glyph strip is a few dozen rows).
+  thread_local std::vector<Run> runs;
+  runs.clear();
   if (c[1].y < c[3].y) {
-    fillTrapezoid(dest, tex, walk, c[0], c[1], c[0], c[3], c[0].y, c[1].y, clip);
-    fillTrapezoid(dest, tex, walk, c[1], c[2], c[0], c[3], c[1].y, c[3].y, clip);
-    fillTrapezoid(dest, tex, walk, c[1], c[2], c[3], c[2], c[3].y, c[2].y, clip);
+    fillTrapezoid(runs, tex, walk, c[0], c[1], c[0], c[3], c[0].y, c[1].y, clip);
+    fillTrapezoid(runs, tex, walk, c[1], c[2], c[0], c[3], c[1].y, c[3].y, clip);
+    fillTrapezoid(runs, tex, walk, c[1], c[2], c[3], c[2], c[3].y, c[2].y, clip);
   } else {
-    fillTrapezoid(dest, tex, walk, c[0], c[1], c[0], c[3], c[0].y, c[3].y, clip);
-    fillTrapezoid(dest, tex, walk, c[0], c[1], c[3], c[2], c[3].y, c[1].y, clip);
-    fillTrapezoid(dest, tex, walk, c[1], c[2], c[3], c[2], c[1].y, c[2].y, clip);
+    fillTrapezoid(runs, tex, walk, c[0], c[1], c[0], c[3], c[0].y, c[3].y, clip);
+    fillTrapezoid(runs, tex, walk, c[0], c[1], c[3], c[2], c[3].y, c[1].y, clip);
+    fillTrapezoid(runs, tex, walk, c[1], c[2], c[3], c[2], c[1].y, c[2].y, clip);
   }
+#if defined(__x86_64__)
+  if (tex.wide) {
+    blendRunsAvx2(dest, tex, runs.data(), runs.size(), walk.dudx, walk.dvdx);
+    return;
+  }
+#endif
+  for (const Run& r : runs)
+    blendRunPlain(dest.pixels + r.y * dest.stride + r.first, tex, r.fx, r.fy, walk.dudx, walk.dvdx,
+                  r.n);
 }
 
 // The cell drawn as the engine's scale blitter draws a nearest-sampled, source-over, level image:
@@ -774,15 +788,12 @@ bool levelCellInverse(const QTransform& device, const QRect& source, double (&ou
 }
 }  // namespace detail
 
-bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
-                    const QTransform& device, double opacity, BlendMode mode) {
-  if (mode != BlendMode::SrcOver && mode != BlendMode::Plus) return false;
-  QImage* dest = premultipliedTarget(painter, atlas);
-  if (!dest) return false;
+namespace {
+// blitTurnedCell() into `dest`, the painter's premultiplied image (the atlas premultiplied too),
+// whose pixels `clip` may be written.
+bool blitCellInto(QImage* dest, const QRect& clip, const QImage& atlas, const QRect& source,
+                  const QTransform& device, double opacity, BlendMode mode) {
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
-  const std::optional<QRect> writable = writableArea(painter, *dest);
-  if (!writable) return false;
-  const QRect clip = *writable;
   const double w = source.width(), h = source.height();
   const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
   // Motes fly off the view by the hundred: a cell wholly outside the pixels it may write changes
@@ -903,6 +914,17 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
   fillTurnedLine(pixels(), tex, a, b, width, clip);
   return true;
 }
+}  // namespace
+
+bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
+                    const QTransform& device, double opacity, BlendMode mode) {
+  if (mode != BlendMode::SrcOver && mode != BlendMode::Plus) return false;
+  QImage* dest = premultipliedTarget(painter, atlas);
+  if (!dest) return false;
+  const std::optional<QRect> writable = writableArea(painter, *dest);
+  if (!writable) return false;
+  return blitCellInto(dest, *writable, atlas, source, device, opacity, mode);
+}
 
 bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source,
                      const QRectF& target, const QTransform& device, double opacity) {
@@ -965,6 +987,34 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
       if (blitTurnedCell(painter, image, source, world, baseOpacity * alpha, mode)) continue;
     }
     drawSprites(painter, atlas, std::span<const SpriteCell>(&c, 1), mode, opacity);
+  }
+}
+
+void drawTurnedCellBatch(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
+                         BlendMode mode, double opacity) {
+  QImage* dest =
+      (mode == BlendMode::SrcOver || mode == BlendMode::Plus) && !painter.viewTransformEnabled()
+          ? premultipliedTarget(painter, atlas)
+          : nullptr;
+  const std::optional<QRect> writable =
+      dest ? writableArea(painter, *dest) : std::optional<QRect>();
+  if (!writable) {
+    drawTurnedCells(painter, atlas, cells, mode, opacity);
+    return;
+  }
+  const QTransform base = painter.worldTransform();
+  const double baseOpacity = painter.opacity() * opacity;
+  for (const SpriteCell& c : cells) {
+    const std::span<const SpriteCell> one(&c, 1);
+    // Tinted cells draw from their tinted copies, as drawTurnedCells() draws them.
+    if ((c.color | 0xFF000000u) != 0xFFFFFFFFu) {
+      drawTurnedCells(painter, atlas, one, mode, opacity);
+      continue;
+    }
+    const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;
+    if (!blitCellInto(dest, *writable, atlas, c.source, world,
+                      baseOpacity * (qAlpha(c.color) / 255.0), mode))
+      drawSprites(painter, atlas, one, mode, opacity);
   }
 }
 

@@ -29,6 +29,11 @@ namespace grivvet::fx {
 void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
                      BlendMode mode = BlendMode::SrcOver, double opacity = 1.0);
 
+// As drawTurnedCells(), the same pixels, with the painter's image and clip looked up once for the
+// whole batch rather than once a cell (a text row is a few hundred glyph strips a frame).
+void drawTurnedCellBatch(QPainter& painter, const QImage& atlas, std::span<const SpriteCell> cells,
+                         BlendMode mode = BlendMode::SrcOver, double opacity = 1.0);
+
 // Draws the `source` cell of `atlas` with the painter's device transform replaced by `device`,
 // at `opacity`, and returns true; false (nothing drawn) when the direct route does not apply.
 bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,

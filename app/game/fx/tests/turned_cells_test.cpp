@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/sprite_batch.h"
+#include "engine/sprite_blit.h"
 #include "fx/turned_cells.h"
 
 namespace grivvet::fx {
@@ -333,6 +334,59 @@ TEST(TurnedCells, CellsAtAndPastTheEdgesMatchQt) {
     // not one it knows, so clipped cells are left out).
     EXPECT_GT(far, 1000);
     EXPECT_EQ(farAndDirect, far);
+  });
+}
+
+// A batch (a text row's strips) looks the painter's image and clip up once: the cells must still
+// land in order, overlapping one another, as Qt draws them one by one. Batches of every kind of
+// cell, white and tinted, under a clip or not, on a premultiplied atlas and on one the route
+// leaves to Qt, each drawn by both routes.
+TEST(TurnedCells, BatchesMatchQtsCellByCellDrawing) {
+  struct Batch {
+    const char* name;
+    Cells kind;
+    QImage::Format atlasFormat;
+  };
+  const Batch batches[] = {
+      {"turned", Cells::turned, QImage::Format_ARGB32_Premultiplied},
+      {"large turned", Cells::large, QImage::Format_ARGB32_Premultiplied},
+      {"level", Cells::level, QImage::Format_ARGB32_Premultiplied},
+      {"atlas not premultiplied", Cells::large, QImage::Format_ARGB32},
+  };
+  eachRoute([&] {
+    std::mt19937 rng(31);
+    const QImage ground = noise(110, 100, rng);
+    for (const Batch& batch : batches) {
+      SCOPED_TRACE(batch.name);
+      const QImage atlas = noise(128, 64, rng).convertToFormat(batch.atlasFormat);
+      int differing = 0;
+      for (int i = 0; i < 60; ++i) {
+        // The painter's camera, clip, opacity and mode are the first case's; every cell its own.
+        Case first = randomCase(rng, atlas, batch.kind);
+        first.clipped = i % 3 == 0;
+        std::vector<SpriteCell> cells;
+        for (int k = 0; k < 24; ++k) cells.push_back(randomCase(rng, atlas, batch.kind).cell);
+        QImage expected = ground.copy(), actual = ground.copy();
+        for (QImage* image : {&expected, &actual}) {
+          QPainter p(image);
+          if (first.clipped) p.setClipRect(QRect(10, 12, 60, 50));
+          p.setWorldTransform(first.base);
+          if (image == &actual) {
+            // The clip made known, as the game root makes it, so that clipped batches are the
+            // route's too.
+            const RectClipScope scope(p);
+            drawTurnedCellBatch(p, atlas, cells, first.mode, first.opacity);
+            continue;
+          }
+          for (const SpriteCell& cell : cells)
+            drawSprites(p, atlas, std::span<const SpriteCell>(&cell, 1), first.mode, first.opacity);
+        }
+        if (expected != actual && ++differing <= 3)
+          ADD_FAILURE() << "batch " << i << " clipped " << first.clipped << " plus "
+                        << (first.mode == BlendMode::Plus);
+      }
+      EXPECT_EQ(differing, 0);
+    }
   });
 }
 

@@ -292,15 +292,6 @@ __attribute__((target("avx2"))) void blendRunsAvx2(const Target& dest, const Tex
   return true;
 }
 
-// One run of pixels of a row, sampled as the engine's transformed-texture spans are; only the
-// pixels that can sample lit texels are visited.
-void blendSpan(const Target& dest, const Texture& tex, int x, int y, int length) {
-  Run run;
-  if (!spanRun(tex, x, y, length, run)) return;
-  blendRun(dest, tex, run.y, run.first, run.first + run.n - 1, run.fx, run.fy,
-           int(tex.m11 * kFixedFactor), int(tex.m12 * kFixedFactor));
-}
-
 // The columns a level draw samples and the texels of one of its rows, kept between draws; room
 // for n rounded up to eight, for the wide route's last eight lanes.
 struct LevelScratch {
@@ -373,12 +364,12 @@ __attribute__((target("avx2"), flatten)) void levelRowsAvx2(const Target& dest, 
 }
 #endif
 
-// The rows of `fill` as blendSpan() composes them for a level cell (the inverse mapping neither
-// turns nor shears): every row then samples the same columns, and rows on one texel row take the
-// same texels, so the columns are worked out once a draw and the texels once a texel row. `lit`
-// bounds the cell's texels that are not clear: the pixels at the rows' ends whose columns fall
-// outside it, and the rows on texel rows outside it, sample clear texels only and are left as
-// they are.
+// The rows of `fill` as the engine's transformed-texture spans compose them for a level cell (the
+// inverse mapping neither turns nor shears): every row then samples the same columns, and rows on
+// one texel row take the same texels, so the columns are worked out once a draw and the texels once
+// a texel row. `lit` bounds the cell's texels that are not clear: the pixels at the rows' ends
+// whose columns fall outside it, and the rows on texel rows outside it, sample clear texels only
+// and are left as they are.
 void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill, const QRect& lit) {
   const int x = fill.left();
   int first = std::max(0, tex.reach.left() - x);
@@ -754,21 +745,39 @@ bool whollyOutside(const QRectF& bounds, const QRect& area) {
   return !bounds.adjusted(-2, -2, 2, 2).intersects(QRectF(area));
 }
 
-}  // namespace
+// A level mapping (TxScale): x' = m11 x + dx, y' = m22 y + dy.
+struct LevelMap {
+  double m11, m22, dx, dy;
+  // QTransform::mapRect()'s own sums for a scale, so its very bounds.
+  QRectF mapRect(const QRectF& r) const {
+    double x = m11 * r.x() + dx, y = m22 * r.y() + dy;
+    double w = m11 * r.width(), h = m22 * r.height();
+    if (w < 0) {
+      w = -w;
+      x -= w;
+    }
+    if (h < 0) {
+      h = -h;
+      y -= h;
+    }
+    return QRectF(x, y, w, h);
+  }
+};
 
-namespace detail {
-void setTurnedCellsWideVectors(bool allowed) {
-  wideAllowed = allowed;
+// Whether a mapping with these diagonal terms (and no turn) is a scale to QTransform::type(),
+// which takes terms within 1e-12 of one as one.
+bool scales(double m11, double m22) {
+  return std::abs(m11 - 1) > 1e-12 || std::abs(m22 - 1) > 1e-12;
 }
 
 // The inverse of a level cell's mapping, nudged as the engine nudges it: what
 // (translate(1/65536, 1/65536) * device.translate(-source.topLeft())).inverted() gives for a
-// scale (TxScale) `device`, operation for operation, so bit for bit, without the three
-// transforms' set-up (a halo copy around a mote is a draw of a few hundred pixels, and there are
-// thousands a frame). Writes m11, m22, dx, dy; false where inverted() finds no inverse.
-bool levelCellInverse(const QTransform& device, const QRect& source, double (&out)[4]) {
-  const double m11 = device.m11(), m22 = device.m22();
-  double dx = device.dx(), dy = device.dy();
+// scale `device`, operation for operation, so bit for bit, without the three transforms' set-up
+// (a halo copy around a mote is a draw of a few hundred pixels, and there are thousands a frame).
+// Writes m11, m22, dx, dy; false where inverted() finds no inverse.
+bool levelInverse(const LevelMap& device, const QRect& source, double (&out)[4]) {
+  const double m11 = device.m11, m22 = device.m22;
+  double dx = device.dx, dy = device.dy;
   const double tx = -double(source.x()), ty = -double(source.y());
   if (tx != 0 || ty != 0) {
     dx += tx * m11;
@@ -786,6 +795,123 @@ bool levelCellInverse(const QTransform& device, const QRect& source, double (&ou
   out[3] = -dy * i22;
   return true;
 }
+
+// The cell's mapping times `base` (a shift or a scale of type `baseType`) as QTransform's product
+// works it out, for a level cell (no turn) that scales; false where the product is not a scale.
+bool levelCellMap(const SpriteCell& c, const QTransform& base,
+                  QTransform::TransformationType baseType, LevelMap& out) {
+  const double s = c.scos;
+  if (c.ssin != 0 || !scales(s, s) || baseType > QTransform::TxScale) return false;
+  // The product of an identity is the other mapping itself.
+  if (baseType == QTransform::TxNone)
+    out = {s, s, c.tx, c.ty};
+  else
+    out = {s * base.m11(), s * base.m22(), double(c.tx) * base.m11() + base.dx(),
+           double(c.ty) * base.m22() + base.dy()};
+  return scales(out.m11, out.m22);
+}
+
+// What every draw of one call shares: the image drawn into and the pixels it may write.
+struct DrawTarget {
+  QImage* dest;
+  QRect clip;
+  Target pixels() const {
+    // constBits: the painter writes into this very buffer; bits() could detach it.
+    return Target{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(dest->constBits())),
+                  dest->bytesPerLine() / 4};
+  }
+};
+
+// The texel range the engine's fixed-point fetch takes, for an inverse mapping's terms.
+bool withinFetchRange(const Texture& tex) {
+  const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
+  const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
+  return f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
+         std::abs(tex.dy) < 1e4;
+}
+
+// The device pixels that can sample the lit texels: their box on the device, with `spare` pixels
+// for the samples' rounding and the clamping of the edge pixels' samples to the cell.
+QRect reachOf(const QRectF& box, int spare) {
+  return QRect(QPoint(int(std::floor(box.left())) - spare, int(std::floor(box.top())) - spare),
+               QPoint(int(std::ceil(box.right())) + spare, int(std::ceil(box.bottom())) + spare));
+}
+
+// A level cell (scaled or mirrored, not turned) of `atlas` under `device`, as blitTurnedCell()
+// draws it: the source inside the atlas and not empty, the mode source-over or Plus.
+bool blitLevelCell(const DrawTarget& to, const QImage& atlas, const QRect& source,
+                   const LevelMap& device, double opacity, BlendMode mode) {
+  const QRect& clip = to.clip;
+  const double w = source.width(), h = source.height();
+  const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
+  // Motes fly off the view by the hundred: a cell wholly outside the pixels it may write changes
+  // none of them, whichever way it would be drawn (its pixels lie within a pixel of its mapped
+  // bounds), so it is done here and never handed to the painter.
+  if (whollyOutside(bounds, clip)) return true;
+  // Qt draws one texel as a colour fill.
+  if (source.width() == 1 && source.height() == 1) return false;
+  if (clip.isEmpty()) return true;
+  Texture tex = textureOf(atlas, source, opacity, mode == BlendMode::Plus);
+  const QRect lit = litBounds(atlas, source);
+  // Source-over: Qt's scale blitter, within its fixed-point range.
+  if (mode == BlendMode::SrcOver) {
+    constexpr double kRange = 0x7fff;
+    if (w > kRange || h > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||
+        bounds.right() > kRange || bounds.bottom() > kRange || device.m11 >= 512 ||
+        device.m22 >= 512)
+      return false;
+    if (lit.isEmpty() || tex.alpha == 0) return true;
+    DeferredBlits::flush();
+    scaleBlit(to.pixels(), atlas, tex.alpha,
+              QTransform(device.m11, 0, 0, device.m22, device.dx, device.dy), source, clip);
+    return true;
+  }
+  // Additive: the rounded bounds filled with the transformed-texture spans.
+  if (lit.isEmpty() || tex.alpha == 0) return true;
+  double inv[4];
+  if (!levelInverse(device, source, inv)) return false;
+  tex.m11 = inv[0];
+  tex.m12 = 0;
+  tex.m21 = 0;
+  tex.m22 = inv[1];
+  tex.dx = inv[2];
+  tex.dy = inv[3];
+  if (!withinFetchRange(tex)) return false;
+  const int clampSpare = 2 + int(std::ceil(2 * std::sqrt(std::abs(device.m11 * device.m22))));
+  tex.reach = reachOf(device.mapRect(QRectF(lit.translated(-source.topLeft()))), clampSpare);
+  const QRect fill = QRect(QPoint(qRound(bounds.x()), qRound(bounds.y())),
+                           QPoint(qRound(bounds.right()) - 1, qRound(bounds.bottom()) - 1)) &
+                     clip;
+  if (fill.isEmpty()) return true;
+  DeferredBlits::flush();
+  blendLevelRows(to.pixels(), tex, fill, lit);
+  return true;
+}
+
+}  // namespace
+
+namespace detail {
+void setTurnedCellsWideVectors(bool allowed) {
+  wideAllowed = allowed;
+}
+
+bool levelCellInverse(const QTransform& device, const QRect& source, double (&out)[4]) {
+  return levelInverse({device.m11(), device.m22(), device.dx(), device.dy()}, source, out);
+}
+
+bool levelCellMapping(const SpriteCell& cell, const QTransform& base, double (&out)[4]) {
+  LevelMap map;
+  if (!levelCellMap(cell, base, base.type(), map)) return false;
+  out[0] = map.m11;
+  out[1] = map.m22;
+  out[2] = map.dx;
+  out[3] = map.dy;
+  return true;
+}
+
+QRectF levelMappedRect(const QTransform& device, const QRectF& rect) {
+  return LevelMap{device.m11(), device.m22(), device.dx(), device.dy()}.mapRect(rect);
+}
 }  // namespace detail
 
 namespace {
@@ -794,73 +920,29 @@ namespace {
 bool blitCellInto(QImage* dest, const QRect& clip, const QImage& atlas, const QRect& source,
                   const QTransform& device, double opacity, BlendMode mode) {
   if (source.isEmpty() || !atlas.rect().contains(source)) return false;
+  if (device.type() == QTransform::TxScale)
+    return blitLevelCell({dest, clip}, atlas, source,
+                         {device.m11(), device.m22(), device.dx(), device.dy()}, opacity, mode);
   const double w = source.width(), h = source.height();
   const QRectF bounds = device.mapRect(QRectF(0, 0, w, h));
-  // Motes fly off the view by the hundred: a cell wholly outside the pixels it may write changes
-  // none of them, whichever way it would be drawn (its pixels lie within a pixel of its mapped
-  // bounds), so it is done here and never handed to the painter.
   if (whollyOutside(bounds, clip)) return true;
-  // Scaled (or mirrored) and level, or turned by an angle that is not a quarter turn: Qt draws
-  // quarter turns and plain shifts other ways, and one texel as a colour fill.
-  const bool level = device.type() == QTransform::TxScale;
-  if (level ? source.width() == 1 && source.height() == 1
-            : device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
-                  !noShear(device))
+  // Turned by an angle that is not a quarter turn: Qt draws quarter turns and plain shifts other
+  // ways.
+  if (device.type() != QTransform::TxRotate || device.m11() == 0.0 || device.m12() == 0.0 ||
+      !noShear(device))
     return false;
   if (clip.isEmpty()) return true;
 
   Texture tex = textureOf(atlas, source, opacity, mode == BlendMode::Plus);
   const QRect lit = litBounds(atlas, source);
-  // The device pixels that can sample the lit texels: their box on the device, with `spare`
-  // pixels for the samples' rounding and the clamping of the edge pixels' samples to the cell.
   auto reachOfLit = [&](int spare) {
-    const QRectF box = device.mapRect(QRectF(lit.translated(-source.topLeft())));
-    return QRect(QPoint(int(std::floor(box.left())) - spare, int(std::floor(box.top())) - spare),
-                 QPoint(int(std::ceil(box.right())) + spare, int(std::ceil(box.bottom())) + spare));
+    return reachOf(device.mapRect(QRectF(lit.translated(-source.topLeft()))), spare);
   };
-  const int clampSpare = 2 + int(std::ceil(2 * std::sqrt(std::abs(device.determinant()))));
-  const auto* out = dest;
-  auto pixels = [out] {
-    // constBits: the painter writes into this very buffer; bits() could detach it.
-    return Target{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(out->constBits())),
-                  out->bytesPerLine() / 4};
-  };
-  // The engine's transformed-texture spans: the inverse of the cell's mapping, nudged as the
-  // engine nudges it; false where the engine would not take its fixed-point fetch.
-  auto inverseMapping = [&] {
-    if (level) {
-      double inv[4];
-      if (!detail::levelCellInverse(device, source, inv)) return false;
-      tex.m11 = inv[0];
-      tex.m12 = 0;
-      tex.m21 = 0;
-      tex.m22 = inv[1];
-      tex.dx = inv[2];
-      tex.dy = inv[3];
-    } else {
-      QTransform copy = device;
-      copy.translate(-source.x(), -source.y());
-      QTransform nudge;
-      nudge.translate(1.0 / 65536, 1.0 / 65536);
-      bool invertible = false;
-      const QTransform inv = (nudge * copy).inverted(&invertible);
-      if (!invertible) return false;
-      tex.m11 = inv.m11();
-      tex.m12 = inv.m12();
-      tex.m21 = inv.m21();
-      tex.m22 = inv.m22();
-      tex.dx = inv.dx();
-      tex.dy = inv.dy();
-    }
-    const double f1 = tex.m11 * tex.m11 + tex.m21 * tex.m21;
-    const double f2 = tex.m12 * tex.m12 + tex.m22 * tex.m22;
-    return f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::abs(tex.dx) < 1e4 &&
-           std::abs(tex.dy) < 1e4;
-  };
+  const DrawTarget to{dest, clip};
 
-  // Source-over draws are Qt's scale blitter's when level, its transform blitter's when turned
-  // and 16 pixels or more across, within their fixed-point range.
-  if (mode == BlendMode::SrcOver && (level || (bounds.width() >= 16 && bounds.height() >= 16))) {
+  // Source-over draws 16 pixels or more across are Qt's transform blitter's, within its
+  // fixed-point range.
+  if (mode == BlendMode::SrcOver && bounds.width() >= 16 && bounds.height() >= 16) {
     constexpr double kRange = 0x7fff;
     if (w > kRange || h > kRange || bounds.left() < -kRange || bounds.top() < -kRange ||
         bounds.right() > kRange || bounds.bottom() > kRange || device.m11() >= 512 ||
@@ -868,33 +950,10 @@ bool blitCellInto(QImage* dest, const QRect& clip, const QImage& atlas, const QR
       return false;
     if (lit.isEmpty() || tex.alpha == 0) return true;
     DeferredBlits::flush();
-    if (level) {
-      scaleBlit(pixels(), atlas, tex.alpha, device, source, clip);
-    } else {
-      tex.reach = reachOfLit(clampSpare);
-      const QPointF points[4] = {device.map(QPointF(0, 0)), device.map(QPointF(w, 0)),
-                                 device.map(QPointF(w, h)), device.map(QPointF(0, h))};
-      fillTransformedQuad(pixels(), tex, points, source, clip);
-    }
-    return true;
-  }
-  // Additive level draws fill the rounded bounds with the transformed-texture spans.
-  if (level) {
-    if (lit.isEmpty() || tex.alpha == 0) return true;
-    if (!inverseMapping()) return false;
-    tex.reach = reachOfLit(clampSpare);
-    const QRect fill = QRect(QPoint(qRound(bounds.x()), qRound(bounds.y())),
-                             QPoint(qRound(bounds.right()) - 1, qRound(bounds.bottom()) - 1)) &
-                       clip;
-    if (fill.isEmpty()) return true;
-    DeferredBlits::flush();
-    const Target to = pixels();
-    if (tex.m12 == 0 && tex.m21 == 0) {
-      blendLevelRows(to, tex, fill, lit);
-      return true;
-    }
-    for (int y = fill.top(); y <= fill.bottom(); ++y)
-      blendSpan(to, tex, fill.left(), y, fill.width());
+    tex.reach = reachOfLit(2 + int(std::ceil(2 * std::sqrt(std::abs(device.determinant())))));
+    const QPointF points[4] = {device.map(QPointF(0, 0)), device.map(QPointF(w, 0)),
+                               device.map(QPointF(w, h)), device.map(QPointF(0, h))};
+    fillTransformedQuad(to.pixels(), tex, points, source, clip);
     return true;
   }
   const QPointF a = device.map(QPointF(0, h * 0.5));
@@ -908,10 +967,25 @@ bool blitCellInto(QImage* dest, const QRect& clip, const QImage& atlas, const QR
   // Two pixels to spare for the fixed-point stepping's drift (a few thousandths of a texel).
   tex.reach = reachOfLit(2);
   if (tex.alpha == 0) return true;
-  if (!inverseMapping()) return false;
+  // The engine's transformed-texture spans: the inverse of the cell's mapping, nudged as the
+  // engine nudges it; left to Qt where the engine would not take its fixed-point fetch.
+  QTransform copy = device;
+  copy.translate(-source.x(), -source.y());
+  QTransform nudge;
+  nudge.translate(1.0 / 65536, 1.0 / 65536);
+  bool invertible = false;
+  const QTransform inv = (nudge * copy).inverted(&invertible);
+  if (!invertible) return false;
+  tex.m11 = inv.m11();
+  tex.m12 = inv.m12();
+  tex.m21 = inv.m21();
+  tex.m22 = inv.m22();
+  tex.dx = inv.dx();
+  tex.dy = inv.dy();
+  if (!withinFetchRange(tex)) return false;
   // Sprite draws held back for this painter go first, as they were drawn first.
   DeferredBlits::flush();
-  fillTurnedLine(pixels(), tex, a, b, width, clip);
+  fillTurnedLine(to.pixels(), tex, a, b, width, clip);
   return true;
 }
 }  // namespace
@@ -975,7 +1049,25 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
   const QTransform base = painter.worldTransform();
   const bool direct = !painter.viewTransformEnabled();
   const double baseOpacity = painter.opacity() * opacity;
+  // White level cells (smoke motes and their halo copies, thousands a frame) under a shift or a
+  // scale take the level route straight away, with what the call's draws share found once.
+  const QTransform::TransformationType baseType = base.type();
+  std::optional<DrawTarget> levelTarget;
+  if (direct && baseType <= QTransform::TxScale &&
+      (mode == BlendMode::SrcOver || mode == BlendMode::Plus))
+    if (QImage* dest = premultipliedTarget(painter, atlas))
+      if (const std::optional<QRect> writable = writableArea(painter, *dest))
+        levelTarget = DrawTarget{dest, *writable};
+  const QRect atlasRect = atlas.rect();
   for (const SpriteCell& c : cells) {
+    LevelMap level;
+    if (levelTarget && (c.color | 0xFF000000u) == 0xFFFFFFFFu && !c.source.isEmpty() &&
+        atlasRect.contains(c.source) && levelCellMap(c, base, baseType, level)) {
+      const double alpha = qAlpha(c.color) / 255.0;
+      if (!blitLevelCell(*levelTarget, atlas, c.source, level, baseOpacity * alpha, mode))
+        drawSprites(painter, atlas, std::span<const SpriteCell>(&c, 1), mode, opacity);
+      continue;
+    }
     if (direct) {
       const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;
       const double alpha = qAlpha(c.color) / 255.0;

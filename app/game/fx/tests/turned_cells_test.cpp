@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace grivvet::fx {
 namespace detail {
 void setTurnedCellsWideVectors(bool allowed);
 bool levelCellInverse(const QTransform& device, const QRect& source, double (&out)[4]);
+bool levelCellMapping(const SpriteCell& cell, const QTransform& base, double (&out)[4]);
+QRectF levelMappedRect(const QTransform& device, const QRectF& rect);
 }  // namespace detail
 namespace {
 
@@ -519,6 +522,129 @@ TEST(TurnedCells, LevelCellInverseIsQtsToTheBit) {
   }
   EXPECT_GT(compared, 15000);
   EXPECT_GT(singular, 100);
+}
+
+// A level cell's mapping (the cell's scale and place times the painter's shift or scale) and its
+// bounds are worked out without QTransform's product and mapRect(): they must be QTransform's to
+// the last bit (the bounds' rounding picks the rows and columns drawn), and the cells whose product
+// QTransform does not take for a scale (one within 1e-12, a turn, a turned camera) left to it.
+TEST(TurnedCells, LevelCellMappingAndBoundsAreQtsToTheBit) {
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const QTransform cameras[] = {QTransform(),
+                                QTransform::fromTranslate(0.37, -12.125),
+                                QTransform::fromScale(1.3, 1.3).translate(-4.25, 2.5),
+                                QTransform(-1, 0, 0, 1, 100.5, 0),
+                                QTransform(1.25, 0, 0, -1, 0.5, 110.25),
+                                QTransform(1 + 1e-13, 0, 0, 1, 3, 4),
+                                QTransform().rotate(30)};
+  // Scales whose product with a camera lands on one, or within 1e-12 of it, among them.
+  const double scales[] = {1, 1 + 1e-13, 1 / 1.3, 0.8, 0.24, -0.75, 1.5, 0};
+  int compared = 0, declined = 0;
+  for (int i = 0; i < 20000; ++i) {
+    SpriteCell cell;
+    cell.scos =
+        float(i % 3 == 0 ? scales[std::size_t(i / 3) % std::size(scales)] : (unit(rng) - 0.3) * 4);
+    cell.ssin = i % 11 == 0 ? 0.25f : i % 7 == 0 ? -0.0f : 0.0f;
+    cell.tx = float((unit(rng) - 0.5) * (i % 5 ? 400 : 4e6));
+    cell.ty = float((unit(rng) - 0.5) * 300);
+    const QTransform& base = cameras[std::size_t(i) % std::size(cameras)];
+    const QTransform expected =
+        QTransform(cell.scos, cell.ssin, -cell.ssin, cell.scos, cell.tx, cell.ty) * base;
+    const bool cellScales =
+        QTransform(cell.scos, cell.ssin, -cell.ssin, cell.scos, 0, 0).type() == QTransform::TxScale;
+    double actual[4] = {};
+    const bool taken = detail::levelCellMapping(cell, base, actual);
+    // Taken for a scaling level cell under a shift or scale whose product is a scale; cells that
+    // are themselves a shift are the general route's.
+    EXPECT_EQ(taken, cellScales && base.type() <= QTransform::TxScale &&
+                         expected.type() == QTransform::TxScale)
+        << "case " << i;
+    if (!taken) {
+      ++declined;
+      continue;
+    }
+    ++compared;
+    EXPECT_EQ(bits(actual[0]), bits(expected.m11())) << "case " << i;
+    EXPECT_EQ(bits(actual[1]), bits(expected.m22())) << "case " << i;
+    EXPECT_EQ(bits(actual[2]), bits(expected.dx())) << "case " << i;
+    EXPECT_EQ(bits(actual[3]), bits(expected.dy())) << "case " << i;
+    const QRectF rect =
+        i % 2 ? QRectF(0, 0, 1 + int(rng() % 40), 1 + int(rng() % 40))
+              : QRectF(int(rng() % 30), int(rng() % 30), int(rng() % 30), int(rng() % 30));
+    const QRectF want = expected.mapRect(rect), got = detail::levelMappedRect(expected, rect);
+    EXPECT_EQ(bits(got.x()), bits(want.x())) << "case " << i;
+    EXPECT_EQ(bits(got.y()), bits(want.y())) << "case " << i;
+    EXPECT_EQ(bits(got.width()), bits(want.width())) << "case " << i;
+    EXPECT_EQ(bits(got.height()), bits(want.height())) << "case " << i;
+  }
+  EXPECT_GT(compared, 10000);
+  EXPECT_GT(declined, 2000);
+}
+
+// A field of smoke motes is one call of many cells: level white ones (the route's own, with what
+// the call's draws share found once), with turned, tinted, one-texel and far off ones among them
+// and cells that overlap, drawn in order. The whole call equals Qt's drawing of the same cells,
+// over the cameras a scene has, source-over and additive, under the game's known clip or none,
+// at constant opacities.
+TEST(TurnedCells, ACallOfManyLevelCellsMatchesQt) {
+  eachRoute([] {
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> unit(0, 1);
+    QImage atlas = noise(128, 64, rng);
+    for (int y = 0; y < atlas.height(); ++y)
+      for (int x = atlas.width() / 2; x < atlas.width(); ++x)
+        if (rng() % 100 < 96) atlas.setPixel(x, y, 0);
+    const QImage ground = noise(110, 100, rng);
+    const QTransform cameras[] = {QTransform(), QTransform::fromTranslate(0.5, -1.25),
+                                  QTransform::fromScale(1.3, 1.3).translate(-4.25, 2.5),
+                                  QTransform(-1, 0, 0, 1, 100.5, 0)};
+    int differing = 0;
+    for (int i = 0; i < 160; ++i) {
+      std::vector<SpriteCell> cells;
+      for (int k = 0; k < 24; ++k) {
+        const int kind = int(rng() % 8);
+        const int w = kind == 0 ? 1 : 2 + int(rng() % 28), h = kind == 0 ? 1 : 2 + int(rng() % 28);
+        SpriteCell c;
+        c.source = QRect(int(rng() % (atlas.width() - w + 1)),
+                         int(rng() % (atlas.height() - h + 1)), w, h);
+        const double scale = 0.3 + 2.2 * unit(rng);
+        const double angle = kind == 1 ? 6.283 * unit(rng) : 0;
+        c.scos = float(std::cos(angle) * scale);
+        c.ssin = float(std::sin(angle) * scale);
+        // Some wholly off the image.
+        c.tx = float(kind == 2 ? 150 + 40 * unit(rng) : -10 + 110 * unit(rng));
+        c.ty = float(-10 + 100 * unit(rng));
+        const int alpha = k % 4 == 0 ? 255 : k % 4 == 1 ? 0 : int(rng() % 256);
+        c.color = kind == 3 ? qRgba(40, 200, 90, alpha) : qRgba(255, 255, 255, alpha);
+        cells.push_back(c);
+      }
+      const QTransform& base = cameras[std::size_t(i) % std::size(cameras)];
+      const BlendMode mode = i % 2 ? BlendMode::Plus : BlendMode::SrcOver;
+      const double opacity = i % 3 ? 1.0 : 0.6;
+      const bool clipped = i % 5 == 0;
+      auto draw = [&](QImage& target, bool direct) {
+        QPainter p(&target);
+        if (clipped) p.setClipRect(QRect(10, 12, 60, 50));
+        // The clip made known to the route, as the game's root makes its own.
+        std::optional<RectClipScope> scope;
+        if (clipped) scope.emplace(p);
+        p.setWorldTransform(base);
+        if (direct)
+          drawTurnedCells(p, atlas, cells, mode, opacity);
+        else
+          drawSprites(p, atlas, cells, mode, opacity);
+      };
+      QImage expected = ground.copy(), actual = ground.copy();
+      draw(expected, false);
+      draw(actual, true);
+      if (expected != actual && ++differing <= 3)
+        ADD_FAILURE() << "call " << i << " plus " << (mode == BlendMode::Plus) << " clipped "
+                      << clipped;
+    }
+    EXPECT_EQ(differing, 0);
+  });
 }
 
 // The lit texels' bounds are kept per atlas and cell: a texel lit later, outside them, must show.

@@ -71,32 +71,65 @@ __attribute__((target("avx2"))) inline void addKernelRowAvx2(float* __restrict w
   }
 }
 
+// Whole blocks of eight from the kernel's padded rows: the zeros past a row's span add +0 to the
+// texels after it, which leaves them as they were (weights and heats are never negative, so
+// never -0). Only for rows whose blocks stay inside the field's row.
+__attribute__((target("avx2"))) inline void addPaddedRowAvx2(float* __restrict weights,
+                                                             float* __restrict heats,
+                                                             const float* __restrict kernel, int n,
+                                                             float temp) {
+  const __m256 t = _mm256_set1_ps(temp);
+  for (int j = 0; j < n; j += 8) {
+    const __m256 k = _mm256_loadu_ps(kernel + j);
+    _mm256_storeu_ps(weights + j, _mm256_add_ps(_mm256_loadu_ps(weights + j), k));
+    _mm256_storeu_ps(heats + j, _mm256_add_ps(_mm256_loadu_ps(heats + j), _mm256_mul_ps(k, t)));
+  }
+}
+
 // A splat's kernel rows i0..i1 (of a kernel centred on column cx, row cy) into fields `w` wide,
 // widening each row's marked span: splat()'s loop with the AVX2 rows inlined, since a blast's
-// thousand splats a step spent as much on the calls as on the sums.
+// thousand splats a step spent as much on the calls as on the sums. A row whose last whole block
+// would pass the field's right side ends in a masked block instead (a row cut by the side holds
+// weights, not zeros, past it).
 __attribute__((target("avx2"))) void splatRowsAvx2(const FireKernel& k, int cx, int cy, int i0,
                                                    int i1, int w, float* weights, float* heats,
                                                    std::int32_t* rowLo, std::int32_t* rowHi,
                                                    float temp) {
   if (i1 < i0) return;
-  const int H = k.half, side = 2 * H + 1;
+  const int H = k.half;
   // Rows are short and many: each steps its pointers on rather than working out its offsets.
   const std::int16_t* const span = k.span.data() + H;
-  const float* kernel = k.weights.data() + std::ptrdiff_t(i0 + H) * side + H;
+  const float* kernel = k.padded.data() + std::ptrdiff_t(i0 + H) * k.stride + H;
   const std::ptrdiff_t at = std::ptrdiff_t(cy + i0) * w + cx;
   float* wrow = weights + at;
   float* hrow = heats + at;
   std::int32_t* lo = rowLo + (cy + i0);
   std::int32_t* hi = rowHi + (cy + i0);
   const int left = -cx, right = w - cx - 1;
-  for (int i = i0; i <= i1; ++i, kernel += side, wrow += w, hrow += w, ++lo, ++hi) {
+  if (H <= cx && H + 7 <= right) {
+    // Inside the field with a block to spare on the right, as most splats are: no row is cut
+    // and every one runs in whole blocks.
+    for (int i = i0; i <= i1; ++i, kernel += k.stride, wrow += w, hrow += w, ++lo, ++hi) {
+      const int s = span[i];
+      if (s < 0) continue;
+      *lo = std::min(*lo, cx - s);
+      *hi = std::max(*hi, cx + s);
+      addPaddedRowAvx2(wrow - s, hrow - s, kernel - s, (2 * s + 8) & ~7, temp);
+    }
+    return;
+  }
+  for (int i = i0; i <= i1; ++i, kernel += k.stride, wrow += w, hrow += w, ++lo, ++hi) {
     const int s = span[i];
     if (s < 0) continue;
     const int j0 = std::max(-s, left), j1 = std::min(s, right);
     if (j1 < j0) continue;
     *lo = std::min(*lo, cx + j0);
     *hi = std::max(*hi, cx + j1);
-    addKernelRowAvx2(wrow + j0, hrow + j0, kernel + j0, j1 - j0 + 1, temp);
+    const int n = j1 - j0 + 1, whole = (n + 7) & ~7;
+    if (j0 + whole - 1 <= right)
+      addPaddedRowAvx2(wrow + j0, hrow + j0, kernel + j0, whole, temp);
+    else
+      addKernelRowAvx2(wrow + j0, hrow + j0, kernel + j0, n, temp);
   }
 }
 #endif
@@ -271,6 +304,11 @@ const FireKernel& fireKernel(double radius) {
       auto& s = k.span[std::size_t(i + k.half)];
       s = std::int16_t(std::max<int>(s, std::abs(j)));
     }
+  k.stride = side + 7;
+  k.padded.assign(std::size_t(k.stride * side), 0.f);
+  for (int i = 0; i < side; ++i)
+    std::copy_n(k.weights.begin() + std::ptrdiff_t(i * side), side,
+                k.padded.begin() + std::ptrdiff_t(i * k.stride));
   const FireKernel& made = kernels.emplace(key, std::move(k)).first->second;
   if (indexed) byKey[std::size_t(key)] = &made;
   return made;

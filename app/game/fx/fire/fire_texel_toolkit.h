@@ -169,6 +169,10 @@ struct FireKernel {
   int half = 0;
   std::vector<float> weights;      // (2H + 1)^2, row-major
   std::vector<std::int16_t> span;  // largest |column| with weight per row, -1 for none
+  // The weights again, each row followed by seven zeros (rows `stride` apart): a row that ends
+  // inside the field runs in whole blocks of eight, adding +0 past its span.
+  std::vector<float> padded;
+  int stride = 0;
 };
 // The shared kernel of a radius, quantised to quarter texels (key round(4r)).
 const FireKernel& fireKernel(double radius);

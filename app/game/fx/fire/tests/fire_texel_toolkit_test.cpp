@@ -118,7 +118,8 @@ TEST(FireTexelToolkit, RowNoiseSpansGiveTheTexelsOwnSamples) {
       }
 }
 
-// The AVX2 rows add the very sums of the plain ones (no fused rounding), clipped the same way.
+// The AVX2 rows add the very sums of the plain ones (no fused rounding), clipped the same way,
+// whether a row runs in whole blocks past its span or ends in a masked block at the right side.
 TEST(FireTexelToolkit, WideSplatRowsAddTheSameSums) {
   auto fields = [](bool wide) {
     setFireSplatAvx2Allowed(wide);
@@ -126,6 +127,14 @@ TEST(FireTexelToolkit, WideSplatRowsAddTheSameSums) {
     const double splats[][4] = {{30, 20, 9.3, 0.7},   {2, 3, 14.6, 0.95}, {58, 44, 5.2, 0.12},
                                 {31.4, 21.6, 1, 0.4}, {-3, 25, 7.7, 0.5}, {30, 20, 22.25, 0.33}};
     for (const auto& s : splats) g.splat(s[0], s[1], s[2], s[3]);
+    // Centres walking up to and past the right side, on rows cut by the bottom and on whole
+    // ones, over texels other splats already hold: a row's last block ends before the side, on
+    // its last texel or past it.
+    for (const double r : {1.6, 2.5, 3.7, 6.1})
+      for (int x = 36; x <= 63; ++x) {
+        g.splat(x, 45.4, r, 0.2 + 0.01 * x);
+        g.splat(x + 0.3, 12, r, 0.9 - 0.01 * x);
+      }
     setFireSplatAvx2Allowed(true);
     // And the same rows marked, which the resolve and the clearing read.
     std::vector<std::pair<int, int>> spans;

@@ -237,16 +237,28 @@ fx::GlowMask randomBody(int n, double density, std::uint32_t seed) {
   return m;
 }
 
+// A random body (randomBody) on a grid around its mask, four seeds of each.
+struct BodyOnGrid {
+  const char* name;
+  int n;
+  double density;
+  // The grid around the mask: pads left and top, and the grid's size over the mask's.
+  int b, c, extraW, extraH;
+};
+
+template <std::size_t N, class Check>
+void forEachBodyOnGrid(const BodyOnGrid (&cases)[N], Check check) {
+  for (const BodyOnGrid& c : cases)
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
+      check(c, randomBody(c.n, c.density, seed),
+            AuraRingGrid{c.n, c.b, c.c, c.n + c.extraW, c.n + c.extraH});
+    }
+}
+
 TEST(AuraRingTexels, ManyCellsAStepMatchTheWalkOverTheBody) {
-  struct Case {
-    const char* name;
-    int n;
-    double density;
-    // The grid around the mask: pads left and top, and the grid's size over the mask's.
-    int b, c, extraW, extraH;
-  };
   // 33 cells a row leave one step's width less than 32 inside; 34 one step; 70 two and a tail.
-  const Case cases[] = {
+  const BodyOnGrid cases[] = {
       {"one cell", 1, 0.0, 1, 2, 2, 3},
       {"small, grid clips the outline", 6, 0.2, 0, 0, 0, 0},
       {"less than a step inside", 33, 0.05, 2, 9, 4, 10},
@@ -256,41 +268,32 @@ TEST(AuraRingTexels, ManyCellsAStepMatchTheWalkOverTheBody) {
       {"speckled", 96, 0.3, 6, 27, 12, 28},
       {"a body's size", 256, 0.01, 16, 72, 32, 73},
   };
-  for (const Case& c : cases)
-    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-      const fx::GlowMask mask = randomBody(c.n, c.density, seed);
-      const AuraRingGrid grid{c.n, c.b, c.c, c.n + c.extraW, c.n + c.extraH};
-      std::vector<std::uint32_t> plainOutline{5}, outline = plainOutline;
-      std::vector<AuraRingTexel> plainRings, rings;
-      findAuraRingTexelsPlain(mask, grid, plainOutline, plainRings);
-      findAuraRingTexels(mask, grid, outline, rings);
-      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
-      ASSERT_EQ(outline, plainOutline);
-      ASSERT_EQ(rings.size(), plainRings.size());
-      for (std::size_t k = 0; k < rings.size(); ++k) {
-        ASSERT_EQ(rings[k].index, plainRings[k].index) << k;
-        ASSERT_EQ(rings[k].x, plainRings[k].x) << k;
-        ASSERT_EQ(rings[k].y, plainRings[k].y) << k;
-        ASSERT_EQ(rings[k].ring, plainRings[k].ring) << k;
-      }
-      // Both rings show wherever the body is thick enough to hold the inner one.
-      if (c.n >= 34) {
-        EXPECT_TRUE(std::any_of(rings.begin(), rings.end(),
-                                [](const AuraRingTexel& r) { return r.ring == 2; }));
-      }
-    }
+  forEachBodyOnGrid(
+      cases, [](const BodyOnGrid& c, const fx::GlowMask& mask, const AuraRingGrid& grid) {
+        std::vector<std::uint32_t> plainOutline{5}, outline = plainOutline;
+        std::vector<AuraRingTexel> plainRings, rings;
+        findAuraRingTexelsPlain(mask, grid, plainOutline, plainRings);
+        findAuraRingTexels(mask, grid, outline, rings);
+        ASSERT_EQ(outline, plainOutline);
+        ASSERT_EQ(rings.size(), plainRings.size());
+        for (std::size_t k = 0; k < rings.size(); ++k) {
+          ASSERT_EQ(rings[k].index, plainRings[k].index) << k;
+          ASSERT_EQ(rings[k].x, plainRings[k].x) << k;
+          ASSERT_EQ(rings[k].y, plainRings[k].y) << k;
+          ASSERT_EQ(rings[k].ring, plainRings[k].ring) << k;
+        }
+        // Both rings show wherever the body is thick enough to hold the inner one.
+        if (c.n >= 34) {
+          EXPECT_TRUE(std::any_of(rings.begin(), rings.end(),
+                                  [](const AuraRingTexel& r) { return r.ring == 2; }));
+        }
+      });
 }
 
 TEST(AuraField, BodyRowsOnTheGridMatchTheWalkOverItsCells) {
-  struct Case {
-    const char* name;
-    int n;
-    double density;
-    int b, c, extraW, extraH;
-  };
   // Grids whose side margins are under two texels (flags two out fall off the grid), bodies on
   // the mask's edges, rows of every length past the last eight and thirty-two cells.
-  const Case cases[] = {
+  const BodyOnGrid cases[] = {
       {"one cell", 1, 0, 0, 0, 0, 1},
       {"five cells, no margin", 5, 0.2, 0, 1, 0, 2},
       {"nine cells, margin of one", 9, 0.2, 1, 2, 2, 3},
@@ -298,24 +301,21 @@ TEST(AuraField, BodyRowsOnTheGridMatchTheWalkOverItsCells) {
       {"seventy cells, speckled", 70, 0.4, 4, 20, 8, 21},
       {"a body's size", 256, 0.01, 16, 72, 32, 73},
   };
-  for (const Case& c : cases)
-    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-      fx::GlowMask mask = randomBody(c.n, c.density, seed);
-      const AuraRingGrid grid{c.n, c.b, c.c, c.n + c.extraW, c.n + c.extraH};
-      const std::size_t cells = std::size_t(grid.W) * std::size_t(grid.H);
-      std::vector<float> plainDistance(cells, 10000.f), distance = plainDistance;
-      std::vector<std::uint8_t> plainFlags(cells, 0), flags = plainFlags;
-      const AuraBodyBounds plain =
-          auraBodyOnGridPlain(mask, grid, plainDistance.data(), plainFlags.data());
-      const AuraBodyBounds wide = auraBodyOnGrid(mask, grid, distance.data(), flags.data());
-      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
-      EXPECT_EQ(wide.x0, plain.x0);
-      EXPECT_EQ(wide.x1, plain.x1);
-      EXPECT_EQ(wide.y0, plain.y0);
-      EXPECT_EQ(wide.y1, plain.y1);
-      ASSERT_EQ(flags, plainFlags);
-      ASSERT_EQ(0, std::memcmp(distance.data(), plainDistance.data(), cells * 4));
-    }
+  forEachBodyOnGrid(
+      cases, [](const BodyOnGrid&, const fx::GlowMask& mask, const AuraRingGrid& grid) {
+        const std::size_t cells = std::size_t(grid.W) * std::size_t(grid.H);
+        std::vector<float> plainDistance(cells, 10000.f), distance = plainDistance;
+        std::vector<std::uint8_t> plainFlags(cells, 0), flags = plainFlags;
+        const AuraBodyBounds plain =
+            auraBodyOnGridPlain(mask, grid, plainDistance.data(), plainFlags.data());
+        const AuraBodyBounds wide = auraBodyOnGrid(mask, grid, distance.data(), flags.data());
+        EXPECT_EQ(wide.x0, plain.x0);
+        EXPECT_EQ(wide.x1, plain.x1);
+        EXPECT_EQ(wide.y0, plain.y0);
+        EXPECT_EQ(wide.y1, plain.y1);
+        ASSERT_EQ(flags, plainFlags);
+        ASSERT_EQ(0, std::memcmp(distance.data(), plainDistance.data(), cells * 4));
+      });
   // No body: nothing written, bounds empty.
   fx::GlowMask empty;
   empty.cells = 8;

@@ -135,13 +135,30 @@ __attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const latt
 }
 #endif
 
-// One column of a leaning build's window and what its tests read: the field (the window's,
-// column by column), the lean and the bounds of a drawn texel.
+// What a leaning build's columns read: the field (the window's, column by column), the lean, the
+// bounds of a drawn texel, and the shade's inputs. The noise's and the catch noise's column and
+// row parts are split into lattice cells and fractions, one array each, so that four texels'
+// parts are gathered at once; the noise rows start one above the window.
 struct AuraLeanColumn {
   const float* distance;
   const std::uint16_t* runs;
   int x, x0, x1, y0, y1;
   double leanX, leanY, reach, tallest;
+  const float* lattices[2];
+  const std::int32_t* noiseColumnCells[2];
+  const double* noiseColumnFractions[2];
+  const std::int32_t* noiseRowCells[2];
+  const double* noiseRowFractions[2];
+  // Read while the build is partial: the catch lattice, this column's part and the rows'.
+  const float* catchLattice;
+  FireNoiseAxis catchColumn;
+  const std::int32_t* catchRowCells;
+  const double* catchRowFractions;
+  bool partial;
+  double reveal, N;
+  int n, W;
+  const std::uint32_t* heat;
+  std::uint32_t* pixels;
 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -154,72 +171,184 @@ __attribute__((target("avx2"))) inline __m256d auraRoundHalfAway(__m256d v) {
   return _mm256_sub_pd(_mm256_add_pd(t, up), down);
 }
 
-// Per block of four rows of the column, from its bottom up (block b: rows y1 - 4b - 3 to
-// y1 - 4b), 0 when the leaning build's tests skip every texel of it (in the body or beyond the
-// reach, its sample outside the window, or the sample cold), worked out with the same double
-// operations; a block marked 1 is looked at texel by texel. Most of a window's texels are
-// skipped, and a texel's tests cost several times their four-at-a-time share.
-__attribute__((target("avx2"))) void auraLeanBlocksAvx2(const AuraLeanColumn& c, int count,
-                                                        std::uint8_t* blocks) {
+// fireLatticeNoise at four texels from their column and row parts (each lattice cell's
+// neighbour the next one round the lattice), with the same double operations.
+__attribute__((target("avx2"))) inline __m256d auraLatticeNoise4(const float* l, __m128i column,
+                                                                 __m256d s, __m128i row,
+                                                                 __m256d t) {
+  const __m128i one = _mm_set1_epi32(1), wrap = _mm_set1_epi32(255);
+  const __m128i right = _mm_and_si128(_mm_add_epi32(column, one), wrap);
+  const __m128i top = _mm_slli_epi32(row, 8);
+  const __m128i bottom = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(row, one), wrap), 8);
+  const __m256d tl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, column), 4));
+  const __m256d tr = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, right), 4));
+  const __m256d bl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, column), 4));
+  const __m256d br = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, right), 4));
+  const __m256d upper = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
+  const __m256d lower = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
+  return _mm256_add_pd(upper, _mm256_mul_pd(_mm256_sub_pd(lower, upper), t));
+}
+
+// std::clamp(v, lo, hi) four at a time (equal bounds give the same values).
+__attribute__((target("avx2"))) inline __m256d auraClamp(__m256d v, __m256d lo, __m256d hi) {
+  return _mm256_min_pd(_mm256_max_pd(v, lo), hi);
+}
+
+// FireAuraGlow::caught from the catch noise at four texels.
+__attribute__((target("avx2"))) inline __m256d auraCaught4(__m256d seed, double reveal) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d seedNoise = auraClamp(
+      _mm256_div_pd(_mm256_sub_pd(seed, _mm256_set1_pd(0.3)), _mm256_set1_pd(0.4)), zero, one);
+  const __m256d k = auraClamp(
+      _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(1.5 * reveal), seedNoise), _mm256_set1_pd(0.5)),
+      zero, one);
+  const __m256d rest = _mm256_sub_pd(one, k);
+  return _mm256_sub_pd(one, _mm256_mul_pd(rest, rest));
+}
+
+// The four lanes' sample, lattice 41's at 0.65 and 42's at 0.35, at window columns `column` and
+// noise rows `row`.
+__attribute__((target("avx2"))) inline __m256d auraTexelNoise4(const AuraLeanColumn& c,
+                                                               __m128i column, __m128i row) {
+  __m256d v[2];
+  for (int k = 0; k < 2; ++k)
+    v[k] = auraLatticeNoise4(c.lattices[k], _mm_i32gather_epi32(c.noiseColumnCells[k], column, 4),
+                             _mm256_i32gather_pd(c.noiseColumnFractions[k], column, 8),
+                             _mm_i32gather_epi32(c.noiseRowCells[k], row, 4),
+                             _mm256_i32gather_pd(c.noiseRowFractions[k], row, 8));
+  return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), v[0]),
+                       _mm256_mul_pd(_mm256_set1_pd(0.35), v[1]));
+}
+
+// The leaning build's blocks of four rows of the column, from its bottom up (block b: rows
+// y1 - 4b - 3 to y1 - 4b): each texel's tests (in the body or beyond the reach, its sample
+// outside the window, or the sample cold), noise and shade four at a time, with the same double
+// operations as the build's texel by texel walk, which takes the rows above the last block.
+__attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraLeanColumn& c, int count) {
   const int wh = c.y1 - c.y0 + 1;
   const float* const column = c.distance + std::size_t(c.x - c.x0) * std::size_t(wh);
   const std::uint16_t* const columnRuns = c.runs + std::size_t(c.x - c.x0) * std::size_t(wh);
-  const __m256d zero = _mm256_setzero_pd(), reach = _mm256_set1_pd(c.reach);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+  const __m256d reach = _mm256_set1_pd(c.reach);
   const __m256d lx = _mm256_set1_pd(c.leanX), ly = _mm256_set1_pd(c.leanY);
   const __m256d five = _mm256_set1_pd(5.0), tallest = _mm256_set1_pd(c.tallest);
-  const __m128i none = _mm_setzero_si128(), laneBits = _mm_setr_epi32(1, 2, 4, 8);
+  const __m256d rise = _mm256_set1_pd(46.0), eight = _mm256_set1_pd(8.0);
+  const __m256d gain = _mm256_set1_pd(0.9), lift = _mm256_set1_pd(0.55);
+  const __m256d cool = _mm256_set1_pd(0.18), warm = _mm256_set1_pd(0.35);
+  const __m256d hot = _mm256_set1_pd(0.6), white = _mm256_set1_pd(0.95);
+  const __m256d cells = _mm256_set1_pd(double(c.n)), full = _mm256_set1_pd(256.0);
+  const __m128i none = _mm_setzero_si128(), oddBit = _mm_set1_epi32(1);
+  const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+  auto laneMask = [laneBits](int bits) {
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), laneBits), laneBits);
+  };
   const __m128i x = _mm_set1_epi32(c.x), x0 = _mm_set1_epi32(c.x0), y0 = _mm_set1_epi32(c.y0);
   const __m128i belowX = _mm_set1_epi32(c.x0 - 1), pastX = _mm_set1_epi32(c.x1 + 1);
   const __m128i belowY = _mm_set1_epi32(c.y0 - 1), pastY = _mm_set1_epi32(c.y1 + 1);
+  const __m128i lastRow = _mm_set1_epi32(c.y1);
   const __m128i rows = _mm_set1_epi32(wh), lanes = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i ownColumn = _mm_sub_epi32(x, x0);
+  // The catch noise's column part, the same for every texel of the column.
+  const __m128i catchCell = _mm_set1_epi32(std::int32_t(c.catchColumn.i0));
+  const __m256d catchFraction = _mm256_set1_pd(c.catchColumn.s);
   for (int b = 0; b < count; ++b) {
     const int top = c.y1 - 4 * b - 3;  // lane 0's row
     const std::size_t at = std::size_t(top - c.y0);
     const __m256d S = _mm256_cvtps_pd(_mm_loadu_ps(column + at));
     // Not (S == 0 || S > reach).
-    const int near = _mm256_movemask_pd(
-        _mm256_and_pd(_mm256_cmp_pd(S, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(S, reach, _CMP_NGT_UQ)));
-    if (near == 0) {
-      blocks[b] = 0;
-      continue;
-    }
+    const __m256d nearMask =
+        _mm256_and_pd(_mm256_cmp_pd(S, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(S, reach, _CMP_NGT_UQ));
+    if (_mm256_movemask_pd(nearMask) == 0) continue;
     const __m128i dx = _mm256_cvtpd_epi32(auraRoundHalfAway(_mm256_mul_pd(lx, S)));
     const __m128i dy = _mm256_cvtpd_epi32(auraRoundHalfAway(_mm256_mul_pd(ly, S)));
-    const int still = _mm_movemask_ps(
-        _mm_castsi128_ps(_mm_and_si128(_mm_cmpeq_epi32(dx, none), _mm_cmpeq_epi32(dy, none))));
-    const __m128i sx = _mm_add_epi32(x, dx);
-    const __m128i sy = _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(top), lanes), dy);
+    const __m128i near = laneMask(_mm256_movemask_pd(nearMask));
+    const __m128i still = _mm_and_si128(_mm_cmpeq_epi32(dx, none), _mm_cmpeq_epi32(dy, none));
+    const __m128i y = _mm_add_epi32(_mm_set1_epi32(top), lanes);
+    const __m128i sx = _mm_add_epi32(x, dx), sy = _mm_add_epi32(y, dy);
     const __m128i inside =
         _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, belowX), _mm_cmpgt_epi32(pastX, sx)),
                       _mm_and_si128(_mm_cmpgt_epi32(sy, belowY), _mm_cmpgt_epi32(pastY, sy)));
-    const __m128i sample =
-        _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(sx, x0), rows), _mm_sub_epi32(sy, y0));
-    const int sampled = near & ~still & _mm_movemask_ps(_mm_castsi128_ps(inside));
-    // A sample's run is read with the run before it; the window's first texel has none.
-    const int first = sampled & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(sample, none)));
-    int draws = first;
-    if (sampled & ~first) {
-      const __m128i take =
-          _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(sampled & ~first), laneBits), laneBits);
-      const __m128 sampleS =
-          _mm_mask_i32gather_ps(_mm_setzero_ps(), c.distance, sample, _mm_castsi128_ps(take), 4);
-      const __m128i pairs = _mm_mask_i32gather_epi32(
-          none, reinterpret_cast<const int*>(c.runs),
-          _mm_sub_epi32(_mm_add_epi32(sample, sample), _mm_set1_epi32(2)), take, 1);
-      const __m256d sampleRun = _mm256_cvtepi32_pd(_mm_srli_epi32(pairs, 16));
-      const int cold = _mm256_movemask_pd(
-          _mm256_and_pd(_mm256_cmp_pd(_mm256_cvtps_pd(sampleS), five, _CMP_GE_OQ),
-                        _mm256_cmp_pd(sampleRun, tallest, _CMP_GE_OQ)));
-      draws |= sampled & ~first & ~cold;
+    const __m128i sampled = _mm_andnot_si128(still, _mm_and_si128(near, inside));
+    const __m128i looked = _mm_or_si128(sampled, _mm_and_si128(near, still));
+    if (_mm_movemask_ps(_mm_castsi128_ps(looked)) == 0) continue;
+    // The texel's own run, and its sample's distance and run where it leans.
+    const __m128i ownRun =
+        _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnRuns + at)));
+    const __m128i sample = _mm_and_si128(
+        sampled,
+        _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(sx, x0), rows), _mm_sub_epi32(sy, y0)));
+    // A sample's run is read with the run before it; the window's first texel has none, and its
+    // run is taken on its own.
+    const __m128i later = _mm_andnot_si128(_mm_cmpeq_epi32(sample, none), sampled);
+    const __m128i pairs = _mm_mask_i32gather_epi32(
+        _mm_set1_epi32(std::int32_t(c.runs[0]) << 16), reinterpret_cast<const int*>(c.runs),
+        _mm_sub_epi32(_mm_add_epi32(sample, sample), _mm_set1_epi32(2)), later, 1);
+    const __m128i run = _mm_blendv_epi8(ownRun, _mm_srli_epi32(pairs, 16), sampled);
+    const __m256d sampledLanes = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(sampled));
+    const __m256d distance =
+        _mm256_blendv_pd(S,
+                         _mm256_cvtps_pd(_mm_mask_i32gather_ps(_mm_setzero_ps(), c.distance, sample,
+                                                               _mm_castsi128_ps(sampled), 4)),
+                         sampledLanes);
+    const __m256d runs = _mm256_cvtepi32_pd(run);
+    const __m256d coldMask = _mm256_and_pd(_mm256_cmp_pd(distance, five, _CMP_GE_OQ),
+                                           _mm256_cmp_pd(runs, tallest, _CMP_GE_OQ));
+    const __m128i active = _mm_andnot_si128(laneMask(_mm256_movemask_pd(coldMask)), looked);
+    if (_mm_movemask_ps(_mm_castsi128_ps(active)) == 0) continue;
+    // The noise: a leaning texel's at its sample; a still one's at its even row, or the mean of
+    // the even rows either side of an odd one. Lanes not looked at read the column's own rows.
+    const __m128i leaning = _mm_and_si128(sampled, active);
+    const __m128i odd =
+        _mm_andnot_si128(leaning, _mm_cmpeq_epi32(_mm_and_si128(y, oddBit), oddBit));
+    const __m128i noiseColumn = _mm_blendv_epi8(ownColumn, _mm_sub_epi32(sx, x0), leaning);
+    const __m128i evenRow = _mm_andnot_si128(oddBit, y);
+    const __m128i noiseRow =
+        _mm_sub_epi32(_mm_add_epi32(_mm_blendv_epi8(evenRow, sy, leaning), oddBit), y0);
+    __m256d V = auraTexelNoise4(c, noiseColumn, noiseRow);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(odd, active))) != 0) {
+      // Even lanes read their own row again: the row after the window's last may not exist.
+      const __m128i aboveRow = _mm_add_epi32(noiseRow, _mm_and_si128(odd, _mm_set1_epi32(2)));
+      const __m256d above = auraTexelNoise4(c, ownColumn, aboveRow);
+      V = _mm256_blendv_pd(V, _mm256_div_pd(_mm256_add_pd(V, above), two),
+                           _mm256_castsi256_pd(_mm256_cvtepi32_epi64(odd)));
     }
-    if (near & still) {
-      const __m256d run = _mm256_cvtepi32_pd(
-          _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnRuns + at))));
-      const int cold = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(S, five, _CMP_GE_OQ),
-                                                        _mm256_cmp_pd(run, tallest, _CMP_GE_OQ)));
-      draws |= near & still & ~cold;
+    const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, five));
+    __m256d N = _mm256_set1_pd(c.N), o = one, baseCaught = one;
+    if (c.partial) {
+      // The catch at the texel and at its run's base row (the window's bottom row at most).
+      const __m128i ownRow = _mm_sub_epi32(y, y0);
+      const __m128i baseRow = _mm_sub_epi32(_mm_min_epi32(_mm_add_epi32(y, ownRun), lastRow), y0);
+      baseCaught =
+          auraCaught4(auraLatticeNoise4(c.catchLattice, catchCell, catchFraction,
+                                        _mm_i32gather_epi32(c.catchRowCells, baseRow, 4),
+                                        _mm256_i32gather_pd(c.catchRowFractions, baseRow, 8)),
+                      c.reveal);
+      const __m256d caught =
+          auraCaught4(auraLatticeNoise4(c.catchLattice, catchCell, catchFraction,
+                                        _mm_i32gather_epi32(c.catchRowCells, ownRow, 4),
+                                        _mm256_i32gather_pd(c.catchRowFractions, ownRow, 8)),
+                      c.reveal);
+      o = _mm256_and_pd(caught, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
+      N = _mm256_div_pd(_mm256_mul_pd(baseCaught, cells), full);
     }
-    blocks[b] = draws != 0;
+    // max(a, b) here is b unless a is greater, as std::max(b, a).
+    const __m256d height = _mm256_max_pd(
+        _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(rise, V), V), eight), N), one);
+    __m256d l = _mm256_sub_pd(one, _mm256_div_pd(runs, height));
+    if (c.partial) l = _mm256_mul_pd(l, baseCaught);
+    const __m256d heat = _mm256_mul_pd(_mm256_max_pd(l, _mm256_mul_pd(h, o)),
+                                       _mm256_add_pd(_mm256_mul_pd(gain, V), lift));
+    const int drawn = _mm256_movemask_pd(_mm256_cmp_pd(heat, cool, _CMP_NLT_UQ)) &
+                      _mm_movemask_ps(_mm_castsi128_ps(active));
+    if (drawn == 0) continue;
+    const int band1 = _mm256_movemask_pd(_mm256_cmp_pd(heat, warm, _CMP_GE_OQ));
+    const int band2 = _mm256_movemask_pd(_mm256_cmp_pd(heat, hot, _CMP_GE_OQ));
+    const int band3 = _mm256_movemask_pd(_mm256_cmp_pd(heat, white, _CMP_GE_OQ));
+    std::uint32_t* const out = c.pixels + std::size_t(top) * std::size_t(c.W) + std::size_t(c.x);
+    for (int lane = 0; lane < 4; ++lane)
+      if ((drawn >> lane) & 1)
+        out[std::size_t(lane) * std::size_t(c.W)] =
+            c.heat[((band1 >> lane) & 1) + ((band2 >> lane) & 1) + ((band3 >> lane) & 1)];
   }
 }
 #endif
@@ -779,56 +908,101 @@ void FireAuraGlow::buildFlame() {
     const std::size_t wh = std::size_t(std::max(y1 - y0 + 1, 0));
     const float* const distance = p.distance.data();
     const std::uint16_t* const runs = p.runs.data();
-    // Each column's blocks of four rows that can draw (the rows above the last whole block are
-    // always looked at).
+    // Each column's whole blocks of four rows from the bottom up are worked four texels at a time
+    // where AVX2 is present; the rest texel by texel.
     const int blockCount = int(wh / 4);
-    leanBlocks_.assign(std::size_t(blockCount), 1);
 #if defined(__x86_64__) && defined(__GNUC__)
-    const bool blocksTested = cpuHasAvx2();
+    const bool blocksShaded = cpuHasAvx2();
 #else
-    const bool blocksTested = false;
+    const bool blocksShaded = false;
 #endif
+    AuraLeanColumn lean{};
+    if (blocksShaded) {
+      for (std::size_t k = 0; k < 2; ++k) {
+        leanColumnCells_[k].resize(noiseColumns_.size());
+        leanColumnFractions_[k].resize(noiseColumns_.size());
+        for (std::size_t c = 0; c < noiseColumns_.size(); ++c) {
+          leanColumnCells_[k][c] = std::int32_t(noiseColumns_[c][k].i0);
+          leanColumnFractions_[k][c] = noiseColumns_[c][k].s;
+        }
+        leanRowCells_[k].resize(noiseRows_.size());
+        leanRowFractions_[k].resize(noiseRows_.size());
+        for (std::size_t r = 0; r < noiseRows_.size(); ++r) {
+          leanRowCells_[k][r] = std::int32_t(noiseRows_[r][k].i0);
+          leanRowFractions_[k][r] = noiseRows_[r][k].s;
+        }
+      }
+      catchRowCells_.resize(catchRows_.size());
+      catchRowFractions_.resize(catchRows_.size());
+      for (std::size_t r = 0; r < catchRows_.size(); ++r) {
+        catchRowCells_[r] = std::int32_t(catchRows_[r].i0);
+        catchRowFractions_[r] = catchRows_[r].s;
+      }
+      lean = {distance,
+              runs,
+              0,
+              x0,
+              x1,
+              y0,
+              y1,
+              leanX_,
+              leanY_,
+              reach,
+              tallest,
+              {lattice41, lattice42},
+              {leanColumnCells_[0].data(), leanColumnCells_[1].data()},
+              {leanColumnFractions_[0].data(), leanColumnFractions_[1].data()},
+              {leanRowCells_[0].data(), leanRowCells_[1].data()},
+              {leanRowFractions_[0].data(), leanRowFractions_[1].data()},
+              fireLattice(43).data(),
+              {},
+              catchRowCells_.data(),
+              catchRowFractions_.data(),
+              partial_,
+              reveal_,
+              n / 256.0,
+              n,
+              W,
+              heatShown,
+              pixels};
+    }
     for (int x = x0; x <= x1; ++x) {
       ColumnNoise memo;
       ColumnCatch base;
       const float* const columnDistance = distance + std::size_t(x - x0) * wh;
       const std::uint16_t* const columnRuns = runs + std::size_t(x - x0) * wh;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (blocksTested)
-        auraLeanBlocksAvx2({distance, runs, x, x0, x1, y0, y1, leanX_, leanY_, reach, tallest},
-                           blockCount, leanBlocks_.data());
-#endif
       int y = y1;
-      for (int b = 0; y >= y0; ++b) {
-        const int blockTop = std::max(y - 3, y0);
-        if (b < blockCount && !leanBlocks_[std::size_t(b)]) {
-          y = blockTop - 1;
-          continue;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (blocksShaded) {
+        lean.x = x;
+        if (partial_) lean.catchColumn = catchColumns_[std::size_t(x - x0)];
+        auraLeanColumnAvx2(lean, blockCount);
+        y = y1 - 4 * blockCount;
+      }
+#endif
+      for (; y >= y0; --y) {
+        const int run = columnRuns[y - y0];
+        // The column's last flagged texel at or below this one, which its run counts up from
+        // (the window's bottom row when there is none: the run then started far above it).
+        const int baseRow = y + run <= y1 ? y + run : y1;
+        double S = columnDistance[y - y0];
+        if (S == 0 || S > reach) continue;
+        double V;
+        int useRun = run;
+        const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
+        if (dx != 0 || dy != 0) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx < x0 || sx > x1 || sy < y0 || sy > y1) continue;
+          const std::size_t s = std::size_t(sx - x0) * wh + std::size_t(sy - y0);
+          S = distance[s];
+          useRun = runs[s];
+          if (cold(S, useRun)) continue;
+          V = texelNoise(sx, sy);
+        } else {
+          if (cold(S, useRun)) continue;
+          V = pairNoise(memo, x, y);
         }
-        for (; y >= blockTop; --y) {
-          const int run = columnRuns[y - y0];
-          // The column's last flagged texel at or below this one, which its run counts up from
-          // (the window's bottom row when there is none: the run then started far above it).
-          const int baseRow = y + run <= y1 ? y + run : y1;
-          double S = columnDistance[y - y0];
-          if (S == 0 || S > reach) continue;
-          double V;
-          int useRun = run;
-          const int dx = fireRoundHalfAway(leanX_ * S), dy = fireRoundHalfAway(leanY_ * S);
-          if (dx != 0 || dy != 0) {
-            const int sx = x + dx, sy = y + dy;
-            if (sx < x0 || sx > x1 || sy < y0 || sy > y1) continue;
-            const std::size_t s = std::size_t(sx - x0) * wh + std::size_t(sy - y0);
-            S = distance[s];
-            useRun = runs[s];
-            if (cold(S, useRun)) continue;
-            V = texelNoise(sx, sy);
-          } else {
-            if (cold(S, useRun)) continue;
-            V = pairNoise(memo, x, y);
-          }
-          shade(std::size_t(y * W + x), x, y, S, useRun, baseRow, V, base);
-        }
+        shade(std::size_t(y * W + x), x, y, S, useRun, baseRow, V, base);
       }
     }
   }

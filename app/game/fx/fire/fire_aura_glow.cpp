@@ -135,11 +135,11 @@ __attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const latt
 }
 #endif
 
-// What a leaning build's columns read: the field (the window's, column by column), the lean, the
-// bounds of a drawn texel, and the shade's inputs. The noise's and the catch noise's column and
-// row parts are split into lattice cells and fractions, one array each, so that four texels'
-// parts are gathered at once; the noise rows start one above the window.
-struct AuraLeanColumn {
+// What a build's column reads: for a leaning build the field (the window's, column by column), the
+// lean and the bounds of a drawn texel; for any the shade's inputs. The noise's and the catch
+// noise's column and row parts are split into lattice cells and fractions, one array each, so that
+// four texels' parts are gathered at once; the noise rows start one above the window.
+struct AuraColumnShade {
   const float* distance;
   const std::uint16_t* runs;
   int x, x0, x1, y0, y1;
@@ -208,7 +208,7 @@ __attribute__((target("avx2"))) inline __m256d auraCaught4(__m256d seed, double 
 
 // The four lanes' sample, lattice 41's at 0.65 and 42's at 0.35, at window columns `column` and
 // noise rows `row`.
-__attribute__((target("avx2"))) inline __m256d auraTexelNoise4(const AuraLeanColumn& c,
+__attribute__((target("avx2"))) inline __m256d auraTexelNoise4(const AuraColumnShade& c,
                                                                __m128i column, __m128i row) {
   __m256d v[2];
   for (int k = 0; k < 2; ++k)
@@ -220,23 +220,71 @@ __attribute__((target("avx2"))) inline __m256d auraTexelNoise4(const AuraLeanCol
                        _mm256_mul_pd(_mm256_set1_pd(0.35), v[1]));
 }
 
+// FireAuraGlow::caught at four rows of the column.
+__attribute__((target("avx2"))) inline __m256d auraCaughtAt4(const AuraColumnShade& c,
+                                                             __m128i rows) {
+  const __m128i at = _mm_sub_epi32(rows, _mm_set1_epi32(c.y0));
+  return auraCaught4(
+      auraLatticeNoise4(c.catchLattice, _mm_set1_epi32(std::int32_t(c.catchColumn.i0)),
+                        _mm256_set1_pd(c.catchColumn.s),
+                        _mm_i32gather_epi32(c.catchRowCells, at, 4),
+                        _mm256_i32gather_pd(c.catchRowFractions, at, 8)),
+      c.reveal);
+}
+
+// A texel's heat, as FireAuraGlow's build works it out (with the same double operations), at
+// four texels of the column from their noise, distance, run, rows and base rows; of the lanes
+// given, those hot enough are written in their heat band's colour.
+__attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c, __m256d V,
+                                                       __m256d distance, __m256d runs, __m128i rows,
+                                                       __m128i baseRows, int lanes) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, _mm256_set1_pd(5.0)));
+  __m256d N = _mm256_set1_pd(c.N), o = one, baseCaught = one;
+  if (c.partial) {
+    baseCaught = auraCaughtAt4(c, baseRows);
+    o = _mm256_and_pd(auraCaughtAt4(c, rows), _mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_GT_OQ));
+    N = _mm256_div_pd(_mm256_mul_pd(baseCaught, _mm256_set1_pd(double(c.n))),
+                      _mm256_set1_pd(256.0));
+  }
+  // max(a, b) here is b unless a is greater, as std::max(b, a).
+  const __m256d height = _mm256_max_pd(
+      _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(46.0), V), V),
+                                  _mm256_set1_pd(8.0)),
+                    N),
+      one);
+  __m256d l = _mm256_sub_pd(one, _mm256_div_pd(runs, height));
+  if (c.partial) l = _mm256_mul_pd(l, baseCaught);
+  const __m256d heat =
+      _mm256_mul_pd(_mm256_max_pd(l, _mm256_mul_pd(h, o)),
+                    _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
+  const int drawn =
+      _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.18), _CMP_NLT_UQ)) & lanes;
+  if (drawn == 0) return;
+  const int band1 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.35), _CMP_GE_OQ));
+  const int band2 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.6), _CMP_GE_OQ));
+  const int band3 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.95), _CMP_GE_OQ));
+  alignas(16) std::int32_t index[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_mullo_epi32(rows, _mm_set1_epi32(c.W)));
+  std::uint32_t* const column = c.pixels + c.x;
+  for (int lane = 0; lane < 4; ++lane)
+    if ((drawn >> lane) & 1)
+      column[index[lane]] =
+          c.heat[((band1 >> lane) & 1) + ((band2 >> lane) & 1) + ((band3 >> lane) & 1)];
+}
+
 // The leaning build's blocks of four rows of the column, from its bottom up (block b: rows
 // y1 - 4b - 3 to y1 - 4b): each texel's tests (in the body or beyond the reach, its sample
 // outside the window, or the sample cold), noise and shade four at a time, with the same double
 // operations as the build's texel by texel walk, which takes the rows above the last block.
-__attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraLeanColumn& c, int count) {
+__attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c, int count) {
   const int wh = c.y1 - c.y0 + 1;
   const float* const column = c.distance + std::size_t(c.x - c.x0) * std::size_t(wh);
   const std::uint16_t* const columnRuns = c.runs + std::size_t(c.x - c.x0) * std::size_t(wh);
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+  const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0);
   const __m256d reach = _mm256_set1_pd(c.reach);
   const __m256d lx = _mm256_set1_pd(c.leanX), ly = _mm256_set1_pd(c.leanY);
   const __m256d five = _mm256_set1_pd(5.0), tallest = _mm256_set1_pd(c.tallest);
-  const __m256d rise = _mm256_set1_pd(46.0), eight = _mm256_set1_pd(8.0);
-  const __m256d gain = _mm256_set1_pd(0.9), lift = _mm256_set1_pd(0.55);
-  const __m256d cool = _mm256_set1_pd(0.18), warm = _mm256_set1_pd(0.35);
-  const __m256d hot = _mm256_set1_pd(0.6), white = _mm256_set1_pd(0.95);
-  const __m256d cells = _mm256_set1_pd(double(c.n)), full = _mm256_set1_pd(256.0);
   const __m128i none = _mm_setzero_si128(), oddBit = _mm_set1_epi32(1);
   const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
   auto laneMask = [laneBits](int bits) {
@@ -248,9 +296,6 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraLeanColumn& c,
   const __m128i lastRow = _mm_set1_epi32(c.y1);
   const __m128i rows = _mm_set1_epi32(wh), lanes = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i ownColumn = _mm_sub_epi32(x, x0);
-  // The catch noise's column part, the same for every texel of the column.
-  const __m128i catchCell = _mm_set1_epi32(std::int32_t(c.catchColumn.i0));
-  const __m256d catchFraction = _mm256_set1_pd(c.catchColumn.s);
   for (int b = 0; b < count; ++b) {
     const int top = c.y1 - 4 * b - 3;  // lane 0's row
     const std::size_t at = std::size_t(top - c.y0);
@@ -312,44 +357,42 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraLeanColumn& c,
       V = _mm256_blendv_pd(V, _mm256_div_pd(_mm256_add_pd(V, above), two),
                            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(odd)));
     }
-    const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, five));
-    __m256d N = _mm256_set1_pd(c.N), o = one, baseCaught = one;
-    if (c.partial) {
-      // The catch at the texel and at its run's base row (the window's bottom row at most).
-      const __m128i ownRow = _mm_sub_epi32(y, y0);
-      const __m128i baseRow = _mm_sub_epi32(_mm_min_epi32(_mm_add_epi32(y, ownRun), lastRow), y0);
-      baseCaught =
-          auraCaught4(auraLatticeNoise4(c.catchLattice, catchCell, catchFraction,
-                                        _mm_i32gather_epi32(c.catchRowCells, baseRow, 4),
-                                        _mm256_i32gather_pd(c.catchRowFractions, baseRow, 8)),
-                      c.reveal);
-      const __m256d caught =
-          auraCaught4(auraLatticeNoise4(c.catchLattice, catchCell, catchFraction,
-                                        _mm_i32gather_epi32(c.catchRowCells, ownRow, 4),
-                                        _mm256_i32gather_pd(c.catchRowFractions, ownRow, 8)),
-                      c.reveal);
-      o = _mm256_and_pd(caught, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
-      N = _mm256_div_pd(_mm256_mul_pd(baseCaught, cells), full);
-    }
-    // max(a, b) here is b unless a is greater, as std::max(b, a).
-    const __m256d height = _mm256_max_pd(
-        _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(rise, V), V), eight), N), one);
-    __m256d l = _mm256_sub_pd(one, _mm256_div_pd(runs, height));
-    if (c.partial) l = _mm256_mul_pd(l, baseCaught);
-    const __m256d heat = _mm256_mul_pd(_mm256_max_pd(l, _mm256_mul_pd(h, o)),
-                                       _mm256_add_pd(_mm256_mul_pd(gain, V), lift));
-    const int drawn = _mm256_movemask_pd(_mm256_cmp_pd(heat, cool, _CMP_NLT_UQ)) &
-                      _mm_movemask_ps(_mm_castsi128_ps(active));
-    if (drawn == 0) continue;
-    const int band1 = _mm256_movemask_pd(_mm256_cmp_pd(heat, warm, _CMP_GE_OQ));
-    const int band2 = _mm256_movemask_pd(_mm256_cmp_pd(heat, hot, _CMP_GE_OQ));
-    const int band3 = _mm256_movemask_pd(_mm256_cmp_pd(heat, white, _CMP_GE_OQ));
-    std::uint32_t* const out = c.pixels + std::size_t(top) * std::size_t(c.W) + std::size_t(c.x);
-    for (int lane = 0; lane < 4; ++lane)
-      if ((drawn >> lane) & 1)
-        out[std::size_t(lane) * std::size_t(c.W)] =
-            c.heat[((band1 >> lane) & 1) + ((band2 >> lane) & 1) + ((band3 >> lane) & 1)];
+    // A texel's run counts from its column's last flagged texel at or below it (the window's
+    // bottom row when there is none).
+    auraShade4(c, V, distance, runs, y, _mm_min_epi32(_mm_add_epi32(y, ownRun), lastRow),
+               _mm_movemask_ps(_mm_castsi128_ps(active)));
   }
+}
+
+// A partial still build's flame texels of the column four at a time, with the same double
+// operations as its texel by texel walk: the noise from the column's even rows (row y / 2 at
+// even[y / 2], an odd row the mean of the rows either side), the catch at the texel and at its
+// run's base row. Answers how many texels it coloured or left, a whole number of fours.
+__attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const AuraColumnShade& c,
+                                                                       const AuraFlameTexel* texels,
+                                                                       std::size_t count,
+                                                                       const double* even) {
+  static_assert(sizeof(AuraFlameTexel) == 16);
+  const __m256d two = _mm256_set1_pd(2.0);
+  const __m128i oddBit = _mm_set1_epi32(1);
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const float* const at = reinterpret_cast<const float*>(texels + k);
+    __m128 y = _mm_loadu_ps(at), run = _mm_loadu_ps(at + 4), base = _mm_loadu_ps(at + 8);
+    __m128 distance = _mm_loadu_ps(at + 12);
+    _MM_TRANSPOSE4_PS(y, run, base, distance);
+    const __m128i rows = _mm_castps_si128(y);
+    const __m128i half = _mm_srli_epi32(rows, 1);
+    const __m256d odd = _mm256_castsi256_pd(
+        _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(_mm_and_si128(rows, oddBit), oddBit)));
+    const __m256d lower = _mm256_i32gather_pd(even, half, 8);
+    // An even row's lane reads nothing above it: the row after the column's top may not exist.
+    const __m256d upper = _mm256_mask_i32gather_pd(lower, even + 1, half, odd, 8);
+    const __m256d V = _mm256_blendv_pd(lower, _mm256_div_pd(_mm256_add_pd(lower, upper), two), odd);
+    auraShade4(c, V, _mm256_cvtps_pd(distance), _mm256_cvtepi32_pd(_mm_castps_si128(run)), rows,
+               _mm_castps_si128(base), 0xF);
+  }
+  return k;
 }
 #endif
 
@@ -789,7 +832,29 @@ void FireAuraGlow::buildFlame() {
   if (partial_) {
     for (int x = p.x0; x <= p.x1; ++x) catchColumns_.push_back(fireNoiseAxis(x / 7.0));
     for (int y = p.y0; y <= p.y1; ++y) catchRows_.push_back(fireNoiseAxis(y / 7.0));
+    catchRowCells_.resize(catchRows_.size());
+    catchRowFractions_.resize(catchRows_.size());
+    for (std::size_t r = 0; r < catchRows_.size(); ++r) {
+      catchRowCells_[r] = std::int32_t(catchRows_[r].i0);
+      catchRowFractions_[r] = catchRows_[r].s;
+    }
   }
+  // The shade's inputs for the four-at-a-time column walks.
+  AuraColumnShade columnShade{};
+  columnShade.x0 = p.x0;
+  columnShade.x1 = p.x1;
+  columnShade.y0 = p.y0;
+  columnShade.y1 = p.y1;
+  columnShade.catchLattice = fireLattice(43).data();
+  columnShade.catchRowCells = catchRowCells_.data();
+  columnShade.catchRowFractions = catchRowFractions_.data();
+  columnShade.partial = partial_;
+  columnShade.reveal = reveal_;
+  columnShade.N = n / 256.0;
+  columnShade.n = n;
+  columnShade.W = W;
+  columnShade.heat = heatShown;
+  columnShade.pixels = pixels;
   auto texelNoise = [&](int x, int y) {
     const auto& c = noiseColumns_[std::size_t(x - p.x0)];
     const auto& r = noiseRows_[std::size_t(y - p.y0 + 1)];
@@ -870,6 +935,9 @@ void FireAuraGlow::buildFlame() {
 #else
     auto* const columnNoise = auraColumnNoisePlain;
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool partialShaded = partial_ && cpuHasAvx2();
+#endif
     columnNoise_.resize(std::size_t(evenRows));
     for (int x = p.x0; x <= p.x1; ++x) {
       ColumnCatch base;
@@ -887,7 +955,16 @@ void FireAuraGlow::buildFlame() {
                         pixels + x, W);
         continue;
       }
-      for (std::uint32_t k = k0; k < k1; ++k) {
+      std::uint32_t k = k0;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (partialShaded) {
+        columnShade.x = x;
+        columnShade.catchColumn = catchColumns_[column];
+        k += std::uint32_t(
+            auraShadePartialColumnAvx2(columnShade, p.flame->texels.data() + k0, k1 - k0, even));
+      }
+#endif
+      for (; k < k1; ++k) {
         const AuraFlameTexel& t = p.flame->texels[k];
         // Rows are not negative: halved by a shift, an odd row between its halves.
         const double* const pair = even + (std::uint32_t(t.y) >> 1);
@@ -916,7 +993,7 @@ void FireAuraGlow::buildFlame() {
 #else
     const bool blocksShaded = false;
 #endif
-    AuraLeanColumn lean{};
+    AuraColumnShade lean = columnShade;
     if (blocksShaded) {
       for (std::size_t k = 0; k < 2; ++k) {
         leanColumnCells_[k].resize(noiseColumns_.size());
@@ -932,39 +1009,19 @@ void FireAuraGlow::buildFlame() {
           leanRowFractions_[k][r] = noiseRows_[r][k].s;
         }
       }
-      catchRowCells_.resize(catchRows_.size());
-      catchRowFractions_.resize(catchRows_.size());
-      for (std::size_t r = 0; r < catchRows_.size(); ++r) {
-        catchRowCells_[r] = std::int32_t(catchRows_[r].i0);
-        catchRowFractions_[r] = catchRows_[r].s;
+      lean.distance = distance;
+      lean.runs = runs;
+      lean.leanX = leanX_;
+      lean.leanY = leanY_;
+      lean.reach = reach;
+      lean.tallest = tallest;
+      for (std::size_t k = 0; k < 2; ++k) {
+        lean.lattices[k] = k == 0 ? lattice41 : lattice42;
+        lean.noiseColumnCells[k] = leanColumnCells_[k].data();
+        lean.noiseColumnFractions[k] = leanColumnFractions_[k].data();
+        lean.noiseRowCells[k] = leanRowCells_[k].data();
+        lean.noiseRowFractions[k] = leanRowFractions_[k].data();
       }
-      lean = {distance,
-              runs,
-              0,
-              x0,
-              x1,
-              y0,
-              y1,
-              leanX_,
-              leanY_,
-              reach,
-              tallest,
-              {lattice41, lattice42},
-              {leanColumnCells_[0].data(), leanColumnCells_[1].data()},
-              {leanColumnFractions_[0].data(), leanColumnFractions_[1].data()},
-              {leanRowCells_[0].data(), leanRowCells_[1].data()},
-              {leanRowFractions_[0].data(), leanRowFractions_[1].data()},
-              fireLattice(43).data(),
-              {},
-              catchRowCells_.data(),
-              catchRowFractions_.data(),
-              partial_,
-              reveal_,
-              n / 256.0,
-              n,
-              W,
-              heatShown,
-              pixels};
     }
     for (int x = x0; x <= x1; ++x) {
       ColumnNoise memo;

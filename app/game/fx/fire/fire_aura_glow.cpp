@@ -481,6 +481,10 @@ long FireAuraGlow::plansMadeForNewMasks() {
   return plansForNewMasks;
 }
 
+void FireAuraGlow::forgetKeptPlans() {
+  keptPlanList().clear();
+}
+
 bool FireAuraGlow::warmPlan(const std::shared_ptr<const fx::GlowMask>& mask) {
   if (!mask || mask->cells <= 0) return false;
   std::size_t count = 0, bytes = 0;

@@ -53,6 +53,9 @@ class FireAuraGlow : public Component {
   static bool warmPlan(const std::shared_ptr<const fx::GlowMask>& mask);
   // Plans made for masks that had none kept, since the start.
   static long plansMadeForNewMasks();
+  // Lets go of every kept plan and remembered mask, as at the start (auras keep the plans they
+  // hold). For tests that measure the kept plans from a known start.
+  static void forgetKeptPlans();
 
   void update(double dt) override;
   void render(QPainter& painter) override;

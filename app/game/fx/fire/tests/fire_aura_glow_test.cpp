@@ -245,6 +245,8 @@ TEST(FireAuraGlow, ALeaningAuraOnAKeptPlanDrawsAsOnANewOne) {
 // beside each other within their bound: it covers the work window alone (the body's box and the
 // halo's margin), a distance and a run a texel, and nothing of the grid outside it.
 TEST(FireAuraGlow, ALeaningPlansFieldCoversItsWorkWindowAlone) {
+  // Plans kept by earlier tests could leave no room for this one's.
+  FireAuraGlow::forgetKeptPlans();
   constexpr int n = 64;
   const QImage frame = frameImage(n);
   auto show = [&frame](Scene& s) {

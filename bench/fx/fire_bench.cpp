@@ -12,6 +12,9 @@
 //   BM_FireballVolley ("fireball volley" row): seeded fireballs flown across the stage one after
 //     another, each bursting on arrival while a detonation blasts at the target between them, so
 //     that flights, blast fronts and blasts burning out overlap as in a volley.
+//   BM_LeaningAura ("leaning aura" row): poison-style leaning auras on two swaying fighters, each
+//     lit again as soon as it has gone out, so that builds while the flames catch and go out come
+//     between fully caught ones.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -21,6 +24,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -68,7 +72,7 @@ QImage syntheticFloorFireSheet() {
 
 using Body = SpriteAnimationGroupComponent<int>;
 
-Body* standing(Game& game, QPointF feet, bool mirrored) {
+Body* standing(Game& game, QPointF feet, bool mirrored, bool aura = true) {
   auto* holder = game.addNew<PositionComponent>(feet, QSizeF(260, 260));
   holder->setAnchor(Anchor(0.5, 1.0));
   std::map<int, SpriteAnimation> anims;
@@ -78,7 +82,7 @@ Body* standing(Game& game, QPointF feet, bool mirrored) {
   auto* body = holder->addNew<Body>(std::move(anims), 0);
   body->setSize(QSizeF(260, 260));
   if (mirrored) body->setScale(QPointF(-1, 1));
-  holder->addNew<FireAuraGlow>(body, 1e6);
+  if (aura) holder->addNew<FireAuraGlow>(body, 1e6);
   return body;
 }
 
@@ -312,6 +316,46 @@ BENCHMARK(BM_FireballVolley)
     ->Name("fireball volley")
     ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
+
+struct LeaningAuraScene {
+  OffscreenHost host{QSize(1280, 720)};
+  Game game;
+  std::array<Body*, 2> bodies{};
+  std::array<QPointF, 2> feet{QPointF(300, 620), QPointF(980, 620)};
+  std::array<Component::Ref<FireAuraGlow>, 2> auras;
+  int frame = 0;
+
+  LeaningAuraScene() {
+    host.setClearColor(QColor(0x1B, 0x1F, 0x2E));
+    host.setClient(&game.frameClient());
+    for (std::size_t k = 0; k < 2; ++k) bodies[k] = standing(game, feet[k], k == 1, false);
+    step(60);
+  }
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      ++frame;
+      for (std::size_t k = 0; k < 2; ++k) {
+        auto* holder = static_cast<PositionComponent*>(bodies[k]->parent());
+        holder->setPosition(
+            feet[k] + QPointF(40 * std::sin(frame / 9.0 + double(k)), 12 * std::cos(frame / 7.0)));
+        if (!auras[k]) {
+          FireAuraGlow::Options options;
+          options.dynamic = true;
+          auras[k] = holder->addNew<FireAuraGlow>(bodies[k], 1.5, std::move(options));
+        }
+      }
+      host.pump(1.0 / 60);
+      QCoreApplication::processEvents();
+    }
+  }
+  ~LeaningAuraScene() { host.setClient(nullptr); }
+};
+
+void BM_LeaningAura(benchmark::State& state) {
+  LeaningAuraScene scene;
+  measure(state, scene, [](LeaningAuraScene& s) { s.step(1); });
+}
+BENCHMARK(BM_LeaningAura)->Name("leaning aura")->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

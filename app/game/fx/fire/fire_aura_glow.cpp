@@ -103,6 +103,29 @@ void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis co
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Four lanes' values at `at` read one by one: the processors this runs on take about ten cycles
+// for a four-lane gather instruction, several times what the four loads cost.
+__attribute__((target("avx2"))) inline __m128 auraLoad4(const float* base, __m128i at) {
+  alignas(16) std::int32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
+  return _mm_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
+}
+__attribute__((target("avx2"))) inline __m128i auraLoad4(const std::int32_t* base, __m128i at) {
+  alignas(16) std::int32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
+  return _mm_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
+}
+__attribute__((target("avx2"))) inline __m128i auraLoad4(const std::uint16_t* base, __m128i at) {
+  alignas(16) std::int32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
+  return _mm_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
+}
+__attribute__((target("avx2"))) inline __m256d auraLoad4(const double* base, __m128i at) {
+  alignas(16) std::int32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
+  return _mm256_setr_pd(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
+}
+
 // The same four rows at a time, with the same double operations (no fused multiply-add).
 __attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const lattices[2],
                                                          const FireNoiseAxis columns[2],
@@ -118,10 +141,10 @@ __attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const latt
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.bottom[k] + from + j));
       const __m128i left = _mm_set1_epi32(std::int32_t(columns[k].i0));
       const __m128i right = _mm_set1_epi32(std::int32_t(columns[k].i1));
-      const __m256d tl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, left), 4));
-      const __m256d tr = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, right), 4));
-      const __m256d bl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, left), 4));
-      const __m256d br = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, right), 4));
+      const __m256d tl = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(top, left)));
+      const __m256d tr = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(top, right)));
+      const __m256d bl = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(bottom, left)));
+      const __m256d br = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(bottom, right)));
       const __m256d s = _mm256_set1_pd(columns[k].s);
       const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
       const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
@@ -137,8 +160,8 @@ __attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const latt
 
 // What a build's column reads: for a leaning build the field (the window's, column by column), the
 // lean and the bounds of a drawn texel; for any the shade's inputs. The noise's and the catch
-// noise's column and row parts are split into lattice cells and fractions, one array each, so that
-// four texels' parts are gathered at once; the noise rows start one above the window.
+// noise's column and row parts are split into lattice cells and fractions, one array each, which
+// four texels read together; the noise rows start one above the window.
 struct AuraColumnShade {
   const float* distance;
   const std::uint16_t* runs;
@@ -180,10 +203,10 @@ __attribute__((target("avx2"))) inline __m256d auraLatticeNoise4(const float* l,
   const __m128i right = _mm_and_si128(_mm_add_epi32(column, one), wrap);
   const __m128i top = _mm_slli_epi32(row, 8);
   const __m128i bottom = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(row, one), wrap), 8);
-  const __m256d tl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, column), 4));
-  const __m256d tr = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(top, right), 4));
-  const __m256d bl = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, column), 4));
-  const __m256d br = _mm256_cvtps_pd(_mm_i32gather_ps(l, _mm_add_epi32(bottom, right), 4));
+  const __m256d tl = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(top, column)));
+  const __m256d tr = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(top, right)));
+  const __m256d bl = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(bottom, column)));
+  const __m256d br = _mm256_cvtps_pd(auraLoad4(l, _mm_add_epi32(bottom, right)));
   const __m256d upper = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
   const __m256d lower = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
   return _mm256_add_pd(upper, _mm256_mul_pd(_mm256_sub_pd(lower, upper), t));
@@ -212,10 +235,10 @@ __attribute__((target("avx2"))) inline __m256d auraTexelNoise4(const AuraColumnS
                                                                __m128i column, __m128i row) {
   __m256d v[2];
   for (int k = 0; k < 2; ++k)
-    v[k] = auraLatticeNoise4(c.lattices[k], _mm_i32gather_epi32(c.noiseColumnCells[k], column, 4),
-                             _mm256_i32gather_pd(c.noiseColumnFractions[k], column, 8),
-                             _mm_i32gather_epi32(c.noiseRowCells[k], row, 4),
-                             _mm256_i32gather_pd(c.noiseRowFractions[k], row, 8));
+    v[k] = auraLatticeNoise4(c.lattices[k], auraLoad4(c.noiseColumnCells[k], column),
+                             auraLoad4(c.noiseColumnFractions[k], column),
+                             auraLoad4(c.noiseRowCells[k], row),
+                             auraLoad4(c.noiseRowFractions[k], row));
   return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), v[0]),
                        _mm256_mul_pd(_mm256_set1_pd(0.35), v[1]));
 }
@@ -226,9 +249,8 @@ __attribute__((target("avx2"))) inline __m256d auraCaughtAt4(const AuraColumnSha
   const __m128i at = _mm_sub_epi32(rows, _mm_set1_epi32(c.y0));
   return auraCaught4(
       auraLatticeNoise4(c.catchLattice, _mm_set1_epi32(std::int32_t(c.catchColumn.i0)),
-                        _mm256_set1_pd(c.catchColumn.s),
-                        _mm_i32gather_epi32(c.catchRowCells, at, 4),
-                        _mm256_i32gather_pd(c.catchRowFractions, at, 8)),
+                        _mm256_set1_pd(c.catchColumn.s), auraLoad4(c.catchRowCells, at),
+                        auraLoad4(c.catchRowFractions, at)),
       c.reveal);
 }
 
@@ -322,19 +344,10 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
     const __m128i sample = _mm_and_si128(
         sampled,
         _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(sx, x0), rows), _mm_sub_epi32(sy, y0)));
-    // A sample's run is read with the run before it; the window's first texel has none, and its
-    // run is taken on its own.
-    const __m128i later = _mm_andnot_si128(_mm_cmpeq_epi32(sample, none), sampled);
-    const __m128i pairs = _mm_mask_i32gather_epi32(
-        _mm_set1_epi32(std::int32_t(c.runs[0]) << 16), reinterpret_cast<const int*>(c.runs),
-        _mm_sub_epi32(_mm_add_epi32(sample, sample), _mm_set1_epi32(2)), later, 1);
-    const __m128i run = _mm_blendv_epi8(ownRun, _mm_srli_epi32(pairs, 16), sampled);
-    const __m256d sampledLanes = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(sampled));
-    const __m256d distance =
-        _mm256_blendv_pd(S,
-                         _mm256_cvtps_pd(_mm_mask_i32gather_ps(_mm_setzero_ps(), c.distance, sample,
-                                                               _mm_castsi128_ps(sampled), 4)),
-                         sampledLanes);
+    // (A lane that does not lean reads the window's first texel, and keeps its own.)
+    const __m128i run = _mm_blendv_epi8(ownRun, auraLoad4(c.runs, sample), sampled);
+    const __m256d distance = _mm256_blendv_pd(S, _mm256_cvtps_pd(auraLoad4(c.distance, sample)),
+                                              _mm256_castsi256_pd(_mm256_cvtepi32_epi64(sampled)));
     const __m256d runs = _mm256_cvtepi32_pd(run);
     const __m256d coldMask = _mm256_and_pd(_mm256_cmp_pd(distance, five, _CMP_GE_OQ),
                                            _mm256_cmp_pd(runs, tallest, _CMP_GE_OQ));
@@ -385,9 +398,10 @@ __attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const Aur
     const __m128i half = _mm_srli_epi32(rows, 1);
     const __m256d odd = _mm256_castsi256_pd(
         _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(_mm_and_si128(rows, oddBit), oddBit)));
-    const __m256d lower = _mm256_i32gather_pd(even, half, 8);
-    // An even row's lane reads nothing above it: the row after the column's top may not exist.
-    const __m256d upper = _mm256_mask_i32gather_pd(lower, even + 1, half, odd, 8);
+    const __m256d lower = auraLoad4(even, half);
+    // An even row's lane reads its own row again: the row after the column's top may not exist.
+    const __m256d upper =
+        auraLoad4(even, _mm_sub_epi32(half, _mm_cmpeq_epi32(_mm_and_si128(rows, oddBit), oddBit)));
     const __m256d V = _mm256_blendv_pd(lower, _mm256_div_pd(_mm256_add_pd(lower, upper), two), odd);
     auraShade4(c, V, _mm256_cvtps_pd(distance), _mm256_cvtepi32_pd(_mm_castps_si128(run)), rows,
                _mm_castps_si128(base), 0xF);

@@ -194,12 +194,17 @@ void buildRun(const RingRow& r, int first, int last) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The colour of four values: each threshold passed counts one (a true compare is all ones), and
-// the counts (the low halves of the 64-bit lanes) pick from the five colours held in a register.
+// The colour of four values: each threshold passed counts one down (a true compare is all ones),
+// so the low three bits of a count pick slot (8 - n) % 8 of the palette register, which holds
+// colour n there; the counts' low halves (of the 64-bit lanes) pick the colours.
+__attribute__((target("avx2"))) inline __m256i ringPassedAvx2(__m256d v, double threshold) {
+  return _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(threshold), _CMP_GE_OQ));
+}
+
 __attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, __m256i palette) {
-  __m256i n = _mm256_setzero_si256();
-  for (const double t : {0.18, 0.35, 0.6, 0.95})
-    n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(t), _CMP_GE_OQ)));
+  const __m256i n =
+      _mm256_add_epi64(_mm256_add_epi64(ringPassedAvx2(v, 0.18), ringPassedAvx2(v, 0.35)),
+                       _mm256_add_epi64(ringPassedAvx2(v, 0.6), ringPassedAvx2(v, 0.95)));
   const __m256i counts = _mm256_permutevar8x32_epi32(n, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(palette, counts));
 }
@@ -213,23 +218,29 @@ __attribute__((target("avx2"))) inline __m256d ringReachAvx2(__m256d h, __m256d 
 }
 
 // The plain run's texels four at a time, each lane that run's sums in its order. AVX2 alone, not
-// FMA: a fused multiply-add would round differently.
-template <Halves halves>
+// FMA: a fused multiply-add would round differently. The row's fields are read into locals and
+// its half of the band chosen at compile time: the byte stores could otherwise be the row itself
+// as far as the compiler knows, and it read every field again for each four texels.
+template <Halves halves, bool lower>
 __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, int last) {
   constexpr bool front = halves != Halves::back, back = halves != Halves::front;
+  const double *const topA = r.topA, *const bottomA = r.bottomA;
+  const double *const topB = r.topB, *const bottomB = r.bottomB;
+  const double *const band = r.band, *const frontEdge = r.frontEdge, *const backEdge = r.backEdge;
+  std::uint8_t *const frontOut = r.front, *const backOut = r.back;
   const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
   const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
   const auto* c = r.colours;
   const __m256i palette =
-      _mm256_setr_epi32(int(c[0]), int(c[1]), int(c[2]), int(c[3]), int(c[4]), 0, 0, 0);
+      _mm256_setr_epi32(int(c[0]), 0, 0, 0, int(c[4]), int(c[3]), int(c[2]), int(c[1]));
   int i = first;
   for (; i + 4 <= last; i += 4) {
-    const __m256d tA = _mm256_loadu_pd(r.topA + i), tB = _mm256_loadu_pd(r.topB + i);
+    const __m256d tA = _mm256_loadu_pd(topA + i), tB = _mm256_loadu_pd(topB + i);
     const __m256d na =
-        _mm256_add_pd(tA, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(r.bottomA + i), tA), sA));
+        _mm256_add_pd(tA, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(bottomA + i), tA), sA));
     const __m256d nb =
-        _mm256_add_pd(tB, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(r.bottomB + i), tB), sB));
+        _mm256_add_pd(tB, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(bottomB + i), tB), sB));
     const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), na),
                                     _mm256_mul_pd(_mm256_set1_pd(0.35), nb));
     const __m256d lift =
@@ -237,21 +248,28 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
     const __m256d E =
         _mm256_max_pd(_mm256_mul_pd(_mm256_mul_pd(lift, _mm256_set1_pd(96.0)), D), one);
     const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), m), _mm256_set1_pd(0.7));
-    const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(r.band + i), D);
     if constexpr (front) {
-      const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.frontEdge + i), j), E, D);
-      const __m256d vF = _mm256_mul_pd(_mm256_max_pd(r.lower ? b : zero, fF), k);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.front + std::size_t(i) * 4),
-                       ringColoursAvx2(vF, palette));
+      const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(frontEdge + i), j), E, D);
+      const __m256d bF = lower ? _mm256_mul_pd(_mm256_loadu_pd(band + i), D) : zero;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frontOut + std::size_t(i) * 4),
+                       ringColoursAvx2(_mm256_mul_pd(_mm256_max_pd(bF, fF), k), palette));
     }
     if constexpr (back) {
-      const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.backEdge + i), j), E, D);
-      const __m256d vB = _mm256_mul_pd(_mm256_max_pd(r.lower ? zero : b, fB), k);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.back + std::size_t(i) * 4),
-                       ringColoursAvx2(vB, palette));
+      const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(backEdge + i), j), E, D);
+      const __m256d bB = lower ? zero : _mm256_mul_pd(_mm256_loadu_pd(band + i), D);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(backOut + std::size_t(i) * 4),
+                       ringColoursAvx2(_mm256_mul_pd(_mm256_max_pd(bB, fB), k), palette));
     }
   }
   buildRun<halves>(r, i, last);
+}
+
+template <Halves halves>
+void buildRunWide(const RingRow& r, int first, int last) {
+  if (r.lower)
+    buildRunAvx2<halves, true>(r, first, last);
+  else
+    buildRunAvx2<halves, false>(r, first, last);
 }
 #endif
 
@@ -449,7 +467,7 @@ void OvergrowthFlameRing::buildPixels() {
   const std::array<RunOf, 3>* runs = &kPlainRuns;
 #if defined(__x86_64__) && defined(__GNUC__)
   static constexpr std::array<RunOf, 3> kWideRuns = {
-      buildRunAvx2<Halves::both>, buildRunAvx2<Halves::front>, buildRunAvx2<Halves::back>};
+      buildRunWide<Halves::both>, buildRunWide<Halves::front>, buildRunWide<Halves::back>};
   if (ringAvx2Allowed && cpuHasAvx2()) runs = &kWideRuns;
 #endif
   RingRow row{};

@@ -273,6 +273,36 @@ void buildRunWide(const RingRow& r, int first, int last) {
 }
 #endif
 
+// Images of gone rings, for the next, kept by half. A build writes every texel of its half that
+// can light and no other ever lights (see buildPixels), so an image the same half of another ring
+// built needs no clearing: the first build gives the very bytes a clear image would take. (The
+// other half's image would not do: its lit texels lie where this half never writes.)
+constexpr std::size_t kKeptImages = 4;  // two rings' of a half: a fading ring and its successor
+std::vector<QImage>& spareImages(bool front) {
+  static std::array<std::vector<QImage>, 2> spares;
+  return spares[front ? 1 : 0];
+}
+long imagesMadeAnew = 0;
+
+QImage clearRingImage() {
+  QImage image(OvergrowthFlameRing::kImageWidth, OvergrowthFlameRing::kImageHeight,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(0);
+  ++imagesMadeAnew;
+  return image;
+}
+
+QImage ringImage(bool front) {
+  auto& spares = spareImages(front);
+  while (!spares.empty()) {
+    QImage image = std::move(spares.back());
+    spares.pop_back();
+    // One a half still shows would be copied by the first build's bits().
+    if (image.isDetached()) return image;
+  }
+  return clearRingImage();
+}
+
 void setPriorityIfChanged(Component* c, int priority) {
   if (c && c->priority() != priority) c->setPriority(priority);
 }
@@ -316,16 +346,34 @@ OvergrowthFlameRing::OvergrowthFlameRing(QPointF point, Fighters fighters,
       back_(ownedBack_.get()),
       front_(ownedFront_.get()),
       random_(seed ? VisualRandom(*seed) : VisualRandom()) {
-  for (auto* images : {&backImages_, &frontImages_})
-    for (QImage& image : *images) {
-      image = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32_Premultiplied);
-      // Builds write only the texels that can light; the others stay clear from here on.
-      image.fill(0);
-    }
+  // Builds write only the texels that can light; the others stay clear from here on.
+  for (const bool front : {false, true})
+    for (QImage& image : front ? frontImages_ : backImages_) image = ringImage(front);
   place();
 }
 
-OvergrowthFlameRing::~OvergrowthFlameRing() = default;
+OvergrowthFlameRing::~OvergrowthFlameRing() {
+  for (const bool front : {false, true}) {
+    auto& spares = spareImages(front);
+    for (QImage& image : front ? frontImages_ : backImages_)
+      if (spares.size() < kKeptImages) spares.push_back(std::move(image));
+  }
+}
+
+void OvergrowthFlameRing::warmSpareImages() {
+  for (const bool front : {false, true}) {
+    auto& spares = spareImages(front);
+    while (spares.size() < 2) spares.push_back(clearRingImage());
+  }
+}
+
+long OvergrowthFlameRing::imagesMade() {
+  return imagesMadeAnew;
+}
+
+void OvergrowthFlameRing::dropSpareImages() {
+  for (const bool front : {false, true}) spareImages(front).clear();
+}
 
 double OvergrowthFlameRing::fadeOut() {
   if (!fadeStart_) fadeStart_ = age_;

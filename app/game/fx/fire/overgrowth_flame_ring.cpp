@@ -209,12 +209,12 @@ __attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, __m256
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(palette, counts));
 }
 
-// A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0.
+// A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0. At h
+// at or past E that product is zero or negative, so the floor at zero stands for the h < E test.
 __attribute__((target("avx2"))) inline __m256d ringReachAvx2(__m256d h, __m256d E, __m256d D) {
+  const __m256d zero = _mm256_setzero_pd();
   const __m256d f = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_div_pd(h, E)), D);
-  const __m256d in = _mm256_and_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                   _mm256_cmp_pd(h, E, _CMP_LT_OQ));
-  return _mm256_and_pd(in, f);
+  return _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_max_pd(f, zero));
 }
 
 // The plain run's texels four at a time, each lane that run's sums in its order. AVX2 alone, not
@@ -230,7 +230,7 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
   std::uint8_t *const frontOut = r.front, *const backOut = r.back;
   const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
   const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d one = _mm256_set1_pd(1.0);
   const auto* c = r.colours;
   const __m256i palette =
       _mm256_setr_epi32(int(c[0]), 0, 0, 0, int(c[4]), int(c[3]), int(c[2]), int(c[1]));
@@ -248,17 +248,18 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
     const __m256d E =
         _mm256_max_pd(_mm256_mul_pd(_mm256_mul_pd(lift, _mm256_set1_pd(96.0)), D), one);
     const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), m), _mm256_set1_pd(0.7));
+    // A flame's value is never below zero: where a half takes no band, it is the value alone.
     if constexpr (front) {
-      const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(frontEdge + i), j), E, D);
-      const __m256d bF = lower ? _mm256_mul_pd(_mm256_loadu_pd(band + i), D) : zero;
+      __m256d vF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(frontEdge + i), j), E, D);
+      if constexpr (lower) vF = _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(band + i), D), vF);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(frontOut + std::size_t(i) * 4),
-                       ringColoursAvx2(_mm256_mul_pd(_mm256_max_pd(bF, fF), k), palette));
+                       ringColoursAvx2(_mm256_mul_pd(vF, k), palette));
     }
     if constexpr (back) {
-      const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(backEdge + i), j), E, D);
-      const __m256d bB = lower ? zero : _mm256_mul_pd(_mm256_loadu_pd(band + i), D);
+      __m256d vB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(backEdge + i), j), E, D);
+      if constexpr (!lower) vB = _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(band + i), D), vB);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(backOut + std::size_t(i) * 4),
-                       ringColoursAvx2(_mm256_mul_pd(_mm256_max_pd(bB, fB), k), palette));
+                       ringColoursAvx2(_mm256_mul_pd(vB, k), palette));
     }
   }
   buildRun<halves>(r, i, last);

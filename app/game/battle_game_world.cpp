@@ -30,6 +30,7 @@
 #include "fx/character/cinematic_warmup.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/stone_skin_fx.h"
+#include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
@@ -370,6 +371,8 @@ void BattleGame::warmForView() {
         }))
       fx::warmSniperBuffers(size());
     if (used([](const BattleAction& a) { return a.id == "phantom_veil"; })) fx::warmVeilPillarArt();
+    if (used([](const BattleAction& a) { return a.id == "heartwood_rite"; }))
+      OvergrowthFlameRing::warmSpareImages();
     // A pool's batch and its globs' grow to some tens of thousands of vertices.
     if (used([](const BattleAction& a) { return fx::ability::paletteFor(a)->name == "poison"; }))
       fx::CellRuns::warmSpares(4, 32768);

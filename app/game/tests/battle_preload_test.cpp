@@ -34,6 +34,7 @@
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
+#include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/poison/cell_runs.h"
@@ -436,6 +437,14 @@ TEST(BattlePreload, AFireballsBlastFindsItsGridBuffersMadeAtLoad) {
   FireTexelGrid::dropKeptBuffers();
   EXPECT_EQ(movedOverACast("Magma-Sphere", ActionType::attack, FireTexelGrid::buffersOutgrown), 0)
       << "a blast outgrew its grid's buffers";
+}
+
+// The overgrowth flame ring's four images are past the heap's mapping threshold: the load makes
+// one ring's, so the cast's frame takes them instead of faulting in fresh ones.
+TEST(BattlePreload, TheOvergrowthRingFindsItsImagesMadeAtLoad) {
+  OvergrowthFlameRing::dropSpareImages();
+  EXPECT_EQ(movedOverACast("Overgrowth", ActionType::buff, OvergrowthFlameRing::imagesMade), 0)
+      << "a ring made its images mid-battle";
 }
 
 // A poison pool's batch grows its cell buffers to some tens of thousands of vertices: the load

@@ -194,42 +194,53 @@ void buildRun(const RingRow& r, int first, int last) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The colour of four values: each threshold passed counts one (a true compare is all ones), and
-// the counts (the low halves of the 64-bit lanes) pick from the five colours held in a register.
+// The colour of four values: each threshold passed counts one down (a true compare is all ones),
+// so the low three bits of a count pick slot (8 - n) % 8 of the palette register, which holds
+// colour n there; the counts' low halves (of the 64-bit lanes) pick the colours.
+__attribute__((target("avx2"))) inline __m256i ringPassedAvx2(__m256d v, double threshold) {
+  return _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(threshold), _CMP_GE_OQ));
+}
+
 __attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, __m256i palette) {
-  __m256i n = _mm256_setzero_si256();
-  for (const double t : {0.18, 0.35, 0.6, 0.95})
-    n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(t), _CMP_GE_OQ)));
+  const __m256i n =
+      _mm256_add_epi64(_mm256_add_epi64(ringPassedAvx2(v, 0.18), ringPassedAvx2(v, 0.35)),
+                       _mm256_add_epi64(ringPassedAvx2(v, 0.6), ringPassedAvx2(v, 0.95)));
   const __m256i counts = _mm256_permutevar8x32_epi32(n, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
   return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(palette, counts));
 }
 
-// A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0.
+// A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0. At h
+// at or past E that product is zero or negative, so the floor at zero stands for the h < E test.
 __attribute__((target("avx2"))) inline __m256d ringReachAvx2(__m256d h, __m256d E, __m256d D) {
+  const __m256d zero = _mm256_setzero_pd();
   const __m256d f = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_div_pd(h, E)), D);
-  const __m256d in = _mm256_and_pd(_mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                   _mm256_cmp_pd(h, E, _CMP_LT_OQ));
-  return _mm256_and_pd(in, f);
+  return _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_max_pd(f, zero));
 }
 
 // The plain run's texels four at a time, each lane that run's sums in its order. AVX2 alone, not
-// FMA: a fused multiply-add would round differently.
-template <Halves halves>
+// FMA: a fused multiply-add would round differently. The row's fields are read into locals and
+// its half of the band chosen at compile time: the byte stores could otherwise be the row itself
+// as far as the compiler knows, and it read every field again for each four texels.
+template <Halves halves, bool lower>
 __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, int last) {
   constexpr bool front = halves != Halves::back, back = halves != Halves::front;
+  const double *const topA = r.topA, *const bottomA = r.bottomA;
+  const double *const topB = r.topB, *const bottomB = r.bottomB;
+  const double *const band = r.band, *const frontEdge = r.frontEdge, *const backEdge = r.backEdge;
+  std::uint8_t *const frontOut = r.front, *const backOut = r.back;
   const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
   const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d one = _mm256_set1_pd(1.0);
   const auto* c = r.colours;
   const __m256i palette =
-      _mm256_setr_epi32(int(c[0]), int(c[1]), int(c[2]), int(c[3]), int(c[4]), 0, 0, 0);
+      _mm256_setr_epi32(int(c[0]), 0, 0, 0, int(c[4]), int(c[3]), int(c[2]), int(c[1]));
   int i = first;
   for (; i + 4 <= last; i += 4) {
-    const __m256d tA = _mm256_loadu_pd(r.topA + i), tB = _mm256_loadu_pd(r.topB + i);
+    const __m256d tA = _mm256_loadu_pd(topA + i), tB = _mm256_loadu_pd(topB + i);
     const __m256d na =
-        _mm256_add_pd(tA, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(r.bottomA + i), tA), sA));
+        _mm256_add_pd(tA, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(bottomA + i), tA), sA));
     const __m256d nb =
-        _mm256_add_pd(tB, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(r.bottomB + i), tB), sB));
+        _mm256_add_pd(tB, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(bottomB + i), tB), sB));
     const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), na),
                                     _mm256_mul_pd(_mm256_set1_pd(0.35), nb));
     const __m256d lift =
@@ -237,23 +248,61 @@ __attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, i
     const __m256d E =
         _mm256_max_pd(_mm256_mul_pd(_mm256_mul_pd(lift, _mm256_set1_pd(96.0)), D), one);
     const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), m), _mm256_set1_pd(0.7));
-    const __m256d b = _mm256_mul_pd(_mm256_loadu_pd(r.band + i), D);
+    // A flame's value is never below zero: where a half takes no band, it is the value alone.
     if constexpr (front) {
-      const __m256d fF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.frontEdge + i), j), E, D);
-      const __m256d vF = _mm256_mul_pd(_mm256_max_pd(r.lower ? b : zero, fF), k);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.front + std::size_t(i) * 4),
-                       ringColoursAvx2(vF, palette));
+      __m256d vF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(frontEdge + i), j), E, D);
+      if constexpr (lower) vF = _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(band + i), D), vF);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frontOut + std::size_t(i) * 4),
+                       ringColoursAvx2(_mm256_mul_pd(vF, k), palette));
     }
     if constexpr (back) {
-      const __m256d fB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(r.backEdge + i), j), E, D);
-      const __m256d vB = _mm256_mul_pd(_mm256_max_pd(r.lower ? zero : b, fB), k);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.back + std::size_t(i) * 4),
-                       ringColoursAvx2(vB, palette));
+      __m256d vB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(backEdge + i), j), E, D);
+      if constexpr (!lower) vB = _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(band + i), D), vB);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(backOut + std::size_t(i) * 4),
+                       ringColoursAvx2(_mm256_mul_pd(vB, k), palette));
     }
   }
   buildRun<halves>(r, i, last);
 }
+
+template <Halves halves>
+void buildRunWide(const RingRow& r, int first, int last) {
+  if (r.lower)
+    buildRunAvx2<halves, true>(r, first, last);
+  else
+    buildRunAvx2<halves, false>(r, first, last);
+}
 #endif
+
+// Images of gone rings, for the next, kept by half. A build writes every texel of its half that
+// can light and no other ever lights (see buildPixels), so an image the same half of another ring
+// built needs no clearing: the first build gives the very bytes a clear image would take. (The
+// other half's image would not do: its lit texels lie where this half never writes.)
+constexpr std::size_t kKeptImages = 4;  // two rings' of a half: a fading ring and its successor
+std::vector<QImage>& spareImages(bool front) {
+  static std::array<std::vector<QImage>, 2> spares;
+  return spares[front ? 1 : 0];
+}
+long imagesMadeAnew = 0;
+
+QImage clearRingImage() {
+  QImage image(OvergrowthFlameRing::kImageWidth, OvergrowthFlameRing::kImageHeight,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(0);
+  ++imagesMadeAnew;
+  return image;
+}
+
+QImage ringImage(bool front) {
+  auto& spares = spareImages(front);
+  while (!spares.empty()) {
+    QImage image = std::move(spares.back());
+    spares.pop_back();
+    // One a half still shows would be copied by the first build's bits().
+    if (image.isDetached()) return image;
+  }
+  return clearRingImage();
+}
 
 void setPriorityIfChanged(Component* c, int priority) {
   if (c && c->priority() != priority) c->setPriority(priority);
@@ -298,16 +347,34 @@ OvergrowthFlameRing::OvergrowthFlameRing(QPointF point, Fighters fighters,
       back_(ownedBack_.get()),
       front_(ownedFront_.get()),
       random_(seed ? VisualRandom(*seed) : VisualRandom()) {
-  for (auto* images : {&backImages_, &frontImages_})
-    for (QImage& image : *images) {
-      image = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32_Premultiplied);
-      // Builds write only the texels that can light; the others stay clear from here on.
-      image.fill(0);
-    }
+  // Builds write only the texels that can light; the others stay clear from here on.
+  for (const bool front : {false, true})
+    for (QImage& image : front ? frontImages_ : backImages_) image = ringImage(front);
   place();
 }
 
-OvergrowthFlameRing::~OvergrowthFlameRing() = default;
+OvergrowthFlameRing::~OvergrowthFlameRing() {
+  for (const bool front : {false, true}) {
+    auto& spares = spareImages(front);
+    for (QImage& image : front ? frontImages_ : backImages_)
+      if (spares.size() < kKeptImages) spares.push_back(std::move(image));
+  }
+}
+
+void OvergrowthFlameRing::warmSpareImages() {
+  for (const bool front : {false, true}) {
+    auto& spares = spareImages(front);
+    while (spares.size() < 2) spares.push_back(clearRingImage());
+  }
+}
+
+long OvergrowthFlameRing::imagesMade() {
+  return imagesMadeAnew;
+}
+
+void OvergrowthFlameRing::dropSpareImages() {
+  for (const bool front : {false, true}) spareImages(front).clear();
+}
 
 double OvergrowthFlameRing::fadeOut() {
   if (!fadeStart_) fadeStart_ = age_;
@@ -449,7 +516,7 @@ void OvergrowthFlameRing::buildPixels() {
   const std::array<RunOf, 3>* runs = &kPlainRuns;
 #if defined(__x86_64__) && defined(__GNUC__)
   static constexpr std::array<RunOf, 3> kWideRuns = {
-      buildRunAvx2<Halves::both>, buildRunAvx2<Halves::front>, buildRunAvx2<Halves::back>};
+      buildRunWide<Halves::both>, buildRunWide<Halves::front>, buildRunWide<Halves::back>};
   if (ringAvx2Allowed && cpuHasAvx2()) runs = &kWideRuns;
 #endif
   RingRow row{};

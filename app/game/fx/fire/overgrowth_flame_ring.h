@@ -77,6 +77,12 @@ class OvergrowthFlameRing : public Component {
   void buildPixels();
   // Tests: whether builds may take the processor's wide lanes (the same bytes either way).
   static void setWideBuildAllowed(bool allowed);
+  // A ring's four images are past the heap's mapping threshold: a gone ring's are kept for the
+  // next, and a battle that can show the ring makes one ring's while it loads, so that a cast's
+  // frame faults in no fresh pages. Tests: the images rings made anew, and dropping the kept ones.
+  static void warmSpareImages();
+  static long imagesMade();
+  static void dropSpareImages();
   // The images of the latest build.
   const QImage& backImage() const { return backImages_[built_]; }
   const QImage& frontImage() const { return frontImages_[built_]; }

@@ -253,6 +253,37 @@ TEST(OvergrowthFlameRing, RingsBuildingInTurnEachGetTheirOwnPixels) {
   }
 }
 
+// A ring takes the images of a gone one (fresh ones fault in some 400 pages in the cast's frame)
+// without clearing them: its first builds, a ring just growing beside the gone one's full
+// flames, must still be the formula's bytes. An image a half still shows is left to it.
+TEST(OvergrowthFlameRing, ARingTakesAGoneRingsImagesAndBuildsItsOwnBytes) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a gone ring's image still held" : "all four free");
+    Ring::dropSpareImages();
+    QImage kept;
+    {
+      Ring gone(QPointF(0, 0), none(), nullptr, 256);
+      for (const double step : {0.6, 0.3}) {
+        gone.update(step);
+        gone.buildPixels();
+      }
+      if (held) kept = gone.frontImage();
+    }
+    const QImage keptBefore = kept.copy();
+    const long made = Ring::imagesMade();
+    Ring next(QPointF(0, 0), none(), nullptr, 256);
+    EXPECT_EQ(Ring::imagesMade() - made, held ? 1 : 0);
+    for (const double step : {0.02, 0.03, 0.04}) {
+      next.update(step);
+      next.buildPixels();
+      const auto [back, front] = referenceHalves(next);
+      ASSERT_TRUE(next.backImage() == back) << next.age();
+      ASSERT_TRUE(next.frontImage() == front) << next.age();
+    }
+    EXPECT_TRUE(kept == keptBefore);
+  }
+}
+
 // Builds write their images in place, two a half in turn: an image a half still shows (its
 // successor's delivery failed) keeps its pixels when the build after next comes round to it.
 TEST(OvergrowthFlameRing, AnImageAHalfStillShowsKeepsItsPixels) {

@@ -854,8 +854,10 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
 }  // namespace
 
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
-                                   const QRectF* clip) {
-  return blitBlended(painter, target, image, QRectF(image.rect()), clip, nullptr);
+                                   const QRectF* clip, const QRect* deviceRows) {
+  // Without a clip of the painter's own, the rows are a device clip like any other.
+  if (deviceRows && painter.hasClipping()) return false;
+  return blitBlended(painter, target, image, QRectF(image.rect()), clip, deviceRows);
 }
 
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,

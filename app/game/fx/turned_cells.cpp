@@ -746,13 +746,6 @@ std::optional<QRect> writableArea(const QPainter& painter, const QImage& dest) {
   return area;
 }
 
-// The rows of `dest` that paint drawn now still shows at the frame's end: the letterbox bars cover
-// the others opaquely later, so the motes under them change nothing that shows.
-QRect rowsShown(const QImage& dest) {
-  const auto [first, last] = rowsShownLater(&dest, dest.height());
-  return QRect(0, first, dest.width(), std::max(0, last - first));
-}
-
 // Whether `bounds` (device pixels), grown by two pixels, misses every pixel of `area`: false when
 // unsure (bounds not finite).
 bool whollyOutside(const QRectF& bounds, const QRect& area) {
@@ -1074,7 +1067,8 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
       (mode == BlendMode::SrcOver || mode == BlendMode::Plus))
     if (QImage* dest = premultipliedTarget(painter, atlas))
       if (const std::optional<QRect> writable = writableArea(painter, *dest))
-        levelTarget = DrawTarget{dest, *writable & rowsShown(*dest)};
+        // Motes under the letterbox bars (drawn over their rows later) change nothing shown.
+        levelTarget = DrawTarget{dest, *writable & rectShownLater(dest)};
   const QRect atlasRect = atlas.rect();
   for (const SpriteCell& c : cells) {
     LevelMap level;

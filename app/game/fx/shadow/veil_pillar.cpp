@@ -36,9 +36,9 @@ std::unique_ptr<E> removing(std::unique_ptr<E> effect, Component* target) {
 std::optional<QRect> rowsShown(const QPainter& p) {
   const QPaintDevice* device = p.device();
   if (!device || p.hasClipping()) return std::nullopt;
-  const auto [first, last] = rowsShownLater(device, device->height());
-  if (first <= 0 && last >= device->height()) return std::nullopt;
-  return QRect(0, first, device->width(), std::max(0, last - first));
+  const QRect shown = rectShownLater(device);
+  if (shown.top() <= 0 && shown.height() >= device->height()) return std::nullopt;
+  return shown;
 }
 
 // One still image, screened (or plain for the sigil), optionally hanging upside down.

@@ -351,15 +351,11 @@ __attribute__((target("avx2"), flatten)) void levelRowsAvx2(const Target& dest, 
                                                             int litBottom) {
   int fetched = -1;
   bool lit = false;
-  const bool down = tex.m22 >= 0;
   for (int y = top; y <= bottom; ++y) {
     const double cy = y + 0.5;
     const int fy = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
     const int py = std::clamp(fy >> 16, tex.cell.top(), tex.cell.bottom());
-    if (py < litTop || py > litBottom) {
-      if (down ? py > litBottom : py < litTop) break;  // see blendLevelRows()
-      continue;
-    }
+    if (py < litTop || py > litBottom) continue;
     if (py != fetched) {
       lit = fetchColumnsAvx2(texels, tex.texels + py * tex.stride, columns, n);
       fetched = py;
@@ -374,8 +370,7 @@ __attribute__((target("avx2"), flatten)) void levelRowsAvx2(const Target& dest, 
 // one texel row take the same texels, so the columns are worked out once a draw and the texels once
 // a texel row. `lit` bounds the cell's texels that are not clear: the pixels at the rows' ends
 // whose columns fall outside it, and the rows on texel rows outside it, sample clear texels only
-// and are left as they are. The texel rows step one way down the pixel rows (rounding keeps the
-// order), so the first row past the lit ones in that direction ends the walk.
+// and are left as they are.
 void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill, const QRect& lit) {
   const int x = fill.left();
   int first = std::max(0, tex.reach.left() - x);
@@ -411,15 +406,11 @@ void blendLevelRows(const Target& dest, const Texture& tex, const QRect& fill, c
   for (int i = 0; i < n; ++i)
     columns[std::size_t(i)] =
         std::clamp(int(fx + unsigned(fdx) * unsigned(i)) >> 16, tex.cell.left(), tex.cell.right());
-  const bool down = tex.m22 >= 0;
   for (int y = top; y <= bottom; ++y) {
     const double cy = y + 0.5;
     const int fy = int((tex.m22 * cy + tex.m12 * cx + tex.dy) * kFixedFactor);
     const int py = std::clamp(fy >> 16, tex.cell.top(), tex.cell.bottom());
-    if (py < lit.top() || py > lit.bottom()) {
-      if (down ? py > lit.bottom() : py < lit.top()) break;
-      continue;
-    }
+    if (py < lit.top() || py > lit.bottom()) continue;
     const std::uint32_t* row = tex.texels + py * tex.stride;
     std::uint32_t* out = dest.pixels + y * dest.stride + x + first;
     for (int i = 0; i < n; ++i) {

@@ -17,6 +17,7 @@
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 
@@ -1057,7 +1058,8 @@ void drawTurnedCells(QPainter& painter, const QImage& atlas, std::span<const Spr
       (mode == BlendMode::SrcOver || mode == BlendMode::Plus))
     if (QImage* dest = premultipliedTarget(painter, atlas))
       if (const std::optional<QRect> writable = writableArea(painter, *dest))
-        levelTarget = DrawTarget{dest, *writable};
+        // Motes under the letterbox bars (drawn over their rows later) change nothing shown.
+        levelTarget = DrawTarget{dest, *writable & rectShownLater(dest)};
   const QRect atlasRect = atlas.rect();
   for (const SpriteCell& c : cells) {
     LevelMap level;

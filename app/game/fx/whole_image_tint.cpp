@@ -41,6 +41,12 @@ std::pair<int, int> rowsShownLater(const QPaintDevice* device, int height) {
   return {std::max(0, laterCover.first), std::min(height, laterCover.last)};
 }
 
+QRect rectShownLater(const QPaintDevice* device) {
+  if (!device) return QRect();
+  const auto [first, last] = rowsShownLater(device, device->height());
+  return QRect(0, first, device->width(), std::max(0, last - first));
+}
+
 bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour) {
   if (!painter.isActive() || !painter.paintEngine() ||
       painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||

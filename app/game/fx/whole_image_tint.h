@@ -9,6 +9,7 @@
 class QColor;
 class QPaintDevice;
 class QPainter;
+class QRect;
 class QRectF;
 
 namespace grivvet::fx {
@@ -42,5 +43,7 @@ class LaterCoverScope {
 // The device rows [first, last) of `device`, `height` rows high, that paint drawn now still shows
 // at the frame's end: every row but those a LaterCoverScope on it leaves out.
 std::pair<int, int> rowsShownLater(const QPaintDevice* device, int height);
+// The same rows as a device rectangle across `device` (empty when none shows).
+QRect rectShownLater(const QPaintDevice* device);
 
 }  // namespace grivvet::fx

@@ -631,6 +631,49 @@ TEST(ScaledBlit, ComposedTexelLitLaterShows) {
   EXPECT_EQ(after, draw(false));
 }
 
+// Limited to device rows, a composed draw paints those rows as the whole draw does and leaves the
+// others as they are, with a painter-coordinate clip or without; a painter clipping on its own
+// is declined untouched.
+TEST(ScaledBlit, ComposedDrawLimitedToDeviceRows) {
+  const QImage image = blockyImage(13, 11);
+  const QRectF target(-4.3, 3.6, 13 * 3.1, 11 * 2.7);
+  const QRectF clips[] = {QRectF(0, 0, 64, 48), QRectF(5.5, 7.2, 40, 22.6)};
+  const QRect rows[] = {QRect(0, 9, 64, 13), QRect(0, 0, 64, 20), QRect(0, 31, 64, 17),
+                        QRect(0, 12, 64, 0)};
+  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Plus})
+    for (const QRectF& clip : clips)
+      for (const QRect& shown : rows) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " clip " << clip.y()
+                                          << " rows " << shown.top() << "+" << shown.height());
+        auto draw = [&](const QRect* limit) {
+          QImage frame = background();
+          QPainter p(&frame);
+          p.setCompositionMode(mode);
+          p.setOpacity(0.72);
+          EXPECT_TRUE(blitImageScaledNearestBlended(p, target, image, &clip, limit));
+          p.end();
+          return frame;
+        };
+        const QImage whole = draw(nullptr), limited = draw(&shown), blank = background();
+        int untouched = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+          const bool inside = y >= shown.top() && y <= shown.bottom();
+          const QImage row = limited.copy(0, y, limited.width(), 1);
+          EXPECT_EQ(row, (inside ? whole : blank).copy(0, y, limited.width(), 1)) << "row " << y;
+          untouched += !inside && whole.copy(0, y, whole.width(), 1) != row ? 1 : 0;
+        }
+        EXPECT_GT(untouched, 0) << "no row outside the limit was drawn at all";
+      }
+  QImage frame = background();
+  const QImage before = frame;
+  QPainter p(&frame);
+  p.setClipRect(0, 0, 30, 30);
+  p.setCompositionMode(QPainter::CompositionMode_Screen);
+  EXPECT_FALSE(blitImageScaledNearestBlended(p, target, image, nullptr, &rows[0]));
+  p.end();
+  EXPECT_EQ(frame, before);
+}
+
 // Where the painter's state is not one the direct path reproduces, it draws nothing.
 TEST(ScaledBlit, DeclinesWhatItDoesNotReproduce) {
   const QImage image = randomImage(6, 6, 3);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "canvas/scaled_blit.h"
 #include "core/curves.h"
@@ -14,6 +15,7 @@
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/shadow/shadow_fx.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 
@@ -26,6 +28,17 @@ std::unique_ptr<E> removing(std::unique_ptr<E> effect, Component* target) {
     if (auto* c = ref.get()) c->removeFromParent();
   };
   return effect;
+}
+
+// The frame's device rows that still show at its end, for the direct draws: the letterbox bars
+// cover the others opaquely later, so screening art into them is wasted. None when every row
+// shows or the painter has a clip of its own.
+std::optional<QRect> rowsShown(const QPainter& p) {
+  const QPaintDevice* device = p.device();
+  if (!device || p.hasClipping()) return std::nullopt;
+  const QRect shown = rectShownLater(device);
+  if (shown.top() <= 0 && shown.height() >= device->height()) return std::nullopt;
+  return shown;
 }
 
 // One still image, screened (or plain for the sigil), optionally hanging upside down.
@@ -48,7 +61,10 @@ class VeilSprite : public PositionComponent, public HasPaint, public TransientFx
     // Straight into the frame's pixels where that gives the painter's own result (a screen
     // blend this tall is split over threads by the painter).
     const QRectF target(QPointF(0, 0), size());
-    if (!screen_ || !blitImageScaledNearestBlended(p, target, image_)) p.drawImage(target, image_);
+    const std::optional<QRect> shown = screen_ ? rowsShown(p) : std::nullopt;
+    if (!screen_ ||
+        !blitImageScaledNearestBlended(p, target, image_, nullptr, shown ? &*shown : nullptr))
+      p.drawImage(target, image_);
     p.restore();
   }
 
@@ -176,8 +192,10 @@ void VeilBeam::render(QPainter& p) {
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   // Straight into the frame's pixels where that gives the painter's own result: a beam is as
   // tall as the stage, which the painter's screen blend splits over threads.
-  auto draw = [&p](const QRectF& target, const QImage& image, const QRectF& clip) {
-    if (blitImageScaledNearestBlended(p, target, image, &clip)) return;
+  const std::optional<QRect> shownRows = rowsShown(p);
+  const QRect* rows = shownRows ? &*shownRows : nullptr;
+  auto draw = [&p, rows](const QRectF& target, const QImage& image, const QRectF& clip) {
+    if (blitImageScaledNearestBlended(p, target, image, &clip, rows)) return;
     p.save();
     p.setClipRect(clip, Qt::IntersectClip);
     p.drawImage(target, image);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "canvas/sprite_batch.h"
 #include "engine/sprite_blit.h"
 #include "fx/turned_cells.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace detail {
@@ -644,6 +646,64 @@ TEST(TurnedCells, ACallOfManyLevelCellsMatchesQt) {
                       << clipped;
     }
     EXPECT_EQ(differing, 0);
+  });
+}
+
+// Under letterbox bars a call of level cells paints the rows the bars leave shown as Qt does and
+// skips the rows they cover later; bars on another image change nothing.
+TEST(TurnedCells, LevelCellsUnderBarsPaintTheShownRowsAsQt) {
+  eachRoute([] {
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> unit(0, 1);
+    QImage atlas = noise(64, 32, rng);
+    const QImage ground = noise(110, 100, rng);
+    const struct { int first, last; } shown[] = {{17, 83}, {0, 40}, {55, 100}, {50, 50}};
+    int skipped = 0;
+    for (int i = 0; i < 48; ++i) {
+      std::vector<SpriteCell> cells;
+      for (int k = 0; k < 12; ++k) {
+        const int w = 2 + int(rng() % 20), h = 2 + int(rng() % 20);
+        SpriteCell c;
+        c.source = QRect(int(rng() % (atlas.width() - w + 1)),
+                         int(rng() % (atlas.height() - h + 1)), w, h);
+        c.scos = float(0.5 + 2 * unit(rng));
+        c.tx = float(-10 + 110 * unit(rng));
+        c.ty = float(-10 + 100 * unit(rng));
+        c.color = qRgba(255, 255, 255, k % 3 ? 255 : int(rng() % 256));
+        cells.push_back(c);
+      }
+      const auto& rows = shown[std::size_t(i) % std::size(shown)];
+      const BlendMode mode = i % 2 ? BlendMode::Plus : BlendMode::SrcOver;
+      const bool clipped = i % 3 == 0;
+      auto draw = [&](QImage& target, bool direct, const QImage* barsOn) {
+        std::optional<LaterCoverScope> bars;
+        if (barsOn) bars.emplace(barsOn, rows.first, rows.last);
+        QPainter p(&target);
+        if (clipped) p.setClipRect(QRect(10, 12, 60, 50));
+        std::optional<RectClipScope> scope;
+        if (clipped) scope.emplace(p);
+        p.setWorldTransform(QTransform::fromScale(1.3, 1.3).translate(-4.25, 2.5));
+        if (direct)
+          drawTurnedCells(p, atlas, cells, mode, 0.8);
+        else
+          drawSprites(p, atlas, cells, mode, 0.8);
+      };
+      QImage expected = ground.copy(), barred = ground.copy(), elsewhere = ground.copy();
+      const QImage other(4, 4, QImage::Format_ARGB32_Premultiplied);
+      draw(expected, false, nullptr);
+      draw(barred, true, &barred);
+      draw(elsewhere, true, &other);
+      ASSERT_EQ(elsewhere, expected) << "call " << i;
+      for (int y = 0; y < ground.height(); ++y) {
+        const bool same = std::memcmp(barred.constScanLine(y), expected.constScanLine(y),
+                                      std::size_t(ground.bytesPerLine())) == 0;
+        if (y >= rows.first && y < rows.last)
+          ASSERT_TRUE(same) << "call " << i << " row " << y;
+        else
+          skipped += same ? 0 : 1;
+      }
+    }
+    EXPECT_GT(skipped, 48) << "no covered row was skipped";
   });
 }
 

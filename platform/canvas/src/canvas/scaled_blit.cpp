@@ -429,12 +429,15 @@ __attribute__((target("avx2"))) void sampleRowAvx2(SampledRow& row, const std::u
 }
 
 // One device row composed from a sampled row: composeRowAvx2 without its gathers, over the
-// visible spans only.
-template <Composed mode, bool covered>
+// visible spans only. With `paired`, the row below (`below`) takes the same samples and is
+// composed in the same pass, each block of texels read and widened once for both.
+template <Composed mode, bool covered, bool paired>
 __attribute__((target("avx2"))) void composeSampledSpansAvx2(std::uint32_t* out,
+                                                             std::uint32_t* below,
                                                              const SampledRow& row,
                                                              std::uint32_t coverage) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i all = _mm256_set1_epi32(-1);
   const __m256i cov = _mm256_set1_epi16(short(coverage));
   const std::uint32_t* in = row.texels.data();
   for (const auto& span : row.spans) {
@@ -444,8 +447,12 @@ __attribute__((target("avx2"))) void composeSampledSpansAvx2(std::uint32_t* out,
     for (; i + 8 <= end; i += 8) {
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
       auto* dp = reinterpret_cast<__m256i*>(out + i);
-      _mm256_storeu_si256(dp, composeEightAvx2<mode>(_mm256_loadu_si256(dp), t,
-                                                     _mm256_set1_epi32(-1), cov, covered));
+      _mm256_storeu_si256(dp, composeEightAvx2<mode>(_mm256_loadu_si256(dp), t, all, cov, covered));
+      if constexpr (paired) {
+        auto* bp = reinterpret_cast<__m256i*>(below + i);
+        _mm256_storeu_si256(bp,
+                            composeEightAvx2<mode>(_mm256_loadu_si256(bp), t, all, cov, covered));
+      }
     }
     if (i < end) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
@@ -453,19 +460,31 @@ __attribute__((target("avx2"))) void composeSampledSpansAvx2(std::uint32_t* out,
       int* dp = reinterpret_cast<int*>(out + i);
       const __m256i d = _mm256_maskload_epi32(dp, mask);
       _mm256_maskstore_epi32(dp, mask, composeEightAvx2<mode>(d, t, mask, cov, covered));
+      if constexpr (paired) {
+        int* bp = reinterpret_cast<int*>(below + i);
+        const __m256i b = _mm256_maskload_epi32(bp, mask);
+        _mm256_maskstore_epi32(bp, mask, composeEightAvx2<mode>(b, t, mask, cov, covered));
+      }
     }
   }
 }
 
 // Whole coverage or not chosen once a row: tested in the loop, it was a tenth of a beam's
-// composition.
+// composition. `below`, when not null, is the next device row, composed with the same samples.
 template <Composed mode>
-__attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, const SampledRow& row,
+__attribute__((target("avx2"))) void composeSampledAvx2(std::uint32_t* out, std::uint32_t* below,
+                                                        const SampledRow& row,
                                                         std::uint32_t coverage) {
-  if (coverage == 255)
-    composeSampledSpansAvx2<mode, true>(out, row, coverage);
-  else
-    composeSampledSpansAvx2<mode, false>(out, row, coverage);
+  if (below) {
+    if (coverage == 255)
+      composeSampledSpansAvx2<mode, true, true>(out, below, row, coverage);
+    else
+      composeSampledSpansAvx2<mode, false, true>(out, below, row, coverage);
+  } else if (coverage == 255) {
+    composeSampledSpansAvx2<mode, true, false>(out, nullptr, row, coverage);
+  } else {
+    composeSampledSpansAvx2<mode, false, false>(out, nullptr, row, coverage);
+  }
 }
 #endif
 
@@ -826,12 +845,19 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
       }
     }
     if (row) {
+      // A magnified image gives the next device row the same samples: both composed at once.
+      std::uint32_t* below = nullptr;
+      if (y < fill.bottom() && next == sr) {
+        below = reinterpret_cast<std::uint32_t*>(bits + (y + 1) * stride) + fill.left();
+        ++y;
+        if (y < fill.bottom()) next = sourceRow(y + 1);
+      }
       if (op == QPainter::CompositionMode_Screen)
-        composeSampledAvx2<Composed::Screen>(out, *row, coverage);
+        composeSampledAvx2<Composed::Screen>(out, below, *row, coverage);
       else if (op == QPainter::CompositionMode_Multiply)
-        composeSampledAvx2<Composed::Multiply>(out, *row, coverage);
+        composeSampledAvx2<Composed::Multiply>(out, below, *row, coverage);
       else
-        composeSampledAvx2<Composed::Plus>(out, *row, coverage);
+        composeSampledAvx2<Composed::Plus>(out, below, *row, coverage);
       continue;
     }
 #endif
@@ -854,8 +880,10 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
 }  // namespace
 
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
-                                   const QRectF* clip) {
-  return blitBlended(painter, target, image, QRectF(image.rect()), clip, nullptr);
+                                   const QRectF* clip, const QRect* deviceRows) {
+  // Without a clip of the painter's own, the rows are a device clip like any other.
+  if (deviceRows && painter.hasClipping()) return false;
+  return blitBlended(painter, target, image, QRectF(image.rect()), clip, deviceRows);
 }
 
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,

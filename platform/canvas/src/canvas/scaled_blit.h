@@ -54,9 +54,10 @@ bool blitImageScaledNearest(QPainter& painter, const QRectF& target, const QImag
 // returns false. Transparent texels leave their pixels as they are and cost next to nothing: each
 // source row's lit texels, and the texels a magnified draw samples along its columns, are kept per
 // image and found again only when its cache key changes, so an image whose pixels are written
-// without a new key (through constBits()) must not come here.
+// without a new key (through constBits()) must not come here. `deviceRows`, when given, limits
+// the draw to those device pixels as well (rows the caller knows the frame covers later).
 bool blitImageScaledNearestBlended(QPainter& painter, const QRectF& target, const QImage& image,
-                                   const QRectF* clip = nullptr);
+                                   const QRectF* clip = nullptr, const QRect* deviceRows = nullptr);
 // The same for `source` of `image` (inside it), as drawImage(target, image, source) paints it.
 // With `deviceClip` the painter may have a clip of its own, which the caller knows to be that
 // one device rectangle.

@@ -3,8 +3,12 @@
 
 #include <QPainter>
 
+#include <cstring>
+#include <optional>
+
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tests/fx_test_support.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace {
@@ -102,6 +106,51 @@ TEST(VeilPillar, PillarDrawnStraightPaintsWhatThePainterWould) {
     game.tick(1.0 / 60);
     ASSERT_EQ(paint(false), paint(true)) << "frame " << frame;
   }
+}
+
+// Under letterbox bars the pillar paints every row the bars leave shown as before, through its
+// rise, hold and fade, and its screened art skips the rows they cover later; bars on another image
+// change nothing.
+TEST(VeilPillar, PillarUnderBarsPaintsTheShownRowsAsBefore) {
+  fxtest::FakeHostGame game;
+  auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(160, 260), QSizeF(90, 90)));
+  game.tick(0);
+  spawnVeilPillar(game, f, 1.2);
+  game.tick(0);
+  enum class Bars { none, here, elsewhere };
+  // The rows shown, [first, last): the pillar reaches past both ends.
+  auto paint = [&](Bars bars, int first, int last) {
+    QImage image(320, 300, QImage::Format_ARGB32_Premultiplied), other(8, 8, image.format());
+    image.fill(QColor(90, 40, 60));
+    std::optional<LaterCoverScope> scope;
+    if (bars != Bars::none) scope.emplace(bars == Bars::here ? &image : &other, first, last);
+    QPainter p(&image);
+    p.translate(-10.5, 5.5);
+    p.scale(1.0537, 1.0537);
+    for (const auto& c : game.children())
+      if (c.get() != f) c->renderTree(p);
+    return image;
+  };
+  const struct { int first, last; } shown[] = {{37, 251}, {0, 150}, {120, 300}, {140, 140}};
+  int skipped = 0;
+  for (int frame = 0; frame < 80; ++frame) {
+    game.tick(1.0 / 60);
+    const QImage whole = paint(Bars::none, 0, 0);
+    ASSERT_EQ(paint(Bars::elsewhere, 37, 251), whole) << "frame " << frame;
+    for (const auto& [first, last] : shown) {
+      const QImage barred = paint(Bars::here, first, last);
+      for (int y = 0; y < whole.height(); ++y) {
+        const bool same = std::memcmp(barred.constScanLine(y), whole.constScanLine(y),
+                                      std::size_t(whole.bytesPerLine())) == 0;
+        if (y >= first && y < last)
+          ASSERT_TRUE(same) << "frame " << frame << " row " << y << " shown " << first << ".."
+                            << last;
+        else
+          skipped += same ? 0 : 1;
+      }
+    }
+  }
+  EXPECT_GT(skipped, 80) << "the screened art never skipped a covered row";
 }
 
 TEST(VeilPillar, EmitterPuffsAndMotesUntilTheFade) {

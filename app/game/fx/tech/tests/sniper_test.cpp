@@ -171,15 +171,15 @@ TEST(SniperReticle, SplitDimShowsTheWholeImageStretched) {
     int coverTop = 0, coverBottom = 0;  // rows of bars drawn over the frame afterwards
     bool coverOnFrame = true;
   };
+  const QTransform squeezed = QTransform::fromTranslate(3.3, -2.6).scale(0.8, 0.9);
   const Case cases[] = {
       {250.0, {640, 360}, 2.93, {1280, 720}, {}},
       {128.0, {900, 200}, 1.5, {1280, 720}, {}},
       {std::nullopt, {-400, 900}, 2.2, {1000, 720}, {}},
-      {200.0, {500, 400}, 2.34, {1280, 720}, QTransform::fromTranslate(3.3, -2.6).scale(0.8, 0.9)},
+      {200.0, {500, 400}, 2.34, {1280, 720}, squeezed},
       {250.0, {640, 360}, 2.93, {1280, 720}, {}, 67, 67},
       {128.0, {900, 200}, 1.5, {1280, 720}, {}, 1, 0},
-      {200.0, {500, 400}, 2.34, {1280, 720}, QTransform::fromTranslate(3.3, -2.6).scale(0.8, 0.9),
-       80, 101},
+      {200.0, {500, 400}, 2.34, {1280, 720}, squeezed, 80, 101},
       {250.0, {640, 360}, 2.93, {1280, 720}, {}, 360, 360},
       {250.0, {640, 360}, 2.93, {1280, 720}, {}, 67, 67, false},
   };

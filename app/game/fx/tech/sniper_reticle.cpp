@@ -18,6 +18,7 @@
 #include "engine/visual_random.h"
 #include "fx/fx_host.h"
 #include "fx/tech/sniper_rifle.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 
@@ -476,9 +477,17 @@ bool SniperReticleFx::_drawSplit(QPainter& painter, const QRectF& screen) {
   const QRect& bounds = steps.bounds;
   auto* bits = const_cast<uchar*>(steps.device->constBits());  // bits() could detach the painter's
   const qsizetype stride = steps.device->bytesPerLine();
-  for (int j = 0; j < bounds.height(); ++j) {
+  // Rows the frame covers opaquely later (a legendary cast's letterbox bars, a fifth of the
+  // view) are left as they are.
+  const auto [shownFirst, shownLast] = rowsShownLater(steps.device, steps.device->height());
+  const int firstRow = std::max(0, shownFirst - bounds.top());
+  const int endRow = std::min(bounds.height(), shownLast - bounds.top());
+  const bool allShown = firstRow <= 0 && endRow >= bounds.height();
+  if (!allShown) shownSpans_.assign(overlaySpans_.size(), {0, 0});
+  for (int j = firstRow; j < endRow; ++j) {
     const int sr = steps.rows[std::size_t(j)];
     if (sr < 0) continue;
+    if (!allShown) shownSpans_[std::size_t(sr)] = overlaySpans_[std::size_t(sr)];
     auto* out =
         reinterpret_cast<std::uint32_t*>(bits + (bounds.top() + j) * stride) + bounds.left();
     for (int k = rowRuns_[std::size_t(sr)]; k < rowRuns_[std::size_t(sr) + 1]; ++k) {
@@ -487,8 +496,11 @@ bool SniperReticleFx::_drawSplit(QPainter& painter, const QRectF& screen) {
       if (a < b) blendColourSpan(out + a, b - a, background_);
     }
   }
-  // The rest: the runs' texels are clear here, so each pixel is blended once either way.
-  if (!blitImageScaledNearest(painter, screen, overlay_, overlaySpans_.data())) {
+  // The rest: the runs' texels are clear here, so each pixel is blended once either way. Only
+  // the texel rows of shown rows: one that reaches a covered row is drawn whole, and the cover
+  // hides what lands there.
+  const auto& spans = allShown ? overlaySpans_ : shownSpans_;
+  if (!blitImageScaledNearest(painter, screen, overlay_, spans.data())) {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(screen, overlay_);

@@ -91,6 +91,7 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   std::vector<std::pair<int, int>> runs_;  // [first, end) texel columns, row by row
   std::vector<int> rowRuns_;               // row y's runs: runs_[rowRuns_[y] .. rowRuns_[y + 1])
   std::vector<std::pair<int, int>> overlaySpans_;  // per row: [first, end) of its visible texels
+  std::vector<std::pair<int, int>> shownSpans_;    // those of rows the frame still shows
   int stamp_ = -1;
   int viewW_ = -1, viewH_ = -1;
   QPointF focus_{0, 0};

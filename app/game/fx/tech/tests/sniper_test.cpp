@@ -12,6 +12,7 @@
 #include "fx/tech/sniper_rifle.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/texel_raster.h"
+#include "fx/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace {
@@ -148,7 +149,9 @@ TEST(SniperReticle, OffScreenTargetStillDrawsAndTheReticleLeavesAfterItsFollowTh
 // The dim's runs are blended straight into the frame and the rest of the image goes through the
 // stretch blit: the frame must come out as the whole image stretched over it, at every phase
 // (rays, lock, flash over the dim, burst), for odd views, texels and painter transforms, and after
-// each rebuild (a stale split would show the last step's dim).
+// each rebuild (a stale split would show the last step's dim). Rows that bars drawn later cover
+// may be left out; the frame after the bars must still be the same (bar edges inside a texel row,
+// a cover on another image that must not count).
 TEST(SniperReticle, SplitDimShowsTheWholeImageStretched) {
   const auto background = [](QSize size) {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -165,23 +168,41 @@ TEST(SniperReticle, SplitDimShowsTheWholeImageStretched) {
     double texel;
     QSize view;
     QTransform transform;
+    int coverTop = 0, coverBottom = 0;  // rows of bars drawn over the frame afterwards
+    bool coverOnFrame = true;
   };
+  const QTransform squeezed = QTransform::fromTranslate(3.3, -2.6).scale(0.8, 0.9);
   const Case cases[] = {
       {250.0, {640, 360}, 2.93, {1280, 720}, {}},
       {128.0, {900, 200}, 1.5, {1280, 720}, {}},
       {std::nullopt, {-400, 900}, 2.2, {1000, 720}, {}},
-      {200.0, {500, 400}, 2.34, {1280, 720}, QTransform::fromTranslate(3.3, -2.6).scale(0.8, 0.9)},
+      {200.0, {500, 400}, 2.34, {1280, 720}, squeezed},
+      {250.0, {640, 360}, 2.93, {1280, 720}, {}, 67, 67},
+      {128.0, {900, 200}, 1.5, {1280, 720}, {}, 1, 0},
+      {200.0, {500, 400}, 2.34, {1280, 720}, squeezed, 80, 101},
+      {250.0, {640, 360}, 2.93, {1280, 720}, {}, 360, 360},
+      {250.0, {640, 360}, 2.93, {1280, 720}, {}, 67, 67, false},
   };
   for (const Case& c : cases) {
     ReticleStage s(c.box, c.target, c.texel);
     s.game.resize(c.view);
+    const auto bars = [&](QImage& img) {
+      QPainter p(&img);
+      p.fillRect(QRect(0, 0, img.width(), c.coverTop), Qt::black);
+      p.fillRect(QRect(0, img.height() - c.coverBottom, img.width(), c.coverBottom), Qt::black);
+    };
+    const std::string name = "texel " + std::to_string(c.texel) + ", cover " +
+                             std::to_string(c.coverTop) + "/" + std::to_string(c.coverBottom);
     int split = 0;
     for (int step = 0; step < 72; ++step) {
       s.game.tick(1.0 / 60);
       if (step % 5 != 0) continue;
       QImage drawn = background(c.view);
       QImage expected = drawn;
+      const QImage elsewhere(1, 1, QImage::Format_ARGB32_Premultiplied);
       {
+        LaterCoverScope cover(c.coverOnFrame ? static_cast<QPaintDevice*>(&drawn) : &elsewhere,
+                              c.coverTop, c.view.height() - c.coverBottom);
         QPainter p(&drawn);
         p.setTransform(c.transform);
         s.reticle->render(p);
@@ -192,10 +213,12 @@ TEST(SniperReticle, SplitDimShowsTheWholeImageStretched) {
         const QRectF screen(QPointF(0, 0), QSizeF(c.view));
         ASSERT_TRUE(blitImageScaledNearest(p, screen, s.reticle->image()));
       }
+      bars(drawn);
+      bars(expected);
       split += s.reticle->backgroundRuns() > 0;
-      ASSERT_EQ(drawn, expected) << "texel " << c.texel << ", step " << step;
+      ASSERT_EQ(drawn, expected) << name << ", step " << step;
     }
-    EXPECT_GT(split, 5) << "texel " << c.texel;
+    EXPECT_GT(split, 5) << name;
   }
 }
 

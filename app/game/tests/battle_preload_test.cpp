@@ -438,6 +438,14 @@ TEST(BattlePreload, AFireballsBlastFindsItsGridBuffersMadeAtLoad) {
       << "a blast outgrew its grid's buffers";
 }
 
+// A blast's splats take some hundred kernels, megabytes in fresh pages: the load builds every one
+// a blast can ask for.
+TEST(BattlePreload, AFireballsBlastFindsItsSplatKernelsBuilt) {
+  dropFireKernels();
+  EXPECT_EQ(movedOverACast("Magma-Sphere", ActionType::attack, fireKernelsBuilt), 0)
+      << "a blast built a splat kernel mid-battle";
+}
+
 // A poison pool's batch grows its cell buffers to some tens of thousands of vertices: the load
 // makes the buffers its batches take, so its shown frames grow none.
 TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {

@@ -557,6 +557,7 @@ void FireTexelGrid::splat(double x, double y, double r, double temp) {
 void FireTexelGrid::splatAll(const std::vector<Splat>& splats) {
   // Kept between calls: a blast places a thousand a step.
   static std::vector<PlacedSplat> placed;
+  static std::vector<int> bandStart, bandEnd, inBands;
   placed.clear();
   int top = h_, bottom = -1;
   for (const Splat& s : splats) {
@@ -571,13 +572,26 @@ void FireTexelGrid::splatAll(const std::vector<Splat>& splats) {
     top = std::min(top, cy + i0);
     bottom = std::max(bottom, cy + i1);
   }
-  for (int band = top; band <= bottom; band += kSplatBandRows) {
-    const int last = std::min(bottom, band + kSplatBandRows - 1);
-    for (const PlacedSplat& s : placed) {
-      const int i0 = std::max(s.i0, band - s.cy), i1 = std::min(s.i1, last - s.cy);
-      if (i0 <= i1)
-        splatRows(*s.kernel, s.cx, s.cy, i0, i1, w_, f_.get(), ft_.get(), rowLo_.data(),
-                  rowHi_.data(), s.t);
+  if (placed.empty()) return;
+  // Each band's splats in their order, listed once rather than every band asking every splat.
+  const int bands = (bottom - top) / kSplatBandRows + 1;
+  bandStart.assign(std::size_t(bands) + 1, 0);
+  auto firstBand = [&](const PlacedSplat& s) { return (s.cy + s.i0 - top) / kSplatBandRows; };
+  auto lastBand = [&](const PlacedSplat& s) { return (s.cy + s.i1 - top) / kSplatBandRows; };
+  for (const PlacedSplat& s : placed)
+    for (int b = firstBand(s); b <= lastBand(s); ++b) ++bandStart[std::size_t(b) + 1];
+  for (int b = 0; b < bands; ++b) bandStart[std::size_t(b) + 1] += bandStart[std::size_t(b)];
+  bandEnd.assign(bandStart.begin(), bandStart.end() - 1);
+  inBands.resize(std::size_t(bandStart.back()));
+  for (int n = 0; n < int(placed.size()); ++n)
+    for (int b = firstBand(placed[std::size_t(n)]); b <= lastBand(placed[std::size_t(n)]); ++b)
+      inBands[std::size_t(bandEnd[std::size_t(b)]++)] = n;
+  for (int b = 0; b < bands; ++b) {
+    const int from = top + b * kSplatBandRows, to = from + kSplatBandRows - 1;
+    for (int n = bandStart[std::size_t(b)]; n < bandStart[std::size_t(b) + 1]; ++n) {
+      const PlacedSplat& s = placed[std::size_t(inBands[std::size_t(n)])];
+      splatRows(*s.kernel, s.cx, s.cy, std::max(s.i0, from - s.cy), std::min(s.i1, to - s.cy), w_,
+                f_.get(), ft_.get(), rowLo_.data(), rowHi_.data(), s.t);
     }
   }
 }

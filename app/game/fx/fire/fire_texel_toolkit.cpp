@@ -503,96 +503,30 @@ void FireTexelGrid::grow(int x0, int y0, int x1, int y1) {
   maxY_ = std::max(maxY_, y1);
 }
 
-namespace {
-
-// A splat's kernel rows i0..i1 (of a kernel centred on column cx, row cy) into fields `w` wide,
-// widening each row's marked span.
-void splatRows(const FireKernel& k, int cx, int cy, int i0, int i1, int w, float* weights,
-               float* heats, std::int32_t* rowLo, std::int32_t* rowHi, float t) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (splatAvx2Allowed && cpuHasAvx2()) {
-    splatRowsAvx2(k, cx, cy, i0, i1, w, weights, heats, rowLo, rowHi, t);
-    return;
-  }
-#endif
-  const int H = k.half, side = 2 * H + 1;
-  for (int i = i0; i <= i1; ++i) {
-    const int s = k.span[std::size_t(i + H)];
-    if (s < 0) continue;
-    const int j0 = std::max(-s, -cx), j1 = std::min(s, w - cx - 1);
-    if (j1 < j0) continue;
-    const std::size_t row = std::size_t(cy + i);
-    rowLo[row] = std::min(rowLo[row], cx + j0);
-    rowHi[row] = std::max(rowHi[row], cx + j1);
-    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
-    float* frow = weights + row * std::size_t(w) + std::size_t(cx);
-    float* trow = heats + row * std::size_t(w) + std::size_t(cx);
-    addKernelRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
-  }
-}
-
-// A splat placed on the grid: its kernel, centre and the kernel rows inside the grid.
-struct PlacedSplat {
-  const FireKernel* kernel;
-  int cx, cy, i0, i1;
-  float t;
-};
-
-// Rows a band: two fields of a blast's box some hundred texels wide stay within the first
-// level of cache.
-constexpr int kSplatBandRows = 16;
-
-}  // namespace
-
 void FireTexelGrid::splat(double x, double y, double r, double temp) {
   if (r < 0.6) return;
   const FireKernel& k = fireKernel(r);
-  const int H = k.half;
+  const int H = k.half, side = 2 * H + 1;
   const int cx = fireRoundHalfAway(x), cy = fireRoundHalfAway(y);
   grow(cx - H, cy - H, cx + H, cy + H);
   const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
-  splatRows(k, cx, cy, i0, i1, w_, f_.get(), ft_.get(), rowLo_.data(), rowHi_.data(), float(temp));
-}
-
-void FireTexelGrid::splatAll(const std::vector<Splat>& splats) {
-  // Kept between calls: a blast places a thousand a step.
-  static std::vector<PlacedSplat> placed;
-  static std::vector<int> bandStart, bandEnd, inBands;
-  placed.clear();
-  int top = h_, bottom = -1;
-  for (const Splat& s : splats) {
-    if (s.r < 0.6) continue;
-    const FireKernel& k = fireKernel(s.r);
-    const int H = k.half;
-    const int cx = fireRoundHalfAway(s.x), cy = fireRoundHalfAway(s.y);
-    grow(cx - H, cy - H, cx + H, cy + H);
-    const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
-    if (i1 < i0) continue;
-    placed.push_back({&k, cx, cy, i0, i1, float(s.temp)});
-    top = std::min(top, cy + i0);
-    bottom = std::max(bottom, cy + i1);
+  const auto t = float(temp);
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (splatAvx2Allowed && cpuHasAvx2()) {
+    splatRowsAvx2(k, cx, cy, i0, i1, w_, f_.get(), ft_.get(), rowLo_.data(), rowHi_.data(), t);
+    return;
   }
-  if (placed.empty()) return;
-  // Each band's splats in their order, listed once rather than every band asking every splat.
-  const int bands = (bottom - top) / kSplatBandRows + 1;
-  bandStart.assign(std::size_t(bands) + 1, 0);
-  auto firstBand = [&](const PlacedSplat& s) { return (s.cy + s.i0 - top) / kSplatBandRows; };
-  auto lastBand = [&](const PlacedSplat& s) { return (s.cy + s.i1 - top) / kSplatBandRows; };
-  for (const PlacedSplat& s : placed)
-    for (int b = firstBand(s); b <= lastBand(s); ++b) ++bandStart[std::size_t(b) + 1];
-  for (int b = 0; b < bands; ++b) bandStart[std::size_t(b) + 1] += bandStart[std::size_t(b)];
-  bandEnd.assign(bandStart.begin(), bandStart.end() - 1);
-  inBands.resize(std::size_t(bandStart.back()));
-  for (int n = 0; n < int(placed.size()); ++n)
-    for (int b = firstBand(placed[std::size_t(n)]); b <= lastBand(placed[std::size_t(n)]); ++b)
-      inBands[std::size_t(bandEnd[std::size_t(b)]++)] = n;
-  for (int b = 0; b < bands; ++b) {
-    const int from = top + b * kSplatBandRows, to = from + kSplatBandRows - 1;
-    for (int n = bandStart[std::size_t(b)]; n < bandStart[std::size_t(b) + 1]; ++n) {
-      const PlacedSplat& s = placed[std::size_t(inBands[std::size_t(n)])];
-      splatRows(*s.kernel, s.cx, s.cy, std::max(s.i0, from - s.cy), std::min(s.i1, to - s.cy), w_,
-                f_.get(), ft_.get(), rowLo_.data(), rowHi_.data(), s.t);
-    }
+#endif
+  for (int i = i0; i <= i1; ++i) {
+    const int s = k.span[std::size_t(i + H)];
+    if (s < 0) continue;
+    const int j0 = std::max(-s, -cx), j1 = std::min(s, w_ - cx - 1);
+    if (j1 < j0) continue;
+    markRow(cy + i, cx + j0, cx + j1);
+    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
+    float* frow = f_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
+    float* trow = ft_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
+    addKernelRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
   }
 }
 

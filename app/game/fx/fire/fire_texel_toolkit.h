@@ -238,13 +238,6 @@ class FireTexelGrid {
 
   // --- Splat field --------------------------------------------------------------------------
   void splat(double x, double y, double r, double temp);
-  struct Splat {
-    double x, y, r, temp;
-  };
-  // The splats in turn as splat() adds them, the same sums in the same order at every texel, but
-  // a band of rows at a time over all of them: a blast's thousand overlapping splats keep the
-  // band's fields in the processor's cache rather than walking the whole box each.
-  void splatAll(const std::vector<Splat>& splats);
   // Inline: a splat marks every row it covers.
   void markRow(int row, int lo, int hi) {
     auto& l = rowLo_[std::size_t(row)];

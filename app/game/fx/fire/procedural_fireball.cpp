@@ -505,14 +505,13 @@ void ProceduralFireball::step(double dt, bool split) {
     for (const auto& p : pieces_)
       if (p.blast) m = std::max(m, std::hypot(p.x - blastX_, p.y - blastY_) + p.radius);
 
-  splats_.clear();
   for (const auto& p : pieces_) {
     const double t = p.age / p.life;
     const double shrink = t < 0.1 ? 1 : std::pow(1 - (t - 0.1) / 0.9, 1.4);
     const double r = p.radius * shrink;
     double h = p.heat * (1 - 0.55 * t);
     if (!explodedAt_) {
-      splats_.push_back({p.x, p.y, r, std::max(h, 0.12)});
+      grid_.splat(p.x, p.y, r, std::max(h, 0.12));
       continue;
     }
     const double d = std::hypot(p.x - blastX_, p.y - blastY_);
@@ -525,11 +524,9 @@ void ProceduralFireball::step(double dt, bool split) {
     // A streak of growing, hotter splats pointing back at the centre.
     for (int j = 0; j < 4; ++j) {
       const double s = 0.55 * j * r;
-      splats_.push_back(
-          {p.x - ux * s, p.y - uy * s, (0.35 + 0.22 * j) * r, std::max(h + 0.05 * j, 0.12)});
+      grid_.splat(p.x - ux * s, p.y - uy * s, (0.35 + 0.22 * j) * r, std::max(h + 0.05 * j, 0.12));
     }
   }
-  grid_.splatAll(splats_);
   if (live && R >= 1 && !options_.charge) stampComet(R, T);
   lastLive_ = live;
   lastR_ = R;

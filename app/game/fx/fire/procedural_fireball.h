@@ -109,8 +109,6 @@ class ProceduralFireball : public Component {
   double size_;
   Options options_;
   FireTexelGrid grid_;
-  // A step's splats, laid on the grid at once.
-  std::vector<FireTexelGrid::Splat> splats_;
   int dir_;
   QPointF to_;
 

@@ -152,39 +152,6 @@ TEST(FireTexelToolkit, WideSplatRowsAddTheSameSums) {
   EXPECT_EQ(std::get<2>(plain)[46].second, 60);
 }
 
-// Splats laid at once, a band of rows at a time, give every texel the sums of the splats laid one
-// by one in the same order (float sums depend on it), mark the same rows and grow the same box:
-// splats overlapping across the bands' edges, cut by every side, wholly off the grid, too small
-// to lay, and one taller than several bands.
-TEST(FireTexelToolkit, SplatsLaidAtOnceAddTheSumsOfSplatsLaidOneByOne) {
-  std::vector<FireTexelGrid::Splat> splats = {
-      {30, 20, 9.3, 0.7},    {2, 3, 14.6, 0.95},     {58, 44, 5.2, 0.12}, {-3, 25, 7.7, 0.5},
-      {30, 20, 22.25, 0.33}, {70, 30, 3, 0.4},       {30, -9, 2, 0.4},    {30, 60, 2, 0.4},
-      {12, 30, 0.59, 0.9},   {63.4, 15.6, 4.4, 0.6}, {40, 46.5, 6, 0.8}};
-  // A blast's streaks: many splats over one another, centres off the texel grid.
-  for (int i = 0; i < 300; ++i)
-    splats.push_back({30 + 25 * std::sin(0.37 * i), 23 + 20 * std::cos(0.23 * i),
-                      1.2 + 0.05 * (i % 97), 0.12 + 0.003 * i});
-  for (const bool wide : {false, true}) {
-    SCOPED_TRACE(wide ? "AVX2 rows" : "plain rows");
-    setFireSplatAvx2Allowed(wide);
-    FireTexelGrid one(1, 0, 0, 61, 47), all(1, 0, 0, 61, 47);
-    for (const auto& s : splats) one.splat(s.x, s.y, s.r, s.temp);
-    all.splatAll(splats);
-    setFireSplatAvx2Allowed(true);
-    EXPECT_EQ(std::vector<float>(all.weights(), all.weights() + 61 * 47),
-              std::vector<float>(one.weights(), one.weights() + 61 * 47));
-    EXPECT_EQ(std::vector<float>(all.heats(), all.heats() + 61 * 47),
-              std::vector<float>(one.heats(), one.heats() + 61 * 47));
-    for (int y = 0; y < 47; ++y) {
-      EXPECT_EQ(all.rowLo(y), one.rowLo(y)) << y;
-      EXPECT_EQ(all.rowHi(y), one.rowHi(y)) << y;
-    }
-    EXPECT_EQ(std::tuple(all.minX(), all.minY(), all.maxX(), all.maxY()),
-              std::tuple(one.minX(), one.minY(), one.maxX(), one.maxY()));
-  }
-}
-
 TEST(FireTexelToolkit, KernelsAreQuantisedToQuarterTexels) {
   EXPECT_EQ(&fireKernel(0.6), &fireKernel(0.62));
   EXPECT_EQ(fireKernel(0.6).half, 1);  // radius 0.5

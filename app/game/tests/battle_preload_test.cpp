@@ -447,6 +447,34 @@ TEST(BattlePreload, TheOvergrowthRingFindsItsImagesMadeAtLoad) {
       << "a ring made its images mid-battle";
 }
 
+// A blast's splats take some hundred kernels, megabytes in fresh pages: the load builds every one
+// a blast can ask for.
+TEST(BattlePreload, AFireballsBlastFindsItsSplatKernelsBuilt) {
+  dropFireKernels();
+  EXPECT_EQ(movedOverACast("Magma-Sphere", ActionType::attack, fireKernelsBuilt), 0)
+      << "a blast built a splat kernel mid-battle";
+}
+
+// A fire aura's two frames are some hundreds of kilobytes each: the load makes those of the
+// fighters' grids, so a fire cast's aura faults in no fresh pages. Drawn, as auras build between
+// draws.
+TEST(BattlePreload, AFireCastsAuraFindsItsFramesMadeAtLoad) {
+  FireAuraGlow::dropKeptFrames();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Magma-Sphere";
+  result.logs.front().actionType = ActionType::attack;
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const long made = FireAuraGlow::framesMade();
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 180; ++i) {
+    rig.frame();
+    QPainter p(&frame);
+    rig.game->renderTree(p);
+  }
+  EXPECT_GE(rig.game->logIndex(), 1u) << "the cast has not been played";
+  EXPECT_EQ(FireAuraGlow::framesMade(), made) << "an aura made its frames mid-battle";
+}
+
 // A poison pool's batch grows its cell buffers to some tens of thousands of vertices: the load
 // makes the buffers its batches take, so its shown frames grow none.
 TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {

@@ -489,6 +489,7 @@ std::size_t FireAuraGlow::keptPlanBytes() {
 
 namespace {
 long plansForNewMasks = 0;
+long framesMadeFresh = 0;
 }  // namespace
 
 long FireAuraGlow::plansMadeForNewMasks() {
@@ -499,8 +500,31 @@ void FireAuraGlow::forgetKeptPlans() {
   keptPlanList().clear();
 }
 
+long FireAuraGlow::framesMade() {
+  return framesMadeFresh;
+}
+
+void FireAuraGlow::dropKeptFrames() {
+  keptAuraBuffers().clear();
+}
+
 bool FireAuraGlow::warmPlan(const std::shared_ptr<const fx::GlowMask>& mask) {
   if (!mask || mask->cells <= 0) return false;
+  // Both fighters can burn at once: two auras' frames of the grid, their pages in.
+  const Geometry g = geometryFor(mask->cells);
+  const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
+  auto& all = keptAuraBuffers();
+  for (long have = std::count_if(all.begin(), all.end(),
+                                 [&](const KeptAuraBuffers& k) {
+                                   return k.w == g.W && k.frames[0].size() == cells &&
+                                          k.frames[1].size() == cells;
+                                 });
+       have < 2 && all.size() < kKeptAuraBuffers; ++have) {
+    KeptAuraBuffers kept;
+    kept.w = g.W;
+    for (auto& frame : kept.frames) frame.assign(cells, 0u);
+    all.push_back(std::move(kept));
+  }
   std::size_t count = 0, bytes = 0;
   for (const KeptPlan& k : keptPlanList()) {
     if (!k.plan || k.mask.expired()) continue;
@@ -805,6 +829,7 @@ void FireAuraGlow::buildFlame() {
   Frame& frame = frames_[std::size_t(back_)];
   const std::size_t cells = std::size_t(W) * std::size_t(g.H);
   if (frame.pixels.size() != cells || frame.w != W) {
+    framesMadeFresh += frame.pixels.capacity() < cells;
     frame.pixels.assign(cells, 0);
     frame.w = W;
   } else if (frame.x1 >= frame.x0) {

@@ -49,8 +49,12 @@ class FireAuraGlow : public Component {
   static std::size_t keptPlans();
   static std::size_t keptPlanBytes();
   // Makes and keeps a mask's plan ahead of the auras that show it (a battle's load, for the
-  // fighters' frames) while both bounds leave room; answers whether one was made now.
+  // fighters' frames) while both bounds leave room, and two auras' frames of its grid; answers
+  // whether a plan was made now.
   static bool warmPlan(const std::shared_ptr<const fx::GlowMask>& mask);
+  // Frames an aura made for want of kept ones, since the start; tests start from none kept.
+  static long framesMade();
+  static void dropKeptFrames();
   // Plans made for masks that had none kept, since the start.
   static long plansMadeForNewMasks();
   // Lets go of every kept plan and remembered mask, as at the start (auras keep the plans they

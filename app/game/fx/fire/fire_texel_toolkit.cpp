@@ -281,10 +281,20 @@ const double* FireRowNoise::evenSamples(int lo, int hi) {
   return evens.data();
 }
 
-const FireKernel& fireKernel(double radius) {
-  static std::unordered_map<long, FireKernel> kernels;
+namespace {
+struct FireKernels {
+  std::unordered_map<long, FireKernel> all;
   // A blast asks a thousand times a step: the usual radii find theirs by index.
-  static std::array<const FireKernel*, 1024> byKey{};
+  std::array<const FireKernel*, 1024> byKey{};
+};
+FireKernels& fireKernels() {
+  static FireKernels kernels;
+  return kernels;
+}
+}  // namespace
+
+const FireKernel& fireKernel(double radius) {
+  auto& [kernels, byKey] = fireKernels();
   const long key = fireRoundHalfAway(4 * radius);
   const bool indexed = key >= 0 && key < long(byKey.size());
   if (indexed && byKey[std::size_t(key)]) return *byKey[std::size_t(key)];
@@ -312,6 +322,19 @@ const FireKernel& fireKernel(double radius) {
   const FireKernel& made = kernels.emplace(key, std::move(k)).first->second;
   if (indexed) byKey[std::size_t(key)] = &made;
   return made;
+}
+
+void warmFireKernels(double largest) {
+  // Splats under 0.6 texels are skipped, so the smallest key asked is round(2.4).
+  for (long key = 2; key <= fireRoundHalfAway(4 * largest); ++key) fireKernel(double(key) / 4);
+}
+
+int fireKernelsBuilt() {
+  return int(fireKernels().all.size());
+}
+
+void dropFireKernels() {
+  fireKernels() = FireKernels{};
 }
 
 FireTexelGrid::FireTexelGrid(double texel, double ox, double oy, int w, int h, int minVertices)

@@ -176,6 +176,12 @@ struct FireKernel {
 };
 // The shared kernel of a radius, quantised to quarter texels (key round(4r)).
 const FireKernel& fireKernel(double radius);
+// Builds the kernel of every radius a splat can take up to `largest` texels (the battle's
+// warm-up): a blast's first step would build some hundred of them, megabytes of fresh pages, in a
+// shown frame. How many kernels exist so far; tests start from none.
+void warmFireKernels(double largest);
+int fireKernelsBuilt();
+void dropFireKernels();
 // Whether splats, row noise spans and blast band rows may run with AVX2 where the processor has
 // it (the default); tests turn it off to compare with the plain rows.
 void setFireSplatAvx2Allowed(bool allowed);

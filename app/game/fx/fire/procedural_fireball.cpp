@@ -377,6 +377,9 @@ void ProceduralFireball::warmFlight(double size, double across, double down) {
   // a blast's mesh.
   const QPoint blast = gridSpan({0, 0}, {0, 0}, size);
   FireTexelGrid::warmBuffers(std::size_t(blast.x()) * std::size_t(blast.y()), kBlastVertices);
+  // Radii are in texels, whatever the size: the largest splat is the last of a blast piece's
+  // streak, 1.01 times the piece's largest radius of (11 + 6) * 1.5.
+  warmFireKernels(1.01 * 25.5);
 }
 
 ProceduralFireball::ProceduralFireball(PositionComponent* carrier, QPointF from, QPointF to,

@@ -582,9 +582,13 @@ void PoisonPool::resolve(double k) {
       const double b = (i + 0.5 - sh.row) / sh.halfH;
       // Past the ellipse's rows whatever the column (the sum only grows).
       if (b * b > 1) continue;
+      // The ellipse's half width on this row: a cell a whole cell past it has a sum over 1 by
+      // far more than rounding can move (kept to half widths under a million cells).
+      const double across = std::sqrt(1 - b * b);
+      const double half = sh.halfW < 1e6 && across >= 0 ? sh.halfW * across : sh.halfW;
       // A flat or endless ellipse: every cell takes the test.
       const auto [c0, c1] = sh.halfW > 0 && std::isfinite(sh.halfW)
-                                ? reachOf(sh.column - 0.5 - sh.halfW, sh.column - 0.5 + sh.halfW)
+                                ? reachOf(sh.column - 0.5 - half, sh.column - 0.5 + half)
                                 : std::pair<int, int>{lo, hi};
       rowShadows.push_back({sh.column, sh.halfW, b, c0, c1});
     }

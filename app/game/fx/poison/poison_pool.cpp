@@ -545,10 +545,9 @@ void PoisonPool::resolve(double k) {
     double column, halfW, b;
     int c0, c1;
   };
-  std::vector<RowDome> rowDomes, nearDomes;
-  std::vector<RowRing> rowRings, nearRings;
-  std::vector<RowShadow> rowShadows, nearShadows;
-  std::vector<std::pair<int, int>> reach;
+  std::vector<RowDome> rowDomes;
+  std::vector<RowRing> rowRings;
+  std::vector<RowShadow> rowShadows;
   for (int i = 0; i < h_; ++i) {
     const int lo = rowLo_[std::size_t(i)], hi = rowHi_[std::size_t(i)];
     if (hi < lo) continue;
@@ -594,94 +593,73 @@ void PoisonPool::resolve(double k) {
     }
     rowBaseTones(f_.data() + index(0, i), lo, hi, i, k, age_, pulse_, toneColumns_,
                  rowTones_.data());
-    std::uint32_t* const colors = &color_[index(0, i)];
-    // Cells no dome, ring or shadow reaches keep their base tone: most of every row.
-    // Taken a stretch of equal tones at a time: they make one run.
-    const int* const tones = rowTones_.data() - lo;
-    auto baseCells = [&](int from, int to) {
-      for (int c = from; c <= to;) {
-        const int tone = tones[c];
-        const int end = equalToneEnd(tones, c, to);
-        if (tone >= 0) {
-          const std::uint32_t color = toneColors[std::size_t(tone)];
-          std::fill(colors + c, colors + end + 1, color);
-          std::fill(colBottom_.begin() + c, colBottom_.begin() + end + 1, i);
-          runs_.pushRun(c, end, i, color);
-        }
-        c = end + 1;
-      }
-    };
-    // Only those that reach from..to take part there, in their order: the others pass no cell.
-    auto near = [](const auto& all, auto& out, int from, int to) {
-      out.clear();
-      for (const auto& m : all)
-        if (m.c0 <= to && m.c1 >= from) out.push_back(m);
-    };
-    auto shadedCells = [&](int from, int to) {
-      near(rowDomes, nearDomes, from, to);
-      near(rowRings, nearRings, from, to);
-      near(rowShadows, nearShadows, from, to);
-      for (int c = from; c <= to; ++c) {
-        int tone = rowTones_[std::size_t(c - lo)];
+    // Domes, then rings, then the first shadow over a cell change its tone: each over only the
+    // columns it can reach (no cell outside them passes its test), so a cell meets them in the
+    // same order as a walk over its own list would. Dry cells stay dry.
+    int* const tones = rowTones_.data() - lo;
+    for (const RowDome& d : rowDomes)
+      for (int c = d.c0; c <= d.c1; ++c) {
+        int& tone = tones[c];
         if (tone < 0) continue;
-
-        for (const RowDome& d : nearDomes) {
-          const double G = d.G;
-          const double dx = c - d.column, dy = d.dy;
-          const double d2 = dx * dx + dy * dy;
-          if (d2 >= G * G) continue;
-          const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
-          if (hx * hx + hy * hy < 0.12 * G * G)
-            tone = 8;
-          else if (d2 > (G - 1) * (G - 1))
-            tone = std::max(0, std::min(tone, 3) - 1);
-          else
-            tone = std::min(tone + 2, 7);
-        }
-        for (const RowRing& r : nearRings) {
-          const double dx = c - r.column, dy = r.dy;
-          const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
-          if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
-        }
-        for (const RowShadow& sh : nearShadows) {
-          const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
-          const double q = a * a + b * b;
-          if (q > 1) continue;
-          if (q <= 0.3)
-            tone = tone > 3 ? 2 : 1;
-          else if (q <= 0.6)
-            tone = std::clamp(tone - 2, 0, 3);
-          else
-            tone = std::clamp(tone - 1, 0, 5);
-          break;
-        }
-        const std::uint32_t color = toneColors[std::size_t(tone)];
-        colors[c] = color;
-        colBottom_[std::size_t(c)] = i;
-        runs_.pushCell(c, i, color);
+        const double G = d.G;
+        const double dx = c - d.column, dy = d.dy;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 >= G * G) continue;
+        const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
+        if (hx * hx + hy * hy < 0.12 * G * G)
+          tone = 8;
+        else if (d2 > (G - 1) * (G - 1))
+          tone = std::max(0, std::min(tone, 3) - 1);
+        else
+          tone = std::min(tone + 2, 7);
       }
+    for (const RowRing& r : rowRings)
+      for (int c = r.c0; c <= r.c1; ++c) {
+        int& tone = tones[c];
+        if (tone < 0) continue;
+        const double dx = c - r.column, dy = r.dy;
+        const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
+        if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
+      }
+    // A shadow's sum for a cell; only a sum over 1 leaves the cell to the shadows after it.
+    auto shadowSum = [](const RowShadow& sh, int c) {
+      const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
+      return a * a + b * b;
     };
-    // Their reaches merged are the only cells that take the full test.
-    reach.clear();
-    auto addReach = [&](const auto& list) {
-      for (const auto& m : list)
-        if (m.c0 <= m.c1) reach.push_back({m.c0, m.c1});
-    };
-    addReach(rowDomes);
-    addReach(rowRings);
-    addReach(rowShadows);
-    std::sort(reach.begin(), reach.end());
-    int next = lo;
-    for (std::size_t j = 0; j < reach.size();) {
-      int from = std::max(reach[j].first, next), to = reach[j].second;
-      for (++j; j < reach.size() && reach[j].first <= to + 1; ++j)
-        to = std::max(to, reach[j].second);
-      if (to < from) continue;
-      baseCells(next, from - 1);
-      shadedCells(from, to);
-      next = to + 1;
+    for (std::size_t s = 0; s < rowShadows.size(); ++s) {
+      const RowShadow& sh = rowShadows[s];
+      for (int c = sh.c0; c <= sh.c1; ++c) {
+        int& tone = tones[c];
+        if (tone < 0) continue;
+        const double q = shadowSum(sh, c);
+        if (q > 1) continue;
+        bool earlier = false;
+        for (std::size_t e = 0; e < s && !earlier; ++e) {
+          const RowShadow& before = rowShadows[e];
+          earlier = c >= before.c0 && c <= before.c1 && !(shadowSum(before, c) > 1);
+        }
+        if (earlier) continue;
+        if (q <= 0.3)
+          tone = tone > 3 ? 2 : 1;
+        else if (q <= 0.6)
+          tone = std::clamp(tone - 2, 0, 3);
+        else
+          tone = std::clamp(tone - 1, 0, 5);
+      }
     }
-    baseCells(next, hi);
+    // Then the row's cells a stretch of equal tones at a time: each stretch makes one run.
+    std::uint32_t* const colors = &color_[index(0, i)];
+    for (int c = lo; c <= hi;) {
+      const int tone = tones[c];
+      const int end = equalToneEnd(tones, c, hi);
+      if (tone >= 0) {
+        const std::uint32_t color = toneColors[std::size_t(tone)];
+        std::fill(colors + c, colors + end + 1, color);
+        std::fill(colBottom_.begin() + c, colBottom_.begin() + end + 1, i);
+        runs_.pushRun(c, end, i, color);
+      }
+      c = end + 1;
+    }
     runs_.flushRun();
   }
   addEdgeShadow(k);

@@ -204,8 +204,8 @@ __attribute__((target("avx2"))) void rowBaseTonesWide(const float* field, int lo
     __m256d vein = zero;
     if (_mm256_movemask_pd(_mm256_andnot_pd(dry, deep)) != 0) {
       const __m256d b = toneNoiseWide(y, x, 2, i);
-      const __m256d inBand = _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(b, bandMid)),
-                                           bandHalf, _CMP_LT_OQ);
+      const __m256d inBand =
+          _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(b, bandMid)), bandHalf, _CMP_LT_OQ);
       vein = _mm256_and_pd(_mm256_and_pd(deep, inBand), veinGain);
     }
     __m256d w = _mm256_add_pd(_mm256_mul_pd(depthGain, depth), floorLift);

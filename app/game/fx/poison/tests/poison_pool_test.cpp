@@ -463,13 +463,18 @@ TEST(PoisonPoolRaster, EveryCellADomeRingOrShadowReachesIsShadedAndNoOther) {
     const char* name;
     QPointF leftFeet, rightFeet;
     double rightWidth;
+    double age;  // past 1.6 s the young pool's lift is gone: shallower tones under the shadows
   };
   const Layout layouts[] = {
-      {"apart", {-61.3, -2.6}, {8.45, 1.7}, 73},
+      {"apart", {-61.3, -2.6}, {8.45, 1.7}, 73, 0},
       // The right shadow's centre inside the left one's: the rule picks the left.
-      {"overlapping", {-61.3, -2.6}, {-37.2, 3.1}, 73},
-      {"overlapping, right first in reach", {-20.6, 1.3}, {-48.9, -2.2}, 91},
+      {"overlapping", {-61.3, -2.6}, {-37.2, 3.1}, 73, 0},
+      {"overlapping, right first in reach", {-20.6, 1.3}, {-48.9, -2.2}, 91, 0},
+      {"apart, older", {-61.3, -2.6}, {8.45, 1.7}, 73, 2},
+      {"overlapping, older", {-70.4, 0.8}, {-42.5, -1.9}, 120, 2},
   };
+  // (band of the shadow's sum, tone it darkens) met over all layouts.
+  std::set<std::pair<int, int>> met;
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
     FakeHostGame game;
@@ -481,6 +486,7 @@ TEST(PoisonPoolRaster, EveryCellADomeRingOrShadowReachesIsShadedAndNoOther) {
                                              [&] { return fighters; }, 0, 256);
     game.tick(0);
     game.tick(0);
+    if (layout.age > 0) pool->update(layout.age);  // dry: no dome can start yet
     pool->blobs().push_back(blobAt(-30, 0, 120));
     pool->blobs().push_back(blobAt(70, 20, 60));
     const int rows = pool->rows(), cols = pool->columns();
@@ -534,6 +540,7 @@ TEST(PoisonPoolRaster, EveryCellADomeRingOrShadowReachesIsShadedAndNoOther) {
           const double q = a * a + b * b;
           if (b * b > 1 || q > 1) continue;
           if (++under > 1) continue;
+          met.insert({q <= 0.3 ? 0 : q <= 0.6 ? 1 : 2, tone});
           tone = q <= 0.3   ? (tone > 3 ? 2 : 1)
                  : q <= 0.6 ? std::clamp(tone - 2, 0, 3)
                             : std::clamp(tone - 1, 0, 5);
@@ -577,6 +584,9 @@ TEST(PoisonPoolRaster, EveryCellADomeRingOrShadowReachesIsShadedAndNoOther) {
     }
     EXPECT_EQ(got, want);
   }
+  // The layouts meet both edges of each band's rule: core (tone > 3), middle and rim clamps.
+  for (const std::pair<int, int>& edge : {std::pair{0, 3}, {0, 4}, {1, 2}, {1, 5}, {2, 0}, {2, 6}})
+    EXPECT_TRUE(met.count(edge)) << "band " << edge.first << " tone " << edge.second;
 }
 
 TEST(PoisonPoolRaster, RunsPackEqualCellsOfARowAndTheRimShadowHangsBelow) {

@@ -84,8 +84,8 @@ inline int poolToneFor(double f, double k, double age, double pulse, Shore shore
   if (f < t) return -1;
   const double depth = std::clamp((f - t) / 0.55, 0.0, 1.0);
   const double g = grain();
-  // The band only makes veins in deep liquid: shallower cells never ask for it.
-  const double vein = (depth > 0.35 && std::abs(band() - 0.56) < 0.025) ? 0.22 : 0;
+  const double b = band();
+  const double vein = (depth > 0.35 && std::abs(b - 0.56) < 0.025) ? 0.22 : 0;
   const double fade = std::max(0.0, 1 - age / 1.6);
   double w = 0.32 * depth + 0.3 + (g - 0.5) * 0.22 + vein + 0.3 * fade + 0.18 * pulse - 0.6 * k;
   if (depth < 0.06)
@@ -199,15 +199,11 @@ __attribute__((target("avx2"))) void rowBaseTonesWide(const float* field, int lo
     const __m256d depth =
         _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(_mm256_sub_pd(f, t), depthSpan), zero), one);
     const __m256d g = toneNoiseWide(y, x, 1, i);
-    // The band noise only for a group with a wet cell deep enough for a vein.
-    const __m256d deep = _mm256_cmp_pd(depth, veinDepth, _CMP_GT_OQ);
-    __m256d vein = zero;
-    if (_mm256_movemask_pd(_mm256_andnot_pd(dry, deep)) != 0) {
-      const __m256d b = toneNoiseWide(y, x, 2, i);
-      const __m256d inBand =
-          _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(b, bandMid)), bandHalf, _CMP_LT_OQ);
-      vein = _mm256_and_pd(_mm256_and_pd(deep, inBand), veinGain);
-    }
+    const __m256d b = toneNoiseWide(y, x, 2, i);
+    const __m256d inBand =
+        _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(b, bandMid)), bandHalf, _CMP_LT_OQ);
+    const __m256d vein =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(depth, veinDepth, _CMP_GT_OQ), inBand), veinGain);
     __m256d w = _mm256_add_pd(_mm256_mul_pd(depthGain, depth), floorLift);
     w = _mm256_add_pd(w, _mm256_mul_pd(_mm256_sub_pd(g, half), shoreGain));
     w = _mm256_add_pd(w, vein);

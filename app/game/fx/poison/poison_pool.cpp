@@ -476,6 +476,71 @@ int equalToneEnd(const int* tones, int from, int to) {
   return end;
 }
 
+// A shadow over the cells c0..c1 of a row: the tone of each wet cell whose sum
+// ((c + 0.5 - column) / halfW)² + bb is at most 1 darkens by its band of the sum. The wide path
+// does the same IEEE operations four cells at a time, so both give the same tones.
+void shadeUnderShadowPlain(int* tones, int c0, int c1, double column, double halfW, double bb) {
+  for (int c = c0; c <= c1; ++c) {
+    int& tone = tones[c];
+    if (tone < 0) continue;
+    const double a = (c + 0.5 - column) / halfW;
+    const double q = a * a + bb;
+    if (q > 1) continue;
+    if (q <= 0.3)
+      tone = tone > 3 ? 2 : 1;
+    else if (q <= 0.6)
+      tone = std::clamp(tone - 2, 0, 3);
+    else
+      tone = std::clamp(tone - 1, 0, 5);
+  }
+}
+
+#if defined(__x86_64__)
+// A lane mask of four doubles as four ints (every bit set or none).
+__attribute__((target("avx2"))) inline __m128i laneMask(__m256d mask) {
+  return _mm_castps_si128(_mm256_cvtpd_ps(mask));
+}
+
+__attribute__((target("avx2"))) void shadeUnderShadowWide(int* tones, int c0, int c1, double column,
+                                                          double halfW, double bb) {
+  const __m256d half = _mm256_set1_pd(0.5), col = _mm256_set1_pd(column);
+  const __m256d width = _mm256_set1_pd(halfW), rowTerm = _mm256_set1_pd(bb);
+  const __m256d one = _mm256_set1_pd(1.0), core = _mm256_set1_pd(0.3), mid = _mm256_set1_pd(0.6);
+  const __m128i steps = _mm_setr_epi32(0, 1, 2, 3), dry = _mm_set1_epi32(-1);
+  const __m128i i0 = _mm_setzero_si128(), i1 = _mm_set1_epi32(1), i2 = _mm_set1_epi32(2);
+  const __m128i i3 = _mm_set1_epi32(3), i5 = _mm_set1_epi32(5);
+  int c = c0;
+  for (; c + 3 <= c1; c += 4) {
+    const __m128i tone = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tones + c));
+    const __m256d at =
+        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(c), steps)), half);
+    const __m256d a = _mm256_div_pd(_mm256_sub_pd(at, col), width);
+    const __m256d q = _mm256_add_pd(_mm256_mul_pd(a, a), rowTerm);
+    // Wet lanes whose sum is not over 1.
+    const __m128i under =
+        _mm_andnot_si128(laneMask(_mm256_cmp_pd(q, one, _CMP_GT_OQ)), _mm_cmpgt_epi32(tone, dry));
+    if (_mm_movemask_epi8(under) == 0) continue;
+    const __m128i inCore = laneMask(_mm256_cmp_pd(q, core, _CMP_LE_OQ));
+    const __m128i inMid = laneMask(_mm256_cmp_pd(q, mid, _CMP_LE_OQ));
+    const __m128i coreTone = _mm_sub_epi32(i1, _mm_cmpgt_epi32(tone, i3));
+    const __m128i midTone = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(tone, i2), i0), i3);
+    const __m128i rimTone = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(tone, i1), i0), i5);
+    const __m128i shaded =
+        _mm_blendv_epi8(_mm_blendv_epi8(rimTone, midTone, inMid), coreTone, inCore);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tones + c), _mm_blendv_epi8(tone, shaded, under));
+  }
+  shadeUnderShadowPlain(tones, c, c1, column, halfW, bb);
+}
+#endif
+
+void shadeUnderShadow(int* tones, int c0, int c1, double column, double halfW, double bb) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return shadeUnderShadowWide(tones, c0, c1, column, halfW, bb);
+#endif
+  shadeUnderShadowPlain(tones, c0, c1, column, halfW, bb);
+}
+
 void splatBlobs(const std::vector<Blob>& blobs, double age, const FieldRows& g) {
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("avx2");
@@ -545,10 +610,9 @@ void PoisonPool::resolve(double k) {
     double column, halfW, b;
     int c0, c1;
   };
-  std::vector<RowDome> rowDomes, nearDomes;
-  std::vector<RowRing> rowRings, nearRings;
-  std::vector<RowShadow> rowShadows, nearShadows;
-  std::vector<std::pair<int, int>> reach;
+  std::vector<RowDome> rowDomes;
+  std::vector<RowRing> rowRings;
+  std::vector<RowShadow> rowShadows;
   for (int i = 0; i < h_; ++i) {
     const int lo = rowLo_[std::size_t(i)], hi = rowHi_[std::size_t(i)];
     if (hi < lo) continue;
@@ -582,102 +646,83 @@ void PoisonPool::resolve(double k) {
       const double b = (i + 0.5 - sh.row) / sh.halfH;
       // Past the ellipse's rows whatever the column (the sum only grows).
       if (b * b > 1) continue;
+      // The ellipse's half width on this row: a cell a whole cell past it has a sum over 1 by
+      // far more than rounding can move (kept to half widths under a million cells).
+      const double across = std::sqrt(1 - b * b);
+      const double half = sh.halfW < 1e6 && across >= 0 ? sh.halfW * across : sh.halfW;
       // A flat or endless ellipse: every cell takes the test.
       const auto [c0, c1] = sh.halfW > 0 && std::isfinite(sh.halfW)
-                                ? reachOf(sh.column - 0.5 - sh.halfW, sh.column - 0.5 + sh.halfW)
+                                ? reachOf(sh.column - 0.5 - half, sh.column - 0.5 + half)
                                 : std::pair<int, int>{lo, hi};
       rowShadows.push_back({sh.column, sh.halfW, b, c0, c1});
     }
     rowBaseTones(f_.data() + index(0, i), lo, hi, i, k, age_, pulse_, toneColumns_,
                  rowTones_.data());
-    std::uint32_t* const colors = &color_[index(0, i)];
-    // Cells no dome, ring or shadow reaches keep their base tone: most of every row.
-    // Taken a stretch of equal tones at a time: they make one run.
-    const int* const tones = rowTones_.data() - lo;
-    auto baseCells = [&](int from, int to) {
-      for (int c = from; c <= to;) {
-        const int tone = tones[c];
-        const int end = equalToneEnd(tones, c, to);
-        if (tone >= 0) {
-          const std::uint32_t color = toneColors[std::size_t(tone)];
-          std::fill(colors + c, colors + end + 1, color);
-          std::fill(colBottom_.begin() + c, colBottom_.begin() + end + 1, i);
-          runs_.pushRun(c, end, i, color);
-        }
-        c = end + 1;
-      }
-    };
-    // Only those that reach from..to take part there, in their order: the others pass no cell.
-    auto near = [](const auto& all, auto& out, int from, int to) {
-      out.clear();
-      for (const auto& m : all)
-        if (m.c0 <= to && m.c1 >= from) out.push_back(m);
-    };
-    auto shadedCells = [&](int from, int to) {
-      near(rowDomes, nearDomes, from, to);
-      near(rowRings, nearRings, from, to);
-      near(rowShadows, nearShadows, from, to);
-      for (int c = from; c <= to; ++c) {
-        int tone = rowTones_[std::size_t(c - lo)];
+    // Domes, then rings, then the first shadow over a cell change its tone: each over only the
+    // columns it can reach (no cell outside them passes its test), so a cell meets them in the
+    // same order as a walk over its own list would. Dry cells stay dry.
+    int* const tones = rowTones_.data() - lo;
+    for (const RowDome& d : rowDomes)
+      for (int c = d.c0; c <= d.c1; ++c) {
+        int& tone = tones[c];
         if (tone < 0) continue;
-
-        for (const RowDome& d : nearDomes) {
-          const double G = d.G;
-          const double dx = c - d.column, dy = d.dy;
-          const double d2 = dx * dx + dy * dy;
-          if (d2 >= G * G) continue;
-          const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
-          if (hx * hx + hy * hy < 0.12 * G * G)
-            tone = 8;
-          else if (d2 > (G - 1) * (G - 1))
-            tone = std::max(0, std::min(tone, 3) - 1);
-          else
-            tone = std::min(tone + 2, 7);
-        }
-        for (const RowRing& r : nearRings) {
-          const double dx = c - r.column, dy = r.dy;
-          const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
-          if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
-        }
-        for (const RowShadow& sh : nearShadows) {
-          const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
-          const double q = a * a + b * b;
-          if (q > 1) continue;
-          if (q <= 0.3)
-            tone = tone > 3 ? 2 : 1;
-          else if (q <= 0.6)
-            tone = std::clamp(tone - 2, 0, 3);
-          else
-            tone = std::clamp(tone - 1, 0, 5);
-          break;
-        }
-        const std::uint32_t color = toneColors[std::size_t(tone)];
-        colors[c] = color;
-        colBottom_[std::size_t(c)] = i;
-        runs_.pushCell(c, i, color);
+        const double G = d.G;
+        const double dx = c - d.column, dy = d.dy;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 >= G * G) continue;
+        const double hx = dx + 0.35 * G, hy = dy + 0.35 * G;
+        if (hx * hx + hy * hy < 0.12 * G * G)
+          tone = 8;
+        else if (d2 > (G - 1) * (G - 1))
+          tone = std::max(0, std::min(tone, 3) - 1);
+        else
+          tone = std::min(tone + 2, 7);
       }
+    for (const RowRing& r : rowRings)
+      for (int c = r.c0; c <= r.c1; ++c) {
+        int& tone = tones[c];
+        if (tone < 0) continue;
+        const double dx = c - r.column, dy = r.dy;
+        const double e = std::sqrt(dx * dx + dy * dy) - r.radius;
+        if (std::abs(e) < 0.8) tone = r.p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
+      }
+    // A shadow's sum for a cell; only a sum over 1 leaves the cell to the shadows after it.
+    auto shadowSum = [](const RowShadow& sh, int c) {
+      const double a = (c + 0.5 - sh.column) / sh.halfW, b = sh.b;
+      return a * a + b * b;
     };
-    // Their reaches merged are the only cells that take the full test.
-    reach.clear();
-    auto addReach = [&](const auto& list) {
-      for (const auto& m : list)
-        if (m.c0 <= m.c1) reach.push_back({m.c0, m.c1});
-    };
-    addReach(rowDomes);
-    addReach(rowRings);
-    addReach(rowShadows);
-    std::sort(reach.begin(), reach.end());
-    int next = lo;
-    for (std::size_t j = 0; j < reach.size();) {
-      int from = std::max(reach[j].first, next), to = reach[j].second;
-      for (++j; j < reach.size() && reach[j].first <= to + 1; ++j)
-        to = std::max(to, reach[j].second);
-      if (to < from) continue;
-      baseCells(next, from - 1);
-      shadedCells(from, to);
-      next = to + 1;
+    for (std::size_t s = 0; s < rowShadows.size(); ++s) {
+      const RowShadow& sh = rowShadows[s];
+      bool overlaps = false;
+      for (std::size_t e = 0; e < s; ++e)
+        overlaps = overlaps || (rowShadows[e].c0 <= sh.c1 && rowShadows[e].c1 >= sh.c0);
+      if (!overlaps) {
+        shadeUnderShadow(tones, sh.c0, sh.c1, sh.column, sh.halfW, sh.b * sh.b);
+        continue;
+      }
+      // Where an earlier shadow reaches too, the cells it darkened are its own.
+      for (int c = sh.c0; c <= sh.c1; ++c) {
+        bool earlier = false;
+        for (std::size_t e = 0; e < s && !earlier; ++e) {
+          const RowShadow& before = rowShadows[e];
+          earlier = c >= before.c0 && c <= before.c1 && !(shadowSum(before, c) > 1);
+        }
+        if (!earlier) shadeUnderShadow(tones, c, c, sh.column, sh.halfW, sh.b * sh.b);
+      }
     }
-    baseCells(next, hi);
+    // Then the row's cells a stretch of equal tones at a time: each stretch makes one run.
+    std::uint32_t* const colors = &color_[index(0, i)];
+    for (int c = lo; c <= hi;) {
+      const int tone = tones[c];
+      const int end = equalToneEnd(tones, c, hi);
+      if (tone >= 0) {
+        const std::uint32_t color = toneColors[std::size_t(tone)];
+        std::fill(colors + c, colors + end + 1, color);
+        std::fill(colBottom_.begin() + c, colBottom_.begin() + end + 1, i);
+        runs_.pushRun(c, end, i, color);
+      }
+      c = end + 1;
+    }
     runs_.flushRun();
   }
   addEdgeShadow(k);

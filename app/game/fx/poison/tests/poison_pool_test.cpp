@@ -456,67 +456,137 @@ TEST(PoisonPoolRaster, DomesRingsAndShadowsChangeTones) {
 
 // The rebuild gives the full test only to the columns a dome, ring or shadow can reach: every
 // cell of the grid, off-grid centres and the cells at each rim included, must still come out as
-// the rules applied to the plain tone say.
+// the rules applied to the plain tone say, the first shadow over a cell winning where two
+// overlap; and the batch must hold exactly the wet cells, in maximal runs of one colour per row.
 TEST(PoisonPoolRaster, EveryCellADomeRingOrShadowReachesIsShadedAndNoOther) {
-  FakeHostGame game;
-  auto* left = game.add(std::make_unique<ShadowedFighter>(QPointF(-61.3, -2.6), QSizeF(100, 100)));
-  auto* right = game.add(std::make_unique<ShadowedFighter>(QPointF(8.45, 1.7), QSizeF(73, 100)));
-  std::vector<PositionComponent*> fighters;
-  auto pool = std::make_unique<PoisonPool>([] { return true; }, QPointF(0, 0),
-                                           [&] { return fighters; }, 0, 256);
-  game.tick(0);
-  game.tick(0);
-  pool->blobs().push_back(blobAt(-30, 0, 120));
-  pool->blobs().push_back(blobAt(70, 20, 60));
-  const int rows = pool->rows(), cols = pool->columns();
-  pool->resolve(0);
-  std::vector<std::uint32_t> plain(std::size_t(rows) * cols);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) plain[std::size_t(r) * cols + c] = pool->colorAt(c, r);
-
-  fighters = {left, right};
-  const double dc = cols / 2.0 + 55, dr = rows / 2.0 + 3;
-  pool->domes().push_back({dc, dr, 1.0, 6.5, 1.0});
-  pool->rings().push_back({dc + 25, dr - 1, 5.0, 0.2});
-  pool->resolve(0);
-  const double kSquash = 0.27;
-  auto toneOf = [](std::uint32_t color) {
-    for (int t = 0; t < 9; ++t)
-      if ((kPoisonTones[std::size_t(t)] & 0xFFFFFF) == (color & 0xFFFFFF)) return t;
-    return -1;
+  struct Layout {
+    const char* name;
+    QPointF leftFeet, rightFeet;
+    double rightWidth;
+    double age;  // past 1.6 s the young pool's lift is gone: shallower tones under the shadows
   };
-  int shaded = 0;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      int tone = toneOf(plain[std::size_t(r) * cols + c]);
-      if (tone < 0) continue;
-      const double G = 6.5, ddx = c - dc, ddy = (r - dr) / kSquash, d2 = ddx * ddx + ddy * ddy;
-      if (d2 < G * G) {
-        const double hx = ddx + 0.35 * G, hy = ddy + 0.35 * G;
-        tone = hx * hx + hy * hy < 0.12 * G * G ? 8
-               : d2 > (G - 1) * (G - 1)         ? std::max(0, std::min(tone, 3) - 1)
-                                                : std::min(tone + 2, 7);
+  const Layout layouts[] = {
+      {"apart", {-61.3, -2.6}, {8.45, 1.7}, 73, 0},
+      // The right shadow's centre inside the left one's: the rule picks the left.
+      {"overlapping", {-61.3, -2.6}, {-37.2, 3.1}, 73, 0},
+      {"overlapping, right first in reach", {-20.6, 1.3}, {-48.9, -2.2}, 91, 0},
+      {"apart, older", {-61.3, -2.6}, {8.45, 1.7}, 73, 2},
+      {"overlapping, older", {-70.4, 0.8}, {-42.5, -1.9}, 120, 2},
+  };
+  // (band of the shadow's sum, tone it darkens) met over all layouts.
+  std::set<std::pair<int, int>> met;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    FakeHostGame game;
+    auto* left = game.add(std::make_unique<ShadowedFighter>(layout.leftFeet, QSizeF(100, 100)));
+    auto* right = game.add(
+        std::make_unique<ShadowedFighter>(layout.rightFeet, QSizeF(layout.rightWidth, 100)));
+    std::vector<PositionComponent*> fighters;
+    auto pool = std::make_unique<PoisonPool>([] { return true; }, QPointF(0, 0),
+                                             [&] { return fighters; }, 0, 256);
+    game.tick(0);
+    game.tick(0);
+    if (layout.age > 0) pool->update(layout.age);  // dry: no dome can start yet
+    pool->blobs().push_back(blobAt(-30, 0, 120));
+    pool->blobs().push_back(blobAt(70, 20, 60));
+    const int rows = pool->rows(), cols = pool->columns();
+    pool->resolve(0);
+    std::vector<std::uint32_t> plain(std::size_t(rows) * cols);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) plain[std::size_t(r) * cols + c] = pool->colorAt(c, r);
+
+    fighters = {left, right};
+    const double dc = cols / 2.0 + 55, dr = rows / 2.0 + 3;
+    pool->domes().push_back({dc, dr, 1.0, 6.5, 1.0});
+    pool->rings().push_back({dc + 25, dr - 1, 5.0, 0.2});
+    // A second dome over the first's rim and a shadow: both rules meet there, domes first.
+    pool->domes().push_back({dc - 4.5, dr + 0.6, 0.8, 4.2, 0.5});
+    pool->domes().push_back({cols / 2.0 - 40, rows / 2.0 + 1, 1.0, 5.0, 1.0});
+    pool->resolve(0);
+    const double kSquash = 0.27;
+    auto toneOf = [](std::uint32_t color) {
+      for (int t = 0; t < 9; ++t)
+        if ((kPoisonTones[std::size_t(t)] & 0xFFFFFF) == (color & 0xFFFFFF)) return t;
+      return -1;
+    };
+    int shaded = 0, twice = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        int tone = toneOf(plain[std::size_t(r) * cols + c]);
+        if (tone < 0) {
+          ASSERT_EQ(pool->colorAt(c, r), 0u) << "column " << c << " row " << r;
+          continue;
+        }
+        for (const auto& d : pool->domes()) {
+          const double G = d.r * std::min(1.0, 1.4 * d.age / d.life);
+          const double ddx = c - d.column, ddy = (r - d.row) / kSquash;
+          const double d2 = ddx * ddx + ddy * ddy;
+          if (G < 1 || d2 >= G * G) continue;
+          const double hx = ddx + 0.35 * G, hy = ddy + 0.35 * G;
+          tone = hx * hx + hy * hy < 0.12 * G * G ? 8
+                 : d2 > (G - 1) * (G - 1)         ? std::max(0, std::min(tone, 3) - 1)
+                                                  : std::min(tone + 2, 7);
+        }
+        const double p = 0.2 / 0.35, rdx = c - (dc + 25), rdy = (r - (dr - 1)) / kSquash;
+        if (std::abs(r - (dr - 1)) <= 9 * kSquash + 2 &&
+            std::abs(std::sqrt(rdx * rdx + rdy * rdy) - (5 + 3 * p)) < 0.8)
+          tone = p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
+        int under = 0;
+        for (auto* f : {left, right}) {
+          const QPointF at = f->shadow->absolutePosition();
+          const double a = (c + 0.5 - (at.x() - pool->gridOrigin().x())) / (f->shadow->width() / 2);
+          const double b =
+              (r + 0.5 - (at.y() - pool->gridOrigin().y())) / (f->shadow->height() / 2);
+          const double q = a * a + b * b;
+          if (b * b > 1 || q > 1) continue;
+          if (++under > 1) continue;
+          met.insert({q <= 0.3 ? 0 : q <= 0.6 ? 1 : 2, tone});
+          tone = q <= 0.3   ? (tone > 3 ? 2 : 1)
+                 : q <= 0.6 ? std::clamp(tone - 2, 0, 3)
+                            : std::clamp(tone - 1, 0, 5);
+        }
+        twice += under > 1;
+        const int got = toneOf(pool->colorAt(c, r));
+        shaded += got != toneOf(plain[std::size_t(r) * cols + c]);
+        ASSERT_EQ(got, tone) << "column " << c << " row " << r;
       }
-      const double p = 0.2 / 0.35, rdx = c - (dc + 25), rdy = (r - (dr - 1)) / kSquash;
-      if (std::abs(r - (dr - 1)) <= 9 * kSquash + 2 &&
-          std::abs(std::sqrt(rdx * rdx + rdy * rdy) - (5 + 3 * p)) < 0.8)
-        tone = p < 0.5 ? std::min(tone + 2, 7) : std::max(tone - 1, 1);
-      for (auto* f : {left, right}) {
-        const QPointF at = f->shadow->absolutePosition();
-        const double a = (c + 0.5 - (at.x() - pool->gridOrigin().x())) / (f->shadow->width() / 2);
-        const double b = (r + 0.5 - (at.y() - pool->gridOrigin().y())) / (f->shadow->height() / 2);
-        const double q = a * a + b * b;
-        if (b * b > 1 || q > 1) continue;
-        tone = q <= 0.3   ? (tone > 3 ? 2 : 1)
-               : q <= 0.6 ? std::clamp(tone - 2, 0, 3)
-                          : std::clamp(tone - 1, 0, 5);
-        break;
+    EXPECT_GT(shaded, 200);
+    // Shadows are 0.8 of their fighter's width across.
+    const bool overlap =
+        std::abs(layout.leftFeet.x() - layout.rightFeet.x()) < 0.4 * (100 + layout.rightWidth);
+    EXPECT_EQ(twice > 20, overlap) << twice;
+
+    // The batch: every row's maximal runs of one colour over its wet cells, left to right.
+    std::vector<std::tuple<int, int, int, std::uint32_t>> want, got;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols;) {
+        const std::uint32_t col = pool->colorAt(c, r);
+        int end = c;
+        while (end + 1 < cols && pool->colorAt(end + 1, r) == col) ++end;
+        if (col != 0) want.emplace_back(r, c, end + 1, col);
+        c = end + 1;
       }
-      const int got = toneOf(pool->colorAt(c, r));
-      shaded += got != toneOf(plain[std::size_t(r) * cols + c]);
-      ASSERT_EQ(got, tone) << "column " << c << " row " << r;
+    const CellRuns& runs = pool->runs();
+    const double texel = pool->texel();
+    for (int v = 0; v < runs.vertexCount(); v += 6) {
+      const std::uint32_t col = runs.colors()[std::size_t(v)];
+      if ((col >> 24) != 255) continue;  // the rim shadow below the pool
+      float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f;
+      for (int k = 0; k < 6; ++k) {
+        const float* q = runs.positions().data() + std::size_t(v + k) * 2;
+        x0 = std::min(x0, q[0]);
+        x1 = std::max(x1, q[0]);
+        y0 = std::min(y0, q[1]);
+      }
+      got.emplace_back(int(std::lround((y0 - pool->gridOrigin().y()) / texel)),
+                       int(std::lround((x0 - pool->gridOrigin().x()) / texel)),
+                       int(std::lround((x1 - pool->gridOrigin().x()) / texel)), col);
     }
-  EXPECT_GT(shaded, 200);
+    EXPECT_EQ(got, want);
+  }
+  // The layouts meet both edges of each band's rule: core (tone > 3), middle and rim clamps.
+  for (const std::pair<int, int>& edge : {std::pair{0, 3}, {0, 4}, {1, 2}, {1, 5}, {2, 0}, {2, 6}})
+    EXPECT_TRUE(met.count(edge)) << "band " << edge.first << " tone " << edge.second;
 }
 
 TEST(PoisonPoolRaster, RunsPackEqualCellsOfARowAndTheRimShadowHangsBelow) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,6 +45,67 @@ void ColourRuns::cut(const QImage& image, const ColourRuns& same, int top, int b
                    same.runs_.begin() + same.rowStart_[std::size_t(y) + 1]);
   }
   rowStart_[std::size_t(height_)] = int(runs_.size());
+}
+
+void ColourRuns::add(int first, int end, std::uint32_t colour) {
+  if (!runs_.empty() && int(runs_.size()) > rowStart_.back() && runs_.back().end == first &&
+      runs_.back().colour == colour)
+    runs_.back().end = end;
+  else
+    runs_.push_back({first, end, colour});
+}
+
+bool ColourRuns::lay(int width, int height, std::span<const Layer> layers) {
+  clear();
+  bool laidBefore = false;
+  for (const Layer& layer : layers) {
+    if (laidBefore && layer.colour != 0 && qAlpha(layer.colour) != 255) return false;
+    laidBefore = laidBefore || layer.colour != 0;
+  }
+  for (const Layer& layer : layers)
+    if (int(layer.spans->rowStart.size()) != height + 1) return false;
+  width_ = width;
+  height_ = height;
+  rowStart_.reserve(std::size_t(height) + 1);
+  // A row's runs so far, and the next layer's laid over them.
+  thread_local std::vector<Run> below, above;
+  for (int y = 0; y < height; ++y) {
+    below.clear();
+    for (const Layer& layer : layers) {
+      if (layer.colour == 0) continue;  // lays nothing
+      const AliasedPolygonFill::Spans& s = *layer.spans;
+      const auto* span = s.runs.data() + s.rowStart[std::size_t(y)];
+      const auto* spanEnd = s.runs.data() + s.rowStart[std::size_t(y) + 1];
+      if (span == spanEnd) continue;
+      above.clear();
+      // Each span goes in whole; the pieces of the runs below that it leaves are kept.
+      int covered = INT_MIN;
+      auto put = [&](const AliasedPolygonFill::Spans::Run& r) {
+        above.push_back({r.first, r.end, layer.colour});
+        covered = r.end;
+      };
+      for (const Run& run : below) {
+        int a = std::max(run.first, covered);
+        while (a < run.end) {
+          while (span != spanEnd && span->end <= a) put(*span++);
+          if (span != spanEnd && span->first <= a) {
+            put(*span++);
+            a = covered;
+            continue;
+          }
+          const int b = span != spanEnd ? std::min(run.end, span->first) : run.end;
+          above.push_back({a, b, run.colour});
+          a = b;
+        }
+      }
+      while (span != spanEnd) put(*span++);
+      std::swap(below, above);
+    }
+    rowStart_.push_back(int(runs_.size()));
+    for (const Run& run : below) add(run.first, run.end, run.colour);
+  }
+  rowStart_.push_back(int(runs_.size()));
+  return true;
 }
 
 void ColourRuns::cutRow(const QImage& image, int y) {

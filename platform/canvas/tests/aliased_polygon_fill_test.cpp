@@ -145,6 +145,46 @@ TEST(AliasedPolygonFill, MatchesQtsFillOfSpeedLineRays) {
       }
 }
 
+// The runs a fill reports are exactly the pixels it laid (an opaque colour on a clear image),
+// row by row in order and apart, and the image is the one the plain fill leaves: rays hanging
+// over every end of the area, shapes wholly outside it, and no shape at all.
+TEST(AliasedPolygonFill, LaidRunsAreThePixelsItFilled) {
+  std::mt19937 rng(99);
+  const QPointF outside[] = {{-40, -5}, {-10, -5}, {-10, 50}};
+  for (const QSize size : {QSize(427, 240), QSize(97, 131), QSize(30, 20)})
+    for (const int count : {0, -1, 3, 40, 108}) {
+      AliasedPolygonFill fill(size);
+      if (count < 0) fill.addPolygon(outside, 3);
+      for (const auto& polygon : rays(rng, QSizeF(size), std::max(count, 0)))
+        fill.addPolygon(polygon.data(), int(polygon.size()));
+      QImage plain(size, QImage::Format_ARGB32_Premultiplied);
+      plain.fill(Qt::transparent);
+      QImage out = plain.copy();
+      fill.fill(plain, 0xFF102030u);
+      AliasedPolygonFill::Spans laid;
+      laid.runs.push_back({1, 2});  // whatever was there goes
+      fill.fill(out, 0xFF102030u, laid);
+      ASSERT_EQ(out, plain) << count << " rays";
+      ASSERT_EQ(laid.rowStart.size(), std::size_t(size.height()) + 1);
+      EXPECT_EQ(laid.rowStart.front(), 0);
+      EXPECT_EQ(laid.rowStart.back(), int(laid.runs.size()));
+      for (int y = 0; y < size.height(); ++y) {
+        std::vector<bool> inRun(std::size_t(size.width()), false);
+        int last = -1;
+        for (int k = laid.rowStart[std::size_t(y)]; k < laid.rowStart[std::size_t(y) + 1]; ++k) {
+          const auto& run = laid.runs[std::size_t(k)];
+          ASSERT_TRUE(run.first > last && run.first < run.end && run.end <= size.width())
+              << count << " rays, row " << y << ": run " << run.first << " to " << run.end;
+          last = run.end;
+          for (int x = run.first; x < run.end; ++x) inRun[std::size_t(x)] = true;
+        }
+        for (int x = 0; x < size.width(); ++x)
+          ASSERT_EQ(inRun[std::size_t(x)], out.pixel(x, y) != 0)
+              << count << " rays, at (" << x << ", " << y << ")";
+      }
+    }
+}
+
 TEST(AliasedPolygonFill, NothingAddedOrNothingInsideLeavesTheImage) {
   const QImage under = background(QSize(30, 20));
   QImage out = under.copy();

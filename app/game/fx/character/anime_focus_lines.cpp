@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <utility>
 
 #include "canvas/aliased_polygon_fill.h"
@@ -196,6 +197,7 @@ void AnimeFocusLines::onRemove() {
   runs_ = fx::ColourRuns();
   linesRuns_ = fx::ColourRuns();
   linesRunsStale_ = true;
+  raySpans_ = {};
 }
 
 void AnimeFocusLines::update(double dt) {
@@ -279,6 +281,7 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
   // The rays of a colour are one winding fill, as the raster engine would fill them as a path.
   AliasedPolygonFill fill(QSize(w, h));
   const int groups = options_.accent ? 3 : 2;
+  fx::ColourRuns::Layer layers[3];
   for (int index = 0; index < groups; ++index) {
     fill.clear();
     for (const FocusRay& ray : rays_) {
@@ -295,10 +298,13 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
           f + outer * QPointF(std::cos(ray.angle + b), std::sin(ray.angle + b))};
       fill.addPolygon(quad, 4);
     }
-    fill.fill(image, solidColours_[std::size_t(index)]);
+    const auto i = std::size_t(index);
+    fill.fill(image, solidColours_[i], raySpans_[i]);
+    layers[i] = {&raySpans_[i], solidColours_[i]};
   }
   lines_ = std::move(image);
-  linesRunsStale_ = true;
+  // The runs come from the fills' own spans: reading them back off the image cost more.
+  linesRunsStale_ = !linesRuns_.lay(w, h, std::span(layers, std::size_t(groups)));
   cachedIris_ = irisFactor;
   cachedView_ = view;
   cachedFocus_ = focus;
@@ -338,7 +344,11 @@ void AnimeFocusLines::compose(std::vector<CutOut> cuts) {
   ++rebuilds_;
   if (cuts_.empty()) {
     image_ = lines_;
-    runs_.cut(image_);
+    if (linesRunsStale_) {
+      linesRuns_.cut(lines_);
+      linesRunsStale_ = false;
+    }
+    runs_ = linesRuns_;
     return;
   }
   QImage image = std::move(image_);

@@ -108,7 +108,9 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   QImage image_;
   std::vector<CutOut> cuts_;
   fx::ColourRuns runs_;       // of image_
-  fx::ColourRuns linesRuns_;  // of lines_, kept while fighters are cut out of them
+  fx::ColourRuns linesRuns_;  // of lines_
+  // The pixels each colour's fill laid, kept from one build of the rays to the next.
+  std::array<AliasedPolygonFill::Spans, 3> raySpans_;
   bool linesRunsStale_ = true;
   double cachedIris_ = -1;
   QSizeF cachedView_{-1, -1};

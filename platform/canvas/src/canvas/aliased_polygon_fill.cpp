@@ -106,6 +106,16 @@ bool AliasedPolygonFill::clipAt(std::int64_t& x, int& top, int& bottom, std::int
 }
 
 void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied) const {
+  fillInto(target, premultiplied, nullptr);
+}
+
+void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied, Spans& laid) const {
+  laid.runs.clear();
+  laid.rowStart.assign(std::size_t(std::max(0, area_.height())) + 1, 0);
+  fillInto(target, premultiplied, &laid);
+}
+
+void AliasedPolygonFill::fillInto(QImage& target, QRgb premultiplied, Spans* laid) const {
   if (edges_.empty() || target.format() != QImage::Format_ARGB32_Premultiplied ||
       target.width() < area_.width() || target.height() < area_.height())
     return;
@@ -122,6 +132,8 @@ void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied) const {
   const std::uint32_t colour = premultiplied;
   const std::uint32_t keep = 255 - qAlpha(colour);
   std::size_t next = 0;
+  // Rows [0, closed) have their first run recorded; rows no edge reaches lay nothing.
+  int closed = 0, runs = 0;
   for (int y = byTop.front()->top; y < area_.height() && (next < byTop.size() || !active.empty());
        ++y) {
     for (; next < byTop.size() && byTop[next]->top == y; ++next) {
@@ -136,7 +148,13 @@ void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied) const {
       active[j] = a;
     }
     auto* row = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+    if (laid) std::fill(laid->rowStart.begin() + closed, laid->rowStart.begin() + y + 1, runs);
+    closed = y + 1;
     const auto lay = [&](int from, int end) {
+      if (laid && end > from) {
+        laid->runs.push_back({from, end});
+        ++runs;
+      }
       if (keep == 0) {
         std::fill(row + from, row + end, colour);
       } else {
@@ -162,6 +180,7 @@ void AliasedPolygonFill::fill(QImage& target, QRgb premultiplied) const {
     std::erase_if(active, [y](const Active& a) { return a.bottom == y; });
     for (Active& a : active) a.x += a.step;
   }
+  if (laid) std::fill(laid->rowStart.begin() + closed, laid->rowStart.end(), runs);
 }
 
 QRgb AliasedPolygonFill::solidColour(const QColor& colour) {

@@ -27,9 +27,21 @@ class AliasedPolygonFill {
   void clear() { edges_.clear(); }
   bool empty() const { return edges_.empty(); }
 
+  // Row by row, the pixels a fill laid: runs[rowStart[y]] to runs[rowStart[y + 1]] for each row
+  // y of the area, in order of x, none touching another.
+  struct Spans {
+    struct Run {
+      int first, end;  // columns [first, end)
+    };
+    std::vector<Run> runs;
+    std::vector<int> rowStart;
+  };
+
   // Source-over of `premultiplied` onto every pixel the shape covers; `target` is
   // ARGB32_Premultiplied and at least the area's size.
   void fill(QImage& target, QRgb premultiplied) const;
+  // The same, and `laid` holds the pixels laid (none where the target does not qualify).
+  void fill(QImage& target, QRgb premultiplied, Spans& laid) const;
 
   // The premultiplied colour Qt's engine lays down for a solid brush of `colour`.
   static QRgb solidColour(const QColor& colour);
@@ -45,6 +57,7 @@ class AliasedPolygonFill {
   // that side as an upright edge; true when nothing of it is left inside.
   bool clipAt(std::int64_t& x, int& top, int& bottom, std::int64_t step, std::int64_t side,
               int winding);
+  void fillInto(QImage& target, QRgb premultiplied, Spans* laid) const;
 
   QSize area_;
   std::vector<Edge> edges_;

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "canvas/avx2_pixels.h"
+#include "fx/fire/aura_lanes.h"
 #endif
 
 namespace grivvet::game {
@@ -719,33 +720,21 @@ __attribute__((target("avx2"))) void auraShadeColumnAvx2(const AuraFlameTexel* t
                                                          std::size_t count, const double* even,
                                                          double N, const std::uint32_t heat[4],
                                                          std::uint32_t* column, int W) {
-  static_assert(sizeof(AuraFlameTexel) == 16);
-  const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), five = _mm256_set1_pd(5.0);
+  const __m256d one = _mm256_set1_pd(1.0), five = _mm256_set1_pd(5.0);
   const __m256d rise = _mm256_set1_pd(46.0), eight = _mm256_set1_pd(8.0), cells = _mm256_set1_pd(N);
   const __m256d gain = _mm256_set1_pd(0.9), lift = _mm256_set1_pd(0.55);
   const __m256d cool = _mm256_set1_pd(0.18), warm = _mm256_set1_pd(0.35);
   const __m256d hot = _mm256_set1_pd(0.6), white = _mm256_set1_pd(0.95);
-  const __m128i oddBit = _mm_set1_epi32(1), width = _mm_set1_epi32(W);
+  const __m128i width = _mm_set1_epi32(W);
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const float* const at = reinterpret_cast<const float*>(texels + k);
-    __m128 y = _mm_loadu_ps(at), run = _mm_loadu_ps(at + 4), base = _mm_loadu_ps(at + 8);
-    __m128 distance = _mm_loadu_ps(at + 12);
-    _MM_TRANSPOSE4_PS(y, run, base, distance);
-    const __m128i rows = _mm_castps_si128(y);
-    const __m128i half = _mm_srli_epi32(rows, 1);
-    const __m256d odd = _mm256_castsi256_pd(
-        _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(_mm_and_si128(rows, oddBit), oddBit)));
-    const __m256d lower = _mm256_i32gather_pd(even, half, 8);
-    // An even row's lane reads nothing above it: the row after the column's top may not exist.
-    const __m256d upper = _mm256_mask_i32gather_pd(lower, even + 1, half, odd, 8);
-    const __m256d V = _mm256_blendv_pd(lower, _mm256_div_pd(_mm256_add_pd(lower, upper), two), odd);
-    const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(_mm256_cvtps_pd(distance), five));
+    const AuraTexelLanes t = auraTexelLanes(texels + k, even);
+    const __m256d V = t.noise;
+    const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(t.distance, five));
     // max(a, b) here is b unless a is greater, as std::max(b, a).
     const __m256d height = _mm256_max_pd(
         _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(rise, V), V), eight), cells), one);
-    const __m256d l =
-        _mm256_sub_pd(one, _mm256_div_pd(_mm256_cvtepi32_pd(_mm_castps_si128(run)), height));
+    const __m256d l = _mm256_sub_pd(one, _mm256_div_pd(_mm256_cvtepi32_pd(t.run), height));
     const __m256d heatOf =
         _mm256_mul_pd(_mm256_max_pd(l, h), _mm256_add_pd(_mm256_mul_pd(gain, V), lift));
     const int drawn = _mm256_movemask_pd(_mm256_cmp_pd(heatOf, cool, _CMP_GE_OQ));
@@ -754,7 +743,7 @@ __attribute__((target("avx2"))) void auraShadeColumnAvx2(const AuraFlameTexel* t
     const int band2 = _mm256_movemask_pd(_mm256_cmp_pd(heatOf, hot, _CMP_GE_OQ));
     const int band3 = _mm256_movemask_pd(_mm256_cmp_pd(heatOf, white, _CMP_GE_OQ));
     alignas(16) std::int32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_mullo_epi32(rows, width));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_mullo_epi32(t.rows, width));
     for (int lane = 0; lane < 4; ++lane)
       if ((drawn >> lane) & 1)
         column[index[lane]] =

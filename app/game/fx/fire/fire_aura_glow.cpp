@@ -15,6 +15,7 @@
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
+#include "fx/fire/aura_lanes.h"
 #include "fx/fire/aura_plan_texels.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fx_host.h"
@@ -103,29 +104,6 @@ void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis co
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Four lanes' values at `at` read one by one: the processors this runs on take about ten cycles
-// for a four-lane gather instruction, several times what the four loads cost.
-__attribute__((target("avx2"))) inline __m128 auraLoad4(const float* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
-__attribute__((target("avx2"))) inline __m128i auraLoad4(const std::int32_t* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
-__attribute__((target("avx2"))) inline __m128i auraLoad4(const std::uint16_t* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
-__attribute__((target("avx2"))) inline __m256d auraLoad4(const double* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm256_setr_pd(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
-
 // The same four rows at a time, with the same double operations (no fused multiply-add).
 __attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const lattices[2],
                                                          const FireNoiseAxis columns[2],
@@ -385,26 +363,10 @@ __attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const Aur
                                                                        const AuraFlameTexel* texels,
                                                                        std::size_t count,
                                                                        const double* even) {
-  static_assert(sizeof(AuraFlameTexel) == 16);
-  const __m256d two = _mm256_set1_pd(2.0);
-  const __m128i oddBit = _mm_set1_epi32(1);
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const float* const at = reinterpret_cast<const float*>(texels + k);
-    __m128 y = _mm_loadu_ps(at), run = _mm_loadu_ps(at + 4), base = _mm_loadu_ps(at + 8);
-    __m128 distance = _mm_loadu_ps(at + 12);
-    _MM_TRANSPOSE4_PS(y, run, base, distance);
-    const __m128i rows = _mm_castps_si128(y);
-    const __m128i half = _mm_srli_epi32(rows, 1);
-    const __m256d odd = _mm256_castsi256_pd(
-        _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(_mm_and_si128(rows, oddBit), oddBit)));
-    const __m256d lower = auraLoad4(even, half);
-    // An even row's lane reads its own row again: the row after the column's top may not exist.
-    const __m256d upper =
-        auraLoad4(even, _mm_sub_epi32(half, _mm_cmpeq_epi32(_mm_and_si128(rows, oddBit), oddBit)));
-    const __m256d V = _mm256_blendv_pd(lower, _mm256_div_pd(_mm256_add_pd(lower, upper), two), odd);
-    auraShade4(c, V, _mm256_cvtps_pd(distance), _mm256_cvtepi32_pd(_mm_castps_si128(run)), rows,
-               _mm_castps_si128(base), 0xF);
+    const AuraTexelLanes t = auraTexelLanes(texels + k, even);
+    auraShade4(c, t.noise, t.distance, _mm256_cvtepi32_pd(t.run), t.rows, t.baseRow, 0xF);
   }
   return k;
 }

@@ -61,5 +61,21 @@ __attribute__((target("avx2"))) inline AuraTexelLanes auraTexelLanes(const AuraF
   return {rows, _mm_castps_si128(run), _mm_castps_si128(base), _mm256_cvtps_pd(distance), noise};
 }
 
+// Of the lanes in `drawn`, each texel's heat band colour (coolest first in `colours`) written to
+// column[row * W]; a band's lower bound belongs to it.
+__attribute__((target("avx2"))) inline void auraWriteHeat4(std::uint32_t* column, __m128i rows,
+                                                           int W, __m256d heat, int drawn,
+                                                           const std::uint32_t colours[4]) {
+  const int band1 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.35), _CMP_GE_OQ));
+  const int band2 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.6), _CMP_GE_OQ));
+  const int band3 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.95), _CMP_GE_OQ));
+  alignas(16) std::int32_t index[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_mullo_epi32(rows, _mm_set1_epi32(W)));
+  for (int lane = 0; lane < 4; ++lane)
+    if ((drawn >> lane) & 1)
+      column[index[lane]] =
+          colours[((band1 >> lane) & 1) + ((band2 >> lane) & 1) + ((band3 >> lane) & 1)];
+}
+
 }  // namespace grivvet::game
 #endif

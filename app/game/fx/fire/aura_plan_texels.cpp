@@ -723,9 +723,7 @@ __attribute__((target("avx2"))) void auraShadeColumnAvx2(const AuraFlameTexel* t
   const __m256d one = _mm256_set1_pd(1.0), five = _mm256_set1_pd(5.0);
   const __m256d rise = _mm256_set1_pd(46.0), eight = _mm256_set1_pd(8.0), cells = _mm256_set1_pd(N);
   const __m256d gain = _mm256_set1_pd(0.9), lift = _mm256_set1_pd(0.55);
-  const __m256d cool = _mm256_set1_pd(0.18), warm = _mm256_set1_pd(0.35);
-  const __m256d hot = _mm256_set1_pd(0.6), white = _mm256_set1_pd(0.95);
-  const __m128i width = _mm_set1_epi32(W);
+  const __m256d cool = _mm256_set1_pd(0.18);
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
     const AuraTexelLanes t = auraTexelLanes(texels + k, even);
@@ -738,16 +736,7 @@ __attribute__((target("avx2"))) void auraShadeColumnAvx2(const AuraFlameTexel* t
     const __m256d heatOf =
         _mm256_mul_pd(_mm256_max_pd(l, h), _mm256_add_pd(_mm256_mul_pd(gain, V), lift));
     const int drawn = _mm256_movemask_pd(_mm256_cmp_pd(heatOf, cool, _CMP_GE_OQ));
-    if (drawn == 0) continue;
-    const int band1 = _mm256_movemask_pd(_mm256_cmp_pd(heatOf, warm, _CMP_GE_OQ));
-    const int band2 = _mm256_movemask_pd(_mm256_cmp_pd(heatOf, hot, _CMP_GE_OQ));
-    const int band3 = _mm256_movemask_pd(_mm256_cmp_pd(heatOf, white, _CMP_GE_OQ));
-    alignas(16) std::int32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_mullo_epi32(t.rows, width));
-    for (int lane = 0; lane < 4; ++lane)
-      if ((drawn >> lane) & 1)
-        column[index[lane]] =
-            heat[((band1 >> lane) & 1) + ((band2 >> lane) & 1) + ((band3 >> lane) & 1)];
+    if (drawn != 0) auraWriteHeat4(column, t.rows, W, heatOf, drawn, heat);
   }
   auraShadeColumnPlain(texels + k, count - k, even, N, heat, column, W);
 }

@@ -260,17 +260,7 @@ __attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c,
                     _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
   const int drawn =
       _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.18), _CMP_NLT_UQ)) & lanes;
-  if (drawn == 0) return;
-  const int band1 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.35), _CMP_GE_OQ));
-  const int band2 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.6), _CMP_GE_OQ));
-  const int band3 = _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.95), _CMP_GE_OQ));
-  alignas(16) std::int32_t index[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_mullo_epi32(rows, _mm_set1_epi32(c.W)));
-  std::uint32_t* const column = c.pixels + c.x;
-  for (int lane = 0; lane < 4; ++lane)
-    if ((drawn >> lane) & 1)
-      column[index[lane]] =
-          c.heat[((band1 >> lane) & 1) + ((band2 >> lane) & 1) + ((band3 >> lane) & 1)];
+  if (drawn != 0) auraWriteHeat4(c.pixels + c.x, rows, c.W, heat, drawn, c.heat);
 }
 
 // The leaning build's blocks of four rows of the column, from its bottom up (block b: rows

@@ -150,9 +150,12 @@ struct AuraColumnShade {
   const double* noiseColumnFractions[2];
   const std::int32_t* noiseRowCells[2];
   const double* noiseRowFractions[2];
-  // Read while the build is partial: the catch lattice, this column's part and the rows'.
+  // Read while the build is partial: the catch lattice, this column's part, the window columns'
+  // parts (for the rim) and the rows'.
   const float* catchLattice;
   FireNoiseAxis catchColumn;
+  const std::int32_t* catchColumnCells;
+  const double* catchColumnFractions;
   const std::int32_t* catchRowCells;
   const double* catchRowFractions;
   bool partial;
@@ -359,6 +362,100 @@ __attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const Aur
     auraShade4(c, t.noise, t.distance, _mm256_cvtepi32_pd(t.run), t.rows, t.baseRow, 0xF);
   }
   return k;
+}
+
+// FireAuraGlow::rimLit at four texels of the work window (grid columns x, rows y), with the same
+// double operations: the lanes lit.
+__attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c, __m128i x,
+                                                       __m128i y, double strength) {
+  const __m128i column = _mm_sub_epi32(x, _mm_set1_epi32(c.x0));
+  const __m128i row = _mm_sub_epi32(y, _mm_set1_epi32(c.y0));
+  const __m256d seed =
+      auraLatticeNoise4(c.catchLattice, auraLoad4(c.catchColumnCells, column),
+                        auraLoad4(c.catchColumnFractions, column), auraLoad4(c.catchRowCells, row),
+                        auraLoad4(c.catchRowFractions, row));
+  const __m256d lit = _mm256_mul_pd(_mm256_set1_pd(strength), auraCaught4(seed, c.reveal));
+  const __m256d least = _mm256_set1_pd(0.18);
+  // Not (lit * 1.4501 < 0.18): only those lanes can be lit, whatever their noise.
+  const int warm = _mm256_movemask_pd(
+      _mm256_cmp_pd(_mm256_mul_pd(lit, _mm256_set1_pd(1.4501)), least, _CMP_NLT_UQ));
+  if (warm == 0) return 0;
+  // The noise rows start one above the window.
+  const __m256d V = auraTexelNoise4(c, column, _mm_add_epi32(row, _mm_set1_epi32(1)));
+  const __m256d shown = _mm256_mul_pd(
+      lit, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
+  return warm & _mm256_movemask_pd(_mm256_cmp_pd(shown, least, _CMP_GE_OQ));
+}
+
+// Of four texels, the lanes inside the work window.
+__attribute__((target("avx2"))) inline int auraInWindow4(const AuraColumnShade& c, __m128i x,
+                                                         __m128i y) {
+  const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(c.x0 - 1)),
+                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.x1 + 1), x)),
+                                       _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(c.y0 - 1)),
+                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.y1 + 1), y)));
+  return _mm_movemask_ps(_mm_castsi128_ps(inside));
+}
+
+// A partial build's rim four texels at a time: the outline texels still clear that are lit, then
+// the lit ring texels. `rimLit` answers for texels outside the work window (none of a plan's) and
+// for the last few of each list.
+template <typename RimLit>
+__attribute__((target("avx2"))) void auraLightRimAvx2(const AuraColumnShade& c,
+                                                      const std::vector<std::uint32_t>& outline,
+                                                      const std::vector<AuraRingTexel>& rings,
+                                                      std::uint32_t outlineColour,
+                                                      const std::uint32_t ringColours[2],
+                                                      RimLit rimLit) {
+  std::uint32_t* const pixels = c.pixels;
+  alignas(16) std::int32_t xs[4], ys[4];
+  auto lanesLit = [&](double strength) {
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+    const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+    if (auraInWindow4(c, x, y) == 0xF) return auraRimLit4(c, x, y, strength);
+    int lit = 0;
+    for (int lane = 0; lane < 4; ++lane)
+      lit |= rimLit(xs[lane], ys[lane], strength) ? 1 << lane : 0;
+    return lit;
+  };
+  // The outline is in ascending order: each texel's row follows from the one before.
+  int row = 0, rowStart = 0;
+  std::size_t k = 0;
+  for (; k + 4 <= outline.size(); k += 4) {
+    int clear = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+      const std::uint32_t t = outline[k + std::size_t(lane)];
+      auraMaskRowOf(int(t), c.W, row, rowStart);
+      xs[lane] = int(t) - rowStart;
+      ys[lane] = row;
+      clear |= pixels[t] == 0 ? 1 << lane : 0;
+    }
+    if (clear == 0) continue;
+    const int lit = clear & lanesLit(0.6);
+    for (int lane = 0; lane < 4; ++lane)
+      if ((lit >> lane) & 1) pixels[outline[k + std::size_t(lane)]] = outlineColour;
+  }
+  for (; k < outline.size(); ++k) {
+    const std::uint32_t t = outline[k];
+    if (pixels[t] == 0 && rimLit(int(t) % c.W, int(t) / c.W, 0.6)) pixels[t] = outlineColour;
+  }
+  k = 0;
+  for (; k + 4 <= rings.size(); k += 4) {
+    for (int lane = 0; lane < 4; ++lane) {
+      xs[lane] = rings[k + std::size_t(lane)].x;
+      ys[lane] = rings[k + std::size_t(lane)].y;
+    }
+    const int lit = lanesLit(0.8);
+    for (int lane = 0; lane < 4; ++lane)
+      if ((lit >> lane) & 1) {
+        const AuraRingTexel& r = rings[k + std::size_t(lane)];
+        pixels[r.index] = ringColours[r.ring == 1 ? 0 : 1];
+      }
+  }
+  for (; k < rings.size(); ++k) {
+    const AuraRingTexel& r = rings[k];
+    if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringColours[r.ring == 1 ? 0 : 1];
+  }
 }
 #endif
 
@@ -833,6 +930,12 @@ void FireAuraGlow::buildFlame() {
       catchRowCells_[r] = std::int32_t(catchRows_[r].i0);
       catchRowFractions_[r] = catchRows_[r].s;
     }
+    catchColumnCells_.resize(catchColumns_.size());
+    catchColumnFractions_.resize(catchColumns_.size());
+    for (std::size_t c = 0; c < catchColumns_.size(); ++c) {
+      catchColumnCells_[c] = std::int32_t(catchColumns_[c].i0);
+      catchColumnFractions_[c] = catchColumns_[c].s;
+    }
   }
   // The shade's inputs for the four-at-a-time column walks.
   AuraColumnShade columnShade{};
@@ -841,6 +944,8 @@ void FireAuraGlow::buildFlame() {
   columnShade.y0 = p.y0;
   columnShade.y1 = p.y1;
   columnShade.catchLattice = fireLattice(43).data();
+  columnShade.catchColumnCells = catchColumnCells_.data();
+  columnShade.catchColumnFractions = catchColumnFractions_.data();
   columnShade.catchRowCells = catchRowCells_.data();
   columnShade.catchRowFractions = catchRowFractions_.data();
   columnShade.partial = partial_;
@@ -850,6 +955,34 @@ void FireAuraGlow::buildFlame() {
   columnShade.W = W;
   columnShade.heat = heatShown;
   columnShade.pixels = pixels;
+  // The noise's columns and rows as lattice cells and fractions, for the four-lane reads of a
+  // leaning build and of a partial build's rim.
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool laneNoise = (leaning || partial_) && cpuHasAvx2();
+#else
+  const bool laneNoise = false;
+#endif
+  if (laneNoise) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      noiseColumnCells_[k].resize(noiseColumns_.size());
+      noiseColumnFractions_[k].resize(noiseColumns_.size());
+      for (std::size_t c = 0; c < noiseColumns_.size(); ++c) {
+        noiseColumnCells_[k][c] = std::int32_t(noiseColumns_[c][k].i0);
+        noiseColumnFractions_[k][c] = noiseColumns_[c][k].s;
+      }
+      noiseRowCells_[k].resize(noiseRows_.size());
+      noiseRowFractions_[k].resize(noiseRows_.size());
+      for (std::size_t r = 0; r < noiseRows_.size(); ++r) {
+        noiseRowCells_[k][r] = std::int32_t(noiseRows_[r][k].i0);
+        noiseRowFractions_[k][r] = noiseRows_[r][k].s;
+      }
+      columnShade.lattices[k] = k == 0 ? lattice41 : lattice42;
+      columnShade.noiseColumnCells[k] = noiseColumnCells_[k].data();
+      columnShade.noiseColumnFractions[k] = noiseColumnFractions_[k].data();
+      columnShade.noiseRowCells[k] = noiseRowCells_[k].data();
+      columnShade.noiseRowFractions[k] = noiseRowFractions_[k].data();
+    }
+  }
   auto texelNoise = [&](int x, int y) {
     const auto& c = noiseColumns_[std::size_t(x - p.x0)];
     const auto& r = noiseRows_[std::size_t(y - p.y0 + 1)];
@@ -990,33 +1123,12 @@ void FireAuraGlow::buildFlame() {
 #endif
     AuraColumnShade lean = columnShade;
     if (blocksShaded) {
-      for (std::size_t k = 0; k < 2; ++k) {
-        leanColumnCells_[k].resize(noiseColumns_.size());
-        leanColumnFractions_[k].resize(noiseColumns_.size());
-        for (std::size_t c = 0; c < noiseColumns_.size(); ++c) {
-          leanColumnCells_[k][c] = std::int32_t(noiseColumns_[c][k].i0);
-          leanColumnFractions_[k][c] = noiseColumns_[c][k].s;
-        }
-        leanRowCells_[k].resize(noiseRows_.size());
-        leanRowFractions_[k].resize(noiseRows_.size());
-        for (std::size_t r = 0; r < noiseRows_.size(); ++r) {
-          leanRowCells_[k][r] = std::int32_t(noiseRows_[r][k].i0);
-          leanRowFractions_[k][r] = noiseRows_[r][k].s;
-        }
-      }
       lean.distance = distance;
       lean.runs = runs;
       lean.leanX = leanX_;
       lean.leanY = leanY_;
       lean.reach = reach;
       lean.tallest = tallest;
-      for (std::size_t k = 0; k < 2; ++k) {
-        lean.lattices[k] = k == 0 ? lattice41 : lattice42;
-        lean.noiseColumnCells[k] = leanColumnCells_[k].data();
-        lean.noiseColumnFractions[k] = leanColumnFractions_[k].data();
-        lean.noiseRowCells[k] = leanRowCells_[k].data();
-        lean.noiseRowFractions[k] = leanRowFractions_[k].data();
-      }
     }
     for (int x = x0; x <= x1; ++x) {
       ColumnNoise memo;
@@ -1065,6 +1177,11 @@ void FireAuraGlow::buildFlame() {
     for (const std::uint32_t t : p.flame->outline)
       if (pixels[t] == 0) pixels[t] = outlineShown;
     for (const AuraRingTexel& r : p.flame->rings) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
+  } else if (laneNoise) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    auraLightRimAvx2(columnShade, p.flame->outline, p.flame->rings, outlineShown, ringShown,
+                     [this](int x, int y, double strength) { return rimLit(x, y, strength); });
+#endif
   } else {
     for (const std::uint32_t t : p.flame->outline)
       if (pixels[t] == 0 && rimLit(int(t) % W, int(t) / W, 0.6)) pixels[t] = outlineShown;

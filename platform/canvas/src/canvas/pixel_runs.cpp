@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "canvas/avx2_pixels.h"
+
 namespace grivvet {
 
 namespace {
@@ -14,7 +16,7 @@ enum class Kind { Clear, Translucent, Opaque };
 
 // The first column from `x` whose pixel is not of `kind` (or `width`). Sheets are mostly long
 // stretches of one kind (clear space, flat art): four pixels a step, the pixel found by its bit.
-int endOf(const QRgb* line, int x, int width, Kind kind) {
+int endOfPlain(const QRgb* line, int x, int width, Kind kind) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi32(255);
@@ -37,6 +39,43 @@ int endOf(const QRgb* line, int x, int width, Kind kind) {
     if (k != kind) return x;
   }
   return width;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same eight pixels a step, and clear space (most of an image made each frame, such as an
+// aura's) sixteen a step.
+__attribute__((target("avx2"))) int endOfAvx2(const QRgb* line, int x, int width, Kind kind) {
+  if (kind == Kind::Clear) {
+    const __m256i alphas = _mm256_set1_epi32(int(0xFF000000u));
+    for (; x + 16 <= width; x += 16) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x + 8));
+      if (!_mm256_testz_si256(_mm256_or_si256(a, b), alphas)) break;
+    }
+  }
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255);
+  for (; x + 8 <= width; x += 8) {
+    const __m256i a =
+        _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x)), 24);
+    const __m256i clear = _mm256_cmpeq_epi32(a, zero);
+    const __m256i opaque = _mm256_cmpeq_epi32(a, full);
+    const __m256i same =
+        kind == Kind::Clear ? clear
+        : kind == Kind::Opaque
+            ? opaque
+            : _mm256_andnot_si256(_mm256_or_si256(clear, opaque), _mm256_set1_epi32(-1));
+    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(same));
+    if (bits != 0xFF) return x + __builtin_ctz(~unsigned(bits) & 0xFFu);
+  }
+  return endOfPlain(line, x, width, kind);
+}
+#endif
+
+int endOf(const QRgb* line, int x, int width, Kind kind) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (cpuHasAvx2()) return endOfAvx2(line, x, width, kind);
+#endif
+  return endOfPlain(line, x, width, kind);
 }
 
 }  // namespace

@@ -222,6 +222,39 @@ __attribute__((target("avx2"))) void rowBaseTonesWide(const float* field, int lo
   }
   rowBaseTonesPlain(field, c, hi, y, k, age, pulse, x, out + (c - lo));
 }
+
+// ToneColumns::reset's columns four at a time from `from`, with the same IEEE operations (the
+// floor is exact, and so is the conversion of a whole number): answers the first column left.
+__attribute__((target("avx2"))) int toneColumnsWide(poison_pool::ToneColumns& columns, int from,
+                                                    int to, double age) {
+  const __m256d divisors[3] = {_mm256_set1_pd(10.0), _mm256_set1_pd(22.0), _mm256_set1_pd(46.0)};
+  const __m256d drifts[3] = {_mm256_set1_pd(0.25 * age), _mm256_set1_pd(0.1 * age),
+                             _mm256_set1_pd(0.12 * age)};
+  const __m256d two = _mm256_set1_pd(2.0), three = _mm256_set1_pd(3.0);
+  const __m128i one = _mm_set1_epi32(1), wrap = _mm_set1_epi32(255);
+  const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+  int c = from;
+  for (; c + 3 <= to; c += 4) {
+    const std::size_t i = std::size_t(c - from);
+    const __m256d at = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(c), steps));
+    for (std::size_t k = 0; k < 3; ++k) {
+      const __m256d scaled = _mm256_div_pd(at, divisors[k]);
+      // The third noise drifts the other way: subtracted, as the plain rule does.
+      const __m256d v =
+          k == 2 ? _mm256_sub_pd(scaled, drifts[k]) : _mm256_add_pd(scaled, drifts[k]);
+      const __m256d floor = _mm256_floor_pd(v);
+      const __m256d a = _mm256_sub_pd(v, floor);
+      const __m256d smooth =
+          _mm256_mul_pd(_mm256_mul_pd(a, a), _mm256_sub_pd(three, _mm256_mul_pd(two, a)));
+      const __m128i cell = _mm256_cvttpd_epi32(floor);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&columns.left[k][i]), _mm_and_si128(cell, wrap));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&columns.right[k][i]),
+                       _mm_and_si128(_mm_add_epi32(cell, one), wrap));
+      _mm256_storeu_pd(&columns.s[k][i], smooth);
+    }
+  }
+  return c;
+}
 #endif
 
 }  // namespace
@@ -236,7 +269,12 @@ void ToneColumns::reset(int from, int to, double age) {
     right[std::size_t(k)].resize(n);
     s[std::size_t(k)].resize(n);
   }
-  for (int c = from; c <= to; ++c) {
+  int c = from;
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) c = toneColumnsWide(*this, from, to, age);
+#endif
+  for (; c <= to; ++c) {
     const std::size_t i = std::size_t(c - from);
     const PoolNoiseAxis axes[3] = {poolAxisOf(c / 10.0 + 0.25 * age),
                                    poolAxisOf(c / 22.0 + 0.1 * age),

@@ -678,6 +678,35 @@ TEST(PoisonPoolRaster, FieldAndBaseTonesMatchThePlainFormulasCellForCell) {
   }
 }
 
+TEST(PoisonPoolRaster, ToneColumnsHoldEachColumnsNoiseHalvesExactly) {
+  // Each column's lattice columns and smoothed fraction of the shore, grain and band noises, as
+  // the plain rule works them out, whatever the step the columns are worked in: ranges that end
+  // anywhere in a step, and ages that drift the third noise below zero (its cells wrap).
+  struct Case {
+    int from, to;
+    double age;
+  } cases[] = {{0, 0, 0}, {0, 6, 0.4}, {3, 41, 2.7}, {17, 230, 35.1}, {5, 4, 1}};
+  for (const Case& k : cases) {
+    poison_pool::ToneColumns columns;
+    columns.reset(k.from, k.to, k.age);
+    ASSERT_EQ(columns.lo, k.from);
+    const std::size_t n = std::size_t(std::max(k.to - k.from + 1, 0));
+    for (int t = 0; t < 3; ++t) {
+      ASSERT_EQ(columns.left[std::size_t(t)].size(), n);
+      for (int c = k.from; c <= k.to; ++c) {
+        const double v = t == 0   ? c / 10.0 + 0.25 * k.age
+                         : t == 1 ? c / 22.0 + 0.1 * k.age
+                                  : c / 46.0 - 0.12 * k.age;
+        const double floor = std::floor(v), a = v - floor;
+        const std::size_t i = std::size_t(c - k.from);
+        EXPECT_EQ(columns.left[std::size_t(t)][i], int(floor) & 255) << c << " noise " << t;
+        EXPECT_EQ(columns.right[std::size_t(t)][i], (int(floor) + 1) & 255) << c << " noise " << t;
+        EXPECT_EQ(columns.s[std::size_t(t)][i], a * a * (3 - 2 * a)) << c << " noise " << t;
+      }
+    }
+  }
+}
+
 TEST(CellRuns, PacksAdjacentEqualCellsAndBreaksOnRowOrColour) {
   struct Cell {
     int c, r;

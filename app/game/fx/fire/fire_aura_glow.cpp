@@ -150,12 +150,9 @@ struct AuraColumnShade {
   const double* noiseColumnFractions[2];
   const std::int32_t* noiseRowCells[2];
   const double* noiseRowFractions[2];
-  // Read while the build is partial: the catch lattice, this column's part, the window columns'
-  // parts (for the rim) and the rows'.
+  // Read while the build is partial: the catch lattice, this column's part and the rows'.
   const float* catchLattice;
   FireNoiseAxis catchColumn;
-  const std::int32_t* catchColumnCells;
-  const double* catchColumnFractions;
   const std::int32_t* catchRowCells;
   const double* catchRowFractions;
   bool partial;
@@ -364,76 +361,84 @@ __attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const Aur
   return k;
 }
 
-// FireAuraGlow::rimLit at four texels of the work window (grid columns x, rows y), with the same
-// double operations: the lanes lit.
-__attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c, __m128i x,
-                                                       __m128i y, double strength) {
-  const __m128i column = _mm_sub_epi32(x, _mm_set1_epi32(c.x0));
-  const __m128i row = _mm_sub_epi32(y, _mm_set1_epi32(c.y0));
-  const __m256d seed =
-      auraLatticeNoise4(c.catchLattice, auraLoad4(c.catchColumnCells, column),
-                        auraLoad4(c.catchColumnFractions, column), auraLoad4(c.catchRowCells, row),
-                        auraLoad4(c.catchRowFractions, row));
-  const __m256d lit = _mm256_mul_pd(_mm256_set1_pd(strength), auraCaught4(seed, c.reveal));
+// FireAuraGlow::rimLit at four texels from their catch samples, with the same double operations:
+// the lanes of `wanted` lit. The noise, sampled only where the catch leaves a texel a chance, is
+// read at grid columns and rows the `at` callable gives (x, y); `rimLit` answers for texels
+// outside the work window (none of a plan's).
+template <typename At, typename RimLit>
+__attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c,
+                                                       const double* seeds, double strength,
+                                                       int wanted, At at, RimLit& rimLit) {
+  const __m256d lit =
+      _mm256_mul_pd(_mm256_set1_pd(strength), auraCaught4(_mm256_loadu_pd(seeds), c.reveal));
   const __m256d least = _mm256_set1_pd(0.18);
   // Not (lit * 1.4501 < 0.18): only those lanes can be lit, whatever their noise.
-  const int warm = _mm256_movemask_pd(
-      _mm256_cmp_pd(_mm256_mul_pd(lit, _mm256_set1_pd(1.4501)), least, _CMP_NLT_UQ));
+  const int warm = wanted & _mm256_movemask_pd(_mm256_cmp_pd(
+                                _mm256_mul_pd(lit, _mm256_set1_pd(1.4501)), least, _CMP_NLT_UQ));
   if (warm == 0) return 0;
+  __m128i x, y;
+  at(x, y);
+  const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(c.x0 - 1)),
+                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.x1 + 1), x)),
+                                       _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(c.y0 - 1)),
+                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.y1 + 1), y)));
+  if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) {
+    alignas(16) std::int32_t xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+    int shown = 0;
+    for (int lane = 0; lane < 4; ++lane)
+      if ((warm >> lane) & 1) shown |= rimLit(xs[lane], ys[lane], strength) ? 1 << lane : 0;
+    return shown;
+  }
   // The noise rows start one above the window.
-  const __m256d V = auraTexelNoise4(c, column, _mm_add_epi32(row, _mm_set1_epi32(1)));
+  const __m256d V = auraTexelNoise4(c, _mm_sub_epi32(x, _mm_set1_epi32(c.x0)),
+                                    _mm_sub_epi32(y, _mm_set1_epi32(c.y0 - 1)));
   const __m256d shown = _mm256_mul_pd(
       lit, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
   return warm & _mm256_movemask_pd(_mm256_cmp_pd(shown, least, _CMP_GE_OQ));
 }
 
-// Of four texels, the lanes inside the work window.
-__attribute__((target("avx2"))) inline int auraInWindow4(const AuraColumnShade& c, __m128i x,
-                                                         __m128i y) {
-  const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(c.x0 - 1)),
-                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.x1 + 1), x)),
-                                       _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(c.y0 - 1)),
-                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.y1 + 1), y)));
-  return _mm_movemask_ps(_mm_castsi128_ps(inside));
-}
+// The grid columns and rows of four outline texels from their indices: a row is the index over
+// the grid's width, rounded down (exact: the quotient is at least 1 / W short of the next whole
+// number, far more than its rounding).
+struct AuraOutlineAt {
+  const std::uint32_t* t;
+  int W;
+  __attribute__((target("avx2"))) void operator()(__m128i& x, __m128i& y) const {
+    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    y = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(index), _mm256_set1_pd(double(W))));
+    x = _mm_sub_epi32(index, _mm_mullo_epi32(y, _mm_set1_epi32(W)));
+  }
+};
 
-// A partial build's rim four texels at a time: the outline texels still clear that are lit, then
-// the lit ring texels. `rimLit` answers for texels outside the work window (none of a plan's) and
-// for the last few of each list.
+// The grid columns and rows of four ring texels.
+struct AuraRingAt {
+  const AuraRingTexel* r;
+  __attribute__((target("avx2"))) void operator()(__m128i& x, __m128i& y) const {
+    x = _mm_setr_epi32(r[0].x, r[1].x, r[2].x, r[3].x);
+    y = _mm_setr_epi32(r[0].y, r[1].y, r[2].y, r[3].y);
+  }
+};
+
+// A partial build's rim four texels at a time, from the catch samples of its outline and ring
+// texels: the outline texels still clear that are lit, then the lit ring texels. `rimLit`
+// answers for the last few of each list.
 template <typename RimLit>
-__attribute__((target("avx2"))) void auraLightRimAvx2(const AuraColumnShade& c,
-                                                      const std::vector<std::uint32_t>& outline,
-                                                      const std::vector<AuraRingTexel>& rings,
-                                                      std::uint32_t outlineColour,
-                                                      const std::uint32_t ringColours[2],
-                                                      RimLit rimLit) {
+__attribute__((target("avx2"))) void auraLightRimAvx2(
+    const AuraColumnShade& c, const std::vector<std::uint32_t>& outline, const double* outlineCatch,
+    const std::vector<AuraRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
+    const std::uint32_t ringColours[2], RimLit rimLit) {
   std::uint32_t* const pixels = c.pixels;
-  alignas(16) std::int32_t xs[4], ys[4];
-  auto lanesLit = [&](double strength) {
-    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
-    const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
-    if (auraInWindow4(c, x, y) == 0xF) return auraRimLit4(c, x, y, strength);
-    int lit = 0;
-    for (int lane = 0; lane < 4; ++lane)
-      lit |= rimLit(xs[lane], ys[lane], strength) ? 1 << lane : 0;
-    return lit;
-  };
-  // The outline is in ascending order: each texel's row follows from the one before.
-  int row = 0, rowStart = 0;
   std::size_t k = 0;
   for (; k + 4 <= outline.size(); k += 4) {
+    const std::uint32_t* const t = outline.data() + k;
     int clear = 0;
-    for (int lane = 0; lane < 4; ++lane) {
-      const std::uint32_t t = outline[k + std::size_t(lane)];
-      auraMaskRowOf(int(t), c.W, row, rowStart);
-      xs[lane] = int(t) - rowStart;
-      ys[lane] = row;
-      clear |= pixels[t] == 0 ? 1 << lane : 0;
-    }
+    for (int lane = 0; lane < 4; ++lane) clear |= pixels[t[lane]] == 0 ? 1 << lane : 0;
     if (clear == 0) continue;
-    const int lit = clear & lanesLit(0.6);
+    const int lit = auraRimLit4(c, outlineCatch + k, 0.6, clear, AuraOutlineAt{t, c.W}, rimLit);
     for (int lane = 0; lane < 4; ++lane)
-      if ((lit >> lane) & 1) pixels[outline[k + std::size_t(lane)]] = outlineColour;
+      if ((lit >> lane) & 1) pixels[t[lane]] = outlineColour;
   }
   for (; k < outline.size(); ++k) {
     const std::uint32_t t = outline[k];
@@ -441,16 +446,10 @@ __attribute__((target("avx2"))) void auraLightRimAvx2(const AuraColumnShade& c,
   }
   k = 0;
   for (; k + 4 <= rings.size(); k += 4) {
-    for (int lane = 0; lane < 4; ++lane) {
-      xs[lane] = rings[k + std::size_t(lane)].x;
-      ys[lane] = rings[k + std::size_t(lane)].y;
-    }
-    const int lit = lanesLit(0.8);
+    const AuraRingTexel* const r = rings.data() + k;
+    const int lit = auraRimLit4(c, ringCatch + k, 0.8, 0xF, AuraRingAt{r}, rimLit);
     for (int lane = 0; lane < 4; ++lane)
-      if ((lit >> lane) & 1) {
-        const AuraRingTexel& r = rings[k + std::size_t(lane)];
-        pixels[r.index] = ringColours[r.ring == 1 ? 0 : 1];
-      }
+      if ((lit >> lane) & 1) pixels[r[lane].index] = ringColours[r[lane].ring == 1 ? 0 : 1];
   }
   for (; k < rings.size(); ++k) {
     const AuraRingTexel& r = rings[k];
@@ -494,6 +493,9 @@ struct FireAuraGlow::Plan {
     std::vector<std::uint32_t> columns;  // per window column its first flame texel, and the end
     std::vector<std::uint32_t> outline;
     std::vector<AuraRingTexel> rings;
+    // The catch noise's sample at each outline and ring texel, which does not move with time:
+    // a partial build's rim reads it rather than sampling the lattice.
+    std::vector<double> outlineCatch, ringCatch;
   };
   std::shared_ptr<const Flame> flame;
 
@@ -501,7 +503,8 @@ struct FireAuraGlow::Plan {
     return distance.capacity() * sizeof(float) + runs.capacity() * sizeof(std::uint16_t) +
            flame->texels.capacity() * sizeof(AuraFlameTexel) +
            (flame->columns.capacity() + flame->outline.capacity()) * sizeof(std::uint32_t) +
-           flame->rings.capacity() * sizeof(AuraRingTexel);
+           flame->rings.capacity() * sizeof(AuraRingTexel) +
+           (flame->outlineCatch.capacity() + flame->ringCatch.capacity()) * sizeof(double);
   }
 };
 
@@ -850,6 +853,16 @@ void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* dis
 
   // The outline just outside the body, and the two rings of the body's own edge.
   findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, flame->outline, flame->rings);
+  // As FireAuraGlow::caught samples it.
+  const float* const lattice43 = fireLattice(43).data();
+  auto catchAt = [lattice43](int x, int y) {
+    return fireLatticeNoise(lattice43, fireNoiseAxis(x / 7.0), fireNoiseAxis(y / 7.0));
+  };
+  flame->outlineCatch.reserve(flame->outline.size());
+  for (const std::uint32_t t : flame->outline)
+    flame->outlineCatch.push_back(catchAt(int(t) % W, int(t) / W));
+  flame->ringCatch.reserve(flame->rings.size());
+  for (const AuraRingTexel& r : flame->rings) flame->ringCatch.push_back(catchAt(r.x, r.y));
   flame->texels.shrink_to_fit();
   flame->columns.shrink_to_fit();
   flame->outline.shrink_to_fit();
@@ -930,12 +943,6 @@ void FireAuraGlow::buildFlame() {
       catchRowCells_[r] = std::int32_t(catchRows_[r].i0);
       catchRowFractions_[r] = catchRows_[r].s;
     }
-    catchColumnCells_.resize(catchColumns_.size());
-    catchColumnFractions_.resize(catchColumns_.size());
-    for (std::size_t c = 0; c < catchColumns_.size(); ++c) {
-      catchColumnCells_[c] = std::int32_t(catchColumns_[c].i0);
-      catchColumnFractions_[c] = catchColumns_[c].s;
-    }
   }
   // The shade's inputs for the four-at-a-time column walks.
   AuraColumnShade columnShade{};
@@ -944,8 +951,6 @@ void FireAuraGlow::buildFlame() {
   columnShade.y0 = p.y0;
   columnShade.y1 = p.y1;
   columnShade.catchLattice = fireLattice(43).data();
-  columnShade.catchColumnCells = catchColumnCells_.data();
-  columnShade.catchColumnFractions = catchColumnFractions_.data();
   columnShade.catchRowCells = catchRowCells_.data();
   columnShade.catchRowFractions = catchRowFractions_.data();
   columnShade.partial = partial_;
@@ -1179,7 +1184,8 @@ void FireAuraGlow::buildFlame() {
     for (const AuraRingTexel& r : p.flame->rings) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
   } else if (laneNoise) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    auraLightRimAvx2(columnShade, p.flame->outline, p.flame->rings, outlineShown, ringShown,
+    auraLightRimAvx2(columnShade, p.flame->outline, p.flame->outlineCatch.data(), p.flame->rings,
+                     p.flame->ringCatch.data(), outlineShown, ringShown,
                      [this](int x, int y, double strength) { return rimLit(x, y, strength); });
 #endif
   } else {

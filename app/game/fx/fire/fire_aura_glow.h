@@ -137,12 +137,12 @@ class FireAuraGlow : public Component {
   std::array<std::vector<std::int32_t>, 2> evenRowTop_, evenRowBottom_;
   std::array<std::vector<double>, 2> evenRowFraction_;
   std::vector<double> columnNoise_;
-  // The noise columns and rows, and catch columns and rows, as lattice cells and fractions (the
-  // four-lane reads of a leaning build and of a partial one).
+  // The noise columns and rows, and catch rows, as lattice cells and fractions (the four-lane
+  // reads of a leaning build and of a partial build's rim).
   std::array<std::vector<std::int32_t>, 2> noiseColumnCells_, noiseRowCells_;
   std::array<std::vector<double>, 2> noiseColumnFractions_, noiseRowFractions_;
-  std::vector<std::int32_t> catchColumnCells_, catchRowCells_;
-  std::vector<double> catchColumnFractions_, catchRowFractions_;
+  std::vector<std::int32_t> catchRowCells_;
+  std::vector<double> catchRowFractions_;
   // The catch noise's columns and rows over the work window (it does not move with time).
   std::vector<FireNoiseAxis> catchColumns_, catchRows_;
   int windowX0_ = 0, windowY0_ = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "canvas/pixels.h"
 
@@ -19,6 +20,21 @@ struct LaterCover {
   int first = 0, last = 0;
 };
 LaterCover laterCover;
+
+// Rows [first, last) of an image tinted by `c`. Backdrop art is scaled up several times over, so
+// most rows of a frame hold what the row above holds: a run of rows equal to its first row takes
+// that row's tinted pixels instead of being blended again.
+void tintRows(uchar* bits, qsizetype stride, int w, int first, int last, std::uint32_t c) {
+  const std::size_t bytes = std::size_t(w) * 4;
+  for (int y = first; y < last;) {
+    uchar* const head = bits + y * stride;
+    int end = y + 1;
+    while (end < last && std::memcmp(bits + end * stride, head, bytes) == 0) ++end;
+    blendColourSpan(reinterpret_cast<std::uint32_t*>(head), w, c);
+    for (int r = y + 1; r < end; ++r) std::memcpy(bits + r * stride, head, bytes);
+    y = end;
+  }
+}
 }  // namespace
 
 LaterCoverScope::LaterCoverScope(const QPaintDevice* frame, int first, int last)
@@ -66,8 +82,7 @@ bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour)
   const qsizetype stride = image->bytesPerLine();
   const int w = image->width();
   const auto [first, last] = rowsShownLater(image, image->height());
-  for (int y = first; y < last; ++y)
-    blendColourSpan(reinterpret_cast<std::uint32_t*>(bits + y * stride), w, c);
+  tintRows(bits, stride, w, first, last, c);
   return true;
 }
 

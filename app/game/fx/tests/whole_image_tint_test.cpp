@@ -57,6 +57,41 @@ TEST(WholeImageTint, PaintsWhatThePaintersFillPaints) {
     }
 }
 
+// Scaled-up art repeats its rows: runs of equal rows, broken at a row's first, middle or last
+// pixel, running into the last row, and starting just below rows covered later that hold the
+// same pixels.
+TEST(WholeImageTint, PaintsRepeatedRowsAsThePaintersFillDoes) {
+  QImage rows = background();
+  for (int y = 0; y < rows.height(); ++y)
+    std::memcpy(rows.scanLine(y), background().constScanLine(y / 4 * 4), 97 * 4);
+  for (const int x : {0, 48, 96}) rows.setPixel(x, 9 + x / 48 * 4, qRgba(0, 0, 0, 0));
+  rows.setPixel(60, 14, qPremultiply(qRgba(200, 10, 40, 128)));
+  struct Case {
+    const char* name;
+    int first, last;  // rows not covered later
+  };
+  const Case cases[] = {{"every row", 0, 61}, {"below a covered run", 6, 61}, {"above one", 0, 43}};
+  for (const Case& c : cases)
+    for (const QColor& colour :
+         {QColor(0x0E, 0x2A, 0x12, 0), QColor::fromRgbF(0.055f, 0.165f, 0.07f, 0.35f),
+          QColor(0x0E, 0x2A, 0x12, 255)}) {
+      SCOPED_TRACE(QStringLiteral("%1, %2")
+                       .arg(QLatin1String(c.name), colour.name(QColor::HexArgb))
+                       .toStdString());
+      QImage got = rows, want = rows;
+      {
+        LaterCoverScope scope(&got, c.first, c.last);
+        QPainter p(&got);
+        EXPECT_TRUE(tintWholeImage(p, QRectF(0, 0, 97, 61), colour));
+      }
+      {
+        QPainter p(&want);
+        p.fillRect(QRectF(0, c.first, 97, c.last - c.first), colour);
+      }
+      EXPECT_EQ(got, want);
+    }
+}
+
 // Rows covered later in the frame keep what they hold, on that frame only and while the scope
 // lasts; the rest are the painter's fill.
 TEST(WholeImageTint, LeavesRowsCoveredLaterOnTheirFrame) {

@@ -665,6 +665,64 @@ __attribute__((target("avx2"))) unsigned fillCandidatesAvx2(const std::uint8_t* 
   return unsigned(_mm_movemask_epi8(
       _mm_and_si128(emptyAt(row + k), _mm_cmpgt_epi8(empties, _mm_set1_epi8(-3)))));
 }
+
+// What the wide rows compare their cells by: the ramp band 0..8 a cell takes, 9 for the outline
+// and 0xFF for an empty cell. The ramp never falls as the distance grows, so a distance's ramp
+// capped at 8 is how many of the least distances reaching 1..8 it reaches.
+struct RunCodes {
+  // The least distance whose ramp reaches 1..8; 256 where none does.
+  std::array<int, 8> reach = {256, 256, 256, 256, 256, 256, 256, 256};
+  int levels = 0;    // how many of them lie under 256
+  int inside = 256;  // the least distance past the outline; 256 for none
+};
+
+// The codes of a row's cells lo..hi into codes[lo..hi], sixteen at a time while whole blocks fit.
+__attribute__((target("avx2"))) int runCodesAvx2(const std::uint8_t* row, const std::uint8_t* dist,
+                                                 std::uint8_t* codes, int lo, int hi,
+                                                 const RunCodes& rc) {
+  auto at = [](const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  // d >= t for unsigned bytes.
+  auto reaches = [](__m128i d, __m128i t) { return _mm_cmpeq_epi8(_mm_max_epu8(d, t), d); };
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  const __m128i outline = _mm_set1_epi8(9), inside = _mm_set1_epi8(char(rc.inside & 0xFF));
+  __m128i reach[8];
+  for (int v = 0; v < rc.levels; ++v) reach[v] = _mm_set1_epi8(char(rc.reach[std::size_t(v)]));
+  int k = lo;
+  for (; k + 15 <= hi; k += 16) {
+    const __m128i b = at(row + k), d = at(dist + k);
+    __m128i level = zero;
+    for (int v = 0; v < rc.levels; ++v) level = _mm_sub_epi8(level, reaches(d, reach[v]));
+    // An empty cell's band less one is 0xFF, which the empty mask sets again below.
+    __m128i code = _mm_min_epu8(_mm_sub_epi8(b, one), level);
+    code = rc.inside < 256 ? _mm_blendv_epi8(outline, code, reaches(d, inside)) : outline;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + k),
+                     _mm_or_si128(code, _mm_cmpeq_epi8(b, zero)));
+  }
+  return k;
+}
+
+// The first cell of the run of equal codes that ends at e, lo at the furthest; codes holds 16
+// readable bytes before lo (what lies there is never taken).
+__attribute__((target("avx2"))) inline int runStartAvx2(const std::uint8_t* codes, int lo, int e) {
+  const __m128i code = _mm_set1_epi8(char(codes[e]));
+  int s = e;
+  while (s > lo) {
+    // Bit 15 is the cell left of s, bit 0 the one sixteen left of it.
+    const unsigned differ =
+        ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + s - 16)), code))) &
+        0xFFFFu;
+    if (differ == 0) {
+      s -= 16;
+      continue;
+    }
+    s -= std::countl_zero(differ << 16);
+    break;
+  }
+  return std::max(s, lo);
+}
 #endif
 
 }  // namespace
@@ -749,6 +807,28 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
     const int ramp = rampAt[std::size_t(d)];
     return ramp < 0 ? kFireOutline : kFireRamp[std::size_t(std::min(b - 1, ramp))];
   };
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The wide rows' codes: a filled cell's ramp band, or 9 for the outline.
+  auto codeOf = [&](int b, int d) {
+    const int ramp = rampAt[std::size_t(d)];
+    return std::uint8_t(ramp < 0 ? 9 : std::min(b - 1, ramp));
+  };
+  static constexpr std::array<std::uint32_t, 10> kRunColours = {
+      kFireRamp[0], kFireRamp[1], kFireRamp[2], kFireRamp[3], kFireRamp[4],
+      kFireRamp[5], kFireRamp[6], kFireRamp[7], kFireRamp[8], kFireOutline};
+  RunCodes runCodes;
+  if (wide) {
+    for (int d = 255; d >= 0; --d) {
+      const int ramp = rampAt[std::size_t(d)];
+      if (ramp >= 0) runCodes.inside = d;
+      for (int v = 1; v <= 8; ++v)
+        if (ramp >= v) runCodes.reach[std::size_t(v - 1)] = d;
+    }
+    for (int v = 1; v <= 8; ++v)
+      if (rampAt[255] >= v) runCodes.levels = v;
+    if (runCodes_.size() < std::size_t(cols) + 32) runCodes_.assign(std::size_t(cols) + 32, 0);
+  }
+#endif
   auto push = [&](int i, int j, int b, int d) { pushCell(x0 + j, y0 + i, colourOf(b, d)); };
   // Cells s..e of row y in one colour, pushed as pushCell would take them from e down to s.
   auto pushRun = [&](int s, int e, int y, std::uint32_t colour) {
@@ -790,15 +870,13 @@ void FireTexelGrid::pushOutlined(int x0, int y0, int cols, int rows, double outl
               {int(dist[j]), dist[j + 1] + 3, down[j] + 3, down[j + 1] + 4, down[j - 1] + 4, 255}));
       for (int j = a - 1; j >= lo; --j)
         if (row[j]) dist[j] = 3;
+      // Cells of one colour have one code (the ramp's colours and the outline's all differ).
+      std::uint8_t* const codes = runCodes_.data() + 16;
+      for (int k = runCodesAvx2(row, dist, codes, lo, hi, runCodes); k <= hi; ++k)
+        codes[k] = row[k] ? codeOf(row[k], dist[k]) : std::uint8_t(0xFF);
       for (int e = hi; e >= lo;) {
-        if (!row[e]) {
-          --e;
-          continue;
-        }
-        const std::uint32_t colour = colourOf(row[e], dist[e]);
-        int s = e;
-        while (s > lo && row[s - 1] && colourOf(row[s - 1], dist[s - 1]) == colour) --s;
-        pushRun(x0 + s, x0 + e, y0 + i, colour);
+        const int s = runStartAvx2(codes, lo, e);
+        if (codes[e] != 0xFF) pushRun(x0 + s, x0 + e, y0 + i, kRunColours[codes[e]]);
         e = s - 1;
       }
       continue;

@@ -332,6 +332,8 @@ class FireTexelGrid {
   // Band + 1 per cell (0 empty): bytes, so a blast's box stays in cache through the passes.
   std::vector<std::uint8_t> bands_;
   std::vector<std::uint8_t> dist_;
+  // A wide row's cells as colour codes, after 16 bytes that a run's search may read.
+  std::vector<std::uint8_t> runCodes_;
   std::vector<std::int32_t> bandLo_, bandHi_;
   int bandCols_ = 0, bandRows_ = 0;
 

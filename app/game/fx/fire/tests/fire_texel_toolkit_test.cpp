@@ -372,7 +372,8 @@ TEST(FireTexelToolkit, OutlinedPushingFollowsThePlainRule) {
               continue;
             rows[std::size_t(y)][std::size_t(x)] = char('0' + std::clamp(int(9 * (1 - q)), 0, 8));
           }
-        for (const double outline : {5.0, 2.0, 0.5}) {
+        // The last outline lies past the 255 cap: every cell is outline.
+        for (const double outline : {5.0, 2.0, 0.5, 90.0}) {
           // Wide rows push whole runs: the same quads in the same order as the plain rows.
           Mesh plain, pushed;
           setFireSplatAvx2Allowed(false);

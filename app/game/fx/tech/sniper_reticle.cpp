@@ -44,15 +44,12 @@ QPointF polar(QPointF centre, double radius, double angle) {
 }
 
 // Angles grow clockwise on the screen (y down); Qt's arcs count the other way, in 1/16 degree.
-void strokeArc(QPainter& p, QPointF centre, double radius, double start, double sweep,
-               const QColor& colour, double width) {
-  QPen pen(colour, width);
-  pen.setCapStyle(Qt::FlatCap);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-  p.drawArc(box, int(std::lround(-start * 180 / std::numbers::pi * 16)),
-            int(std::lround(-sweep * 180 / std::numbers::pi * 16)));
+int sixteenths(double angle) {
+  return int(std::lround(-angle * 180 / std::numbers::pi * 16));
+}
+
+QRectF arcBox(QPointF centre, double radius) {
+  return {centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius};
 }
 
 // The split of one row so far: the start of the run reaching the next texel (or -1), and the
@@ -124,6 +121,100 @@ __attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std
 #endif
 
 }  // namespace
+
+ReticleArcs::Arc* ReticleArcs::find(double radius, double width, int start16, int sweep16) {
+  for (Arc& arc : arcs_)
+    if (arc.radius == radius && arc.width == width && arc.start16 == start16 &&
+        arc.sweep16 == sweep16)
+      return &arc;
+  return nullptr;
+}
+
+void ReticleArcs::keep(Arc& arc) {
+  arc.kept = true;
+  // Stroked about a whole-pixel centre with room on every side; its covered pixels read back.
+  const int c = int(std::ceil(arc.radius + arc.width)) + 2;
+  const int side = 2 * c + 1;
+  thread_local QImage scratch;
+  if (scratch.width() < side || scratch.height() < side)
+    scratch = QImage(side, side, QImage::Format_Alpha8);
+  scratch.fill(0);
+  {
+    QPainter p(&scratch);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(Qt::white, arc.width);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(arcBox(QPointF(c, c), arc.radius), arc.start16, arc.sweep16);
+  }
+  arc.runs.clear();
+  arc.bounds = QRect();
+  for (int y = 0; y < side; ++y) {
+    const uchar* row = scratch.constScanLine(y);
+    for (int x = 0; x < side;) {
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int first = x;
+      while (x < side && row[x] != 0) ++x;
+      // A stroke reaching the edge may have been cut: it stays the painter's to draw.
+      if (first == 0 || x == side || y == 0 || y == side - 1) {
+        arc.runs.clear();
+        arc.bounds = QRect();
+        return;
+      }
+      arc.runs.push_back({y - c, first - c, x - c});
+      arc.bounds |= QRect(first - c, y - c, x - first, 1);
+    }
+  }
+}
+
+void ReticleArcs::stroke(QPainter& painter, QImage& image, QPointF centre, double radius,
+                         double start, double sweep, const QColor& colour, double width) {
+  QPen pen(colour, width);
+  pen.setCapStyle(Qt::FlatCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  const int start16 = sixteenths(start), sweep16 = sixteenths(sweep);
+  const double cx = centre.x(), cy = centre.y();
+  const bool whole = std::abs(cx) < 1e6 && std::abs(cy) < 1e6 && cx == std::floor(cx) &&
+                     cy == std::floor(cy) && radius > 0 && radius < 1e5;
+  Arc* arc = whole ? find(radius, width, start16, sweep16) : nullptr;
+  if (arc) arc->used = true;
+  if (!arc && whole) arcs_.push_back({radius, width, start16, sweep16});
+  // An opaque colour is its own pixel wherever the fill covers, however often.
+  const bool opaque = colour.alpha() == 255;
+  const int x = int(cx), y = int(cy);
+  const auto inside = [&] {
+    const QRectF reach =
+        arcBox(centre, radius).adjusted(-width - 2, -width - 2, width + 2, width + 2);
+    return QRectF(image.rect()).contains(reach);
+  };
+  if (arc && opaque && !arc->kept && inside()) keep(*arc);
+  if (!arc || !opaque || !arc->kept || arc->bounds.isEmpty() ||
+      !image.rect().contains(arc->bounds.translated(x, y))) {
+    painter.drawArc(arcBox(centre, radius), start16, sweep16);
+    return;
+  }
+  const std::uint32_t pixel = colour.rgba();
+  auto* bits = const_cast<uchar*>(image.constBits());  // bits() could detach the painter's
+  const qsizetype stride = image.bytesPerLine();
+  for (const auto& [row, first, end] : arc->runs)
+    std::fill_n(reinterpret_cast<std::uint32_t*>(bits + (y + row) * stride) + x + first,
+                end - first, pixel);
+}
+
+void ReticleArcs::endRebuild() {
+  std::erase_if(arcs_, [](const Arc& arc) { return !arc.used; });
+  for (Arc& arc : arcs_) arc.used = false;
+}
+
+int ReticleArcs::keptRuns() const {
+  return int(std::count_if(arcs_.begin(), arcs_.end(),
+                           [](const Arc& arc) { return arc.kept && !arc.bounds.isEmpty(); }));
+}
 
 double sniperReticleTexel(std::optional<double> fighterBox) {
   return std::max(1.5, 3 * fighterBox.value_or(256) / 256);
@@ -373,14 +464,14 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
         const double start = j * std::numbers::pi / 6 + 0.07 + sign * 0.35 * s.burst;
         const double sweep = std::numbers::pi / 6 - 0.14;
         const double radius = R * (1 + 1.3 * s.burst) + (j % 3) * 3 * s.burst * rr * 0.05;
-        strokeArc(p, centre, radius, start, sweep, withOpacity(kDark, opacity), 5);
-        strokeArc(p, centre, radius, start, sweep, withOpacity(kGlow, opacity), 3);
-        strokeArc(p, centre, radius, start, sweep, withOpacity(kSpark, opacity), 1);
+        arcs_.stroke(p, image_, centre, radius, start, sweep, withOpacity(kDark, opacity), 5);
+        arcs_.stroke(p, image_, centre, radius, start, sweep, withOpacity(kGlow, opacity), 3);
+        arcs_.stroke(p, image_, centre, radius, start, sweep, withOpacity(kSpark, opacity), 1);
       }
     } else {
-      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, kDark, 5);
-      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, kGlow, s.hot ? 4 : 3);
-      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, s.hot ? kCore : kSpark, 1);
+      arcs_.stroke(p, image_, centre, R, 0, 2 * std::numbers::pi, kDark, 5);
+      arcs_.stroke(p, image_, centre, R, 0, 2 * std::numbers::pi, kGlow, s.hot ? 4 : 3);
+      arcs_.stroke(p, image_, centre, R, 0, 2 * std::numbers::pi, s.hot ? kCore : kSpark, 1);
     }
   }
 
@@ -392,8 +483,8 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
       p.drawLine(polar(centre, R + 3, a), polar(centre, R + 3 + 0.12 * rr, a));
     }
     for (int j = 0; j < 4; ++j)
-      strokeArc(p, centre, nearest(0.5 * rr), j * std::numbers::pi / 2 + 0.35,
-                std::numbers::pi / 2 - 0.7, kGlow, 1);
+      arcs_.stroke(p, image_, centre, nearest(0.5 * rr), j * std::numbers::pi / 2 + 0.35,
+                   std::numbers::pi / 2 - 0.7, kGlow, 1);
     p.setPen(Qt::NoPen);
   }
 
@@ -422,6 +513,7 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
     p.fillRect(QRectF(QPointF(fx - 1, fy - reach), QPointF(fx + 2, fy)), spike);
   }
   p.end();
+  arcs_.endRebuild();
   // The texel that the dim (and a full flash over it) leaves where nothing else is drawn; any
   // other value would only make the split find fewer runs.
   QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "canvas/avx2_pixels.h"
@@ -130,15 +131,29 @@ ReticleArcs::Arc* ReticleArcs::find(double radius, double width, int start16, in
   return nullptr;
 }
 
-void ReticleArcs::keep(Arc& arc) {
+void ReticleArcs::keep(Arc& arc, QSize most) {
   arc.kept = true;
-  // Stroked about a whole-pixel centre with room on every side; its covered pixels read back.
-  const int c = int(std::ceil(arc.radius + arc.width)) + 2;
-  const int side = 2 * c + 1;
+  // Stroked about a whole-pixel centre, with room on every side of the arc's reach, into a
+  // square just large enough; its covered pixels read back.
+  QPainterPath path;
+  const QRectF box = arcBox(QPointF(0, 0), arc.radius);
+  path.arcMoveTo(box, arc.start16 / 16.0);
+  path.arcTo(box, arc.start16 / 16.0, arc.sweep16 / 16.0);
+  const QRectF reach = path.controlPointRect();
+  const int room = int(std::ceil(arc.width)) + 2;
+  const int left = int(std::floor(reach.left())) - room;
+  const int top = int(std::floor(reach.top())) - room;
+  const int w = int(std::ceil(reach.right())) + room - left + 1;
+  const int h = int(std::ceil(reach.bottom())) + room - top + 1;
+  // An arc larger than the image could never be laid whole in it.
+  if (w > most.width() + 2 * room || h > most.height() + 2 * room) return;
   thread_local QImage scratch;
-  if (scratch.width() < side || scratch.height() < side)
-    scratch = QImage(side, side, QImage::Format_Alpha8);
-  scratch.fill(0);
+  if (scratch.width() < w || scratch.height() < h)
+    scratch =
+        QImage(std::max(w, scratch.width()), std::max(h, scratch.height()), QImage::Format_Alpha8);
+  uchar* const square = scratch.bits();
+  const qsizetype stride = scratch.bytesPerLine();
+  for (int y = 0; y < h; ++y) std::memset(square + y * stride, 0, std::size_t(w));
   {
     QPainter p(&scratch);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -146,29 +161,56 @@ void ReticleArcs::keep(Arc& arc) {
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawArc(arcBox(QPointF(c, c), arc.radius), arc.start16, arc.sweep16);
+    p.drawArc(arcBox(QPointF(-left, -top), arc.radius), arc.start16, arc.sweep16);
   }
   arc.runs.clear();
   arc.bounds = QRect();
-  for (int y = 0; y < side; ++y) {
-    const uchar* row = scratch.constScanLine(y);
-    for (int x = 0; x < side;) {
+  int x0 = w, x1 = 0, y0 = h, y1 = 0;  // the runs' bounds in the square
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = square + y * stride;
+    for (int x = 0; x < w;) {
+#if defined(__SSE2__)
+      // Most of the square is clear (a ring's inside): sixty-four pixels at a time, then sixteen.
+      const auto bytesAt = [&](int at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+      };
+      if (x + 64 <= w) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(bytesAt(x), bytesAt(x + 16)),
+                                         _mm_or_si128(bytesAt(x + 32), bytesAt(x + 48)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
+          x += 64;
+          continue;
+        }
+      }
+      if (x + 16 <= w) {
+        const unsigned clear =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesAt(x), _mm_setzero_si128())));
+        if (clear == 0xFFFFu) {
+          x += 16;
+          continue;
+        }
+        x += std::countr_one(clear);
+      }
+#endif
       if (row[x] == 0) {
         ++x;
         continue;
       }
       const int first = x;
-      while (x < side && row[x] != 0) ++x;
+      while (x < w && row[x] != 0) ++x;
       // A stroke reaching the edge may have been cut: it stays the painter's to draw.
-      if (first == 0 || x == side || y == 0 || y == side - 1) {
+      if (first == 0 || x == w || y == 0 || y == h - 1) {
         arc.runs.clear();
-        arc.bounds = QRect();
         return;
       }
-      arc.runs.push_back({y - c, first - c, x - c});
-      arc.bounds |= QRect(first - c, y - c, x - first, 1);
+      arc.runs.push_back({y + top, first + left, x + left});
+      x0 = std::min(x0, first);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = y;
     }
   }
+  if (!arc.runs.empty()) arc.bounds = QRect(x0 + left, y0 + top, x1 - x0, y1 - y0 + 1);
 }
 
 void ReticleArcs::stroke(QPainter& painter, QImage& image, QPointF centre, double radius,
@@ -187,12 +229,7 @@ void ReticleArcs::stroke(QPainter& painter, QImage& image, QPointF centre, doubl
   // An opaque colour is its own pixel wherever the fill covers, however often.
   const bool opaque = colour.alpha() == 255;
   const int x = int(cx), y = int(cy);
-  const auto inside = [&] {
-    const QRectF reach =
-        arcBox(centre, radius).adjusted(-width - 2, -width - 2, width + 2, width + 2);
-    return QRectF(image.rect()).contains(reach);
-  };
-  if (arc && opaque && !arc->kept && inside()) keep(*arc);
+  if (arc && opaque && !arc->kept) keep(*arc, image.size());
   if (!arc || !opaque || !arc->kept || arc->bounds.isEmpty() ||
       !image.rect().contains(arc->bounds.translated(x, y))) {
     painter.drawArc(arcBox(centre, radius), start16, sweep16);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QSizeF>
 
 #include <array>
@@ -68,7 +69,7 @@ class ReticleArcs {
     std::vector<std::array<int, 3>> runs;  // row, first and end column, about the centre
   };
   Arc* find(double radius, double width, int start16, int sweep16);
-  static void keep(Arc& arc);
+  static void keep(Arc& arc, QSize most);
   std::vector<Arc> arcs_;
 };
 

@@ -226,10 +226,10 @@ TEST(SniperReticle, SplitDimShowsTheWholeImageStretched) {
 }
 
 // Arcs laid from kept runs must be the painter's own strokes: for every width, ring and bracket
-// arcs, small and large radii, opaque and see-through colours, over a patterned image of the
-// reticle's size, at centres over the whole image, against each edge and partly off it (left to
-// the painter), and at a centre that is not whole. Each arc is stroked at a run of centres, as
-// rebuilds stroke it: first by the painter, then kept, then laid again.
+// arcs, small and large radii (one ring larger than the image), opaque and see-through colours,
+// over a patterned image of the reticle's size, at centres over the whole image, against each edge
+// and partly off it (left to the painter), and at a centre that is not whole. Each arc is stroked
+// at a run of centres, as rebuilds stroke it: first by the painter, then kept, then laid again.
 TEST(SniperReticle, KeptArcsAreThePaintersStrokes) {
   const QSize size(640, 360);
   QImage pattern(size, QImage::Format_ARGB32_Premultiplied);
@@ -247,7 +247,8 @@ TEST(SniperReticle, KeptArcsAreThePaintersStrokes) {
                       {111, 0, 2 * pi},
                       {55, 0.35, pi / 2 - 0.7},
                       {55, 3 * pi / 2 + 0.35, pi / 2 - 0.7},
-                      {130.7, 0.5, pi / 6 - 0.14}};
+                      {130.7, 0.5, pi / 6 - 0.14},
+                      {400, 0, 2 * pi}};
   const QColor colours[] = {QColor::fromRgba(0xFF2A1A06), QColor::fromRgba(0x80E8A92E)};
   std::vector<QPointF> centres = {{320, 180}, {321, 179}, {5, 180},     {320, 3},  {636, 180},
                                   {320, 357}, {-8, 40},   {320.5, 180}, {320, 180}};

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "canvas/avx2_pixels.h"
@@ -44,15 +45,12 @@ QPointF polar(QPointF centre, double radius, double angle) {
 }
 
 // Angles grow clockwise on the screen (y down); Qt's arcs count the other way, in 1/16 degree.
-void strokeArc(QPainter& p, QPointF centre, double radius, double start, double sweep,
-               const QColor& colour, double width) {
-  QPen pen(colour, width);
-  pen.setCapStyle(Qt::FlatCap);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-  p.drawArc(box, int(std::lround(-start * 180 / std::numbers::pi * 16)),
-            int(std::lround(-sweep * 180 / std::numbers::pi * 16)));
+int sixteenths(double angle) {
+  return int(std::lround(-angle * 180 / std::numbers::pi * 16));
+}
+
+QRectF arcBox(QPointF centre, double radius) {
+  return {centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius};
 }
 
 // The split of one row so far: the start of the run reaching the next texel (or -1), and the
@@ -124,6 +122,136 @@ __attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std
 #endif
 
 }  // namespace
+
+ReticleArcs::Arc* ReticleArcs::find(double radius, double width, int start16, int sweep16) {
+  for (Arc& arc : arcs_)
+    if (arc.radius == radius && arc.width == width && arc.start16 == start16 &&
+        arc.sweep16 == sweep16)
+      return &arc;
+  return nullptr;
+}
+
+void ReticleArcs::keep(Arc& arc, QSize most) {
+  arc.kept = true;
+  // Stroked about a whole-pixel centre, with room on every side of the arc's reach, into a
+  // square just large enough; its covered pixels read back.
+  QPainterPath path;
+  const QRectF box = arcBox(QPointF(0, 0), arc.radius);
+  path.arcMoveTo(box, arc.start16 / 16.0);
+  path.arcTo(box, arc.start16 / 16.0, arc.sweep16 / 16.0);
+  const QRectF reach = path.controlPointRect();
+  const int room = int(std::ceil(arc.width)) + 2;
+  const int left = int(std::floor(reach.left())) - room;
+  const int top = int(std::floor(reach.top())) - room;
+  const int w = int(std::ceil(reach.right())) + room - left + 1;
+  const int h = int(std::ceil(reach.bottom())) + room - top + 1;
+  // An arc larger than the image could never be laid whole in it.
+  if (w > most.width() + 2 * room || h > most.height() + 2 * room) return;
+  thread_local QImage scratch;
+  if (scratch.width() < w || scratch.height() < h)
+    scratch =
+        QImage(std::max(w, scratch.width()), std::max(h, scratch.height()), QImage::Format_Alpha8);
+  uchar* const square = scratch.bits();
+  const qsizetype stride = scratch.bytesPerLine();
+  for (int y = 0; y < h; ++y) std::memset(square + y * stride, 0, std::size_t(w));
+  {
+    QPainter p(&scratch);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(Qt::white, arc.width);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(arcBox(QPointF(-left, -top), arc.radius), arc.start16, arc.sweep16);
+  }
+  arc.runs.clear();
+  arc.bounds = QRect();
+  int x0 = w, x1 = 0, y0 = h, y1 = 0;  // the runs' bounds in the square
+  for (int y = 0; y < h; ++y) {
+    const uchar* row = square + y * stride;
+    for (int x = 0; x < w;) {
+#if defined(__SSE2__)
+      // Most of the square is clear (a ring's inside): sixty-four pixels at a time, then sixteen.
+      const auto bytesAt = [&](int at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+      };
+      if (x + 64 <= w) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(bytesAt(x), bytesAt(x + 16)),
+                                         _mm_or_si128(bytesAt(x + 32), bytesAt(x + 48)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
+          x += 64;
+          continue;
+        }
+      }
+      if (x + 16 <= w) {
+        const unsigned clear =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesAt(x), _mm_setzero_si128())));
+        if (clear == 0xFFFFu) {
+          x += 16;
+          continue;
+        }
+        x += std::countr_one(clear);
+      }
+#endif
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int first = x;
+      while (x < w && row[x] != 0) ++x;
+      // A stroke reaching the edge may have been cut: it stays the painter's to draw.
+      if (first == 0 || x == w || y == 0 || y == h - 1) {
+        arc.runs.clear();
+        return;
+      }
+      arc.runs.push_back({y + top, first + left, x + left});
+      x0 = std::min(x0, first);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = y;
+    }
+  }
+  if (!arc.runs.empty()) arc.bounds = QRect(x0 + left, y0 + top, x1 - x0, y1 - y0 + 1);
+}
+
+void ReticleArcs::stroke(QPainter& painter, QImage& image, QPointF centre, double radius,
+                         double start, double sweep, const QColor& colour, double width) {
+  QPen pen(colour, width);
+  pen.setCapStyle(Qt::FlatCap);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  const int start16 = sixteenths(start), sweep16 = sixteenths(sweep);
+  const double cx = centre.x(), cy = centre.y();
+  const bool whole = std::abs(cx) < 1e6 && std::abs(cy) < 1e6 && cx == std::floor(cx) &&
+                     cy == std::floor(cy) && radius > 0 && radius < 1e5;
+  Arc* arc = whole ? find(radius, width, start16, sweep16) : nullptr;
+  if (arc) arc->used = true;
+  if (!arc && whole) arcs_.push_back({radius, width, start16, sweep16});
+  // An opaque colour is its own pixel wherever the fill covers, however often.
+  const bool opaque = colour.alpha() == 255;
+  const int x = int(cx), y = int(cy);
+  if (arc && opaque && !arc->kept) keep(*arc, image.size());
+  if (!arc || !opaque || !arc->kept || arc->bounds.isEmpty() ||
+      !image.rect().contains(arc->bounds.translated(x, y))) {
+    painter.drawArc(arcBox(centre, radius), start16, sweep16);
+    return;
+  }
+  const std::uint32_t pixel = colour.rgba();
+  auto* bits = const_cast<uchar*>(image.constBits());  // bits() could detach the painter's
+  const qsizetype stride = image.bytesPerLine();
+  for (const auto& [row, first, end] : arc->runs)
+    std::fill_n(reinterpret_cast<std::uint32_t*>(bits + (y + row) * stride) + x + first,
+                end - first, pixel);
+}
+
+void ReticleArcs::endRebuild() {
+  std::erase_if(arcs_, [](const Arc& arc) { return !arc.used; });
+  for (Arc& arc : arcs_) arc.used = false;
+}
+
+int ReticleArcs::keptRuns() const {
+  return int(std::count_if(arcs_.begin(), arcs_.end(),
+                           [](const Arc& arc) { return arc.kept && !arc.bounds.isEmpty(); }));
+}
 
 double sniperReticleTexel(std::optional<double> fighterBox) {
   return std::max(1.5, 3 * fighterBox.value_or(256) / 256);
@@ -373,14 +501,14 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
         const double start = j * std::numbers::pi / 6 + 0.07 + sign * 0.35 * s.burst;
         const double sweep = std::numbers::pi / 6 - 0.14;
         const double radius = R * (1 + 1.3 * s.burst) + (j % 3) * 3 * s.burst * rr * 0.05;
-        strokeArc(p, centre, radius, start, sweep, withOpacity(kDark, opacity), 5);
-        strokeArc(p, centre, radius, start, sweep, withOpacity(kGlow, opacity), 3);
-        strokeArc(p, centre, radius, start, sweep, withOpacity(kSpark, opacity), 1);
+        arcs_.stroke(p, image_, centre, radius, start, sweep, withOpacity(kDark, opacity), 5);
+        arcs_.stroke(p, image_, centre, radius, start, sweep, withOpacity(kGlow, opacity), 3);
+        arcs_.stroke(p, image_, centre, radius, start, sweep, withOpacity(kSpark, opacity), 1);
       }
     } else {
-      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, kDark, 5);
-      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, kGlow, s.hot ? 4 : 3);
-      strokeArc(p, centre, R, 0, 2 * std::numbers::pi, s.hot ? kCore : kSpark, 1);
+      arcs_.stroke(p, image_, centre, R, 0, 2 * std::numbers::pi, kDark, 5);
+      arcs_.stroke(p, image_, centre, R, 0, 2 * std::numbers::pi, kGlow, s.hot ? 4 : 3);
+      arcs_.stroke(p, image_, centre, R, 0, 2 * std::numbers::pi, s.hot ? kCore : kSpark, 1);
     }
   }
 
@@ -392,8 +520,8 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
       p.drawLine(polar(centre, R + 3, a), polar(centre, R + 3 + 0.12 * rr, a));
     }
     for (int j = 0; j < 4; ++j)
-      strokeArc(p, centre, nearest(0.5 * rr), j * std::numbers::pi / 2 + 0.35,
-                std::numbers::pi / 2 - 0.7, kGlow, 1);
+      arcs_.stroke(p, image_, centre, nearest(0.5 * rr), j * std::numbers::pi / 2 + 0.35,
+                   std::numbers::pi / 2 - 0.7, kGlow, 1);
     p.setPen(Qt::NoPen);
   }
 
@@ -422,6 +550,7 @@ void SniperReticleFx::_rebuild(QPointF focus, int stamp, int viewW, int viewH) {
     p.fillRect(QRectF(QPointF(fx - 1, fy - reach), QPointF(fx + 2, fy)), spike);
   }
   p.end();
+  arcs_.endRebuild();
   // The texel that the dim (and a full flash over it) leaves where nothing else is drawn; any
   // other value would only make the split find fewer runs.
   QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);

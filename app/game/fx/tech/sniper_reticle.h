@@ -6,8 +6,11 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -15,6 +18,9 @@
 
 #include "engine/component.h"
 #include "engine/position_component.h"
+
+class QColor;
+class QPainter;
 
 namespace grivvet::fx {
 
@@ -36,6 +42,36 @@ struct SniperReticleState {
 
 // The reticle's texel size for a caster width (256 when there is none).
 double sniperReticleTexel(std::optional<double> fighterBox);
+
+// The reticle's arcs stroked as the painter strokes them (flat caps, no antialiasing), angles
+// growing clockwise. An arc about a whole-texel centre that the last rebuild stroked too (the
+// ring holds its radius through the lock while the view pans under it) is kept as its pixels'
+// runs about that centre and laid again from them wherever it lies wholly inside the image; the
+// painter rasterises such an arc the same about any whole-pixel centre.
+class ReticleArcs {
+ public:
+  // Strokes the arc into `image` through `painter`, active on it without a transform, a clip
+  // or antialiasing, in source-over at opacity 1; sets the painter's pen and brush as it would.
+  void stroke(QPainter& painter, QImage& image, QPointF centre, double radius, double start,
+              double sweep, const QColor& colour, double width);
+  // Ends a rebuild: arcs it did not stroke are forgotten.
+  void endRebuild();
+  // Arcs held as runs (tests).
+  int keptRuns() const;
+
+ private:
+  struct Arc {
+    double radius, width;
+    int start16, sweep16;
+    bool used = true;
+    bool kept = false;
+    QRect bounds;                          // of the runs, about the centre
+    std::vector<std::array<int, 3>> runs;  // row, first and end column, about the centre
+  };
+  Arc* find(double radius, double width, int start16, int sweep16);
+  static void keep(Arc& arc, QSize most);
+  std::vector<Arc> arcs_;
+};
 
 class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public TransientFx {
  public:
@@ -61,6 +97,7 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   // Texel sizes of the last image: base radius and the drawing centre.
   int baseRadius() const { return rr_; }
   int rebuilds() const { return rebuilds_; }
+  const ReticleArcs& arcs() const { return arcs_; }
   // The runs of the background texel found in the last image (tests).
   int backgroundRuns() const { return int(runs_.size()); }
 
@@ -98,6 +135,7 @@ class SniperReticleFx : public PositionComponent, public ScreenSpaceFx, public T
   double stageScale_ = 1;
   int rr_ = 0;
   int rebuilds_ = 0;
+  ReticleArcs arcs_;
 };
 
 }  // namespace grivvet::fx

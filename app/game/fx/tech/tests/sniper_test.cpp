@@ -2,7 +2,10 @@
 // aim, mirroring and raster window, and the camera's frames and travel.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <cmath>
+#include <numbers>
 
 #include "canvas/scaled_blit.h"
 #include "engine/sprite.h"
@@ -220,6 +223,72 @@ TEST(SniperReticle, SplitDimShowsTheWholeImageStretched) {
     }
     EXPECT_GT(split, 5) << name;
   }
+}
+
+// Arcs laid from kept runs must be the painter's own strokes: for every width, ring and bracket
+// arcs, small and large radii (one ring larger than the image), opaque and see-through colours,
+// over a patterned image of the reticle's size, at centres over the whole image, against each edge
+// and partly off it (left to the painter), and at a centre that is not whole. Each arc is stroked
+// at a run of centres, as rebuilds stroke it: first by the painter, then kept, then laid again.
+TEST(SniperReticle, KeptArcsAreThePaintersStrokes) {
+  const QSize size(640, 360);
+  QImage pattern(size, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x)
+      pattern.setPixel(x, y,
+                       qPremultiply(qRgba((x * 37) & 255, (y * 11) & 255, (x ^ y) & 255,
+                                          (x + 3 * y) % 4 == 0 ? 90 : 255)));
+  const double pi = std::numbers::pi;
+  struct Arc {
+    double radius, start, sweep;
+  };
+  const Arc arcs[] = {{3, 0, 2 * pi},
+                      {17, 0, 2 * pi},
+                      {111, 0, 2 * pi},
+                      {55, 0.35, pi / 2 - 0.7},
+                      {55, 3 * pi / 2 + 0.35, pi / 2 - 0.7},
+                      {130.7, 0.5, pi / 6 - 0.14},
+                      {400, 0, 2 * pi}};
+  const QColor colours[] = {QColor::fromRgba(0xFF2A1A06), QColor::fromRgba(0x80E8A92E)};
+  std::vector<QPointF> centres = {{320, 180}, {321, 179}, {5, 180},     {320, 3},  {636, 180},
+                                  {320, 357}, {-8, 40},   {320.5, 180}, {320, 180}};
+  for (int y = 0; y <= size.height(); y += 45)
+    for (int x = 0; x <= size.width(); x += 71) centres.emplace_back(x, y);
+  int laid = 0;
+  for (const Arc& arc : arcs)
+    for (double width : {1.0, 3.0, 4.0, 5.0})
+      for (const QColor& colour : colours) {
+        ReticleArcs kept;
+        for (const QPointF& centre : centres) {
+          QImage drawn = pattern, expected = pattern;
+          {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            kept.stroke(p, drawn, centre, arc.radius, arc.start, arc.sweep, colour, width);
+            laid += kept.keptRuns();
+            kept.endRebuild();
+            // The pen stays set, as strokes after it read it.
+            p.drawEllipse(QPointF(20, 20), 6, 4);
+          }
+          {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            QPen pen(colour, width);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(centre.x() - arc.radius, centre.y() - arc.radius, 2 * arc.radius,
+                             2 * arc.radius),
+                      int(std::lround(-arc.start * 180 / pi * 16)),
+                      int(std::lround(-arc.sweep * 180 / pi * 16)));
+            p.drawEllipse(QPointF(20, 20), 6, 4);
+          }
+          ASSERT_EQ(drawn, expected)
+              << "radius " << arc.radius << ", start " << arc.start << ", width " << width
+              << ", alpha " << colour.alpha() << ", centre " << centre.x() << "," << centre.y();
+        }
+      }
+  EXPECT_GT(laid, 600) << "the opaque arcs that fit were laid from their runs";
 }
 
 // --- Rifle -----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/state/challenge_lookup.h"
 #include "core/state/providers.h"
 #include "core/utils/guarded_zone.h"
+#include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "grivvet/ui/basic.h"
@@ -39,7 +40,6 @@ namespace {
 using namespace grivvet::ui;
 
 const QString kSkirmoraAppLog = QStringLiteral("SkirmoraApp");
-constexpr std::size_t kLayerReserveBytes = std::size_t(32) << 20;
 
 // The app root's current home (start screen or home page), handed to the navigator's first page,
 // which the navigator itself builds only once.

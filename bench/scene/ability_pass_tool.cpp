@@ -28,6 +28,7 @@
 
 #include "battle_audio.h"
 #include "battle_game.h"
+#include "canvas/layer_buffers.h"
 #include "core/offscreen_host.h"
 #include "core/utils/large_blocks.h"
 #include "core/wall_timers.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   // As the program does: the figures are the program's.
   app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
+  LayerBuffers::reserve(app::kLayerReserveBytes);
   DiagnosticLog::instance().setEchoToStderr(false);
   game::testing::useDisplayFont();
 

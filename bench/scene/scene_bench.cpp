@@ -24,6 +24,7 @@
 
 #include "battle_game.h"
 #include "battle_preloader.h"
+#include "canvas/layer_buffers.h"
 #include "components/fighter_component.h"
 #include "components/shader_sprite.h"
 #include "core/offscreen_host.h"
@@ -542,6 +543,7 @@ int main(int argc, char** argv) {
   // As the program does: the figures are the program's.
   app::setUpProgramHeap();
   QGuiApplication app(argc, argv);
+  LayerBuffers::reserve(app::kLayerReserveBytes);
   DiagnosticLog::instance().setEchoToStderr(false);
   game::testing::useDisplayFont();
   benchmark::Initialize(&argc, argv);

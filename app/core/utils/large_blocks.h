@@ -22,6 +22,11 @@ void reserveSmallBlockHeap(std::size_t bytes);
 // a few megabytes.
 inline constexpr std::size_t kSmallBlockHeapReserve = std::size_t(16) << 20;
 
+// What the app maps for layers once it starts loading (LayerBuffers::reserve): the hub's first
+// frame makes about 12 MB of layers, and a battle's text rows and masks take theirs from the rest.
+// The frame benches map the same, or their layers would fault in pages the player's do not.
+inline constexpr std::size_t kLayerReserveBytes = std::size_t(32) << 20;
+
 // The program's heap set-up (both of the above, with the program's reserve), first thing in
 // main. The frame benches and tools make the same call: without it glibc serves their images
 // from the heap and their buffers fault in no pages, so their frames would not be the player's.

@@ -695,8 +695,8 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
         const QPointF shift = T.map(offsets[i] * 0.07 * L) - origin;
         shifts[i] = QPoint(int(std::round(shift.x())), int(std::round(shift.y())));
       }
-      if (!stampSilhouette(painter, own ? *own : layer.image(), area.size(), area.topLeft(),
-                           shifts, qPremultiply(outline.rgba64()).toArgb32())) {
+      if (!stampSilhouette(painter, own ? *own : layer.image(), area.size(), area.topLeft(), shifts,
+                           qPremultiply(outline.rgba64()).toArgb32())) {
         if (!own) {
           own = &outlineSilhouette(area.size());
           const QImage& drawn = layer.image();

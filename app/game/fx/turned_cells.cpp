@@ -1098,11 +1098,24 @@ void drawTurnedCellBatch(QPainter& painter, const QImage& atlas, std::span<const
   }
   const QTransform base = painter.worldTransform();
   const double baseOpacity = painter.opacity() * opacity;
+  // Under a scaling camera a level cell's product with it is a scale too: its terms are taken
+  // as the product takes them, without building it (a text row's strip is a few hundred pixels).
+  const QTransform::TransformationType baseType = base.type();
+  const DrawTarget target{dest, *writable};
+  const QRect atlasRect = atlas.rect();
   for (const SpriteCell& c : cells) {
     const std::span<const SpriteCell> one(&c, 1);
     // Tinted cells draw from their tinted copies, as drawTurnedCells() draws them.
     if ((c.color | 0xFF000000u) != 0xFFFFFFFFu) {
       drawTurnedCells(painter, atlas, one, mode, opacity);
+      continue;
+    }
+    LevelMap level;
+    if (baseType == QTransform::TxScale && !c.source.isEmpty() && atlasRect.contains(c.source) &&
+        levelCellMap(c, base, baseType, level)) {
+      if (!blitLevelCell(target, atlas, c.source, level, baseOpacity * (qAlpha(c.color) / 255.0),
+                         mode))
+        drawSprites(painter, atlas, one, mode, opacity);
       continue;
     }
     const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;

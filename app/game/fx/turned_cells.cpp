@@ -812,6 +812,17 @@ bool levelCellMap(const SpriteCell& c, const QTransform& base,
   return scales(out.m11, out.m22);
 }
 
+// The terms of a level cell's product with a scaling camera (`base` a scale), as the transform
+// product takes them whatever the cell's own scale, a text strip's being one once it has landed;
+// false unless the product is a scale.
+bool levelCellUnderScale(const SpriteCell& c, const QTransform& base, LevelMap& out) {
+  if (c.ssin != 0) return false;
+  const double s = c.scos;
+  out = {s * base.m11(), s * base.m22(), double(c.tx) * base.m11() + base.dx(),
+         double(c.ty) * base.m22() + base.dy()};
+  return scales(out.m11, out.m22);
+}
+
 // What every draw of one call shares: the image drawn into and the pixels it may write.
 struct DrawTarget {
   QImage* dest;
@@ -1112,7 +1123,7 @@ void drawTurnedCellBatch(QPainter& painter, const QImage& atlas, std::span<const
     }
     LevelMap level;
     if (baseType == QTransform::TxScale && !c.source.isEmpty() && atlasRect.contains(c.source) &&
-        levelCellMap(c, base, baseType, level)) {
+        levelCellUnderScale(c, base, level)) {
       if (!blitLevelCell(target, atlas, c.source, level, baseOpacity * (qAlpha(c.color) / 255.0),
                          mode))
         drawSprites(painter, atlas, one, mode, opacity);

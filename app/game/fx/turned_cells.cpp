@@ -797,6 +797,17 @@ bool levelInverse(const LevelMap& device, const QRect& source, double (&out)[4])
   return true;
 }
 
+// The terms of a level cell's product with `base` (a shift or a scale), as the transform product
+// takes them whatever the cell's own scale, a text strip's being one once it has landed; false
+// unless the product is a scale.
+bool levelCellUnderScale(const SpriteCell& c, const QTransform& base, LevelMap& out) {
+  if (c.ssin != 0) return false;
+  const double s = c.scos;
+  out = {s * base.m11(), s * base.m22(), double(c.tx) * base.m11() + base.dx(),
+         double(c.ty) * base.m22() + base.dy()};
+  return scales(out.m11, out.m22);
+}
+
 // The cell's mapping times `base` (a shift or a scale of type `baseType`) as QTransform's product
 // works it out, for a level cell (no turn) that scales; false where the product is not a scale.
 bool levelCellMap(const SpriteCell& c, const QTransform& base,
@@ -804,23 +815,11 @@ bool levelCellMap(const SpriteCell& c, const QTransform& base,
   const double s = c.scos;
   if (c.ssin != 0 || !scales(s, s) || baseType > QTransform::TxScale) return false;
   // The product of an identity is the other mapping itself.
-  if (baseType == QTransform::TxNone)
+  if (baseType == QTransform::TxNone) {
     out = {s, s, c.tx, c.ty};
-  else
-    out = {s * base.m11(), s * base.m22(), double(c.tx) * base.m11() + base.dx(),
-           double(c.ty) * base.m22() + base.dy()};
-  return scales(out.m11, out.m22);
-}
-
-// The terms of a level cell's product with a scaling camera (`base` a scale), as the transform
-// product takes them whatever the cell's own scale, a text strip's being one once it has landed;
-// false unless the product is a scale.
-bool levelCellUnderScale(const SpriteCell& c, const QTransform& base, LevelMap& out) {
-  if (c.ssin != 0) return false;
-  const double s = c.scos;
-  out = {s * base.m11(), s * base.m22(), double(c.tx) * base.m11() + base.dx(),
-         double(c.ty) * base.m22() + base.dy()};
-  return scales(out.m11, out.m22);
+    return scales(out.m11, out.m22);
+  }
+  return levelCellUnderScale(c, base, out);
 }
 
 // What every draw of one call shares: the image drawn into and the pixels it may write.

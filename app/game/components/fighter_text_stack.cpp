@@ -47,6 +47,19 @@ double lineHeightOf(const BitmapFont* font) {
 // Tests turn it off to hold the outline taken from the layer to the one drawn on its own.
 bool silhouetteFromLayer = true;
 bool stampsAllowed = true;
+
+// The outline's own silhouette, where it cannot be stamped from the row's layer (a faded row, a
+// clip): one image kept for every row, grown and never shrunk, since a fresh one of a row's size
+// faults its pages in mid-frame.
+int silhouettesMade = 0;
+QImage& outlineSilhouette(QSize size) {
+  static QImage kept;
+  if (kept.width() < size.width() || kept.height() < size.height()) {
+    kept = QImage(size.expandedTo(kept.size()), QImage::Format_ARGB32_Premultiplied);
+    ++silhouettesMade;
+  }
+  return kept;
+}
 }  // namespace
 
 double glyphHash(long long v) {
@@ -89,6 +102,10 @@ ColorFilter legendaryInkFilter() {
 
 void FighterTextRowComponent::setOutlineStampsAllowed(bool allowed) {
   stampsAllowed = allowed;
+}
+
+int FighterTextRowComponent::outlineSilhouettesMade() {
+  return silhouettesMade;
 }
 
 void FighterTextRowComponent::setOutlineFromLayerAllowed(bool allowed) {
@@ -652,29 +669,23 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
     const QTransform T = painter.transform();
     const QRect area = T.mapRect(layerBounds).toAlignedRect();
     if (!area.isEmpty()) {
-      if (silhouette_.width() < area.width() || silhouette_.height() < area.height())
-        silhouette_ =
-            QImage(area.size().expandedTo(silhouette_.size()), QImage::Format_ARGB32_Premultiplied);
       // The layer holds the same strips on the same pixels unless the device or a clip cut it:
-      // the outline's fill below keeps their alpha alone, the same whatever their colours.
+      // the outline's fill below keeps their alpha alone, the same whatever their colours. The
+      // stamps read it in place; only the copies drawn in turn need a silhouette of their own.
       const bool fromLayer = silhouetteFromLayer && painter.combinedTransform() == T &&
                              layer.deviceOrigin() == area.topLeft() &&
                              layer.image().size() == area.size();
-      if (fromLayer) {
-        const QImage& drawn = layer.image();
-        const auto bytes = std::size_t(area.width()) * 4;
-        for (int y = 0; y < area.height(); ++y)
-          std::memcpy(silhouette_.scanLine(y), drawn.constScanLine(y), bytes);
-      } else {
-        silhouette_.fill(Qt::transparent);
-      }
+      const QRect used(QPoint(0, 0), area.size());
+      QImage* own = nullptr;
       if (!fromLayer) {
-        QPainter sp(&silhouette_);
+        own = &outlineSilhouette(area.size());
+        for (int y = 0; y < area.height(); ++y)
+          std::memset(own->scanLine(y), 0, std::size_t(area.width()) * 4);
+        QPainter sp(own);
         sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
         fx::drawTurnedCellBatch(
             sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)), strips_);
       }
-      const QRect used(QPoint(0, 0), area.size());
       const QPointF origin = T.map(QPointF(0, 0));
       painter.save();
       painter.resetTransform();
@@ -684,11 +695,18 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
         const QPointF shift = T.map(offsets[i] * 0.07 * L) - origin;
         shifts[i] = QPoint(int(std::round(shift.x())), int(std::round(shift.y())));
       }
-      if (!stampSilhouette(painter, silhouette_, area.size(), area.topLeft(), shifts,
+      if (!stampSilhouette(painter, own ? *own : layer.image(), area.size(), area.topLeft(), shifts,
                            qPremultiply(outline.rgba64()).toArgb32())) {
+        if (!own) {
+          own = &outlineSilhouette(area.size());
+          const QImage& drawn = layer.image();
+          const auto bytes = std::size_t(area.width()) * 4;
+          for (int y = 0; y < area.height(); ++y)
+            std::memcpy(own->scanLine(y), drawn.constScanLine(y), bytes);
+        }
         {
           // The atlas's alpha is all or nothing, so this is the outline-coloured copy's result.
-          QPainter sp(&silhouette_);
+          QPainter sp(own);
           sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
           if (fx::SourceInFill direct; direct.open(sp))
             direct.fill(used, outline);
@@ -696,7 +714,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
             sp.fillRect(used, outline);
         }
         for (const QPoint& shift : shifts)
-          painter.drawImage(QPointF(area.topLeft() + shift), silhouette_, used);
+          painter.drawImage(QPointF(area.topLeft() + shift), *own, used);
       }
       painter.restore();
     }

@@ -66,6 +66,8 @@ class FighterTextRowComponent : public PositionComponent {
   // Tests: whether the outline's eight copies may go straight into the frame in one pass (the same
   // pixels either way).
   static void setOutlineStampsAllowed(bool allowed);
+  // Tests: how many images the outline's own silhouette has taken (one kept for every row).
+  static int outlineSilhouettesMade();
 
   // What the last legendary render drew: glyph strips, band quads and the white flashes of
   // newly slammed words (first strip, end strip, alpha).
@@ -125,7 +127,6 @@ class FighterTextRowComponent : public PositionComponent {
   std::vector<RowEmber> embers_;
   // Work arrays kept for the row's life.
   std::vector<SpriteCell> strips_;
-  QImage silhouette_;
   std::vector<Band> bands_;
   std::vector<int> bandIndex_;
   std::vector<Flash> flashes_;

@@ -797,6 +797,17 @@ bool levelInverse(const LevelMap& device, const QRect& source, double (&out)[4])
   return true;
 }
 
+// The terms of a level cell's product with `base` (a shift or a scale), as the transform product
+// takes them whatever the cell's own scale, a text strip's being one once it has landed; false
+// unless the product is a scale.
+bool levelCellUnderScale(const SpriteCell& c, const QTransform& base, LevelMap& out) {
+  if (c.ssin != 0) return false;
+  const double s = c.scos;
+  out = {s * base.m11(), s * base.m22(), double(c.tx) * base.m11() + base.dx(),
+         double(c.ty) * base.m22() + base.dy()};
+  return scales(out.m11, out.m22);
+}
+
 // The cell's mapping times `base` (a shift or a scale of type `baseType`) as QTransform's product
 // works it out, for a level cell (no turn) that scales; false where the product is not a scale.
 bool levelCellMap(const SpriteCell& c, const QTransform& base,
@@ -804,12 +815,11 @@ bool levelCellMap(const SpriteCell& c, const QTransform& base,
   const double s = c.scos;
   if (c.ssin != 0 || !scales(s, s) || baseType > QTransform::TxScale) return false;
   // The product of an identity is the other mapping itself.
-  if (baseType == QTransform::TxNone)
+  if (baseType == QTransform::TxNone) {
     out = {s, s, c.tx, c.ty};
-  else
-    out = {s * base.m11(), s * base.m22(), double(c.tx) * base.m11() + base.dx(),
-           double(c.ty) * base.m22() + base.dy()};
-  return scales(out.m11, out.m22);
+    return scales(out.m11, out.m22);
+  }
+  return levelCellUnderScale(c, base, out);
 }
 
 // What every draw of one call shares: the image drawn into and the pixels it may write.
@@ -1098,11 +1108,24 @@ void drawTurnedCellBatch(QPainter& painter, const QImage& atlas, std::span<const
   }
   const QTransform base = painter.worldTransform();
   const double baseOpacity = painter.opacity() * opacity;
+  // Under a scaling camera a level cell's product with it is a scale too: its terms are taken
+  // as the product takes them, without building it (a text row's strip is a few hundred pixels).
+  const QTransform::TransformationType baseType = base.type();
+  const DrawTarget target{dest, *writable};
+  const QRect atlasRect = atlas.rect();
   for (const SpriteCell& c : cells) {
     const std::span<const SpriteCell> one(&c, 1);
     // Tinted cells draw from their tinted copies, as drawTurnedCells() draws them.
     if ((c.color | 0xFF000000u) != 0xFFFFFFFFu) {
       drawTurnedCells(painter, atlas, one, mode, opacity);
+      continue;
+    }
+    LevelMap level;
+    if (baseType == QTransform::TxScale && !c.source.isEmpty() && atlasRect.contains(c.source) &&
+        levelCellUnderScale(c, base, level)) {
+      if (!blitLevelCell(target, atlas, c.source, level, baseOpacity * (qAlpha(c.color) / 255.0),
+                         mode))
+        drawSprites(painter, atlas, one, mode, opacity);
       continue;
     }
     const QTransform world = QTransform(c.scos, c.ssin, -c.ssin, c.scos, c.tx, c.ty) * base;

@@ -216,6 +216,23 @@ TEST(LegendaryText, OutlineStampedInOnePassMatchesTheCopiesDrawnInTurn) {
   FighterTextRowComponent::setOutlineStampsAllowed(true);
 }
 
+// A faded row's outline is drawn copy by copy from a silhouette of its own: one image kept for
+// every row, so that a later row does not fault a fresh one in while it fades.
+TEST(LegendaryText, ALaterRowFadesWithTheOutlineSilhouetteAnEarlierOneMade) {
+  ASSERT_TRUE(useDisplayFont());
+  auto fade = [](const QString& text) {
+    DrawnRow drawn(text, {QColor(0xFF8E24AA), QColor(0xFFFFD54F)}, QColor(0xFF2040FF));
+    drawn.row.setOpacity(0.6);
+    for (const double age : {0.2, 0.6, 1.3}) drawn.draw(age);
+  };
+  fade(QStringLiteral("LEYLINE ANCHOR"));
+  const int made = FighterTextRowComponent::outlineSilhouettesMade();
+  EXPECT_GE(made, 1);
+  fade(QStringLiteral("LEYLINE ANCHOR"));
+  fade(QStringLiteral("THORN SEED"));
+  EXPECT_EQ(FighterTextRowComponent::outlineSilhouettesMade(), made);
+}
+
 TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {
   useDisplayFont();
   SceneRig rig{fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt};

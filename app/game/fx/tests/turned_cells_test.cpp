@@ -351,11 +351,13 @@ TEST(TurnedCells, BatchesMatchQtsCellByCellDrawing) {
     const char* name;
     Cells kind;
     QImage::Format atlasFormat;
+    bool ownSize = false;  // the cells at scale one, as a text row's landed strips are
   };
   const Batch batches[] = {
       {"turned", Cells::turned, QImage::Format_ARGB32_Premultiplied},
       {"large turned", Cells::large, QImage::Format_ARGB32_Premultiplied},
       {"level", Cells::level, QImage::Format_ARGB32_Premultiplied},
+      {"level at their own size", Cells::level, QImage::Format_ARGB32_Premultiplied, true},
       {"atlas not premultiplied", Cells::large, QImage::Format_ARGB32},
   };
   eachRoute([&] {
@@ -370,7 +372,10 @@ TEST(TurnedCells, BatchesMatchQtsCellByCellDrawing) {
         Case first = randomCase(rng, atlas, batch.kind);
         first.clipped = i % 3 == 0;
         std::vector<SpriteCell> cells;
-        for (int k = 0; k < 24; ++k) cells.push_back(randomCase(rng, atlas, batch.kind).cell);
+        for (int k = 0; k < 24; ++k) {
+          cells.push_back(randomCase(rng, atlas, batch.kind).cell);
+          if (batch.ownSize) cells.back().scos = 1;
+        }
         QImage expected = ground.copy(), actual = ground.copy();
         for (QImage* image : {&expected, &actual}) {
           QPainter p(image);

@@ -703,6 +703,16 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
 
 void MirroredEdges::render(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint,
                            const ScaledLayerCache::Turn* turn, bool cached) {
+  renderStrips(painter, sprite, size, paint, turn, cached, false);
+}
+
+void MirroredEdges::warm(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint) {
+  renderStrips(painter, sprite, size, paint, nullptr, true, true);
+}
+
+void MirroredEdges::renderStrips(QPainter& painter, const Sprite& sprite, QSizeF size,
+                                 const Paint& paint, const ScaledLayerCache::Turn* turn,
+                                 bool cached, bool warming) {
   const QPaintDevice* device = painter.device();
   if (!device || sprite.isNull() || !(size.width() > 0)) return;
   // Whether an edge is in view is judged unturned: a sway moves the edges by a pixel or two.
@@ -723,17 +733,24 @@ void MirroredEdges::render(QPainter& painter, const Sprite& sprite, QSizeF size,
       stripTurn = *turn;
       stripTurn->unturned = QTransform(-1, 0, 0, 1, mirrorAt, 0) * turn->unturned;
     }
-    if (!cached || !cache.draw(painter, part, target, paint, stripTurn ? &*stripTurn : nullptr))
+    if (warming)
+      cache.draw(painter, part, target, paint);
+    else if (!cached ||
+             !cache.draw(painter, part, target, paint, stripTurn ? &*stripTurn : nullptr))
       part.render(painter, target, paint);
     painter.restore();
   };
-  if (t.map(QPointF(0, 0)).x() > 0) strip(left_, source.x(), 0);
-  if (t.map(QPointF(size.width(), 0)).x() < device->width())
+  if (warming || t.map(QPointF(0, 0)).x() > 0) strip(left_, source.x(), 0);
+  if (warming || t.map(QPointF(size.width(), 0)).x() < device->width())
     strip(right_, source.right() - source.width() * kShare, size.width() + stripW);
 }
 
 void BackdropLayer::renderEdges(QPainter& painter, const ScaledLayerCache::Turn* turn) {
   if (mirrorEdges) edges_.render(painter, sprite(), size(), paint(), turn);
+}
+
+void BackdropLayer::warmEdges(QPainter& painter) {
+  if (mirrorEdges) edges_.warm(painter, sprite(), size(), paint());
 }
 
 bool BackdropLayer::renderOpaque(QPainter& painter) {

@@ -159,15 +159,18 @@ void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view,
   for (PositionComponent* layer : layers) {
     if (!layer) continue;
     // A copy is made once the same placement holds for a second frame.
+    auto* backdrop = dynamic_cast<BackdropLayer*>(layer);
     for (int pass = 0; pass < 2; ++pass) {
       QPainter p(&scratch);
       p.scale(dpr, dpr);
       p.setTransform(layer->transform(), true);
       layer->render(p);
+      // The strips that go on past its edges, which a pan carries into view by whole pixels.
+      if (backdrop) backdrop->warmEdges(p);
     }
     // When a camera push settles, the layers copy themselves at the new zoom one a frame, into
     // memory made ready here.
-    if (auto* backdrop = dynamic_cast<BackdropLayer*>(layer)) {
+    if (backdrop) {
       backdrop->cache().reserveForView(scratch.size());
       backdrop->cache().setSettleFrames(1 + index++);
     }

@@ -392,6 +392,8 @@ struct Sampled {
   QRect opaque;
   // Per canvas row: a copy of the row above.
   std::vector<bool> repeats;
+  // Every written row that `repeats` leaves unmarked differs from the row above it.
+  bool repeatsExact = false;
   // The pixels it wrote, the rest of the canvas left clear (empty: none), and whether it drew.
   QRect written;
   bool drawn = false;
@@ -454,15 +456,23 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
   // Opaque texels from the first sampled column to the last make the sampled pixels opaque;
   // sampled rows with none between them make them one rectangle.
   bool opaque = inner && a < b;
+  // The texel columns sampled lie in [lowest, highest]; with none skipped between (a scale of
+  // one or more), texel rows that differ there give device rows that differ.
   int lowest = 0, highest = -1;
-  if (opaque) {
-    const auto [lo, hi] = std::minmax_element(columns.begin() + a, columns.begin() + b);
-    lowest = *lo;
-    highest = *hi;
+  bool everyColumn = inner && a < b;
+  for (int i = 0; i < n; ++i) {
+    const int c = columns[std::size_t(i)];
+    if (c < 0) continue;
+    lowest = highest < 0 ? c : std::min(lowest, c);
+    highest = std::max(highest, c);
+    if (everyColumn && i > a && std::abs(c - columns[std::size_t(i) - 1]) > 1) everyColumn = false;
   }
+  const std::size_t sampledBytes = std::size_t(highest - lowest + 1) * sizeof(QRgb);
   int firstRow = -1, lastRow = -1;
   sampled.repeats.assign(std::size_t(canvas.height()), false);
+  sampled.repeatsExact = everyColumn;
   const QRgb* above = nullptr;
+  const QRgb* aboveLine = nullptr;
   int aboveRow = -1;
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int row = rows[j];
@@ -471,12 +481,14 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
     opaque = opaque && (lastRow < 0 || lastRow == int(j) - 1);
     lastRow = int(j);
     auto* out = reinterpret_cast<QRgb*>(bits + stride * (top + qsizetype(j))) + left;
-    if (row == aboveRow) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
+    // Pixel art scaled up repeats its rows in the art as well: a texel row equal to the one
+    // above where it is sampled gives that row's pixels again.
+    if (row == aboveRow || (aboveLine && highest >= 0 &&
+                            std::memcmp(line + lowest, aboveLine + lowest, sampledBytes) == 0)) {
       std::memcpy(out, above, std::size_t(n) * sizeof(QRgb));
-      if (j > 0 && rows[j - 1] == row) sampled.repeats[std::size_t(top) + j] = true;
+      if (j > 0 && rows[j - 1] >= 0) sampled.repeats[std::size_t(top) + j] = true;
     } else {
-      const auto* line =
-          reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
       opaque = opaque && allOpaque(line + lowest, highest - lowest + 1);
       // A clear texel leaves its pixel clear, whatever colour bits it holds.
       if (inner) {
@@ -492,6 +504,7 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
       }
     }
     above = out;
+    aboveLine = line;
     aboveRow = row;
   }
   if (firstRow >= 0) sampled.written = QRect(left, top + firstRow, n, lastRow - firstRow + 1);
@@ -546,6 +559,7 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
   sampled.opaque = sampled.written = QRect();
   sampled.drawn = false;
   sampled.repeats.clear();
+  sampled.repeatsExact = false;
   // The sampled draw writes every pixel the copy reads (its written rectangle), so the room,
   // several megabytes around a zoomed view, is not cleared for it first.
   if (!sampleOntoClear(canvas, sprite, target, drawn, sampled)) {
@@ -588,11 +602,12 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
     else
       for (int y = 0; y < covered.height(); ++y) {
         const auto at = std::size_t(covered.top() + y);
+        const bool marked = at < sampled.repeats.size() && sampled.repeats[at];
         entry.sameAsAbove.push_back(
-            y > 0 &&
-            ((at < sampled.repeats.size() && sampled.repeats[at]) ||
-             std::memcmp(first + canvas.bytesPerLine() * y, first + canvas.bytesPerLine() * (y - 1),
-                         std::size_t(covered.width()) * sizeof(QRgb)) == 0));
+            y > 0 && (marked || (!sampled.repeatsExact &&
+                                 std::memcmp(first + canvas.bytesPerLine() * y,
+                                             first + canvas.bytesPerLine() * (y - 1),
+                                             std::size_t(covered.width()) * sizeof(QRgb)) == 0)));
       }
     entry.origin = area.topLeft() + originShift + covered.topLeft();
   }
@@ -703,6 +718,16 @@ bool ScaledLayerCache::draw(QPainter& painter, const Sprite& sprite, const QRect
 
 void MirroredEdges::render(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint,
                            const ScaledLayerCache::Turn* turn, bool cached) {
+  renderStrips(painter, sprite, size, paint, turn, cached, false);
+}
+
+void MirroredEdges::warm(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint) {
+  renderStrips(painter, sprite, size, paint, nullptr, true, true);
+}
+
+void MirroredEdges::renderStrips(QPainter& painter, const Sprite& sprite, QSizeF size,
+                                 const Paint& paint, const ScaledLayerCache::Turn* turn,
+                                 bool cached, bool warming) {
   const QPaintDevice* device = painter.device();
   if (!device || sprite.isNull() || !(size.width() > 0)) return;
   // Whether an edge is in view is judged unturned: a sway moves the edges by a pixel or two.
@@ -723,17 +748,24 @@ void MirroredEdges::render(QPainter& painter, const Sprite& sprite, QSizeF size,
       stripTurn = *turn;
       stripTurn->unturned = QTransform(-1, 0, 0, 1, mirrorAt, 0) * turn->unturned;
     }
-    if (!cached || !cache.draw(painter, part, target, paint, stripTurn ? &*stripTurn : nullptr))
+    if (warming)
+      cache.draw(painter, part, target, paint);
+    else if (!cached ||
+             !cache.draw(painter, part, target, paint, stripTurn ? &*stripTurn : nullptr))
       part.render(painter, target, paint);
     painter.restore();
   };
-  if (t.map(QPointF(0, 0)).x() > 0) strip(left_, source.x(), 0);
-  if (t.map(QPointF(size.width(), 0)).x() < device->width())
+  if (warming || t.map(QPointF(0, 0)).x() > 0) strip(left_, source.x(), 0);
+  if (warming || t.map(QPointF(size.width(), 0)).x() < device->width())
     strip(right_, source.right() - source.width() * kShare, size.width() + stripW);
 }
 
 void BackdropLayer::renderEdges(QPainter& painter, const ScaledLayerCache::Turn* turn) {
   if (mirrorEdges) edges_.render(painter, sprite(), size(), paint(), turn);
+}
+
+void BackdropLayer::warmEdges(QPainter& painter) {
+  if (mirrorEdges) edges_.warm(painter, sprite(), size(), paint());
 }
 
 bool BackdropLayer::renderOpaque(QPainter& painter) {

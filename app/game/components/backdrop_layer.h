@@ -108,8 +108,18 @@ class MirroredEdges {
   // about (see ScaledLayerCache::draw). `cached`: false for a sprite whose image changes often.
   void render(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint,
               const ScaledLayerCache::Turn* turn = nullptr, bool cached = true);
+  // Makes both strips' copies for the placement `painter` holds, whether or not their edges are
+  // in view, drawing nothing of them: a pan carries an edge into view by whole pixels, and a
+  // strip copied then (several hundred kilobytes of fresh memory) made a slow frame. Call it on
+  // two frames' worth, as a copy is made once a placement holds for a second.
+  void warm(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint);
+  // Copies made so far by both strips.
+  int rebuilds() const { return left_.rebuilds() + right_.rebuilds(); }
 
  private:
+  void renderStrips(QPainter& painter, const Sprite& sprite, QSizeF size, const Paint& paint,
+                    const ScaledLayerCache::Turn* turn, bool cached, bool warming);
+
   ScaledLayerCache left_, right_;
 };
 
@@ -125,6 +135,9 @@ class BackdropLayer : public SpriteComponent {
   void render(QPainter& painter) override;
   const ScaledLayerCache& cache() const { return cache_; }
   ScaledLayerCache& cache() { return cache_; }
+  const MirroredEdges& edges() const { return edges_; }
+  // The edge strips' copies made ahead (see MirroredEdges::warm), for a layer that has them.
+  void warmEdges(QPainter& painter);
   // Whether render() writes every pixel of `view` (device pixels) opaquely whatever lay there,
   // drawn under `parent`, the device transform its parent draws with: unturned, plain paint,
   // opaque art reaching past the view on every side.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -564,6 +565,48 @@ TEST(BackdropLayer, AnEdgeInViewContinuesMirroredAndACoveringLayerDrawsAsBefore)
         }
       }
   }
+}
+
+// The strips past a back layer's edges are copied at load for the layer's resting placement: a
+// pan by whole pixels that carries an edge into view then shows them from those copies, making
+// none, with the pixels of a layer that copies them only once the edge shows.
+TEST(BackdropLayer, EdgeStripsCopiedAheadServeAPanIntoViewWithTheSamePixels) {
+  QImage art(40, 20, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x) art.setPixelColor(x, y, QColor(x * 6, y * 12, 90));
+  // Not a whole number of pixels per texel, nor a whole start: the strips' phases must carry over.
+  const QSizeF size(161.3, 90.7);
+  const double restX = 80.35;
+  auto layerAt = [&](double centreX) {
+    auto layer = std::make_unique<BackdropLayer>(Sprite(art), QPointF(centreX, 90), size,
+                                                 Anchor::bottomCenter);
+    layer->mirrorEdges = true;
+    layer->paint().nearest = true;
+    return layer;
+  };
+  auto warmed = layerAt(restX);
+  {
+    QImage scratch = canvas();
+    for (int pass = 0; pass < 2; ++pass) {
+      QPainter p(&scratch);
+      p.setTransform(warmed->transform());
+      warmed->warmEdges(p);
+    }
+  }
+  ASSERT_EQ(warmed->edges().rebuilds(), 2);
+  const auto late = layerAt(restX);
+  // Right, left, a shake, then back: each edge in view in turn.
+  for (double shift : {20.0, -20.0, 23.0, -17.0, 20.0}) {
+    SCOPED_TRACE(shift);
+    const Placement at{QPointF(restX + shift, 90), size};
+    place(*warmed, at);
+    place(*late, at);
+    const QImage first = frame(*late, at);  // the strip drawn directly, then copied
+    EXPECT_EQ(differing(frame(*warmed, at), first), 0);
+    EXPECT_EQ(differing(frame(*warmed, at), frame(*late, at)), 0);
+    EXPECT_EQ(warmed->edges().rebuilds(), 2);
+  }
+  EXPECT_EQ(late->edges().rebuilds(), 2);
 }
 
 // A swaying world's back layers are turned; a pan that carries their edge into view must not

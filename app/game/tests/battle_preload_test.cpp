@@ -209,6 +209,14 @@ TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesAndTheTextTintsMade) {
   std::vector<int> made;
   for (const BackdropLayer* b : layers) made.push_back(b->cache().rebuilds());
   for (int n : made) EXPECT_EQ(n, 1);
+  // The strips past the back layers' edges too, for the pan that carries an edge into view.
+  int mirrored = 0;
+  for (const BackdropLayer* b : layers)
+    if (b->mirrorEdges) {
+      ++mirrored;
+      EXPECT_EQ(b->edges().rebuilds(), 2);
+    }
+  EXPECT_GT(mirrored, 0);
   QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
   for (int i = 0; i < 3; ++i) {
     rig.frame();

@@ -192,6 +192,9 @@ bool warmSparkArt() {
   for (const ThemeMoteSheet* theme :
        {&hitSparkMoteSheet(), &aetherMoteSheet(), &techMoteSheet(), &natureThemeSheet()})
     measure(theme->image());
+  // So are the bubbles of a poison coat or splash: measuring makes copies of the whole set.
+  const QString bubbles = QStringLiteral("fx/poison_bubble_set.png");
+  if (ImageCache::shared().contains(bubbles)) measure(ImageCache::shared().get(bubbles));
   return measured;
 }
 

@@ -255,6 +255,9 @@ TEST(BattleWarmup, TheLoadedThemePieceSheetsAreMeasuredBeforeTheBattleShows) {
       EXPECT_TRUE(fx::sparkArtMeasured(sheet)) << theme->path.toStdString();
     }
   }
+  const QImage bubbles = ImageCache::shared().get(QStringLiteral("fx/poison_bubble_set.png"));
+  ASSERT_FALSE(bubbles.isNull());
+  EXPECT_TRUE(fx::sparkArtMeasured(bubbles));
 }
 
 // A scene as a page runs it: ticked, so loaded, before it is laid out and knows its view.

@@ -14,6 +14,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/layer_buffers.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -530,9 +531,12 @@ bool ScaledLayerCache::build(Entry& entry, const Key& key, double startX, double
       entry.storage.isDetached()) {
     canvas = std::move(entry.storage);
     area.setSize(room);  // the layer's draw is clear past its own edges
-  } else {
-    canvas = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+  } else if (&entry == &entries_[1]) {
+    // A copy at another size is made in a shown frame (a zoom settling, an edge strip's zoom
+    // included), where fresh memory would fault its pages in: it takes resident memory instead.
+    canvas = LayerBuffers::image(window.size());
   }
+  if (canvas.isNull()) canvas = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) return false;
   // The same draw as the direct one, moved by whole pixels: it samples the same texels. A
   // start exactly half a pixel below zero stays below zero in the copy (see drawnAsBlit): a blit

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/layer_buffers.h"
 #include "components/backdrop_layer.h"
 #include "engine/sprite_blit.h"
 
@@ -607,6 +608,63 @@ TEST(BackdropLayer, EdgeStripsCopiedAheadServeAPanIntoViewWithTheSamePixels) {
     EXPECT_EQ(warmed->edges().rebuilds(), 2);
   }
   EXPECT_EQ(late->edges().rebuilds(), 2);
+}
+
+// A zoom that settles with an edge in view copies the strips at the new size in a shown frame:
+// the copies take the resident layer reserve rather than fresh memory, and a reserve that other
+// layers have drawn into shows none of their pixels in them.
+TEST(BackdropLayer, EdgeStripsCopiedAtAZoomTakeTheLayerReserveAndShowOnlyTheirArt) {
+  LayerBuffers::releaseKept();
+  LayerBuffers::reserve(std::size_t(2) << 20);
+  ASSERT_GT(LayerBuffers::reservedBytes(), 0u);
+  {
+    QImage used = LayerBuffers::image(QSize(700, 700));
+    used.fill(QColor(255, 0, 255));
+  }
+  QImage art(40, 20, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < art.height(); ++y)
+    for (int x = 0; x < art.width(); ++x)
+      art.setPixelColor(x, y, QColor(x * 6, y * 12, 90, x % 7 == 3 ? 0 : (y % 5 ? 255 : 128)));
+  const QSizeF size(161.3, 90.7);
+  const double restX = 80.35;
+  {
+    BackdropLayer layer(Sprite(art), QPointF(restX, 90), size, Anchor::bottomCenter);
+    layer.mirrorEdges = true;
+    layer.paint().nearest = true;
+    {
+      QImage scratch = canvas();
+      for (int pass = 0; pass < 2; ++pass) {
+        QPainter p(&scratch);
+        p.setTransform(layer.transform());
+        layer.render(p);
+        layer.warmEdges(p);
+      }
+      layer.cache().reserveForView(scratch.size());
+    }
+    const std::size_t free = LayerBuffers::reservedFreeBytes();
+    struct Case {
+      const char* name;
+      double zoom;
+      double shift;  // of the layer's centre: which edge the zoom keeps in view
+    };
+    const Case cases[] = {
+        {"left edge", 1.3, 40.2}, {"right edge", 1.55, -62.4}, {"both edges", 0.7, 0}};
+    int made = layer.edges().rebuilds();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Placement at{QPointF(restX + c.shift, 90), size, c.zoom};
+      place(layer, at);
+      const QImage direct = frame(layer, at);  // a new size: drawn from the art
+      EXPECT_EQ(layer.edges().rebuilds(), made);
+      EXPECT_EQ(differing(frame(layer, at), direct), 0);  // copied
+      EXPECT_EQ(differing(frame(layer, at), direct), 0);  // from the copy
+      EXPECT_GT(layer.edges().rebuilds(), made);
+      made = layer.edges().rebuilds();
+      EXPECT_LT(LayerBuffers::reservedFreeBytes(), free);
+    }
+  }
+  EXPECT_EQ(LayerBuffers::reservedFreeBytes(), LayerBuffers::reservedBytes()) << "given back";
+  LayerBuffers::releaseKept();
 }
 
 // A swaying world's back layers are turned; a pan that carries their edge into view must not

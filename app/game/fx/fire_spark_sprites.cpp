@@ -13,6 +13,7 @@
 #if defined(__SSE2__)
 #endif
 
+#include "canvas/layer_buffers.h"
 #include "canvas/vector_state.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
@@ -478,14 +479,16 @@ void ParticleLayer::render(QPainter& painter) {
 QImage ParticleLayer::clearView(KeptBuffer& kept, QSize size) {
   QImage& buffer = kept.image;
   if (buffer.width() < size.width() || buffer.height() < size.height()) {
-    // Grown by half again at least: each growth is a fresh image whose pages fault in as the
-    // view is cleared, and a widening batch box would otherwise grow it frame after frame.
+    // Grown by half again at least, a widening batch box would otherwise grow it frame after
+    // frame; from the layers' resident reserve, as a fresh image's pages fault in as the view
+    // is cleared.
     auto grown = [](int need, int have) {
       const int more = (std::max(need, have < need ? have + have / 2 : have) + 127) & ~127;
       return std::max(need, std::min(4096, more));
     };
-    buffer = QImage(grown(size.width(), buffer.width()), grown(size.height(), buffer.height()),
-                    QImage::Format_ARGB32_Premultiplied);
+    const QSize next(grown(size.width(), buffer.width()), grown(size.height(), buffer.height()));
+    buffer = QImage();  // its pages back first: the grown buffer may take them
+    buffer = LayerBuffers::image(next);
     kept.clear = QSize();
   }
   // The part known clear grows to take the view in: only what it adds is cleared.

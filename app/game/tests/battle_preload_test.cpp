@@ -458,6 +458,14 @@ TEST(BattlePreload, TheOvergrowthRingFindsItsImagesMadeAtLoad) {
       << "a ring made its images mid-battle";
 }
 
+// The ring's first build reads its geometry and blended noise rows, near a megabyte of tables:
+// the load makes them, so the cast's frame faults in no fresh pages for them.
+TEST(BattlePreload, TheOvergrowthRingFindsItsTablesMadeAtLoad) {
+  OvergrowthFlameRing::dropTables();
+  EXPECT_EQ(movedOverACast("Overgrowth", ActionType::buff, OvergrowthFlameRing::tablesMade), 0)
+      << "a ring made its tables mid-battle";
+}
+
 // A blast's splats take some hundred kernels, megabytes in fresh pages: the load builds every one
 // a blast can ask for.
 TEST(BattlePreload, AFireballsBlastFindsItsSplatKernelsBuilt) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "canvas/aliased_polygon_fill.h"
+#include "canvas/layer_buffers.h"
 #include "canvas/scaled_blit.h"
 #include "engine/game.h"
 #include "engine/position_component.h"
@@ -58,9 +59,10 @@ void returnLentSpare(void* info) {
   keepFocusLinesSpare(std::move(*spare));
 }
 
-// A spare of the size, else a larger spare's pixels lent as an image of the size, else a new
-// image. The view the lines fill shrinks while the letterbox closes and opens: fresh memory for
-// each of those sizes cost a page fault per page, more than the drawing.
+// A spare of the size, else a larger spare's pixels lent as an image of the size, else an image
+// from the layers' resident reserve. The view the lines fill shrinks while the letterbox closes
+// and opens, and the texel size follows the host's width: fresh memory for each of those sizes
+// cost a page fault per page, more than the drawing.
 QImage focusLinesImage(QSize size) {
   auto& spares = focusLinesSpares();
   for (auto it = spares.begin(); it != spares.end(); ++it)
@@ -79,7 +81,7 @@ QImage focusLinesImage(QSize size) {
       return QImage(pixels, size.width(), size.height(), stride,
                     QImage::Format_ARGB32_Premultiplied, returnLentSpare, spare.release());
     }
-  return QImage(size, QImage::Format_ARGB32_Premultiplied);
+  return LayerBuffers::image(size);
 }
 
 // The scene's push, read defensively: zoom 1 and no offset unless the scene says otherwise.

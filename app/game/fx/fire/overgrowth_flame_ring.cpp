@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/scaled_blit.h"
@@ -84,8 +88,20 @@ struct RingGeometry {
   std::array<std::vector<std::pair<int, int>>, 2> halfRows;
 };
 
+// The tables the ring's builds read, counted as made (tests): the geometry and the blended
+// noise rows are near a megabyte in all, fresh pages when made in a cast's frame.
+long tablesMadeAnew = 0;
+
+std::unique_ptr<const RingGeometry>& ringGeometrySlot() {
+  static std::unique_ptr<const RingGeometry> geometry;
+  return geometry;
+}
+
 const RingGeometry& ringGeometry() {
-  static const RingGeometry geometry = [] {
+  auto& slot = ringGeometrySlot();
+  if (slot) return *slot;
+  ++tablesMadeAnew;
+  slot = std::make_unique<const RingGeometry>([] {
     constexpr int W = OvergrowthFlameRing::kImageWidth, H = OvergrowthFlameRing::kImageHeight;
     constexpr double cx = OvergrowthFlameRing::kCentreX, cy = OvergrowthFlameRing::kCentreY;
     constexpr double rx = OvergrowthFlameRing::kRadiusX, ry = OvergrowthFlameRing::kRadiusY;
@@ -141,8 +157,36 @@ const RingGeometry& ringGeometry() {
     }
     g.spanStart[std::size_t(H)] = std::uint32_t(g.spans.size());
     return g;
-  }();
-  return geometry;
+  }());
+  return *slot;
+}
+
+// Lattice rows blended across the image's columns, by the first lattice row they start at (see
+// buildPixels).
+struct BlendTable {
+  std::optional<std::int64_t> first;
+  std::vector<double> rows;
+};
+
+// The last texel row lies (kImageHeight - 1) / 14 lattice rows past the first, plus a part.
+constexpr int kSlotsA = (OvergrowthFlameRing::kImageHeight - 1) / 14 + 3;
+constexpr int kSlotsB = (OvergrowthFlameRing::kImageHeight - 1) / 6 + 3;
+
+std::array<BlendTable, 2>& blendTables() {
+  thread_local std::array<BlendTable, 2> tables;
+  return tables;
+}
+
+// Sized (and their pages touched) for every build to come.
+void sizeBlendTables() {
+  constexpr std::array<int, 2> kSlots = {kSlotsA, kSlotsB};
+  auto& tables = blendTables();
+  for (std::size_t n = 0; n < tables.size(); ++n) {
+    const std::size_t size = std::size_t(kSlots[n]) * OvergrowthFlameRing::kImageWidth;
+    if (tables[n].rows.size() >= size) continue;
+    tables[n].rows.resize(size);
+    ++tablesMadeAnew;
+  }
 }
 
 // Tests turn the AVX2 runs off to hold the plain ones to the same bytes.
@@ -366,6 +410,17 @@ void OvergrowthFlameRing::warmSpareImages() {
     auto& spares = spareImages(front);
     while (spares.size() < 2) spares.push_back(clearRingImage());
   }
+  (void)ringGeometry();
+  sizeBlendTables();
+}
+
+long OvergrowthFlameRing::tablesMade() {
+  return tablesMadeAnew;
+}
+
+void OvergrowthFlameRing::dropTables() {
+  ringGeometrySlot().reset();
+  for (BlendTable& table : blendTables()) table = BlendTable();
 }
 
 long OvergrowthFlameRing::imagesMade() {
@@ -466,11 +521,8 @@ void OvergrowthFlameRing::buildPixels() {
   // as many rows as any build reads. It depends on `first` alone, which moves a few times a
   // second, so builds in between (and other rings) take the table as it is; when it moves, the
   // rows it shares with the last table move with it and only the others are blended.
-  struct BlendTable {
-    std::optional<std::int64_t> first;
-    std::vector<double> rows;
-  };
-  thread_local BlendTable blendA, blendB;
+  sizeBlendTables();
+  auto& [blendA, blendB] = blendTables();
   auto blendRows = [](BlendTable& table, const float* lattice, double divisor, double first,
                       int slots) {
     const auto to = std::int64_t(first);
@@ -498,8 +550,6 @@ void OvergrowthFlameRing::buildPixels() {
       }
     }
   };
-  // The last texel row lies (kImageHeight - 1) / 14 lattice rows past the first, plus a part.
-  constexpr int kSlotsA = (kImageHeight - 1) / 14 + 3, kSlotsB = (kImageHeight - 1) / 6 + 3;
   blendRows(blendA, latticeA, 6.0, firstA, kSlotsA);
   blendRows(blendB, latticeB, 3.0, firstB, kSlotsB);
   // The ring colours as the premultiplied pixels a texel takes.

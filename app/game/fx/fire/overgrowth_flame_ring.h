@@ -78,11 +78,14 @@ class OvergrowthFlameRing : public Component {
   // Tests: whether builds may take the processor's wide lanes (the same bytes either way).
   static void setWideBuildAllowed(bool allowed);
   // A ring's four images are past the heap's mapping threshold: a gone ring's are kept for the
-  // next, and a battle that can show the ring makes one ring's while it loads, so that a cast's
-  // frame faults in no fresh pages. Tests: the images rings made anew, and dropping the kept ones.
+  // next, and a battle that can show the ring makes one ring's, and the tables builds read, while
+  // it loads, so that a cast's frame faults in no fresh pages. Tests: the images rings made anew,
+  // and dropping the kept ones; the tables made, and dropping them (no ring may be alive).
   static void warmSpareImages();
   static long imagesMade();
   static void dropSpareImages();
+  static long tablesMade();
+  static void dropTables();
   // The images of the latest build.
   const QImage& backImage() const { return backImages_[built_]; }
   const QImage& frontImage() const { return frontImages_[built_]; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/layer_buffers.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/position_component.h"
@@ -514,6 +515,31 @@ TEST(ParticleLayers, ZoneFighterIsCutOutOfItsLayer) {
   s.step();
   s.step();
   EXPECT_EQ(s.frame.pixelColor(120, 150), QColor(Qt::red));
+}
+
+// The cut-out layer and its mask are kept buffers from the layers' resident reserve: a fresh
+// image's pages faulted in as the view was cleared. They go back with the layer.
+TEST(ParticleLayers, CutOutBuffersComeFromTheResidentReserve) {
+  LayerBuffers::reserve(std::size_t(4) << 20);
+  ASSERT_GT(LayerBuffers::reservedBytes(), 0u) << "no reserve on this system";
+  const std::size_t free = LayerBuffers::reservedFreeBytes();
+  {
+    Scene s;
+    const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+    auto* fighter =
+        s.game.addNew<RectangleComponent>(QPointF(95, 140), QSizeF(10, 20), QColor(Qt::blue));
+    s.owner->draw = [&](QPainter& p) {
+      drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 150, 256, 9, ParticleOptions{});
+    };
+    s.step();
+    s.step();
+    s.addZoneOf(fighter);
+    for (int i = 0; i < 3; ++i) s.step();
+    EXPECT_EQ(s.frame.pixelColor(100, 150), QColor(Qt::blue)) << "no cut drawn";
+    EXPECT_LT(LayerBuffers::reservedFreeBytes(), free) << "fresh pages drawn into";
+  }
+  EXPECT_EQ(LayerBuffers::reservedFreeBytes(), free) << "the reserve got its pages back";
+  LayerBuffers::releaseKept();
 }
 
 // A translucent fighter erases its share of the layer, as Qt composes destination-out.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "canvas/layer_buffers.h"
 #include "canvas/scaled_blit.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/tests/fx_test_support.h"
@@ -385,4 +386,23 @@ TEST(AnimeFocusLines, SmallerViewsBorrowALargerSpare) {
   const auto fresh = play(false);
   EXPECT_EQ(borrowed.first, fresh.first);
   EXPECT_EQ(borrowed.second, fresh.second);
+}
+
+// Lines of a size no spare holds (a host of another width, a view the letterbox narrowed) take
+// their pixels from the layers' resident reserve, not fresh pages; they go back when the lines do.
+TEST(AnimeFocusLines, LinesOfANewSizeDrawIntoTheResidentReserve) {
+  LayerBuffers::reserve(std::size_t(4) << 20);
+  ASSERT_GT(LayerBuffers::reservedBytes(), 0u) << "no reserve on this system";
+  AnimeFocusLines::dropSpareImages();
+  const std::size_t free = LayerBuffers::reservedFreeBytes();
+  Scene scene;
+  auto* lines = scene.add(0.5, 2);
+  scene.game.tick(0.2);
+  scene.draw(*lines);
+  ASSERT_EQ(lines->image().size(), QSize(160, 90));
+  EXPECT_LE(LayerBuffers::reservedFreeBytes() + 160 * 90 * 4, free) << "fresh pages drawn into";
+  scene.game.tick(0.4);  // past its end: the image is kept as a spare
+  AnimeFocusLines::dropSpareImages();
+  EXPECT_EQ(LayerBuffers::reservedFreeBytes(), free) << "the reserve got its pages back";
+  LayerBuffers::releaseKept();
 }

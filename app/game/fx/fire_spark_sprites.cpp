@@ -479,9 +479,9 @@ void ParticleLayer::render(QPainter& painter) {
 QImage ParticleLayer::clearView(KeptBuffer& kept, QSize size) {
   QImage& buffer = kept.image;
   if (buffer.width() < size.width() || buffer.height() < size.height()) {
-    // Grown by half again at least, a widening batch box would otherwise grow it frame after
-    // frame; from the layers' resident reserve, as a fresh image's pages fault in as the view
-    // is cleared.
+    // Grown by half again at least, or a widening batch box would grow it frame after frame.
+    // It comes from the layers' resident reserve: a fresh image's pages would fault in as the
+    // view is cleared.
     auto grown = [](int need, int have) {
       const int more = (std::max(need, have < need ? have + have / 2 : have) + 127) & ~127;
       return std::max(need, std::min(4096, more));

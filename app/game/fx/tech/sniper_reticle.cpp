@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixel_runs.h"
 #include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
 #include "engine/camera.h"
@@ -149,11 +150,9 @@ void ReticleArcs::keep(Arc& arc, QSize most) {
   if (w > most.width() + 2 * room || h > most.height() + 2 * room) return;
   thread_local QImage scratch;
   if (scratch.width() < w || scratch.height() < h)
-    scratch =
-        QImage(std::max(w, scratch.width()), std::max(h, scratch.height()), QImage::Format_Alpha8);
-  uchar* const square = scratch.bits();
-  const qsizetype stride = scratch.bytesPerLine();
-  for (int y = 0; y < h; ++y) std::memset(square + y * stride, 0, std::size_t(w));
+    scratch = QImage(std::max(w, scratch.width()), std::max(h, scratch.height()),
+                     QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) std::memset(scratch.scanLine(y), 0, std::size_t(w) * 4);
   {
     QPainter p(&scratch);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -163,53 +162,25 @@ void ReticleArcs::keep(Arc& arc, QSize most) {
     p.setBrush(Qt::NoBrush);
     p.drawArc(arcBox(QPointF(-left, -top), arc.radius), arc.start16, arc.sweep16);
   }
+  const PixelRuns covered = PixelRuns::of(reinterpret_cast<const QRgb*>(scratch.constBits()), w, h,
+                                          scratch.bytesPerLine() / 4);
   arc.runs.clear();
   arc.bounds = QRect();
   int x0 = w, x1 = 0, y0 = h, y1 = 0;  // the runs' bounds in the square
-  for (int y = 0; y < h; ++y) {
-    const uchar* row = square + y * stride;
-    for (int x = 0; x < w;) {
-#if defined(__SSE2__)
-      // Most of the square is clear (a ring's inside): sixty-four pixels at a time, then sixteen.
-      const auto bytesAt = [&](int at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
-      };
-      if (x + 64 <= w) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(bytesAt(x), bytesAt(x + 16)),
-                                         _mm_or_si128(bytesAt(x + 32), bytesAt(x + 48)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
-          x += 64;
-          continue;
-        }
-      }
-      if (x + 16 <= w) {
-        const unsigned clear =
-            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesAt(x), _mm_setzero_si128())));
-        if (clear == 0xFFFFu) {
-          x += 16;
-          continue;
-        }
-        x += std::countr_one(clear);
-      }
-#endif
-      if (row[x] == 0) {
-        ++x;
-        continue;
-      }
-      const int first = x;
-      while (x < w && row[x] != 0) ++x;
+  for (int y = 0; y < h; ++y)
+    for (int k = covered.rowStart[std::size_t(y)]; k < covered.rowStart[std::size_t(y) + 1]; ++k) {
+      const PixelRun& run = covered.runs[std::size_t(k)];
       // A stroke reaching the edge may have been cut: it stays the painter's to draw.
-      if (first == 0 || x == w || y == 0 || y == h - 1) {
+      if (run.begin == 0 || run.end == w || y == 0 || y == h - 1) {
         arc.runs.clear();
         return;
       }
-      arc.runs.push_back({y + top, first + left, x + left});
-      x0 = std::min(x0, first);
-      x1 = std::max(x1, x);
+      arc.runs.push_back({y + top, run.begin + left, run.end + left});
+      x0 = std::min(x0, run.begin);
+      x1 = std::max(x1, run.end);
       y0 = std::min(y0, y);
       y1 = y;
     }
-  }
   if (!arc.runs.empty()) arc.bounds = QRect(x0 + left, y0 + top, x1 - x0, y1 - y0 + 1);
 }
 

@@ -1,81 +1,25 @@
 #include "canvas/layer_buffers.h"
 
+#include "canvas/resident_arena.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <mutex>
-
-#if defined(__unix__)
-#include <sys/mman.h>
-#endif
 
 namespace grivvet {
 namespace {
 
 // A block starts with its capacity; the pixels follow at a cache line.
 constexpr std::size_t kHeader = 64;
-constexpr std::size_t kPage = 4096;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
-std::size_t roundUp(std::size_t n, std::size_t to) {
-  return (n + to - 1) / to * to;
-}
-
-// The reserve: one resident mapping that blocks are carved from, page by page, and go back to
-// when their image goes. Free ranges are merged with their neighbours, so the space a page left
-// serves the next page's layers whatever their sizes.
-struct Reserve {
-  std::byte* base = nullptr;
-  std::size_t size = 0;
-  std::map<std::size_t, std::size_t> free;  // offset -> length
-
-  bool owns(const void* block) const {
-    const auto* p = static_cast<const std::byte*>(block);
-    return base && p >= base && p < base + size;
-  }
-  std::size_t freeBytes() const {
-    std::size_t n = 0;
-    for (const auto& [offset, length] : free) n += length;
-    return n;
-  }
-  // The smallest free range that holds `length` keeps the large ones whole for large layers.
-  void* take(std::size_t length) {
-    auto best = free.end();
-    for (auto it = free.begin(); it != free.end(); ++it)
-      if (it->second >= length && (best == free.end() || it->second < best->second)) best = it;
-    if (best == free.end()) return nullptr;
-    const std::size_t offset = best->first;
-    const std::size_t rest = best->second - length;
-    free.erase(best);
-    if (rest) free.emplace(offset + length, rest);
-    return base + offset;
-  }
-  void give(void* block, std::size_t length) {
-    std::size_t offset = std::size_t(static_cast<std::byte*>(block) - base);
-    auto next = free.lower_bound(offset);
-    if (next != free.begin()) {
-      auto prev = std::prev(next);
-      if (prev->first + prev->second == offset) {
-        offset = prev->first;
-        length += prev->second;
-        free.erase(prev);
-      }
-    }
-    if (next != free.end() && offset + length == next->first) {
-      length += next->second;
-      free.erase(next);
-    }
-    free.emplace(offset, length);
-  }
-};
 
 struct Kept {
   std::mutex mutex;
   std::multimap<std::size_t, void*> blocks;  // by capacity
   std::size_t bytes = 0;
-  Reserve reserve;
+  // Blocks are carved from it page by page, and their space serves the next page's layers
+  // whatever their sizes.
+  ResidentArena reserve;
 };
 
 // Never destroyed: an image freed late at exit still hands its buffer back.
@@ -94,7 +38,7 @@ void* takeBlock(std::size_t bytes) {
   auto& k = kept();
   {
     std::lock_guard lock(k.mutex);
-    if (void* block = k.reserve.take(roundUp(kHeader + bytes, kPage))) {
+    if (void* block = k.reserve.take(kHeader + bytes)) {
       *static_cast<std::size_t*>(block) = bytes;
       return block;
     }
@@ -117,7 +61,7 @@ void giveBack(void* block) {
   {
     std::lock_guard lock(k.mutex);
     if (k.reserve.owns(block)) {
-      k.reserve.give(block, roundUp(kHeader + capacity, kPage));
+      k.reserve.give(block, kHeader + capacity);
       return;
     }
     if (k.bytes + capacity <= LayerBuffers::kKeptLimit) {
@@ -133,7 +77,7 @@ void giveBack(void* block) {
 void* takeSmallBlock(std::size_t bytes) {
   auto& k = kept();
   std::lock_guard lock(k.mutex);
-  void* block = k.reserve.take(roundUp(kHeader + bytes, kPage));
+  void* block = k.reserve.take(kHeader + bytes);
   if (block) *static_cast<std::size_t*>(block) = bytes;
   return block;
 }
@@ -152,39 +96,15 @@ QImage LayerBuffers::image(QSize size) {
 }
 
 void LayerBuffers::reserve(std::size_t bytes) {
-#if defined(__unix__)
   auto& k = kept();
   std::lock_guard lock(k.mutex);
-  if (k.reserve.base || bytes == 0) return;
-  const std::size_t size = roundUp(bytes, kHugePage);
-  // Aligned to a huge page, so that the system can back it with huge pages: one fault per
-  // 2 MB instead of one per 4 KB page, and a fresh page is dear on a virtual machine.
-  const std::size_t mapped = size + kHugePage;
-  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return;
-  auto* start = static_cast<std::byte*>(p);
-  auto* base = reinterpret_cast<std::byte*>(
-      roundUp(reinterpret_cast<std::uintptr_t>(start), std::uintptr_t(kHugePage)));
-  if (base > start) ::munmap(start, std::size_t(base - start));
-  if (base + size < start + mapped)
-    ::munmap(base + size, std::size_t(start + mapped - base - size));
-#if defined(MADV_HUGEPAGE)
-  ::madvise(base, size, MADV_HUGEPAGE);
-#endif
-  // Touched now, while start-up has time; a layer's first frame then finds its pages resident.
-  for (std::size_t i = 0; i < size; i += kPage) base[i] = std::byte{0};
-  k.reserve.base = base;
-  k.reserve.size = size;
-  k.reserve.free.emplace(0, size);
-#else
-  (void)bytes;
-#endif
+  k.reserve.map(bytes);
 }
 
 std::size_t LayerBuffers::reservedBytes() {
   auto& k = kept();
   std::lock_guard lock(k.mutex);
-  return k.reserve.size;
+  return k.reserve.size();
 }
 
 std::size_t LayerBuffers::reservedFreeBytes() {
@@ -212,13 +132,7 @@ void LayerBuffers::releaseKept() {
     std::lock_guard lock(k.mutex);
     blocks.swap(k.blocks);
     k.bytes = 0;
-#if defined(__unix__)
-    Reserve& r = k.reserve;
-    if (r.base && r.freeBytes() == r.size) {
-      ::munmap(r.base, r.size);
-      r = Reserve{};
-    }
-#endif
+    k.reserve.unmapIfUnused();
   }
   for (const auto& [capacity, block] : blocks) std::free(block);
 }

@@ -41,6 +41,7 @@
 #include "fx/cinema.h"
 #include "fx/earth/earth_fx.h"
 #include "fx/fighter_y_sort.h"
+#include "fx/fire/fire_aura_glow.h"
 #include "fx/floor_pin.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
@@ -186,7 +187,10 @@ BattleGame::~BattleGame() {
     QMetaObject::invokeMethod(
         app,
         [] {
-          if (liveBattles() == 0) ImageCache::shared().trim();
+          if (liveBattles() == 0) {
+            ImageCache::shared().trim();
+            FireAuraGlow::dropFields();
+          }
           // The liquid effects' grids and vertex buffers kept for the next pool or glob: the
           // scene's components, gone by now, handed theirs on.
           fx::zeroed_cells::dropSpares();

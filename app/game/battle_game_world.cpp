@@ -30,6 +30,7 @@
 #include "fx/character/cinematic_warmup.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/stone_skin_fx.h"
+#include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_sheet_registry.h"
@@ -340,10 +341,13 @@ QCoro::Task<> BattleGame::onLoad() {
   warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
                                   setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
   warmSparkArt();
-  if (battleShowsFireAura(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
-                          setup_.result ? setup_.result->logs : std::vector<BattleLog>{}))
+  const std::vector<BattleLog> noLog;
+  const std::vector<BattleLog>& log = setup_.result ? setup_.result->logs : noLog;
+  if (battleShowsFireAura(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log))
     for (FighterComponent* f : {p1_.get(), p2_.get()})
       if (f && f->isLoaded()) warmFighterAuraPlans(*f);
+  if (battleShowsLeaningAura(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log))
+    FireAuraGlow::reserveFieldStore();
   viewWarmupsWanted_ = true;
   warmForView();
   addCinematicText();

@@ -95,6 +95,13 @@ bool battleShowsFireAura(const Fighter* left, const Fighter* right,
   });
 }
 
+bool battleShowsLeaningAura(const Fighter* left, const Fighter* right,
+                            const std::vector<BattleLog>& log) {
+  return battleUses(left, right, log, [](const BattleAction& action) {
+    return fx::ability::paletteFor(action)->name == "poison";
+  });
+}
+
 int warmTextTints(const std::vector<QColor>& colours) {
   // The stacks take the stat icon sheet when they first show a row.
   ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));

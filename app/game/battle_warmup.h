@@ -33,6 +33,9 @@ bool battleUses(const Fighter* left, const Fighter* right, const std::vector<Bat
 // the fire or the poison palette (an aura hugs the caster, or the paralysis victim).
 bool battleShowsFireAura(const Fighter* left, const Fighter* right,
                          const std::vector<BattleLog>& log);
+// Whether an aura that leans with its body's motion can show: one of the poison palette.
+bool battleShowsLeaningAura(const Fighter* left, const Fighter* right,
+                            const std::vector<BattleLog>& log);
 // Loads the stat icon sheet and tints the display font for each colour into the shared
 // filtered-image cache; answers how many tints were made now (the others were there already).
 int warmTextTints(const std::vector<QColor>& colours);

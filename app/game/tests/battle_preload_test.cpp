@@ -532,19 +532,57 @@ TEST(BattleAuraPlans, ASecondParalysisFindsItsAurasPlansStillKept) {
   EXPECT_EQ(FireAuraGlow::plansMadeForNewMasks(), made) << "an aura made a plan mid-battle";
 }
 
-TEST(BattlePreload, OnlyAFireOrPoisonAbilityWarmsTheAuraPlans) {
+// The paralysis victim's aura leans, and each body frame it leans on takes a field of some
+// hundreds of kilobytes: those come from the room the load mapped and faulted in, not from fresh
+// pages mid-cast. The last battle's close lets go of the fields and of the room.
+TEST(BattleAuraPlans, LeaningFieldsTakeTheRoomMappedAtLoadWhichGoesWithTheLastBattle) {
+  if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
+    GTEST_SKIP() << "the kept plans are full of another test's masks";
+  // The close's clean-up is posted to the application.
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  FireAuraGlow::dropFields();  // an earlier battle's
+  ASSERT_EQ(FireAuraGlow::fieldStoreBytes(), 0u);
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Paralysis";
+  result.logs.front().actionType = ActionType::buff;
+  auto paralysis = std::make_unique<SceneRig>(fighterOf(Species::badger, "left"),
+                                              fighterOf(Species::otter, "right"), result);
+  ASSERT_EQ(FireAuraGlow::fieldStoreBytes(), FireAuraGlow::kFieldStoreBytes);
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  std::size_t leastFree = FireAuraGlow::fieldStoreBytes();
+  for (int i = 0; i < 600; ++i) {
+    paralysis->frame();
+    QPainter p(&frame);
+    paralysis->game->renderTree(p);
+    QCoreApplication::processEvents();  // the aura's images arrive between frames
+    leastFree = std::min(leastFree, FireAuraGlow::fieldStoreFreeBytes());
+  }
+  ASSERT_GE(paralysis->game->logIndex(), 1u) << "the cast has not been played";
+  EXPECT_LT(leastFree, FireAuraGlow::fieldStoreBytes()) << "no field was made in the room";
+  const std::size_t plans = FireAuraGlow::keptPlans();
+  paralysis.reset();
+  QCoreApplication::processEvents();  // the close's queued clean-up
+  EXPECT_EQ(FireAuraGlow::fieldStoreBytes(), 0u) << "the room outlived the battle";
+  EXPECT_EQ(FireAuraGlow::keptPlans(), plans) << "the plans went with their fields";
+}
+
+TEST(BattlePreload, OnlyAFireOrPoisonAbilityWarmsTheAuraPlansAndOnlyPoisonLeans) {
   struct Case {
     const char* action;
-    bool burns;
-  } cases[] = {{"Punch", false},
-               {"Phantom Veil", false},
-               {"Paralysis", true},
-               {"Magma-Sphere", true},
-               {"Venom Sting", true}};
+    bool burns, leans;
+  } cases[] = {{"Punch", false, false},
+               {"Phantom Veil", false, false},
+               {"Paralysis", true, true},
+               {"Magma-Sphere", true, false},
+               {"Venom Sting", true, true}};
   for (const Case& c : cases) {
     BattleResult result = onePunchBattle();
     result.logs.front().actionName = c.action;
     EXPECT_EQ(battleShowsFireAura(nullptr, nullptr, result.logs), c.burns) << c.action;
+    EXPECT_EQ(battleShowsLeaningAura(nullptr, nullptr, result.logs), c.leans) << c.action;
   }
 }
 

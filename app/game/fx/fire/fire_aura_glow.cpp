@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -12,6 +13,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/resident_arena.h"
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
@@ -27,25 +29,55 @@ namespace {
 
 constexpr std::uint32_t kHeatColours[4] = {0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
 
-// Leaves what a resize adds unset: the field's copy writes every texel of a plan's window,
-// which would otherwise be cleared first, a fill of some hundreds of kilobytes in the frame.
-template <typename T>
-struct UnsetOnResize : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnsetOnResize<U>;
-  };
-  UnsetOnResize() = default;
-  template <typename U>
-  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
-  template <typename U>
-  void construct(U* at) noexcept {
-    ::new (static_cast<void*>(at)) U;
+// The leaning auras' fields: a battle whose auras lean maps room for them at its load, so that a
+// field made mid-cast finds its pages resident. Beyond it, fields come from the heap.
+struct FieldStore {
+  std::mutex mutex;
+  ResidentArena arena;
+  // Let go while fields were still in it: it goes with the last of them.
+  bool letGo = false;
+};
+
+// Never destroyed, as the kept buffers: a plan freed late at exit still hands its field back.
+FieldStore& fieldStore() {
+  static auto* store = new FieldStore;
+  return *store;
+}
+
+// A plan's field: each texel's distance, then each texel's run, in one block. Its texels are
+// left unset: the field's copy writes every one.
+class AuraField {
+ public:
+  explicit AuraField(std::size_t cells) : cells_(cells) {
+    auto& store = fieldStore();
+    {
+      std::lock_guard lock(store.mutex);
+      block_ = store.arena.take(bytes());
+    }
+    resident_ = block_ != nullptr;
+    if (!block_) block_ = ::operator new(bytes());
   }
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  ~AuraField() {
+    if (!resident_) {
+      ::operator delete(block_);
+      return;
+    }
+    auto& store = fieldStore();
+    std::lock_guard lock(store.mutex);
+    store.arena.give(block_, bytes());
+    if (store.letGo && store.arena.unmapIfUnused()) store.letGo = false;
   }
+  AuraField(const AuraField&) = delete;
+  AuraField& operator=(const AuraField&) = delete;
+
+  float* distance() const { return static_cast<float*>(block_); }
+  std::uint16_t* runs() const { return reinterpret_cast<std::uint16_t*>(distance() + cells_); }
+  std::size_t bytes() const { return cells_ * (sizeof(float) + sizeof(std::uint16_t)); }
+
+ private:
+  std::size_t cells_;
+  void* block_ = nullptr;
+  bool resident_ = false;
 };
 
 // An aura's frames, clear once handed back. Each cast makes a new aura, and fresh frames of a
@@ -483,9 +515,7 @@ struct FireAuraGlow::Plan {
   // The field, once an aura leant on the plan: over the work window alone, column by column as
   // a leaning build walks it, each texel's distance and its run above its column's last flagged
   // texel (0 on a flagged texel, which is all a leaning build reads of the flags).
-  bool hasField = false;
-  std::vector<float, UnsetOnResize<float>> distance;
-  std::vector<std::uint16_t, UnsetOnResize<std::uint16_t>> runs;
+  std::unique_ptr<const AuraField> field;
   // The flame texels and rings, which the same mask's plan with the field shares rather than
   // copies.
   struct Flame {
@@ -500,8 +530,7 @@ struct FireAuraGlow::Plan {
   std::shared_ptr<const Flame> flame;
 
   std::size_t bytes() const {
-    return distance.capacity() * sizeof(float) + runs.capacity() * sizeof(std::uint16_t) +
-           flame->texels.capacity() * sizeof(AuraFlameTexel) +
+    return (field ? field->bytes() : 0) + flame->texels.capacity() * sizeof(AuraFlameTexel) +
            (flame->columns.capacity() + flame->outline.capacity()) * sizeof(std::uint32_t) +
            flame->rings.capacity() * sizeof(AuraRingTexel) +
            (flame->outlineCatch.capacity() + flame->ringCatch.capacity()) * sizeof(double);
@@ -550,6 +579,47 @@ long FireAuraGlow::plansMadeForNewMasks() {
 
 void FireAuraGlow::forgetKeptPlans() {
   keptPlanList().clear();
+}
+
+void FireAuraGlow::reserveFieldStore() {
+  auto& store = fieldStore();
+  std::lock_guard lock(store.mutex);
+  store.letGo = false;
+  store.arena.map(kFieldStoreBytes);
+}
+
+std::size_t FireAuraGlow::fieldStoreBytes() {
+  auto& store = fieldStore();
+  std::lock_guard lock(store.mutex);
+  return store.arena.size();
+}
+
+std::size_t FireAuraGlow::fieldStoreFreeBytes() {
+  auto& store = fieldStore();
+  std::lock_guard lock(store.mutex);
+  return store.arena.freeBytes();
+}
+
+void FireAuraGlow::dropFields() {
+  for (KeptPlan& k : keptPlanList()) {
+    if (!k.plan) continue;
+    const auto& plan = *std::static_pointer_cast<const Plan>(k.plan);
+    if (!plan.field) continue;
+    // The same mask's plan as made without the field.
+    auto without = std::make_shared<Plan>();
+    without->geo = plan.geo;
+    without->x0 = plan.x0;
+    without->x1 = plan.x1;
+    without->y0 = plan.y0;
+    without->y1 = plan.y1;
+    without->flame = plan.flame;
+    k.bytes = without->bytes();
+    k.plan = std::move(without);
+  }
+  auto& store = fieldStore();
+  std::lock_guard lock(store.mutex);
+  // An aura its battle's close has yet to destroy may still hold one.
+  store.letGo = !store.arena.unmapIfUnused();
 }
 
 long FireAuraGlow::framesMade() {
@@ -602,7 +672,7 @@ std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     ++entry->uses;
     if (entry->plan) {
       auto found = std::static_pointer_cast<const Plan>(entry->plan);
-      if (!withField || found->hasField) return found;
+      if (!withField || found->field) return found;
       // Made without the field: the plan with it takes its place.
       withoutField = std::move(found);
       entry->plan.reset();
@@ -830,14 +900,13 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   }
   // Only a leaning build reads the field once the flame is planned.
   if (withField) {
-    p.hasField = true;
     const int wh = p.y1 - p.y0 + 1;
     const std::size_t window =
         std::size_t(std::max(p.x1 - p.x0 + 1, 0)) * std::size_t(std::max(wh, 0));
-    p.distance.resize(window);
-    p.runs.resize(window);
+    auto field = std::make_unique<AuraField>(window);
     auraWindowColumns(distance.data(), flags.data(), {g.W, g.H, p.x0, p.x1, p.y0, p.y1},
-                      p.distance.data(), p.runs.data());
+                      field->distance(), field->runs());
+    p.field = std::move(field);
   }
   return plan;
 }
@@ -877,7 +946,7 @@ void FireAuraGlow::buildFlame() {
   if (!plan_ || plan_->geo.W != g.W || plan_->geo.H != g.H) return;  // built for another n
   // A leaning build reads the distance field, which a plan carries only once an aura leant on it.
   const bool leaning = options_.dynamic && (leanX_ != 0 || leanY_ != 0);
-  if (leaning && !plan_->hasField) plan_ = planFor(mask_, true);
+  if (leaning && !plan_->field) plan_ = planFor(mask_, true);
   const Plan& p = *plan_;
   const int W = g.W, n = g.n;
   phaseA_ = 2.6 * age_;
@@ -1116,8 +1185,8 @@ void FireAuraGlow::buildFlame() {
     // which the texels written cannot alias.
     const int x0 = p.x0, x1 = p.x1, y0 = p.y0, y1 = p.y1;
     const std::size_t wh = std::size_t(std::max(y1 - y0 + 1, 0));
-    const float* const distance = p.distance.data();
-    const std::uint16_t* const runs = p.runs.data();
+    const float* const distance = p.field->distance();
+    const std::uint16_t* const runs = p.field->runs();
     // Each column's whole blocks of four rows from the bottom up are worked four texels at a time
     // where AVX2 is present; the rest texel by texel.
     const int blockCount = int(wh / 4);

@@ -60,6 +60,16 @@ class FireAuraGlow : public Component {
   // Lets go of every kept plan and remembered mask, as at the start (auras keep the plans they
   // hold). For tests that measure the kept plans from a known start.
   static void forgetKeptPlans();
+  // Room for leaning auras' fields, mapped and faulted in now (a battle whose auras lean, at its
+  // load): a field made mid-cast would fault in its fresh pages in a shown frame. Fields beyond
+  // it come from the heap. While one is mapped, later calls do nothing.
+  static constexpr std::size_t kFieldStoreBytes = std::size_t(16) << 20;
+  static void reserveFieldStore();
+  static std::size_t fieldStoreBytes();
+  static std::size_t fieldStoreFreeBytes();
+  // Kept plans let go of their fields, and the store goes with the last field in it (the last
+  // battle closed: the next whose auras lean maps it again).
+  static void dropFields();
 
   void update(double dt) override;
   void render(QPainter& painter) override;

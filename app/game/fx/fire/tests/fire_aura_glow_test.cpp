@@ -279,6 +279,42 @@ TEST(FireAuraGlow, ALeaningPlansFieldCoversItsWorkWindowAlone) {
   EXPECT_EQ(FireAuraGlow::keptPlanBytes() - withoutField, field);
 }
 
+// A leaning aura's field comes from the store a battle maps at its load while the store has
+// room. Dropping the fields (a battle closed) keeps the plans and gives the store back once no
+// field is in it; a later leaning aura makes its field again, from the heap, and draws the same.
+TEST(FireAuraGlow, LeaningFieldsComeFromTheStoreAndDroppingThemKeepsThePixels) {
+  FireAuraGlow::forgetKeptPlans();
+  const QImage frame = frameImage(64);
+  auto leaningImages = [&frame] {
+    Scene s(6, {true, {}, {}}, 64);
+    std::map<int, SpriteAnimation> anims;
+    anims.emplace(0, SpriteAnimation::uniform({Sprite(frame)}, 0.1, Loop::Yes));
+    s.body->setAnimations(std::move(anims));
+    std::vector<QImage> images;
+    for (int i = 0; i < 40; ++i) {
+      s.fighter->setPosition(s.fighter->position() + QPointF(3, -1));
+      s.frame();
+      if (!s.aura->image().isNull()) images.push_back(s.aura->image().copy());
+    }
+    EXPECT_NE(s.aura->leanX(), 0);
+    return images;
+  };
+  FireAuraGlow::reserveFieldStore();
+  ASSERT_EQ(FireAuraGlow::fieldStoreBytes(), FireAuraGlow::kFieldStoreBytes);
+  const std::size_t before = FireAuraGlow::fieldStoreFreeBytes();
+  const auto fromStore = leaningImages();
+  ASSERT_FALSE(fromStore.empty());
+  EXPECT_LT(FireAuraGlow::fieldStoreFreeBytes(), before) << "the field came from the heap";
+  const std::size_t plans = FireAuraGlow::keptPlans(), bytes = FireAuraGlow::keptPlanBytes();
+
+  FireAuraGlow::dropFields();
+  EXPECT_EQ(FireAuraGlow::fieldStoreBytes(), 0u) << "the store outlived its fields";
+  EXPECT_EQ(FireAuraGlow::keptPlans(), plans);
+  EXPECT_LT(FireAuraGlow::keptPlanBytes(), bytes);
+  EXPECT_EQ(leaningImages(), fromStore);
+  FireAuraGlow::dropFields();
+}
+
 TEST(FireAuraGlow, OneHeavyStepPerDrawAndFailedImagesKeepTheLastOne) {
   Scene s;
   // The distance build comes first; without a draw the flame build never follows it.

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -228,8 +229,10 @@ void listSlowFrames(const Played& p) {
         entry > 0 && entry <= p.entryNames.size() ? p.entryNames[entry - 1] : QStringLiteral("-");
     const double at = i < p.startedAt.size() ? p.startedAt[i] : 0;
     std::fprintf(stderr,
-                 "over %.1f ms: frame %zu entry %zu (%s) cpu %.1f ms wall %.1f ms at %.6f\n", over,
-                 i, entry, name.toUtf8().constData(), p.cpuFrames[i], p.frames[i], at);
+                 "over %.1f ms: frame %zu entry %zu (%s) cpu %.1f ms wall %.1f ms %ld page faults "
+                 "at %.6f\n",
+                 over, i, entry, name.toUtf8().constData(), p.cpuFrames[i], p.frames[i],
+                 i < p.faults.size() ? p.faults[i] : 0L, at);
   }
 }
 
@@ -320,6 +323,10 @@ void report(benchmark::State& state, const Played& p) {
     }
   }
   listSlowFrames(p);
+  // Fresh pages in shown frames: steadier than their times on a shared machine.
+  if (p.faults.size() > p.firstShown)
+    state.counters["shown_page_faults"] = double(
+        std::accumulate(p.faults.begin() + std::ptrdiff_t(p.firstShown), p.faults.end(), 0L));
   state.counters["zoomed_frames"] = p.zoomedFrames;
   state.counters["peak_rss_MB"] = double(peakRssKb()) / 1024.0;
   state.SetLabel(p.world.toStdString());

@@ -317,14 +317,17 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
   // Marks lie within the reach of the body and the probes look twice the reach further: the
   // mask padded by three reaches answers every probe without a bounds check.
   const int pad = 3 * reach, P = n + 2 * pad;
-  std::vector<std::uint8_t> padded(std::size_t(P) * P, 0);
+  // Kept from one grid to the next: a large body's would be a fresh mapping each time.
+  thread_local std::vector<std::uint8_t> padded;
+  padded.assign(std::size_t(P) * P, 0);
   for (int r = 0; r < n; ++r)
     std::memcpy(padded.data() + std::size_t(r + pad) * P + pad,
                 mask.solid.data() + std::size_t(r) * n, std::size_t(n));
   auto solidAt = [&](int r, int c) { return padded[std::size_t(r + pad) * P + (c + pad)] != 0; };
-  std::vector<std::uint8_t> cleared = grid;
+  // Cleared in place: a row's walk reads only the cells after the one it clears, and the probes
+  // read the mask.
   for (int gr = 0; gr < W; ++gr) {
-    const std::uint8_t* row = grid.data() + std::size_t(gr) * W;
+    std::uint8_t* row = grid.data() + std::size_t(gr) * W;
     const std::ptrdiff_t readable = std::ptrdiff_t(W - gr) * W;
     // Only marked cells are looked at: the clear ones between them are passed over in blocks.
     for (int gc = sameRunEnd(row, 0, W, readable, 0); gc < W;
@@ -338,10 +341,9 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
       };
       const int L = probe(0, -1), R = probe(0, 1), U = probe(-1, 0), D = probe(1, 0);
       if ((L > 0 && R > 0 && L + R - 1 <= 2 * reach) || (U > 0 && D > 0 && U + D - 1 <= 2 * reach))
-        cleared[std::size_t(gr) * W + gc] = 0;
+        row[gc] = 0;
     }
   }
-  grid = std::move(cleared);
   stamp(1, 0, {0});
   if (marginOut) *marginOut = m;
   return grid;
@@ -407,11 +409,15 @@ std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const GlowMask& mask, int t,
   return grid;
 }
 
-std::vector<std::uint8_t> EdgeGlowPainter::toneGrid(const std::shared_ptr<const GlowMask>& mask,
-                                                    int t, int seed, double time, int frame,
-                                                    int* marginOut) {
+const std::vector<std::uint8_t>& EdgeGlowPainter::toneGrid(
+    const std::shared_ptr<const GlowMask>& mask, int t, int seed, double time, int frame,
+    int* marginOut) {
   int m = 0;
-  std::vector<std::uint8_t> grid = haloGridCache().grid(mask, t, frame, &m);
+  // Kept from frame to frame: a large body's grid copied anew each frame would be a fresh
+  // mapping whose pages fault in as it is written.
+  thread_local std::vector<std::uint8_t> grid;
+  const std::vector<std::uint8_t>& halo = haloGridCache().grid(mask, t, frame, &m);
+  grid.assign(halo.begin(), halo.end());
   addTongues(grid, m, *mask, t, seed, time);
   if (marginOut) *marginOut = m;
   return grid;
@@ -512,7 +518,7 @@ void EdgeGlowPainter::paint(QPainter& painter, const std::shared_ptr<const GlowM
                             double intensity, double time, int frame) {
   if (!mask || intensity <= 0 || mask->cells <= 0) return;
   int m = 0;
-  const auto grid = toneGrid(mask, thickness, seed, time, frame, &m);
+  const auto& grid = toneGrid(mask, thickness, seed, time, frame, &m);
   paintTones(painter, grid, m, mask->cells, size, palette, intensity);
 }
 

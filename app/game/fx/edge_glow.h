@@ -60,10 +60,11 @@ class EdgeGlowPainter {
   static std::vector<std::uint8_t> toneGrid(const GlowMask& mask, int thickness, int seed,
                                             double time, int frame, int* margin);
   // The same, its halo (all but the tongues) taken from a bounded cache of recent masks: the
-  // halo follows from the mask, the thickness and the spark frame alone.
-  static std::vector<std::uint8_t> toneGrid(const std::shared_ptr<const GlowMask>& mask,
-                                            int thickness, int seed, double time, int frame,
-                                            int* margin);
+  // halo follows from the mask, the thickness and the spark frame alone. In a buffer of the
+  // thread's, valid until its next call.
+  static const std::vector<std::uint8_t>& toneGrid(const std::shared_ptr<const GlowMask>& mask,
+                                                   int thickness, int seed, double time, int frame,
+                                                   int* margin);
   // The tone grid without its tongues.
   static std::vector<std::uint8_t> haloGrid(const GlowMask& mask, int thickness, int frame,
                                             int* margin);

@@ -743,6 +743,37 @@ TEST(SpriteDrawing, FilteredCopiesInUseOutliveOneOffFilters) {
   EXPECT_EQ(filteredCellBytes(), 0u);
 }
 
+// A sprite drawn every frame keeps its pixel runs while images drawn once (an effect's image made
+// each frame) pass through many times the runs' bound: those go, and the kept runs stay bounded.
+TEST(SpriteDrawing, RunsOfASpriteInUseOutliveImagesDrawnOnce) {
+  QImage hotArt(16, 16, QImage::Format_ARGB32_Premultiplied);
+  hotArt.fill(Qt::transparent);
+  for (int y = 4; y < 12; ++y)
+    for (int x = 2; x < 14; ++x) hotArt.setPixel(x, y, qRgba(0, 200, 0, 255));
+  const Sprite hot(hotArt);
+  QImage target(256, 256, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::black);
+  QPainter p(&target);
+  hot.render(p, QRectF(0, 0, 16, 16), Paint{});
+  const std::size_t before = runScans();
+  // Each image has 128 runs a row, some 390 KB of runs: 60 of them are near three times the bound.
+  constexpr int kFrames = 60;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    QImage once(256, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 256; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(once.scanLine(y));
+      for (int x = 0; x < 256; ++x) row[x] = x % 2 ? qRgba(frame, 0, 0, 255) : qRgba(0, 0, 0, 0);
+    }
+    Sprite(once).render(p, QRectF(0, 0, 256, 256), Paint{});
+    hot.render(p, QRectF(0, 0, 16, 16), Paint{});
+  }
+  p.end();
+  EXPECT_EQ(runScans() - before, std::size_t(kFrames)) << "the sprite in use lost its runs";
+  EXPECT_LE(keptRunBytes(), std::size_t(9) << 20);
+  EXPECT_EQ(target.pixel(5, 5), qRgba(0, 200, 0, 255));
+  EXPECT_EQ(target.pixel(1, 20), qRgba(kFrames - 1, 0, 0, 255));
+}
+
 TEST(SpriteDrawing, RectangleAndSpriteComponentsDrawInTheirBoxWithOpacity) {
   Game game;
   game.tick(0);

@@ -43,23 +43,60 @@ struct RunKeyHash {
   }
 };
 
-// Bounded: images made every frame would otherwise pile up here.
+// Bounded by rects and bytes, in two generations: a full young one becomes the old one (dropping
+// the old), and a rect found in the old one moves back to the young. Images made every frame (an
+// aura's builds, a text row's) would otherwise pile up here, tens of megabytes over a battle whose
+// heap growth faults in fresh pages mid-frame; a rect drawn every frame stays.
 constexpr std::size_t kMaxCachedRects = 8192;
+constexpr std::size_t kMaxCachedRunBytes = std::size_t(8) << 20;
 
 void flushBeforeRunsCleared();
 
-const RowRuns& runsOf(const QImage& image, const QRect& r) {
-  static std::unordered_map<RunKey, RowRuns, RunKeyHash> cache;
-  const RunKey key{image.cacheKey(), r.x(), r.y(), r.width(), r.height()};
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  if (cache.size() >= kMaxCachedRects) {
+std::size_t bytesOf(const RowRuns& rr) {
+  return rr.rowStart.capacity() * sizeof(int) + rr.runs.capacity() * sizeof(Run);
+}
+
+struct RunsCache {
+  using Map = std::unordered_map<RunKey, RowRuns, RunKeyHash>;
+  Map young, old;
+  std::size_t youngBytes = 0, oldBytes = 0;
+  std::size_t scans = 0;
+
+  void makeRoom(std::size_t bytes) {
+    if (young.size() < kMaxCachedRects / 2 && youngBytes + bytes <= kMaxCachedRunBytes / 2) {
+      youngBytes += bytes;
+      return;
+    }
     flushBeforeRunsCleared();  // held-back draws point into the cache
-    cache.clear();
+    old = std::move(young);
+    oldBytes = youngBytes;
+    young = Map();
+    youngBytes = bytes;
+  }
+};
+
+RunsCache& runsCache() {
+  static RunsCache cache;
+  return cache;
+}
+
+const RowRuns& runsOf(const QImage& image, const QRect& r) {
+  RunsCache& c = runsCache();
+  const RunKey key{image.cacheKey(), r.x(), r.y(), r.width(), r.height()};
+  if (auto it = c.young.find(key); it != c.young.end()) return it->second;
+  if (auto it = c.old.find(key); it != c.old.end()) {
+    // A node keeps its address as it moves between the generations.
+    auto node = c.old.extract(it);
+    const std::size_t bytes = bytesOf(node.mapped());
+    c.oldBytes -= bytes;
+    c.makeRoom(bytes);
+    return c.young.insert(std::move(node)).position->second;
   }
   const auto* first = reinterpret_cast<const QRgb*>(image.constScanLine(r.y())) + r.x();
   RowRuns rr = PixelRuns::of(first, r.width(), r.height(), image.bytesPerLine() / 4);
-  return cache.emplace(key, std::move(rr)).first->second;
+  ++c.scans;
+  c.makeRoom(bytesOf(rr));
+  return c.young.emplace(key, std::move(rr)).first->second;
 }
 
 // Runs are short (tens of pixels): an inline loop the compiler vectorises beats a memcpy call.
@@ -449,6 +486,14 @@ std::optional<QRect> RectClipScope::deviceClip(const QPainter& painter) {
       std::abs(now.bottom() - was.bottom()) > kTolerance)
     return std::nullopt;
   return clipState.deviceRect;
+}
+
+std::size_t keptRunBytes() {
+  return runsCache().youngBytes + runsCache().oldBytes;
+}
+
+std::size_t runScans() {
+  return runsCache().scans;
 }
 
 bool drawnAsBlit(const QTransform& t, const QRectF& target, const QSizeF& source) {

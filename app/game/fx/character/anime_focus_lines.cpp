@@ -37,6 +37,19 @@ std::vector<QImage>& focusLinesSpares() {
   return spares;
 }
 
+// The runs and fill spans of the last lines that left, whose room the next lines take: grown anew
+// for each cast, a whole view's runs faulted in fresh pages in its first frames.
+struct SpareRuns {
+  fx::ColourRuns runs, linesRuns;
+  std::array<AliasedPolygonFill::Spans, 3> raySpans;
+  bool held = false;
+};
+
+SpareRuns& spareRuns() {
+  static SpareRuns spare;
+  return spare;
+}
+
 // The pixels of spares lent out as smaller images; they come back when those images go.
 std::vector<const uchar*>& lentFocusLinesPixels() {
   static std::vector<const uchar*> lent;
@@ -106,6 +119,14 @@ AnimeFocusLines::AnimeFocusLines(QColor main, QColor second, QPointF focus, Posi
       scale_(scale > 0 ? scale : 1),
       options_(std::move(options)) {
   setPriority(900);
+  if (SpareRuns& spare = spareRuns(); spare.held) {
+    runs_ = std::move(spare.runs);
+    linesRuns_ = std::move(spare.linesRuns);
+    raySpans_ = std::move(spare.raySpans);
+    runs_.clear();
+    linesRuns_.clear();
+    spare.held = false;
+  }
 }
 
 AnimeFocusLines::AnimeFocusLines(PositionComponent* host, double seconds)
@@ -189,6 +210,7 @@ int AnimeFocusLines::spareImages() {
 
 void AnimeFocusLines::dropSpareImages() {
   focusLinesSpares().clear();
+  spareRuns() = SpareRuns();
 }
 
 void AnimeFocusLines::onRemove() {
@@ -196,6 +218,12 @@ void AnimeFocusLines::onRemove() {
   keepFocusLinesSpare(std::exchange(lines_, QImage()));
   keepFocusLinesSpare(std::exchange(image_, QImage()));
   cuts_.clear();
+  if (SpareRuns& spare = spareRuns(); !spare.held) {
+    spare.runs = std::move(runs_);
+    spare.linesRuns = std::move(linesRuns_);
+    spare.raySpans = std::move(raySpans_);
+    spare.held = true;
+  }
   runs_ = fx::ColourRuns();
   linesRuns_ = fx::ColourRuns();
   linesRunsStale_ = true;

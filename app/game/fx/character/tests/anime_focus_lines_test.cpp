@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -354,6 +356,37 @@ TEST(AnimeFocusLines, NextLinesReuseTheImagesOfThoseThatLeft) {
   scene.draw(*next);
   EXPECT_EQ(AnimeFocusLines::spareImages(), 0);
   EXPECT_EQ(next->image().constBits(), pixels) << "the cut copy drew into the same memory";
+}
+
+// The rays' runs over a whole view are some hundreds of kilobytes: the next lines draw with the
+// room those that left grew, rather than growing their own in their first frames.
+TEST(AnimeFocusLines, NextLinesReuseTheRunsOfThoseThatLeft) {
+  AnimeFocusLines::dropSpareImages();
+  const QSize view(1280, 720);
+  auto heapInUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return std::size_t(m.uordblks + m.hblkhd);
+  };
+  Scene scene{QSizeF(view)};
+  auto grownByFirstFrames = [&] {
+    // Spare images, so that only the runs and spans are new.
+    AnimeFocusLines::reserveImages(view);
+    AnimeFocusLines::reserveImages(view);
+    const std::size_t before = heapInUse();
+    auto* lines = scene.add(0.5, 1);
+    scene.game.tick(0.2);
+    scene.draw(*lines);
+    const std::size_t grown = heapInUse() - std::min(heapInUse(), before);
+    EXPECT_GT(lines->image().width(), 0);
+    scene.game.tick(0.5);  // past its end
+    EXPECT_FALSE(mounted(scene.game, lines));
+    return grown;
+  };
+  const std::size_t first = grownByFirstFrames();
+  const std::size_t next = grownByFirstFrames();
+  EXPECT_GT(first, std::size_t(100) << 10) << "the runs were not measured";
+  EXPECT_LT(next, first / 4) << "the next lines grew runs of their own";
+  AnimeFocusLines::dropSpareImages();
 }
 
 // Lines in a view smaller than a spare (the letterbox closing) draw into the spare's pixels, the

@@ -480,10 +480,11 @@ __attribute__((target("avx2"))) void composeSampledSpansAvx2(std::uint32_t* out,
   const __m256i all = _mm256_set1_epi32(-1);
   const __m256i cov = _mm256_set1_epi16(short(coverage));
   const std::uint32_t* in = row.texels();
-  const std::uint32_t* spans = row.spans();
-  for (std::uint32_t k = 0, count = row.spanCount(); k < count; ++k) {
+  const std::uint32_t* const spans = row.spans();
+  const std::uint32_t* const spansEnd = spans + 2 * row.spanCount();
+  for (const std::uint32_t* span = spans; span != spansEnd; span += 2) {
     // Copies: a store below could otherwise be the span's end as far as the compiler knows.
-    const int begin = int(spans[2 * k]), end = int(spans[2 * k + 1]);
+    const int begin = int(span[0]), end = int(span[1]);
     int i = begin;
     for (; i + 8 <= end; i += 8) {
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));

@@ -26,6 +26,7 @@
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/ability/entity_art.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
@@ -641,4 +642,20 @@ TEST(BattlePreload, ALaterBattleWithTheSameAbilityLoadsItsArtAgain) {
   ASSERT_FALSE(cache.contains(sigil)) << "the teardown keeps the battle's effect art";
   SceneRig next(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
   EXPECT_TRUE(cache.contains(sigil));
+}
+
+// A deployed entity's strip is decoded, converted and measured once per process: the first spawn
+// of the drone would do it inside a shown frame. Its own suite: a scene shown earlier in the
+// process may have spawned one.
+TEST(BattleEntityArt, TheDronesStripIsMeasuredBeforeTheBattleShows) {
+  BattlePreloader::reset();
+  const std::string drone = "type_a_drone";
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = BattleAction::getById(drone)->name;
+  result.logs.front().actionType = ActionType::deploy;
+  ASSERT_FALSE(ImageCache::shared().contains(QStringLiteral("entities/type_a_drone.png")));
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  EXPECT_TRUE(ImageCache::shared().contains(QStringLiteral("entities/type_a_drone.png")));
+  // Unmeasured art answers a whole frame's height.
+  EXPECT_LT(fx::ability::artHeightFractionOf(drone), 1.0);
 }

@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/layer_buffers.h"
 #include "canvas/scaled_blit.h"
 #include "canvas_test_util.h"
 
@@ -605,6 +608,85 @@ TEST(ScaledBlit, ComposedDrawsOnTheSameColumnsShareTheirSampledRows) {
           EXPECT_EQ(out[1], out[0]);
         }
   detail::setScaledBlitSharesSamples(true);
+}
+
+// The kept rows live in one block per column walk that grows as rows are sampled and serves the
+// next walk, wider or narrower: a walk that samples a few rows (under device rows), then the
+// rest (the block grows under rows kept), then the same again a texel lower, then walks of other
+// widths and places (the blocks serve new keys), then the first again give the bytes of each
+// draw sampling its own rows, in each mode, faded or not.
+TEST(ScaledBlit, ComposedRowsKeptThroughGrowthAndOtherWalksGiveEachDrawsOwnPixels) {
+  QImage art = randomImage(30, 40, 41);
+  for (int y = 0; y < 40; ++y)  // clear ends and a clear row, as sprite art has
+    for (int x = 0; x < 30; ++x)
+      if (y == 17 || x < y % 5 || x > 26 - y % 3) reinterpret_cast<QRgb*>(art.scanLine(y))[x] = 0;
+  struct Draw {
+    QRectF target;
+    std::optional<QRect> deviceRows;
+  };
+  const QRectF first(3.4, -2.2, 30 * 4.1, 40 * 3.3);
+  const std::vector<Draw> draws = {
+      {first, QRect(0, 20, 160, 7)},
+      {first, {}},
+      {first.translated(0, 3.3), {}},
+      {QRectF(-7.7, 1.5, 30 * 5.6, 40 * 2.4), {}},
+      {QRectF(20.3, 4.1, 30 * 2.2, 40 * 2.9), {}},
+      {QRectF(1.1, 0.6, 30 * 4.9, 40 * 2.1), {}},
+      {QRectF(9.9, 2.5, 30 * 3.05, 40 * 3.1), {}},
+      {QRectF(0.2, -30.5, 30 * 1.7, 40 * 4.3), {}},
+      {first, {}},
+  };
+  for (const auto mode : {QPainter::CompositionMode_Screen, QPainter::CompositionMode_Plus})
+    for (const double opacity : {1.0, 0.5}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << ", opacity " << opacity);
+      QImage out[2] = {randomImage(160, 120, 43), randomImage(160, 120, 43)};
+      for (const bool shared : {false, true}) {
+        detail::setScaledBlitSharesSamples(shared);
+        for (const Draw& d : draws) {
+          QPainter p(&out[shared ? 1 : 0]);
+          p.setOpacity(opacity);
+          p.setCompositionMode(mode);
+          ASSERT_TRUE(blitImageScaledNearestBlended(p, d.target, art, nullptr,
+                                                    d.deviceRows ? &*d.deviceRows : nullptr));
+        }
+      }
+      EXPECT_EQ(out[1], out[0]);
+    }
+  detail::setScaledBlitSharesSamples(true);
+}
+
+// The rows a magnified composed draw samples take one block per column walk from the layer
+// reserve, kept for the draws that follow: a first large draw grows no heap (whose fresh pages
+// would fault in mid-frame), and later walks as wide over other images take nothing more. Its
+// own suite: it maps a reserve for the process.
+TEST(ScaledBlitRows, SampledRowsTakeTheLayerReserveAndKeepIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heap";
+#else
+  LayerBuffers::reserve(std::size_t(16) << 20);
+  ASSERT_GT(LayerBuffers::reservedBytes(), 0u);
+  const QImage art = blockyImage(64, 96);
+  std::vector<QImage> images;  // copies: each its own cache key, so its own walk
+  for (int i = 0; i < 12; ++i) images.push_back(art.copy());
+  QImage frame = test::solid(1200, 700, 0xff1b1f2eu);
+  // The heap taken by one draw, mapped blocks included; 96 rows of 1,120 columns are 430 KB.
+  const auto heapTaken = [&](const QImage& image) {
+    QPainter p(&frame);
+    p.setCompositionMode(QPainter::CompositionMode_Screen);
+    const struct mallinfo2 before = mallinfo2();
+    EXPECT_TRUE(blitImageScaledNearestBlended(p, QRectF(40.5, 1.5, 64 * 17.5, 96 * 7.2), image));
+    const struct mallinfo2 after = mallinfo2();
+    return std::int64_t(after.uordblks + after.hblkhd) -
+           std::int64_t(before.uordblks + before.hblkhd);
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_LT(heapTaken(images[std::size_t(i)]), 32 << 10) << i;
+  const std::size_t free = LayerBuffers::reservedFreeBytes();
+  EXPECT_LT(free, LayerBuffers::reservedBytes() - 4 * 96 * 1120 * 4);
+  for (std::size_t i = 4; i < images.size(); ++i) {
+    EXPECT_LT(heapTaken(images[i]), 32 << 10) << i;
+    EXPECT_EQ(LayerBuffers::reservedFreeBytes(), free) << i;
+  }
+#endif
 }
 
 // Each row's lit texels are kept per image: a texel lit later, outside them, must show.

@@ -20,6 +20,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/layer_buffers.h"
 #include "canvas/pixels.h"
 
 namespace grivvet {
@@ -371,12 +372,20 @@ __attribute__((target("avx2"))) void composeRowAvx2(std::uint32_t* out, const st
 }
 
 // The texels one source row gives a device row, gathered once for every device row that samples
-// that source row (a magnified image): `texels` at the device columns, and the spans of blocks of
-// eight with any visible texel, the only pixels composed.
+// that source row (a magnified image), in a slot of `width` device columns: the texels at the
+// device columns (eight spare past the last), the number of spans, then the spans [begin, end)
+// of blocks of eight with any visible texel, the only pixels composed.
 struct SampledRow {
-  std::vector<std::uint32_t> texels;
-  std::vector<std::pair<int, int>> spans;
+  std::uint32_t* slot;
+  int width;
+  std::uint32_t* texels() const { return slot; }
+  std::uint32_t& spanCount() const { return slot[width + 8]; }
+  std::uint32_t* spans() const { return slot + width + 9; }
 };
+// A row of `width` columns holds at most one span per block of eight.
+int slotWords(int width) {
+  return width + 9 + 2 * ((width + 7) / 8);
+}
 
 // The sampled rows of draws that step the same columns over the same image: a bloom's copies
 // shifted up or down (and the sprite itself) sample the very texels of each source row, so the
@@ -387,45 +396,76 @@ struct SampleKey {
   bool clearEndsSkipped;
   bool operator==(const SampleKey&) const = default;
 };
+// The rows' slots are one block kept across draws and keys, taken from the layer buffers: a
+// first large draw then finds its pages resident where hundreds of rows of their own would grow
+// the heap mid-frame.
 struct SampledRows {
   SampleKey key{};
-  std::vector<SampledRow> rows;  // by source row; their buffers kept across draws
-  std::vector<char> filled;
+  QImage block;
+  std::uint32_t* words = nullptr;
+  int capacity = 0, used = 0;  // slots of slotWords(key.width) words
+  std::vector<int> slotOf;     // by source row, -1 until sampled
 };
 SampledRows& sampledRowsFor(const SampleKey& key, int height) {
   // The copies of a bloom fall on three column walks (left, level, right).
   thread_local SampledRows kept[4];
   thread_local int next = 0;
   for (SampledRows& rows : kept)
-    if (rows.key == key && int(rows.filled.size()) == height) return rows;
+    if (rows.key == key && int(rows.slotOf.size()) == height) return rows;
   SampledRows& rows = kept[next];
   next = (next + 1) % 4;
   rows.key = key;
-  if (int(rows.rows.size()) < height) rows.rows.resize(std::size_t(height));
-  rows.filled.assign(std::size_t(height), 0);
+  rows.capacity =
+      int(std::size_t(rows.block.sizeInBytes()) / (4 * std::size_t(slotWords(key.width))));
+  rows.used = 0;
+  rows.slotOf.assign(std::size_t(height), -1);
   return rows;
 }
 
+// A slot for source row `sr`, not sampled yet; the block doubles (up to a slot for every source
+// row) when it is full, the rows sampled so far moved along.
+SampledRow newSampledRow(SampledRows& rows, int sr) {
+  const int words = slotWords(rows.key.width);
+  if (rows.used == rows.capacity) {
+    const int capacity = std::min(int(rows.slotOf.size()), std::max(16, 2 * rows.capacity));
+    QImage block = LayerBuffers::image(QSize(words, capacity));
+    if (block.isNull()) block = QImage(words, capacity, QImage::Format_ARGB32_Premultiplied);
+    auto* moved = reinterpret_cast<std::uint32_t*>(block.bits());
+    if (rows.used > 0)
+      std::memcpy(moved, rows.words, std::size_t(rows.used) * std::size_t(words) * 4);
+    rows.block = std::move(block);
+    rows.words = moved;
+    rows.capacity = capacity;
+  }
+  rows.slotOf[std::size_t(sr)] = rows.used;
+  return {rows.words + std::size_t(rows.used++) * std::size_t(words), rows.key.width};
+}
+
 // Device columns [begin, end) of the row; the others are left out of the spans.
-__attribute__((target("avx2"))) void sampleRowAvx2(SampledRow& row, const std::uint32_t* src,
-                                                   const int* col, int begin, int end, int count) {
+__attribute__((target("avx2"))) void sampleRowAvx2(const SampledRow& row, const std::uint32_t* src,
+                                                   const int* col, int begin, int end) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
-  row.texels.resize(std::size_t(count) + 8);
-  row.spans.clear();
+  std::uint32_t* texels = row.texels();
+  std::uint32_t* spans = row.spans();
+  std::uint32_t count = 0;
   for (int i = begin; i < end; i += 8) {
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(end - i), lanes);
     const __m256i index = _mm256_maskload_epi32(col + i, mask);
     const __m256i t =
         _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(src), index, mask, 4);
     if (_mm256_testz_si256(t, t)) continue;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.texels.data() + i), t);
-    const int last = std::min(i + 8, end);
-    if (!row.spans.empty() && row.spans.back().second == i)
-      row.spans.back().second = last;
-    else
-      row.spans.emplace_back(i, last);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + i), t);
+    const auto last = std::uint32_t(std::min(i + 8, end));
+    if (count > 0 && spans[2 * count - 1] == std::uint32_t(i)) {
+      spans[2 * count - 1] = last;
+    } else {
+      spans[2 * count] = std::uint32_t(i);
+      spans[2 * count + 1] = last;
+      ++count;
+    }
   }
+  row.spanCount() = count;
 }
 
 // One device row composed from a sampled row: composeRowAvx2 without its gathers, over the
@@ -439,10 +479,12 @@ __attribute__((target("avx2"))) void composeSampledSpansAvx2(std::uint32_t* out,
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i all = _mm256_set1_epi32(-1);
   const __m256i cov = _mm256_set1_epi16(short(coverage));
-  const std::uint32_t* in = row.texels.data();
-  for (const auto& span : row.spans) {
+  const std::uint32_t* in = row.texels();
+  const std::uint32_t* const spans = row.spans();
+  const std::uint32_t* const spansEnd = spans + 2 * row.spanCount();
+  for (const std::uint32_t* span = spans; span != spansEnd; span += 2) {
     // Copies: a store below could otherwise be the span's end as far as the compiler knows.
-    const int begin = span.first, end = span.second;
+    const int begin = int(span[0]), end = int(span[1]);
     int i = begin;
     for (; i + 8 <= end; i += 8) {
       const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
@@ -801,7 +843,7 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
   const bool wide = cpuHasAvx2() && wideAllowed;
   // A magnified image gives several device rows in a row the same source row: its texels are
   // gathered once, and only the blocks with a visible texel are composed.
-  thread_local SampledRow sampled;
+  thread_local std::vector<std::uint32_t> own;
   int sampledRow = -1;
   const std::uint32_t* sampledSrc = nullptr;
   SampledRows* shared =
@@ -809,6 +851,7 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
           ? &sampledRowsFor({image.cacheKey(), texX, texRight, fx0, fdx, width, clearEndsSkipped},
                             image.height())
           : nullptr;
+  if (wide && !shared) own.resize(std::size_t(slotWords(width)));
 #endif
   int litRow = -1;
   std::pair<int, int> lit{0, 0};
@@ -819,15 +862,15 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
     const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sr));
     auto* out = reinterpret_cast<std::uint32_t*>(bits + y * stride) + fill.left();
 #if defined(GRIVVET_SCALED_AVX2)
-    const SampledRow* row = nullptr;
+    SampledRow row{nullptr, width};
     if (shared) {
-      auto& filled = shared->filled[std::size_t(sr)];
-      if (!filled && y < fill.bottom() && next == sr) {
+      if (const int slot = shared->slotOf[std::size_t(sr)]; slot >= 0) {
+        row.slot = shared->words + std::size_t(slot) * std::size_t(slotWords(width));
+      } else if (y < fill.bottom() && next == sr) {
         const auto [begin, end] = litColumns(sr, src);
-        sampleRowAvx2(shared->rows[std::size_t(sr)], src, col, begin, end, width);
-        filled = 1;
+        row = newSampledRow(*shared, sr);
+        sampleRowAvx2(row, src, col, begin, end);
       }
-      if (filled) row = &shared->rows[std::size_t(sr)];
     } else if (wide) {
       // Art stretched along one axis (beams, stripes) repeats its rows: a source row with the
       // texels of the one sampled last takes its samples as they are.
@@ -835,16 +878,16 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
           std::memcmp(src + texX, sampledSrc + texX, std::size_t(texRight - texX) * 4) == 0)
         sampledRow = sr;
       if (sr == sampledRow || (y < fill.bottom() && next == sr)) {
+        row.slot = own.data();
         if (sr != sampledRow) {
           const auto [begin, end] = litColumns(sr, src);
-          sampleRowAvx2(sampled, src, col, begin, end, width);
+          sampleRowAvx2(row, src, col, begin, end);
           sampledRow = sr;
           sampledSrc = src;
         }
-        row = &sampled;
       }
     }
-    if (row) {
+    if (row.slot) {
       // A magnified image gives the next device row the same samples: both composed at once.
       std::uint32_t* below = nullptr;
       if (y < fill.bottom() && next == sr) {
@@ -853,11 +896,11 @@ bool blitBlended(QPainter& painter, const QRectF& target, const QImage& image, c
         if (y < fill.bottom()) next = sourceRow(y + 1);
       }
       if (op == QPainter::CompositionMode_Screen)
-        composeSampledAvx2<Composed::Screen>(out, below, *row, coverage);
+        composeSampledAvx2<Composed::Screen>(out, below, row, coverage);
       else if (op == QPainter::CompositionMode_Multiply)
-        composeSampledAvx2<Composed::Multiply>(out, below, *row, coverage);
+        composeSampledAvx2<Composed::Multiply>(out, below, row, coverage);
       else
-        composeSampledAvx2<Composed::Plus>(out, below, *row, coverage);
+        composeSampledAvx2<Composed::Plus>(out, below, row, coverage);
       continue;
     }
 #endif

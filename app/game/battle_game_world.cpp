@@ -21,6 +21,7 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "components/shader_sprite.h"
+#include "core/utils/large_blocks.h"
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
@@ -348,6 +349,8 @@ QCoro::Task<> BattleGame::onLoad() {
       if (f && f->isLoaded()) warmFighterAuraPlans(*f);
   if (battleShowsLeaningAura(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log))
     FireAuraGlow::reserveFieldStore();
+  // Last, so that what the load itself allocated does not take the room its frames will.
+  app::warmSmallBlockHeap(app::kBattleSmallBlockHeap);
   viewWarmupsWanted_ = true;
   warmForView();
   addCinematicText();

@@ -22,6 +22,15 @@ void reserveSmallBlockHeap(std::size_t bytes);
 // a few megabytes.
 inline constexpr std::size_t kSmallBlockHeapReserve = std::size_t(16) << 20;
 
+// Makes the reserve at least `bytes` and touches its free room again: a battle's load, after the
+// last battle's trim gave those pages back. Nothing before reserveSmallBlockHeap. A battle's frames
+// fill caches of small blocks (filtered cells, runs, halos, effect state) by some tens of
+// megabytes, whose pages would otherwise fault in one by one mid-frame.
+void warmSmallBlockHeap(std::size_t bytes);
+
+// What a battle's load warms.
+inline constexpr std::size_t kBattleSmallBlockHeap = std::size_t(64) << 20;
+
 // What the app maps for layers once it starts loading (LayerBuffers::reserve): the hub's first
 // frame makes about 12 MB of layers, and a battle's text rows and masks take theirs from the rest.
 // The frame benches map the same, or their layers would fault in pages the player's do not.

@@ -12,6 +12,7 @@
 #include "battle_game.h"
 #include "canvas/avx2_pixels.h"
 #include "canvas/layer.h"
+#include "canvas/layer_buffers.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "engine/game.h"
@@ -49,13 +50,15 @@ bool silhouetteFromLayer = true;
 bool stampsAllowed = true;
 
 // The outline's own silhouette, where it cannot be stamped from the row's layer (a faded row, a
-// clip): one image kept for every row, grown and never shrunk, since a fresh one of a row's size
-// faults its pages in mid-frame.
+// clip): one image kept for every row, grown and never shrunk, from the layers' resident reserve,
+// since a fresh one of a row's size faults its pages in mid-frame. Its rows are cleared as used.
 int silhouettesMade = 0;
 QImage& outlineSilhouette(QSize size) {
   static QImage kept;
   if (kept.width() < size.width() || kept.height() < size.height()) {
-    kept = QImage(size.expandedTo(kept.size()), QImage::Format_ARGB32_Premultiplied);
+    const QSize grown = size.expandedTo(kept.size());
+    kept = QImage();  // its room back first, for the grown one to take
+    kept = LayerBuffers::image(grown);
     ++silhouettesMade;
   }
   return kept;

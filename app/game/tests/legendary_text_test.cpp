@@ -8,6 +8,7 @@
 
 #include "battle_warmup.h"
 #include "canvas/color_filter.h"
+#include "canvas/layer_buffers.h"
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
@@ -231,6 +232,23 @@ TEST(LegendaryText, ALaterRowFadesWithTheOutlineSilhouetteAnEarlierOneMade) {
   fade(QStringLiteral("LEYLINE ANCHOR"));
   fade(QStringLiteral("THORN SEED"));
   EXPECT_EQ(FighterTextRowComponent::outlineSilhouettesMade(), made);
+}
+
+// A grown silhouette takes the layers' resident reserve: a row longer than any before fades in
+// pages that are in already.
+TEST(LegendaryText, AGrownOutlineSilhouetteTakesTheResidentReserve) {
+  ASSERT_TRUE(useDisplayFont());
+  LayerBuffers::reserve(std::size_t(8) << 20);
+  ASSERT_GT(LayerBuffers::reservedBytes(), 0u) << "no reserve on this system";
+  const std::size_t free = LayerBuffers::reservedFreeBytes();
+  const int made = FighterTextRowComponent::outlineSilhouettesMade();
+  DrawnRow drawn(QStringLiteral("A ROW LONGER THAN ANY OTHER ROW"),
+                 {QColor(0xFF8E24AA), QColor(0xFFFFD54F)}, QColor(0xFF2040FF));
+  drawn.row.setOpacity(0.6);
+  for (const double age : {0.2, 0.6, 1.3}) drawn.draw(age);
+  ASSERT_GT(FighterTextRowComponent::outlineSilhouettesMade(), made)
+      << "the silhouette did not grow";
+  EXPECT_LT(LayerBuffers::reservedFreeBytes(), free) << "grown in fresh memory";
 }
 
 TEST(LegendaryText, InTheSceneEachWordThrowsASparkBurstAndGlyphsShedEmbers) {

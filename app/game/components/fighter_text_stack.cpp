@@ -55,12 +55,7 @@ bool stampsAllowed = true;
 int silhouettesMade = 0;
 QImage& outlineSilhouette(QSize size) {
   static QImage kept;
-  if (kept.width() < size.width() || kept.height() < size.height()) {
-    const QSize grown = size.expandedTo(kept.size());
-    kept = QImage();  // its room back first, for the grown one to take
-    kept = LayerBuffers::image(grown);
-    ++silhouettesMade;
-  }
+  if (LayerBuffers::growToFit(kept, size)) ++silhouettesMade;
   return kept;
 }
 }  // namespace

@@ -126,5 +126,26 @@ TEST(LayerBuffers, ALayerInReusedReserveSpaceShowsOnlyItsOwnDrawing) {
   LayerBuffers::releaseKept();
 }
 
+// A kept scratch image grows from the reserve, its old room given back first, and is left alone
+// while it holds what is asked.
+TEST(LayerBuffers, AKeptScratchGrowsInTheReserveOnlyWhenItMust) {
+  LayerBuffers::releaseKept();
+  LayerBuffers::reserve(std::size_t(2) << 20);
+  ASSERT_GT(LayerBuffers::reservedBytes(), 0u) << "no reserve on this system";
+  const std::size_t whole = LayerBuffers::reservedFreeBytes();
+  QImage scratch;
+  EXPECT_TRUE(LayerBuffers::growToFit(scratch, QSize(100, 40)));
+  EXPECT_EQ(scratch.size(), QSize(100, 40));
+  const uchar* bits = scratch.constBits();
+  EXPECT_FALSE(LayerBuffers::growToFit(scratch, QSize(60, 40)));
+  EXPECT_EQ(scratch.constBits(), bits);
+  EXPECT_TRUE(LayerBuffers::growToFit(scratch, QSize(80, 300)));
+  EXPECT_EQ(scratch.size(), QSize(100, 300)) << "grown to hold both";
+  EXPECT_EQ(LayerBuffers::reservedFreeBytes() + 122880, whole) << "one block of the reserve";
+  scratch = QImage();
+  EXPECT_EQ(LayerBuffers::reservedFreeBytes(), whole);
+  LayerBuffers::releaseKept();
+}
+
 }  // namespace
 }  // namespace grivvet::ui

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/layer_buffers.h"
 #include "canvas/pixel_runs.h"
 #include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
@@ -148,10 +149,9 @@ void ReticleArcs::keep(Arc& arc, QSize most) {
   const int h = int(std::ceil(reach.bottom())) + room - top + 1;
   // An arc larger than the image could never be laid whole in it.
   if (w > most.width() + 2 * room || h > most.height() + 2 * room) return;
+  // Grown in the layers' resident reserve: fresh memory faulted in mid-cast.
   thread_local QImage scratch;
-  if (scratch.width() < w || scratch.height() < h)
-    scratch = QImage(std::max(w, scratch.width()), std::max(h, scratch.height()),
-                     QImage::Format_ARGB32_Premultiplied);
+  LayerBuffers::growToFit(scratch, QSize(w, h));
   for (int y = 0; y < h; ++y) std::memset(scratch.scanLine(y), 0, std::size_t(w) * 4);
   {
     QPainter p(&scratch);

@@ -95,6 +95,14 @@ QImage LayerBuffers::image(QSize size) {
                 qsizetype(stride), QImage::Format_ARGB32_Premultiplied, giveBack, block);
 }
 
+bool LayerBuffers::growToFit(QImage& kept, QSize size) {
+  if (kept.width() >= size.width() && kept.height() >= size.height()) return false;
+  const QSize grown = size.expandedTo(kept.size());
+  kept = QImage();
+  kept = image(grown);
+  return true;
+}
+
 void LayerBuffers::reserve(std::size_t bytes) {
   auto& k = kept();
   std::lock_guard lock(k.mutex);

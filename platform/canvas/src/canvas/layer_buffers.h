@@ -23,6 +23,10 @@ class LayerBuffers {
   // paints into. Null for an empty size.
   static QImage image(QSize size);
 
+  // A scratch image kept from use to use grown to hold `size`, as image() gives one (its old
+  // room given back first, the grown one's pixels undefined); answers whether it grew.
+  static bool growToFit(QImage& kept, QSize size);
+
   // Maps `bytes` (rounded up to 2 MB) that later layers are carved from, and faults it in now, in
   // huge pages where the system grants them. While one is mapped, later calls do nothing.
   static void reserve(std::size_t bytes);

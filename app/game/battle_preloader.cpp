@@ -14,6 +14,7 @@
 #include "engine/completion.h"
 #include "engine/image_cache.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/ability/entity_art.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
@@ -192,6 +193,9 @@ QCoro::Task<> loadAbility(AbilityManifest manifest, PreloadSfx preloadSfx,
         preloadSfx(QStringList(manifest.assets.sounds.begin(), manifest.assets.sounds.end())));
   for (const QString& path : manifest.assets.images)
     if (!sheetPaths.count(path)) imageOrMissing(path, *missing);
+  // A deployed entity's strip is decoded, measured and cut once per process: at its first spawn
+  // otherwise, a quarter-megabyte and more of fresh pages in a shown frame.
+  for (const std::string& id : manifest.entityAnimations) fx::ability::loadEntityAnimation(id);
   for (auto& [name, task] : warms)
     if (!co_await std::move(task)) *missing << FxTimelineStore::sheetPath(name);
   if (sounds) *missing << co_await std::move(*sounds);

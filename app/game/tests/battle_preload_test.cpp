@@ -26,6 +26,7 @@
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/ability/entity_art.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
@@ -500,6 +501,17 @@ TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {
   fx::CellRuns::dropSpares();
   EXPECT_EQ(movedOverACast("Venom Fang", ActionType::attack, fx::CellRuns::buffersGrown), 0)
       << "a batch grew its buffers mid-battle";
+}
+
+// A deployed entity's strip is decoded, measured and cut once per process, a quarter-megabyte and
+// more of fresh pages: the load does it for the entities the battle's abilities deploy, not
+// their first spawn.
+TEST(BattlePreload, ADeployedEntityFindsItsStripLoadedAtLoad) {
+  for (const char* action : {"Sentry Gun", "Aether-Wasps"}) {
+    fx::ability::forgetEntityAnimations();
+    EXPECT_EQ(movedOverACast(action, ActionType::deploy, fx::ability::entityStripsRequested), 0)
+        << action << " loaded its strip mid-battle";
+  }
 }
 
 // A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh

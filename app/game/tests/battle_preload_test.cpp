@@ -39,6 +39,7 @@
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/poison_pool_tones.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
@@ -256,9 +257,12 @@ TEST(BattleWarmup, TheLoadedThemePieceSheetsAreMeasuredBeforeTheBattleShows) {
       EXPECT_TRUE(fx::sparkArtMeasured(sheet)) << theme->path.toStdString();
     }
   }
-  const QImage bubbles = ImageCache::shared().get(QStringLiteral("fx/poison_bubble_set.png"));
-  ASSERT_FALSE(bubbles.isNull());
-  EXPECT_TRUE(fx::sparkArtMeasured(bubbles));
+  // The bubbles of a poison coat or splash, and those a pool's risers or a venom glob gather.
+  for (const char* path : {"fx/poison_bubble_set.png", "fx/poison_bubbles_sheet.png"}) {
+    const QImage bubbles = ImageCache::shared().get(QString::fromLatin1(path));
+    ASSERT_FALSE(bubbles.isNull()) << path;
+    EXPECT_TRUE(fx::sparkArtMeasured(bubbles)) << path;
+  }
 }
 
 // A scene as a page runs it: ticked, so loaded, before it is laid out and knows its view.
@@ -501,6 +505,16 @@ TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {
   fx::CellRuns::dropSpares();
   EXPECT_EQ(movedOverACast("Venom Fang", ActionType::attack, fx::CellRuns::buffersGrown), 0)
       << "a batch grew its buffers mid-battle";
+}
+
+// A pool and a venom glob read four noise lattices, a quarter-megabyte each in fresh pages: a
+// battle with poison builds them while it loads.
+TEST(BattlePreload, APoisonCastFindsItsNoiseLatticesBuilt) {
+  for (const char* action : {"Venom Fang", "Venom Spit"}) {
+    fx::dropPoisonLattices();
+    EXPECT_EQ(movedOverACast(action, ActionType::attack, fx::poisonLatticesBuilt), 0)
+        << action << " built a lattice mid-battle";
+  }
 }
 
 // A deployed entity's strip is decoded, measured and cut once per process, a quarter-megabyte and

@@ -39,7 +39,8 @@
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/poison/cell_runs.h"
-#include "fx/poison/poison_pool_tones.h"
+#include "fx/poison/poison_pool.h"
+#include "fx/poison/zeroed_cells.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
@@ -505,6 +506,24 @@ TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {
   fx::CellRuns::dropSpares();
   EXPECT_EQ(movedOverACast("Venom Fang", ActionType::attack, fx::CellRuns::buffersGrown), 0)
       << "a batch grew its buffers mid-battle";
+}
+
+// A pool's two grids are megabytes, mapped fresh, whose pages its first frames would fault in: a
+// battle with poison makes them while it loads and faults in the rows its blobs reach. A pool
+// joined at either fighter, as every poison effect joins one, takes them.
+TEST(BattlePreload, APoisonPoolFindsItsGridsMadeAtLoad) {
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Venom Fang";
+  for (int side = 0; side < 2; ++side) {
+    fx::zeroed_cells::dropSpares();
+    SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+    FighterComponent* f = side == 0 ? rig.game->p1View() : rig.game->p2View();
+    ASSERT_TRUE(f);
+    const long mapped = fx::zeroed_cells::blocksMapped();
+    const QPointF feet = f->absolutePosition() + QPointF(f->width() / 2, f->height());
+    fx::PoisonPoolField::join(*rig.game, feet, {feet}, 0.52 * f->width(), 8 * f->width());
+    EXPECT_EQ(fx::zeroed_cells::blocksMapped(), mapped) << "side " << side;
+  }
 }
 
 // A pool and a venom glob read four noise lattices, a quarter-megabyte each in fresh pages: a

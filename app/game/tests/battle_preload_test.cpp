@@ -526,6 +526,30 @@ TEST(BattlePreload, APoisonPoolFindsItsGridsMadeAtLoad) {
   }
 }
 
+// A rematch made in the same turn loads before the last battle's queued teardown runs: that
+// teardown must leave the pool grids and cell buffers the rematch's load made, or its first
+// pool makes them again in shown frames.
+TEST(BattlePreload, ARematchKeepsThePoolBuffersItsLoadMade) {
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance())
+    new QGuiApplication(argc, argv);  // lives until the process ends: the teardown posts to it
+  auto last = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
+                                         fighterOf(Species::fox, "right"), onePunchBattle());
+  last.reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Venom Fang";
+  SceneRig rematch(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const std::size_t grids = fx::zeroed_cells::spareCount();
+  const std::size_t buffers = fx::CellRuns::spareCount();
+  ASSERT_GE(grids, 2u);
+  ASSERT_GT(buffers, 0u);
+  QCoreApplication::processEvents();  // the last battle's queued teardown
+  EXPECT_EQ(fx::zeroed_cells::spareCount(), grids) << "the rematch's pool grids were dropped";
+  EXPECT_EQ(fx::CellRuns::spareCount(), buffers) << "the rematch's cell buffers were dropped";
+}
+
 // A pool and a venom glob read four noise lattices, a quarter-megabyte each in fresh pages: a
 // battle with poison builds them while it loads.
 TEST(BattlePreload, APoisonCastFindsItsNoiseLatticesBuilt) {

@@ -187,10 +187,10 @@ BattleGame::~BattleGame() {
     QMetaObject::invokeMethod(
         app,
         [] {
-          if (liveBattles() == 0) {
-            ImageCache::shared().trim();
-            FireAuraGlow::dropFields();
-          }
+          // A battle made since holds what its load made ready, kept buffers as well as sheets.
+          if (liveBattles() > 0) return;
+          ImageCache::shared().trim();
+          FireAuraGlow::dropFields();
           // The liquid effects' grids and vertex buffers kept for the next pool or glob: the
           // scene's components, gone by now, handed theirs on.
           fx::zeroed_cells::dropSpares();

@@ -40,6 +40,7 @@
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/poison_pool.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -381,8 +382,13 @@ void BattleGame::warmForView() {
     if (used([](const BattleAction& a) { return a.id == "heartwood_rite"; }))
       OvergrowthFlameRing::warmSpareImages();
     // A pool's batch and its globs' grow to some tens of thousands of vertices.
-    if (used([](const BattleAction& a) { return fx::ability::paletteFor(a)->name == "poison"; }))
+    if (used([](const BattleAction& a) { return fx::ability::paletteFor(a)->name == "poison"; })) {
       fx::CellRuns::warmSpares(4, 32768);
+      fx::warmPoisonLattices();
+      // Every poison effect joins its pool at a fighter, with these proportions.
+      for (FighterComponent* f : {p1_.get(), p2_.get()})
+        if (f) fx::PoisonPoolField::warmGrids(0.52 * f->width(), 8 * f->width());
+    }
     if (p1_ && p2_ && used([](const BattleAction& a) {
           return fx::ability::projectileFlightFor(a.id) == fx::ability::ProjectileFlight::fireball;
         })) {

@@ -193,8 +193,8 @@ QCoro::Task<> loadAbility(AbilityManifest manifest, PreloadSfx preloadSfx,
         preloadSfx(QStringList(manifest.assets.sounds.begin(), manifest.assets.sounds.end())));
   for (const QString& path : manifest.assets.images)
     if (!sheetPaths.count(path)) imageOrMissing(path, *missing);
-  // A deployed entity's strip is otherwise decoded, converted and measured by its first spawn,
-  // inside a shown frame. A strip that is missing is an entity without art, not a failed load.
+  // A deployed entity's strip is decoded, measured and cut once per process: at its first spawn
+  // otherwise, a quarter-megabyte and more of fresh pages in a shown frame.
   for (const std::string& id : manifest.entityAnimations) fx::ability::loadEntityAnimation(id);
   for (auto& [name, task] : warms)
     if (!co_await std::move(task)) *missing << FxTimelineStore::sheetPath(name);

@@ -199,9 +199,11 @@ bool warmSparkArt() {
   for (const ThemeMoteSheet* theme :
        {&hitSparkMoteSheet(), &aetherMoteSheet(), &techMoteSheet(), &natureThemeSheet()})
     measure(theme->image());
-  // So are the bubbles of a poison coat or splash: measuring makes copies of the whole set.
-  const QString bubbles = QStringLiteral("fx/poison_bubble_set.png");
-  if (ImageCache::shared().contains(bubbles)) measure(ImageCache::shared().get(bubbles));
+  // So are the bubbles of a poison coat or splash, and those a pool's risers or a venom glob
+  // gather: measuring makes copies of the whole sheet.
+  for (const QString& bubbles :
+       {QStringLiteral("fx/poison_bubble_set.png"), QStringLiteral("fx/poison_bubbles_sheet.png")})
+    if (ImageCache::shared().contains(bubbles)) measure(ImageCache::shared().get(bubbles));
   return measured;
 }
 

@@ -54,9 +54,9 @@ int warmLegendaryTints(const std::vector<std::pair<QColor, QColor>>& colours);
 // at a held zoom (memory, one layer a frame).
 void warmLayerCopies(const std::vector<PositionComponent*>& layers, QSizeF view, double dpr);
 // Builds the fire models' noise lattices, loads the fire spark sheet and measures its cells and
-// those of the loaded theme piece sheets, which the first fireball, spark or piece (a drain's
-// arrival, a hit's sparks, a burning floor) would otherwise do mid-battle; answers whether any
-// measuring was done now.
+// those of the loaded theme piece and poison bubble sheets, which the first fireball, spark or
+// piece (a drain's arrival, a hit's sparks, a burning floor, a venom glob's bubbles) would
+// otherwise do mid-battle; answers whether any measuring was done now.
 bool warmSparkArt();
 
 }  // namespace grivvet::game

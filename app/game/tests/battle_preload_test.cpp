@@ -39,6 +39,8 @@
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/poison_pool.h"
+#include "fx/poison/zeroed_cells.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
@@ -256,9 +258,12 @@ TEST(BattleWarmup, TheLoadedThemePieceSheetsAreMeasuredBeforeTheBattleShows) {
       EXPECT_TRUE(fx::sparkArtMeasured(sheet)) << theme->path.toStdString();
     }
   }
-  const QImage bubbles = ImageCache::shared().get(QStringLiteral("fx/poison_bubble_set.png"));
-  ASSERT_FALSE(bubbles.isNull());
-  EXPECT_TRUE(fx::sparkArtMeasured(bubbles));
+  // The bubbles of a poison coat or splash, and those a pool's risers or a venom glob gather.
+  for (const char* path : {"fx/poison_bubble_set.png", "fx/poison_bubbles_sheet.png"}) {
+    const QImage bubbles = ImageCache::shared().get(QString::fromLatin1(path));
+    ASSERT_FALSE(bubbles.isNull()) << path;
+    EXPECT_TRUE(fx::sparkArtMeasured(bubbles)) << path;
+  }
 }
 
 // A scene as a page runs it: ticked, so loaded, before it is laid out and knows its view.
@@ -501,6 +506,69 @@ TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {
   fx::CellRuns::dropSpares();
   EXPECT_EQ(movedOverACast("Venom Fang", ActionType::attack, fx::CellRuns::buffersGrown), 0)
       << "a batch grew its buffers mid-battle";
+}
+
+// A pool's two grids are megabytes, mapped fresh, whose pages its first frames would fault in: a
+// battle with poison makes them while it loads and faults in the rows its blobs reach. A pool
+// joined at either fighter, as every poison effect joins one, takes them.
+TEST(BattlePreload, APoisonPoolFindsItsGridsMadeAtLoad) {
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Venom Fang";
+  for (int side = 0; side < 2; ++side) {
+    fx::zeroed_cells::dropSpares();
+    SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+    FighterComponent* f = side == 0 ? rig.game->p1View() : rig.game->p2View();
+    ASSERT_TRUE(f);
+    const long mapped = fx::zeroed_cells::blocksMapped();
+    const QPointF feet = f->absolutePosition() + QPointF(f->width() / 2, f->height());
+    fx::PoisonPoolField::join(*rig.game, feet, {feet}, 0.52 * f->width(), 8 * f->width());
+    EXPECT_EQ(fx::zeroed_cells::blocksMapped(), mapped) << "side " << side;
+  }
+}
+
+// A rematch made in the same turn loads before the last battle's queued teardown runs: that
+// teardown must leave the pool grids and cell buffers the rematch's load made, or its first
+// pool makes them again in shown frames.
+TEST(BattlePreload, ARematchKeepsThePoolBuffersItsLoadMade) {
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance())
+    new QGuiApplication(argc, argv);  // lives until the process ends: the teardown posts to it
+  auto last = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
+                                         fighterOf(Species::fox, "right"), onePunchBattle());
+  last.reset();
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = "Venom Fang";
+  SceneRig rematch(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), result);
+  const std::size_t grids = fx::zeroed_cells::spareCount();
+  const std::size_t buffers = fx::CellRuns::spareCount();
+  ASSERT_GE(grids, 2u);
+  ASSERT_GT(buffers, 0u);
+  QCoreApplication::processEvents();  // the last battle's queued teardown
+  EXPECT_EQ(fx::zeroed_cells::spareCount(), grids) << "the rematch's pool grids were dropped";
+  EXPECT_EQ(fx::CellRuns::spareCount(), buffers) << "the rematch's cell buffers were dropped";
+}
+
+// A pool and a venom glob read four noise lattices, a quarter-megabyte each in fresh pages: a
+// battle with poison builds them while it loads.
+TEST(BattlePreload, APoisonCastFindsItsNoiseLatticesBuilt) {
+  for (const char* action : {"Venom Fang", "Venom Spit"}) {
+    fx::dropPoisonLattices();
+    EXPECT_EQ(movedOverACast(action, ActionType::attack, fx::poisonLatticesBuilt), 0)
+        << action << " built a lattice mid-battle";
+  }
+}
+
+// A deployed entity's strip is decoded, measured and cut once per process, a quarter-megabyte and
+// more of fresh pages: the load does it for the entities the battle's abilities deploy, not
+// their first spawn.
+TEST(BattlePreload, ADeployedEntityFindsItsStripLoadedAtLoad) {
+  for (const char* action : {"Sentry Gun", "Aether-Wasps"}) {
+    fx::ability::forgetEntityAnimations();
+    EXPECT_EQ(movedOverACast(action, ActionType::deploy, fx::ability::entityStripsRequested), 0)
+        << action << " loaded its strip mid-battle";
+  }
 }
 
 // A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh

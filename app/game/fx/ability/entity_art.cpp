@@ -149,6 +149,15 @@ ui::Future<EntityAnimation> loadEntityAnimation(const std::string& abilityId) {
   return done.future();
 }
 
+int entityStripsRequested() {
+  return int(animations().size());
+}
+
+void forgetEntityAnimations() {
+  animations().clear();
+  measures().clear();
+}
+
 int artPixelOf(std::string_view abilityId) {
   const auto& m = measures();
   auto it = m.find(abilityId);

@@ -40,6 +40,10 @@ double snapToIntegerScale(int artPixel, double frameHeight, double desired, doub
 // The cached animation of an ability's strip, null when it has no usable art. The future itself is
 // cached: concurrent requests share one load and a failed load is never retried.
 ui::Future<EntityAnimation> loadEntityAnimation(const std::string& abilityId);
+// How many strips have been asked for (each loads once); forgetEntityAnimations drops them and
+// their measures (tests).
+int entityStripsRequested();
+void forgetEntityAnimations();
 // The cached measure of an id; 1 and 1.0 when it was never measured.
 int artPixelOf(std::string_view abilityId);
 double artHeightFractionOf(std::string_view abilityId);

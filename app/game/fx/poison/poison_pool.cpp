@@ -119,6 +119,27 @@ int gridRows(double size, double texel) {
 
 }  // namespace
 
+void PoisonPoolField::warmGrids(double scale, double size) {
+  // As join makes a pool's width of its scale.
+  const double texel = scale * 1.5 / 1.24 / 256;
+  if (!(texel > 0) || !(size > 0)) return;
+  const int columns = gridColumns(size, texel), rows = gridRows(size, texel);
+  const std::size_t bytes = std::size_t(columns) * std::size_t(rows) * 4;
+  // A blob stays within its reach of its spot, and the spots lie on the centre's row; a pool's
+  // later spots spread along the rows, so the rows are warmed whole.
+  const int reach = int(std::ceil(kBlobReach * kSquash)) + 6;
+  const int first = std::max(0, rows / 2 - reach), last = std::min(rows, rows / 2 + reach + 1);
+  // The field and the colours: grids of four-byte cells of the same size, both taken before
+  // either is kept (a kept one would be taken again).
+  const zeroed_cells::Block grids[2] = {zeroed_cells::take(bytes), zeroed_cells::take(bytes)};
+  for (const zeroed_cells::Block& grid : grids) {
+    auto* cells = static_cast<std::uint32_t*>(grid.data);
+    std::fill(cells + std::size_t(first) * std::size_t(columns),
+              cells + std::size_t(last) * std::size_t(columns), 0u);
+    zeroed_cells::recycle(grid);
+  }
+}
+
 PoisonPool::PoisonPool(std::function<bool()> alive, QPointF centre, Fighters fighters, double size,
                        double width)
     : alive_(std::move(alive)),

@@ -132,6 +132,10 @@ class PoisonPoolField {
                                double scale, double size, JoinOptions options = {});
   // The field the last join started, while its pool exists.
   static PoisonPoolField* last();
+  // Makes the two grids of the pool a join with this scale and size would start, faults in the
+  // rows about their centre that its blobs reach, and keeps them for the next pool made: at a
+  // battle's load, so that its first pool's frames fault in none of their pages.
+  static void warmGrids(double scale, double size);
 
   bool covers(QPointF point) const;
   bool isLive() const;

@@ -16,18 +16,23 @@ namespace {
 
 constexpr double kToneSquash = 0.27;
 
+struct LatticeSlot {
+  int seed = 0;
+  std::unique_ptr<std::array<float, 65536>> values;
+};
+std::array<LatticeSlot, 16>& latticeSlots() {
+  static std::array<LatticeSlot, 16> slots;
+  return slots;
+}
+
 // The 256 x 256 lattice of a seed, built on first use. A seed probes from its home slot (seed &
 // 15) to the slot that holds it or an empty one; with all 16 taken, the home slot is rebuilt.
 const float* poolLatticeOf(int seed) {
-  struct Slot {
-    int seed = 0;
-    std::unique_ptr<std::array<float, 65536>> values;
-  };
-  static std::array<Slot, 16> slots;
+  auto& slots = latticeSlots();
   const std::size_t home = std::size_t(seed) & 15;
-  Slot* slot = &slots[home];
+  LatticeSlot* slot = &slots[home];
   for (std::size_t k = 0; k < slots.size(); ++k) {
-    Slot& s = slots[(home + k) & 15];
+    LatticeSlot& s = slots[(home + k) & 15];
     if (s.values && s.seed == seed) return s.values->data();
     if (!s.values) {
       slot = &s;
@@ -299,6 +304,22 @@ void rowBaseTones(const float* field, int lo, int hi, int row, double k, double 
 }
 
 }  // namespace poison_pool
+
+void warmPoisonLattices() {
+  // The pool's shore, grain and band noises, then the glob's.
+  for (int seed : kToneSeeds) poolLatticeOf(seed);
+  poolLatticeOf(kVenomGlobNoiseSeed);
+}
+
+int poisonLatticesBuilt() {
+  const auto& slots = latticeSlots();
+  return int(std::count_if(slots.begin(), slots.end(),
+                           [](const LatticeSlot& s) { return s.values != nullptr; }));
+}
+
+void dropPoisonLattices() {
+  for (LatticeSlot& s : latticeSlots()) s = LatticeSlot{};
+}
 
 float poisonLatticeAt(int seed, int column, int row) {
   return poolLatticeOf(seed)[std::size_t(row & 255) * 256 + std::size_t(column & 255)];

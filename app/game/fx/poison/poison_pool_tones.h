@@ -1,11 +1,25 @@
 #pragma once
 // The pool's base tone rule (surface threshold, ragged shore, depth, grain and veins) over whole
 // rows of the grid, before domes, rings and shadows; the raster rebuild asks it for every row it
-// scans, four cells at a time where the processor allows.
+// scans, four cells at a time where the processor allows. Also the noise lattices it and the
+// venom glob read.
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+namespace grivvet::fx {
+
+// The seed of the venom glob's wet-tone noise.
+inline constexpr int kVenomGlobNoiseSeed = 7;
+// Builds the lattices of the pool's and the glob's noises (a quarter-megabyte each, in fresh
+// pages), which a poison effect's first frame would otherwise build; how many are built so far;
+// dropPoisonLattices lets them all go (tests).
+void warmPoisonLattices();
+int poisonLatticesBuilt();
+void dropPoisonLattices();
+
+}  // namespace grivvet::fx
 
 namespace grivvet::fx::poison_pool {
 

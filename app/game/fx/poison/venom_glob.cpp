@@ -280,7 +280,7 @@ int wetTone(double f, double noise) {
 
 int VenomGlob::toneOf(double f, int column, int row, double age) {
   if (f < 0.42) return -1;
-  return wetTone(f, poisonNoise(7, column / 5.0 + 2.2 * age, row / 5.0));
+  return wetTone(f, poisonNoise(kVenomGlobNoiseSeed, column / 5.0 + 2.2 * age, row / 5.0));
 }
 
 void VenomGlob::resolve(double R) {
@@ -288,7 +288,7 @@ void VenomGlob::resolve(double R) {
   for (int r = 0; r < h_; ++r) {
     const int lo = rowLo_[std::size_t(r)], hi = rowHi_[std::size_t(r)];
     if (hi < lo) continue;
-    const PoisonNoiseRow noise(7, r / 5.0);
+    const PoisonNoiseRow noise(kVenomGlobNoiseSeed, r / 5.0);
     const float* field = f_.data() + std::size_t(r) * w_;
     for (int c = lo; c <= hi; ++c) {
       const double f = field[c];

@@ -24,6 +24,8 @@ std::vector<Block>& spares() {
   return kept;
 }
 
+long mapped = 0;
+
 }  // namespace
 
 Block take(std::size_t bytes) {
@@ -44,6 +46,7 @@ Block take(std::size_t bytes) {
   if (bytes >= kMapBytes) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
+    ++mapped;
     return {p, bytes, true};
   }
 #endif
@@ -82,6 +85,10 @@ void dropSpares() {
 
 std::size_t spareCount() {
   return spares().size();
+}
+
+long blocksMapped() {
+  return mapped;
 }
 
 }  // namespace grivvet::fx::zeroed_cells

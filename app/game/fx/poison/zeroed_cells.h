@@ -25,8 +25,9 @@ void recycle(Block block);
 void release(Block block);
 // Frees every kept block (a closed battle gives its memory back).
 void dropSpares();
-// How many blocks are kept (tests).
+// How many blocks are kept, and how many were mapped fresh so far (tests).
 std::size_t spareCount();
+long blocksMapped();
 
 }  // namespace zeroed_cells
 

@@ -39,6 +39,7 @@
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/poison_pool.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -377,9 +378,12 @@ void BattleGame::warmForView() {
     if (used([](const BattleAction& a) { return a.id == "phantom_veil"; })) fx::warmVeilPillarArt();
     if (used([](const BattleAction& a) { return a.id == "heartwood_rite"; }))
       OvergrowthFlameRing::warmSpareImages();
-    // A pool's batch and its globs' grow to some tens of thousands of vertices.
-    if (used([](const BattleAction& a) { return fx::ability::paletteFor(a)->name == "poison"; }))
+    // A pool's batch and its globs' grow to some tens of thousands of vertices, and read noise
+    // lattices built on first use.
+    if (used([](const BattleAction& a) { return fx::ability::paletteFor(a)->name == "poison"; })) {
       fx::CellRuns::warmSpares(4, 32768);
+      fx::warmPoisonLattices();
+    }
     if (p1_ && p2_ && used([](const BattleAction& a) {
           return fx::ability::projectileFlightFor(a.id) == fx::ability::ProjectileFlight::fireball;
         })) {

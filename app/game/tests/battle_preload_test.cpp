@@ -38,6 +38,7 @@
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/poison_pool.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "log/diagnostic_log.h"
@@ -500,6 +501,14 @@ TEST(BattlePreload, APoisonPoolFindsItsCellBuffersMadeAtLoad) {
   fx::CellRuns::dropSpares();
   EXPECT_EQ(movedOverACast("Venom Fang", ActionType::attack, fx::CellRuns::buffersGrown), 0)
       << "a batch grew its buffers mid-battle";
+}
+
+// A pool's and its globs' noise lattices are a quarter-megabyte each, in fresh pages: the load
+// builds every one they read.
+TEST(BattlePreload, APoisonPoolFindsItsNoiseLatticesBuilt) {
+  fx::dropPoisonLattices();
+  EXPECT_EQ(movedOverACast("Venom Fang", ActionType::attack, fx::poisonLatticesBuilt), 0)
+      << "a pool or glob built a lattice mid-battle";
 }
 
 // A fire aura makes a plan for each body frame it meets (some millions of instructions and fresh

@@ -41,6 +41,13 @@ double poisonNoise(int seed, double x, double y);
 // The lattice value at (column, row) of a seed (both taken modulo 256).
 float poisonLatticeAt(int seed, int column, int row);
 
+// Builds the lattice of every seed the pools and the venom globs read, which their first frames
+// would otherwise build (a quarter-megabyte each, in fresh pages); answers how many were built now.
+int warmPoisonLattices();
+// How many lattices were built in all; forgets every lattice (tests).
+long poisonLatticesBuilt();
+void dropPoisonLattices();
+
 // poisonNoise along one row: at(x) == poisonNoise(seed, x, y), y's half of the work done once.
 class PoisonNoiseRow {
  public:

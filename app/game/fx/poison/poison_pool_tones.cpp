@@ -16,18 +16,29 @@ namespace {
 
 constexpr double kToneSquash = 0.27;
 
+struct LatticeSlot {
+  int seed = 0;
+  std::unique_ptr<std::array<float, 65536>> values;
+};
+
+std::array<LatticeSlot, 16>& latticeSlots() {
+  static std::array<LatticeSlot, 16> slots;
+  return slots;
+}
+
+long latticesBuilt = 0;
+
+// The seeds the pool's tones (3, 5, 8) and the venom glob's wet tones (7) read.
+constexpr int kLatticeSeeds[] = {3, 5, 7, 8};
+
 // The 256 x 256 lattice of a seed, built on first use. A seed probes from its home slot (seed &
 // 15) to the slot that holds it or an empty one; with all 16 taken, the home slot is rebuilt.
 const float* poolLatticeOf(int seed) {
-  struct Slot {
-    int seed = 0;
-    std::unique_ptr<std::array<float, 65536>> values;
-  };
-  static std::array<Slot, 16> slots;
+  auto& slots = latticeSlots();
   const std::size_t home = std::size_t(seed) & 15;
-  Slot* slot = &slots[home];
+  LatticeSlot* slot = &slots[home];
   for (std::size_t k = 0; k < slots.size(); ++k) {
-    Slot& s = slots[(home + k) & 15];
+    LatticeSlot& s = slots[(home + k) & 15];
     if (s.values && s.seed == seed) return s.values->data();
     if (!s.values) {
       slot = &s;
@@ -36,6 +47,7 @@ const float* poolLatticeOf(int seed) {
   }
   if (!slot->values) slot->values = std::make_unique<std::array<float, 65536>>();
   slot->seed = seed;
+  ++latticesBuilt;
   auto& values = *slot->values;
   for (std::uint32_t r = 0; r < 256; ++r)
     for (std::uint32_t c = 0; c < 256; ++c) {
@@ -299,6 +311,20 @@ void rowBaseTones(const float* field, int lo, int hi, int row, double k, double 
 }
 
 }  // namespace poison_pool
+
+int warmPoisonLattices() {
+  const long before = latticesBuilt;
+  for (const int seed : kLatticeSeeds) poolLatticeOf(seed);
+  return int(latticesBuilt - before);
+}
+
+long poisonLatticesBuilt() {
+  return latticesBuilt;
+}
+
+void dropPoisonLattices() {
+  latticeSlots() = {};
+}
 
 float poisonLatticeAt(int seed, int column, int row) {
   return poolLatticeOf(seed)[std::size_t(row & 255) * 256 + std::size_t(column & 255)];

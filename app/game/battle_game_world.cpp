@@ -398,6 +398,13 @@ void BattleGame::warmForView() {
                                      std::max(size().width(), std::abs(gap.x())) + 2,
                                      std::abs(gap.y()) + 2);
     }
+    // A volley's fist balls stand at once, the first set off from the caster's home.
+    if (p1_ && p2_ &&
+        used([](const BattleAction& a) { return fx::ability::hasFistFireball(a.id); })) {
+      const QPointF gap = QPointF(p1_->position()) - QPointF(p2_->position());
+      ProceduralFireball::warmFlight(std::min(p1_->width(), p2_->width()), std::abs(gap.x()) + 2,
+                                     std::abs(gap.y()) + 2, 3);
+    }
   }
 }
 

@@ -456,6 +456,14 @@ TEST(BattlePreload, AFireballsBlastFindsItsGridBuffersMadeAtLoad) {
       << "a blast outgrew its grid's buffers";
 }
 
+// A volley's fist balls stand at once, each grid's two fields some megabytes in fresh pages: the
+// load makes a volley's, so its shown frames make none.
+TEST(BattlePreload, AFistVolleysBallsFindTheirFieldsMadeAtLoad) {
+  FireTexelGrid::dropKeptFields();
+  EXPECT_EQ(movedOverACast("Cinder Volley", ActionType::attack, FireTexelGrid::fieldsMadeFresh), 0)
+      << "a fist ball's grid made its fields mid-battle";
+}
+
 // The overgrowth flame ring's four images are past the heap's mapping threshold: the load makes
 // one ring's, so the cast's frame takes them instead of faulting in fresh ones.
 TEST(BattlePreload, TheOvergrowthRingFindsItsImagesMadeAtLoad) {

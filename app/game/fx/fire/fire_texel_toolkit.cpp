@@ -375,8 +375,9 @@ namespace {
 constexpr std::size_t kKeptMinFloats = 64 * 1024;
 constexpr std::size_t kKeptFields = 6;
 constexpr std::size_t kKeptBufferSets = 3;
-// Times a grid's band or mesh buffers were made larger.
+// Times a grid's band or mesh buffers were made larger, and a large field made fresh.
 long outgrown = 0;
+long freshFields = 0;
 
 struct KeptFloats {
   std::unique_ptr<float[], void (*)(void*)> floats{nullptr, std::free};
@@ -405,6 +406,7 @@ FireTexelGrid::Floats FireTexelGrid::zeroedFloats(std::size_t n, std::size_t& ca
     }
   }
   capacity = std::max<std::size_t>(n, 1);
+  freshFields += n >= kKeptMinFloats;
   auto* p = static_cast<float*>(std::calloc(capacity, sizeof(float)));
   if (!p) throw std::bad_alloc();
   return Floats(p);
@@ -420,16 +422,25 @@ void FireTexelGrid::keepFloats(Floats p, std::size_t capacity) {
   if (kept.size() > kKeptFields) kept.resize(kKeptFields);
 }
 
-void FireTexelGrid::warmFields(std::size_t floats) {
-  Floats made[2];
-  std::size_t capacity[2] = {};
-  for (int i = 0; i < 2; ++i) {
+void FireTexelGrid::warmFields(std::size_t floats, int grids) {
+  // All taken before any goes back, or each grid's pair would be the last one's again.
+  std::vector<Floats> made(std::size_t(2 * std::clamp(grids, 0, int(kKeptFields / 2))));
+  std::vector<std::size_t> capacity(made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
     made[i] = zeroedFloats(floats, capacity[i]);
     // One zero written per page faults it in now; the field stays zeroed.
     volatile float* v = made[i].get();
     for (std::size_t k = 0; k < capacity[i]; k += 1024) v[k] = 0.f;
   }
-  for (int i = 0; i < 2; ++i) keepFloats(std::move(made[i]), capacity[i]);
+  for (std::size_t i = 0; i < made.size(); ++i) keepFloats(std::move(made[i]), capacity[i]);
+}
+
+long FireTexelGrid::fieldsMadeFresh() {
+  return freshFields;
+}
+
+void FireTexelGrid::dropKeptFields() {
+  keptFields().clear();
 }
 
 // Never destroyed, as the kept fields.

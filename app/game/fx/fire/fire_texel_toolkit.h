@@ -216,9 +216,14 @@ class FireTexelGrid {
   FireTexelGrid& operator=(FireTexelGrid&&) = delete;
 
   // A flight's fields (a few MB) fault their pages in as the ball first crosses them, so large
-  // grids take kept zeroed fields, at most six (three grids' worth), the largest. Makes two of
-  // `floats` each now (the battle's warm-up, when a fighter can cast a fireball).
-  static void warmFields(std::size_t floats);
+  // grids take kept zeroed fields, at most six (three grids' worth), the largest. Makes those of
+  // `grids` grids, two of `floats` each, now (the battle's warm-up, when a fighter can cast a
+  // fireball).
+  static void warmFields(std::size_t floats, int grids = 1);
+  // How many times a large grid found no kept field to take (a fresh allocation) so far; tests
+  // start from no kept fields.
+  static long fieldsMadeFresh();
+  static void dropKeptFields();
   // A blast's band grid and mesh grow past the heap's mapping threshold, and a fresh mapping
   // faults in page by page: a grid takes its band and mesh buffers from one that went, and
   // hands its own on. Makes the three sets a volley keeps alive at once, room for `bandCells`

@@ -391,10 +391,10 @@ __attribute__((target("avx2"))) int cometRowAvx2(const CometRow& c, int x, int x
 
 }  // namespace
 
-void ProceduralFireball::warmFlight(double size, double across, double down) {
+void ProceduralFireball::warmFlight(double size, double across, double down, int grids) {
   if (size <= 0) return;
   const QPoint span = gridSpan({0, 0}, {std::abs(across), std::abs(down)}, size);
-  FireTexelGrid::warmFields(std::size_t(span.x()) * std::size_t(span.y()));
+  FireTexelGrid::warmFields(std::size_t(span.x()) * std::size_t(span.y()), grids);
   // Room for a standing ball's whole grid of bands (spans are in texels, whatever the size) and
   // a blast's mesh.
   const QPoint blast = gridSpan({0, 0}, {0, 0}, size);

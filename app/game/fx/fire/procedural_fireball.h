@@ -41,9 +41,10 @@ class ProceduralFireball : public Component {
   ProceduralFireball(PositionComponent* carrier, QPointF from, QPointF to, double size)
       : ProceduralFireball(carrier, from, to, size, Options{}) {}
 
-  // Makes the kept fields of a flight's grid for a caster `size` px wide over a flight of
-  // `across` x `down` stage px (the battle's warm-up, when a fighter can cast a fireball).
-  static void warmFlight(double size, double across, double down);
+  // Makes the kept fields of `grids` flights' grids for a caster `size` px wide over a flight of
+  // `across` x `down` stage px (the battle's warm-up, when a fighter can cast a fireball; a
+  // volley of fist balls stands at once).
+  static void warmFlight(double size, double across, double down, int grids = 1);
 
   // Explodes now at a world point (once).
   void detonateAt(QPointF point);

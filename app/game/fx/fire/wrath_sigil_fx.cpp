@@ -141,7 +141,15 @@ void WrathSigilFx::render(QPainter& painter) {
   const bool clipCutsNothing = device.type() <= QTransform::TxScale && shortest > 0 &&
                                std::sqrt(opaqueReach_) / reveal + 2 / shortest <= 1;
   if (!clipCutsNothing) clipFloorSigilReveal(painter, rect, reveal);
-  Sprite(image_).render(painter, rect, floorSigilLightPaint(colour_, strength));
+  // The strength changes through the rest and the fade: a kept copy filtered again in place, where
+  // the sprite's filtered route made a fresh copy of the whole image for every new strength.
+  Paint paint = floorSigilLightPaint(colour_, strength);
+  if (!litFilter_ || !(*litFilter_ == *paint.colorFilter)) {
+    paint.colorFilter->applyTo(image_, lit_);
+    litFilter_ = paint.colorFilter;
+  }
+  paint.colorFilter.reset();
+  Sprite(lit_).render(painter, rect, paint);
   painter.restore();
 }
 

@@ -64,6 +64,10 @@ class WrathSigilFx : public PositionComponent, public TransientFx {
   // How far the image's opaque texels reach towards its inscribed oval grown by 1.02 (1 on the
   // oval, squared): once the reveal's oval holds them all, its clip cuts nothing.
   double opaqueReach_ = 1;
+  // The image under the light's filter at the strength last drawn, filtered again in place when
+  // the strength changes.
+  QImage lit_;
+  std::optional<ColorFilter> litFilter_;
 };
 
 class WrathSparkStorm : public PositionComponent, public TransientFx {

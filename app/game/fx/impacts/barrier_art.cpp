@@ -46,6 +46,8 @@ double glowHue(const QString& element) {
   return std::max(0.0, double(glow.hsvHueF()) * 360.0);
 }
 
+const QLatin1String kPremultiplied("@premultiplied");
+
 QSet<QString>& baked() {
   static QSet<QString> names;
   return names;
@@ -186,7 +188,15 @@ void bakeBarrierBacks() {
       continue;
     }
     fx::registerFxSheet(name, std::make_shared<SpriteSheet>(image, cell));
+    fx::registerFxSheet(name + kPremultiplied,
+                        std::make_shared<SpriteSheet>(
+                            image.convertToFormat(QImage::Format_ARGB32_Premultiplied), cell));
   }
+}
+
+std::shared_ptr<const SpriteSheet> barrierBackForTints(const QString& name) {
+  if (auto twin = fx::fxSheet(name + kPremultiplied)) return twin;
+  return fx::fxSheet(name);
 }
 
 QStringList bakedBarrierBacks() {

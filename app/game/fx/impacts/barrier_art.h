@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,11 @@ void bakeBarrierFronts();
 // Turns each registered concept back towards its element's glow once per process; the shadow
 // back starts as a copy of the aether art.
 void bakeBarrierBacks();
+// The sheet a wall's tinted draws read for the back registered under `name`: a baked back is
+// kept unpremultiplied (its plain draws read it so), and the bake adds a premultiplied twin under
+// "<name>@premultiplied", whose texels the tint maps as it draws them (a tint of the plain art
+// would premultiply a copy of the cell first). The registered sheet for the others; null for none.
+std::shared_ptr<const SpriteSheet> barrierBackForTints(const QString& name);
 // The backs whose bake has started or finished.
 QStringList bakedBarrierBacks();
 // Forgets which backs were baked (tests).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "canvas/pixels.h"
 #include "components/fighter_component.h"
@@ -83,6 +84,8 @@ template <class Layer>
 class TintedArtLayer : public Layer {
  public:
   using Layer::Layer;
+  // The art's premultiplied twin, which the tint reads in place of art kept unpremultiplied.
+  void setTintArt(QImage image) { tintArt_ = std::move(image); }
   void render(QPainter& painter) override {
     const Paint& paint = this->paint();
     const std::optional<ColorFilter>& filter = paint.colorFilter;
@@ -96,14 +99,18 @@ class TintedArtLayer : public Layer {
       if (opacity <= 0) return;
       const double saved = painter.opacity();
       painter.setOpacity(saved * opacity);
+      const QImage& art = tintArt_.size() == sprite->image().size() ? tintArt_ : sprite->image();
       const bool drawn =
-          blitSpriteFiltered(painter, sprite->image(), sprite->source(),
-                             QRectF(QPointF(), this->size()), painter.deviceTransform(), *filter);
+          blitSpriteFiltered(painter, art, sprite->source(), QRectF(QPointF(), this->size()),
+                             painter.deviceTransform(), *filter);
       painter.setOpacity(saved);
       if (drawn) return;
     }
     Layer::render(painter);
   }
+
+ private:
+  QImage tintArt_;
 };
 
 void clearEffects(Component* c) {
@@ -440,12 +447,14 @@ void BarrierWall::onMount() {
                                  ? QStringLiteral("physical")
                                  : QString::fromStdString(palette()->name);
   auto backSheet = fx::fxSheet(backSheetName_);
+  const auto backTints = barrierBackForTints(backSheetName_);
   auto frontSheet = fx::fxSheet(barrierFrontSheetFor(artElement));
   if (!frontSheet) frontSheet = fx::fxSheet(QStringLiteral("wind_barrier_front"));
   if (backSheet && frontSheet && backSheet->count() > 0 && frontSheet->count() > 0) {
     auto* back = scene->addNew<TintedArtLayer<SpriteAnimationComponent>>(
         backSheet->animation(0, backSheet->count(), 0.12, Loop::Yes), origin_, layer,
         Anchor::bottomCenter);
+    if (backTints && backTints != backSheet) back->setTintArt(backTints->image());
     auto* front = scene->addNew<TintedArtLayer<SpriteComponent>>(frontSheet->sprite(0), origin_,
                                                                  layer, Anchor::bottomCenter);
     for (PositionComponent* l :

@@ -546,3 +546,19 @@ TEST(FireTexelToolkit, MeshDrawsOneBatchThroughTheRecolour) {
 }
 
 }  // namespace
+
+// The warm-up's fields serve as many grids of the size given as it was asked for, standing at
+// once, and no more than three grids' worth wait.
+TEST(FireTexelToolkit, WarmedFieldsServeTheGridsStandingAtOnce) {
+  for (const int grids : {1, 3, 4}) {
+    SCOPED_TRACE(grids);
+    FireTexelGrid::dropKeptFields();
+    FireTexelGrid::warmFields(400 * 300, grids);
+    const long fresh = FireTexelGrid::fieldsMadeFresh();
+    std::vector<std::unique_ptr<FireTexelGrid>> standing;
+    for (int i = 0; i < 4; ++i)
+      standing.push_back(std::make_unique<FireTexelGrid>(1, 0, 0, 400, 300));
+    EXPECT_EQ(FireTexelGrid::fieldsMadeFresh() - fresh, 2 * (4 - std::min(grids, 3)));
+  }
+  FireTexelGrid::dropKeptFields();
+}

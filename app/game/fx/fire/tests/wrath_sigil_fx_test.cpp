@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/filtered_cells.h"
 #include "engine/game.h"
 #include "engine/sprite.h"
 #include "fx/fire/floor_sigil_light_visual.h"
@@ -97,6 +98,42 @@ TEST(WrathSigil, RevealedSigilDrawsAsThroughItsOvalClip) {
       EXPECT_GT(fxtest::drawnPixels(drawn), 0);
       EXPECT_EQ(drawn, clipped) << width;
     }
+}
+
+// Through its rest and fade the light's strength changes every frame: each frame shows what the
+// sprite's filtered route draws at that strength, from one kept copy filtered again in place
+// rather than a filtered copy of the whole image a strength.
+TEST(WrathSigil, LightOfEveryStrengthDrawsAsTheFilteredSpriteWithoutCopies) {
+  QImage art(64, 32, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x)
+      art.setPixel(x, y, qPremultiply(qRgba(4 * x, 8 * y, 255 - 4 * x, (x * 7 + y * 13) % 256)));
+  Game game;
+  auto* sigil = game.add(std::make_unique<WrathSigilFx>(QPointF(100, 100), art,
+                                                        QColor(255, 138, 43), 2.5, 110, 0.6, 0.4));
+  int frames = 0;
+  double last = -1;
+  while (sigil->time() + 1.0 / 60 < sigil->end()) {
+    game.tick(1.0 / 60);
+    const double strength = sigil->fadeProgress() * sigil->restProgress();
+    if (sigil->drawProgress() < 1 || strength == last) continue;
+    last = strength;
+    ++frames;
+    const std::size_t copies = filteredCellCopies();
+    const QImage drawn = fxtest::renderAlone(*sigil, QPointF(100, 80));
+    EXPECT_EQ(filteredCellCopies(), copies);
+    QImage expected(drawn.size(), drawn.format());
+    expected.fill(Qt::transparent);
+    {
+      QPainter p(&expected);
+      p.translate(QPointF(100, 80));
+      const QRectF rect(QPointF(0, 0), sigil->size());
+      clipFloorSigilReveal(p, rect, 1);
+      Sprite(art).render(p, rect, floorSigilLightPaint(QColor(255, 138, 43), strength));
+    }
+    ASSERT_EQ(drawn, expected) << sigil->time();
+  }
+  EXPECT_GT(frames, 60);  // the rest's ramp and the fade, a strength a frame
 }
 
 TEST(WrathSparkStorm, ToneCoolsWithAgeAndNeverPassesTheLast) {

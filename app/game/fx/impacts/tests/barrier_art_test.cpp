@@ -100,6 +100,13 @@ TEST_F(BarrierArt, BackBakeTurnsEachBackOnceAndDerivesShadowFromAether) {
   ASSERT_TRUE(shadow);
   EXPECT_EQ(shadow->image(), hueRotated(art, barrierBackHueShiftFor(QStringLiteral("shadow"))));
   EXPECT_EQ(shadow->columns(), 2);  // the cell size is kept
+  // The tints read a premultiplied twin of a baked back, and an unbaked back as it is.
+  const auto twin = barrierBackForTints(QStringLiteral("shadow_barrier_back_concept"));
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(twin->image(), shadow->image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  EXPECT_EQ(twin->columns(), 2);
+  EXPECT_EQ(barrierBackForTints(QStringLiteral("fire_barrier_back_concept")), fireBefore);
+  EXPECT_FALSE(barrierBackForTints(QStringLiteral("wind_barrier_back")));
   // A second run bakes nothing again.
   const auto nature = fx::fxSheet(QStringLiteral("nature_barrier_back_concept"));
   bakeBarrierBacks();

@@ -7,10 +7,12 @@
 
 #include "battle_game.h"
 #include "canvas/pixels.h"
+#include "engine/filtered_cells.h"
 #include "engine/sprite.h"
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/impacts/barrier_art.h"
 #include "fx/impacts/barrier_wall.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -173,9 +175,10 @@ TEST(BarrierWall, MotesOnlyBarrierBlocksOnceAndClearsUp) {
 
 // The art's tint steps every few frames and is applied to the texels as they are drawn: each
 // frame shows the step it is in (none kept from an earlier one), as the sprite's own filtered
-// route would draw it, for a modulated (wind) and a hue-turned (tech) tint.
+// route would draw it, for a modulated (wind) and a hue-turned (tech) tint, and for a back the
+// bake keeps unpremultiplied (nature), whose tinted draws make no filtered copy of a cell.
 TEST(BarrierWall, ArtShowsEachTintStepAsTheSpriteDrawsIt) {
-  for (const char* element : {"wind", "tech"}) {
+  for (const char* element : {"wind", "tech", "nature"}) {
     SCOPED_TRACE(element);
     WallStage s(true);
     // Art with many colours and a clear frame round each cell, so every tint tells apart.
@@ -188,6 +191,13 @@ TEST(BarrierWall, ArtShowsEachTintStepAsTheSpriteDrawsIt) {
     for (const char* name :
          {"wind_barrier_back", "wind_barrier_front", "tech_barrier_back_concept"})
       fx::registerFxSheet(QString::fromLatin1(name), std::make_shared<SpriteSheet>(art, 64));
+    fx::registerFxSheet(
+        QStringLiteral("nature_barrier_back_concept"),
+        std::make_shared<SpriteSheet>(art.convertToFormat(QImage::Format_RGBA8888), 64));
+    clearBakedBarrierBacks();
+    bakeBarrierBacks();
+    ASSERT_EQ(fx::fxSheet(QStringLiteral("nature_barrier_back_concept"))->image().format(),
+              QImage::Format_RGBA8888);
     s.game->addNew<BarrierWall>(
         s.fighter, true, 12, 3.0,
         BarrierWallOptions{.backSheetName = {}, .floorElement = QString::fromLatin1(element)});
@@ -223,7 +233,9 @@ TEST(BarrierWall, ArtShowsEachTintStepAsTheSpriteDrawsIt) {
           p.end();
           return image;
         };
+        const std::size_t copies = filteredCellCopies();
         const QImage drawn = draw(paint.colorFilter, true);
+        EXPECT_EQ(filteredCellCopies(), copies) << (back ? "back" : "front");
         EXPECT_EQ(drawn, draw(paint.colorFilter, false)) << (back ? "back" : "front");
         if (step == 1) {
           EXPECT_NE(drawn, draw(before.at(layer), false)) << (back ? "back" : "front");
@@ -233,6 +245,7 @@ TEST(BarrierWall, ArtShowsEachTintStepAsTheSpriteDrawsIt) {
       EXPECT_EQ(layers, 2);
     }
   }
+  clearBakedBarrierBacks();
 }
 
 namespace {

@@ -69,6 +69,15 @@ std::int64_t seedForWorld(const QString& world) {
   return seed;
 }
 
+// The application that lives until the process ends: a closed battle posts its teardown to it,
+// and the preload's loads run over its event loop's turns.
+void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+}
+
 // How far `count` moves over the first four seconds of a bear-against-fox battle whose one entry
 // is `action`, counted from once the battle has loaded.
 template <class Count>
@@ -168,11 +177,7 @@ TEST(BattlePreload, EveryBattleLoadReadsTheEffectTimelinesAgain) {
 // The page may close the scene while its preload waits for the effect timelines (which load over
 // event-loop turns when a loop runs): the preload must then end without touching the fighters.
 TEST(BattlePreload, AScenePageClosedWhileThePreloadWaitsIsLeftAlone) {
-  static int argc = 1;
-  static char name[] = "grivvet_game_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance())
-    new QGuiApplication(argc, argv);  // lives until the process ends
+  ensureApplication();
   const auto preloadLines = [] {
     int n = 0;
     for (const LogEntry& e : DiagnosticLog::instance().entries())
@@ -407,11 +412,7 @@ TEST(BattlePreload, TheCutInCardSheetsSurviveATrimAfterTheWarmUp) {
 // teardown must not drop the pixels the rematch's preload unpacked (the veil's sigil sheet here),
 // or its first use unpacks them again in a shown frame.
 TEST(BattlePreload, ARematchKeepsWhatItsPreloadUnpackedThroughTheLastBattlesTeardown) {
-  static int argc = 1;
-  static char name[] = "grivvet_game_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance())
-    new QGuiApplication(argc, argv);  // lives until the process ends: the teardown posts to it
+  ensureApplication();
   BattlePreloader::reset();
   auto last = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
                                          fighterOf(Species::fox, "right"), onePunchBattle());
@@ -538,11 +539,7 @@ TEST(BattlePreload, APoisonPoolFindsItsGridsMadeAtLoad) {
 // teardown must leave the pool grids and cell buffers the rematch's load made, or its first
 // pool makes them again in shown frames.
 TEST(BattlePreload, ARematchKeepsThePoolBuffersItsLoadMade) {
-  static int argc = 1;
-  static char name[] = "grivvet_game_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance())
-    new QGuiApplication(argc, argv);  // lives until the process ends: the teardown posts to it
+  ensureApplication();
   auto last = std::make_unique<SceneRig>(fighterOf(Species::bear, "left"),
                                          fighterOf(Species::fox, "right"), onePunchBattle());
   last.reset();
@@ -615,11 +612,7 @@ TEST(BattleAuraPlans, ASecondParalysisFindsItsAurasPlansStillKept) {
 TEST(BattleAuraPlans, LeaningFieldsTakeTheRoomMappedAtLoadWhichGoesWithTheLastBattle) {
   if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
     GTEST_SKIP() << "the kept plans are full of another test's masks";
-  // The close's clean-up is posted to the application.
-  static int argc = 1;
-  static char name[] = "grivvet_game_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  ensureApplication();
   FireAuraGlow::dropFields();  // an earlier battle's
   ASSERT_EQ(FireAuraGlow::fieldStoreBytes(), 0u);
   BattleResult result = onePunchBattle();

@@ -66,6 +66,27 @@ struct Scene {
   Component::Ref<FireAuraGlow> aura;
 };
 
+// The scene's body shows `frame` alone.
+void showFrame(Scene& s, const QImage& frame) {
+  std::map<int, SpriteAnimation> anims;
+  anims.emplace(0, SpriteAnimation::uniform({Sprite(frame)}, 0.1, Loop::Yes));
+  s.body->setAnimations(std::move(anims));
+}
+
+// The images a dynamic aura of an n-cell grid shows while its body, showing `frame`, moves.
+std::vector<QImage> imagesLeaningOn(const QImage& frame, int n = 32) {
+  Scene s(6, {true, {}, {}}, n);
+  showFrame(s, frame);
+  std::vector<QImage> images;
+  for (int i = 0; i < 40; ++i) {
+    s.fighter->setPosition(s.fighter->position() + QPointF(3, -1));
+    s.frame();
+    if (!s.aura->image().isNull()) images.push_back(s.aura->image().copy());
+  }
+  EXPECT_NE(s.aura->leanX(), 0);
+  return images;
+}
+
 TEST(FireAuraGlow, GridGeometry) {
   struct Case {
     int n, b, c, W, H;
@@ -213,26 +234,12 @@ TEST(FireAuraGlow, DynamicFlamesTrailBehindTheMotion) {
 // a still aura showed first draws what a leaning aura on the same body as a new mask draws.
 TEST(FireAuraGlow, ALeaningAuraOnAKeptPlanDrawsAsOnANewOne) {
   auto leaningImages = [](const QImage& frame, bool shownStillFirst) {
-    auto show = [&frame](Scene& s) {
-      std::map<int, SpriteAnimation> anims;
-      anims.emplace(0, SpriteAnimation::uniform({Sprite(frame)}, 0.1, Loop::Yes));
-      s.body->setAnimations(std::move(anims));
-    };
     if (shownStillFirst) {
       Scene still;
-      show(still);
+      showFrame(still, frame);
       for (int i = 0; i < 30; ++i) still.frame();
     }
-    Scene s(6, {true, {}, {}});
-    show(s);
-    std::vector<QImage> images;
-    for (int i = 0; i < 40; ++i) {
-      s.fighter->setPosition(s.fighter->position() + QPointF(3, -1));
-      s.frame();
-      if (!s.aura->image().isNull()) images.push_back(s.aura->image().copy());
-    }
-    EXPECT_NE(s.aura->leanX(), 0);
-    return images;
+    return imagesLeaningOn(frame);
   };
   const QImage body = frameImage();
   const auto kept = leaningImages(body, true);
@@ -249,19 +256,14 @@ TEST(FireAuraGlow, ALeaningPlansFieldCoversItsWorkWindowAlone) {
   FireAuraGlow::forgetKeptPlans();
   constexpr int n = 64;
   const QImage frame = frameImage(n);
-  auto show = [&frame](Scene& s) {
-    std::map<int, SpriteAnimation> anims;
-    anims.emplace(0, SpriteAnimation::uniform({Sprite(frame)}, 0.1, Loop::Yes));
-    s.body->setAnimations(std::move(anims));
-  };
   {
     Scene still(6, {}, n);
-    show(still);
+    showFrame(still, frame);
     for (int i = 0; i < 30; ++i) still.frame();
   }
   const std::size_t withoutField = FireAuraGlow::keptPlanBytes();
   Scene s(6, {true, {}, {}}, n);
-  show(s);
+  showFrame(s, frame);
   for (int i = 0; i < 40; ++i) {
     s.fighter->setPosition(s.fighter->position() + QPointF(3, -1));
     s.frame();
@@ -285,20 +287,7 @@ TEST(FireAuraGlow, ALeaningPlansFieldCoversItsWorkWindowAlone) {
 TEST(FireAuraGlow, LeaningFieldsComeFromTheStoreAndDroppingThemKeepsThePixels) {
   FireAuraGlow::forgetKeptPlans();
   const QImage frame = frameImage(64);
-  auto leaningImages = [&frame] {
-    Scene s(6, {true, {}, {}}, 64);
-    std::map<int, SpriteAnimation> anims;
-    anims.emplace(0, SpriteAnimation::uniform({Sprite(frame)}, 0.1, Loop::Yes));
-    s.body->setAnimations(std::move(anims));
-    std::vector<QImage> images;
-    for (int i = 0; i < 40; ++i) {
-      s.fighter->setPosition(s.fighter->position() + QPointF(3, -1));
-      s.frame();
-      if (!s.aura->image().isNull()) images.push_back(s.aura->image().copy());
-    }
-    EXPECT_NE(s.aura->leanX(), 0);
-    return images;
-  };
+  auto leaningImages = [&frame] { return imagesLeaningOn(frame, 64); };
   FireAuraGlow::reserveFieldStore();
   ASSERT_EQ(FireAuraGlow::fieldStoreBytes(), FireAuraGlow::kFieldStoreBytes);
   const std::size_t before = FireAuraGlow::fieldStoreFreeBytes();

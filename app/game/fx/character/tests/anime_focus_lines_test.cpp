@@ -372,6 +372,8 @@ TEST(AnimeFocusLines, NextLinesReuseTheRunsOfThoseThatLeft) {
     // Spare images, so that only the runs and spans are new.
     AnimeFocusLines::reserveImages(view);
     AnimeFocusLines::reserveImages(view);
+    // The same rays each time, so that the next lines need no more runs than the first grew.
+    seedCinematicRandom(3);
     const std::size_t before = heapInUse();
     auto* lines = scene.add(0.5, 1);
     scene.game.tick(0.2);

@@ -394,6 +394,8 @@ class BattleGame : public Game, public fx::FxHost {
   // makes them at its first size instead, before its first paint.
   bool viewWarmupsWanted_ = false;
   void warmForView();
+  // The battle's log, empty when the battle was set up without one.
+  const std::vector<BattleLog>& battleLog() const;
   QSet<QString> imageKeysBefore_;  // the image cache's keys when the world began to load
   // Held for the battle: a trim between the warm-up and the first text row (the last battle's
   // teardown runs one) would otherwise drop the unpacked sheet and the row would unpack it again.

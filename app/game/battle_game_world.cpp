@@ -295,9 +295,8 @@ QCoro::Task<> BattleGame::onLoad() {
     auto seeds = loadThornSeedArt(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get());
     co_await std::move(seeds);
     if (!self || isRemoved()) co_return;
-    static const std::vector<BattleLog> noLog;
-    auto shards = loadTalonslateShards(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get(),
-                                       setup_.result ? setup_.result->logs : noLog);
+    auto shards =
+        loadTalonslateShards(*this, setup_.p1Fighter.get(), setup_.p2Fighter.get(), battleLog());
     co_await std::move(shards);
     if (!self || isRemoved()) co_return;
   }
@@ -335,16 +334,12 @@ QCoro::Task<> BattleGame::onLoad() {
   // What the first frames would otherwise make on first use.
   // Legendary rows first: the copies share one budget, and the ordinary rows' tints, asked for
   // far more often, are the ones to keep when it is full.
-  warmLegendaryTints(
-      legendaryCastColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
-                           setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
+  const std::vector<BattleLog>& log = battleLog();
+  warmLegendaryTints(legendaryCastColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log));
   statIconSheet_ = ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
   cutInCardArt_ = cutInCardArt(setup_.p1Fighter.get(), setup_.p2Fighter.get());
-  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(),
-                                  setup_.result ? setup_.result->logs : std::vector<BattleLog>{}));
+  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log));
   warmSparkArt();
-  const std::vector<BattleLog> noLog;
-  const std::vector<BattleLog>& log = setup_.result ? setup_.result->logs : noLog;
   if (battleShowsFireAura(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log))
     for (FighterComponent* f : {p1_.get(), p2_.get()})
       if (f && f->isLoaded()) warmFighterAuraPlans(*f);
@@ -358,6 +353,11 @@ QCoro::Task<> BattleGame::onLoad() {
   co_return;
 }
 
+const std::vector<BattleLog>& BattleGame::battleLog() const {
+  static const std::vector<BattleLog> none;
+  return setup_.result ? setup_.result->logs : none;
+}
+
 void BattleGame::warmForView() {
   // What depends on the view's size waits for it: a page ticks its scene, which may load, before
   // it lays the scene out.
@@ -368,8 +368,7 @@ void BattleGame::warmForView() {
   {
     // Kept buffers and art of effects whose first use would make them in a shown frame, when
     // the battle can show them.
-    static const std::vector<BattleLog> noLog;
-    const std::vector<BattleLog>& log = setup_.result ? setup_.result->logs : noLog;
+    const std::vector<BattleLog>& log = battleLog();
     auto used = [&](const std::function<bool(const BattleAction&)>& uses) {
       return battleUses(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log, uses);
     };

@@ -1,8 +1,11 @@
 #include "ui/screens/fight_road/match_intro_screen.h"
 
+#include "battle_preloader.h"
+
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
 #include "core/state/providers.h"
+#include "core/utils/await_alone.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
@@ -95,6 +98,8 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
     startUnawaited(loadAssets());
     confetti_ = std::make_unique<AnimationController>(context(), 4.0);
     audio_ = ref().read(audioServiceProvider).shared_from_this();
+    startUnawaited(
+        preloadMatch(widget().player, widget().enemy, audio_, &UiRoot::of(context()).timers()));
     auto alive = keepAlive();
     UiRoot::of(context()).addPostFrameCallback([this, alive] {
       if (mounted()) startUnawaited(startMusic());
@@ -282,6 +287,26 @@ class MatchIntroState final : public state::ConsumerState<MatchIntroScreen> {
       icons_ = AppAssetLoader::spriteSheets();
       if (icons_) statsIcons_ = icons_->value(QStringLiteral("stats_icons"));
     });
+  }
+
+  // The battle that follows finds both fighters' assets and cut-ins loaded or under way and only
+  // waits for them. Started on a later turn of the event loop, its images decoded on worker
+  // threads first, so no intro frame waits for it.
+  static QCoro::Task<void> preloadMatch(std::shared_ptr<const Fighter> player,
+                                        std::shared_ptr<const Fighter> enemy,
+                                        std::shared_ptr<AudioService> audio, WallTimers* timers) {
+    co_await timers->delay(milliseconds(0));
+    try {
+      game::PreloadSfx load = [audio](QStringList names) {
+        return audio->preloadSfx(std::move(names));
+      };
+      GRIVVET_AWAIT(, game::BattlePreloader::decodeAhead(player));
+      GRIVVET_AWAIT(, game::BattlePreloader::decodeAhead(enemy));
+      GRIVVET_AWAIT(, game::BattlePreloader::preloadMatch(player, enemy, load));
+    } catch (const std::exception& e) {
+      Debug::log(QStringLiteral("[BATTLE-PRELOAD] intro preload failed: ") +
+                 QString::fromUtf8(e.what()));
+    }
   }
 
   QCoro::Task<void> startMusic() {

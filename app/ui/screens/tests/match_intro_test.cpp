@@ -1,7 +1,16 @@
 // The match intro's pure parts: the diagonal cut, distinct themes, the confetti burst and the
-// pop-in schedule of each half.
+// pop-in schedule of each half; and the battle preload the intro starts.
 
 #include "ui/screens/fight_road/match_intro_screen.h"
+
+#include "battle_preloader.h"
+#include "fx/character/cutin_preloader.h"
+#include "grivvet/state/providers.h"
+#include "simulation/fighter_archetype.h"
+#include "ui/screens/routes.h"
+#include "ui_test_support.h"
+
+#include <chrono>
 
 #include <gmock/gmock.h>
 
@@ -82,6 +91,34 @@ TEST(MatchIntro, PopInScheduleOfEachHalf) {
     EXPECT_EQ(d.move(0), c.move0);
     EXPECT_EQ(d.move(2), c.move2);
   }
+}
+
+// The intro preloads both fighters and both species' cut-ins while it plays, so the battle's load
+// after it only waits for what is loaded or under way.
+TEST(MatchIntroPreload, TheIntroPreloadsBothFightersAndBothSpeciesCutIns) {
+  game::BattlePreloader::reset();
+  game::CutInPreloader::resetLastReport();
+  Fighter player = GrivvetConfig::getArchetypeBySpecies(Species::bear)->createFighter();
+  Fighter enemy = GrivvetConfig::getArchetypeBySpecies(Species::frog)->createFighter();
+  player.id = "intro-player";
+  enemy.id = "intro-enemy";
+  state::ProviderContainer container;
+  ui::testing::UiHarness h(state::ProviderScope::make(container, matchIntroScreen(
+                                                                     player, enemy, [] {}, 5)),
+                           QSize(1280, 720));
+  const auto& reports = game::BattlePreloader::lastReports();
+  const auto& cutIns = game::CutInPreloader::lastReport();
+  for (int i = 0; i < 600 && !cutIns; ++i) {
+    h.timers.advance(std::chrono::milliseconds(17));
+    h.pump();
+  }
+  EXPECT_TRUE(reports.count(QStringLiteral("intro-player")));
+  EXPECT_TRUE(reports.count(QStringLiteral("intro-enemy")));
+  ASSERT_TRUE(cutIns);
+  for (const char* id : {"cutin_bear_px_timeline", "cutin_frog_px_timeline"})
+    EXPECT_TRUE(cutIns->assets.timelines.count(id)) << id;
+  game::BattlePreloader::reset();
+  game::CutInPreloader::resetLastReport();
 }
 
 }  // namespace

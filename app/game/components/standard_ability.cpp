@@ -87,9 +87,11 @@ QCoro::Task<> StandardAbility::play() {
     const ab::StepList steps = ab::effectiveSequenceSteps(*action_);
     if (const ab::AbilityStep* pose = ab::lastStepOf(*steps, ab::AbilityStepKind::castPose))
       _fireChargeFx(*action_, *pose);
-    else if (action_->id == "sharkmaw" || action_->id == "durian")
+    else if (action_->id == "sharkmaw" || action_->id == "durian") {
       game_.playAbilitySlotSfx(q(action_->id), QStringLiteral("charge"),
                                QStringLiteral("cast_buff.mp3"), 0.4);
+      fx::spawnAetherWaveBCharge(game_, caster, *action_);
+    }
   }
   if (action_ && action_->id == "heartwood_rite" && caster) {
     const fx::PaletteRef palette = paletteOf(action_.get());

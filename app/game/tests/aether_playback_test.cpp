@@ -82,9 +82,9 @@ TEST(AetherPlayback, EachAbilityShowsItsFamilyArt) {
            Case{"talon dash leaves footprints",
                 {castOf("owl_talon")},
                 {"aether_talon_print_timeline@floor"}},
-           Case{"maw claw before contact",
+           Case{"maw charges, then claws before contact",
                 {castOf("sharkmaw")},
-                {"aether_maw_claw_timeline@target"}},
+                {"aether_talon_charge_timeline@caster", "aether_maw_claw_timeline@target"}},
            Case{"dust wave flies", {castOf("moth_dust")}, {"aether_dust_wave_timeline@flight"}},
            Case{"bolt flies", {castOf("revolver")}, {"aether_bolt_timeline@flight"}},
            Case{

@@ -7,7 +7,6 @@
 
 #include "components/fighter_component.h"
 #include "fx/aether/aether_wave_a_fx.h"
-#include "fx/aether/aether_wave_b_fx.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/timeline/timeline_player.h"
 #include "scene_test_support.h"

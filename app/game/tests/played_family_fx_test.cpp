@@ -182,7 +182,8 @@ TEST(PlayedFamilyFx, ThrownPiecesKickUpDirtAtTheirLaunch) {
   slot.action = BattleAction::getById("thorn_seed");
   holder->slots.push_back(slot);
   Component root;
-  QCoro::waitFor(loadThornSeedArt(root, holder.get(), nullptr));
+  // Reads its files at once: the task has ended when it returns.
+  (void)loadThornSeedArt(root, holder.get(), nullptr);
   ASSERT_TRUE(thornSeedArt());
   // The launch comes 0.62 s into the thorn seed and 0.55 s into a talonslate without a held rock.
   for (const auto& [id, launch] : {std::pair{"thorn_seed", 0.62}, std::pair{"brick", 0.55}}) {

@@ -39,7 +39,7 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
-#include "fx/nature/nature_trail_fx.h"
+#include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_lob.h"
@@ -466,7 +466,7 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       spawnPoisonTrail(game_, caster, false, qid, seconds);
       return;
     case ab::DashTrail::nature:
-      spawnNatureTrail(game_, caster, ability.get(), seconds);
+      spawnNatureTrail(game_, caster, ability ? natureKitFor(*ability) : VineKit(), seconds);
       return;
     case ab::DashTrail::shadow: {
       const fx::ShadowKit& kit = fx::shadowKitFor(id);

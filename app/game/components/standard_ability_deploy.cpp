@@ -156,7 +156,7 @@ QCoro::Task<> StandardAbility::_handleDeployAction(const BattleAction* action) {
   else if (const ab::TechKit* kit = deployKitFor(id))
     fx::spawnTechDeployCast(game_, caster, *kit);
   else if (id == "type_a_drone")
-    spawnTechMissileBitCast(game_, caster);
+    fx::spawnTechMissileBitCast(game_, caster);
   else if (id == "magnet")
     fx::spawnAetherLodestoneCast(game_, caster, target);
   // The sentry's spawn sound belongs to its intro.
@@ -331,9 +331,13 @@ QCoro::Task<> StandardAbility::_handleEntityProjectile(DeployedEntityComponent* 
   if (id == "missile_bit")
     flying = game_.add(spawnAetherWaspDart(*entity, start));
   else if (id == "type_a_drone")
-    flying = spawnTechMissileFlight(game_, start, end, caster ? caster->width() : 250);
+    flying = fx::spawnTechMissileFlight(game_, start, end, caster ? caster->width() : 250);
   else
     flying = _projectileComponent(*ability, start, end, 80);
+  if (!flying) {
+    applyOnce(false, true);
+    co_return;
+  }
   // The scene removes this playback before the hit; the copy lands it.
   std::shared_ptr<StandardAbility> self = _detached();
   Component::Ref<BattleGame> sceneRef = &game_;
@@ -361,7 +365,7 @@ void StandardAbility::entityShotHit(PositionComponent* flying, const std::string
     if (id == "missile_bit")
       fx::spawnAetherWaspSting(game_, caster_.get(), target);
     else if (id == "type_a_drone")
-      spawnTechMissileHit(game_, target, fromX);
+      fx::spawnTechMissileHit(game_, target, fromX);
   }
   if (flying) flying->removeFromParent();
 }

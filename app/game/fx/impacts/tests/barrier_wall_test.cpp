@@ -209,7 +209,8 @@ TEST(BarrierWall, EachFormBuildsItsLayersMirroredForTheLeftHandFighter) {
     Component::Ref<BarrierWall> wall(s.game->addNew<BarrierWall>(
         s.fighter, c.facesRight, 12, 3.0,
         BarrierWallOptions{.backSheetName = {}, .floorElement = QString::fromLatin1(c.element)}));
-    s.game->tick(0);
+    s.game->tick(0);  // the wall mounts and adds its layers
+    s.game->tick(0);  // they mount
     ASSERT_TRUE(wall);
     EXPECT_EQ(wall->auraRings(), c.rings);
     auto* back = wall->backLayer();

@@ -540,30 +540,16 @@ void BarrierWall::onMount() {
   if (isFire() && backSheet && plainFront) {
     // Fire walls show their art as living fire, without rings: the untinted front, so that the
     // fire takes its colours from the art's brightness alone.
-    auto* back = scene->addNew<LivingFireBackLayer>(layer, barrierLivingFireImage(*backSheet));
-    auto* front = scene->addNew<LivingFireFrontLayer>(layer, barrierLivingFireImage(*plainFront));
-    for (PositionComponent* l :
-         {static_cast<PositionComponent*>(back), static_cast<PositionComponent*>(front)})
-      l->setScale(scaleFor(0.08));
-    back->paint().opacity = 0;
-    front->paint().opacity = 0;
-    back_ = back;
-    front_ = front;
+    holdLayers(scene->addNew<LivingFireBackLayer>(layer, barrierLivingFireImage(*backSheet)),
+               scene->addNew<LivingFireFrontLayer>(layer, barrierLivingFireImage(*plainFront)));
     syncLayers();
   } else if (backSheet && frontSheet) {
     auto* back = scene->addNew<TintedArtLayer<SpriteAnimationComponent>>(
         backSheet->animation(0, backSheet->count(), 0.12, Loop::Yes), origin_, layer,
         Anchor::bottomCenter);
     if (backTints && backTints != backSheet) back->setTintArt(backTints->image());
-    auto* front = scene->addNew<TintedArtLayer<SpriteComponent>>(frontSheet->sprite(0), origin_,
-                                                                 layer, Anchor::bottomCenter);
-    for (PositionComponent* l :
-         {static_cast<PositionComponent*>(back), static_cast<PositionComponent*>(front)})
-      l->setScale(scaleFor(0.08));
-    back->paint().opacity = 0;
-    front->paint().opacity = 0;
-    back_ = back;
-    front_ = front;
+    holdLayers(back, scene->addNew<TintedArtLayer<SpriteComponent>>(frontSheet->sprite(0), origin_,
+                                                                    layer, Anchor::bottomCenter));
     const double w = layer.width();
     const double diameters[3] = {0.9, 0.97, 1.04}, strokes[3] = {0.018, 0.026, 0.034};
     for (int i = 0; i < 3; ++i)
@@ -583,6 +569,16 @@ void BarrierWall::onMount() {
                                             Qt::transparent, Anchor::bottomCenter);
   }
   triggerBlock();
+}
+
+void BarrierWall::holdLayers(SpriteAnimationComponent* back, SpriteComponent* front) {
+  // Both wait hidden and small for the reveal to grow them in.
+  back->setScale(scaleFor(0.08));
+  front->setScale(scaleFor(0.08));
+  back->paint().opacity = 0;
+  front->paint().opacity = 0;
+  back_ = back;
+  front_ = front;
 }
 
 void BarrierWall::syncLayers() {

@@ -140,6 +140,7 @@ class BarrierWall : public PositionComponent, public TransientFx {
   QPointF scaleFor(double s) const { return {facesRight_ ? -s : s, s}; }
   bool isFire() const;
   double artHue() const;
+  void holdLayers(SpriteAnimationComponent* back, SpriteComponent* front);
   void syncLayers();
   void applyLife();
   void spawnFloorPulse();

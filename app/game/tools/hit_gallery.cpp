@@ -133,7 +133,8 @@ void swarms(BattleGame& g, FighterComponent&, FighterComponent&, int) {
     spawnPieceSwarm(g, elements[i], QPointF(w * (i + 0.5) / elements.size(), 260), 900);
 }
 
-// A wall of each element in turn on the left (blocked once), the fallback form on the right.
+// A wall of each element in turn on the left (blocked once), the fallback form on the right with
+// the motes-only barrier every other round.
 void walls(BattleGame& g, FighterComponent& a, FighterComponent& b, int round) {
   const char* elements[] = {"wind",   "fire",   "poison", "bleed", "electric",
                             "aether", "nature", "tech",   "shadow"};
@@ -144,6 +145,7 @@ void walls(BattleGame& g, FighterComponent& a, FighterComponent& b, int round) {
     g.addNew<BarrierWall>(&b, false, b.priority() + 2, 30.0,
                           BarrierWallOptions{.backSheetName = QStringLiteral("no_such_sheet"),
                                              .floorElement = QStringLiteral("tech")});
+  if (round % 2 == 1) g.addNew<BarrierParticlesFx>(&b, b.priority() + 2);
   g.addGameDelayed(0.9, [&g, &a] { triggerBarrierBlockFor(g, &a); });
 }
 

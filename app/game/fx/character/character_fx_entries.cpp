@@ -470,8 +470,8 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                }});
   r.push_back({"barrier_wall", [](const CharacterFxContext& ctx) {
                  if (!ctx.game) return;
-                 // The wall of a fighter facing left.
-                 ctx.game->addNew<BarrierWall>(ctx.host, false, priorityOf(ctx) + 2, 4.0);
+                 // The named walls are always mirrored, whichever side their host stands on.
+                 ctx.game->addNew<BarrierWall>(ctx.host, true, priorityOf(ctx) + 2, 4.0);
                  Component::Ref<PositionComponent> host(ctx.host);
                  Game* game = ctx.game;
                  ctx.game->addNew<TimerComponent>(1.1, [game, host] {
@@ -488,8 +488,7 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                    options.backSheetName =
                        QString::fromLatin1(element) + QStringLiteral("_barrier_back_concept");
                    options.floorElement = QString::fromLatin1(element);
-                   ctx.game->addNew<BarrierWall>(ctx.host, false, priorityOf(ctx) + 2, 4.0,
-                                                 options);
+                   ctx.game->addNew<BarrierWall>(ctx.host, true, priorityOf(ctx) + 2, 4.0, options);
                  }});
   }
   r.push_back({"hp_bar_stream", [](const CharacterFxContext& ctx) {

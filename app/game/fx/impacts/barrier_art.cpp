@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/image_cache.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/ability/projectile_cells.h"
+#include "fx/fire/living_fire_art.h"
 #include "fx/fx_sheet_registry.h"
 #include "visuals/bitmap_font.h"
 
@@ -207,6 +209,32 @@ void clearBakedBarrierBacks() {
   baked().clear();
 }
 
+QImage barrierLivingFireImage(const SpriteSheet& sheet) {
+  struct Kept {
+    qint64 sheet;
+    QImage image;
+    std::shared_ptr<const LivingFireSource> source;
+  };
+  // Keyed by the sheet's pixels: a sheet registered again (a new bake, a test's stand-in) gets
+  // its own picture. A wall burns two, so a few are plenty.
+  static std::vector<Kept> kept;
+  const qint64 key = sheet.image().cacheKey();
+  for (const Kept& k : kept)
+    if (k.sheet == key) return k.image;
+  if (kept.size() >= 4) kept.erase(kept.begin());
+  const Sprite first = sheet.sprite(0);
+  QImage image = sheet.count() > 0 ? first.image().copy(first.source().toRect()) : sheet.image();
+  kept.push_back({key, image, LivingFireSource::of(image)});
+  return image;
+}
+
+void warmBarrierLivingFire() {
+  for (const QString& name :
+       {barrierBackSheetFor(QStringLiteral("fire")), QStringLiteral("wind_barrier_front")})
+    if (const auto sheet = fx::fxSheet(name); sheet && sheet->count() > 0)
+      barrierLivingFireImage(*sheet);
+}
+
 void registerBarrierArtSteps() {
   fx::registerFxArtStep(QStringLiteral("bakeBarrierFronts"), [](ImageCache&) -> QCoro::Task<> {
     bakeBarrierFronts();
@@ -214,6 +242,7 @@ void registerBarrierArtSteps() {
   });
   fx::registerFxArtStep(QStringLiteral("bakeBarrierBacks"), [](ImageCache&) -> QCoro::Task<> {
     bakeBarrierBacks();
+    warmBarrierLivingFire();
     co_return;
   });
 }

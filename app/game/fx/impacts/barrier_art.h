@@ -43,7 +43,14 @@ std::shared_ptr<const SpriteSheet> barrierBackForTints(const QString& name);
 QStringList bakedBarrierBacks();
 // Forgets which backs were baked (tests).
 void clearBakedBarrierBacks();
-// Hands the effect preload the two bakes as "bakeBarrierFronts" and "bakeBarrierBacks".
+// The picture a fire wall's living fire layer burns for a sheet: its first frame, the same copy
+// for as long as the sheet is registered, with its brightness ranking kept beside it (a whole
+// strip would squeeze every frame into the wall).
+QImage barrierLivingFireImage(const SpriteSheet& sheet);
+// Cuts and ranks the fire wall's back and the plain front ahead of the battle.
+void warmBarrierLivingFire();
+// Hands the effect preload the two bakes as "bakeBarrierFronts" and "bakeBarrierBacks" (the
+// second also readies the fire wall's living fire).
 void registerBarrierArtSteps();
 
 // The ability's cell sprite of the registered "projectile_sheet", or none.

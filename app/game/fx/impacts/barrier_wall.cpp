@@ -18,13 +18,17 @@
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/earth/floor_burst_fx.h"
+#include "fx/fire/living_fire_art.h"
+#include "fx/fire_spark_sprites.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/barrier_art.h"
+#include "fx/impacts/barrier_mote_look.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/particle_flight.h"
 #include "fx/particles/square_fill.h"
+#include "fx/poison/poison_bubble_swarm.h"
 #include "fx/timeline/timeline_player.h"
 #include "simulation/protective_effects.h"
 #include "visuals/bitmap_font.h"
@@ -233,7 +237,7 @@ int barrierTurnsFor(const BattleAction& action) {
 BarrierOrbitParticle::BarrierOrbitParticle(PositionComponent* fighter, QColor colour, int baseSize,
                                            bool diamond, double rx, double ry, double speed,
                                            double phase, bool facesRight, double life, double delay,
-                                           std::optional<double> bubbleSize, bool rising)
+                                           std::optional<double> bubbleSize, BarrierMoteArt art)
     : PositionComponent(QPointF(), QSizeF(baseSize, baseSize), Anchor::center),
       fighter_(fighter),
       colour_(colour),
@@ -248,7 +252,7 @@ BarrierOrbitParticle::BarrierOrbitParticle(PositionComponent* fighter, QColor co
       life_(life),
       delay_(delay),
       bubbleSize_(bubbleSize),
-      rising_(rising) {
+      art_(std::move(art)) {
   if (diamond_) setAngle(std::numbers::pi / 4);
   if (fighter) setPriority(fighter->priority() + 3);
 }
@@ -277,7 +281,7 @@ void BarrierOrbitParticle::update(double dt) {
     return;
   }
   const double fade = std::clamp(std::min(age_ / 0.25, (life_ - age_) / 0.4), 0.0, 1.0);
-  if (rising_) {
+  if (art_.rises()) {
     if (!flight_) {
       newFlight();
       flightTime_ = wallRng().nextDouble() * flight_->life();
@@ -286,9 +290,9 @@ void BarrierOrbitParticle::update(double dt) {
     if (flightTime_ >= flight_->life()) newFlight();
     setPosition(origin_ + flightBase_ + flight_->offsetAt(flightTime_) * (f->width() / 530));
     const double p = std::clamp(flightTime_ / std::max(flight_->life(), 1e-6), 0.0, 1.0);
-    const double flightAlpha = smoothWall(std::clamp(p / 0.18, 0.0, 1.0)) *
-                               std::clamp(p >= 0.6 ? 1 - (p - 0.6) / 0.4 : 1.0, 0.0, 1.0);
-    opacity_ = fade * lifeOpacity * flightAlpha;
+    flightAlpha_ = smoothWall(std::clamp(p / 0.18, 0.0, 1.0)) *
+                   std::clamp(p >= 0.6 ? 1 - (p - 0.6) / 0.4 : 1.0, 0.0, 1.0);
+    opacity_ = fade * lifeOpacity;
     return;
   }
   const double dir = facesRight_ ? 1 : -1;
@@ -319,30 +323,85 @@ void BarrierOrbitParticle::update(double dt) {
 }
 
 void BarrierOrbitParticle::render(QPainter& painter) {
-  if (!(opacity_ > 0)) return;
-  if (!bubbleSize_) {
-    // A hundred and more squares a wall: straight into the frame, the opacity folded into the
-    // colour as the painter would fold it.
-    fx::SquareFill(painter).fillUnderOpacity(QRectF(QPointF(), size()), colour_.rgba(),
-                                             std::clamp(opacity_, 0.0, 1.0));
+  auto* f = fighter_.get();
+  if (!f || !(opacity_ > 0)) return;
+  if (bubbleSize_)
+    drawBubble(painter, f->width());
+  else if (art_.hasPieces)
+    drawPiece(painter, f->width());
+  else if (art_.shadeGains)
+    drawSpark(painter, f->width());
+  else
+    drawSquare(painter);
+}
+
+void BarrierOrbitParticle::drawBubble(QPainter& painter, double fighterWidth) {
+  // The set loads on first use; until it is there the bubble waits.
+  const QImage set = fx::poisonBubbleSet(*this);
+  if (set.isNull() || !(appear_ > 0)) return;
+  fx::ParticleOptions o;
+  o.alpha = opacity_;
+  o.gains = std::array<double, 3>{1, 1, 1};
+  o.minTexels = 4;
+  fx::drawParticle(painter, set, barrierBubbleFrame(age_, life_, phase_), this,
+                   barrierBubbleRow(bubbleSize_), 0, width() / 2, height() / 2, fighterWidth,
+                   barrierBubbleSize(*bubbleSize_, fighterWidth, appear_), o);
+}
+
+void BarrierOrbitParticle::drawPiece(QPainter& painter, double fighterWidth) {
+  if (!art_.piece || !art_.piece->sheet) return;
+  const ThemeMoteSheet& sheet = *art_.piece->sheet;
+  const int row = art_.piece->row, column = art_.piece->column;
+  if (row < 0 || std::size_t(row) >= sheet.rows.size() || column < 0 ||
+      std::size_t(column) >= sheet.rows[std::size_t(row)].size())
     return;
+  const QImage image = sheet.image();
+  if (image.isNull()) return;
+  fx::ParticleOptions o;
+  o.alpha = opacity_ * flightAlpha_;
+  o.minTexels = 4;
+  if (art_.pieceTint)
+    o.tint = *art_.pieceTint;
+  else
+    o.gains = std::array<double, 3>{1, 1, 1};
+  const double angle = flight_ ? flight_->angleAt(flightTime_) : phase_;
+  fx::drawParticle(
+      painter, image, column, this, row, angle, width() / 2, height() / 2, fighterWidth,
+      barrierKitSize(sheet.rows[std::size_t(row)][std::size_t(column)], fighterWidth), o);
+}
+
+void BarrierOrbitParticle::drawSpark(QPainter& painter, double fighterWidth) {
+  const QImage sheet = fx::fireSparkSheet();
+  if (sheet.isNull()) return;
+  if (sparkRow_ < 0) {
+    auto& r = wallRng();
+    sparkRow_ = r.nextInt(10);
+    sparkCol_ = r.nextInt(barrierSparkColumns(sparkRow_));
+    sparkSpin_ = (r.nextDouble() - 0.5) * 4;
   }
-  painter.save();
-  painter.setOpacity(painter.opacity() * std::clamp(opacity_, 0.0, 1.0));
-  if (appear_ > 0) {
-    const double d = *bubbleSize_ * appear_;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colour_, 1.5));
-    painter.drawEllipse(QRectF(width() / 2 - d / 2, height() / 2 - d / 2, d, d));
-  }
-  painter.restore();
+  fx::ParticleOptions o;
+  o.alpha = opacity_;
+  o.gains = art_.shadeGains;
+  const double angle = flight_ ? flight_->angleAt(flightTime_) : phase_ + age_ * sparkSpin_;
+  fx::drawParticle(painter, sheet, sparkCol_, this, sparkRow_, angle, width() / 2, height() / 2,
+                   fighterWidth, barrierSparkSize(fighterWidth, flightAlpha_), o);
+}
+
+void BarrierOrbitParticle::drawSquare(QPainter& painter) {
+  // A hundred and more squares a wall: straight into the frame, the opacity folded into the
+  // colour as the painter would fold it.
+  fx::SquareFill fill(painter);
+  const double a = std::clamp(opacity_, 0.0, 1.0);
+  fill.fillUnderOpacity(QRectF(QPointF(), size()), colour_.rgba(), a);
+  for (const BarrierTrailSquare& square : barrierTrail(width(), tangent_, a))
+    fill.fill(square.rect, colour_.rgba(), float(square.alpha));
 }
 
 std::vector<BarrierOrbitParticle*> spawnBarrierOrbiters(Component& parent,
                                                         PositionComponent* fighter, bool burst,
                                                         int count, bool facesRight,
                                                         const fx::AbilityPalette& palette,
-                                                        double life) {
+                                                        double life, const ThemePieces* pieces) {
   std::vector<BarrierOrbitParticle*> out;
   if (!fighter) return out;
   const bool poison = palette.name == "poison";
@@ -353,7 +412,6 @@ std::vector<BarrierOrbitParticle*> spawnBarrierOrbiters(Component& parent,
   static constexpr double kRows[5][3] = {
       {0.4, 0.29, 5.4}, {0.47, 0.35, 4.4}, {0.54, 0.4, 3.4}, {0.6, 0.45, 2.6}, {0.66, 0.5, 2.0}};
   static constexpr int kSizes[7] = {2, 3, 3, 4, 4, 5, 6};
-  static constexpr double kBubbles[6] = {8, 10, 12, 14, 16, 18};
   auto& r = wallRng();
   for (int i = 0; i < count; ++i) {
     const auto& row = kRows[i % 5];
@@ -361,11 +419,18 @@ std::vector<BarrierOrbitParticle*> spawnBarrierOrbiters(Component& parent,
         burst ? 2 * std::numbers::pi * r.nextDouble() : i * 2 * std::numbers::pi * 0.381966;
     const int size = std::clamp(int(std::lround(kSizes[i % 7] * fighter->width() / 128)), 2, 16);
     std::optional<double> bubble;
-    if (poison) bubble = kBubbles[i % 6];
+    if (poison) bubble = kBarrierBubbleSizes[std::size_t(i % 6)];
     const double delay = burst ? 0 : i * 0.35 / count;
+    BarrierMoteArt art;
+    if (fire) art.shadeGains = fx::fireSparkShadeGains(r);
+    if (pieces) {
+      art.piece = pieces->piece(r);
+      if (art.piece) art.pieceTint = pieces->tint;
+      art.hasPieces = true;
+    }
     out.push_back(parent.addNew<BarrierOrbitParticle>(fighter, colours[i % 6], size, i % 3 == 0,
                                                       row[0], row[1], row[2], phase, facesRight,
-                                                      life, delay, bubble, fire));
+                                                      life, delay, bubble, std::move(art)));
   }
   return out;
 }
@@ -429,6 +494,25 @@ QString BarrierWall::abilityId() const {
   return action_ ? QString::fromStdString(action_->id) : QString();
 }
 
+const ThemePieces* BarrierWall::pieces() {
+  if (!pieces_) {
+    const fx::PaletteRef p = palette();
+    ThemeQuery query{
+        .abilityId = std::nullopt, .element = QString::fromStdString(p->name), .palette = p};
+    if (action_) query.abilityId = abilityId();
+    pieces_ = themePiecesFor(query);
+  }
+  return *pieces_;
+}
+
+PositionComponent* BarrierWall::backLayer() const {
+  return back_.get();
+}
+
+PositionComponent* BarrierWall::frontLayer() const {
+  return front_.get();
+}
+
 std::vector<BarrierOrbitParticle*> BarrierWall::orbiters() const {
   std::vector<BarrierOrbitParticle*> out;
   for (const auto& o : orbiters_)
@@ -447,23 +531,25 @@ void BarrierWall::onMount() {
                                  ? QStringLiteral("physical")
                                  : QString::fromStdString(palette()->name);
   auto backSheet = fx::fxSheet(backSheetName_);
+  if (backSheet && backSheet->count() == 0) backSheet = nullptr;
   const auto backTints = barrierBackForTints(backSheetName_);
+  auto plainFront = fx::fxSheet(QStringLiteral("wind_barrier_front"));
+  if (plainFront && plainFront->count() == 0) plainFront = nullptr;
   auto frontSheet = fx::fxSheet(barrierFrontSheetFor(artElement));
-  if (!frontSheet) frontSheet = fx::fxSheet(QStringLiteral("wind_barrier_front"));
-  if (backSheet && frontSheet && backSheet->count() > 0 && frontSheet->count() > 0) {
+  if (!frontSheet || frontSheet->count() == 0) frontSheet = plainFront;
+  if (isFire() && backSheet && plainFront) {
+    // Fire walls show their art as living fire, without rings: the untinted front, so that the
+    // fire takes its colours from the art's brightness alone.
+    holdLayers(scene->addNew<LivingFireBackLayer>(layer, barrierLivingFireImage(*backSheet)),
+               scene->addNew<LivingFireFrontLayer>(layer, barrierLivingFireImage(*plainFront)));
+    syncLayers();
+  } else if (backSheet && frontSheet) {
     auto* back = scene->addNew<TintedArtLayer<SpriteAnimationComponent>>(
         backSheet->animation(0, backSheet->count(), 0.12, Loop::Yes), origin_, layer,
         Anchor::bottomCenter);
     if (backTints && backTints != backSheet) back->setTintArt(backTints->image());
-    auto* front = scene->addNew<TintedArtLayer<SpriteComponent>>(frontSheet->sprite(0), origin_,
-                                                                 layer, Anchor::bottomCenter);
-    for (PositionComponent* l :
-         {static_cast<PositionComponent*>(back), static_cast<PositionComponent*>(front)})
-      l->setScale(scaleFor(0.08));
-    back->paint().opacity = 0;
-    front->paint().opacity = 0;
-    back_ = back;
-    front_ = front;
+    holdLayers(back, scene->addNew<TintedArtLayer<SpriteComponent>>(frontSheet->sprite(0), origin_,
+                                                                    layer, Anchor::bottomCenter));
     const double w = layer.width();
     const double diameters[3] = {0.9, 0.97, 1.04}, strokes[3] = {0.018, 0.026, 0.034};
     for (int i = 0; i < 3; ++i)
@@ -483,6 +569,16 @@ void BarrierWall::onMount() {
                                             Qt::transparent, Anchor::bottomCenter);
   }
   triggerBlock();
+}
+
+void BarrierWall::holdLayers(SpriteAnimationComponent* back, SpriteComponent* front) {
+  // Both wait hidden and small for the reveal to grow them in.
+  back->setScale(scaleFor(0.08));
+  front->setScale(scaleFor(0.08));
+  back->paint().opacity = 0;
+  front->paint().opacity = 0;
+  back_ = back;
+  front_ = front;
 }
 
 void BarrierWall::syncLayers() {
@@ -667,7 +763,7 @@ void BarrierWall::spawnParticles(double life, int extra) {
   auto* f = fighter_.get();
   if (!f || !parent()) return;
   for (auto* o : spawnBarrierOrbiters(*parent(), f, extra > 0, extra > 0 ? extra : 72, facesRight_,
-                                      *palette(), life))
+                                      *palette(), life, pieces()))
     orbiters_.emplace_back(o);
 }
 

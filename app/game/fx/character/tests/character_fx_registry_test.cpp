@@ -11,6 +11,7 @@
 #include "engine/image_cache.h"
 #include "fx/character/character_fx_entries.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/impacts/barrier_wall.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "simulation/combined_battle_action.h"
@@ -137,6 +138,26 @@ TEST(CharacterFxRegistry, RowsWithoutTheirPiecesPlayNothing) {
   PositionComponent plain(QPointF(0, 0), QSizeF(10, 10));
   CharacterFxContext ctx{nullptr, &plain, {0, 0}, nullptr, std::nullopt, 1};
   for (const auto& e : fx::characterFxRegistry()) EXPECT_NO_THROW(e.build(ctx)) << e.id;
+}
+
+// The named walls are mirrored whichever side their host stands on.
+TEST(CharacterFxRegistry, BarrierWallsAreAlwaysMirrored) {
+  fxtest::FakeHostGame game;
+  auto* host = game.addNew<fxtest::FakeFighter>(QPointF(900, 600), QSizeF(200, 250));
+  CharacterFxContext ctx{&game, host, {900, 600}, nullptr, std::nullopt, 1};
+  for (const char* id : {"barrier_wall", "barrier_wall_fire", "barrier_wall_poison",
+                         "barrier_wall_bleed", "barrier_wall_electric", "barrier_wall_aether",
+                         "barrier_wall_nature", "barrier_wall_tech"}) {
+    entry(id).build(ctx);
+    game.tick(0);
+    BarrierWall* wall = nullptr;
+    for (const auto& c : game.children())
+      if (auto* w = dynamic_cast<BarrierWall*>(c.get())) wall = w;
+    ASSERT_TRUE(wall) << id;
+    EXPECT_TRUE(wall->facesRight()) << id;
+    wall->removeFromParent();
+    game.tick(0);
+  }
 }
 
 TEST(CharacterFxRegistry, RigCombinationLeadsWithTheSpeciesAttack) {

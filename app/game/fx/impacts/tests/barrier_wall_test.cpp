@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <map>
+#include <vector>
 
 #include "battle_game.h"
 #include "canvas/pixels.h"
@@ -11,8 +12,10 @@
 #include "engine/sprite.h"
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
+#include "fx/fire/living_fire_art.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/impacts/barrier_art.h"
+#include "fx/impacts/barrier_mote_look.h"
 #include "fx/impacts/barrier_wall.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
@@ -26,18 +29,21 @@ struct WallStage {
   std::unique_ptr<BattleGame> game = std::make_unique<BattleGame>();
   fxtest::FakeFighter* fighter = nullptr;
   int blockSounds = 0;
-  explicit WallStage(bool art) {
+  explicit WallStage(bool art)
+      : WallStage(art ? std::vector<const char*>{"wind_barrier_back", "wind_barrier_front",
+                                                 "poison_barrier_back_concept"}
+                      : std::vector<const char*>{}) {}
+  // Strips of four 64-pixel frames under the given names.
+  explicit WallStage(const std::vector<const char*>& sheets) {
     // A scene earlier in this process may have loaded the floor bursts, whose pieces outlive the
     // wall: every case starts from the same empty store.
     fx::FxTimelineStore::reset();
     fx::clearFxSheets();
-    if (art)
-      for (const char* name :
-           {"wind_barrier_back", "wind_barrier_front", "poison_barrier_back_concept"}) {
-        QImage image(256, 64, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(120, 200, 230));
-        fx::registerFxSheet(QString::fromLatin1(name), std::make_shared<SpriteSheet>(image, 64));
-      }
+    for (const char* name : sheets) {
+      QImage image(256, 64, QImage::Format_ARGB32_Premultiplied);
+      image.fill(QColor(120, 200, 230));
+      fx::registerFxSheet(QString::fromLatin1(name), std::make_shared<SpriteSheet>(image, 64));
+    }
     game->resize(QSizeF(1280, 720));
     game->onAbilitySlotSfx = [this](const QString&, const QString& slot, const QString&, double) {
       blockSounds += slot == QLatin1String("block");
@@ -155,6 +161,176 @@ TEST(BarrierWall, FighterLeavingTakesTheWallAtOnce) {
   EXPECT_FALSE(wall);
   EXPECT_EQ(s.motes(), 0);
   EXPECT_EQ(s.sprites(), 0);
+}
+
+// Which art a wall builds from the sheets there are, and that the wall for the left-hand fighter
+// (facing right) is mirrored from its first frame.
+TEST(BarrierWall, EachFormBuildsItsLayersMirroredForTheLeftHandFighter) {
+  enum class Form { livingFire, tinted, rectangles };
+  struct Case {
+    const char* name;
+    std::vector<const char*> sheets;
+    const char* element;
+    bool facesRight;
+    Form form;
+    int rings;
+  };
+  const Case cases[] = {
+      {"fire with its back and the plain front",
+       {"fire_barrier_back_concept", "wind_barrier_front"},
+       "fire",
+       true,
+       Form::livingFire,
+       0},
+      {"fire facing left",
+       {"fire_barrier_back_concept", "wind_barrier_front"},
+       "fire",
+       false,
+       Form::livingFire,
+       0},
+      {"fire with only its tinted front",
+       {"fire_barrier_back_concept", "wind_barrier_front@fire"},
+       "fire",
+       true,
+       Form::tinted,
+       3},
+      {"fire without its back", {"wind_barrier_front"}, "fire", true, Form::rectangles, 0},
+      {"wind", {"wind_barrier_back", "wind_barrier_front"}, "wind", true, Form::tinted, 3},
+      {"wind facing left",
+       {"wind_barrier_back", "wind_barrier_front"},
+       "wind",
+       false,
+       Form::tinted,
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WallStage s(c.sheets);
+    Component::Ref<BarrierWall> wall(s.game->addNew<BarrierWall>(
+        s.fighter, c.facesRight, 12, 3.0,
+        BarrierWallOptions{.backSheetName = {}, .floorElement = QString::fromLatin1(c.element)}));
+    s.game->tick(0);  // the wall mounts and adds its layers
+    s.game->tick(0);  // they mount
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->auraRings(), c.rings);
+    auto* back = wall->backLayer();
+    auto* front = wall->frontLayer();
+    if (c.form == Form::rectangles) {
+      EXPECT_FALSE(back || front);
+      continue;
+    }
+    ASSERT_TRUE(back && front);
+    auto* fireBack = dynamic_cast<LivingFireBackLayer*>(back);
+    auto* fireFront = dynamic_cast<LivingFireFrontLayer*>(front);
+    EXPECT_EQ(fireBack != nullptr, c.form == Form::livingFire);
+    EXPECT_EQ(fireFront != nullptr, c.form == Form::livingFire);
+    if (fireBack && fireFront) {
+      // Each layer burns one frame of its strip, not the whole strip squeezed into the wall.
+      ASSERT_TRUE(fireBack->fire().source() && fireFront->fire().source());
+      EXPECT_EQ(fireBack->fire().source()->width, 64);
+      EXPECT_EQ(fireFront->fire().source()->width, 64);
+    }
+    for (PositionComponent* layer : {back, front}) {
+      EXPECT_EQ(layer->size(), QSizeF(250 * 1.32, 250 * 1.15));
+      EXPECT_EQ(layer->scale().x() < 0, c.facesRight);
+      EXPECT_GT(layer->scale().y(), 0);
+    }
+  }
+}
+
+// What each wall's motes show: fire sparks in their own shades, poison bubbles, pieces of the
+// wall's kit (tinted where the kit is), and plain squares for the motes-only barrier.
+TEST(BarrierWall, MotesShowTheArtOfTheirWall) {
+  struct Case {
+    const char* element;  // none: the motes-only barrier
+    int motes;
+    bool sparks, bubbles, pieces, tinted;
+  };
+  const Case cases[] = {
+      {"fire", 72, true, false, false, false},    {"poison", 24, false, true, false, false},
+      {"nature", 72, false, false, true, false},  {"tech", 72, false, false, true, false},
+      {"electric", 72, false, false, true, true}, {"bleed", 72, false, false, true, false},
+      {nullptr, 72, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element ? c.element : "motes only");
+    WallStage s(false);
+    if (c.element)
+      s.game->addNew<BarrierWall>(
+          s.fighter, true, 12, 3.0,
+          BarrierWallOptions{.backSheetName = {}, .floorElement = QString::fromLatin1(c.element)});
+    else
+      s.game->addNew<BarrierParticlesFx>(s.fighter, 12);
+    s.game->tick(0);
+    s.game->tick(1.0 / 60);
+    int motes = 0;
+    for (const auto& child : s.game->children()) {
+      auto* mote = dynamic_cast<BarrierOrbitParticle*>(child.get());
+      if (!mote) continue;
+      ++motes;
+      const BarrierMoteArt& art = mote->art();
+      EXPECT_EQ(art.shadeGains.has_value(), c.sparks);
+      EXPECT_EQ(mote->isBubble(), c.bubbles);
+      EXPECT_EQ(art.hasPieces, c.pieces);
+      EXPECT_EQ(art.piece.has_value(), c.pieces);
+      EXPECT_EQ(art.pieceTint.has_value(), c.tinted);
+      if (art.shadeGains)
+        for (double gain : *art.shadeGains) {
+          EXPECT_GE(gain, 0.08);
+          EXPECT_LE(gain, 1.7);
+        }
+      if (art.piece) {
+        const auto& rows = art.piece->sheet->rows;
+        ASSERT_LT(std::size_t(art.piece->row), rows.size());
+        EXPECT_LT(std::size_t(art.piece->column), rows[std::size_t(art.piece->row)].size());
+      }
+      // Sparks and pieces rise on their own paths, fading in and out along each.
+      if (art.rises()) {
+        EXPECT_GE(mote->flightAlpha(), 0);
+        EXPECT_LE(mote->flightAlpha(), 1);
+      }
+    }
+    EXPECT_EQ(motes, c.motes);
+  }
+}
+
+// A plain mote draws its square and then, behind it along its way, two fainter squares: the
+// same pixels as the painter's own fills of those squares.
+TEST(BarrierWall, PlainMotesDrawATrailBehindThem) {
+  WallStage s(false);
+  s.game->addNew<BarrierParticlesFx>(s.fighter, 12);
+  s.game->tick(0);
+  for (int i = 0; i < 30; ++i) s.game->tick(1.0 / 60);
+  int checked = 0;
+  for (const auto& child : s.game->children()) {
+    auto* mote = dynamic_cast<BarrierOrbitParticle*>(child.get());
+    if (!mote || mote->opacity() < 0.3 || checked == 6) continue;
+    ++checked;
+    QImage drawn(96, 96, QImage::Format_ARGB32_Premultiplied), want = drawn;
+    drawn.fill(QColor(30, 60, 90));
+    want.fill(QColor(30, 60, 90));
+    {
+      QPainter p(&drawn);
+      p.translate(48, 48);
+      mote->render(p);
+    }
+    {
+      QPainter p(&want);
+      p.translate(48, 48);
+      p.setOpacity(mote->opacity());
+      p.fillRect(QRectF(QPointF(), mote->size()), mote->colour());
+      p.setOpacity(1);
+      for (const BarrierTrailSquare& square :
+           barrierTrail(mote->width(), mote->tangent(), mote->opacity())) {
+        QColor c = mote->colour();
+        c.setAlphaF(float(square.alpha));
+        p.fillRect(square.rect, c);
+      }
+    }
+    EXPECT_EQ(drawn, want) << checked;
+    EXPECT_NE(mote->tangent(), QPointF());
+  }
+  EXPECT_EQ(checked, 6);
 }
 
 TEST(BarrierWall, MotesOnlyBarrierBlocksOnceAndClearsUp) {

@@ -43,6 +43,7 @@
 #include "fx/fighter_y_sort.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/floor_pin.h"
+#include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/poison/cell_runs.h"
@@ -975,6 +976,14 @@ void BattleGame::spawnDeployedEntity(const BattleLog& log, FighterComponent* own
   if (targetSide && !vineTrap && !overrides.position && !isOwnImpactAbility(id) && target)
     spawnFloorBurst(*this, q(fx::ability::elementFor(*ability)),
                     {.abilityId = q(id), .host = target});
+
+  // The trap's own visual stays empty: the bed under the target and the spring are its look.
+  if (vineTrap && target) {
+    const double seconds = turns * 2.5;
+    VineFootBed* bed = spawnVineFootBed(*this, target, seconds);
+    spawnNatureTrapSpring(*this, *ability, target, owner, seconds - 0.5);
+    if (bed) fx::pinPiecesToFloor(this, {bed->back(), bed->front()}, target->floorPoint());
+  }
 
   if (kind == DeployedMovementType::flying) {
     const int before = flyingEntityCount_;

@@ -188,7 +188,7 @@ void DeployedEntityComponent::buildVisual(const ab::EntityAnimation& animation) 
     if (BattleGame* game = scene()) {
       Component::Ref<PositionComponent> v = visual_;
       Component::Ref<DeployedEntityComponent> self = this;
-      spawnTechDroneForm(
+      fx::spawnTechDroneForm(
           *game,
           [v] {
             auto* p = v.get();

@@ -21,7 +21,9 @@
 #include "fx/ability/contact_plan.h"
 #include "fx/ability/projectile_cells.h"
 #include "fx/ability/prop_fx.h"
-#include "fx/aether/aether_strike_fx.h"
+#include "fx/aether/aether_talon_fx.h"
+#include "fx/aether/aether_wave_a_fx.h"
+#include "fx/aether/aether_wave_b_fx.h"
 #include "fx/character/afterimage_fx.h"
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/cutin_sequence.h"
@@ -37,7 +39,7 @@
 #include "fx/impacts/hit_fx.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
-#include "fx/nature/nature_trail_fx.h"
+#include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/tongue_snap_fx.h"
 #include "fx/particle_flight.h"
@@ -86,9 +88,11 @@ QCoro::Task<> StandardAbility::play() {
     const ab::StepList steps = ab::effectiveSequenceSteps(*action_);
     if (const ab::AbilityStep* pose = ab::lastStepOf(*steps, ab::AbilityStepKind::castPose))
       _fireChargeFx(*action_, *pose);
-    else if (action_->id == "sharkmaw" || action_->id == "durian")
+    else if (action_->id == "sharkmaw" || action_->id == "durian") {
       game_.playAbilitySlotSfx(q(action_->id), QStringLiteral("charge"),
                                QStringLiteral("cast_buff.mp3"), 0.4);
+      fx::spawnAetherWaveBCharge(game_, caster, *action_);
+    }
   }
   if (action_ && action_->id == "heartwood_rite" && caster) {
     const fx::PaletteRef palette = paletteOf(action_.get());
@@ -464,7 +468,7 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
       spawnPoisonTrail(game_, caster, false, qid, seconds);
       return;
     case ab::DashTrail::nature:
-      spawnNatureTrail(game_, caster, ability.get(), seconds);
+      spawnNatureTrail(game_, caster, ability ? natureKitFor(*ability) : VineKit(), seconds);
       return;
     case ab::DashTrail::shadow: {
       const fx::ShadowKit& kit = fx::shadowKitFor(id);
@@ -482,7 +486,7 @@ void StandardAbility::_spawnDashTrail(const ab::AbilityStep& step, const std::st
     }
     case ab::DashTrail::aetherTalon:
       spawnForwardAfterimages(game_, caster, seconds);
-      spawnAetherTalonDashMotes(game_, caster, seconds);
+      fx::spawnAetherTalonDashMotes(game_, caster, seconds);
       return;
     case ab::DashTrail::aetherSparkle:
       spawnForwardAfterimages(game_, caster, seconds);
@@ -694,7 +698,10 @@ PositionComponent* StandardAbility::_projectileComponent(const BattleAction& abi
       return c;
     }
     case ab::ProjectileFlight::aetherWave:
-      return spawnAetherWaveAFlight(game_, q(ability.id), caster, from, to);
+      // Without a caster the wave has no size; the icon flies instead.
+      if (PositionComponent* wave = fx::spawnAetherWaveAFlight(game_, ability.id, caster, from, to))
+        return wave;
+      break;
     case ab::ProjectileFlight::sheetSprite: {
       const auto sheet = fx::fxSheet(QStringLiteral("projectile_sheet"));
       const auto cell = ab::projectileCellFor(ability.id);
@@ -777,7 +784,7 @@ QCoro::Task<> StandardAbility::_handlePropStrike(const BattleAction* action,
   if (auto* z = zoom(); z && ab::usesSniperReticle(id, prop))
     SniperCamera::play(game_, *z, caster->size(), caster->floorPoint(), target,
                        target->floorPoint(), dir, contact);
-  if (id == "sharkmaw") spawnAetherMawThrust(game_, caster, target, contact);
+  if (id == "sharkmaw") fx::spawnAetherMawThrust(game_, caster, target, contact);
 
   std::shared_ptr<StandardAbility> self = _detached();
   Completion::Awaiter over = spawnPropStrike(

@@ -17,7 +17,9 @@
 #include "fx/ability/ability_sequence.h"
 #include "fx/ability/fx_rulebook.h"
 #include "fx/ability/prop_fx.h"
-#include "fx/aether/aether_strike_fx.h"
+#include "fx/aether/aether_wasp_dart.h"
+#include "fx/aether/aether_wave_a_fx.h"
+#include "fx/aether/aether_wave_b_fx.h"
 #include "fx/character/combo_ascension.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/fire/magma_urn_fx.h"
@@ -123,16 +125,16 @@ QCoro::Task<> StandardAbility::_handleDeployAction(const BattleAction* action) {
     const double lodge = lodgeSecondsFor(*action);
     if (id == "owl_omen") {
       game_.playAbilitySlotSfx(qid, QStringLiteral("charge"), QStringLiteral("cast_buff.mp3"), 0.4);
-      spawnAetherWaveACharge(game_, caster, qid);
+      fx::spawnAetherWaveACharge(game_, caster, id);
       BattleGame* scene = &game_;
       Component::Ref<FighterComponent> casterRef = caster;
       Component::Ref<FighterComponent> targetRef = target;
-      game_.addGameDelayed(0.45, [scene, qid, casterRef, targetRef, lodge] {
+      game_.addGameDelayed(0.45, [scene, id, qid, casterRef, targetRef, lodge] {
         auto* t = targetRef.get();
         if (!t || !t->isMounted()) return;
         scene->playAbilitySlotSfx(qid, QStringLiteral("spawn"), QStringLiteral("cast_zone.mp3"),
                                   0.5);
-        spawnAetherWaveAHit(*scene, qid, casterRef.get(), t, lodge);
+        fx::spawnAetherWaveAHit(*scene, id, casterRef.get(), t, lodge);
       });
     } else {
       game_.playAbilitySlotSfx(qid, QStringLiteral("spawn"), QStringLiteral("cast_zone.mp3"), 0.5);
@@ -148,15 +150,15 @@ QCoro::Task<> StandardAbility::_handleDeployAction(const BattleAction* action) {
   }
   // Plain deploy: one cast piece, the spawn cue, the entity at once.
   if (id == "missile_bit")
-    spawnAetherWaspsCast(game_, caster);
+    fx::spawnAetherWaspsCast(game_, caster);
   else if (const ab::TechKit* mine = mineKitFor(id))
     fx::spawnTechMinePlant(game_, caster, target, *mine);
   else if (const ab::TechKit* kit = deployKitFor(id))
     fx::spawnTechDeployCast(game_, caster, *kit);
   else if (id == "type_a_drone")
-    spawnTechMissileBitCast(game_, caster);
+    fx::spawnTechMissileBitCast(game_, caster);
   else if (id == "magnet")
-    spawnAetherLodestoneCast(game_, caster, target);
+    fx::spawnAetherLodestoneCast(game_, caster, target);
   // The sentry's spawn sound belongs to its intro.
   if (id != "raccoon_sentry")
     game_.playAbilitySlotSfx(qid, QStringLiteral("spawn"), QStringLiteral("cast_deploy.mp3"), 0.5);
@@ -335,9 +337,13 @@ QCoro::Task<> StandardAbility::_handleEntityProjectile(DeployedEntityComponent* 
   if (id == "missile_bit")
     flying = game_.add(spawnAetherWaspDart(*entity, start));
   else if (id == "type_a_drone")
-    flying = spawnTechMissileFlight(game_, start, end, caster ? caster->width() : 250);
+    flying = fx::spawnTechMissileFlight(game_, start, end, caster ? caster->width() : 250);
   else
     flying = _projectileComponent(*ability, start, end, 80);
+  if (!flying) {
+    applyOnce(false, true);
+    co_return;
+  }
   // The scene removes this playback before the hit; the copy lands it.
   std::shared_ptr<StandardAbility> self = _detached();
   Component::Ref<BattleGame> sceneRef = &game_;
@@ -363,9 +369,9 @@ void StandardAbility::entityShotHit(PositionComponent* flying, const std::string
   FighterComponent* target = target_.get();
   if (!log_->isDodge && target && target->isMounted()) {
     if (id == "missile_bit")
-      spawnAetherWaspSting(game_, caster_.get(), target);
+      fx::spawnAetherWaspSting(game_, caster_.get(), target);
     else if (id == "type_a_drone")
-      spawnTechMissileHit(game_, target, fromX);
+      fx::spawnTechMissileHit(game_, target, fromX);
   }
   if (flying) flying->removeFromParent();
 }

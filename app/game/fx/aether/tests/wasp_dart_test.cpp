@@ -4,7 +4,7 @@
 #include "components/deployed_entity_component.h"
 #include "components/fighter_component.h"
 #include "engine/sprite_component.h"
-#include "fx/aether/aether_strike_fx.h"
+#include "fx/aether/aether_wasp_dart.h"
 #include "tests/scene_test_support.h"
 
 namespace grivvet::game {

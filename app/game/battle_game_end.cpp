@@ -58,10 +58,13 @@ void BattleGame::_endBattle() {
   overgrowthVines_ = nullptr;
   if (auto* r = overgrowthRing_.get()) r->removeFromParent();
   overgrowthRing_ = nullptr;
-  // Zones that tick damage would go on counting on a fighter the log has finished with.
-  removeChildrenOfType<IgniteZone>();
-  removeChildrenOfType<PoisonCloud>();
-  removeChildrenOfType<fx::SporeCloudZone>();
+  // Zones that tick damage would go on counting on a fighter the log has finished with; a
+  // preview without a log keeps its zones.
+  if (setup_.result) {
+    removeChildrenOfType<IgniteZone>();
+    removeChildrenOfType<PoisonCloud>();
+    removeChildrenOfType<fx::SporeCloudZone>();
+  }
   if (auto* a = setup_.audio) {
     a->stopAmbient();
     a->stopDroneLoop();

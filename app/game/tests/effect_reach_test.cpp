@@ -51,8 +51,6 @@ constexpr const char* kReachStrip = "ElementImpactStrip";
 constexpr const char* kReachIcon = "IconComponent";
 constexpr const char* kReachBarrier = "BarrierWall";
 constexpr const char* kReachProp = "PropStrikeComponent";
-// The punch dirt of a launched piece: clods on landing flights.
-constexpr const char* kReachDirt = "ParticleLanding";
 
 // Each ability's entry and what its route (the cast flow's routing, the strike it is handed to,
 // its contact) and its effect family put on the stage.
@@ -79,7 +77,7 @@ const std::vector<Reach>& reachTable() {
        {"timeline:aether_talon_sigil_timeline", "timeline:aether_spiral_core_timeline",
         "timeline:aether_talon_hit_rune_timeline"}},
       {"boomerang", {kReachHit, kReachFloor}},
-      {"brick", {"TalonslateRock", kReachDirt}},
+      {"brick", {"TalonslateRock"}},
       {"soccer_ball", {kReachStrip, "timeline:floor_aether_timeline"}},
       {"durian", {"timeline:aether_cinema_rare_timeline", "timeline:aether_mark_timeline"}},
       {"sharkmaw",
@@ -186,7 +184,7 @@ const std::vector<Reach>& reachTable() {
        {kReachIcon, "timeline:poison_explosion_timeline", "SpiralSmokeComponent",
         "timeline:slow_death_sigil_timeline"}},
       {"paralysis", {"ParalysisAbility", "timeline:paralysis_timeline"}},
-      {"thorn_seed", {"ThornSeedSprout", "ThornSeed", kReachDirt}},
+      {"thorn_seed", {"ThornSeedSprout", "ThornSeed"}},
       {"heartwood_rite", {kReachIcon, "LegendaryLetterbox", "OvergrowthConjure"}},
       {"aegis_oath", {kReachIcon, kReachBarrier}},
       {"phantom_veil", {kReachIcon, "VeilBeam", "VeilGroundEmitter"}},

@@ -996,7 +996,7 @@ void BattleGame::spawnDeployedEntity(const BattleLog& log, FighterComponent* own
           .arg(q(ability->name), deployedMovementTypeName(kind))
           .arg(position.x())
           .arg(position.y()));
-  applyTurnResultState(log, owner, target);
+  if (overrides.applyEntry) applyTurnResultState(log, owner, target);
 }
 
 QCoro::Task<> BattleGame::playComboIntro(const BattleLog& log, FighterComponent* actor,

@@ -301,6 +301,8 @@ class BattleGame : public Game, public fx::FxHost {
   BattleChest& chestState() { return *chest_; }
   // Called when the victory overlay is shown (or onExit runs, in a replay).
   std::function<void()> onVictoryShown;
+  // The wall clock of the battle's own pauses: the host's timers, else the system's.
+  WallTimers& wallTimers() const;
 
   QCoro::Task<> onLoad() override;
   void onRemove() override;
@@ -342,7 +344,6 @@ class BattleGame : public Game, public fx::FxHost {
                    FighterComponent* target, bool skipDamageText, bool skipImpactVfx);
   void applyStatusTick(const BattleLog& log, const TurnResult& r, FighterComponent* actor,
                        FighterComponent* target);
-  WallTimers& wallTimers() const;
 
   BattleSetup setup_;
   QString world_;

@@ -8,7 +8,9 @@
 #include "engine/overlays.h"
 #include "fx/character/character_fx.h"
 #include "fx/fire/overgrowth_flame_ring.h"
+#include "fx/impacts/status_zones.h"
 #include "fx/nature/overgrowth_fx.h"
+#include "fx/poison/poison_fx.h"
 #include "scene_visuals.h"
 
 namespace grivvet::game {
@@ -56,6 +58,13 @@ void BattleGame::_endBattle() {
   overgrowthVines_ = nullptr;
   if (auto* r = overgrowthRing_.get()) r->removeFromParent();
   overgrowthRing_ = nullptr;
+  // Zones that tick damage would go on counting on a fighter the log has finished with; a
+  // preview without a log keeps its zones.
+  if (setup_.result) {
+    removeChildrenOfType<IgniteZone>();
+    removeChildrenOfType<PoisonCloud>();
+    removeChildrenOfType<fx::SporeCloudZone>();
+  }
   if (auto* a = setup_.audio) {
     a->stopAmbient();
     a->stopDroneLoop();

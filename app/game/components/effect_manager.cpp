@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 
 #include "battle_game.h"
 #include "components/battle_text_language.h"
@@ -48,43 +47,11 @@ bool playSentryTick(BattleGame& scene, DeployedEntityComponent* entity,
 
 // --- Abilities -----------------------------------------------------------------------------------
 
-namespace {
-class FailingAbility : public StandardAbility {
- public:
-  using StandardAbility::StandardAbility;
-  QCoro::Task<> play() override {
-    throw std::runtime_error("ability playback failed");
-    co_return;
-  }
-  QCoro::Task<> end() override {
-    ended = true;
-    co_return;
-  }
-  bool ended = false;
-};
-
-class FailingAfterContact : public StandardAbility {
- public:
-  using StandardAbility::StandardAbility;
-  QCoro::Task<> play() override {
-    applyOnce();
-    throw std::runtime_error("ability playback failed after its contact");
-    co_return;
-  }
-};
-}  // namespace
-
 std::unique_ptr<AbilityComponent> EffectManager::createAbility(const BattleLog& log,
                                                                FighterComponent* actor,
                                                                FighterComponent* target) {
-  if (failNextAbility) {
-    failNextAbility = false;
-    return std::make_unique<FailingAbility>(game_, log, actor, target);
-  }
-  if (failNextAbilityAfterContact) {
-    failNextAbilityAfterContact = false;
-    return std::make_unique<FailingAfterContact>(game_, log, actor, target);
-  }
+  if (maker_)
+    if (auto made = maker_(game_, log, actor, target)) return made;
   if (auto unique = _getUniqueAbility(log, actor, target)) return unique;
   return std::make_unique<StandardAbility>(game_, log, actor, target);
 }

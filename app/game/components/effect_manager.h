@@ -11,6 +11,7 @@
 #include "qt_keywords.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,13 +48,16 @@ class EffectManager {
                                                       FighterComponent* target);
   // The plain elemental hit effect of the entry's element at the target.
   void playElementalVFX(const BattleLog& log, FighterComponent* target);
-  // Test hook: makes the next created ability's play throw.
-  bool failNextAbility = false;
-  // Test hook: the next ability applies its entry, then throws.
-  bool failNextAbilityAfterContact = false;
+
+  // Asked first for every entry's playback; an entry it answers null for is routed as usual. A
+  // host that stages playbacks of its own sets it.
+  using AbilityMaker = std::function<std::unique_ptr<AbilityComponent>(
+      BattleGame&, const BattleLog&, FighterComponent*, FighterComponent*)>;
+  void setAbilityMaker(AbilityMaker maker) { maker_ = std::move(maker); }
 
  private:
   BattleGame& game_;
+  AbilityMaker maker_;
 };
 
 }  // namespace grivvet::game

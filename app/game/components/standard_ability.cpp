@@ -41,6 +41,7 @@
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/tongue_snap_fx.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_lob.h"
 #include "fx/poison/venom_glob.h"
@@ -183,8 +184,9 @@ QCoro::Task<> StandardAbility::onCastHoldDone() {
   DeployedEntityComponent* entity = nullptr;
   if (log_->actionType != ActionType::deploy && log_->actionType != ActionType::zone)
     entity = _triggeredDeployedEntity(action);
-  const ab::AbilityRoute route =
-      ab::routeForEntry(*log_, action, {.entityTriggered = entity != nullptr});
+  const ab::AbilityRoute route = ab::routeForEntry(
+      *log_, action,
+      {.entityTriggered = entity != nullptr, .tongueArtLoaded = tongueSnapArt() != nullptr});
   route_ = route;
   using R = ab::AbilityRoute;
   switch (route) {

@@ -258,8 +258,14 @@ QCoro::Task<> StandardAbility::_leylineCast(std::shared_ptr<StandardAbility> kee
         scene->playAbilitySlotSfx(qid, phase, q(ab::leylineAnchorFallbackSfx(phase.toStdString())),
                                   0.5);
       };
-      ComboContext context{game_,  caster, caster->position(), caster->width(), caster->priority(),
-                           palette};
+      // The ascension pauses on the scene's wall clock, the one its host drives.
+      ComboContext context{game_,
+                           caster,
+                           caster->position(),
+                           caster->width(),
+                           caster->priority(),
+                           palette,
+                           &game_.wallTimers()};
       QCoro::Task<> ascension = comboAscension(context, onPhase);
       co_await ascension;
     }

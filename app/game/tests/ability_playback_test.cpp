@@ -4,6 +4,7 @@
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "components/icon_component.h"
+#include "failing_abilities.h"
 #include "fx/character/cinema_letterbox.h"
 #include "fx/tech/lightning_fx.h"
 #include "scene_test_support.h"
@@ -44,7 +45,7 @@ struct OneEntryScene {
 
 TEST(AbilityPlayback, AnErrorAfterTheContactDoesNotApplyTheEntryTwice) {
   OneEntryScene s(entryFor(*BattleAction::getById("punch"), "left", 9));
-  s.g().effectManager().failNextAbilityAfterContact = true;
+  failNextAbility<FailingAfterContact>(s.g());
   s.rig->seconds(3.5);
   EXPECT_FALSE(s.g().isProcessingTurn());
   EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - 9);
@@ -52,7 +53,7 @@ TEST(AbilityPlayback, AnErrorAfterTheContactDoesNotApplyTheEntryTwice) {
 
 TEST(AbilityPlayback, AnErrorBeforeTheContactStillAppliesTheEntry) {
   OneEntryScene s(entryFor(*BattleAction::getById("punch"), "left", 9));
-  s.g().effectManager().failNextAbility = true;
+  failNextAbility<FailingAbility>(s.g());
   s.rig->seconds(3.5);
   EXPECT_EQ(s.g().p2HpNotifier.value(), s.right->totalStats().health - 9);
 }

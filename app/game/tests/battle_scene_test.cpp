@@ -21,9 +21,12 @@
 #include "core/utils/logging.h"
 #include "engine/overlays.h"
 #include "engine/visual_random.h"
+#include "failing_abilities.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/impacts/status_zones.h"
 #include "fx/nature/nature_self_fx.h"
+#include "fx/poison/poison_fx.h"
 #include "fx/whole_image_tint.h"
 #include "scene_test_support.h"
 
@@ -342,6 +345,24 @@ TEST(BattleScene, KnockOutInTheLastEntryEndsTheBattleOnce) {
   EXPECT_EQ(s.rig->audio.played().count("combat_ko.mp3"), 1);
 }
 
+TEST(BattleScene, AKnockOutEndsTheZonesThatTickOnTheFighters) {
+  ScriptedScene s({entry("left", ActionType::attack, 100000, "Scratch")});
+  s.rig->seconds(2.9);
+  ASSERT_EQ(s.g().logIndex(), 1u);
+  // A poison cloud on the loser and a spore cloud on the winner, both due to tick after the K.O.
+  s.g().add(std::make_unique<PoisonCloud>(s.p2()->priority() + 1, s.p2()));
+  s.g().add(std::make_unique<fx::SporeCloudZone>(QStringLiteral("spore_cloud"), std::nullopt,
+                                                 s.p1()->priority() + 1, 5, 3, 10.0, s.p1()));
+  s.rig->seconds(0.95 + 0.45 + 0.75);
+  ASSERT_TRUE(s.g().battleEnded());
+  s.rig->frame();
+  EXPECT_TRUE(s.g().childrenOfType<PoisonCloud>().empty());
+  EXPECT_TRUE(s.g().childrenOfType<fx::SporeCloudZone>().empty());
+  s.rig->seconds(1.5);
+  EXPECT_FALSE(rowsOf(s.g(), s.p2()).contains(QStringLiteral("-5")));
+  EXPECT_FALSE(rowsOf(s.g(), s.p1()).contains(QStringLiteral("-5")));
+}
+
 TEST(BattleScene, KnockOutSlowMotionIsNotCutShortByTheHeavyHitRestore) {
   ScriptedScene s({});
   auto& g = s.g();
@@ -408,7 +429,7 @@ TEST(BattleScene, DefendedAttackShowsTheBlockOnce) {
 TEST(BattleScene, FailedAbilityIsEndedAndRemoved) {
   auto attack = entry("left", ActionType::attack, 9, "Scratch");
   ScriptedScene s({attack});
-  s.g().effectManager().failNextAbility = true;
+  failNextAbility<FailingAbility>(s.g());
   s.rig->seconds(3.0);
   for (const auto& c : s.g().children()) EXPECT_FALSE(dynamic_cast<AbilityComponent*>(c.get()));
   // The outcome still shows.

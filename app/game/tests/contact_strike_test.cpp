@@ -12,6 +12,7 @@
 #include "fx/impacts/status_zones.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_fx.h"
+#include "fx/timeline/timeline_player.h"
 #include "simulation/combined_battle_action.h"
 #include "simulation/over_time_effects.h"
 #include "strike_scene.h"
@@ -216,6 +217,35 @@ TEST(ContactStrike, APlainHitBurstsInTheElementAndSoundsTheHit) {
   EXPECT_EQ(contactCountOf<IconComponent>(s.g()), 0)
       << "the icon stands in only without any impact";
   EXPECT_EQ(s.cueTimes("hit").size(), 1u);
+}
+
+// The element's impacts anywhere on the stage: procedural bursts and the impact timelines.
+int elementImpactsOn(const Component& parent) {
+  int n = 0;
+  for (const auto* list : {&parent.children(), &parent.pendingChildren()})
+    for (const auto& c : *list) {
+      n += dynamic_cast<const ImpactBurstComponent*>(c.get()) != nullptr;
+      if (const auto* t = dynamic_cast<const fx::TimelinePlayer*>(c.get()))
+        n += t->timeline().id == "hit_sprite_timeline" ||
+             t->timeline().id == "fire_explosion_timeline";
+      n += elementImpactsOn(*c);
+    }
+  return n;
+}
+
+TEST(ContactStrike, TheContactDrawsTheElementImpactAndTheSceneAddsNone) {
+  struct Case {
+    const char* id;
+    int impacts;
+  };
+  // A punch bursts once in its element; a wind strike's element has no procedural impact.
+  for (const Case& c : {Case{"punch", 1}, Case{"kick", 1}, Case{"wind_slash", 0}}) {
+    SCOPED_TRACE(c.id);
+    StrikeScene s(c.id, 8, false, true, {}, contactNow);
+    s.frame();
+    s.frame();
+    EXPECT_EQ(elementImpactsOn(s.g()), c.impacts);
+  }
 }
 
 TEST(ContactStrike, TheHitIconPopsMirroredForTheRightFighterAndLeaves) {

@@ -245,12 +245,13 @@ struct DeployScene : EntityScene {
   Component::Ref<StandardAbility> ability;
   std::vector<QCoro::Task<>> running;
   std::deque<BattleLog> casts;
-  void play(const char* id) {
+  void play(const char* id, long long damage = 0) {
     const ActionPtr a = BattleAction::getById(id);
     BattleLog& cast = casts.emplace_back();
     cast.fighterId = "left";
     cast.actionType = a->type;
     cast.actionName = a->name;
+    cast.damageDealt = damage;
     cast.turn = 1;
     cast.actionIndex = 0;  // a cast, not a summon's end
     ability = g().add(std::make_unique<StandardAbility>(g(), cast, g().p1View(), g().p2View()));
@@ -285,6 +286,20 @@ TEST(DeployCasts, AThrownZoneSpawnsAMarkerAtThePourAndReplacesTheCastersEarlierO
   s.rig->seconds(2.0);
   EXPECT_FALSE(firstRef.get());
   EXPECT_EQ(s.entitiesOf("molotov"), 1);
+}
+
+TEST(DeployCasts, ThePourLandsTheEntryOnceAndNotAgainAfterTheTimeOutLandedIt) {
+  for (const bool timedOut : {false, true}) {
+    SCOPED_TRACE(timedOut);
+    DeployScene s;
+    s.play("molotov", 9);
+    const long long hp = s.g().p2HpNotifier.value();
+    // The 12 s time-out lands the entry itself when the pour is late.
+    if (timedOut) *s.ability->appliedFlag() = true;
+    s.rig->seconds(2.0);  // past the pour at 1.77 s
+    ASSERT_EQ(s.entitiesOf("molotov"), 1);
+    EXPECT_EQ(s.g().p2HpNotifier.value(), timedOut ? hp : hp - 9);
+  }
 }
 
 TEST(DeployCasts, LodgedZoneSitsAtTheTargetForItsLodgeTime) {

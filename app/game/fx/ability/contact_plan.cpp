@@ -115,7 +115,9 @@ ContactPlan planContact(const BattleAction* action, std::int64_t hits, const Bat
     plan.burnCount = countOf(log.defenderStatusEffectIds, "burn");
     plan.burnBonus = plan.burnCount > 0 && landed;
   }
-  plan.skipImpactVfx = plan.skipDamageText = plan.volley || plan.burnBonus;
+  // The contact plays its own element impact; the scene's would be a second one.
+  plan.skipImpactVfx = true;
+  plan.skipDamageText = plan.volley || plan.burnBonus;
   if (plan.volley) plan.volleyRow = damage / std::max<std::int64_t>(hits, 1);
   if (plan.burnBonus && !plan.volley) {
     const std::int64_t base = damage - plan.burnCount * action->damagePerBurn;

@@ -35,8 +35,21 @@ TEST(ContactPlan, VolleyRows) {
     const ContactPlan plan = planContact(&volley, c.hits, hitFor(c.damage), steps);
     EXPECT_EQ(plan.volleyRow, c.row);
     EXPECT_EQ(plan.skipDamageText, c.suppressesSceneText);
-    EXPECT_EQ(plan.skipImpactVfx, c.suppressesSceneText);
+    EXPECT_TRUE(plan.skipImpactVfx) << "the contact plays its own element impact";
   }
+}
+
+TEST(ContactPlan, EveryContactKeepsTheScenesElementEffectOut) {
+  for (const char* id : {"punch", "fire_punch", "scratch", "venom_spit"}) {
+    SCOPED_TRACE(id);
+    const BattleAction& a = contactById(id);
+    for (const std::int64_t damage : {0, 12}) {
+      const ContactPlan plan = planContact(&a, 1, hitFor(damage), *effectiveSequenceSteps(a));
+      EXPECT_TRUE(plan.skipImpactVfx);
+      EXPECT_FALSE(plan.skipDamageText);
+    }
+  }
+  EXPECT_TRUE(planContact(nullptr, 1, hitFor(5), {}).skipImpactVfx);
 }
 
 TEST(ContactPlan, BurnBonus) {

@@ -225,6 +225,9 @@ void PoisonCloud::onMount() {
   clip.fighter = f;
   if (auto* fighter = dynamic_cast<FighterComponent*>(f)) clip.speciesName = fighter->speciesName();
   if (auto* ff = fx::asFxFighter(f)) clip.flipped = ff->isVlipped();
+  // The gas wraps the body from its middle down; the face stays clear.
+  clip.bandStart = 0.58;
+  clip.bandHeight = 0.14;
   for (auto* gas :
        spawnGasCloud(*parent(), origin - QPointF(0, 0.72 * f->height()), poison, gasPuffPieceSet(),
                      f->priority(), 1.12 * f->width(), std::move(clip)))

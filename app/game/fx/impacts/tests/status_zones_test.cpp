@@ -126,6 +126,8 @@ TEST(StatusZones, PoisonCloudStandsTheFighterInGas) {
   ASSERT_TRUE(gas[1]->clip());
   EXPECT_EQ(gas[1]->clip()->fighter.get(), f);
   EXPECT_EQ(gas[1]->clip()->flipped, f->isVlipped());
+  EXPECT_EQ(gas[1]->clip()->bandStart, 0.58);
+  EXPECT_EQ(gas[1]->clip()->bandHeight, 0.14);
   EXPECT_EQ(gas[1]->source(), gas[0]);
   EXPECT_EQ(gas[1]->priority(), f->priority() + 2);
   EXPECT_NEAR(gas[0]->field().halfWidth, 1.12 * f->width(), 1e-9);

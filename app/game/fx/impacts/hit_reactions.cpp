@@ -226,7 +226,6 @@ bool spawnNaturePuff(Component& scene, PositionComponent* fighter, int priority)
       fighter->position().value() - QPointF(0, 0.58 * fighter->height()), QSizeF(282, 282),
       Anchor::center);
   puff->removeOnFinish = true;
-  puff->paint().nearest = true;
   puff->setPriority(priority);
   return true;
 }

@@ -199,10 +199,6 @@ TEST(HitReactions, StripsAndPuffsNeedTheirSheets) {
   EXPECT_FALSE(spawnNaturePuff(*s.game, s.left, 3));
   sheet(QStringLiteral("nature_puff"), 8 * 32, 32, 32);
   EXPECT_TRUE(spawnNaturePuff(*s.game, s.left, 3));
-  s.game->tick(0);
-  const auto puffs = s.all<SpriteAnimationComponent>();
-  ASSERT_EQ(puffs.size(), 1u);
-  EXPECT_TRUE(puffs[0]->paint().nearest) << "the puff's pixels stay sharp when scaled";
   EXPECT_EQ(elementImpactStripNameFor(actionWith("x", ActionType::attack, {AbilityTag::aether})),
             QStringLiteral("impact_aether"));
   EXPECT_EQ(elementImpactStripNameFor(actionWith("x", ActionType::attack, {})), QString());

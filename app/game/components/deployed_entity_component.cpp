@@ -7,6 +7,7 @@
 #include "battle_game.h"
 #include "components/ellipse_shadow.h"
 #include "components/icon_component.h"
+#include "components/loop_fade.h"
 #include "components/thruster_component.h"
 #include "core/utils/qt_text.h"
 #include "engine/effect.h"
@@ -14,8 +15,10 @@
 #include "engine/sprite_component.h"
 #include "engine/timer_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/earth_fx.h"
 #include "fx/fire/floor_sigil_light_visual.h"
+#include "fx/impacts/status_zones.h"
 #include "fx/tech/tech_deploy_fx.h"
 #include "log/diagnostic_log.h"
 #include "simulation/over_time_effects.h"
@@ -294,8 +297,12 @@ void DeployedEntityComponent::_sentryIntro() {
   game->playAbilitySlotSfx(QStringLiteral("raccoon_sentry"), QStringLiteral("spawn"),
                            QStringLiteral("cast_deploy.mp3"), 0.6);
   spawnFloorBurst(*game, QStringLiteral("tech"), {.host = this});
+  game->addNew<SpiralSquares>(this, priority() + 2, std::vector<QColor>{}, 46, 20, &techPieces());
   PositionComponent* owner = spec_.ownerIsP1 ? game->p1() : game->p2();
-  if (owner) spawnFloorBurst(*game, QStringLiteral("tech"), {.host = owner});
+  if (!owner) return;
+  spawnFloorBurst(*game, QStringLiteral("tech"), {.host = owner});
+  game->addNew<SpiralSquares>(owner, owner->priority() + 2, std::vector<QColor>{}, 60, 20,
+                              &techPieces());
 }
 
 void DeployedEntityComponent::_removeSelf() {
@@ -303,11 +310,10 @@ void DeployedEntityComponent::_removeSelf() {
   removing_ = true;
   BattleGame* game = scene();
   if (sustainLoop) {
-    auto loop = sustainLoop;
     if (game)
-      game->addGameDelayed(0.3, [loop] { loop->stop(); });
+      fadeOutLoop(*game, sustainLoop, 0.3);
     else
-      loop->stop();
+      sustainLoop->stop();
   }
   const std::string id = spec_.action ? spec_.action->id : std::string();
   if (game) {

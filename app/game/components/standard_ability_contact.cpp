@@ -19,6 +19,7 @@
 #include "fx/aether/aether_wave_a_fx.h"
 #include "fx/aether/aether_wave_b_fx.h"
 #include "fx/character/character_fx.h"
+#include "fx/character/theme_pieces.h"
 #include "fx/earth/earth_shatter_fx.h"
 #include "fx/earth/shell_crack_fx.h"
 #include "fx/fire/pyre_burst_burn_fx.h"
@@ -216,7 +217,8 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
     const ab::GroundPlan ground = *plan.ground;
     const std::vector<std::uint32_t> ramp = palette->ramp();
     const fx::PaletteRef groundPalette = palette;
-    game_.addGameDelayed(0.15, [scene, targetRef, id, ground, groundPalette, ramp] {
+    const ThemePieces* kit = action ? themePiecesForAction(*action) : nullptr;
+    game_.addGameDelayed(0.15, [scene, targetRef, id, ground, groundPalette, ramp, kit] {
       auto* g = scene.get();
       if (!g) return;
       g->playAbilitySlotSfx(id, q(ground.cueSlot), QStringLiteral("cast_area.mp3"), 0.4);
@@ -242,7 +244,7 @@ void StandardAbility::_strikeContact(const BattleAction* action, QPointF hitPoin
         std::vector<QColor> colours;
         for (std::uint32_t c : ramp) colours.push_back(QColor::fromRgba(c));
         g->add(std::make_unique<BuffEmberEmitter>(t, std::move(colours), t->priority() + 1,
-                                                  ground.seconds()));
+                                                  ground.seconds(), kit));
       }
     });
   }

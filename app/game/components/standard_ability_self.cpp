@@ -10,6 +10,7 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "components/icon_component.h"
+#include "components/loop_fade.h"
 #include "core/utils/qt_text.h"
 #include "engine/effect.h"
 #include "engine/paint_effects.h"
@@ -94,17 +95,6 @@ void flashBody(FighterComponent* fighter, QColor colour, double seconds) {
   if (!fighter || !fighter->bodySprite()) return;
   fighter->bodySprite()->add(
       std::make_unique<ColorEffect>(colour, 0.7, EffectTiming::linear(seconds).alternating(2)));
-}
-// The loop's level steps down over seconds of game time, then it stops.
-void fadeOutLoop(BattleGame* scene, std::shared_ptr<fx::FxLoopHandle> loop, double seconds) {
-  constexpr int kSteps = 7;
-  for (int i = 1; i <= kSteps; ++i)
-    scene->addGameDelayed(seconds * i / kSteps, [loop, i] {
-      if (i == kSteps)
-        loop->stop();
-      else
-        loop->setLevel(1 - double(i) / kSteps);
-    });
 }
 bool contains(std::initializer_list<std::string_view> ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -292,7 +282,8 @@ void StandardAbility::_buffVisuals(const BattleAction& action, const fx::Palette
     sfx("heal", "cast_heal.mp3", 0.4);
     sfx("aura", "cast_buff.mp3", 0.35);
     const auto ramp = action.type == ActionType::heal ? palette->heal() : palette->support();
-    game_.add(std::make_unique<BuffEmberEmitter>(caster, colours(ramp), caster->priority() + 1, u));
+    game_.add(std::make_unique<BuffEmberEmitter>(caster, colours(ramp), caster->priority() + 1, u,
+                                                 themePiecesForAction(action)));
   }
   if (id == "phantom_veil") {
     fx::spawnVeilPillar(game_, caster, u);
@@ -512,7 +503,7 @@ QCoro::Task<> StandardAbility::_handleSelfDamageBuff(const BattleAction* action)
             std::shared_ptr<fx::FxLoopHandle> storm =
                 scene->startAbilitySlotLoop(qid, QStringLiteral("storm"));
             if (storm)
-              scene->addGameDelayed(s, [scene, storm] { fadeOutLoop(scene, storm, 0.35); });
+              scene->addGameDelayed(s, [scene, storm] { fadeOutLoop(*scene, storm, 0.35); });
           },
           s);
     } else {
@@ -542,7 +533,8 @@ QCoro::Task<> StandardAbility::_handleSelfDamageBuff(const BattleAction* action)
                   {.abilityId = qid, .host = caster, .seconds = f});
   game_.add(std::make_unique<SpiralSquares>(
       caster, caster->priority() + 2,
-      std::vector<QColor>{argb(palette->glow), argb(palette->spark), argb(palette->smoke)}, 60, f));
+      std::vector<QColor>{argb(palette->glow), argb(palette->spark), argb(palette->smoke)}, 60, f,
+      themePiecesForAction(*action)));
 }
 
 void StandardAbility::_wrathLandingThud() {

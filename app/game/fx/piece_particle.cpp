@@ -18,6 +18,8 @@ PieceParticle::PieceParticle(std::unique_ptr<ParticleFlight> flight,
       sortBy_(std::move(sortBy)) {
   setPriority(priority);
   if (anchor_) setPosition(anchor_());
+  if (sortBy_)
+    if (const auto sorted = sortBy_(position().value())) setPriority(*sorted);
 }
 
 PieceParticle::~PieceParticle() = default;

@@ -5,9 +5,14 @@
 #include "components/fighter_component.h"
 #include "components/icon_component.h"
 #include "failing_abilities.h"
+#include "fx/ability/ability_palette.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/character/combo_fx.h"
+#include "fx/character/theme_pieces.h"
+#include "fx/impacts/status_zones.h"
 #include "fx/tech/lightning_fx.h"
 #include "scene_test_support.h"
+#include "simulation/over_time_effects.h"
 
 namespace grivvet::game {
 namespace {
@@ -112,6 +117,72 @@ TEST(AbilityPlayback, LightningBoltStrikesOnceOnItsSixthFrame) {
   bolt.update(0.016);
   EXPECT_EQ(strikes, 1);
   EXPECT_EQ(done, 1);
+}
+
+// The bolt's strike jolts the stage's viewfinder, in the frames right after the entry lands.
+TEST(AbilityPlayback, LightningStrikeJoltsTheStage) {
+  OneEntryScene s(entryFor(*BattleAction::getById("lightning_emitter"), "left", 6));
+  const auto full = s.right->totalStats().health;
+  int framesAfterStrike = -1;
+  bool jolted = false;
+  for (int i = 0; i < 60 * 10 && framesAfterStrike < 20 && !jolted; ++i) {
+    s.rig->frame();
+    if (framesAfterStrike >= 0)
+      ++framesAfterStrike;
+    else if (s.g().p2HpNotifier.value() < full)
+      framesAfterStrike = 0;
+    if (framesAfterStrike >= 0) jolted = stageJoltOffset(s.g()) != QPointF();
+  }
+  ASSERT_GE(framesAfterStrike, 0) << "the bolt never struck";
+  EXPECT_TRUE(jolted);
+}
+
+// Lasting embers and squares throw the ability's own kit pieces: a heal over time's embers on the
+// caster, a self-damage buff's squares, and the embers of a lingering ground on the target.
+TEST(AbilityPlayback, LastingAurasThrowTheAbilitysKit) {
+  // A strike with damage over time that is neither fire, poison nor leech leaves ember ground.
+  ActionPtr lingering;
+  for (const ActionPtr& a : BattleAction::allActionsList()) {
+    const bool dot = std::any_of(a->targetEffects.begin(), a->targetEffects.end(),
+                                 [](const auto& e) { return e && e->template is<DoTEffect>(); });
+    if (a->type == ActionType::attack && dot && fx::ability::elementFor(*a) != "fire" &&
+        !a->hasTag(AbilityTag::leech) && !a->hasTag(AbilityTag::poison) &&
+        themePiecesForAction(*a)) {
+      lingering = a;
+      break;
+    }
+  }
+  ASSERT_TRUE(lingering);
+  const struct {
+    ActionPtr action;
+    bool squares;
+  } rows[] = {{BattleAction::getById("inner_calm"), false},
+              {BattleAction::getById("boar_surge"), true},
+              {lingering, false}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(row.action);
+    SCOPED_TRACE(row.action->id);
+    const ThemePieces* kit = themePiecesForAction(*row.action);
+    ASSERT_NE(kit, nullptr);
+    BattleLog log = entryFor(*row.action, "left", row.action->type == ActionType::attack ? 6 : 0);
+    std::vector<std::string> applied;
+    for (const auto& e : row.action->targetEffects)
+      if (e) applied.push_back(e->name);
+    log.appliedEffects = TextList(applied);
+    OneEntryScene s(log);
+    const ThemePieces* seen = nullptr;
+    bool found = false;
+    for (int i = 0; i < 60 * 8 && !found; ++i) {
+      s.rig->frame();
+      if (row.squares) {
+        if (auto* z = s.find<SpiralSquares>()) found = true, seen = z->pieces();
+      } else if (auto* z = s.find<BuffEmberEmitter>()) {
+        found = true, seen = z->pieces();
+      }
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(seen, kit);
+  }
 }
 
 TEST(AbilityPlayback, LightningAndParalysisEntriesLandOnce) {

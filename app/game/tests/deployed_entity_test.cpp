@@ -14,6 +14,7 @@
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/impacts/status_zones.h"
 #include "scene_test_support.h"
 
 namespace grivvet::game {
@@ -223,6 +224,43 @@ TEST(DeployedEntityComponent, RemovesOnceWithOneSound) {
   earlyRef->_removeSelf();
   s.rig->seconds(0.35);
   EXPECT_FALSE(earlyRef.get());
+}
+
+// The sentry arrives with tech squares circling it and its owner; it stays hidden until loaded.
+TEST(DeployedEntityComponent, ASentryArrivesWithSquaresRoundItAndItsOwner) {
+  EntityScene s;
+  auto* e = s.spawn("raccoon_sentry");
+  s.rig->seconds(0.5);
+  std::vector<PositionComponent*> hosts;
+  for (auto* spiral : s.g().childrenOfType<SpiralSquares>()) {
+    hosts.push_back(spiral->fighter());
+    const auto squares = spiral->squares();
+    ASSERT_EQ(squares.size(), 4u);
+    for (auto* sq : squares) {
+      const int base = spiral->fighter()->priority() + 2;
+      EXPECT_TRUE(sq->priority() == base || sq->priority() == base - 8);
+      EXPECT_FALSE(sq->children().empty()) << "a tech piece, not a plain square";
+    }
+  }
+  EXPECT_EQ(hosts, (std::vector<PositionComponent*>{e, s.g().p1View()}));
+}
+
+// A zone's bed sound fades over 0.3 s when the entity leaves, rather than stopping at once.
+TEST(DeployedEntityComponent, TheZoneBedFadesWhenTheEntityLeaves) {
+  EntityScene s;
+  auto loop = std::make_shared<RecordingBattleAudio::Loop>();
+  s.g().onAbilitySlotLoop = [loop](const QString&, const QString&) { return loop; };
+  auto* e = s.spawn("spore_cloud");
+  s.rig->seconds(0.5);
+  ASSERT_EQ(e->sustainLoop, loop);
+  e->_removeSelf();
+  s.rig->seconds(0.15);
+  EXPECT_FALSE(loop->stopped);
+  ASSERT_FALSE(loop->levels.empty());
+  EXPECT_LT(loop->levels.back(), 1);
+  EXPECT_GT(loop->levels.back(), 0);
+  s.rig->seconds(0.2);
+  EXPECT_TRUE(loop->stopped);
 }
 
 }  // namespace

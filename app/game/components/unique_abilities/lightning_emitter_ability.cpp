@@ -2,6 +2,7 @@
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
+#include "fx/character/combo_fx.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/tech/lightning_fx.h"
 #include "log/diagnostic_log.h"
@@ -44,7 +45,7 @@ QCoro::Task<> LightningEmitterAbility::play() {
       if (s->log().isDodge || !t || !c) return;
       fx::spawnElementalImpact(*g, *action, end, t, t->priority() - 1, t->priority() + 2,
                                QPointF(t->position()) - QPointF(c->position()));
-      g->shakeCamera(1.0);
+      shakeStage(*g);
       s->playStunPhase(*action);
     };
     fx::spawnLightningBolt(

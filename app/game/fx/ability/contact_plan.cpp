@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fx/ability/ability_palette.h"
+#include "fx/nature/leech_fx.h"
 #include "simulation/over_time_effects.h"
 #include "simulation/protective_effects.h"
 
@@ -91,6 +92,19 @@ std::pair<std::string, double> abilitySoundFor(const BattleAction& action) {
   for (unsigned char c : action.id) sum += c;
   return {file, 0.8 + double(sum % 40) / 100.0};
 }
+
+namespace {
+
+// The leech drains wait for their own timelines' marks.
+std::optional<double> leechDrainDelay(std::string_view abilityId) {
+  if (abilityId == "scratch") return game::drainingClawsDrainDelay();
+  if (abilityId == "tusk_gore") return game::leechTuskDrainDelay();
+  if (abilityId == "blood_frenzy") return game::feedingFrenzyDrainDelay();
+  if (abilityId == "night_fang") return game::nightFangDrainDelay();
+  return std::nullopt;
+}
+
+}  // namespace
 
 double drainDelayFor(std::string_view abilityId, std::optional<double> fromTimeline) {
   if (abilityId == "scratch") return fromTimeline.value_or(1.0);
@@ -181,7 +195,7 @@ ContactPlan planContact(const BattleAction* action, std::int64_t hits, const Bat
     DrainPlan drain;
     drain.amount = lifesteal > 0 ? lifesteal : siphon;
     drain.aetherMode = lifesteal <= 0 && siphon >= 1;
-    drain.delaySeconds = drainDelayFor(action->id);
+    drain.delaySeconds = drainDelayFor(action->id, leechDrainDelay(action->id));
     plan.drain = drain;
   }
   return plan;

@@ -61,6 +61,9 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
 
   double seconds() const { return duration_; }
   double scale() const { return scale_; }
+  QColor mainColor() const { return main_; }
+  QColor secondColor() const { return second_; }
+  const FocusLinesOptions& options() const { return options_; }
   const std::vector<FocusRay>& rays() const { return rays_; }
   // The lines at texel resolution as last built (null before the first drawn frame).
   const QImage& image() const { return image_; }

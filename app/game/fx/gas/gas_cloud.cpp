@@ -37,10 +37,14 @@ bool GasFrontClip::covers(double u, double v) const {
   return s->cells[std::size_t(int(v * n)) * n + std::size_t(int(u * n))] != 0;
 }
 
+double GasFrontClip::cover(double v) const {
+  if (v >= bandStart + bandHeight) return 1;
+  if (v <= bandStart || bandHeight <= 0) return 0;
+  return (v - bandStart) / bandHeight;
+}
+
 double GasFrontClip::coverAt(double v) {
-  if (v >= 0.42) return 1;
-  if (v <= 0.28) return 0;
-  return (v - 0.28) / 0.14;
+  return GasFrontClip{}.cover(v);
 }
 
 GasCloudComponent::GasCloudComponent(QPointF point, std::shared_ptr<const GasCloudField> field,
@@ -118,7 +122,7 @@ void GasCloudComponent::render(QPainter& painter) {
       double coverage = 1;
       if (box) {
         if (y + cell <= box->top() || y >= box->bottom()) continue;
-        coverage = GasFrontClip::coverAt((y + cell / 2 - box->top()) / box->height());
+        coverage = clip_->cover((y + cell / 2 - box->top()) / box->height());
         if (coverage <= 0) continue;
       }
       int c = 0;

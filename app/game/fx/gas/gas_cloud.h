@@ -35,10 +35,16 @@ struct GasFrontClip {
   Component::Ref<PositionComponent> fighter;
   std::optional<QString> speciesName;
   bool flipped = false;
+  // Rows above bandStart (fractions of the box height) show nothing, rows from bandStart +
+  // bandHeight down show every covered cell; the band between dissolves.
+  double bandStart = 0.28;
+  double bandHeight = 0.14;
 
   // (u, v): the point inside the fighter's box as fractions of its width and height.
   bool covers(double u, double v) const;
   // The share of a row the front copy shows at height fraction v of the box.
+  double cover(double v) const;
+  // The same with the default band.
   static double coverAt(double v);
 };
 

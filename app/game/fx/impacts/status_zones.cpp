@@ -19,6 +19,8 @@
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
+#include "fx/gas/gas_cloud.h"
+#include "fx/impacts/impact_burst.h"
 #include "fx/poison/poison_bubble_swarm.h"
 #include "fx/timeline/timeline_player.h"
 
@@ -91,6 +93,7 @@ void StatusZone::update(double dt) {
   elapsed_ += dt;
   auto* f = fighter_.get();
   if (elapsed_ >= seconds_ || !f || !f->isMounted()) {
+    end_ = End::own;
     if (!released_) {
       released_ = true;
       release();
@@ -195,24 +198,40 @@ PoisonCloud::PoisonCloud(int priority, PositionComponent* fighter)
 void PoisonCloud::onMount() {
   auto* f = fighter();
   if (!f || !parent()) return;
-  setPosition(QPointF(f->x(), f->position().value().y()));
+  const auto& poison = *fx::abilityPalette("poison");
+  QPointF origin(f->x(), f->position().value().y());
+  if (auto* ff = fx::asFxFighter(f)) origin.setY(ff->floorY());
+  setPosition(origin);
+  if (auto* body = bodyOf(f)) {
+    auto tint = std::make_unique<ColorEffect>(QColor::fromRgba(poison.glow), 0.35,
+                                              EffectTiming::linear(0.3), true);
+    // Kept after it finishes, so that the cloud's end can give the body its colours back.
+    tint->removeOnFinish = false;
+    tint_ = body->add(std::move(tint));
+  }
   FloorBurstOptions floor;
   floor.host = f;
   floor.seconds = 6;
-  floor.abilityId = QStringLiteral("frog_toxic");
   if (auto* burst = spawnFloorBurst(*parent(), QStringLiteral("poison"), floor))
     owned_.emplace_back(burst);
   fx::SpawnFxOptions cloud;
   cloud.host = f;
   cloud.seconds = 6;
   cloud.width = f->width();
+  cloud.palette = poison;
   if (auto* player = fx::spawnFxTimeline(parent(), "poison_cloud_timeline", cloud))
     owned_.emplace_back(player);
-  if (auto* body = bodyOf(f)) {
-    auto tint = std::make_unique<ColorEffect>(QColor::fromRgba(fx::abilityPalette("poison")->glow),
-                                              0.35, EffectTiming::linear(0.2), true);
-    tint_ = body->add(std::move(tint));
-  }
+  GasFrontClip clip;
+  clip.fighter = f;
+  if (auto* fighter = dynamic_cast<FighterComponent*>(f)) clip.speciesName = fighter->speciesName();
+  if (auto* ff = fx::asFxFighter(f)) clip.flipped = ff->isVlipped();
+  // The gas wraps the body from its middle down; the face stays clear.
+  clip.bandStart = 0.58;
+  clip.bandHeight = 0.14;
+  for (auto* gas :
+       spawnGasCloud(*parent(), origin - QPointF(0, 0.72 * f->height()), poison, gasPuffPieceSet(),
+                     f->priority(), 1.12 * f->width(), std::move(clip)))
+    owned_.emplace_back(gas);
 }
 
 ColorEffect* PoisonCloud::tint() const {
@@ -234,9 +253,18 @@ void PoisonCloud::tick(double dt) {
   }
 }
 
+std::vector<Component*> PoisonCloud::spawned() const {
+  std::vector<Component*> out;
+  for (const auto& ref : owned_)
+    if (auto* c = ref.get()) out.push_back(c);
+  return out;
+}
+
 void PoisonCloud::release() {
-  for (auto& ref : owned_)
-    if (auto* c = ref.get()) c->removeFromParent();
+  // Removed early by someone else, what it spawned plays on to its own 6 s; only the tint goes.
+  if (end() == End::own)
+    for (auto& ref : owned_)
+      if (auto* c = ref.get()) c->removeFromParent();
   owned_.clear();
   auto* tint = tint_.get();
   tint_ = {};

@@ -2,7 +2,8 @@
 // Lasting status effects around a fighter: rising buff embers, a burning floor and a poison cloud
 // that tick damage, falling debuff motes, squares spiralling round and evasion echoes. Each is
 // added to the scene, follows its fighter for its game seconds and then removes itself and
-// everything it made; an early removal (or the fighter leaving) leaves nothing behind either.
+// everything it made. The fighter leaving ends a zone the same way; a removal by someone else
+// takes back only what sits on the fighter (the poison cloud's floor, timeline and gas play on).
 
 #include <QColor>
 #include <QString>
@@ -24,6 +25,8 @@ struct ThemePieces;
 // The shared frame of the family: the fighter, its life and the end test.
 class StatusZone : public PositionComponent, public TransientFx {
  public:
+  enum class End { own, early };
+
   StatusZone(PositionComponent* fighter, int priority, double seconds);
   void update(double dt) final;
   void onRemove() override;
@@ -35,12 +38,15 @@ class StatusZone : public PositionComponent, public TransientFx {
   virtual void tick(double dt) = 0;
   // Releases what the zone holds; runs once, at its end or on an early removal.
   virtual void release() {}
+  // How the zone ended, for release(): by its own clock or fighter, or by someone removing it.
+  End end() const { return end_; }
   double seconds_;
 
  private:
   Component::Ref<PositionComponent> fighter_;
   double elapsed_ = 0;
   bool released_ = false;
+  End end_ = End::early;
 };
 
 class BuffEmberEmitter : public StatusZone {
@@ -49,6 +55,7 @@ class BuffEmberEmitter : public StatusZone {
   BuffEmberEmitter(PositionComponent* fighter, std::vector<QColor> colours, int priority,
                    double seconds, const ThemePieces* pieces = nullptr);
   void onMount() override;
+  const ThemePieces* pieces() const { return pieces_; }
 
  private:
   void tick(double dt) override;
@@ -80,13 +87,16 @@ class IgniteZone : public StatusZone {
   int ticks_ = 0;
 };
 
-// A poison cloud on a fighter for 6 s that ticks 5 once, 3 s in; tints the body while it lasts.
+// A poison cloud on a fighter for 6 s that ticks 5 once, 3 s in; tints the body while it lasts
+// and stands the fighter inside a gas cloud over a poison floor.
 class PoisonCloud : public StatusZone {
  public:
   PoisonCloud(int priority, PositionComponent* fighter);
   void onMount() override;
   int ticks() const { return ticks_; }
   ColorEffect* tint() const;
+  // The floor burst, timeline and gas cloud copies it started and still owns.
+  std::vector<Component*> spawned() const;
 
  private:
   void tick(double dt) override;
@@ -125,6 +135,7 @@ class SpiralSquares : public StatusZone {
                 double height = 60, double maxSeconds = 20, const ThemePieces* pieces = nullptr);
   void onMount() override;
   const std::vector<QColor>& colors() const { return colors_; }
+  const ThemePieces* pieces() const { return pieces_; }
   std::vector<PositionComponent*> squares() const;
 
  private:

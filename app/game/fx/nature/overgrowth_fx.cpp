@@ -14,8 +14,11 @@
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
+#include "fx/ability_palette.h"
+#include "fx/character/anime_focus_lines.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/fire_spark_sprites.h"
 #include "fx/floor_sort_layer.h"
 #include "fx/nature/nature_motes.h"
 #include "fx/nature/nature_self_fx.h"
@@ -60,6 +63,27 @@ const Json& required(const Json& object, const char* key) {
 
 void setVinePriority(Component* c, int p) {
   if (c && c->priority() != p) c->setPriority(p);
+}
+
+// Nature focus lines on a fighter's mid-body, with those of the fighters still in the scene cut
+// out of them.
+void addNatureFocusLines(Component& game, PositionComponent* on, double seconds, double scale,
+                         const std::vector<PositionComponent*>& cutOut) {
+  const auto& nature = *fx::abilityPalette("nature");
+  FocusLinesOptions lines;
+  lines.accent = QColor::fromRgba(nature.glow);
+  lines.accentShare = 0.5;
+  std::vector<Component::Ref<PositionComponent>> refs(cutOut.begin(), cutOut.end());
+  lines.occluders = [refs] {
+    std::vector<PositionComponent*> out;
+    for (const auto& ref : refs)
+      if (fighterPresent(ref.get())) out.push_back(ref.get());
+    return out;
+  };
+  game.add(std::make_unique<AnimeFocusLines>(
+      QColor::fromRgba(nature.core), QColor::fromRgba(nature.floor),
+      on->position().value() - QPointF(0, 0.5 * on->height()), on, seconds, scale,
+      std::move(lines)));
 }
 
 }  // namespace
@@ -475,7 +499,8 @@ void OvergrowthVines::entranceFx(Component& game, PositionComponent* fighter, do
   if (fs.empty()) return;
   const double w = fs.front()->width();
   const double t = w / 256;
-  if (fighter) game.add(std::make_unique<AnimeFocusLines>(fighter, 0.4));
+  if (fighter)
+    addNatureFocusLines(game, fighter, 0.4, std::max(3 * fx::fireSparkTexel(w), 1.5), fs);
   // Each piece's bits and bursts go out as it grows, bottom first.
   for (auto* piece : newPieces_) {
     std::vector<std::pair<double, Action>> actions;
@@ -702,7 +727,8 @@ void OvergrowthConjure::update(double dt) {
   if (zoomOf_)
     if (auto* zoom = zoomOf_()) zoom->moveTo(floor, 0.78, 0.45);
   if (onConjure_) onConjure_();
-  game->add(std::make_unique<AnimeFocusLines>(caster, 0.65));
+  addNatureFocusLines(*game, caster, 0.65, std::max(3 * fx::fireSparkTexel(caster->width()), 1.5),
+                      fighters());
   if (auto* vines = vines_.get()) {
     vines->keepBurst(*game, floor);
     vines->keepBackVines(*game, caster);

@@ -113,9 +113,12 @@ Component* spawnParalysisGround(Component& scene, PositionComponent* fighter,
 
 void spawnParalysisLock(Component& scene, PositionComponent* victim, const PaletteRef& given) {
   if (!victim) return;
-  (void)given;  // the focus lines stand-in takes no colours yet
+  const PaletteRef palette = given ? given : abilityPalette("poison");
   const double w = victim->width();
-  scene.add(std::make_unique<game::AnimeFocusLines>(victim, 0.45));
+  scene.add(std::make_unique<game::AnimeFocusLines>(
+      QColor::fromRgba(palette->core), QColor::fromRgba(palette->floor),
+      victim->position().value() - QPointF(0, 0.5 * victim->height()), victim, 0.45,
+      std::max(1.5, 3 * (w > 0 ? w / 256 : 1))));
   struct Blast {
     double dx, dy, t;
   };

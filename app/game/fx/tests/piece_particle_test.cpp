@@ -41,6 +41,25 @@ TEST(PieceParticles, FollowTheirFlightAndSortLate) {
   EXPECT_FALSE(ref);
 }
 
+// A sorted piece is born at its sorted priority, so its first frame already draws in the right
+// place; without an answer it keeps the given one.
+TEST(PieceParticles, TakeTheirSortedPriorityWhenMade) {
+  QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+  const struct {
+    std::function<std::optional<int>(QPointF)> sortBy;
+    int priority;
+  } cases[] = {{[](QPointF p) { return std::optional<int>(int(p.y()) / 10); }, 20},
+               {[](QPointF) { return std::optional<int>(); }, 3},
+               {{}, 3}};
+  for (const auto& c : cases) {
+    VisualRandom r(4);
+    PieceParticle piece(
+        std::make_unique<ParticleFall>(r, 1), [] { return QPointF(100, 200); }, 3, img,
+        QRectF(0, 0, 8, 8), 53, c.sortBy);
+    EXPECT_EQ(piece.priority(), c.priority);
+  }
+}
+
 // Every piece that mounts asks for its game's late sort, so the answer is kept between calls: it
 // must stay its game's own, never one on its way out or one of another game.
 TEST(PieceParticles, EachGameHasOneLateSortAtATime) {

@@ -3,6 +3,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/ability/contact_plan.h"
 #include "fx/ability/tech_kits.h"
+#include "fx/nature/leech_fx.h"
 #include "simulation/battle_action.h"
 
 namespace grivvet::fx::ability {
@@ -141,6 +142,29 @@ TEST(ContactPlan, GroundAndDrain) {
   EXPECT_DOUBLE_EQ(drainDelayFor("night_fang"), 0.9);
   EXPECT_DOUBLE_EQ(drainDelayFor("night_fang", 0.5), 0.5);
   EXPECT_DOUBLE_EQ(drainDelayFor("bite"), 0.25);
+}
+
+// The four leech drains wait for their own timelines' marks; every other drain 0.25 s.
+TEST(ContactPlan, DrainWaitsForTheLeechTimelines) {
+  const struct {
+    const char* id;
+    double (*delay)();
+  } cases[] = {{"scratch", game::drainingClawsDrainDelay},
+               {"tusk_gore", game::leechTuskDrainDelay},
+               {"blood_frenzy", game::feedingFrenzyDrainDelay},
+               {"night_fang", game::nightFangDrainDelay},
+               {"moth_siphon", [] { return 0.25; }}};
+  BattleLog log = hitFor(10);
+  log.lifestealHeal = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const BattleAction& action = contactById(c.id);
+    const auto steps = effectiveSequenceSteps(action);
+    const ContactPlan plan =
+        planContact(&action, 1, log, steps ? *steps : std::vector<AbilityStep>{});
+    ASSERT_TRUE(plan.drain);
+    EXPECT_DOUBLE_EQ(plan.drain->delaySeconds, c.delay());
+  }
 }
 
 TEST(ImpactSplash, KindsAndGenericSplash) {

@@ -216,6 +216,11 @@ TEST(GasFrontClip, RowsFadeInBetweenTheBandsAndTheEllipseStandsInForASilhouette)
   };
   const Row rows[] = {{0.1, 0}, {0.28, 0}, {0.35, 0.5}, {0.42, 1}, {0.9, 1}};
   for (const Row& r : rows) EXPECT_NEAR(GasFrontClip::coverAt(r.v), r.cover, 1e-9) << r.v;
+  // A band moved down the body (the poison cloud's) dissolves from there.
+  GasFrontClip low;
+  low.bandStart = 0.58;
+  const Row lowRows[] = {{0.42, 0}, {0.58, 0}, {0.65, 0.5}, {0.72, 1}};
+  for (const Row& r : lowRows) EXPECT_NEAR(low.cover(r.v), r.cover, 1e-9) << r.v;
   GasFrontClip clip;
   clip.speciesName = QStringLiteral("no such species");
   EXPECT_TRUE(clip.covers(0.5, 0.5));

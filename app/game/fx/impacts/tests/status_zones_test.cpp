@@ -3,7 +3,9 @@
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "engine/paint_effects.h"
+#include "fx/gas/gas_cloud.h"
 #include "fx/impacts/status_zones.h"
+#include "fx/timeline/timeline_player.h"
 #include "tests/scene_test_support.h"
 
 using namespace grivvet;
@@ -77,30 +79,86 @@ TEST(StatusZones, ZonesThatNeverTick) {
 TEST(StatusZones, PoisonCloudTicksOnceAndDropsItsTint) {
   ZoneRig z(false);
   ASSERT_TRUE(z.f());
+  ASSERT_TRUE(z.f()->bodySprite());
+  const auto colours = z.f()->bodySprite()->paint().colorFilter.has_value();
   Component::Ref<PoisonCloud> cloud(z.rig.game->addNew<PoisonCloud>(5, z.f()));
   z.rig.frame();
   ASSERT_TRUE(cloud);
   Component::Ref<ColorEffect> tint(cloud->tint());
-  EXPECT_TRUE(tint);
-  z.rig.seconds(5.9);
+  ASSERT_TRUE(tint);
+  z.rig.seconds(0.15);
+  ASSERT_TRUE(tint);
+  EXPECT_NEAR(tint->currentOpacity(), 0.35 * 0.55, 0.03);  // still growing towards 0.35 at 0.3 s
+  z.rig.seconds(2.5);
+  ASSERT_TRUE(tint);
+  EXPECT_NEAR(tint->currentOpacity(), 0.35, 1e-9);  // then holds
+  z.rig.seconds(3.25);
   EXPECT_EQ(cloud->ticks(), 1);
   z.rig.seconds(0.2);
   EXPECT_FALSE(cloud);
-  EXPECT_FALSE(tint);  // the body's colour is back
+  EXPECT_FALSE(tint);
+  EXPECT_EQ(z.f()->bodySprite()->paint().colorFilter.has_value(), colours)
+      << "the body's colours are back";
 }
 
-TEST(StatusZones, EarlyRemovalLeavesNothingBehind) {
+// What the cloud starts: a poison floor and timeline hosted on the fighter and a gas cloud whose
+// front copy is clipped to the fighter, so the fighter stands inside the gas.
+TEST(StatusZones, PoisonCloudStandsTheFighterInGas) {
+  ZoneRig z(false);
+  ASSERT_TRUE(z.f());
+  auto* f = z.f();
+  Component::Ref<PoisonCloud> cloud(z.rig.game->addNew<PoisonCloud>(f->priority() + 1, f));
+  z.rig.frame();
+  ASSERT_TRUE(cloud);
+  std::vector<GasCloudComponent*> gas;
+  const fx::TimelinePlayer* timeline = nullptr;
+  std::vector<Component::Ref<Component>> spawned;
+  for (auto* c : cloud->spawned()) {
+    spawned.emplace_back(c);
+    if (auto* g = dynamic_cast<GasCloudComponent*>(c)) gas.push_back(g);
+    if (auto* p = dynamic_cast<fx::TimelinePlayer*>(c);
+        p && p->timeline().id == "poison_cloud_timeline")
+      timeline = p;
+  }
+  ASSERT_EQ(gas.size(), 2u);
+  EXPECT_FALSE(gas[0]->clip());
+  EXPECT_EQ(gas[0]->priority(), f->priority() - 1);
+  ASSERT_TRUE(gas[1]->clip());
+  EXPECT_EQ(gas[1]->clip()->fighter.get(), f);
+  EXPECT_EQ(gas[1]->clip()->flipped, f->isVlipped());
+  EXPECT_EQ(gas[1]->clip()->bandStart, 0.58);
+  EXPECT_EQ(gas[1]->clip()->bandHeight, 0.14);
+  EXPECT_EQ(gas[1]->source(), gas[0]);
+  EXPECT_EQ(gas[1]->priority(), f->priority() + 2);
+  EXPECT_NEAR(gas[0]->field().halfWidth, 1.12 * f->width(), 1e-9);
+  EXPECT_NEAR(gas[0]->x(), f->x(), 1e-9);
+  EXPECT_NEAR(gas[0]->y(), f->floorY() - 0.72 * f->height(), 1e-9);
+  ASSERT_TRUE(timeline);
+  ASSERT_TRUE(timeline->options().palette);
+  EXPECT_EQ(timeline->options().palette->name, "poison");
+  EXPECT_GE(spawned.size(), 4u);  // and the floor burst
+  z.rig.seconds(6.1);
+  EXPECT_FALSE(cloud);
+  for (auto& c : spawned) EXPECT_FALSE(c);  // taken away at its own end
+}
+
+// An early removal takes back what sits on the fighter (tint, flames, squares, aura floor) at
+// once; the poison cloud's floor, timeline and gas play on to their own 6 s.
+TEST(StatusZones, EarlyRemovalTakesBackWhatSitsOnTheFighter) {
   ZoneRig z(false);
   ASSERT_TRUE(z.f());
   auto* ignite = z.rig.game->addNew<IgniteZone>(QStringLiteral("x"), 5, 4, z.f(), 10.0);
   auto* cloud = z.rig.game->addNew<PoisonCloud>(5, z.f());
   auto* squares = z.rig.game->addNew<SpiralSquares>(z.f(), 7);
   auto* aura = z.rig.game->addNew<DebuffAura>(z.f(), 7, 5.0);
-  z.rig.seconds(0.5);
+  z.rig.seconds(2);
   Component::Ref<ColorEffect> tint(cloud->tint());
   std::vector<Component::Ref<PositionComponent>> orbits;
   for (auto* s : squares->squares()) orbits.emplace_back(s);
   ASSERT_EQ(orbits.size(), 4u);
+  std::vector<Component::Ref<Component>> played;
+  for (auto* c : cloud->spawned()) played.emplace_back(c);
+  ASSERT_GE(played.size(), 3u);
   EXPECT_TRUE(ignite->claimed());
   ignite->removeFromParent();
   cloud->removeFromParent();
@@ -109,6 +167,10 @@ TEST(StatusZones, EarlyRemovalLeavesNothingBehind) {
   z.rig.frame();
   EXPECT_FALSE(tint);
   for (auto& o : orbits) EXPECT_FALSE(o);
+  z.rig.seconds(3.8);
+  for (auto& c : played) EXPECT_TRUE(c);
+  z.rig.seconds(0.4);
+  for (auto& c : played) EXPECT_FALSE(c);
 }
 
 TEST(StatusZones, SpiralSquaresColoursAndDepth) {

@@ -8,10 +8,13 @@
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
+#include "fx/ability_palette.h"
+#include "fx/character/anime_focus_lines.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
+#include "fx/nature/paralysis_fx.h"
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/piece_particle.h"
 #include "fx/tests/fx_test_support.h"
@@ -392,6 +395,27 @@ TEST(ThornSeed, RisesBobsRestsAndFlies) {
   EXPECT_NEAR(seed->x(), 225, 1e-6);
 }
 
+// The seed bobs once over 0.2 s after its 0.22 s rise: a sideways swing of 8 texels and a lift of
+// 5, then rests at the hover point.
+TEST(ThornSeed, BobsOnceOverTwoTenthsOfASecond) {
+  fxtest::FakeHostGame game;
+  auto* seed = game.add(std::make_unique<ThornSeed>(nullptr, QPointF(0, 100), QPointF(50, 0),
+                                                    QPointF(400, 0), 256, 1, 5));
+  game.tick(0);
+  const double r = 5 * std::sqrt(0.5);
+  const struct {
+    double at;
+    QPointF position;
+  } rows[] = {
+      {0.27, {58, -r}}, {0.32, {50, -5}}, {0.37, {42, -r}}, {0.42, {50, 0}}, {0.6, {50, 0}}};
+  double t = 0;
+  for (const auto& row : rows) {
+    for (; t < row.at - 1e-9; t += 0.001) seed->update(0.001);
+    EXPECT_NEAR(seed->x(), row.position.x(), 1e-3) << row.at;
+    EXPECT_NEAR(seed->y(), row.position.y(), 1e-3) << row.at;
+  }
+}
+
 // --- Talonslate --------------------------------------------------------------------------------
 
 TEST(Talonslate, RiseShareAndFlightCurves) {
@@ -546,6 +570,80 @@ TEST(Talonslate, ShatterThrowsTheSameShardsEveryTime) {
   resetTalonslateShards();
   fxtest::FakeHostGame game;
   EXPECT_TRUE(spawnTalonslateShatter(game, QPointF(), {}, 256, 0, 0).empty());
+}
+
+}  // namespace
+}  // namespace grivvet::game
+
+namespace grivvet::game {
+namespace {
+
+// The nature and poison focus lines: the palette's colours, a scale of three texels of the
+// fighter's width (at least 1.5), and the fighters cut out where the effect asks for it.
+TEST(NatureFocusLines, ColoursScaleAndCutOutsPerEffect) {
+  using Spawn = std::function<void(fxtest::FakeHostGame&, FakeFighter*, FakeFighter*)>;
+  const Spawn entrance = [](fxtest::FakeHostGame& game, FakeFighter* f, FakeFighter*) {
+    auto set = std::make_shared<OvergrowthVineSet>(OvergrowthVineSet::fromJson(sheet(), setJson()));
+    auto* layer = game.add(std::make_unique<PositionComponent>(QPointF(0, 0), QSizeF(1000, 500)));
+    Component::Ref<FakeFighter> ref(f);
+    auto* vines = game.add(std::make_unique<OvergrowthVines>(
+        [ref] { return std::vector<PositionComponent*>{ref.get()}; }, layer, set));
+    game.tick(0);
+    vines->showStage(2, f);
+  };
+  const Spawn conjure = [](fxtest::FakeHostGame& game, FakeFighter* f, FakeFighter* other) {
+    spawnOvergrowthCastEruption(game, f, other, VineKit{}, {}, nullptr, {});
+    for (int i = 0; i < 60; ++i) game.tick(1.0 / 60);
+  };
+  const Spawn lockPoison = [](fxtest::FakeHostGame& game, FakeFighter* f, FakeFighter*) {
+    spawnParalysisLock(game, f, nullptr);
+  };
+  const Spawn lockNature = [](fxtest::FakeHostGame& game, FakeFighter* f, FakeFighter*) {
+    spawnParalysisLock(game, f, fx::abilityPalette("nature"));
+  };
+  struct Row {
+    const char* name;
+    Spawn spawn;
+    double width;
+    const char* palette;
+    bool accent;
+    double seconds, scale;
+    std::size_t cutOuts;
+  };
+  const Row rows[] = {
+      {"entrance, narrow fighter", entrance, 100, "nature", true, 0.4, 1.5, 1},
+      {"entrance", entrance, 256, "nature", true, 0.4, 3, 1},
+      {"conjure", conjure, 200, "nature", true, 0.65, 2.34375, 2},
+      {"lock, no palette", lockPoison, 300, "poison", false, 0.45, 3.515625, 0},
+      {"lock, no width", lockNature, 0, "nature", false, 0.45, 3, 0},
+  };
+  for (const Row& row : rows) {
+    fxtest::FakeHostGame game;
+    auto* f = game.add(std::make_unique<FakeFighter>(QPointF(120, 300), QSizeF(row.width, 100)));
+    auto* other = game.add(std::make_unique<FakeFighter>(QPointF(600, 300), QSizeF(100, 100)));
+    game.tick(0);
+    row.spawn(game, f, other);
+    game.tick(0);
+    const auto lines = game.childrenOfType<AnimeFocusLines>();
+    ASSERT_EQ(lines.size(), 1u) << row.name;
+    const auto* l = lines.front();
+    const auto& pal = *fx::abilityPalette(row.palette);
+    EXPECT_EQ(l->mainColor(), QColor::fromRgba(pal.core)) << row.name;
+    EXPECT_EQ(l->secondColor(), QColor::fromRgba(pal.floor)) << row.name;
+    EXPECT_EQ(l->options().accent,
+              row.accent ? std::optional(QColor::fromRgba(pal.glow)) : std::optional<QColor>())
+        << row.name;
+    EXPECT_EQ(l->options().fadeOut, 0) << row.name;
+    EXPECT_DOUBLE_EQ(l->seconds(), row.seconds) << row.name;
+    EXPECT_DOUBLE_EQ(l->scale(), row.scale) << row.name;
+    const auto cut =
+        l->options().occluders ? l->options().occluders() : std::vector<PositionComponent*>{};
+    EXPECT_EQ(cut.size(), row.cutOuts) << row.name;
+    if (!cut.empty()) {
+      EXPECT_EQ(cut.front(), f) << row.name;
+    }
+    EXPECT_EQ(l->screenFocus(), f->position().value() - QPointF(0, 50)) << row.name;
+  }
 }
 
 }  // namespace

@@ -176,6 +176,25 @@ TEST_F(VineArt, WrapWithoutMaskUsesFixedHoopsAndRepeatsTheThird) {
   EXPECT_EQ(wrap->hoops()[0].front->priority(), 11);
 }
 
+// The front hoops draw over a nearby fighter standing in front or level with the wrapped one, up
+// to one unit below its floor line; further below, the nearby fighter stays in front.
+TEST_F(VineArt, WrapFrontRisesOverNearbyFightersUpToOneUnitBelow) {
+  const struct {
+    double dy;
+    int front;
+  } rows[] = {{-40, 21}, {0, 21}, {1, 21}, {1.5, 11}, {40, 11}};
+  for (const auto& row : rows) {
+    right->setPosition(QPointF(320, 500 + row.dy));
+    VineWrapOptions o;
+    o.nearby = {right};
+    auto* wrap = spawnVineLashWrap(game, left, o);
+    ASSERT_TRUE(wrap);
+    frames(2);
+    ASSERT_FALSE(wrap->hoops().empty());
+    EXPECT_EQ(wrap->hoops()[0].front->priority(), row.front) << row.dy;
+  }
+}
+
 TEST_F(VineArt, EmptyCoilListEndsOnFirstUpdate) {
   VineWrapOptions o;
   o.coilHeights = std::vector<double>{};

@@ -151,6 +151,33 @@ TEST(ParalysisSequence, AVictimThatLeavesStillCompletesByTheScenesGuard) {
   EXPECT_EQ(rig.locks, 0) << "the victim's own timers went with it";
 }
 
+// The ground's one spot pours wider than a plain spot (62/39), into a pool sized by the fighter,
+// and lives until the ground's end.
+TEST(ParalysisGround, OneWideSpotInAPoolSizedByTheFighter) {
+  fxtest::FakeHostGame game;
+  auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(300, 400), QSizeF(100, 120)));
+  game.tick(0);
+  int ends = 0;
+  Component::Ref<Component> end(spawnParalysisGround(
+      game, f, [&] { ++ends; }, 2.0));
+  game.tick(0);
+  PoisonPoolField* field = PoisonPoolField::last();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->parent(), &game);
+  EXPECT_DOUBLE_EQ(field->size(), 800);
+  ASSERT_NE(field->pool(), nullptr);
+  ASSERT_FALSE(field->pool()->drops().empty());
+  for (const auto& d : field->pool()->drops()) {
+    ASSERT_TRUE(d.spot);
+    EXPECT_DOUBLE_EQ(d.spot->radiusMul, 62.0 / 39.0);
+  }
+  for (int i = 0; i < 119; ++i) game.tick(1.0 / 60);
+  EXPECT_EQ(ends, 0);
+  for (int i = 0; i < 3; ++i) game.tick(1.0 / 60);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(end);
+}
+
 TEST(ParalysisSequence, WithoutItsTimelineTheLockComesAtOnce) {
   ParalysisRig rig(false);
   rig.start();

@@ -18,12 +18,14 @@
 #include "kit/widgets/reward_highlighter.h"
 #include "protocol/client.h"
 #include "protocol/records.h"
+#include "protocol/serializer.h"
 #include "services/deep_links.h"
 #include "ui/screens/home/app_home.h"
 #include "ui/screens/routes.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #ifdef GRIVVET_STANDIN_SERVER
@@ -187,6 +189,53 @@ TEST(HubFlow, FightOnTheLeaderboardTakesTheChosenOpponentIntoABattle) {
     }
   hub.host.pump(1.0 / 60, 30);
   QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/known_opponent_intro.png");
+}
+
+// Boards switched in every order while their loads are in flight: an answer that lands before the
+// next frame, while the list still scrolls to the player's row, must not let the old list's rows
+// be built from the new board's shorter list. A board the client cannot read keeps the rows shown.
+TEST(HubFlow, LeaderboardBoardsSwitchedInEveryOrderWhileLoadsAreInFlight) {
+  HubOnStandin hub({"--rivals"});
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  hub.host.tap(kLeaderboardButton);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hasKey(hub.nav()->context(), "board_row_1"); }));
+  const auto center = [&](const QString& key) {
+    ui::Element* e = keyedIn(hub.nav()->context(), key);
+    return e ? e->findRenderBox()->globalRect().center() : QPointF(-1, -1);
+  };
+  int asked = hub.requestsTo("leaderboard.getLeaderboard") + hub.requestsTo("social.getFriends");
+  // Taps a board and lets its answer reach the screen before any frame is drawn.
+  const auto switchTo = [&](const std::string& board) {
+    hub.host.tap(center(QStringLiteral("board_") + QString::fromStdString(board)));
+    ++asked;
+    spinUntil([&] {
+      return hub.requestsTo("leaderboard.getLeaderboard") + hub.requestsTo("social.getFriends") >=
+             asked;
+    });
+    spinUntil([] { return false; }, 60);
+  };
+  std::vector<std::string> boards = {"Champion", "Friends", "Gladiator", "Training"};
+  do {
+    for (const auto& board : boards) {
+      switchTo(board);
+      hub.host.pump(1.0 / 60, 4);  // the scroll to the player's row has begun
+    }
+  } while (std::next_permutation(boards.begin(), boards.end()));
+  hub.host.pump(1.0 / 60, 60);
+  ASSERT_TRUE(hasKey(hub.nav()->context(), "board_row_1"));
+
+  auto rows = QCoro::waitFor(hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard(
+      "Gladiator", std::nullopt));
+  ASSERT_FALSE(rows.empty());
+  auto answer = protocol::Protocol::encodeValue(rows);
+  answer[0]["species"] = "dragon";
+  hub.standin.can("leaderboard.getLeaderboard", 200, answer.dump());
+  switchTo("Gladiator");
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.console.contains("Failed to load leaderboard"); }));
+  hub.host.pump(1.0 / 60, 30);
+  EXPECT_TRUE(hasKey(hub.nav()->context(), "board_row_1"));
 }
 
 TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) {

@@ -156,6 +156,9 @@ class RenderViewport final : public RenderBox {
   void paint(PaintContext& context, QPointF offset) override;
   void applyPaintTransform(const RenderBox& child, QTransform& t) const override;
   bool hitTestChildren(HitTestResult& result, QPointF position) override;
+  // The whole viewport takes the wheel and drags, also over the gaps its content leaves (a list
+  // of texts would otherwise scroll only where a button or a slider happens to be).
+  bool hitTestSelf(QPointF) const override { return true; }
   bool handleScroll(QPointF delta) override;
   void handleEvent(const PointerEvent& e) override;
 

@@ -267,6 +267,72 @@ TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) 
       QCoro::waitFor(hub.container.read(apiProvider)->getOfflineBattles(me))->results.empty());
 }
 
+// An item picked from a battle won while away shows in the inventory at once: its reveal runs on
+// the dashboard the claim returns to, without the page being rebuilt.
+TEST(HubFlow, AnItemClaimedFromTheOfflineBattlesShowsInTheInventory) {
+  HubOnStandin hub({"--rivals"});
+  hub.signInWithFighter();
+  const auto me = hub.container.read(gameProvider).state().activeFighter->id;
+  const auto rows = QCoro::waitFor(
+      hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", me));
+  // A seasoned fighter, so that it can win; battles until the first one it won: its reward choice is the only one to make.
+  hub.standin.control("fighter", {{"fighterId", me}, {"level", 45}});
+  QCoro::waitFor(hub.container.read(gameProvider).loadMyFighter());
+  auto won = [&] {
+    const auto summary = QCoro::waitFor(hub.container.read(apiProvider)->getOfflineBattles(me));
+    return summary && std::any_of(summary->results.begin(), summary->results.end(),
+                                  [](const auto& r) { return r.isVictory; });
+  };
+  for (auto rival = rows.rbegin(); rival != rows.rend() && !won(); ++rival)
+    for (int seed = 1; seed <= 6 && rival->fighterId != me && !won(); ++seed)
+      hub.standin.control("plant",
+                          {{"attackerId", rival->fighterId}, {"defenderId", me}, {"seed", seed}});
+  ASSERT_TRUE(won());
+  hub.show();
+  hub.host.pump(1.0 / 60, 60);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  hub.host.pump(1.0 / 60, 30);
+  hub.host.tap(kPatchNotesGotIt);
+  ASSERT_TRUE(hub.pumpUntil([&] { return keyedIn(hub.nav()->context(), "offline_claim_all"); }));
+  hub.host.pump(1.0 / 60, 30);
+  hub.host.tap(
+      keyedIn(hub.nav()->context(), "offline_claim_all")->findRenderBox()->globalRect().center());
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  hub.host.pump(1.0 / 60, 60);
+  hub.host.tap(kFirstCardSelect + QPointF(640, 0));  // the third card: the item
+  hub.host.pump(1.0 / 60, 60);
+  const auto before = hub.container.read(gameProvider).state().activeFighter->inventory().slots;
+  hub.host.tap(kClaim);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 1; }));
+  ASSERT_TRUE(hub.pumpUntil([&] {
+    return hub.container.read(gameProvider).state().activeFighter->inventory().slots.size() >
+           before.size();
+  }));
+  // The scales at which the inventory draws its newly marked entries.
+  const auto markedScales = [&] {
+    std::vector<double> scales;
+    std::function<void(ui::Element&, bool)> walk = [&](ui::Element& e, bool inReward) {
+      const auto* h = dynamic_cast<const kit::RewardHighlighter*>(e.widget().get());
+      if (h && h->args.isNew) inReward = true;
+      const auto* t = dynamic_cast<const ui::Transform*>(e.widget().get());
+      if (inReward && t) {
+        scales.push_back(t->transform.m11());
+        return;
+      }
+      e.visitChildren([&](ui::Element& c) { walk(c, inReward); });
+    };
+    walk(hub.nav()->context(), false);
+    return scales;
+  };
+  ASSERT_TRUE(hub.pumpUntil([&] { return !markedScales().empty(); }));
+  hub.host.pump(1.0 / 60, 150);
+  QImage(hub.host.image())
+      .save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard_after_offline_claim.png");
+  const auto scales = markedScales();
+  ASSERT_EQ(scales.size(), 1u);
+  EXPECT_NEAR(scales[0], 1.0, 0.05);
+}
+
 TEST(HubFlow, ADoubleTapOnFightSendsOneRequestAndOpensOneIntro) {
   HubOnStandin hub;
   hub.signInWithFighter();

@@ -84,7 +84,7 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
     const auto& e = entry();
     const bool win = isWinResult(e.result);
     WidgetList column;
-    column.push_back(Text::make({.text = localDateTimeText(e.timestamp),
+    column.push_back(Text::make({.text = serverDateTimeText(e.timestamp),
                                  .style = socialPixel(8, QColor(255, 255, 255, 179)),
                                  .textAlign = TextAlign::Center}));
     column.push_back(SizedBox::make({.height = 12}));
@@ -229,9 +229,12 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
 
   void openOpponent() {
     const auto& e = entry();
-    // With a record the opponent is known in full.
+    // The placeholder fighter, named and levelled from the record when there is one.
     if (opponentSnapshot_) {
-      showFighterDetails(context(), *opponentSnapshot_);
+      const auto species = nameOf(opponentSnapshot_->species);
+      showFighterDetails(context(), opponentSnapshot_->level,
+                         QString::fromStdString(opponentSnapshot_->name),
+                         QString::fromUtf8(species.data(), qsizetype(species.size())));
       return;
     }
     showFighterDetails(context(), e.opponentLevel.value_or(1),

@@ -226,8 +226,9 @@ TEST(HubFlow, LeaderboardBoardsSwitchedInEveryOrderWhileLoadsAreInFlight) {
   hub.host.pump(1.0 / 60, 60);
   ASSERT_TRUE(hasKey(hub.nav()->context(), "board_row_1"));
 
-  auto rows = QCoro::waitFor(hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard(
-      "Gladiator", std::nullopt));
+  auto rows = QCoro::waitFor(hub.container.read(apiProvider)
+                                 ->client()
+                                 ->leaderboard.getLeaderboard("Gladiator", std::nullopt));
   ASSERT_FALSE(rows.empty());
   auto answer = protocol::Protocol::encodeValue(rows);
   answer[0]["species"] = "dragon";
@@ -275,7 +276,8 @@ TEST(HubFlow, AnItemClaimedFromTheOfflineBattlesShowsInTheInventory) {
   const auto me = hub.container.read(gameProvider).state().activeFighter->id;
   const auto rows = QCoro::waitFor(
       hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", me));
-  // A seasoned fighter, so that it can win; battles until the first one it won: its reward choice is the only one to make.
+  // A seasoned fighter, so that it can win; battles until the first one it won: its reward choice
+  // is the only one to make.
   hub.standin.control("fighter", {{"fighterId", me}, {"level", 45}});
   QCoro::waitFor(hub.container.read(gameProvider).loadMyFighter());
   auto won = [&] {

@@ -12,9 +12,9 @@
 #include "simulation/battle_action.h"
 #include "simulation/fighter.h"
 
-#include <algorithm>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace grivvet::kit {

@@ -375,20 +375,20 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
     // The rows are the ones this list was built for: a scroll tick may rebuild the list's items
     // once more after the next board's rows replaced these, before the list itself is rebuilt.
     auto shown = shown_;
-    auto list = LazyList::make({.itemCount = int(shown->entries.size()),
-                                .itemExtent = kLeaderboardRowStride,
-                                .itemBuilder = [this, me, shown](BuildContext&, int i) -> WidgetPtr {
-                                  if (i < 0 || std::size_t(i) >= shown->entries.size())
-                                    return SizedBox::shrink();
-                                  const auto& e = shown->entries[std::size_t(i)];
-                                  WidgetPtr row =
-                                      entryRow(shown->board, e, e.fighterId == me, e.rank);
-                                  if (shown == shown_ && riseTo_ && *riseTo_ == i)
-                                    row = Opacity::make({.opacity = 0, .child = row});
-                                  return row;
-                                },
-                                .controller = &scroll_,
-                                .padding = EdgeInsets::symmetric(16, 8)});
+    auto list =
+        LazyList::make({.itemCount = int(shown->entries.size()),
+                        .itemExtent = kLeaderboardRowStride,
+                        .itemBuilder = [this, me, shown](BuildContext&, int i) -> WidgetPtr {
+                          if (i < 0 || std::size_t(i) >= shown->entries.size())
+                            return SizedBox::shrink();
+                          const auto& e = shown->entries[std::size_t(i)];
+                          WidgetPtr row = entryRow(shown->board, e, e.fighterId == me, e.rank);
+                          if (shown == shown_ && riseTo_ && *riseTo_ == i)
+                            row = Opacity::make({.opacity = 0, .child = row});
+                          return row;
+                        },
+                        .controller = &scroll_,
+                        .padding = EdgeInsets::symmetric(16, 8)});
     WidgetList layers = {list};
     if (riseFrom_ && riseTo_ && *riseTo_ < int(shown->entries.size())) {
       // Only the rising row follows the rise and the scroll; the list keeps its rows.
@@ -411,14 +411,14 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
     const double y1 = kLeaderboardRowStride * *riseTo_ + 8;
     const double offset = scroll_.hasClients() ? scroll_.offset() : 0;
     const double scale = 1 + 0.05 * (1 - std::abs(2 * t - 1));
-    return Stack::make({.children = {Positioned::make(
-                            {.left = 16,
-                             .top = y0 + (y1 - y0) * t - offset,
-                             .right = 16,
-                             .height = kLeaderboardRowStride,
-                             .child = Transform::scale(
-                                 scale, entryRow(shown_->board, e, true,
-                                                 risingRank(*riseFrom_, e.rank, t)))})}});
+    return Stack::make(
+        {.children = {Positioned::make(
+             {.left = 16,
+              .top = y0 + (y1 - y0) * t - offset,
+              .right = 16,
+              .height = kLeaderboardRowStride,
+              .child = Transform::scale(
+                  scale, entryRow(shown_->board, e, true, risingRank(*riseFrom_, e.rank, t)))})}});
   }
 
   WidgetPtr entryRow(const std::string& board, const protocol::LeaderboardEntry& e, bool highlight,

@@ -97,6 +97,17 @@ class HubOnStandin {
     host.pump(1.0 / 60, 60);
   }
 
+  // The dashboard's pop-ups up to the battles fought while away, after the patch notes.
+  void openOfflineBattles() {
+    show();
+    host.pump(1.0 / 60, 60);
+    ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 2; }));
+    host.pump(1.0 / 60, 30);
+    host.tap(kPatchNotesGotIt);
+    ASSERT_TRUE(pumpUntil([&] { return keyedIn(nav()->context(), "offline_claim_all"); }));
+    host.pump(1.0 / 60, 30);
+  }
+
   // A chest as the shop buys it for the active fighter (given the gold first): its options open
   // the reward choice.
   auto buyChest() {
@@ -249,13 +260,8 @@ TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) 
   for (int seed : {1, 2})
     hub.standin.control("plant",
                         {{"attackerId", rows[0].fighterId}, {"defenderId", me}, {"seed", seed}});
-  hub.show();
-  hub.host.pump(1.0 / 60, 60);
-  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
-  hub.host.pump(1.0 / 60, 30);
-  hub.host.tap(kPatchNotesGotIt);
-  ASSERT_TRUE(hub.pumpUntil([&] { return keyedIn(hub.nav()->context(), "offline_claim_all"); }));
-  hub.host.pump(1.0 / 60, 30);
+  hub.openOfflineBattles();
+  if (::testing::Test::HasFatalFailure()) return;
   QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard_offline.png");
   hub.standin.control("clear");
   hub.host.tap(
@@ -290,13 +296,8 @@ TEST(HubFlow, AnItemClaimedFromTheOfflineBattlesShowsInTheInventory) {
       hub.standin.control("plant",
                           {{"attackerId", rival->fighterId}, {"defenderId", me}, {"seed", seed}});
   ASSERT_TRUE(won());
-  hub.show();
-  hub.host.pump(1.0 / 60, 60);
-  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
-  hub.host.pump(1.0 / 60, 30);
-  hub.host.tap(kPatchNotesGotIt);
-  ASSERT_TRUE(hub.pumpUntil([&] { return keyedIn(hub.nav()->context(), "offline_claim_all"); }));
-  hub.host.pump(1.0 / 60, 30);
+  hub.openOfflineBattles();
+  if (::testing::Test::HasFatalFailure()) return;
   hub.host.tap(
       keyedIn(hub.nav()->context(), "offline_claim_all")->findRenderBox()->globalRect().center());
   ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));

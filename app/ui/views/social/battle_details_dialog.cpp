@@ -62,15 +62,16 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
           {.height = 400,
            .child = Center(kit::PixelLoadingIndicator::make({.color = QColor(0xFFFFD700)}))});
     } else {
-      body = ScrollView::make({.padding = EdgeInsets::all(12), .child = content()});
+      // The panel is as high as the report, up to its most; only a longer report scrolls.
+      body = ScrollView::make(
+          {.padding = EdgeInsets::all(12), .shrinkWrap = true, .child = content()});
     }
-    return Padding::make(
-        {.padding = EdgeInsets::symmetric(16, 24),
-         .child = Center(kit::GrivvetPanel::make(
-             {.title = QStringLiteral("BATTLE REPORT"),
-              .child = body,
-              .width = width,
-              .height = isLoading_ ? std::optional<double>() : std::optional<double>(height)}))});
+    return Padding::make({.padding = EdgeInsets::symmetric(16, 24),
+                          .child = Center(kit::GrivvetPanel::make(
+                              {.title = QStringLiteral("BATTLE REPORT"),
+                               .child = body,
+                               .width = width,
+                               .constraints = BoxConstraints{0, kInfinity, 0, height}}))});
   }
 
  private:

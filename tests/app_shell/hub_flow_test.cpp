@@ -86,26 +86,22 @@ class HubOnStandin {
     host.setClient(&root);
   }
 
-  // The dashboard's first pop-up: the patch notes of a fresh device.
-  void openDashboard() {
+  // The dashboard's first pop-up, the patch notes of a fresh device, closed; then `next` holds.
+  void closePatchNotesUntil(const std::function<bool()>& next, int settle) {
     show();
     host.pump(1.0 / 60, 60);
     ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 2; }));
     host.pump(1.0 / 60, 30);
     host.tap(kPatchNotesGotIt);
-    ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 1; }));
-    host.pump(1.0 / 60, 60);
+    ASSERT_TRUE(pumpUntil(next));
+    host.pump(1.0 / 60, settle);
   }
-
-  // The dashboard's pop-ups up to the battles fought while away, after the patch notes.
+  void openDashboard() {
+    closePatchNotesUntil([&] { return nav()->routes().size() == 1; }, 60);
+  }
+  // The battles fought while away, the pop-up after the patch notes.
   void openOfflineBattles() {
-    show();
-    host.pump(1.0 / 60, 60);
-    ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 2; }));
-    host.pump(1.0 / 60, 30);
-    host.tap(kPatchNotesGotIt);
-    ASSERT_TRUE(pumpUntil([&] { return keyedIn(nav()->context(), "offline_claim_all"); }));
-    host.pump(1.0 / 60, 30);
+    closePatchNotesUntil([&] { return keyedIn(nav()->context(), "offline_claim_all"); }, 30);
   }
 
   // A chest as the shop buys it for the active fighter (given the gold first): its options open

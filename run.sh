@@ -7,12 +7,18 @@ source "$GRIVVET_ROOT/scripts/setup.sh"
 
 grivvet_install_packages
 build="$GRIVVET_ROOT/build"
-grivvet_build "$build"
+# Only what this script runs: the game with its generated art, sounds and font, and the stand-in.
+# A first build is cold, so it is batched as CI's is; a folder configured before keeps its own
+# choice (incremental builds stay per file).
+unity=()
+[ -f "$build/CMakeCache.txt" ] || unity=(-DGRIVVET_UNITY=ON)
+grivvet_configure "$build" "${unity[@]}"
+grivvet_compile "$build" grivvet standin_server grivvet_generated_assets
 
 client="$build/app/grivvet"
 standin="$build/tools/standin_server/standin_server"
 if [ ! -x "$client" ] || [ ! -x "$standin" ]; then
-  echo "Built everything there is, but the game client or the stand-in server is missing." >&2
+  echo "The build finished, but the game client or the stand-in server is missing." >&2
   exit 1
 fi
 

@@ -4,6 +4,7 @@
 
 #include "battle_chest.h"
 #include "battle_scene_support.h"
+#include "components/deployed_entity_component.h"
 #include "components/fighter_component.h"
 #include "engine/overlays.h"
 #include "fx/character/character_fx.h"
@@ -141,6 +142,13 @@ void BattleGame::showVictoryOverlay() {
 }
 
 void BattleGame::swapEnemyWithChest() {
+  // What the loser deployed leaves with it: the chest stands alone where the loser stood.
+  if (FighterComponent* gone = loser()) {
+    const bool loserIsP1 = gone == p1View();
+    const auto entities = deployedEntities;  // leaving edits the list
+    for (DeployedEntityComponent* e : entities)
+      if (e->ownerIsP1() == loserIsP1) e->_removeSelf();
+  }
   chest_->dropOnto(loser());
 }
 

@@ -18,12 +18,14 @@
 #include "kit/widgets/reward_highlighter.h"
 #include "protocol/client.h"
 #include "protocol/records.h"
+#include "protocol/serializer.h"
 #include "services/deep_links.h"
 #include "ui/screens/home/app_home.h"
 #include "ui/screens/routes.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #ifdef GRIVVET_STANDIN_SERVER
@@ -84,15 +86,22 @@ class HubOnStandin {
     host.setClient(&root);
   }
 
-  // The dashboard's first pop-up: the patch notes of a fresh device.
-  void openDashboard() {
+  // The dashboard's first pop-up, the patch notes of a fresh device, closed; then `next` holds.
+  void closePatchNotesUntil(const std::function<bool()>& next, int settle) {
     show();
     host.pump(1.0 / 60, 60);
     ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 2; }));
     host.pump(1.0 / 60, 30);
     host.tap(kPatchNotesGotIt);
-    ASSERT_TRUE(pumpUntil([&] { return nav()->routes().size() == 1; }));
-    host.pump(1.0 / 60, 60);
+    ASSERT_TRUE(pumpUntil(next));
+    host.pump(1.0 / 60, settle);
+  }
+  void openDashboard() {
+    closePatchNotesUntil([&] { return nav()->routes().size() == 1; }, 60);
+  }
+  // The battles fought while away, the pop-up after the patch notes.
+  void openOfflineBattles() {
+    closePatchNotesUntil([&] { return keyedIn(nav()->context(), "offline_claim_all"); }, 30);
   }
 
   // A chest as the shop buys it for the active fighter (given the gold first): its options open
@@ -189,6 +198,54 @@ TEST(HubFlow, FightOnTheLeaderboardTakesTheChosenOpponentIntoABattle) {
   QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/known_opponent_intro.png");
 }
 
+// Boards switched in every order while their loads are in flight: an answer that lands before the
+// next frame, while the list still scrolls to the player's row, must not let the old list's rows
+// be built from the new board's shorter list. A board the client cannot read keeps the rows shown.
+TEST(HubFlow, LeaderboardBoardsSwitchedInEveryOrderWhileLoadsAreInFlight) {
+  HubOnStandin hub({"--rivals"});
+  hub.signInWithFighter();
+  hub.openDashboard();
+  if (::testing::Test::HasFatalFailure()) return;
+  hub.host.tap(kLeaderboardButton);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hasKey(hub.nav()->context(), "board_row_1"); }));
+  const auto center = [&](const QString& key) {
+    ui::Element* e = keyedIn(hub.nav()->context(), key);
+    return e ? e->findRenderBox()->globalRect().center() : QPointF(-1, -1);
+  };
+  int asked = hub.requestsTo("leaderboard.getLeaderboard") + hub.requestsTo("social.getFriends");
+  // Taps a board and lets its answer reach the screen before any frame is drawn.
+  const auto switchTo = [&](const std::string& board) {
+    hub.host.tap(center(QStringLiteral("board_") + QString::fromStdString(board)));
+    ++asked;
+    spinUntil([&] {
+      return hub.requestsTo("leaderboard.getLeaderboard") + hub.requestsTo("social.getFriends") >=
+             asked;
+    });
+    spinUntil([] { return false; }, 60);
+  };
+  std::vector<std::string> boards = {"Champion", "Friends", "Gladiator", "Training"};
+  do {
+    for (const auto& board : boards) {
+      switchTo(board);
+      hub.host.pump(1.0 / 60, 4);  // the scroll to the player's row has begun
+    }
+  } while (std::next_permutation(boards.begin(), boards.end()));
+  hub.host.pump(1.0 / 60, 60);
+  ASSERT_TRUE(hasKey(hub.nav()->context(), "board_row_1"));
+
+  auto rows = QCoro::waitFor(hub.container.read(apiProvider)
+                                 ->client()
+                                 ->leaderboard.getLeaderboard("Gladiator", std::nullopt));
+  ASSERT_FALSE(rows.empty());
+  auto answer = protocol::Protocol::encodeValue(rows);
+  answer[0]["species"] = "dragon";
+  hub.standin.can("leaderboard.getLeaderboard", 200, answer.dump());
+  switchTo("Gladiator");
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.console.contains("Failed to load leaderboard"); }));
+  hub.host.pump(1.0 / 60, 30);
+  EXPECT_TRUE(hasKey(hub.nav()->context(), "board_row_1"));
+}
+
 TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) {
   HubOnStandin hub({"--rivals"});
   hub.signInWithFighter();
@@ -199,13 +256,8 @@ TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) 
   for (int seed : {1, 2})
     hub.standin.control("plant",
                         {{"attackerId", rows[0].fighterId}, {"defenderId", me}, {"seed", seed}});
-  hub.show();
-  hub.host.pump(1.0 / 60, 60);
-  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
-  hub.host.pump(1.0 / 60, 30);
-  hub.host.tap(kPatchNotesGotIt);
-  ASSERT_TRUE(hub.pumpUntil([&] { return keyedIn(hub.nav()->context(), "offline_claim_all"); }));
-  hub.host.pump(1.0 / 60, 30);
+  hub.openOfflineBattles();
+  if (::testing::Test::HasFatalFailure()) return;
   QImage(hub.host.image()).save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard_offline.png");
   hub.standin.control("clear");
   hub.host.tap(
@@ -216,6 +268,68 @@ TEST(HubFlow, BattlesFoughtWhileAwayWaitInADashboardPopUpAndClaimAllClearsThem) 
   EXPECT_EQ(hub.nav()->routes().size(), 1u);
   EXPECT_TRUE(
       QCoro::waitFor(hub.container.read(apiProvider)->getOfflineBattles(me))->results.empty());
+}
+
+// An item picked from a battle won while away shows in the inventory at once: its reveal runs on
+// the dashboard the claim returns to, without the page being rebuilt.
+TEST(HubFlow, AnItemClaimedFromTheOfflineBattlesShowsInTheInventory) {
+  HubOnStandin hub({"--rivals"});
+  hub.signInWithFighter();
+  const auto me = hub.container.read(gameProvider).state().activeFighter->id;
+  const auto rows = QCoro::waitFor(
+      hub.container.read(apiProvider)->client()->leaderboard.getLeaderboard("Training", me));
+  // A seasoned fighter, so that it can win; battles until the first one it won: its reward choice
+  // is the only one to make.
+  hub.standin.control("fighter", {{"fighterId", me}, {"level", 45}});
+  QCoro::waitFor(hub.container.read(gameProvider).loadMyFighter());
+  auto won = [&] {
+    const auto summary = QCoro::waitFor(hub.container.read(apiProvider)->getOfflineBattles(me));
+    return summary && std::any_of(summary->results.begin(), summary->results.end(),
+                                  [](const auto& r) { return r.isVictory; });
+  };
+  for (auto rival = rows.rbegin(); rival != rows.rend() && !won(); ++rival)
+    for (int seed = 1; seed <= 6 && rival->fighterId != me && !won(); ++seed)
+      hub.standin.control("plant",
+                          {{"attackerId", rival->fighterId}, {"defenderId", me}, {"seed", seed}});
+  ASSERT_TRUE(won());
+  hub.openOfflineBattles();
+  if (::testing::Test::HasFatalFailure()) return;
+  hub.host.tap(
+      keyedIn(hub.nav()->context(), "offline_claim_all")->findRenderBox()->globalRect().center());
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 2; }));
+  hub.host.pump(1.0 / 60, 60);
+  hub.host.tap(kFirstCardSelect + QPointF(640, 0));  // the third card: the item
+  hub.host.pump(1.0 / 60, 60);
+  const auto before = hub.container.read(gameProvider).state().activeFighter->inventory().slots;
+  hub.host.tap(kClaim);
+  ASSERT_TRUE(hub.pumpUntil([&] { return hub.nav()->routes().size() == 1; }));
+  ASSERT_TRUE(hub.pumpUntil([&] {
+    return hub.container.read(gameProvider).state().activeFighter->inventory().slots.size() >
+           before.size();
+  }));
+  // The scales at which the inventory draws its newly marked entries.
+  const auto markedScales = [&] {
+    std::vector<double> scales;
+    std::function<void(ui::Element&, bool)> walk = [&](ui::Element& e, bool inReward) {
+      const auto* h = dynamic_cast<const kit::RewardHighlighter*>(e.widget().get());
+      if (h && h->args.isNew) inReward = true;
+      const auto* t = dynamic_cast<const ui::Transform*>(e.widget().get());
+      if (inReward && t) {
+        scales.push_back(t->transform.m11());
+        return;
+      }
+      e.visitChildren([&](ui::Element& c) { walk(c, inReward); });
+    };
+    walk(hub.nav()->context(), false);
+    return scales;
+  };
+  ASSERT_TRUE(hub.pumpUntil([&] { return !markedScales().empty(); }));
+  hub.host.pump(1.0 / 60, 150);
+  QImage(hub.host.image())
+      .save(QStringLiteral(GRIVVET_SOCIAL_SHOTS) + "/dashboard_after_offline_claim.png");
+  const auto scales = markedScales();
+  ASSERT_EQ(scales.size(), 1u);
+  EXPECT_NEAR(scales[0], 1.0, 0.05);
 }
 
 TEST(HubFlow, ADoubleTapOnFightSendsOneRequestAndOpensOneIntro) {

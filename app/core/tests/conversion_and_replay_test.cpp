@@ -122,6 +122,19 @@ TEST(ClientConverters, HistoryInTimeOrderAndStatsRequired) {
   EXPECT_ANY_THROW(ClientConverters::toShared(f));
 }
 
+// A species value the client does not know (read past a list, sent by a newer server) must not
+// index past the names: it is drawn as the bear.
+TEST(ClientConverters, SpeciesByIndexAndUnknownOnesAsTheBear) {
+  EXPECT_EQ(ClientConverters::toShared(protocol::Species::salamander), Species::salamander);
+  EXPECT_EQ(ClientConverters::toShared(protocol::Species::lizard), Species::lizard);
+  for (const int unknown : {-1, 20, 4096})
+    EXPECT_EQ(ClientConverters::toShared(static_cast<protocol::Species>(unknown)), Species::bear)
+        << unknown;
+  protocol::Fighter f = record();
+  f.species = static_cast<protocol::Species>(77);
+  EXPECT_EQ(ClientConverters::toShared(f).species, Species::bear);
+}
+
 namespace {
 
 protocol::MatchRecord matchRecord(std::optional<std::string> version,

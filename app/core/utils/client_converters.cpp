@@ -72,7 +72,7 @@ Fighter ClientConverters::toShared(const protocol::Fighter& record) {
   return Fighter({
       .id = record.uuid,
       .name = record.name,
-      .species = static_cast<Species>(static_cast<int>(record.species)),
+      .species = toShared(record.species),
       .baseStats = stats,
       .slots = std::move(slots),
       .level = record.level,
@@ -83,6 +83,11 @@ Fighter ClientConverters::toShared(const protocol::Fighter& record) {
       .countryCode = record.countryCode,
       .battleHistory = std::move(history),
   });
+}
+
+Species ClientConverters::toShared(protocol::Species species) {
+  const int index = static_cast<int>(species);
+  return index >= 0 && index < kSpeciesCount ? static_cast<Species>(index) : Species::bear;
 }
 
 }  // namespace grivvet::app

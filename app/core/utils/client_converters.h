@@ -4,9 +4,11 @@
 
 namespace grivvet {
 class Fighter;
+enum class Species;
 namespace protocol {
 struct Fighter;
-}
+enum class Species;
+}  // namespace protocol
 }  // namespace grivvet
 
 namespace grivvet::app {
@@ -16,6 +18,9 @@ struct ClientConverters {
   // back to the plain ability named by the row. Score, league and country code are kept (the
   // friends board and the match intro show them).
   static Fighter toShared(const protocol::Fighter& record);
+  // The same species by index; a value outside the known ones (a row read past its list, a
+  // newer server) is the bear, which every screen can draw.
+  static Species toShared(protocol::Species species);
 };
 
 }  // namespace grivvet::app

@@ -206,6 +206,19 @@ TEST(DeployedEntityComponent, MineLiesOnTheFloorAndOnlyPulses) {
   EXPECT_EQ(mine->attacks, 1);
 }
 
+// After a win the loser's entities leave with it as the chest drops; the winner's stay.
+TEST(DeployedEntities, TheLosersEntitiesLeaveWhenTheChestReplacesIt) {
+  EntityScene s;
+  Component::Ref<DeployedEntityComponent> mine = s.spawn("raccoon_sentry", true);
+  Component::Ref<DeployedEntityComponent> theirs = s.spawn("raccoon_sentry", false);
+  s.rig->seconds(1.0);
+  ASSERT_TRUE(mine.get() && theirs.get());
+  s.g().swapEnemyWithChest();  // the left side won this scene's battle
+  s.rig->seconds(1.0);
+  EXPECT_TRUE(mine.get());
+  EXPECT_FALSE(theirs.get());
+}
+
 TEST(DeployedEntityComponent, RemovesOnceWithOneSound) {
   EntityScene s;
   auto* e = s.spawn("raccoon_sentry");

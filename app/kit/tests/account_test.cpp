@@ -218,6 +218,26 @@ struct SettingsFixture {
   }
 };
 
+// The last entry of the list, REPORT A BUG, can be scrolled wholly into view with the wheel over
+// the list's texts and gaps, at the window sizes people play at, and opens the report.
+TEST(AuthSettingsTest, ReportABugScrollsIntoViewAndOpensTheReport) {
+  const QColor kReportFace(0xFF3F6340);
+  for (const QSize size : {QSize(1280, 720), QSize(1280, 698), QSize(1600, 900)}) {
+    SettingsFixture f;
+    f.host.h->host.resize(size, 1.0);
+    f.open();
+    const QPointF middle(size.width() / 2.0, size.height() / 2.0);
+    for (int notch = 0; notch < 10; ++notch) {
+      f.host.h->host.sendWheel({.position = middle, .angleDelta = QPointF(0, -120)});
+      f.host.h->pump();
+    }
+    f.host.settle();
+    ASSERT_TRUE(f.host.tapColor(kReportFace)) << size.width() << "x" << size.height();
+    f.host.settle();
+    EXPECT_EQ(f.host.routes(), 3u) << size.width() << "x" << size.height();
+  }
+}
+
 TEST(AuthSettingsTest, RefusedDeletionKeepsLocalState) {
   SettingsFixture f;
   f.open();

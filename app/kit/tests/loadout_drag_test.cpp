@@ -100,6 +100,40 @@ TEST(RewardPopSequence, PopHoldSettle) {
   EXPECT_NEAR(rewardPopFrame(0.27, true).tagOpacity, 0.5, 1e-9);
 }
 
+// A highlight that starts while a dialog covers its page pops inside the page: an overlay entry of
+// its own would be drawn over the dialog.
+TEST(RewardHighlight, UnderADialogThePopStaysBelowTheDialog) {
+  ui::ValueNotifier<bool> enabled(false);
+  ui::BuildContext* page = nullptr;
+  auto body = ui::Builder::make([&](ui::BuildContext& c) -> ui::WidgetPtr {
+    page = &c;
+    return ui::ListenableBuilder::make(
+        {.listenable = &enabled, .builder = [&](ui::BuildContext&) -> ui::WidgetPtr {
+           return ui::Align::make(
+               {.alignment = ui::Alignment::topLeft(),
+                .child = ui::SizedBox::make(
+                    {.width = 64,
+                     .height = 64,
+                     .child = RewardHighlighter::make({.child = ui::ColoredBox(Qt::red),
+                                                       .id = QStringLiteral("under_a_dialog"),
+                                                       .isNew = true,
+                                                       .enabled = enabled.value()})})});
+         }});
+  });
+  UiHarness h(inRoot(body), QSize(400, 300));
+  h.pump();
+  ASSERT_TRUE(page);
+  auto* overlay = page->findAncestorState<ui::OverlayState>();
+  ASSERT_TRUE(overlay);
+  ui::showDialog(*page, [](ui::BuildContext&) { return ui::ColoredBox(Qt::blue); });
+  h.pumpFor(0.5);
+  const auto entries = overlay->entries().size();
+  enabled.setValue(true);
+  for (int i = 0; i < 5; ++i) h.pump();
+  EXPECT_EQ(overlay->entries().size(), entries);
+  EXPECT_EQ(ui::testing::pixel(h.pump(), {32, 32}), QColor(Qt::blue));
+}
+
 TEST(FightLoopPaging, CellsArrowsAndOffset) {
   struct Case {
     const char* name;

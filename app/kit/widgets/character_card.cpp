@@ -14,6 +14,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace grivvet::kit {
@@ -105,7 +106,9 @@ ui::WidgetPtr statBar(double value, QColor color, double s, const QImage& sheet,
                                                .child = ui::Center(icon)})}})});
 }
 
-ui::WidgetPtr abilityTile(const CharacterCardArgs& a, const ActionPtr& action, double W) {
+// `slot` is the tile's share of the row: the name below the frame may use all of it.
+ui::WidgetPtr abilityTile(const CharacterCardArgs& a, const ActionPtr& action, double W,
+                          double slot) {
   const double side = 0.29 * W;
   QImage sheet =
       a.abilitySheet ? a.abilitySheet(QString::fromStdString(action->assetPath())) : QImage();
@@ -115,7 +118,7 @@ ui::WidgetPtr abilityTile(const CharacterCardArgs& a, const ActionPtr& action, d
           ? ui::Text::make("?", {.fontFamily = QString::fromLatin1(ui::Fonts::kPixelFamily),
                                  .fontSize = 16,
                                  .color = QColor(255, 255, 255, 61)})
-          : SpriteIcon(sheet, index, side * 0.6, QColor(Qt::white), BlendMode::SrcIn);
+          : SpriteIcon(sheet, index, side * 0.6, std::nullopt, BlendMode::SrcIn);
   const ActionTypeLook look = actionTypeLook(action->type);
   ui::WidgetPtr frame = ui::SizedBox::make(
       {.width = side,
@@ -140,7 +143,7 @@ ui::WidgetPtr abilityTile(const CharacterCardArgs& a, const ActionPtr& action, d
     });
   }
   return ui::SizedBox::make(
-      {.width = side,
+      {.width = std::max(side, slot),
        .child = ui::Column(
            {.mainAxisSize = ui::MainAxisSize::Min,
             .spacing = 4,
@@ -241,8 +244,11 @@ ui::WidgetPtr buildCard(const CharacterCardArgs& a, double W) {
   const double s = 0.15 * W;
   ui::WidgetList abilities;
   const auto actions = f.actions();
-  for (std::size_t i = 0; i < actions.size() && i < 3; ++i)
-    abilities.push_back(abilityTile(a, actions[i], W));
+  const std::size_t shown = std::min<std::size_t>(actions.size(), 3);
+  // The row between the content's insets (0.1 W) and its own (0.03 W), shared evenly, a little
+  // apart so that neighbouring names never touch.
+  const double slot = shown ? 0.74 * W / double(shown) - 0.03 * W : 0;
+  for (std::size_t i = 0; i < shown; ++i) abilities.push_back(abilityTile(a, actions[i], W, slot));
   ui::WidgetPtr content = ui::Column(
       {.mainAxisSize = ui::MainAxisSize::Min,
        .children = {

@@ -91,6 +91,8 @@ class RewardHighlighterState final : public ui::StateOf<RewardHighlighter> {
     ui::WidgetPtr shown;
     if (!a.enabled && a.isNew)
       shown = ui::SizedBox::expand();
+    else if (animating_ && inPage_)
+      shown = std::make_shared<PopSequence>(a.child, a.isNew);
     else if (animating_)
       shown = ui::Opacity::make({.opacity = 0, .child = a.child});
     else if (hasPlayedAnimation() && (a.isNew || a.isUpgrade))
@@ -129,7 +131,14 @@ class RewardHighlighterState final : public ui::StateOf<RewardHighlighter> {
   void afterLayout() {
     ui::RenderBox* box = context().findRenderBox();
     if (box && box->attached() && box->size().width() > 0 && box->size().height() > 0) {
-      showOverlay(box->size());
+      // Under a dialog that opened meanwhile the pop plays in the page itself: an overlay entry
+      // would be drawn above the dialog.
+      const ui::Route* route = ui::routeOf(context());
+      inPage_ = route && !route->isCurrent();
+      if (inPage_)
+        setState([] {});
+      else
+        showOverlay(box->size());
       std::weak_ptr<ui::State> weak = keepAlive();
       timer_ = ui::UiRoot::of(context()).timers().start(std::chrono::milliseconds(1450), [weak] {
         auto s = weak.lock();
@@ -139,6 +148,7 @@ class RewardHighlighterState final : public ui::StateOf<RewardHighlighter> {
         self.removeOverlay();
         self.setState([&self] {
           self.animating_ = false;
+          self.inPage_ = false;
           self.setHasPlayedAnimation(true);
         });
       });
@@ -173,7 +183,7 @@ class RewardHighlighterState final : public ui::StateOf<RewardHighlighter> {
 
   ui::LayerLink link_;
   std::shared_ptr<ui::OverlayEntry> overlay_;
-  bool played_ = false, animating_ = false;
+  bool played_ = false, animating_ = false, inPage_ = false;
   WallTimers::TimerId timer_ = 0;
 };
 

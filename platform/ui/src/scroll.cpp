@@ -118,6 +118,9 @@ void RenderViewport::performLayout() {
     if (!std::isfinite(c.maxWidth) || !std::isfinite(c.maxHeight)) {
       // Shrink-wrapped along an unbounded axis.
       setSize(c.constrain(ch->size()));
+    } else if (shrinkWrap) {
+      setSize(c.constrain(vertical ? QSizeF(size().width(), content)
+                                   : QSizeF(content, size().height())));
     }
   }
   const double viewport = vertical ? size().height() : size().width();
@@ -197,11 +200,12 @@ namespace {
 
 class ViewportWidget final : public SingleChildRenderObjectWidget {
  public:
-  ViewportWidget(Axis axis, ScrollController* c, bool drag, WidgetPtr child)
+  ViewportWidget(Axis axis, ScrollController* c, bool drag, bool shrinkWrap, WidgetPtr child)
       : SingleChildRenderObjectWidget({}, std::move(child)),
         axis(axis),
         controller(c),
-        drag(drag) {}
+        drag(drag),
+        shrinkWrap(shrinkWrap) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
     return std::make_unique<RenderViewport>();
   }
@@ -212,11 +216,16 @@ class ViewportWidget final : public SingleChildRenderObjectWidget {
       v.markNeedsLayout();
     }
     v.dragScrolls = drag;
+    if (v.shrinkWrap != shrinkWrap) {
+      v.shrinkWrap = shrinkWrap;
+      v.markNeedsLayout();
+    }
     v.setController(controller, &UiRoot::of(context).clock());
   }
   Axis axis;
   ScrollController* controller;
   bool drag;
+  bool shrinkWrap;
 };
 
 // Paints the thumb from the controller's metrics; fades it out after scrolling stops.
@@ -275,8 +284,8 @@ class ScrollViewState final : public StateOf<ScrollView> {
     WidgetPtr content = a.child;
     if (a.padding.horizontal() > 0 || a.padding.vertical() > 0)
       content = Padding::make({.padding = a.padding, .child = content});
-    WidgetPtr viewport =
-        std::make_shared<ViewportWidget>(a.axis, controller(), a.dragScrolls, content);
+    WidgetPtr viewport = std::make_shared<ViewportWidget>(a.axis, controller(), a.dragScrolls,
+                                                          a.shrinkWrap, content);
     if (!style.visible) return viewport;
     // Thumb opacity: full while scrolling and fadeDelay after, then fading out.
     const ScrollbarStyle& s = style;

@@ -43,6 +43,22 @@ TEST(Scroll, WheelDragExtentsAndClipping) {
   EXPECT_EQ(testing::pixel(img, {50, 250}).alpha(), 0);
 }
 
+// Shrink-wrapped, a scroll view is as long as its content up to the space given; only then does it
+// scroll. Its width stays the space given.
+TEST(Scroll, ShrinkWrapTakesTheContentsLengthUpToTheSpaceGiven) {
+  for (const int items : {2, 10}) {
+    ScrollController c;
+    UiHarness h(Align::make(
+        {.alignment = Alignment::topLeft(),
+         .child = ConstrainedBox::make(
+             {.constraints = BoxConstraints{100, 100, 0, 200},
+              .child = ScrollView::make(
+                  {.controller = &c, .shrinkWrap = true, .child = stripes(items, 50)})})}));
+    EXPECT_DOUBLE_EQ(c.viewportDimension(), std::min(200, 50 * items)) << items;
+    EXPECT_DOUBLE_EQ(c.maxScrollExtent(), std::max(0, 50 * items - 200)) << items;
+  }
+}
+
 TEST(Scroll, PixelScrollbarShowsWhileScrollingAndFadesAfter) {
   ScrollController c;
   UiHarness h(

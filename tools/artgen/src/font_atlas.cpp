@@ -1,7 +1,8 @@
 // Family "font": the display glyph atlas. Each of the 41 glyphs fills exactly its rectangle of the
 // glyph table (the atlas readers cut them out by those numbers), drawn from the pixel font's
 // 8 x 8 design grid in a gold display style whose colours all have the hue 45 degrees, so that
-// tinting by hue rotation starts from gold.
+// tinting by hue rotation starts from gold. Texts are set with letter spacings of -2 to -20 atlas
+// pixels, so a glyph's sides are a dark outline that the next glyph may cover, not its face.
 #include "families.h"
 #include "manifest.h"
 #include "pixel_art.h"
@@ -91,13 +92,24 @@ QColor gold(double s, double v) {
 
 void drawGlyph(QImage& atlas, const GlyphRect& r, const Bitmap& b) {
   const int rows = int(b.size()), cols = int(b[0].size());
+  // The face keeps clear of the sides by most of the usual overlap of neighbouring glyphs.
+  const int side = std::min(16, r.w / 6);
+  const int faceX = r.x + side, faceW = r.w - 2 * side;
   // Cell edges on whole pixels so every design pixel is a crisp block.
-  auto edgeX = [&](int i) { return r.x + int(std::lround(double(i) * r.w / cols)); };
+  auto edgeX = [&](int i) { return faceX + int(std::lround(double(i) * faceW / cols)); };
   auto edgeY = [&](int i) { return r.y + int(std::lround(double(i) * r.h / rows)); };
   auto ink = [&](int row, int col) {
     return row >= 0 && col >= 0 && row < rows && col < cols && b[size_t(row)][size_t(col)];
   };
   QPainter p(&atlas);
+  p.setClipRect(QRect(r.x, r.y, r.w, r.h));
+  // The outline: every inked block widened to the rectangle's sides.
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col)
+      if (ink(row, col))
+        p.fillRect(QRect(QPoint(edgeX(col) - side, edgeY(row)),
+                         QPoint(edgeX(col + 1) - 1 + side, edgeY(row + 1) - 1)),
+                   gold(0.85, 0.22));
   const int border = 6;
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {

@@ -125,6 +125,15 @@ void expectGlyphAtlas(const QImage& img) {
     EXPECT_GT(artgen::countOpaque(img, QRect(rect.right(), rect.top(), 1, r.h)), 0);
     EXPECT_EQ(artgen::countOpaque(img, rect.adjusted(-1, -1, 1, 1)),
               artgen::countOpaque(img, rect));
+    // The sides, which the next glyph covers at negative letter spacing, are dark outline only:
+    // no letter loses a stroke of its face to its neighbour.
+    const int side = std::min(16, r.w / 6);
+    int bright = 0;
+    for (const int x0 : {rect.left(), rect.right() - side + 1})
+      for (int x = x0; x < x0 + side; ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+          bright += QColor::fromRgba(img.pixel(x, y)).value() > 100 ? 1 : 0;
+    EXPECT_EQ(bright, 0);
   }
   int coloured = 0;
   for (int y = 0; y < img.height(); y += 3)

@@ -742,6 +742,7 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
     auto self = std::static_pointer_cast<FighterDashboardState>(weak.lock());
     const auto active = c->read(gameProvider).state().activeFighter;
     if (!self || !self->mounted() || !active) co_return;
+    const bool anyPicked = !picked.empty();
     self->setState([&] {
       self->display_ = *active;
       self->displayStats_ = active->totalStats();
@@ -753,7 +754,13 @@ class FighterDashboardState final : public state::ConsumerState<FighterDashboard
       data.rewardIds = std::move(picked);
       self->record_ = std::move(data);
       self->highlight_ = true;
+      self->revealDone_ = true;
     });
+    // The claimed entries are drawn at the reveal's scale: without it they stay at nothing.
+    if (anyPicked) {
+      self->reveal_->forward(0.0);
+      self->updateLoadoutMarks();
+    }
   }
 
   QCoro::Task<void> checkWeeklyNameReminder() {

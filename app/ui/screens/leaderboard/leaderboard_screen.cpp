@@ -271,18 +271,19 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
       renumber(rows);
       if (!mounted() || generation != loadGeneration_) co_return;
       setState([&] {
-        entries_ = std::move(rows);
+        shown_ = std::make_shared<const ShownBoard>(ShownBoard{board, std::move(rows)});
         isLoading_ = false;
       });
-      const auto rise = riseIndices(entries_, viewer.value_or(""), board);
+      const auto shown = shown_;
+      const auto rise = riseIndices(shown->entries, viewer.value_or(""), board);
       if (rise) {
         startRise(rise->first, rise->second);
         co_return;
       }
       if (riseFrom_) setState([&] { riseFrom_ = riseTo_ = std::nullopt; });
       if (!viewer) co_return;
-      for (std::size_t b = 0; b < entries_.size(); ++b) {
-        if (entries_[b].fighterId != *viewer) continue;
+      for (std::size_t b = 0; b < shown->entries.size(); ++b) {
+        if (shown->entries[b].fighterId != *viewer) continue;
         std::weak_ptr<State> weak = keepAlive();
         UiRoot::of(context()).addPostFrameCallback([weak, b] {
           auto self = std::static_pointer_cast<LeaderboardState>(weak.lock());
@@ -366,24 +367,30 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
   }
 
   WidgetPtr entriesList() {
-    if (entries_.empty())
+    if (shown_->entries.empty())
       return Center(
           Text::make({.text = QStringLiteral("NO DATA FOUND"), .style = socialPixel(12)}));
     const auto active = activeFighter();
     const std::string me = active ? active->id : std::string();
-    auto list = LazyList::make({.itemCount = int(entries_.size()),
-                                .itemExtent = kLeaderboardRowStride,
-                                .itemBuilder = [this, me](BuildContext&, int i) -> WidgetPtr {
-                                  const auto& e = entries_[std::size_t(i)];
-                                  WidgetPtr row = entryRow(e, e.fighterId == me, e.rank);
-                                  if (riseTo_ && *riseTo_ == i)
-                                    row = Opacity::make({.opacity = 0, .child = row});
-                                  return row;
-                                },
-                                .controller = &scroll_,
-                                .padding = EdgeInsets::symmetric(16, 8)});
+    // The rows are the ones this list was built for: a scroll tick may rebuild the list's items
+    // once more after the next board's rows replaced these, before the list itself is rebuilt.
+    auto shown = shown_;
+    auto list =
+        LazyList::make({.itemCount = int(shown->entries.size()),
+                        .itemExtent = kLeaderboardRowStride,
+                        .itemBuilder = [this, me, shown](BuildContext&, int i) -> WidgetPtr {
+                          if (i < 0 || std::size_t(i) >= shown->entries.size())
+                            return SizedBox::shrink();
+                          const auto& e = shown->entries[std::size_t(i)];
+                          WidgetPtr row = entryRow(shown->board, e, e.fighterId == me, e.rank);
+                          if (shown == shown_ && riseTo_ && *riseTo_ == i)
+                            row = Opacity::make({.opacity = 0, .child = row});
+                          return row;
+                        },
+                        .controller = &scroll_,
+                        .padding = EdgeInsets::symmetric(16, 8)});
     WidgetList layers = {list};
-    if (riseFrom_ && riseTo_ && *riseTo_ < int(entries_.size())) {
+    if (riseFrom_ && riseTo_ && *riseTo_ < int(shown->entries.size())) {
       // Only the rising row follows the rise and the scroll; the list keeps its rows.
       auto* self = this;
       layers.push_back(Positioned::fill(
@@ -396,24 +403,27 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
   }
 
   WidgetPtr risingRow() {
-    if (!riseFrom_ || !riseTo_ || *riseTo_ >= int(entries_.size())) return SizedBox::shrink();
+    const auto& entries = shown_->entries;
+    if (!riseFrom_ || !riseTo_ || *riseTo_ >= int(entries.size())) return SizedBox::shrink();
     const double t = Curves::easeInOutCubic.transform(rise_->value());
-    const auto& e = entries_[std::size_t(*riseTo_)];
+    const auto& e = entries[std::size_t(*riseTo_)];
     const double y0 = kLeaderboardRowStride * *riseFrom_ + 8;
     const double y1 = kLeaderboardRowStride * *riseTo_ + 8;
     const double offset = scroll_.hasClients() ? scroll_.offset() : 0;
     const double scale = 1 + 0.05 * (1 - std::abs(2 * t - 1));
-    return Stack::make({.children = {Positioned::make(
-                            {.left = 16,
-                             .top = y0 + (y1 - y0) * t - offset,
-                             .right = 16,
-                             .height = kLeaderboardRowStride,
-                             .child = Transform::scale(
-                                 scale, entryRow(e, true, risingRank(*riseFrom_, e.rank, t)))})}});
+    return Stack::make(
+        {.children = {Positioned::make(
+             {.left = 16,
+              .top = y0 + (y1 - y0) * t - offset,
+              .right = 16,
+              .height = kLeaderboardRowStride,
+              .child = Transform::scale(
+                  scale, entryRow(shown_->board, e, true, risingRank(*riseFrom_, e.rank, t)))})}});
   }
 
-  WidgetPtr entryRow(const protocol::LeaderboardEntry& e, bool highlight, std::int64_t rank) {
-    const bool points = rankedByPoints(board_, e);
+  WidgetPtr entryRow(const std::string& board, const protocol::LeaderboardEntry& e, bool highlight,
+                     std::int64_t rank) {
+    const bool points = rankedByPoints(board, e);
     const QColor rankColor = rank <= 3 ? medal(rank) : QColor(Qt::white);
     WidgetList rankColumn;
     if (rank <= 3) {
@@ -426,7 +436,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
     }
     rankColumn.push_back(kit::RankChangeArrow(
         e.rankDirection ? std::optional<int>(int(*e.rankDirection)) : std::nullopt));
-    const auto speciesName = nameOf(static_cast<Species>(static_cast<int>(e.species)));
+    const auto speciesName = nameOf(ClientConverters::toShared(e.species));
     const QString species = QString::fromUtf8(speciesName.data(), qsizetype(speciesName.size()));
     std::optional<QString> country;
     if (e.countryCode)
@@ -527,7 +537,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
     auto target = std::make_shared<Fighter>(Fighter::Init{
         .id = e.fighterId,
         .name = e.name,
-        .species = static_cast<Species>(static_cast<int>(e.species)),
+        .species = ClientConverters::toShared(e.species),
         .baseStats = {.health = 100, .attack = 10, .defense = 5, .speed = 10, .energy = 100},
         .level = e.level,
         .score = e.score,
@@ -593,8 +603,14 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
     }
   }
 
+  // The rows of one load with the board they were loaded for, replaced whole by the next load.
+  struct ShownBoard {
+    std::string board;
+    std::vector<protocol::LeaderboardEntry> entries;
+  };
+
   std::string board_ = "Training";
-  std::vector<protocol::LeaderboardEntry> entries_;
+  std::shared_ptr<const ShownBoard> shown_ = std::make_shared<const ShownBoard>();
   bool isLoading_ = true;
   bool isOpeningDetail_ = false;
   std::optional<int> riseFrom_, riseTo_;

@@ -307,7 +307,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                                                            ? QString::number(*entry.opponentLevel)
                                                            : QStringLiteral("?")),
                      .style = socialPixel(8, QColor(0xFF41291C))}),
-         Text::make({.text = localDateTimeText(entry.timestamp),
+         Text::make({.text = serverDateTimeText(entry.timestamp),
                      .style = socialPixel(6, QColor(0xFF41291C))})});
     auto row = Row({.children = {portrait, SizedBox::make({.width = 10}), Expanded(texts),
                                  resultPlate(win, 130, 40, 20, 10)}});
@@ -479,7 +479,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
     return statPanel({statItem(QStringLiteral("ACCEPTED"),
                                QString::number(challengeInfo_->timesAccepted), kHubGold),
                       statItem(QStringLiteral("CREATED"),
-                               formatDate(toLocalDateTime(challengeInfo_->createdAt)))});
+                               formatDate(serverDateTime(challengeInfo_->createdAt)))});
   }
 
   WidgetPtr rewardPreview() {

@@ -362,14 +362,17 @@ WidgetPtr matchIntroSide(const MatchIntroSideArgs& a) {
   WidgetPtr image = kit::PixelImage::make(
       {.assetPath = QStringLiteral("assets/images/characters/%1/intro.png").arg(species),
        .fit = BoxFit::Contain,
-       .alignment = left ? Alignment::centerRight() : Alignment::centerLeft(),
+       // The right half's box is mirrored as a whole: its picture, aligned right before the flip,
+       // lands centre-left by the diagonal instead of under the stat column.
+       .alignment = Alignment::centerRight(),
        .errorBuilder = [](BuildContext&) {
          QColor c(Qt::white);
          c.setAlphaF(0.54);
          return Center(Icon::make({.icon = StockIcon::Person, .size = 150, .color = c}));
        }});
-  image = Transform::translate(config.offset, Transform::scale(config.scale, image));
+  image = Transform::scale(config.scale, image);
   if (!left) image = Transform::mirror(image);
+  image = Transform::translate(config.offset, image);
   image = Padding::make({.padding = EdgeInsets::only(0, 60), .child = image});
   image = Positioned::make({.left = left ? -0.03 * W : 0.0,
                             .top = 0,

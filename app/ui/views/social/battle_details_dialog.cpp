@@ -62,15 +62,16 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
           {.height = 400,
            .child = Center(kit::PixelLoadingIndicator::make({.color = QColor(0xFFFFD700)}))});
     } else {
-      body = ScrollView::make({.padding = EdgeInsets::all(12), .child = content()});
+      // The panel is as high as the report, up to its most; only a longer report scrolls.
+      body = ScrollView::make(
+          {.padding = EdgeInsets::all(12), .shrinkWrap = true, .child = content()});
     }
-    return Padding::make(
-        {.padding = EdgeInsets::symmetric(16, 24),
-         .child = Center(kit::GrivvetPanel::make(
-             {.title = QStringLiteral("BATTLE REPORT"),
-              .child = body,
-              .width = width,
-              .height = isLoading_ ? std::optional<double>() : std::optional<double>(height)}))});
+    return Padding::make({.padding = EdgeInsets::symmetric(16, 24),
+                          .child = Center(kit::GrivvetPanel::make(
+                              {.title = QStringLiteral("BATTLE REPORT"),
+                               .child = body,
+                               .width = width,
+                               .constraints = BoxConstraints{0, kInfinity, 0, height}}))});
   }
 
  private:
@@ -84,7 +85,7 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
     const auto& e = entry();
     const bool win = isWinResult(e.result);
     WidgetList column;
-    column.push_back(Text::make({.text = localDateTimeText(e.timestamp),
+    column.push_back(Text::make({.text = serverDateTimeText(e.timestamp),
                                  .style = socialPixel(8, QColor(255, 255, 255, 179)),
                                  .textAlign = TextAlign::Center}));
     column.push_back(SizedBox::make({.height = 12}));
@@ -229,9 +230,12 @@ class BattleDetailsDialogState final : public state::ConsumerState<BattleDetails
 
   void openOpponent() {
     const auto& e = entry();
-    // With a record the opponent is known in full.
+    // The placeholder fighter, named and levelled from the record when there is one.
     if (opponentSnapshot_) {
-      showFighterDetails(context(), *opponentSnapshot_);
+      const auto species = nameOf(opponentSnapshot_->species);
+      showFighterDetails(context(), opponentSnapshot_->level,
+                         QString::fromStdString(opponentSnapshot_->name),
+                         QString::fromUtf8(species.data(), qsizetype(species.size())));
       return;
     }
     showFighterDetails(context(), e.opponentLevel.value_or(1),

@@ -234,18 +234,14 @@ class CombatLogPanelState final : public StateOf<CombatLogPanel> {
     const auto speciesName = nameOf(side->species);
     const QString species = QString::fromUtf8(speciesName.data(), qsizetype(speciesName.size()));
     const auto& entry = widget().entry;
-    // The player's rows open the snapshot fighter itself; the opponent's the history's names.
-    std::function<void(BuildContext&)> details;
-    if (r.isOpponent) {
-      const QString name = QString::fromStdString(entry.opponentName);
-      const std::int64_t level = entry.opponentLevel.value_or(1);
-      details = [name, level, species](BuildContext& c) {
-        showFighterDetails(c, level, name, species);
-      };
-    } else {
-      const Fighter you = *side;
-      details = [you](BuildContext& c) { showFighterDetails(c, you); };
-    }
+    // Both sides open the placeholder fighter: the opponent's under the history's name and level,
+    // the player's as "YOU" at level 10.
+    const QString name =
+        r.isOpponent ? QString::fromStdString(entry.opponentName) : QStringLiteral("YOU");
+    const std::int64_t level = r.isOpponent ? entry.opponentLevel.value_or(1) : 10;
+    std::function<void(BuildContext&)> details = [name, level, species](BuildContext& c) {
+      showFighterDetails(c, level, name, species);
+    };
     const ActionPtr action = r.action;
     const FrameLook look = frameLook(action->type);
     auto* ctx = &context();

@@ -21,15 +21,15 @@ TextStyle socialPixel(double size, QColor color) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
 }
 
-QDateTime toLocalDateTime(protocol::DateTime utc) {
+QDateTime serverDateTime(protocol::DateTime utc) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(utc.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
-QString localDateTimeText(protocol::DateTime utc) {
-  const QDateTime local = toLocalDateTime(utc);
-  return formatDate(local) + QLatin1Char(' ') + formatTime(local);
+QString serverDateTimeText(protocol::DateTime utc) {
+  const QDateTime time = serverDateTime(utc);
+  return formatDate(time) + QLatin1Char(' ') + formatTime(time);
 }
 
 bool isWinResult(const std::string& result) {

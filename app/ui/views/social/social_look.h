@@ -24,9 +24,9 @@ namespace grivvet::app {
 
 ui::TextStyle socialPixel(double size, QColor color = Qt::white);
 
-// A server time in the player's own time zone, e.g. "Dec 13, 2026 5:03 PM".
-QString localDateTimeText(protocol::DateTime utc);
-QDateTime toLocalDateTime(protocol::DateTime utc);
+// A server time as the server sent it (UTC, not the player's zone), e.g. "Dec 13, 2026 5:03 PM".
+QString serverDateTimeText(protocol::DateTime utc);
+QDateTime serverDateTime(protocol::DateTime utc);
 
 // A win is the result text "win" in any letter case.
 bool isWinResult(const std::string& result);

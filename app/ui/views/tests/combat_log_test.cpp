@@ -129,13 +129,16 @@ TEST(BattleReport, PlaceholderScoreAndResultLabels) {
     EXPECT_EQ(isWinResult(r.text), r.win) << r.text;
 }
 
-TEST(BattleReport, TimesAreShownInLocalTime) {
+// Times are shown as the server sent them (UTC), whatever the player's zone.
+TEST(BattleReport, TimesAreShownInUtcAsSent) {
   qputenv("TZ", "Asia/Tokyo");
   tzset();
   const auto utc = std::chrono::sys_days(std::chrono::year(2026) / 12 / 13) +
                    std::chrono::hours(17) + std::chrono::minutes(3);
-  EXPECT_EQ(localDateTimeText(std::chrono::time_point_cast<std::chrono::microseconds>(utc)),
-            QStringLiteral("Dec 14, 2026 2:03 AM"));
+  const auto sent = std::chrono::time_point_cast<std::chrono::microseconds>(utc);
+  EXPECT_EQ(serverDateTimeText(sent), QStringLiteral("Dec 13, 2026 5:03 PM"));
+  EXPECT_EQ(ui::formatDate(serverDateTime(sent - std::chrono::hours(17) - std::chrono::minutes(4))),
+            QStringLiteral("Dec 12, 2026"));
   qunsetenv("TZ");
   tzset();
 }

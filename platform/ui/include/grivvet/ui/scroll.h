@@ -72,6 +72,8 @@ class ScrollView final : public StatefulWidget {
     ScrollController* controller = nullptr;
     EdgeInsets padding;
     bool dragScrolls = true;
+    // As long as its content along the axis (up to the space given) instead of all the space.
+    bool shrinkWrap = false;
     std::optional<ScrollbarStyle> scrollbar;  // default: the ScrollConfiguration's
     WidgetPtr child;
     Key key;
@@ -153,9 +155,13 @@ class RenderViewport final : public RenderBox {
   void setController(ScrollController* c, FrameClock* clock);
   ScrollController* controller() const { return controller_; }
   bool dragScrolls = true;
+  bool shrinkWrap = false;
   void paint(PaintContext& context, QPointF offset) override;
   void applyPaintTransform(const RenderBox& child, QTransform& t) const override;
   bool hitTestChildren(HitTestResult& result, QPointF position) override;
+  // The whole viewport takes the wheel and drags, also over the gaps its content leaves (a list
+  // of texts would otherwise scroll only where a button or a slider happens to be).
+  bool hitTestSelf(QPointF) const override { return true; }
   bool handleScroll(QPointF delta) override;
   void handleEvent(const PointerEvent& e) override;
 

@@ -76,6 +76,10 @@ class HttpConnection final : public QObject {
 
   // The answer to the request handed over last. Reading resumes after it.
   void reply(const HttpReply& answer);
+  // A request of it is being answered (the others wait for input or for their peer).
+  bool busy() const { return phase_ == Phase::handling; }
+  // Ends the connection without an answer.
+  void closeNow();
 
  private:
   enum class Phase { idle, headers, body, chunks, handling, closing };
@@ -87,7 +91,6 @@ class HttpConnection final : public QObject {
   bool parseChunks();
   void dispatch();
   void refuse(int status, const QByteArray& text);
-  void closeNow();
   void armTimer();
   void onTimeout();
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -82,18 +83,32 @@ quint16 StandinServer::listen(const QHostAddress& address, quint16 port) {
 
 void StandinServer::accept() {
   while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+    std::erase_if(connections_, [](const QPointer<HttpConnection>& c) { return c.isNull(); });
     if (open_ >= limits_.maxConnections) {
-      // Refused at once: a crowd of held sockets must not take the descriptors every later
-      // client needs.
-      socket->abort();
-      socket->deleteLater();
-      continue;
+      // At the cap the oldest connection that is not being answered (idle or half sent) makes
+      // room: a crowd of held sockets can neither take every descriptor nor lock others out.
+      const auto oldest = std::find_if(connections_.begin(), connections_.end(),
+                                       [](const auto& c) { return !c->busy(); });
+      if (oldest == connections_.end()) {
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
+      disconnect(oldest->data(), &QObject::destroyed, this, nullptr);
+      (*oldest)->closeNow();  // its socket is closed now; the object goes later
+      --open_;
+      connections_.erase(oldest);
     }
     ++open_;
     auto* connection = new HttpConnection(
         socket, limits_,
-        [this](HttpConnection& c, const HttpRequest& request) { handle(c, request); }, this);
+        [this](HttpConnection& c, const HttpRequest& request) {
+          ++served_;
+          handle(c, request);
+        },
+        this);
     connect(connection, &QObject::destroyed, this, [this] { --open_; });
+    connections_.emplace_back(connection);
   }
 }
 

@@ -8,8 +8,10 @@
 #include "standin_game.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -37,8 +39,9 @@ class StandinServer final : public QObject {
 
   // The port listened on, 0 when the address cannot be taken.
   quint16 listen(const QHostAddress& address, quint16 port);
-  // Connections open now (accepted and not yet closed).
-  int openConnections() const { return open_; }
+  // Figures for tests and load runs; readable from any thread.
+  int openConnections() const { return open_; }       // accepted and not yet closed
+  long long requestsServed() const { return served_; }  // whole requests handed to the routes
 
  private:
   struct Canned {
@@ -61,7 +64,9 @@ class StandinServer final : public QObject {
   bool controlRoutes_;
   HttpLimits limits_;
   QTcpServer listener_;
-  int open_ = 0;
+  std::deque<QPointer<HttpConnection>> connections_;  // in the order they came
+  std::atomic<int> open_ = 0;
+  std::atomic<long long> served_ = 0;
   Game game_;
   std::map<std::string, Canned> canned_;
   std::deque<Json> log_;

@@ -14,6 +14,8 @@ constexpr qsizetype kReadSlice = 64 * 1024;
 constexpr qsizetype kMaxDrainBytes = 16 * 1024 * 1024;
 // A chunk-size line (hex digits and extensions) is short.
 constexpr qsizetype kMaxChunkLine = 1024;
+// How long after a refusal input is still taken (from the last of it), and how much in all.
+constexpr std::chrono::milliseconds kLinger{500};
 
 const char* reasonPhrase(int status) {
   switch (status) {
@@ -101,6 +103,9 @@ void HttpConnection::armTimer() {
     case Phase::handling:
       timer_.stop();
       break;
+    case Phase::lingering:
+      timer_.start(std::min(kLinger, limits_.idle));
+      break;
   }
 }
 
@@ -112,6 +117,7 @@ void HttpConnection::onTimeout() {
       refuse(408, "Request not received in time");
       break;
     case Phase::idle:
+    case Phase::lingering:
       phase_ = Phase::closing;
       armTimer();
       socket_->disconnectFromHost();
@@ -135,8 +141,14 @@ void HttpConnection::closeNow() {
 void HttpConnection::readMore() {
   if (parsing_) return;  // an answer given while a request is parsed: the loop goes on
   parsing_ = true;
+  if (phase_ == Phase::lingering) {
+    lingerLeft_ -= socket_->skip(lingerLeft_ + 1);
+    if (lingerLeft_ < 0) closeNow();
+    else armTimer();
+  }
   for (;;) {
-    if (phase_ == Phase::handling || phase_ == Phase::closing) break;
+    if (phase_ == Phase::handling || phase_ == Phase::lingering || phase_ == Phase::closing)
+      break;
     // Unread answers hold further requests back until the peer reads.
     if (socket_->bytesToWrite() > limits_.maxQueuedAnswerBytes) break;
     if (parseOne()) continue;
@@ -171,6 +183,7 @@ bool HttpConnection::parseOne() {
     case Phase::chunks:
       return parseChunks();
     case Phase::handling:
+    case Phase::lingering:
     case Phase::closing:
       return false;
   }
@@ -332,8 +345,16 @@ void HttpConnection::reply(const HttpReply& answer) {
 
 void HttpConnection::refuse(int status, const QByteArray& text) {
   // The request is not served: its answer is the refusal, and the connection ends after it.
-  phase_ = Phase::handling;
-  reply(HttpReply::closing(status, text));
+  HttpReply answer = HttpReply::closing(status, text);
+  socket_->write("HTTP/1.1 " + QByteArray::number(status) + " " + reasonPhrase(status) +
+                 "\r\nContent-Type: " + answer.contentType +
+                 "\r\nContent-Length: " + QByteArray::number(text.size()) +
+                 "\r\nConnection: close\r\n\r\n" + text);
+  request_ = {};
+  buffer_.clear();
+  phase_ = Phase::lingering;
+  lingerLeft_ = kMaxDrainBytes;
+  armTimer();
 }
 
 }  // namespace grivvet::standin

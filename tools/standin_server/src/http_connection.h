@@ -82,7 +82,9 @@ class HttpConnection final : public QObject {
   void closeNow();
 
  private:
-  enum class Phase { idle, headers, body, chunks, handling, closing };
+  // lingering: after a refusal, input is read and dropped for a moment before the close, so that
+  // the refusal reaches a peer still sending instead of being lost to a reset.
+  enum class Phase { idle, headers, body, chunks, handling, lingering, closing };
 
   void readMore();
   // Parses what is buffered; false when more input is needed (or the connection ends).
@@ -103,6 +105,7 @@ class HttpConnection final : public QObject {
   HttpRequest request_;
   qsizetype bodyLeft_ = 0;   // of a declared length
   qsizetype chunkLeft_ = -1;  // of the current chunk; -1 while its size line is awaited
+  qsizetype lingerLeft_ = 0;  // input still dropped before the close
   bool dropBody_ = false;  // a body over the limit, small enough to read before the refusal
   bool closeAfter_ = false;
   bool parsing_ = false;

@@ -53,8 +53,7 @@ class MisbehavingServer {
   void serve(QTcpSocket* socket) {
     socket->setParent(&server_);
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-      if (!socket->readAll().contains("\r\n\r\n") || socket->property("answering").toBool())
-        return;
+      if (!socket->readAll().contains("\r\n\r\n") || socket->property("answering").toBool()) return;
       socket->setProperty("answering", true);
       answer(socket);
     });
@@ -104,9 +103,8 @@ class MisbehavingServer {
         break;
       case Misbehaviour::trickle:
         send(socket, json + "Transfer-Encoding: chunked\r\n\r\n");
-        QObject::connect(pace, &QTimer::timeout, socket, [this, socket] {
-          send(socket, "1\r\n \r\n");
-        });
+        QObject::connect(pace, &QTimer::timeout, socket,
+                         [this, socket] { send(socket, "1\r\n \r\n"); });
         pace->start(20);
         QObject::connect(stop, &QTimer::timeout, socket, [this, socket, pace] {
           pace->stop();

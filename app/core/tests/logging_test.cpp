@@ -153,7 +153,8 @@ TEST(Debug, TextFromOutsideIsEscapedAndBoundedSoItCannotForgeLines) {
     EXPECT_FALSE(line.contains('\n') || line.contains('\r') || line.contains(QChar(0x2028)));
     EXPECT_FALSE(line.contains(E + "[0m Account reset")) << "a forged line reached the terminal";
   }
-  EXPECT_EQ(capture.lines[1], E + "[31mnope\\n\\u001b[35m[ApiService]\\u001b[0m Account reset "
+  EXPECT_EQ(capture.lines[1], E +
+                                  "[31mnope\\n\\u001b[35m[ApiService]\\u001b[0m Account reset "
                                   "successful.\\r\\u2028" +
                                   QString(kMaxLoggedChars - forged.indexOf('x'), 'x') + "... (" +
                                   QString::number(forged.size() - kMaxLoggedChars) +

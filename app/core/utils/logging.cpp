@@ -72,8 +72,7 @@ QString loggable(const QString& text) {
       out += QStringLiteral("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QChar('0'));
     }
   }
-  if (keep < text.size())
-    out += QStringLiteral("... (%1 more characters)").arg(text.size() - keep);
+  if (keep < text.size()) out += QStringLiteral("... (%1 more characters)").arg(text.size() - keep);
   return out;
 }
 

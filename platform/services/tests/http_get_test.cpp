@@ -91,7 +91,8 @@ TEST_F(HttpGetTest, AnAnswerPastTheSizeCapIsCutOffNotRead) {
     QByteArray raw;
   };
   const Case cases[] = {
-      {"2 MB sent", "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(2'000'000, 'x')},
+      {"2 MB sent",
+       "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(2'000'000, 'x')},
       {"300 MB declared", "HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\nx"},
   };
   for (const Case& c : cases) {

@@ -47,8 +47,7 @@ QCoro::Task<HttpAnswer> QtTransport::post(HttpPost request) {
     reply->abort();
   };
   QObject::connect(&timer, &QTimer::timeout, reply.get(), [&] { fail(Failure::timedOut); });
-  QObject::connect(&bodyTimer, &QTimer::timeout, reply.get(),
-                   [&] { fail(Failure::bodyTimedOut); });
+  QObject::connect(&bodyTimer, &QTimer::timeout, reply.get(), [&] { fail(Failure::bodyTimedOut); });
   // A large body (a bug report's screenshot) may take longer than the connection limit to go out:
   // while it moves, the limit counts from its last progress.
   QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64) {
@@ -85,12 +84,10 @@ QCoro::Task<HttpAnswer> QtTransport::post(HttpPost request) {
   const auto ms = [](std::chrono::milliseconds d) { return std::to_string(d.count()) + " ms"; };
   switch (failure) {
     case Failure::timedOut:
-      throw TimeoutError(phase == Phase::connecting        ? "Connection timed out after " +
-                                                                 ms(limits_.connect)
-                         : phase == Phase::awaitingHeaders ? "No answer within " +
-                                                                 ms(limits_.headers)
-                                                           : "The answer stalled for " +
-                                                                 ms(limits_.bodyIdle));
+      throw TimeoutError(
+          phase == Phase::connecting        ? "Connection timed out after " + ms(limits_.connect)
+          : phase == Phase::awaitingHeaders ? "No answer within " + ms(limits_.headers)
+                                            : "The answer stalled for " + ms(limits_.bodyIdle));
     case Failure::bodyTimedOut:
       throw TimeoutError("The answer did not end within " + ms(limits_.body));
     case Failure::tooLarge:

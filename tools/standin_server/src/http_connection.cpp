@@ -143,12 +143,13 @@ void HttpConnection::readMore() {
   parsing_ = true;
   if (phase_ == Phase::lingering) {
     lingerLeft_ -= socket_->skip(lingerLeft_ + 1);
-    if (lingerLeft_ < 0) closeNow();
-    else armTimer();
+    if (lingerLeft_ < 0)
+      closeNow();
+    else
+      armTimer();
   }
   for (;;) {
-    if (phase_ == Phase::handling || phase_ == Phase::lingering || phase_ == Phase::closing)
-      break;
+    if (phase_ == Phase::handling || phase_ == Phase::lingering || phase_ == Phase::closing) break;
     // Unread answers hold further requests back until the peer reads.
     if (socket_->bytesToWrite() > limits_.maxQueuedAnswerBytes) break;
     if (parseOne()) continue;
@@ -221,8 +222,8 @@ bool HttpConnection::parseHeaders() {
     request_.headers[line.left(colon).trimmed().toLower()] = line.mid(colon + 1).trimmed();
   }
   const QByteArray connection = request_.value("connection").toLower();
-  closeAfter_ = start[2] == "HTTP/1.0" ? !connection.contains("keep-alive")
-                                       : connection.contains("close");
+  closeAfter_ =
+      start[2] == "HTTP/1.0" ? !connection.contains("keep-alive") : connection.contains("close");
 
   const bool chunked = request_.value("transfer-encoding").toLower().contains("chunked");
   const bool hasLength = request_.headers.count("content-length") > 0;
@@ -295,8 +296,7 @@ bool HttpConnection::parseChunks() {
     }
     const qsizetype semicolon = line.indexOf(';');
     const qsizetype size =
-        parseNumber(line.left(semicolon < 0 ? line.size() : semicolon).trimmed(),
-                    16, 15);
+        parseNumber(line.left(semicolon < 0 ? line.size() : semicolon).trimmed(), 16, 15);
     if (size < 0) {
       refuse(400, "Malformed chunk");
       return true;
@@ -347,9 +347,8 @@ void HttpConnection::refuse(int status, const QByteArray& text) {
   // The request is not served: its answer is the refusal, and the connection ends after it.
   HttpReply answer = HttpReply::closing(status, text);
   socket_->write("HTTP/1.1 " + QByteArray::number(status) + " " + reasonPhrase(status) +
-                 "\r\nContent-Type: " + answer.contentType +
-                 "\r\nContent-Length: " + QByteArray::number(text.size()) +
-                 "\r\nConnection: close\r\n\r\n" + text);
+                 "\r\nContent-Type: " + answer.contentType + "\r\nContent-Length: " +
+                 QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
   request_ = {};
   buffer_.clear();
   phase_ = Phase::lingering;

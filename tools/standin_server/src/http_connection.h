@@ -32,7 +32,7 @@ struct HttpLimits {
 
 struct HttpRequest {
   QByteArray method;
-  QUrl url;  // the request target: path and query
+  QUrl url;                                  // the request target: path and query
   std::map<QByteArray, QByteArray> headers;  // names in lower case
   QByteArray body;
   QByteArray value(const QByteArray& lowerName) const {
@@ -103,10 +103,10 @@ class HttpConnection final : public QObject {
   Phase phase_ = Phase::idle;
   QByteArray buffer_;
   HttpRequest request_;
-  qsizetype bodyLeft_ = 0;   // of a declared length
+  qsizetype bodyLeft_ = 0;    // of a declared length
   qsizetype chunkLeft_ = -1;  // of the current chunk; -1 while its size line is awaited
   qsizetype lingerLeft_ = 0;  // input still dropped before the close
-  bool dropBody_ = false;  // a body over the limit, small enough to read before the refusal
+  bool dropBody_ = false;     // a body over the limit, small enough to read before the refusal
   bool closeAfter_ = false;
   bool parsing_ = false;
 };

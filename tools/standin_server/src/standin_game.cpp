@@ -313,8 +313,8 @@ struct Game::State {
   std::set<std::pair<std::string, std::string>> friendships;
   // Fighter id -> board and rank when its last battle started (or a control route asked).
   std::map<std::string, std::pair<std::string, std::int64_t>> rankSnapshots;
-  std::deque<std::string> events;    // the newest kKeptEvents, each cut to kKeptTextBytes
-  std::deque<Json> bugReports;       // the newest kKeptReports
+  std::deque<std::string> events;  // the newest kKeptEvents, each cut to kKeptTextBytes
+  std::deque<Json> bugReports;     // the newest kKeptReports
 
   using Handler = std::function<Json(State&, Caller&, const Json&)>;
   std::map<std::string, Handler> handlers;
@@ -944,7 +944,8 @@ void Game::State::registerHandlers() {
 
   // --- analytics and support
   h["analytics.logEvent"] = [](State& s, Caller&, const Json& a) {
-    s.events.push_back(arg<wire::AnalyticsEvent>(a, "event").toJson().dump().substr(0, kKeptTextBytes));
+    s.events.push_back(
+        arg<wire::AnalyticsEvent>(a, "event").toJson().dump().substr(0, kKeptTextBytes));
     if (s.events.size() > kKeptEvents) s.events.pop_front();
     return Json();
   };

@@ -126,10 +126,9 @@ void StandinServer::answer(HttpConnection& connection, int status, const std::st
   // A slow answer ends its connection, as a server that gave up would.
   reply.contentType = "application/json; charset=utf-8";
   reply.after = HttpReply::After::close;
-  QTimer::singleShot(delayMs, &connection,
-                     [c = QPointer<HttpConnection>(&connection), reply] {
-                       if (c) c->reply(reply);
-                     });
+  QTimer::singleShot(delayMs, &connection, [c = QPointer<HttpConnection>(&connection), reply] {
+    if (c) c->reply(reply);
+  });
 }
 
 std::optional<StandinServer::Canned> StandinServer::takeCanned(const std::string& route) {
@@ -223,8 +222,7 @@ void StandinServer::serve(HttpConnection& connection, const HttpRequest& request
           ? std::nullopt
           : std::optional<std::string>(request.value("authorization").toStdString());
 
-  if (controlRoutes_ && path.rfind("/_control/", 0) == 0)
-    return control(connection, request, path);
+  if (controlRoutes_ && path.rfind("/_control/", 0) == 0) return control(connection, request, path);
 
   const QByteArray& raw = request.body;
   // The log never holds a key: only the key id that the request named, if any.

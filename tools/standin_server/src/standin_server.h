@@ -40,7 +40,7 @@ class StandinServer final : public QObject {
   // The port listened on, 0 when the address cannot be taken.
   quint16 listen(const QHostAddress& address, quint16 port);
   // Figures for tests and load runs; readable from any thread.
-  int openConnections() const { return open_; }       // accepted and not yet closed
+  int openConnections() const { return open_; }         // accepted and not yet closed
   long long requestsServed() const { return served_; }  // whole requests handed to the routes
 
  private:

@@ -132,8 +132,9 @@ class Raw {
 };
 
 QByteArray post(const QByteArray& path, const QByteArray& body, const QByteArray& extra = {}) {
-  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body;
+  return "POST " + path +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\n" + extra + "\r\n" + body;
 }
 
 const QByteArray kVersionCall = R"({"method":"getServerVersion"})";
@@ -163,8 +164,10 @@ TEST(StandinLimits, BodiesAreRefusedByDeclaredLengthOrAsChunksArriveOnEveryRoute
     } else if (c.declared < 0) {
       raw.send(post(c.path, QByteArray(c.size, 'x')));
     } else {
-      raw.send("POST " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
-      for (qsizetype sent = 0; sent < c.size && raw.socket().state() == QAbstractSocket::ConnectedState;
+      raw.send("POST " + c.path +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+      for (qsizetype sent = 0;
+           sent < c.size && raw.socket().state() == QAbstractSocket::ConnectedState;
            sent += 0x10000) {
         raw.send("10000\r\n" + QByteArray(0x10000, 'x') + "\r\n");
         raw.socket().waitForBytesWritten(100);
@@ -193,8 +196,8 @@ TEST(StandinLimits, SlowHalfSentAndIdleConnectionsAreClosedInTime) {
   };
   const Case cases[] = {
       {"half the headers", "POST /account HTTP/1.1\r\nHost: 127.0.0.1\r\n", 408},
-      {"a tenth of the body", "POST /account HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"method\"",
-       408},
+      {"a tenth of the body",
+       "POST /account HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"method\"", 408},
       {"an idle kept-alive connection", post("/account", kVersionCall), 200},
   };
   for (const Case& c : cases) {
@@ -242,9 +245,8 @@ TEST(StandinLimits, PipelinedRequestsWhoseAnswersGoUnreadAreHeldBack) {
   ServerThread thread(options);
   {
     Raw control(thread.port());
-    control.send(post("/_control/canned",
-                      R"({"route":"account.getServerVersion","body":")" +
-                          QByteArray(16 * 1024, 'v') + "\"}"));
+    control.send(post("/_control/canned", R"({"route":"account.getServerVersion","body":")" +
+                                              QByteArray(16 * 1024, 'v') + "\"}"));
     ASSERT_EQ(control.answer().first, 200);
   }
   const long long before = rssBytes();
@@ -286,16 +288,20 @@ TEST(StandinLimits, OnlyLoopbackHostNamesAreServed) {
     int status;
   };
   const QByteArray port = QByteArray::number(thread.port());
-  const Case cases[] = {{"127.0.0.1:" + port, 200}, {"localhost:" + port, 200},
-                        {"LOCALHOST", 200},         {"[::1]:" + port, 200},
-                        {"attacker.example", 421},  {"attacker.example:" + port, 421},
-                        {"127.0.0.1.nip.io", 421},  {"localhost.attacker.example", 421},
+  const Case cases[] = {{"127.0.0.1:" + port, 200},
+                        {"localhost:" + port, 200},
+                        {"LOCALHOST", 200},
+                        {"[::1]:" + port, 200},
+                        {"attacker.example", 421},
+                        {"attacker.example:" + port, 421},
+                        {"127.0.0.1.nip.io", 421},
+                        {"localhost.attacker.example", 421},
                         {"", 421}};
   for (const Case& c : cases) {
     Raw raw(thread.port());
-    raw.send("POST /account HTTP/1.1\r\n" + (c.host.isEmpty() ? QByteArray() : "Host: " + c.host + "\r\n") +
-             "Content-Length: " + QByteArray::number(kVersionCall.size()) + "\r\n\r\n" +
-             kVersionCall);
+    raw.send("POST /account HTTP/1.1\r\n" +
+             (c.host.isEmpty() ? QByteArray() : "Host: " + c.host + "\r\n") + "Content-Length: " +
+             QByteArray::number(kVersionCall.size()) + "\r\n\r\n" + kVersionCall);
     EXPECT_EQ(raw.answer().first, c.status) << c.host.toStdString();
   }
 }
@@ -326,8 +332,8 @@ Json body(const RpcAnswer& a) {
 }
 
 Signed signIn(Game& game, const std::string& device, bool recruit = true) {
-  const RpcAnswer auth =
-      game.call("account", "authenticate", {{"deviceIdentifier", device}, {"fingerprint", "fp"}}, {});
+  const RpcAnswer auth = game.call("account", "authenticate",
+                                   {{"deviceIdentifier", device}, {"fingerprint", "fp"}}, {});
   EXPECT_EQ(auth.status, 200) << auth.body;
   const Json a = body(auth);
   Signed s;
@@ -335,15 +341,16 @@ Signed signIn(Game& game, const std::string& device, bool recruit = true) {
                                                   ":" + a["key"].get<std::string>())
                             .toBase64()
                             .toStdString();
-  const Json account =
-      body(game.call("account", "login", {{"deviceIdentifier", device}, {"userAgent", nullptr},
-                                          {"fingerprint", nullptr}},
-                     s.header));
+  const Json account = body(game.call(
+      "account", "login",
+      {{"deviceIdentifier", device}, {"userAgent", nullptr}, {"fingerprint", nullptr}}, s.header));
   s.accountId = account["id"].get<std::string>();
   if (recruit) {
     const Json f = body(game.call("fighter", "recruit",
-                                  {{"name", "Tester"}, {"species", "owl"},
-                                   {"accountId", s.accountId}, {"countryCode", nullptr}},
+                                  {{"name", "Tester"},
+                                   {"species", "owl"},
+                                   {"accountId", s.accountId},
+                                   {"countryCode", nullptr}},
                                   s.header));
     s.fighterId = f["uuid"].get<std::string>();
   }
@@ -413,9 +420,10 @@ TEST(StandinRules, AnswersThatTellNothingAndValuesThatFit) {
   const Signed me = signIn(game, "device-me");
   signIn(game, "device-other", false);
   const auto login = [&](const char* device) {
-    return game.call("account", "login",
-                     {{"deviceIdentifier", device}, {"userAgent", nullptr}, {"fingerprint", nullptr}},
-                     me.header);
+    return game.call(
+        "account", "login",
+        {{"deviceIdentifier", device}, {"userAgent", nullptr}, {"fingerprint", nullptr}},
+        me.header);
   };
   const RpcAnswer unknown = login("device-nobody");
   const RpcAnswer others = login("device-other");
@@ -428,8 +436,9 @@ TEST(StandinRules, AnswersThatTellNothingAndValuesThatFit) {
   };
   for (const Code& c : {Code{"US", true}, Code{"de", true}, Code{"U1", false},
                         Code{"\xc3\xa9", false}, Code{"USA", false}, Code{"  ", false}}) {
-    const RpcAnswer a = game.call("fighter", "updateCountryCode",
-                                  {{"fighterUuid", me.fighterId}, {"countryCode", c.code}}, me.header);
+    const RpcAnswer a =
+        game.call("fighter", "updateCountryCode",
+                  {{"fighterUuid", me.fighterId}, {"countryCode", c.code}}, me.header);
     EXPECT_EQ(a.body, c.kept ? "true" : "false") << c.code;
   }
 
@@ -443,7 +452,8 @@ TEST(StandinRules, AnswersThatTellNothingAndValuesThatFit) {
                 .status,
             400);
   EXPECT_EQ(game.call("battle", "startBattle",
-                      {{"fighterId", me.fighterId}, {"opponentId", nullptr},
+                      {{"fighterId", me.fighterId},
+                       {"opponentId", nullptr},
                        {"idempotencyKey", std::string(1024, 'k')}},
                       me.header)
                 .status,
@@ -453,9 +463,9 @@ TEST(StandinRules, AnswersThatTellNothingAndValuesThatFit) {
   for (const std::int64_t level : {std::int64_t(1) << 62, std::int64_t(0), std::int64_t(-3)})
     EXPECT_THROW(game.setFighter(me.fighterId, {.gold = {}, .xp = {}, .level = level, .slots = {}}),
                  std::invalid_argument);
-  EXPECT_THROW(
-      game.setFighter(me.fighterId, {.gold = std::int64_t(1) << 62, .xp = {}, .level = {}, .slots = {}}),
-      std::invalid_argument);
+  EXPECT_THROW(game.setFighter(me.fighterId,
+                               {.gold = std::int64_t(1) << 62, .xp = {}, .level = {}, .slots = {}}),
+               std::invalid_argument);
 }
 
 TEST(StandinRules, ChallengeCodesDifferAfterARestartWithTheSameSeed) {
@@ -463,9 +473,9 @@ TEST(StandinRules, ChallengeCodesDifferAfterARestartWithTheSameSeed) {
   for (int run = 0; run < 2; ++run) {
     Game game(7, "");
     const Signed me = signIn(game, "device-challenge");
-    const Json info = body(game.call("challenge", "createChallenge",
-                                     {{"fighterUuid", me.fighterId}, {"accountId", me.accountId}},
-                                     me.header));
+    const Json info =
+        body(game.call("challenge", "createChallenge",
+                       {{"fighterUuid", me.fighterId}, {"accountId", me.accountId}}, me.header));
     codes.insert(info["code"].get<std::string>());
   }
   EXPECT_EQ(codes.size(), 2u);
@@ -485,7 +495,8 @@ TEST(StandinLimits, WhatKeylessAndSignedCallsStoreStaysBounded) {
   }
   for (int i = 0; i < 2'000; ++i)
     game.call("account", "authenticate",
-              {{"deviceIdentifier", "device-reports"}, {"fingerprint", std::string(4096, 'p')}}, {});
+              {{"deviceIdentifier", "device-reports"}, {"fingerprint", std::string(4096, 'p')}},
+              {});
   const long long growth = rssBytes() - before;
   figure("RSS growth after 300 reports of 1 MiB and 2,000 sign-ins (bytes)", growth);
   EXPECT_LT(growth, 64LL * 1024 * 1024);

@@ -4,6 +4,7 @@
 // names served, bounded what calls may store, and a failed state write that keeps nothing.
 // Each test prints its figures (RSS, connections, requests, refused writes) for load reports.
 
+#include "standin_fixture.h"
 #include "standin_game.h"
 #include "standin_server.h"
 
@@ -30,14 +31,6 @@
 namespace grivvet::standin {
 namespace {
 
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "standin_limits_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);  // lives to the end
-  return *QCoreApplication::instance();
-}
-
 long long rssBytes() {
   std::ifstream statm("/proc/self/statm");
   long long pages = 0, resident = 0;
@@ -53,7 +46,7 @@ void figure(const char* what, long long value) {
 class ServerThread final : public QThread {
  public:
   explicit ServerThread(ServerOptions options) : options_(std::move(options)) {
-    app();
+    protocol::testing::ensureApp();
     start();
     port_ = ready_.get_future().get();
   }
